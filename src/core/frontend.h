@@ -1,0 +1,46 @@
+// Everything that the user sees goes through Frontend: log lines, the debug
+// trace, questions, message boxes, progress and status panels. The layers below
+// the user interface call it and never touch a widget. The Qt form hands each
+// call to the user-interface thread; the test form records the calls and
+// answers questions from a script.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fennick {
+
+enum class LogStyle { Normal, Red, Courier };
+enum class BoxIcon { Information, Warning, Error };
+
+class Frontend {
+public:
+    virtual ~Frontend() = default;
+
+    // Main log.
+    virtual void AppendLog(std::string_view line, LogStyle style) = 0;
+    virtual void ReplaceLastLog(std::string_view line) = 0;
+    virtual void RemoveLastLog() = 0;
+
+    // Debug trace: lines are kept only while the trace window is visible.
+    virtual bool TraceVisible() const = 0;
+    virtual void AppendTrace(std::string_view line) = 0;
+
+    // Questions and boxes. AskYesNo returns true for Yes.
+    virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
+    virtual void ShowMessage(std::string_view text, std::string_view caption, BoxIcon icon) = 0;
+
+    // Progress bar (0..100) and the status panels (0: percent, 1: address or time).
+    virtual void SetProgress(int percent) = 0;
+    virtual void SetStatusText(int panel, std::string_view text) = 0;
+
+    // The menus follow the current device and the busy flag.
+    virtual void EnableMenus() = 0;
+};
+
+// The frontend in force. Until one is installed, a quiet one that answers No
+// and shows nothing stands in.
+Frontend& Ui();
+void SetFrontend(Frontend* frontend);
+
+}  // namespace fennick

@@ -1,0 +1,38 @@
+#include "core/program_state.h"
+
+namespace fennick {
+
+std::string AppTitle = "Fennick";
+std::string LibraryPath;
+int HwModel = 8;
+int DemoMode = 0;
+int HwConnected = 0;
+int AutoMode = 0;
+int RunNo = 0;
+int UsbNo = 0;
+int CfgLoaded = 0;
+int CurOp = -1;
+int SplitMode = 0;
+std::uint8_t DefaultBufValue = 0xFF;
+int LptPortIdx = 0;
+std::uint16_t LptBase = 0x378;
+int GangIdx = 0;
+int DevType = 0;
+std::atomic<int> Busy{0};
+
+void ResetProgramState() {
+    AppTitle = "Fennick";
+    LibraryPath.clear();
+    HwModel = 8;
+    DemoMode = HwConnected = AutoMode = RunNo = UsbNo = CfgLoaded = 0;
+    CurOp = -1;
+    SplitMode = 0;
+    DefaultBufValue = 0xFF;
+    LptPortIdx = 0;
+    LptBase = 0x378;
+    GangIdx = 0;
+    DevType = 0;
+    Busy = 0;
+}
+
+}  // namespace fennick

@@ -1,0 +1,124 @@
+// Named fields of the settings record. Each field of the record is declared
+// here once, with its offset and width; the file is grouped by region.
+#pragma once
+
+#include "core/sv_record.h"
+
+namespace fennick {
+
+// --- Header and mirrored program-wide values --------------------------------
+inline constexpr SvText svHeaderText{0, 128};
+inline constexpr SvField<std::uint8_t> svMirrorSplitMode{128};
+inline constexpr SvField<std::uint8_t> svMirrorDefaultBufValue{129};
+inline constexpr SvField<std::uint8_t> svMirrorLptPortIdx{130};
+inline constexpr SvField<std::uint16_t> svMirrorLptBase{131};
+inline constexpr SvField<std::uint8_t> svMirrorGangIdx{133};
+inline constexpr SvField<std::uint8_t> svMirrorDevType{134};
+inline constexpr SvField<std::uint8_t> svMirrorReserved{135};
+inline constexpr SvField<std::uint8_t> svMirrorHwModel{136};
+inline constexpr SvBytes svOldOptionBlock{137, 12};
+
+// --- Model blocks: one per programmer model code 0..10 ----------------------
+inline constexpr int kModelCount = 11;
+inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
+inline constexpr std::uint32_t kModelBlockPortIdx = 0;
+inline constexpr std::uint32_t kModelBlockPortBase = 1;
+inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
+
+// --- Paths and project texts -------------------------------------------------
+inline constexpr SvText svLibraryPath{4096, 200};
+inline constexpr SvBytes svCurFileName{4296, 200};  // byte 198 holds the reader kind
+inline constexpr SvField<std::uint8_t> svCurFileKind{4494};
+inline constexpr SvText svSavedFileName{4496, 200};
+inline constexpr SvText svAuthorText{5120, 100};
+inline constexpr SvText svDescText{5220, 400};
+
+// --- Device-selection history -----------------------------------------------
+inline constexpr std::uint32_t kHistoryOffset = 8192;
+inline constexpr std::uint32_t kHistorySlotSize = 200;
+
+// --- Window positions and flags (32-bit) ------------------------------------
+inline constexpr SvField<std::int32_t> svMainTop{12288};
+inline constexpr SvField<std::int32_t> svMainLeft{12292};
+inline constexpr SvField<std::int32_t> svMainHeight{12296};
+inline constexpr SvField<std::int32_t> svMainWidth{12300};
+inline constexpr SvField<std::int32_t> svMainMaximized{12304};
+inline constexpr SvField<std::uint32_t> svWindowFlags{12332};  // bit 0 test window; bits 8..15 engineering marker
+inline constexpr SvField<std::int32_t> svGangTop{12352};
+inline constexpr SvField<std::int32_t> svGangLeft{12356};
+inline constexpr SvField<std::int32_t> svGangHeight{12368};
+inline constexpr SvField<std::int32_t> svGangWidth{12372};
+inline constexpr SvField<std::int32_t> svGangMaximized{12376};
+
+// --- Options (bytes) ---------------------------------------------------------
+inline constexpr SvField<std::uint8_t> svChecksum32{16779};
+inline constexpr SvField<std::uint8_t> svStartButton{16780};
+inline constexpr SvField<std::uint8_t> svAutoInc{17130};
+inline constexpr SvField<std::uint8_t> svGoodLedOff{17271};
+inline constexpr SvField<std::uint8_t> svSound{17272};
+inline constexpr SvField<std::uint8_t> svVectorX{17274};
+inline constexpr SvField<std::uint8_t> svVectorZ{17275};
+inline constexpr SvField<std::uint8_t> svVectorVcc{17276};
+inline constexpr SvField<std::uint8_t> svVectorVccIO{17333};
+inline constexpr SvField<std::uint8_t> svVectorPull{17334};
+inline constexpr SvField<std::uint8_t> svEraseBeforePgm{17335};
+inline constexpr SvField<std::uint8_t> svIdCheck{17336};
+inline constexpr SvField<std::uint8_t> svBufClearBeforeLoad{17337};
+inline constexpr SvField<std::uint8_t> svBlankBeforePgm{17338};
+inline constexpr SvField<std::uint8_t> svVfyAfterRd{17339};
+inline constexpr SvField<std::uint8_t> svVfyAfterPgm{17340};
+inline constexpr SvField<std::uint8_t> svByteSwap{17341};
+inline constexpr SvField<std::uint8_t> svInsertTest{17342};
+inline constexpr SvField<std::uint8_t> svLayoutMark{17343};
+inline constexpr SvField<std::uint8_t> svGangSetPgm{17345};
+inline constexpr SvField<std::uint8_t> svProductionMode{17382};
+inline constexpr SvBytes svPassword{17383, 21};
+// Bytes kept across a project load: production mode and password.
+inline constexpr SvBytes svProductionAndPassword{17382, 22};
+
+// --- 16-bit fields -----------------------------------------------------------
+inline constexpr SvField<std::uint16_t> svAutoIncStart{24576};
+inline constexpr SvField<std::uint16_t> svAutoIncEnd{24578};
+inline constexpr SvField<std::uint16_t> svAutoIncValue{24580};
+inline constexpr SvField<std::uint16_t> svLoadFilterIdx{24676};
+inline constexpr SvField<std::uint16_t> svSaveFilterIdx{24678};
+inline constexpr SvField<std::uint16_t> svPortAddr{24680};
+inline constexpr SvField<std::uint16_t> svGangStepWord{24684};
+inline constexpr SvFieldArray<std::uint16_t> svGangPass{24686, 16};
+inline constexpr SvFieldArray<std::uint16_t> svGangFail{24718, 16};
+inline constexpr SvField<std::uint16_t> svGangPassTotal{24754};
+inline constexpr SvField<std::uint16_t> svGangFailTotal{24756};
+inline constexpr SvField<std::uint16_t> svGangSocketMask{24758};
+inline constexpr SvField<std::uint16_t> svMasterSocketRow{24760};
+inline constexpr SvField<std::uint16_t> svStartAll{24762};
+inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
+
+// Auto-step mask word of each programmer model (AutoMask points at one).
+inline constexpr std::uint32_t AutoMaskOffset(int model) {
+    switch (model) {
+        case 0: return 24660;
+        case 1: return 24662;
+        case 2: return 24664;
+        case 3: return 24666;
+        case 4: return 24668;
+        case 5: return 24672;
+        case 6: return 24670;
+        case 7: return 24674;
+        default: return 24854;  // models 8 to 10
+    }
+}
+
+// --- 32-bit fields -----------------------------------------------------------
+inline constexpr SvField<std::uint32_t> svLangMenu{28736};
+inline constexpr SvField<std::uint32_t> svLangId{28764};
+inline constexpr SvField<std::uint32_t> svPortSpeed{28788};
+inline constexpr SvField<std::uint32_t> svVectorCount{28796};
+inline constexpr SvFieldArray<std::uint32_t> svGangSetStart{28804, 8, 4};
+
+// --- Recent data files -------------------------------------------------------
+inline constexpr int kRecentFileCount = 6;
+inline constexpr SvText RecentFile(int i) { return SvText{32768u + 200u * static_cast<std::uint32_t>(i), 200}; }
+
+}  // namespace fennick

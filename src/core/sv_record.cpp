@@ -1,0 +1,7 @@
+#include "core/sv_record.h"
+
+namespace fennick {
+
+SvImage SvRecord;
+
+}  // namespace fennick

@@ -1,0 +1,51 @@
+// A frontend for tests: records log lines, trace lines, boxes and progress, and
+// answers Yes/No questions from a script (No once the script runs out).
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/frontend.h"
+
+namespace fennick::test {
+
+class RecordingFrontend : public Frontend {
+public:
+    RecordingFrontend() { SetFrontend(this); }
+    ~RecordingFrontend() override { SetFrontend(nullptr); }
+
+    void AppendLog(std::string_view line, LogStyle style) override;
+    void ReplaceLastLog(std::string_view line) override;
+    void RemoveLastLog() override;
+    bool TraceVisible() const override { return traceVisible; }
+    void AppendTrace(std::string_view line) override;
+    bool AskYesNo(std::string_view text, std::string_view caption) override;
+    void ShowMessage(std::string_view text, std::string_view caption, BoxIcon icon) override;
+    void SetProgress(int percent) override;
+    void SetStatusText(int panel, std::string_view text) override;
+    void EnableMenus() override { ++enableMenusCalls; }
+
+    // True when some log line contains the text.
+    bool LogHas(std::string_view text) const;
+    std::string LogText() const;
+
+    struct Box {
+        std::string text, caption;
+        BoxIcon icon;
+    };
+    mutable std::mutex mutex;
+    std::vector<std::string> log;
+    std::vector<LogStyle> logStyles;
+    std::vector<std::string> trace;
+    std::vector<std::string> questions;
+    std::deque<bool> answers;  // popped by AskYesNo
+    std::vector<Box> boxes;
+    std::vector<int> progress;
+    std::string status[2];
+    bool traceVisible = false;
+    int enableMenusCalls = 0;
+};
+
+}  // namespace fennick::test
