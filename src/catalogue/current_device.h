@@ -1,0 +1,68 @@
+// The current device: the selected catalogue record, its working fields, the
+// programming parameters and the texts that every operation, window and the
+// hardware layer read. SetCurDev makes an entry current.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/device_entry.h"
+
+namespace fennick {
+
+struct CurDevRecord {
+    std::uint32_t Algo = 0;
+    std::uint32_t Adt3No = 0;
+    std::uint32_t AdtNo = 0;
+    std::uint32_t Spare = 0;
+    std::uint32_t DownNo = 0;
+    std::uint32_t OpFlags = 0;
+    std::uint8_t FileType = 0;
+    std::uint32_t Option = 0;
+    std::uint8_t PollMode = 0;
+    std::int32_t PinStyle = 0;
+    std::uint32_t Size = 0;
+    std::uint8_t DataWidth = 0;
+    std::uint32_t BufSize = 0;
+    std::uint64_t TestInsData = 0;
+    std::int32_t FuseRowLen = 0;
+    std::uint32_t UesAddr = 0;
+    std::int32_t UesLen = 0;
+    std::uint32_t DevFlags = 0;
+};
+
+// Programming parameters; stored whole (56 bytes, this order) as the gang
+// parameter file.
+struct PgStruct {
+    std::int32_t Vccp = 0;   // 10 mV
+    std::int32_t Vpp = 0;    // 10 mV; 0 = no programming voltage
+    std::int32_t VccN = 0;   // 100 mV
+    std::int32_t VccL = 0;
+    std::int32_t VccH = 0;
+    std::int32_t Tpwp = 0;
+    std::int32_t Topwp = 0;
+    std::int32_t Topwpm = 0;
+    std::int32_t Retry = 0;
+    std::int32_t Page = 0;
+    std::int32_t Algorithm = 0;
+    std::int32_t EncSize = 0;
+    std::int32_t MfgId = 0;
+    std::int32_t DevId = 0;
+};
+
+extern DeviceEntry CurDevEntry;
+extern CurDevRecord CurDev;
+extern std::uint8_t SubAlgo, SubAlgo1;
+extern PgStruct pg;
+extern std::string CurMfgName, CurDevName;
+extern int CurMfgNo;
+
+// Flag bit 0 of SetCurDev: add the selection to the history.
+inline constexpr int kSelAddHistory = 1;
+void SetCurDev(const DeviceEntry& entry, int flags);
+void SetDevRange();
+
+// True when the current device's name contains the text.
+bool DevNameHas(const char* text);
+
+}  // namespace fennick
