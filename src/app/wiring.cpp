@@ -1,0 +1,11 @@
+#include "app/wiring.h"
+
+namespace fennick {
+
+void WireServices() {
+}
+
+void WireCommands() {
+}
+
+}  // namespace fennick
