@@ -25,6 +25,7 @@ int CurFileKind = 0;
 std::string SavedFileName;
 std::string AuthorText;
 std::string DescText;
+OpCounters Counters;
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -45,6 +46,7 @@ void ResetProgramState() {
     SavedFileName.clear();
     AuthorText.clear();
     DescText.clear();
+    Counters = OpCounters{};
 }
 
 }  // namespace fennick

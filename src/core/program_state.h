@@ -45,6 +45,17 @@ extern std::string SavedFileName;
 extern std::string AuthorText;  // at most 100 bytes are stored
 extern std::string DescText;    // at most 400 bytes are stored
 
+// Pass and fail counters of the main window with the devices-per-hour
+// figure. The sequencer updates them after program and auto runs; they are
+// not saved.
+struct OpCounters {
+    int Total = 0;
+    int Success = 0;
+    int Failure = 0;
+    int DeviceHour = 0;
+};
+extern OpCounters Counters;
+
 // Set by whoever starts an operation or a long load, cleared when it has
 // ended; every command and the START-key timer test it.
 extern std::atomic<int> Busy;

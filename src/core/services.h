@@ -24,6 +24,8 @@ struct Services {
     // Result LEDs and sound.
     std::function<void(int result)> ResultLed;
     std::function<void(int result)> BeepResult;
+    // Main window: the counters labels after Counters changed.
+    std::function<void()> ShowCounters;
 };
 
 Services& Svc();

@@ -119,10 +119,7 @@ void SpreadImage(SvImage& img, CfgKind kind) {
     if (int v = BlockPortIdx(HwModel).Get(img); InRange(v, 0, 4)) LptPortIdx = v;
     LptBase = BlockPortBase(HwModel).Get(img);
 
-    if (!LoadCfgDevice(CfgDeviceArea(HwModel, img))) {
-        *binding.entry = DeviceEntry{};
-        binding.name->clear();
-    }
+    LoadCfgDevice(CfgDeviceArea(HwModel, img));
 
     std::string text;
     if (kind == CfgKind::Settings && TerminatedText(img.Span(svLibraryPath.offset, svLibraryPath.size), &text) &&
@@ -191,19 +188,36 @@ void SaveCfgDevice(std::span<std::uint8_t, kCfgDeviceAreaSize> area) {
     DeviceEntryImage image = PackDeviceEntry(*binding.entry);
     std::copy(image.begin(), image.end(), area.begin());
     auto name = area.subspan(kModelBlockDeviceName - kModelBlockDevice, kModelBlockDeviceNameSize);
+
     // A name that does not fit is stored empty rather than cut.
     StoreRawText(name, binding.name->size() < name.size() ? *binding.name : std::string());
 }
 
+namespace {
+
+constexpr std::size_t kNameInArea = kModelBlockDeviceName - kModelBlockDevice;
+
+bool AreaName(std::span<const std::uint8_t, kCfgDeviceAreaSize> area, std::string* name) {
+    return TerminatedText(area.subspan(kNameInArea, kModelBlockDeviceNameSize), name) && !name->empty();
+}
+
+}  // namespace
+
+bool CfgDeviceAcceptable(std::span<const std::uint8_t, kCfgDeviceAreaSize> area) {
+    std::string name;
+    if (!AreaName(area, &name)) return false;
+    DeviceEntry e = UnpackDeviceEntry(area.first<kDeviceEntrySize>());
+    return DeviceRecordPlausible(e) && (!binding.accept || binding.accept(e));
+}
+
 bool LoadCfgDevice(std::span<const std::uint8_t, kCfgDeviceAreaSize> area) {
     std::string name;
-    if (!TerminatedText(area.subspan(kModelBlockDeviceName - kModelBlockDevice, kModelBlockDeviceNameSize), &name))
+    if (!CfgDeviceAcceptable(area) || !AreaName(area, &name)) {
+        *binding.entry = DeviceEntry{};
+        binding.name->clear();
         return false;
-    DeviceEntry e = UnpackDeviceEntry(area.first<kDeviceEntrySize>());
-    if (!name.empty()) {
-        if (!DeviceRecordPlausible(e)) return false;
-        if (binding.accept && !binding.accept(e)) return false;
     }
+    DeviceEntry e = UnpackDeviceEntry(area.first<kDeviceEntrySize>());
     e.Name = name;
     *binding.entry = e;
     *binding.name = name;
@@ -236,6 +250,16 @@ int LoadCfgFile(const std::string& path, CfgKind kind) {
             auto keep = svProductionAndPassword.Get(SvRecord);
             std::copy(keep.begin(), keep.end(), svProductionAndPassword.Get(*scratch).begin());
         }
+        // The model byte decides whose block is read; check it the way
+        // SpreadImage will take it.
+        int model = svMirrorHwModel.Get(*scratch);
+        if (!InRange(model, 0, kModelCount - 1)) model = HwModel;
+        if (kind == CfgKind::Project && !CfgDeviceAcceptable(CfgDeviceArea(model, *scratch))) {
+            lastError = path + ": the project's device is not in the device list";
+            code = kCfgWrongHeader;
+        }
+    }
+    if (code == kCfgOk) {
         Migrate(*scratch);
         SpreadImage(*scratch, kind);
         SvRecord = *scratch;

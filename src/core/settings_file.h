@@ -54,8 +54,13 @@ bool DeviceRecordPlausible(const DeviceEntry& e);
 // +150 the name, zero-terminated in 56 bytes.
 inline constexpr std::size_t kCfgDeviceAreaSize = 206;
 void SaveCfgDevice(std::span<std::uint8_t, kCfgDeviceAreaSize> area);
-// Takes the record and name into the bound device; returns false (and takes
-// nothing) when the stored record is refused.
+// True when the area holds a whole, non-empty name and a record that passes
+// the checks.
+bool CfgDeviceAcceptable(std::span<const std::uint8_t, kCfgDeviceAreaSize> area);
+// Takes the record and name into the bound device and returns true. A
+// refused or empty area gives an empty record and name and returns false, so
+// that the caller falls back to the first device of the list. A project whose
+// device is refused is refused whole.
 bool LoadCfgDevice(std::span<const std::uint8_t, kCfgDeviceAreaSize> area);
 std::span<std::uint8_t, kCfgDeviceAreaSize> CfgDeviceArea(int model, SvImage& img = SvRecord);
 

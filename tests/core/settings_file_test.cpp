@@ -146,7 +146,9 @@ TEST_F(SettingsFile, ReadBackRestoresProgramStateAndKeepsOtherModelBlocks) {
 }
 
 TEST_F(SettingsFile, HeaderCheckDiffersBetweenSettingsAndProjects) {
-    std::vector<std::uint8_t> img(kSvRecordSize, 0);
+    CfgDeviceEntry() = Device();
+    CfgDeviceName() = "W27C512";
+    auto img = ReadAll(Written());
     auto put = [&](const char* text) { std::memcpy(img.data(), text, std::strlen(text)); };
     struct Case {
         const char* header;
@@ -205,6 +207,11 @@ TEST_F(SettingsFile, RefusedFilesLeaveTheLiveRecord) {
     svLangId.Set(1041);
     HwModel = 4;
     CurFileName = "/keep.bin";
+    // A project whose device has no name (as no device list holds it).
+    std::vector<std::uint8_t> nodevice(kSvRecordSize, 0);
+    std::memcpy(nodevice.data(), kProjectMagic, 22);
+    nodevice[136] = 4;
+    WriteBytes(dir.File("nodevice.prj"), nodevice);
     std::vector<std::uint8_t> garbage(kSvRecordSize, 0xA5);
     WriteBytes(dir.File("garbage.prj"), garbage);
     WriteBytes(dir.File("empty.prj"), {});
@@ -221,6 +228,7 @@ TEST_F(SettingsFile, RefusedFilesLeaveTheLiveRecord) {
         {dir.File("garbage.prj"), CfgKind::Project, kCfgWrongHeader},
         {dir.File("empty.prj"), CfgKind::Project, kCfgWrongHeader},
         {dir.File("folder.prj"), CfgKind::Project, kCfgCannotRead},
+        {dir.File("nodevice.prj"), CfgKind::Project, kCfgWrongHeader},
         {dir.File("garbage.prj"), CfgKind::Settings, kCfgWrongHeader},
     };
     for (const auto& c : cases) {
@@ -237,6 +245,8 @@ TEST_F(SettingsFile, RefusedFilesLeaveTheLiveRecord) {
 TEST_F(SettingsFile, ProjectKeepsModeAndPasswordAndCarriesNoPassword) {
     ASSERT_TRUE(SetPassword("line-7"));
     svProductionMode.Set(0);
+    CfgDeviceEntry() = Device();
+    CfgDeviceName() = "W27C512";
     LibraryPath = "/here";
     std::string project = Written(CfgKind::Project);
     auto f = ReadAll(project);
