@@ -6,12 +6,13 @@ namespace fennick {
 namespace {
 
 // Field offsets of the stored image.
-constexpr std::size_t kOffKind = 0, kOffModels = 2, kOffBusEngine = 4, kOffMfg = 8, kOffAlgo = 16, kOffAdt3No = 18,
-                      kOffAdtNo = 20, kOffSpare = 22, kOffDownNo = 24, kOffOpFlags = 26, kOffFileType = 28,
-                      kOffOption = 30, kOffSubAlgo = 32, kOffSubAlgo1 = 33, kOffPollMode = 34, kOffPinStyle = 36,
-                      kOffSize = 40, kOffDataWidth = 44, kOffPage = 46, kOffVccp = 48, kOffVpp = 50, kOffTpwp = 52,
-                      kOffTopwp = 56, kOffMfgId = 60, kOffDevId = 62, kOffVccN = 64, kOffVccL = 65, kOffVccH = 66,
-                      kOffTestIns = 72, kOffFuseRowLen = 80, kOffUesAddr = 84, kOffUesLen = 88;
+constexpr std::size_t kOffKind = 0, kOffModels = 2, kOffBusEngine = 4, kOffMfg = 8, kOffAlgo = 16,
+                      kOffAdt3No = 18, kOffAdtNo = 20, kOffSpare = 22, kOffDownNo = 24, kOffOpFlags = 26,
+                      kOffFileType = 28, kOffOption = 30, kOffSubAlgo = 32, kOffSubAlgo1 = 33,
+                      kOffPollMode = 34, kOffPinStyle = 36, kOffSize = 40, kOffDataWidth = 44, kOffPage = 46,
+                      kOffVccp = 48, kOffVpp = 50, kOffTpwp = 52, kOffTopwp = 56, kOffMfgId = 60,
+                      kOffDevId = 62, kOffVccN = 64, kOffVccL = 65, kOffVccH = 66, kOffTestIns = 72,
+                      kOffFuseRowLen = 80, kOffUesAddr = 84, kOffUesLen = 88;
 
 }  // namespace
 

@@ -54,13 +54,13 @@ struct DeviceEntry {
     std::uint32_t Size = 0;
     std::uint8_t DataWidth = 0;
     std::uint16_t Page = 0;
-    std::uint16_t Vccp = 0;  // 10 mV units
-    std::uint16_t Vpp = 0;   // 10 mV units; 0 = none
+    std::uint16_t Vccp = 0;   // 10 mV units
+    std::uint16_t Vpp = 0;    // 10 mV units; 0 = none
     std::uint16_t Tpwp = 0;
     std::uint32_t Topwp = 0;
     std::uint16_t MfgId = 0;
     std::uint16_t DevId = 0;
-    std::uint8_t VccN = 0;  // 100 mV units
+    std::uint8_t VccN = 0;    // 100 mV units
     std::uint8_t VccL = 0;
     std::uint8_t VccH = 0;
     std::uint64_t TestInsData = 0;
