@@ -14,22 +14,22 @@ inline constexpr const char* kVersionText = "6.4e";
 extern std::string AppTitle;     // edition title, e.g. "Fennick"
 extern std::string LibraryPath;  // program folder: data file, swap file, "Japanese.lng"
 
-extern int HwModel;      // programmer model code 0..10 (there is no model 2)
-extern int DemoMode;     // 1 without a programmer
-extern int HwConnected;  // 1 after a successful connection
-extern int AutoMode;     // 1 in a gang child
-extern int RunNo;        // gang child: socket number
-extern int UsbNo;        // gang child: USB programmer number
-extern int CfgLoaded;    // 1 once a valid settings file was read
-extern int CurOp;        // operation code running, -1 for none
+extern int HwModel;        // programmer model code 0..10 (there is no model 2)
+extern int DemoMode;       // 1 without a programmer
+extern int HwConnected;    // 1 after a successful connection
+extern int AutoMode;       // 1 in a gang child
+extern int RunNo;          // gang child: socket number
+extern int UsbNo;          // gang child: USB programmer number
+extern int CfgLoaded;      // 1 once a valid settings file was read
+extern int CurOp;          // operation code running, -1 for none
 
 // Mirrored settings (bytes 128..136 of the settings record).
-extern int SplitMode;  // 0..6: Byte, Even, Odd, Word0..Word3
+extern int SplitMode;              // 0..6: Byte, Even, Odd, Word0..Word3
 extern std::uint8_t DefaultBufValue;
-extern int LptPortIdx;  // 0 Auto, 1..3 LPT1..3, 4 user address
+extern int LptPortIdx;             // 0 Auto, 1..3 LPT1..3, 4 user address
 extern std::uint16_t LptBase;
-extern int GangIdx;  // 0 = one socket
-extern int DevType;  // kind of the current device; 1 = fuse map
+extern int GangIdx;                // 0 = one socket
+extern int DevType;                // kind of the current device; 1 = fuse map
 
 // Parallel-port bases by LptPortIdx: Auto's default, LPT1..3 and the user's
 // address, which the settings record carries.
