@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "buffer/device_buffer.h"
+#include "buffer/swap_file.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -140,26 +141,36 @@ bool AskProject(std::string& author, std::string& description) {
 }
 
 // The buffer as it was before a load, kept in a file beside the swap file
-// and put back when the load fails. It uses the buffer's own binary save and
-// load, which see every earlier write.
+// and put back when the load fails. The swap file's own transfers write the
+// window back first and reload it after, so the copy is the image as shown.
 class BufferKeep {
 public:
     bool Take() {
+        if (!SwapFile) return false;
         std::string folder = LibraryPath.empty() ? std::filesystem::temp_directory_path().string() : LibraryPath;
         std::string tmpl = JoinPath(folder, "FQKEEP-XXXXXX");
         int fd = ::mkstemp(tmpl.data());
         if (fd < 0) return false;
         ::close(fd);
         path_ = tmpl;
-        return SaveBinFile(path_, 0, WholeBufferEnd()) == kSuccess;
+        pages_ = BufPageCnt;
+        return SwapFile->CopyToFile(0, Bytes(pages_), path_) == kSuccess;
     }
-    bool Restore() { return LoadBinFile(path_, 0, 0) == kSuccess; }
+    bool Restore() {
+        if (!SwapFile || SwapFile->CopyFromFile(0, 0, path_) != Bytes(pages_)) return false;
+        // Pages that the failed load added were not there before: blank again.
+        if (BufPageCnt > pages_)
+            return SwapFile->Fill(Bytes(pages_), Bytes(BufPageCnt) - Bytes(pages_), DefaultBufValue) == kSuccess;
+        return true;
+    }
     ~BufferKeep() {
         if (!path_.empty()) RemoveFile(path_);
     }
 
 private:
+    static std::uint64_t Bytes(int pages) { return std::uint64_t(pages) * kBufPageSize; }
     std::string path_;
+    int pages_ = 0;
 };
 
 int NotAvailable(const char* what) {
