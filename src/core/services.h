@@ -57,6 +57,8 @@ struct Services {
     // The USB models' algorithm record of a catalogue algorithm (after the USB
     // remapping): -1 no record, 0 the record cannot program, 1 it can.
     std::function<int(int algo)> UsbAlgoProgram;
+    // Main window: the counters labels after Counters changed.
+    std::function<void()> ShowCounters;
 };
 
 Services& Svc();
