@@ -23,8 +23,8 @@ inline constexpr int kModelCount = 11;
 inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
 inline constexpr std::uint32_t kModelBlockPortIdx = 0;
 inline constexpr std::uint32_t kModelBlockPortBase = 1;
-inline constexpr std::uint32_t kModelBlockDevice = 50;       // 96-byte DeviceEntry image
-inline constexpr std::uint32_t kModelBlockDeviceName = 200;  // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
 inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
 
 // --- Paths and project texts -------------------------------------------------
@@ -98,24 +98,15 @@ inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 // Auto-step mask word of each programmer model (AutoMask points at one).
 inline constexpr std::uint32_t AutoMaskOffset(int model) {
     switch (model) {
-        case 0:
-            return 24660;
-        case 1:
-            return 24662;
-        case 2:
-            return 24664;
-        case 3:
-            return 24666;
-        case 4:
-            return 24668;
-        case 5:
-            return 24672;
-        case 6:
-            return 24670;
-        case 7:
-            return 24674;
-        default:
-            return 24854;  // models 8 to 10
+        case 0: return 24660;
+        case 1: return 24662;
+        case 2: return 24664;
+        case 3: return 24666;
+        case 4: return 24668;
+        case 5: return 24672;
+        case 6: return 24670;
+        case 7: return 24674;
+        default: return 24854;  // models 8 to 10
     }
 }
 
