@@ -1,5 +1,9 @@
 #include "buffer/device_buffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -108,6 +112,17 @@ void SyncAfterWrite(std::uint64_t address, std::uint64_t count) {
     if (address < start + kBufWindowSize && address + count > start) LoadWindow(BufPage);
 }
 
+// The size of a regular file that can be opened for reading.
+std::optional<std::uint64_t> ReadableFileSize(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::string Grouped(std::uint64_t n) {
     std::string digits = std::to_string(n);
     std::string out;
@@ -173,6 +188,8 @@ int AllocBuffers() {
     SvRecord.Clear();
 
     SwapFileName = JoinPath(LibraryPath, kSwapFileBaseName);
+    gSwap.reset();  // a second call: the old file's lock goes first
+    SwapFile = nullptr;
     gReadOnly = AutoMode != 0;
     bool ok = false;
     if (gReadOnly) {
@@ -330,7 +347,7 @@ long long FindBufPattern(std::uint32_t address, int backward, const std::string&
 }
 
 int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint32_t bufAddress) {
-    std::optional<std::uint64_t> size = FileSize(fileName);
+    std::optional<std::uint64_t> size = ReadableFileSize(fileName);
     if (!size) {
         ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), fileName));
         return -1;

@@ -165,6 +165,7 @@ TEST_F(DeviceBuffer, RefusedLoadsLeaveTheBufferAsItWas) {
         std::string box;
     } cases[] = {
         {dir.File("missing.bin"), 0, 0, "Unable to open file.\n" + dir.File("missing.bin")},
+        {dir.path(), 0, 0, "Unable to open file.\n" + dir.path()},
         {dir.File("empty.bin"), 0, 0, "File not found."},
         {dir.File("in.bin"), 3, 0, "Error! File offset is begger then file size."},
         {dir.File("in.bin"), 0, 0x7FFF'FFFE, dir.File("in.bin") + "\nThe data does not fit the 2 GB buffer."},
