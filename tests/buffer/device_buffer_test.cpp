@@ -70,10 +70,12 @@ TEST_F(DeviceBuffer, APageSelectionThatChangesNothingWritesNothing) {
     SetBufPageNoSave(0x10);
     SetBufPage(0x1'0000);  // leaving a page that was only read
     SetBufPage(0x0);
-    EXPECT_EQ(BytesWritten(), before);
+    // (Other writes of the process, such as a sanitizer's, are far smaller than a window.)
+    EXPECT_LT(BytesWritten() - before, kBufWindowSize);
+    before = BytesWritten();
     Buffer8[3] = 1;
     SetBufPage(0x0);
-    EXPECT_EQ(BytesWritten(), before + kBufWindowSize);
+    EXPECT_GE(BytesWritten() - before, kBufWindowSize);
     EXPECT_EQ(Stored(3, 1)[0], 1);
 }
 
