@@ -6,6 +6,7 @@
 
 #include "buffer/buffer_texts.h"
 #include "buffer/device_buffer.h"
+#include "buffer/swap_file.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/result.h"
@@ -100,6 +101,13 @@ constexpr std::array<std::uint32_t, 256> MakeCvSpread() {
 }
 constexpr auto kCvSpread = MakeCvSpread();
 constexpr std::uint32_t kCvFeedback = 0x400007;
+
+// The buffer ends below 2 GB: a range past it is refused, not wrapped.
+bool RangeOk(std::uint64_t last) {
+    if (last < kBufAddressLimit) return true;
+    LogPrintfRed("Buffer address %Xh is beyond the 2 GB buffer.", static_cast<unsigned long long>(last));
+    return false;
+}
 
 BufDeviceView CurrentDevice() { return BufHooks().CurrentDevice ? BufHooks().CurrentDevice() : BufDeviceView{}; }
 
@@ -202,7 +210,8 @@ int CalcBufSum(std::uint32_t start, std::uint32_t end) {
         last += 10;
     }
     if (dev.Algo == 320 && (dev.Name == "CY7C245A" || dev.Name == "CY7C235A")) ++last;
-    if (last >= kBufAddressLimit || last < start) {
+    if (!RangeOk(last)) return kFailure;
+    if (last < start) {
         ChkSumValue = 0;
         return kSuccess;
     }
@@ -211,6 +220,7 @@ int CalcBufSum(std::uint32_t start, std::uint32_t end) {
     std::uint32_t sum = 0;
     if (svChecksumSelect.Get() == 0) {
         sum = static_cast<std::uint32_t>(SumBuf(start, lastAddr - start + 1));
+        if (!SwapFile || SwapFile->SumResult != kSuccess) return kFailure;
     } else {
         for (std::uint64_t i = start; i <= lastAddr; i += 2) {
             auto a = static_cast<std::uint32_t>(i);
@@ -231,7 +241,8 @@ int CalcBufSum(std::uint32_t start, std::uint32_t end) {
 }
 
 int CalcCrc(std::uint32_t start, std::uint32_t end, int kind, std::uint32_t& value) {
-    if (end >= kBufAddressLimit || end < start) {
+    if (!RangeOk(end)) return kFailure;
+    if (end < start) {
         value = 0;
         return kSuccess;
     }

@@ -31,7 +31,8 @@ alignas(8) std::array<std::uint8_t, kBufWindowSize + 8> gWindow;
 std::array<std::uint8_t, kBufWindowSize> gStored;
 
 std::unique_ptr<CSwapFile> gSwap;
-bool gReadOnly = false;  // gang child: the parent's file, never written
+bool gReadOnly = false;   // gang child: the parent's file, never written
+timespec gLoadedStamp{};  // gang child: the file's change time when the window was read
 std::mt19937 gRandom;
 
 constexpr std::uint64_t PageOffset(int page) { return static_cast<std::uint64_t>(page) * kBufPageSize; }
@@ -58,6 +59,17 @@ void FillWindowBlank() {
     std::copy_n(gWindow.begin(), kBufWindowSize, gStored.begin());
 }
 
+timespec FileStamp() {
+    struct stat st {};
+    if (!gSwap || ::fstat(gSwap->Stream, &st) != 0) return {};
+    return st.st_mtim;
+}
+
+bool StampChanged() {
+    timespec now = FileStamp();
+    return now.tv_sec != gLoadedStamp.tv_sec || now.tv_nsec != gLoadedStamp.tv_nsec;
+}
+
 // Reads the window of page from the file; bytes the file does not hold read
 // as blank (a gang child's view past the parent's pages).
 bool LoadWindow(int page) {
@@ -67,6 +79,7 @@ bool LoadWindow(int page) {
     std::uint32_t have =
         offset >= size ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(size - offset, kBufWindowSize));
     if (gReadOnly && page >= BufPageCnt) have = 0;
+    if (gReadOnly) gLoadedStamp = FileStamp();
     if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) return false;
     std::fill(gWindow.begin() + have, gWindow.begin() + kBufWindowSize, DefaultBufValue);
     std::copy_n(gWindow.begin(), kBufWindowSize, gStored.begin());
@@ -240,7 +253,14 @@ int SetBufPage(std::uint32_t address) {
         ReportSwapError();
         return -1;
     }
-    if (page == BufPage) return 1;
+    if (page == BufPage) {
+        // A gang child sees what the parent wrote back since the window was read.
+        if (gReadOnly && StampChanged() && !LoadWindow(page)) {
+            ReportSwapError();
+            return -1;
+        }
+        return 1;
+    }
     if (!GrowTo(page + 1) || !LoadWindow(page)) {
         ReportSwapError();
         return -1;
@@ -301,7 +321,10 @@ void FillBufRandom() {
 int SumBuf(std::uint32_t start, std::uint32_t count) {
     if (count == 0 || !SwapFile) return 0;
     std::uint64_t last = std::uint64_t{start} + count - 1;
-    if (!AddressOk(last) || SetBufPage(static_cast<std::uint32_t>(last)) != 1) return 0;
+    if (!AddressOk(last) || SetBufPage(static_cast<std::uint32_t>(last)) != 1) {
+        SwapFile->SumResult = -1;
+        return 0;
+    }
     std::uint32_t sum = SwapFile->Sum(start, count);
     if (SwapFile->SumResult != 1) ReportSwapError();
     return static_cast<int>(sum);

@@ -164,6 +164,14 @@ TEST_F(Checksums, HeldValuesAndGangChildrenAreLeftAlone) {
     EXPECT_EQ(ChkSumValue, 7u);
 }
 
+TEST_F(Checksums, RangesPast2GbAreRefusedNotWrapped) {
+    svCrcMask.Set(0x01 | 0x02);
+    EXPECT_EQ(CalcChecksum(0, 0x8000'0000), -1);
+    std::uint32_t v = 5;
+    EXPECT_EQ(CalcCrc(0x7FFF'FFFF, 0xFFFF'FFFF, kCrc16, v), -1);
+    EXPECT_EQ(BufPageCnt, 1);
+}
+
 TEST_F(Checksums, TheDeviceLabelFollowsTheRunningOperation) {
     svChecksumDevAfterAuto.Set(1);
     CurOp = 3;

@@ -341,6 +341,9 @@ TEST_F(DeviceBuffer, AGangChildSeesTheParentsImageAndNeverWritesIt) {
     ASSERT_EQ(FlushBufWindow(), 1);
     ASSERT_EQ(BufPageCnt, 2);
 
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -355,13 +358,27 @@ TEST_F(DeviceBuffer, AGangChildSeesTheParentsImageAndNeverWritesIt) {
         SetBufPage(0);  // the write-back has no effect
         if (GetBufByte(0x1'0007) != 0x3C) code |= 8;
         if (GetBufByte(0x5'0000) != 0xFF || BufPageCnt != 2) code |= 16;
+        // The parent changes page 0, the child's window page, between runs.
+        SetBufPage(0);
+        char c = 0;
+        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) code |= 32;
+        SetBufPage(0);
+        if (Buffer8[0x20] != 0x99) code |= 64;
         _exit(code);
     }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    usleep(20'000);  // past the file system's time stamp granularity
+    SetBufPage(0);
+    Buffer8[0x20] = 0x99;
+    ASSERT_EQ(FlushBufWindow(), 1);
+    ASSERT_EQ(write(toChild[1], &c, 1), 1);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Stored(0x1'0007, 1)[0], 0x3C);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
 }
 
 }  // namespace
