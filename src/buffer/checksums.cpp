@@ -78,12 +78,15 @@ constexpr Crc16Params Crc16ParamsOf(int kind) {
     }
 }
 
-constexpr std::uint8_t Reverse8(std::uint8_t b) {
-    std::uint8_t r = 0;
-    for (int i = 0; i < 8; ++i)
-        if (b & (1u << i)) r |= static_cast<std::uint8_t>(0x80u >> i);
-    return r;
+constexpr std::array<std::uint8_t, 256> MakeReverse8() {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (1 << i)) t[b] |= static_cast<std::uint8_t>(0x80u >> i);
+    return t;
 }
+constexpr auto kReverse8 = MakeReverse8();
+constexpr std::uint8_t Reverse8(std::uint8_t b) { return kReverse8[b]; }
 
 constexpr std::uint16_t Reverse16(std::uint16_t v) {
     return static_cast<std::uint16_t>(Reverse8(static_cast<std::uint8_t>(v)) << 8 |

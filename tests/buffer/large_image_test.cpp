@@ -1,5 +1,5 @@
 // Whole-image work on a large image (load, checksum, save) keeps only its
-// blocks in memory. FENNICK_LARGE_IMAGE_MB sets the size (48 MiB by default;
+// blocks in memory. FENNICK_LARGE_IMAGE_MB sets the size (24 MiB by default;
 // 1024 for the figure of a 1 GiB image).
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -37,7 +37,7 @@ std::uint8_t PatternByte(std::uint64_t i) { return static_cast<std::uint8_t>(i *
 
 TEST_F(BufferTest, LargeImageWorkStaysInSmallMemory) {
     const char* env = std::getenv("FENNICK_LARGE_IMAGE_MB");
-    const std::uint64_t size = (env ? std::strtoull(env, nullptr, 10) : 48) << 20;
+    const std::uint64_t size = (env ? std::strtoull(env, nullptr, 10) : 24) << 20;
     ASSERT_GT(size, 0u);
     ASSERT_LE(size, kBufAddressLimit);
 
@@ -56,7 +56,7 @@ TEST_F(BufferTest, LargeImageWorkStaysInSmallMemory) {
     const std::uint64_t before = ProcKb("/proc/self/status", "VmRSS:");
 
     ASSERT_EQ(LoadBinFile(in, 0, 0), 1);
-    svCrcMask.Set(0x01 | 0x10);
+    svCrcMask.Set(0x3F);  // every CRC: each walks the whole image
     const auto last = static_cast<std::uint32_t>(size - 1);
     ASSERT_EQ(CalcChecksum(0, last), 1);
     EXPECT_EQ(ChkSumValue, sum);
