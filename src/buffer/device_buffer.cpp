@@ -80,7 +80,11 @@ bool LoadWindow(int page) {
         offset >= size ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(size - offset, kBufWindowSize));
     if (gReadOnly && page >= BufPageCnt) have = 0;
     if (gReadOnly) gLoadedStamp = FileStamp();
-    if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) return false;
+    if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) {
+        // The window keeps what it showed; it equalled the file before the read.
+        std::copy_n(gStored.begin(), kBufWindowSize, gWindow.begin());
+        return false;
+    }
     std::fill(gWindow.begin() + have, gWindow.begin() + kBufWindowSize, DefaultBufValue);
     std::copy_n(gWindow.begin(), kBufWindowSize, gStored.begin());
     BufPage = page;
@@ -102,12 +106,20 @@ bool WriteBack() {
 // of each new page, and its own overhang, are blank.
 bool GrowTo(int count) {
     if (gReadOnly || count <= BufPageCnt) return true;
+    if (!gSwap) return false;
     std::vector<std::uint8_t> block(kBufPageSize, DefaultBufValue);
     for (int page = BufPageCnt; page < count; ++page) {
         if (gSwap->RawWriteAt(block.data(), PageOffset(page) + kBufOverhang, kBufPageSize) != 1) return false;
         BufPageCnt = page + 1;
     }
     return true;
+}
+
+// Whole-image work needs the swap file (start-up opens it).
+bool HaveSwap() {
+    if (gSwap && gSwap->IsOpen()) return true;
+    LogLine(Msg(buffer_texts::kMsgCannotCreateSwap), LogStyle::Red);
+    return false;
 }
 
 bool AddressOk(std::uint64_t address) {
@@ -220,9 +232,11 @@ int AllocBuffers() {
                 Ui().SetProgress(percent);
                 Ui().SetStatusText(0, fmt::sprintf("%d%%", percent));
             });
-            // Page 0 and the first 16 KB of page 1: the image starts blank,
-            // whatever an old file held there.
-            ok = gSwap->RawWriteAt(gWindow.data(), 0, kBufWindowSize) == 1;
+            // Page 0 and the first 16 KB of page 1: the image starts blank.
+            // What an old file held past them goes, so that a gang child
+            // counts the pages of this image only.
+            ok = gSwap->RawWriteAt(gWindow.data(), 0, kBufWindowSize) == 1 &&
+                 ::ftruncate(gSwap->Stream, kBufWindowSize) == 0;
         }
     }
     SwapFile = gSwap.get();
@@ -292,7 +306,7 @@ std::uint8_t ReadBufByte(std::uint32_t address) {
 
 int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
     LogLine(Msg(buffer_texts::kMsgFillingBuffer));
-    if (!AddressOk(end)) return -1;
+    if (!HaveSwap() || !AddressOk(end)) return -1;
     if (start <= end) {
         // The pages up to end become present first, so that a page added later
         // does not blank the fill again.
@@ -370,6 +384,7 @@ long long FindBufPattern(std::uint32_t address, int backward, const std::string&
 }
 
 int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint32_t bufAddress) {
+    if (!HaveSwap()) return -1;
     std::optional<std::uint64_t> size = ReadableFileSize(fileName);
     if (!size) {
         ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), fileName));
@@ -411,6 +426,7 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
 }
 
 int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t end) {
+    if (!HaveSwap()) return -1;
     std::uint64_t last = std::uint64_t{end} + SaveTail();
     if (start > last) {
         ShowBox("Error! Buffer start is begger then buffer end.");

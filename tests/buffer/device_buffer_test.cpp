@@ -32,6 +32,14 @@ TEST_F(DeviceBuffer, StartsBlankOnOnePageInTheProgramFolder) {
     EXPECT_EQ(Buffer8[kBufWindowSize - 1], 0xFF);
     EXPECT_EQ(EncTable[127], 0xFF);
     EXPECT_EQ(FileSize(SwapFileName).value_or(0), kBufWindowSize);
+
+    // An old, longer swap file: its pages are not part of the new image.
+    FreeBuffers();
+    WriteFile(SwapFileName, std::vector<std::uint8_t>(300'000, 0x11));
+    ASSERT_EQ(AllocBuffers(), 1);
+    EXPECT_EQ(FileSize(SwapFileName).value_or(0), kBufWindowSize);
+    EXPECT_EQ(GetBufByte(0x2'0000), 0xFF);
+    EXPECT_EQ(GetBufByte(0x1'0000), 0xFF);
 }
 
 TEST_F(DeviceBuffer, SelectingAPageFarPastTheEndAddsBlankPagesUpToIt) {
