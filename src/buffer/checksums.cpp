@@ -8,13 +8,13 @@
 #include "buffer/device_buffer.h"
 #include "buffer/swap_file.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "core/sv_fields.h"
 
 namespace fennick {
-
-using buffer_texts::Msg;
 
 std::uint32_t ChkSumValue = 0;
 std::uint32_t Crc16Value = 0, CrcCcittValue = 0, CrcXmodemValue = 0, Crc32Value = 0, CrcCvValue = 0;
@@ -118,14 +118,11 @@ BufDeviceView CurrentDevice() { return BufHooks().CurrentDevice ? BufHooks().Cur
 // leaves the window's page: the abort check, the page, the progress.
 int PageStep(std::uint32_t address, std::uint32_t end) {
     if (static_cast<int>(address >> 16) == BufPage) return kSuccess;
-    if (ChkHooks().CheckAbort && ChkHooks().CheckAbort() == kUserBreak) return kUserBreak;
+    if (AbortRequested()) return kUserBreak;
     if (SetBufPageNoSave(address) != kSuccess) return kFailure;
     if (end > 99) {
         int percent = static_cast<int>(address / (end / 100));
-        if (ChkHooks().ShowProgress)
-            ChkHooks().ShowProgress(percent);
-        else
-            Ui().SetProgress(percent);
+        ShowProgress(percent);
     }
     return kSuccess;
 }
@@ -160,7 +157,7 @@ bool DeviceChecksumLabel() {
     if (!svChecksumDevAfterAuto.Get()) return false;
     auto programVerifySecurity = [](int op) { return op == 1 || op == 3 || op == 6; };
     if (programVerifySecurity(CurOp)) return true;
-    return CurOp == 10 && ChkHooks().RunningOpType && programVerifySecurity(ChkHooks().RunningOpType());
+    return CurOp == 10 && programVerifySecurity(OpType);
 }
 
 }  // namespace
@@ -298,9 +295,9 @@ int CalcChecksum(std::uint32_t start, std::uint32_t end) {
     if (AutoMode || ChecksumHeld) return kFailure;
     const BufDeviceView dev = CurrentDevice();
     const bool large = dev.Size > 0x100000;
-    if (!svChecksumDevAfterAuto.Get() && large) LogLine(Msg(buffer_texts::kMsgCalculating));
+    if (!svChecksumDevAfterAuto.Get() && large) LogMsgNo(buffer_texts::kMsgCalculating);
     const int page = BufPage;
-    if (ChkHooks().ResetProgress) ChkHooks().ResetProgress();
+    ResetProgress();
     if (ChkHooks().DisableMenus) ChkHooks().DisableMenus();
     // The sums read the swap file: it gets the window's edits first.
     int result = FlushBufWindow();
@@ -310,13 +307,10 @@ int CalcChecksum(std::uint32_t start, std::uint32_t end) {
     }
     DbgPrintf("Sum:%X", ChkSumValue);
     if (result == kSuccess) {
-        if (large) LogLine(Msg(buffer_texts::kMsgDone));
-        if (ChkHooks().ShowProgress)
-            ChkHooks().ShowProgress(100);
-        else
-            Ui().SetProgress(100);
+        if (large) LogMsgNo(buffer_texts::kMsgDone);
+        ShowProgress(100);
     } else if (result == kUserBreak) {
-        LogLine(Msg(buffer_texts::kMsgUserBreak));
+        LogMsgNo(buffer_texts::kMsgUserBreak);
     }
     SetBufPage(static_cast<std::uint32_t>(page) << 16);
     Ui().EnableMenus();
@@ -327,12 +321,12 @@ std::string ChecksumText(int kind, bool withPrefix) {
     std::uint32_t v = ValueOf(kind);
     std::string value = svChecksum32.Get() ? fmt::sprintf("%08X", v) : fmt::sprintf("%04X", v & 0xFFFF);
     if (!withPrefix) return value;
-    std::string_view label =
-        Msg(DeviceChecksumLabel() ? buffer_texts::kMsgDeviceChecksum : buffer_texts::kMsgBufferChecksum);
+    std::string label =
+        MsgText(DeviceChecksumLabel() ? buffer_texts::kMsgDeviceChecksum : buffer_texts::kMsgBufferChecksum);
     const char* caption = " : ";
     for (const auto& c : kCrcs)
         if (c.kind == kind) caption = c.caption;
-    return fmt::sprintf("-%s%s%sh", std::string(label), caption, value);
+    return fmt::sprintf("-%s%s%sh", label, caption, value);
 }
 
 void ShowChecksums(int flags) {

@@ -58,16 +58,11 @@ DevSumSlot DevSumSlotOf(std::uint32_t algo);
 // The current algorithm's device checksum (chosen by SelDevSumFunc), or none.
 extern DevSumFn DevSumFunc;
 
-// What the checksums need from above: the running operation and the
-// progress, abort and menu calls of the main window. Empty slots: no
-// operation type, never aborted, nothing shown.
+// What the checksums need from the main window: its menus and labels. Empty
+// slots: nothing is shown.
 struct ChecksumHooks {
-    std::function<int()> RunningOpType;  // OpType of the running operation
-    std::function<int()> CheckAbort;     // the abort check: 3 when the user chose to abort
-    std::function<void()> ResetProgress;
-    std::function<void(int percent)> ShowProgress;
     std::function<void()> DisableMenus;
-    // The main window's labels: kind and text; and the five CRC captions.
+    // The value labels by kind (kSumKind .. kCrcCv), and the five CRC captions.
     std::function<void(int kind, const std::string& text)> SetLabel;
     std::function<void(bool visible)> ShowCrcCaptions;
 };

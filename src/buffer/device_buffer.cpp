@@ -14,13 +14,13 @@
 #include "buffer/swap_file.h"
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
 
 namespace fennick {
-
-using buffer_texts::Msg;
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::uint64_t PageOffset(int page) { return static_cast<std::uint64_t>
 
 void ReportSwapError() {
     std::string cause = gSwap ? gSwap->LastError : std::string();
-    LogPrintfRed("%s %s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), cause);
+    LogPrintfRed("%s %s", MsgText(buffer_texts::kMsgCannotCreateSwap), cause);
 }
 
 void ShowBox(const std::string& text) { Ui().ShowMessage(text, AppTitle, BoxIcon::Error); }
@@ -49,7 +49,7 @@ void ShowBox(const std::string& text) { Ui().ShowMessage(text, AppTitle, BoxIcon
 void ShowTransferError() {
     const std::string& cause = SwapFile->LastError;
     if (SwapFile->OpenFailed)
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), cause));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgUnableToOpen), cause));
     else
         ShowBox(cause);
 }
@@ -118,7 +118,7 @@ bool GrowTo(int count) {
 // Whole-image work needs the swap file (start-up opens it).
 bool HaveSwap() {
     if (gSwap && gSwap->IsOpen()) return true;
-    LogLine(Msg(buffer_texts::kMsgCannotCreateSwap), LogStyle::Red);
+    LogPrintfRed("-%s", MsgText(buffer_texts::kMsgCannotCreateSwap));
     return false;
 }
 
@@ -228,10 +228,7 @@ int AllocBuffers() {
         if (!FileExists(SwapFileName)) CSwapFile(SwapFileName, SwapMode::Create);
         gSwap = std::make_unique<CSwapFile>(SwapFileName, SwapMode::ReadWrite);
         if (gSwap->IsOpen()) {
-            gSwap->SetProgressFunc([](int percent) {
-                Ui().SetProgress(percent);
-                Ui().SetStatusText(0, fmt::sprintf("%d%%", percent));
-            });
+            gSwap->SetProgressFunc(ShowProgress);
             // Page 0 and the first 16 KB of page 1: the image starts blank.
             // What an old file held past them goes, so that a gang child
             // counts the pages of this image only.
@@ -305,7 +302,7 @@ std::uint8_t ReadBufByte(std::uint32_t address) {
 }
 
 int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
-    LogLine(Msg(buffer_texts::kMsgFillingBuffer));
+    LogMsgNo(buffer_texts::kMsgFillingBuffer);
     if (!HaveSwap() || !AddressOk(end)) return -1;
     if (start <= end) {
         // The pages up to end become present first, so that a page added later
@@ -321,7 +318,7 @@ int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
         ReportSwapError();
         return -1;
     }
-    LogLine(Msg(buffer_texts::kMsgDone));
+    LogMsgNo(buffer_texts::kMsgDone);
     return 1;
 }
 
@@ -387,11 +384,11 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
     if (!HaveSwap()) return -1;
     std::optional<std::uint64_t> size = ReadableFileSize(fileName);
     if (!size) {
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), fileName));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgUnableToOpen), fileName));
         return -1;
     }
     if (*size == 0) {
-        ShowBox(std::string(Msg(buffer_texts::kMsgFileNotFound)));
+        ShowBox(MsgText(buffer_texts::kMsgFileNotFound));
         svCurFileName.Get()[0] = 0;
         return -1;
     }
@@ -408,7 +405,7 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
     // The page after the last byte becomes present, as the load has always
     // done; at the very top of the buffer the last byte's page.
     if (SetBufPage(static_cast<std::uint32_t>(std::min(end, kBufAddressLimit - 1))) != 1) {
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), SwapFile->LastError));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgCannotCreateSwap), SwapFile->LastError));
         return -1;
     }
     std::uint64_t copied = SwapFile->CopyFromFile(fileOffset, bufAddress, fileName);
@@ -437,7 +434,7 @@ int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t 
     // the window is written back, so the file gets the image as shown.
     if (!WriteBack() || !GrowTo(static_cast<int>(last >> 16) + 1)) {
         ReportSwapError();
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), SwapFile->LastError));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgCannotCreateSwap), SwapFile->LastError));
         return -1;
     }
     if (SwapFile->CopyToFile(start, last - start + 1, fileName) != 1) {
@@ -467,7 +464,7 @@ void SetBufBit(std::uint32_t bit, int value) {
 
 int NextBufPage() {
     if (SetBufPage(static_cast<std::uint32_t>(PageOffset(BufPage + 1))) != 1) {
-        LogLine(Msg(buffer_texts::kMsgCannotCreateSwap));
+        LogMsgNo(buffer_texts::kMsgCannotCreateSwap);
         return -1;
     }
     if (BufHooks().OnNextBufPage) BufHooks().OnNextBufPage();

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "buffer/buffer_fixture.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 
 namespace fennick::test {
@@ -118,12 +119,13 @@ TEST_F(Checksums, YesToAbortEndsTheCrcsWithAUserBreak) {
     SetBufPage(0x3'0000);
     SetBufPage(0x0);
     svCrcMask.Set(0x01 | 0x02 | 0x10);
-    int checks = 0;
-    ChkHooks().CheckAbort = [&] { return ++checks == 2 ? 3 : 1; };
+    AbortReq = 1;  // ESC: the next page step asks
+    ui.answers = {true};
     Crc32Value = 0x1234;
     EXPECT_EQ(CalcChecksum(0, 0x3'FFFF), 3);
     EXPECT_EQ(Crc32Value, 0x1234u);  // never started
-    EXPECT_EQ(ui.log.back(), "User break.");
+    EXPECT_EQ(ui.log.back(), "-User break.");
+    EXPECT_EQ(ui.questions, (std::vector<std::string>{"Abort?"}));
     EXPECT_EQ(BufPage, 0);
 }
 
@@ -146,8 +148,8 @@ TEST_F(Checksums, LargeDevicesLogAroundTheCalculation) {
     dev.Size = 0x200000;
     ASSERT_EQ(CalcChecksum(0, 0x1F'FFFF), 1);
     ASSERT_GE(ui.log.size(), 2u);
-    EXPECT_EQ(ui.log[ui.log.size() - 2], "Calculating check sum...");
-    EXPECT_EQ(ui.log.back(), "Done.");
+    EXPECT_EQ(ui.log[ui.log.size() - 2], "-Calculating check sum...");
+    EXPECT_EQ(ui.log.back(), "-Done.");
     EXPECT_EQ(ChkSumValue, 0x200000u * 0xFF);
 }
 
@@ -177,9 +179,9 @@ TEST_F(Checksums, TheDeviceLabelFollowsTheRunningOperation) {
     CurOp = 3;
     EXPECT_EQ(ChecksumText(kSumKind, true), "-Device checksum : 0000h");
     CurOp = 10;
-    ChkHooks().RunningOpType = [] { return 2; };
+    OpType = 2;
     EXPECT_EQ(ChecksumText(kSumKind, true), "-Buffer checksum : 0000h");
-    ChkHooks().RunningOpType = [] { return 1; };
+    OpType = 1;
     EXPECT_EQ(ChecksumText(kCrcCv, true), "-Device checksumCRC-CV : 0000h");
 }
 

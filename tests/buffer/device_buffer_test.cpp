@@ -99,7 +99,7 @@ TEST_F(DeviceBuffer, FillKeepsUnsavedWindowEditsOutsideItsRange) {
     EXPECT_EQ(GetBufByte(0x2'00FF), 0x00);
     EXPECT_EQ(GetBufByte(0x2'0100), 0xFF);
     EXPECT_TRUE(ui.LogHas("Filling buffer."));
-    EXPECT_EQ(ui.log.back(), "Done.");
+    EXPECT_EQ(ui.log.back(), "-Done.");
 }
 
 TEST_F(DeviceBuffer, SavesAndBlockCopiesSeeTheWindow) {
