@@ -88,7 +88,6 @@ struct BufDeviceView {
     std::uint8_t SubAlgo = 0;
     std::uint8_t SubAlgo1 = 0;
     std::uint32_t Size = 0;
-    std::uint32_t OpFlags = 0;
     std::string Name;
 };
 
