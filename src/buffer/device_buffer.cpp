@@ -248,6 +248,7 @@ int AllocBuffers() {
 }
 
 void FreeBuffers() {
+    FreeLngFile();
     gSwap.reset();
     SwapFile = nullptr;
     if (!AutoMode && !SwapFileName.empty() && FileExists(SwapFileName)) RemoveFile(SwapFileName);
