@@ -1,0 +1,17 @@
+#include "buffer/file_messages.h"
+
+#include "core/log.h"
+
+namespace fennick {
+
+std::string_view FileMsgText(int number) {
+    switch (number) {
+        case kMsgUnableToOpenFile: return "Unable to open file.";
+        case kMsgFileTypeInvalid: return "File type invalid.";
+        default: return "";
+    }
+}
+
+void LogFileMsg(int number) { LogLine(FileMsgText(number)); }
+
+}  // namespace fennick
