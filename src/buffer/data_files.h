@@ -40,7 +40,7 @@ void GalFuseMapConvert(int direction, const FileDevice& dev);
 class BufferImage : public ImageSource, public ImageTarget {
 public:
     void Read(std::uint32_t address, std::span<std::uint8_t> out) override;
-    void Apply(const StagedImage& image) override;
+    bool Apply(const StagedImage& image) override;
     std::uint8_t ReadByte(std::uint32_t address) override;
 };
 

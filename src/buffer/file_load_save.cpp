@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kPins20 = 20;
 
-void SelectPage(std::uint32_t address) {
-    if (static_cast<int>(address >> 16) != BufPage) SetBufPage(address);
+bool SelectPage(std::uint32_t address) {
+    return static_cast<int>(address >> 16) == BufPage || SetBufPage(address) == 1;
 }
 
 }  // namespace
@@ -28,9 +28,10 @@ void BufferImage::Read(std::uint32_t address, std::span<std::uint8_t> out) {
         const std::size_t n = std::min<std::size_t>(out.size() - done, kBufPageSize - (a & 0xFFFF));
         if ((a >> 16) >= static_cast<std::uint64_t>(BufPageCnt)) {
             std::memset(out.data() + done, DefaultBufValue, n);
-        } else {
-            SelectPage(static_cast<std::uint32_t>(a));
+        } else if (SelectPage(static_cast<std::uint32_t>(a))) {
             std::memcpy(out.data() + done, Buffer8 + (a & 0xFFFF), n);
+        } else {
+            std::memset(out.data() + done, DefaultBufValue, n);
         }
         done += n;
     }
@@ -42,12 +43,14 @@ std::uint8_t BufferImage::ReadByte(std::uint32_t address) {
     return b;
 }
 
-void BufferImage::Apply(const StagedImage& image) {
-    if (svBufClearBeforeLoad.Get() != 0)
-        FillBuf(0, static_cast<std::uint32_t>(BufPageCnt) * kBufPageSize - 1, DefaultBufValue);
-    image.ForEachPiece([](std::uint32_t address, std::span<const std::uint8_t> value,
-                          std::span<const std::uint8_t> mask) {
-        SelectPage(address);
+bool BufferImage::Apply(const StagedImage& image) {
+    if (svBufClearBeforeLoad.Get() != 0 &&
+        FillBuf(0, static_cast<std::uint32_t>(BufPageCnt) * kBufPageSize - 1, DefaultBufValue) != 1)
+        return false;
+    bool ok = true;
+    image.ForEachPiece([&ok](std::uint32_t address, std::span<const std::uint8_t> value,
+                             std::span<const std::uint8_t> mask) {
+        if (!ok || !(ok = SelectPage(address))) return;
         std::uint8_t* p = Buffer8 + (address & 0xFFFF);
         if (mask.empty()) {
             std::memcpy(p, value.data(), value.size());
@@ -57,7 +60,7 @@ void BufferImage::Apply(const StagedImage& image) {
         }
     });
     // Write the window back so that whole-image work sees the new data.
-    SetBufPage(0);
+    return SetBufPage(0) == 1 && ok;
 }
 
 int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart) {

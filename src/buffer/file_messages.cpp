@@ -1,12 +1,13 @@
 #include "buffer/file_messages.h"
 
+#include "buffer/buffer_texts.h"
 #include "core/log.h"
 
 namespace fennick {
 
 std::string_view FileMsgText(int number) {
     switch (number) {
-        case kMsgUnableToOpenFile: return "Unable to open file.";
+        case kMsgUnableToOpenFile: return buffer_texts::Msg(buffer_texts::kMsgUnableToOpen);
         case kMsgFileTypeInvalid: return "File type invalid.";
         default: return "";
     }

@@ -91,7 +91,7 @@ int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_
         LogHexLineTallies(r);
         return kFailure;
     }
-    target.Apply(r.image);
+    if (!target.Apply(r.image)) return kFailure;
     HexHighestAddr = std::max(HexHighestAddr, r.highest);
     if (detect && r.format != HexFormat::None) LogLine(HexFormatText(r.format));
     LogPrintf("%lu (%lXh) byte(s) loaded.", r.loaded, r.loaded);

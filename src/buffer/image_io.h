@@ -21,8 +21,9 @@ public:
 class ImageTarget {
 public:
     virtual ~ImageTarget() = default;
-    // Takes a staged image that a reader has accepted in full.
-    virtual void Apply(const StagedImage& image) = 0;
+    // Takes a staged image that a reader has accepted in full; false when the
+    // image could not be stored (the cause is logged).
+    virtual bool Apply(const StagedImage& image) = 0;
     virtual std::uint8_t ReadByte(std::uint32_t address) = 0;
 };
 
@@ -36,9 +37,10 @@ public:
             out[i] = a < bytes.size() ? bytes[static_cast<std::size_t>(a)] : fill;
         }
     }
-    void Apply(const StagedImage& image) override {
+    bool Apply(const StagedImage& image) override {
         ++applied;
         image.ApplyTo(bytes);
+        return true;
     }
     std::uint8_t ReadByte(std::uint32_t address) override { return address < bytes.size() ? bytes[address] : fill; }
 

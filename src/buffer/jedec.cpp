@@ -202,7 +202,7 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
         }
     }
     VectorBuf = ReadJedVectors(text, dev.pinCount);
-    target.Apply(image);
+    if (!target.Apply(image)) return kFailure;
     if (dev.fuseMap) blowCount = CountBlownFusesIn(target, dev.size);
     return kSuccess;
 }

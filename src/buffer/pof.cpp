@@ -180,7 +180,7 @@ int LoadPofImage(const std::string& path, ImageTarget& target) {
         LogPrintfRed("%s", std::string(kTxtFileTruncated));
         return kFailure;
     }
-    target.Apply(image);
+    if (!target.Apply(image)) return kFailure;
     return kSuccess;
 }
 
