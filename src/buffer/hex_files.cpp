@@ -82,6 +82,9 @@ int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_
     switch (r.status) {
         case HexReadStatus::CannotOpen: LogFileMsg(kMsgUnableToOpenFile); return kFailure;
         case HexReadStatus::ReadError: LogPrintfRed("%s %s", std::string(kTxtFileReadError), r.error); return kFailure;
+        case HexReadStatus::TooLarge:
+            if (!detect) LogPrintfRed("%s", std::string(kTxtFileTooLarge));
+            return kFailure;
         case HexReadStatus::GaveUp: return kFailure;
         case HexReadStatus::Ok: break;
     }

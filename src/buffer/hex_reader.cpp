@@ -117,6 +117,10 @@ HexReadResult ReadHexFile(const std::string& path, const HexReadOptions& options
         result.status = HexReadStatus::CannotOpen;
         return result;
     }
+    if (static_cast<std::uint64_t>(st.st_size) > kHexMaxFileSize) {
+        result.status = HexReadStatus::TooLarge;
+        return result;
+    }
     LineReader lines(options, result);
     Progress progress(static_cast<std::uint64_t>(st.st_size));
     std::vector<char> block(kBlockSize);

@@ -20,7 +20,7 @@ struct HexReadOptions {
     bool detect = false;
 };
 
-enum class HexReadStatus { Ok, CannotOpen, ReadError, GaveUp };
+enum class HexReadStatus { Ok, CannotOpen, TooLarge, ReadError, GaveUp };
 
 // Lines that were not taken as they stand, for one summary line each.
 struct LineTally {
@@ -44,6 +44,8 @@ struct HexReadResult {
 
 inline constexpr int kHexGiveUpBadLines = 100;
 inline constexpr std::size_t kHexMaxLine = 499;
+// Larger than any hex text of a full buffer.
+inline constexpr std::uint64_t kHexMaxFileSize = 1ull << 30;
 
 HexReadResult ReadHexFile(const std::string& path, const HexReadOptions& options);
 
