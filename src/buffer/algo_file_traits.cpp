@@ -63,9 +63,12 @@ std::map<std::uint32_t, AlgoFileTraits> BuiltinRows() {
     };
     rows[315].jedecFields = [](const FileDevice& d) {
         std::vector<JedecField> f;
-        if (d.subAlgo <= 1) f.push_back(Field('E', 201000, 35));
-        else if (d.subAlgo <= 3) f.push_back(Field('E', 201000, 38));
-        else return f;
+        if (d.subAlgo <= 1)
+            f.push_back(Field('E', 201000, 35));
+        else if (d.subAlgo <= 3)
+            f.push_back(Field('E', 201000, 38));
+        else
+            return f;
         f.push_back(Field('U', 200000, 32));
         return f;
     };

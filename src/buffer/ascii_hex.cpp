@@ -24,7 +24,7 @@ LineResult ParseAscHexLine(std::string_view line, HexReadState& st) {
         if (!DecodeHexPairs(line.data() + comma + 1 + 3 * j, 1, bytes + j, unused)) return r;
     }
     r.decides = HexFormat::AsciiHex;
-    r.status = StoreRecord(st, st.Target(address), bytes, false);
+    r.status = StoreRecord(st, address, bytes, false);
     return r;
 }
 

@@ -19,8 +19,7 @@ int LoadHexFile(const std::string& fileName, std::uint32_t fileOffset, std::uint
 int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::uint32_t bufStart);
 
 // kind 1 Intel hex, 2 Motorola S-records, 3 Tektronix hex.
-int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind,
-               const FileDevice& dev);
+int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind, const FileDevice& dev);
 int SaveBufAscHex(const std::string& fileName, std::uint32_t start, std::uint32_t end);
 
 int LoadJedFile(const std::string& fileName, const FileDevice& dev, std::uint32_t& fileChecksum,

@@ -48,17 +48,17 @@ bool BufferImage::Apply(const StagedImage& image) {
         FillBuf(0, static_cast<std::uint32_t>(BufPageCnt) * kBufPageSize - 1, DefaultBufValue) != 1)
         return false;
     bool ok = true;
-    image.ForEachPiece([&ok](std::uint32_t address, std::span<const std::uint8_t> value,
-                             std::span<const std::uint8_t> mask) {
-        if (!ok || !(ok = SelectPage(address))) return;
-        std::uint8_t* p = Buffer8 + (address & 0xFFFF);
-        if (mask.empty()) {
-            std::memcpy(p, value.data(), value.size());
-        } else {
-            for (std::size_t i = 0; i < value.size(); ++i)
-                p[i] = static_cast<std::uint8_t>((p[i] & ~mask[i]) | value[i]);
-        }
-    });
+    image.ForEachPiece(
+        [&ok](std::uint32_t address, std::span<const std::uint8_t> value, std::span<const std::uint8_t> mask) {
+            if (!ok || !(ok = SelectPage(address))) return;
+            std::uint8_t* p = Buffer8 + (address & 0xFFFF);
+            if (mask.empty()) {
+                std::memcpy(p, value.data(), value.size());
+            } else {
+                for (std::size_t i = 0; i < value.size(); ++i)
+                    p[i] = static_cast<std::uint8_t>((p[i] & ~mask[i]) | value[i]);
+            }
+        });
     // Write the window back so that whole-image work sees the new data.
     return SetBufPage(0) == 1 && ok;
 }
@@ -73,8 +73,7 @@ int LoadHexFileAuto(const std::string& fileName, std::uint32_t fileOffset, std::
     return LoadHexImage(fileName, fileOffset, bufStart, true, buffer);
 }
 
-int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind,
-               const FileDevice& dev) {
+int SaveBufHex(const std::string& fileName, std::uint32_t start, std::uint32_t end, int kind, const FileDevice& dev) {
     BufferImage buffer;
     return SaveHexImage(fileName, buffer, start, end, kind, dev);
 }

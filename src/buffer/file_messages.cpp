@@ -7,9 +7,12 @@ namespace fennick {
 
 std::string_view FileMsgText(int number) {
     switch (number) {
-        case kMsgUnableToOpenFile: return buffer_texts::Msg(buffer_texts::kMsgUnableToOpen);
-        case kMsgFileTypeInvalid: return "File type invalid.";
-        default: return "";
+        case kMsgUnableToOpenFile:
+            return buffer_texts::Msg(buffer_texts::kMsgUnableToOpen);
+        case kMsgFileTypeInvalid:
+            return "File type invalid.";
+        default:
+            return "";
     }
 }
 

@@ -22,7 +22,7 @@ bool TextFileOut::Open(const std::string& path) {
     path_ = path;
     tempPath_.clear();
     std::string target = path;
-    struct stat st{};
+    struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or pipe: there is nothing to put in place.

@@ -72,8 +72,10 @@ public:
     }
     // Copies between JEDEC fuse n and physical fuse phys in the call's direction.
     void Copy(bool toPhysical, std::uint32_t jedec, std::uint32_t phys) {
-        if (toPhysical) Set(phys, Get(jedec));
-        else Set(jedec, Get(phys));
+        if (toPhysical)
+            Set(phys, Get(jedec));
+        else
+            Set(jedec, Get(phys));
     }
 
 private:
@@ -111,8 +113,10 @@ void ConvertGalFuses(std::span<std::uint8_t> fuseMap, int direction, int mode, b
     for (int group = 0; group < 3; ++group) {
         for (int i = 0; i < kArchGroupSize[group]; ++i, ++k) {
             const std::uint32_t n = g.archBase[group] + static_cast<std::uint32_t>(i);
-            if (arch[k] == '2') f.Copy(toPhysical, n, n + kGalPhysicalBase);
-            else if (toPhysical) f.Set(n + kGalPhysicalBase, arch[k] == '1');
+            if (arch[k] == '2')
+                f.Copy(toPhysical, n, n + kGalPhysicalBase);
+            else if (toPhysical)
+                f.Set(n + kGalPhysicalBase, arch[k] == '1');
         }
     }
     for (int r = 0; r < 8; ++r)
@@ -127,27 +131,59 @@ void ConvertGalFuses(std::span<std::uint8_t> fuseMap, int direction, int mode, b
 void GalLogSignature(int algorithmCode, int deviceCode, int manufacturerId) {
     const char* device = "Unknown";
     switch (deviceCode) {
-        case 0: device = "GAL16V8"; break;
-        case 26: device = "GAL16V8A/B"; break;
-        case 32: device = "GAL20V8"; break;
-        case 58: device = "GAL20V8A/B"; break;
-        case 64: device = "GAL6001"; break;
-        case 65: device = "GAL6001B"; break;
-        case 68: device = "GAL6002B"; break;
+        case 0:
+            device = "GAL16V8";
+            break;
+        case 26:
+            device = "GAL16V8A/B";
+            break;
+        case 32:
+            device = "GAL20V8";
+            break;
+        case 58:
+            device = "GAL20V8A/B";
+            break;
+        case 64:
+            device = "GAL6001";
+            break;
+        case 65:
+            device = "GAL6001B";
+            break;
+        case 68:
+            device = "GAL6002B";
+            break;
         case 72:
-        case 73: device = "GAL22V10/B"; break;
-        case 80: device = "GAL18V10/B"; break;
-        case 88: device = "GAL26CV12/B"; break;
-        case 96: device = "GAL20RA10/B"; break;
-        case 101: device = "GAL20XV10/B"; break;
-        default: break;
+        case 73:
+            device = "GAL22V10/B";
+            break;
+        case 80:
+            device = "GAL18V10/B";
+            break;
+        case 88:
+            device = "GAL26CV12/B";
+            break;
+        case 96:
+            device = "GAL20RA10/B";
+            break;
+        case 101:
+            device = "GAL20XV10/B";
+            break;
+        default:
+            break;
     }
     const char* maker = "Unknown";
     switch (manufacturerId) {
-        case 32: maker = "SGS Thomson"; break;
-        case 143: maker = "National Semiconductor"; break;
-        case 161: maker = "LATTICE"; break;
-        default: break;
+        case 32:
+            maker = "SGS Thomson";
+            break;
+        case 143:
+            maker = "National Semiconductor";
+            break;
+        case 161:
+            maker = "LATTICE";
+            break;
+        default:
+            break;
     }
     DbgPrintf("Algorithm Code: %02X", algorithmCode);
     DbgPrintf("Device Code: %s(%02Xh)", device, deviceCode);

@@ -80,13 +80,19 @@ int LoadHexImage(const std::string& path, std::uint32_t fileOffset, std::uint32_
     options.detect = detect;
     HexReadResult r = ReadHexFile(path, options);
     switch (r.status) {
-        case HexReadStatus::CannotOpen: LogFileMsg(kMsgUnableToOpenFile); return kFailure;
-        case HexReadStatus::ReadError: LogPrintfRed("%s %s", std::string(kTxtFileReadError), r.error); return kFailure;
+        case HexReadStatus::CannotOpen:
+            LogFileMsg(kMsgUnableToOpenFile);
+            return kFailure;
+        case HexReadStatus::ReadError:
+            LogPrintfRed("%s %s", std::string(kTxtFileReadError), r.error);
+            return kFailure;
         case HexReadStatus::TooLarge:
             if (!detect) LogPrintfRed("%s", std::string(kTxtFileTooLarge));
             return kFailure;
-        case HexReadStatus::GaveUp: return kFailure;
-        case HexReadStatus::Ok: break;
+        case HexReadStatus::GaveUp:
+            return kFailure;
+        case HexReadStatus::Ok:
+            break;
     }
     if (r.loaded == 0) {
         if (detect) return kFailure;
@@ -134,7 +140,7 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
         std::span<const std::uint8_t> avail = pages.At(a, last);
         std::size_t n = std::min<std::size_t>(kBytesPerRecord, avail.size());
         auto bytes = avail.first(n);
-        std::size_t len = kind == kIntel       ? FormatIntelData(line, a, bytes)
+        std::size_t len = kind == kIntel      ? FormatIntelData(line, a, bytes)
                           : kind == kMotorola ? FormatSRecord3(line, a, bytes)
                                               : FormatTekRecord(line, a, bytes);
         out.Write(line, len);

@@ -59,11 +59,20 @@ public:
             r.status = LineStatus::Skipped;
         } else if (line.size() >= 2 && IsHexDigit(line[1])) {
             switch (line[0]) {
-                case ':': r = ParseIntelLine(line, state_); break;
-                case 'S': r = ParseMotoLine(line, state_); break;
-                case '/': r = ParseTekLine(line, state_); break;
-                case '$': r = ParseAscHexLine(line, state_); break;
-                default: break;
+                case ':':
+                    r = ParseIntelLine(line, state_);
+                    break;
+                case 'S':
+                    r = ParseMotoLine(line, state_);
+                    break;
+                case '/':
+                    r = ParseTekLine(line, state_);
+                    break;
+                case '$':
+                    r = ParseAscHexLine(line, state_);
+                    break;
+                default:
+                    break;
             }
         }
         if (r.badSum) result_.badSums.Add(lineNo);
@@ -72,7 +81,7 @@ public:
         if ((r.status == LineStatus::Stored || r.status == LineStatus::Skipped) && result_.format == HexFormat::None)
             result_.format = r.decides;
         if (!options_.detect) return true;
-        if (r.status == LineStatus::Bad || r.status == LineStatus::OutOfRange) {
+        if (r.status == LineStatus::Bad || r.status == LineStatus::OutOfRange || r.status == LineStatus::BelowOffset) {
             if (result_.badLines.count < kTraceBadLines) DbgPrintf("HexErr Line: %d", lineNo);
         }
         if (result_.badLines.count > kHexGiveUpBadLines) {
@@ -112,7 +121,7 @@ private:
 HexReadResult ReadHexFile(const std::string& path, const HexReadOptions& options) {
     HexReadResult result;
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st{};
+    struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
         result.status = HexReadStatus::CannotOpen;
         return result;
@@ -168,27 +177,34 @@ HexReadResult ReadHexFile(const std::string& path, const HexReadOptions& options
 
 const char* HexFormatText(HexFormat format) {
     switch (format) {
-        case HexFormat::Intel: return "File Type: Intel Hex";
-        case HexFormat::S19: return "File Type: Motorola S19";
-        case HexFormat::S28: return "File Type: Motorola S28";
-        case HexFormat::S37: return "File Type: Motorola S37";
-        case HexFormat::Tektronix: return "File Type: Tektronix Hex";
-        case HexFormat::AsciiHex: return "File Type: ASCII Hex";
-        case HexFormat::None: break;
+        case HexFormat::Intel:
+            return "File Type: Intel Hex";
+        case HexFormat::S19:
+            return "File Type: Motorola S19";
+        case HexFormat::S28:
+            return "File Type: Motorola S28";
+        case HexFormat::S37:
+            return "File Type: Motorola S37";
+        case HexFormat::Tektronix:
+            return "File Type: Tektronix Hex";
+        case HexFormat::AsciiHex:
+            return "File Type: ASCII Hex";
+        case HexFormat::None:
+            break;
     }
     return "";
 }
 
 void LogHexLineTallies(const HexReadResult& r) {
     if (r.badSums.count)
-        LogPrintfRed("%d record(s) with a wrong checksum were loaded as read, the first in line %d.",
-                     r.badSums.count, r.badSums.firstLine);
+        LogPrintfRed("%d record(s) with a wrong checksum were loaded as read, the first in line %d.", r.badSums.count,
+                     r.badSums.firstLine);
     if (r.badLines.count)
-        LogPrintfRed("%d line(s) are no valid hex records and were skipped, the first is line %d.",
-                     r.badLines.count, r.badLines.firstLine);
+        LogPrintfRed("%d line(s) are no valid hex records and were skipped, the first is line %d.", r.badLines.count,
+                     r.badLines.firstLine);
     if (r.outOfRange.count)
-        LogPrintfRed("%d record(s) lie outside the buffer and were skipped, the first in line %d.",
-                     r.outOfRange.count, r.outOfRange.firstLine);
+        LogPrintfRed("%d record(s) lie outside the buffer and were skipped, the first in line %d.", r.outOfRange.count,
+                     r.outOfRange.firstLine);
 }
 
 }  // namespace fennick

@@ -32,15 +32,16 @@ struct HexReadState {
 };
 
 enum class LineStatus {
-    Stored,      // a record that was taken (data or an address record)
-    Skipped,     // a record or mark without effect
-    Bad,         // not a well-formed record
-    OutOfRange,  // a data record whose address lies outside the buffer
+    Stored,       // a record that was taken (data or an address record)
+    Skipped,      // a record or mark without effect
+    Bad,          // not a well-formed record
+    OutOfRange,   // a data record whose address lies outside the buffer
+    BelowOffset,  // a data record before the file offset: left out on purpose
 };
 
 struct LineResult {
     LineStatus status = LineStatus::Bad;
-    bool badSum = false;              // the record's checksum does not match
+    bool badSum = false;                  // the record's checksum does not match
     HexFormat decides = HexFormat::None;  // the format this line shows the file to be
 };
 
@@ -51,8 +52,8 @@ LineResult ParseMotoLine(std::string_view line, HexReadState& st);
 LineResult ParseTekLine(std::string_view line, HexReadState& st);
 LineResult ParseAscHexLine(std::string_view line, HexReadState& st);
 
-// Stores count decoded bytes at the target when it lies in the buffer.
-LineStatus StoreRecord(HexReadState& st, std::uint32_t target, std::span<const std::uint8_t> bytes,
+// Stores the bytes of a record at its target when that lies in the buffer.
+LineStatus StoreRecord(HexReadState& st, std::uint32_t recordAddress, std::span<const std::uint8_t> bytes,
                        bool raisesHighest);
 
 // Record formatters: each writes one complete line (with CR LF) into out,

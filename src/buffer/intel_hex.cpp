@@ -12,9 +12,10 @@ constexpr std::size_t kHeadDigits = 9;  // ':' count(2) address(4) type(2)
 
 }  // namespace
 
-LineStatus StoreRecord(HexReadState& st, std::uint32_t target, std::span<const std::uint8_t> bytes,
+LineStatus StoreRecord(HexReadState& st, std::uint32_t recordAddress, std::span<const std::uint8_t> bytes,
                        bool raisesHighest) {
-    if (target > kHexAddrLimit) return LineStatus::OutOfRange;
+    const std::uint32_t target = st.Target(recordAddress);
+    if (target > kHexAddrLimit) return recordAddress < st.fileOffset ? LineStatus::BelowOffset : LineStatus::OutOfRange;
     if (bytes.empty()) return LineStatus::Stored;
     st.image->PutBytes(target, bytes);
     st.loaded += bytes.size();
@@ -50,7 +51,7 @@ LineResult ParseIntelLine(std::string_view line, HexReadState& st) {
                 r.status = LineStatus::Stored;
                 return r;
             }
-            r.status = StoreRecord(st, st.Target(address + st.base), data, true);
+            r.status = StoreRecord(st, address + st.base, data, true);
             return r;
         case '2':  // extended segment address: paragraph number
         case '4':  // extended linear address: upper 16 bits

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "buffer/algo_file_traits.h"
+#include "buffer/device_buffer.h"
 #include "buffer/file_messages.h"
 #include "buffer/file_out.h"
 #include "buffer/hex_text.h"
-#include "buffer/device_buffer.h"
 #include "core/log.h"
-#include "core/result.h"
 #include "core/program_state.h"
+#include "core/result.h"
 #include "platform/file_io.h"
 
 namespace fennick {
@@ -74,8 +74,10 @@ bool ReadLField(std::string_view f, std::uint32_t n, std::vector<std::uint8_t>& 
 bool ReadFieldDigits(std::string_view f, std::string& digits) {
     digits.clear();
     for (std::size_t i = 1; i < f.size(); ++i) {
-        if (f[i] == '0' || f[i] == '1') digits.push_back(f[i]);
-        else if (!IsSpace(f[i])) return false;
+        if (f[i] == '0' || f[i] == '1')
+            digits.push_back(f[i]);
+        else if (!IsSpace(f[i]))
+            return false;
     }
     return true;
 }

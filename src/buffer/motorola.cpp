@@ -10,17 +10,26 @@ LineResult ParseMotoLine(std::string_view line, HexReadState& st) {
     if (line.size() < 2) return r;
     int addrBytes = 0;
     switch (line[1]) {
-        case '1': addrBytes = 2; break;
-        case '2': addrBytes = 3; break;
-        case '3': addrBytes = 4; break;
+        case '1':
+            addrBytes = 2;
+            break;
+        case '2':
+            addrBytes = 3;
+            break;
+        case '3':
+            addrBytes = 4;
+            break;
         // Header, record count and start address records carry no data.
         case '0':
         case '5':
         case '6':
         case '7':
         case '8':
-        case '9': r.status = LineStatus::Skipped; return r;
-        default: return r;
+        case '9':
+            r.status = LineStatus::Skipped;
+            return r;
+        default:
+            return r;
     }
     std::uint32_t count = 0;
     if (line.size() < 4 || !ParseHexNumber(line.data() + 2, 2, count)) return r;
@@ -35,7 +44,7 @@ LineResult ParseMotoLine(std::string_view line, HexReadState& st) {
     for (int i = 0; i < addrBytes; ++i) address = (address << 8) | bytes[1 + i];
     r.decides = addrBytes == 2 ? HexFormat::S19 : addrBytes == 3 ? HexFormat::S28 : HexFormat::S37;
     const std::span<const std::uint8_t> data(bytes + 1 + addrBytes, count - addrBytes - 1);
-    r.status = StoreRecord(st, st.Target(address), data, true);
+    r.status = StoreRecord(st, address, data, true);
     return r;
 }
 

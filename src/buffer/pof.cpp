@@ -155,9 +155,15 @@ int LoadPofImage(const std::string& path, ImageTarget& target) {
         switch (tag) {
             case kTagCreator:
             case kTagDevice:
-            case kTagComment: LogPofText(r, at, len); break;
-            case kTagBlock: pr = ReadBlock(r, at, len, image); break;
-            case kTagFuses: pr = ReadFuses(r, at, len, image); break;
+            case kTagComment:
+                LogPofText(r, at, len);
+                break;
+            case kTagBlock:
+                pr = ReadBlock(r, at, len, image);
+                break;
+            case kTagFuses:
+                pr = ReadFuses(r, at, len, image);
+                break;
             case kTagCrc:
                 if (len < 2) {
                     pr = PacketResult::Truncated;
@@ -166,7 +172,8 @@ int LoadPofImage(const std::string& path, ImageTarget& target) {
                 DbgPrintf("Pof2Jed() CRCvalue:%04X", r.U16(at));
                 ended = true;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (pr == PacketResult::Truncated) break;
         if (pr == PacketResult::OutOfRange) {

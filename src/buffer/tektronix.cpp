@@ -18,8 +18,8 @@ unsigned NibbleSum(const char* p, std::size_t n) {
 LineResult ParseTekLine(std::string_view line, HexReadState& st) {
     LineResult r;
     std::uint32_t address = 0, count = 0, headSum = 0;
-    if (line.size() < 9 || !ParseHexNumber(line.data() + 1, 4, address) ||
-        !ParseHexNumber(line.data() + 5, 2, count) || !ParseHexNumber(line.data() + 7, 2, headSum))
+    if (line.size() < 9 || !ParseHexNumber(line.data() + 1, 4, address) || !ParseHexNumber(line.data() + 5, 2, count) ||
+        !ParseHexNumber(line.data() + 7, 2, headSum))
         return r;
     const std::size_t need = 9 + 2 * count + (count ? 2 : 0);
     if (line.size() < need) return r;
@@ -34,7 +34,7 @@ LineResult ParseTekLine(std::string_view line, HexReadState& st) {
     }
     r.badSum = !sumOk;
     r.decides = HexFormat::Tektronix;
-    r.status = StoreRecord(st, st.Target(address), std::span<const std::uint8_t>(bytes, count), true);
+    r.status = StoreRecord(st, address, std::span<const std::uint8_t>(bytes, count), true);
     return r;
 }
 

@@ -45,7 +45,10 @@ TEST_F(HexReader, LoadOffsetsShiftRecordsAndDropThoseBelowTheOffset) {
     ASSERT_EQ(Load(":0280100011223B\n:02001000AABB89\n", false, 0x8000, 0), 1);
     EXPECT_EQ(At(0x10, 2), (std::vector<std::uint8_t>{0x11, 0x22}));
     EXPECT_TRUE(ui.LogHas("2 (2h) byte(s) loaded."));
-    EXPECT_TRUE(ui.LogHas("1 record(s) lie outside the buffer and were skipped, the first in line 2."));
+    EXPECT_EQ(RedLines(), 0);
+    // Past the top of the buffer is another matter.
+    ASSERT_EQ(Load(":0400100001020304E2\n:020000040FFFEC\n:04FF0000AABBCCDDEF\n", false, 0, 0), 1);
+    EXPECT_TRUE(ui.LogHas("1 record(s) lie outside the buffer and were skipped, the first in line 3."));
 }
 
 TEST_F(HexReader, DetectionNamesTheFormat) {

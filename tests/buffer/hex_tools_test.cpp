@@ -1,10 +1,9 @@
 // Our hex files against two independent converters: what we write they read
 // to the same binary, and what they write we read to the same binary.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fmt/format.h>
-
 #include <random>
 
 #include "buffer/hex_files.h"
@@ -33,8 +32,7 @@ constexpr Format kFormats[] = {
     {"srec/objcopy", 2, "objcopy", "objcopy -I srec -O binary {} {}", "objcopy -I binary -O srec {} {}"},
     {"intel/srec_cat", 1, "srec_cat", "srec_cat {} -intel -o {} -binary", "srec_cat {} -binary -o {} -intel"},
     {"srec/srec_cat", 2, "srec_cat", "srec_cat {} -motorola -o {} -binary", "srec_cat {} -binary -o {} -motorola"},
-    {"tek/srec_cat", 3, "srec_cat", "srec_cat {} -tektronix -o {} -binary",
-     "srec_cat {} -binary -o {} -tektronix"},
+    {"tek/srec_cat", 3, "srec_cat", "srec_cat {} -tektronix -o {} -binary", "srec_cat {} -binary -o {} -tektronix"},
 };
 
 class HexTools : public DataFileTest {

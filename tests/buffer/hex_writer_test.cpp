@@ -15,7 +15,8 @@ using test::DataFileTest;
 class HexWriter : public DataFileTest {
 protected:
     HexWriter() {
-        for (std::size_t i = 0; i < source.bytes.size(); ++i) source.bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 16));
+        for (std::size_t i = 0; i < source.bytes.size(); ++i)
+            source.bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 16));
     }
     std::vector<std::string> Save(std::uint32_t start, std::uint32_t end, int kind, const FileDevice& dev = {}) {
         std::string path = dir.File("out.hex");

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
 #include <fmt/printf.h>
+#include <gtest/gtest.h>
 
 #include "buffer/gal_fuse_map.h"
 #include "buffer/image_io.h"
@@ -42,7 +41,9 @@ protected:
 };
 
 TEST_F(Jedec, DefaultStateAndLFields) {
-    ASSERT_EQ(Load("\x02\nheader*\nQF100*\nF1*\nL0000 0101*\nC1234*\n\x03" "0000"), 1);
+    ASSERT_EQ(Load("\x02\nheader*\nQF100*\nF1*\nL0000 0101*\nC1234*\n\x03"
+                   "0000"),
+              1);
     for (std::uint32_t n = 0; n < 100; ++n) EXPECT_EQ(Fuse(image, n), n != 0 && n != 2) << n;
     EXPECT_EQ(blown, 98u);
     EXPECT_EQ(checksum, 0x1234u);
@@ -102,7 +103,9 @@ TEST_F(Jedec, ChecksumIsTheFreshByteSumOfTheFuseMap) {
     std::uint32_t expect = 12 * 0xFF + 0x0F;
     auto lines = Lines(Save());
     EXPECT_EQ(lines[12], fmt::sprintf("C%04X*", expect));
-    EXPECT_EQ(lines.back(), "\x03" "0000");
+    EXPECT_EQ(lines.back(),
+              "\x03"
+              "0000");
 }
 
 TEST_F(Jedec, ExtraFieldsRoundTripAndAreBounded) {
@@ -294,10 +297,10 @@ TEST(GalFuseMap, Mode1FixesUnusedCellsAndArchitectureFuses) {
     std::vector<std::uint8_t> map(kGalFuseBytes, 0);
     ConvertGalFuses(map, 1, 1, true, 2194);
     auto phys = [&](std::uint32_t n) { return (map[(n + 10000) / 8] >> ((n + 10000) % 8)) & 1; };
-    EXPECT_EQ(phys(6), 1);  // column 6 is unused in the 20-pin mode-1 mask
+    EXPECT_EQ(phys(6), 1);           // column 6 is unused in the 20-pin mode-1 mask
     EXPECT_EQ(phys(32 * 2 + 6), 0);  // row 2 is absent
-    EXPECT_EQ(phys(2048), 1);  // architecture code 1
-    EXPECT_EQ(phys(2128), 1);  // row-mask bit 0 of byte 5 (0x03)
+    EXPECT_EQ(phys(2048), 1);        // architecture code 1
+    EXPECT_EQ(phys(2128), 1);        // row-mask bit 0 of byte 5 (0x03)
     EXPECT_EQ(phys(2130), 0);
 }
 
