@@ -1,21 +1,11 @@
 #include "buffer/file_messages.h"
 
-#include "buffer/buffer_texts.h"
-#include "core/log.h"
+#include "core/messages.h"
 
 namespace fennick {
 
-std::string_view FileMsgText(int number) {
-    switch (number) {
-        case kMsgUnableToOpenFile:
-            return buffer_texts::Msg(buffer_texts::kMsgUnableToOpen);
-        case kMsgFileTypeInvalid:
-            return "File type invalid.";
-        default:
-            return "";
-    }
-}
+std::string FileMsgText(int number) { return MsgText(number); }
 
-void LogFileMsg(int number) { LogLine(FileMsgText(number)); }
+void LogFileMsg(int number) { LogMsgNo(number); }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 // the program's message table; the rest are this module's own.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace fennick {
@@ -9,8 +10,8 @@ namespace fennick {
 inline constexpr int kMsgUnableToOpenFile = 306;
 inline constexpr int kMsgFileTypeInvalid = 307;
 
-// The English text of a numbered message used here.
-std::string_view FileMsgText(int number);
+// A numbered message in the current language.
+std::string FileMsgText(int number);
 // Logs a numbered message as one main-log line.
 void LogFileMsg(int number);
 

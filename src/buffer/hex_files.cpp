@@ -8,7 +8,7 @@
 #include "buffer/file_out.h"
 #include "buffer/hex_reader.h"
 #include "buffer/hex_records.h"
-#include "core/frontend.h"
+#include "core/progress.h"
 #include "core/log.h"
 #include "core/result.h"
 
@@ -53,7 +53,7 @@ public:
     explicit SaveProgress(std::uint64_t total) : step_(total / 98 + 1) {}
     void At(std::uint64_t done) {
         int p = static_cast<int>(done / step_);
-        if (p != last_) Ui().SetProgress(last_ = p);
+        if (p != last_) ShowProgress(last_ = p);
     }
 
 private:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "buffer/hex_text.h"
-#include "core/frontend.h"
+#include "core/progress.h"
 #include "core/log.h"
 
 namespace fennick {
@@ -108,7 +108,7 @@ public:
     explicit Progress(std::uint64_t total) : step_(total / 90 + 1) {}
     void At(std::uint64_t done) {
         int p = static_cast<int>(done / step_);
-        if (p != last_) Ui().SetProgress(last_ = p);
+        if (p != last_) ShowProgress(last_ = p);
     }
 
 private:

@@ -136,7 +136,7 @@ TEST_F(HexReader, AutoDetectTracesBadLinesAndTotals) {
 TEST_F(HexReader, MissingFileIsReported) {
     EXPECT_EQ(LoadHexImage(dir.File("none.hex"), 0, 0, false, image), -1);
     EXPECT_EQ(LoadHexImage(dir.path(), 0, 0, true, image), -1);
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"Unable to open file.", "Unable to open file."}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"-Unable to open file.", "-Unable to open file."}));
     EXPECT_EQ(image.applied, 0);
 }
 

@@ -52,7 +52,7 @@ TEST_F(Jedec, DefaultStateAndLFields) {
 TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_EQ(Load("\x02 header*QF100*F0*C0000*\x03"), -1);
     EXPECT_EQ(Load("\x02 header*L12A4 0101*\x03"), -1);  // a letter in the fuse number
-    EXPECT_EQ(ui.log, (std::vector<std::string>{"File type invalid.", "File type invalid."}));
+    EXPECT_EQ(ui.log, (std::vector<std::string>{"-File type invalid.", "-File type invalid."}));
     EXPECT_EQ(image.applied, 0);
     EXPECT_EQ(LoadJedImage(dir.File("none.jed"), dev, image, checksum, blown), -1);
     EXPECT_TRUE(ui.LogHas("Unable to open file."));
