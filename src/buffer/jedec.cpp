@@ -88,6 +88,17 @@ bool ReadCField(std::string_view f, std::uint32_t& value) {
     return f.size() >= 5 && f.size() <= 6 && ParseHexNumber(f.data() + 1, 4, value);
 }
 
+// A file without its end mark whose last field has no closing '*' was cut
+// short.
+bool CutShort(std::string_view text) {
+    if (text.find(kEtx) != std::string_view::npos) return false;
+    std::size_t star = text.rfind('*');
+    std::string_view tail = star == std::string_view::npos ? text : text.substr(star + 1);
+    for (char c : tail)
+        if (!IsSpace(c)) return true;
+    return false;
+}
+
 std::optional<std::vector<std::uint8_t>> ReadJedText(const std::string& path, bool quiet) {
     if (auto size = FileSize(path); size && *size > kMaxJedFileSize) {
         if (!quiet) LogPrintfRed("%s", std::string(kTxtFileTooLarge));
@@ -185,6 +196,10 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
     });
     if (!haveL) {
         LogFileMsg(kMsgFileTypeInvalid);
+        return kFailure;
+    }
+    if (CutShort(text)) {
+        LogPrintfRed("%s", std::string(kTxtFileTruncated));
         return kFailure;
     }
 

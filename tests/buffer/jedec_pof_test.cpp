@@ -56,6 +56,10 @@ TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_EQ(image.applied, 0);
     EXPECT_EQ(LoadJedImage(dir.File("none.jed"), dev, image, checksum, blown), -1);
     EXPECT_TRUE(ui.LogHas("Unable to open file."));
+    EXPECT_EQ(Load("\x02 header*QF100*L0 0101*\nL0032 01"), -1);
+    EXPECT_TRUE(ui.LogHas("File is truncated."));
+    EXPECT_EQ(image.applied, 0);
+    EXPECT_EQ(Load("header*QF100*L0 0101*\n"), 1);  // no frame marks, but complete
 }
 
 TEST_F(Jedec, SaveWritesRowsAndReadsBack) {
@@ -270,25 +274,32 @@ TEST_F(Pof, DamagedFilesAreRefusedAndLeaveTheImage) {
     EXPECT_EQ(image.bytes[7], 0x11);
 }
 
-TEST(GalFuseMap, TranslationThereAndBackRestoresTheJedecMap) {
+TEST(GalFuseMap, TranslationThereAndBackKeepsEveryFuseThatCounts) {
+    // Whatever the JEDEC map holds, translating it back and forth again gives
+    // the same physical image: every JEDEC fuse the mode uses comes back.
+    constexpr std::size_t kJedecBytes = 2800 / 8;
+    auto physical = [](const std::vector<std::uint8_t>& map) {
+        return std::vector<std::uint8_t>(map.begin() + kGalPhysicalBase / 8, map.end());
+    };
     for (bool pins20 : {true, false}) {
         for (int mode = 0; mode <= 21; ++mode) {
             SCOPED_TRACE(fmt::format("pins20={} mode={}", pins20, mode));
             std::vector<std::uint8_t> map(kGalFuseBytes);
-            for (std::size_t i = 0; i < 2800 / 8; ++i) map[i] = static_cast<std::uint8_t>(i * 113 + 7);
-            const std::vector<std::uint8_t> jedec(map.begin(), map.begin() + 2800 / 8);
+            for (std::size_t i = 0; i < kJedecBytes; ++i) map[i] = static_cast<std::uint8_t>(i * 113 + 7);
             ConvertGalFuses(map, 1, mode, pins20, 2194);
-            for (std::size_t i = 0; i < 2800 / 8; ++i) map[i] = 0;
+            const auto phys = physical(map);
+            std::fill_n(map.begin(), kJedecBytes, 0);
             ConvertGalFuses(map, 2, mode, pins20, 2194);
-            // Mode 0 copies the map one to one; the others bring back at
-            // least the signature.
-            const std::uint32_t sig = pins20 ? 2056 : 2568;
-            if (mode == 0) {
-                EXPECT_TRUE(std::equal(jedec.begin(), jedec.begin() + 2194 / 8, map.begin()));
-                continue;
-            }
-            for (std::uint32_t s = sig; s < sig + 64; ++s)
-                ASSERT_EQ((map[s / 8] >> (s % 8)) & 1, (jedec[s / 8] >> (s % 8)) & 1) << s;
+            std::vector<std::uint8_t> again(map.begin(), map.begin() + kJedecBytes);
+            again.resize(kGalFuseBytes);
+            ConvertGalFuses(again, 1, mode, pins20, 2194);
+            EXPECT_EQ(physical(again), phys);
+
+            std::vector<std::uint8_t> ones(kGalFuseBytes), zeros(kGalFuseBytes);
+            std::fill_n(ones.begin(), kJedecBytes, 0xFF);
+            ConvertGalFuses(ones, 1, mode, pins20, 2194);
+            ConvertGalFuses(zeros, 1, mode, pins20, 2194);
+            EXPECT_NE(physical(ones), physical(zeros));
         }
     }
 }
