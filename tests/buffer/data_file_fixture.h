@@ -1,4 +1,4 @@
-// Helpers of the data-file tests: files in a fresh folder, a recording
+// Shared set-up of the data-file tests: files in a fresh folder, a recording
 // frontend, and the built-in per-algorithm rows only.
 #pragma once
 
