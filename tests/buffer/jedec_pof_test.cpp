@@ -49,6 +49,28 @@ TEST_F(Jedec, DefaultStateAndLFields) {
     EXPECT_EQ(checksum, 0x1234u);
 }
 
+TEST_F(Jedec, ChecksumFieldEndsAtItsStarOrItsLine) {
+    struct Case {
+        const char* tail;
+        std::uint32_t checksum;
+    } cases[] = {
+        {"C1234*\n\x03", 0x1234}, {"C1234\r\n\x03", 0x1234}, {"C1234\n", 0x1234},           {"C12345*\x03", 0x1234},
+        {"C123*\x03", 0},         {"C1234 5 6*\x03", 0},     {"CABCD\r\nV1 0101*", 0xABCD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        ASSERT_EQ(Load(std::string("\x02*QF100*L0 0101*\n") + c.tail), 1) << ui.LogText();
+        EXPECT_EQ(checksum, c.checksum);
+    }
+    // The vector after the checksum's line is read too.
+    EXPECT_EQ(VectorBuf, "0101");
+}
+
+TEST_F(Jedec, VectorsBeginAFieldOrALine) {
+    ASSERT_EQ(Load("\x02*QF100*L0 0101*\nV0001 01HL\r\nV0002 10LH*\nN Vx 1111*\nV3 LLHH\n\x03"), 1);
+    EXPECT_EQ(VectorBuf, "01HL10LHLLHH");
+}
+
 TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_EQ(Load("\x02 header*QF100*F0*C0000*\x03"), -1);
     EXPECT_EQ(Load("\x02 header*L12A4 0101*\x03"), -1);  // a letter in the fuse number
