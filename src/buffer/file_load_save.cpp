@@ -44,6 +44,14 @@ std::uint8_t BufferImage::ReadByte(std::uint32_t address) {
 }
 
 bool BufferImage::Apply(const StagedImage& image) {
+    // The pages that the image reaches are added first, so that a swap file
+    // that cannot grow fails the load before anything has changed.
+    std::uint64_t top = 0;
+    for (const StagedImage::Run& r : image.Runs())
+        if (r.length) top = std::max(top, std::uint64_t{r.address} + r.length - 1);
+    if (!image.Empty() && (top >> 16) >= static_cast<std::uint64_t>(BufPageCnt) &&
+        (top > 0xFFFFFFFFu || SetBufPage(static_cast<std::uint32_t>(top)) != 1))
+        return false;
     if (svBufClearBeforeLoad.Get() != 0 &&
         FillBuf(0, static_cast<std::uint32_t>(BufPageCnt) * kBufPageSize - 1, DefaultBufValue) != 1)
         return false;
