@@ -120,7 +120,8 @@ int SavePofFile(const std::string& fileName, const FileDevice& dev) {
 }
 
 void GalFuseMapConvert(int direction, const FileDevice& dev) {
-    SetBufPage(0);
+    // The fuse map lies in page 0; a window that cannot move there is left alone.
+    if (SetBufPage(0) != 1) return;
     ConvertGalFuses(std::span(Buffer8, kBufWindowSize), direction, dev.subAlgo1, dev.pinCount == kPins20, dev.size);
 }
 

@@ -1,6 +1,7 @@
 #include "buffer/jedec.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "buffer/algo_file_traits.h"
@@ -249,8 +250,9 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
             if (fuse < kFuseMapLimit) image.PutBit(static_cast<std::uint32_t>(fuse), true);
         }
     }
-    VectorBuf = ReadJedVectors(text, dev.pinCount);
+    std::string vectors = ReadJedVectors(text, dev.pinCount);
     if (!target.Apply(image)) return kFailure;
+    VectorBuf = std::move(vectors);
     if (dev.fuseMap) blowCount = CountBlownFusesIn(target, dev.size);
     return kSuccess;
 }

@@ -82,6 +82,14 @@ TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_TRUE(ui.LogHas("File is truncated."));
     EXPECT_EQ(image.applied, 0);
     EXPECT_EQ(Load("header*QF100*L0 0101*\n"), 1);  // no frame marks, but complete
+
+    // A target that cannot take the map keeps the vectors of the last load too.
+    struct Refusing : FlatImage {
+        bool Apply(const StagedImage&) override { return false; }
+    } refusing;
+    VectorBuf = "0000";
+    EXPECT_EQ(LoadJedImage(Write("v.jed", "\x02*QF100*L0 0101*V1 1111*\x03"), dev, refusing, checksum, blown), -1);
+    EXPECT_EQ(VectorBuf, "0000");
 }
 
 TEST_F(Jedec, SaveWritesRowsAndReadsBack) {
