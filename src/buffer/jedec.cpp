@@ -84,7 +84,8 @@ bool ReadLField(std::string_view f, std::uint32_t n, std::vector<std::uint8_t>& 
     return true;
 }
 
-// The digits of an E or U field; false when another character is in it.
+// The digits of an E or U field up to the first character that is neither a
+// digit nor a blank; false when there is such a character.
 bool ReadFieldDigits(std::string_view f, std::string& digits) {
     digits.clear();
     for (std::size_t i = 1; i < f.size(); ++i) {
@@ -216,10 +217,13 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
             haveC = ReadCField(f, fileChecksum);
         } else if (afterQf) {
             for (std::size_t k = 0; k < fields.size(); ++k) {
-                if (f[0] != fields[k].letter || !ReadFieldDigits(f, digits)) continue;
+                if (f[0] != fields[k].letter) continue;
+                // A stray character ends the field: the fuses before it are
+                // set, but the field does not count as read.
+                const bool whole = ReadFieldDigits(f, digits);
                 // Digits past the field's length have no fuse to go to.
                 if (digits.size() > fields[k].count) digits.resize(fields[k].count);
-                if (!digits.empty()) fieldHasDigit[k] = true;
+                if (whole && !digits.empty()) fieldHasDigit[k] = true;
                 extras.push_back({fields[k].readFirst, digits});
             }
         }

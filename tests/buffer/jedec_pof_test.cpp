@@ -172,6 +172,17 @@ TEST_F(Jedec, SignatureDefaultsToOnesWhenTheFileHasNone) {
     ASSERT_EQ(Load("\x02*QF256*F0*L0 0*\x03"), 1);
     for (std::uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(Fuse(image, 200 + k));
     EXPECT_FALSE(Fuse(image, 216));
+
+    // A stray character ends the field: what came before it is set, but
+    // the field is not read, so the whole signature becomes 1.
+    image = FlatImage(0x10000, 0);
+    ASSERT_EQ(Load("\x02*QF256*F0*L0 0*U00 1X0000*\x03"), 1);
+    for (std::uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(Fuse(image, 200 + k)) << k;
+    dev.algo = 266;
+    ASSERT_EQ(Load("\x02*QF256*F0*L0 0*U1 1X0000*\x03"), 1);
+    EXPECT_TRUE(Fuse(image, 59000));
+    EXPECT_TRUE(Fuse(image, 59001));
+    EXPECT_FALSE(Fuse(image, 59002));
 }
 
 TEST_F(Jedec, WriteErrorsAreReported) {
