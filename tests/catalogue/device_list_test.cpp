@@ -184,6 +184,34 @@ TEST_F(DeviceListTest, BadLinesAreSkippedAndReported) {
     EXPECT_TRUE(ui.LogHas("9 line(s) skipped"));
 }
 
+// Mangled texts (bytes dropped, changed or doubled in valid lines) never take
+// the reader outside its item, and whatever loads indexes only inside the
+// program's tables.
+TEST_F(DeviceListTest, MangledTextsLoadOnlyValidEntries) {
+    const std::string clean = test::GeneratedDeviceList(40);
+    std::uint32_t x = 99;
+    auto rnd = [&](std::uint32_t n) { return (x = x * 1664525u + 1013904223u) % n; };
+    for (int round = 0; round < 100; ++round) {
+        std::string text = clean;
+        for (int k = 0; k < 30; ++k) {
+            const std::size_t at = rnd(static_cast<std::uint32_t>(text.size()));
+            switch (rnd(3)) {
+                case 0: text.erase(at, 1); break;
+                case 1: text[at] = static_cast<char>(rnd(256)); break;
+                default: text.insert(at, 1, text[at]); break;
+            }
+        }
+        ASSERT_EQ(Load(text), 1);
+        for (const DeviceEntry& e : DeviceList) {
+            ASSERT_LT(e.Mfg, 139);
+            ASSERT_TRUE(e.PinStyle >= 0 && e.PinStyle < 1008);
+            ASSERT_LT(e.AdtNo, 543);
+            ASSERT_LT(e.PollMode, 19);
+            ASSERT_FALSE(e.Name.empty());
+        }
+    }
+}
+
 TEST_F(DeviceListTest, MissingItemOrFileLeavesTheCatalogueEmpty) {
     test::InstallDataFile(dir.path(), {{1, Bytes("other")}});
     EXPECT_EQ(SelDevSetup.LoadDevList(), -1);
