@@ -51,14 +51,21 @@ int ModelBit(int model) {
         case 4:
         case 8:
         case 9:
-        case 10: return 0x01;
+        case 10:
+            return 0x01;
         case 5:
-        case 7: return 0x02;
-        case 6: return 0x04;
-        case 0: return 0x08;
-        case 1: return 0x20;
-        case 3: return 0x40;
-        default: return 0;
+        case 7:
+            return 0x02;
+        case 6:
+            return 0x04;
+        case 0:
+            return 0x08;
+        case 1:
+            return 0x20;
+        case 3:
+            return 0x40;
+        default:
+            return 0;
     }
 }
 
@@ -180,8 +187,7 @@ bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) !
 
 bool IsDevSupported(const DeviceEntry& entry) {
     if (HasBusEngine(HwModel)) {
-        if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
-            std::end(kNotOnBusEngine))
+        if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) != std::end(kNotOnBusEngine))
             return false;
     } else if (entry.NeedsBusEngine == 1) {
         return false;

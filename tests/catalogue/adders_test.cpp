@@ -134,13 +134,13 @@ TEST_F(AddersTest, SerialInsertionMaskByPinsPackageAndName) {
         int bit;
         std::uint64_t mask;
     } cases[] = {
-        {"W25Q80", 62, 530, 0, 0x0FF00000},        {"MX25V8006E", 30, 530, 0, 0x0FF00000},
-        {"MX25V1606F", 30, 530, 1, 0x0FD00000},     {"CAT24WC256", 8, 571, 0, 0x0DF00000},
-        {"X", 62, 530, 29, 0x63C60000},             {"X", 62, 530, 31, 0x1CC738000},
-        {"X", 62, 530, 10, 0xC3C30000},             {"X", 62, 530, 11, 0xC3C30000},
-        {"X", 9, 544, 26, 0x800E7FF0018},           {"X", 9, 530, 26, 0x800FFFF0018},
-        {"X", 30, 530, 26, 0x800E7FF0018},          {"X", 62, 530, 26, 0},
-        {"X", 62, 530, 18, 0xFFFFFFFFFFFF},         {"BR24C04-W", 76, 571, 29, 0x07F00000},
+        {"W25Q80", 62, 530, 0, 0x0FF00000},     {"MX25V8006E", 30, 530, 0, 0x0FF00000},
+        {"MX25V1606F", 30, 530, 1, 0x0FD00000}, {"CAT24WC256", 8, 571, 0, 0x0DF00000},
+        {"X", 62, 530, 29, 0x63C60000},         {"X", 62, 530, 31, 0x1CC738000},
+        {"X", 62, 530, 10, 0xC3C30000},         {"X", 62, 530, 11, 0xC3C30000},
+        {"X", 9, 544, 26, 0x800E7FF0018},       {"X", 9, 530, 26, 0x800FFFF0018},
+        {"X", 30, 530, 26, 0x800E7FF0018},      {"X", 62, 530, 26, 0},
+        {"X", 62, 530, 18, 0xFFFFFFFFFFFF},     {"BR24C04-W", 76, 571, 29, 0x07F00000},
     };
     for (const auto& c : cases) {
         ResetDeviceList();
@@ -239,8 +239,7 @@ TEST_F(AddersTest, RegistrationsRunInOrderAfterTheText) {
     test::TempDir dir;
     test::FixtureDevice d;
     d.Name = "FROMTEXT";
-    test::InstallDataFile(dir.path(),
-                          {{kDatItemDeviceList, test::Bytes(test::DeviceListText({test::DeviceLine(d)}))}});
+    test::InstallDataFile(dir.path(), {{kDatItemDeviceList, test::Bytes(test::DeviceListText({test::DeviceLine(d)}))}});
     BuildCatalogue();
     CloseDatFile();
     ASSERT_EQ(DeviceList.size(), 3u);

@@ -251,10 +251,9 @@ TEST_F(CurrentDeviceTest, ModelFilterAndSupport) {
         int busEngine;
         bool supported, shown;
     } cases[] = {
-        {8, 13, 0, false, false},  {9, 13, 0, false, false}, {10, 13, 0, false, true},
-        {8, 530, 1, true, true},   {4, 530, 1, false, false}, {7, 530, 1, false, false},
-        {5, 13, 0, true, true},    {0, 530, 1, false, true},  {1, 13, 1, false, true},
-        {3, 506, 1, false, true},  {2, 530, 0, true, false},
+        {8, 13, 0, false, false},  {9, 13, 0, false, false},  {10, 13, 0, false, true}, {8, 530, 1, true, true},
+        {4, 530, 1, false, false}, {7, 530, 1, false, false}, {5, 13, 0, true, true},   {0, 530, 1, false, true},
+        {1, 13, 1, false, true},   {3, 506, 1, false, true},  {2, 530, 0, true, false},
     };
     for (const auto& c : cases) {
         HwModel = c.model;

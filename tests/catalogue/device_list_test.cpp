@@ -50,9 +50,19 @@ TEST(StrToUll, ReadsLikeTheDeviceListWritesNumbers) {
         std::uint64_t value;
         std::size_t end;
     } cases[] = {
-        {"0x1F", 31, 4},   {"0X1f", 31, 4},  {"017", 15, 3}, {"09", 0, 1},      {"-5", 0, 0},
-        {"12ab", 12, 2},   {"  42,", 42, 4}, {"", 0, 0},     {"0x", 0, 1},      {"0xG", 0, 1},
-        {"\t7", 7, 2},     {"18446744073709551617", 1, 20},  {"0xFFFFFFFFFFFF", 0xFFFFFFFFFFFFull, 14},
+        {"0x1F", 31, 4},
+        {"0X1f", 31, 4},
+        {"017", 15, 3},
+        {"09", 0, 1},
+        {"-5", 0, 0},
+        {"12ab", 12, 2},
+        {"  42,", 42, 4},
+        {"", 0, 0},
+        {"0x", 0, 1},
+        {"0xG", 0, 1},
+        {"\t7", 7, 2},
+        {"18446744073709551617", 1, 20},
+        {"0xFFFFFFFFFFFF", 0xFFFFFFFFFFFFull, 14},
     };
     for (const auto& c : cases) {
         std::size_t end = 99;
@@ -108,8 +118,8 @@ TEST_F(DeviceListTest, EveryFieldLandsInItsPlace) {
 }
 
 TEST_F(DeviceListTest, StartEndCommentsAndTheLastLine) {
-    const std::string text = "// header\r\n// start\r\n\r\n" + Dev("A") + "\r\n// a comment\r\n//end\r\n" +
-                             Dev("B") + "\r\n// end \r\n" + Dev("C") + "\r\n// end\r\n" + Dev("D") + "\r\n";
+    const std::string text = "// header\r\n// start\r\n\r\n" + Dev("A") + "\r\n// a comment\r\n//end\r\n" + Dev("B") +
+                             "\r\n// end \r\n" + Dev("C") + "\r\n// end\r\n" + Dev("D") + "\r\n";
     ASSERT_EQ(Load(text), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));  // "//end" and "// end " are comments
 
@@ -196,9 +206,15 @@ TEST_F(DeviceListTest, MangledTextsLoadOnlyValidEntries) {
         for (int k = 0; k < 30; ++k) {
             const std::size_t at = rnd(static_cast<std::uint32_t>(text.size()));
             switch (rnd(3)) {
-                case 0: text.erase(at, 1); break;
-                case 1: text[at] = static_cast<char>(rnd(256)); break;
-                default: text.insert(at, 1, text[at]); break;
+                case 0:
+                    text.erase(at, 1);
+                    break;
+                case 1:
+                    text[at] = static_cast<char>(rnd(256));
+                    break;
+                default:
+                    text.insert(at, 1, text[at]);
+                    break;
             }
         }
         ASSERT_EQ(Load(text), 1);
