@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "core/program_state.h"
+#include "core/sv_record.h"
 #include "support/device_list_fixture.h"
 #include "support/temp_dir.h"
 
@@ -117,6 +119,14 @@ TEST_F(DataFileTest, DamagedFilesAreRefusedNotRead) {
                   garbage.size());
         GetDatByte(static_cast<std::uint32_t>(len / 2));
     }
+
+    // An item larger than any the program reads whole.
+    auto huge = PackDataFile({{0, Bytes("x")}});
+    StoreLe(huge.data() + 2 + 4, kDatWholeItemMax + 1);
+    write(huge);
+    std::filesystem::resize_file(path, kDatWholeItemMax + 64);  // sparse
+    EXPECT_TRUE(ReadDatItem(0).empty());
+    EXPECT_EQ(LastDatStatus(), DatStatus::Damaged);
 
     write({});  // empty file
     EXPECT_EQ(OpenDatItem(0), 0);
