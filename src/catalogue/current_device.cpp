@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/area_notes.h"
+#include "catalogue/device_history.h"
 #include "catalogue/makers.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -51,21 +53,14 @@ int ModelBit(int model) {
         case 4:
         case 8:
         case 9:
-        case 10:
-            return 0x01;
+        case 10: return 0x01;
         case 5:
-        case 7:
-            return 0x02;
-        case 6:
-            return 0x04;
-        case 0:
-            return 0x08;
-        case 1:
-            return 0x20;
-        case 3:
-            return 0x40;
-        default:
-            return 0;
+        case 7: return 0x02;
+        case 6: return 0x04;
+        case 0: return 0x08;
+        case 1: return 0x20;
+        case 3: return 0x40;
+        default: return 0;
     }
 }
 
@@ -153,7 +148,7 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
         SvField<std::uint16_t>{AutoMaskOffset(HwModel)}.Set(mask);
     }
 
-    if ((flags & kSelAddHistory) && Svc().AddDevHistory) Svc().AddDevHistory();
+    if (flags & kSelAddHistory) AddDevHistory(CurDevEntry, CurDevName);
 
     SetDevRange();
 
@@ -177,17 +172,20 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
     if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();
     if (Svc().SetDeviceDefaults) Svc().SetDeviceDefaults();
 
-    if (Svc().DevAreaNote && !NoteInInfoOnly(CurDev.Algo)) {
-        const std::string note = Svc().DevAreaNote(CurDevEntry);
-        if (!note.empty()) LogPrintfRed("%s", note);
+    if (!NoteInInfoOnly(CurDev.Algo)) {
+        const auto note = DevAreaNote(CurDevEntry, 0);
+        if (note && !note->empty()) LogPrintfRed("%s", *note);
     }
 }
 
 bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) != std::string::npos; }
 
-bool IsDevSupported(const DeviceEntry& entry) {
-    if (HasBusEngine(HwModel)) {
-        if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) != std::end(kNotOnBusEngine))
+bool IsDevSupported(const DeviceEntry& entry) { return IsDevSupportedOn(entry, HwModel); }
+
+bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
+    if (HasBusEngine(model)) {
+        if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
+            std::end(kNotOnBusEngine))
             return false;
     } else if (entry.NeedsBusEngine == 1) {
         return false;
@@ -199,9 +197,11 @@ bool IsDevSupported(const DeviceEntry& entry) {
     return r < 0 || r == 1;
 }
 
-bool IsDevShown(const DeviceEntry& entry) {
-    if ((entry.Models & ModelBit(HwModel)) == 0) return false;
-    if (HwModel >= 4 && HwModel <= 9) return IsDevSupported(entry);
+bool IsDevShown(const DeviceEntry& entry) { return IsDevShownOn(entry, HwModel); }
+
+bool IsDevShownOn(const DeviceEntry& entry, int model) {
+    if ((entry.Models & ModelBit(model)) == 0) return false;
+    if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/device_history.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -18,7 +19,6 @@ protected:
         ResetServices();
         ResetCurrentDevice();
         SvRecord.Clear();
-        Svc().AddDevHistory = [this] { calls.push_back("history " + CurDevName); };
         Svc().SetUsbDownNo = [this] {
             calls.push_back("usb");
             CurDev.DownNo = 74;
@@ -125,7 +125,9 @@ TEST_F(CurrentDeviceTest, SelectionFillsTheRecordsAndRunsTheRefreshesInOrder) {
     EXPECT_EQ(CurDevEntry.Name, "W25Q64FV");
     EXPECT_TRUE(DevNameHas("Q64"));
     EXPECT_FALSE(DevNameHas("Q128"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"history W25Q64FV", "usb", "forget", "logic 74", "info", "defaults"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"usb", "forget", "logic 74", "info", "defaults"}));
+    ASSERT_EQ(HistoryCount(), 1);
+    EXPECT_EQ(HistoryEntry(0).Name, "W25Q64FV");
     EXPECT_EQ(ui.enableMenusCalls, 1);
     EXPECT_EQ(ChipStart, 0u);
     EXPECT_EQ(ChipEnd, 0x7FFFFFu);
@@ -141,6 +143,7 @@ TEST_F(CurrentDeviceTest, SelectionFillsTheRecordsAndRunsTheRefreshesInOrder) {
     EXPECT_EQ(pg.Topwp, 10000);
     EXPECT_EQ(pg.Topwpm, 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"forget", "logic 221", "info", "defaults"}));
+    EXPECT_EQ(HistoryCount(), 1);
 }
 
 TEST_F(CurrentDeviceTest, AutoStepMaskFollowsACatalogueSelectionOnly) {
@@ -217,17 +220,23 @@ TEST_F(CurrentDeviceTest, GangSettingSurvivesOnModelThreeAndOnSpecialAdapters) {
 }
 
 TEST_F(CurrentDeviceTest, AreaNoteIsLoggedInRedExceptForTwoFamilies) {
-    Svc().DevAreaNote = [](const DeviceEntry& e) { return e.Algo == 1 ? std::string() : "EEPROM at 10000h"; };
     DeviceEntry e = Memory();
+    e.Kind = kKindMcu;
+    e.Algo = 141;
     SetCurDev(e, 0);
     ASSERT_EQ(ui.log.size(), 2u);
-    EXPECT_EQ(ui.log[1], "EEPROM at 10000h");
+    EXPECT_NE(ui.log[1].find("buffer address 100h"), std::string::npos);
     EXPECT_EQ(ui.logStyles[1], LogStyle::Red);
-    for (std::uint16_t algo : {399, 481, 1}) {
+    for (std::uint16_t algo : {399, 481}) {
+        const std::size_t before = ui.log.size();
         e.Algo = algo;
         SetCurDev(e, 0);
-        EXPECT_FALSE(ui.log.back().starts_with("EEPROM")) << algo;
+        EXPECT_EQ(ui.log.size(), before + 1) << algo;  // only the selection line
     }
+    e.Algo = 530;
+    const std::size_t before = ui.log.size();
+    SetCurDev(e, 0);
+    EXPECT_EQ(ui.log.size(), before + 1);
 }
 
 TEST_F(CurrentDeviceTest, EmptySlotsAndStoredValuesOutsideTheTables) {
