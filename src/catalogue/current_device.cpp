@@ -9,6 +9,7 @@
 #include "catalogue/device_history.h"
 #include "catalogue/makers.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -24,8 +25,7 @@ int CurMfgNo = 0;
 
 namespace {
 
-// Message 184.
-constexpr const char* kSelectedText = "selected.";
+constexpr int kMsgSelected = 184;  // "selected."
 
 constexpr std::int32_t kRetryDefault = 25;
 constexpr std::uint32_t kTopwpModeOffset = 10000;
@@ -99,7 +99,7 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
     CurMfgName = std::string(MfgName(entry.Mfg));
     CurMfgNo = entry.Mfg;
     CurDevName = entry.Name;
-    LogPrintf("-%s %s %s", CurMfgName, CurDevName, kSelectedText);
+    LogPrintf("-%s %s %s", CurMfgName, CurDevName, MsgText(kMsgSelected));
 
     CurDev.Algo = entry.Algo;
     CurDev.Adt3No = entry.Adt3No;
