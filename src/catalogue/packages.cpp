@@ -70,6 +70,7 @@ constexpr PinInfoRow PicSmall(int kind, int pins) {
 constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Memories in DIP.
     {0, Dip(8, "8", "4", "28", "24")},
+    {1, Dip(8, "8", "5", "28", "25")},  // Microwire EEPROMs (93C06 kind): GND on pin 5
     {4, Dip(20, "20", "10", "34", "24")},
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
@@ -80,6 +81,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {96, Dip(24, "24", "12", "36", "24")},
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {640, Dip(28, "28", "14", "38", "24")},
+    {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {648, Dip(24, "24", "12", "36", "24")},
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
@@ -124,6 +126,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {942, Adapted(kWlcsp, 8)},
     {943, Adapted(kWlcsp, 31)},
     {787, Adapted(kTssop, 14)},
+    {401, Adapted(kSoic, 8, "8", "5")},  // Microwire EEPROMs
+    {584, Adapted(kTssop, 8, "8", "5")},
+    {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
+    {675, Adapted(kPlcc, 28)},
+    {677, Adapted(kPlcc, 28)},
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},

@@ -99,7 +99,8 @@ TEST(CatalogueTables, PackageRows) {
         {974, "MSOP8"},   {91, "DIP28"},    {467, "SOIC28"}, {815, "SSOP28"},  {22, "DIP40"},    {346, "TQFP44"},
         {532, "QFN28"},   {3, "DIP18"},     {386, "SOIC18"}, {93, "DIP16"},    {94, "DIP18"},    {95, "DIP20"},
         {96, "DIP24"},    {648, "DIP24"},   {12, "DIP28"},   {21, "DIP40"},    {56, "PLCC44"},   {551, "QFP44"},
-        {992, "DIP28"},   {1003, "TQFP32"}, {227, "TSOP48"},
+        {992, "DIP28"},   {1003, "TQFP32"}, {227, "TSOP48"}, {1, "DIP8"},      {401, "SOIC8"},   {584, "TSSOP8"},
+        {508, "SOIC28"},  {675, "PLCC28"},  {676, "DIP28"},
     };
     for (const auto& n : named) EXPECT_EQ(PackageName(n.row), n.name) << n.row;
     for (const auto& v : kSpiVariants) EXPECT_GT(PinInfo(v.Package).PinCount, 0) << v.Package;
