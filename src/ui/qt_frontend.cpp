@@ -12,7 +12,6 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
-
 #include <algorithm>
 
 #include "core/messages.h"
@@ -32,18 +31,26 @@ QTextCharFormat StyleFormat(const QTextEdit& edit, LogStyle style) {
     fmt.setForeground(edit.palette().text());
     fmt.setFont(edit.font());
     switch (style) {
-        case LogStyle::Red: fmt.setForeground(QColor(0xFF, 0, 0)); break;
-        case LogStyle::Courier: fmt.setFontFamilies(QtFamiliesFor("Courier")); break;
-        case LogStyle::Normal: break;
+        case LogStyle::Red:
+            fmt.setForeground(QColor(0xFF, 0, 0));
+            break;
+        case LogStyle::Courier:
+            fmt.setFontFamilies(QtFamiliesFor("Courier"));
+            break;
+        case LogStyle::Normal:
+            break;
     }
     return fmt;
 }
 
 QMessageBox::Icon BoxIconOf(BoxIcon icon) {
     switch (icon) {
-        case BoxIcon::Warning: return QMessageBox::Warning;
-        case BoxIcon::Error: return QMessageBox::Critical;
-        case BoxIcon::Information: break;
+        case BoxIcon::Warning:
+            return QMessageBox::Warning;
+        case BoxIcon::Error:
+            return QMessageBox::Critical;
+        case BoxIcon::Information:
+            break;
     }
     return QMessageBox::Information;
 }
@@ -187,12 +194,16 @@ void QtFrontend::ApplyLog(const std::vector<LogEntry>& entries) {
     };
     for (const auto& e : entries) {
         switch (e.op) {
-            case LogOp::Append: append(e.text, e.style); break;
+            case LogOp::Append:
+                append(e.text, e.style);
+                break;
             case LogOp::ReplaceLast:
                 removeLast();
                 append(e.text, LogStyle::Normal);
                 break;
-            case LogOp::RemoveLast: removeLast(); break;
+            case LogOp::RemoveLast:
+                removeLast();
+                break;
         }
     }
     cursor.endEditBlock();
@@ -281,9 +292,14 @@ QFont LangCaptionFont(const QFont& base) {
     QStringList families = base.families();
     if (families.isEmpty()) families << base.family();
     switch (GetLangCharset()) {
-        case 129: families << QtFamiliesFor("굴림"); break;
-        case 128: families << QtFamiliesFor("ＭＳ Ｐゴシック"); break;
-        default: break;
+        case 129:
+            families << QtFamiliesFor("굴림");
+            break;
+        case 128:
+            families << QtFamiliesFor("ＭＳ Ｐゴシック");
+            break;
+        default:
+            break;
     }
     font.setFamilies(families);
     return font;

@@ -1,3 +1,5 @@
+#include "ui/qt_frontend.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,7 +20,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-
 #include <atomic>
 #include <thread>
 
@@ -28,7 +29,6 @@
 #include "core/sv_fields.h"
 #include "ui/lang_captions.h"
 #include "ui/main_captions.h"
-#include "ui/qt_frontend.h"
 
 namespace fennick {
 namespace {
