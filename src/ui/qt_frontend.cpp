@@ -287,16 +287,21 @@ QFont LangLogFont() {
 QFont LangCaptionFont(const QFont& base) {
     QFont font = base;
     font.setPointSize(GetLangFontSize());
-    // The charset picks the script: Hangul or Japanese glyphs of the unified
-    // Han characters come first, after the widget's own family.
+    // The charset picks the script: Hangul or the Japanese forms of the unified
+    // Han characters come right after the widget's own family. The fallbacks of
+    // an earlier language go first, so a switch never keeps the other script.
+    const QStringList korean = QtFamiliesFor("굴림");
+    const QStringList japanese = QtFamiliesFor("ＭＳ Ｐゴシック");
     QStringList families = base.families();
     if (families.isEmpty()) families << base.family();
+    families.removeIf([&](const QString& f) { return korean.contains(f) || japanese.contains(f); });
+    if (families.isEmpty()) families << QFont().family();
     switch (GetLangCharset()) {
         case 129:
-            families << QtFamiliesFor("굴림");
+            families << korean;
             break;
         case 128:
-            families << QtFamiliesFor("ＭＳ Ｐゴシック");
+            families << japanese;
             break;
         default:
             break;

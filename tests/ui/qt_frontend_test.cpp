@@ -21,9 +21,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
@@ -221,6 +223,21 @@ TEST(MainCaptions, WindowIsCaptionedInTheChosenLanguage) {
     EXPECT_EQ(program->toolTip(), QString::fromUtf8("디바이스 프로그램 (Ctrl-P)"));
     EXPECT_EQ(box->font().pointSize(), 9);
     EXPECT_TRUE(box->font().families().contains("Noto Sans CJK KR"));
+
+    svLangId.Set(1041);
+    LibraryPath = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
+    FreeLngFile();
+    ApplyMainMenuCaptions(&window);
+    EXPECT_EQ(file->title(), QString::fromUtf8("ファイル(&F)"));
+    EXPECT_EQ(program->toolTip(), QString::fromUtf8("デバイスに書き込み (Ctrl-P)"));
+    EXPECT_TRUE(box->font().families().contains("Noto Sans CJK JP"));
+    EXPECT_FALSE(box->font().families().contains("Noto Sans CJK KR"));
+    svLangId.Set(1033);
+    ApplyMainMenuCaptions(&window);
+    EXPECT_FALSE(box->font().families().contains("Noto Sans CJK JP"));
+    EXPECT_EQ(box->font().pointSize(), 8);
+    FreeLngFile();
+    ResetProgramState();
     SvRecord.Clear();
 }
 
