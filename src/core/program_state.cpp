@@ -21,6 +21,13 @@ int DevType = 0;
 std::atomic<int> Busy{0};
 int OpType = -1;
 std::atomic<std::uint8_t> SerialRemote{0};
+std::uint16_t LptPortTable[5] = {0x378, 0x378, 0x3BC, 0x278, 0};
+std::string CurFileName;
+int CurFileKind = 0;
+std::string SavedFileName;
+std::string AuthorText;
+std::string DescText;
+OpCounters Counters;
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -37,6 +44,13 @@ void ResetProgramState() {
     Busy = 0;
     OpType = -1;
     SerialRemote = 0;
+    LptPortTable[4] = 0;
+    CurFileName.clear();
+    CurFileKind = 0;
+    SavedFileName.clear();
+    AuthorText.clear();
+    DescText.clear();
+    Counters = OpCounters{};
 }
 
 }  // namespace fennick
