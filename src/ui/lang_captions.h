@@ -1,8 +1,7 @@
 // Captions set from message numbers in the current language. Each setter also
 // gives the widget the language's point size and script, so that Korean and
 // Japanese captions are drawn with glyphs of their own script. Dialogs call
-// these when they are created; the main window is captioned from the table in
-// ui/main_captions.h.
+// these when they are created, the main window after each language change.
 #pragma once
 
 #include <string_view>

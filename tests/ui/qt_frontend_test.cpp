@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -19,7 +16,6 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -30,7 +26,6 @@
 #include "core/progress.h"
 #include "core/sv_fields.h"
 #include "ui/lang_captions.h"
-#include "ui/main_captions.h"
 
 namespace fennick {
 namespace {
@@ -193,49 +188,35 @@ TEST_F(QtFrontendTest, MenusFollowTheHandlerOnTheUiThread) {
     EXPECT_EQ(panel2.text(), "Press ESC to Cancel");
 }
 
-TEST(MainCaptions, WindowIsCaptionedInTheChosenLanguage) {
+TEST(LangCaptions, CaptionsTakeTheLanguagesSizeAndScript) {
     SvRecord.Clear();
-    QMainWindow window;
-    QMenu* file = window.menuBar()->addMenu("File");
-    file->setObjectName("MenuFile");
-    QAction* load = file->addAction("Load");
-    load->setObjectName("SmLoad");
-    QAction* supervisor = file->addAction("x");
-    supervisor->setObjectName("SmSupervisorMode");
-    auto* box = new QGroupBox(&window);
-    box->setObjectName("GroupBoxCounter");
-    auto* program = new QToolButton(&window);
-    program->setObjectName("ToolButtonProgram");
-
-    ApplyMainMenuCaptions(&window);
-    EXPECT_EQ(file->title(), "&File");
-    EXPECT_EQ(load->text(), "&Load");
-    EXPECT_EQ(supervisor->text(), "Enter production &mode");
-    EXPECT_EQ(box->title(), " Counter ");
-    EXPECT_EQ(program->toolTip(), "Program device (Ctrl-P)");
-    EXPECT_EQ(box->font().pointSize(), 8);
+    QGroupBox box;
+    QCheckBox check;
+    SetGroupBoxMsg(&box, 60);
+    SetCheckBoxMsg(&check, 130);
+    EXPECT_EQ(box.title(), " Counter ");
+    EXPECT_EQ(check.text(), "&Sound");
+    EXPECT_EQ(box.font().pointSize(), 8);
 
     svLangId.Set(1042);
-    svProductionMode.Set(1);
-    ApplyMainMenuCaptions(&window);
-    EXPECT_EQ(file->title(), QString::fromUtf8("파일(&F)"));
-    EXPECT_EQ(supervisor->text(), QString::fromUtf8("관리자 모드 들어가기(&M)"));
-    EXPECT_EQ(program->toolTip(), QString::fromUtf8("디바이스 프로그램 (Ctrl-P)"));
-    EXPECT_EQ(box->font().pointSize(), 9);
-    EXPECT_TRUE(box->font().families().contains("Noto Sans CJK KR"));
+    SetGroupBoxMsg(&box, 60);
+    EXPECT_EQ(box.title(), QString::fromUtf8(" 카운터 "));
+    EXPECT_EQ(box.font().pointSize(), 9);
+    EXPECT_TRUE(box.font().families().contains("Noto Sans CJK KR"));
 
+    // Japanese from the shipped message file; the Korean fallbacks go.
     svLangId.Set(1041);
     LibraryPath = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data").string();
     FreeLngFile();
-    ApplyMainMenuCaptions(&window);
-    EXPECT_EQ(file->title(), QString::fromUtf8("ファイル(&F)"));
-    EXPECT_EQ(program->toolTip(), QString::fromUtf8("デバイスに書き込み (Ctrl-P)"));
-    EXPECT_TRUE(box->font().families().contains("Noto Sans CJK JP"));
-    EXPECT_FALSE(box->font().families().contains("Noto Sans CJK KR"));
+    SetGroupBoxMsg(&box, 60);
+    EXPECT_EQ(box.title(), QString::fromUtf8(" カウンタ "));
+    EXPECT_TRUE(box.font().families().contains("Noto Sans CJK JP"));
+    EXPECT_FALSE(box.font().families().contains("Noto Sans CJK KR"));
+
     svLangId.Set(1033);
-    ApplyMainMenuCaptions(&window);
-    EXPECT_FALSE(box->font().families().contains("Noto Sans CJK JP"));
-    EXPECT_EQ(box->font().pointSize(), 8);
+    SetGroupBoxMsg(&box, 60);
+    EXPECT_FALSE(box.font().families().contains("Noto Sans CJK JP"));
+    EXPECT_EQ(box.font().pointSize(), 8);
     FreeLngFile();
     ResetProgramState();
     SvRecord.Clear();
