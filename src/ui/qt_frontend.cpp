@@ -107,12 +107,15 @@ void QtFrontend::Schedule() {
 // it is applied at once so that its order with dialogs stays as written.
 template <typename Change>
 void QtFrontend::Queue(Change&& change) {
+    // On the user-interface thread nothing is posted unless a batch is being
+    // applied right now: a long run there must not pile up events.
+    const bool ui = OnUiThread();
     {
         std::lock_guard lock(mutex_);
         change();
-        Schedule();
+        if (!ui || flushing_) Schedule();
     }
-    if (OnUiThread()) Flush();
+    if (ui) Flush();
 }
 
 void QtFrontend::AppendLog(std::string_view line, LogStyle style) {
@@ -149,6 +152,10 @@ void QtFrontend::EnableMenus() {
 void QtFrontend::Flush() {
     if (flushing_) return;  // a widget signal that logs while a batch is applied
     flushing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{flushing_};
     std::vector<LogEntry> log;
     std::vector<std::string> trace;
     std::optional<int> progress;
@@ -170,7 +177,6 @@ void QtFrontend::Flush() {
     for (std::size_t i = 0; i < panels.size(); ++i)
         if (panels[i] && panelLabels_[i]) panelLabels_[i]->setText(ToQ(*panels[i]));
     if (menus && menuHandler_) menuHandler_();
-    flushing_ = false;
 }
 
 void QtFrontend::ApplyLog(const std::vector<LogEntry>& entries) {
