@@ -1,14 +1,12 @@
 #include "app/wiring.h"
 
+#include "app/core_inputs.h"
 #include "ui/select_device_dialog.h"
 
 namespace fennick {
 
-void WireServices() {
-}
+void WireServices() { WireCoreInputs(); }
 
-void WireCommands() {
-    RegisterSelectionCommands();
-}
+void WireCommands() { RegisterSelectionCommands(); }
 
 }  // namespace fennick
