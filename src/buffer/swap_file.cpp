@@ -74,6 +74,10 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(w);
     }
     return true;
