@@ -173,25 +173,13 @@ QWidget* TFormSelDevInfo::BuildPackagePage() {
     bold.setBold(true);
     name->setFont(bold);
 
-    std::string problem;
-    std::optional<QImage> image;
-    if (!SelHooks().ReadDatItem) {
-        problem = "the data file is not available";
-    } else if (auto bytes = SelHooks().ReadDatItem(row->PicItem); !bytes || bytes->empty()) {
-        problem = fmt::sprintf("item %d is missing from the data file", row->PicItem);
-    } else if (bytes->size() > kMaxPictureBytes) {
-        problem = fmt::sprintf("item %d is too large", row->PicItem);
-    } else {
-        std::string why;
-        image = DecodeJpeg(*bytes, &why);
-        if (!image) problem = fmt::sprintf("item %d does not decode (%s)", row->PicItem, why);
-    }
-    if (image) {
-        picture_->setPixmap(QPixmap::fromImage(*image));
+    const PackagePicture pic = LoadPackagePicture(row->PicItem);
+    if (!pic.image.isNull()) {
+        picture_->setPixmap(QPixmap::fromImage(pic.image));
         pictureNote_->hide();
     } else {
         picture_->hide();
-        pictureNote_->setText(QString::fromStdString("No package picture: " + problem + "."));
+        pictureNote_->setText(pic.note);
     }
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(picture_, 1);
@@ -215,6 +203,22 @@ QWidget* TFormSelDevInfo::BuildPartNumberPage() {
     view->setAutoFillBackground(true);
     scroll->setWidget(view);
     return scroll;
+}
+
+PackagePicture LoadPackagePicture(int item) {
+    std::string problem;
+    if (!SelHooks().ReadDatItem) {
+        problem = "the data file is not available";
+    } else if (auto bytes = SelHooks().ReadDatItem(item); !bytes || bytes->empty()) {
+        problem = fmt::sprintf("item %d is missing from the data file", item);
+    } else if (bytes->size() > kMaxPictureBytes) {
+        problem = fmt::sprintf("item %d is too large", item);
+    } else {
+        std::string why;
+        if (auto image = DecodeJpeg(*bytes, &why)) return {*image, {}};
+        problem = fmt::sprintf("item %d does not decode (%s)", item, why);
+    }
+    return {QImage(), QString::fromStdString("No package picture: " + problem + ".")};
 }
 
 QString TFormSelDevInfo::InfoText() const { return info_->toPlainText(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 
 #include "core/device_entry.h"
 
@@ -40,6 +41,14 @@ private:
     QLabel* picture_ = nullptr;
     QLabel* pictureNote_ = nullptr;
 };
+
+// The package picture of a data-file item, or the note that says why there is
+// none (item missing, damaged or no JPEG).
+struct PackagePicture {
+    QImage image;
+    QString note;
+};
+PackagePicture LoadPackagePicture(int item);
 
 // Shows the window for an entry, modally.
 void ShowSelDevInfo(const DeviceEntry& entry, QWidget* parent = nullptr);

@@ -188,10 +188,7 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     search_ = std::make_unique<CatalogueSearch>(DeviceList, HwModel);
 
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { ApplySearch(true); });
-    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] {
-        appliedText_.clear();
-        ApplySearch(true);
-    });
+    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] { ApplySearch(true, true); });
     connect(mfgList_, &QListWidget::currentRowChanged, this, [this] { ManufacturerChosen(); });
     connect(deviceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { RefreshDescription(); });
@@ -217,8 +214,7 @@ void TFormSelDev::showEvent(QShowEvent* event) {
         const QSignalBlocker block(findEdit_);
         findEdit_->setText(QString::fromStdString(svSelDevFindText.Get()));
     }
-    appliedText_ = "\x01";  // forces the first filling
-    ApplySearch(false);
+    ApplySearch(false, true);
     const int mfgRow = svSelDevMfgIdx.Get();
     if (mfgList_->count() > 0) {
         mfgList_->setCurrentRow(mfgRow >= 0 && mfgRow < mfgList_->count() ? mfgRow : 0);
@@ -237,9 +233,9 @@ int TFormSelDev::SelectedIndex() const {
     return model_->KeyAt(current.row());
 }
 
-void TFormSelDev::ApplySearch(bool refreshDescription) {
+void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
     const std::string text = findEdit_->text().toStdString();
-    if (text == appliedText_) return;
+    if (text == appliedText_ && !force) return;
     appliedText_ = text;
     const CatalogueSearch::Found found = search_->Manufacturers(text, typeCombo_->currentIndex());
     {

@@ -43,7 +43,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void ApplySearch(bool refreshDescription);
+    void ApplySearch(bool refreshDescription, bool force = false);
     void FillDevices(int mfg);
     void SelectDeviceRow(int row);
     void ManufacturerChosen();
