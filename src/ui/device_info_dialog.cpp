@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -133,7 +132,7 @@ void TFormSelDevInfo::FillInfoText() {
         if (entry_.Algo == kDsPicAlgo) {
             for (int type = 1; type <= 5; ++type) {
                 if (type == 2 || type == 4) body = courier;
-                if (const auto table = DevAreaNote(entry_, type)) write(*table + "\n", body);
+                if (const auto table = DevAreaNote(entry_, type)) write("\n" + *table + "\n", body);
             }
         }
     }
@@ -191,18 +190,12 @@ QWidget* TFormSelDevInfo::BuildPackagePage() {
 QWidget* TFormSelDevInfo::BuildPartNumberPage() {
     std::vector<PartNumberGroup> groups = ParsePartNumberTable(PartNumberTableFor(entry_));
     if (groups.empty()) return nullptr;
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("partNumberScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* view = new PartNumberView(std::move(groups), scroll);
+    auto* view = new PartNumberView(std::move(groups), this);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, Qt::white);
     view->setPalette(pal);
     view->setAutoFillBackground(true);
-    scroll->setWidget(view);
-    return scroll;
+    return view;
 }
 
 PackagePicture LoadPackagePicture(int item) {

@@ -125,9 +125,11 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     auto* devBox = new QWidget(this);
     auto* devLayout = new QVBoxLayout(devBox);
     devLayout->setContentsMargins(0, 0, 0, 0);
-    auto* devLabel = new QLabel(Msg(216), this);
-    devLabel->setBuddy(deviceTable_);
-    devLayout->addWidget(devLabel);
+    // Names the manufacturer whose devices are listed.
+    devicesLabel_ = new QLabel(this);
+    devicesLabel_->setObjectName("devicesLabel");
+    devicesLabel_->setBuddy(deviceTable_);
+    devLayout->addWidget(devicesLabel_);
     devLayout->addWidget(deviceTable_);
     devLayout->addWidget(localCountLabel_);
 
@@ -260,6 +262,7 @@ void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
         SelectDeviceRow(0);
     } else {
         model_->Clear();
+        devicesLabel_->clear();
         localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", 0)));
     }
     if (refreshDescription) RefreshDescription();
@@ -267,6 +270,7 @@ void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
 
 void TFormSelDev::FillDevices(int mfg) {
     shownMfg_ = mfg;
+    devicesLabel_->setText(QString::fromStdString(MfgNameText(mfg)));
     const std::vector<int> rows = search_->Devices(mfg, appliedText_, typeCombo_->currentIndex());
     std::vector<const DeviceEntry*> entries;
     entries.reserve(rows.size());

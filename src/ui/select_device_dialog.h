@@ -62,6 +62,7 @@ private:
     QComboBox* typeCombo_;
     QListWidget* mfgList_;
     QTableView* deviceTable_;
+    QLabel* devicesLabel_;
     DeviceTableModel* model_;
     QPlainTextEdit* description_;
     QLabel* countLabel_;
