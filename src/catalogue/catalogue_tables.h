@@ -16,17 +16,17 @@ struct PinInfoRow {
     std::uint8_t VppPinPos = 0;        // socket pin of VPP
     const char* VccSocketPins = "";
     const char* GndSocketPins = "";
-    std::int32_t PkgKind = 0;          // row of PkgKindNames
+    std::int32_t PkgKind = 0;  // row of PkgKindNames
     std::int32_t PinCount = 0;
-    std::uint8_t VppPin = 0;           // package pin of VPP, 0 none
-    const char* VccPins = "";          // as printed on the package: "8", "15,36", "B4,D1,E4"
+    std::uint8_t VppPin = 0;   // package pin of VPP, 0 none
+    const char* VccPins = "";  // as printed on the package: "8", "15,36", "B4,D1,E4"
     const char* GndPins = "";
 };
 
-extern const std::span<const char* const> MfgNames;      // by DeviceEntry::Mfg
-extern const std::span<const char* const> PkgKindNames;  // by PinInfoRow::PkgKind
-extern const std::span<const PinInfoRow> PinInfoData;    // by DeviceEntry::PinStyle
-extern const std::span<const char* const> AdapterNames;  // by DeviceEntry::AdtNo; row 0 = no adapter
-extern const std::span<const char* const> Adapter3Names; // by DeviceEntry::Adt3No (model 3)
+extern const std::span<const char* const> MfgNames;       // by DeviceEntry::Mfg
+extern const std::span<const char* const> PkgKindNames;   // by PinInfoRow::PkgKind
+extern const std::span<const PinInfoRow> PinInfoData;     // by DeviceEntry::PinStyle
+extern const std::span<const char* const> AdapterNames;   // by DeviceEntry::AdtNo; row 0 = no adapter
+extern const std::span<const char* const> Adapter3Names;  // by DeviceEntry::Adt3No (model 3)
 
 }  // namespace fennick

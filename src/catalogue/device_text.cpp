@@ -7,9 +7,9 @@ namespace fennick {
 namespace {
 
 constexpr const char* kMethodNames[] = {
-    "Specialized", "Flash",     "Quick",       "Snap",       "Fast",  "Slow",      "Single",
-    "Polling",     "Seeq",      "PRESTO F",    "PRESTO II",  "SMART", "Intelligent", "PRESTO III",
-    "Rapid",       "QUICKRITE", "Multiple Word", "Toggle",   "ICSP",
+    "Specialized", "Flash",     "Quick",         "Snap",      "Fast",  "Slow",        "Single",
+    "Polling",     "Seeq",      "PRESTO F",      "PRESTO II", "SMART", "Intelligent", "PRESTO III",
+    "Rapid",       "QUICKRITE", "Multiple Word", "Toggle",    "ICSP",
 };
 
 std::string Row(std::span<const char* const> table, long index) {

@@ -55,9 +55,12 @@ std::string SelMsg(int n) {
 
 int SelLangNo() {
     switch (svLangId.Get()) {
-        case 1042: return 1;
-        case 1041: return 2;
-        default: return 0;
+        case 1042:
+            return 1;
+        case 1041:
+            return 2;
+        default:
+            return 0;
     }
 }
 

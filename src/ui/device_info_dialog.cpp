@@ -76,9 +76,12 @@ QWidget* TFormSelDevInfo::BuildCommonPage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
-    const std::string values[] = {MfgNameText(entry_.Mfg), entry_.Name,
-                                  OrganisationText(entry_),  MethodName(entry_.PollMode),
-                                  PackageTextSpaced(entry_.PinStyle), AdapterTextOrNone(entry_.AdtNo)};
+    const std::string values[] = {MfgNameText(entry_.Mfg),
+                                  entry_.Name,
+                                  OrganisationText(entry_),
+                                  MethodName(entry_.PollMode),
+                                  PackageTextSpaced(entry_.PinStyle),
+                                  AdapterTextOrNone(entry_.AdtNo)};
     for (int i = 0; i < 6; ++i) {
         auto* caption = new QLabel(QString::fromStdString(fmt::sprintf("%s :", SelMsg(215 + i))), page);
         auto* value = new QLabel(QString::fromStdString(values[i]), page);

@@ -44,8 +44,7 @@ PartNumberView::PartNumberView(std::vector<PartNumberGroup> groups, QWidget* par
     rowHeight_ = normal.height() + 6;
     for (const auto& g : groups_) {
         int w = 0;
-        for (int r = 0; r < rows_; ++r)
-            w = std::max(w, (r < 2 ? bold : normal).horizontalAdvance(CellText(g, r)));
+        for (int r = 0; r < rows_; ++r) w = std::max(w, (r < 2 ? bold : normal).horizontalAdvance(CellText(g, r)));
         columnWidths_.push_back(w + 10);
         labelWidths_.push_back(label.horizontalAdvance(QString::fromStdString(g.code)));
     }

@@ -6,16 +6,19 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "catalogue/current_device.h"
 #include "catalogue/device_filter.h"
@@ -46,8 +49,8 @@ int SortDir = 1;
 
 constexpr WindowBoundsFields kBounds{svSelDevTop, svSelDevLeft, svSelDevHeight, svSelDevWidth};
 
-constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "Microcontroller",
-                                        "PLD, FPGA",  "PROM",                 "RAM"};
+constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "Microcontroller", "PLD, FPGA", "PROM",
+                                        "RAM"};
 
 constexpr int kAlgoSelectLogic = 47;  // logic configuration of the identification on the parallel port
 
@@ -56,8 +59,10 @@ QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
 bool OnParallelPort(int model) { return model == 0 || model == 1 || model == 3; }
 
 void RunInitDevOption() {
-    if (Svc().InitDevOption) Svc().InitDevOption(1);
-    else LogPrintf("-%s", NotAvailableText("InitDevOption"));
+    if (Svc().InitDevOption)
+        Svc().InitDevOption(1);
+    else
+        LogPrintf("-%s", NotAvailableText("InitDevOption"));
 }
 
 }  // namespace
@@ -101,9 +106,9 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     mfgLayout->addWidget(mfgList_);
     mfgLayout->addWidget(countLabel_);
 
-    model_ = new DeviceTableModel({DeviceTableModel::Col::Name, DeviceTableModel::Col::Package,
-                                   DeviceTableModel::Col::Adapter},
-                                  {Msg(216), Msg(219), Msg(220)}, this);
+    model_ = new DeviceTableModel(
+        {DeviceTableModel::Col::Name, DeviceTableModel::Col::Package, DeviceTableModel::Col::Adapter},
+        {Msg(216), Msg(219), Msg(220)}, this);
     deviceTable_ = new QTableView(this);
     deviceTable_->setObjectName("deviceTable");
     deviceTable_->setModel(model_);
@@ -194,6 +199,12 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     connect(mfgList_, &QListWidget::currentRowChanged, this, [this] { ManufacturerChosen(); });
     connect(deviceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { RefreshDescription(); });
+    // A click beside the rows keeps a device chosen: the last one.
+    connect(deviceTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!filling_ && !deviceTable_->selectionModel()->hasSelection() && model_->rowCount() > 0)
+            SelectDeviceRow(model_->rowCount() - 1);
+    });
+    findEdit_->installEventFilter(this);
     connect(deviceTable_, &QTableView::doubleClicked, this, [this] {
         if (model_->rowCount() > 0 && SelectedIndex() >= 0) AcceptSelection();
     });
@@ -261,6 +272,7 @@ void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
         FillDevices(mfgList_->item(0)->data(Qt::UserRole).toInt());
         SelectDeviceRow(0);
     } else {
+        const QScopedValueRollback guard(filling_, true);
         model_->Clear();
         devicesLabel_->clear();
         localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", 0)));
@@ -268,7 +280,22 @@ void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
     if (refreshDescription) RefreshDescription();
 }
 
+bool TFormSelDev::eventFilter(QObject* watched, QEvent* event) {
+    // Up and down in the search box walk the device list.
+    if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && model_->rowCount() > 0) {
+            const QModelIndex current = deviceTable_->selectionModel()->currentIndex();
+            const int row = current.isValid() ? current.row() + (key == Qt::Key_Down ? 1 : -1) : 0;
+            SelectDeviceRow(std::clamp(row, 0, model_->rowCount() - 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFormSelDev::FillDevices(int mfg) {
+    const QScopedValueRollback guard(filling_, true);
     shownMfg_ = mfg;
     devicesLabel_->setText(QString::fromStdString(MfgNameText(mfg)));
     const std::vector<int> rows = search_->Devices(mfg, appliedText_, typeCombo_->currentIndex());
@@ -279,16 +306,16 @@ void TFormSelDev::FillDevices(int mfg) {
     model_->SortBy(SortCol <= 2 ? SortCol : 0, SortDir);
     deviceTable_->horizontalHeader()->setSortIndicatorShown(SortCol <= 2);
     if (SortCol <= 2)
-        deviceTable_->horizontalHeader()->setSortIndicator(SortCol, SortDir > 0 ? Qt::AscendingOrder
-                                                                                : Qt::DescendingOrder);
+        deviceTable_->horizontalHeader()->setSortIndicator(SortCol,
+                                                           SortDir > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", model_->rowCount())));
 }
 
 void TFormSelDev::SelectDeviceRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     const QModelIndex index = model_->index(row, 0);
-    deviceTable_->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    deviceTable_->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     deviceTable_->scrollTo(index);
 }
 
@@ -363,10 +390,17 @@ void TFormSelDev::AutoSelect() {
 
     std::string text;
     switch (r) {
-        case -2: text = "Auto Device Select is an optional feature.\nThis option support only RE-R48 adapter."; break;
-        case -3: text = SelMsg(285); break;
-        case -4: text = SelMsg(197); break;
-        case -5: return;
+        case -2:
+            text = "Auto Device Select is an optional feature.\nThis option support only RE-R48 adapter.";
+            break;
+        case -3:
+            text = SelMsg(285);
+            break;
+        case -4:
+            text = SelMsg(197);
+            break;
+        case -5:
+            return;
         default:
             if (Svc().BeepResult) Svc().BeepResult(r);
             if (r == -1) text = SelMsg(282);

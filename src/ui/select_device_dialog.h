@@ -41,6 +41,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ApplySearch(bool refreshDescription, bool force = false);
@@ -57,6 +58,7 @@ private:
     std::string appliedText_;
     int shownMfg_ = -1;
     bool activated_ = false;
+    bool filling_ = false;
 
     QLineEdit* findEdit_;
     QComboBox* typeCombo_;

@@ -15,8 +15,8 @@ SelectionHooks& Hooks() {
     return hooks;
 }
 
-constexpr const char* kDefaultModelNames[] = {"Yorvane",  "Dunmere",     "",          "Yorvane-8Gang",
-                                              "Yorvane-II", "Ombrel",    "Halvek4G",  "Dunmere2",
+constexpr const char* kDefaultModelNames[] = {"Yorvane",     "Dunmere",   "",         "Yorvane-8Gang",
+                                              "Yorvane-II",  "Ombrel",    "Halvek4G", "Dunmere2",
                                               "Yorvane-III", "Halvek-II", "Dunmere-3"};
 
 }  // namespace
@@ -33,16 +33,23 @@ std::string SelModelName(int model) {
 bool SelEngMode() { return Hooks().IsEngMode && Hooks().IsEngMode(); }
 
 void RunSelAction(const std::function<void()>& action, const char* what) {
-    if (action) action();
-    else LogPrintf("-%s", NotAvailableText(what));
+    if (action)
+        action();
+    else
+        LogPrintf("-%s", NotAvailableText(what));
 }
 
 void ApplyLanguageFont(QWidget* widget) {
     QFont font = widget->font();
     switch (SelLangNo()) {
-        case 1: font.setFamilies({"Noto Sans CJK KR", font.family()}); break;
-        case 2: font.setFamilies({"Noto Sans CJK JP", font.family()}); break;
-        default: return;
+        case 1:
+            font.setFamilies({"Noto Sans CJK KR", font.family()});
+            break;
+        case 2:
+            font.setFamilies({"Noto Sans CJK JP", font.family()});
+            break;
+        default:
+            return;
     }
     widget->setFont(font);
 }

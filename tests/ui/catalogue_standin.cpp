@@ -35,8 +35,7 @@ std::vector<Selection>& Selections() {
 }
 void ResetSelections() { Selections().clear(); }
 
-DeviceEntry MakeEntry(std::uint8_t mfg, const char* name, std::uint16_t models, std::int16_t kind,
-                      std::uint16_t algo) {
+DeviceEntry MakeEntry(std::uint8_t mfg, const char* name, std::uint16_t models, std::int16_t kind, std::uint16_t algo) {
     DeviceEntry e;
     e.Kind = kind;
     e.Models = models;
@@ -52,9 +51,12 @@ DeviceEntry MakeEntry(std::uint8_t mfg, const char* name, std::uint16_t models, 
 void InstallSmallCatalogue() {
     constexpr std::uint16_t kModels = 0x08 | 0x01;
     DeviceList = {
-        MakeEntry(5, "AT28C64", kModels),  MakeEntry(2, "AM27C256", kModels),
-        MakeEntry(5, "AT29C010", kModels), MakeEntry(29, "GAL16V8", kModels, kKindFuseMap),
-        MakeEntry(32, "PIC16F84", kModels, kKindMcu), MakeEntry(2, "AM27C010", kModels),
+        MakeEntry(5, "AT28C64", kModels),
+        MakeEntry(2, "AM27C256", kModels),
+        MakeEntry(5, "AT29C010", kModels),
+        MakeEntry(29, "GAL16V8", kModels, kKindFuseMap),
+        MakeEntry(32, "PIC16F84", kModels, kKindMcu),
+        MakeEntry(2, "AM27C010", kModels),
     };
 }
 

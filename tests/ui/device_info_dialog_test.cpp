@@ -1,18 +1,18 @@
+#include "ui/device_info_dialog.h"
+
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "selection_fixture.h"
 #include "support/recording_frontend.h"
-#include "ui/device_info_dialog.h"
 #include "ui/jpeg_image.h"
 #include "ui/part_number_view.h"
 #include "ui/selection_hooks.h"
@@ -117,11 +117,16 @@ TEST_F(InfoWindow, PackagePicturesDecodeOrFallBackToANote) {
     std::vector<std::uint8_t> garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56, 0x78, 0x9A};
     SelHooks().ReadDatItem = [&](int item) -> std::optional<std::vector<std::uint8_t>> {
         switch (item) {
-            case 1: return good;
-            case 2: return truncated;
-            case 3: return garbage;
-            case 4: return std::vector<std::uint8_t>{'B', 'M', 0, 0};
-            default: return std::nullopt;
+            case 1:
+                return good;
+            case 2:
+                return truncated;
+            case 3:
+                return garbage;
+            case 4:
+                return std::vector<std::uint8_t>{'B', 'M', 0, 0};
+            default:
+                return std::nullopt;
         }
     };
     const PackagePicture pic = LoadPackagePicture(1);

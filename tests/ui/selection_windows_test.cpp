@@ -108,6 +108,23 @@ TEST_F(SelectionWindows, SearchNarrowsTheListsAndOkSelects) {
     EXPECT_EQ(HistoryCount(), 1);
 }
 
+TEST_F(SelectionWindows, KeysAndClicksAlwaysLeaveADeviceChosen) {
+    TFormSelDev dialog;
+    dialog.show();
+    auto* find = Find<QLineEdit>(&dialog, "findEdit");
+    auto* devices = Find<QTableView>(&dialog, "deviceTable");
+    QTest::keyClicks(find, "at");
+    EXPECT_EQ(DeviceList[dialog.SelectedIndex()].Name, "AT28C64");
+    QTest::keyClick(find, Qt::Key_Down);
+    EXPECT_EQ(DeviceList[dialog.SelectedIndex()].Name, "AT29C010");
+    QTest::keyClick(find, Qt::Key_Down);
+    EXPECT_EQ(DeviceList[dialog.SelectedIndex()].Name, "AT29C010");
+    QTest::keyClick(find, Qt::Key_Up);
+    EXPECT_EQ(DeviceList[dialog.SelectedIndex()].Name, "AT28C64");
+    devices->clearSelection();
+    EXPECT_EQ(DeviceList[dialog.SelectedIndex()].Name, "AT29C010");
+}
+
 TEST_F(SelectionWindows, NoMatchDisablesOkAndTypeChoiceFilters) {
     TFormSelDev dialog;
     dialog.show();
@@ -214,9 +231,14 @@ TEST_F(SelectionWindows, AutoSelectTakesTheChipsIdentifiers) {
 }
 
 TEST_F(SelectionWindows, AutoSelectOffersSeveralCandidates) {
-    for (int i : {0, 2}) {
-        DeviceList[i].MfgId = 0x1F;
-        DeviceList[i].DevId = 0x3C;
+    // More candidates than a fixed list would hold, one with a long name.
+    const std::string longName(51, 'L');
+    for (int i = 0; i < 23; ++i) DeviceList.push_back(test::MakeEntry(9, i ? "MORE" : longName.c_str(), 0x01));
+    for (DeviceEntry& e : DeviceList) {
+        if (e.Name == "AT28C64" || e.Name == "AT29C010" || e.Name == "MORE" || e.Name == longName) {
+            e.MfgId = 0x1F;
+            e.DevId = 0x3C;
+        }
     }
     SelHooks().ModelTest = [](ChipIdentity& id) {
         id = {0x1F, 0x3C, 28};
@@ -236,7 +258,8 @@ TEST_F(SelectionWindows, AutoSelectOffersSeveralCandidates) {
     });
     ui.answers = {true};
     dialog.AutoSelect();
-    EXPECT_EQ(shown, (QStringList{"AT28C64", "AT29C010"}));
+    ASSERT_EQ(shown.size(), 25);
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"AT28C64", "AT29C010", QString::fromStdString(longName)}));
     ASSERT_EQ(Selections().size(), 1u);
     EXPECT_EQ(Selections()[0].name, "AT29C010");
 }
