@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 
@@ -435,7 +435,7 @@ std::optional<std::string> DevAreaNoteFor(const DeviceEntry& e, int type, int mo
 }
 
 std::optional<std::string> DevAreaNote(const DeviceEntry& entry, int type) {
-    return DevAreaNoteFor(entry, type, HwModel, SelLangNo());
+    return DevAreaNoteFor(entry, type, HwModel, GetLangNo());
 }
 
 }  // namespace fennick

@@ -156,4 +156,16 @@ inline constexpr SvFieldArray<std::uint8_t> svGangSetNo{17346, 8};
 inline constexpr int kRecentFileCount = 6;
 inline constexpr SvText RecentFile(int i) { return SvText{32768u + 200u * static_cast<std::uint32_t>(i), 200}; }
 
+// --- Settings and data files: path slots ------------------------------------
+// A data-file slot (CurFileName, the recent files) holds a zero-terminated
+// path of at most 197 characters and, in its byte 198, the reader kind.
+inline constexpr std::uint32_t kPathSlotSize = 200;
+inline constexpr std::uint32_t kPathSlotKind = 198;
+inline constexpr std::uint32_t kPathSlotMaxLength = 197;
+inline constexpr SvBytes RecentFileSlot(int i) { return SvBytes{RecentFile(i).offset, kPathSlotSize}; }
+// --- Checksums ---------------------------------------------------------------
+inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 display, 0x02..0x20 the CRCs
+inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
+inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
+
 }  // namespace fennick

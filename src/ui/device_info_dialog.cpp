@@ -10,10 +10,11 @@
 #include <QVBoxLayout>
 
 #include "catalogue/area_notes.h"
-#include "catalogue/device_support.h"
+#include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
 #include "catalogue/part_number_tables.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
+#include "core/data_file.h"
 #include "core/log.h"
 #include "core/sv_fields.h"
 #include "ui/jpeg_image.h"
@@ -35,7 +36,7 @@ struct SupportLine {
 };
 constexpr SupportLine kSupportLines[] = {{8, 0x01}, {9, 0x01}, {4, 0x01}, {7, 0x02}, {6, 0x04}};
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 QTextCharFormat Plain(const QWidget* w) {
     QTextCharFormat f;
@@ -83,7 +84,7 @@ QWidget* TFormSelDevInfo::BuildCommonPage() {
                                   PackageTextSpaced(entry_.PinStyle),
                                   AdapterTextOrNone(entry_.AdtNo)};
     for (int i = 0; i < 6; ++i) {
-        auto* caption = new QLabel(QString::fromStdString(fmt::sprintf("%s :", SelMsg(215 + i))), page);
+        auto* caption = new QLabel(QString::fromStdString(fmt::sprintf("%s :", MsgText(215 + i))), page);
         auto* value = new QLabel(QString::fromStdString(values[i]), page);
         value->setObjectName(QString("value%1").arg(i));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,7 +120,7 @@ void TFormSelDevInfo::FillInfoText() {
         cursor.insertText(QString::fromStdString(text), format);
     };
 
-    write(SelMsg(289) + "\n", bold);
+    write(MsgText(289) + "\n", bold);
     // Each model is judged for itself, not by the programmer now connected.
     for (const SupportLine& line : kSupportLines) {
         const std::string name = SelModelName(line.model);
@@ -130,7 +131,7 @@ void TFormSelDevInfo::FillInfoText() {
 
     if (const auto note = DevAreaNote(entry_, 0)) {
         write(" \n", plain);
-        write(SelMsg(290) + "\n", bold);
+        write(MsgText(290) + "\n", bold);
         write(*note + "\n", body);
         if (entry_.Algo == kDsPicAlgo) {
             for (int type = 1; type <= 5; ++type) {
@@ -202,16 +203,18 @@ QWidget* TFormSelDevInfo::BuildPartNumberPage() {
 }
 
 PackagePicture LoadPackagePicture(int item) {
+    return DecodePackagePicture(item, ReadDatItem(item));
+}
+
+PackagePicture DecodePackagePicture(int item, const std::vector<std::uint8_t>& bytes) {
     std::string problem;
-    if (!SelHooks().ReadDatItem) {
-        problem = "the data file is not available";
-    } else if (auto bytes = SelHooks().ReadDatItem(item); !bytes || bytes->empty()) {
+    if (bytes.empty()) {
         problem = fmt::sprintf("item %d is missing from the data file", item);
-    } else if (bytes->size() > kMaxPictureBytes) {
+    } else if (bytes.size() > kMaxPictureBytes) {
         problem = fmt::sprintf("item %d is too large", item);
     } else {
         std::string why;
-        if (auto image = DecodeJpeg(*bytes, &why)) return {*image, {}};
+        if (auto image = DecodeJpeg(bytes, &why)) return {*image, {}};
         problem = fmt::sprintf("item %d does not decode (%s)", item, why);
     }
     return {QImage(), QString::fromStdString("No package picture: " + problem + ".")};

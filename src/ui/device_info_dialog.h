@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QImage>
+#include <cstdint>
+#include <vector>
 
 #include "core/device_entry.h"
 
@@ -49,6 +51,7 @@ struct PackagePicture {
     QString note;
 };
 PackagePicture LoadPackagePicture(int item);
+PackagePicture DecodePackagePicture(int item, const std::vector<std::uint8_t>& bytes);
 
 // Shows the window for an entry, modally.
 void ShowSelDevInfo(const DeviceEntry& entry, QWidget* parent = nullptr);

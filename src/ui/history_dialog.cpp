@@ -10,7 +10,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/device_filter.h"
 #include "catalogue/device_history.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -25,7 +25,7 @@ namespace {
 
 constexpr WindowBoundsFields kBounds{svHistoryTop, svHistoryLeft, svHistoryHeight, svHistoryWidth};
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 }  // namespace
 
@@ -130,12 +130,8 @@ void TFormSelDevByHistory::AcceptSelection() {
     SetCurDev(entry, 0);
     svVectorVcc.Set(entry.VccN);
     if (slot != count - 1) MoveHistoryToNewest(slot);
-    if (Svc().InitDevOption)
-        Svc().InitDevOption(1);
-    else
-        LogPrintf("-%s", NotAvailableText("InitDevOption"));
-    RunSelAction(SelHooks().CalcChecksum, "CalcChecksum");
-    RunSelAction(SelHooks().ShowDeviceInfo, "ShowDeviceInfo");
+    InitOptionsOfNewDevice();
+    RefreshAfterSelection();
     accept();
 }
 

@@ -25,7 +25,7 @@
 #include "catalogue/device_list.h"
 #include "catalogue/device_list_file.h"
 #include "catalogue/device_text.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -54,16 +54,9 @@ constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "M
 
 constexpr int kAlgoSelectLogic = 47;  // logic configuration of the identification on the parallel port
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 bool OnParallelPort(int model) { return model == 0 || model == 1 || model == 3; }
-
-void RunInitDevOption() {
-    if (Svc().InitDevOption)
-        Svc().InitDevOption(1);
-    else
-        LogPrintf("-%s", NotAvailableText("InitDevOption"));
-}
 
 }  // namespace
 
@@ -359,13 +352,12 @@ void TFormSelDev::AcceptSelection() {
     SetCurDev(entry, kSelAddHistory);
     svVectorVcc.Set(entry.VccN);
     svVectorVccIO.Set(entry.Algo == 326 || entry.Algo == 327 ? 33 : entry.VccN);
-    RunSelAction(SelHooks().CalcChecksum, "CalcChecksum");
-    RunSelAction(SelHooks().ShowDeviceInfo, "ShowDeviceInfo");
+    RefreshAfterSelection();
     for (std::uint32_t s = 0; s < 8; ++s) {
         svGangSetNo[s].Set(static_cast<std::uint8_t>(s));
         svGangSetStart[s].Set(s * CurDev.Size);
     }
-    RunInitDevOption();
+    InitOptionsOfNewDevice();
     accept();
 }
 
@@ -375,18 +367,17 @@ void TFormSelDev::ShowInfo() {
 }
 
 void TFormSelDev::AutoSelect() {
-    if (!Ui().AskYesNo(SelMsg(288), SelMsg(284))) return;
+    if (!Ui().AskYesNo(MsgText(288), MsgText(284))) return;
     SelectionHooks& hooks = SelHooks();
     if (!hooks.ModelTest) {
         LogPrintf("-%s", NotAvailableText("ModelTest"));
         return;
     }
     const bool lpt = OnParallelPort(HwModel);
-    if (lpt && !hooks.DownLogic) LogPrintf("-%s", NotAvailableText("DownLogic"));
-    if (lpt && hooks.DownLogic) hooks.DownLogic(kAlgoSelectLogic);
+    if (lpt && Svc().DownLogic) Svc().DownLogic(kAlgoSelectLogic);
     ChipIdentity id;
     int r = hooks.ModelTest(id);
-    if (lpt && hooks.DownLogic) hooks.DownLogic(static_cast<int>(CurDev.DownNo));
+    if (lpt && Svc().DownLogic) Svc().DownLogic(static_cast<int>(CurDev.DownNo));
 
     std::string text;
     switch (r) {
@@ -394,21 +385,21 @@ void TFormSelDev::AutoSelect() {
             text = "Auto Device Select is an optional feature.\nThis option support only RE-R48 adapter.";
             break;
         case -3:
-            text = SelMsg(285);
+            text = MsgText(285);
             break;
         case -4:
-            text = SelMsg(197);
+            text = MsgText(197);
             break;
         case -5:
             return;
         default:
             if (Svc().BeepResult) Svc().BeepResult(r);
-            if (r == -1) text = SelMsg(282);
+            if (r == -1) text = MsgText(282);
             break;
     }
     if (r == 1 && (id.mfgId == 0 || id.mfgId == 0xFF || id.devId == 0 || id.devId == 0xFF)) {
         r = -1;
-        text = SelMsg(282);
+        text = MsgText(282);
     }
     std::vector<int> candidates;
     if (r == 1) {
@@ -421,11 +412,11 @@ void TFormSelDev::AutoSelect() {
         }
         if (candidates.empty()) {
             r = -1;
-            text = SelMsg(286);
+            text = MsgText(286);
         }
     }
     if (r != 1) {
-        Ui().ShowMessage(text, SelMsg(283), BoxIcon::Warning);
+        Ui().ShowMessage(text, MsgText(283), BoxIcon::Warning);
         return;
     }
     DbgPrintf("%dpin device found.", id.pins);
@@ -437,8 +428,7 @@ void TFormSelDev::AutoSelect() {
         if (chosen < 0) return;
     }
     SetCurDev(DeviceList[chosen], kSelAddHistory);
-    RunSelAction(hooks.CalcChecksum, "CalcChecksum");
-    RunSelAction(hooks.ShowDeviceInfo, "ShowDeviceInfo");
+    RefreshAfterSelection();
     accept();
 }
 
@@ -451,7 +441,7 @@ void TFormSelDev::PrintDeviceList() {
     const std::string path = JoinPath(QDir::currentPath().toStdString(), name);
     IoError error;
     if (!WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &error)) {
-        Ui().ShowMessage(error.text, SelMsg(283), BoxIcon::Error);
+        Ui().ShowMessage(error.text, MsgText(283), BoxIcon::Error);
         return;
     }
     DbgPrintf("Device Count:%d", static_cast<int>(lines.size()));

@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QWidget>
 
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
+#include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "core/log.h"
 #include "core/services.h"
 
@@ -32,16 +34,24 @@ std::string SelModelName(int model) {
 
 bool SelEngMode() { return Hooks().IsEngMode && Hooks().IsEngMode(); }
 
-void RunSelAction(const std::function<void()>& action, const char* what) {
-    if (action)
-        action();
+void RefreshAfterSelection() {
+    CalcChecksum(BufStart, BufEnd);
+    if (Svc().ShowDeviceInfo)
+        Svc().ShowDeviceInfo();
     else
-        LogPrintf("-%s", NotAvailableText(what));
+        TraceLine(NotAvailableText("ShowDeviceInfo"));
+}
+
+void InitOptionsOfNewDevice() {
+    if (Svc().InitDevOption)
+        Svc().InitDevOption(1);
+    else
+        LogPrintf("-%s", NotAvailableText("InitDevOption"));
 }
 
 void ApplyLanguageFont(QWidget* widget) {
     QFont font = widget->font();
-    switch (SelLangNo()) {
+    switch (GetLangNo()) {
         case 1:
             font.setFamilies({"Noto Sans CJK KR", font.family()});
             break;

@@ -7,9 +7,13 @@
 #include <QTabWidget>
 #include <QTest>
 #include <cstdio>
+#include <map>
 
 #include "catalogue/current_device.h"
+#include "core/data_file.h"
 #include "core/program_state.h"
+#include "platform/file_io.h"
+#include "support/temp_dir.h"
 #include "core/sv_fields.h"
 #include "selection_fixture.h"
 #include "support/recording_frontend.h"
@@ -83,8 +87,11 @@ TEST_F(InfoWindow, ShowsTheEntrysOwnDataNoteAndProgrammers) {
     EXPECT_FALSE(text.contains("Dunmere2"));
     EXPECT_TRUE(text.contains("NOTE\nThe EEPROM memory is located on Buffer address 2000h-203Fh."));
     EXPECT_TRUE(text.contains("General Information"));
-    // No package picture for row 0 and no part-number table for this algorithm.
-    EXPECT_EQ(dialog.Pages()->count(), 1);
+    // The package page says why the picture is missing (no data file here);
+    // this algorithm has no part-number table.
+    ASSERT_EQ(dialog.Pages()->count(), 2);
+    EXPECT_EQ(dialog.Pages()->tabText(1), "Package details");
+    EXPECT_TRUE(dialog.PictureNote().startsWith("No package picture: item ")) << dialog.PictureNote().toStdString();
 }
 
 TEST_F(InfoWindow, FuseMapOrganisationAndPartNumberPage) {
@@ -93,7 +100,8 @@ TEST_F(InfoWindow, FuseMapOrganisationAndPartNumberPage) {
     TFormSelDevInfo dialog(e);
     dialog.show();
     EXPECT_EQ(dialog.findChild<QLabel*>("value2")->text(), "2194 bit");
-    ASSERT_EQ(dialog.Pages()->count(), 2);
+    ASSERT_EQ(dialog.Pages()->count(), 3);
+    EXPECT_EQ(dialog.Pages()->tabText(2), "Part number description");
     auto* view = dialog.findChild<PartNumberView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ColumnCount(), 4);
@@ -102,7 +110,10 @@ TEST_F(InfoWindow, FuseMapOrganisationAndPartNumberPage) {
 
 TEST_F(InfoWindow, WordDeviceTablesFollowTheNote) {
     DeviceEntry e = test::MakeEntry(32, "dsPIC30F2010", 0x01, kKindMcu, 450);
+    e.PinStyle = 1;  // a package row without a picture
     TFormSelDevInfo dialog(e);
+    ASSERT_EQ(dialog.Pages()->count(), 2);
+    EXPECT_EQ(dialog.Pages()->tabText(1), "Part number description");
     const QString text = dialog.InfoText();
     const auto note = text.indexOf("Configuration Bits");
     const auto table = text.indexOf("Program memory");
@@ -115,32 +126,33 @@ TEST_F(InfoWindow, PackagePicturesDecodeOrFallBackToANote) {
     const std::vector<std::uint8_t> good = MakeJpeg();
     std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
     std::vector<std::uint8_t> garbage = {0xFF, 0xD8, 0x12, 0x34, 0x56, 0x78, 0x9A};
-    SelHooks().ReadDatItem = [&](int item) -> std::optional<std::vector<std::uint8_t>> {
-        switch (item) {
-            case 1:
-                return good;
-            case 2:
-                return truncated;
-            case 3:
-                return garbage;
-            case 4:
-                return std::vector<std::uint8_t>{'B', 'M', 0, 0};
-            default:
-                return std::nullopt;
-        }
+    const std::map<int, std::vector<std::uint8_t>> items = {
+        {1, good}, {2, truncated}, {3, garbage}, {4, {'B', 'M', 0, 0, 0, 0, 0, 0}}};
+    auto item = [&](int n) {
+        auto it = items.find(n);
+        return it == items.end() ? std::vector<std::uint8_t>{} : it->second;
     };
-    const PackagePicture pic = LoadPackagePicture(1);
+    const PackagePicture pic = DecodePackagePicture(1, item(1));
     ASSERT_FALSE(pic.image.isNull());
     EXPECT_EQ(pic.image.size(), QSize(16, 8));
     EXPECT_LT(qGray(pic.image.pixel(2, 4)), 40);
     EXPECT_GT(qGray(pic.image.pixel(13, 4)), 215);
-    for (int item : {2, 3, 4, 9}) {
-        const PackagePicture bad = LoadPackagePicture(item);
-        EXPECT_TRUE(bad.image.isNull()) << item;
-        EXPECT_TRUE(bad.note.startsWith("No package picture: item")) << bad.note.toStdString();
+    for (int n : {2, 3, 4, 9}) {
+        const PackagePicture bad = DecodePackagePicture(n, item(n));
+        EXPECT_TRUE(bad.image.isNull()) << n;
+        EXPECT_TRUE(bad.note.startsWith(QString("No package picture: item %1").arg(n))) << bad.note.toStdString();
     }
-    SelHooks().ReadDatItem = nullptr;
-    EXPECT_EQ(LoadPackagePicture(1).note, "No package picture: the data file is not available.");
+
+    // Through the data file: a picture item of the edition's file, and one it lacks.
+    test::TempDir dir;
+    const std::vector<std::uint8_t> file = PackDataFile(items);
+    ASSERT_TRUE(WriteFileAtomic(dir.File("pictures.dat"), file));
+    LibraryPath = dir.path();
+    DatFileName = "pictures.dat";
+    CloseDatFile();
+    EXPECT_EQ(LoadPackagePicture(1).image.size(), QSize(16, 8));
+    EXPECT_EQ(LoadPackagePicture(7).note, "No package picture: item 7 is missing from the data file.");
+    CloseDatFile();
 }
 
 }  // namespace

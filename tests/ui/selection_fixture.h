@@ -14,9 +14,12 @@ struct Selection {
     std::string name;
     int flags;
 };
-// Every SetCurDev call since the last ResetSelections.
+// Every SetCurDev call since the last ResetSelections, with its history flag.
 std::vector<Selection>& Selections();
 void ResetSelections();
+// Fills the service slots that SetCurDev calls so that selections are
+// recorded and the history is kept as the program keeps it.
+void InstallSelectionRecorder();
 
 DeviceEntry MakeEntry(std::uint8_t mfg, const char* name, std::uint16_t models, std::int16_t kind = kKindMemory,
                       std::uint16_t algo = 1);

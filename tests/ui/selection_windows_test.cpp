@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "buffer/checksums.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_history.h"
 #include "core/program_state.h"
@@ -48,8 +49,10 @@ protected:
             initActions.push_back(action);
             return 1;
         };
-        SelHooks().CalcChecksum = [this] { ++checksums; };
-        SelHooks().ShowDeviceInfo = [this] { ++infoPanels; };
+        test::InstallSelectionRecorder();
+        ChkHooks() = ChecksumHooks{};
+        ChkHooks().DisableMenus = [this] { ++checksums; };
+        Svc().ShowDeviceInfo = [this] { ++infoPanels; };
     }
 
     template <typename T>
@@ -104,7 +107,7 @@ TEST_F(SelectionWindows, SearchNarrowsTheListsAndOkSelects) {
     EXPECT_EQ(svGangSetStart[3].Get(), 3u * 0x8000);
     EXPECT_EQ(initActions, std::vector<int>{1});
     EXPECT_EQ(checksums, 1);
-    EXPECT_EQ(infoPanels, 1);
+    EXPECT_EQ(infoPanels, 2);  // by the selection, and again after the checksum
     EXPECT_EQ(HistoryCount(), 1);
 }
 
@@ -206,7 +209,10 @@ TEST_F(SelectionWindows, AutoSelectTakesTheChipsIdentifiers) {
         return 1;
     };
     std::vector<int> logic;
-    SelHooks().DownLogic = [&](int n) { logic.push_back(n); };
+    Svc().DownLogic = [&](int n) {
+        logic.push_back(n);
+        return 1;
+    };
 
     TFormSelDev dialog;
     dialog.show();
