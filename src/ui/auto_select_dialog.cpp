@@ -78,6 +78,10 @@ int ChooseAutoSelDev(const std::vector<int>& candidates, QWidget* parent) {
         const QModelIndexList sel = table->selectionModel()->selectedRows();
         return sel.isEmpty() ? -1 : sel.front().row();
     };
+    // A click beside the rows keeps a candidate chosen: the last one.
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog, [&] {
+        if (!table->selectionModel()->hasSelection() && model->rowCount() > 0) table->selectRow(model->rowCount() - 1);
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (selectedRow() >= 0) dialog.accept();
     });
