@@ -49,6 +49,15 @@ int SortDir = 1;
 
 constexpr WindowBoundsFields kBounds{svSelDevTop, svSelDevLeft, svSelDevHeight, svSelDevWidth};
 
+// Manufacturers sort alphabetically without regard to case ("ALi" before "ALLIANCE").
+class MfgItem : public QListWidgetItem {
+public:
+    MfgItem(const QString& name, int mfg) : QListWidgetItem(name) { setData(Qt::UserRole, mfg); }
+    bool operator<(const QListWidgetItem& other) const override {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
 constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "Microcontroller", "PLD, FPGA", "PROM",
                                         "RAM"};
 
@@ -248,9 +257,7 @@ void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
         const QSignalBlocker block(mfgList_);
         mfgList_->clear();
         for (int mfg : found.mfgs) {
-            auto* item = new QListWidgetItem(QString::fromStdString(MfgNameText(mfg)));
-            item->setData(Qt::UserRole, mfg);
-            mfgList_->addItem(item);
+            mfgList_->addItem(new MfgItem(QString::fromStdString(MfgNameText(mfg)), mfg));
         }
     }
     countLabel_->setText(QString::fromStdString(fmt::sprintf("%d(%d) found", found.matched, found.scanned)));

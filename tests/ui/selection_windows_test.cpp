@@ -81,12 +81,14 @@ protected:
 };
 
 TEST_F(SelectionWindows, SearchNarrowsTheListsAndOkSelects) {
+    DeviceList.push_back(test::MakeEntry(70, "AS29F010", 0x08));  // ALLIANCE
+    DeviceList.push_back(test::MakeEntry(89, "M6759", 0x08));     // ALi
     TFormSelDev dialog;
     dialog.show();
     auto* find = Find<QLineEdit>(&dialog, "findEdit");
     auto* mfgs = Find<QListWidget>(&dialog, "mfgList");
     auto* devices = Find<QTableView>(&dialog, "deviceTable");
-    EXPECT_EQ(Items(mfgs), (QStringList{"AMD", "ATMEL", "LATTICE", "MICROCHIP"}));
+    EXPECT_EQ(Items(mfgs), (QStringList{"ALi", "ALLIANCE", "AMD", "ATMEL", "LATTICE", "MICROCHIP"}));
     EXPECT_EQ(dialog.focusWidget(), find);
 
     QTest::keyClicks(find, "at28 64");
