@@ -5,8 +5,12 @@
 
 namespace fennick {
 
-void WireServices() { WireCoreInputs(); }
+void WireServices() {
+    WireCoreInputs();
+}
 
-void WireCommands() { RegisterSelectionCommands(); }
+void WireCommands() {
+    RegisterSelectionCommands();
+}
 
 }  // namespace fennick
