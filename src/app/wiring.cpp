@@ -1,10 +1,12 @@
 #include "app/wiring.h"
 
+#include "app/core_inputs.h"
 #include "ui/select_device_dialog.h"
 
 namespace fennick {
 
 void WireServices() {
+    WireCoreInputs();
 }
 
 void WireCommands() {
