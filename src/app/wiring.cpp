@@ -1,8 +1,11 @@
 #include "app/wiring.h"
 
+#include "hw/hw_services.h"
+
 namespace fennick {
 
 void WireServices() {
+    RegisterHwServices();
 }
 
 void WireCommands() {

@@ -24,6 +24,12 @@ struct Services {
     // Result LEDs and sound.
     std::function<void(int result)> ResultLed;
     std::function<void(int result)> BeepResult;
+
+    // --- Hardware layer ---
+    // The main window's START-key timer, on while a USB programmer is connected.
+    std::function<void(bool on)> EnableStartKeyTimer;
+    // Checks the programmer's calibration after a connection (a message only).
+    std::function<void()> CheckCalibration;
 };
 
 Services& Svc();

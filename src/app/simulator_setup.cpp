@@ -1,0 +1,60 @@
+#include "app/simulator_setup.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/log.h"
+#include "core/program_state.h"
+#include "hw/maker_values.h"
+#include "platform/host_clock.h"
+#include "sim/sim_usb_port.h"
+
+namespace fennick {
+namespace {
+
+std::shared_ptr<sim::VirtualClock> simClock;
+std::string note;
+
+// Gang models come with four programmers on the bus, the others with one.
+int ProgrammersFor(int model) { return model == 6 || model == 9 ? 4 : 1; }
+
+std::string SerialFor(int model, int i) {
+    const char* prefix = model == 8 ? "Y3" : model == 9 ? "H2" : model == 6 ? "H4" : "S" ;
+    return fmt::sprintf("%s-%05d", prefix, i + 1);
+}
+
+}  // namespace
+
+bool InstallSimulatorFromEnvironment() {
+    const char* folder = std::getenv("FENNICK_SIM");
+    if (!folder || !*folder) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (HwModel < 4 || HwModel > 9) {
+        LogPrintfRed("The simulator has no %s programmer yet; the real ports stay in use.",
+                     HwModel == 10 ? "Dunmere-3" : "parallel-port");
+        return false;
+    }
+    auto port = std::make_unique<sim::SimUsbPort>();
+    for (int i = 0; i < ProgrammersFor(HwModel); ++i) {
+        sim::UsbProgrammerSetup setup;
+        setup.model = HwModel;
+        setup.vendor = Maker().usbVendor;
+        setup.makerTag = Maker().makerTag;
+        setup.eepromUnlock = Maker().eepromUnlock;
+        setup.serial = SerialFor(HwModel, i);
+        port->Plug(setup);
+    }
+    simClock = port->Clock();
+    note = port->Describe();
+    InstallClock(simClock.get());
+    InstallUsbPort(std::move(port));
+    return true;
+}
+
+bool SimulatorInstalled() { return !note.empty(); }
+
+std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }
+
+}  // namespace fennick
