@@ -203,6 +203,11 @@ void BindHwFunc() {
     }
 }
 
+void ClearBindSlots() {
+    bindSlots.clear();
+    overrides.clear();
+}
+
 void ResetHwFunc() {
     HwFunc = UnboundHwFunc();
     LptDirect = 0;

@@ -144,5 +144,7 @@ void BindHwFunc();
 
 // Back to start-up state (tests): vector unbound, tables and registrations kept.
 void ResetHwFunc();
+// Forgets every driver registration (tests).
+void ClearBindSlots();
 
 }  // namespace fennick

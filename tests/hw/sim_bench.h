@@ -57,6 +57,7 @@ protected:
         ResetMakerValues();
         Maker().usbVendor = 0x1234;
         ResetHwFunc();
+        ClearBindSlots();
         ResetUsbTransport();
         ResetUsbQueue();
         CurDev = CurDevRecord{};
