@@ -1,6 +1,9 @@
 #include "hw/hw_services.h"
 
+#include "core/log.h"
 #include "core/services.h"
+#include "hw/maker_values.h"
+#include "platform/file_io.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_logic.h"
@@ -9,6 +12,9 @@
 namespace fennick {
 
 void RegisterHwServices() {
+    // The maker's values sit beside the program, with its data file.
+    const std::string problems = LoadMakerValues(ExecutableFolder());
+    if (!problems.empty()) LogLine(problems, LogStyle::Red);
     ChooseUsbDriverSet();
     RegisterUsbLogicRoutines();
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };

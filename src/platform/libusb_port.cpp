@@ -191,7 +191,8 @@ void InstallUsbPort(std::unique_ptr<UsbPort> port) {
 
 std::string UsbAccessDeniedText() {
     return "The system denies access to the USB programmer. Install the device rule that comes with "
-           "Fennick (scripts/udev-rule install, or copy 60-fennick.rules into /etc/udev/rules.d and run "
+           "Fennick: run \"scripts/udev-rule install\" from its source folder (or fill the vendor "
+           "identifier into 60-fennick.rules.in, copy it to /etc/udev/rules.d/60-fennick.rules and run "
            "\"udevadm control --reload\"), make sure your user is in the plugdev group, then unplug the "
            "programmer and plug it in again.";
 }

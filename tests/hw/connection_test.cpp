@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "platform/file_io.h"
 #include "sim_bench.h"
+#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
@@ -226,6 +228,49 @@ TEST_F(ConnectionTest, CheckUsbDriverCountsProgrammersPresent) {
     Plug(7);
     EXPECT_EQ(CheckUsbDriver(), 2);
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The simulator's programmers, but the system refuses to open them.
+class DenyingPort : public UsbPort {
+public:
+    explicit DenyingPort(sim::SimUsbPort* port) : port_(port) {}
+    std::vector<UsbDeviceInfo> Enumerate(std::uint16_t vendor) override { return port_->Enumerate(vendor); }
+    std::unique_ptr<UsbDevice> Open(const UsbDeviceInfo&, UsbStatus* why) override {
+        if (why) *why = UsbStatus::AccessDenied;
+        return nullptr;
+    }
+    bool IsReal() const override { return true; }
+    std::string Describe() const override { return "USB"; }
+
+private:
+    sim::SimUsbPort* port_;
+};
+
+TEST_F(ConnectionTest, DeniedAccessTellsTheUserWhatToDo) {
+    Plug(8);
+    InstallUsbPort(std::make_unique<DenyingPort>(port.get()));
+    EXPECT_EQ(CheckUsbDriver(), 1);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_THAT(ui.boxes[0].text, HasSubstr("udev-rule install"));
+    EXPECT_EQ(Connect(8, kConnectStartup), -1);
+    EXPECT_TRUE(ui.LogHas("denies access to the USB programmer"));
+}
+
+TEST_F(ConnectionTest, MakerValuesComeFromTheirFile) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileAtomic(dir.File("maker.conf"),
+                                std::vector<std::uint8_t>{'u', 's', 'b', '_', 'v', 'e', 'n', 'd', 'o', 'r', '=', '0',
+                                                          'x', 'A', 'B', 'C', 'D', '\n', 'x', '=', '1', '\n'}));
+    const std::string problems = LoadMakerValues(dir.path());
+    EXPECT_EQ(Maker().usbVendor, 0xABCD);
+    EXPECT_NE(problems.find("not understood: x=1"), std::string::npos);
+    EXPECT_EQ(Maker().makerTag, "FNCK");
 }
 
 }  // namespace

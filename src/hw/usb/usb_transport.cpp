@@ -50,6 +50,7 @@ constexpr int kKernelDriverDevices = 20;
 constexpr int kDownloadPiece = 1024;  // bytes per firmware control request
 
 bool enumerated = false;
+bool accessDeniedTold = false;
 
 std::vector<UsbDeviceInfo> VendorDevices() { return TheUsbPort().Enumerate(Maker().usbVendor); }
 
@@ -79,7 +80,12 @@ std::unique_ptr<UsbDevice> OpenNth(int n, UsbDeviceInfo* info) {
     *info = devices[static_cast<std::size_t>(n)];
     UsbStatus why = UsbStatus::Ok;
     auto dev = TheUsbPort().Open(*info, &why);
-    if (!dev && why == UsbStatus::AccessDenied) DbgPrintf("USB device %d: %s", n, UsbStatusText(why));
+    if (!dev && why == UsbStatus::AccessDenied && !accessDeniedTold) {
+        // Said once a run: the user has to act outside the program.
+        accessDeniedTold = true;
+        LogLine(UsbAccessDeniedText(), LogStyle::Red);
+    }
+    if (!dev) DbgPrintf("USB device %d: %s", n, UsbStatusText(why));
     return dev;
 }
 
