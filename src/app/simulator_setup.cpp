@@ -8,12 +8,14 @@
 #include "core/program_state.h"
 #include "hw/maker_values.h"
 #include "platform/host_clock.h"
+#include "platform/usb_port.h"
 #include "sim/sim_usb_port.h"
 
 namespace fennick {
 namespace {
 
 std::shared_ptr<sim::VirtualClock> simClock;
+sim::SimUsbPort* simPort = nullptr;  // owned by the platform layer once installed
 std::string note;
 
 // Gang models come with four programmers on the bus, the others with one.
@@ -37,6 +39,7 @@ bool InstallSimulatorFromEnvironment() {
         return false;
     }
     auto port = std::make_unique<sim::SimUsbPort>();
+    port->SetImageFolder(folder);
     for (int i = 0; i < ProgrammersFor(HwModel); ++i) {
         sim::UsbProgrammerSetup setup;
         setup.model = HwModel;
@@ -49,11 +52,16 @@ bool InstallSimulatorFromEnvironment() {
     simClock = port->Clock();
     note = port->Describe();
     InstallClock(simClock.get());
+    simPort = port.get();
     InstallUsbPort(std::move(port));
     return true;
 }
 
 bool SimulatorInstalled() { return !note.empty(); }
+
+void SimulatorSelectDevice(const std::string& deviceName) {
+    if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);
+}
 
 std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }
 

@@ -13,5 +13,8 @@ bool InstallSimulatorFromEnvironment();
 bool SimulatorInstalled();
 // The text the title bar adds while the simulator is installed, or "".
 std::string SimulatorTitleNote();
+// Puts the selected device's chip model into the simulated sockets (call it
+// after every device selection while the simulator is installed).
+void SimulatorSelectDevice(const std::string& deviceName);
 
 }  // namespace fennick

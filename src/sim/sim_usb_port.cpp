@@ -1,5 +1,7 @@
 #include "sim/sim_usb_port.h"
 
+#include "sim/chip_image.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -51,6 +53,16 @@ std::unique_ptr<UsbDevice> SimUsbPort::Open(const UsbDeviceInfo& device, UsbStat
         }
     if (why) *why = UsbStatus::NotFound;
     return nullptr;
+}
+
+void SimUsbPort::SelectDevice(const std::string& deviceName) {
+    for (std::size_t i = 0; i < programmers_.size(); ++i) {
+        Board& b = programmers_[i]->board();
+        b.SaveChip();
+        const std::string file =
+            folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, static_cast<int>(i));
+        b.InsertChip(deviceName, MakeChipModel(deviceName), file);
+    }
 }
 
 std::string SimUsbPort::Describe() const {

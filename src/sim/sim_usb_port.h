@@ -22,6 +22,12 @@ public:
     UsbProgrammer& At(std::size_t i) { return *programmers_[i]; }
     std::shared_ptr<VirtualClock> Clock() const { return clock_; }
 
+    // The chip in every socket follows the selected device: its model, with
+    // its array kept under the folder; a device without a model leaves the
+    // sockets empty. Arrays of the chips taken out are saved first.
+    void SelectDevice(const std::string& deviceName);
+    void SetImageFolder(const std::string& folder) { folder_ = folder; }
+
     std::vector<UsbDeviceInfo> Enumerate(std::uint16_t vendor) override;
     std::unique_ptr<UsbDevice> Open(const UsbDeviceInfo& device, UsbStatus* why) override;
     bool IsReal() const override { return false; }
@@ -29,6 +35,7 @@ public:
 
 private:
     std::shared_ptr<VirtualClock> clock_;
+    std::string folder_;
     std::vector<std::shared_ptr<UsbProgrammer>> programmers_;
 };
 

@@ -230,3 +230,16 @@ TEST_F(Wire, HandlesGoStaleWhenTheControllerReenumerates) {
 
 }  // namespace
 }  // namespace fennick::sim
+
+#include "sim/chip_image.h"
+
+namespace fennick::sim {
+namespace {
+
+TEST(ChipImage, NamesKeepLettersDigitsAndDashes) {
+    EXPECT_EQ(ChipImageFile("/s", "AT29C256 (PLCC)", 0), "/s/AT29C256__PLCC_.bin");
+    EXPECT_EQ(ChipImageFile("/s", "W25Q64-JV", 2), "/s/W25Q64-JV.2.bin");
+}
+
+}  // namespace
+}  // namespace fennick::sim
