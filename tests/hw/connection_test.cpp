@@ -275,3 +275,71 @@ TEST_F(ConnectionTest, MakerValuesComeFromTheirFile) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// A parallel-port programmer answers only at one port base.
+class ParallelSearch : public SimBench {
+protected:
+    void Answer(std::uint16_t base) {
+        BindSlots(BindStep::ModelRoutines, 0).RdIdent = [this, base](int bits) {
+            ++tries;
+            IdBuf.fill(0);
+            if (LptBase == base) std::copy_n(Maker().makerTag.begin(), 4, IdBuf.begin());
+            return bits == 9 && LptBase == base ? 1 : -1;
+        };
+    }
+    int tries = 0;
+};
+
+TEST_F(ParallelSearch, AutoTriesTheThreeBasesInOrder) {
+    Answer(0x278);
+    LptPortIdx = 0;
+    LptBase = 0x3BC;
+    EXPECT_EQ(Connect(0, kConnectCheck), 1);
+    EXPECT_EQ(LptBase, 0x278);
+    EXPECT_EQ(LptDirect, 1);
+    EXPECT_EQ(tries, 7) << "both EEPROM sizes at the current base, 0x378 and 0x3BC, one at 0x278";
+}
+
+TEST_F(ParallelSearch, AConfiguredPortGetsOneMoreTry) {
+    Answer(0x9999);
+    LptPortIdx = 2;
+    EXPECT_EQ(Connect(0, kConnectStartup), -1);
+    EXPECT_EQ(LptBase, 0x3BC);
+    EXPECT_EQ(tries, 4);
+    EXPECT_TRUE(ui.LogHas("Can not find programming module (Yorvane)."));
+    ASSERT_FALSE(ui.logStyles.empty());
+    EXPECT_EQ(ui.logStyles.back(), LogStyle::Red);
+}
+
+TEST(IdentityRecord, CheckTextIsTheSumOfTheOtherBytes) {
+    ResetMakerValues();
+    std::array<std::uint8_t, kIdRecordSize> rec{};
+    std::copy_n("FNCK", 4, rec.begin());
+    std::copy_n("1234567", 7, rec.begin() + 4);
+    rec[100] = 0xFF;
+    const std::string check = IdentityRecordCheck(rec);
+    EXPECT_EQ(check, "038d");  // 290 for the tag, 364 for the digits, 255
+    std::copy_n(check.begin(), 4, rec.begin() + 24);
+    EXPECT_TRUE(IdentityRecordValid(rec));
+    for (auto& c : std::span(rec).subspan(24, 4)) c = static_cast<std::uint8_t>(std::toupper(c));
+    EXPECT_TRUE(IdentityRecordValid(rec)) << "compared without regard to case";
+    rec[50] = 1;
+    EXPECT_FALSE(IdentityRecordValid(rec));
+}
+
+TEST(IdentityText, FieldsArePaddedToTheirPlaces) {
+    ResetMakerValues();
+    const std::string t = BuildIdentityText(8, "1.0B", "Y3-12345");
+    ASSERT_EQ(t.size(), 64u);
+    EXPECT_EQ(t.substr(0, 16), "FNCKYV3         ");
+    EXPECT_EQ(t.substr(16, 16), "HWREV   1.0B    ");
+    EXPECT_EQ(t.substr(32, 16), "SERAIL  Y3-12345");
+    EXPECT_EQ(t.substr(48), "USBREV  1.0A    ");
+    EXPECT_EQ(ExpectedIdentityTag(5), "FNCK            ");
+}
+
+}  // namespace
+}  // namespace fennick::test
