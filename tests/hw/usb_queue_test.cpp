@@ -195,6 +195,18 @@ TEST_F(QueueTest, RomReadRoundsUpAndAddsFourPackets) {
     EXPECT_EQ(reads[0], 61440);
 }
 
+TEST_F(QueueTest, ContinuedRomReadWaitsOnlyWhenArmedAndLeadsTheNextTransfer) {
+    USB_RdRomArm();
+    ASSERT_EQ(USB_RdRomNext(100), 1);
+    EXPECT_EQ(statusRequests, 1);
+    EXPECT_EQ(USB_Func.RdRomWait, 0);
+    ASSERT_EQ(USB_RdRomNext(100), 1);
+    EXPECT_EQ(statusRequests, 1);
+    sent.clear();
+    UsbWrReg(52, 15);
+    EXPECT_EQ(Sent(), (std::vector<Pair>{{63, 0}, {29, 0}, {52, 15}}));
+}
+
 TEST_F(QueueTest, AFailedTransferFailsEverythingUntilCleared) {
     UsbWrReg(52, 15);
     failNext = true;
@@ -264,6 +276,28 @@ TEST_F(BatchTest, FailedExecuteFailsTheBatchAndAMismatchStopsIt) {
     for (std::uint32_t a = 4; a < 7; ++a) Cell(a);
     EXPECT_EQ(Cell(7), -1);
     EXPECT_EQ(values.size(), 1u);
+}
+
+TEST_F(BatchTest, SparseBatchStoresOnlyListedPositions) {
+    std::vector<std::int32_t> list{10, -1, 12, -1};
+    std::vector<std::int32_t> curs;
+    UsbDataSteps().SparsePos = [&](int i) { return list[static_cast<std::size_t>(i)]; };
+    UsbDataSteps().SetCur = [&](std::int32_t c) { curs.push_back(c); };
+    for (std::uint32_t a = 0; a < 3; ++a) {
+        addr = a;
+        UsbRdReg(0);
+        EXPECT_EQ(UsbRdVfySparse(2), 1);
+    }
+    addr = 3;
+    UsbRdReg(0);
+    EXPECT_EQ(UsbRdVfySparse(2), 1);
+    EXPECT_EQ(curs, (std::vector<std::int32_t>{10, 12}));
+    EXPECT_EQ(values.size(), 2u);
+    for (std::uint32_t a = 4; a < 8; ++a) {
+        addr = a;
+        EXPECT_EQ(UsbRdVfySparse(2), 1) << "nothing queued: nothing to fetch";
+    }
+    EXPECT_EQ(reads.size(), 1u);
 }
 
 TEST_F(BatchTest, MissingDecoderIsReported) {
