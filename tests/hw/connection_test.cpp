@@ -218,7 +218,7 @@ TEST_F(ConnectionTest, EepromWriteGoesInPiecesOfSixtyAndLocksAgain) {
     // A write that fails midway still locks the EEPROM.
     prog.faults().failTransferAt = prog.Transfers() + 3;
     EXPECT_EQ(UsbEepWrite(5888, data), -1);
-    ClearUsbLinkFailure();
+    ClearLinkFailure();
     prog.faults() = sim::Faults{};
     EXPECT_FALSE(prog.EepromUnlocked());
 }

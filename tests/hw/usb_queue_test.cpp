@@ -37,7 +37,7 @@ protected:
         USB_Func.BulkTransfer = [this](int code, int dir, std::span<std::uint8_t> b) {
             if (failNext) {
                 failNext = false;
-                NoteUsbLinkFailure();
+                NoteLinkFailure();
                 return -1;
             }
             if (dir == 1) {
@@ -217,7 +217,7 @@ TEST_F(QueueTest, AFailedTransferFailsEverythingUntilCleared) {
     EXPECT_EQ(UsbExecute(), -1);
     EXPECT_EQ(USB_RdRom(10), -1);
     EXPECT_TRUE(sent.empty());
-    ClearUsbLinkFailure();
+    ClearLinkFailure();
     UsbRdReg(0);
     EXPECT_EQ(UsbExecute(), 1);
 }
@@ -271,7 +271,7 @@ TEST_F(BatchTest, FailedExecuteFailsTheBatchAndAMismatchStopsIt) {
     failNext = true;
     EXPECT_EQ(Cell(3), -1);
     EXPECT_TRUE(values.empty()) << "stale bytes are not decoded";
-    ClearUsbLinkFailure();
+    ClearLinkFailure();
     stepResult = -1;
     for (std::uint32_t a = 4; a < 7; ++a) Cell(a);
     EXPECT_EQ(Cell(7), -1);

@@ -18,7 +18,6 @@ int UsbRbIdx = 0;
 
 namespace {
 
-bool linkFailed = false;
 int batchCells = 0;
 UsbDataStepLink dataSteps;
 
@@ -103,16 +102,13 @@ void DelayChunks(std::uint32_t count, std::uint32_t maxCount, void (*one)(std::u
 
 }  // namespace
 
-void NoteUsbLinkFailure() { linkFailed = true; }
-bool UsbLinkFailed() { return linkFailed; }
-void ClearUsbLinkFailure() { linkFailed = false; }
 
 void ResetUsbQueue() {
     std::fill(UsbQueue.begin(), UsbQueue.begin() + 65536, 0x7F);
     UsbQueueLen = 0;
     UsbRbPtr = 0;
     ClearReadBack();
-    linkFailed = false;
+    ClearLinkFailure();
 }
 
 void UsbWrReg(int reg, int value) {
@@ -136,9 +132,9 @@ void UsbSetTimeBase(int value) { UsbWrReg(kCmdTimeBase, value); }
 
 int UsbFlush() {
     if (LptDirect) return 1;
-    if (UsbQueueLen == 0) return linkFailed ? -1 : 1;
+    if (UsbQueueLen == 0) return HwLinkFailed() ? -1 : 1;
     int result = -1;
-    if (!linkFailed)
+    if (!HwLinkFailed())
         result = USB_Func.BulkTransfer(kEpQueueOut, 1,
                                        std::span<std::uint8_t>(UsbQueue).first(static_cast<std::size_t>(UsbQueueLen)));
     std::fill_n(UsbQueue.begin(), UsbQueueLen, 0x7F);
@@ -171,7 +167,7 @@ int UsbWaitReady(std::uint8_t mask, int tries) {
 }
 
 int UsbExecute() {
-    if (HwConnected == -1 || linkFailed) return Fail();
+    if (HwConnected == -1 || HwLinkFailed()) return Fail();
     if (UsbRbLen >= kRbWarnAt) LogPrintf("UsbInBuffIdx Size overflow:%x", UsbRbLen);
     UsbStrobe();
     UsbWrReg(kCmdReadWindow, 1);
@@ -198,7 +194,7 @@ int UsbExecute() {
 }
 
 int UsbCmdRead(int reg) {
-    if (linkFailed) return -1;
+    if (HwLinkFailed()) return -1;
     UsbWrReg(reg, 0);
     if (UsbFlush() != 1) return -1;
     const auto pkt = static_cast<std::size_t>(UsbMaxPkt);
@@ -233,7 +229,7 @@ int RomRead(std::size_t n, bool waitReady) {
 }  // namespace
 
 int USB_RdRom(int n) {
-    if (HwConnected == -1 || linkFailed) return -1;
+    if (HwConnected == -1 || HwLinkFailed()) return -1;
     if (n < 0 || n >= kRomReadLimit) {
         LogPrintf("USB_RdRom() UsbInbuff limit is %Xh, %Xh", kRomReadLimit, n);
         return -1;
@@ -244,7 +240,7 @@ int USB_RdRom(int n) {
 void USB_RdRomArm() { USB_Func.RdRomWait = 1; }
 
 int USB_RdRomNext(int n) {
-    if (HwConnected == -1 || linkFailed || n < 0) return -1;
+    if (HwConnected == -1 || HwLinkFailed() || n < 0) return -1;
     const bool wait = USB_Func.RdRomWait != 0;
     USB_Func.RdRomWait = 0;
     const int result = RomRead(static_cast<std::size_t>(n), wait);

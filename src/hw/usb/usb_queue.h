@@ -6,7 +6,7 @@
 //
 // A transfer that fails or comes back short marks the link as failed. The mark
 // holds until the next connection or until the running step has ended
-// (ClearUsbLinkFailure): meanwhile nothing more is sent and every flush and
+// (ClearLinkFailure): meanwhile nothing more is sent and every flush and
 // execute answers -1, so that lost commands cannot pass as done.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hw/hw_func.h"
+#include "hw/link_state.h"
 
 namespace fennick {
 
@@ -48,10 +49,6 @@ extern std::size_t UsbRbPtr;                // offset of the last execute's data
 extern int UsbRbLen;
 extern int UsbRbIdx;
 
-// Link failure mark (see above).
-void NoteUsbLinkFailure();
-bool UsbLinkFailed();
-void ClearUsbLinkFailure();
 
 // Queue and read-back back to empty (connection, tests).
 void ResetUsbQueue();

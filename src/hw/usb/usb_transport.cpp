@@ -132,7 +132,7 @@ int UserRequest(bool logged, int request, int value, int index) {
         r = t.ok() ? 1 : -1;
     }
     if (r != 1) {
-        NoteUsbLinkFailure();
+        NoteLinkFailure();
         if (logged) LogLine("CyUSB_UserRequest() failed.", LogStyle::Red);
     }
     return r;
@@ -157,7 +157,7 @@ int VendorRequest(bool logged, int request, int value, int length, std::uint8_t 
         r = t.ok() && t.length == block.size() ? 1 : -1;
     }
     if (r != 1) {
-        NoteUsbLinkFailure();
+        NoteLinkFailure();
         if (logged) LogLine("USB_VendorRequest() failed.", LogStyle::Red);
     }
     return r;
@@ -166,7 +166,7 @@ int VendorRequest(bool logged, int request, int value, int length, std::uint8_t 
 int BulkTransfer(bool logged, int code, int direction, std::span<std::uint8_t> buffer) {
     const std::uint8_t ep = EndpointOf(code);
     if (!UsbHandle || ep == 0) {
-        NoteUsbLinkFailure();
+        NoteLinkFailure();
         if (logged) LogLine("CyUSB_BulkTransfer() failed.", LogStyle::Red);
         return -1;
     }
@@ -174,7 +174,7 @@ int BulkTransfer(bool logged, int code, int direction, std::span<std::uint8_t> b
                                    : UsbHandle->BulkIn(ep, buffer, kBulkTimeoutMs);
     // A transfer that moves fewer bytes than asked has lost commands or data.
     if (t.ok() && t.length == buffer.size()) return 1;
-    NoteUsbLinkFailure();
+    NoteLinkFailure();
     if (logged) LogPrintfRed("CyUSB_BulkTransfer() failed dir:0x%02X", direction);
     DbgPrintf("Bulk transfer on endpoint 0x%02X: %s, %d of %d bytes", ep, UsbStatusText(t.status),
               static_cast<int>(t.length), static_cast<int>(buffer.size()));
@@ -191,7 +191,7 @@ int Download(bool logged, int address, std::span<const std::uint8_t> data) {
                                     static_cast<std::uint16_t>(address + static_cast<int>(at)), 0, piece,
                                     kBulkTimeoutMs);
         if (!t.ok() || t.length != piece.size()) {
-            NoteUsbLinkFailure();
+            NoteLinkFailure();
             if (logged) LogLine("USB_VendorRequest() failed.", LogStyle::Red);
             return -1;
         }
