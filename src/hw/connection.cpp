@@ -14,6 +14,7 @@
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "platform/host_clock.h"
+#include "platform/port_io.h"
 
 namespace fennick {
 
@@ -53,6 +54,20 @@ int ReopenAfterRestart() {
         SleepMs(kReopenPauseMs);
     }
     return -1;
+}
+
+// Claims the parallel port at LptBase for the next try.
+bool OpenLptPort() {
+    std::string why;
+    if (ThePortIo().Open(LptBase, &why)) return true;
+    DbgPrintf("Parallel port %X: %s", LptBase, why);
+    return false;
+}
+
+int TryParallel(int type) {
+    if (!OpenLptPort()) return -1;
+    if (type == kConnectStartup || type < 0) HwFunc.DownLogic(static_cast<int>(CurDev.DownNo));
+    return RdIdentity();
 }
 
 int ReopenDevice(int deviceNo) {
@@ -214,19 +229,17 @@ int ConnectProgrammer(int type) {
         }
     } else {
         LptPortTable[4] = svPortAddr.Get();
-        if (type == kConnectStartup) HwFunc.DownLogic(static_cast<int>(CurDev.DownNo));
-        r = RdIdentity();
+        r = TryParallel(type);
+        // The further tries load the logic first whatever the caller.
         if (r == -1) {
             if (LptPortIdx == 0) {
                 for (std::uint16_t base : {std::uint16_t{0x378}, std::uint16_t{0x3BC}, std::uint16_t{0x278}}) {
                     LptBase = base;
-                    HwFunc.DownLogic(static_cast<int>(CurDev.DownNo));
-                    if ((r = RdIdentity()) == 1) break;
+                    if ((r = TryParallel(-1)) == 1) break;
                 }
             } else if (LptPortIdx > 0 && LptPortIdx < 5) {
                 LptBase = LptPortTable[static_cast<std::size_t>(LptPortIdx)];
-                HwFunc.DownLogic(static_cast<int>(CurDev.DownNo));
-                r = RdIdentity();
+                r = TryParallel(-1);
             }
         }
     }

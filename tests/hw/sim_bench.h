@@ -20,6 +20,7 @@
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "platform/host_clock.h"
+#include "platform/port_io.h"
 #include "platform/stand_in.h"
 #include "sim/sim_usb_port.h"
 #include "support/recording_frontend.h"
@@ -49,6 +50,19 @@ private:
     bool real_;
 };
 
+// A parallel port that opens at every base and has nothing on it.
+class EmptyParallelPort : public PortIo {
+public:
+    bool Open(std::uint16_t, std::string*) override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    void WriteData(std::uint8_t) override {}
+    void WriteControl(std::uint8_t) override {}
+    std::uint8_t ReadStatus() override { return 0x80; }
+    bool IsReal() const override { return false; }
+    std::string Describe() const override { return "empty"; }
+};
+
 class SimBench : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,6 +82,7 @@ protected:
             return it->second;
         });
         RegisterHwServices();
+        InstallPortIo(std::make_unique<EmptyParallelPort>());
         InstallUsbDriverSet(true);
         NewBus();
     }
@@ -83,6 +98,7 @@ protected:
     void TearDown() override {
         ResetUsbTransport();
         InstallUsbPort(nullptr);
+        InstallPortIo(nullptr);
         InstallClock(nullptr);
         SetDataItemReader(nullptr);
     }

@@ -1,0 +1,223 @@
+#include "sim/lpt_programmer.h"
+
+#include <algorithm>
+
+#include "platform/stand_in.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kLogicBits = 42416;
+constexpr int kEepromReg = 13;
+constexpr int kTimerCountReg = 17;
+constexpr std::uint64_t kPortAccessUs = 1;  // what one port access costs on the bus
+
+struct Lines {
+    std::uint8_t di, cs, sk;
+};
+Lines LinesOf(int model) { return model == 1 ? Lines{0x01, 0x02, 0x04} : Lines{0x10, 0x20, 0x40}; }
+
+}  // namespace
+
+LptProgrammer::LptProgrammer(const LptProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock)
+    : setup_(setup), clock_(std::move(clock)), board_(*clock_, trace_, faults_) {
+    DefaultEeprom();
+}
+
+void LptProgrammer::DefaultEeprom() {
+    eeprom_.assign(std::size_t{1} << setup_.eepromAddressBits, 0xFFFF);
+    std::array<std::uint8_t, 128> rec{};
+    auto put = [&rec](std::size_t at, const std::string& s, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) rec[at + i] = static_cast<std::uint8_t>(i < s.size() ? s[i] : ' ');
+    };
+    put(0, setup_.makerTag, 4);
+    put(4, setup_.serial, 7);
+    put(11, setup_.hwRev, 3);
+    // Calibration: the DAC code for V volts is 10 V on both supplies.
+    for (int v = 1; v <= 25; ++v) {
+        rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
+        rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < rec.size(); ++i)
+        if (i < 24 || i > 27) sum += rec[i];
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) rec[static_cast<std::size_t>(24 + i)] = static_cast<std::uint8_t>(hex[(sum >> (12 - 4 * i)) & 0xF]);
+    for (std::size_t w = 0; w < 64; ++w) eeprom_[w] = static_cast<std::uint16_t>((rec[2 * w + 1] << 8) | rec[2 * w]);
+}
+
+void LptProgrammer::WriteData(std::uint8_t v) {
+    clock_->Advance(kPortAccessUs);
+    const std::uint8_t prev = data_;
+    data_ = v;
+    if (!powered_) return;
+    if (downloading_) {
+        if (v & 0x70) {
+            board_.Error("logic download cut short after " + std::to_string(bits_) + " bits");
+            downloading_ = false;
+        } else {
+            if ((prev & 0x80) && !(v & 0x80)) {
+                if (v & 1) image_[static_cast<std::size_t>(bits_ / 8)] |= static_cast<std::uint8_t>(1u << (bits_ % 8));
+                if (++bits_ == kLogicBits) EndLogicDownload();
+            }
+            return;
+        }
+    }
+    if (v & 0x40) {
+        reg_ = v & 0x1F;
+        phase_ = Phase::Address;
+    } else if ((v & 0x70) == 0x30 && phase_ == Phase::Address) {
+        readValue_ = RegisterRead(reg_);
+        statusNibble_ = (readValue_ >> 4) & 0x0F;
+        phase_ = Phase::ReadHigh;
+    } else if ((v & 0x70) == 0x10 && phase_ == Phase::ReadHigh) {
+        statusNibble_ = readValue_ & 0x0F;
+        phase_ = Phase::ReadLow;
+    } else if ((v & 0x70) == 0x20 && phase_ == Phase::Address) {
+        high_ = v & 0x0F;
+        phase_ = Phase::High;
+    } else if ((v & 0x70) == 0 && phase_ == Phase::High) {
+        phase_ = Phase::Idle;
+        RegisterWrite(reg_, (high_ << 4) | (v & 0x0F));
+    } else if ((v & 0x7F) == 0) {
+        phase_ = Phase::Idle;  // the line at rest (around a logic download)
+    } else {
+        board_.Error("port byte out of protocol");
+        phase_ = Phase::Idle;
+    }
+}
+
+void LptProgrammer::WriteControl(std::uint8_t v) {
+    clock_->Advance(kPortAccessUs);
+    const std::uint8_t prev = control_;
+    control_ = v;
+    if (!powered_ || !(prev & 1) || (v & 1)) return;
+    // The falling edge of the start line: a download when the data line
+    // carries its clock at rest, otherwise a restart of the logic.
+    if (data_ == 0x80) {
+        downloading_ = true;
+        image_.assign((kLogicBits + 7) / 8, 0);
+        bits_ = 0;
+        logic_ = -1;
+        trace_.Add(clock_->NowUs(), TraceKind::Usb, 0, 0, "logic download started");
+    } else {
+        trace_.Add(clock_->NowUs(), TraceKind::Usb, 0, 0, "logic restarted");
+    }
+}
+
+std::uint8_t LptProgrammer::ReadStatus() {
+    clock_->Advance(kPortAccessUs);
+    if (!powered_) return 0x00;
+    bool done = !faults_.neverReady;
+    if (done && clock_->NowUs() < timerEnd_) clock_->Advance(timerEnd_ - clock_->NowUs());
+    return static_cast<std::uint8_t>((done ? 0x80 : 0) | (statusNibble_ << 3));
+}
+
+void LptProgrammer::EndLogicDownload() {
+    downloading_ = false;
+    auto mark = ReadStandInMark(image_);
+    if (!mark) {
+        board_.Error("logic image not known");
+        return;
+    }
+    const int base = setup_.model == 1 ? 2000 : setup_.model == 3 ? 1000 : 0;
+    logic_ = mark->item - base;
+    trace_.Add(clock_->NowUs(), TraceKind::Usb, logic_, 0, "logic configuration loaded");
+}
+
+void LptProgrammer::StartTimer(int count) {
+    const int a = (regs_[static_cast<std::size_t>(PrescalerReg())] + 1) / 8;
+    const int b = regs_[16];
+    const std::uint64_t us = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);
+    timerEnd_ = clock_->NowUs() + us;
+    board_.Note(TraceKind::Delay, static_cast<int>(us), count);
+}
+
+void LptProgrammer::RegisterWrite(int reg, int value) {
+    regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
+    const bool banked = BankSet() && reg >= 16 && reg <= 29;
+    if (reg == kTimerCountReg && !banked) return StartTimer(value);
+    if (reg == kEepromReg) EepromLines(static_cast<std::uint8_t>(value));
+    // Pin latches: register 2k floats, 2k + 1 levels, eight socket pins a pair.
+    if (reg <= 11) {
+        const int first = 8 * (reg / 2) + (setup_.model == 1 ? 5 : 1);
+        for (int bit = 0; bit < 8; ++bit) {
+            const int pin = first + bit;
+            if (pin < 1 || pin > kPins) continue;
+            if (reg % 2 == 0)
+                board_.SetDriver(pin, !((value >> bit) & 1));
+            else
+                board_.SetLevel(pin, (value >> bit) & 1);
+        }
+        return;
+    }
+    board_.Note(TraceKind::Register, reg, value, banked ? "switch latch" : "register");
+}
+
+int LptProgrammer::RegisterRead(int reg) {
+    if (reg == kEepromReg) return (regs_[kEepromReg] & 0xFE) | dataOut_;
+    if (reg <= 5) {
+        const int first = 8 * reg + (setup_.model == 1 ? 5 : 1);
+        int v = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (first + bit <= kPins && board_.ReadLevel(first + bit)) v |= 1 << bit;
+        return v;
+    }
+    return regs_[static_cast<std::size_t>(reg)];
+}
+
+void LptProgrammer::EepromLines(std::uint8_t value) {
+    const Lines l = LinesOf(setup_.model);
+    const std::uint8_t prev = lines_;
+    lines_ = value;
+    const bool cs = value & l.cs, wasCs = prev & l.cs;
+    const int addrBits = setup_.eepromAddressBits;
+    if (cs && !wasCs) {
+        shiftCount_ = 0;
+        shift_ = 0;
+        opcode_ = -1;
+        readBit_ = -1;
+        dataOut_ = 1;
+        return;
+    }
+    if (!cs && wasCs) {
+        // A write with all its data bits programs the word now.
+        if (opcode_ == 1 && shiftCount_ == 3 + addrBits + 16) {
+            if (writeEnabled_) eeprom_[static_cast<std::size_t>(address_)] = static_cast<std::uint16_t>(shift_);
+            else board_.Error("identity EEPROM written while write-protected");
+        } else if (opcode_ == 3 && writeEnabled_) {
+            eeprom_[static_cast<std::size_t>(address_)] = 0xFFFF;
+        }
+        opcode_ = -1;
+        return;
+    }
+    if (!cs || !(value & l.sk) || (prev & l.sk)) return;
+    // A rising clock with the chip selected.
+    if (readBit_ >= 0) {
+        dataOut_ = (eeprom_[static_cast<std::size_t>(address_)] >> readBit_) & 1;
+        --readBit_;
+        if (readBit_ < 0) readBit_ = -2;
+        return;
+    }
+    if (readBit_ == -2) return;
+    const int di = (value & l.di) ? 1 : 0;
+    if (shiftCount_ == 0 && di == 0) return;  // waiting for the start bit
+    if (opcode_ == 1 && shiftCount_ >= 3 + addrBits + 16) return;
+    shift_ = (shift_ << 1) | static_cast<std::uint32_t>(di);
+    ++shiftCount_;
+    if (shiftCount_ == 3 + addrBits) {
+        opcode_ = static_cast<int>((shift_ >> addrBits) & 3);
+        address_ = static_cast<int>(shift_ & ((1u << addrBits) - 1));
+        if (opcode_ == 2) {
+            dataOut_ = 0;  // the dummy bit before the data
+            readBit_ = 15;
+        } else if (opcode_ == 0) {
+            const int sub = address_ >> (addrBits - 2);
+            if (sub == 3) writeEnabled_ = true;
+            if (sub == 0) writeEnabled_ = false;
+        }
+        if (opcode_ == 1) shift_ = 0;
+    }
+}
+
+}  // namespace fennick::sim
