@@ -6,6 +6,7 @@
 #include "platform/file_io.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
+#include "hw/lpt/dunmere.h"
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_transport.h"
 
@@ -17,6 +18,7 @@ void RegisterHwServices() {
     if (!problems.empty()) LogLine(problems, LogStyle::Red);
     ChooseUsbDriverSet();
     RegisterUsbLogicRoutines();
+    RegisterDunmereRoutines();
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

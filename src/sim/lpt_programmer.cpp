@@ -12,6 +12,13 @@ constexpr int kEepromReg = 13;
 constexpr int kTimerCountReg = 17;
 constexpr std::uint64_t kPortAccessUs = 1;  // what one port access costs on the bus
 
+// Model 1: socket pins on the outputs of its switch latches, by position
+// 1..16 in each list (99: no switch there).
+constexpr int kNone = 99;
+constexpr int kM1Vpp[16] = {5, 11, 34, 35, 15, 14, 38, 9, 16, 17, 39, 30, 27, 19, 32, 33};
+constexpr int kM1Vcc[16] = {40, 12, 15, 44, 36, 34, 30, 38, 99, 99, 29, 28, 99, 99, 99, 25};
+constexpr int kM1Gnd[16] = {16, 14, 20, 33, 25, 29, 35, 18, 99, 99, 99, 99, 24, 15, 34, 99};
+
 struct Lines {
     std::uint8_t di, cs, sk;
 };
@@ -151,7 +158,53 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
         }
         return;
     }
+    if (setup_.model == 1 && Model1Register(reg, value)) return;
     board_.Note(TraceKind::Register, reg, value, banked ? "switch latch" : "register");
+}
+
+bool LptProgrammer::Model1Register(int reg, int value) {
+    switch (reg) {
+        case 19: {
+            // The DAC takes the code in register 20 when its select is written:
+            // 1 the programming supply, 0 VCC; one count is 0.1 V.
+            const int mv = 100 * regs_[20];
+            if (value == 1) {
+                board_.SetSupply(1, mv);
+                board_.SetSupply(2, mv);
+            } else if (value == 0) {
+                board_.SetSupply(3, mv);
+                board_.SetSupply(4, mv);
+            } else {
+                board_.Error("DAC select " + std::to_string(value));
+            }
+            return true;
+        }
+        case 27:
+        case 28:
+            for (int bit = 0; bit < 8; ++bit) {
+                const int pin = kM1Vpp[(reg - 27) * 8 + bit];
+                board_.SetSwitch(pin, SwitchKind::Vpp, (value >> bit) & 1);
+            }
+            return true;
+        case 29:
+        case 30:
+        case 31: {
+            const int index = value & 7;
+            const bool on = (value >> 3) & 1;
+            const int* list = reg == 30 ? kM1Vcc : kM1Gnd;
+            const SwitchKind kind = reg == 30 ? SwitchKind::Vcc : SwitchKind::Gnd;
+            if (reg == 31) {
+                // Shared latch: VCC at positions 9..16 and ground at 9..16.
+                if (kM1Vcc[8 + index] != kNone) board_.SetSwitch(kM1Vcc[8 + index], SwitchKind::Vcc, on);
+                else if (kM1Gnd[8 + index] != kNone) board_.SetSwitch(kM1Gnd[8 + index], SwitchKind::Gnd, on);
+                else board_.Note(TraceKind::Register, reg, value, index == 1 ? "pull switch" : "latch output");
+                return true;
+            }
+            if (list[index] != kNone) board_.SetSwitch(list[index], kind, on);
+            return true;
+        }
+        default: return false;
+    }
 }
 
 int LptProgrammer::RegisterRead(int reg) {

@@ -51,6 +51,7 @@ private:
     enum class Phase { Idle, Address, High, ReadHigh, ReadLow };
 
     void RegisterWrite(int reg, int value);
+    bool Model1Register(int reg, int value);
     int RegisterRead(int reg);
     void StartTimer(int count);
     void EepromLines(std::uint8_t value);

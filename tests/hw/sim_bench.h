@@ -22,6 +22,7 @@
 #include "platform/host_clock.h"
 #include "platform/port_io.h"
 #include "platform/stand_in.h"
+#include "sim/sim_port_io.h"
 #include "sim/sim_usb_port.h"
 #include "support/recording_frontend.h"
 
@@ -33,6 +34,7 @@ inline std::map<int, std::vector<std::uint8_t>> StandInItems() {
     for (int item : {3000, 3030, 3031, 3032, 3033, 3034, 3035})
         items[item] = MakeStandIn(item, "USB controller firmware", 8192);
     for (int item : {3047, 4047}) items[item] = MakeStandIn(item, "pin-level test logic", 3000);
+    for (int item : {4, 1004, 2004, 2070}) items[item] = MakeStandIn(item, "parallel-port logic", 5302);
     return items;
 }
 
@@ -122,6 +124,18 @@ protected:
         HwModel = model;
         ModelName = DefaultModelName(model);
         return ConnectProgrammer(type);
+    }
+
+    // A parallel-port programmer at the given base, on the bus's clock.
+    sim::LptProgrammer& PlugParallel(int model, std::uint16_t base = 0x378) {
+        sim::LptProgrammerSetup s;
+        s.model = model;
+        s.base = base;
+        s.makerTag = Maker().makerTag;
+        auto p = std::make_unique<sim::SimPortIo>(s, port->Clock());
+        auto& prog = p->Programmer();
+        InstallPortIo(std::move(p));
+        return prog;
     }
 
     static std::vector<std::string> Errors(sim::UsbProgrammer& p) { return p.trace().Errors(); }
