@@ -7,6 +7,7 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/lpt/dunmere.h"
+#include "hw/lpt/yorvane_lpt.h"
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_transport.h"
 
@@ -19,6 +20,7 @@ void RegisterHwServices() {
     ChooseUsbDriverSet();
     RegisterUsbLogicRoutines();
     RegisterDunmereRoutines();
+    RegisterYorvaneLptRoutines();
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -7,7 +7,6 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kLogicBits = 42416;
 constexpr int kEepromReg = 13;
 constexpr int kTimerCountReg = 17;
 constexpr std::uint64_t kPortAccessUs = 1;  // what one port access costs on the bus
@@ -18,6 +17,33 @@ constexpr int kNone = 99;
 constexpr int kM1Vpp[16] = {5, 11, 34, 35, 15, 14, 38, 9, 16, 17, 39, 30, 27, 19, 32, 33};
 constexpr int kM1Vcc[16] = {40, 12, 15, 44, 36, 34, 30, 38, 99, 99, 29, 28, 99, 99, 99, 25};
 constexpr int kM1Gnd[16] = {16, 14, 20, 33, 25, 29, 35, 18, 99, 99, 99, 99, 24, 15, 34, 99};
+
+// Models 0 and 3: per socket pin the VCC and ground latch outputs (bank set)
+// and the ground and VCC relays (latch -1: none).
+struct M0Out {
+    int latch, index;
+};
+struct M0Row {
+    M0Out vcc, gnd, gndRelay, vccRelay;
+};
+constexpr M0Row kM0[48] = {
+    {{16, 4}, {22, 6}, {-1, 0}, {-1, 0}}, {{17, 3}, {22, 0}, {-1, 0}, {-1, 0}}, {{16, 5}, {22, 2}, {-1, 0}, {-1, 0}},
+    {{17, 2}, {22, 4}, {-1, 0}, {-1, 0}}, {{16, 7}, {23, 6}, {-1, 0}, {-1, 0}}, {{17, 0}, {23, 0}, {-1, 0}, {-1, 0}},
+    {{16, 6}, {23, 2}, {-1, 0}, {-1, 0}}, {{17, 1}, {23, 4}, {-1, 0}, {-1, 0}}, {{16, 1}, {24, 6}, {-1, 0}, {-1, 0}},
+    {{17, 6}, {24, 0}, {-1, 0}, {-1, 0}}, {{16, 0}, {24, 2}, {-1, 0}, {-1, 0}}, {{17, 7}, {24, 4}, {-1, 0}, {-1, 0}},
+    {{16, 2}, {25, 6}, {-1, 0}, {-1, 0}}, {{17, 5}, {25, 0}, {-1, 0}, {-1, 0}}, {{16, 3}, {25, 2}, {29, 5}, {-1, 0}},
+    {{17, 4}, {25, 4}, {-1, 0}, {-1, 0}}, {{20, 3}, {26, 6}, {-1, 0}, {-1, 0}}, {{19, 3}, {26, 0}, {-1, 0}, {-1, 0}},
+    {{20, 2}, {26, 2}, {-1, 0}, {-1, 0}}, {{19, 2}, {26, 4}, {-1, 0}, {-1, 0}}, {{20, 0}, {27, 6}, {-1, 0}, {-1, 0}},
+    {{19, 0}, {27, 0}, {-1, 0}, {-1, 0}}, {{20, 1}, {27, 2}, {-1, 0}, {-1, 0}}, {{19, 1}, {27, 4}, {29, 2}, {-1, 0}},
+    {{20, 6}, {27, 5}, {-1, 0}, {28, 4}}, {{19, 6}, {27, 3}, {-1, 0}, {-1, 0}}, {{20, 7}, {27, 1}, {-1, 0}, {-1, 0}},
+    {{19, 7}, {27, 7}, {-1, 0}, {28, 7}}, {{20, 5}, {26, 5}, {-1, 0}, {-1, 0}}, {{19, 5}, {26, 3}, {-1, 0}, {-1, 0}},
+    {{20, 4}, {26, 1}, {-1, 0}, {-1, 0}}, {{19, 4}, {26, 7}, {-1, 0}, {-1, 0}}, {{18, 3}, {25, 5}, {-1, 0}, {-1, 0}},
+    {{21, 3}, {25, 3}, {29, 6}, {28, 5}}, {{18, 2}, {25, 1}, {-1, 0}, {-1, 0}}, {{21, 2}, {25, 7}, {-1, 0}, {28, 6}},
+    {{18, 0}, {24, 5}, {-1, 0}, {-1, 0}}, {{21, 0}, {24, 3}, {-1, 0}, {28, 3}}, {{18, 1}, {24, 1}, {-1, 0}, {-1, 0}},
+    {{21, 1}, {24, 7}, {-1, 0}, {28, 0}}, {{18, 6}, {23, 5}, {-1, 0}, {-1, 0}}, {{21, 6}, {23, 3}, {-1, 0}, {-1, 0}},
+    {{18, 7}, {23, 1}, {-1, 0}, {-1, 0}}, {{21, 7}, {23, 7}, {-1, 0}, {28, 2}}, {{18, 5}, {22, 5}, {-1, 0}, {-1, 0}},
+    {{21, 5}, {22, 3}, {-1, 0}, {-1, 0}}, {{18, 4}, {22, 1}, {-1, 0}, {-1, 0}}, {{21, 4}, {22, 7}, {-1, 0}, {28, 1}},
+};
 
 struct Lines {
     std::uint8_t di, cs, sk;
@@ -40,10 +66,15 @@ void LptProgrammer::DefaultEeprom() {
     put(0, setup_.makerTag, 4);
     put(4, setup_.serial, 7);
     put(11, setup_.hwRev, 3);
-    // Calibration: the DAC code for V volts is 10 V on both supplies.
+    // Calibration. Model 1: the code for V volts is 10 V on both supplies.
+    // Models 0 and 3: 10 V + 8 on each of the four channels.
     for (int v = 1; v <= 25; ++v) {
-        rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
-        rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
+        if (setup_.model == 1) {
+            rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
+            rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
+        } else {
+            for (int c = 0; c < 4; ++c) rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(10 * v + 8);
+        }
     }
     unsigned sum = 0;
     for (std::size_t i = 0; i < rec.size(); ++i)
@@ -65,7 +96,7 @@ void LptProgrammer::WriteData(std::uint8_t v) {
         } else {
             if ((prev & 0x80) && !(v & 0x80)) {
                 if (v & 1) image_[static_cast<std::size_t>(bits_ / 8)] |= static_cast<std::uint8_t>(1u << (bits_ % 8));
-                if (++bits_ == kLogicBits) EndLogicDownload();
+                if (++bits_ == LogicBits()) EndLogicDownload();
             }
             return;
         }
@@ -103,7 +134,7 @@ void LptProgrammer::WriteControl(std::uint8_t v) {
     // carries its clock at rest, otherwise a restart of the logic.
     if (data_ == 0x80) {
         downloading_ = true;
-        image_.assign((kLogicBits + 7) / 8, 0);
+        image_.assign(static_cast<std::size_t>((LogicBits() + 7) / 8), 0);
         bits_ = 0;
         logic_ = -1;
         trace_.Add(clock_->NowUs(), TraceKind::Usb, 0, 0, "logic download started");
@@ -159,7 +190,41 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
         return;
     }
     if (setup_.model == 1 && Model1Register(reg, value)) return;
+    if (setup_.model != 1 && Model0Register(reg, value, banked)) return;
     board_.Note(TraceKind::Register, reg, value, banked ? "switch latch" : "register");
+}
+
+bool LptProgrammer::Model0Register(int reg, int value, bool banked) {
+    if (banked) {
+        const int index = value & 7;
+        const bool on = (value >> 3) & 1;
+        auto is = [&](const M0Out& o) { return o.latch == reg && o.index == index; };
+        for (int p = 1; p <= kPins; ++p) {
+            const M0Row& r = kM0[p - 1];
+            if (is(r.vcc)) return board_.SetSwitch(p, SwitchKind::Vcc, on), true;
+            if (is(r.gnd)) return board_.SetSwitch(p, SwitchKind::Gnd, on), true;
+            if (is(r.gndRelay)) return board_.SetSwitch(p, SwitchKind::GndRelay, on), true;
+            if (setup_.model == 0 && is(r.vccRelay)) return board_.SetSwitch(p, SwitchKind::VccRelay, on), true;
+        }
+        if (reg == 29 && index == 7) return board_.SetLed(1, on), true;
+        board_.Note(TraceKind::Register, reg, value, "latch output");
+        return true;
+    }
+    if (reg == 18) {
+        // The DAC of the channel selected in register 13; 0.1 V a count above 8.
+        const int channel = (regs_[13] & 3) + 1;
+        board_.SetSupply(channel, std::max(0, (value - 8) * 100));
+        return true;
+    }
+    if (reg >= 26 && reg <= 31) {
+        for (int p = 1; p <= kPins; ++p) {
+            const int latch = 26 + 2 * ((p - 1) / 16) + ((p - 1) % 2);
+            const int mask = 0x80 >> (((p - 1) % 16) / 2);
+            if (latch == reg) board_.SetSwitch(p, SwitchKind::Vpp, (value & mask) != 0);
+        }
+        return true;
+    }
+    return false;
 }
 
 bool LptProgrammer::Model1Register(int reg, int value) {

@@ -52,11 +52,13 @@ private:
 
     void RegisterWrite(int reg, int value);
     bool Model1Register(int reg, int value);
+    bool Model0Register(int reg, int value, bool banked);
     int RegisterRead(int reg);
     void StartTimer(int count);
     void EepromLines(std::uint8_t value);
     void EndLogicDownload();
     void DefaultEeprom();
+    int LogicBits() const { return setup_.model == 1 ? 42416 : 70704; }
     int PrescalerReg() const { return setup_.model == 1 ? 18 : 19; }
     bool BankSet() const { return setup_.model != 1 && (regs_[15] & 0x80); }
 

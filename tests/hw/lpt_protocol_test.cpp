@@ -122,9 +122,9 @@ TEST_F(LptTest, AProgrammerThatNeverReportsItsTimerFailsTheStep) {
 
 TEST_F(LptTest, LogicImageArrivesBitForBitAndAShortOneIsRefused) {
     Start(1);
-    EXPECT_EQ(LptSendLogicImage(MakeStandIn(2047, "pin-level test logic", 5302)), 1);
+    EXPECT_EQ(LptSendLogicImage(MakeStandIn(2047, "pin-level test logic", 5302), kLogicBitsModel1), 1);
     EXPECT_EQ(prog->LogicNumber(), 47);
-    EXPECT_EQ(LptSendLogicImage(MakeStandIn(2047, "short", 5301)), -1);
+    EXPECT_EQ(LptSendLogicImage(MakeStandIn(2047, "short", 5301), kLogicBitsModel1), -1);
     EXPECT_TRUE(ui.LogHas("fewer than the 5302 it needs"));
     EXPECT_TRUE(prog->trace().Errors().empty());
 }

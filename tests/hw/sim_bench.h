@@ -34,7 +34,7 @@ inline std::map<int, std::vector<std::uint8_t>> StandInItems() {
     for (int item : {3000, 3030, 3031, 3032, 3033, 3034, 3035})
         items[item] = MakeStandIn(item, "USB controller firmware", 8192);
     for (int item : {3047, 4047}) items[item] = MakeStandIn(item, "pin-level test logic", 3000);
-    for (int item : {4, 1004, 2004, 2070}) items[item] = MakeStandIn(item, "parallel-port logic", 5302);
+    for (int item : {4, 1004, 2004, 2070}) items[item] = MakeStandIn(item, "parallel-port logic", 8838);
     return items;
 }
 

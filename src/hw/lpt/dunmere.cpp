@@ -133,7 +133,7 @@ int SendImage(int image) {
     }
     if (!MaySendImage(item, *data, "logic configuration", ThePortIo().IsReal())) return -1;
     CurLogic = -1;  // the old configuration is gone from here on
-    if (LptSendLogicImage(*data) != 1) return -1;
+    if (LptSendLogicImage(*data, kLogicBitsModel1) != 1) return -1;
     PinLatch[kLogicDoneReg] = 1;
     WrReg(kLogicDoneReg, 1);
     return 1;

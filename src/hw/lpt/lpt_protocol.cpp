@@ -152,10 +152,10 @@ int LptDelayMs(int prescalerReg, std::uint32_t ms) {
     return r;
 }
 
-int LptSendLogicImage(std::span<const std::uint8_t> image) {
-    if (image.size() * 8 < static_cast<std::size_t>(kLogicImageBits)) {
+int LptSendLogicImage(std::span<const std::uint8_t> image, int bits) {
+    if (image.size() * 8 < static_cast<std::size_t>(bits)) {
         LogPrintfRed("The logic image holds %d bytes, fewer than the %d it needs.", static_cast<int>(image.size()),
-                     kLogicImageBits / 8);
+                     (bits + 7) / 8);
         return -1;
     }
     LptWriteData(0x80);
@@ -163,7 +163,7 @@ int LptSendLogicImage(std::span<const std::uint8_t> image) {
     SleepMs(10);
     LptWriteControl(0);
     SleepMs(10);
-    for (int i = 0; i < kLogicImageBits; ++i) {
+    for (int i = 0; i < bits; ++i) {
         if ((image[static_cast<std::size_t>(i / 8)] >> (i % 8)) & 1) {
             LptWriteData(0x81);
             LptWriteData(0x01);

@@ -19,7 +19,8 @@ inline constexpr std::uint8_t kLptTimerDone = 0x80;
 
 inline constexpr int kLptTimerDivider = 16;
 inline constexpr int kLptTimerCount = 17;
-inline constexpr int kLogicImageBits = 42416;
+inline constexpr int kLogicBitsModel1 = 42416;
+inline constexpr int kLogicBitsModel0 = 70704;  // models 0 and 3
 
 // Every port access is followed by this busy loop (the "Port speed" setting).
 void LptPace();
@@ -40,9 +41,10 @@ int LptTimerWait(int count, std::uint64_t countUs);
 int LptDelayUnits10us(std::uint32_t us);
 int LptDelayMs(int prescalerReg, std::uint32_t ms);
 
-// Sends a logic image: the start pulse on control bit 0, then 42,416 bits,
-// least significant first. An image shorter than that is refused.
-int LptSendLogicImage(std::span<const std::uint8_t> image);
+// Sends a logic image: the start pulse on control bit 0, then the model's
+// number of bits, least significant first. An image shorter than that is
+// refused.
+int LptSendLogicImage(std::span<const std::uint8_t> image, int bits);
 
 // The identity EEPROM lines within register 13 of a model.
 struct EepromLines {

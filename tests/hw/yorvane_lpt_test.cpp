@@ -1,0 +1,79 @@
+#include <gmock/gmock.h>
+
+#include "hw/lpt/yorvane_lpt.h"
+#include "sim_bench.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+class YorvaneLptTest : public SimBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        prog = &PlugParallel(GetParam());
+        CurDev.DownNo = 4;
+        LptPortIdx = 1;
+        LptBase = 0x378;
+        ASSERT_EQ(Connect(GetParam(), kConnectStartup), 1) << ui.LogText();
+    }
+    sim::LptProgrammer* prog = nullptr;
+};
+
+TEST_P(YorvaneLptTest, ConnectsWithItsLogicAndRests) {
+    EXPECT_EQ(prog->LogicNumber(), 4);
+    EXPECT_EQ(CurLogic, 4);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_EQ(prog->Register(15) & 0x80, 0) << "bank bit back at rest";
+    EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+}
+
+TEST_P(YorvaneLptTest, LevelsBelowThreePointThreeVoltsNeedNoCalibration) {
+    HwFunc.SetLevel(2, 32);
+    EXPECT_EQ(prog->Register(18), 40);
+    EXPECT_EQ(prog->board().SupplyMillivolts(2), 3200);
+    HwFunc.SetLevel(2, 33);
+    EXPECT_EQ(prog->Register(18), IdBuf[55] + 3);
+    EXPECT_EQ(prog->board().SupplyMillivolts(2), 3300);
+    HwFunc.SetLevels(20, 10, 10, 50);
+    EXPECT_EQ(prog->board().SupplyMillivolts(1), 2000);
+    EXPECT_EQ(prog->board().SupplyMillivolts(4), 5000);
+    EXPECT_EQ(prog->Register(18), IdBuf[107]);
+}
+
+TEST_P(YorvaneLptTest, SwitchesAndRelaysReachTheirPins) {
+    const auto& b = prog->board();
+    HwFunc.VppPin(48, 1);
+    EXPECT_EQ(prog->Register(31), 0x01);
+    EXPECT_TRUE(b.Pin(48).vpp);
+    HwFunc.GndRelayPin(1, 1);
+    EXPECT_TRUE(b.Pin(1).gnd) << "no relay on pin 1: the ground switch";
+    HwFunc.GndRelayPin(24, 1);
+    EXPECT_TRUE(b.Pin(24).gndRelay);
+    HwFunc.VccPin(25, 1);
+    EXPECT_TRUE(b.Pin(25).vcc);
+    EXPECT_EQ(HwFunc.VccRelayPin(39, 1), -1);
+    EXPECT_EQ(HasGndRelayLpt(34), 1);
+    EXPECT_EQ(HasGndRelayLpt(33), -1);
+    HwFunc.ResultLed(1);
+    EXPECT_TRUE(b.Led(1));
+    EXPECT_EQ(prog->Register(15) & 0x80, 0);
+    EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+}
+
+TEST_P(YorvaneLptTest, VccRelaysOnlyOnTheSingleSocketModel) {
+    if (GetParam() == 3) {
+        EXPECT_EQ(HwFunc.VccRelayPin(40, 2), -1);
+        return;
+    }
+    EXPECT_EQ(HwFunc.VccRelayPin(40, 2), 1);
+    EXPECT_FALSE(prog->board().Pin(40).vccRelay) << "state 2 only asks";
+    EXPECT_EQ(HwFunc.VccRelayPin(40, 1), 1);
+    EXPECT_TRUE(prog->board().Pin(40).vccRelay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, YorvaneLptTest, ::testing::Values(0, 3));
+
+}  // namespace
+}  // namespace fennick::test
