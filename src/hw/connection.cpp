@@ -10,6 +10,7 @@
 #include "core/sv_fields.h"
 #include "hw/hw_func.h"
 #include "hw/hw_texts.h"
+#include "hw/link_state.h"
 #include "hw/maker_values.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
@@ -219,6 +220,7 @@ int ConnectProgrammer(int type) {
     if (DemoMode == 1) return 1;
 
     int r = -1;
+    ClearLinkFailure();
     if (IsUsb(HwModel)) {
         r = UsbConnect(type);
         if (r == 1) {
@@ -247,8 +249,11 @@ int ConnectProgrammer(int type) {
     if (r == 1) {
         if (Svc().CheckCalibration) Svc().CheckCalibration();
         HwFunc.Reset();
-        HwConnected = 1;
-        return 1;
+        // A reset that did not reach the programmer leaves it in an unknown state.
+        if (!HwLinkFailed()) {
+            HwConnected = 1;
+            return 1;
+        }
     }
     HwConnected = -1;
     CurLogic = -1;

@@ -9,6 +9,7 @@
 #include "hw/lpt/dunmere.h"
 #include "hw/lpt/yorvane_lpt.h"
 #include "hw/usb/usb_logic.h"
+#include "hw/usb/usb_primitives.h"
 #include "hw/usb/usb_transport.h"
 
 namespace fennick {
@@ -19,6 +20,7 @@ void RegisterHwServices() {
     if (!problems.empty()) LogLine(problems, LogStyle::Red);
     ChooseUsbDriverSet();
     RegisterUsbLogicRoutines();
+    RegisterUsbPrimitives();
     RegisterDunmereRoutines();
     RegisterYorvaneLptRoutines();
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };

@@ -88,9 +88,13 @@ int DownLogicY3(int n) { return DownLogic(n, 4000, true); }
 int RdIdentUsb(int) { return IdBuf[0] == static_cast<std::uint8_t>(Maker().makerTag[0]) ? 1 : -1; }
 
 void ResultLedUsb(int result) {
-    if (result != 1 && result != -1) return;
-    // (result x 8) OR 6: 15 lights the pass LED, 0xFE the fail LED.
-    UsbWrReg(kLedLatch, ((result * 8) | 6) & 0xFF);
+    // Latch 52: output 7 is the pass LED, output 6 the fail LED.
+    if (result == 1)
+        UsbWrReg(kLedLatch, 15);
+    else if (result == -1)
+        UsbWrReg(kLedLatch, 0xFE);
+    else
+        return;
     UsbFlush();
 }
 
