@@ -9,6 +9,8 @@
 #include "hw/maker_values.h"
 #include "platform/host_clock.h"
 #include "platform/usb_port.h"
+#include "platform/port_io.h"
+#include "sim/sim_port_io.h"
 #include "sim/sim_usb_port.h"
 
 namespace fennick {
@@ -33,10 +35,20 @@ bool InstallSimulatorFromEnvironment() {
     if (!folder || !*folder) return false;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (HwModel < 4 || HwModel > 9) {
-        LogPrintfRed("The simulator has no %s programmer yet; the real ports stay in use.",
-                     HwModel == 10 ? "Dunmere-3" : "parallel-port");
+    if (HwModel == 10 || HwModel == 2 || HwModel < 0 || HwModel > 10) {
+        LogPrintfRed("The simulator has no %s; the real ports stay in use.", "programmer of this model");
         return false;
+    }
+    if (HwModel <= 3) {
+        // A parallel-port programmer at the first port address.
+        simClock = std::make_shared<sim::VirtualClock>();
+        sim::LptProgrammerSetup setup;
+        setup.model = HwModel;
+        setup.makerTag = Maker().makerTag;
+        InstallClock(simClock.get());
+        InstallPortIo(std::make_unique<sim::SimPortIo>(setup, simClock));
+        note = std::string("simulated ") + sim::ModelNameOf(HwModel);
+        return true;
     }
     auto port = std::make_unique<sim::SimUsbPort>();
     port->SetImageFolder(folder);
