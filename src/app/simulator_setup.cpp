@@ -8,8 +8,8 @@
 #include "core/program_state.h"
 #include "hw/maker_values.h"
 #include "platform/host_clock.h"
-#include "platform/usb_port.h"
 #include "platform/port_io.h"
+#include "platform/usb_port.h"
 #include "sim/sim_port_io.h"
 #include "sim/sim_usb_port.h"
 
@@ -24,7 +24,7 @@ std::string note;
 int ProgrammersFor(int model) { return model == 6 || model == 9 ? 4 : 1; }
 
 std::string SerialFor(int model, int i) {
-    const char* prefix = model == 8 ? "Y3" : model == 9 ? "H2" : model == 6 ? "H4" : "S" ;
+    const char* prefix = model == 8 ? "Y3" : model == 9 ? "H2" : model == 6 ? "H4" : "S";
     return fmt::sprintf("%s-%05d", prefix, i + 1);
 }
 

@@ -4,11 +4,8 @@
 
 namespace fennick {
 
-void WireServices() {
-    RegisterHwServices();
-}
+void WireServices() { RegisterHwServices(); }
 
-void WireCommands() {
-}
+void WireCommands() {}
 
 }  // namespace fennick

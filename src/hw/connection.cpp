@@ -83,25 +83,39 @@ int ReopenDevice(int deviceNo) {
 
 const char* DefaultModelName(int model) {
     switch (model) {
-        case 0: return "Yorvane";
-        case 1: return "Dunmere";
-        case 3: return "Yorvane-8Gang";
-        case 4: return "Yorvane-II";
-        case 5: return "Ombrel";
-        case 6: return "Halvek4G";
-        case 7: return "Dunmere2";
-        case 8: return "Yorvane-III";
-        case 9: return "Halvek-II";
-        case 10: return "Dunmere-3";
-        default: return "?";
+        case 0:
+            return "Yorvane";
+        case 1:
+            return "Dunmere";
+        case 3:
+            return "Yorvane-8Gang";
+        case 4:
+            return "Yorvane-II";
+        case 5:
+            return "Ombrel";
+        case 6:
+            return "Halvek4G";
+        case 7:
+            return "Dunmere2";
+        case 8:
+            return "Yorvane-III";
+        case 9:
+            return "Halvek-II";
+        case 10:
+            return "Dunmere-3";
+        default:
+            return "?";
     }
 }
 
 const char* UsbModelTag(int model) {
     switch (model) {
-        case 8: return "YV3";
-        case 9: return "HK2";
-        default: return "";
+        case 8:
+            return "YV3";
+        case 9:
+            return "HK2";
+        default:
+            return "";
     }
 }
 

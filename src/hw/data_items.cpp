@@ -19,9 +19,10 @@ std::optional<std::vector<std::uint8_t>> ReadHwItem(int item) {
 
 bool MaySendImage(int item, const std::vector<std::uint8_t>& image, const char* what, bool toRealHardware) {
     if (!toRealHardware || !IsStandIn(image)) return true;
-    LogPrintfRed("Item %d (%s) of the data file is a stand-in, not the real image; it is not sent to the "
-                 "programmer.",
-                 item, what);
+    LogPrintfRed(
+        "Item %d (%s) of the data file is a stand-in, not the real image; it is not sent to the "
+        "programmer.",
+        item, what);
     return false;
 }
 

@@ -21,9 +21,9 @@ AlgoOps CurAlgoOps;
 namespace {
 
 AlgoTables tables;
-std::map<std::pair<int, int>, HwFuncTable> bindSlots;    // (step, model)
+std::map<std::pair<int, int>, HwFuncTable> bindSlots;   // (step, model)
 std::map<std::pair<int, int>, AlgoOverride> overrides;  // (model, algo)
-std::array<AlgoOverride, 2> boundOverride;                // records 1 and 5 as last bound
+std::array<AlgoOverride, 2> boundOverride;              // records 1 and 5 as last bound
 std::function<int(int)> directStep8, directStep16;
 
 // An unbound slot: does nothing, answers 0 (for DownLogic and RdIdent that is
@@ -178,8 +178,7 @@ void BindHwFunc() {
         if (IsParallelModel(model)) {
             for (int algo : {1, 5}) {
                 auto it = overrides.find({model, algo});
-                if (it != overrides.end())
-                    boundOverride[static_cast<std::size_t>(OverrideIndex(algo))] = it->second;
+                if (it != overrides.end()) boundOverride[static_cast<std::size_t>(OverrideIndex(algo))] = it->second;
             }
         }
     }

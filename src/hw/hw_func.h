@@ -13,47 +13,47 @@ namespace fennick {
 
 // Slot list: name and signature, in vector order. Pins are socket pins 1..48,
 // levels tenths of a volt, "on" 1 or 0.
-#define FENNICK_HW_SLOTS(X)                                  \
-    X(RdVfy16, int(int mode))                                \
-    X(RdVfy8, int(int mode))                                 \
-    X(RdPin, int(int pin))                                   \
-    X(SetPin, void(int pin, int level))                      \
-    X(RdGroup, std::uint64_t(int group, int first, int last)) \
+#define FENNICK_HW_SLOTS(X)                                                \
+    X(RdVfy16, int(int mode))                                              \
+    X(RdVfy8, int(int mode))                                               \
+    X(RdPin, int(int pin))                                                 \
+    X(SetPin, void(int pin, int level))                                    \
+    X(RdGroup, std::uint64_t(int group, int first, int last))              \
     X(SetGroup, void(int group, int first, int last, std::uint64_t value)) \
-    X(FloatGroup, void(int group, int first, int last))      \
-    X(DelayMs, void(std::uint32_t ms))                       \
-    X(DelayUs, void(std::uint32_t us))                       \
-    X(DelaySec, void(std::uint32_t s))                       \
-    X(Delay, void(std::uint32_t count))                      \
-    X(DelayQ, void(std::uint32_t count))                     \
-    X(GetPin, int(int pin))                                  \
-    X(GetGroup, std::uint64_t(int group, int first, int last)) \
-    X(RdReg, int(int reg))                                   \
-    X(WrReg, void(int reg, int value))                       \
-    X(Reset, void())                                         \
-    X(SetPull, void(int mode, int level))                    \
-    X(CSout, void(int latch, int output, int state))         \
-    X(VppPin, void(int pin, int on))                         \
-    X(VccPin, void(int pin, int on))                         \
-    X(GndPin, void(int pin, int on))                         \
-    X(GndRelayPin, void(int pin, int on))                    \
-    X(VccRelayPin, int(int pin, int on))                     \
-    X(SwSupply, void(int selector, int on))                  \
-    X(SetLevels, void(int a, int b, int c, int d))           \
-    X(SetLevel, void(int channel, int level))                \
-    X(RdIdent, int(int bits))                                \
-    X(EraIdent, void(int first, int last))                   \
-    X(WrIdent, void(int first, int last))                    \
-    X(DownLogic, int(int logic))                             \
-    X(Restart, void())                                       \
-    X(SelSocket, void(int socket))                           \
-    X(ResultLed, void(int result))                           \
-    X(VccOnOff, void(int on, int level))                     \
-    X(GndOnOff, void(int on))                                \
-    X(VppOnOff, void(int on, int level))                     \
-    X(RampUp, void(int channel, int from, int to, int step, int us)) \
-    X(RampDown, void(int channel, int from, int to, int step, int us)) \
-    X(SetPullMode, void(int mode))                           \
+    X(FloatGroup, void(int group, int first, int last))                    \
+    X(DelayMs, void(std::uint32_t ms))                                     \
+    X(DelayUs, void(std::uint32_t us))                                     \
+    X(DelaySec, void(std::uint32_t s))                                     \
+    X(Delay, void(std::uint32_t count))                                    \
+    X(DelayQ, void(std::uint32_t count))                                   \
+    X(GetPin, int(int pin))                                                \
+    X(GetGroup, std::uint64_t(int group, int first, int last))             \
+    X(RdReg, int(int reg))                                                 \
+    X(WrReg, void(int reg, int value))                                     \
+    X(Reset, void())                                                       \
+    X(SetPull, void(int mode, int level))                                  \
+    X(CSout, void(int latch, int output, int state))                       \
+    X(VppPin, void(int pin, int on))                                       \
+    X(VccPin, void(int pin, int on))                                       \
+    X(GndPin, void(int pin, int on))                                       \
+    X(GndRelayPin, void(int pin, int on))                                  \
+    X(VccRelayPin, int(int pin, int on))                                   \
+    X(SwSupply, void(int selector, int on))                                \
+    X(SetLevels, void(int a, int b, int c, int d))                         \
+    X(SetLevel, void(int channel, int level))                              \
+    X(RdIdent, int(int bits))                                              \
+    X(EraIdent, void(int first, int last))                                 \
+    X(WrIdent, void(int first, int last))                                  \
+    X(DownLogic, int(int logic))                                           \
+    X(Restart, void())                                                     \
+    X(SelSocket, void(int socket))                                         \
+    X(ResultLed, void(int result))                                         \
+    X(VccOnOff, void(int on, int level))                                   \
+    X(GndOnOff, void(int on))                                              \
+    X(VppOnOff, void(int on, int level))                                   \
+    X(RampUp, void(int channel, int from, int to, int step, int us))       \
+    X(RampDown, void(int channel, int from, int to, int step, int us))     \
+    X(SetPullMode, void(int mode))                                         \
     X(ModelTest, int(int* mfgId, int* devId, int* pinCount))
 
 struct HwFuncTable {

@@ -2,15 +2,15 @@
 
 #include "core/log.h"
 #include "core/services.h"
-#include "hw/maker_values.h"
-#include "platform/file_io.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/lpt/dunmere.h"
 #include "hw/lpt/yorvane_lpt.h"
+#include "hw/maker_values.h"
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_primitives.h"
 #include "hw/usb/usb_transport.h"
+#include "platform/file_io.h"
 
 namespace fennick {
 

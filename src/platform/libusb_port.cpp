@@ -13,15 +13,24 @@ namespace {
 
 UsbStatus FromLibusb(int rc) {
     switch (rc) {
-        case LIBUSB_SUCCESS: return UsbStatus::Ok;
-        case LIBUSB_ERROR_NOT_FOUND: return UsbStatus::NotFound;
-        case LIBUSB_ERROR_ACCESS: return UsbStatus::AccessDenied;
-        case LIBUSB_ERROR_BUSY: return UsbStatus::Busy;
-        case LIBUSB_ERROR_TIMEOUT: return UsbStatus::Timeout;
-        case LIBUSB_ERROR_PIPE: return UsbStatus::Stall;
-        case LIBUSB_ERROR_NO_DEVICE: return UsbStatus::Gone;
-        case LIBUSB_ERROR_OVERFLOW: return UsbStatus::Overflow;
-        default: return UsbStatus::Error;
+        case LIBUSB_SUCCESS:
+            return UsbStatus::Ok;
+        case LIBUSB_ERROR_NOT_FOUND:
+            return UsbStatus::NotFound;
+        case LIBUSB_ERROR_ACCESS:
+            return UsbStatus::AccessDenied;
+        case LIBUSB_ERROR_BUSY:
+            return UsbStatus::Busy;
+        case LIBUSB_ERROR_TIMEOUT:
+            return UsbStatus::Timeout;
+        case LIBUSB_ERROR_PIPE:
+            return UsbStatus::Stall;
+        case LIBUSB_ERROR_NO_DEVICE:
+            return UsbStatus::Gone;
+        case LIBUSB_ERROR_OVERFLOW:
+            return UsbStatus::Overflow;
+        default:
+            return UsbStatus::Error;
     }
 }
 
@@ -163,15 +172,24 @@ std::unique_ptr<UsbPort> current;
 
 const char* UsbStatusText(UsbStatus s) {
     switch (s) {
-        case UsbStatus::Ok: return "ok";
-        case UsbStatus::NotFound: return "no such device";
-        case UsbStatus::AccessDenied: return "access denied";
-        case UsbStatus::Busy: return "device in use";
-        case UsbStatus::Timeout: return "timed out";
-        case UsbStatus::Stall: return "endpoint stalled";
-        case UsbStatus::Gone: return "device gone";
-        case UsbStatus::Overflow: return "overflow";
-        case UsbStatus::Error: break;
+        case UsbStatus::Ok:
+            return "ok";
+        case UsbStatus::NotFound:
+            return "no such device";
+        case UsbStatus::AccessDenied:
+            return "access denied";
+        case UsbStatus::Busy:
+            return "device in use";
+        case UsbStatus::Timeout:
+            return "timed out";
+        case UsbStatus::Stall:
+            return "endpoint stalled";
+        case UsbStatus::Gone:
+            return "device gone";
+        case UsbStatus::Overflow:
+            return "overflow";
+        case UsbStatus::Error:
+            break;
     }
     return "transfer error";
 }

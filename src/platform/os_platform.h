@@ -10,7 +10,7 @@ namespace fennick {
 enum class CpuArch { Bits32, Bits64, Other };  // the processor's word size
 
 struct OsVersionFacts {
-    bool known = false;     // the version query answered
+    bool known = false;  // the version query answered
     bool ntFamily = false;
     int major = 0;
     int minor = 0;

@@ -26,7 +26,7 @@ enum class UsbStatus {
     Busy,          // another program holds the device
     Timeout,
     Stall,
-    Gone,          // unplugged, or re-enumerated since it was opened
+    Gone,  // unplugged, or re-enumerated since it was opened
     Overflow,
     Error,
 };

@@ -6,11 +6,16 @@ namespace fennick::sim {
 
 const char* SwitchName(SwitchKind kind) {
     switch (kind) {
-        case SwitchKind::Vcc: return "vcc";
-        case SwitchKind::Vpp: return "vpp";
-        case SwitchKind::Gnd: return "gnd";
-        case SwitchKind::VccRelay: return "vcc relay";
-        case SwitchKind::GndRelay: return "gnd relay";
+        case SwitchKind::Vcc:
+            return "vcc";
+        case SwitchKind::Vpp:
+            return "vpp";
+        case SwitchKind::Gnd:
+            return "gnd";
+        case SwitchKind::VccRelay:
+            return "vcc relay";
+        case SwitchKind::GndRelay:
+            return "gnd relay";
     }
     return "?";
 }
@@ -38,11 +43,21 @@ void Board::SetSwitch(int pin, SwitchKind kind, bool on) {
     PinState& s = P(pin);
     bool* sw = nullptr;
     switch (kind) {
-        case SwitchKind::Vcc: sw = &s.vcc; break;
-        case SwitchKind::Vpp: sw = &s.vpp; break;
-        case SwitchKind::Gnd: sw = &s.gnd; break;
-        case SwitchKind::VccRelay: sw = &s.vccRelay; break;
-        case SwitchKind::GndRelay: sw = &s.gndRelay; break;
+        case SwitchKind::Vcc:
+            sw = &s.vcc;
+            break;
+        case SwitchKind::Vpp:
+            sw = &s.vpp;
+            break;
+        case SwitchKind::Gnd:
+            sw = &s.gnd;
+            break;
+        case SwitchKind::VccRelay:
+            sw = &s.vccRelay;
+            break;
+        case SwitchKind::GndRelay:
+            sw = &s.gndRelay;
+            break;
     }
     if (*sw == on) return;
     *sw = on;

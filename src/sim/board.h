@@ -86,7 +86,9 @@ public:
     void Damage(const std::string& what) override;
     const Faults& SocketFaults() const override { return faults_; }
 
-    void Note(TraceKind kind, int a, int b, std::string text = {}) { trace_.Add(clock_.NowUs(), kind, a, b, std::move(text)); }
+    void Note(TraceKind kind, int a, int b, std::string text = {}) {
+        trace_.Add(clock_.NowUs(), kind, a, b, std::move(text));
+    }
     void Error(const std::string& text) { Note(TraceKind::Error, 0, 0, text); }
     VirtualClock& Clock() { return clock_; }
 

@@ -17,8 +17,8 @@ struct Faults {
 
     // Socket and chip.
     bool emptySocket = false;
-    int openPin = 0;            // a socket pin without contact, 0 none
-    bool wrongId = false;       // the chip answers another identifier
+    int openPin = 0;       // a socket pin without contact, 0 none
+    bool wrongId = false;  // the chip answers another identifier
     std::uint32_t stuckBitAddr = 0;
     std::uint8_t stuckBitMask = 0;  // bits that stay 1 at stuckBitAddr
     bool chipNeverReady = false;

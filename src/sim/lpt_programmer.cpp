@@ -73,14 +73,16 @@ void LptProgrammer::DefaultEeprom() {
             rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
             rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
         } else {
-            for (int c = 0; c < 4; ++c) rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(10 * v + 8);
+            for (int c = 0; c < 4; ++c)
+                rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(10 * v + 8);
         }
     }
     unsigned sum = 0;
     for (std::size_t i = 0; i < rec.size(); ++i)
         if (i < 24 || i > 27) sum += rec[i];
     const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 4; ++i) rec[static_cast<std::size_t>(24 + i)] = static_cast<std::uint8_t>(hex[(sum >> (12 - 4 * i)) & 0xF]);
+    for (int i = 0; i < 4; ++i)
+        rec[static_cast<std::size_t>(24 + i)] = static_cast<std::uint8_t>(hex[(sum >> (12 - 4 * i)) & 0xF]);
     for (std::size_t w = 0; w < 64; ++w) eeprom_[w] = static_cast<std::uint16_t>((rec[2 * w + 1] << 8) | rec[2 * w]);
 }
 
@@ -166,7 +168,8 @@ void LptProgrammer::EndLogicDownload() {
 void LptProgrammer::StartTimer(int count) {
     const int a = (regs_[static_cast<std::size_t>(PrescalerReg())] + 1) / 8;
     const int b = regs_[16];
-    const std::uint64_t us = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);
+    const std::uint64_t us =
+        static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);
     timerEnd_ = clock_->NowUs() + us;
     board_.Note(TraceKind::Delay, static_cast<int>(us), count);
 }
@@ -260,15 +263,19 @@ bool LptProgrammer::Model1Register(int reg, int value) {
             const SwitchKind kind = reg == 30 ? SwitchKind::Vcc : SwitchKind::Gnd;
             if (reg == 31) {
                 // Shared latch: VCC at positions 9..16 and ground at 9..16.
-                if (kM1Vcc[8 + index] != kNone) board_.SetSwitch(kM1Vcc[8 + index], SwitchKind::Vcc, on);
-                else if (kM1Gnd[8 + index] != kNone) board_.SetSwitch(kM1Gnd[8 + index], SwitchKind::Gnd, on);
-                else board_.Note(TraceKind::Register, reg, value, index == 1 ? "pull switch" : "latch output");
+                if (kM1Vcc[8 + index] != kNone)
+                    board_.SetSwitch(kM1Vcc[8 + index], SwitchKind::Vcc, on);
+                else if (kM1Gnd[8 + index] != kNone)
+                    board_.SetSwitch(kM1Gnd[8 + index], SwitchKind::Gnd, on);
+                else
+                    board_.Note(TraceKind::Register, reg, value, index == 1 ? "pull switch" : "latch output");
                 return true;
             }
             if (list[index] != kNone) board_.SetSwitch(list[index], kind, on);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -301,8 +308,10 @@ void LptProgrammer::EepromLines(std::uint8_t value) {
     if (!cs && wasCs) {
         // A write with all its data bits programs the word now.
         if (opcode_ == 1 && shiftCount_ == 3 + addrBits + 16) {
-            if (writeEnabled_) eeprom_[static_cast<std::size_t>(address_)] = static_cast<std::uint16_t>(shift_);
-            else board_.Error("identity EEPROM written while write-protected");
+            if (writeEnabled_)
+                eeprom_[static_cast<std::size_t>(address_)] = static_cast<std::uint16_t>(shift_);
+            else
+                board_.Error("identity EEPROM written while write-protected");
         } else if (opcode_ == 3 && writeEnabled_) {
             eeprom_[static_cast<std::size_t>(address_)] = 0xFFFF;
         }

@@ -19,12 +19,12 @@
 namespace fennick::sim {
 
 struct LptProgrammerSetup {
-    int model = 0;                 // 0, 1 or 3
-    std::uint16_t base = 0x378;    // the port it hangs on
+    int model = 0;               // 0, 1 or 3
+    std::uint16_t base = 0x378;  // the port it hangs on
     std::string makerTag = "FNCK";
     std::string serial = "0000001";
     std::string hwRev = "1.0";
-    int eepromAddressBits = 10;    // 10 or 6, the two identity EEPROM sizes
+    int eepromAddressBits = 10;  // 10 or 6, the two identity EEPROM sizes
 };
 
 class LptProgrammer {

@@ -10,14 +10,14 @@
 namespace fennick::sim {
 
 enum class TraceKind {
-    Pin,      // a = pin, b = level (0, 1; 2 floating)
-    Switch,   // a = pin, b = on; text names the switch (vcc, vpp, gnd, relay)
-    Supply,   // a = channel, b = millivolts
-    Register, // a = command, b = value (commands the board keeps as state)
-    Delay,    // a = microseconds waited
-    Usb,      // control requests, modes, firmware, logic
-    Led,      // a = led (0 fail, 1 pass), b = on
-    Error,    // something real hardware would not have done or accepted
+    Pin,       // a = pin, b = level (0, 1; 2 floating)
+    Switch,    // a = pin, b = on; text names the switch (vcc, vpp, gnd, relay)
+    Supply,    // a = channel, b = millivolts
+    Register,  // a = command, b = value (commands the board keeps as state)
+    Delay,     // a = microseconds waited
+    Usb,       // control requests, modes, firmware, logic
+    Led,       // a = led (0 fail, 1 pass), b = on
+    Error,     // something real hardware would not have done or accepted
 };
 
 struct TraceEvent {

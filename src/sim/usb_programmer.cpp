@@ -28,12 +28,9 @@ struct ModelRow {
 };
 
 constexpr ModelRow kModels[] = {
-    {4, "Yorvane-II", 0x0021, 1, "", {3030, 3000}},
-    {5, "Ombrel", 0x0022, 1, "", {3031, -1}},
-    {6, "Halvek4G", 0x0023, 1, "", {3033, -1}},
-    {7, "Dunmere2", 0x0024, 1, "", {3032, -1}},
-    {8, "Yorvane-III", 0x0024, 2, "YV3", {3034, -1}},
-    {9, "Halvek-II", 0x0024, 3, "HK2", {3035, -1}},
+    {4, "Yorvane-II", 0x0021, 1, "", {3030, 3000}},   {5, "Ombrel", 0x0022, 1, "", {3031, -1}},
+    {6, "Halvek4G", 0x0023, 1, "", {3033, -1}},       {7, "Dunmere2", 0x0024, 1, "", {3032, -1}},
+    {8, "Yorvane-III", 0x0024, 2, "YV3", {3034, -1}}, {9, "Halvek-II", 0x0024, 3, "HK2", {3035, -1}},
 };
 
 const ModelRow& RowOf(int model) {
@@ -52,19 +49,23 @@ std::string Padded(const std::string& s, std::size_t n) {
 
 const char* ModelNameOf(int model) {
     switch (model) {
-        case 0: return "Yorvane";
-        case 1: return "Dunmere";
-        case 3: return "Yorvane-8Gang";
-        case 10: return "Dunmere-3";
-        default: break;
+        case 0:
+            return "Yorvane";
+        case 1:
+            return "Dunmere";
+        case 3:
+            return "Yorvane-8Gang";
+        case 10:
+            return "Dunmere-3";
+        default:
+            break;
     }
     for (const auto& r : kModels)
         if (r.model == model) return r.name;
     return "?";
 }
 
-UsbProgrammer::UsbProgrammer(const UsbProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock,
-                             std::string location)
+UsbProgrammer::UsbProgrammer(const UsbProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock, std::string location)
     : setup_(setup),
       clock_(std::move(clock)),
       location_(std::move(location)),
@@ -374,14 +375,18 @@ void UsbProgrammer::Decode(int command, int value) {
 bool UsbProgrammer::BoardCommand(int command, int value) {
     const bool g3 = gen_.generation == 3;
     switch (command) {
-        case 16: DacPort(value); return true;
+        case 16:
+            DacPort(value);
+            return true;
         case 19:
             if (g3) return false;
             board_.Note(TraceKind::Register, command, value, "pull enable");
             return true;
         case 20:
-            if (value > 2) board_.Error("pull mode " + std::to_string(value));
-            else board_.SetPull(value);
+            if (value > 2)
+                board_.Error("pull mode " + std::to_string(value));
+            else
+                board_.SetPull(value);
             return true;
         case 21:
             if (value == 1) errorLatch_ = false;
@@ -390,9 +395,15 @@ bool UsbProgrammer::BoardCommand(int command, int value) {
             timeBase_ = value;
             board_.Note(TraceKind::Register, command, value, "time base");
             return true;
-        case 26: waitHigh_ = value; return true;
-        case 27: TimedWait(static_cast<std::uint32_t>((waitHigh_ << 8) | value)); return true;
-        case 28: board_.Note(TraceKind::Register, command, value, "strobe"); return true;
+        case 26:
+            waitHigh_ = value;
+            return true;
+        case 27:
+            TimedWait(static_cast<std::uint32_t>((waitHigh_ << 8) | value));
+            return true;
+        case 28:
+            board_.Note(TraceKind::Register, command, value, "strobe");
+            return true;
         case 29:
             window_ = value == 1;
             if (!window_) {
@@ -402,26 +413,36 @@ bool UsbProgrammer::BoardCommand(int command, int value) {
             }
             return true;
         case 56:
-        case 58: CommandRead(command); return true;
-        case 60: EndOfBatch(); return true;
-        case 63: StartRomRead(); return true;
+        case 58:
+            CommandRead(command);
+            return true;
+        case 60:
+            EndOfBatch();
+            return true;
+        case 63:
+            StartRomRead();
+            return true;
         case 100:
             if (!g3) return false;
-            if (value == setup_.eepromUnlock) eepromUnlocked_ = true;
-            else if (value == 0) eepromUnlocked_ = false;
+            if (value == setup_.eepromUnlock)
+                eepromUnlocked_ = true;
+            else if (value == 0)
+                eepromUnlocked_ = false;
             if (logic_ && (value == 0 || value == 1)) {
                 auto host = Host();
                 logic_->Command(host, command, value);
             }
             return true;
-        default: break;
+        default:
+            break;
     }
     if (command >= 32 && command <= 37) return IndexLatch(command, value), true;
     if (command == 38 && g3) return IndexLatch(command, value), true;
     if (command >= 38 && command <= 43 && !g3) return MaskLatch(command, value), true;
     if (command >= 44 && command <= 49 && !g3) return IndexLatch(command, value), true;
     if (command >= 50 && command <= 52) return IndexLatch(command, value), true;
-    if (((command >= 72 && command <= 77) || (command >= 80 && command <= 85)) && g3) return MaskLatch(command, value), true;
+    if (((command >= 72 && command <= 77) || (command >= 80 && command <= 85)) && g3)
+        return MaskLatch(command, value), true;
     return false;
 }
 
@@ -497,18 +518,33 @@ void UsbProgrammer::DacWord(std::uint16_t word) {
         }
         int chs[2] = {-1, -1};
         switch (select) {
-            case 0: chs[0] = 0; break;
-            case 2: chs[0] = 1; break;
-            case 1: chs[0] = 2; break;
-            case 3: chs[0] = 3; break;
-            case 4: chs[0] = 4; chs[1] = 5; break;
-            default: board_.Error("DAC word 0x" + std::to_string(word)); return;
+            case 0:
+                chs[0] = 0;
+                break;
+            case 2:
+                chs[0] = 1;
+                break;
+            case 1:
+                chs[0] = 2;
+                break;
+            case 3:
+                chs[0] = 3;
+                break;
+            case 4:
+                chs[0] = 4;
+                chs[1] = 5;
+                break;
+            default:
+                board_.Error("DAC word 0x" + std::to_string(word));
+                return;
         }
         const bool immediate = setup_.hwRev.size() >= 4 && setup_.hwRev[3] == 'B';
         for (int ch : chs) {
             if (ch < 0) continue;
-            if (immediate) ApplyDac(ch, code);
-            else dacPending_[static_cast<std::size_t>(ch)] = code;
+            if (immediate)
+                ApplyDac(ch, code);
+            else
+                dacPending_[static_cast<std::size_t>(ch)] = code;
         }
         return;
     }
@@ -517,12 +553,24 @@ void UsbProgrammer::DacWord(std::uint16_t word) {
         return;
     }
     switch (select) {
-        case 4: ApplyDac(0, code); break;
-        case 0: ApplyDac(1, code); break;
-        case 1: ApplyDac(2, code); break;
-        case 2: ApplyDac(3, code); break;
-        case 3: ApplyDac(4, code); ApplyDac(5, code); break;
-        default: board_.Error("DAC word 0x" + std::to_string(word));
+        case 4:
+            ApplyDac(0, code);
+            break;
+        case 0:
+            ApplyDac(1, code);
+            break;
+        case 1:
+            ApplyDac(2, code);
+            break;
+        case 2:
+            ApplyDac(3, code);
+            break;
+        case 3:
+            ApplyDac(4, code);
+            ApplyDac(5, code);
+            break;
+        default:
+            board_.Error("DAC word 0x" + std::to_string(word));
     }
 }
 
@@ -542,9 +590,12 @@ void UsbProgrammer::TimedWait(std::uint32_t queued) {
     else
         counts = static_cast<std::uint64_t>(queued) + 1;
     std::uint64_t us;
-    if (timeBase_ == 47) us = counts;
-    else if (timeBase_ == 235) us = 5 * counts;
-    else us = counts * static_cast<std::uint64_t>(timeBase_ + 1) / 48;
+    if (timeBase_ == 47)
+        us = counts;
+    else if (timeBase_ == 235)
+        us = 5 * counts;
+    else
+        us = counts * static_cast<std::uint64_t>(timeBase_ + 1) / 48;
     clock_->Advance(us);
     board_.Note(TraceKind::Delay, static_cast<int>(us), timeBase_);
     board_.TimePassed();
@@ -608,7 +659,8 @@ void UsbProgrammer::EepromPacket(std::span<const std::uint8_t> p) {
             board_.Error("EEPROM write beyond its end");
         } else {
             std::copy_n(p.begin() + 4, n, eeprom_.begin() + static_cast<std::ptrdiff_t>(address));
-            trace_.Add(clock_->NowUs(), TraceKind::Usb, static_cast<int>(address), static_cast<int>(n), "EEPROM written");
+            trace_.Add(clock_->NowUs(), TraceKind::Usb, static_cast<int>(address), static_cast<int>(n),
+                       "EEPROM written");
         }
         p = p.subspan(5 + n);
     }

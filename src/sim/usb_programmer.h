@@ -123,9 +123,9 @@ private:
     std::array<int, kChannels> dacPending_{};
     std::vector<std::uint8_t> readBack_;  // words collected since the last batch end
     std::vector<std::uint8_t> romStream_;
-    std::vector<std::uint8_t> inData_;    // what endpoint 0x86 delivers next
+    std::vector<std::uint8_t> inData_;  // what endpoint 0x86 delivers next
     std::size_t inAt_ = 0;
-    bool inEndless_ = false;              // a ROM read: zeros after the stream
+    bool inEndless_ = false;  // a ROM read: zeros after the stream
 };
 
 }  // namespace fennick::sim

@@ -265,8 +265,8 @@ TEST_F(ConnectionTest, DeniedAccessTellsTheUserWhatToDo) {
 TEST_F(ConnectionTest, MakerValuesComeFromTheirFile) {
     TempDir dir;
     ASSERT_TRUE(WriteFileAtomic(dir.File("maker.conf"),
-                                std::vector<std::uint8_t>{'u', 's', 'b', '_', 'v', 'e', 'n', 'd', 'o', 'r', '=', '0',
-                                                          'x', 'A', 'B', 'C', 'D', '\n', 'x', '=', '1', '\n'}));
+                                std::vector<std::uint8_t>{'u', 's', 'b', '_', 'v', 'e', 'n',  'd', 'o', 'r', '=',
+                                                          '0', 'x', 'A', 'B', 'C', 'D', '\n', 'x', '=', '1', '\n'}));
     const std::string problems = LoadMakerValues(dir.path());
     EXPECT_EQ(Maker().usbVendor, 0xABCD);
     EXPECT_NE(problems.find("not understood: x=1"), std::string::npos);

@@ -60,15 +60,11 @@ TEST_F(BindTest, RecordChoiceByModel) {
     struct Case {
         int model, algo, program, group;
     } cases[] = {
-        {6, 7, 100, 10},   // USB record absent: the main table's
-        {6, 8, 400, 40},
-        {8, 9, 200, 20},   // bus record present
-        {8, 8, 400, 40},   // bus absent, USB present
-        {9, 7, 100, 10},   // both absent
-        {3, 11, 300, 30},
-        {3, 12, 100, 10},
-        {0, 8, 100, 10},
-        {10, 8, 100, 10},
+        {6, 7, 100, 10},                    // USB record absent: the main table's
+        {6, 8, 400, 40},  {8, 9, 200, 20},  // bus record present
+        {8, 8, 400, 40},                    // bus absent, USB present
+        {9, 7, 100, 10},                    // both absent
+        {3, 11, 300, 30}, {3, 12, 100, 10}, {0, 8, 100, 10}, {10, 8, 100, 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Bound(c.model, c.algo), c.program) << "model " << c.model << " algorithm " << c.algo;

@@ -1,3 +1,5 @@
+#include "hw/lpt/lpt_protocol.h"
+
 #include <gtest/gtest.h>
 
 #include "core/program_state.h"
@@ -5,7 +7,6 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
-#include "hw/lpt/lpt_protocol.h"
 #include "hw/maker_values.h"
 #include "platform/host_clock.h"
 #include "platform/stand_in.h"
@@ -65,7 +66,7 @@ TEST_F(LptTest, RegistersGoOutInNibblesAndComeBackThroughTheStatusLines) {
 }
 
 TEST_F(LptTest, PinLatchPairsDriveTheirPins) {
-    Start(1);  // model 1: pair 0 serves socket pins 5 to 12
+    Start(1);           // model 1: pair 0 serves socket pins 5 to 12
     LptWrReg(0, 0xFE);  // pin 5 driven, the others floating
     LptWrReg(1, 0x01);
     EXPECT_TRUE(prog->board().Pin(5).driven);

@@ -1,7 +1,8 @@
+#include "hw/usb/usb_logic_choice.h"
+
 #include <gtest/gtest.h>
 
 #include "hw/usb/usb_logic.h"
-#include "hw/usb/usb_logic_choice.h"
 
 namespace fennick {
 namespace {
@@ -19,15 +20,9 @@ TEST(UsbLogicChoice, AlgorithmAndLogicByModel) {
         UsbLogicInput in;
         int algo, downNo;
     } cases[] = {
-        {Dev(5, 1), 502, 47},
-        {Dev(8, 1), 502, 74},
-        {Dev(8, 21), 521, 74},
-        {Dev(6, 13, 224), 13, 224},
-        {Dev(8, 13, 224), 13, 221},
-        {Dev(4, 7), 2, 6},
-        {Dev(9, 530), 530, 533},
-        {Dev(6, 530, 225), 530, 225},
-        {Dev(4, 999, 77), 999, 77},
+        {Dev(5, 1), 502, 47},       {Dev(8, 1), 502, 74},         {Dev(8, 21), 521, 74},
+        {Dev(6, 13, 224), 13, 224}, {Dev(8, 13, 224), 13, 221},   {Dev(4, 7), 2, 6},
+        {Dev(9, 530), 530, 533},    {Dev(6, 530, 225), 530, 225}, {Dev(4, 999, 77), 999, 77},
     };
     for (const auto& c : cases) {
         const auto r = ChooseUsbLogic(c.in);

@@ -1,7 +1,8 @@
+#include "hw/usb/usb_primitives.h"
+
 #include <gmock/gmock.h>
 
 #include "hw/pin_groups.h"
-#include "hw/usb/usb_primitives.h"
 #include "sim_bench.h"
 
 namespace fennick::test {

@@ -1,3 +1,5 @@
+#include "hw/usb/usb_queue.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "hw/hw_func.h"
-#include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "support/recording_frontend.h"
 
@@ -166,12 +167,14 @@ TEST_F(QueueTest, LongWaitsAreNeverShorterThanAsked) {
         bool ms;
         std::uint32_t value;
         std::uint64_t us;
-    } cases[] = {{true, 75, 75000}, {true, 65, 65000}, {true, 1, 1000},  {false, 65534, 65534},
+    } cases[] = {{true, 75, 75000},       {true, 65, 65000},       {true, 1, 1000},        {false, 65534, 65534},
                  {false, 100000, 100000}, {false, 100003, 100005}, {false, 300001, 300001}};
     for (const auto& c : cases) {
         sent.clear();
-        if (c.ms) HwFunc.DelayMs(c.value);
-        else HwFunc.DelayUs(c.value);
+        if (c.ms)
+            HwFunc.DelayMs(c.value);
+        else
+            HwFunc.DelayUs(c.value);
         EXPECT_EQ(QueuedMicroseconds(Sent()), c.us) << (c.ms ? "ms " : "us ") << c.value;
     }
     sent.clear();

@@ -1,6 +1,7 @@
+#include "hw/lpt/yorvane_lpt.h"
+
 #include <gmock/gmock.h>
 
-#include "hw/lpt/yorvane_lpt.h"
 #include "sim_bench.h"
 
 namespace fennick::test {

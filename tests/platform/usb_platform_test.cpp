@@ -11,24 +11,20 @@ TEST(OsPlatform, ClassificationTable) {
         OsVersionFacts facts;
         int code;
     } cases[] = {
-        {{false, true, 6, 0, CpuArch::Bits64}, 0},
-        {{true, false, 6, 0, CpuArch::Bits64}, 0},
-        {{true, true, 4, 0, CpuArch::Bits32}, 0},
-        {{true, true, 5, 0, CpuArch::Bits32}, 1},
-        {{true, true, 5, 1, CpuArch::Bits64}, 4},
-        {{true, true, 5, 2, CpuArch::Bits32}, 4},
-        {{true, true, 5, 2, CpuArch::Bits64}, 5},
-        {{true, true, 5, 2, CpuArch::Other}, 0},
-        {{true, true, 6, 1, CpuArch::Bits32}, 2},
-        {{true, true, 10, 0, CpuArch::Bits64}, 3},
+        {{false, true, 6, 0, CpuArch::Bits64}, 0}, {{true, false, 6, 0, CpuArch::Bits64}, 0},
+        {{true, true, 4, 0, CpuArch::Bits32}, 0},  {{true, true, 5, 0, CpuArch::Bits32}, 1},
+        {{true, true, 5, 1, CpuArch::Bits64}, 4},  {{true, true, 5, 2, CpuArch::Bits32}, 4},
+        {{true, true, 5, 2, CpuArch::Bits64}, 5},  {{true, true, 5, 2, CpuArch::Other}, 0},
+        {{true, true, 6, 1, CpuArch::Bits32}, 2},  {{true, true, 10, 0, CpuArch::Bits64}, 3},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ClassifyOsPlatform(c.facts), c.code) << c.facts.major << "." << c.facts.minor;
+    for (const auto& c : cases) EXPECT_EQ(ClassifyOsPlatform(c.facts), c.code) << c.facts.major << "." << c.facts.minor;
     for (int code = 0; code <= 5; ++code) EXPECT_EQ(PlatformUsesVendorClassDriver(code), code == 3 || code == 5);
 }
 
 TEST(OsPlatform, ThisSystemTakesTheVendorClassSetOnSixtyFourBits) {
-    if (sizeof(void*) == 8) EXPECT_EQ(GetOsPlatform(), 3);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(GetOsPlatform(), 3);
+    }
 }
 
 TEST(StandIn, MarkNamesItsItem) {

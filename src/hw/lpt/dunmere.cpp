@@ -142,7 +142,8 @@ int SendImage(int image) {
 int DownLogic(int n) {
     // Some families run on the clock logic unless their option asks otherwise.
     const int a = static_cast<int>(CurDev.Algo);
-    const bool clockFamily = a == 111 || a == 112 || a == 114 || a == 155 || a == 156 || a == 395 || a == 403 || a == 404;
+    const bool clockFamily =
+        a == 111 || a == 112 || a == 114 || a == 155 || a == 156 || a == 395 || a == 403 || a == 404;
     const bool ownLogic = (CurDev.Option & 0x100) && !(CurDev.Option & 0x8000);
     const bool special = (clockFamily && !ownLogic) || a == 121;
     const int image = special ? kSpecialLogic : n;

@@ -19,8 +19,8 @@ int SerialFlashVariant(int d0) { return d0 == 224 ? 224 : d0 == 225 ? 225 : 221;
 int FirstStage(int a, const UsbLogicInput& in, int* packageRow) {
     const int d0 = in.downNo, pc = in.pinCount, ad = in.adapter;
     if (a == 0) {
-        for (const char* p : {"uPD27C1000", "HN27C301", "MBM27C1000", "27C100", "M5M27C100K", "M27C1000", "TC571001",
-                              "MX27C1001"})
+        for (const char* p :
+             {"uPD27C1000", "HN27C301", "MBM27C1000", "27C100", "M5M27C100K", "M27C1000", "TC571001", "MX27C1001"})
             if (Starts(in.name, p)) return 512;
         return 4;
     }
@@ -41,10 +41,14 @@ int FirstStage(int a, const UsbLogicInput& in, int* packageRow) {
     if (In(a, {43, 518})) return 379;
     if (a == 46) {
         int n;
-        if (In(d0, {338, 340})) n = 338;
-        else if (d0 == 341) n = 341;
-        else if (d0 == 342) n = 342;
-        else n = In(ad, {239, 250, 27, 348, 512}) ? 339 : 337;
+        if (In(d0, {338, 340}))
+            n = 338;
+        else if (d0 == 341)
+            n = 341;
+        else if (d0 == 342)
+            n = 342;
+        else
+            n = In(ad, {239, 250, 27, 348, 512}) ? 339 : 337;
         if (In(ad, {203, 353, 239, 250})) n = 339;
         if (ad == 198) n = 23;
         if (d0 == 23) n = 23;
@@ -54,10 +58,14 @@ int FirstStage(int a, const UsbLogicInput& in, int* packageRow) {
     if (In(a, {56, 72, 420})) return 74;
     if (a == 64) {
         int n;
-        if (pc == 88) n = 263;
-        else if (pc == 64) n = ad == 283 ? 520 : ad == 515 ? 516 : 263;
-        else if (pc == 56 && in.tsop) n = 263;
-        else n = 262;
+        if (pc == 88)
+            n = 263;
+        else if (pc == 64)
+            n = ad == 283 ? 520 : ad == 515 ? 516 : 263;
+        else if (pc == 56 && in.tsop)
+            n = 263;
+        else
+            n = 262;
         return ad == 250 ? 339 : n;
     }
     if (In(a, {67, 68, 123, 141, 143, 171, 173, 174, 304, 339, 355, 376, 397, 430, 502, 521})) return 47;
@@ -76,12 +84,15 @@ int FirstStage(int a, const UsbLogicInput& in, int* packageRow) {
     if (In(a, {347, 356, 514})) return 509;
     if (a == 396) {
         int n;
-        if (pc == 48 && in.tsop) n = 337;
-        else if (pc == 56) n = in.packageRow == 32 ? 262 : 339;
+        if (pc == 48 && in.tsop)
+            n = 337;
+        else if (pc == 56)
+            n = in.packageRow == 32 ? 262 : 339;
         else if (pc == 64) {
             n = In(ad, {348, 382}) ? 339 : 337;
             if (In(ad, {358, 375})) n = 339;
-        } else n = 338;
+        } else
+            n = 338;
         if (ad == 56) n = 337;
         if (ad == 203) n = 339;
         if (d0 == 263) n = 263;

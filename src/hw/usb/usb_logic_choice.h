@@ -10,14 +10,14 @@ namespace fennick {
 
 struct UsbLogicInput {
     int model = 8;
-    int algo = 0;          // the catalogue's algorithm number
-    int downNo = 0;        // the catalogue's logic number (D0)
-    int adapter = 0;       // CurDev.AdtNo
+    int algo = 0;     // the catalogue's algorithm number
+    int downNo = 0;   // the catalogue's logic number (D0)
+    int adapter = 0;  // CurDev.AdtNo
     std::uint32_t size = 0;
-    int packageRow = 0;    // CurDev.PinStyle
-    int pinCount = 0;      // of the package row
-    bool tsop = false;     // the package row is a TSOP
-    std::string name;      // the device's name
+    int packageRow = 0;  // CurDev.PinStyle
+    int pinCount = 0;    // of the package row
+    bool tsop = false;   // the package row is a TSOP
+    std::string name;    // the device's name
     int mfgId = 0, devId = 0;
 };
 

@@ -41,8 +41,7 @@ int ReadPieces(std::size_t count) {
     if (UsbRbBuf.size() < count) UsbRbBuf.resize(count);
     for (std::size_t at = 0; at < count; at += kBulkPiece) {
         const std::size_t n = std::min<std::size_t>(kBulkPiece, count - at);
-        if (USB_Func.BulkTransfer(kEpReadBackIn, 0, std::span<std::uint8_t>(UsbRbBuf).subspan(at, n)) != 1)
-            return -1;
+        if (USB_Func.BulkTransfer(kEpReadBackIn, 0, std::span<std::uint8_t>(UsbRbBuf).subspan(at, n)) != 1) return -1;
     }
     return 1;
 }
@@ -101,7 +100,6 @@ void DelayChunks(std::uint32_t count, std::uint32_t maxCount, void (*one)(std::u
 }
 
 }  // namespace
-
 
 void ResetUsbQueue() {
     std::fill(UsbQueue.begin(), UsbQueue.begin() + 65536, 0x7F);

@@ -20,7 +20,7 @@
 
 namespace fennick {
 
-inline constexpr int kQueueFlushAt = 32768;     // bytes queued before a new pair flushes first
+inline constexpr int kQueueFlushAt = 32768;  // bytes queued before a new pair flushes first
 inline constexpr int kQueueWaitPinLimit = 32756;
 inline constexpr int kRbWarnAt = 0x40000;
 inline constexpr int kRomReadLimit = 0x90000;
@@ -48,7 +48,6 @@ extern std::vector<std::uint8_t> UsbRbBuf;  // grows to what a read needs
 extern std::size_t UsbRbPtr;                // offset of the last execute's data in UsbRbBuf
 extern int UsbRbLen;
 extern int UsbRbIdx;
-
 
 // Queue and read-back back to empty (connection, tests).
 void ResetUsbQueue();

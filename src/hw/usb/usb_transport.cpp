@@ -38,11 +38,16 @@ constexpr std::array<UsbModelIdentity, 6> kUsbModels{{
 // Endpoint address of each endpoint code.
 std::uint8_t EndpointOf(int code) {
     switch (code) {
-        case kEpQueueOut: return 0x02;
-        case kEpEepromOut: return 0x04;
-        case kEpReadBackIn: return 0x86;
-        case kEpStatusIn: return 0x88;
-        default: return 0;
+        case kEpQueueOut:
+            return 0x02;
+        case kEpEepromOut:
+            return 0x04;
+        case kEpReadBackIn:
+            return 0x86;
+        case kEpStatusIn:
+            return 0x88;
+        default:
+            return 0;
     }
 }
 
@@ -54,9 +59,7 @@ bool accessDeniedTold = false;
 
 std::vector<UsbDeviceInfo> VendorDevices() { return TheUsbPort().Enumerate(Maker().usbVendor); }
 
-void Forget() {
-    UsbHandle.reset();
-}
+void Forget() { UsbHandle.reset(); }
 
 // Keeps the opened device when it is a programmer of the current model.
 int KeepWhenModelMatches(std::unique_ptr<UsbDevice> dev, const UsbDeviceInfo& info, int maxPacket) {
@@ -170,8 +173,8 @@ int BulkTransfer(bool logged, int code, int direction, std::span<std::uint8_t> b
         if (logged) LogLine("CyUSB_BulkTransfer() failed.", LogStyle::Red);
         return -1;
     }
-    UsbTransfer t = direction == 1 ? UsbHandle->BulkOut(ep, buffer, kBulkTimeoutMs)
-                                   : UsbHandle->BulkIn(ep, buffer, kBulkTimeoutMs);
+    UsbTransfer t =
+        direction == 1 ? UsbHandle->BulkOut(ep, buffer, kBulkTimeoutMs) : UsbHandle->BulkIn(ep, buffer, kBulkTimeoutMs);
     // A transfer that moves fewer bytes than asked has lost commands or data.
     if (t.ok() && t.length == buffer.size()) return 1;
     NoteLinkFailure();
@@ -184,12 +187,12 @@ int BulkTransfer(bool logged, int code, int direction, std::span<std::uint8_t> b
 int Download(bool logged, int address, std::span<const std::uint8_t> data) {
     if (!UsbHandle) return -1;
     for (std::size_t at = 0; at < data.size(); at += kDownloadPiece) {
-        std::vector<std::uint8_t> piece(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                        data.begin() + static_cast<std::ptrdiff_t>(
-                                                           std::min(data.size(), at + kDownloadPiece)));
-        auto t = UsbHandle->Control(kUsbHostToDevice | kUsbTypeVendor, kReqFirmware,
-                                    static_cast<std::uint16_t>(address + static_cast<int>(at)), 0, piece,
-                                    kBulkTimeoutMs);
+        std::vector<std::uint8_t> piece(
+            data.begin() + static_cast<std::ptrdiff_t>(at),
+            data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + kDownloadPiece)));
+        auto t =
+            UsbHandle->Control(kUsbHostToDevice | kUsbTypeVendor, kReqFirmware,
+                               static_cast<std::uint16_t>(address + static_cast<int>(at)), 0, piece, kBulkTimeoutMs);
         if (!t.ok() || t.length != piece.size()) {
             NoteLinkFailure();
             if (logged) LogLine("USB_VendorRequest() failed.", LogStyle::Red);
@@ -199,20 +202,25 @@ int Download(bool logged, int address, std::span<const std::uint8_t> data) {
     return 1;
 }
 
-int CpuControl(std::uint8_t value) {
-    return USB_Func.VendorRequest(kReqFirmware, kCpuControlReg, 1, value, 0, {});
-}
+int CpuControl(std::uint8_t value) { return USB_Func.VendorRequest(kReqFirmware, kCpuControlReg, 1, value, 0, {}); }
 
 int FirmwareItem(int model) {
     if (!UseCyApi) return 3000;
     switch (model) {
-        case 4: return 3030;
-        case 5: return 3031;
-        case 7: return 3032;
-        case 6: return 3033;
-        case 8: return 3034;
-        case 9: return 3035;
-        default: return -1;
+        case 4:
+            return 3030;
+        case 5:
+            return 3031;
+        case 7:
+            return 3032;
+        case 6:
+            return 3033;
+        case 8:
+            return 3034;
+        case 9:
+            return 3035;
+        default:
+            return -1;
     }
 }
 

@@ -29,7 +29,7 @@ inline constexpr int kEpStatusIn = 5;    // status byte and boot-EEPROM read
 // Control requests.
 inline constexpr std::uint8_t kReqFirmware = 0xA0;  // vendor: CPU control register and RAM
 inline constexpr std::uint16_t kCpuControlReg = 0xE600;
-inline constexpr std::uint8_t kReqMode = 0xB5;       // class: mode switch
+inline constexpr std::uint8_t kReqMode = 0xB5;  // class: mode switch
 inline constexpr std::uint16_t kModeCommand = 0;
 inline constexpr std::uint16_t kModeLogicLoad = 1;
 inline constexpr std::uint16_t kModeStatus = 5;
@@ -72,11 +72,11 @@ struct UsbFuncRecord {
 };
 extern UsbFuncRecord USB_Func;
 
-extern int UseCyApi;                  // 1: the vendor-class driver set
+extern int UseCyApi;  // 1: the vendor-class driver set
 extern std::unique_ptr<UsbDevice> UsbHandle;
-extern int UsbMaxPkt;                 // packet size of the in endpoints: 64 or 512
+extern int UsbMaxPkt;  // packet size of the in endpoints: 64 or 512
 extern std::uint16_t UsbVendorId, UsbProductId, UsbReleaseId;
-extern int UsbDevNo;                  // driver device number in use, -1 none
+extern int UsbDevNo;  // driver device number in use, -1 none
 
 // Installs one of the two driver sets into USB_Func (once at start-up).
 void InstallUsbDriverSet(bool vendorClassSet);
