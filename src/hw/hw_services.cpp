@@ -5,6 +5,7 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/lpt/dunmere.h"
+#include "hw/lpt/lpt_pin_engine.h"
 #include "hw/lpt/yorvane_lpt.h"
 #include "hw/maker_values.h"
 #include "hw/usb/usb_logic.h"
@@ -22,6 +23,7 @@ void RegisterHwServices() {
     RegisterUsbLogicRoutines();
     RegisterUsbPrimitives();
     RegisterDunmereRoutines();
+    RegisterLptPinEngine();
     RegisterYorvaneLptRoutines();
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };

@@ -78,3 +78,66 @@ INSTANTIATE_TEST_SUITE_P(Models, YorvaneLptTest, ::testing::Values(0, 3));
 
 }  // namespace
 }  // namespace fennick::test
+
+#include "hw/pin_groups.h"
+
+namespace fennick::test {
+namespace {
+
+// The parallel pin engine, through the vector, on both pin offsets.
+class LptPinEngine : public SimBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        prog = &PlugParallel(GetParam());
+        CurDev.DownNo = 4;
+        LptPortIdx = 1;
+        ASSERT_EQ(Connect(GetParam(), kConnectStartup), 1);
+    }
+    void TearDown() override {
+        PinGroups = {};
+        SimBench::TearDown();
+    }
+    sim::LptProgrammer* prog = nullptr;
+};
+
+TEST_P(LptPinEngine, PinsAndGroupsReachTheirSocketPins) {
+    const auto& b = prog->board();
+    const int lo = GetParam() == 1 ? 5 : 1, hi = GetParam() == 1 ? 44 : 48;
+    for (int p = lo; p <= hi; ++p) {
+        HwFunc.SetPin(p, 2);
+        EXPECT_FALSE(b.Pin(p).driven) << p;
+        EXPECT_EQ(HwFunc.RdPin(p), 1) << p;
+        HwFunc.SetPin(p, 1);
+        EXPECT_TRUE(b.Pin(p).driven) << p;
+        EXPECT_EQ(b.Pin(p).level, 1) << p;
+        HwFunc.SetPin(p, 0);
+        EXPECT_EQ(HwFunc.RdPin(p), 0) << p;
+    }
+    HwFunc.SetPin(lo - 1, 1);  // outside the socket: ignored
+    PinGroups[2] = {};
+    const int pins[] = {lo, lo + 9, hi};
+    for (int i = 0; i < 3; ++i) PinGroups[2][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pins[i]);
+    HwFunc.SetGroup(2, 0, 5, 0b101);
+    EXPECT_EQ(b.Pin(lo).level, 1);
+    EXPECT_EQ(b.Pin(lo + 9).level, 0);
+    EXPECT_EQ(b.Pin(hi).level, 1);
+    EXPECT_EQ(HwFunc.RdGroup(2, 0, 5), 0b101u);
+    HwFunc.FloatGroup(2, 0, 1);
+    EXPECT_FALSE(b.Pin(lo).driven);
+    EXPECT_FALSE(b.Pin(lo + 9).driven);
+    EXPECT_TRUE(b.Pin(hi).driven);
+    EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+}
+
+TEST_P(LptPinEngine, RampsEndOnTheirLevelEvenWithAZeroStep) {
+    HwFunc.RampUp(4, 10, 50, 0, 0);
+    EXPECT_EQ(prog->board().SupplyMillivolts(4), 5000);
+    HwFunc.RampDown(4, 50, 20, 7, 10);
+    EXPECT_EQ(prog->board().SupplyMillivolts(4), 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LptPinEngine, ::testing::Values(0, 1, 3));
+
+}  // namespace
+}  // namespace fennick::test
