@@ -141,3 +141,34 @@ INSTANTIATE_TEST_SUITE_P(Models, LptPinEngine, ::testing::Values(0, 1, 3));
 
 }  // namespace
 }  // namespace fennick::test
+
+#include "hw/lpt/gang_adapter.h"
+
+namespace fennick::test {
+namespace {
+
+TEST_P(LptPinEngine, GangAdapterImageMustHaveItsSize) {
+    if (GetParam() != 3) return;
+    CurDev.Adt3No = 5;
+    CurDev.Algo = 192;
+    items[1391] = MakeStandIn(1391, "adapter configuration", kAdapterImageBytes);
+    EXPECT_EQ(GangAdapterCfgLoad(), 1);
+    EXPECT_EQ(prog->board().Pin(1).level, 1) << "ends with the clock line high";
+    items[1391].resize(kAdapterImageBytes - 1);
+    EXPECT_EQ(GangAdapterCfgLoad(), -1);
+    EXPECT_TRUE(ui.LogHas("item 1391"));
+    CurDev.Algo = 999;
+    EXPECT_EQ(GangAdapterCfgLoad(), 1) << "nothing to load for this algorithm";
+}
+
+TEST_F(SimBench, StartKeyIsReportedOnce) {
+    auto& prog = Plug(8);
+    ASSERT_EQ(Connect(8, kConnectStartup), 1);
+    EXPECT_EQ(UsbStartKeyPressed(), 0);
+    prog.board().PressStart();
+    EXPECT_EQ(UsbStartKeyPressed(), 1);
+    EXPECT_EQ(UsbStartKeyPressed(), 0);
+}
+
+}  // namespace
+}  // namespace fennick::test

@@ -266,6 +266,11 @@ int USB_PollingErrCheck() {
     return 1;
 }
 
+int UsbStartKeyPressed() {
+    if (UsbCmdRead(kCmdStatus) != 1) return -1;
+    return UsbRbBuf[UsbRbPtr] & 0x01;
+}
+
 void UsbQueueWaitPin(int pin, int level, std::uint32_t us) {
     if (UsbQueueLen > kQueueWaitPinLimit) UsbFlush();
     Append(kCmdWaitPin, ((pin - 1) | (level << 6) | 0x80) & 0xFF);

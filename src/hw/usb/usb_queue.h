@@ -67,6 +67,8 @@ void USB_RdRomArm();
 int USB_RdRomNext(int n);
 int UsbPokeXdata(int address, int value);
 int USB_PollingErrCheck();
+// The programmer's START key (status bit 0): 1 pressed, 0 not, -1 no answer.
+int UsbStartKeyPressed();
 void UsbQueueWaitPin(int pin, int level, std::uint32_t us);
 // Sends the boot-EEPROM lock at once, past a failure mark and an unsent queue.
 int UsbSendLockNow();
