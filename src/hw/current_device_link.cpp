@@ -1,4 +1,4 @@
-// The catalogue owns the current-device record. This weak definition only
+// The catalogue owns the current-device record. These weak definitions only
 // keeps the hardware layer linkable in programs that do not link the
 // catalogue's own definition; wherever that is linked, it takes precedence.
 #include "catalogue/current_device.h"
@@ -6,5 +6,6 @@
 namespace fennick {
 
 __attribute__((weak)) CurDevRecord CurDev;
+__attribute__((weak)) std::uint8_t SubAlgo;
 
 }  // namespace fennick
