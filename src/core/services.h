@@ -54,6 +54,11 @@ struct Services {
     std::function<int(int algo)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
+    // --- Hardware layer ---
+    // The main window's START-key timer, on while a USB programmer is connected.
+    std::function<void(bool on)> EnableStartKeyTimer;
+    // Checks the programmer's calibration after a connection (a message only).
+    std::function<void()> CheckCalibration;
 };
 
 Services& Svc();
