@@ -288,8 +288,9 @@ void WaitForWorkerWithEvents() {
     WaitForWorker();
 }
 
-int GetMainTop() { return mainWindow ? mainWindow->geometry().top() : 0; }
-int GetMainLeft() { return mainWindow ? mainWindow->geometry().left() : 0; }
+// The frame's corner, in the coordinates that move() takes for a dialog.
+int GetMainTop() { return mainWindow ? mainWindow->pos().y() : 0; }
+int GetMainLeft() { return mainWindow ? mainWindow->pos().x() : 0; }
 
 QStringList QtFamiliesFor(std::string_view fontName) {
     // The names are the ones the message table gives; each is followed by
