@@ -1,5 +1,7 @@
 #include "core/program_state.h"
 
+#include "core/sv_fields.h"
+
 namespace fennick {
 
 std::string AppTitle = "Fennick";
@@ -19,6 +21,17 @@ std::uint16_t LptBase = 0x378;
 int GangIdx = 0;
 int DevType = 0;
 std::atomic<int> Busy{0};
+std::string DatFileName = "fq.dat";
+std::string CfgFileName = "fq.cfg";
+std::array<std::string, kModelSlotCount> ModelNames;
+std::string ModelName;
+std::string AutoTitle;
+int SerialRemote = 0;
+std::string CurFileName;
+std::atomic<int> AbortReq{0};
+std::atomic<int> LastResult{-2};
+int ChecksumHeld = 0;
+SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -33,6 +46,17 @@ void ResetProgramState() {
     GangIdx = 0;
     DevType = 0;
     Busy = 0;
+    DatFileName = "fq.dat";
+    CfgFileName = "fq.cfg";
+    ModelNames = {};
+    ModelName.clear();
+    AutoTitle.clear();
+    SerialRemote = 0;
+    CurFileName.clear();
+    AbortReq = 0;
+    LastResult = -2;
+    ChecksumHeld = 0;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
 }
 
 }  // namespace fennick
