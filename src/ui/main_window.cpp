@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -181,6 +182,13 @@ QLabel* ValueLabel(QWidget* parent) {
 }  // namespace
 
 bool IsParallelModel(int model) { return model == 0 || model == 1 || model == 3; }
+
+bool TForm1::Requeued(std::function<void()> call) {
+    if (QThread::currentThread() == thread()) return false;
+    // A worker never touches the widgets: the call runs on the window's thread.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    return true;
+}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -607,6 +615,7 @@ void TForm1::EnableOp(const char* item, const char* tool) {
 // Enabling by the running operation and the current device
 
 void TForm1::DisableMenus() {
+    if (Requeued([this] { DisableMenus(); })) return;
     for (const char* menu : {"MenuFile", "MenuBuffer", "MenuDevice", "MenuConfig", "MenuReload"})
         for (QAction* a : Menu(menu)->actions())
             if (!a->isSeparator() && !a->menu()) a->setEnabled(false);
@@ -621,6 +630,7 @@ void TForm1::DisableMenus() {
 }
 
 void TForm1::EnableMenus(std::uint32_t opFlags) {
+    if (Requeued([this, opFlags] { EnableMenus(opFlags); })) return;
     DisableMenus();
     for (const char* n : kAlwaysOn) Item(n)->setEnabled(true);
     for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(true);
@@ -680,6 +690,7 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
 // Counters, information panel, recent files
 
 void TForm1::ShowCounters() {
+    if (Requeued([this] { ShowCounters(); })) return;
     labels_["LabelSuccess"]->setText(QString::number(Success));
     labels_["LabelFailure"]->setText(QString::number(Failure));
     labels_["LabelTotal"]->setText(QString::number(Total));
@@ -687,6 +698,7 @@ void TForm1::ShowCounters() {
 }
 
 void TForm1::ShowDeviceInfo() {
+    if (Requeued([this] { ShowDeviceInfo(); })) return;
     const auto& links = Links();
     Label("LabelDeviceName")->setText(Q(fmt::sprintf("%s %s", CurMfgName, CurDevName)));
     Label("LabelFileName")->setText(Q(CurFileName));
@@ -778,6 +790,7 @@ void TForm1::RebuildRecentMenus() {
 // Editors
 
 void TForm1::RefreshEditors() {
+    if (Requeued([this] { RefreshEditors(); })) return;
     const auto& links = Links();
     if (CurDev.Option & kOptionFuseEditor) {
         Call(links.CloseBufferEditor);

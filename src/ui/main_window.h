@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ public:
     QTimer* Timer1() const { return timer1_; }
 
     // Menus follow the running operation (all off) and the current device.
+    // These and the refreshes below may be called from the operation worker:
+    // they then run on the window's thread, in the order they were called.
     void DisableMenus();
     void EnableMenus(std::uint32_t opFlags);
 
@@ -93,6 +96,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // True when the call was handed to the window's thread.
+    bool Requeued(std::function<void()> call);
     void BuildMenus();
     void BuildToolBars();
     void BuildPanels();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -13,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <thread>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -140,6 +142,20 @@ TEST_F(MainWindowTest, DeviceFlagsChooseTheOperations) {
     EXPECT_EQ(Key(Qt::SHIFT | Qt::Key_F1), "SmReadID");
 }
 
+TEST_F(MainWindowTest, WorkerCallsReachTheWidgetsOnTheirThread) {
+    form->DisableMenus();
+    std::thread worker([this] {
+        form->EnableMenus(kOpRead);
+        form->DisableMenus();
+        form->EnableMenus(kOpProgram);
+    });
+    worker.join();
+    EXPECT_FALSE(form->Item("SmProgram")->isEnabled());  // nothing ran on the worker
+    QApplication::processEvents();
+    EXPECT_TRUE(Shown("SmProgram"));
+    EXPECT_FALSE(form->Item("SmRead")->isVisible());
+}
+
 TEST_F(MainWindowTest, DeviceKindModelAndProductionMode) {
     DevType = kKindMemory;
     HwModel = 8;
@@ -247,6 +263,17 @@ TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
     EXPECT_EQ(svLangId.Get(), 1033u);
     EXPECT_FALSE(form->Item("LanguageKorean")->isChecked());
     EXPECT_TRUE(form->Item("LanguageEnglish")->isChecked());
+
+    // With the message table the whole window is captioned anew.
+    Links().MsgText = [](int n) { return "M" + std::to_string(n); };
+    form->LanguageClick(3);
+    EXPECT_EQ(svLangId.Get(), 1041u);
+    EXPECT_EQ(form->Item("SmLoad")->text(), QStringLiteral("M11"));
+    EXPECT_EQ(form->Menu("MenuDevice")->title(), QStringLiteral("M22"));
+    EXPECT_EQ(form->Item("SmSupervisorMode")->text(), QStringLiteral("M81"));
+    EXPECT_EQ(form->Box("GroupBoxChecksum")->title(), QStringLiteral("M70"));
+    EXPECT_EQ(form->Label("LabelFreeDiskCp")->text(), QStringLiteral("M58"));
+    EXPECT_EQ(form->Tool("ToolButtonSelectByHistory")->toolTip(), QStringLiteral("M262 (F7)"));
 }
 
 TEST_F(MainWindowTest, InformationPanel) {

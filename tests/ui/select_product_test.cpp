@@ -1,3 +1,5 @@
+#include "ui/select_product.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -10,7 +12,6 @@
 #include "core/sv_fields.h"
 #include "support/recording_frontend.h"
 #include "ui/main_window.h"
-#include "ui/select_product.h"
 #include "ui/window_links.h"
 
 namespace fennick {
