@@ -111,6 +111,7 @@ void PostStartUp(const std::function<bool()>& productPrompt) {
     if (AutoMode) {
         LogPrintf("AutoMode RunNo:%d", RunNo);
         LogPrintf("AutoMode UsbNo:%d", UsbNo);
+        if (links.LoadPgStruct) links.LoadPgStruct();
     } else if (links.CreateEditors) {
         links.CreateEditors();
     }

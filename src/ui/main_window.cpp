@@ -236,7 +236,14 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption, con
         addAction(a);
     }
     std::string command = name;
-    connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
+    if (command == "SmY2Calibration") {
+        // Calibration writes the programmer's identity: only for an unlocked engineering set-up.
+        connect(a, &QAction::triggered, this, [command] {
+            if (Links().IsEngMode && Links().IsEngMode()) RunCommand(command);
+        });
+    } else {
+        connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
+    }
     items_[name] = a;
     return a;
 }

@@ -44,6 +44,7 @@ struct WindowLinks {
     std::function<int(std::uint32_t start, std::uint32_t end, std::uint8_t value)> FillBuf;
     std::function<int(const std::string& fileName)> ReloadLastFile;
     std::function<int(const std::string& fileName)> LoadJedVectors;  // gang child: vectors only
+    std::function<int()> LoadPgStruct;  // gang child: the parameters its gang window wrote
     std::function<void()> RebuildRecentMenus;
 
     // Checksums: compute over the range (1 success), show the labels, and

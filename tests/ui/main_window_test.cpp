@@ -106,12 +106,15 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommands) {
         {Qt::SHIFT | Qt::Key_F2, "SmTestHP"},
         {Qt::CTRL | Qt::SHIFT | Qt::Key_F12, "SmTestForm1"},
         {Qt::SHIFT | Qt::Key_F4, "SmHandlerMode"},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_F11, "SmY2Calibration"},
         {Qt::ALT | Qt::Key_1, "Reload0"},
         {Qt::ALT | Qt::Key_6, "Reload5"},
         {Qt::ALT | Qt::Key_X, "SmExit"},
     };
     for (const Case& c : cases) EXPECT_EQ(Key(c.key), c.command) << c.command;
+    // Calibration answers only with the engineering marker set.
+    EXPECT_EQ(Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), "");
+    Links().IsEngMode = [] { return true; };
+    EXPECT_EQ(Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), "SmY2Calibration");
     // A recent-file slot in no use offers nothing to reload.
     EXPECT_FALSE(form->Item("Reload1")->isVisible());
     EXPECT_EQ(Key(Qt::ALT | Qt::Key_2), "");
@@ -231,6 +234,9 @@ TEST_F(MainWindowTest, NoCloseWhileBusyOnAnyModel) {
         EXPECT_FALSE(refused.isAccepted()) << model;
     }
     Busy = 0;
+    // Small screens: the window shrinks below the bounds it was given.
+    EXPECT_LE(form->minimumSizeHint().width(), 700);
+    EXPECT_LE(form->minimumSizeHint().height(), 520);
     form->resize(700, 520);
     QCloseEvent accepted;
     QApplication::sendEvent(form.get(), &accepted);
