@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/data_file.h"
+
 namespace fennick {
 namespace {
 

@@ -10,10 +10,15 @@
 #include "app/command_line.h"
 #include "app/edition.h"
 #include "app/wiring.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_registration.h"
+#include "core/data_file.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/settings_file.h"
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
@@ -57,13 +62,11 @@ void ShutDown(InstanceLock* lock) {
     SaveWindowState();
     if (links.ShowTestWindow) links.ShowTestWindow(false);
     if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
-    if (!AutoMode && links.SaveCfgFile) {
-        int rc = links.SaveCfgFile(JoinPath(LibraryPath, CfgFileName), 0);
-        if (rc != 0)
-            Ui().ShowMessage(fmt::sprintf("%s: error %d", JoinPath(LibraryPath, CfgFileName), rc),
-                             fmt::sprintf("%s Error", AppTitle), BoxIcon::Error);
+    if (!AutoMode) {
+        const std::string path = JoinPath(LibraryPath, CfgFileName);
+        if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
     }
-    if (links.FreeBuffers) links.FreeBuffers();
+    FreeBuffers();
     if (lock) lock->Release();
 }
 
@@ -145,16 +148,16 @@ int RunApplication(int argc, char** argv) {
 
     WireServices();
     WireCommands();
-    const auto& links = Links();
     int exitCode = 0;
     try {
-        if (links.AllocBuffers && links.AllocBuffers() == -1) {
-            if (links.FreeBuffers) links.FreeBuffers();
+        if (AllocBuffers() == -1) {
+            FreeBuffers();
             return -1;
         }
-        if (links.LoadCfgFile) links.LoadCfgFile(JoinPath(LibraryPath, CfgFileName), 0);
+        BindCfgDevice({&CurDevEntry, &CurDevName, nullptr});
+        LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
         CheckLoadedSettings(editionModel);
-        if (links.SetLangId) links.SetLangId(static_cast<int>(svLangMenu.Get()));
+        SetLangId(static_cast<int>(svLangMenu.Get()));
 
         TForm1 form;
         Form1 = &form;
@@ -164,8 +167,7 @@ int RunApplication(int argc, char** argv) {
             form.activateWindow();
         };
         SetMainMenuCaptions(form);
-        if (links.LoadDevList) links.LoadDevList();
-        if (links.RegisterDevices) links.RegisterDevices();
+        BuildCatalogue();
         form.RestoreBounds();
         if (svMainMaximized.Get() == 1 && CfgLoaded == 1) {
             form.showMaximized();

@@ -1,13 +1,88 @@
 #include "app/wiring.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/area_notes.h"
+#include "catalogue/current_device.h"
+#include "catalogue/device_history.h"
+#include "core/data_file.h"
+#include "core/program_state.h"
+#include "core/services.h"
 #include "ui/commands.h"
+#include "ui/device_startup.h"
+#include "ui/file_commands.h"
+#include "ui/log_report.h"
 #include "ui/main_window.h"
+#include "ui/production_mode.h"
+#include "ui/select_device_dialog.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
+namespace {
 
-void WireServices() {}
+template <typename... Args>
+auto OnForm(void (TForm1::*method)(Args...)) {
+    return [method](Args... args) {
+        if (Form1) (Form1->*method)(args...);
+    };
+}
+
+std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    if (!Form1) return lines;
+    for (QTextBlock b = Form1->LogPane()->document()->begin(); b.isValid(); b = b.next())
+        lines.push_back(b.text().toStdString());
+    return lines;
+}
+
+}  // namespace
+
+void WireServices() {
+    auto& s = Svc();
+    s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
+    s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
+    s.ShowCounters = OnForm(&TForm1::ShowCounters);
+
+    auto& chk = ChkHooks();
+    chk.DisableMenus = OnForm(&TForm1::DisableMenus);
+    chk.SetLabel = OnForm(&TForm1::SetChecksumLabel);
+    chk.ShowCrcCaptions = OnForm(&TForm1::ShowCrcCaptions);
+
+    auto& views = FileViews();
+    views.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
+    views.ShowChecksum = [] { ShowChecksums(1); };
+    views.RefreshEditors = OnForm(&TForm1::RefreshEditors);
+    views.RecentFilesChanged = OnForm(&TForm1::RebuildRecentMenus);
+    views.DeviceChanged = OnForm(&TForm1::AfterDeviceChange);
+    SetLogLinesSource(LogLines);
+
+    // The current device as the buffer and the selection windows see it.
+    BufHooks().CurrentDevice = [] {
+        return BufDeviceView{CurDev.Algo, CurDev.Option, SubAlgo, SubAlgo1, CurDev.Size, CurDevName};
+    };
+    s.AddDevHistory = [] { AddDevHistory(CurDevEntry, CurDevName); };
+    s.DevAreaNote = [](const DeviceEntry& e) { return DevAreaNote(e).value_or(std::string()); };
+    auto& sel = SelHooks();
+    sel.ModelName = [](int model) {
+        int slot = ModelSlot(model);
+        return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];
+    };
+    sel.CalcChecksum = [] { CalcChecksum(BufStart, BufEnd); };
+    sel.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
+    sel.ReadDatItem = [](int item) -> std::optional<std::vector<std::uint8_t>> {
+        std::vector<std::uint8_t> bytes = ReadDatItem(item);
+        if (bytes.empty()) return std::nullopt;
+        return bytes;
+    };
+}
 
 void WireCommands() {
+    RegisterSelectionCommands();
+    RegisterFileCommands();
     // Operations (op codes of the sequencer).
     RegisterCommand("SmBlankCheck", [] { Form1->ProgramActionClick(0); });
     RegisterCommand("SmProgram", [] { Form1->ProgramActionClick(1); });

@@ -16,6 +16,9 @@ namespace fennick {
 inline constexpr std::uint32_t kBufPageSize = 65536;
 inline constexpr std::uint32_t kBufOverhang = 16384;
 inline constexpr std::uint32_t kBufWindowSize = kBufPageSize + kBufOverhang;  // 81,920
+// Addresses stay below 2 GB: swap-file offsets are page * 65,536.
+inline constexpr std::uint64_t kBufAddressLimit = 0x80000000u;
+inline constexpr int kBufMaxPages = static_cast<int>(kBufAddressLimit / kBufPageSize);
 
 // The window: byte, 16-bit and 32-bit views of the same memory. After
 // SetBufPage(a) the byte of address a is Buffer8[a & 0xFFFF].
@@ -33,15 +36,28 @@ extern std::uint32_t LoadFileOffset, LoadBufStart, SaveBufStart, SaveBufEnd;
 
 // Device option area (4 KB) and the 128-byte encryption table.
 extern std::uint8_t OptBuf8[4097];
+extern std::uint16_t* OptBuf16;
 extern std::uint8_t EncTable[128];
 
 // Start-up and exit. AllocBuffers returns 1, or -1 after the failure box.
 int AllocBuffers();
 void FreeBuffers();
 
-// Page selection. Both return 1; NoSave does not write the window back.
+// Page selection: 1, or -1 (logged) for an address at or above 2 GB or when
+// the swap file could not be written. Selecting the page in the window costs
+// no I/O; a window that holds changes is written back before it moves, so
+// NoSave (the read-only sweeps) is the same call.
 int SetBufPage(std::uint32_t address);
+// Some callers pass a second argument; it has no meaning.
+inline int SetBufPage(std::uint32_t address, int /*unused*/) { return SetBufPage(address); }
 int SetBufPageNoSave(std::uint32_t address);
+// Writes the window back when it holds changes (before the swap file is read
+// by another process); 1 or -1.
+int FlushBufWindow();
+// Reads the window of BufPage again from the swap file, dropping what it held;
+// 1 or -1. (A gang child's selection of its window's page does this by itself
+// once the parent has written the file.)
+int ReloadBufWindow();
 std::uint8_t ReadBufByte(std::uint32_t address);
 
 // Whole-image operations.
@@ -64,5 +80,25 @@ int NextBufPageIf(int flag);
 
 void SeedRandom();
 std::uint32_t RandomBelow(std::uint32_t n);
+
+// The current device as the buffer and the checksums read it.
+struct BufDeviceView {
+    std::uint32_t Algo = 0;
+    std::uint32_t Option = 0;
+    std::uint8_t SubAlgo = 0;
+    std::uint8_t SubAlgo1 = 0;
+    std::uint32_t Size = 0;
+    std::string Name;
+};
+
+// Calls up the layer order, filled by app/ at start-up. An empty slot: no
+// device (nothing is added to a save range) / nothing to update.
+struct BufferHooks {
+    std::function<BufDeviceView()> CurrentDevice;
+    // NextBufPage: the running loop wraps its cell index to the page and
+    // counts the bank.
+    std::function<void()> OnNextBufPage;
+};
+BufferHooks& BufHooks();
 
 }  // namespace fennick

@@ -1,7 +1,6 @@
-// Small text formatters of the device and programmer facts that the main
-// window's information panel and the device-list print show: voltages, pulse
-// widths, free space, the polling method, and the programmer's hardware
-// revision and serial number taken from its identity data.
+// Small text formatters of the programmer facts that the main window's
+// information panel shows: free space, and the programmer's hardware revision
+// and serial number taken from its identity data.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +9,8 @@
 
 namespace fennick {
 
-// 10 mV units as volts with two decimals: 1205 -> "12.05V"; 0 -> "None".
-std::string FormatVolt(std::int32_t value);
-// Microseconds: "None" for 0, "%uus" below 1,000, else whole milliseconds "%ums".
-std::string FormatPulse(std::int32_t us);
 // Bytes as grouped kilobytes: 123456789 -> "120,563 KBytes".
 std::string FormatKBytes(std::uint64_t bytes);
-// Name of the polling method (CurDev.PollMode); "" beyond the table.
-const char* PollModeName(int mode);
 
 // Where the identity data keep the two texts.
 inline constexpr std::size_t kIdHwRevLpt = 11;  // parallel-port identity record

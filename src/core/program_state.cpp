@@ -21,16 +21,20 @@ std::uint16_t LptBase = 0x378;
 int GangIdx = 0;
 int DevType = 0;
 std::atomic<int> Busy{0};
-std::string DatFileName = "fq.dat";
+int OpType = -1;
+std::atomic<std::uint8_t> SerialRemote{0};
+std::uint16_t LptPortTable[5] = {0x378, 0x378, 0x3BC, 0x278, 0};
+std::string CurFileName;
+int CurFileKind = 0;
+std::string SavedFileName;
+std::string AuthorText;
+std::string DescText;
+OpCounters Counters;
 std::string CfgFileName = "fq.cfg";
 std::array<std::string, kModelSlotCount> ModelNames;
 std::string ModelName;
 std::string AutoTitle;
-int SerialRemote = 0;
-std::string CurFileName;
-std::atomic<int> AbortReq{0};
 std::atomic<int> LastResult{-2};
-int ChecksumHeld = 0;
 SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
 
 void ResetProgramState() {
@@ -46,16 +50,20 @@ void ResetProgramState() {
     GangIdx = 0;
     DevType = 0;
     Busy = 0;
-    DatFileName = "fq.dat";
+    OpType = -1;
+    SerialRemote = 0;
+    LptPortTable[4] = 0;
+    CurFileName.clear();
+    CurFileKind = 0;
+    SavedFileName.clear();
+    AuthorText.clear();
+    DescText.clear();
+    Counters = OpCounters{};
     CfgFileName = "fq.cfg";
     ModelNames = {};
     ModelName.clear();
     AutoTitle.clear();
-    SerialRemote = 0;
-    CurFileName.clear();
-    AbortReq = 0;
     LastResult = -2;
-    ChecksumHeld = 0;
     AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
 }
 

@@ -34,27 +34,53 @@ extern std::uint16_t LptBase;
 extern int GangIdx;                // 0 = one socket
 extern int DevType;                // kind of the current device; 1 = fuse map
 
+// Parallel-port bases by LptPortIdx: Auto's default, LPT1..3 and the user's
+// address, which the settings record carries.
+extern std::uint16_t LptPortTable[5];
+
+// --- Settings and data files ---------------------------------------------
+// The last loaded data file with the kind of reader that loaded it, the last
+// saved one, and the project texts. Paths are kept whole here; the settings
+// record stores them only when they fit its fields.
+extern std::string CurFileName;
+extern int CurFileKind;
+extern std::string SavedFileName;
+extern std::string AuthorText;  // at most 100 bytes are stored
+extern std::string DescText;    // at most 400 bytes are stored
+
+// Pass and fail counters of the main window with the devices-per-hour
+// figure. The sequencer updates them after program and auto runs; they are
+// not saved.
+struct OpCounters {
+    int Total = 0;
+    int Success = 0;
+    int Failure = 0;
+    int DeviceHour = 0;
+};
+extern OpCounters Counters;
+
 // Set by whoever starts an operation or a long load, cleared when it has
 // ended; every command and the START-key timer test it.
 extern std::atomic<int> Busy;
 
-// --- Start-up: edition and instance ----------------------------------------
+// Type of the running operation step: 0 blank check, 1 program, 2 read,
+// 3 verify, 5 erase, 6 security, 7 encryption, 23 memory test; -1 outside an
+// operation. Set by each step just before it calls the algorithm.
+extern int OpType;
+
+// 1 while the serial remote-control panel is active: every main-log line is
+// then echoed to it.
+extern std::atomic<std::uint8_t> SerialRemote;
+
+// --- Start-up: edition and instance ------------------------------------------
 inline constexpr int kModelSlotCount = 10;
-extern std::string DatFileName;  // edition data file, in LibraryPath
 extern std::string CfgFileName;  // edition settings file, in LibraryPath
 // Model names of the edition by slot (empty where the edition has none) and
 // the name of the current model, chosen by SetMainCaption.
 extern std::array<std::string, kModelSlotCount> ModelNames;
 extern std::string ModelName;
 extern std::string AutoTitle;  // gang child: the title after the third blank
-extern int SerialRemote;       // 1 while the serial remote panel echoes the log
 
-// --- Main window and operations -----------------------------------------------
-// Name of the last loaded data file ("" when none).
-extern std::string CurFileName;
-// Set by ESC or a click on the main window; the event check turns it into the
-// question "Abort?".
-extern std::atomic<int> AbortReq;
 // Result of the last operation as shown on the programmer's LEDs; -2 once the
 // LEDs were switched off for an empty socket.
 extern std::atomic<int> LastResult;
@@ -63,10 +89,6 @@ extern std::atomic<int> LastResult;
 // start-up and after a model change (bit 15: set once; 0x20 erase, 0x01 blank
 // check, 0x02 program, 0x08 verify, 0x40 security, 0x4000 vector test).
 extern SvField<std::uint16_t> AutoMask;
-
-// 1 after "Calculate checksum": the sum it showed stays until the next device
-// selection; the checksum calculation and display refuse to run meanwhile.
-extern int ChecksumHeld;
 
 // Puts every value above back to its start-up state (tests).
 void ResetProgramState();

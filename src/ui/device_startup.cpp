@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_list.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "ui/file_commands.h"
 #include "ui/main_window.h"
 #include "ui/window_links.h"
 
@@ -71,19 +74,17 @@ void StartUpDevice() {
     AutoMask = SvField<std::uint16_t>{AutoMaskOffset(HwModel)};
     if (HwConnected == -1) {
         DemoMode = 1;
-        CaptionMain(fmt::sprintf("%s-%s %s", AppTitle, ModelName, Msg(275)));
-        LogPrintfRed("%s!", Msg(274));
+        CaptionMain(fmt::sprintf("%s-%s %s", AppTitle, ModelName, MsgText(275)));
+        LogPrintfRed("%s!", MsgText(274));
     }
     if (AutoMode) {
-        if (links.SetCurDev) links.SetCurDev(CurDevEntry, 0);
+        SetCurDev(CurDevEntry, 0);
     } else {
-        if (links.FillBuf) links.FillBuf(0, 0xFFFF, DevType == kKindFuseMap ? 0 : DefaultBufValue);
-        if (links.SetCurDev) {
-            if (CurDevName.empty() && !DeviceList.empty()) {
-                links.SetCurDev(DeviceList.front(), kSelAddHistory);
-            } else if (!CurDevName.empty()) {
-                links.SetCurDev(CurDevEntry, 0);
-            }
+        FillBuf(0, 0xFFFF, DevType == kKindFuseMap ? 0 : DefaultBufValue);
+        if (!CurDevName.empty()) {
+            SetCurDev(CurDevEntry, 0);
+        } else if (!DeviceList.empty()) {
+            SetCurDev(DeviceList.front(), kSelAddHistory);
         }
     }
     if (Svc().InitDevOption) Svc().InitDevOption(2);
@@ -95,9 +96,9 @@ void StartUpDevice() {
     }
     if (Form1) Form1->DisableMenus();
     int reloaded = 0;
-    if (links.ReloadLastFile && !CurFileName.empty() && Busy.exchange(1) == 0) {
+    if (!CurFileName.empty() && Busy.exchange(1) == 0) {
         // The load holds the busy flag like an operation: no command runs meanwhile.
-        reloaded = links.ReloadLastFile(CurFileName);
+        reloaded = ReloadLastFile(CurFileName, CurFileKind);
         Busy = 0;
     }
     if (reloaded != 1) {

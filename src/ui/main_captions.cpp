@@ -7,9 +7,9 @@
 #include <QToolButton>
 
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/sv_fields.h"
 #include "ui/main_window.h"
-#include "ui/window_links.h"
 
 namespace fennick {
 namespace {
@@ -78,12 +78,11 @@ constexpr Hint kHints[] = {
     {"ToolButtonAuto", 273, "%s (Ctrl-A)"},
 };
 
-QString Text(int n) { return QString::fromStdString(Links().MsgText(n)); }
+QString Text(int n) { return QString::fromStdString(MsgText(n)); }
 
 }  // namespace
 
 void SetMainMenuCaptions(TForm1& form) {
-    if (!Links().MsgText) return;
     for (const Caption& c : kMenus)
         if (QMenu* m = form.Menu(c.name)) m->setTitle(Text(c.msg));
     for (const Caption& c : kItems)
@@ -95,7 +94,7 @@ void SetMainMenuCaptions(TForm1& form) {
         if (QLabel* l = form.Label(c.name)) l->setText(Text(c.msg));
     for (const Hint& h : kHints)
         if (QToolButton* b = form.Tool(h.tool))
-            b->setToolTip(QString::fromStdString(fmt::sprintf(h.format, Links().MsgText(h.msg))));
+            b->setToolTip(QString::fromStdString(fmt::sprintf(h.format, MsgText(h.msg))));
 }
 
 }  // namespace fennick

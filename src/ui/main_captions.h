@@ -6,7 +6,6 @@ namespace fennick {
 
 class TForm1;
 
-// Without a message table the window keeps the captions it was built with.
 void SetMainMenuCaptions(TForm1& form);
 
 }  // namespace fennick

@@ -23,19 +23,29 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/adapters.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_text.h"
+#include "catalogue/packages.h"
 #include "core/device_entry.h"
 #include "core/info_format.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "core/worker.h"
 #include "platform/file_io.h"
 #include "ui/about_box.h"
 #include "ui/commands.h"
+#include "ui/file_commands.h"
 #include "ui/main_captions.h"
+#include "ui/production_mode.h"
 #include "ui/select_product.h"
+#include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
 #include "ui/window_links.h"
 
@@ -52,6 +62,7 @@ constexpr int kLogicAtConnection = 47;
 constexpr int kStatusStartKey = 0x01;  // low while START is pressed
 constexpr int kMaxSocketPins = 48;
 constexpr int kCrcKinds = 5;
+constexpr const char* kCrcCaptions[kCrcKinds] = {"CRC-16 :", "CRC-CCITT :", "CRC-XMODEM :", "CRC-32 :", "CRC-CV :"};
 constexpr int kFuseAlgoWithFields = 315;
 constexpr std::uint32_t kOptionFuseEditor = 1u << 3;  // CurDev.Option: edited as a fuse map
 
@@ -59,25 +70,13 @@ constexpr std::uint32_t kOptionFuseEditor = 1u << 3;  // CurDev.Option: edited a
 struct Language {
     const char* item;
     const char* caption;
-    std::uint32_t langId;  // 0: the system's language
 };
 constexpr std::array<Language, 4> kLanguages = {{
-    {"LanguageAutoDetect", "&Auto detect", 0},
-    {"LanguageEnglish", "&English", 1033},
-    {"LanguageKorean", "&Korean", 1042},
-    {"LanguageJapanese", "&Japanese", 1041},
+    {"LanguageAutoDetect", "&Auto detect"},
+    {"LanguageEnglish", "&English"},
+    {"LanguageKorean", "&Korean"},
+    {"LanguageJapanese", "&Japanese"},
 }};
-
-std::uint32_t SystemLangId() {
-    switch (QLocale::system().language()) {
-        case QLocale::Korean:
-            return 1042;
-        case QLocale::Japanese:
-            return 1041;
-        default:
-            return 1033;
-    }
-}
 
 // Operation items, their tool buttons and the flag bit that offers them.
 struct OpItem {
@@ -123,34 +122,6 @@ constexpr const char* kAlwaysOnTools[] = {
     "ToolButtonDeviceInfo",
     "ToolButtonEdit",
 };
-// Production mode leaves these off, with their tool buttons.
-constexpr const char* kProductionOff[] = {
-    "SmLoad",         "SmReload",       "SmSave",       "SmSaveProject",     "SmSelect",     "SmSelectByHistory",
-    "SmDeviceInfo",   "SmEditBuffer",   "SmEditUES",    "SmEditEfield",      "SmEditUfield", "SmSelectProduct",
-    "SmConfigOption", "SmHardwaretest", "SmIcTest",     "SmVectorTest",      "SmRamTest",    "SmAutoMenuOption",
-    "SmBlankCheck",   "SmProgram",      "SmRead",       "SmVerify",          "SmErase",      "SmSecurity",
-    "SmPgmOption",    "SmDataCompare",  "SmEncryption", "SmChangeAlgorithm",
-};
-constexpr const char* kProductionOffTools[] = {
-    "ToolButtonLoad",
-    "ToolButtonSave",
-    "ToolButtonSaveProject",
-    "ToolButtonSelect",
-    "ToolButtonSelectByHistory",
-    "ToolButtonDeviceInfo",
-    "ToolButtonEdit",
-    "ToolButtonTtlTest",
-    "ToolButtonVectorTest",
-    "ToolButtonRamTest",
-    "ToolButtonBlankCheck",
-    "ToolButtonProgram",
-    "ToolButtonRead",
-    "ToolButtonVerify",
-    "ToolButtonErase",
-    "ToolButtonSecurity",
-    "ToolButtonOption",
-};
-
 bool IcTestModel(int model) {
     switch (model) {
         case 0:
@@ -181,8 +152,6 @@ QLabel* ValueLabel(QWidget* parent) {
 
 }  // namespace
 
-bool IsParallelModel(int model) { return model == 0 || model == 1 || model == 3; }
-
 bool TForm1::Requeued(std::function<void()> call) {
     if (QThread::currentThread() == thread()) return false;
     // A worker never touches the widgets: the call runs on the window's thread.
@@ -206,7 +175,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 
     richEdit_->clear();
-    Total = Success = Failure = DeviceHour = 0;
+    Counters = OpCounters{};
     ShowCounters();
     progressBar1_->setValue(0);
     statusPanels_[0]->clear();
@@ -239,7 +208,7 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption, con
     if (command == "SmY2Calibration") {
         // Calibration writes the programmer's identity: only for an unlocked engineering set-up.
         connect(a, &QAction::triggered, this, [command] {
-            if (Links().IsEngMode && Links().IsEngMode()) RunCommand(command);
+            if (SelEngMode()) RunCommand(command);
         });
     } else {
         connect(a, &QAction::triggered, this, [command] { RunCommand(command); });
@@ -524,7 +493,7 @@ void TForm1::BuildPanels() {
     for (int i = 0; i < kCrcKinds; ++i) {
         std::string cap = "LabelCrcCp" + std::to_string(i);
         std::string val = "LabelCrc" + std::to_string(i);
-        labelPair(sGrid, i + 1, cap.c_str(), "", val.c_str(), sum);
+        labelPair(sGrid, i + 1, cap.c_str(), kCrcCaptions[i], val.c_str(), sum);
         labels_[cap]->setVisible(false);
         labels_[val]->setVisible(false);
     }
@@ -655,7 +624,7 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
             SetItem("SmEditEfield", true, true);
             SetItem("SmEditUfield", true, true);
         }
-        int pins = links.PackagePinCount ? links.PackagePinCount(CurDev.PinStyle) : 0;
+        int pins = PinInfo(CurDev.PinStyle).PinCount;
         if (pins > 0 && pins <= kMaxSocketPins && HwModel != 3) {
             EnableOp("SmVectorTest", "ToolButtonVectorTest");
         } else {
@@ -666,10 +635,10 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
     }
 
     if (DevType == kKindMemory) {
-        Item("SmSecurity")->setText(QString::fromStdString(Msg(76)));
+        Item("SmSecurity")->setText(QString::fromStdString(MsgText(76)));
         Tool("ToolButtonSecurity")->setText(QStringLiteral("Prot.."));
     } else {
-        Item("SmSecurity")->setText(QString::fromStdString(Msg(35)));
+        Item("SmSecurity")->setText(QString::fromStdString(MsgText(35)));
         Tool("ToolButtonSecurity")->setText(QStringLiteral("Secu.."));
     }
     if (IcTestModel(HwModel)) EnableOp("SmIcTest", "ToolButtonTtlTest");
@@ -680,17 +649,19 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
         Tool("ToolButtonConcurrentMode")->setEnabled(true);
     }
 
-    if (svProductionMode.Get() == 1) {
-        for (const char* n : kProductionOff) Item(n)->setEnabled(false);
+    if (InProductionMode()) {
+        for (const char* n : ProductionDisabledItems())
+            if (QAction* a = Item(n)) a->setEnabled(false);
         for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(false);
-        for (const char* n : kProductionOffTools) Tool(n)->setEnabled(false);
-        Item("SmSupervisorMode")->setText(QString::fromStdString(Msg(80)));
-        Item("SmSetPassword")->setEnabled(false);
-    } else {
-        Item("SmSupervisorMode")->setText(QString::fromStdString(Msg(81)));
-        Item("SmSetPassword")->setEnabled(true);
+        for (const char* n : ProductionDisabledTools())
+            if (QToolButton* b = Tool(n)) b->setEnabled(false);
+        for (const char* n : ProductionHiddenItems())
+            if (QAction* a = Item(n)) a->setVisible(false);
     }
-    Item("SmSupervisorMode")->setEnabled(svPassword.Get()[0] != 0);
+    SupervisorItemState supervisor = SupervisorItems();
+    Item("SmSupervisorMode")->setText(QString::fromStdString(MsgText(supervisor.captionMsg)));
+    Item("SmSupervisorMode")->setEnabled(supervisor.enabled);
+    Item("SmSetPassword")->setEnabled(supervisor.setPasswordEnabled);
 }
 
 // ---------------------------------------------------------------------------
@@ -698,15 +669,31 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
 
 void TForm1::ShowCounters() {
     if (Requeued([this] { ShowCounters(); })) return;
-    labels_["LabelSuccess"]->setText(QString::number(Success));
-    labels_["LabelFailure"]->setText(QString::number(Failure));
-    labels_["LabelTotal"]->setText(QString::number(Total));
-    labels_["LabelDeviceHour"]->setText(QString::number(DeviceHour));
+    labels_["LabelSuccess"]->setText(QString::number(Counters.Success));
+    labels_["LabelFailure"]->setText(QString::number(Counters.Failure));
+    labels_["LabelTotal"]->setText(QString::number(Counters.Total));
+    labels_["LabelDeviceHour"]->setText(QString::number(Counters.DeviceHour));
+}
+
+void TForm1::SetChecksumLabel(int kind, const std::string& text) {
+    if (Requeued([this, kind, text] { SetChecksumLabel(kind, text); })) return;
+    if (kind == kSumKind) {
+        Label("LabelChecksum")->setText(Q(text));
+    } else if (kind >= kCrc16 && kind <= kCrcCv) {
+        Label("LabelCrc" + std::to_string(kind - kCrc16))->setText(Q(text));
+    }
+}
+
+void TForm1::ShowCrcCaptions(bool visible) {
+    if (Requeued([this, visible] { ShowCrcCaptions(visible); })) return;
+    for (int i = 0; i < kCrcKinds; ++i) {
+        Label("LabelCrcCp" + std::to_string(i))->setVisible(visible);
+        Label("LabelCrc" + std::to_string(i))->setVisible(visible);
+    }
 }
 
 void TForm1::ShowDeviceInfo() {
     if (Requeued([this] { ShowDeviceInfo(); })) return;
-    const auto& links = Links();
     Label("LabelDeviceName")->setText(Q(fmt::sprintf("%s %s", CurMfgName, CurDevName)));
     Label("LabelFileName")->setText(Q(CurFileName));
     Label("LabelFileName")->setToolTip(Q(CurFileName));
@@ -715,11 +702,11 @@ void TForm1::ShowDeviceInfo() {
 
     std::string adapter;
     if (HwModel == 3) {
-        adapter = links.Adapter3Name ? links.Adapter3Name(static_cast<int>(CurDev.Adt3No)) : std::string();
+        adapter = Adapter3Name(static_cast<int>(CurDev.Adt3No));
     } else if (CurDev.AdtNo == 0) {
         adapter = "None";
     } else {
-        adapter = links.AdapterName ? links.AdapterName(static_cast<int>(CurDev.AdtNo)) : std::string();
+        adapter = AdapterName(static_cast<int>(CurDev.AdtNo));
     }
     QLabel* adt = Label("LabelAdapter");
     adt->setText(Q(adapter));
@@ -727,10 +714,8 @@ void TForm1::ShowDeviceInfo() {
     adt->setStyleSheet(adapter.find('[') != std::string::npos ? QStringLiteral("color: #ff0000; font-weight: bold")
                                                               : QString());
 
-    std::string kind = links.PackageKindName ? links.PackageKindName(CurDev.PinStyle) : std::string();
-    int pins = links.PackagePinCount ? links.PackagePinCount(CurDev.PinStyle) : 0;
-    Label("LabelPackage")->setText(kind.empty() && pins == 0 ? QString() : Q(fmt::sprintf("%s%d", kind, pins)));
-    if (links.ShowChecksums) links.ShowChecksums(1);
+    Label("LabelPackage")->setText(Q(PackageName(CurDev.PinStyle)));
+    ShowChecksums(1);
 
     Label("LabelSWRev")->setText(QString::fromLatin1(kVersionText));
     std::vector<std::uint8_t> id = Svc().IdBuf ? Svc().IdBuf() : std::vector<std::uint8_t>{};
@@ -745,12 +730,6 @@ void TForm1::ShowDeviceInfo() {
             Label(std::string(n) + "Cp")->setVisible(on);
         }
     };
-    auto crcCaptions = [this](bool on) {
-        for (int i = 0; i < kCrcKinds; ++i) {
-            Label("LabelCrcCp" + std::to_string(i))->setVisible(on);
-            Label("LabelCrc" + std::to_string(i))->setVisible(on);
-        }
-    };
     if (DevType == kKindFuseMap) {
         Label("LabelDeviceSize")->setText(Q(fmt::sprintf("%d bit", CurDevEntry.Size)));
         for (const char* n : eng) {
@@ -758,17 +737,17 @@ void TForm1::ShowDeviceInfo() {
             Label(std::string(n) + "Cp")->clear();
         }
         showEng(false);
-        crcCaptions(false);
+        ShowCrcCaptions(false);
         return;
     }
-    bool engMode = links.IsEngMode && links.IsEngMode();
+    bool engMode = SelEngMode();
     showEng(engMode);
     if (engMode) {
         Label("LabelAlgorithmCp")->setText(QStringLiteral("Algorithm :"));
         Label("LabelVccpCp")->setText(QStringLiteral("Vccp :"));
         Label("LabelVppCp")->setText(QStringLiteral("Vpp :"));
         Label("LabelTpwpCp")->setText(QStringLiteral("Tpwp :"));
-        Label("LabelAlgorithm")->setText(QString::fromLatin1(PollModeName(CurDev.PollMode)));
+        Label("LabelAlgorithm")->setText(Q(MethodName(CurDev.PollMode)));
         Label("LabelVccp")->setText(Q(FormatVolt(pg.Vccp)));
         Label("LabelVpp")->setText(Q(FormatVolt(pg.Vpp)));
         Label("LabelTpwp")->setText(Q(FormatPulse(pg.Tpwp)));
@@ -777,20 +756,21 @@ void TForm1::ShowDeviceInfo() {
         ->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
-    bool hasDevSum = links.HasDeviceChecksum && links.HasDeviceChecksum();
-    crcCaptions(!hasDevSum && (svCrcMask.Get() & 1) != 0);
+    ShowCrcCaptions(!SelDevSumFunc() && (svCrcMask.Get() & 1) != 0);
 }
 
 void TForm1::RebuildRecentMenus() {
+    auto recent = RecentMenuItems();
     for (int i = 0; i < kRecentFileCount; ++i) {
-        std::string name = RecentFile(i).Get();
+        const RecentItem& r = recent[static_cast<std::size_t>(i)];
         for (const std::string& item : {"Reload" + std::to_string(i), "ReloadButton" + std::to_string(i)}) {
             QAction* a = Item(item);
-            a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(Q(name)));
-            a->setVisible(!name.empty());
+            // The caption is a path: '&' in it is shown, not taken as an accelerator.
+            a->setText(
+                QStringLiteral("&%1 %2").arg(i + 1).arg(Q(r.caption).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+            a->setVisible(r.visible);
         }
     }
-    Call(Links().RebuildRecentMenus);
 }
 
 // ---------------------------------------------------------------------------
@@ -823,13 +803,7 @@ void TForm1::AfterDeviceChange() {
 // ---------------------------------------------------------------------------
 // Commands of the window
 
-void TForm1::ProgramActionClick(int opCode) {
-    if (!Svc().StartOp) {
-        LogPrintf("-%s", NotAvailableText("Device operation"));
-        return;
-    }
-    Svc().StartOp(opCode);
-}
+void TForm1::ProgramActionClick(int opCode) { StartOp(opCode); }
 
 void TForm1::SmPgmOptionClick() {
     auto& s = Svc();
@@ -898,31 +872,22 @@ void TForm1::SmTestForm1Click() {
 void TForm1::LanguageClick(int choice) {
     if (choice < 0 || choice >= static_cast<int>(kLanguages.size())) return;
     const Language& l = kLanguages[static_cast<std::size_t>(choice)];
-    if (Links().SetLangId) {
-        Links().SetLangId(choice);
-    } else {
-        svLangId.Set(l.langId != 0 ? l.langId : SystemLangId());
-    }
+    SetLangId(choice);
     svLangMenu.Set(static_cast<std::uint32_t>(choice));
     Item(l.item)->setChecked(true);
     QFont f = richEdit_->font();
-    f.setFamily(Links().LangFontName ? Q(Links().LangFontName()) : QStringLiteral("Courier"));
+    f.setFamily(Q(GetLangFontName()));
     richEdit_->setFont(f);
     SetMainMenuCaptions(*this);
 }
 
 void TForm1::ButtonCalcChecksumClick() {
-    const auto& links = Links();
-    if (!links.CalcChecksum) {
-        LogPrintf("-%s", NotAvailableText("Checksum"));
-        return;
-    }
     std::uint32_t mask = svCrcMask.Get();
     svCrcMask.Set(0);
     ChecksumHeld = 0;
-    if (links.CalcChecksum(BufStart, BufEnd) == 1) {
+    if (CalcChecksum(BufStart, BufEnd) == 1) {
         ShowDeviceInfo();
-        if (links.ShowChecksums) links.ShowChecksums(2);
+        ShowChecksums(2);
     }
     svCrcMask.Set(mask);
     ChecksumHeld = 1;
@@ -944,7 +909,7 @@ void TForm1::Timer1Timer() {
             Call([&] {
                 if (s.BeepResult) s.BeepResult(1);
             });
-            LogPrintf("-%s", Msg(180));
+            LogPrintf("-%s", MsgText(180));
             timer1_->stop();
             ProgramActionClick(10);
             return;
@@ -1015,11 +980,9 @@ void TForm1::showEvent(QShowEvent* e) {
         return;
     }
     statusPanels_[2]->clear();
-    if (Links().LangFontName) {
-        QFont f = richEdit_->font();
-        f.setFamily(Q(Links().LangFontName()));
-        richEdit_->setFont(f);
-    }
+    QFont f = richEdit_->font();
+    f.setFamily(Q(GetLangFontName()));
+    richEdit_->setFont(f);
 }
 
 void TForm1::RestoreBounds() {

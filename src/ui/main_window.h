@@ -54,9 +54,11 @@ public:
     void DisableMenus();
     void EnableMenus(std::uint32_t opFlags);
 
-    // Counters of the production run.
-    int Total = 0, Success = 0, Failure = 0, DeviceHour = 0;
+    // Counters of the production run (Counters).
     void ShowCounters();
+    // Checksum labels: kind 0 the sum, 1..5 the CRCs; and the CRC captions.
+    void SetChecksumLabel(int kind, const std::string& text);
+    void ShowCrcCaptions(bool visible);
 
     // The information panel: device, file, programmer and checksums.
     void ShowDeviceInfo();
@@ -129,8 +131,5 @@ private:
 
 // The main window; null before start-up creates it and after it is gone.
 extern TForm1* Form1;
-
-// True on the models that hang on the parallel port (calls act at once).
-bool IsParallelModel(int model);
 
 }  // namespace fennick

@@ -8,11 +8,12 @@
 #include <QVBoxLayout>
 
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/settings_file.h"
 #include "core/sv_fields.h"
 #include "ui/device_startup.h"
-#include "ui/window_links.h"
 
 namespace fennick {
 namespace {
@@ -20,8 +21,6 @@ namespace {
 constexpr int kLogicAtConnection = 47;
 constexpr int kConnectFromMenu = 1;
 constexpr int kOptionApply = 2;
-
-std::uint32_t BlockDevice(int model) { return ModelBlockOffset(model) + kModelBlockDevice; }
 
 void StorePort(int model) {
     SvField<std::uint8_t>{ModelBlockOffset(model) + kModelBlockPortIdx}.Set(static_cast<std::uint8_t>(LptPortIdx));
@@ -37,9 +36,9 @@ void RestorePort(int model) {
 
 TFormSelectProduct::TFormSelectProduct(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormSelectProduct"));
-    setWindowTitle(QString::fromStdString(Msg(301)));
+    setWindowTitle(QString::fromStdString(MsgText(301)));
     auto* layout = new QVBoxLayout(this);
-    GbSelProd = new QGroupBox(QString::fromStdString(Msg(302)), this);
+    GbSelProd = new QGroupBox(QString::fromStdString(MsgText(302)), this);
     GbSelProd->setObjectName(QStringLiteral("GbSelProd"));
     auto* box = new QVBoxLayout(GbSelProd);
     auto* group = new QButtonGroup(this);
@@ -81,10 +80,9 @@ int TFormSelectProduct::ChosenModel() const {
 
 void ApplyProduct(int model) {
     auto& s = Svc();
-    const auto& links = Links();
     DemoMode = 0;
     StorePort(HwModel);
-    if (links.SaveCfgDevice) links.SaveCfgDevice(BlockDevice(HwModel));
+    SaveCfgDevice(CfgDeviceArea(HwModel));
     HwModel = model;
     if (s.BindHwFunc) s.BindHwFunc();
     SetMainCaption();
@@ -94,7 +92,7 @@ void ApplyProduct(int model) {
     HwConnected = s.ConnectProgrammer ? s.ConnectProgrammer(kConnectFromMenu) : -1;
     if (s.UsbClose) s.UsbClose();
     SaveWindowState();
-    if (links.LoadCfgDevice) links.LoadCfgDevice(BlockDevice(model));
+    LoadCfgDevice(CfgDeviceArea(model));
     StartUpDevice();
     if (s.InitDevOption) s.InitDevOption(kOptionApply);
 }

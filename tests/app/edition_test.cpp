@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/startup.h"
+#include "core/data_file.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 

@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/edition.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_list.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/settings_file.h"
 #include "core/sv_fields.h"
 #include "support/recording_frontend.h"
 #include "ui/main_window.h"
@@ -27,14 +29,9 @@ protected:
         ResetLinks();
         SvRecord.Clear();
         SelectEdition(EditionForExecutable("fennick"), "/tmp");
-        CurDevName.clear();
-        CurDev = {};
+        ResetCurrentDevice();
         DeviceList.clear();
-        Links().SetCurDev = [this](const DeviceEntry& e, int flags) {
-            selected.push_back(e.Name);
-            selectedFlags.push_back(flags);
-            CurDev.OpFlags = e.OpFlags;
-        };
+        BindCfgDevice({&CurDevEntry, &CurDevName, nullptr});
         Svc().InitDevOption = [this](int action) {
             optionActions.push_back(action);
             return 1;
@@ -43,6 +40,8 @@ protected:
         Form1 = form.get();
     }
     void TearDown() override {
+        BindCfgDevice({});
+        DeviceList.clear();
         Form1 = nullptr;
         ResetServices();
         ResetLinks();
@@ -50,8 +49,6 @@ protected:
 
     test::RecordingFrontend ui;
     std::unique_ptr<TForm1> form;
-    std::vector<std::string> selected;
-    std::vector<int> selectedFlags;
     std::vector<int> optionActions;
 };
 
@@ -75,9 +72,8 @@ TEST_F(PostStartUpTest, FirstRunAsksForTheProductAndWritesFactoryValues) {
     EXPECT_EQ(SvField<std::uint32_t>{28760}.Get(), 0xFFFFFFE0u);
     EXPECT_EQ(SvField<std::uint8_t>{16924}.Get(), 0xEF);
     // The first catalogue device, added to the history; its options applied, then defaulted.
-    ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(selected[0], "AT28C256");
-    EXPECT_EQ(selectedFlags[0], kSelAddHistory);
+    EXPECT_EQ(CurDevName, "AT28C256");
+    EXPECT_EQ(CurDev.OpFlags, 0x000Fu);
     EXPECT_EQ(optionActions, (std::vector<int>{2, 2, 1}));
     // Model 4's auto-step word, set once from the device's flags.
     EXPECT_EQ(SvField<std::uint16_t>{AutoMaskOffset(4)}.Get(), 0x800F);
@@ -104,9 +100,9 @@ TEST_F(PostStartUpTest, NoProgrammerMeansDemoMode) {
     EXPECT_EQ(connects, 1);
     EXPECT_EQ(DemoMode, 1);
     EXPECT_EQ(form->windowTitle().toStdString().rfind("Fennick-Yorvane-III DEMO mode", 0), 0u);
-    ASSERT_FALSE(ui.log.empty());
-    EXPECT_EQ(ui.log[0], "You are in Demo Mode!");
-    EXPECT_EQ(ui.logStyles[0], LogStyle::Red);
+    auto line = std::find(ui.log.begin(), ui.log.end(), "You are in Demo Mode!");
+    ASSERT_NE(line, ui.log.end());
+    EXPECT_EQ(ui.logStyles[static_cast<std::size_t>(line - ui.log.begin())], LogStyle::Red);
     EXPECT_FALSE(form->Timer1()->isActive());
 }
 

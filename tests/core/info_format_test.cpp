@@ -7,21 +7,10 @@
 namespace fennick {
 namespace {
 
-TEST(InfoFormat, VoltsPulsesAndSpace) {
-    EXPECT_EQ(FormatVolt(0), "None");
-    EXPECT_EQ(FormatVolt(500), "5.00V");
-    EXPECT_EQ(FormatVolt(1205), "12.05V");
-    EXPECT_EQ(FormatVolt(5), "0.05V");
-    EXPECT_EQ(FormatPulse(0), "None");
-    EXPECT_EQ(FormatPulse(100), "100us");
-    EXPECT_EQ(FormatPulse(999), "999us");
-    EXPECT_EQ(FormatPulse(1000), "1ms");
-    EXPECT_EQ(FormatPulse(25000), "25ms");
+TEST(InfoFormat, FreeSpaceInGroupedKilobytes) {
     EXPECT_EQ(FormatKBytes(1023), "0 KBytes");
     EXPECT_EQ(FormatKBytes(123456789ull * 1024), "123,456,789 KBytes");
     EXPECT_EQ(FormatKBytes(1000ull * 1024), "1,000 KBytes");
-    EXPECT_STREQ(PollModeName(18), "ICSP");
-    EXPECT_STREQ(PollModeName(19), "");
 }
 
 std::vector<std::uint8_t> IdImage(std::size_t at, const char* text) {

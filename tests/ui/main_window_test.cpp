@@ -16,12 +16,22 @@
 #include <QToolButton>
 #include <thread>
 
+#include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_text.h"
+#include "catalogue/packages.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/services.h"
+#include "core/settings_file.h"
 #include "core/sv_fields.h"
+#include "core/worker.h"
 #include "support/recording_frontend.h"
+#include "support/temp_dir.h"
 #include "ui/commands.h"
+#include "ui/selection_hooks.h"
 #include "ui/window_links.h"
 
 namespace fennick {
@@ -35,15 +45,24 @@ const char* const kCommandNames[] = {
     "SmY2Calibration", "SmVectorTest", "Reload0", "Reload5",      "SpeedButtonCounter",
 };
 
+// A row of the package table whose pin count passes the test.
+int PackageWithPins(bool (*want)(int)) {
+    for (int i = 0; i < kPinInfoRows; ++i)
+        if (want(PinInfo(i).PinCount)) return i;
+    ADD_FAILURE() << "no such package";
+    return 0;
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetProgramState();
         ResetServices();
         ResetLinks();
+        ResetSelectionHooks();
         ClearCommands();
         SvRecord.Clear();
-        CurDev = {};
+        ResetCurrentDevice();
         for (const char* n : kCommandNames) {
             std::string name = n;
             RegisterCommand(name, [this, name] { ran.push_back(name); });
@@ -60,6 +79,7 @@ protected:
         ClearCommands();
         ResetServices();
         ResetLinks();
+        ResetSelectionHooks();
     }
 
     bool Shown(const char* item) { return form->Item(item)->isVisible() && form->Item(item)->isEnabled(); }
@@ -77,8 +97,8 @@ protected:
 };
 
 TEST_F(MainWindowTest, ShortcutsRunTheirCommands) {
-    RecentFile(0).Set("/data/a.hex");
-    RecentFile(5).Set("/data/f.bin");
+    WritePathSlot(RecentFileSlot(0).Get(), "/data/a.hex", 1);
+    WritePathSlot(RecentFileSlot(5).Get(), "/data/f.bin", 0);
     form->RebuildRecentMenus();
     form->EnableMenus(0xFFFF);
     struct Case {
@@ -113,7 +133,7 @@ TEST_F(MainWindowTest, ShortcutsRunTheirCommands) {
     for (const Case& c : cases) EXPECT_EQ(Key(c.key), c.command) << c.command;
     // Calibration answers only with the engineering marker set.
     EXPECT_EQ(Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), "");
-    Links().IsEngMode = [] { return true; };
+    SelHooks().IsEngMode = [] { return true; };
     EXPECT_EQ(Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F11), "SmY2Calibration");
     // A recent-file slot in no use offers nothing to reload.
     EXPECT_FALSE(form->Item("Reload1")->isVisible());
@@ -204,13 +224,13 @@ TEST_F(MainWindowTest, FuseMapDeviceOffersItsEditorsAndVectorTest) {
     CurDev.Algo = 315;
     int closes = 0;
     Links().CloseVectorEditor = [&] { ++closes; };
-    Links().PackagePinCount = [](int) { return 24; };
+    CurDev.PinStyle = PackageWithPins([](int n) { return n > 0 && n <= 48; });
     form->EnableMenus(0);
     EXPECT_TRUE(Shown("SmEditUES"));
     EXPECT_TRUE(Shown("SmEditEfield"));
     EXPECT_TRUE(Shown("SmVectorTest"));
     EXPECT_EQ(closes, 0);
-    Links().PackagePinCount = [](int) { return 68; };
+    CurDev.PinStyle = PackageWithPins([](int n) { return n > 48; });
     form->EnableMenus(0);
     EXPECT_FALSE(form->Item("SmVectorTest")->isVisible());
     EXPECT_EQ(closes, 1);
@@ -270,16 +290,16 @@ TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
     EXPECT_FALSE(form->Item("LanguageKorean")->isChecked());
     EXPECT_TRUE(form->Item("LanguageEnglish")->isChecked());
 
-    // With the message table the whole window is captioned anew.
-    Links().MsgText = [](int n) { return "M" + std::to_string(n); };
-    form->LanguageClick(3);
-    EXPECT_EQ(svLangId.Get(), 1041u);
-    EXPECT_EQ(form->Item("SmLoad")->text(), QStringLiteral("M11"));
-    EXPECT_EQ(form->Menu("MenuDevice")->title(), QStringLiteral("M22"));
-    EXPECT_EQ(form->Item("SmSupervisorMode")->text(), QStringLiteral("M81"));
-    EXPECT_EQ(form->Box("GroupBoxChecksum")->title(), QStringLiteral("M70"));
-    EXPECT_EQ(form->Label("LabelFreeDiskCp")->text(), QStringLiteral("M58"));
-    EXPECT_EQ(form->Tool("ToolButtonSelectByHistory")->toolTip(), QStringLiteral("M262 (F7)"));
+    // The whole window is captioned anew from the message table.
+    form->LanguageClick(2);
+    EXPECT_EQ(form->Item("SmLoad")->text(), QString::fromStdString(MsgText(11)));
+    EXPECT_EQ(form->Menu("MenuDevice")->title(), QString::fromStdString(MsgText(22)));
+    EXPECT_EQ(form->Box("GroupBoxChecksum")->title(), QString::fromStdString(MsgText(70)));
+    EXPECT_EQ(form->Tool("ToolButtonSelectByHistory")->toolTip(), QString::fromStdString(MsgText(262) + " (F7)"));
+    EXPECT_NE(MsgText(11), "&Load");  // the Korean text
+    form->LanguageClick(1);
+    EXPECT_EQ(form->Item("SmLoad")->text(), QStringLiteral("&Load"));
+    EXPECT_EQ(form->Item("SmSupervisorMode")->text(), QStringLiteral("Enter production &mode"));
 }
 
 TEST_F(MainWindowTest, InformationPanel) {
@@ -292,22 +312,21 @@ TEST_F(MainWindowTest, InformationPanel) {
     pg.Vpp = 1205;
     pg.Tpwp = 100;
     CurDev.PollMode = 2;
-    Links().AdapterName = [](int) { return std::string("[ADP-44] PLCC44"); };
     form->ShowDeviceInfo();
     EXPECT_EQ(form->Label("LabelDeviceName")->text(), QStringLiteral("ATMEL AT27C512"));
     EXPECT_EQ(form->Label("LabelDeviceSize")->text(), QStringLiteral("10000h(65536) x 8 bit"));
-    EXPECT_TRUE(form->Label("LabelAdapter")->styleSheet().contains(QStringLiteral("bold")));
+    EXPECT_EQ(form->Label("LabelAdapter")->text(), QStringLiteral("Adapter #4"));
     EXPECT_EQ(form->Label("LabelSWRev")->text(), QStringLiteral("6.4e"));
     EXPECT_FALSE(form->Label("LabelVccp")->isVisible());
 
-    Links().IsEngMode = [] { return true; };
+    SelHooks().IsEngMode = [] { return true; };
     CurDev.AdtNo = 0;
     form->ShowDeviceInfo();
     EXPECT_TRUE(form->Label("LabelVccp")->isVisible());
     EXPECT_EQ(form->Label("LabelVccp")->text(), QStringLiteral("5.00V"));
     EXPECT_EQ(form->Label("LabelVpp")->text(), QStringLiteral("12.05V"));
     EXPECT_EQ(form->Label("LabelTpwp")->text(), QStringLiteral("100us"));
-    EXPECT_EQ(form->Label("LabelAlgorithm")->text(), QStringLiteral("Quick"));
+    EXPECT_EQ(form->Label("LabelAlgorithm")->text(), QString::fromStdString(MethodName(2)));
     EXPECT_EQ(form->Label("LabelAdapter")->text(), QStringLiteral("None"));
     EXPECT_TRUE(form->Label("LabelAdapter")->styleSheet().isEmpty());
 
@@ -329,7 +348,7 @@ TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
     int opens = 0, closes = 0, resets = 0, status = 0xFE;
     bool held = false;
     auto& s = Svc();
-    s.StartOp = [&](int op) {
+    s.RunOp = [&](int&, int op) {
         started.push_back(op);
         return 1;
     };
@@ -343,6 +362,8 @@ TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
 
     form->Timer1()->start();
     form->Timer1Timer();
+    WaitForWorker();
+    QApplication::processEvents();
     EXPECT_EQ(started, std::vector<int>{10});
     EXPECT_TRUE(ui.LogHas("-START button pressed."));
     EXPECT_FALSE(form->Timer1()->isActive());
@@ -389,7 +410,7 @@ TEST_F(MainWindowTest, OptionCommandRunsTheFamilyDialogInsideTheProgrammerSessio
     };
     s.PreOpCheck = [&] { return calls.push_back("check"), 1; };
     s.CurLogic = [] { return 47; };
-    s.DownLogic = [&](int n) { calls.push_back("logic " + std::to_string(n)); };
+    s.DownLogic = [&](int n) { return calls.push_back("logic " + std::to_string(n)), 1; };
     s.InitOpState = [&] { calls.push_back("init"); };
     s.HwReset = [&] { calls.push_back("reset"); };
     form->Timer1()->start();
@@ -412,19 +433,26 @@ TEST_F(MainWindowTest, OptionCommandRunsTheFamilyDialogInsideTheProgrammerSessio
 }
 
 TEST_F(MainWindowTest, ChecksumButtonHoldsItsSum) {
+    test::TempDir dir;
+    LibraryPath = dir.path();
+    ASSERT_EQ(AllocBuffers(), 1);
+    ChkHooks().SetLabel = [this](int kind, const std::string& text) { form->SetChecksumLabel(kind, text); };
+    FillBuf(0, 0xFFFF, 0x01);
+    BufStart = 0;
+    BufEnd = 0xFF;
     svCrcMask.Set(0x13);
-    std::uint8_t maskDuring = 0xFF;
-    Links().CalcChecksum = [&](std::uint32_t, std::uint32_t) {
-        maskDuring = svCrcMask.Get();
-        EXPECT_EQ(ChecksumHeld, 0);
-        return 1;
-    };
-    form->CalcChecksumButton()->click();
-    // Registered by start-up; run directly here.
+    ChecksumHeld = 1;  // an earlier press: the button computes afresh all the same
     form->ButtonCalcChecksumClick();
-    EXPECT_EQ(maskDuring, 0);
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    EXPECT_EQ(Crc16Value, 0u);  // no CRC is computed for the button
     EXPECT_EQ(svCrcMask.Get(), 0x13);
     EXPECT_EQ(ChecksumHeld, 1);
+    // Held: a later load's checksum does not replace the one shown.
+    FillBuf(0, 0xFFFF, 0x02);
+    EXPECT_EQ(CalcChecksum(BufStart, BufEnd), -1);
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    ChkHooks() = {};
+    FreeBuffers();
 }
 
 TEST_F(MainWindowTest, EveryToolButtonHasAPicture) {

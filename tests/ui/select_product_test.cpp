@@ -9,6 +9,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/settings_file.h"
 #include "core/sv_fields.h"
 #include "support/recording_frontend.h"
 #include "ui/main_window.h"
@@ -16,6 +17,14 @@
 
 namespace fennick {
 namespace {
+
+// Makes a plausible device current, as a selection would.
+void Current(const char* name) {
+    CurDevEntry = DeviceEntry{};
+    CurDevEntry.Name = name;
+    CurDevEntry.FileType = 31;
+    CurDevName = name;
+}
 
 class SelectProductTest : public ::testing::Test {
 protected:
@@ -26,10 +35,8 @@ protected:
         SvRecord.Clear();
         ModelNames[3] = "Yorvane-II";
         ModelNames[7] = "Yorvane-III";
-        // The device of a model block stands for the whole record here: its name.
-        Links().SaveCfgDevice = [](std::uint32_t at) { SvText{at, 56}.Set(CurDevName); };
-        Links().LoadCfgDevice = [](std::uint32_t at) { CurDevName = SvText{at, 56}.Get(); };
-        Links().SetCurDev = [](const DeviceEntry&, int) {};
+        ResetCurrentDevice();
+        BindCfgDevice({&CurDevEntry, &CurDevName, nullptr});
         Svc().ConnectProgrammer = [this](int mode) {
             connectedModels.push_back(HwModel * 10 + mode);
             return 1;
@@ -38,6 +45,7 @@ protected:
         Form1 = form.get();
     }
     void TearDown() override {
+        BindCfgDevice({});
         Form1 = nullptr;
         ResetServices();
         ResetLinks();
@@ -52,7 +60,7 @@ TEST_F(SelectProductTest, EachModelKeepsItsOwnPortAndDevice) {
     HwModel = 8;
     LptPortIdx = 2;
     LptBase = 0x3BC;
-    CurDevName = "W25Q64";
+    Current("W25Q64");
     DemoMode = 1;
     ApplyProduct(4);
     EXPECT_EQ(HwModel, 4);
@@ -62,7 +70,7 @@ TEST_F(SelectProductTest, EachModelKeepsItsOwnPortAndDevice) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Fennick - Yorvane-II"));
     LptPortIdx = 3;
     LptBase = 0x278;
-    CurDevName = "AT89C51";
+    Current("AT89C51");
     ApplyProduct(8);
     EXPECT_EQ(LptPortIdx, 2);
     EXPECT_EQ(LptBase, 0x3BC);

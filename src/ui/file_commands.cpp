@@ -1,0 +1,506 @@
+#include "ui/file_commands.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QStringList>
+#include <filesystem>
+
+#include "buffer/device_buffer.h"
+#include "buffer/swap_file.h"
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/settings_file.h"
+#include "core/sv_fields.h"
+#include "platform/file_io.h"
+#include "ui/commands.h"
+#include "ui/log_report.h"
+#include "ui/production_mode.h"
+#include "ui/project_dialog.h"
+
+namespace fennick {
+
+// Message table (core/messages.h).
+std::string MsgText(int n);
+void LogMsgNo(int n);
+
+namespace {
+
+// Message numbers of the file commands.
+constexpr int kMsgFileLoading = 173;
+constexpr int kMsgFileLoadSuccess = 174;
+constexpr int kMsgFileSaving = 176;
+constexpr int kMsgFileSaveSuccess = 177;
+constexpr int kMsgProjectLoaded = 178;
+constexpr int kMsgProjectSaved = 179;
+constexpr int kMsgFileLoadFail = 190;
+constexpr int kMsgFileNotFound = 191;
+constexpr int kMsgIllegalProject = 192;
+constexpr int kMsgUnableToOpen = 306;
+constexpr int kMsgFileTypeInvalid = 307;
+constexpr int kMsgFileChecksum = 310;
+
+// Reader of each kind by file type: type 31 offers auto-detect as kind 2,
+// type 95 POF; every other type reads JEDEC as kind 2 and POF as kind 3.
+struct ReaderRow {
+    int fileType;  // 0: any other type
+    Reader kinds[4];
+};
+constexpr ReaderRow kReaders[] = {
+    {31, {Reader::Binary, Reader::Hex, Reader::AutoDetect, Reader::None}},
+    {95, {Reader::Binary, Reader::Hex, Reader::Pof, Reader::None}},
+    {0, {Reader::Binary, Reader::Hex, Reader::Jedec, Reader::Pof}},
+};
+
+// Filters by file type: open and save.
+struct FilterRow {
+    int fileType;
+    const char* open;
+    const char* save;
+};
+constexpr FilterRow kFilters[] = {
+    {31,
+     "Binary File(*.*)|*.*;|All Hex File(*.hex,*.prg,*.s0,*.s1,*.s2,*.s3,*.s19,*.tek,*.asc)|*.hex;*.prg;*.s0;*.s1;*.s2;"
+     "*.s3;*.s19;*.tek;*.asc;|AutoDetect(*.*)|*.*",
+     "Binary File(*.*)|*.*;|Intel Hex File(*.hex)|*.hex;|Motorola Hex File(*.s0;*.s1;*.s2;*s19)|*.s0;*.s1;*.s2;*s19;|"
+     "Tektronix Hex File(*.hex;*.tek)|*.hex;*.tek;|Asc File|*.asc;"},
+    {95,
+     "Binary File(*.*)|*.*;|All Hex File(*.hex,*.prg,*.s0,*.s1,*.s2,*.s3,*.s19,*.tek,*.asc)|*.hex;*.prg;*.s0;*.s1;*.s2;"
+     "*.s3;*.s19;*.tek;*.asc;|Pof File(*.pof)|*.pof",
+     "Binary File|*.*;|Intel Hex File|*.hex;|Motorola Hex File|*.s0,*.s1,*.s2,*.s3,*.s19;|Tektronix Hex "
+     "File|*.hex,*.tek;|Asc File|*.asc;|Pof File|*.pof"},
+    {32, "Jed File(*.jed)|*.jed", "Jed File(*.jed)|*.jed"},
+    {64, "Pof File(*.pof)|*.pof", "Pof File(*.pof)|*.pof"},
+};
+constexpr const char* kPrgFilter = "Prg File(*.prg)|*.prg";
+constexpr const char* kIntelHexFilter = "Intel Hex File(*.hex)|*.hex";
+constexpr const char* kProjectFilter = "Project File(*.prj)|*.prj";
+
+// Algorithm 427 keeps 128 bytes beyond the device range that a binary or hex
+// save must carry along.
+constexpr std::uint32_t kAlgoWithTail = 427;
+constexpr std::uint32_t kTailBytes = 128;
+
+// The kind each single-format type loads with.
+int FixedKind(int fileType) {
+    switch (fileType) {
+        case 32: return 2;
+        case 64: return 3;
+        default: return kKindHex;  // 128
+    }
+}
+
+bool FilterChosen(int fileType) { return fileType == 31 || fileType == 95; }
+
+DataFileFormats formats;
+FileCommandViews views;
+FileDialogFn fileDialog;
+ProjectDialogFn projectDialog;
+FileFilters lastFilters;
+
+void Call(const std::function<void()>& f) {
+    if (f) f();
+}
+
+std::uint32_t WholeBufferEnd() { return static_cast<std::uint32_t>(std::uint64_t(BufPageCnt) * kBufPageSize - 1); }
+
+// "Description|patterns|..." to the dialog's "Description (patterns)" list.
+QStringList DialogFilters(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QRegularExpression("[;,]"), Qt::SkipEmptyParts);
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(' '));
+    }
+    return out;
+}
+
+std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
+    QFileDialog dialog(nullptr, QString::fromStdString(r.title));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters = DialogFilters(r.filter);
+    dialog.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dialog.selectNameFilter(filters[r.filterIndex - 1]);
+    // "*.*" asks for no particular extension.
+    if (!r.defaultExt.empty() && r.defaultExt != "*.*") dialog.setDefaultSuffix(QString::fromStdString(r.defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    FileDialogChoice c;
+    c.path = dialog.selectedFiles().first().toStdString();
+    c.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (c.filterIndex < 1) c.filterIndex = 1;
+    return c;
+}
+
+bool AskProject(std::string& author, std::string& description) {
+    return projectDialog ? projectDialog(author, description) : TProject::Edit(author, description);
+}
+
+// The buffer as it was before a load, kept in a file beside the swap file
+// and put back when the load fails. The swap file's own transfers write the
+// window back first and reload it after, so the copy is the image as shown.
+class BufferKeep {
+public:
+    bool Take() {
+        if (!SwapFile) return false;
+        std::string folder = LibraryPath.empty() ? std::filesystem::temp_directory_path().string() : LibraryPath;
+        std::string tmpl = JoinPath(folder, "FQKEEP-XXXXXX");
+        int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return false;
+        ::close(fd);
+        path_ = tmpl;
+        pages_ = BufPageCnt;
+        return SwapFile->CopyToFile(0, Bytes(pages_), path_) == kSuccess;
+    }
+    bool Restore() {
+        if (!SwapFile || SwapFile->CopyFromFile(0, 0, path_) != Bytes(pages_)) return false;
+        // Pages that the failed load added were not there before: blank again.
+        if (BufPageCnt > pages_)
+            return SwapFile->Fill(Bytes(pages_), Bytes(BufPageCnt) - Bytes(pages_), DefaultBufValue) == kSuccess;
+        return true;
+    }
+    ~BufferKeep() {
+        if (!path_.empty()) RemoveFile(path_);
+    }
+
+private:
+    static std::uint64_t Bytes(int pages) { return std::uint64_t(pages) * kBufPageSize; }
+    std::string path_;
+    int pages_ = 0;
+};
+
+int NotAvailable(const char* what) {
+    LogPrintf("-%s", NotAvailableText(what));
+    return kFailure;
+}
+
+// Runs one reader. The auto-detect kind tries the hex family and, when the
+// file is no hex file, reads it as binary over the buffer as it was.
+int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKeep& keep, JedLoadResult* jed) {
+    switch (reader) {
+        case Reader::Binary: return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+        case Reader::Hex: return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
+        case Reader::AutoDetect: {
+            DbgPrintf("Auto Detect File Open");
+            int r = formats.LoadHexAuto(path, LoadFileOffset, LoadBufStart);
+            if (r != kFailure) return r;
+            DbgPrintf("Auto Detect Bin Open");
+            LogPrintf("File Type: Binary");
+            if (!keep.Restore()) return kFailure;
+            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
+            return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+        }
+        case Reader::Jedec: {
+            JedLoadResult local;
+            return formats.LoadJed(path, jed ? jed : &local);
+        }
+        case Reader::Pof: return formats.LoadPof(path);
+        case Reader::None: break;
+    }
+    return kFailure;
+}
+
+bool ReaderPresent(Reader reader) {
+    switch (reader) {
+        case Reader::Hex: return bool(formats.LoadHex);
+        case Reader::AutoDetect: return bool(formats.LoadHexAuto);
+        case Reader::Jedec: return bool(formats.LoadJed);
+        case Reader::Pof: return bool(formats.LoadPof);
+        default: return true;
+    }
+}
+
+const char* ReaderName(Reader reader) {
+    switch (reader) {
+        case Reader::Hex: return "Hex file reader";
+        case Reader::AutoDetect: return "Hex file reader";
+        case Reader::Jedec: return "JEDEC file reader";
+        case Reader::Pof: return "POF file reader";
+        default: return "File reader";
+    }
+}
+
+void Checksum() {
+    if (formats.CalcChecksum)
+        formats.CalcChecksum();
+    else
+        DbgPrintf("-%s", NotAvailableText("Checksum"));
+}
+
+void LogJedecSums(const JedLoadResult& jed) {
+    if (svChecksum32.Get())
+        LogPrintf("-%s : %08Xh", MsgText(kMsgFileChecksum), jed.checksum);
+    else
+        LogPrintf("-%s : %04Xh", MsgText(kMsgFileChecksum), jed.checksum & 0xFFFF);
+    LogPrintf("-Blow Count : %lu", static_cast<unsigned long>(jed.blowCount));
+}
+
+// The newest file goes to slot 0; slot 5 is dropped. A path too long for a
+// slot stays out of the list (a cut path must never be reloaded).
+void PushRecent(const std::string& path, int kind) {
+    if (path.size() > kPathSlotMaxLength) return;
+    for (int i = kRecentFileCount - 1; i > 0; --i) {
+        auto from = RecentFileSlot(i - 1).Get();
+        auto to = RecentFileSlot(i).Get();
+        std::copy(from.begin(), from.end(), to.begin());
+    }
+    WritePathSlot(RecentFileSlot(0).Get(), path, kind);
+}
+
+void AfterChecksum() {
+    Checksum();
+    Call(views.ShowDeviceInfo);
+    Call(views.ShowChecksum);
+}
+
+}  // namespace
+
+std::optional<FileDialogChoice> AskFileName(const FileDialogRequest& r) {
+    return fileDialog ? fileDialog(r) : SystemFileDialog(r);
+}
+
+DataFileFormats& DataFiles() { return formats; }
+FileCommandViews& FileViews() { return views; }
+
+void ResetFileCommands() {
+    formats = DataFileFormats{};
+    views = FileCommandViews{};
+    fileDialog = {};
+    projectDialog = {};
+}
+
+void SetFileDialog(FileDialogFn fn) { fileDialog = std::move(fn); }
+void SetProjectDialog(ProjectDialogFn fn) { projectDialog = std::move(fn); }
+
+Reader ReaderFor(int fileType, int kind) {
+    if (kind < 0 || kind > 3) return Reader::None;
+    for (const auto& row : kReaders)
+        if (row.fileType == fileType || row.fileType == 0) return row.kinds[kind];
+    return Reader::None;
+}
+
+std::optional<FileFilters> FiltersFor(int fileType, int devType) {
+    if (fileType == 128) {
+        const char* f = devType == 1 ? kPrgFilter : kIntelHexFilter;
+        return FileFilters{f, f};
+    }
+    for (const auto& row : kFilters)
+        if (row.fileType == fileType) return FileFilters{row.open, row.save};
+    return std::nullopt;
+}
+
+int LoadByKind(const std::string& path, int kind, bool clearFirst, JedLoadResult* jed, Reader* used) {
+    Reader reader = ReaderFor(CurDev.FileType, kind);
+    if (used) *used = reader;
+    int r = kFailure;
+    if (reader == Reader::None) {
+        LogMsgNo(kMsgFileTypeInvalid);
+    } else if (!ReaderPresent(reader)) {
+        NotAvailable(ReaderName(reader));
+    } else if (!ReadFilePrefix(path, 1)) {
+        LogMsgNo(kMsgUnableToOpen);
+    } else {
+        BufferKeep keep;
+        if (!keep.Take()) {
+            LogPrintfRed("-The buffer could not be kept for the load; nothing was loaded.");
+        } else {
+            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
+            r = RunReader(reader, path, clearFirst, keep, jed);
+            if (r != kSuccess && !keep.Restore()) LogPrintfRed("-The buffer could not be put back after the load.");
+        }
+    }
+    LogPrintf("%s", path);
+    return r;
+}
+
+int ReloadLastFile(const std::string& path, int kind, bool clearFirst) {
+    if (path.empty()) {
+        AfterChecksum();
+        return kSuccess;
+    }
+    int r = kFailure;
+    Reader used = Reader::None;
+    JedLoadResult jed;
+    if (!FileExists(path)) {
+        LogMsgNo(kMsgFileNotFound);
+        if (Svc().BeepResult) Svc().BeepResult(kFailure);
+    } else {
+        LogMsgNo(kMsgFileLoading);
+        r = LoadByKind(path, kind, clearFirst, &jed, &used);
+        if (r == kSuccess) {
+            LogMsgNo(kMsgFileLoadSuccess);
+            Ui().SetProgress(100);
+        } else {
+            LogMsgNo(kMsgFileLoadFail);
+        }
+    }
+    AfterChecksum();
+    Ui().SetProgress(100);
+    if (DevType == 1 && used == Reader::Jedec && r == kSuccess) LogJedecSums(jed);
+    return r;
+}
+
+std::array<RecentItem, 6> RecentMenuItems() {
+    std::array<RecentItem, 6> items;
+    bool any = false;
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        StoredPath p = ReadPathSlot(RecentFileSlot(i).Get());
+        items[i] = {p.path, !p.path.empty()};
+        any = any || items[i].visible;
+    }
+    if (!any) items[0] = {"None", true};
+    return items;
+}
+
+namespace {
+
+std::optional<FileFilters> SetFileFilters() {
+    if (auto f = FiltersFor(CurDev.FileType, DevType)) lastFilters = *f;
+    return lastFilters;
+}
+
+}  // namespace
+
+void SmLoadClick() {
+    int type = CurDev.FileType;
+    FileFilters filters = *SetFileFilters();
+    FileDialogRequest req{false, "Open", filters.open, FilterChosen(type) ? svLoadFilterIdx.Get() + 1 : 1, "*.*"};
+    auto choice = AskFileName(req);
+    if (!choice) return;
+
+    int kind = FixedKind(type);
+    if (FilterChosen(type)) {
+        kind = choice->filterIndex - 1;
+        svLoadFilterIdx.Set(static_cast<std::uint16_t>(kind));
+    }
+    Ui().SetProgress(0);
+    LogMsgNo(kMsgFileLoading);
+    JedLoadResult jed;
+    if (LoadByKind(choice->path, kind, svBufClearBeforeLoad.Get() != 0, &jed) == kSuccess) {
+        PushRecent(choice->path, kind);
+        CurFileName = choice->path;
+        CurFileKind = kind;
+        Call(views.RecentFilesChanged);
+        LogMsgNo(kMsgFileLoadSuccess);
+        AfterChecksum();
+        Ui().SetProgress(100);
+        if (type == 32) LogJedecSums(jed);
+    }
+    Call(views.RefreshEditors);
+}
+
+void SmSaveClick() {
+    int type = CurDev.FileType;
+    FileFilters filters = *SetFileFilters();
+    FileDialogRequest req{true, "Save", filters.save, FilterChosen(type) ? svSaveFilterIdx.Get() + 1 : 1, ""};
+    auto choice = AskFileName(req);
+    if (!choice) return;
+    LogMsgNo(kMsgFileSaving);
+
+    const std::string& path = choice->path;
+    int r = kFailure;
+    auto range = [&](const std::function<int(const std::string&, std::uint32_t, std::uint32_t)>& writer,
+                     std::uint32_t end, const char* what) {
+        return writer ? writer(path, SaveBufStart, end) : NotAvailable(what);
+    };
+    auto hex = [&](int hexKind, std::uint32_t end) {
+        return formats.SaveHex ? formats.SaveHex(path, SaveBufStart, end, hexKind) : NotAvailable("Hex file writer");
+    };
+    if (FilterChosen(type)) {
+        int index = choice->filterIndex - 1;
+        svSaveFilterIdx.Set(static_cast<std::uint16_t>(index));
+        std::uint32_t end = SaveBufEnd + (CurDev.Algo == kAlgoWithTail ? kTailBytes : 0);
+        switch (index) {
+            case 0: r = SaveBinFile(path, SaveBufStart, end); break;
+            case 1:
+            case 2:
+            case 3: r = hex(index, end); break;
+            case 4: r = range(formats.SaveAscHex, end, "ASCII hex file writer"); break;
+            case 5:
+                if (type == 95) {
+                    r = range(formats.SavePof, end, "POF file writer");
+                    break;
+                }
+                [[fallthrough]];
+            default: LogMsgNo(kMsgFileTypeInvalid);
+        }
+    } else if (type == 32) {
+        r = formats.SaveJed ? formats.SaveJed(path) : NotAvailable("JEDEC file writer");
+    } else if (type == 64) {
+        r = range(formats.SavePof, SaveBufEnd, "POF file writer");
+    } else if (type == 128) {
+        r = hex(1, SaveBufEnd);
+    } else {
+        LogMsgNo(kMsgFileTypeInvalid);
+    }
+    if (r == kSuccess) {
+        SavedFileName = path;
+        LogMsgNo(kMsgFileSaveSuccess);
+        Ui().SetProgress(0);
+    }
+}
+
+void ReloadClick(int slot) {
+    if (slot < 0 || slot >= kRecentFileCount) return;
+    StoredPath stored = ReadPathSlot(RecentFileSlot(slot).Get());
+    if (stored.path.empty()) return;
+    bool clear = FileExists(stored.path) && svBufClearBeforeLoad.Get() != 0;
+    if (ReloadLastFile(stored.path, stored.kind, clear) == kSuccess) {
+        CurFileName = stored.path;
+        CurFileKind = stored.kind;
+        Call(views.ShowDeviceInfo);
+    }
+    Call(views.RefreshEditors);
+}
+
+void SmLoadProjectClick() {
+    auto choice = AskFileName({false, "Open Project", kProjectFilter, 1, "prj"});
+    if (!choice) return;
+    // The record keeps production mode and the password across the load.
+    if (LoadCfgFile(choice->path, CfgKind::Project) != kCfgOk) {
+        LogMsgNo(kMsgIllegalProject);
+        LogPrintf("-%s", LastCfgError());
+        return;
+    }
+    LogPrintf("Author : %s", ProjectTextToUtf8(AuthorText));
+    LogPrintf("Description : %s", ProjectTextToUtf8(DescText));
+    LogMsgNo(kMsgProjectLoaded);
+    SetCurDev(CurDevEntry, kSelAddHistory);
+    Call(views.DeviceChanged);
+    bool clear = svBufClearBeforeLoad.Get() != 0;
+    if (clear && CurFileName.empty()) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
+    ReloadLastFile(CurFileName, CurFileKind, clear);
+    Call(views.RefreshEditors);
+}
+
+void SmSaveProjectClick() {
+    auto choice = AskFileName({true, "Save Project", kProjectFilter, 1, "prj"});
+    if (!choice) return;
+    std::string author = AuthorText, desc = DescText;
+    if (!AskProject(author, desc)) return;
+    AuthorText = author;
+    DescText = desc;
+    if (SaveCfgFile(choice->path, CfgKind::Project) == kCfgOk)
+        LogMsgNo(kMsgProjectSaved);
+    else
+        LogPrintfRed("-Project file not saved: %s", LastCfgError());
+}
+
+void RegisterFileCommands() {
+    RegisterCommand("SmLoad", SmLoadClick);
+    RegisterCommand("SmSave", SmSaveClick);
+    RegisterCommand("SmLoadProject", SmLoadProjectClick);
+    RegisterCommand("SmSaveProject", SmSaveProjectClick);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        RegisterCommand("Reload" + std::to_string(i), [i] { ReloadClick(i); });
+        RegisterCommand("ReloadButton" + std::to_string(i), [i] { ReloadClick(i); });
+    }
+    RegisterLogCommands();
+    RegisterProductionCommands();
+}
+
+}  // namespace fennick
