@@ -57,19 +57,6 @@ void FollowConnection() {
     }
 }
 
-void ShutDown(InstanceLock* lock) {
-    const auto& links = Links();
-    SaveWindowState();
-    if (links.ShowTestWindow) links.ShowTestWindow(false);
-    if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
-    if (!AutoMode) {
-        const std::string path = JoinPath(LibraryPath, CfgFileName);
-        if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
-    }
-    FreeBuffers();
-    if (lock) lock->Release();
-}
-
 }  // namespace
 
 std::string JoinArguments(const std::vector<std::string>& args) {
@@ -88,6 +75,19 @@ void CheckLoadedSettings(int editionModel) {
     // A settings file copied from another machine may name a folder that is not here.
     std::error_code ec;
     if (LibraryPath.empty() || !std::filesystem::is_directory(LibraryPath, ec)) LibraryPath = ExecutableFolder();
+}
+
+void ShutDown(InstanceLock* lock) {
+    const auto& links = Links();
+    SaveWindowState();
+    if (links.ShowTestWindow) links.ShowTestWindow(false);
+    if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
+    if (!AutoMode) {
+        const std::string path = JoinPath(LibraryPath, CfgFileName);
+        if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
+    }
+    FreeBuffers();
+    if (lock) lock->Release();
 }
 
 void PostStartUp(const std::function<bool()>& productPrompt) {

@@ -7,6 +7,8 @@
 
 namespace fennick {
 
+class InstanceLock;
+
 // Runs the program from the command line to exit; returns the exit code:
 // 0 after a normal run or when another instance already runs, -1 after the
 // usage box and when the work areas cannot be set up.
@@ -25,5 +27,10 @@ void CheckLoadedSettings(int editionModel);
 // device or, on a first run, the product choice and the factory values. The
 // product prompt returns false when the user closed it without a choice.
 void PostStartUp(const std::function<bool()>& productPrompt);
+
+// After the message loop: editors closed, programmer released, the settings
+// file written back (never by a gang child), the work areas freed and the
+// instance lock given up.
+void ShutDown(InstanceLock* lock);
 
 }  // namespace fennick

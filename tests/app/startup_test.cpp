@@ -13,7 +13,9 @@
 #include "core/services.h"
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
+#include "platform/file_io.h"
 #include "support/recording_frontend.h"
+#include "support/temp_dir.h"
 #include "ui/main_window.h"
 #include "ui/select_product.h"
 #include "ui/window_links.h"
@@ -120,6 +122,30 @@ TEST_F(PostStartUpTest, GangChildCaptionAndConnectedTimer) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("FennickGangMode3"));
     EXPECT_FALSE(form->Timer1()->isActive());
     EXPECT_TRUE(ui.LogHas("AutoMode RunNo:3"));
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+TEST_F(PostStartUpTest, OnlyANormalInstanceWritesTheSettingsFileBack) {
+    test::TempDir dir;
+    LibraryPath = dir.path();
+    const std::string cfg = dir.File(CfgFileName);
+    AutoMode = 1;
+    ShutDown(nullptr);
+    EXPECT_FALSE(FileExists(cfg));
+    AutoMode = 0;
+    form->resize(640, 480);
+    ShutDown(nullptr);
+    ASSERT_TRUE(FileExists(cfg));
+    // The next start finds it and goes straight to the programmer.
+    SvRecord.Clear();
+    CfgLoaded = 0;
+    EXPECT_EQ(LoadCfgFile(cfg, CfgKind::Settings), kCfgOk);
+    EXPECT_EQ(CfgLoaded, 1);
 }
 
 }  // namespace
