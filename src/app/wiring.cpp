@@ -15,6 +15,7 @@
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
+#include "ui/history_dialog.h"
 #include "ui/log_report.h"
 #include "ui/main_window.h"
 #include "ui/production_mode.h"
@@ -83,6 +84,15 @@ void WireServices() {
 void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
+    // After either selection window the editors are laid out for the new device.
+    RegisterCommand("SmSelect", [] {
+        ShowSelDev(Form1);
+        Form1->AfterDeviceChange();
+    });
+    RegisterCommand("SmSelectByHistory", [] {
+        ShowSelDevByHistory(Form1);
+        Form1->AfterDeviceChange();
+    });
     // Operations (op codes of the sequencer).
     RegisterCommand("SmBlankCheck", [] { Form1->ProgramActionClick(0); });
     RegisterCommand("SmProgram", [] { Form1->ProgramActionClick(1); });
