@@ -12,6 +12,7 @@
 #include "core/data_file.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/sv_fields.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
@@ -29,6 +30,18 @@ template <typename... Args>
 auto OnForm(void (TForm1::*method)(Args...)) {
     return [method](Args... args) {
         if (Form1) (Form1->*method)(args...);
+    };
+}
+
+// A file command reads or writes the buffer: it holds the busy flag like an
+// operation, so that no operation, other load or exit runs meanwhile.
+CommandHandler HoldingBusy(std::function<void()> command) {
+    return [command = std::move(command)] {
+        if (Busy.exchange(1) != 0) return;
+        if (Form1) Form1->DisableMenus();
+        command();
+        Busy = 0;
+        if (Form1) Form1->EnableMenus(CurDev.OpFlags);
     };
 }
 
@@ -84,6 +97,15 @@ void WireServices() {
 void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterCommand("SmLoad", HoldingBusy(SmLoadClick));
+    RegisterCommand("SmSave", HoldingBusy(SmSaveClick));
+    RegisterCommand("SmLoadProject", HoldingBusy(SmLoadProjectClick));
+    RegisterCommand("SmSaveProject", HoldingBusy(SmSaveProjectClick));
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        CommandHandler reload = HoldingBusy([i] { ReloadClick(i); });
+        RegisterCommand("Reload" + std::to_string(i), reload);
+        RegisterCommand("ReloadButton" + std::to_string(i), reload);
+    }
     // After either selection window the editors are laid out for the new device.
     RegisterCommand("SmSelect", [] {
         ShowSelDev(Form1);

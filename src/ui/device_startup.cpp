@@ -74,7 +74,8 @@ void StartUpDevice() {
     AutoMask = SvField<std::uint16_t>{AutoMaskOffset(HwModel)};
     if (HwConnected == -1) {
         DemoMode = 1;
-        CaptionMain(fmt::sprintf("%s-%s %s", AppTitle, ModelName, MsgText(275)));
+        CaptionMain(ModelName.empty() ? fmt::sprintf("%s %s", AppTitle, MsgText(275))
+                                      : fmt::sprintf("%s-%s %s", AppTitle, ModelName, MsgText(275)));
         LogPrintfRed("%s!", MsgText(274));
     }
     if (AutoMode) {

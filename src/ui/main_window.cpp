@@ -208,7 +208,12 @@ QAction* TForm1::AddItem(QMenu* menu, const char* name, const char* caption, con
     if (command == "SmY2Calibration") {
         // Calibration writes the programmer's identity: only for an unlocked engineering set-up.
         connect(a, &QAction::triggered, this, [command] {
-            if (SelEngMode()) RunCommand(command);
+            if (SelEngMode() && Busy == 0) RunCommand(command);
+        });
+    } else if (!menu && command != "SmTestForm1") {
+        // The key-only items stay enabled during an operation; the programmer is not theirs then.
+        connect(a, &QAction::triggered, this, [command] {
+            if (Busy == 0) RunCommand(command);
         });
     } else {
         connect(a, &QAction::triggered, this, [command] { RunCommand(command); });

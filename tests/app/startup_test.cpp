@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/edition.h"
+#include "app/wiring.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_list.h"
 #include "core/program_state.h"
@@ -16,6 +17,8 @@
 #include "platform/file_io.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "ui/commands.h"
+#include "ui/file_commands.h"
 #include "ui/main_window.h"
 #include "ui/select_product.h"
 #include "ui/window_links.h"
@@ -146,6 +149,33 @@ TEST_F(PostStartUpTest, OnlyANormalInstanceWritesTheSettingsFileBack) {
     CfgLoaded = 0;
     EXPECT_EQ(LoadCfgFile(cfg, CfgKind::Settings), kCfgOk);
     EXPECT_EQ(CfgLoaded, 1);
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+TEST_F(PostStartUpTest, FileCommandsHoldTheBusyFlag) {
+    WireCommands();
+    std::vector<int> busyWhileAsked;
+    SetFileDialog([&](const FileDialogRequest&) -> std::optional<FileDialogChoice> {
+        busyWhileAsked.push_back(Busy.load());
+        EXPECT_FALSE(form->Item("SmProgram")->isEnabled());
+        return std::nullopt;
+    });
+    CurDev.FileType = 31;
+    EXPECT_TRUE(RunCommand("SmLoad"));
+    EXPECT_EQ(busyWhileAsked, std::vector<int>{1});
+    EXPECT_EQ(Busy, 0);
+    // While an operation runs a load does not start at all.
+    Busy = 1;
+    RunCommand("SmLoad");
+    EXPECT_EQ(busyWhileAsked.size(), 1u);
+    Busy = 0;
+    SetFileDialog(nullptr);
+    ClearCommands();
 }
 
 }  // namespace
