@@ -25,6 +25,7 @@
 #include "ui/device_startup.h"
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
+#include "ui/qt_frontend.h"
 #include "ui/select_product.h"
 #include "ui/window_links.h"
 
@@ -78,6 +79,7 @@ void CheckLoadedSettings(int editionModel) {
 }
 
 void ShutDown(InstanceLock* lock) {
+    WaitForWorkerWithEvents();
     const auto& links = Links();
     SaveWindowState();
     if (links.ShowTestWindow) links.ShowTestWindow(false);
@@ -161,6 +163,17 @@ int RunApplication(int argc, char** argv) {
 
         TForm1 form;
         Form1 = &form;
+        QtFrontend frontend;
+        frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
+        frontend.AttachStatusPanel(2, form.StatusPanel(2));
+        frontend.SetMenuHandler([] {
+            if (!Form1) return;
+            if (Busy != 0) {
+                Form1->DisableMenus();
+            } else {
+                Form1->EnableMenus(CurDev.OpFlags);
+            }
+        });
         lock.onRaiseRequest = [&form] {
             form.showNormal();
             form.raise();

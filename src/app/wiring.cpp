@@ -4,11 +4,12 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "app/core_inputs.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
-#include "catalogue/area_notes.h"
+#include "buffer/file_device.h"
 #include "catalogue/current_device.h"
-#include "catalogue/device_history.h"
+#include "catalogue/packages.h"
 #include "core/data_file.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -56,6 +57,7 @@ std::vector<std::string> LogLines() {
 }  // namespace
 
 void WireServices() {
+    WireCoreInputs();
     auto& s = Svc();
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
@@ -76,10 +78,22 @@ void WireServices() {
 
     // The current device as the buffer and the selection windows see it.
     BufHooks().CurrentDevice = [] {
-        return BufDeviceView{CurDev.Algo, CurDev.Option, SubAlgo, SubAlgo1, CurDev.Size, CurDevName};
+        FileDevice d;
+        d.algo = CurDev.Algo;
+        d.subAlgo = SubAlgo;
+        d.subAlgo1 = SubAlgo1;
+        d.option = CurDev.Option;
+        d.opFlags = CurDev.OpFlags;
+        d.size = CurDev.Size;
+        d.fuseRowLen = CurDev.FuseRowLen;
+        d.uesAddr = CurDev.UesAddr;
+        d.uesLen = CurDev.UesLen;
+        d.pinCount = PinInfo(CurDev.PinStyle).PinCount;
+        d.fuseMap = DevType == kKindFuseMap;
+        d.mfgName = CurMfgName;
+        d.devName = CurDevName;
+        return d;
     };
-    s.AddDevHistory = [] { AddDevHistory(CurDevEntry, CurDevName); };
-    s.DevAreaNote = [](const DeviceEntry& e) { return DevAreaNote(e).value_or(std::string()); };
     auto& sel = SelHooks();
     sel.ModelName = [](int model) {
         int slot = ModelSlot(model);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "buffer/file_device.h"
+
 namespace fennick {
 
 inline constexpr std::uint32_t kBufPageSize = 65536;
@@ -68,9 +70,12 @@ long long FindBufPattern(std::uint32_t address, int backward, const std::string&
 int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint32_t bufAddress);
 int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t end);
 
-// Buffer byte and fuse-bit access by absolute address (selects the page).
+// Buffer byte access by absolute address (selects the page).
 std::uint8_t GetBufByte(std::uint32_t address);
 void SetBufByte(std::uint32_t address, std::uint8_t value);
+// The fuse-map view of the window, not paged: fuse n is bit n mod 8 of
+// Buffer8[n / 8], least significant first; the window holds 655,360 fuses.
+inline constexpr std::uint32_t kBufWindowFuses = kBufWindowSize * 8;
 int GetBufBit(std::uint32_t bit);
 void SetBufBit(std::uint32_t bit, int value);
 
@@ -81,20 +86,10 @@ int NextBufPageIf(int flag);
 void SeedRandom();
 std::uint32_t RandomBelow(std::uint32_t n);
 
-// The current device as the buffer and the checksums read it.
-struct BufDeviceView {
-    std::uint32_t Algo = 0;
-    std::uint32_t Option = 0;
-    std::uint8_t SubAlgo = 0;
-    std::uint8_t SubAlgo1 = 0;
-    std::uint32_t Size = 0;
-    std::string Name;
-};
-
 // Calls up the layer order, filled by app/ at start-up. An empty slot: no
 // device (nothing is added to a save range) / nothing to update.
 struct BufferHooks {
-    std::function<BufDeviceView()> CurrentDevice;
+    std::function<FileDevice()> CurrentDevice;
     // NextBufPage: the running loop wraps its cell index to the page and
     // counts the bank.
     std::function<void()> OnNextBufPage;

@@ -44,6 +44,7 @@
 #include "ui/file_commands.h"
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
+#include "ui/qt_frontend.h"
 #include "ui/select_product.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
@@ -516,9 +517,7 @@ void TForm1::BuildPanels() {
     richEdit_->setReadOnly(true);
     richEdit_->setUndoRedoEnabled(false);
     richEdit_->setLineWrapMode(QTextEdit::NoWrap);
-    QFont logFont(QStringLiteral("Courier"));
-    logFont.setStyleHint(QFont::Monospace);
-    richEdit_->setFont(logFont);
+    richEdit_->setFont(LangLogFont());
     richEdit_->installEventFilter(this);
     outer->addWidget(richEdit_, 1);
 
@@ -880,9 +879,7 @@ void TForm1::LanguageClick(int choice) {
     SetLangId(choice);
     svLangMenu.Set(static_cast<std::uint32_t>(choice));
     Item(l.item)->setChecked(true);
-    QFont f = richEdit_->font();
-    f.setFamily(Q(GetLangFontName()));
-    richEdit_->setFont(f);
+    richEdit_->setFont(LangLogFont());
     SetMainMenuCaptions(*this);
 }
 
@@ -985,9 +982,7 @@ void TForm1::showEvent(QShowEvent* e) {
         return;
     }
     statusPanels_[2]->clear();
-    QFont f = richEdit_->font();
-    f.setFamily(Q(GetLangFontName()));
-    richEdit_->setFont(f);
+    richEdit_->setFont(LangLogFont());
 }
 
 void TForm1::RestoreBounds() {
