@@ -99,13 +99,6 @@ void WireServices() {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];
     };
-    sel.CalcChecksum = [] { CalcChecksum(BufStart, BufEnd); };
-    sel.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
-    sel.ReadDatItem = [](int item) -> std::optional<std::vector<std::uint8_t>> {
-        std::vector<std::uint8_t> bytes = ReadDatItem(item);
-        if (bytes.empty()) return std::nullopt;
-        return bytes;
-    };
 }
 
 void WireCommands() {

@@ -59,7 +59,6 @@ namespace {
 constexpr int kTimerIntervalMs = 100;
 constexpr int kCurOpOption = 8;  // CurOp while the device option command runs
 constexpr int kGroupNone = 99;
-constexpr int kLogicAtConnection = 47;
 constexpr int kStatusStartKey = 0x01;  // low while START is pressed
 constexpr int kMaxSocketPins = 48;
 constexpr int kCrcKinds = 5;
@@ -67,7 +66,7 @@ constexpr const char* kCrcCaptions[kCrcKinds] = {"CRC-16 :", "CRC-CCITT :", "CRC
 constexpr int kFuseAlgoWithFields = 315;
 constexpr std::uint32_t kOptionFuseEditor = 1u << 3;  // CurDev.Option: edited as a fuse map
 
-// Language choices of the Config menu and the identifiers they store.
+// Language choices of the Config menu, in the order of the stored choice.
 struct Language {
     const char* item;
     const char* caption;
