@@ -10,7 +10,6 @@
 #include "buffer/file_device.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
-#include "core/data_file.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
