@@ -452,6 +452,7 @@ TEST_F(MainWindowTest, ChecksumButtonHoldsItsSum) {
     EXPECT_EQ(CalcChecksum(BufStart, BufEnd), -1);
     EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
     ChkHooks() = {};
+    ChecksumHeld = 0;
     FreeBuffers();
 }
 
