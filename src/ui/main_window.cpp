@@ -1007,10 +1007,11 @@ void TForm1::StoreBounds() {
         return;
     }
     svMainMaximized.Set(0);
-    QRect g = geometry();
-    QRect f = frameGeometry();
-    svMainTop.Set(f.top());
-    svMainLeft.Set(f.left());
+    // A minimized window keeps the bounds it had on the desktop.
+    QRect g = isMinimized() ? normalGeometry() : geometry();
+    QPoint frame = frameGeometry().topLeft() - geometry().topLeft();
+    svMainTop.Set(g.top() + frame.y());
+    svMainLeft.Set(g.left() + frame.x());
     svMainHeight.Set(g.height());
     svMainWidth.Set(g.width());
 }
