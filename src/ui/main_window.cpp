@@ -598,7 +598,7 @@ void TForm1::DisableMenus() {
     for (const char* menu : {"MenuFile", "MenuBuffer", "MenuDevice", "MenuConfig", "MenuReload"})
         for (QAction* a : Menu(menu)->actions())
             if (!a->isSeparator() && !a->menu()) a->setEnabled(false);
-    for (const char* n : {"SmReload"}) Item(n)->setEnabled(false);
+    Item("SmReload")->setEnabled(false);
     for (auto& [name, b] : tools_)
         if (name != "SpeedButtonCounter") b->setEnabled(false);
     for (const char* n : kHiddenWhenOff) SetItem(n, false, false);
