@@ -9,7 +9,7 @@
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
 #include "catalogue/current_device.h"
-#include "catalogue/packages.h"
+#include "catalogue/current_file_device.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -77,20 +77,8 @@ void WireServices() {
 
     // The current device as the buffer and the selection windows see it.
     BufHooks().CurrentDevice = [] {
-        FileDevice d;
-        d.algo = CurDev.Algo;
-        d.subAlgo = SubAlgo;
-        d.subAlgo1 = SubAlgo1;
-        d.option = CurDev.Option;
+        FileDevice d = CurFileDevice();
         d.opFlags = CurDev.OpFlags;
-        d.size = CurDev.Size;
-        d.fuseRowLen = CurDev.FuseRowLen;
-        d.uesAddr = CurDev.UesAddr;
-        d.uesLen = CurDev.UesLen;
-        d.pinCount = PinInfo(CurDev.PinStyle).PinCount;
-        d.fuseMap = DevType == kKindFuseMap;
-        d.mfgName = CurMfgName;
-        d.devName = CurDevName;
         return d;
     };
     auto& sel = SelHooks();
