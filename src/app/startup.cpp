@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/edition.h"
+#include "app/simulator_setup.h"
 #include "app/wiring.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -20,6 +21,8 @@
 #include "core/services.h"
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
+#include "hw/data_items.h"
+#include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
 #include "ui/device_startup.h"
@@ -160,6 +163,16 @@ int RunApplication(int argc, char** argv) {
         LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
         CheckLoadedSettings(editionModel);
         SetLangId(static_cast<int>(svLangMenu.Get()));
+        // Firmware and logic images come from the edition's data file.
+        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+            auto bytes = ReadDatItem(item);
+            if (bytes.size() <= 4) return std::nullopt;
+            return bytes;
+        });
+        InstallSimulatorFromEnvironment();
+        if (UseCyApi) CheckUsbDriver();
+        // The simulated socket holds the chip of the selected device.
+        DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };
 
         TForm1 form;
         Form1 = &form;

@@ -5,7 +5,11 @@
 #include <QTextEdit>
 
 #include "app/core_inputs.h"
+#include "hw/connection.h"
+#include "hw/hw_func.h"
 #include "hw/hw_services.h"
+#include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
@@ -54,11 +58,46 @@ std::vector<std::string> LogLines() {
     return lines;
 }
 
+// The main window's calls into the programmer.
+void WireProgrammerSlots() {
+    auto& s = Svc();
+    s.UsbOpen = [] { return USB_Func.Open && USB_Func.Open() == 1; };
+    s.UsbClose = [] {
+        if (USB_Func.Close) USB_Func.Close();
+    };
+    s.UsbIsOpen = [] { return UsbHandle != nullptr; };
+    s.UsbForgetEnumeration = [] { ProgCount = 0; };
+    s.ReadStatusByte = [] {
+        std::uint8_t status = 0;
+        return UsbReadStatus(&status) == 1 ? static_cast<int>(status) : -1;
+    };
+    s.ResultLedUsb = [](int result) { HwFunc.ResultLed(result); };
+    s.CurLogic = [] { return CurLogic; };
+    s.ForgetLogic = [] { CurLogic = -1; };
+    s.DownLogic = [](int n) { return HwFunc.DownLogic(n); };
+    s.IdBuf = [] { return std::vector<std::uint8_t>(IdBuf.begin(), IdBuf.end()); };
+    s.AlgoGroup = [] { return static_cast<int>(CurAlgoOps.Group); };
+    s.AlgoOption = [] { return CurAlgoOps.Option(); };
+    s.AlgoReadId = [] { return CurAlgoOps.ReadId(); };
+    s.ReleaseProgrammer = [] {
+        if (LptDirect) {
+            HwFunc.Restart();
+            return;
+        }
+        if (USB_Func.Open && USB_Func.Open() == 1) {
+            HwFunc.Reset();
+            HwFunc.Restart();
+            if (USB_Func.Close) USB_Func.Close();
+        }
+    };
+}
+
 }  // namespace
 
 void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
+    WireProgrammerSlots();
 
     auto& s = Svc();
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
