@@ -88,9 +88,12 @@ constexpr std::uint32_t kTailBytes = 128;
 // The kind each single-format type loads with.
 int FixedKind(int fileType) {
     switch (fileType) {
-        case 32: return 2;
-        case 64: return 3;
-        default: return kKindHex;  // 128
+        case 32:
+            return 2;
+        case 64:
+            return 3;
+        default:
+            return kKindHex;  // 128
     }
 }
 
@@ -182,8 +185,10 @@ int NotAvailable(const char* what) {
 // file is no hex file, reads it as binary over the buffer as it was.
 int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKeep& keep, JedLoadResult* jed) {
     switch (reader) {
-        case Reader::Binary: return LoadBinFile(path, LoadFileOffset, LoadBufStart);
-        case Reader::Hex: return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
+        case Reader::Binary:
+            return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+        case Reader::Hex:
+            return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
         case Reader::AutoDetect: {
             DbgPrintf("Auto Detect File Open");
             int r = formats.LoadHexAuto(path, LoadFileOffset, LoadBufStart);
@@ -198,29 +203,41 @@ int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKee
             JedLoadResult local;
             return formats.LoadJed(path, jed ? jed : &local);
         }
-        case Reader::Pof: return formats.LoadPof(path);
-        case Reader::None: break;
+        case Reader::Pof:
+            return formats.LoadPof(path);
+        case Reader::None:
+            break;
     }
     return kFailure;
 }
 
 bool ReaderPresent(Reader reader) {
     switch (reader) {
-        case Reader::Hex: return bool(formats.LoadHex);
-        case Reader::AutoDetect: return bool(formats.LoadHexAuto);
-        case Reader::Jedec: return bool(formats.LoadJed);
-        case Reader::Pof: return bool(formats.LoadPof);
-        default: return true;
+        case Reader::Hex:
+            return bool(formats.LoadHex);
+        case Reader::AutoDetect:
+            return bool(formats.LoadHexAuto);
+        case Reader::Jedec:
+            return bool(formats.LoadJed);
+        case Reader::Pof:
+            return bool(formats.LoadPof);
+        default:
+            return true;
     }
 }
 
 const char* ReaderName(Reader reader) {
     switch (reader) {
-        case Reader::Hex: return "Hex file reader";
-        case Reader::AutoDetect: return "Hex file reader";
-        case Reader::Jedec: return "JEDEC file reader";
-        case Reader::Pof: return "POF file reader";
-        default: return "File reader";
+        case Reader::Hex:
+            return "Hex file reader";
+        case Reader::AutoDetect:
+            return "Hex file reader";
+        case Reader::Jedec:
+            return "JEDEC file reader";
+        case Reader::Pof:
+            return "POF file reader";
+        default:
+            return "File reader";
     }
 }
 
@@ -404,9 +421,8 @@ void SmSaveClick() {
     const std::string& path = choice->path;
     int r = kFailure;
     auto range = [&](const std::function<int(const std::string&, std::uint32_t, std::uint32_t)>& writer,
-                     std::uint32_t end, const char* what) {
-        return writer ? writer(path, SaveBufStart, end) : NotAvailable(what);
-    };
+                     std::uint32_t end,
+                     const char* what) { return writer ? writer(path, SaveBufStart, end) : NotAvailable(what); };
     auto hex = [&](int hexKind, std::uint32_t end) {
         return formats.SaveHex ? formats.SaveHex(path, SaveBufStart, end, hexKind) : NotAvailable("Hex file writer");
     };
@@ -415,18 +431,25 @@ void SmSaveClick() {
         svSaveFilterIdx.Set(static_cast<std::uint16_t>(index));
         std::uint32_t end = SaveBufEnd + (CurDev.Algo == kAlgoWithTail ? kTailBytes : 0);
         switch (index) {
-            case 0: r = SaveBinFile(path, SaveBufStart, end); break;
+            case 0:
+                r = SaveBinFile(path, SaveBufStart, end);
+                break;
             case 1:
             case 2:
-            case 3: r = hex(index, end); break;
-            case 4: r = range(formats.SaveAscHex, end, "ASCII hex file writer"); break;
+            case 3:
+                r = hex(index, end);
+                break;
+            case 4:
+                r = range(formats.SaveAscHex, end, "ASCII hex file writer");
+                break;
             case 5:
                 if (type == 95) {
                     r = range(formats.SavePof, end, "POF file writer");
                     break;
                 }
                 [[fallthrough]];
-            default: LogMsgNo(kMsgFileTypeInvalid);
+            default:
+                LogMsgNo(kMsgFileTypeInvalid);
         }
     } else if (type == 32) {
         r = formats.SaveJed ? formats.SaveJed(path) : NotAvailable("JEDEC file writer");

@@ -16,9 +16,12 @@ namespace {
 
 CodePage StoredCodePage() {
     switch (svLangId.Get()) {
-        case 1042: return CodePage::Korean949;
-        case 1041: return CodePage::Japanese932;
-        default: return CodePage::Ansi1252;
+        case 1042:
+            return CodePage::Korean949;
+        case 1041:
+            return CodePage::Japanese932;
+        default:
+            return CodePage::Ansi1252;
     }
 }
 
