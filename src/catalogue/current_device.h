@@ -65,4 +65,18 @@ void SetDevRange();
 // True when the current device's name contains the text.
 bool DevNameHas(const char* text);
 
+// Whether the programmer model now in use can run the entry's device.
+bool IsDevSupported(const DeviceEntry& entry);
+// The model filter of the catalogue windows.
+bool IsDevShown(const DeviceEntry& entry);
+// The bit of a programmer model in an entry's `Models` mask (0: none).
+int ModelBit(int model);
+// True on the parallel-port models (hardware calls act at once).
+bool IsParallelModel(int model);
+// True on the models with the serial-bus engine.
+bool HasBusEngine(int model);
+
+// Empties the current-device records (tests).
+void ResetCurrentDevice();
+
 }  // namespace fennick

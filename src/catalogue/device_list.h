@@ -11,7 +11,20 @@ namespace fennick {
 
 inline constexpr int kDeviceListCapacity = 25000;
 
-// Entries in the order they were added.
+// Entries in the order they were added. Nothing is added or removed after
+// start-up; no more than kDeviceListCapacity entries are ever taken.
 extern std::vector<DeviceEntry> DeviceList;
+
+// The entry at index i, or null outside the list.
+const DeviceEntry* DeviceAt(int i);
+
+// Rows whose values could not all be checked against the part's data sheet
+// carry a note beginning with this mark; such a device runs on the simulated
+// programmer only.
+inline constexpr const char* kUnconfirmedMark = "unconfirmed";
+bool IsUnconfirmedDevice(const DeviceEntry& e);
+
+// Empties the catalogue and its builder (tests).
+void ResetDeviceList();
 
 }  // namespace fennick

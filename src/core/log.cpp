@@ -1,18 +1,27 @@
 #include "core/log.h"
 
+#include "core/op_inputs.h"
 #include "core/program_state.h"
+#include "core/services.h"
 
 namespace fennick {
 namespace {
 
-constexpr std::size_t kLogLineMax = 9999;
-constexpr std::size_t kTraceLineMax = 999;
-
-std::string_view Cut(std::string_view text, std::size_t max) { return text.substr(0, std::min(text.size(), max)); }
+// At most max bytes, cut before a UTF-8 sequence rather than inside one.
+std::string_view Cut(std::string_view text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
 
 }  // namespace
 
-void LogLine(std::string_view text, LogStyle style) { Ui().AppendLog(Cut(text, kLogLineMax), style); }
+void LogLine(std::string_view text, LogStyle style) {
+    text = Cut(text, kLogLineMax);
+    Ui().AppendLog(text, style);
+    if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
+}
 
 void LogReplaceLine(std::string_view text) { Ui().ReplaceLastLog(Cut(text, kLogLineMax)); }
 
@@ -21,8 +30,10 @@ int RemoveLogLines(int n) {
     return n;
 }
 
+bool TraceActive() { return !AutoMode && Ui().TraceVisible(); }
+
 void TraceLine(std::string_view text) {
-    if (AutoMode || !Ui().TraceVisible()) return;
+    if (!TraceActive()) return;
     Ui().AppendTrace(Cut(text, kTraceLineMax));
 }
 
@@ -32,6 +43,18 @@ int AskYesNo(std::string_view text) {
         return 1;
     }
     return Ui().AskYesNo(text, "Warning") ? 1 : -1;
+}
+
+void LogIdCompare(int chipMfgId, int chipDevId) {
+    LogPrintf("Chip Mfg Id:%04Xh, Dev Id:%04Xh", chipMfgId, chipDevId);
+    LogPrintf("Data Mfg Id:%04Xh, Dev Id:%04Xh", *OpIn().MfgId, *OpIn().DevId);
+    LogPrintf("%s", std::string(43, '-'));
+}
+
+void EnableMainMenus() { Ui().EnableMenus(); }
+
+bool IsHexKey(int key) {
+    return (key >= '0' && key <= '9') || (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F') || key == 8;
 }
 
 }  // namespace fennick

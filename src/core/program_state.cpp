@@ -19,6 +19,8 @@ std::uint16_t LptBase = 0x378;
 int GangIdx = 0;
 int DevType = 0;
 std::atomic<int> Busy{0};
+int OpType = -1;
+std::atomic<std::uint8_t> SerialRemote{0};
 std::uint16_t LptPortTable[5] = {0x378, 0x378, 0x3BC, 0x278, 0};
 std::string CurFileName;
 int CurFileKind = 0;
@@ -40,6 +42,8 @@ void ResetProgramState() {
     GangIdx = 0;
     DevType = 0;
     Busy = 0;
+    OpType = -1;
+    SerialRemote = 0;
     LptPortTable[4] = 0;
     CurFileName.clear();
     CurFileKind = 0;

@@ -60,6 +60,15 @@ extern OpCounters Counters;
 // ended; every command and the START-key timer test it.
 extern std::atomic<int> Busy;
 
+// Type of the running operation step: 0 blank check, 1 program, 2 read,
+// 3 verify, 5 erase, 6 security, 7 encryption, 23 memory test; -1 outside an
+// operation. Set by each step just before it calls the algorithm.
+extern int OpType;
+
+// 1 while the serial remote-control panel is active: every main-log line is
+// then echoed to it.
+extern std::atomic<std::uint8_t> SerialRemote;
+
 // Puts every value above back to its start-up state (tests).
 void ResetProgramState();
 

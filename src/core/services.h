@@ -5,14 +5,17 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
+#include "core/device_entry.h"
 #include "core/result.h"
 
 namespace fennick {
 
 struct Services {
-    // The operation sequencer: runs one operation code; returns a result code.
-    std::function<int(int opCode)> RunOp;
+    // The operation sequencer: runs one operation code with the main log's
+    // line mark (by reference); returns a result code.
+    std::function<int(int& logMark, int opCode)> RunOp;
     // The option dispatcher of the current device (action 1 defaults, 2 apply,
     // 3 store into the settings record).
     std::function<int(int action)> InitDevOption;
@@ -24,6 +27,36 @@ struct Services {
     // Result LEDs and sound.
     std::function<void(int result)> ResultLed;
     std::function<void(int result)> BeepResult;
+
+    // Echo of a main-log line to the serial remote panel (while SerialRemote).
+    std::function<void(std::string_view line)> SerialEcho;
+    // A gang child's status post to the gang window (progress: percent | 0x800000).
+    std::function<void(int code)> PostGangStatus;
+    // The programmer's polling-error status during programming: 1 passes, any
+    // other value is a polling error. Empty: there is no status to read (the
+    // parallel-port models), which passes.
+    std::function<int()> PollingErrCheck;
+    // Refreshes or closes the open editor windows after a read. Called from the
+    // operation worker: the filler hands it to the user-interface thread.
+    std::function<void()> RefreshEditors;
+    // --- Device selection ----------------------------------------------------
+    // Adds CurDevEntry and CurDevName to the selection history.
+    std::function<void()> AddDevHistory;
+    // USB models: remaps CurDev.Algo and chooses CurDev.DownNo for the device.
+    std::function<void()> SetUsbDownNo;
+    // Forgets which logic configuration the programmer holds (CurLogic = -1).
+    std::function<void()> ForgetLogic;
+    // Loads logic configuration n into the programmer; returns a result code.
+    std::function<int(int n)> DownLogic;
+    // Refreshes the main window's information panel.
+    std::function<void()> ShowDeviceInfo;
+    // Per-algorithm presets of the newly selected device.
+    std::function<void()> SetDeviceDefaults;
+    // The memory-area note of an entry in the current language (empty: none).
+    std::function<std::string(const DeviceEntry& entry)> DevAreaNote;
+    // The USB models' algorithm record of a catalogue algorithm (after the USB
+    // remapping): -1 no record, 0 the record cannot program, 1 it can.
+    std::function<int(int algo)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
 };

@@ -117,6 +117,41 @@ inline constexpr SvField<std::uint32_t> svPortSpeed{28788};
 inline constexpr SvField<std::uint32_t> svVectorCount{28796};
 inline constexpr SvFieldArray<std::uint32_t> svGangSetStart{28804, 8, 4};
 
+// --- Device-selection windows --------------------------------------------------
+// History slot k (0 = oldest): the 96-byte entry image at +0, the name at +150.
+inline constexpr int kHistorySlots = 19;
+inline constexpr std::uint32_t kHistoryNameOffset = 150;
+inline constexpr std::uint32_t kHistoryNameSize = 50;  // 49 characters and the terminator
+inline constexpr SvBytes HistorySlot(int k) {
+    return SvBytes{kHistoryOffset + kHistorySlotSize * static_cast<std::uint32_t>(k), kHistorySlotSize};
+}
+inline constexpr SvField<std::uint8_t> svSelDevByHistoryMax{17129};
+inline constexpr SvText svSelDevFindText{17026, 100};
+inline constexpr SvField<std::uint8_t> svSelDevType{17126};
+inline constexpr SvField<std::uint8_t> svSelDevSortCol{17127};
+inline constexpr SvField<std::int8_t> svSelDevSortDir{17128};
+inline constexpr SvField<std::int16_t> svSelDevMfgIdx{24786};
+inline constexpr SvField<std::int16_t> svSelDevDevIdx{24788};
+inline constexpr SvField<std::int32_t> svSelDevTop{12380};
+inline constexpr SvField<std::int32_t> svSelDevLeft{12384};
+inline constexpr SvField<std::int32_t> svSelDevHeight{12388};
+inline constexpr SvField<std::int32_t> svSelDevWidth{12392};
+inline constexpr SvFieldArray<std::int32_t> svSelDevColWidth{12396, 3};
+inline constexpr SvField<std::int32_t> svDevInfoTop{12408};
+inline constexpr SvField<std::int32_t> svDevInfoLeft{12412};
+inline constexpr SvField<std::int32_t> svDevInfoHeight{12416};
+inline constexpr SvField<std::int32_t> svDevInfoWidth{12420};
+inline constexpr SvField<std::int32_t> svHistoryTop{12424};
+inline constexpr SvField<std::int32_t> svHistoryLeft{12428};
+inline constexpr SvField<std::int32_t> svHistoryHeight{12432};
+inline constexpr SvField<std::int32_t> svHistoryWidth{12436};
+inline constexpr SvFieldArray<std::int32_t> svHistoryColWidth{12440, 4};
+inline constexpr SvField<std::int32_t> svAutoSelHeight{12508};
+inline constexpr SvField<std::int32_t> svAutoSelWidth{12512};
+inline constexpr SvFieldArray<std::int32_t> svAutoSelColWidth{12516, 4};
+// Gang "Set program": set number of each socket (its buffer start is svGangSetStart).
+inline constexpr SvFieldArray<std::uint8_t> svGangSetNo{17346, 8};
+
 // --- Recent data files -------------------------------------------------------
 inline constexpr int kRecentFileCount = 6;
 inline constexpr SvText RecentFile(int i) { return SvText{32768u + 200u * static_cast<std::uint32_t>(i), 200}; }

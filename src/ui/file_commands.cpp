@@ -12,6 +12,7 @@
 #include "buffer/swap_file.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/settings_file.h"
@@ -23,10 +24,6 @@
 #include "ui/project_dialog.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -12,10 +13,6 @@
 #include "ui/file_commands.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/password.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -10,10 +11,6 @@
 #include "ui/commands.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 

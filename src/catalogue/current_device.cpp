@@ -1,0 +1,212 @@
+// Selecting the current device: the records every operation reads, the
+// address range, and the refreshes a change of device entails.
+#include "catalogue/current_device.h"
+
+#include <algorithm>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/makers.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/sv_fields.h"
+
+namespace fennick {
+
+DeviceEntry CurDevEntry;
+CurDevRecord CurDev;
+std::uint8_t SubAlgo = 0, SubAlgo1 = 0;
+PgStruct pg;
+std::string CurMfgName, CurDevName;
+int CurMfgNo = 0;
+
+namespace {
+
+// Message 184.
+constexpr const char* kSelectedText = "selected.";
+
+constexpr std::int32_t kRetryDefault = 25;
+constexpr std::uint32_t kTopwpModeOffset = 10000;
+
+constexpr std::uint16_t kAutoMaskSet = 0x8000;      // the mask has been set for this model
+constexpr std::uint16_t kAutoMaskVectors = 0x4000;  // vector test step
+
+constexpr std::uint32_t kOptionSpecialAdapter = 0x30;
+
+// Algorithms of the older pin-level families that the bus-engine models
+// cannot run.
+constexpr int kNotOnBusEngine[] = {13,  270, 271, 272, 273, 274, 275, 281, 282, 285,
+                                   286, 287, 288, 289, 290, 300, 310, 313, 506};
+
+// Fuse-map families whose save range is the fuse count.
+bool SavesFuseCount(std::uint32_t algo) { return algo >= 250 && algo <= 254; }
+
+// Devices whose memory-area note is shown only in the information window.
+bool NoteInInfoOnly(std::uint32_t algo) { return algo == 399 || algo == 481; }
+
+}  // namespace
+
+int ModelBit(int model) {
+    switch (model) {
+        case 4:
+        case 8:
+        case 9:
+        case 10: return 0x01;
+        case 5:
+        case 7: return 0x02;
+        case 6: return 0x04;
+        case 0: return 0x08;
+        case 1: return 0x20;
+        case 3: return 0x40;
+        default: return 0;
+    }
+}
+
+bool IsParallelModel(int model) { return model == 0 || model == 1 || model == 3; }
+
+bool HasBusEngine(int model) { return model == 8 || model == 9 || model == 10; }
+
+void SetDevRange() {
+    BufStart = 0;
+    ChipStart = 0;
+    if (DevType == kKindFuseMap) {
+        SplitMode = 0;
+        ChipEnd = BufEnd = CurDev.Size / 8;
+        if (SavesFuseCount(CurDev.Algo)) SaveBufEnd = CurDev.Size;
+        return;
+    }
+    ChipEnd = CurDev.Size - 1;
+    if (CurDev.DataWidth > 8) {
+        BufEnd = 2 * CurDev.Size - 1;
+        CurDev.BufSize = 2 * CurDev.Size;
+    } else {
+        BufEnd = CurDev.Size - 1;
+        CurDev.BufSize = CurDev.Size;
+    }
+    SaveBufEnd = BufEnd;
+    if (SplitMode == 1 || SplitMode == 2)
+        BufEnd = 2 * BufEnd + 1;  // even or odd bytes
+    else if (SplitMode >= 3)
+        BufEnd = 4 * BufEnd + 3;  // one byte of four
+}
+
+void SetCurDev(const DeviceEntry& entry, int flags) {
+    const bool restoring = &entry == &CurDevEntry;
+
+    DevType = entry.Kind;
+    CurMfgName = std::string(MfgName(entry.Mfg));
+    CurMfgNo = entry.Mfg;
+    CurDevName = entry.Name;
+    LogPrintf("-%s %s %s", CurMfgName, CurDevName, kSelectedText);
+
+    CurDev.Algo = entry.Algo;
+    CurDev.Adt3No = entry.Adt3No;
+    CurDev.AdtNo = entry.AdtNo;
+    CurDev.Spare = entry.Spare;
+    CurDev.DownNo = entry.DownNo;
+    CurDev.OpFlags = entry.OpFlags;
+    CurDev.FileType = entry.FileType;
+    CurDev.Option = entry.Option;
+    CurDev.DevFlags = entry.Option;  // the families read the option flags under this name
+    SubAlgo = entry.SubAlgo;
+    SubAlgo1 = entry.SubAlgo1;
+    CurDev.PollMode = entry.PollMode;
+    CurDev.PinStyle = entry.PinStyle;
+    CurDev.Size = entry.Size;
+    CurDev.DataWidth = entry.DataWidth;
+    CurDev.TestInsData = entry.TestInsData;
+    CurDev.FuseRowLen = entry.FuseRowLen;
+    CurDev.UesAddr = entry.UesAddr;
+    CurDev.UesLen = entry.UesLen;
+
+    pg.Vccp = entry.Vccp;
+    pg.Vpp = entry.Vpp;
+    pg.VccN = entry.VccN;
+    pg.VccL = entry.VccL;
+    pg.VccH = entry.VccH;
+    pg.Tpwp = entry.Tpwp;
+    if (entry.Topwp > kTopwpModeOffset) {
+        pg.Topwp = static_cast<std::int32_t>(entry.Topwp - kTopwpModeOffset);
+        pg.Topwpm = 1;
+    } else {
+        pg.Topwp = static_cast<std::int32_t>(entry.Topwp);
+        pg.Topwpm = 0;
+    }
+    pg.Retry = kRetryDefault;
+    pg.Page = entry.Page;
+    pg.EncSize = pg.Page;
+    pg.MfgId = entry.MfgId;
+    pg.DevId = entry.DevId;
+
+    // A restored device keeps the model's stored auto-step mask.
+    if (!restoring) {
+        CurDevEntry = entry;
+        std::uint16_t mask = static_cast<std::uint16_t>(CurDev.OpFlags) | kAutoMaskSet;
+        if (DevType == kKindFuseMap) mask |= kAutoMaskVectors;
+        SvField<std::uint16_t>{AutoMaskOffset(HwModel)}.Set(mask);
+    }
+
+    if ((flags & kSelAddHistory) && Svc().AddDevHistory) Svc().AddDevHistory();
+
+    SetDevRange();
+
+    if (HwModel != 3 && (CurDev.Option & kOptionSpecialAdapter) == 0) GangIdx = 0;
+
+    if (!IsParallelModel(HwModel)) {
+        if (Svc().SetUsbDownNo)
+            Svc().SetUsbDownNo();
+        else
+            TraceLine(NotAvailableText("SetUsbDownNo"));
+    }
+
+    // The device's logic configuration is loaded now, whatever was loaded before.
+    if (Svc().ForgetLogic) Svc().ForgetLogic();
+    if (Svc().DownLogic)
+        Svc().DownLogic(static_cast<int>(CurDev.DownNo));
+    else
+        TraceLine(NotAvailableText("Logic download"));
+
+    Ui().EnableMenus();
+    if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();
+    if (Svc().SetDeviceDefaults) Svc().SetDeviceDefaults();
+
+    if (Svc().DevAreaNote && !NoteInInfoOnly(CurDev.Algo)) {
+        const std::string note = Svc().DevAreaNote(CurDevEntry);
+        if (!note.empty()) LogPrintfRed("%s", note);
+    }
+}
+
+bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) != std::string::npos; }
+
+bool IsDevSupported(const DeviceEntry& entry) {
+    if (HasBusEngine(HwModel)) {
+        if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
+            std::end(kNotOnBusEngine))
+            return false;
+    } else if (entry.NeedsBusEngine == 1) {
+        return false;
+    }
+    // Without the USB algorithm table (not yet bound) every algorithm counts as
+    // having no record there, which the rule accepts.
+    if (!Svc().UsbAlgoProgram) return true;
+    const int r = Svc().UsbAlgoProgram(entry.Algo);
+    return r < 0 || r == 1;
+}
+
+bool IsDevShown(const DeviceEntry& entry) {
+    if ((entry.Models & ModelBit(HwModel)) == 0) return false;
+    if (HwModel >= 4 && HwModel <= 9) return IsDevSupported(entry);
+    return true;
+}
+
+void ResetCurrentDevice() {
+    CurDevEntry = DeviceEntry{};
+    CurDev = CurDevRecord{};
+    SubAlgo = SubAlgo1 = 0;
+    pg = PgStruct{};
+    CurMfgName.clear();
+    CurDevName.clear();
+    CurMfgNo = 0;
+}
+
+}  // namespace fennick

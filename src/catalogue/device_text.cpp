@@ -1,0 +1,97 @@
+#include "catalogue/device_text.h"
+
+#include "catalogue/selection_texts.h"
+#include "core/log.h"
+
+namespace fennick {
+namespace {
+
+constexpr const char* kMethodNames[] = {
+    "Specialized", "Flash",     "Quick",       "Snap",       "Fast",  "Slow",      "Single",
+    "Polling",     "Seeq",      "PRESTO F",    "PRESTO II",  "SMART", "Intelligent", "PRESTO III",
+    "Rapid",       "QUICKRITE", "Multiple Word", "Toggle",   "ICSP",
+};
+
+std::string Row(std::span<const char* const> table, long index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= table.size() || table[index] == nullptr) return {};
+    return table[index];
+}
+
+}  // namespace
+
+std::string MfgNameText(int mfg) { return Row(MfgNames, mfg); }
+std::string PkgKindText(int pkgKind) { return Row(PkgKindNames, pkgKind); }
+
+const PinInfoRow* PackageRow(int pinStyle) {
+    if (pinStyle < 0 || static_cast<std::size_t>(pinStyle) >= PinInfoData.size()) return nullptr;
+    return &PinInfoData[pinStyle];
+}
+
+std::string PackageText(int pinStyle) {
+    const PinInfoRow* row = PackageRow(pinStyle);
+    return row ? fmt::sprintf("%s%d", PkgKindText(row->PkgKind), row->PinCount) : std::string();
+}
+
+std::string PackageTextSpaced(int pinStyle) {
+    const PinInfoRow* row = PackageRow(pinStyle);
+    return row ? fmt::sprintf("%s %d", PkgKindText(row->PkgKind), row->PinCount) : std::string();
+}
+
+std::string Adapter3Text(std::uint8_t adt3No) { return Row(Adapter3Names, adt3No); }
+
+std::string ListAdapterText(const DeviceEntry& entry, int model) {
+    return model == 3 ? Adapter3Text(entry.Adt3No) : Row(AdapterNames, entry.AdtNo);
+}
+
+std::string AdapterTextOrNone(std::uint16_t adtNo) { return adtNo == 0 ? "None" : Row(AdapterNames, adtNo); }
+
+std::string MethodName(int pollMode) { return Row(kMethodNames, pollMode); }
+
+std::string FormatVolt(int value) {
+    if (value == 0) return "None";
+    return fmt::sprintf("%d.%02dV", value / 100, value % 100);
+}
+
+std::string FormatPulse(int microseconds) {
+    if (microseconds == 0) return "None";
+    auto us = static_cast<unsigned>(microseconds);
+    return us < 1000 ? fmt::sprintf("%uus", us) : fmt::sprintf("%ums", us / 1000);
+}
+
+std::string OrganisationText(const DeviceEntry& entry) {
+    if (entry.Kind == kKindFuseMap) return fmt::sprintf("%d bit", entry.Size);
+    return fmt::sprintf("%Xh x %d bit", entry.Size, entry.DataWidth);
+}
+
+DeviceRowText DeviceRow(const DeviceEntry& entry, int model) {
+    return {MfgNameText(entry.Mfg), entry.Name, PackageText(entry.PinStyle), ListAdapterText(entry, model)};
+}
+
+std::string DeviceDescription(const DeviceEntry& e) {
+    const PinInfoRow* pkg = PackageRow(e.PinStyle);
+    const std::string vccPins = pkg ? pkg->VccPins : "";
+    const std::string gndPins = pkg ? pkg->GndPins : "";
+    std::string text = fmt::sprintf("%s:%s, ", SelMsg(215), MfgNameText(e.Mfg));
+    text += fmt::sprintf("%s:%s\n", SelMsg(216), e.Name);
+    text += fmt::sprintf("%s:%s%d, ", SelMsg(219), pkg ? PkgKindText(pkg->PkgKind) : "", pkg ? pkg->PinCount : 0);
+    if (e.Kind == kKindFuseMap)
+        text += fmt::sprintf("%s:%s, ", SelMsg(295), e.Size ? fmt::sprintf("%ld", long(e.Size)) : "Unknown");
+    else
+        text += fmt::sprintf("%s:%s, ", SelMsg(217), OrganisationText(e));
+    text += fmt::sprintf("%s:%s, ", SelMsg(220), AdapterTextOrNone(e.AdtNo));
+    if (e.Kind == kKindFuseMap) {
+        text += e.FuseRowLen ? fmt::sprintf("Product term:%d, ", e.FuseRowLen) : "Product term:Unknown, ";
+        text += fmt::sprintf("Vcc pin:%s, Gnd pin:%s", vccPins, gndPins);
+        return text;
+    }
+    text += e.MfgId ? fmt::sprintf("Manufacturer ID.:%04X, ", e.MfgId) : "Manufacturer ID.:None, ";
+    text += e.DevId ? fmt::sprintf("Device ID.:%04X, ", e.DevId) : "Device ID.:None, ";
+    text += fmt::sprintf("%s:%s, ", SelMsg(218), MethodName(e.PollMode));
+    text += fmt::sprintf("Vcc pin(s):%s, Gnd pin(s):%s, ", vccPins, gndPins);
+    const int vppPin = pkg ? pkg->VppPin : 0;
+    text += vppPin ? fmt::sprintf("Vpp pin:%d, ", vppPin) : "Vpp pin:None, ";
+    text += fmt::sprintf("Vccp:%s, Vpp:%s, Tpwp:%s", FormatVolt(e.Vccp), FormatVolt(e.Vpp), FormatPulse(e.Tpwp));
+    return text;
+}
+
+}  // namespace fennick

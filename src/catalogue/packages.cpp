@@ -1,0 +1,179 @@
+#include "catalogue/packages.h"
+
+#include <fmt/format.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace fennick {
+
+const std::array<std::string_view, kPkgKindCount> PkgKindNames = {
+    "DIP",   "PLCC",  "QFP",  "SOP",  "TSOP", "SSOP",  "CIC",  "BGA",  "sTSOP",  "SOIC",  "SDIP",   "EBGA",
+    "TQFP",  "VQFP",  "LAP",  "TSSOP", "MSOP", "MLP",  "MLF",  "DFN",  "CASON",  "MAP",   "QFN",    "TFBGA",
+    "WFBGA", "WSON",  "LCC",  "VDFN", "dBGA", "SCM",   "TDFN", "SOT23-", "EDIP", "PQFP",  "LQFP",   "WQFN",
+    "USON",  "LAP",   "SOJ",  "UDFN", "VVSOP", "VSOP", "XSON", "WLCSP", "WDFN", "TO-92.", "PR-35.", "TSOPII",
+};
+
+namespace {
+
+// Package kinds (rows of PkgKindNames) used below.
+constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
+              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27,
+              kUson = 36, kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+
+// A DIP seated at the bottom of the socket: its supply pins are given in both
+// numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
+// to that rule).
+constexpr PinInfoRow Dip(int pins, std::string_view vcc, std::string_view gnd, std::string_view vccSocket,
+                         std::string_view gndSocket, int vppPin = 0) {
+    PinInfoRow r;
+    r.PicItem = PictureItem(kDip, pins);
+    const bool list = vcc.find(',') != std::string_view::npos || gnd.find(',') != std::string_view::npos;
+    r.SupplyPinMode = list ? kSupplyPinList : kSupplyOnePin;
+    r.VppPinPos = static_cast<std::uint8_t>(vppPin ? SocketPinOf(vppPin, pins) : 0);
+    r.VccSocketPins = vccSocket;
+    r.GndSocketPins = gndSocket;
+    r.PkgKind = kDip;
+    r.PinCount = pins;
+    r.VppPin = static_cast<std::uint8_t>(vppPin);
+    r.VccPins = vcc;
+    r.GndPins = gnd;
+    r.Confirmed = true;
+    return r;
+}
+
+// A package that sits in an adapter: the socket side is left to the supply
+// code, which decides by adapter. Package pins are given where the pinout of
+// the devices on this row is known; empty otherwise.
+constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std::string_view gnd = {},
+                             int vppPin = 0) {
+    PinInfoRow r;
+    r.PicItem = PictureItem(kind, pins);
+    r.PkgKind = kind;
+    r.PinCount = pins;
+    r.VppPin = static_cast<std::uint8_t>(vppPin);
+    r.VccPins = vcc;
+    r.GndPins = gnd;
+    return r;
+}
+
+// 8-pin serial memories (25, 24 and 95 series, FRAM): VCC 8, GND 4.
+constexpr PinInfoRow Serial8(int kind) { return Adapted(kind, 8, "8", "4"); }
+// 8- to 20-pin PIC parts: VDD on pin 1, VSS on the last pin, MCLR/VPP on 4.
+constexpr PinInfoRow PicSmall(int kind, int pins) { return Adapted(kind, pins, "1", pins == 8 ? "8" : pins == 14 ? "14" : "20", 4); }
+
+// The rows known to the program, by row number. Rows not listed are empty:
+// no device of the catalogue uses them yet.
+constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
+    // Memories in DIP.
+    {0, Dip(8, "8", "4", "28", "24")},
+    {4, Dip(20, "20", "10", "34", "24")},
+    {6, Dip(24, "24", "12", "36", "24")},
+    {12, Dip(28, "28", "14", "38", "24")},
+    {13, Dip(32, "32", "16", "40", "24")},  // JEDEC 32-pin flash (29F0x0, 39SF0x0)
+    {93, Dip(16, "16", "8", "32", "24")},
+    {94, Dip(18, "18", "9", "33", "24")},
+    {95, Dip(20, "20", "10", "34", "24")},
+    {96, Dip(24, "24", "12", "36", "24")},
+    {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
+    {640, Dip(28, "28", "14", "38", "24")},
+    {648, Dip(24, "24", "12", "36", "24")},
+    // Microcontrollers in DIP.
+    {3, Dip(18, "14", "5", "29", "20", 4)},                 // PIC16F84/628 kind
+    {21, Dip(40, "40", "20", "44", "24", 31)},              // 8051, EA/VPP on 31
+    {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},   // PIC 40-pin, MCLR/VPP on 1
+    {91, Dip(28, "20", "8,19", "30", "18,29", 1)},          // PIC 28-pin
+    {110, Dip(8, "1", "8", "21", "28", 4)},                 // PIC12F
+    {125, Dip(14, "1", "14", "18", "31", 4)},               // PIC16F 14-pin
+    {717, Dip(20, "1", "20", "15", "34", 4)},               // PIC16F 20-pin
+    {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},    // AVR 28-pin, RESET takes 12 V
+    // Serial memories on adapters.
+    {190, Serial8(kSoic)},
+    {925, Serial8(kSoic)},
+    {935, Serial8(kSop)},
+    {936, Serial8(kSop)},
+    {941, Serial8(kSop)},
+    {930, Serial8(kVsop)},
+    {938, Serial8(kVsop)},
+    {944, Serial8(kVsop)},
+    {926, Serial8(kVvsop)},
+    {929, Serial8(kUson)},
+    {933, Serial8(kUson)},
+    {940, Serial8(kUson)},
+    {934, Serial8(kXson)},
+    {927, Serial8(kWson)},
+    {928, Serial8(kWson)},
+    {945, Serial8(kVdfn)},
+    {946, Serial8(kVdfn)},
+    {949, Serial8(kUdfn)},
+    {950, Serial8(kMlf)},
+    {951, Serial8(kWdfn)},
+    {952, Serial8(kWdfn)},
+    {712, Serial8(kTssop)},
+    {790, Serial8(kMsop)},
+    {853, Adapted(kSoic, 16, "2", "10")},  // 16-pin serial flash
+    {937, Adapted(kSop, 16, "2", "10")},
+    {931, Adapted(kTfbga, 24)},
+    {932, Adapted(kTfbga, 24)},
+    {947, Adapted(kTfbga, 24)},
+    {953, Adapted(kTfbga, 24)},
+    {939, Adapted(kWlcsp, 12)},
+    {942, Adapted(kWlcsp, 8)},
+    {943, Adapted(kWlcsp, 31)},
+    {787, Adapted(kTssop, 14)},
+    {788, Adapted(kTssop, 20)},
+    // Microcontrollers on adapters.
+    {972, PicSmall(kDfn, 8)},
+    {973, PicSmall(kSoic, 8)},
+    {974, PicSmall(kMsop, 8)},
+    {483, PicSmall(kSoic, 14)},
+    {484, PicSmall(kTssop, 14)},
+    {718, PicSmall(kSoic, 20)},
+    {719, PicSmall(kSsop, 20)},
+    {386, Adapted(kSoic, 18, "14", "5", 4)},
+    {467, Adapted(kSoic, 28, "20", "8,19", 1)},
+    {815, Adapted(kSsop, 28, "20", "8,19", 1)},
+    {532, Adapted(kQfn, 28)},
+    {346, Adapted(kTqfp, 44)},
+    {56, Adapted(kPlcc, 44, "44", "22", 35)},  // 8051 in PLCC44
+    {551, Adapted(kQfp, 44, "38", "16", 29)},  // 8051 in QFP44
+    {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},   // AVR in TQFP32
+    {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // NAND flash.
+    {227, Adapted(kTsop, 48, "12,37", "13,36")},
+    {376, Adapted(kBga, 63)},
+};
+
+constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {
+    std::array<PinInfoRow, kPinInfoRows> t{};
+    for (const auto& [i, row] : kKnownRows) t[static_cast<std::size_t>(i)] = row;
+    return t;
+}
+
+const PinInfoRow kEmptyRow{};
+
+}  // namespace
+
+const std::array<PinInfoRow, kPinInfoRows> PinInfoData = BuildTable();
+
+const PinInfoRow& PinInfo(int i) {
+    return i >= 0 && i < kPinInfoRows ? PinInfoData[static_cast<std::size_t>(i)] : kEmptyRow;
+}
+
+std::string_view PkgKindName(int kind) {
+    return kind >= 0 && kind < kPkgKindCount ? PkgKindNames[static_cast<std::size_t>(kind)] : "";
+}
+
+std::string PackageName(int row) {
+    const PinInfoRow& r = PinInfo(row);
+    if (r.PinCount == 0) return {};
+    return fmt::format("{}{}", PkgKindName(r.PkgKind), r.PinCount);
+}
+
+std::string PackageNameSpaced(int row) {
+    const PinInfoRow& r = PinInfo(row);
+    if (r.PinCount == 0) return {};
+    return fmt::format("{} {}", PkgKindName(r.PkgKind), r.PinCount);
+}
+
+}  // namespace fennick

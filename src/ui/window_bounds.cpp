@@ -1,0 +1,42 @@
+#include "ui/window_bounds.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QWidget>
+
+namespace fennick {
+
+bool RestoreWindowBounds(QWidget* window, const WindowBoundsFields& f) {
+    const int width = f.width.Get();
+    const int height = f.height.Get();
+    if (width <= 0 || height <= 0) return false;
+    window->resize(width, height);
+    if (f.top && f.left) {
+        const QPoint pos(f.left->Get(), f.top->Get());
+        const QScreen* screen = QGuiApplication::screenAt(pos);
+        if (screen && screen->availableGeometry().contains(pos)) window->move(pos);
+    }
+    return true;
+}
+
+void StoreWindowBounds(const QWidget* window, const WindowBoundsFields& f) {
+    if (f.top) f.top->Set(window->y());
+    if (f.left) f.left->Set(window->x());
+    f.height.Set(window->height());
+    f.width.Set(window->width());
+}
+
+void RestoreColumnWidths(QHeaderView* header, const SvFieldArray<std::int32_t>& widths) {
+    for (std::uint32_t c = 0; c < widths.count && static_cast<int>(c) < header->count(); ++c) {
+        const int w = widths[c].Get();
+        if (w > 0) header->resizeSection(static_cast<int>(c), w);
+    }
+}
+
+void StoreColumnWidths(const QHeaderView* header, const SvFieldArray<std::int32_t>& widths) {
+    for (std::uint32_t c = 0; c < widths.count && static_cast<int>(c) < header->count(); ++c)
+        widths[c].Set(header->sectionSize(static_cast<int>(c)));
+}
+
+}  // namespace fennick

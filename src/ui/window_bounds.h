@@ -1,0 +1,28 @@
+// Remembered window position, size and column widths in the settings record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/sv_record.h"
+
+class QWidget;
+class QHeaderView;
+
+namespace fennick {
+
+struct WindowBoundsFields {
+    std::optional<SvField<std::int32_t>> top, left;  // some windows keep only their size
+    SvField<std::int32_t> height, width;
+};
+
+// Restores the remembered bounds when a width was stored; the position only
+// when it lies on the screen.
+bool RestoreWindowBounds(QWidget* window, const WindowBoundsFields& fields);
+void StoreWindowBounds(const QWidget* window, const WindowBoundsFields& fields);
+
+// Column widths, restored only where a width was stored.
+void RestoreColumnWidths(QHeaderView* header, const SvFieldArray<std::int32_t>& widths);
+void StoreColumnWidths(const QHeaderView* header, const SvFieldArray<std::int32_t>& widths);
+
+}  // namespace fennick
