@@ -178,8 +178,10 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
 
 bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) != std::string::npos; }
 
-bool IsDevSupported(const DeviceEntry& entry) {
-    if (HasBusEngine(HwModel)) {
+bool IsDevSupported(const DeviceEntry& entry) { return IsDevSupportedOn(entry, HwModel); }
+
+bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
+    if (HasBusEngine(model)) {
         if (std::find(std::begin(kNotOnBusEngine), std::end(kNotOnBusEngine), entry.Algo) !=
             std::end(kNotOnBusEngine))
             return false;
@@ -193,9 +195,11 @@ bool IsDevSupported(const DeviceEntry& entry) {
     return r < 0 || r == 1;
 }
 
-bool IsDevShown(const DeviceEntry& entry) {
-    if ((entry.Models & ModelBit(HwModel)) == 0) return false;
-    if (HwModel >= 4 && HwModel <= 9) return IsDevSupported(entry);
+bool IsDevShown(const DeviceEntry& entry) { return IsDevShownOn(entry, HwModel); }
+
+bool IsDevShownOn(const DeviceEntry& entry, int model) {
+    if ((entry.Models & ModelBit(model)) == 0) return false;
+    if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
     return true;
 }
 

@@ -67,8 +67,11 @@ bool DevNameHas(const char* text);
 
 // Whether the programmer model now in use can run the entry's device.
 bool IsDevSupported(const DeviceEntry& entry);
-// The model filter of the catalogue windows.
+// The same judged for another model (the information window lists each).
+bool IsDevSupportedOn(const DeviceEntry& entry, int model);
+// The model filter of the catalogue windows, for the model in use or another.
 bool IsDevShown(const DeviceEntry& entry);
+bool IsDevShownOn(const DeviceEntry& entry, int model);
 // The bit of a programmer model in an entry's `Models` mask (0: none).
 int ModelBit(int model);
 // True on the parallel-port models (hardware calls act at once).

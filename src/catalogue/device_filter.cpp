@@ -1,33 +1,8 @@
 #include "catalogue/device_filter.h"
 
-#include "catalogue/device_support.h"
 #include "core/program_state.h"
 
 namespace fennick {
-
-std::uint16_t ModelBit(int model) {
-    switch (model) {
-        case 4:
-        case 8:
-        case 9:
-        case 10: return 0x01;
-        case 5:
-        case 7: return 0x02;
-        case 6: return 0x04;
-        case 0: return 0x08;
-        case 1: return 0x20;
-        case 3: return 0x40;
-        default: return 0;
-    }
-}
-
-bool IsDevShownOn(const DeviceEntry& entry, int model) {
-    if ((entry.Models & ModelBit(model)) == 0) return false;
-    if (model >= 4 && model <= 9) return IsDevSupportedOn(entry, model);
-    return true;
-}
-
-bool IsDevShown(const DeviceEntry& entry) { return IsDevShownOn(entry, HwModel); }
 
 bool MatchesDeviceType(std::int16_t kind, int choice) {
     switch (choice) {

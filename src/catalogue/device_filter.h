@@ -6,16 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/current_device.h"
 #include "core/device_entry.h"
 
 namespace fennick {
-
-// Model bit of a programmer model in an entry's Models mask (0 for none).
-std::uint16_t ModelBit(int model);
-
-// The model filter of every selection window, for the connected model.
-bool IsDevShown(const DeviceEntry& entry);
-bool IsDevShownOn(const DeviceEntry& entry, int model);
 
 // Device-type choices of the selection window, in combo order.
 enum DeviceTypeChoice { kTypeAll, kTypeMemory, kTypeMcu, kTypeFuseMap, kTypeProm, kTypeRam };

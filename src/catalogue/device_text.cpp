@@ -19,31 +19,24 @@ std::string Row(std::span<const char* const> table, long index) {
 
 }  // namespace
 
-std::string MfgNameText(int mfg) { return Row(MfgNames, mfg); }
-std::string PkgKindText(int pkgKind) { return Row(PkgKindNames, pkgKind); }
+std::string MfgNameText(int mfg) { return std::string(MfgName(mfg)); }
+std::string PkgKindText(int pkgKind) { return std::string(PkgKindName(pkgKind)); }
 
 const PinInfoRow* PackageRow(int pinStyle) {
-    if (pinStyle < 0 || static_cast<std::size_t>(pinStyle) >= PinInfoData.size()) return nullptr;
+    if (pinStyle < 0 || pinStyle >= kPinInfoRows || PinInfoData[pinStyle].PinCount == 0) return nullptr;
     return &PinInfoData[pinStyle];
 }
 
-std::string PackageText(int pinStyle) {
-    const PinInfoRow* row = PackageRow(pinStyle);
-    return row ? fmt::sprintf("%s%d", PkgKindText(row->PkgKind), row->PinCount) : std::string();
-}
+std::string PackageText(int pinStyle) { return PackageName(pinStyle); }
+std::string PackageTextSpaced(int pinStyle) { return PackageNameSpaced(pinStyle); }
 
-std::string PackageTextSpaced(int pinStyle) {
-    const PinInfoRow* row = PackageRow(pinStyle);
-    return row ? fmt::sprintf("%s %d", PkgKindText(row->PkgKind), row->PinCount) : std::string();
-}
-
-std::string Adapter3Text(std::uint8_t adt3No) { return Row(Adapter3Names, adt3No); }
+std::string Adapter3Text(std::uint8_t adt3No) { return Adapter3Name(adt3No); }
 
 std::string ListAdapterText(const DeviceEntry& entry, int model) {
-    return model == 3 ? Adapter3Text(entry.Adt3No) : Row(AdapterNames, entry.AdtNo);
+    return model == 3 ? Adapter3Text(entry.Adt3No) : AdapterName(entry.AdtNo);
 }
 
-std::string AdapterTextOrNone(std::uint16_t adtNo) { return adtNo == 0 ? "None" : Row(AdapterNames, adtNo); }
+std::string AdapterTextOrNone(std::uint16_t adtNo) { return adtNo == 0 ? "None" : AdapterName(adtNo); }
 
 std::string MethodName(int pollMode) { return Row(kMethodNames, pollMode); }
 
@@ -69,8 +62,8 @@ DeviceRowText DeviceRow(const DeviceEntry& entry, int model) {
 
 std::string DeviceDescription(const DeviceEntry& e) {
     const PinInfoRow* pkg = PackageRow(e.PinStyle);
-    const std::string vccPins = pkg ? pkg->VccPins : "";
-    const std::string gndPins = pkg ? pkg->GndPins : "";
+    const std::string vccPins = pkg ? std::string(pkg->VccPins) : std::string();
+    const std::string gndPins = pkg ? std::string(pkg->GndPins) : std::string();
     std::string text = fmt::sprintf("%s:%s, ", SelMsg(215), MfgNameText(e.Mfg));
     text += fmt::sprintf("%s:%s\n", SelMsg(216), e.Name);
     text += fmt::sprintf("%s:%s%d, ", SelMsg(219), pkg ? PkgKindText(pkg->PkgKind) : "", pkg ? pkg->PinCount : 0);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/catalogue_tables.h"
+#include "catalogue/adapters.h"
+#include "catalogue/makers.h"
+#include "catalogue/packages.h"
 #include "core/device_entry.h"
 
 namespace fennick {

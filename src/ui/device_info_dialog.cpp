@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/area_notes.h"
-#include "catalogue/device_support.h"
+#include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
 #include "catalogue/part_number_tables.h"
 #include "catalogue/selection_texts.h"
