@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "ui/file_commands.h"
 #include "ui/select_device_dialog.h"
 
 namespace fennick {
@@ -9,6 +10,7 @@ void WireServices() {
 
 void WireCommands() {
     RegisterSelectionCommands();
+    RegisterFileCommands();
 }
 
 }  // namespace fennick

@@ -11,6 +11,7 @@
 #include "buffer/device_buffer.h"
 #include "buffer/swap_file.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_text.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/program_state.h"
@@ -22,6 +23,7 @@
 #include "ui/log_report.h"
 #include "ui/production_mode.h"
 #include "ui/project_dialog.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
 
@@ -510,7 +512,45 @@ void SmSaveProjectClick() {
         LogPrintfRed("-Project file not saved: %s", LastCfgError());
 }
 
+namespace {
+
+// A device record restored from a settings or project file becomes current
+// only when every table row it names exists.
+bool RowsExist(const DeviceEntry& e) {
+    return e.Mfg < kMfgCount && e.AdtNo < kAdapterCount && (e.Adt3No < kAdapter3Count || e.Adt3No == kNoAdapter3) &&
+           !MethodName(e.PollMode).empty() && PackageRow(e.PinStyle) != nullptr;
+}
+
+ReportDevice CurrentReportDevice() {
+    ReportDevice d;
+    d.product = SelModelName(HwModel);
+    d.maker = MfgNameText(CurDevEntry.Mfg);
+    d.name = CurDevName;
+    d.kind = CurDevEntry.Kind;
+    d.size = CurDevEntry.Size;
+    d.dataWidth = CurDevEntry.DataWidth;
+    if (const PinInfoRow* row = PackageRow(CurDevEntry.PinStyle)) {
+        d.packageKind = PkgKindText(row->PkgKind);
+        d.pinCount = row->PinCount;
+    }
+    if (CurDevEntry.AdtNo != 0) d.adapter = AdapterTextOrNone(CurDevEntry.AdtNo);
+    return d;
+}
+
+}  // namespace
+
 void RegisterFileCommands() {
+    BindCfgDevice({&CurDevEntry, &CurDevName, RowsExist});
+    SetReportDeviceSource(CurrentReportDevice);
+    // The main window's panel and editors, until it connects its own views.
+    if (!views.ShowDeviceInfo)
+        views.ShowDeviceInfo = [] {
+            if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();
+        };
+    if (!views.RefreshEditors)
+        views.RefreshEditors = [] {
+            if (Svc().RefreshEditors) Svc().RefreshEditors();
+        };
     RegisterCommand("SmLoad", SmLoadClick);
     RegisterCommand("SmSave", SmSaveClick);
     RegisterCommand("SmLoadProject", SmLoadProjectClick);

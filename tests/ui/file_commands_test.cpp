@@ -14,6 +14,7 @@
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
+#include "ui/log_report.h"
 
 namespace fennick {
 namespace {
@@ -25,6 +26,7 @@ protected:
         ResetServices();
         ResetFileCommands();
         ClearCommands();
+        BindCfgDevice({});
         LibraryPath = dir.path();
         ASSERT_EQ(AllocBuffers(), 1);
         CurDev = CurDevRecord{};
@@ -41,6 +43,8 @@ protected:
     }
     void TearDown() override {
         FreeBuffers();
+        BindCfgDevice({});
+        SetReportDeviceSource({});
         ResetFileCommands();
         ResetProgramState();
     }
