@@ -1,15 +1,10 @@
 #include "ui/file_commands.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QStringList>
-#include <filesystem>
 
 #include "buffer/device_buffer.h"
-#include "buffer/swap_file.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
 #include "core/log.h"
@@ -142,38 +137,20 @@ bool AskProject(std::string& author, std::string& description) {
     return projectDialog ? projectDialog(author, description) : TProject::Edit(author, description);
 }
 
-// The buffer as it was before a load, kept in a file beside the swap file
-// and put back when the load fails. The swap file's own transfers write the
-// window back first and reload it after, so the copy is the image as shown.
-class BufferKeep {
-public:
-    bool Take() {
-        if (!SwapFile) return false;
-        std::string folder = LibraryPath.empty() ? std::filesystem::temp_directory_path().string() : LibraryPath;
-        std::string tmpl = JoinPath(folder, "FQKEEP-XXXXXX");
-        int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        path_ = tmpl;
-        pages_ = BufPageCnt;
-        return SwapFile->CopyToFile(0, Bytes(pages_), path_) == kSuccess;
-    }
-    bool Restore() {
-        if (!SwapFile || SwapFile->CopyFromFile(0, 0, path_) != Bytes(pages_)) return false;
-        // Pages that the failed load added were not there before: blank again.
-        if (BufPageCnt > pages_)
-            return SwapFile->Fill(Bytes(pages_), Bytes(BufPageCnt) - Bytes(pages_), DefaultBufValue) == kSuccess;
-        return true;
-    }
-    ~BufferKeep() {
-        if (!path_.empty()) RemoveFile(path_);
-    }
+// The binary reader writes the file straight into the buffer, so the files
+// that it refuses are refused here first, before the buffer is cleared: an
+// empty file, an offset at or past its end, data beyond the 2 GB buffer.
+bool BinaryLoadFits(const std::string& path) {
+    auto size = FileSize(path);
+    return size && *size > 0 && LoadFileOffset < *size &&
+           std::uint64_t{LoadBufStart} + (*size - LoadFileOffset) <= kBufAddressLimit;
+}
 
-private:
-    static std::uint64_t Bytes(int pages) { return std::uint64_t(pages) * kBufPageSize; }
-    std::string path_;
-    int pages_ = 0;
-};
+int LoadBinary(const std::string& path, bool clearFirst) {
+    if (clearFirst && BinaryLoadFits(path) && FillBuf(0, WholeBufferEnd(), DefaultBufValue) != kSuccess)
+        return kFailure;
+    return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+}
 
 int NotAvailable(const char* what) {
     LogPrintf("-%s", NotAvailableText(what));
@@ -181,11 +158,13 @@ int NotAvailable(const char* what) {
 }
 
 // Runs one reader. The auto-detect kind tries the hex family and, when the
-// file is no hex file, reads it as binary over the buffer as it was.
-int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKeep& keep, JedLoadResult* jed) {
+// file is no hex file, reads it as binary. The other readers check the whole
+// file before they change the buffer, and clear it themselves (when the
+// option asks for it) once they accept the file.
+int RunReader(Reader reader, const std::string& path, bool clearFirst, JedLoadResult* jed) {
     switch (reader) {
         case Reader::Binary:
-            return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+            return LoadBinary(path, clearFirst);
         case Reader::Hex:
             return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
         case Reader::AutoDetect: {
@@ -194,9 +173,7 @@ int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKee
             if (r != kFailure) return r;
             DbgPrintf("Auto Detect Bin Open");
             LogPrintf("File Type: Binary");
-            if (!keep.Restore()) return kFailure;
-            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
-            return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+            return LoadBinary(path, clearFirst);
         }
         case Reader::Jedec: {
             JedLoadResult local;
@@ -320,14 +297,7 @@ int LoadByKind(const std::string& path, int kind, bool clearFirst, JedLoadResult
     } else if (!ReadFilePrefix(path, 1)) {
         LogMsgNo(kMsgUnableToOpen);
     } else {
-        BufferKeep keep;
-        if (!keep.Take()) {
-            LogPrintfRed("-The buffer could not be kept for the load; nothing was loaded.");
-        } else {
-            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
-            r = RunReader(reader, path, clearFirst, keep, jed);
-            if (r != kSuccess && !keep.Restore()) LogPrintfRed("-The buffer could not be put back after the load.");
-        }
+        r = RunReader(reader, path, clearFirst, jed);
     }
     LogPrintf("%s", path);
     return r;

@@ -23,7 +23,8 @@ Reader ReaderFor(int fileType, int kind);
 
 // Readers, writers and checksum of the text and fuse-map formats (the binary
 // ones are the buffer's own). The modules that own them fill the table at
-// start-up; an empty slot reports "not available".
+// start-up; an empty slot reports "not available". A reader checks the whole
+// file before it changes the buffer, so a refused file leaves it as it was.
 struct JedLoadResult {
     std::uint32_t checksum = 0;
     std::uint32_t blowCount = 0;
@@ -87,8 +88,9 @@ void SetProjectDialog(ProjectDialogFn fn);
 
 // Loads path with the reader of kind for the current file type: the one
 // routine of the load command, the reload and the project load. With
-// clearFirst the buffer is filled with DefaultBufValue once the file is open.
-// Logs the path; returns 1 on success. On failure the buffer is as before.
+// clearFirst a binary load fills the buffer with DefaultBufValue once the file
+// is known to fit; the other readers clear it by the option themselves once
+// they accept the file. Logs the path; returns 1 on success.
 int LoadByKind(const std::string& path, int kind, bool clearFirst, JedLoadResult* jed = nullptr,
                Reader* used = nullptr);
 
