@@ -1,6 +1,6 @@
-// The message texts that the buffer and checksum code show, by their number in
-// the program's message table. Kept in one place so that the lookup can move to
-// the shared message table without touching the callers.
+// Numbers of the messages that the buffer, the checksums and the file readers
+// show (texts: core/messages.h, MsgText). Msg gives the English text alone, for
+// callers that have not moved to MsgText yet.
 #pragma once
 
 #include <string_view>

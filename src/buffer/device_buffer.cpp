@@ -1,5 +1,9 @@
 #include "buffer/device_buffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,13 +14,13 @@
 #include "buffer/swap_file.h"
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
 
 namespace fennick {
-
-using buffer_texts::Msg;
 
 namespace {
 
@@ -27,14 +31,15 @@ alignas(8) std::array<std::uint8_t, kBufWindowSize + 8> gWindow;
 std::array<std::uint8_t, kBufWindowSize> gStored;
 
 std::unique_ptr<CSwapFile> gSwap;
-bool gReadOnly = false;  // gang child: the parent's file, never written
+bool gReadOnly = false;   // gang child: the parent's file, never written
+timespec gLoadedStamp{};  // gang child: the file's change time when the window was read
 std::mt19937 gRandom;
 
 constexpr std::uint64_t PageOffset(int page) { return static_cast<std::uint64_t>(page) * kBufPageSize; }
 
 void ReportSwapError() {
     std::string cause = gSwap ? gSwap->LastError : std::string();
-    LogPrintfRed("%s %s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), cause);
+    LogPrintfRed("%s %s", MsgText(buffer_texts::kMsgCannotCreateSwap), cause);
 }
 
 void ShowBox(const std::string& text) { Ui().ShowMessage(text, AppTitle, BoxIcon::Error); }
@@ -44,7 +49,7 @@ void ShowBox(const std::string& text) { Ui().ShowMessage(text, AppTitle, BoxIcon
 void ShowTransferError() {
     const std::string& cause = SwapFile->LastError;
     if (SwapFile->OpenFailed)
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), cause));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgUnableToOpen), cause));
     else
         ShowBox(cause);
 }
@@ -52,6 +57,17 @@ void ShowTransferError() {
 void FillWindowBlank() {
     std::fill_n(gWindow.begin(), kBufWindowSize, DefaultBufValue);
     std::copy_n(gWindow.begin(), kBufWindowSize, gStored.begin());
+}
+
+timespec FileStamp() {
+    struct stat st {};
+    if (!gSwap || ::fstat(gSwap->Stream, &st) != 0) return {};
+    return st.st_mtim;
+}
+
+bool StampChanged() {
+    timespec now = FileStamp();
+    return now.tv_sec != gLoadedStamp.tv_sec || now.tv_nsec != gLoadedStamp.tv_nsec;
 }
 
 // Reads the window of page from the file; bytes the file does not hold read
@@ -63,7 +79,12 @@ bool LoadWindow(int page) {
     std::uint32_t have =
         offset >= size ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(size - offset, kBufWindowSize));
     if (gReadOnly && page >= BufPageCnt) have = 0;
-    if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) return false;
+    if (gReadOnly) gLoadedStamp = FileStamp();
+    if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) {
+        // The window keeps what it showed; it equalled the file before the read.
+        std::copy_n(gStored.begin(), kBufWindowSize, gWindow.begin());
+        return false;
+    }
     std::fill(gWindow.begin() + have, gWindow.begin() + kBufWindowSize, DefaultBufValue);
     std::copy_n(gWindow.begin(), kBufWindowSize, gStored.begin());
     BufPage = page;
@@ -85,12 +106,20 @@ bool WriteBack() {
 // of each new page, and its own overhang, are blank.
 bool GrowTo(int count) {
     if (gReadOnly || count <= BufPageCnt) return true;
+    if (!gSwap) return false;
     std::vector<std::uint8_t> block(kBufPageSize, DefaultBufValue);
     for (int page = BufPageCnt; page < count; ++page) {
         if (gSwap->RawWriteAt(block.data(), PageOffset(page) + kBufOverhang, kBufPageSize) != 1) return false;
         BufPageCnt = page + 1;
     }
     return true;
+}
+
+// Whole-image work needs the swap file (start-up opens it).
+bool HaveSwap() {
+    if (gSwap && gSwap->IsOpen()) return true;
+    LogPrintfRed("-%s", MsgText(buffer_texts::kMsgCannotCreateSwap));
+    return false;
 }
 
 bool AddressOk(std::uint64_t address) {
@@ -106,6 +135,17 @@ bool SyncBeforeAccess() { return WriteBack(); }
 void SyncAfterWrite(std::uint64_t address, std::uint64_t count) {
     std::uint64_t start = PageOffset(BufPage);
     if (address < start + kBufWindowSize && address + count > start) LoadWindow(BufPage);
+}
+
+// The size of a regular file that can be opened for reading.
+std::optional<std::uint64_t> ReadableFileSize(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::string Grouped(std::uint64_t n) {
@@ -173,6 +213,8 @@ int AllocBuffers() {
     SvRecord.Clear();
 
     SwapFileName = JoinPath(LibraryPath, kSwapFileBaseName);
+    gSwap.reset();  // a second call: the old file's lock goes first
+    SwapFile = nullptr;
     gReadOnly = AutoMode != 0;
     bool ok = false;
     if (gReadOnly) {
@@ -186,13 +228,12 @@ int AllocBuffers() {
         if (!FileExists(SwapFileName)) CSwapFile(SwapFileName, SwapMode::Create);
         gSwap = std::make_unique<CSwapFile>(SwapFileName, SwapMode::ReadWrite);
         if (gSwap->IsOpen()) {
-            gSwap->SetProgressFunc([](int percent) {
-                Ui().SetProgress(percent);
-                Ui().SetStatusText(0, fmt::sprintf("%d%%", percent));
-            });
-            // Page 0 and the first 16 KB of page 1: the image starts blank,
-            // whatever an old file held there.
-            ok = gSwap->RawWriteAt(gWindow.data(), 0, kBufWindowSize) == 1;
+            gSwap->SetProgressFunc(ShowProgress);
+            // Page 0 and the first 16 KB of page 1: the image starts blank.
+            // What an old file held past them goes, so that a gang child
+            // counts the pages of this image only.
+            ok = gSwap->RawWriteAt(gWindow.data(), 0, kBufWindowSize) == 1 &&
+                 ::ftruncate(gSwap->Stream, kBufWindowSize) == 0;
         }
     }
     SwapFile = gSwap.get();
@@ -207,6 +248,7 @@ int AllocBuffers() {
 }
 
 void FreeBuffers() {
+    FreeLngFile();
     gSwap.reset();
     SwapFile = nullptr;
     if (!AutoMode && !SwapFileName.empty() && FileExists(SwapFileName)) RemoveFile(SwapFileName);
@@ -223,7 +265,14 @@ int SetBufPage(std::uint32_t address) {
         ReportSwapError();
         return -1;
     }
-    if (page == BufPage) return 1;
+    if (page == BufPage) {
+        // A gang child sees what the parent wrote back since the window was read.
+        if (gReadOnly && StampChanged() && !LoadWindow(page)) {
+            ReportSwapError();
+            return -1;
+        }
+        return 1;
+    }
     if (!GrowTo(page + 1) || !LoadWindow(page)) {
         ReportSwapError();
         return -1;
@@ -254,8 +303,8 @@ std::uint8_t ReadBufByte(std::uint32_t address) {
 }
 
 int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
-    LogLine(Msg(buffer_texts::kMsgFillingBuffer));
-    if (!AddressOk(end)) return -1;
+    LogMsgNo(buffer_texts::kMsgFillingBuffer);
+    if (!HaveSwap() || !AddressOk(end)) return -1;
     if (start <= end) {
         // The pages up to end become present first, so that a page added later
         // does not blank the fill again.
@@ -270,7 +319,7 @@ int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
         ReportSwapError();
         return -1;
     }
-    LogLine(Msg(buffer_texts::kMsgDone));
+    LogMsgNo(buffer_texts::kMsgDone);
     return 1;
 }
 
@@ -284,7 +333,10 @@ void FillBufRandom() {
 int SumBuf(std::uint32_t start, std::uint32_t count) {
     if (count == 0 || !SwapFile) return 0;
     std::uint64_t last = std::uint64_t{start} + count - 1;
-    if (!AddressOk(last) || SetBufPage(static_cast<std::uint32_t>(last)) != 1) return 0;
+    if (!AddressOk(last) || SetBufPage(static_cast<std::uint32_t>(last)) != 1) {
+        SwapFile->SumResult = -1;
+        return 0;
+    }
     std::uint32_t sum = SwapFile->Sum(start, count);
     if (SwapFile->SumResult != 1) ReportSwapError();
     return static_cast<int>(sum);
@@ -330,13 +382,14 @@ long long FindBufPattern(std::uint32_t address, int backward, const std::string&
 }
 
 int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint32_t bufAddress) {
-    std::optional<std::uint64_t> size = FileSize(fileName);
+    if (!HaveSwap()) return -1;
+    std::optional<std::uint64_t> size = ReadableFileSize(fileName);
     if (!size) {
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgUnableToOpen)), fileName));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgUnableToOpen), fileName));
         return -1;
     }
     if (*size == 0) {
-        ShowBox(std::string(Msg(buffer_texts::kMsgFileNotFound)));
+        ShowBox(MsgText(buffer_texts::kMsgFileNotFound));
         svCurFileName.Get()[0] = 0;
         return -1;
     }
@@ -353,7 +406,7 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
     // The page after the last byte becomes present, as the load has always
     // done; at the very top of the buffer the last byte's page.
     if (SetBufPage(static_cast<std::uint32_t>(std::min(end, kBufAddressLimit - 1))) != 1) {
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), SwapFile->LastError));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgCannotCreateSwap), SwapFile->LastError));
         return -1;
     }
     std::uint64_t copied = SwapFile->CopyFromFile(fileOffset, bufAddress, fileName);
@@ -371,6 +424,7 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
 }
 
 int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t end) {
+    if (!HaveSwap()) return -1;
     std::uint64_t last = std::uint64_t{end} + SaveTail();
     if (start > last) {
         ShowBox("Error! Buffer start is begger then buffer end.");
@@ -381,7 +435,7 @@ int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t 
     // the window is written back, so the file gets the image as shown.
     if (!WriteBack() || !GrowTo(static_cast<int>(last >> 16) + 1)) {
         ReportSwapError();
-        ShowBox(fmt::sprintf("%s\n%s", std::string(Msg(buffer_texts::kMsgCannotCreateSwap)), SwapFile->LastError));
+        ShowBox(fmt::sprintf("%s\n%s", MsgText(buffer_texts::kMsgCannotCreateSwap), SwapFile->LastError));
         return -1;
     }
     if (SwapFile->CopyToFile(start, last - start + 1, fileName) != 1) {
@@ -411,7 +465,7 @@ void SetBufBit(std::uint32_t bit, int value) {
 
 int NextBufPage() {
     if (SetBufPage(static_cast<std::uint32_t>(PageOffset(BufPage + 1))) != 1) {
-        LogLine(Msg(buffer_texts::kMsgCannotCreateSwap));
+        LogMsgNo(buffer_texts::kMsgCannotCreateSwap);
         return -1;
     }
     if (BufHooks().OnNextBufPage) BufHooks().OnNextBufPage();

@@ -48,12 +48,15 @@ void FreeBuffers();
 // no I/O; a window that holds changes is written back before it moves, so
 // NoSave (the read-only sweeps) is the same call.
 int SetBufPage(std::uint32_t address);
+// Some callers pass a second argument; it has no meaning.
+inline int SetBufPage(std::uint32_t address, int /*unused*/) { return SetBufPage(address); }
 int SetBufPageNoSave(std::uint32_t address);
 // Writes the window back when it holds changes (before the swap file is read
 // by another process); 1 or -1.
 int FlushBufWindow();
-// Reads the window of BufPage again from the swap file, dropping what it held
-// (a gang child before each run, to see the parent's image); 1 or -1.
+// Reads the window of BufPage again from the swap file, dropping what it held;
+// 1 or -1. (A gang child's selection of its window's page does this by itself
+// once the parent has written the file.)
 int ReloadBufWindow();
 std::uint8_t ReadBufByte(std::uint32_t address);
 
@@ -85,7 +88,6 @@ struct BufDeviceView {
     std::uint8_t SubAlgo = 0;
     std::uint8_t SubAlgo1 = 0;
     std::uint32_t Size = 0;
-    std::uint32_t OpFlags = 0;
     std::string Name;
 };
 

@@ -163,5 +163,9 @@ inline constexpr std::uint32_t kPathSlotSize = 200;
 inline constexpr std::uint32_t kPathSlotKind = 198;
 inline constexpr std::uint32_t kPathSlotMaxLength = 197;
 inline constexpr SvBytes RecentFileSlot(int i) { return SvBytes{RecentFile(i).offset, kPathSlotSize}; }
+// --- Checksums ---------------------------------------------------------------
+inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 display, 0x02..0x20 the CRCs
+inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
+inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
 
 }  // namespace fennick

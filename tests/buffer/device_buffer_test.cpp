@@ -32,6 +32,14 @@ TEST_F(DeviceBuffer, StartsBlankOnOnePageInTheProgramFolder) {
     EXPECT_EQ(Buffer8[kBufWindowSize - 1], 0xFF);
     EXPECT_EQ(EncTable[127], 0xFF);
     EXPECT_EQ(FileSize(SwapFileName).value_or(0), kBufWindowSize);
+
+    // An old, longer swap file: its pages are not part of the new image.
+    FreeBuffers();
+    WriteFile(SwapFileName, std::vector<std::uint8_t>(300'000, 0x11));
+    ASSERT_EQ(AllocBuffers(), 1);
+    EXPECT_EQ(FileSize(SwapFileName).value_or(0), kBufWindowSize);
+    EXPECT_EQ(GetBufByte(0x2'0000), 0xFF);
+    EXPECT_EQ(GetBufByte(0x1'0000), 0xFF);
 }
 
 TEST_F(DeviceBuffer, SelectingAPageFarPastTheEndAddsBlankPagesUpToIt) {
@@ -70,10 +78,12 @@ TEST_F(DeviceBuffer, APageSelectionThatChangesNothingWritesNothing) {
     SetBufPageNoSave(0x10);
     SetBufPage(0x1'0000);  // leaving a page that was only read
     SetBufPage(0x0);
-    EXPECT_EQ(BytesWritten(), before);
+    // (Other writes of the process, such as a sanitizer's, are far smaller than a window.)
+    EXPECT_LT(BytesWritten() - before, kBufWindowSize);
+    before = BytesWritten();
     Buffer8[3] = 1;
     SetBufPage(0x0);
-    EXPECT_EQ(BytesWritten(), before + kBufWindowSize);
+    EXPECT_GE(BytesWritten() - before, kBufWindowSize);
     EXPECT_EQ(Stored(3, 1)[0], 1);
 }
 
@@ -89,7 +99,7 @@ TEST_F(DeviceBuffer, FillKeepsUnsavedWindowEditsOutsideItsRange) {
     EXPECT_EQ(GetBufByte(0x2'00FF), 0x00);
     EXPECT_EQ(GetBufByte(0x2'0100), 0xFF);
     EXPECT_TRUE(ui.LogHas("Filling buffer."));
-    EXPECT_EQ(ui.log.back(), "Done.");
+    EXPECT_EQ(ui.log.back(), "-Done.");
 }
 
 TEST_F(DeviceBuffer, SavesAndBlockCopiesSeeTheWindow) {
@@ -165,6 +175,7 @@ TEST_F(DeviceBuffer, RefusedLoadsLeaveTheBufferAsItWas) {
         std::string box;
     } cases[] = {
         {dir.File("missing.bin"), 0, 0, "Unable to open file.\n" + dir.File("missing.bin")},
+        {dir.path(), 0, 0, "Unable to open file.\n" + dir.path()},
         {dir.File("empty.bin"), 0, 0, "File not found."},
         {dir.File("in.bin"), 3, 0, "Error! File offset is begger then file size."},
         {dir.File("in.bin"), 0, 0x7FFF'FFFE, dir.File("in.bin") + "\nThe data does not fit the 2 GB buffer."},
@@ -338,6 +349,9 @@ TEST_F(DeviceBuffer, AGangChildSeesTheParentsImageAndNeverWritesIt) {
     ASSERT_EQ(FlushBufWindow(), 1);
     ASSERT_EQ(BufPageCnt, 2);
 
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -352,13 +366,27 @@ TEST_F(DeviceBuffer, AGangChildSeesTheParentsImageAndNeverWritesIt) {
         SetBufPage(0);  // the write-back has no effect
         if (GetBufByte(0x1'0007) != 0x3C) code |= 8;
         if (GetBufByte(0x5'0000) != 0xFF || BufPageCnt != 2) code |= 16;
+        // The parent changes page 0, the child's window page, between runs.
+        SetBufPage(0);
+        char c = 0;
+        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) code |= 32;
+        SetBufPage(0);
+        if (Buffer8[0x20] != 0x99) code |= 64;
         _exit(code);
     }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    usleep(20'000);  // past the file system's time stamp granularity
+    SetBufPage(0);
+    Buffer8[0x20] = 0x99;
+    ASSERT_EQ(FlushBufWindow(), 1);
+    ASSERT_EQ(write(toChild[1], &c, 1), 1);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Stored(0x1'0007, 1)[0], 0x3C);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
 }
 
 }  // namespace
