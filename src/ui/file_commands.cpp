@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
@@ -217,13 +218,6 @@ const char* ReaderName(Reader reader) {
     }
 }
 
-void Checksum() {
-    if (formats.CalcChecksum)
-        formats.CalcChecksum();
-    else
-        DbgPrintf("-%s", NotAvailableText("Checksum"));
-}
-
 void LogJedecSums(const JedLoadResult& jed) {
     if (svChecksum32.Get())
         LogPrintf("-%s : %08Xh", MsgText(kMsgFileChecksum), jed.checksum);
@@ -244,10 +238,11 @@ void PushRecent(const std::string& path, int kind) {
     WritePathSlot(RecentFileSlot(0).Get(), path, kind);
 }
 
+// The checksum of the device range, the information panel and the labels.
 void AfterChecksum() {
-    Checksum();
+    CalcChecksum(BufStart, BufEnd);
     Call(views.ShowDeviceInfo);
-    Call(views.ShowChecksum);
+    ShowChecksums(1);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ inline constexpr int kKindHex = 1;
 enum class Reader { None, Binary, Hex, AutoDetect, Jedec, Pof };
 Reader ReaderFor(int fileType, int kind);
 
-// Readers, writers and checksum of the text and fuse-map formats (the binary
+// Readers and writers of the text and fuse-map formats (the binary
 // ones are the buffer's own). The modules that own them fill the table at
 // start-up; an empty slot reports "not available". A reader checks the whole
 // file before it changes the buffer, so a refused file leaves it as it was.
@@ -40,16 +40,12 @@ struct DataFileFormats {
     RangeWriter SaveAscHex;
     RangeWriter SavePof;
     std::function<int(const std::string& path)> SaveJed;  // with the test vectors
-    // Buffer checksum over BufStart..BufEnd, and the value it gave.
-    std::function<void()> CalcChecksum;
-    std::function<std::uint32_t()> LastChecksum;
 };
 DataFileFormats& DataFiles();
 
 // What the main window shows of the file commands' results; it connects these.
 struct FileCommandViews {
     std::function<void()> ShowDeviceInfo;      // the information panel
-    std::function<void()> ShowChecksum;        // the checksum labels
     std::function<void()> RefreshEditors;      // editor windows after a load
     std::function<void()> RecentFilesChanged;  // rebuild both reload menus
     std::function<void()> DeviceChanged;       // repaint after a project's device

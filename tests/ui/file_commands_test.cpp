@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -192,15 +193,18 @@ TEST_F(FileCommands, RecentListAndReloadByStoredKind) {
 TEST_F(FileCommands, ReloadOfAMissingFileFailsAndSounds) {
     int beep = 0;
     Svc().BeepResult = [&](int r) { beep = r; };
-    int checksums = 0;
-    DataFiles().CalcChecksum = [&] { ++checksums; };
     std::string path = dir.File("Gone.BIN");
+    BufStart = 0;
+    BufEnd = 3;
+    SetBufByte(0, 1);
+    ChkSumValue = 0;
     EXPECT_EQ(ReloadLastFile(path, 0), kFailure);
     EXPECT_EQ(beep, kFailure);
     EXPECT_TRUE(ui.LogHas("-File not found."));
-    EXPECT_EQ(checksums, 1);
+    EXPECT_EQ(ChkSumValue, 1u + 3 * 0xFF);  // the checksum is taken in every case
+    SetBufByte(1, 1);
     EXPECT_EQ(ReloadLastFile("", 0), kSuccess);
-    EXPECT_EQ(checksums, 2);
+    EXPECT_EQ(ChkSumValue, 2u + 2 * 0xFF);
 
     // A file that is there but unreadable by its reader: "File load fail.".
     std::string bad = File("Bad.JED", {'x'});

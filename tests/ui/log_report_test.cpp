@@ -5,6 +5,7 @@
 #include <deque>
 #include <regex>
 
+#include "buffer/checksums.h"
 #include "core/password.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(LogReport, LinesFollowTheSetUp) {
     Counters = {10, 7, 3, 120};
-    DataFiles().LastChecksum = [] { return 0x12345678u; };
+    ChkSumValue = 0x12345678u;
     HwModel = 8;
     SvField<std::uint16_t>{AutoMaskOffset(8)}.Set(0x8000 | 0x20 | 0x02);
     svBufClearBeforeLoad.Set(1);
