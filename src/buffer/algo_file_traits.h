@@ -1,0 +1,54 @@
+// Per-algorithm extras of the data files: a longer hex save range, records of
+// extra areas appended to a hex save, the E and U fields of a JEDEC file and
+// the extra fuses that the fuse checksum counts. The rows that depend only on
+// device constants are built in; the chip families add their hex hooks at
+// start-up. An empty slot means "no extra".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "buffer/file_device.h"
+
+namespace fennick {
+
+class TextFileOut;
+
+// One E or U field of a JEDEC file: readFirst is where its fuses go when a
+// file is loaded, writeFirst where they come from when one is saved (the
+// same for every algorithm but one).
+struct JedecField {
+    char letter = 'E';
+    std::uint32_t writeFirst = 0;
+    std::uint32_t readFirst = 0;
+    std::uint32_t count = 0;
+    // Fuses set to 1 when the file has no digit for this field (0: none).
+    std::uint32_t fillIfMissing = 0;
+};
+
+struct AlgoFileTraits {
+    // Bytes added to the end of a hex save for areas kept after the array.
+    std::function<std::uint32_t(const FileDevice&)> extraSaveLength;
+    // Appends the device's extra areas as Intel records after the main data
+    // of any hex save; false when writing failed.
+    std::function<bool(TextFileOut& out, const FileDevice&)> hexHook;
+    // The E and U fields of a JEDEC file, in the order they are written.
+    std::function<std::vector<JedecField>(const FileDevice&)> jedecFields;
+    // Fuses after the array that belong to the fuse checksum.
+    std::function<std::uint32_t(const FileDevice&)> extraFuses;
+};
+
+// The traits of an algorithm, or null when it has none.
+const AlgoFileTraits* FindFileTraits(std::uint32_t algo);
+// The row of an algorithm, created empty when missing, for filling a slot.
+AlgoFileTraits& FileTraitsSlot(std::uint32_t algo);
+// Back to the built-in rows only (tests).
+void ResetFileTraits();
+
+// Convenience look-ups; each gives "no extra" for an empty slot.
+std::uint32_t ExtraSaveLength(const FileDevice& dev);
+std::vector<JedecField> JedecFields(const FileDevice& dev);
+std::uint32_t ExtraFuses(const FileDevice& dev);
+
+}  // namespace fennick
