@@ -5,8 +5,11 @@
 #include <QStringList>
 
 #include "buffer/checksums.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
+#include "buffer/jedec.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
 #include "catalogue/device_text.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -504,7 +507,30 @@ ReportDevice CurrentReportDevice() {
 
 }  // namespace
 
+void BindDataFileFormats() {
+    formats.LoadHex = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
+        return LoadHexFile(p, static_cast<std::uint32_t>(offset), start);
+    };
+    formats.LoadHexAuto = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
+        return LoadHexFileAuto(p, static_cast<std::uint32_t>(offset), start);
+    };
+    formats.LoadJed = [](const std::string& p, JedLoadResult* r) {
+        return LoadJedFile(p, CurFileDevice(), r->checksum, r->blowCount);
+    };
+    formats.LoadPof = Pof2Jed;
+    formats.SaveHex = [](const std::string& p, std::uint32_t start, std::uint32_t end, int kind) {
+        return SaveBufHex(p, start, end, kind, CurFileDevice());
+    };
+    formats.SaveAscHex = SaveBufAscHex;
+    // The POF writer takes the whole fuse map of the device.
+    formats.SavePof = [](const std::string& p, std::uint32_t, std::uint32_t) {
+        return SavePofFile(p, CurFileDevice());
+    };
+    formats.SaveJed = [](const std::string& p) { return SaveJedFile(p, CurFileDevice(), VectorBuf); };
+}
+
 void RegisterFileCommands() {
+    BindDataFileFormats();
     BindCfgDevice({&CurDevEntry, &CurDevName, RowsExist});
     SetReportDeviceSource(CurrentReportDevice);
     // The main window's panel and editors, until it connects its own views.

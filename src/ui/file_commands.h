@@ -42,6 +42,8 @@ struct DataFileFormats {
     std::function<int(const std::string& path)> SaveJed;  // with the test vectors
 };
 DataFileFormats& DataFiles();
+// Fills the table with the program's own readers and writers.
+void BindDataFileFormats();
 
 // What the main window shows of the file commands' results; it connects these.
 struct FileCommandViews {

@@ -1,5 +1,6 @@
 #include "ui/file_commands.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -162,13 +163,14 @@ TEST_F(FileCommands, AutoDetectFallsBackToBinary) {
 }
 
 TEST_F(FileCommands, RecentListAndReloadByStoredKind) {
-    int hexCalls = 0;
-    DataFiles().LoadHex = [&](const std::string&, std::uint64_t, std::uint32_t) { return ++hexCalls, kSuccess; };
+    RegisterFileCommands();  // the program's own readers
     EXPECT_EQ(RecentMenuItems()[0].caption, "None");
     EXPECT_FALSE(RecentMenuItems()[1].visible);
     std::vector<std::string> paths;
     for (int i = 0; i < 7; ++i) {
-        paths.push_back(File("f" + std::to_string(i) + ".bin", {std::uint8_t(i)}));
+        std::string hex = ":01000000" + fmt::format("{:02X}{:02X}", i, (0x100 - 1 - i) & 0xFF) + "\n:00000001FF\n";
+        paths.push_back(i == 2 ? File("f2.hex", std::vector<std::uint8_t>(hex.begin(), hex.end()))
+                               : File("f" + std::to_string(i) + ".bin", {std::uint8_t(i)}));
         Answer(paths.back(), i == 2 ? 2 : 1);  // the third one through the hex filter
         SmLoadClick();
     }
@@ -179,10 +181,8 @@ TEST_F(FileCommands, RecentListAndReloadByStoredKind) {
 
     // Reloading f2 uses the hex reader even though the binary filter was the
     // last one chosen, and leaves the list's order alone.
-    hexCalls = 0;
-    RegisterFileCommands();
     EXPECT_TRUE(RunCommand("Reload4"));
-    EXPECT_EQ(hexCalls, 1);
+    EXPECT_EQ(GetBufByte(0), 2);
     EXPECT_EQ(CurFileName, paths[2]);
     EXPECT_EQ(CurFileKind, 1);
     EXPECT_EQ(RecentMenuItems()[0].caption, paths[6]);
