@@ -245,7 +245,10 @@ void PushRecent(const std::string& path, int kind) {
 void AfterChecksum() {
     CalcChecksum(BufStart, BufEnd);
     Call(views.ShowDeviceInfo);
-    ShowChecksums(1);
+    if (views.ShowChecksum)
+        views.ShowChecksum();
+    else
+        ShowChecksums(1);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ void BindDataFileFormats();
 // What the main window shows of the file commands' results; it connects these.
 struct FileCommandViews {
     std::function<void()> ShowDeviceInfo;      // the information panel
+    std::function<void()> ShowChecksum;        // the checksum labels (empty: ShowChecksums)
     std::function<void()> RefreshEditors;      // editor windows after a load
     std::function<void()> RecentFilesChanged;  // rebuild both reload menus
     std::function<void()> DeviceChanged;       // repaint after a project's device
