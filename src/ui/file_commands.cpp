@@ -483,14 +483,12 @@ void SmSaveProjectClick() {
         LogPrintfRed("-Project file not saved: %s", LastCfgError());
 }
 
-namespace {
-
-// A device record restored from a settings or project file becomes current
-// only when every table row it names exists.
-bool RowsExist(const DeviceEntry& e) {
+bool DeviceRowsExist(const DeviceEntry& e) {
     return e.Mfg < kMfgCount && e.AdtNo < kAdapterCount && (e.Adt3No < kAdapter3Count || e.Adt3No == kNoAdapter3) &&
            !MethodName(e.PollMode).empty() && PackageRow(e.PinStyle) != nullptr;
 }
+
+namespace {
 
 ReportDevice CurrentReportDevice() {
     ReportDevice d;
@@ -534,7 +532,7 @@ void BindDataFileFormats() {
 
 void RegisterFileCommands() {
     BindDataFileFormats();
-    BindCfgDevice({&CurDevEntry, &CurDevName, RowsExist});
+    BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
     SetReportDeviceSource(CurrentReportDevice);
     // The main window's panel and editors, until it connects its own views.
     if (!views.ShowDeviceInfo)

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "core/device_entry.h"
+
 namespace fennick {
 
 // Reader kinds, stored with the path of a loaded file. What a kind reads
@@ -112,7 +114,13 @@ void ReloadClick(int slot);
 void SmLoadProjectClick();
 void SmSaveProjectClick();
 
-// Registers the File, log, counter and production-mode commands.
+// A device record restored from a settings or project file becomes current
+// only when every table row it names exists (the check that start-up binds
+// with the current device, core/settings_file.h).
+bool DeviceRowsExist(const DeviceEntry& e);
+
+// Registers the File, log, counter and production-mode commands, and binds
+// the settings file's device to the current device with that check.
 void RegisterFileCommands();
 
 }  // namespace fennick

@@ -7,7 +7,9 @@
 
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/adapters.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/settings_file.h"
@@ -316,6 +318,36 @@ TEST_F(FileCommands, CommandsAreRegistered) {
     // A cancelled dialog does nothing.
     EXPECT_TRUE(RunCommand("SmLoad"));
     EXPECT_TRUE(ui.log.empty());
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+TEST(FileTables, RestoredDeviceNeedsItsTableRows) {
+    DeviceEntry e;
+    e.Mfg = 1;
+    e.Adt3No = kNoAdapter3;
+    e.PollMode = 7;
+    while (e.PinStyle < kPinInfoRows && PinInfo(e.PinStyle).PinCount == 0) ++e.PinStyle;
+    EXPECT_TRUE(DeviceRowsExist(e));
+    struct Case {
+        const char* what;
+        void (*spoil)(DeviceEntry&);
+    } cases[] = {
+        {"maker", [](DeviceEntry& d) { d.Mfg = 250; }},
+        {"adapter", [](DeviceEntry& d) { d.AdtNo = 9999; }},
+        {"model-3 adapter", [](DeviceEntry& d) { d.Adt3No = 200; }},
+        {"method", [](DeviceEntry& d) { d.PollMode = 99; }},
+        {"package", [](DeviceEntry& d) { d.PinStyle = 2000; }},
+    };
+    for (const auto& c : cases) {
+        DeviceEntry bad = e;
+        c.spoil(bad);
+        EXPECT_FALSE(DeviceRowsExist(bad)) << c.what;
+    }
 }
 
 }  // namespace
