@@ -25,6 +25,10 @@ function(fennick_test_folder name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock fennick_testsupport)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The discovered tests receive only the first variable of a list-valued
+  # ENVIRONMENT, so the folders are compiled in as well.
+  target_compile_definitions(${name} PRIVATE FENNICK_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             FENNICK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE fennick_qttestmain)

@@ -54,6 +54,14 @@ std::map<std::uint32_t, AlgoFileTraits> BuiltinRows() {
         return (d.option & kOptionExtraArea) ? 2048 : 0;
     };
 
+    // Parts whose binary image carries a trailing area by sub-algorithm.
+    const auto tail = [](std::uint32_t steps) {
+        return [steps](const FileDevice& d) -> std::uint32_t { return d.subAlgo1 < steps ? 128u << d.subAlgo1 : 0; };
+    };
+    rows[454].binaryExtraSaveLength = tail(3);
+    rows[455].binaryExtraSaveLength = tail(3);
+    rows[456].binaryExtraSaveLength = tail(6);
+
     rows[212] = SubAlgoERow(kFields212);
     rows[213] = SubAlgoERow(kFields213);
     rows[214].jedecFields = [](const FileDevice&) { return std::vector<JedecField>{Field('E', 36864, 128)}; };
@@ -104,6 +112,12 @@ void ResetFileTraits() { Rows() = BuiltinRows(); }
 std::uint32_t ExtraSaveLength(const FileDevice& dev) {
     const AlgoFileTraits* t = FindFileTraits(dev.algo);
     return (t && t->extraSaveLength) ? t->extraSaveLength(dev) : 0;
+}
+
+std::uint32_t BinarySaveLength(const FileDevice& dev) {
+    const AlgoFileTraits* t = FindFileTraits(dev.algo);
+    const std::uint32_t binaryOnly = (t && t->binaryExtraSaveLength) ? t->binaryExtraSaveLength(dev) : 0;
+    return ExtraSaveLength(dev) + binaryOnly;
 }
 
 std::vector<JedecField> JedecFields(const FileDevice& dev) {

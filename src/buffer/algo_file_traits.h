@@ -28,8 +28,10 @@ struct JedecField {
 };
 
 struct AlgoFileTraits {
-    // Bytes added to the end of a hex save for areas kept after the array.
+    // Bytes added to the end of a save for areas kept after the array.
     std::function<std::uint32_t(const FileDevice&)> extraSaveLength;
+    // Further bytes that only a binary save takes in.
+    std::function<std::uint32_t(const FileDevice&)> binaryExtraSaveLength;
     // Appends the device's extra areas as Intel records after the main data
     // of any hex save; false when writing failed.
     std::function<bool(TextFileOut& out, const FileDevice&)> hexHook;
@@ -48,6 +50,8 @@ void ResetFileTraits();
 
 // Convenience look-ups; each gives "no extra" for an empty slot.
 std::uint32_t ExtraSaveLength(const FileDevice& dev);
+// The extension of a binary save: the hex save's and the binary-only areas.
+std::uint32_t BinarySaveLength(const FileDevice& dev);
 std::vector<JedecField> JedecFields(const FileDevice& dev);
 std::uint32_t ExtraFuses(const FileDevice& dev);
 

@@ -1,5 +1,7 @@
 #include "buffer/checksums.h"
 
+#include "buffer/algo_file_traits.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -112,7 +114,7 @@ bool RangeOk(std::uint64_t last) {
     return false;
 }
 
-BufDeviceView CurrentDevice() { return BufHooks().CurrentDevice ? BufHooks().CurrentDevice() : BufDeviceView{}; }
+FileDevice CurrentDevice() { return BufHooks().CurrentDevice ? BufHooks().CurrentDevice() : FileDevice{}; }
 
 // The page step that the word sum and the CRCs take before each address that
 // leaves the window's page: the abort check, the page, the progress.
@@ -179,7 +181,7 @@ ChecksumHooks& ChkHooks() {
 }
 
 bool SelDevSumFunc() {
-    DevSumSlot slot = DevSumSlotOf(CurrentDevice().Algo);
+    DevSumSlot slot = DevSumSlotOf(CurrentDevice().algo);
     DevSumFunc = slot == DevSumSlot::Count ? DevSumFn{} : DevSumSlots()[static_cast<int>(slot)];
     return static_cast<bool>(DevSumFunc);
 }
@@ -191,25 +193,18 @@ int CalcDevSum() {
 }
 
 int CalcBufSum(std::uint32_t start, std::uint32_t end) {
-    const BufDeviceView dev = CurrentDevice();
+    const FileDevice dev = CurrentDevice();
     const bool fuseMap = DevType == 1;
     std::uint64_t last = end;
     std::uint32_t bits = 0;
     if (fuseMap) {
         // The fuse map and the extra fuses that some algorithms keep after it.
-        std::uint32_t extra = 0;
-        if (dev.Algo == 212)
-            extra = dev.SubAlgo == 0 ? 32 : dev.SubAlgo == 3 || dev.SubAlgo == 5 ? 64 : dev.SubAlgo == 9 ? 128 : 0;
-        else if (dev.Algo == 213)
-            extra = dev.SubAlgo == 0 ? 32 : dev.SubAlgo == 1 ? 64 : 0;
-        else if (dev.Algo == 214)
-            extra = 128;
-        bits = dev.Size + extra;
+        bits = dev.size + ExtraFuses(dev);
         last = bits >> 3;
-    } else if (dev.Algo == 266) {
+    } else if (dev.algo == 266) {
         last += 10;
     }
-    if (dev.Algo == 320 && (dev.Name == "CY7C245A" || dev.Name == "CY7C235A")) ++last;
+    if (dev.algo == 320 && (dev.devName == "CY7C245A" || dev.devName == "CY7C235A")) ++last;
     if (!RangeOk(last)) return kFailure;
     if (last < start) {
         ChkSumValue = 0;
@@ -293,8 +288,8 @@ int CalcCrcs(std::uint32_t start, std::uint32_t end) {
 
 int CalcChecksum(std::uint32_t start, std::uint32_t end) {
     if (AutoMode || ChecksumHeld) return kFailure;
-    const BufDeviceView dev = CurrentDevice();
-    const bool large = dev.Size > 0x100000;
+    const FileDevice dev = CurrentDevice();
+    const bool large = dev.size > 0x100000;
     if (!svChecksumDevAfterAuto.Get() && large) LogMsgNo(buffer_texts::kMsgCalculating);
     const int page = BufPage;
     ResetProgress();

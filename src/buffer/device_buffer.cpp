@@ -1,5 +1,7 @@
 #include "buffer/device_buffer.h"
 
+#include "buffer/algo_file_traits.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,26 +161,8 @@ std::string Grouped(std::uint64_t n) {
 }
 
 // Areas that some algorithms keep after the main array, saved with it.
-struct SaveTailRow {
-    std::uint32_t algo;
-    int subAlgo1;  // kByOption: taken when option bit 8 is set
-    std::uint32_t extra;
-};
-constexpr int kByOption = -1;
-constexpr SaveTailRow kSaveTails[] = {
-    {121, 19, 640}, {121, 20, 768}, {105, kByOption, 2048}, {454, 0, 128},  {454, 1, 256},
-    {454, 2, 512},  {455, 0, 128},  {455, 1, 256},          {455, 2, 512},  {456, 0, 128},
-    {456, 1, 256},  {456, 2, 512},  {456, 3, 1024},         {456, 4, 2048}, {456, 5, 4096},
-};
-
 std::uint32_t SaveTail() {
-    if (!BufHooks().CurrentDevice) return 0;
-    BufDeviceView dev = BufHooks().CurrentDevice();
-    for (const auto& row : kSaveTails) {
-        if (row.algo != dev.Algo) continue;
-        if (row.subAlgo1 == kByOption ? (dev.Option & 0x100) != 0 : row.subAlgo1 == dev.SubAlgo1) return row.extra;
-    }
-    return 0;
+    return BufHooks().CurrentDevice ? BinarySaveLength(BufHooks().CurrentDevice()) : 0;
 }
 
 }  // namespace

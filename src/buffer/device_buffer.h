@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "buffer/file_device.h"
+
 namespace fennick {
 
 inline constexpr std::uint32_t kBufPageSize = 65536;
@@ -81,20 +83,10 @@ int NextBufPageIf(int flag);
 void SeedRandom();
 std::uint32_t RandomBelow(std::uint32_t n);
 
-// The current device as the buffer and the checksums read it.
-struct BufDeviceView {
-    std::uint32_t Algo = 0;
-    std::uint32_t Option = 0;
-    std::uint8_t SubAlgo = 0;
-    std::uint8_t SubAlgo1 = 0;
-    std::uint32_t Size = 0;
-    std::string Name;
-};
-
 // Calls up the layer order, filled by app/ at start-up. An empty slot: no
 // device (nothing is added to a save range) / nothing to update.
 struct BufferHooks {
-    std::function<BufDeviceView()> CurrentDevice;
+    std::function<FileDevice()> CurrentDevice;
     // NextBufPage: the running loop wraps its cell index to the page and
     // counts the bank.
     std::function<void()> OnNextBufPage;

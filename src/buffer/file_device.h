@@ -13,6 +13,7 @@ struct FileDevice {
     std::uint8_t subAlgo = 0;
     std::uint8_t subAlgo1 = 0;
     std::uint32_t option = 0;     // device option flags
+    std::uint32_t opFlags = 0;    // operations the device offers
     std::uint32_t size = 0;       // fuses for a fuse-map device, bytes otherwise
     std::int32_t fuseRowLen = 0;  // fuses per L line of a JEDEC file
     std::uint32_t uesAddr = 0;    // first fuse of the user signature

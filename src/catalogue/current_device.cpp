@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/area_notes.h"
+#include "catalogue/device_history.h"
 #include "catalogue/makers.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -22,8 +25,7 @@ int CurMfgNo = 0;
 
 namespace {
 
-// Message 184.
-constexpr const char* kSelectedText = "selected.";
+constexpr int kMsgSelected = 184;  // "selected."
 
 constexpr std::int32_t kRetryDefault = 25;
 constexpr std::uint32_t kTopwpModeOffset = 10000;
@@ -97,7 +99,7 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
     CurMfgName = std::string(MfgName(entry.Mfg));
     CurMfgNo = entry.Mfg;
     CurDevName = entry.Name;
-    LogPrintf("-%s %s %s", CurMfgName, CurDevName, kSelectedText);
+    LogPrintf("-%s %s %s", CurMfgName, CurDevName, MsgText(kMsgSelected));
 
     CurDev.Algo = entry.Algo;
     CurDev.Adt3No = entry.Adt3No;
@@ -146,7 +148,7 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
         SvField<std::uint16_t>{AutoMaskOffset(HwModel)}.Set(mask);
     }
 
-    if ((flags & kSelAddHistory) && Svc().AddDevHistory) Svc().AddDevHistory();
+    if (flags & kSelAddHistory) AddDevHistory(CurDevEntry, CurDevName);
 
     SetDevRange();
 
@@ -170,9 +172,9 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
     if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();
     if (Svc().SetDeviceDefaults) Svc().SetDeviceDefaults();
 
-    if (Svc().DevAreaNote && !NoteInInfoOnly(CurDev.Algo)) {
-        const std::string note = Svc().DevAreaNote(CurDevEntry);
-        if (!note.empty()) LogPrintfRed("%s", note);
+    if (!NoteInInfoOnly(CurDev.Algo)) {
+        const auto note = DevAreaNote(CurDevEntry, 0);
+        if (note && !note->empty()) LogPrintfRed("%s", *note);
     }
 }
 

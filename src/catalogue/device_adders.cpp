@@ -13,6 +13,7 @@
 namespace fennick {
 
 // Variant bit -> (adapter, package), in the order the entries are appended.
+// clang-format off
 const std::vector<PackageVariant> kSpiVariants = {
     {0, 0, 0},      {1, 532, 190},  {2, 88, 925},   {14, 532, 935}, {20, 532, 941}, {15, 88, 936},
     {4, 88, 930},   {17, 88, 938},  {3, 93, 926},   {5, 536, 933},  {6, 533, 929},  {7, 537, 934},
@@ -21,12 +22,15 @@ const std::vector<PackageVariant> kSpiVariants = {
     {23, 93, 944},  {24, 68, 945},  {25, 327, 946}, {26, 535, 947}, {28, 536, 933}, {29, 444, 787},
     {30, 222, 790}, {31, 445, 788}, {32, 68, 949},  {34, 68, 950},  {35, 68, 951},  {36, 327, 952},
 };
+// clang-format on
 
+// clang-format off
 const std::vector<PackageVariant> kPicVariants = {
     {0, 0, 110},    {1, 0, 125},    {2, 0, 717},    {3, 532, 973},  {4, 93, 483},  {5, 262, 718},
     {6, 146, 484},  {7, 314, 719},  {12, 68, 972},  {14, 222, 974}, {15, 0, 91},   {16, 262, 467},
     {17, 314, 815}, {19, 0, 22},    {21, 500, 346}, {18, 65, 532},  {24, 0, 3},    {25, 262, 386},
 };
+// clang-format on
 
 namespace {
 
@@ -63,8 +67,12 @@ std::uint64_t SpiInsertMask(std::string_view name, int pins, std::int16_t packag
             else
                 mask = 0x0FF00000;
             break;
-        case 14: mask = 0x63C60000; break;
-        case 20: mask = 0x1CC738000; break;
+        case 14:
+            mask = 0x63C60000;
+            break;
+        case 20:
+            mask = 0x1CC738000;
+            break;
         case 16:
         case 24:
             if (package == 947) {
@@ -90,16 +98,26 @@ std::uint64_t SpiInsertMask(std::string_view name, int pins, std::int16_t packag
 std::uint64_t PicInsertMask(std::string_view name, const PinInfoRow& pkg) {
     constexpr int kQfn = 22;
     switch (pkg.PinCount) {
-        case 8: return 0x0FF00000;
-        case 14: return 0x7FFE0000;
-        case 16: return pkg.PkgKind == kQfn ? 0x7FFE0000 : 0xFFFF0000;
-        case 18: return 0x1FFFF8000;
-        case 20: return 0x3FFFFC000;
-        case 24: return 0xFFFFFF000;
-        case 28: return 0x3FFFFFFC00;
-        case 40: return 0xFFFFFFFFFF0;
-        case 44: return Has(name, "F18877") ? 0x3FFFE7FFFF3C : 0x3FFFFFFFFFFC;
-        default: return kNoInsertTest;
+        case 8:
+            return 0x0FF00000;
+        case 14:
+            return 0x7FFE0000;
+        case 16:
+            return pkg.PkgKind == kQfn ? 0x7FFE0000 : 0xFFFF0000;
+        case 18:
+            return 0x1FFFF8000;
+        case 20:
+            return 0x3FFFFC000;
+        case 24:
+            return 0xFFFFFF000;
+        case 28:
+            return 0x3FFFFFFC00;
+        case 40:
+            return 0xFFFFFFFFFF0;
+        case 44:
+            return Has(name, "F18877") ? 0x3FFFE7FFFF3C : 0x3FFFFFFFFFFC;
+        default:
+            return kNoInsertTest;
     }
 }
 
@@ -145,11 +163,23 @@ void cSelDevSetup::AddDevSpi(const SpiRow& row, std::string name, std::uint16_t 
                                  : sub != 0                                  ? kOpsSpiOption
                                                                              : kOpsSpiPlain;
     switch (algo) {
-        case 571: e.DownNo = kLogicTest; e.OpFlags = 0x41E; break;
-        case 543: e.DownNo = 530; e.OpFlags = kOpsSpiOption; break;
+        case 571:
+            e.DownNo = kLogicTest;
+            e.OpFlags = 0x41E;
+            break;
+        case 543:
+            e.DownNo = 530;
+            e.OpFlags = kOpsSpiOption;
+            break;
         case 544:
-        case 563: e.DownNo = 531; e.OpFlags = kOpsSpiOption; break;
-        case 540: e.DownNo = kLogicSerial16; e.OpFlags = byRule; break;
+        case 563:
+            e.DownNo = 531;
+            e.OpFlags = kOpsSpiOption;
+            break;
+        case 540:
+            e.DownNo = kLogicSerial16;
+            e.OpFlags = byRule;
+            break;
         default:
             e.DownNo = (pins == 16 || pins == 24) ? kLogicSerial16 : kLogicSerial8;
             e.OpFlags = byRule;
@@ -244,8 +274,8 @@ void cSelDevSetup::AddDevPkg(const PicRow& row, std::uint16_t algo, std::uint16_
                              std::uint16_t vpp, std::uint16_t tpwp, std::uint8_t dataWidth, std::uint16_t page) {
     constexpr std::uint8_t kMicrochip = 32;
     constexpr std::uint8_t kFilePrgHex = 128;
-    DeviceEntry e = DevEntry(kMicrochip, row.Name, row.SubAlgo, row.Size, row.Note, 0, package, adapter, 0,
-                             kKindMcu, algo, 0, kLogicTest, kOpsPic, kFilePrgHex, 0, dataWidth);
+    DeviceEntry e = DevEntry(kMicrochip, row.Name, row.SubAlgo, row.Size, row.Note, 0, package, adapter, 0, kKindMcu,
+                             algo, 0, kLogicTest, kOpsPic, kFilePrgHex, 0, dataWidth);
     e.Models = 0x0F;
     e.Page = page;
     e.Vccp = row.Vccp;

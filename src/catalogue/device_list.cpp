@@ -61,7 +61,7 @@ std::uint64_t StrToUll(std::string_view text, std::size_t* end, int base) {
 
 const DeviceEntry* DeviceAt(int i) {
     return i >= 0 && static_cast<std::size_t>(i) < DeviceList.size() ? &DeviceList[static_cast<std::size_t>(i)]
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 bool IsUnconfirmedDevice(const DeviceEntry& e) { return e.Note.starts_with(kUnconfirmedMark); }

@@ -7,6 +7,7 @@
 namespace fennick {
 namespace {
 
+// clang-format off
 std::array<RegistrationSlot, kRegistrationCount> slots = {{
     {"RegDevMC9S08GT", nullptr},    {"RegDevP12F635", nullptr},     {"RegDevNand389", nullptr},
     {"RegDevSAT25DFxxx", nullptr},  {"RegDevP16F170x", nullptr},    {"RegDevP12F6xx", nullptr},
@@ -31,6 +32,7 @@ std::array<RegistrationSlot, kRegistrationCount> slots = {{
     {"RegDevNM93C06", nullptr},     {"RegDevNvSram593", nullptr},   {"RegDev24LC04", nullptr},
     {"RegDevP16F152xx", nullptr},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -27,19 +27,19 @@ std::uint64_t StrToUll(std::string_view text, std::size_t* end = nullptr, int ba
 
 // Row of the serial-memory families, word by word as the families keep it.
 struct SpiRow {
-    std::uint32_t Mfg = 0;         // low byte used
+    std::uint32_t Mfg = 0;  // low byte used
     std::string_view Name;
-    std::uint32_t AlgoWord = 0;    // algorithm | SubAlgo << 16
+    std::uint32_t AlgoWord = 0;  // algorithm | SubAlgo << 16
     std::uint32_t Size = 0;
-    std::uint32_t PageMfgId = 0;   // page | MfgId << 16
-    std::uint32_t DevIdVcc = 0;    // DevId | Vccp << 16 (10 mV)
+    std::uint32_t PageMfgId = 0;  // page | MfgId << 16
+    std::uint32_t DevIdVcc = 0;   // DevId | Vccp << 16 (10 mV)
     std::uint32_t Tpwp = 0;
     std::uint32_t FuseRowLen = 0;  // family field A
     std::uint32_t UesAddr = 0;     // family field B (register layout word)
     std::uint32_t UesLen = 0;      // family field C
     std::uint32_t BusEngine = 0;   // 1: only on the models with the serial-bus engine
     std::string_view Note;
-    std::uint64_t Variants = 0;    // one entry per set bit
+    std::uint64_t Variants = 0;  // one entry per set bit
 };
 
 // Device row of AddDev.
@@ -106,13 +106,12 @@ public:
     void AddDevSpi(const SpiRow& row, std::string name, std::uint16_t adapter, std::int16_t package);
     void AddSpi(const SpiRow& row);
     void AddSpiNamed(const SpiRow& row, std::string_view suffix);
-    void AddDev(const DevRow& row, std::int32_t busEngine, std::int16_t kind, std::uint16_t algo,
-                std::uint16_t spare, std::uint16_t downNo, std::uint16_t opFlags, std::uint8_t fileType,
-                std::uint8_t pollMode, std::uint8_t dataWidth, std::uint16_t page, std::uint16_t vpp,
-                std::uint16_t tpwp);
-    void AddDevB(const DevRowB& row, std::int32_t busEngine, std::int16_t kind, std::uint16_t algo,
-                 std::uint16_t spare, std::uint16_t downNo, std::uint16_t opFlags, std::uint8_t fileType,
-                 std::uint8_t pollMode, std::uint8_t dataWidth);
+    void AddDev(const DevRow& row, std::int32_t busEngine, std::int16_t kind, std::uint16_t algo, std::uint16_t spare,
+                std::uint16_t downNo, std::uint16_t opFlags, std::uint8_t fileType, std::uint8_t pollMode,
+                std::uint8_t dataWidth, std::uint16_t page, std::uint16_t vpp, std::uint16_t tpwp);
+    void AddDevB(const DevRowB& row, std::int32_t busEngine, std::int16_t kind, std::uint16_t algo, std::uint16_t spare,
+                 std::uint16_t downNo, std::uint16_t opFlags, std::uint8_t fileType, std::uint8_t pollMode,
+                 std::uint8_t dataWidth);
     void AddDevPkg(const PicRow& row, std::uint16_t algo, std::uint16_t adapter, std::int16_t package,
                    std::uint16_t vpp, std::uint16_t tpwp, std::uint8_t dataWidth, std::uint16_t page);
     void AddPic(const PicRow& row, std::uint16_t algo, std::uint16_t vpp, std::uint16_t tpwp, std::uint16_t page);

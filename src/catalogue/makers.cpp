@@ -2,6 +2,7 @@
 
 namespace fennick {
 
+// clang-format off
 const std::array<std::string_view, kMfgCount> MfgNames = {
     "ASAHI KASEI(AKM)", "ALTERA", "AMD", "AMI", "ASAHI KASEI", "ATMEL", "AT&T", "BOWMAR WHITE", "CATALYST",
     "CYPRESS", "DALLAS", "DENSE PAC", "ELECTRONIC", "EPSON", "EXEL", "FUJITSU", "GENERAL INSTRUMENT", "GOULD",
@@ -20,6 +21,7 @@ const std::array<std::string_view, kMfgCount> MfgNames = {
     "NUVOTON", "CYROD", "FIDELIX", "ON SEMICONDUCTOR", "GREENLIANT", "RENESAS", "GigaDevice", "ADESTO", "EFST",
     "Chingis", "XMC", "MAXIM", "TESLA", "INTERSIL",
 };
+// clang-format on
 
 std::string_view MfgName(int i) { return i >= 0 && i < kMfgCount ? MfgNames[static_cast<std::size_t>(i)] : ""; }
 

@@ -7,19 +7,21 @@
 
 namespace fennick {
 
+// clang-format off
 const std::array<std::string_view, kPkgKindCount> PkgKindNames = {
     "DIP",   "PLCC",  "QFP",  "SOP",  "TSOP", "SSOP",  "CIC",  "BGA",  "sTSOP",  "SOIC",  "SDIP",   "EBGA",
     "TQFP",  "VQFP",  "LAP",  "TSSOP", "MSOP", "MLP",  "MLF",  "DFN",  "CASON",  "MAP",   "QFN",    "TFBGA",
     "WFBGA", "WSON",  "LCC",  "VDFN", "dBGA", "SCM",   "TDFN", "SOT23-", "EDIP", "PQFP",  "LQFP",   "WQFN",
     "USON",  "LAP",   "SOJ",  "UDFN", "VVSOP", "VSOP", "XSON", "WLCSP", "WDFN", "TO-92.", "PR-35.", "TSOPII",
 };
+// clang-format on
 
 namespace {
 
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
-              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27,
-              kUson = 36, kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
+              kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
 // numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
@@ -45,8 +47,7 @@ constexpr PinInfoRow Dip(int pins, std::string_view vcc, std::string_view gnd, s
 // A package that sits in an adapter: the socket side is left to the supply
 // code, which decides by adapter. Package pins are given where the pinout of
 // the devices on this row is known; empty otherwise.
-constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std::string_view gnd = {},
-                             int vppPin = 0) {
+constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std::string_view gnd = {}, int vppPin = 0) {
     PinInfoRow r;
     r.PicItem = PictureItem(kind, pins);
     r.PkgKind = kind;
@@ -60,13 +61,16 @@ constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std:
 // 8-pin serial memories (25, 24 and 95 series, FRAM): VCC 8, GND 4.
 constexpr PinInfoRow Serial8(int kind) { return Adapted(kind, 8, "8", "4"); }
 // 8- to 20-pin PIC parts: VDD on pin 1, VSS on the last pin, MCLR/VPP on 4.
-constexpr PinInfoRow PicSmall(int kind, int pins) { return Adapted(kind, pins, "1", pins == 8 ? "8" : pins == 14 ? "14" : "20", 4); }
+constexpr PinInfoRow PicSmall(int kind, int pins) {
+    return Adapted(kind, pins, "1", pins == 8 ? "8" : pins == 14 ? "14" : "20", 4);
+}
 
 // The rows known to the program, by row number. Rows not listed are empty:
 // no device of the catalogue uses them yet.
 constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Memories in DIP.
     {0, Dip(8, "8", "4", "28", "24")},
+    {1, Dip(8, "8", "5", "28", "25")},  // Microwire EEPROMs (93C06 kind): GND on pin 5
     {4, Dip(20, "20", "10", "34", "24")},
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
@@ -77,16 +81,17 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {96, Dip(24, "24", "12", "36", "24")},
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {640, Dip(28, "28", "14", "38", "24")},
+    {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {648, Dip(24, "24", "12", "36", "24")},
     // Microcontrollers in DIP.
-    {3, Dip(18, "14", "5", "29", "20", 4)},                 // PIC16F84/628 kind
-    {21, Dip(40, "40", "20", "44", "24", 31)},              // 8051, EA/VPP on 31
-    {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},   // PIC 40-pin, MCLR/VPP on 1
-    {91, Dip(28, "20", "8,19", "30", "18,29", 1)},          // PIC 28-pin
-    {110, Dip(8, "1", "8", "21", "28", 4)},                 // PIC12F
-    {125, Dip(14, "1", "14", "18", "31", 4)},               // PIC16F 14-pin
-    {717, Dip(20, "1", "20", "15", "34", 4)},               // PIC16F 20-pin
-    {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},    // AVR 28-pin, RESET takes 12 V
+    {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
+    {21, Dip(40, "40", "20", "44", "24", 31)},             // 8051, EA/VPP on 31
+    {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
+    {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
+    {110, Dip(8, "1", "8", "21", "28", 4)},                // PIC12F
+    {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
+    {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin
+    {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     {925, Serial8(kSoic)},
@@ -121,6 +126,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {942, Adapted(kWlcsp, 8)},
     {943, Adapted(kWlcsp, 31)},
     {787, Adapted(kTssop, 14)},
+    {401, Adapted(kSoic, 8, "8", "5")},  // Microwire EEPROMs
+    {584, Adapted(kTssop, 8, "8", "5")},
+    {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
+    {675, Adapted(kPlcc, 28)},
+    {677, Adapted(kPlcc, 28)},
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},
@@ -135,9 +145,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {815, Adapted(kSsop, 28, "20", "8,19", 1)},
     {532, Adapted(kQfn, 28)},
     {346, Adapted(kTqfp, 44)},
-    {56, Adapted(kPlcc, 44, "44", "22", 35)},  // 8051 in PLCC44
-    {551, Adapted(kQfp, 44, "38", "16", 29)},  // 8051 in QFP44
-    {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},   // AVR in TQFP32
+    {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
+    {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
+    {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
     {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},

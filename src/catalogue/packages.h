@@ -47,11 +47,13 @@ std::string PackageName(int row);
 // The same with a blank between ("DIP 8"), as the information window shows it.
 std::string PackageNameSpaced(int row);
 
-// Picture item of a package of this kind and pin count. Pictures are items of
-// the edition data file above the logic images and firmware.
+// Picture item of a package of this kind and pin count (-1: none). Pictures
+// are items of the edition data file above the logic images and firmware.
 inline constexpr int kPictureItemBase = 6000;
+inline constexpr int kPicturePinsMax = 499;
 constexpr std::int16_t PictureItem(int kind, int pins) {
-    return static_cast<std::int16_t>(kPictureItemBase + kind * 200 + pins);
+    if (kind < 0 || kind >= kPkgKindCount || pins <= 0 || pins > kPicturePinsMax) return -1;
+    return static_cast<std::int16_t>(kPictureItemBase + kind * (kPicturePinsMax + 1) + pins);
 }
 
 // Socket pin of package pin p of an n-pin package seated at the bottom of the

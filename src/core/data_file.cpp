@@ -137,6 +137,11 @@ std::vector<std::uint8_t> ReadDatItem(int n) {
     const int len = OpenDatItem(n);
     std::vector<std::uint8_t> data;
     if (len <= 0) return data;
+    if (static_cast<std::uint32_t>(len) > kDatWholeItemMax) {
+        reader.error = fmt::sprintf("%s: item %d is too large (%d bytes)", DatFilePath(), n, len);
+        reader.status = DatStatus::Damaged;
+        return data;
+    }
     data.resize(static_cast<std::size_t>(len));
     reader.ReadAt(DatItemOffset, data.data(), data.size());
     return data;

@@ -38,7 +38,9 @@ int GetDatWord(std::uint32_t i);
 // Reads the next word (printable, non-blank characters) from position on into
 // text and returns the position after the byte that ended it.
 std::uint32_t GetDatToken(std::uint32_t position, std::string& text);
-// Opens item n and returns all its bytes (empty when it is absent).
+// Opens item n and returns all its bytes (empty when it is absent, or larger
+// than any item of a data file: images and firmware are well below this).
+inline constexpr std::uint32_t kDatWholeItemMax = 64u << 20;
 std::vector<std::uint8_t> ReadDatItem(int n);
 // Closes the data file (the next OpenDatItem opens it again).
 void CloseDatFile();

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/device_entry.h"
 #include "core/result.h"
 
 namespace fennick {
@@ -40,8 +39,6 @@ struct Services {
     // operation worker: the filler hands it to the user-interface thread.
     std::function<void()> RefreshEditors;
     // --- Device selection ----------------------------------------------------
-    // Adds CurDevEntry and CurDevName to the selection history.
-    std::function<void()> AddDevHistory;
     // USB models: remaps CurDev.Algo and chooses CurDev.DownNo for the device.
     std::function<void()> SetUsbDownNo;
     // Forgets which logic configuration the programmer holds (CurLogic = -1).
@@ -52,8 +49,6 @@ struct Services {
     std::function<void()> ShowDeviceInfo;
     // Per-algorithm presets of the newly selected device.
     std::function<void()> SetDeviceDefaults;
-    // The memory-area note of an entry in the current language (empty: none).
-    std::function<std::string(const DeviceEntry& entry)> DevAreaNote;
     // The USB models' algorithm record of a catalogue algorithm (after the USB
     // remapping): -1 no record, 0 the record cannot program, 1 it can.
     std::function<int(int algo)> UsbAlgoProgram;

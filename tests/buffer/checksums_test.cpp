@@ -27,7 +27,7 @@ protected:
         for (char c : bytes) SetBufByte(address++, static_cast<std::uint8_t>(c));
     }
 
-    BufDeviceView dev;
+    FileDevice dev;
     std::map<int, std::string> labels;
 };
 
@@ -103,14 +103,14 @@ TEST_F(Checksums, WordSumIsLittleEndianAndCrossesPages) {
 
 TEST_F(Checksums, AFuseMapCountsOnlyItsValidFuses) {
     DevType = 1;
-    dev.Size = 100;  // bytes 0..11 and the low 4 bits of byte 12
+    dev.size = 100;  // bytes 0..11 and the low 4 bits of byte 12
     ASSERT_EQ(CalcBufSum(0, 0), 1);
     EXPECT_EQ(ChkSumValue, 12u * 0xFF + 0x0F);
-    dev.Algo = 214;  // 128 extra fuses: 228 bits, the low 4 bits of byte 28
+    dev.algo = 214;  // 128 extra fuses: 228 bits, the low 4 bits of byte 28
     ASSERT_EQ(CalcBufSum(0, 0), 1);
     EXPECT_EQ(ChkSumValue, 28u * 0xFF + 0x0F);
     dev = {};
-    dev.Size = 96;  // a whole number of bytes: byte 12 drops out
+    dev.size = 96;  // a whole number of bytes: byte 12 drops out
     ASSERT_EQ(CalcBufSum(0, 0), 1);
     EXPECT_EQ(ChkSumValue, 12u * 0xFF);
 }
@@ -130,7 +130,7 @@ TEST_F(Checksums, YesToAbortEndsTheCrcsWithAUserBreak) {
 }
 
 TEST_F(Checksums, ADeviceChecksumReplacesTheSumAndItsCrcLines) {
-    dev.Algo = 111;
+    dev.algo = 111;
     svCrcMask.Set(0x01 | 0x02);
     // An empty slot: the family is not built, the generic sum stands in.
     EXPECT_FALSE(SelDevSumFunc());
@@ -145,7 +145,7 @@ TEST_F(Checksums, ADeviceChecksumReplacesTheSumAndItsCrcLines) {
 }
 
 TEST_F(Checksums, LargeDevicesLogAroundTheCalculation) {
-    dev.Size = 0x200000;
+    dev.size = 0x200000;
     ASSERT_EQ(CalcChecksum(0, 0x1F'FFFF), 1);
     ASSERT_GE(ui.log.size(), 2u);
     EXPECT_EQ(ui.log[ui.log.size() - 2], "-Calculating check sum...");

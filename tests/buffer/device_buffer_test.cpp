@@ -120,7 +120,7 @@ TEST_F(DeviceBuffer, SavesAndBlockCopiesSeeTheWindow) {
 }
 
 TEST_F(DeviceBuffer, SaveAddsTheAlgorithmsTrailingAreasAndRefusesStartAboveEnd) {
-    BufDeviceView dev;
+    FileDevice dev;
     BufHooks().CurrentDevice = [&] { return dev; };
     struct Case {
         std::uint32_t algo, option;
@@ -130,9 +130,9 @@ TEST_F(DeviceBuffer, SaveAddsTheAlgorithmsTrailingAreasAndRefusesStartAboveEnd) 
         {456, 0, 2, 16 + 512}, {121, 0, 20, 16 + 768}, {105, 0x100, 0, 16 + 2048}, {105, 0, 0, 16}, {454, 0, 5, 16},
     };
     for (const auto& c : cases) {
-        dev.Algo = c.algo;
-        dev.Option = c.option;
-        dev.SubAlgo1 = c.subAlgo1;
+        dev.algo = c.algo;
+        dev.option = c.option;
+        dev.subAlgo1 = c.subAlgo1;
         ASSERT_EQ(SaveBinFile(dir.File("t.bin"), 0, 15), 1);
         EXPECT_EQ(FileSize(dir.File("t.bin")).value_or(0), c.size) << c.algo;
     }

@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
             if (!(fields >> file) || number < 0 || number > 32767)
                 return Fail(list + ":" + std::to_string(lineNo) + ": expected <item number 0..32767> <file>");
             if (items.count(static_cast<int>(number)))
-                return Fail(list + ":" + std::to_string(lineNo) + ": item " + std::to_string(number) +
-                            " given twice");
+                return Fail(list + ":" + std::to_string(lineNo) + ": item " + std::to_string(number) + " given twice");
             const std::string path = (folder / file).string();
             auto bytes = ReadWholeFile(path, kItemMax, &err);
             if (!bytes) return Fail(err.text);

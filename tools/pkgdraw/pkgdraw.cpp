@@ -52,7 +52,8 @@ public:
         for (int y = std::max(0, static_cast<int>(cy - r)); y <= std::min(kHeight - 1, static_cast<int>(cy + r)); ++y)
             for (int x = std::max(0, static_cast<int>(cx - r)); x <= std::min(kWidth - 1, static_cast<int>(cx + r));
                  ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) px_[static_cast<std::size_t>(y * kWidth + x)] = c;
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    px_[static_cast<std::size_t>(y * kWidth + x)] = c;
     }
 
     bool WriteJpeg(const std::string& path) const {
@@ -125,8 +126,10 @@ void Draw(Canvas& c, Shape shape, int pins, bool eightPinSmall) {
             const double lead = shape == Shape::DualInLine ? 18 : 14;
             const double x0 = cx - len / 2, x1 = cx + len / 2, y0 = cy - h / 2, y1 = cy + h / 2;
             // Pin 1 at the lower left, counting anticlockwise.
-            Along(side, x0 + 6, x1 - 6, [&](double x, double w) { c.Rect(x - w / 2, y1, x + w / 2, y1 + lead, kLead); });
-            Along(side, x0 + 6, x1 - 6, [&](double x, double w) { c.Rect(x - w / 2, y0 - lead, x + w / 2, y0, kLead); });
+            Along(side, x0 + 6, x1 - 6,
+                  [&](double x, double w) { c.Rect(x - w / 2, y1, x + w / 2, y1 + lead, kLead); });
+            Along(side, x0 + 6, x1 - 6,
+                  [&](double x, double w) { c.Rect(x - w / 2, y0 - lead, x + w / 2, y0, kLead); });
             c.Rect(x0, y0, x1, y1, kBody);
             if (shape == Shape::DualInLine) c.Disc(x0, cy, 9, kPaper);
             c.Disc(x0 + 12, y1 - 10, eightPinSmall ? 3 : 4, kMark);
