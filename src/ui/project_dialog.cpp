@@ -10,6 +10,7 @@
 
 #include "core/sv_fields.h"
 #include "platform/text_codec.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
 namespace {
@@ -68,6 +69,7 @@ TProject::TProject(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    ApplyLanguageFont(this);
     resize(480, 260);
 }
 
