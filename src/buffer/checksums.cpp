@@ -237,10 +237,7 @@ int CalcBufSum(std::uint32_t start, std::uint32_t end) {
 
 int CalcCrc(std::uint32_t start, std::uint32_t end, int kind, std::uint32_t& value) {
     if (!RangeOk(end)) return kFailure;
-    if (end < start) {
-        value = 0;
-        return kSuccess;
-    }
+    // An empty range (end below start) gives each kind's value of no bytes.
     int r = kSuccess;
     if (kind == kCrc32) {
         uLong crc = crc32(0L, Z_NULL, 0);

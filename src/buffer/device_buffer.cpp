@@ -19,7 +19,7 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/progress.h"
-#include "core/sv_fields.h"
+#include "core/sv_record.h"
 #include "platform/file_io.h"
 
 namespace fennick {
@@ -72,6 +72,11 @@ bool StampChanged() {
     return now.tv_sec != gLoadedStamp.tv_sec || now.tv_nsec != gLoadedStamp.tv_nsec;
 }
 
+// The pages of an image whose swap file has size bytes (at least one).
+int PagesIn(std::uint64_t size) {
+    return std::max(1, static_cast<int>(std::min<std::uint64_t>(size / kBufPageSize, kBufMaxPages)));
+}
+
 // Reads the window of page from the file; bytes the file does not hold read
 // as blank (a gang child's view past the parent's pages).
 bool LoadWindow(int page) {
@@ -80,8 +85,13 @@ bool LoadWindow(int page) {
     std::uint64_t size = gSwap->Size();
     std::uint32_t have =
         offset >= size ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(size - offset, kBufWindowSize));
-    if (gReadOnly && page >= BufPageCnt) have = 0;
-    if (gReadOnly) gLoadedStamp = FileStamp();
+    if (gReadOnly) {
+        // A gang child lives across runs: its page count follows the parent's
+        // image, so pages the parent added since are read, not shown blank.
+        BufPageCnt = PagesIn(size);
+        if (page >= BufPageCnt) have = 0;
+        gLoadedStamp = FileStamp();
+    }
     if (have > 0 && gSwap->RawReadAt(gWindow.data(), offset, have) != 1) {
         // The window keeps what it showed; it equalled the file before the read.
         std::copy_n(gStored.begin(), kBufWindowSize, gWindow.begin());
@@ -203,11 +213,7 @@ int AllocBuffers() {
     bool ok = false;
     if (gReadOnly) {
         gSwap = std::make_unique<CSwapFile>(SwapFileName, SwapMode::ReadOnly);
-        if (gSwap->IsOpen()) {
-            BufPageCnt =
-                std::max(1, static_cast<int>(std::min<std::uint64_t>(gSwap->Size() / kBufPageSize, kBufMaxPages)));
-            ok = LoadWindow(0);
-        }
+        if (gSwap->IsOpen()) ok = LoadWindow(0);
     } else {
         if (!FileExists(SwapFileName)) CSwapFile(SwapFileName, SwapMode::Create);
         gSwap = std::make_unique<CSwapFile>(SwapFileName, SwapMode::ReadWrite);
@@ -289,15 +295,15 @@ std::uint8_t ReadBufByte(std::uint32_t address) {
 int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
     LogMsgNo(buffer_texts::kMsgFillingBuffer);
     if (!HaveSwap() || !AddressOk(end)) return -1;
-    if (start <= end) {
-        // The pages up to end become present first, so that a page added later
-        // does not blank the fill again.
-        if (!WriteBack() || !GrowTo(static_cast<int>(end >> 16) + 1) ||
-            SwapFile->Fill(start, std::uint64_t{end} - start + 1, value) != 1) {
-            ReportSwapError();
-            LoadWindow(BufPage);
-            return -1;
-        }
+    // The window's edits go to the file first, also for an empty range, since
+    // the window is then read from page 0; a failure leaves them in the window
+    // (what the fill wrote has already been read into it). The pages up to end
+    // become present before the fill, so that a page added later does not
+    // blank it again.
+    if (!WriteBack() || (start <= end && (!GrowTo(static_cast<int>(end >> 16) + 1) ||
+                                          SwapFile->Fill(start, std::uint64_t{end} - start + 1, value) != 1))) {
+        ReportSwapError();
+        return -1;
     }
     if (!LoadWindow(0)) {
         ReportSwapError();
@@ -309,9 +315,14 @@ int FillBuf(std::uint32_t start, std::uint32_t end, std::uint8_t value) {
 
 void FillBufRandom() {
     SeedRandom();
-    if (!SwapFile || SwapFile->FillRandom(0, PageOffset(BufPageCnt)) != 1) ReportSwapError();
+    if (!SwapFile || SwapFile->FillRandom(0, PageOffset(BufPageCnt)) != 1) {
+        // The window keeps what it held: edits that could not be written back
+        // stay, and what the fill wrote has already been read into it.
+        ReportSwapError();
+        return;
+    }
     LoadWindow(0);
-    if (SwapFile && SwapFile->OnProgress) SwapFile->OnProgress(100);
+    if (SwapFile->OnProgress) SwapFile->OnProgress(100);
 }
 
 int SumBuf(std::uint32_t start, std::uint32_t count) {
@@ -374,7 +385,7 @@ int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint
     }
     if (*size == 0) {
         ShowBox(MsgText(buffer_texts::kMsgFileNotFound));
-        svCurFileName.Get()[0] = 0;
+        CurFileName.clear();
         return -1;
     }
     if (fileOffset >= *size) {
@@ -439,12 +450,19 @@ void SetBufByte(std::uint32_t address, std::uint8_t value) {
     Buffer8[address & 0xFFFF] = value;
 }
 
-int GetBufBit(std::uint32_t bit) { return (GetBufByte(bit >> 3) >> (bit & 7)) & 1; }
+// The fuse map is the window itself and never moves it: loops that mix fuse
+// access with Buffer8 indexes keep one view. A fuse past the window reads 0
+// and is not stored.
+int GetBufBit(std::uint32_t bit) {
+    if (bit >= kBufWindowFuses) return 0;
+    return (Buffer8[bit >> 3] >> (bit & 7)) & 1;
+}
 
 void SetBufBit(std::uint32_t bit, int value) {
-    std::uint8_t mask = static_cast<std::uint8_t>(1u << (bit & 7));
-    std::uint8_t b = GetBufByte(bit >> 3);
-    SetBufByte(bit >> 3, value ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask));
+    if (bit >= kBufWindowFuses) return;
+    auto mask = static_cast<std::uint8_t>(1u << (bit & 7));
+    std::uint8_t& b = Buffer8[bit >> 3];
+    b = (value & 1) ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask);
 }
 
 int NextBufPage() {

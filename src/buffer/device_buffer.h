@@ -70,9 +70,12 @@ long long FindBufPattern(std::uint32_t address, int backward, const std::string&
 int LoadBinFile(const std::string& fileName, std::uint64_t fileOffset, std::uint32_t bufAddress);
 int SaveBinFile(const std::string& fileName, std::uint32_t start, std::uint32_t end);
 
-// Buffer byte and fuse-bit access by absolute address (selects the page).
+// Buffer byte access by absolute address (selects the page).
 std::uint8_t GetBufByte(std::uint32_t address);
 void SetBufByte(std::uint32_t address, std::uint8_t value);
+// The fuse-map view of the window, not paged: fuse n is bit n mod 8 of
+// Buffer8[n / 8], least significant first; the window holds 655,360 fuses.
+inline constexpr std::uint32_t kBufWindowFuses = kBufWindowSize * 8;
 int GetBufBit(std::uint32_t bit);
 void SetBufBit(std::uint32_t bit, int value);
 

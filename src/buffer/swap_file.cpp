@@ -74,6 +74,10 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(w);
     }
     return true;
@@ -160,10 +164,9 @@ int CSwapFile::WriteAt(const std::uint8_t* memory, std::uint64_t address, std::u
     return r;
 }
 
-void CSwapFile::StartTransfer(std::uint64_t count) {
-    XferTotal = static_cast<std::uint32_t>(count);
-    LastPercent = 0;
-}
+// LastPercent carries over from the transfer before: a new transfer shows its
+// 0 % when the last one ended higher.
+void CSwapFile::StartTransfer(std::uint64_t count) { XferTotal = static_cast<std::uint32_t>(count); }
 
 std::uint32_t CSwapFile::Progress(std::uint64_t remaining, std::uint32_t chunk) {
     if (OnProgress && XferTotal / 100 != 0) {

@@ -30,7 +30,8 @@ public:
     virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
     virtual void ShowMessage(std::string_view text, std::string_view caption, BoxIcon icon) = 0;
 
-    // Progress bar (0..100) and the status panels (0: percent, 1: address or time).
+    // Progress bar (0..100) and the status panels (0: percent, 1: address or
+    // time, 2: the ESC hint while an operation runs).
     virtual void SetProgress(int percent) = 0;
     virtual void SetStatusText(int panel, std::string_view text) = 0;
 

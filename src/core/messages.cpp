@@ -48,8 +48,8 @@ std::string LoadLocked() {
         lng.missing = true;
         return fmt::sprintf("Can not open %s!", kLngFileName);
     }
-    lng.text = ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                      CodePage::Japanese932);
+    lng.text =
+        ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), CodePage::Japanese932);
     lng.loaded = true;
     return {};
 }
@@ -58,18 +58,13 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // The Japanese text of message n in the loaded file: the third double quote
 // after "// n " opens it; it ends at the next quote, at "//" or at the line's
-// end. The two characters \n become a line break.
+// end. The two characters \n become a line break. A line with fewer quotes
+// has no translation (it never lends one from the next line).
 std::optional<std::string> FindLocked(int n) {
     const std::string& t = lng.text;
     const std::string key = fmt::sprintf("// %d ", n);
-    std::size_t pos = 0;
-    for (;;) {
-        pos = t.find(key, pos);
-        if (pos == std::string::npos) return std::nullopt;
-        // Only a key at the start of a line opens a message.
-        if (pos == 0 || IsLineEnd(t[pos - 1])) break;
-        pos += key.size();
-    }
+    const std::size_t pos = t.find(key);
+    if (pos == std::string::npos) return std::nullopt;
     std::size_t i = pos + key.size();
     for (int quotes = 0; quotes < 3; ++i) {
         if (i >= t.size() || IsLineEnd(t[i])) return std::nullopt;
@@ -153,9 +148,12 @@ void LogMsgNo(int n) { LogPrintf("-%s", MsgText(n)); }
 
 int GetLangNo() {
     switch (svLangId.Get()) {
-        case kLangIdKorean: return 1;
-        case kLangIdJapanese: return 2;
-        default: return 0;
+        case kLangIdKorean:
+            return 1;
+        case kLangIdJapanese:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -184,11 +182,20 @@ int SystemLangId() {
 
 void SetLangId(int choice) {
     switch (choice) {
-        case 0: svLangId.Set(static_cast<std::uint32_t>(SystemLangId())); break;
-        case 1: svLangId.Set(kLangIdEnglish); break;
-        case 2: svLangId.Set(kLangIdKorean); break;
-        case 3: svLangId.Set(kLangIdJapanese); break;
-        default: break;
+        case 0:
+            svLangId.Set(static_cast<std::uint32_t>(SystemLangId()));
+            break;
+        case 1:
+            svLangId.Set(kLangIdEnglish);
+            break;
+        case 2:
+            svLangId.Set(kLangIdKorean);
+            break;
+        case 3:
+            svLangId.Set(kLangIdJapanese);
+            break;
+        default:
+            break;
     }
 }
 

@@ -43,6 +43,9 @@ TEST_F(Checksums, CrcsMatchTheirPublishedCheckValues) {
         {kCrc32, 0, 8, 0xCBF43926},
         {kCrcXmodem, 0x1'0000, 0x1'0002, 0xFA60},
         {kCrcCv, 0x1'0000, 0x1'0002, 0x7E01D},
+        // No bytes: the initial value through the final step.
+        {kCrcCcitt, 5, 4, 0xFFFF},
+        {kCrc32, 5, 4, 0},
     };
     for (const auto& c : cases) {
         std::uint32_t v = 0;

@@ -50,6 +50,11 @@ TEST_F(DeviceBuffer, SelectingAPageFarPastTheEndAddsBlankPagesUpToIt) {
     EXPECT_EQ(Buffer8[0xFFFF], 0xFF);
     EXPECT_EQ(GetBufByte(0x2'1234), 0xFF);
     EXPECT_EQ(GetBufByte(0x10), 0x5A);
+
+    // A read-only sweep's page move keeps what the window held.
+    Buffer8[0x11] = 0x6B;
+    ASSERT_EQ(SetBufPageNoSave(0x1'0000), 1);
+    EXPECT_EQ(GetBufByte(0x11), 0x6B);
 }
 
 TEST_F(DeviceBuffer, OverhangWritesReachTheNextPageAndSurvivePageGrowth) {
@@ -100,6 +105,13 @@ TEST_F(DeviceBuffer, FillKeepsUnsavedWindowEditsOutsideItsRange) {
     EXPECT_EQ(GetBufByte(0x2'0100), 0xFF);
     EXPECT_TRUE(ui.LogHas("Filling buffer."));
     EXPECT_EQ(ui.log.back(), "-Done.");
+
+    // An empty range fills nothing but still moves the window to page 0.
+    ASSERT_EQ(SetBufPage(0x2'0000), 1);
+    Buffer8[1] = 0x44;
+    ASSERT_EQ(FillBuf(5, 4, 0x00), 1);
+    EXPECT_EQ(BufPage, 0);
+    EXPECT_EQ(GetBufByte(0x2'0001), 0x44);
 }
 
 TEST_F(DeviceBuffer, SavesAndBlockCopiesSeeTheWindow) {
@@ -166,7 +178,7 @@ TEST_F(DeviceBuffer, BinaryLoadGrowsThePagesAndLogsTheCount) {
 TEST_F(DeviceBuffer, RefusedLoadsLeaveTheBufferAsItWas) {
     WriteFile(dir.File("in.bin"), {1, 2, 3});
     WriteFile(dir.File("empty.bin"), {});
-    svCurFileName.Get()[0] = 'x';
+    CurFileName = dir.File("last.hex");
     SetBufByte(0, 0x42);
     struct Case {
         std::string file;
@@ -188,7 +200,7 @@ TEST_F(DeviceBuffer, RefusedLoadsLeaveTheBufferAsItWas) {
         EXPECT_EQ(BufPageCnt, 1);
         EXPECT_EQ(GetBufByte(0), 0x42);
     }
-    EXPECT_EQ(svCurFileName.Get()[0], 0);  // emptied by the empty file only
+    EXPECT_EQ(CurFileName, "");  // emptied by the empty file only
 }
 
 TEST_F(DeviceBuffer, AddressesAtOrAbove2GbAreRefused) {
@@ -233,15 +245,32 @@ TEST_F(DeviceBuffer, FindsPatternsForwardAndBackward) {
     EXPECT_EQ(BufPageCnt, 2);
 }
 
-TEST_F(DeviceBuffer, BitsAreLeastSignificantFirstAcrossPages) {
-    SetBufBit(0x8'0000 * 8 + 9, 0);
-    EXPECT_EQ(GetBufByte(0x8'0001), 0xFD);
-    SetBufBit(0x8'0000 * 8 + 9, 1);
-    EXPECT_EQ(GetBufByte(0x8'0001), 0xFF);
+TEST_F(DeviceBuffer, TheFuseMapIsTheWindowLeastSignificantBitFirst) {
     SetBufBit(3, 0);
     EXPECT_EQ(GetBufBit(3), 0);
     EXPECT_EQ(GetBufBit(2), 1);
-    EXPECT_EQ(GetBufByte(0), 0xF7);
+    EXPECT_EQ(Buffer8[0], 0xF7);
+    SetBufBit(3, 3);  // bit 0 of the value counts
+    EXPECT_EQ(Buffer8[0], 0xFF);
+    SetBufBit(3, 2);
+    EXPECT_EQ(Buffer8[0], 0xF7);
+
+    // Fuses in the overhang stay in the window: the page does not move, and
+    // the bit lands at the start of the next page once written back.
+    SetBufBit(600'001, 0);  // byte 75,000 = 0x1'24F8, bit 1
+    EXPECT_EQ(BufPage, 0);
+    EXPECT_EQ(Buffer8[75'000], 0xFD);
+    EXPECT_EQ(GetBufBit(600'001), 0);
+    EXPECT_EQ(GetBufByte(0x1'24F8), 0xFD);
+
+    // The last fuse of the window, and one past it, which is neither stored
+    // nor read.
+    ASSERT_EQ(SetBufPage(0), 1);
+    SetBufBit(kBufWindowFuses - 1, 0);
+    EXPECT_EQ(Buffer8[kBufWindowSize - 1], 0x7F);
+    SetBufBit(kBufWindowFuses, 1);
+    EXPECT_EQ(GetBufBit(kBufWindowFuses), 0);
+    EXPECT_EQ(BufPage, 0);
 }
 
 TEST_F(DeviceBuffer, NextBufPageMovesTheWindowAndTellsTheLoop) {
@@ -266,6 +295,20 @@ TEST_F(DeviceBuffer, RandomFillCoversEveryPage) {
     EXPECT_LT(same, 4);
     EXPECT_EQ(RandomBelow(0), 0u);
     for (int i = 0; i < 100; ++i) EXPECT_LT(RandomBelow(7), 7u);
+}
+
+TEST_F(DeviceBuffer, ProgressIsReportedOnlyWhenThePercentageChanges) {
+    // Three chunks a transfer: 0, 33 and 66 %. The last percentage carries
+    // over, so the second transfer starts by showing 0 again.
+    std::vector<int> shown;
+    SwapFile->SetProgressFunc([&](int percent) { shown.push_back(percent); });
+    ASSERT_EQ(SwapFile->Fill(0, 3 * kBufPageSize, 0x00), 1);
+    ASSERT_EQ(SwapFile->Fill(0, 3 * kBufPageSize, 0xFF), 1);
+    EXPECT_EQ(shown, (std::vector<int>{33, 66, 0, 33, 66}));
+    // Under 100 bytes there is no percentage.
+    shown.clear();
+    SwapFile->Sum(0, 99);
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DeviceBuffer, SumReadsThroughTheWindowAndAddsBlankPages) {
@@ -329,6 +372,21 @@ TEST_F(DeviceBuffer, AFullDiskIsReportedAndKeepsWhatWasThere) {
     }
     EXPECT_EQ(ReadFile(out), (std::vector<std::uint8_t>{9, 9, 9}));
     EXPECT_FALSE(FileExists(out + ".new~"));
+
+    // The window of page 2 lies past the limit, so its write-back fails: the
+    // fills report it and the edit stays in the window for a later try.
+    ASSERT_EQ(SetBufPage(0x2'0000), 1);
+    Buffer8[0x30] = 0x5C;
+    {
+        FileSizeLimit limit(100'000);
+        EXPECT_EQ(FillBuf(0, 0x10, 0x00), -1);
+        FillBufRandom();
+        EXPECT_EQ(BufPage, 2);
+        EXPECT_EQ(Buffer8[0x30], 0x5C);
+    }
+    ASSERT_EQ(SetBufPage(0x0), 1);
+    EXPECT_EQ(GetBufByte(0x2'0030), 0x5C);
+    EXPECT_EQ(GetBufByte(0x0), 0xFF);
     ui.boxes.clear();
     EXPECT_EQ(SaveBinFile(dir.File("no-such-folder/x.bin"), 0, 1), -1);
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -366,17 +424,20 @@ TEST_F(DeviceBuffer, AGangChildSeesTheParentsImageAndNeverWritesIt) {
         SetBufPage(0);  // the write-back has no effect
         if (GetBufByte(0x1'0007) != 0x3C) code |= 8;
         if (GetBufByte(0x5'0000) != 0xFF || BufPageCnt != 2) code |= 16;
-        // The parent changes page 0, the child's window page, between runs.
+        // Between runs the parent changes page 0, the child's window page,
+        // and loads more pages.
         SetBufPage(0);
         char c = 0;
         if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) code |= 32;
         SetBufPage(0);
         if (Buffer8[0x20] != 0x99) code |= 64;
+        if (GetBufByte(0x3'0010) != 0x77 || BufPageCnt != 4) code |= 128;
         _exit(code);
     }
     char c = 0;
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     usleep(20'000);  // past the file system's time stamp granularity
+    SetBufByte(0x3'0010, 0x77);
     SetBufPage(0);
     Buffer8[0x20] = 0x99;
     ASSERT_EQ(FlushBufWindow(), 1);

@@ -1,6 +1,7 @@
+#include "core/log.h"
+
 #include <gtest/gtest.h>
 
-#include "core/log.h"
 #include "core/messages.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
@@ -119,7 +120,8 @@ TEST_F(Log, IdCompareShowsChipAndDataIdentifiers) {
 
 TEST(HexKey, AcceptsHexDigitsAndBackspace) {
     for (int k : std::initializer_list<int>{'0', '9', 'a', 'f', 'A', 'F', 8}) EXPECT_TRUE(IsHexKey(k)) << k;
-    for (int k : std::initializer_list<int>{'g', 'G', 'x', ' ', '/', ':', '@', '`', 0, 127}) EXPECT_FALSE(IsHexKey(k)) << k;
+    for (int k : std::initializer_list<int>{'g', 'G', 'x', ' ', '/', ':', '@', '`', 0, 127})
+        EXPECT_FALSE(IsHexKey(k)) << k;
 }
 
 }  // namespace

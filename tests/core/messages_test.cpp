@@ -1,10 +1,11 @@
+#include "core/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
@@ -94,16 +95,20 @@ TEST_F(Messages, JapaneseFileLookups) {
         "// 175 \"Done.\" \"完了。\"\r\n"
         "// 198 \"Abort?\" \"\"\r\n"
         "// 211 \"Device information\" \"デバイス表示\\n二行目\"\r\n"
-        "// 212 \"Common information\" \"ソフト\"// 213 \"x\" \"y\"\r\n");
+        "// 212 \"Common information\" \"ソフト\"// 213 \"x\" \"y\"\r\n"
+        "// 214 \"Part number description\"\r\n"
+        "// 215 \"Manufacturer\" \"メーカー\"\r\n");
     svLangId.Set(kLangIdJapanese);
     EXPECT_EQ(GetLngText(12), "十二");
     EXPECT_EQ(GetLngText(1), "壱");  // "// 1 " is not the start of "// 12 "
     EXPECT_EQ(MsgText(175), "完了。");
-    EXPECT_EQ(MsgText(198), "Abort?");  // empty translation
+    EXPECT_EQ(MsgText(198), "Abort?");            // empty translation
     EXPECT_EQ(MsgText(197), "Socket is empty.");  // no line at all
     // Second bytes of 表 and ソ are a backslash in the file; only a real \n breaks the line.
     EXPECT_EQ(MsgText(211), "デバイス表示\n二行目");
     EXPECT_EQ(MsgText(212), "ソフト");
+    EXPECT_EQ(MsgText(213), "y");
+    EXPECT_EQ(MsgText(214), "Part number description");  // no Japanese text on its line
     EXPECT_TRUE(ui.log.empty());
 }
 

@@ -1,10 +1,11 @@
+#include "core/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/op_inputs.h"
 #include "core/program_state.h"
-#include "core/progress.h"
 #include "core/services.h"
 #include "support/recording_frontend.h"
 

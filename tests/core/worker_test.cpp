@@ -1,3 +1,5 @@
+#include "core/worker.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -8,7 +10,6 @@
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/services.h"
-#include "core/worker.h"
 #include "support/recording_frontend.h"
 
 namespace fennick {

@@ -1,0 +1,319 @@
+#include "ui/qt_frontend.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
+#include <algorithm>
+
+#include "core/messages.h"
+#include "core/worker.h"
+
+namespace fennick {
+namespace {
+
+QPointer<QWidget> mainWindow;
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QTextCharFormat StyleFormat(const QTextEdit& edit, LogStyle style) {
+    // Lines take the log's own look; red and fixed-pitch lines change only
+    // their colour or font and leave the next plain line as before.
+    QTextCharFormat fmt;
+    fmt.setForeground(edit.palette().text());
+    fmt.setFont(edit.font());
+    switch (style) {
+        case LogStyle::Red:
+            fmt.setForeground(QColor(0xFF, 0, 0));
+            break;
+        case LogStyle::Courier:
+            fmt.setFontFamilies(QtFamiliesFor("Courier"));
+            break;
+        case LogStyle::Normal:
+            break;
+    }
+    return fmt;
+}
+
+QMessageBox::Icon BoxIconOf(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Warning:
+            return QMessageBox::Warning;
+        case BoxIcon::Error:
+            return QMessageBox::Critical;
+        case BoxIcon::Information:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+QtFrontend::QtFrontend(QObject* parent) : QObject(parent) { SetFrontend(this); }
+
+QtFrontend::~QtFrontend() {
+    if (&Ui() == this) SetFrontend(nullptr);
+}
+
+void QtFrontend::AttachMainWidgets(QTextEdit* log, QProgressBar* bar, QLabel* panel0, QLabel* panel1) {
+    logEdit_ = log;
+    bar_ = bar;
+    AttachStatusPanel(0, panel0);
+    AttachStatusPanel(1, panel1);
+    if (bar) bar->setRange(0, 100);
+    if (log) mainWindow = log->window();
+}
+
+void QtFrontend::AttachStatusPanel(int panel, QLabel* label) {
+    if (panel >= 0 && panel < kPanels) panelLabels_[static_cast<std::size_t>(panel)] = label;
+}
+
+void QtFrontend::AttachTraceWindow(QWidget* window, QPlainTextEdit* memo) {
+    if (traceWindow_) traceWindow_->removeEventFilter(this);
+    traceWindow_ = window;
+    traceMemo_ = memo;
+    if (window) window->installEventFilter(this);
+    traceVisible_ = window && window->isVisible();
+}
+
+void QtFrontend::SetMenuHandler(std::function<void()> handler) { menuHandler_ = std::move(handler); }
+
+bool QtFrontend::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == traceWindow_) {
+        if (event->type() == QEvent::Show) traceVisible_ = true;
+        if (event->type() == QEvent::Hide) traceVisible_ = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool QtFrontend::OnUiThread() const { return QThread::currentThread() == thread(); }
+
+void QtFrontend::Schedule() {
+    if (flushPosted_) return;
+    flushPosted_ = true;
+    QMetaObject::invokeMethod(this, &QtFrontend::Flush, Qt::QueuedConnection);
+}
+
+// Each call queues its change. Off the user-interface thread the batch is
+// applied at the next event-loop turn; on it (a handler, or a gang child's run)
+// it is applied at once so that its order with dialogs stays as written.
+template <typename Change>
+void QtFrontend::Queue(Change&& change) {
+    // On the user-interface thread nothing is posted unless a batch is being
+    // applied right now: a long run there must not pile up events.
+    const bool ui = OnUiThread();
+    {
+        std::lock_guard lock(mutex_);
+        change();
+        if (!ui || flushing_) Schedule();
+    }
+    if (ui) Flush();
+}
+
+void QtFrontend::AppendLog(std::string_view line, LogStyle style) {
+    Queue([&] { log_.push_back({LogOp::Append, style, std::string(line)}); });
+}
+
+void QtFrontend::ReplaceLastLog(std::string_view line) {
+    Queue([&] { log_.push_back({LogOp::ReplaceLast, LogStyle::Normal, std::string(line)}); });
+}
+
+void QtFrontend::RemoveLastLog() {
+    Queue([&] { log_.push_back({LogOp::RemoveLast, LogStyle::Normal, {}}); });
+}
+
+void QtFrontend::AppendTrace(std::string_view line) {
+    Queue([&] { trace_.emplace_back(line); });
+}
+
+// Progress and panels keep only their latest value: a fast loop costs one
+// repaint per turn.
+void QtFrontend::SetProgress(int percent) {
+    Queue([&] { progress_ = percent; });
+}
+
+void QtFrontend::SetStatusText(int panel, std::string_view text) {
+    if (panel < 0 || panel >= kPanels) return;
+    Queue([&] { panels_[static_cast<std::size_t>(panel)] = std::string(text); });
+}
+
+void QtFrontend::EnableMenus() {
+    Queue([&] { menus_ = true; });
+}
+
+void QtFrontend::Flush() {
+    if (flushing_) return;  // a widget signal that logs while a batch is applied
+    flushing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{flushing_};
+    std::vector<LogEntry> log;
+    std::vector<std::string> trace;
+    std::optional<int> progress;
+    std::array<std::optional<std::string>, kPanels> panels;
+    bool menus;
+    {
+        std::lock_guard lock(mutex_);
+        log.swap(log_);
+        trace.swap(trace_);
+        progress.swap(progress_);
+        panels.swap(panels_);
+        menus = std::exchange(menus_, false);
+        flushPosted_ = false;
+    }
+    if (!log.empty()) ApplyLog(log);
+    if (traceMemo_)
+        for (const auto& line : trace) traceMemo_->appendPlainText(ToQ(line));
+    if (progress && bar_) bar_->setValue(std::clamp(*progress, 0, 100));
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        if (panels[i] && panelLabels_[i]) panelLabels_[i]->setText(ToQ(*panels[i]));
+    if (menus && menuHandler_) menuHandler_();
+}
+
+void QtFrontend::ApplyLog(const std::vector<LogEntry>& entries) {
+    if (!logEdit_) return;
+    QTextDocument* doc = logEdit_->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    auto removeLast = [&] {
+        // The last line goes with the line break before it.
+        QTextBlock prev = doc->lastBlock().previous();
+        cursor.setPosition(prev.isValid() ? prev.position() + prev.length() - 1 : 0);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    };
+    auto append = [&](const std::string& text, LogStyle style) {
+        QTextCharFormat fmt = StyleFormat(*logEdit_, style);
+        cursor.movePosition(QTextCursor::End);
+        if (!doc->isEmpty()) cursor.insertBlock(QTextBlockFormat(), fmt);
+        cursor.setBlockCharFormat(fmt);
+        cursor.insertText(ToQ(text), fmt);
+    };
+    for (const auto& e : entries) {
+        switch (e.op) {
+            case LogOp::Append:
+                append(e.text, e.style);
+                break;
+            case LogOp::ReplaceLast:
+                removeLast();
+                append(e.text, LogStyle::Normal);
+                break;
+            case LogOp::RemoveLast:
+                removeLast();
+                break;
+        }
+    }
+    cursor.endEditBlock();
+    if (QScrollBar* bar = logEdit_->verticalScrollBar()) bar->setValue(bar->maximum());
+}
+
+QWidget* QtFrontend::DialogParent() const {
+    if (mainWindow && mainWindow->isVisible()) return mainWindow;
+    return nullptr;
+}
+
+bool QtFrontend::AskYesNo(std::string_view text, std::string_view caption) {
+    bool yes = false;
+    auto ask = [&] {
+        Flush();  // the lines before the question are on screen when it is asked
+        QMessageBox box(QMessageBox::Information, ToQ(caption), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                        DialogParent());
+        yes = box.exec() == QMessageBox::Yes;
+    };
+    if (OnUiThread())
+        ask();
+    else
+        QMetaObject::invokeMethod(this, ask, Qt::BlockingQueuedConnection);
+    return yes;
+}
+
+void QtFrontend::ShowMessage(std::string_view text, std::string_view caption, BoxIcon icon) {
+    auto show = [&] {
+        Flush();
+        QMessageBox box(BoxIconOf(icon), ToQ(caption), ToQ(text), QMessageBox::Ok, DialogParent());
+        box.exec();
+    };
+    if (OnUiThread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
+}
+
+void PostToUi(std::function<void()> f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+void WaitForWorkerWithEvents() {
+    while (WorkerRunning()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitForWorker();
+}
+
+int GetMainTop() { return mainWindow ? mainWindow->geometry().top() : 0; }
+int GetMainLeft() { return mainWindow ? mainWindow->geometry().left() : 0; }
+
+QStringList QtFamiliesFor(std::string_view fontName) {
+    // The names are the ones the message table gives; each is followed by
+    // installed families that carry the same script.
+    struct Substitute {
+        std::string_view name;
+        QStringList families;
+    };
+    static const Substitute kSubstitutes[] = {
+        {"Courier", {"Courier", "Courier New", "Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono"}},
+        {"굴림", {"Gulim", "Noto Sans CJK KR", "Noto Sans KR"}},
+        {"ＭＳ Ｐゴシック", {"MS PGothic", "Noto Sans CJK JP", "Noto Sans JP"}},
+    };
+    for (const auto& s : kSubstitutes)
+        if (s.name == fontName) return s.families;
+    return {ToQ(fontName)};
+}
+
+QFont LangLogFont() {
+    QFont font;
+    font.setFamilies(QtFamiliesFor(GetLangFontName()));
+    if (GetLangNo() == 0) font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(GetLangFontSize());
+    return font;
+}
+
+QFont LangCaptionFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSize(GetLangFontSize());
+    // The charset picks the script: Hangul or the Japanese forms of the unified
+    // Han characters come right after the widget's own family. The fallbacks of
+    // an earlier language go first, so a switch never keeps the other script.
+    const QStringList korean = QtFamiliesFor("굴림");
+    const QStringList japanese = QtFamiliesFor("ＭＳ Ｐゴシック");
+    QStringList families = base.families();
+    if (families.isEmpty()) families << base.family();
+    families.removeIf([&](const QString& f) { return korean.contains(f) || japanese.contains(f); });
+    if (families.isEmpty()) families << QFont().family();
+    switch (GetLangCharset()) {
+        case 129:
+            families << korean;
+            break;
+        case 128:
+            families << japanese;
+            break;
+        default:
+            break;
+    }
+    font.setFamilies(families);
+    return font;
+}
+
+}  // namespace fennick
