@@ -13,9 +13,9 @@
 #include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
 #include "catalogue/part_number_tables.h"
-#include "core/messages.h"
 #include "core/data_file.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/sv_fields.h"
 #include "ui/jpeg_image.h"
 #include "ui/part_number_view.h"
@@ -192,9 +192,10 @@ QWidget* TFormSelDevInfo::BuildPackagePage() {
 }
 
 QWidget* TFormSelDevInfo::BuildPartNumberPage() {
-    std::vector<PartNumberGroup> groups = ParsePartNumberTable(PartNumberTableFor(entry_));
-    if (groups.empty()) return nullptr;
-    auto* view = new PartNumberView(std::move(groups), this);
+    // A device without a table has no page; a table without groups shows an empty grid.
+    const PartNumberTable table = PartNumberTableFor(entry_);
+    if (table.empty()) return nullptr;
+    auto* view = new PartNumberView(ParsePartNumberTable(table), this);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, Qt::white);
     view->setPalette(pal);
@@ -202,9 +203,7 @@ QWidget* TFormSelDevInfo::BuildPartNumberPage() {
     return view;
 }
 
-PackagePicture LoadPackagePicture(int item) {
-    return DecodePackagePicture(item, ReadDatItem(item));
-}
+PackagePicture LoadPackagePicture(int item) { return DecodePackagePicture(item, ReadDatItem(item)); }
 
 PackagePicture DecodePackagePicture(int item, const std::vector<std::uint8_t>& bytes) {
     std::string problem;

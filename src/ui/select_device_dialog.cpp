@@ -303,11 +303,11 @@ void TFormSelDev::FillDevices(int mfg) {
     entries.reserve(rows.size());
     for (int index : rows) entries.push_back(&DeviceList[index]);
     model_->SetRows(entries, rows, HwModel);
-    model_->SortBy(SortCol <= 2 ? SortCol : 0, SortDir);
-    deviceTable_->horizontalHeader()->setSortIndicatorShown(SortCol <= 2);
-    if (SortCol <= 2)
-        deviceTable_->horizontalHeader()->setSortIndicator(SortCol,
-                                                           SortDir > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // A filled list is ordered by device name in the current direction; only a
+    // header click orders it by another column.
+    model_->SortBy(0, SortDir);
+    deviceTable_->horizontalHeader()->setSortIndicatorShown(true);
+    deviceTable_->horizontalHeader()->setSortIndicator(0, SortDir > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", model_->rowCount())));
 }
 

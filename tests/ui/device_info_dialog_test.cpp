@@ -10,13 +10,14 @@
 #include <map>
 
 #include "catalogue/current_device.h"
+#include "catalogue/part_number_tables.h"
 #include "core/data_file.h"
 #include "core/program_state.h"
-#include "platform/file_io.h"
-#include "support/temp_dir.h"
 #include "core/sv_fields.h"
+#include "platform/file_io.h"
 #include "selection_fixture.h"
 #include "support/recording_frontend.h"
+#include "support/temp_dir.h"
 #include "ui/jpeg_image.h"
 #include "ui/part_number_view.h"
 #include "ui/selection_hooks.h"
@@ -106,6 +107,25 @@ TEST_F(InfoWindow, FuseMapOrganisationAndPartNumberPage) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ColumnCount(), 4);
     EXPECT_EQ(view->RowCount(), 5);
+}
+
+TEST_F(InfoWindow, AFamilyTableWithoutGroupsStillHasItsPage) {
+    static constexpr const char* kNoGroups[] = {"a line outside any group", nullptr};
+    SetDeviceModelInfo(
+        [](int algo, std::string_view) { return algo == 43 ? PartNumberTable(kNoGroups) : PartNumberTable{}; });
+    DeviceEntry e = test::MakeEntry(5, "FAMILY", 0x01, kKindMemory, 43);
+    e.PinStyle = 999;
+    {
+        TFormSelDevInfo dialog(e);
+        ASSERT_EQ(dialog.Pages()->count(), 2);
+        EXPECT_EQ(dialog.Pages()->tabText(1), "Part number description");
+        ASSERT_NE(dialog.findChild<PartNumberView*>(), nullptr);
+        EXPECT_EQ(dialog.findChild<PartNumberView*>()->ColumnCount(), 0);
+    }
+    e.Algo = 44;
+    TFormSelDevInfo none(e);
+    EXPECT_EQ(none.Pages()->count(), 1);
+    SetDeviceModelInfo(nullptr);
 }
 
 TEST_F(InfoWindow, WordDeviceTablesFollowTheNote) {

@@ -184,6 +184,27 @@ TEST_F(SelectionWindows, HeaderClicksSortAndTheWindowRemembersItsState) {
     EXPECT_EQ(DeviceList[again.SelectedIndex()].Name, "AM27C010");
 }
 
+TEST_F(SelectionWindows, AFilledListIsOrderedByNameWhateverColumnWasLastSorted) {
+    DeviceList[1].PinStyle = 12;  // AM27C256, DIP28
+    DeviceList[5].PinStyle = 13;  // AM27C010, DIP32
+    svSelDevWidth.Set(700);
+    svSelDevHeight.Set(480);
+    svSelDevSortCol.Set(1);  // last sorted by package, ascending
+    svSelDevSortDir.Set(1);
+    TFormSelDev dialog;
+    dialog.show();
+    auto* devices = Find<QTableView>(&dialog, "deviceTable");
+    Find<QListWidget>(&dialog, "mfgList")->setCurrentRow(0);  // AMD
+    EXPECT_EQ(Column(devices, 0), (QStringList{"AM27C010", "AM27C256"}));
+    // The remembered column is still the sort column: clicking it turns the direction.
+    QTest::mouseClick(devices->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(devices->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(Column(devices, 1), (QStringList{"DIP32", "DIP28"}));
+    QTest::mouseClick(devices->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(devices->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+    EXPECT_EQ(Column(devices, 1), (QStringList{"DIP28", "DIP32"}));
+}
+
 TEST_F(SelectionWindows, TypingStaysQuickWithTwentyFiveThousandEntries) {
     DeviceList.clear();
     for (int i = 0; i < 25000; ++i)
