@@ -54,6 +54,12 @@ struct Services {
     std::function<int(int algo)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
+    // --- Vector test of logic devices ----------------------------------------
+    // Runs the vectors of VectorBuf at a Vcc in tenths of a volt; 1 passes,
+    // else failLine is the 1-based failing line.
+    std::function<int(int vccTenths, int& failLine)> VectorTest;
+    // The device insertion (pin contact) test: 1 when the device sits right.
+    std::function<int()> InsertTest;
 };
 
 Services& Svc();
