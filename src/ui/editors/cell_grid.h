@@ -13,7 +13,6 @@
 namespace fennick {
 
 class CellGrid : public QWidget {
-    Q_OBJECT
 
 public:
     explicit CellGrid(QWidget* parent = nullptr);

@@ -116,6 +116,7 @@ public:
         RestoreWindowPos(this, svEditExtTop, svEditExtLeft);
     }
 
+    void reject() override { done(2); }
     void done(int r) override {
         StoreWindowPos(this, svEditExtTop, svEditExtLeft);
         QDialog::done(r);

@@ -23,7 +23,6 @@ struct FuseLayout {
 FuseLayout CurrentFuseLayout();
 
 class TFormEditFuse : public QDialog {
-    Q_OBJECT
 
 public:
     explicit TFormEditFuse(QWidget* parent = nullptr);
