@@ -1,6 +1,8 @@
 #include "ui/editors/buffer_editor.h"
 
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <fstream>
 #include <filesystem>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include "core/sv_fields.h"
 #include "ui/editors/cell_grid.h"
 #include "ui/editors/edit_ext_dialog.h"
+#include "ui/editors/print_dialog.h"
 #include "ui/editors/editor_fixture.h"
 
 namespace fennick::test {
@@ -320,6 +323,34 @@ TEST_F(BufferEditor, ClosingStoresTheViewAndAModalShowingReportsChanges) {
     EXPECT_TRUE(e->ShowEditModal());
     WhenModal([](QWidget* d) { d->close(); });
     EXPECT_FALSE(e->ShowEditModal());
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+TEST_F(BufferEditor, PrintPreviewWritesTheDumpBesideTheProgram) {
+    AppTitle = "Fennick";
+    svPrintStart.Set(0);
+    svPrintEnd.Set(0x1F);
+    svPrintMode.Set(1);
+    SetBufByte(0, 0x41);
+    WhenModal([](QWidget* d) {
+        d->findChild<QPushButton*>("ButtonPreview")->click();
+        auto* text = d->findChild<QPlainTextEdit*>("RichEdit");
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->toPlainText().startsWith("Made by Fennick."));
+        d->findChild<QLineEdit*>("EditBufferEnd")->setText("F");
+        d->close();
+    });
+    ShowFormEditPrint(nullptr);
+    std::ifstream f(PrintDumpPath(), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("\r\n00000010 "), std::string::npos);
+    EXPECT_NE(all.find("00000000 41 FF"), std::string::npos);
+    EXPECT_EQ(svPrintEnd.Get(), 0xFu);
 }
 
 }  // namespace
