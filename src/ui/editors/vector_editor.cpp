@@ -47,6 +47,15 @@ constexpr std::uint32_t kAlgoVccIo = 326;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The step delay shown with five digits, as "00250us".
+class DelayBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int v) const override { return QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0')); }
+};
+
 bool IsSymbol(QChar c) { return QStringLiteral("XZHLCKN01").contains(c); }
 
 int CurrentPinCount() { return std::max(0, PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount); }
@@ -129,7 +138,7 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
     vcc_->setObjectName(QStringLiteral("MaskEditVcc"));
     vccIo_ = volts();
     vccIo_->setObjectName(QStringLiteral("MaskEditVccIO"));
-    delay_ = new QSpinBox(opt);
+    delay_ = new DelayBox(opt);
     delay_->setRange(0, kDelayMax);
     delay_->setSuffix(QStringLiteral("us"));
     maxLine_ = new QLineEdit(opt);
