@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <fstream>
 #include <filesystem>
 #include <QElapsedTimer>
@@ -351,6 +352,37 @@ TEST_F(BufferEditor, PrintPreviewWritesTheDumpBesideTheProgram) {
     EXPECT_NE(all.find("\r\n00000010 "), std::string::npos);
     EXPECT_NE(all.find("00000000 41 FF"), std::string::npos);
     EXPECT_EQ(svPrintEnd.Get(), 0xFu);
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+TEST_F(BufferEditor, SendToEditorPassesTheDumpAsOneArgument) {
+    // A program folder with a blank and a quote in its name: a shell line would split it.
+    const std::string folder = dir.File("my \"dumps\" here");
+    std::filesystem::create_directory(folder);
+    LibraryPath = folder;
+    const std::string script = dir.File("editor.sh"), out = dir.File("args.txt");
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << out << "'\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    svPrintEditorPath.Set(script);
+    svPrintUseDefault.Set(0);
+    WhenModal([](QWidget* d) { d->findChild<QPushButton*>("ButtonSendToEditer")->click(); });
+    ShowFormEditPrint(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (!std::filesystem::exists(out) && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(50);
+    std::ifstream f(out);
+    std::string args;
+    std::getline(f, args);
+    EXPECT_EQ(args, "1|" + PrintDumpPath());
 }
 
 }  // namespace
