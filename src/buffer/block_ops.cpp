@@ -59,14 +59,16 @@ int CopyBufBlock(std::uint32_t start, std::uint32_t end, std::uint32_t dest) {
     } else {
         std::uint64_t left = count;
         while (left > 0) {
-            auto sLast = static_cast<std::uint32_t>(start + left - 1), dLast = static_cast<std::uint32_t>(dest + left - 1);
+            auto sLast = static_cast<std::uint32_t>(start + left - 1),
+                 dLast = static_cast<std::uint32_t>(dest + left - 1);
             auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>({left, PageUsed(sLast), PageUsed(dLast)}));
             if (!ReadPiece(sLast - n + 1, piece.data(), n) || !WritePiece(dLast - n + 1, piece.data(), n)) return -1;
             left -= n;
         }
     }
     if (SetBufPage(0) != 1) return -1;
-    LogPrintf("-%d (0x%X) Bytes copied.", static_cast<unsigned long long>(count), static_cast<unsigned long long>(count));
+    LogPrintf("-%d (0x%X) Bytes copied.", static_cast<unsigned long long>(count),
+              static_cast<unsigned long long>(count));
     return 1;
 }
 
@@ -117,9 +119,12 @@ std::string CellHex(int mode, std::uint32_t value) {
             for (int bit = 7; bit >= 0; --bit) s += (value >> bit & 1) ? '1' : '0';
             return s + ' ';
         }
-        case 1: return fmt::sprintf("%02X ", value);
-        case 2: return fmt::sprintf("%04X ", value);
-        default: return fmt::sprintf("%08X ", value);
+        case 1:
+            return fmt::sprintf("%02X ", value);
+        case 2:
+            return fmt::sprintf("%04X ", value);
+        default:
+            return fmt::sprintf("%08X ", value);
     }
 }
 

@@ -18,7 +18,8 @@ void FillPattern(std::uint32_t start, std::uint32_t count) {
 TEST_F(BlockOps, CopyKeepsTheSourceBytesWhenTheRangesOverlap) {
     FillPattern(0x100, 0x100);
     ASSERT_EQ(CopyBufBlock(0x100, 0x1FF, 0x180), 1);
-    for (std::uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(GetBufByte(0x180 + i), static_cast<std::uint8_t>(i * 3 + 1)) << i;
+    for (std::uint32_t i = 0; i < 0x100; ++i)
+        ASSERT_EQ(GetBufByte(0x180 + i), static_cast<std::uint8_t>(i * 3 + 1)) << i;
     EXPECT_EQ(GetBufByte(0x17F), static_cast<std::uint8_t>(0x7F * 3 + 1));
 
     // Downwards across a page edge, with an unsaved window edit in the source.

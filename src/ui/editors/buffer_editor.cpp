@@ -1,5 +1,7 @@
 #include "ui/editors/buffer_editor.h"
 
+#include <fmt/printf.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,9 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -66,10 +65,18 @@ std::vector<AreaTab> AreaTabsOf(std::uint32_t algo, int subAlgo, std::uint32_t s
             std::vector<AreaTab> tabs{{"Code", 0}};
             if (subAlgo != 0) {
                 switch (subAlgo) {
-                    case 1: tabs.push_back({"Data (EEPROM)", 0xFFF800}); break;
-                    case 2: tabs.push_back({"Data (EEPROM)", 0xFFF000}); break;
-                    case 4: tabs.push_back({"Data (EEPROM)", 0xFFE000}); break;
-                    default: tabs.push_back({"Data (EEPROM)", 0, false}); break;
+                    case 1:
+                        tabs.push_back({"Data (EEPROM)", 0xFFF800});
+                        break;
+                    case 2:
+                        tabs.push_back({"Data (EEPROM)", 0xFFF000});
+                        break;
+                    case 4:
+                        tabs.push_back({"Data (EEPROM)", 0xFFE000});
+                        break;
+                    default:
+                        tabs.push_back({"Data (EEPROM)", 0, false});
+                        break;
                 }
             }
             tabs.push_back({"Unit ID", 0x1000B80});
@@ -78,8 +85,10 @@ std::vector<AreaTab> AreaTabsOf(std::uint32_t algo, int subAlgo, std::uint32_t s
         case 350:
         case 485:
             return {{"Code", 0}, {"ID", 0x200000}, {"Configuration Bits", 0x300000}, {"Data (EEPROM)", 0xF00000}};
-        case 581: return {{"Code Memory", 0}, {"Data Memory", size}, {"User Signature Array", 0x10100}};
-        default: return {};
+        case 581:
+            return {{"Code Memory", 0}, {"Data Memory", size}, {"User Signature Array", 0x10100}};
+        default:
+            return {};
     }
 }
 
@@ -143,8 +152,10 @@ TFormEdit::TFormEdit(QWidget* parent) : QDialog(parent) {
         Button(n)->setCheckable(true);
     connect(Button("ToolButtonModeView"), &QToolButton::clicked, this, [this] { SetEditMode(false); });
     connect(Button("ToolButtonModeEdit"), &QToolButton::clicked, this, [this] { SetEditMode(true); });
-    const std::pair<const char*, int> widths[] = {{"ToolButtonDefault", 0}, {"ToolButtonBin", 1},
-                                                  {"ToolButton8Bit", 2},    {"ToolButton16Bit", 3},
+    const std::pair<const char*, int> widths[] = {{"ToolButtonDefault", 0},
+                                                  {"ToolButtonBin", 1},
+                                                  {"ToolButton8Bit", 2},
+                                                  {"ToolButton16Bit", 3},
                                                   {"ToolButton32Bit", 4}};
     for (auto [name, mode] : widths)
         connect(Button(name), &QToolButton::clicked, this, [this, mode = mode] {
@@ -189,9 +200,12 @@ TFormEdit::TFormEdit(QWidget* parent) : QDialog(parent) {
         grid->onChar = [this, g](QKeyEvent* e) { KeyPress(g, e->text()); };
         grid->onPress = [this, g](int col, int row, int digit) { SelectCell(g, col, row, digit); };
         grid->onWheel = [this](int steps) {
-            if (steps > 0 && curRow_ == kRows - 1) ScrollRows(RowCells());
-            else if (steps < 0 && curRow_ == 0) ScrollRows(-RowCells());
-            else StepRow(steps > 0 ? 1 : -1);
+            if (steps > 0 && curRow_ == kRows - 1)
+                ScrollRows(RowCells());
+            else if (steps < 0 && curRow_ == 0)
+                ScrollRows(-RowCells());
+            else
+                StepRow(steps > 0 ? 1 : -1);
         };
         grid->onFocus = [this, g](bool in) {
             if (in) EnterGrid(g);
@@ -280,9 +294,12 @@ long long TFormEdit::CurAddr() const { return curRow_ * RowCells() + topIdx_ + c
 
 int TFormEdit::ActiveDigits() const {
     switch (activeGrid_) {
-        case kAddrGrid: return 8;
-        case kHexGrid: return geo_.digits;
-        default: return geo_.bytes;
+        case kAddrGrid:
+            return 8;
+        case kHexGrid:
+            return geo_.digits;
+        default:
+            return geo_.bytes;
     }
 }
 
@@ -298,9 +315,7 @@ bool TFormEdit::EnsurePage() const {
     return SetBufPage(static_cast<std::uint32_t>(address)) == 1;
 }
 
-long long TFormEdit::WindowIndex(int row, int col) const {
-    return topIdx_ % geo_.perPage + row * RowCells() + col;
-}
+long long TFormEdit::WindowIndex(int row, int col) const { return topIdx_ % geo_.perPage + row * RowCells() + col; }
 
 std::uint32_t TFormEdit::ReadCell(long long index) const {
     const std::uint8_t* p = Buffer8 + index * geo_.bytes;
@@ -428,37 +443,58 @@ void TFormEdit::KeepCursorOnData(int from, int to) {
     const bool low = r >= 8;
     static constexpr int kTo32Digit[4] = {6, 4, 2, 0};
     switch (from * 10 + to) {
-        case 12: col = c + 8 * (r % 2), row = r / 2, hd = d / 4; break;
+        case 12:
+            col = c + 8 * (r % 2), row = r / 2, hd = d / 4;
+            break;
         case 13:
             top /= 2, col = c / 2 + 4 * (r % 2), row = r / 2;
-            if (c % 2) hd = d / 4;
-            else hd = d / 4 + 2, ad = 1;
+            if (c % 2)
+                hd = d / 4;
+            else
+                hd = d / 4 + 2, ad = 1;
             break;
-        case 14: top /= 4, col = c / 4 + 2 * (r % 2), row = r / 2, hd = d / 4 + kTo32Digit[c % 4], ad = 3 - c % 4; break;
-        case 21: top += low ? 128 : 0, col = c % 8, row = 2 * r + c / 8 - (low ? 16 : 0), hd = 4 * d; break;
+        case 14:
+            top /= 4, col = c / 4 + 2 * (r % 2), row = r / 2, hd = d / 4 + kTo32Digit[c % 4], ad = 3 - c % 4;
+            break;
+        case 21:
+            top += low ? 128 : 0, col = c % 8, row = 2 * r + c / 8 - (low ? 16 : 0), hd = 4 * d;
+            break;
         case 23:
             top /= 2, col = c / 2;
-            if (c % 2 == 0) hd = d % 2 + 2, ad = 1;
-            else hd = d % 2;
+            if (c % 2 == 0)
+                hd = d % 2 + 2, ad = 1;
+            else
+                hd = d % 2;
             break;
-        case 24: top /= 4, col = c / 4, hd = d % 2 + kTo32Digit[c % 4], ad = 3 - c % 4; break;
+        case 24:
+            top /= 4, col = c / 4, hd = d % 2 + kTo32Digit[c % 4], ad = 3 - c % 4;
+            break;
         case 31:
             top = top * 2 + (low ? 128 : 0), col = 2 * (c % 4) + (d < 2 ? 1 : 0);
             row = 2 * r + c / 4 - (low ? 16 : 0), hd = 4 * (d % 2);
             break;
-        case 32: top *= 2, col = 2 * c + (d < 2 ? 1 : 0), hd = d % 2; break;
+        case 32:
+            top *= 2, col = 2 * c + (d < 2 ? 1 : 0), hd = d % 2;
+            break;
         case 34:
             top /= 2, col = c / 2;
-            if (c % 2 == 0) hd = d % 4 + 4, ad = 2;
-            else hd = d % 4;
+            if (c % 2 == 0)
+                hd = d % 4 + 4, ad = 2;
+            else
+                hd = d % 4;
             break;
         case 41:
             top = top * 4 + (low ? 128 : 0), col = 4 * (c % 2) + 3 - d / 2;
             row = 2 * r + c / 2 - (low ? 16 : 0), hd = 4 * (d % 2);
             break;
-        case 42: top *= 4, col = 4 * c + 3 - d / 2, hd = d % 2; break;
-        case 43: top *= 2, col = 2 * c + (d < 4 ? 1 : 0), hd = d % 4, ad = a % 2; break;
-        default: return;
+        case 42:
+            top *= 4, col = 4 * c + 3 - d / 2, hd = d % 2;
+            break;
+        case 43:
+            top *= 2, col = 2 * c + (d < 4 ? 1 : 0), hd = d % 4, ad = a % 2;
+            break;
+        default:
+            return;
     }
     topIdx_ = top;
     curCol_ = col;
@@ -511,28 +547,41 @@ bool TFormEdit::JumpTo(long long cell) {
 
 void TFormEdit::JumpEntered() {
     const std::uint32_t cell = HexTextValue(jump_->text());
-    if (JumpTo(cell)) jump_->setText(Q(fmt::sprintf("%X", svEditJumpAddr.Get())));
-    else svEditJumpAddr.Set(cell);
+    if (JumpTo(cell))
+        jump_->setText(Q(fmt::sprintf("%X", svEditJumpAddr.Get())));
+    else
+        svEditJumpAddr.Set(cell);
 }
 
 void TFormEdit::ScrollAction(int action) {
     const long long row = RowCells();
     switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: ScrollRows(row); break;
-        case QAbstractSlider::SliderSingleStepSub: ScrollRows(-row); break;
-        case QAbstractSlider::SliderPageStepAdd: ScrollRows(kRows * row); break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            ScrollRows(row);
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            ScrollRows(-row);
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            ScrollRows(kRows * row);
+            break;
         case QAbstractSlider::SliderPageStepSub:
             if (ScrollRows(-kRows * row) != 1) ScrollRows(-topIdx_);
             break;
-        case QAbstractSlider::SliderToMinimum: ScrollRows(-topIdx_); break;
-        case QAbstractSlider::SliderToMaximum: ScrollRows(scroll_->maximum() - topIdx_); break;
+        case QAbstractSlider::SliderToMinimum:
+            ScrollRows(-topIdx_);
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            ScrollRows(scroll_->maximum() - topIdx_);
+            break;
         case QAbstractSlider::SliderMove: {
             long long pos = scroll_->sliderPosition();
             if (pos != 0 && pos != scroll_->maximum()) pos &= ~0xFFLL;
             ScrollRows(pos - topIdx_);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     scroll_->setSliderPosition(static_cast<int>(std::min<long long>(topIdx_, INT_MAX)));
 }
@@ -574,11 +623,15 @@ void TFormEdit::MoveCell(int dir) {
 
 void TFormEdit::StepRow(int dir) {
     if (dir < 0) {
-        if (curRow_ == 0) ScrollRows(-RowCells());
-        else --curRow_;
+        if (curRow_ == 0)
+            ScrollRows(-RowCells());
+        else
+            --curRow_;
     } else {
-        if (curRow_ == kRows - 1) ScrollRows(RowCells());
-        else ++curRow_;
+        if (curRow_ == kRows - 1)
+            ScrollRows(RowCells());
+        else
+            ++curRow_;
     }
     PlaceCursor();
 }
@@ -590,26 +643,42 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Left:
         case Qt::Key_Backspace:
-            if (ctrl) ScrollRows(-256 * row);
-            else if (shift) ScrollRows(-4096 * row);
-            else if (!EditMode()) MoveCell(-1);
-            else StepDigit(-1);
+            if (ctrl)
+                ScrollRows(-256 * row);
+            else if (shift)
+                ScrollRows(-4096 * row);
+            else if (!EditMode())
+                MoveCell(-1);
+            else
+                StepDigit(-1);
             break;
         case Qt::Key_Right:
-            if (ctrl) ScrollRows(256 * row);
-            else if (shift) ScrollRows(4096 * row);
-            else if (!EditMode()) MoveCell(1);
-            else StepDigit(1);
+            if (ctrl)
+                ScrollRows(256 * row);
+            else if (shift)
+                ScrollRows(4096 * row);
+            else if (!EditMode())
+                MoveCell(1);
+            else
+                StepDigit(1);
             break;
-        case Qt::Key_Up: StepRow(-1); break;
+        case Qt::Key_Up:
+            StepRow(-1);
+            break;
         case Qt::Key_Down:
         case Qt::Key_Return:
-        case Qt::Key_Enter: StepRow(1); break;
-        case Qt::Key_PageUp:
-            if (topIdx_ < kRows * row) ScrollRows(-topIdx_);
-            else ScrollRows(-kRows * row);
+        case Qt::Key_Enter:
+            StepRow(1);
             break;
-        case Qt::Key_PageDown: ScrollRows(kRows * row); break;
+        case Qt::Key_PageUp:
+            if (topIdx_ < kRows * row)
+                ScrollRows(-topIdx_);
+            else
+                ScrollRows(-kRows * row);
+            break;
+        case Qt::Key_PageDown:
+            ScrollRows(kRows * row);
+            break;
         case Qt::Key_Home:
             ActiveColRef() = 0;
             digit_[static_cast<std::size_t>(grid)] = 0;
@@ -627,7 +696,8 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
                 ScrollRows(std::max<long long>(0, LiveCells() - kRows * row));
             }
             break;
-        default: return false;
+        default:
+            return false;
     }
     PlaceCursor();
     return true;
@@ -658,8 +728,10 @@ void TFormEdit::KeyPress(int grid, const QString& text) {
             topIdx_ = newTop;
             ScrollRows(0);
         }
-        if (digit_[kAddrGrid] < 7) StepDigit(1);
-        else PlaceCursor();
+        if (digit_[kAddrGrid] < 7)
+            StepDigit(1);
+        else
+            PlaceCursor();
         return;
     }
     if (CurAddr() >= LiveCells() || !EnsurePage()) return;
@@ -777,7 +849,6 @@ void NotFound(QWidget* parent) {
     QMessageBox::information(parent, QStringLiteral("Error"), QStringLiteral("Search pattern not found!"));
 }
 }  // namespace
-
 
 void TFormEdit::Find() {
     if (ShowFormEditExt(kEditExtFind, this) != 1) return;

@@ -25,7 +25,6 @@ class CellGrid;
 extern std::string FindPattern;
 
 class TFormEdit : public QDialog {
-
 public:
     enum Grid { kAddrGrid = 0, kHexGrid = 1, kAscGrid = 2 };
 

@@ -57,8 +57,10 @@ void CellGrid::Select(int col, int row) {
     row_ = std::clamp(row, 0, rows_ - 1);
     // A wide grid keeps the selection in view.
     const int vis = VisibleColumns();
-    if (col_ < firstCol_) firstCol_ = col_;
-    else if (col_ >= firstCol_ + vis) firstCol_ = col_ - vis + 1;
+    if (col_ < firstCol_)
+        firstCol_ = col_;
+    else if (col_ >= firstCol_ + vis)
+        firstCol_ = col_ - vis + 1;
     update();
 }
 

@@ -13,7 +13,6 @@
 namespace fennick {
 
 class CellGrid : public QWidget {
-
 public:
     explicit CellGrid(QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "ui/editors/edit_ext_dialog.h"
 
+#include <fmt/printf.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,8 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
 
 #include "buffer/block_ops.h"
 #include "buffer/device_buffer.h"
@@ -108,7 +108,7 @@ public:
         find->setVisible(mode == kEditExtFind);
         fill->setVisible(mode == kEditExtFill);
         copy->setVisible(mode == kEditExtCopy);
-        setWindowTitle(mode == kEditExtFind ? QStringLiteral("Find data")
+        setWindowTitle(mode == kEditExtFind   ? QStringLiteral("Find data")
                        : mode == kEditExtFill ? QStringLiteral("Fill buffer")
                                               : QStringLiteral("Copy buffer"));
         (mode == kEditExtFind ? asc_ : mode == kEditExtFill ? fillStart_ : copyStart_)->setFocus();
@@ -155,7 +155,8 @@ private:
             if (end < start) return Refuse(QStringLiteral("Buffer End must begger than Buffer Start."));
             // Every address of the range must lie inside the 2 GB buffer.
             std::uint64_t last = end;
-            if (mode_ == kEditExtCopy) last = std::max<std::uint64_t>(last, std::uint64_t{HexTextValue(copyDest_->text())} + (end - start));
+            if (mode_ == kEditExtCopy)
+                last = std::max<std::uint64_t>(last, std::uint64_t{HexTextValue(copyDest_->text())} + (end - start));
             if (last >= kBufAddressLimit)
                 return Refuse(QString::fromStdString(
                     fmt::sprintf("Address %Xh is beyond the 2 GB buffer.", static_cast<unsigned long long>(last))));

@@ -111,8 +111,10 @@ bool ShowEditModal() { return BufferEditor().ShowEditModal(); }
 
 void RegisterEditorCommands() {
     RegisterCommand("SmEditBuffer", [] {
-        if (IsFuseEditorDevice()) ShowWindow(&FuseEditor());
-        else ShowWindow(&BufferEditor());
+        if (IsFuseEditorDevice())
+            ShowWindow(&FuseEditor());
+        else
+            ShowWindow(&BufferEditor());
     });
     RegisterCommand("SmEditUES", [] { ShowFormEditUes(DialogParent()); });
     RegisterCommand("SmEditEfield", [] { ShowFormEditField(0, DialogParent()); });

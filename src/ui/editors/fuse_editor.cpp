@@ -1,5 +1,7 @@
 #include "ui/editors/fuse_editor.h"
 
+#include <fmt/printf.h>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,9 +13,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
-
 #include <algorithm>
 
 #include "buffer/checksums.h"
@@ -194,8 +193,10 @@ TFormEditFuse::TFormEditFuse(QWidget* parent) : QDialog(parent) {
     v->addLayout(bottom);
     ApplyLanguageFont(bar);
 
-    if (svFuseWidth.Get() > 0 && svFuseHeight.Get() > 0) resize(svFuseWidth.Get(), svFuseHeight.Get());
-    else resize(640, 480);
+    if (svFuseWidth.Get() > 0 && svFuseHeight.Get() > 0)
+        resize(svFuseWidth.Get(), svFuseHeight.Get());
+    else
+        resize(640, 480);
     RestoreWindowPos(this, svFuseTop, svFuseLeft);
     if ((svFuseState.Get() & 0xFF) == 2) setWindowState(Qt::WindowMaximized);
     hexRadix_ = svFuseHexRadix.Get() != 0;
@@ -319,13 +320,17 @@ void TFormEditFuse::KeepOnFuses() {
 
 void TFormEditFuse::StepFuse(int dir) {
     if (dir < 0) {
-        if (col_ > 0) --col_;
-        else if (row_ > 0) --row_, col_ = layout_.cols - 1;
+        if (col_ > 0)
+            --col_;
+        else if (row_ > 0)
+            --row_, col_ = layout_.cols - 1;
     } else {
         const long long next = static_cast<long long>(row_) * layout_.cols + col_ + 1;
         if (next >= layout_.count || (col_ == layout_.cols - 1 && row_ == layout_.rows - 1)) return;
-        if (col_ < layout_.cols - 1) ++col_;
-        else ++row_, col_ = 0;
+        if (col_ < layout_.cols - 1)
+            ++col_;
+        else
+            ++row_, col_ = 0;
     }
 }
 
@@ -333,12 +338,20 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
         case Qt::Key_Left:
-        case Qt::Key_Backspace: StepFuse(-1); break;
-        case Qt::Key_Right: StepFuse(1); break;
-        case Qt::Key_Up: row_ = std::max(0, row_ - 1); break;
+        case Qt::Key_Backspace:
+            StepFuse(-1);
+            break;
+        case Qt::Key_Right:
+            StepFuse(1);
+            break;
+        case Qt::Key_Up:
+            row_ = std::max(0, row_ - 1);
+            break;
         case Qt::Key_Down:
         case Qt::Key_Return:
-        case Qt::Key_Enter: row_ = std::min(layout_.rows - 1, row_ + 1); break;
+        case Qt::Key_Enter:
+            row_ = std::min(layout_.rows - 1, row_ + 1);
+            break;
         case Qt::Key_Home:
             col_ = 0;
             if (ctrl) row_ = 0;
@@ -347,8 +360,12 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
             col_ = layout_.cols - 1;
             if (ctrl) row_ = layout_.rows - 1;
             break;
-        case Qt::Key_PageUp: row_ = std::max(0, row_ - visibleRows_); break;
-        case Qt::Key_PageDown: row_ = std::min(layout_.rows - 1, row_ + visibleRows_); break;
+        case Qt::Key_PageUp:
+            row_ = std::max(0, row_ - visibleRows_);
+            break;
+        case Qt::Key_PageDown:
+            row_ = std::min(layout_.rows - 1, row_ + visibleRows_);
+            break;
         default:
             if (!e->text().isEmpty() && e->text().at(0).isPrint()) return false;
             return true;
@@ -362,8 +379,10 @@ void TFormEditFuse::KeyPress(const QString& text) {
     if (!grid_->EditMode() || text.isEmpty()) return;
     const QChar c = text.at(0);
     int bit = -1;
-    if (c == QLatin1Char('0') || c == QLatin1Char('X') || c == QLatin1Char('x')) bit = 0;
-    else if (c == QLatin1Char('1') || c == QLatin1Char('-')) bit = 1;
+    if (c == QLatin1Char('0') || c == QLatin1Char('X') || c == QLatin1Char('x'))
+        bit = 0;
+    else if (c == QLatin1Char('1') || c == QLatin1Char('-'))
+        bit = 1;
     if (bit < 0) return;
     const long long fuse = static_cast<long long>(row_) * layout_.cols + col_;
     if (fuse >= layout_.count) return;

@@ -23,7 +23,6 @@ struct FuseLayout {
 FuseLayout CurrentFuseLayout();
 
 class TFormEditFuse : public QDialog {
-
 public:
     explicit TFormEditFuse(QWidget* parent = nullptr);
 

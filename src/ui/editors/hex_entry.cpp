@@ -1,10 +1,10 @@
 #include "ui/editors/hex_entry.h"
 
+#include <fmt/printf.h>
+
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QValidator>
-
-#include <fmt/printf.h>
 
 #include "buffer/device_buffer.h"
 

@@ -1,14 +1,16 @@
 #include "ui/editors/print_dialog.h"
 
+#include <fmt/printf.h>
+
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -19,9 +21,6 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
-
 #include <span>
 
 #include "buffer/block_ops.h"
@@ -141,8 +140,8 @@ public:
     void LoadPreview() {
         auto data = ReadWholeFile(PrintDumpPath(), 1u << 30);
         if (!data) return;
-        text_->setPlainText(QString::fromLatin1(reinterpret_cast<const char*>(data->data()),
-                                                static_cast<qsizetype>(data->size())));
+        text_->setPlainText(
+            QString::fromLatin1(reinterpret_cast<const char*>(data->data()), static_cast<qsizetype>(data->size())));
         text_->show();
     }
 
@@ -191,7 +190,8 @@ public:
         StoreWindowPos(this, svPrintTop, svPrintLeft);
         svPrintStart.Set(HexTextValue(start_->text()));
         svPrintEnd.Set(HexTextValue(end_->text()));
-        svPrintUseDefault.Set(static_cast<std::uint8_t>((svPrintUseDefault.Get() & ~1u) | (useDefault_->isChecked() ? 1 : 0)));
+        svPrintUseDefault.Set(
+            static_cast<std::uint8_t>((svPrintUseDefault.Get() & ~1u) | (useDefault_->isChecked() ? 1 : 0)));
         svPrintMode.Set(static_cast<std::uint8_t>(Mode()));
         QDialog::done(r);
     }

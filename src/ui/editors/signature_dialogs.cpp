@@ -1,10 +1,13 @@
 #include "ui/editors/signature_dialogs.h"
 
+#include <fmt/printf.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,11 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGroupBox>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
-
 #include <algorithm>
 #include <functional>
 #include <span>
@@ -65,7 +64,8 @@ public:
         for (int k = 0; k < n; ++k) {
             std::uint8_t b = 0;
             for (int i = 0; i < 8; ++i)
-                if (FuseOf(k, i) < SignatureEnd() && FuseOf(k, i) < kBufWindowFuses && GetBufBit(FuseOf(k, i))) b |= static_cast<std::uint8_t>(1u << i);
+                if (FuseOf(k, i) < SignatureEnd() && FuseOf(k, i) < kBufWindowFuses && GetBufBit(FuseOf(k, i)))
+                    b |= static_cast<std::uint8_t>(1u << i);
             bytes_[static_cast<std::size_t>(k)] = b;
         }
         asc_ = new QLineEdit(this);
@@ -106,7 +106,9 @@ private:
         return CurDev.UesAddr + 8u * static_cast<std::uint32_t>(k) + (7u - static_cast<std::uint32_t>(bit));
     }
     // Fuses at and after this one are not part of the signature.
-    static std::uint32_t SignatureEnd() { return CurDev.UesAddr + static_cast<std::uint32_t>(std::max(0, CurDev.UesLen)); }
+    static std::uint32_t SignatureEnd() {
+        return CurDev.UesAddr + static_cast<std::uint32_t>(std::max(0, CurDev.UesLen));
+    }
 
     void Show(int ascCursor = -1, int hexCursor = -1) {
         QString a, h, b;
@@ -135,8 +137,10 @@ private:
             case Qt::Key_Backtab:
             case Qt::Key_Return:
             case Qt::Key_Enter:
-            case Qt::Key_Escape: return true;
-            default: return false;
+            case Qt::Key_Escape:
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -173,7 +177,8 @@ private:
         const int k = pos / 3;
         if (k >= static_cast<int>(bytes_.size())) return true;
         std::uint8_t& b = bytes_[static_cast<std::size_t>(k)];
-        b = pos % 3 == 0 ? static_cast<std::uint8_t>((b & 0x0F) | digit << 4) : static_cast<std::uint8_t>((b & 0xF0) | digit);
+        b = pos % 3 == 0 ? static_cast<std::uint8_t>((b & 0x0F) | digit << 4)
+                         : static_cast<std::uint8_t>((b & 0xF0) | digit);
         ++pos;
         if (pos % 3 == 2) ++pos;
         Show(-1, std::min(pos, static_cast<int>(hex_->text().size())));
@@ -340,18 +345,31 @@ bool EncTableWidget::Key(QKeyEvent* e) {
     const int row = Row(), pos = Pos();
     switch (e->key()) {
         case Qt::Key_Right:
-            if (pos == kEncLastPos) SetCaret(row + 1, 0);
-            else SetCaret(row, pos + 1);
+            if (pos == kEncLastPos)
+                SetCaret(row + 1, 0);
+            else
+                SetCaret(row, pos + 1);
             return true;
         case Qt::Key_Left:
-            if (pos == 0) SetCaret(row - 1, kEncLastPos);
-            else SetCaret(row, pos % 3 == 0 ? pos - 2 : pos - 1);
+            if (pos == 0)
+                SetCaret(row - 1, kEncLastPos);
+            else
+                SetCaret(row, pos % 3 == 0 ? pos - 2 : pos - 1);
             return true;
-        case Qt::Key_Down: SetCaret(row + 1, pos); return true;
-        case Qt::Key_Up: SetCaret(row - 1, pos); return true;
-        case Qt::Key_Home: SetCaret(row, 0); return true;
-        case Qt::Key_End: SetCaret(row, kEncLastPos); return true;
-        default: return false;
+        case Qt::Key_Down:
+            SetCaret(row + 1, pos);
+            return true;
+        case Qt::Key_Up:
+            SetCaret(row - 1, pos);
+            return true;
+        case Qt::Key_Home:
+            SetCaret(row, 0);
+            return true;
+        case Qt::Key_End:
+            SetCaret(row, kEncLastPos);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -364,8 +382,10 @@ void EncTableWidget::Type(const QString& text) {
     b = grid_->Digit() == 0 ? static_cast<std::uint8_t>((b & 0x0F) | digit << 4)
                             : static_cast<std::uint8_t>((b & 0xF0) | digit);
     const int row = Row(), pos = Pos();
-    if (pos == kEncLastPos) SetCaret(row + 1, 0);
-    else SetCaret(row, pos + 1);
+    if (pos == kEncLastPos)
+        SetCaret(row + 1, 0);
+    else
+        SetCaret(row, pos + 1);
     Refresh();
 }
 

@@ -25,7 +25,6 @@ void ShowFormEditField(int kind, QWidget* parent);
 
 // The encryption table, eight rows of sixteen bytes, overtyped digit by digit.
 class EncTableWidget : public QWidget {
-
 public:
     explicit EncTableWidget(QWidget* parent = nullptr);
     int Row() const;

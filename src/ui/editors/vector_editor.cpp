@@ -1,5 +1,7 @@
 #include "ui/editors/vector_editor.h"
 
+#include <fmt/printf.h>
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -17,9 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
-
 #include <algorithm>
 
 #include "buffer/jedec.h"
@@ -110,9 +109,12 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
         addr_->Select(0, row);
     };
     grid_->onWheel = [this](int steps) {
-        if (steps > 0 && Row() == visibleRows_ - 1) Down();
-        else if (steps < 0 && Row() == 0) Up();
-        else grid_->Select(Col(), std::clamp(Row() + steps, 0, visibleRows_ - 1));
+        if (steps > 0 && Row() == visibleRows_ - 1)
+            Down();
+        else if (steps < 0 && Row() == 0)
+            Up();
+        else
+            grid_->Select(Col(), std::clamp(Row() + steps, 0, visibleRows_ - 1));
         addr_->Select(0, Row());
     };
     scroll_ = new QScrollBar(Qt::Vertical, this);
@@ -201,8 +203,10 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
     v->addLayout(bottom);
     ApplyLanguageFont(bar);
 
-    if (svVectorWidth.Get() > 0 && svVectorHeight.Get() > 0) resize(svVectorWidth.Get(), svVectorHeight.Get());
-    else resize(720, 520);
+    if (svVectorWidth.Get() > 0 && svVectorHeight.Get() > 0)
+        resize(svVectorWidth.Get(), svVectorHeight.Get());
+    else
+        resize(720, 520);
     if (svVectorTop.Get() != 0 || svVectorLeft.Get() != 0) move(svVectorLeft.Get(), svVectorTop.Get());
     if (svVectorMaximized.Get() == 1) setWindowState(Qt::WindowMaximized);
     SetEditMode(svVectorEditMode.Get() == 1);
@@ -224,7 +228,8 @@ void TFormEditVector::SetEditMode(bool edit) {
 
 void TFormEditVector::SetupVectors(std::uint32_t lines) {
     // The line count bounds every index into the vector buffer.
-    const int byBuffer = pins_ > 0 ? static_cast<int>(kVectorBufSize / static_cast<std::size_t>(pins_)) : kVectorMaxLines;
+    const int byBuffer =
+        pins_ > 0 ? static_cast<int>(kVectorBufSize / static_cast<std::size_t>(pins_)) : kVectorMaxLines;
     lineCount_ = std::clamp<int>(static_cast<int>(std::min<std::uint32_t>(lines, kVectorMaxLines)), kVectorMinLines,
                                  std::min(kVectorMaxLines, byBuffer));
     if (topLine_ >= lineCount_) topLine_ = 0;
@@ -269,7 +274,8 @@ void TFormEditVector::Layout() {
 QString TFormEditVector::CellText(int row, int col) const {
     const int line = topLine_ + row;
     if (line >= lineCount_ || col >= pins_) return {};
-    const std::size_t i = static_cast<std::size_t>(line) * static_cast<std::size_t>(pins_) + static_cast<std::size_t>(col);
+    const std::size_t i =
+        static_cast<std::size_t>(line) * static_cast<std::size_t>(pins_) + static_cast<std::size_t>(col);
     const char c = i < VectorBuf.size() ? VectorBuf[i] : '\0';
     return c == '\0' ? QStringLiteral(".") : QString(QLatin1Char(c));
 }
@@ -291,8 +297,10 @@ void TFormEditVector::ScrollTo(int top) {
 void TFormEditVector::Right() {
     if (Col() < pins_ - 1) return grid_->Select(Col() + 1, Row());
     if (Row() < visibleRows_ - 1) return grid_->Select(0, Row() + 1);
-    if (topLine_ < LastTop()) ScrollTo(topLine_ + 1);
-    else return;
+    if (topLine_ < LastTop())
+        ScrollTo(topLine_ + 1);
+    else
+        return;
     grid_->Select(0, Row());
 }
 
@@ -306,26 +314,40 @@ void TFormEditVector::Left() {
 }
 
 void TFormEditVector::Down() {
-    if (Row() < visibleRows_ - 1) grid_->Select(Col(), Row() + 1);
-    else if (topLine_ < LastTop()) ScrollTo(topLine_ + 1);
+    if (Row() < visibleRows_ - 1)
+        grid_->Select(Col(), Row() + 1);
+    else if (topLine_ < LastTop())
+        ScrollTo(topLine_ + 1);
 }
 
 void TFormEditVector::Up() {
-    if (Row() > 0) grid_->Select(Col(), Row() - 1);
-    else if (topLine_ > 0) ScrollTo(topLine_ - 1);
+    if (Row() > 0)
+        grid_->Select(Col(), Row() - 1);
+    else if (topLine_ > 0)
+        ScrollTo(topLine_ - 1);
 }
 
 bool TFormEditVector::KeyDown(QKeyEvent* e) {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
         case Qt::Key_Left:
-        case Qt::Key_Backspace: Left(); break;
-        case Qt::Key_Right: Right(); break;
-        case Qt::Key_Up: Up(); break;
+        case Qt::Key_Backspace:
+            Left();
+            break;
+        case Qt::Key_Right:
+            Right();
+            break;
+        case Qt::Key_Up:
+            Up();
+            break;
         case Qt::Key_Down:
         case Qt::Key_Return:
-        case Qt::Key_Enter: Down(); break;
-        case Qt::Key_PageUp: ScrollTo(topLine_ - visibleRows_); break;
+        case Qt::Key_Enter:
+            Down();
+            break;
+        case Qt::Key_PageUp:
+            ScrollTo(topLine_ - visibleRows_);
+            break;
         case Qt::Key_PageDown: {
             const int old = topLine_;
             ScrollTo(lineCount_ < old + 2 * visibleRows_ ? LastTop() : old + visibleRows_);

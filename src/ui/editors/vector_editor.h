@@ -24,7 +24,6 @@ inline constexpr int kVectorMinLines = 500;
 inline constexpr int kVectorMaxLines = 99999;
 
 class TFormEditVector : public QDialog {
-
 public:
     explicit TFormEditVector(QWidget* parent = nullptr);
 

@@ -1,22 +1,22 @@
 #include "ui/editors/buffer_editor.h"
 
 #include <QDialog>
-#include <QPlainTextEdit>
-#include <QThread>
-#include <fstream>
-#include <filesystem>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QThread>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 
 #include "core/sv_fields.h"
 #include "ui/editors/cell_grid.h"
 #include "ui/editors/edit_ext_dialog.h"
-#include "ui/editors/print_dialog.h"
 #include "ui/editors/editor_fixture.h"
+#include "ui/editors/print_dialog.h"
 
 namespace fennick::test {
 namespace {

@@ -13,12 +13,12 @@
 #include "core/messages.h"
 #include "core/sv_fields.h"
 #include "ui/editors/buffer_editor.h"
+#include "ui/editors/edit_ext_dialog.h"
 #include "ui/editors/editor_fixture.h"
 #include "ui/editors/fuse_editor.h"
+#include "ui/editors/print_dialog.h"
 #include "ui/editors/signature_dialogs.h"
 #include "ui/editors/vector_editor.h"
-#include "ui/editors/edit_ext_dialog.h"
-#include "ui/editors/print_dialog.h"
 
 namespace fennick::test {
 namespace {

@@ -1,9 +1,9 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <filesystem>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <filesystem>
 #include <fstream>
 
 #include "buffer/jedec.h"
@@ -97,6 +97,17 @@ TEST_F(FuseEditor, KeysStayOnTheFusesAndTypingSetsBufferBits) {
     f.close();
     EXPECT_EQ(svFuseJump.Get(), 100u);
     EXPECT_EQ(svFuseHexRadix.Get(), 1);
+}
+
+TEST_F(FuseEditor, AFullLastRowKeepsItsLastColumn) {
+    FuseDevice(88, 44);
+    TFormEditFuse f;
+    f.show();
+    Key(f.Grid(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(f.Row(), 1);
+    EXPECT_EQ(f.Col(), 43);
+    Key(f.Grid(), Qt::Key_PageDown);
+    EXPECT_EQ(f.Col(), 43);
 }
 
 TEST_F(FuseEditor, LongRowsGetThreeHeaderLines) {
