@@ -312,6 +312,8 @@ bool TFormEdit::EnsurePage() const {
     const auto address = static_cast<std::uint64_t>(topIdx_) * static_cast<std::uint64_t>(geo_.bytes);
     if (address >= kBufAddressLimit) return false;
     if (static_cast<int>(address >> 16) == BufPage) return true;
+    // While an operation runs the window is the worker's: it is not moved.
+    if (Busy) return false;
     return SetBufPage(static_cast<std::uint32_t>(address)) == 1;
 }
 
@@ -355,7 +357,13 @@ int TFormEdit::ScrollRows(long long delta) {
     const long long top = topIdx_ + delta;
     if (top + curRow_ * RowCells() + curCol_ >= LiveCells() || top < 0) return -1;
     const auto address = static_cast<std::uint64_t>(top) * static_cast<std::uint64_t>(geo_.bytes);
-    if (address >= kBufAddressLimit || SetBufPage(static_cast<std::uint32_t>(address)) != 1) return -1;
+    if (address >= kBufAddressLimit) return -1;
+    if (Busy) {
+        // A redraw only: the window stays where the operation left it.
+        if (delta != 0) return -1;
+    } else if (SetBufPage(static_cast<std::uint32_t>(address)) != 1) {
+        return -1;
+    }
     topIdx_ = top;
     Redraw();
     return 1;
@@ -528,7 +536,7 @@ bool TFormEdit::JumpTo(long long cell) {
     // The cell's page is selected by its byte address; a page past the end is
     // added blank, so the buffer may grow up to the 2 GB limit.
     const auto address = static_cast<std::uint64_t>(cell) * static_cast<std::uint64_t>(geo_.bytes);
-    if (cell < 0 || address >= kBufAddressLimit) return true;
+    if (cell < 0 || address >= kBufAddressLimit || Busy) return true;
     if (SetBufPage(static_cast<std::uint32_t>(address)) != 1) return true;
     topIdx_ = cell;
     curCol_ = 0;
@@ -704,7 +712,7 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
 }
 
 void TFormEdit::KeyPress(int grid, const QString& text) {
-    if (!EditMode() || text.isEmpty()) return;
+    if (!EditMode() || text.isEmpty() || Busy) return;
     activeGrid_ = grid;
     const QChar ch = text.at(0);
     if (ch == QLatin1Char('\r') || ch == QLatin1Char('\b') || ch.unicode() == 27) return;
@@ -851,6 +859,7 @@ void NotFound(QWidget* parent) {
 }  // namespace
 
 void TFormEdit::Find() {
+    if (Busy) return;
     if (ShowFormEditExt(kEditExtFind, this) != 1) return;
     const long long address = CurAddr();
     if (FindPattern.size() < 2 || address < 0) return NotFound(this);
@@ -864,6 +873,7 @@ void TFormEdit::Find() {
 }
 
 void TFormEdit::FindNext() {
+    if (Busy) return;
     const long long address = CurAddr() + (svFindDir.Get() == 0 ? 1 : -1);
     if (FindPattern.size() < 2 || address < 0) return NotFound(this);
     const long long at = FindBufPattern(static_cast<std::uint32_t>(address), svFindDir.Get(), FindPattern);
@@ -876,14 +886,17 @@ void TFormEdit::FindNext() {
 }
 
 void TFormEdit::FillCmd() {
+    if (Busy) return;
     if (ShowFormEditExt(kEditExtFill, this) == 1) AfterBufferCommand();
 }
 
 void TFormEdit::CopyCmd() {
+    if (Busy) return;
     if (ShowFormEditExt(kEditExtCopy, this) == 1) AfterBufferCommand();
 }
 
 void TFormEdit::FillRandomCmd() {
+    if (Busy) return;
     QToolButton* b = Button("ToolButtonFillRandom");
     b->setEnabled(false);
     SetModified();
@@ -893,6 +906,7 @@ void TFormEdit::FillRandomCmd() {
 }
 
 void TFormEdit::ClearCmd() {
+    if (Busy) return;
     SetModified();
     FillBuf(0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(BufPageCnt) * kBufPageSize - 1), DefaultBufValue);
     if (ScrollRows(0) != 1) Redraw();
@@ -903,11 +917,14 @@ void TFormEdit::ClearCmd() {
 }
 
 void TFormEdit::SwapCmd(int unitBytes) {
+    if (Busy) return;
     SetModified();
     SwapBufUnits(unitBytes);
     if (ScrollRows(0) != 1) Redraw();
 }
 
-void TFormEdit::PrintCmd() { ShowFormEditPrint(this); }
+void TFormEdit::PrintCmd() {
+    if (!Busy) ShowFormEditPrint(this);
+}
 
 }  // namespace fennick

@@ -278,7 +278,7 @@ void TFormEditFuse::VisibleRowsChanged() {
 }
 
 void TFormEditFuse::RefreshGrid() {
-    SetBufPage(0);
+    if (!Busy) SetBufPage(0);
     Place();
 }
 
@@ -376,7 +376,7 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
 }
 
 void TFormEditFuse::KeyPress(const QString& text) {
-    if (!grid_->EditMode() || text.isEmpty()) return;
+    if (!grid_->EditMode() || text.isEmpty() || Busy) return;
     const QChar c = text.at(0);
     int bit = -1;
     if (c == QLatin1Char('0') || c == QLatin1Char('X') || c == QLatin1Char('x'))
@@ -414,6 +414,7 @@ void TFormEditFuse::Changed() {
 }
 
 void TFormEditFuse::FillRandomCmd() {
+    if (Busy) return;
     Button("ToolButtonFillRandom")->setEnabled(false);
     SetBufPage(0);
     SeedRandom();
@@ -423,6 +424,7 @@ void TFormEditFuse::FillRandomCmd() {
 }
 
 void TFormEditFuse::TestFillCmd() {
+    if (Busy) return;
     SetBufPage(0);
     for (int r = 0; r < layout_.rows; ++r)
         for (int c = 0; c < layout_.cols; ++c) {
@@ -433,6 +435,7 @@ void TFormEditFuse::TestFillCmd() {
 }
 
 void TFormEditFuse::ClearCmd() {
+    if (Busy) return;
     modified_ = true;
     FillBuf(0, static_cast<std::uint32_t>(static_cast<std::uint64_t>(BufPageCnt) * kBufPageSize - 1), DefaultBufValue);
     CurFileName.clear();
@@ -440,6 +443,7 @@ void TFormEditFuse::ClearCmd() {
 }
 
 void TFormEditFuse::HexCmd() {
+    if (Busy) return;
     if (fennick::ShowEditModal()) Changed();
 }
 

@@ -387,3 +387,27 @@ TEST_F(BufferEditor, SendToEditorPassesTheDumpAsOneArgument) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+TEST_F(BufferEditor, WhileAnOperationRunsTheWindowIsLeftToIt) {
+    SetBufPage(0x20000);
+    SetBufPage(0);
+    auto e = Open(2);
+    Busy = 1;
+    SetBufPage(0x10000);  // the operation's page
+    EXPECT_TRUE(e->JumpTo(0x20000));
+    EXPECT_EQ(e->ScrollRows(16), -1);
+    EXPECT_EQ(e->ScrollRows(0), 1);
+    Type(e->GridAt(TFormEdit::kHexGrid), "0");
+    e->ClearCmd();
+    e->grab();
+    EXPECT_EQ(BufPage, 1);
+    EXPECT_EQ(GetBufByte(0x10000), 0xFF);
+    Busy = 0;
+    EXPECT_FALSE(e->JumpTo(0x20000));
+}
+
+}  // namespace
+}  // namespace fennick::test
