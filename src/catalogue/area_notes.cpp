@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 
@@ -24,10 +24,10 @@ struct NoteGroup {
 #define SECURITY_AREA_EN "This device contains a \"%s\".\nThe \"%s\" are programmed by setting \"Security\" Function."
 #define SECURITY_AREA_KO \
     "이 디바이스에는 \"%s\" 영역이 있습니다.\n\"%s\" 영역은 \"Security\" 기능을 설정하여 프로그램됩니다."
-#define CFG_WORDS_EN                                  \
+#define CFG_WORDS_EN                                    \
     "This device contains a \"CONFIGURATION WORDS\".\n" \
     "The \"CONFIGURATION WORDS\" are programmed by setting \"Security\" Function."
-#define CFG_WORDS_KO                                            \
+#define CFG_WORDS_KO                                                           \
     "이 디바이스에는 \"CONFIGURATION WORDS\" 영역이 있습니다.\n" \
     "\"CONFIGURATION WORDS\"는 \"Security\" 기능을 설정하여 프로그램됩니다."
 
@@ -41,7 +41,8 @@ constexpr NoteGroup kSec100{Fmt::Plain, "Security function will program the data
 constexpr NoteGroup kSecCcb0{Fmt::Plain, "Security function will program buffer address 2018h[B7:B6](CCB0).",
                              "Security 기능은 버퍼 주소 2018h[B7:B6](CCB0)을 프로그램합니다."};
 constexpr NoteGroup kCfgWords{Fmt::Plain, CFG_WORDS_EN, CFG_WORDS_KO};
-constexpr NoteGroup kCfgWordsRange{Fmt::AreaRange, CFG_WORDS_EN "\nThe %s memory are located on buffer address %Xh-%Xh.",
+constexpr NoteGroup kCfgWordsRange{Fmt::AreaRange,
+                                   CFG_WORDS_EN "\nThe %s memory are located on buffer address %Xh-%Xh.",
                                    CFG_WORDS_KO "\n%s 메모리는 버퍼 주소 %Xh-%Xh에 있습니다."};
 constexpr NoteGroup kOptionBits{
     Fmt::Plain,
@@ -144,10 +145,10 @@ constexpr NoteGroup kGangAdapter{
     "should be inserted in the same number slot of the RU-8R-IR.",
     "어댑터 보드에는 일련번호가 있으며 보드 왼쪽 아래의 점퍼 구멍에 배선되어 있습니다.\n이 어댑터는 RU-8R-IR의 "
     "같은 번호 슬롯에 꽂아야 합니다."};
-constexpr NoteGroup kZip40{Fmt::Plain,
-                           "Place 48pin zip socket in the 40pin(short, to the left) assembly location.", ""};
-constexpr NoteGroup kZip48{Fmt::Plain,
-                           "Place 48pin zip socket in the 48pin(long, to the right) assembly location.", ""};
+constexpr NoteGroup kZip40{Fmt::Plain, "Place 48pin zip socket in the 40pin(short, to the left) assembly location.",
+                           ""};
+constexpr NoteGroup kZip48{Fmt::Plain, "Place 48pin zip socket in the 48pin(long, to the right) assembly location.",
+                           ""};
 constexpr NoteGroup kOptionOrSecurity{
     Fmt::AreaTwice,
     "This device contains a \"%s\".\nThe \"%s\" are programmed by using \"Option\" Function. OR programmed by "
@@ -204,8 +205,10 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
     const std::uint32_t size = e.Size;
     switch (e.Algo) {
         case 137:
-        case 141: return Group(kSec100);
-        case 31: return Group(kOptionBits);
+        case 141:
+            return Group(kSec100);
+        case 31:
+            return Group(kOptionBits);
         case 45:
             if (s == 0) return Group(kNewPassword);
             if (s == 1) return Group(kResetDevice);
@@ -221,21 +224,26 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
         case 395:
         case 403:
         case 406:
-        case 463: return Group(kCfgWords);
+        case 463:
+            return Group(kCfgWords);
         case 399:
             if (s1 == 2 || s1 == 7) return CfgRange(0x2100, 0x21FF);
             if (s1 == 8) return CfgRange(0x2100, 0x217F);
             return Group(kCfgWords);
-        case 105: return NameBegins(e, "AT89S8252") ? EepromRange(0x2000, 0x27FF) : Choice{};
+        case 105:
+            return NameBegins(e, "AT89S8252") ? EepromRange(0x2000, 0x27FF) : Choice{};
         case 119:
-        case 380: return EepromRange(0x800, 0x87F);
+        case 380:
+            return EepromRange(0x800, 0x87F);
         case 125:
             if (s1 == 10) return {};
             if (s1 == 1) return EepromRange(0x800, 0x87F);
             if (s1 == 2) return EepromRange(0x1000, 0x10FF);
             return EepromRange(0, 0);
-        case 390: return EepromRange(0x3000, 0x37FF);
-        case 500: return Group(kSecCode);
+        case 390:
+            return EepromRange(0x3000, 0x37FF);
+        case 500:
+            return Group(kSecCode);
         case 335:
         case 350:
         case 421: {
@@ -245,7 +253,8 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
             if (low == 1 || low == 2) return CfgRange(0xF00000, 0xF003FF);
             return CfgRange(0, 0);
         }
-        case 114: return Group(kSecurityArea).Area("CONFIG WORD");
+        case 114:
+            return Group(kSecurityArea).Area("CONFIG WORD");
         case 128:
             if (s != 3) return {};
             return Group(size >= 0x10000 ? kDataBoot64 : kDataBoot32);
@@ -255,12 +264,13 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
         }
         case 122: {
             Choice c = Group(kSecurityArea).Area("SECURITY REGISTER");
-            c.extra = ExtraBySub(s, std::array<const char*, 3>{"\nLDROM memory : 10000h-10FFFh",
-                                                               "\nLDROM memory : 8000h-8FFFh",
-                                                               "\nLDROM memory : 20000h-20FFFh"});
+            c.extra = ExtraBySub(
+                s, std::array<const char*, 3>{"\nLDROM memory : 10000h-10FFFh", "\nLDROM memory : 8000h-8FFFh",
+                                              "\nLDROM memory : 20000h-20FFFh"});
             return c;
         }
-        case 144: return Group(kSecCcb0);
+        case 144:
+            return Group(kSecCcb0);
         case 153: {
             constexpr std::array<std::uint32_t, 5> kLen = {512, 1024, 256, 2048, 4096};
             return s1 < kLen.size() ? EepromRange(size, size + kLen[s1] - 1) : EepromRange(0, 0);
@@ -270,7 +280,8 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
             if (s == 1 || s == 2) c.extra = "\nEEPROM : 400h-43Fh";
             return c;
         }
-        case 186: return Group(kEcon);
+        case 186:
+            return Group(kEcon);
         case 180: {
             if (s1 == 99) return {};
             Choice c = Group(kSecurityArea).Area("OPTION REGISTER");
@@ -281,9 +292,12 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
         }
         case 320: {
             Choice c = Group(kInitByte);
-            if (NameBegins(e, "CY7C235A")) c.value = 0x400;
-            else if (NameBegins(e, "CY7C245A")) c.value = 0x800;
-            else return {};
+            if (NameBegins(e, "CY7C235A"))
+                c.value = 0x400;
+            else if (NameBegins(e, "CY7C245A"))
+                c.value = 0x800;
+            else
+                return {};
             return c;
         }
         case 338: {
@@ -302,7 +316,8 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
             if (s == 0 || s == 1) c.extra = "\nEEPROM : 10000h-107FFh.";
             return c;
         }
-        case 377: return Group(kAreaRange).Area("DATA BLOCK", 0x18001, 0x19FFF);
+        case 377:
+            return Group(kAreaRange).Area("DATA BLOCK", 0x18001, 0x19FFF);
         case 396: {
             if ((e.Option & (1u << 14)) == 0) return {};
             Choice c = Group(kSecuredSector);
@@ -315,8 +330,10 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
             }
             return c;
         }
-        case 400: return Group(kAppIdPage);
-        case 411: return s1 == 1 ? Group(kEmpty) : Choice{};
+        case 400:
+            return Group(kAppIdPage);
+        case 411:
+            return s1 == 1 ? Group(kEmpty) : Choice{};
         case 416: {
             if (s == 0 || s == 1) {
                 Choice c = Group(kAreaRange).Area("USER SIGNATURE", size, size + 31);
@@ -338,8 +355,10 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
             return c;
         }
         case 450:
-        case 451: return Group(kSecurityArea).Area("Configuration Bits");
-        case 453: return s == 0 ? Group(kPasswordErase) : Choice{};
+        case 451:
+            return Group(kSecurityArea).Area("Configuration Bits");
+        case 453:
+            return s == 0 ? Group(kPasswordErase) : Choice{};
         case 454:
             return EepromBySub(s1, std::array<std::pair<std::uint32_t, std::uint32_t>, 3>{
                                        {{0x800, 0x87F}, {0x1000, 0x10FF}, {0x2000, 0x21FF}}});
@@ -354,17 +373,24 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
                                                                                            {0x8000, 0x83FF},
                                                                                            {0x10000, 0x107FF},
                                                                                            {0x20000, 0x20FFF}}});
-        case 457: return Group(kNoRead);
+        case 457:
+            return Group(kNoRead);
         case 460:
             if (s == 0) return CfgRange(0x2100, 0x217F);
             if (s == 1) return CfgRange(0x2100, 0x21FF);
             return Group(kCfgWords);
-        case 462: return Group(kOptionOrSecurity).Area("FUSE, FUSEX");
-        case 467: return Group(kSecurityAreaA).Area("OPTION BYTES");
-        case 470: return s == 0 ? CfgRange(0x1E000, 0x1E1FF) : Group(kCfgWords);
-        case 522: return Group(kSecurityAreaB).Area("OPTION BYTES");
-        case 575: return Group(kG1G2);
-        default: return {};
+        case 462:
+            return Group(kOptionOrSecurity).Area("FUSE, FUSEX");
+        case 467:
+            return Group(kSecurityAreaA).Area("OPTION BYTES");
+        case 470:
+            return s == 0 ? CfgRange(0x1E000, 0x1E1FF) : Group(kCfgWords);
+        case 522:
+            return Group(kSecurityAreaB).Area("OPTION BYTES");
+        case 575:
+            return Group(kG1G2);
+        default:
+            return {};
     }
 }
 
@@ -375,19 +401,31 @@ std::optional<std::string> DevAreaNoteFor(const DeviceEntry& e, int type, int mo
     if (type >= 1 && type <= 5 && e.Algo == 450) c = Group(*kDsPicTables[type - 1]);
     if (model == 1 && e.Algo == 108) c = Group(kCapacitor);
     if (model == 3) {
-        if (e.Adt3No == 0) c = Group(kGangAdapter);
-        else if (e.Adt3No == 4) c = Group(e.PinStyle == 24 ? kZip40 : kZip48);
+        if (e.Adt3No == 0)
+            c = Group(kGangAdapter);
+        else if (e.Adt3No == 4)
+            c = Group(e.PinStyle == 24 ? kZip40 : kZip48);
     }
     if (!c.group) return std::nullopt;
 
     const char* text = (lang == 1 && *c.group->ko) ? c.group->ko : c.group->en;
     std::string note;
     switch (c.group->fmt) {
-        case Fmt::Plain: note = text; break;
-        case Fmt::Range: note = fmt::sprintf(text, c.first, c.last); break;
-        case Fmt::AreaRange: note = fmt::sprintf(text, c.area, c.first, c.last); break;
-        case Fmt::AreaTwice: note = fmt::sprintf(text, c.area, c.area); break;
-        case Fmt::Value: note = fmt::sprintf(text, c.value); break;
+        case Fmt::Plain:
+            note = text;
+            break;
+        case Fmt::Range:
+            note = fmt::sprintf(text, c.first, c.last);
+            break;
+        case Fmt::AreaRange:
+            note = fmt::sprintf(text, c.area, c.first, c.last);
+            break;
+        case Fmt::AreaTwice:
+            note = fmt::sprintf(text, c.area, c.area);
+            break;
+        case Fmt::Value:
+            note = fmt::sprintf(text, c.value);
+            break;
         case Fmt::Econ:
             note = fmt::sprintf(text, static_cast<unsigned long>(e.Size - 9), static_cast<unsigned long>(e.Size - 8),
                                 static_cast<unsigned long>(e.Size - 1));
@@ -397,7 +435,7 @@ std::optional<std::string> DevAreaNoteFor(const DeviceEntry& e, int type, int mo
 }
 
 std::optional<std::string> DevAreaNote(const DeviceEntry& entry, int type) {
-    return DevAreaNoteFor(entry, type, HwModel, SelLangNo());
+    return DevAreaNoteFor(entry, type, HwModel, GetLangNo());
 }
 
 }  // namespace fennick

@@ -176,6 +176,12 @@ void SetCurDev(const DeviceEntry& entry, int flags) {
         const auto note = DevAreaNote(CurDevEntry, 0);
         if (note && !note->empty()) LogPrintfRed("%s", *note);
     }
+    if (DeviceSelectedHook()) DeviceSelectedHook()(flags);
+}
+
+std::function<void(int flags)>& DeviceSelectedHook() {
+    static std::function<void(int flags)> hook;
+    return hook;
 }
 
 bool DevNameHas(const char* text) { return text && CurDevEntry.Name.find(text) != std::string::npos; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/device_entry.h"
@@ -60,6 +61,9 @@ extern int CurMfgNo;
 // Flag bit 0 of SetCurDev: add the selection to the history.
 inline constexpr int kSelAddHistory = 1;
 void SetCurDev(const DeviceEntry& entry, int flags);
+// Called at the end of every SetCurDev with its flags (a window that follows
+// the current device; tests).
+std::function<void(int flags)>& DeviceSelectedHook();
 void SetDevRange();
 
 // True when the current device's name contains the text.

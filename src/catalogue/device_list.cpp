@@ -76,18 +76,9 @@ void cSelDevSetup::Reset() { *this = cSelDevSetup{}; }
 
 int cSelDevSetup::Count() const { return static_cast<int>(DeviceList.size()); }
 
-bool cSelDevSetup::Append(DeviceEntry e) {
-    if (DeviceList.size() >= static_cast<std::size_t>(kDeviceListCapacity)) {
-        if (!fullReported_) {
-            fullReported_ = true;
-            LogPrintfRed("-Device list full (%d entries): %s and later devices are left out.", kDeviceListCapacity,
-                         e.Name);
-        }
-        return false;
-    }
+void cSelDevSetup::Append(DeviceEntry e) {
     if (DeviceList.capacity() == 0) DeviceList.reserve(4096);
     DeviceList.push_back(std::move(e));
-    return true;
 }
 
 void cSelDevSetup::ReadLine() {
@@ -145,6 +136,9 @@ bool cSelDevSetup::ParseDevLine(DeviceEntry& e, std::string* reason) {
         if (reason) *reason = "no device name";
         return false;
     }
+    // A kind that reads as the end mark would end every scan of the catalogue
+    // at this entry and hide the devices after it.
+    if (static_cast<std::int16_t>(v[0]) < 0) return fail("kind", v[0]);
     if (v[3] >= kMfgCount) return fail("manufacturer", v[3]);
     if (v[6] >= kAdapter3Count) return fail("model-3 adapter", v[6]);
     if (v[7] >= kAdapterCount) return fail("adapter", v[7]);

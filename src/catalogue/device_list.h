@@ -9,10 +9,12 @@
 
 namespace fennick {
 
+// Entries the catalogue's windows are built to list at once; the list itself
+// takes every entry the text and the families give.
 inline constexpr int kDeviceListCapacity = 25000;
 
 // Entries in the order they were added. Nothing is added or removed after
-// start-up; no more than kDeviceListCapacity entries are ever taken.
+// start-up.
 extern std::vector<DeviceEntry> DeviceList;
 
 // The entry at index i, or null outside the list.

@@ -124,8 +124,8 @@ public:
     void Reset();
 
 private:
-    // Appends e unless the catalogue is full; true when it was added.
-    bool Append(DeviceEntry e);
+    // Appends e at the end of the catalogue, which grows as far as needed.
+    void Append(DeviceEntry e);
 
     std::uint32_t readPos_ = 0;
     std::uint32_t itemLen_ = 0;
@@ -133,7 +133,6 @@ private:
     std::string line_;
     std::string token_;
     int skipped_ = 0;
-    bool fullReported_ = false;
 };
 
 // The program-wide builder.

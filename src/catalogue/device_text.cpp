@@ -1,15 +1,15 @@
 #include "catalogue/device_text.h"
 
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 
 namespace fennick {
 namespace {
 
 constexpr const char* kMethodNames[] = {
-    "Specialized", "Flash",     "Quick",       "Snap",       "Fast",  "Slow",      "Single",
-    "Polling",     "Seeq",      "PRESTO F",    "PRESTO II",  "SMART", "Intelligent", "PRESTO III",
-    "Rapid",       "QUICKRITE", "Multiple Word", "Toggle",   "ICSP",
+    "Specialized", "Flash",     "Quick",         "Snap",      "Fast",  "Slow",        "Single",
+    "Polling",     "Seeq",      "PRESTO F",      "PRESTO II", "SMART", "Intelligent", "PRESTO III",
+    "Rapid",       "QUICKRITE", "Multiple Word", "Toggle",    "ICSP",
 };
 
 std::string Row(std::span<const char* const> table, long index) {
@@ -64,14 +64,14 @@ std::string DeviceDescription(const DeviceEntry& e) {
     const PinInfoRow* pkg = PackageRow(e.PinStyle);
     const std::string vccPins = pkg ? std::string(pkg->VccPins) : std::string();
     const std::string gndPins = pkg ? std::string(pkg->GndPins) : std::string();
-    std::string text = fmt::sprintf("%s:%s, ", SelMsg(215), MfgNameText(e.Mfg));
-    text += fmt::sprintf("%s:%s\n", SelMsg(216), e.Name);
-    text += fmt::sprintf("%s:%s%d, ", SelMsg(219), pkg ? PkgKindText(pkg->PkgKind) : "", pkg ? pkg->PinCount : 0);
+    std::string text = fmt::sprintf("%s:%s, ", MsgText(215), MfgNameText(e.Mfg));
+    text += fmt::sprintf("%s:%s\n", MsgText(216), e.Name);
+    text += fmt::sprintf("%s:%s%d, ", MsgText(219), pkg ? PkgKindText(pkg->PkgKind) : "", pkg ? pkg->PinCount : 0);
     if (e.Kind == kKindFuseMap)
-        text += fmt::sprintf("%s:%s, ", SelMsg(295), e.Size ? fmt::sprintf("%ld", long(e.Size)) : "Unknown");
+        text += fmt::sprintf("%s:%s, ", MsgText(295), e.Size ? fmt::sprintf("%ld", long(e.Size)) : "Unknown");
     else
-        text += fmt::sprintf("%s:%s, ", SelMsg(217), OrganisationText(e));
-    text += fmt::sprintf("%s:%s, ", SelMsg(220), AdapterTextOrNone(e.AdtNo));
+        text += fmt::sprintf("%s:%s, ", MsgText(217), OrganisationText(e));
+    text += fmt::sprintf("%s:%s, ", MsgText(220), AdapterTextOrNone(e.AdtNo));
     if (e.Kind == kKindFuseMap) {
         text += e.FuseRowLen ? fmt::sprintf("Product term:%d, ", e.FuseRowLen) : "Product term:Unknown, ";
         text += fmt::sprintf("Vcc pin:%s, Gnd pin:%s", vccPins, gndPins);
@@ -79,7 +79,7 @@ std::string DeviceDescription(const DeviceEntry& e) {
     }
     text += e.MfgId ? fmt::sprintf("Manufacturer ID.:%04X, ", e.MfgId) : "Manufacturer ID.:None, ";
     text += e.DevId ? fmt::sprintf("Device ID.:%04X, ", e.DevId) : "Device ID.:None, ";
-    text += fmt::sprintf("%s:%s, ", SelMsg(218), MethodName(e.PollMode));
+    text += fmt::sprintf("%s:%s, ", MsgText(218), MethodName(e.PollMode));
     text += fmt::sprintf("Vcc pin(s):%s, Gnd pin(s):%s, ", vccPins, gndPins);
     const int vppPin = pkg ? pkg->VppPin : 0;
     text += vppPin ? fmt::sprintf("Vpp pin:%d, ", vppPin) : "Vpp pin:None, ";

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/device_list.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/sv_fields.h"
 #include "ui/device_info_dialog.h"
 #include "ui/device_table_model.h"
@@ -23,7 +23,7 @@ constexpr WindowBoundsFields kBounds{std::nullopt, std::nullopt, svAutoSelHeight
 // Any model but 3: the candidates always name the adapter of the single-socket table.
 constexpr int kSingleSocketAdapters = 0;
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 }  // namespace
 
@@ -78,6 +78,10 @@ int ChooseAutoSelDev(const std::vector<int>& candidates, QWidget* parent) {
         const QModelIndexList sel = table->selectionModel()->selectedRows();
         return sel.isEmpty() ? -1 : sel.front().row();
     };
+    // A click beside the rows keeps a candidate chosen: the last one.
+    QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, &dialog, [&] {
+        if (!table->selectionModel()->hasSelection() && model->rowCount() > 0) table->selectRow(model->rowCount() - 1);
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (selectedRow() >= 0) dialog.accept();
     });

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -14,8 +13,9 @@
 #include "catalogue/current_device.h"
 #include "catalogue/device_text.h"
 #include "catalogue/part_number_tables.h"
-#include "catalogue/selection_texts.h"
+#include "core/data_file.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/sv_fields.h"
 #include "ui/jpeg_image.h"
 #include "ui/part_number_view.h"
@@ -36,7 +36,7 @@ struct SupportLine {
 };
 constexpr SupportLine kSupportLines[] = {{8, 0x01}, {9, 0x01}, {4, 0x01}, {7, 0x02}, {6, 0x04}};
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 QTextCharFormat Plain(const QWidget* w) {
     QTextCharFormat f;
@@ -77,11 +77,14 @@ QWidget* TFormSelDevInfo::BuildCommonPage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
-    const std::string values[] = {MfgNameText(entry_.Mfg), entry_.Name,
-                                  OrganisationText(entry_),  MethodName(entry_.PollMode),
-                                  PackageTextSpaced(entry_.PinStyle), AdapterTextOrNone(entry_.AdtNo)};
+    const std::string values[] = {MfgNameText(entry_.Mfg),
+                                  entry_.Name,
+                                  OrganisationText(entry_),
+                                  MethodName(entry_.PollMode),
+                                  PackageTextSpaced(entry_.PinStyle),
+                                  AdapterTextOrNone(entry_.AdtNo)};
     for (int i = 0; i < 6; ++i) {
-        auto* caption = new QLabel(QString::fromStdString(fmt::sprintf("%s :", SelMsg(215 + i))), page);
+        auto* caption = new QLabel(QString::fromStdString(fmt::sprintf("%s :", MsgText(215 + i))), page);
         auto* value = new QLabel(QString::fromStdString(values[i]), page);
         value->setObjectName(QString("value%1").arg(i));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -117,7 +120,7 @@ void TFormSelDevInfo::FillInfoText() {
         cursor.insertText(QString::fromStdString(text), format);
     };
 
-    write(SelMsg(289) + "\n", bold);
+    write(MsgText(289) + "\n", bold);
     // Each model is judged for itself, not by the programmer now connected.
     for (const SupportLine& line : kSupportLines) {
         const std::string name = SelModelName(line.model);
@@ -128,12 +131,12 @@ void TFormSelDevInfo::FillInfoText() {
 
     if (const auto note = DevAreaNote(entry_, 0)) {
         write(" \n", plain);
-        write(SelMsg(290) + "\n", bold);
+        write(MsgText(290) + "\n", bold);
         write(*note + "\n", body);
         if (entry_.Algo == kDsPicAlgo) {
             for (int type = 1; type <= 5; ++type) {
                 if (type == 2 || type == 4) body = courier;
-                if (const auto table = DevAreaNote(entry_, type)) write(*table + "\n", body);
+                if (const auto table = DevAreaNote(entry_, type)) write("\n" + *table + "\n", body);
             }
         }
     }
@@ -173,25 +176,13 @@ QWidget* TFormSelDevInfo::BuildPackagePage() {
     bold.setBold(true);
     name->setFont(bold);
 
-    std::string problem;
-    std::optional<QImage> image;
-    if (!SelHooks().ReadDatItem) {
-        problem = "the data file is not available";
-    } else if (auto bytes = SelHooks().ReadDatItem(row->PicItem); !bytes || bytes->empty()) {
-        problem = fmt::sprintf("item %d is missing from the data file", row->PicItem);
-    } else if (bytes->size() > kMaxPictureBytes) {
-        problem = fmt::sprintf("item %d is too large", row->PicItem);
-    } else {
-        std::string why;
-        image = DecodeJpeg(*bytes, &why);
-        if (!image) problem = fmt::sprintf("item %d does not decode (%s)", row->PicItem, why);
-    }
-    if (image) {
-        picture_->setPixmap(QPixmap::fromImage(*image));
+    const PackagePicture pic = LoadPackagePicture(row->PicItem);
+    if (!pic.image.isNull()) {
+        picture_->setPixmap(QPixmap::fromImage(pic.image));
         pictureNote_->hide();
     } else {
         picture_->hide();
-        pictureNote_->setText(QString::fromStdString("No package picture: " + problem + "."));
+        pictureNote_->setText(pic.note);
     }
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(picture_, 1);
@@ -201,20 +192,31 @@ QWidget* TFormSelDevInfo::BuildPackagePage() {
 }
 
 QWidget* TFormSelDevInfo::BuildPartNumberPage() {
-    std::vector<PartNumberGroup> groups = ParsePartNumberTable(PartNumberTableFor(entry_));
-    if (groups.empty()) return nullptr;
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("partNumberScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* view = new PartNumberView(std::move(groups), scroll);
+    // A device without a table has no page; a table without groups shows an empty grid.
+    const PartNumberTable table = PartNumberTableFor(entry_);
+    if (table.empty()) return nullptr;
+    auto* view = new PartNumberView(ParsePartNumberTable(table), this);
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, Qt::white);
     view->setPalette(pal);
     view->setAutoFillBackground(true);
-    scroll->setWidget(view);
-    return scroll;
+    return view;
+}
+
+PackagePicture LoadPackagePicture(int item) { return DecodePackagePicture(item, ReadDatItem(item)); }
+
+PackagePicture DecodePackagePicture(int item, const std::vector<std::uint8_t>& bytes) {
+    std::string problem;
+    if (bytes.empty()) {
+        problem = fmt::sprintf("item %d is missing from the data file", item);
+    } else if (bytes.size() > kMaxPictureBytes) {
+        problem = fmt::sprintf("item %d is too large", item);
+    } else {
+        std::string why;
+        if (auto image = DecodeJpeg(bytes, &why)) return {*image, {}};
+        problem = fmt::sprintf("item %d does not decode (%s)", item, why);
+    }
+    return {QImage(), QString::fromStdString("No package picture: " + problem + ".")};
 }
 
 QString TFormSelDevInfo::InfoText() const { return info_->toPlainText(); }

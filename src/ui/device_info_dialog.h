@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
+#include <cstdint>
+#include <vector>
 
 #include "core/device_entry.h"
 
@@ -40,6 +43,15 @@ private:
     QLabel* picture_ = nullptr;
     QLabel* pictureNote_ = nullptr;
 };
+
+// The package picture of a data-file item, or the note that says why there is
+// none (item missing, damaged or no JPEG).
+struct PackagePicture {
+    QImage image;
+    QString note;
+};
+PackagePicture LoadPackagePicture(int item);
+PackagePicture DecodePackagePicture(int item, const std::vector<std::uint8_t>& bytes);
 
 // Shows the window for an entry, modally.
 void ShowSelDevInfo(const DeviceEntry& entry, QWidget* parent = nullptr);

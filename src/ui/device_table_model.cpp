@@ -39,10 +39,14 @@ int DeviceTableModel::RowOfKey(int key) const {
 
 const std::string& DeviceTableModel::Text(const Row& row, int column) const {
     switch (columns_[column]) {
-        case Col::Mfg: return row.text.mfg;
-        case Col::Name: return row.text.name;
-        case Col::Package: return row.text.package;
-        case Col::Adapter: return row.text.adapter;
+        case Col::Mfg:
+            return row.text.mfg;
+        case Col::Name:
+            return row.text.name;
+        case Col::Package:
+            return row.text.package;
+        case Col::Adapter:
+            return row.text.adapter;
     }
     return row.text.name;
 }

@@ -10,7 +10,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/device_filter.h"
 #include "catalogue/device_history.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -25,7 +25,7 @@ namespace {
 
 constexpr WindowBoundsFields kBounds{svHistoryTop, svHistoryLeft, svHistoryHeight, svHistoryWidth};
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 }  // namespace
 
@@ -77,7 +77,12 @@ TFormSelDevByHistory::TFormSelDevByHistory(QWidget* parent) : QDialog(parent) {
     connect(infoButton_, &QPushButton::clicked, this, [this] { ShowInfo(); });
     connect(table_, &QTableView::doubleClicked, this, [this] { AcceptSelection(); });
     Fill();
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+    // A click beside the rows keeps a device chosen: the last one.
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!table_->selectionModel()->hasSelection() && model_->rowCount() > 0)
+            table_->selectRow(model_->rowCount() - 1);
+        UpdateButtons();
+    });
 }
 
 void TFormSelDevByHistory::Fill() {
@@ -125,10 +130,8 @@ void TFormSelDevByHistory::AcceptSelection() {
     SetCurDev(entry, 0);
     svVectorVcc.Set(entry.VccN);
     if (slot != count - 1) MoveHistoryToNewest(slot);
-    if (Svc().InitDevOption) Svc().InitDevOption(1);
-    else LogPrintf("-%s", NotAvailableText("InitDevOption"));
-    RunSelAction(SelHooks().CalcChecksum, "CalcChecksum");
-    RunSelAction(SelHooks().ShowDeviceInfo, "ShowDeviceInfo");
+    InitOptionsOfNewDevice();
+    RefreshAfterSelection();
     accept();
 }
 

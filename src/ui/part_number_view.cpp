@@ -1,6 +1,7 @@
 #include "ui/part_number_view.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace fennick {
@@ -43,8 +44,7 @@ PartNumberView::PartNumberView(std::vector<PartNumberGroup> groups, QWidget* par
     rowHeight_ = normal.height() + 6;
     for (const auto& g : groups_) {
         int w = 0;
-        for (int r = 0; r < rows_; ++r)
-            w = std::max(w, (r < 2 ? bold : normal).horizontalAdvance(CellText(g, r)));
+        for (int r = 0; r < rows_; ++r) w = std::max(w, (r < 2 ? bold : normal).horizontalAdvance(CellText(g, r)));
         columnWidths_.push_back(w + 10);
         labelWidths_.push_back(label.horizontalAdvance(QString::fromStdString(g.code)));
     }
@@ -55,16 +55,31 @@ PartNumberView::PartNumberView(std::vector<PartNumberGroup> groups, QWidget* par
     labelsWidth_ = 0;
     for (int w : labelWidths_) labelsWidth_ += w;
     if (!labelWidths_.empty()) labelsWidth_ += kLabelGap * static_cast<int>(labelWidths_.size() - 1);
+    scroll_ = new QScrollBar(Qt::Horizontal, this);
+    scroll_->setObjectName("partNumberScroll");
+    connect(scroll_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PartNumberView::resizeEvent(QResizeEvent*) {
+    const int h = scroll_->sizeHint().height();
+    scroll_->setGeometry(0, height() - h, width(), h);
+    const int overflow = gridWidth_ + 2 * kMargin - width();
+    scroll_->setVisible(overflow > 0);
+    scroll_->setRange(0, std::max(0, overflow));
+    scroll_->setPageStep(width());
+    scroll_->setSingleStep(20);
 }
 
 QSize PartNumberView::sizeHint() const {
-    return {std::max(gridWidth_, labelsWidth_) + 2 * kMargin, kMargin + labelHeight_ + kLinkSpace + gridHeight_};
+    return {std::min(std::max(gridWidth_, labelsWidth_) + 2 * kMargin, 900),
+            kMargin + labelHeight_ + kLinkSpace + gridHeight_ + 20};
 }
 
 void PartNumberView::paintEvent(QPaintEvent*) {
     if (groups_.empty()) return;
     QPainter p(this);
-    const int gridLeft = std::max(kMargin, (width() - gridWidth_) / 2) + 5;
+    const int gridLeft =
+        (scroll_->isVisible() ? kMargin - scroll_->value() : std::max(kMargin, (width() - gridWidth_) / 2)) + 5;
     const int gridTop = kMargin + labelHeight_ + kLinkSpace;
     const int labelsLeft = std::max(kMargin, (width() - labelsWidth_) / 2);
 

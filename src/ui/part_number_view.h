@@ -7,8 +7,12 @@
 
 #include "catalogue/part_number_tables.h"
 
+class QScrollBar;
+
 namespace fennick {
 
+// The segment labels stay centred over the page; a grid wider than the page
+// scrolls beneath them with the scroll bar at the bottom.
 class PartNumberView : public QWidget {
     Q_OBJECT
 
@@ -19,10 +23,13 @@ public:
     int RowCount() const { return rows_; }
     QSize GridSize() const { return {gridWidth_, gridHeight_}; }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return {200, sizeHint().height()}; }
+
+    QScrollBar* ScrollBar() const { return scroll_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::vector<PartNumberGroup> groups_;
@@ -32,6 +39,7 @@ private:
     int rowHeight_ = 0;
     int gridWidth_ = 0, gridHeight_ = 0;
     int labelsWidth_ = 0, labelHeight_ = 0;
+    QScrollBar* scroll_;
 };
 
 }  // namespace fennick

@@ -6,23 +6,26 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "catalogue/current_device.h"
 #include "catalogue/device_filter.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_list_file.h"
 #include "catalogue/device_text.h"
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -46,19 +49,23 @@ int SortDir = 1;
 
 constexpr WindowBoundsFields kBounds{svSelDevTop, svSelDevLeft, svSelDevHeight, svSelDevWidth};
 
-constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "Microcontroller",
-                                        "PLD, FPGA",  "PROM",                 "RAM"};
+// Manufacturers sort alphabetically without regard to case ("ALi" before "ALLIANCE").
+class MfgItem : public QListWidgetItem {
+public:
+    MfgItem(const QString& name, int mfg) : QListWidgetItem(name) { setData(Qt::UserRole, mfg); }
+    bool operator<(const QListWidgetItem& other) const override {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
+constexpr const char* kTypeChoices[] = {"All device", "Flash, EEPROM, NVRAM", "Microcontroller", "PLD, FPGA", "PROM",
+                                        "RAM"};
 
 constexpr int kAlgoSelectLogic = 47;  // logic configuration of the identification on the parallel port
 
-QString Msg(int n) { return QString::fromStdString(SelMsg(n)); }
+QString Msg(int n) { return QString::fromStdString(MsgText(n)); }
 
 bool OnParallelPort(int model) { return model == 0 || model == 1 || model == 3; }
-
-void RunInitDevOption() {
-    if (Svc().InitDevOption) Svc().InitDevOption(1);
-    else LogPrintf("-%s", NotAvailableText("InitDevOption"));
-}
 
 }  // namespace
 
@@ -101,9 +108,9 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     mfgLayout->addWidget(mfgList_);
     mfgLayout->addWidget(countLabel_);
 
-    model_ = new DeviceTableModel({DeviceTableModel::Col::Name, DeviceTableModel::Col::Package,
-                                   DeviceTableModel::Col::Adapter},
-                                  {Msg(216), Msg(219), Msg(220)}, this);
+    model_ = new DeviceTableModel(
+        {DeviceTableModel::Col::Name, DeviceTableModel::Col::Package, DeviceTableModel::Col::Adapter},
+        {Msg(216), Msg(219), Msg(220)}, this);
     deviceTable_ = new QTableView(this);
     deviceTable_->setObjectName("deviceTable");
     deviceTable_->setModel(model_);
@@ -125,9 +132,11 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     auto* devBox = new QWidget(this);
     auto* devLayout = new QVBoxLayout(devBox);
     devLayout->setContentsMargins(0, 0, 0, 0);
-    auto* devLabel = new QLabel(Msg(216), this);
-    devLabel->setBuddy(deviceTable_);
-    devLayout->addWidget(devLabel);
+    // Names the manufacturer whose devices are listed.
+    devicesLabel_ = new QLabel(this);
+    devicesLabel_->setObjectName("devicesLabel");
+    devicesLabel_->setBuddy(deviceTable_);
+    devLayout->addWidget(devicesLabel_);
     devLayout->addWidget(deviceTable_);
     devLayout->addWidget(localCountLabel_);
 
@@ -188,13 +197,16 @@ TFormSelDev::TFormSelDev(QWidget* parent) : QDialog(parent) {
     search_ = std::make_unique<CatalogueSearch>(DeviceList, HwModel);
 
     connect(findEdit_, &QLineEdit::textChanged, this, [this] { ApplySearch(true); });
-    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] {
-        appliedText_.clear();
-        ApplySearch(true);
-    });
+    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] { ApplySearch(true, true); });
     connect(mfgList_, &QListWidget::currentRowChanged, this, [this] { ManufacturerChosen(); });
     connect(deviceTable_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { RefreshDescription(); });
+    // A click beside the rows keeps a device chosen: the last one.
+    connect(deviceTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!filling_ && !deviceTable_->selectionModel()->hasSelection() && model_->rowCount() > 0)
+            SelectDeviceRow(model_->rowCount() - 1);
+    });
+    findEdit_->installEventFilter(this);
     connect(deviceTable_, &QTableView::doubleClicked, this, [this] {
         if (model_->rowCount() > 0 && SelectedIndex() >= 0) AcceptSelection();
     });
@@ -217,8 +229,7 @@ void TFormSelDev::showEvent(QShowEvent* event) {
         const QSignalBlocker block(findEdit_);
         findEdit_->setText(QString::fromStdString(svSelDevFindText.Get()));
     }
-    appliedText_ = "\x01";  // forces the first filling
-    ApplySearch(false);
+    ApplySearch(false, true);
     const int mfgRow = svSelDevMfgIdx.Get();
     if (mfgList_->count() > 0) {
         mfgList_->setCurrentRow(mfgRow >= 0 && mfgRow < mfgList_->count() ? mfgRow : 0);
@@ -237,18 +248,16 @@ int TFormSelDev::SelectedIndex() const {
     return model_->KeyAt(current.row());
 }
 
-void TFormSelDev::ApplySearch(bool refreshDescription) {
+void TFormSelDev::ApplySearch(bool refreshDescription, bool force) {
     const std::string text = findEdit_->text().toStdString();
-    if (text == appliedText_) return;
+    if (text == appliedText_ && !force) return;
     appliedText_ = text;
     const CatalogueSearch::Found found = search_->Manufacturers(text, typeCombo_->currentIndex());
     {
         const QSignalBlocker block(mfgList_);
         mfgList_->clear();
         for (int mfg : found.mfgs) {
-            auto* item = new QListWidgetItem(QString::fromStdString(MfgNameText(mfg)));
-            item->setData(Qt::UserRole, mfg);
-            mfgList_->addItem(item);
+            mfgList_->addItem(new MfgItem(QString::fromStdString(MfgNameText(mfg)), mfg));
         }
     }
     countLabel_->setText(QString::fromStdString(fmt::sprintf("%d(%d) found", found.matched, found.scanned)));
@@ -263,32 +272,50 @@ void TFormSelDev::ApplySearch(bool refreshDescription) {
         FillDevices(mfgList_->item(0)->data(Qt::UserRole).toInt());
         SelectDeviceRow(0);
     } else {
+        const QScopedValueRollback guard(filling_, true);
         model_->Clear();
+        devicesLabel_->clear();
         localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", 0)));
     }
     if (refreshDescription) RefreshDescription();
 }
 
+bool TFormSelDev::eventFilter(QObject* watched, QEvent* event) {
+    // Up and down in the search box walk the device list.
+    if (watched == findEdit_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && model_->rowCount() > 0) {
+            const QModelIndex current = deviceTable_->selectionModel()->currentIndex();
+            const int row = current.isValid() ? current.row() + (key == Qt::Key_Down ? 1 : -1) : 0;
+            SelectDeviceRow(std::clamp(row, 0, model_->rowCount() - 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFormSelDev::FillDevices(int mfg) {
+    const QScopedValueRollback guard(filling_, true);
     shownMfg_ = mfg;
+    devicesLabel_->setText(QString::fromStdString(MfgNameText(mfg)));
     const std::vector<int> rows = search_->Devices(mfg, appliedText_, typeCombo_->currentIndex());
     std::vector<const DeviceEntry*> entries;
     entries.reserve(rows.size());
     for (int index : rows) entries.push_back(&DeviceList[index]);
     model_->SetRows(entries, rows, HwModel);
-    model_->SortBy(SortCol <= 2 ? SortCol : 0, SortDir);
-    deviceTable_->horizontalHeader()->setSortIndicatorShown(SortCol <= 2);
-    if (SortCol <= 2)
-        deviceTable_->horizontalHeader()->setSortIndicator(SortCol, SortDir > 0 ? Qt::AscendingOrder
-                                                                                : Qt::DescendingOrder);
+    // A filled list is ordered by device name in the current direction; only a
+    // header click orders it by another column.
+    model_->SortBy(0, SortDir);
+    deviceTable_->horizontalHeader()->setSortIndicatorShown(true);
+    deviceTable_->horizontalHeader()->setSortIndicator(0, SortDir > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
     localCountLabel_->setText(QString::fromStdString(fmt::sprintf("%d found(Local)", model_->rowCount())));
 }
 
 void TFormSelDev::SelectDeviceRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     const QModelIndex index = model_->index(row, 0);
-    deviceTable_->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    deviceTable_->selectionModel()->setCurrentIndex(index,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     deviceTable_->scrollTo(index);
 }
 
@@ -332,13 +359,12 @@ void TFormSelDev::AcceptSelection() {
     SetCurDev(entry, kSelAddHistory);
     svVectorVcc.Set(entry.VccN);
     svVectorVccIO.Set(entry.Algo == 326 || entry.Algo == 327 ? 33 : entry.VccN);
-    RunSelAction(SelHooks().CalcChecksum, "CalcChecksum");
-    RunSelAction(SelHooks().ShowDeviceInfo, "ShowDeviceInfo");
+    RefreshAfterSelection();
     for (std::uint32_t s = 0; s < 8; ++s) {
         svGangSetNo[s].Set(static_cast<std::uint8_t>(s));
         svGangSetStart[s].Set(s * CurDev.Size);
     }
-    RunInitDevOption();
+    InitOptionsOfNewDevice();
     accept();
 }
 
@@ -348,33 +374,39 @@ void TFormSelDev::ShowInfo() {
 }
 
 void TFormSelDev::AutoSelect() {
-    if (!Ui().AskYesNo(SelMsg(288), SelMsg(284))) return;
+    if (!Ui().AskYesNo(MsgText(288), MsgText(284))) return;
     SelectionHooks& hooks = SelHooks();
     if (!hooks.ModelTest) {
         LogPrintf("-%s", NotAvailableText("ModelTest"));
         return;
     }
     const bool lpt = OnParallelPort(HwModel);
-    if (lpt && !hooks.DownLogic) LogPrintf("-%s", NotAvailableText("DownLogic"));
-    if (lpt && hooks.DownLogic) hooks.DownLogic(kAlgoSelectLogic);
+    if (lpt && Svc().DownLogic) Svc().DownLogic(kAlgoSelectLogic);
     ChipIdentity id;
     int r = hooks.ModelTest(id);
-    if (lpt && hooks.DownLogic) hooks.DownLogic(static_cast<int>(CurDev.DownNo));
+    if (lpt && Svc().DownLogic) Svc().DownLogic(static_cast<int>(CurDev.DownNo));
 
     std::string text;
     switch (r) {
-        case -2: text = "Auto Device Select is an optional feature.\nThis option support only RE-R48 adapter."; break;
-        case -3: text = SelMsg(285); break;
-        case -4: text = SelMsg(197); break;
-        case -5: return;
+        case -2:
+            text = "Auto Device Select is an optional feature.\nThis option support only RE-R48 adapter.";
+            break;
+        case -3:
+            text = MsgText(285);
+            break;
+        case -4:
+            text = MsgText(197);
+            break;
+        case -5:
+            return;
         default:
             if (Svc().BeepResult) Svc().BeepResult(r);
-            if (r == -1) text = SelMsg(282);
+            if (r == -1) text = MsgText(282);
             break;
     }
     if (r == 1 && (id.mfgId == 0 || id.mfgId == 0xFF || id.devId == 0 || id.devId == 0xFF)) {
         r = -1;
-        text = SelMsg(282);
+        text = MsgText(282);
     }
     std::vector<int> candidates;
     if (r == 1) {
@@ -387,11 +419,11 @@ void TFormSelDev::AutoSelect() {
         }
         if (candidates.empty()) {
             r = -1;
-            text = SelMsg(286);
+            text = MsgText(286);
         }
     }
     if (r != 1) {
-        Ui().ShowMessage(text, SelMsg(283), BoxIcon::Warning);
+        Ui().ShowMessage(text, MsgText(283), BoxIcon::Warning);
         return;
     }
     DbgPrintf("%dpin device found.", id.pins);
@@ -403,8 +435,7 @@ void TFormSelDev::AutoSelect() {
         if (chosen < 0) return;
     }
     SetCurDev(DeviceList[chosen], kSelAddHistory);
-    RunSelAction(hooks.CalcChecksum, "CalcChecksum");
-    RunSelAction(hooks.ShowDeviceInfo, "ShowDeviceInfo");
+    RefreshAfterSelection();
     accept();
 }
 
@@ -417,7 +448,7 @@ void TFormSelDev::PrintDeviceList() {
     const std::string path = JoinPath(QDir::currentPath().toStdString(), name);
     IoError error;
     if (!WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &error)) {
-        Ui().ShowMessage(error.text, SelMsg(283), BoxIcon::Error);
+        Ui().ShowMessage(error.text, MsgText(283), BoxIcon::Error);
         return;
     }
     DbgPrintf("Device Count:%d", static_cast<int>(lines.size()));

@@ -41,9 +41,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ApplySearch(bool refreshDescription);
+    void ApplySearch(bool refreshDescription, bool force = false);
     void FillDevices(int mfg);
     void SelectDeviceRow(int row);
     void ManufacturerChosen();
@@ -57,11 +58,13 @@ private:
     std::string appliedText_;
     int shownMfg_ = -1;
     bool activated_ = false;
+    bool filling_ = false;
 
     QLineEdit* findEdit_;
     QComboBox* typeCombo_;
     QListWidget* mfgList_;
     QTableView* deviceTable_;
+    QLabel* devicesLabel_;
     DeviceTableModel* model_;
     QPlainTextEdit* description_;
     QLabel* countLabel_;

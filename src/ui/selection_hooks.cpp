@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QWidget>
 
-#include "catalogue/selection_texts.h"
+#include "core/messages.h"
+#include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "core/log.h"
 #include "core/services.h"
 
@@ -15,8 +17,8 @@ SelectionHooks& Hooks() {
     return hooks;
 }
 
-constexpr const char* kDefaultModelNames[] = {"Yorvane",  "Dunmere",     "",          "Yorvane-8Gang",
-                                              "Yorvane-II", "Ombrel",    "Halvek4G",  "Dunmere2",
+constexpr const char* kDefaultModelNames[] = {"Yorvane",     "Dunmere",   "",         "Yorvane-8Gang",
+                                              "Yorvane-II",  "Ombrel",    "Halvek4G", "Dunmere2",
                                               "Yorvane-III", "Halvek-II", "Dunmere-3"};
 
 }  // namespace
@@ -32,17 +34,32 @@ std::string SelModelName(int model) {
 
 bool SelEngMode() { return Hooks().IsEngMode && Hooks().IsEngMode(); }
 
-void RunSelAction(const std::function<void()>& action, const char* what) {
-    if (action) action();
-    else LogPrintf("-%s", NotAvailableText(what));
+void RefreshAfterSelection() {
+    CalcChecksum(BufStart, BufEnd);
+    if (Svc().ShowDeviceInfo)
+        Svc().ShowDeviceInfo();
+    else
+        TraceLine(NotAvailableText("ShowDeviceInfo"));
+}
+
+void InitOptionsOfNewDevice() {
+    if (Svc().InitDevOption)
+        Svc().InitDevOption(1);
+    else
+        LogPrintf("-%s", NotAvailableText("InitDevOption"));
 }
 
 void ApplyLanguageFont(QWidget* widget) {
     QFont font = widget->font();
-    switch (SelLangNo()) {
-        case 1: font.setFamilies({"Noto Sans CJK KR", font.family()}); break;
-        case 2: font.setFamilies({"Noto Sans CJK JP", font.family()}); break;
-        default: return;
+    switch (GetLangNo()) {
+        case 1:
+            font.setFamilies({"Noto Sans CJK KR", font.family()});
+            break;
+        case 2:
+            font.setFamilies({"Noto Sans CJK JP", font.family()});
+            break;
+        default:
+            return;
     }
     widget->setFont(font);
 }

@@ -1,5 +1,7 @@
 #include "ui/window_bounds.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QRect>
@@ -9,9 +11,14 @@
 namespace fennick {
 
 bool RestoreWindowBounds(QWidget* window, const WindowBoundsFields& f) {
-    const int width = f.width.Get();
-    const int height = f.height.Get();
+    int width = f.width.Get();
+    int height = f.height.Get();
     if (width <= 0 || height <= 0) return false;
+    // A stored size larger than the screen (another monitor, a damaged file) is cut to it.
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        width = std::min(width, primary->availableGeometry().width());
+        height = std::min(height, primary->availableGeometry().height());
+    }
     window->resize(width, height);
     if (f.top && f.left) {
         const QPoint pos(f.left->Get(), f.top->Get());

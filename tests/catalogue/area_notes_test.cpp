@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "catalogue/area_notes.h"
+
+#include <gtest/gtest.h>
 
 namespace fennick {
 namespace {

@@ -1,9 +1,10 @@
+#include "catalogue/device_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "catalogue/catalogue_search.h"
-#include "catalogue/device_filter.h"
 
 namespace fennick {
 namespace {
@@ -43,16 +44,12 @@ TEST(ModelFilter, OffersEntriesByModelBitAndSupport) {
         DeviceEntry entry;
         bool shown;
     } cases[] = {
-        {8, Entry(0x01, 13), false},     // bus-engine model refuses algorithm 13
-        {9, Entry(0x01, 12), true},
-        {10, Entry(0x01, 13), true},     // model 10 applies neither rule
-        {4, Entry(0x01, 12, 1), false},  // needs the bus engine
-        {7, Entry(0x02, 12, 1), false},
-        {0, Entry(0x08, 12, 1), true},
-        {1, Entry(0x20, 13), true},
-        {3, Entry(0x40, 13), true},
-        {5, Entry(0x01, 12), false},     // no common bit
-        {4, Entry(0x00, 12), false},     // empty record
+        {8, Entry(0x01, 13), false},                                  // bus-engine model refuses algorithm 13
+        {9, Entry(0x01, 12), true},     {10, Entry(0x01, 13), true},  // model 10 applies neither rule
+        {4, Entry(0x01, 12, 1), false},                               // needs the bus engine
+        {7, Entry(0x02, 12, 1), false}, {0, Entry(0x08, 12, 1), true}, {1, Entry(0x20, 13), true},
+        {3, Entry(0x40, 13), true},     {5, Entry(0x01, 12), false},  // no common bit
+        {4, Entry(0x00, 12), false},                                  // empty record
         {6, Entry(0x04, 12), true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsDevShownOn(c.entry, c.model), c.shown) << "model " << c.model;

@@ -1,6 +1,7 @@
+#include "catalogue/device_history.h"
+
 #include <gtest/gtest.h>
 
-#include "catalogue/device_history.h"
 #include "core/sv_fields.h"
 
 namespace fennick {

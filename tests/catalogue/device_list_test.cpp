@@ -182,6 +182,7 @@ TEST_F(DeviceListTest, BadLinesAreSkippedAndReported) {
         with([](FixtureDevice& d) { d.AdtNo = 543; }),
         with([](FixtureDevice& d) { d.PollMode = 19; }),
         with([](FixtureDevice& d) { d.Name = ""; }),
+        with([](FixtureDevice& d) { d.Kind = 0xFFFF; }),  // would read as the end mark
         "garbage",
     };
     std::vector<std::string> lines = {Dev("FIRST")};
@@ -191,7 +192,7 @@ TEST_F(DeviceListTest, BadLinesAreSkippedAndReported) {
     ASSERT_EQ(Load(DeviceListText(lines)), 1);
     EXPECT_EQ(Names(), (std::vector<std::string>{"FIRST", "X", "LAST"}));
     EXPECT_EQ(SelDevSetup.SkippedLines(), static_cast<int>(bad.size()));
-    EXPECT_TRUE(ui.LogHas("9 line(s) skipped"));
+    EXPECT_TRUE(ui.LogHas("10 line(s) skipped"));
 }
 
 // Mangled texts (bytes dropped, changed or doubled in valid lines) never take
@@ -239,22 +240,21 @@ TEST_F(DeviceListTest, MissingItemOrFileLeavesTheCatalogueEmpty) {
     EXPECT_TRUE(ui.LogHas("missing.dat"));
 }
 
-TEST_F(DeviceListTest, TheCatalogueHoldsAtMostItsCapacity) {
-    ASSERT_EQ(Load(test::GeneratedDeviceList(kDeviceListCapacity)), 1);
-    ASSERT_EQ(DeviceList.size(), static_cast<std::size_t>(kDeviceListCapacity));
+// The catalogue takes every entry: past 25,000 the text's devices and the
+// families' rows are all kept, and nothing is reported.
+TEST_F(DeviceListTest, TheCatalogueTakesEveryEntry) {
+    ASSERT_EQ(Load(test::GeneratedDeviceList(kDeviceListCapacity + 2)), 1);
+    ASSERT_EQ(DeviceList.size(), static_cast<std::size_t>(kDeviceListCapacity + 2));
     EXPECT_EQ(DeviceList[24999].Name, "DEV24999");
+    EXPECT_EQ(DeviceList.back().Name, "DEV25001");
     EXPECT_EQ(DeviceList[138].Mfg, 138);
     EXPECT_TRUE(ui.log.empty());
-
-    ASSERT_EQ(Load(test::GeneratedDeviceList(kDeviceListCapacity + 2)), 1);
-    EXPECT_EQ(DeviceList.size(), static_cast<std::size_t>(kDeviceListCapacity));
-    EXPECT_EQ(DeviceList.back().Name, "DEV24999");
-    EXPECT_TRUE(ui.LogHas("DEV25000"));
-    EXPECT_EQ(ui.log.size(), 1u);  // reported once
     PicRow more;
     more.Name = "MORE";
     SelDevSetup.AddDevPkg(more, 480, 0, 110, 0, 0, 14, 0);
-    EXPECT_EQ(DeviceList.size(), static_cast<std::size_t>(kDeviceListCapacity));
+    ASSERT_EQ(DeviceList.size(), static_cast<std::size_t>(kDeviceListCapacity + 3));
+    EXPECT_EQ(DeviceList.back().Name, "MORE");
+    EXPECT_EQ(SelDevSetup.Count(), kDeviceListCapacity + 3);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "catalogue/device_text.h"
+
+#include <gtest/gtest.h>
 
 namespace fennick {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "catalogue/part_number_tables.h"
+
+#include <gtest/gtest.h>
 
 namespace fennick {
 namespace {

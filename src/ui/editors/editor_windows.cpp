@@ -12,6 +12,7 @@
 #include "ui/editors/signature_dialogs.h"
 #include "ui/editors/vector_editor.h"
 #include "ui/qt_frontend.h"
+#include "ui/window_links.h"
 
 namespace fennick {
 
@@ -121,8 +122,21 @@ void RegisterEditorCommands() {
     RegisterCommand("SmEditUfield", [] { ShowFormEditField(1, DialogParent()); });
     RegisterCommand("SmVectorTest", [] { ShowWindow(&VectorEditor()); });
     // The worker calls the slot after a read: the editors are redrawn on the
-    // user-interface thread.
+    // user-interface thread. The main window fills it when it is there.
     if (!Svc().RefreshEditors) Svc().RefreshEditors = [] { PostToUi(RefreshEditorsNow); };
+
+    auto& l = Links();
+    l.CreateEditors = CreateEditors;
+    l.CloseBufferEditor = CloseBufferEditor;
+    l.RefreshBufferEditor = RefreshBufferEditor;
+    l.CloseFuseEditor = CloseFuseEditor;
+    l.RefreshFuseEditor = RefreshFuseEditor;
+    l.UpdateFuseEditor = UpdateFormEditFuse;
+    l.CloseVectorEditor = CloseVectorEditor;
+    l.RefreshVectorEditor = RefreshVectorEditor;
+    l.SetupVectorEditor = SetupVectorEditor;
+    l.SetEditorAreaTabs = SetEditorAreaTabs;
+    l.ResetEditorViewWidth = ResetEditorViewWidth;
 }
 
 }  // namespace fennick

@@ -9,7 +9,8 @@
 namespace fennick {
 
 // Registers "SmEditBuffer", "SmEditUES", "SmEditEfield", "SmEditUfield" and
-// "SmVectorTest", and fills the refresh slot of the services when it is empty.
+// "SmVectorTest", fills the editor slots of the window links, and the refresh
+// slot of the services when nobody filled it.
 void RegisterEditorCommands();
 
 // Creates the three editor windows (hidden) of a normal instance.

@@ -6,6 +6,7 @@
 #include "ui/editors/fuse_editor.h"
 #include "ui/editors/vector_editor.h"
 #include "ui/window_bounds.h"
+#include "ui/window_links.h"
 
 namespace fennick::test {
 namespace {
@@ -15,6 +16,7 @@ protected:
     void TearDown() override {
         DestroyEditors();
         ClearCommands();
+        ResetLinks();
         EditorTest::TearDown();
     }
 };
@@ -48,6 +50,9 @@ TEST_F(EditorWindows, CommandsOpenTheEditorOfTheDeviceAndReadsRefreshIt) {
     EXPECT_FALSE(FormEditFuse->isVisible());
     EXPECT_FALSE(FormEditVector->isVisible());
     EXPECT_TRUE(HasCommand("SmEditUES") && HasCommand("SmEditEfield") && HasCommand("SmEditUfield"));
+    ASSERT_TRUE(Links().SetupVectorEditor);
+    Links().SetupVectorEditor(700);
+    EXPECT_EQ(FormEditVector->LineCount(), 700);
 }
 
 TEST_F(EditorWindows, ARefreshSlotFilledBeforeIsKept) {
