@@ -27,6 +27,12 @@ using EditorScreens = EditorTest;
 
 void Save(QWidget* w, const std::string& name) {
     QApplication::processEvents();
+    // FENNICK_SCREEN_HOLD=<ms> keeps each window up for a picture of the whole screen.
+    if (const char* hold = std::getenv("FENNICK_SCREEN_HOLD")) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < std::atoi(hold)) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const char* dirEnv = std::getenv("FENNICK_SCREEN_DIR");
     w->grab().save(QString::fromStdString(std::string(dirEnv) + "/" + name + ".png"));
 }
