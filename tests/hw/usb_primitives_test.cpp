@@ -107,6 +107,17 @@ TEST_P(UsbPrimitives, SupplyLevelsArriveInTenthsOfAVolt) {
     EXPECT_EQ(B().SupplyMillivolts(1), 0);
     HwFunc.SetLevel(3, 300);
     EXPECT_TRUE(ui.LogHas("30.0 V is beyond"));
+    // The pull level: the second generation stops at 5.0 V, the third takes
+    // ten codes a tenth of a volt up to its ten bits.
+    const bool gen3 = GetParam() >= 8;
+    HwFunc.SetLevel(0, 60);
+    UsbFlush();
+    EXPECT_EQ(B().SupplyMillivolts(0), gen3 ? 6000 : 5000);
+    const std::size_t lines = ui.log.size();
+    HwFunc.SetLevel(0, 300);
+    UsbFlush();
+    EXPECT_EQ(B().SupplyMillivolts(0), gen3 ? 6000 : 5000) << "past the DAC's bits nothing is sent";
+    EXPECT_EQ(ui.log.size(), lines + (gen3 ? 1 : 0));
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
@@ -137,6 +148,31 @@ TEST_P(UsbPrimitives, ResultLedsAndRelays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, UsbPrimitives, ::testing::Values(4, 5, 6, 7, 8, 9));
+
+// Revision B boards, and 6.0A ones that count as revision B, take each DAC
+// word alone; the others need the update word after it.
+TEST_F(SimBench, DacUpdateWordsFollowTheHardwareRevision) {
+    struct Case {
+        const char* rev;
+        int bytesPerLevel;
+    } cases[] = {{"1.0A", 2 * 102}, {"1.0B", 2 * 51}, {"6.0A", 2 * 51}};
+    for (const auto& c : cases) {
+        NewBus();
+        sim::UsbProgrammerSetup s;
+        s.model = 5;
+        s.vendor = Maker().usbVendor;
+        s.makerTag = Maker().makerTag;
+        s.hwRev = c.rev;
+        auto& prog = port->Plug(s);
+        ASSERT_EQ(Connect(5, kConnectCheck), 1) << c.rev;
+        ASSERT_EQ(UsbFlush(), 1);
+        HwFunc.SetLevel(1, 120);
+        EXPECT_EQ(UsbQueueLen, c.bytesPerLevel) << c.rev;
+        ASSERT_EQ(UsbFlush(), 1);
+        EXPECT_EQ(prog.board().SupplyMillivolts(1), 12000) << c.rev;
+        EXPECT_THAT(Errors(prog), IsEmpty()) << c.rev;
+    }
+}
 
 TEST_F(SimBench, ClockBelowOneMegahertzDoesNotDivideByZero) {
     Plug(8);
