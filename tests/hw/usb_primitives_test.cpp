@@ -121,6 +121,37 @@ TEST_P(UsbPrimitives, SupplyLevelsArriveInTenthsOfAVolt) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
+// Each channel reads its own table (entry k of channel c at 5888 + 256c + 2k);
+// the simulated DACs step 25 mV a code, so the code sent shows in the level.
+TEST_P(UsbPrimitives, SupplyCodesComeFromTheChannelsOwnTableWithItsCutOffs) {
+    const bool gen3 = GetParam() >= 8;
+    auto entry = [](int c, int k, int code) {
+        const std::size_t at = kCalibrationOffset + 256 * static_cast<std::size_t>(c) + 2 * static_cast<std::size_t>(k);
+        IdBuf[at] = static_cast<std::uint8_t>(code);
+        IdBuf[at + 1] = static_cast<std::uint8_t>(0xFC | (code >> 8));  // bits past the ten are not read
+    };
+    for (int c = 1; c <= 5; ++c)
+        for (int k = 0; k < 128; ++k) entry(c, k, 8 * k + c);
+    entry(1, 115, 3);     // a worn entry at 23 V
+    entry(2, 100, 1020);  // no room for the odd step
+    struct Case {
+        int channel, level, code;
+    } cases[] = {
+        {1, 120, 481}, {2, 120, 482},  {3, 50, 203},
+        {4, 50, 204},  {5, 120, 485},  {3, 9, 39},  // odd level: 4 codes more
+        {1, 13, 0},    {2, 13, 0},     {3, 7, 0},
+        {4, 7, 0},     {3, 8, 35},     {5, 12, gen3 ? 53 : 0},  // the cut-off below 1.4 V is the second generation's
+        {5, 6, 0},     {1, 230, 1022}, {2, 201, 1020},
+    };
+    for (const auto& c : cases) {
+        HwFunc.SetLevel(c.channel, 0);
+        HwFunc.SetLevel(c.channel, c.level);
+        ASSERT_EQ(UsbFlush(), 1);
+        EXPECT_EQ(B().SupplyMillivolts(c.channel), 25 * c.code) << "channel " << c.channel << " level " << c.level;
+    }
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_P(UsbPrimitives, WaitsTakeTheirTimeOnTheProgrammer) {
     for (std::uint32_t ms : {1u, 75u, 1000u}) {
         const auto t0 = port->Clock()->NowUs();
