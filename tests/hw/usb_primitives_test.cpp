@@ -205,6 +205,28 @@ TEST_F(SimBench, DacUpdateWordsFollowTheHardwareRevision) {
     }
 }
 
+// A pin already at its level costs nothing; a floating one gets its driver back first.
+TEST_F(SimBench, PinWritesSendOnlyWhatChanges) {
+    Plug(8);
+    ASSERT_EQ(Connect(8, kConnectStartup), 1);
+    ASSERT_EQ(UsbFlush(), 1);
+    auto queued = [] {
+        std::vector<std::pair<int, int>> q;
+        for (int i = 0; i + 1 < UsbQueueLen; i += 2) q.push_back({UsbQueue[i + 1], UsbQueue[i]});
+        UsbFlush();
+        return q;
+    };
+    using Q = std::vector<std::pair<int, int>>;
+    HwFunc.SetPin(5, 0);
+    EXPECT_EQ(queued(), Q{}) << "the reset left every pin low";
+    HwFunc.SetPin(5, 2);
+    EXPECT_EQ(queued(), (Q{{1, 0x04}}));
+    HwFunc.SetPin(5, 1);
+    EXPECT_EQ(queued(), (Q{{1, 0x44}, {0, 0x44}}));
+    HwFunc.SetPin(5, 1);
+    EXPECT_EQ(queued(), Q{});
+}
+
 TEST_F(SimBench, ClockBelowOneMegahertzDoesNotDivideByZero) {
     Plug(8);
     ASSERT_EQ(Connect(8, kConnectStartup), 1);
