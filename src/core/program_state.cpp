@@ -28,6 +28,10 @@ std::string SavedFileName;
 std::string AuthorText;
 std::string DescText;
 OpCounters Counters;
+std::array<std::string, kAreaMax> AreaNames;
+int AreaCount = 0;
+PrcStruct PrcStr;
+int ProtectOverride = 0;
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -51,6 +55,10 @@ void ResetProgramState() {
     AuthorText.clear();
     DescText.clear();
     Counters = OpCounters{};
+    for (auto& name : AreaNames) name.clear();
+    AreaCount = 0;
+    PrcStr = PrcStruct{};
+    ProtectOverride = 0;
 }
 
 }  // namespace fennick

@@ -3,6 +3,7 @@
 // flag. Owned here so that the layers below the user interface can reach them.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,22 @@ extern int OpType;
 // 1 while the serial remote-control panel is active: every main-log line is
 // then echoed to it.
 extern std::atomic<std::uint8_t> SerialRemote;
+
+// --- Operation areas of the current device ---------------------------------
+// The option initialisers name the areas a device has; bit i of PrcStr.Mask
+// selects area i for the next operation. The option dialogs edit the mask.
+inline constexpr int kAreaMax = 16;
+inline constexpr std::size_t kAreaNameMax = 99;
+extern std::array<std::string, kAreaMax> AreaNames;
+extern int AreaCount;
+struct PrcStruct {
+    std::uint16_t Mask = 0;
+};
+extern PrcStruct PrcStr;
+// "Protection Override" of the sector-protection and lockout dialogs: 1 makes
+// the flash program and erase loops drive the override pin to 12 V. Lives for
+// the program run only.
+extern int ProtectOverride;
 
 // Puts every value above back to its start-up state (tests).
 void ResetProgramState();
