@@ -17,6 +17,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "options/forms/option_widgets.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
 
@@ -250,6 +251,61 @@ TEST_F(OptionForms, AlgorithmsOpenTheirDialogs) {
     EXPECT_EQ(OptionShowName(3), "");
     EXPECT_EQ(ShowDevOption(110), 0);  // a family that has not registered its dialog
     EXPECT_TRUE(ui.LogHas("ShowOptPic not available"));
+}
+
+TEST_F(OptionForms, IdentifierPairChangesOnlyTheTypedByte) {
+    IdPairEdit id(2);
+    id.show();
+    id.SetValue(0x4101);
+    EXPECT_EQ(id.Hex()->text(), "4101");
+    EXPECT_EQ(id.Text()->text(), "A.");
+    id.Text()->setFocus();
+    id.Text()->setSelection(0, 1);
+    QTest::keyClicks(id.Text(), "Z");
+    EXPECT_EQ(id.Value(), 0x5A01u);  // the unprintable byte stays 01h
+    EXPECT_EQ(id.Hex()->text(), "5A01");
+    id.Hex()->setFocus();
+    id.Hex()->selectAll();
+    QTest::keyClicks(id.Hex(), "4243");
+    EXPECT_EQ(id.Text()->text(), "BC");
+    EXPECT_EQ(id.Value(), 0x4243u);
+}
+
+TEST_F(OptionForms, IdentifierFieldStoresItsBytes) {
+    std::uint8_t id[2] = {0x10, 0x00};
+    OptionFormDesc d;
+    FieldDesc f;
+    f.label = "Customer ID";
+    f.store = Store{[&] { return static_cast<std::uint32_t>(id[0] << 8 | id[1]); },
+                    [&](std::uint32_t v) { id[0] = static_cast<std::uint8_t>(v >> 8), id[1] = static_cast<std::uint8_t>(v); }, 16};
+    f.widget = FieldWidget::IdPair;
+    d.fields.push_back(f);
+    OptionForm form(d);
+    form.show();
+    auto* pair = qobject_cast<IdPairEdit*>(form.FieldWidgetAt(0));
+    ASSERT_NE(pair, nullptr);
+    pair->Text()->setFocus();
+    pair->Text()->setSelection(1, 1);
+    QTest::keyClicks(pair->Text(), "k");
+    QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(id[0], 0x10);
+    EXPECT_EQ(id[1], 'k');
+}
+
+TEST(ProtectLabels, BlockProtectChoices) {
+    ProtectLabelStyle after;
+    after.sideFirst = false;
+    after.withBits = true;
+    EXPECT_EQ(ProtectRangeLabels(3, 4, after),
+              (std::vector<std::string>{"[000] None", "[001] 1/8 Upper", "[010] 1/4 Upper", "[011] 1/2 Upper",
+                                        "[100] ALL", "[101] ALL", "[110] ALL", "[111] ALL"}));
+    ProtectLabelStyle lower;
+    lower.side = "Lower";
+    auto labels = ProtectRangeLabels(4, 10, lower);
+    EXPECT_EQ(labels[1], "Lower 1/512");
+    EXPECT_EQ(labels[9], "Lower 1/2");
+    EXPECT_EQ(labels[10], "ALL");
+    EXPECT_EQ(BitChoiceLabel(1, 2, "1/2"), "[01] 1/2");
 }
 
 }  // namespace

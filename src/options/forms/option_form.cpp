@@ -1,5 +1,7 @@
 #include "options/forms/option_form.h"
 
+#include "options/forms/option_widgets.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -197,6 +199,7 @@ int ShowPlaced(QDialog& dialog, Placement placement) {
 
 OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), desc_(std::move(desc)) {
     setWindowTitle(Q(desc_.caption));
+    setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     auto* fieldsCol = new QVBoxLayout;
@@ -282,6 +285,12 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
                 form->addRow(Q(f.label), e);
                 break;
             }
+            case FieldWidget::IdPair: {
+                auto* e = new IdPairEdit(std::max(1, Width(FieldMaskOf(f)) / 8), this);
+                w = e;
+                form->addRow(Q(f.label), e);
+                break;
+            }
         }
         w->setObjectName(QString("Field%1").arg(widgets_.size()));
         widgets_.push_back(w);
@@ -337,6 +346,7 @@ void OptionForm::LoadFields() {
             case FieldWidget::BitString:
                 static_cast<QLineEdit*>(w)->setText(BitText(bits, Width(mask), f.fixedBits));
                 break;
+            case FieldWidget::IdPair: static_cast<IdPairEdit*>(w)->SetValue(bits); break;
         }
     }
 }
@@ -403,6 +413,7 @@ bool OptionForm::StoreFields() {
                 v = n;
                 break;
             }
+            case FieldWidget::IdPair: v = static_cast<IdPairEdit*>(w)->Value(); break;
         }
         values[i] = v;
     }

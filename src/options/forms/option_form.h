@@ -39,6 +39,7 @@ enum class FieldWidget {
     HexEdit,    // hexadecimal digits, Min..Max
     DecEdit,    // decimal digits, Min..Max
     BitString,  // one character a bit, most significant first; "x" bits fixed
+    IdPair,     // identifier bytes as hex digits and as characters
 };
 
 struct FieldDesc {

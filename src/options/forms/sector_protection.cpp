@@ -24,6 +24,7 @@
 #include "core/sv_fields.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "ui/qt_frontend.h"
 
 namespace fennick {
 namespace {
@@ -130,6 +131,7 @@ SecProtRoutines ChooseSecProtRoutines(bool blockLock) {
 SecProtDialog::SecProtDialog(bool blockLock, QWidget* parent) : QDialog(parent), blockLock_(blockLock) {
     setObjectName(blockLock ? "FormSecProtM28W" : "FormSecProt");
     setWindowTitle("Data Protection");
+    setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);

@@ -21,6 +21,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/option_actions.h"
+#include "ui/qt_frontend.h"
 
 namespace fennick {
 
@@ -239,6 +240,7 @@ int ShowOptY3Main() {
 OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(parent), showAreas_(showAreas) {
     setObjectName("FormOptY3Main");
     setWindowTitle(" Option");
+    setFont(LangCaptionFont(font()));
     auto* outer = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
