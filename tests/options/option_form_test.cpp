@@ -183,11 +183,18 @@ TEST_F(OptionForms, OutOfRangeValueIsRefusedWithAMessage) {
         EXPECT_EQ(fx.runValue, 5);
         EXPECT_EQ(OptBuf8[3], 0x00);  // nothing else stored either
     }
-    ASSERT_EQ(ui.boxes.size(), 3u);
-    EXPECT_EQ(ui.boxes[0].text, "Start-up delay: the value must lie in 0x1-0x3F.");
     // Program stores first, so a bad value never reaches the chip.
     QTest::mouseClick(form.ActionButton(1), Qt::LeftButton);
     EXPECT_EQ(fx.programs, 0);
+    ASSERT_EQ(ui.boxes.size(), 4u);
+    EXPECT_EQ(ui.boxes[0].text, "Start-up delay: the value must lie in 0x1-0x3F.");
+    // A stored value outside the limits that nobody edits is kept as it is.
+    fx.runValue = 0x7F;
+    form.LoadFields();
+    QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(fx.runValue, 0x7F);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ui.boxes.size(), 4u);
 }
 
 TEST_F(OptionForms, ReadAndProgramButtonsRunTheFamilyRoutines) {

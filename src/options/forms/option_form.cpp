@@ -269,6 +269,7 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
                     int pos = e->cursorPosition();
                     e->setText(t.toUpper());
                     e->setCursorPosition(pos);
+                    e->setModified(true);
                 });
                 w = e;
                 form->addRow(Q(f.label), e);
@@ -381,6 +382,8 @@ bool OptionForm::StoreFields() {
             case FieldWidget::DecEdit: {
                 bool hex = f.widget == FieldWidget::HexEdit;
                 auto* e = static_cast<QLineEdit*>(w);
+                // An untouched edit keeps the stored value, whatever it is.
+                if (!e->isModified()) break;
                 bool ok = true;
                 std::uint64_t n = e->text().isEmpty() ? 0 : e->text().toULongLong(&ok, hex ? 16 : 10);
                 std::uint32_t max = FieldMax(f);

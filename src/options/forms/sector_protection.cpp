@@ -322,14 +322,13 @@ bool SecProtDialog::eventFilter(QObject* obj, QEvent* ev) {
 
 namespace {
 
-int RunSecProt(const std::string& name, bool lpt, std::span<const std::uint32_t> bounds, int count) {
+int RunSecProt(const std::string& name, bool lpt, int count) {
     if (name.empty()) return kNotAvailable;
     if (!lpt) return RunOptRoutine(name);
     // The parallel-port routines take the sector table of the sub-algorithm.
     std::vector<std::uint32_t> table;
     if (OptActions().SectorAddrTbl) table = OptActions().SectorAddrTbl(SubAlgo);
     int n = table.size() > 1 ? static_cast<int>(table.size()) - 1 : count;
-    (void)bounds;
     return RunLptSecProt(name, SectorProtByte.Get(), std::min<int>(n, static_cast<int>(SectorProtByte.size)), table);
 }
 
@@ -338,7 +337,7 @@ int RunSecProt(const std::string& name, bool lpt, std::span<const std::uint32_t>
 void SecProtDialog::ReadStatus() {
     if (routines_.read.empty() && !routines_.write.empty())
         LogLine("Reading the protection is not available for this device.");
-    int r = RunSecProt(routines_.read, routines_.lpt, bounds_, count_);
+    int r = RunSecProt(routines_.read, routines_.lpt, count_);
     if (Svc().HwReset) Svc().HwReset();
     if (Svc().BeepResult) Svc().BeepResult(r);
     MarkAll(4);
@@ -350,7 +349,7 @@ void SecProtDialog::WriteToDevice() {
             return;
     }
     LogLine(MsgText(kMsgProtecting));
-    int r = RunSecProt(routines_.write, routines_.lpt, bounds_, count_);
+    int r = RunSecProt(routines_.write, routines_.lpt, count_);
     if (Svc().HwReset) Svc().HwReset();
     if (Svc().BeepResult) Svc().BeepResult(r);
     LogReplaceLine(MsgText(r == kSuccess ? kMsgProtectOk : kMsgProtectError));

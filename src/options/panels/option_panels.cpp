@@ -120,6 +120,8 @@ BitFieldRow::BitFieldRow(QGridLayout* grid, int row, const BitFieldDesc& desc, s
     QFontMetrics fm(edit_->font());
     edit_->setFixedWidth(fm.horizontalAdvance(QString(digits_ + 1, 'D')) + 16);
     lastText_ = Q(hex_ ? FormatTemp("%0*X", digits_, Field()) : FormatTemp("%u", Field()));
+    // A stored value above the limit is shown whole.
+    edit_->setMaxLength(std::max(digits_, static_cast<int>(lastText_.size())));
     edit_->setText(lastText_);
     name_->setBuddy(edit_);
     auto* box = new QWidget(parent);
@@ -331,7 +333,7 @@ SectorListPanel::SectorListPanel(const std::string& title, const std::string& la
     auto* text = new QLabel(Q(label.empty() ? "Sector(s) to protect (ex:0,1,3-5,... or \"all\")" : label), this);
     edit_ = new QLineEdit(this);
     edit_->setMaxLength(static_cast<int>(CSelInput::kMaxText));
-    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,\\-aAlL ]*"), edit_));
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,\\-aAlL]*"), edit_));
     if (count >= 0) edit_->setToolTip(Q(FormatTemp("0-%d(max.)", count - 1)));
     edit_->setText(Q(live_.get ? live_.get() : std::string()));
     edit_->setMinimumWidth(QFontMetrics(edit_->font()).horizontalAdvance(QString(20, '0')));
