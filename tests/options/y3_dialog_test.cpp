@@ -8,6 +8,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -344,6 +347,39 @@ TEST_F(CommonOptionDialog, ContainerIsBuiltAfreshAndPanelsFollowTheDevice) {
     auto d = Open();
     EXPECT_EQ(family.inits, before + 1);
     EXPECT_TRUE(Container().notes.empty());
+}
+
+TEST_F(CommonOptionDialog, TallContainerScrollsAndTheWheelOverAChoiceScrollsIt) {
+    Y3Family f;
+    f.maskField = Store::Session(&family.mask, 16);
+    f.Init = [](int) { AreaCount = 0; };
+    f.MakeContainer = [] {
+        ContainerDesc d;
+        for (int i = 0; i < 40; ++i) {
+            RegisterDesc reg;
+            reg.title = "Register " + std::to_string(i);
+            reg.live = Store{[] { return family.config; }, [](std::uint32_t v) { family.config = v; }, 8};
+            reg.fields.assign(std::begin(kConfigFields), std::end(kConfigFields));
+            d.panels.push_back({reg, nullptr});
+        }
+        return std::make_unique<DescribedContainer>(d);
+    };
+    RegisterY3Family(kFixtureAlgo, std::move(f));
+    auto d = Open();
+    QApplication::processEvents();
+    int limit = QApplication::primaryScreen()->availableGeometry().height() - 100;
+    EXPECT_LE(d->height(), limit);
+    QScrollBar* bar = d->Scroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QComboBox* drive = Container().registers.at(0)->Row(0)->Combo();
+    QWheelEvent wheel(QPointF(5, 5), drive->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drive, &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(drive->currentIndex(), 0);
+    EXPECT_FALSE(d->AreaBox(0)->isVisible());  // no areas: no check boxes
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(PrcStr.Mask, 0);
 }
 
 TEST_F(CommonOptionDialog, OptionCommandOpensTheCommonDialog) {

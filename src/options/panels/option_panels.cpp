@@ -1,6 +1,9 @@
 #include "options/panels/option_panels.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -18,10 +21,20 @@
 namespace fennick {
 namespace {
 
+// The wheel over a choice list scrolls what holds it instead.
 class WheelEater : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* ev) override { return ev->type() == QEvent::Wheel; }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::Wheel) return false;
+        for (auto* w = qobject_cast<QWidget*>(obj); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+                QCoreApplication::sendEvent(area->verticalScrollBar(), ev);
+                break;
+            }
+        }
+        return true;
+    }
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
