@@ -1,5 +1,7 @@
 #include "core/program_state.h"
 
+#include "core/sv_fields.h"
+
 namespace fennick {
 
 std::string AppTitle = "Fennick";
@@ -32,6 +34,12 @@ std::array<std::string, kAreaMax> AreaNames;
 int AreaCount = 0;
 PrcStruct PrcStr;
 int ProtectOverride = 0;
+std::string CfgFileName = "fq.cfg";
+std::array<std::string, kModelSlotCount> ModelNames;
+std::string ModelName;
+std::string AutoTitle;
+std::atomic<int> LastResult{-2};
+SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -59,6 +67,12 @@ void ResetProgramState() {
     AreaCount = 0;
     PrcStr = PrcStruct{};
     ProtectOverride = 0;
+    CfgFileName = "fq.cfg";
+    ModelNames = {};
+    ModelName.clear();
+    AutoTitle.clear();
+    LastResult = -2;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
 }
 
 }  // namespace fennick

@@ -255,6 +255,7 @@ TEST_F(OptionForms, AlgorithmsOpenTheirDialogs) {
     EXPECT_EQ(OptionShowName(388), "ShowOptY3Main");
     EXPECT_EQ(OptionShowName(530), "ShowOptY3Main");
     EXPECT_EQ(OptionShowName(26), "ShowOptSecProtM28W");
+    EXPECT_EQ(OptionShowName(587), "ShowOptY3Main");
     EXPECT_EQ(OptionShowName(3), "");
     EXPECT_EQ(ShowDevOption(110), 0);  // a family that has not registered its dialog
     EXPECT_TRUE(ui.LogHas("ShowOptPic not available"));

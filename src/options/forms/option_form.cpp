@@ -169,7 +169,8 @@ const ShowRow* RowOf(int algo) {
 // On the USB models these two open the common dialog of the newer families.
 bool OpensY3(int algo) {
     if (algo == 388 || algo == 411) return !IsParallelModel(HwModel);
-    return IsY3Algo(algo);
+    // 587 opens the common dialog without a container of its own.
+    return IsY3Algo(algo) || algo == 587;
 }
 
 }  // namespace
