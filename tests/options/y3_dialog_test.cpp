@@ -325,6 +325,28 @@ TEST_F(CommonOptionDialog, NormalisedListThatDoesNotFitIsRefusedNotCut) {
     EXPECT_EQ(stored, "998");
 }
 
+TEST_F(CommonOptionDialog, PasswordValueTakesSixteenHexDigits) {
+    std::uint64_t pwd = 0x0123456789ABCDEFull;
+    Value64Panel panel("Password Register (OTP)", "PWDR[63:0]", [&] { return pwd; },
+                       [&](std::uint64_t v) { pwd = v; });
+    panel.show();
+    QLineEdit* e = panel.Edit();
+    EXPECT_EQ(e->text(), "0123456789ABCDEF");
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, "fedcba9876543210ff");  // the two digits beyond 16 do not fit
+    EXPECT_EQ(e->text(), "FEDCBA9876543210");
+    panel.WriteBack();
+    EXPECT_EQ(pwd, 0xFEDCBA9876543210ull);
+    e->selectAll();
+    QTest::keyClicks(e, "xyz");  // no hexadecimal digit: dropped
+    EXPECT_EQ(e->text(), "FEDCBA9876543210");
+    QTest::keyClick(e, Qt::Key_Backspace);
+    EXPECT_EQ(e->text(), "");
+    panel.WriteBack();
+    EXPECT_EQ(pwd, 0u);
+}
+
 TEST_F(CommonOptionDialog, AlgorithmWithoutContainerShowsNoAreasAndKeepsTheMask) {
     InitDevOption(kOptDefaults);  // the previous device's areas stay behind
     PrcStr.Mask = 0x0005;
