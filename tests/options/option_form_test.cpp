@@ -284,8 +284,9 @@ TEST_F(OptionForms, IdentifierFieldStoresItsBytes) {
     OptionFormDesc d;
     FieldDesc f;
     f.label = "Customer ID";
-    f.store = Store{[&] { return static_cast<std::uint32_t>(id[0] << 8 | id[1]); },
-                    [&](std::uint32_t v) { id[0] = static_cast<std::uint8_t>(v >> 8), id[1] = static_cast<std::uint8_t>(v); }, 16};
+    f.store = Store{
+        [&] { return static_cast<std::uint32_t>(id[0] << 8 | id[1]); },
+        [&](std::uint32_t v) { id[0] = static_cast<std::uint8_t>(v >> 8), id[1] = static_cast<std::uint8_t>(v); }, 16};
     f.widget = FieldWidget::IdPair;
     d.fields.push_back(f);
     OptionForm form(d);

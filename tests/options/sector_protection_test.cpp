@@ -18,8 +18,8 @@
 namespace fennick {
 namespace {
 
-constexpr int kUsbModel = 6;        // without the bus engine
-constexpr int kEngineModel = 8;     // with it
+constexpr int kUsbModel = 6;     // without the bus engine
+constexpr int kEngineModel = 8;  // with it
 constexpr int kParallelModel = 0;
 
 class SectorProtection : public ::testing::Test {

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QScreen>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -327,8 +327,8 @@ TEST_F(CommonOptionDialog, NormalisedListThatDoesNotFitIsRefusedNotCut) {
 
 TEST_F(CommonOptionDialog, PasswordValueTakesSixteenHexDigits) {
     std::uint64_t pwd = 0x0123456789ABCDEFull;
-    Value64Panel panel("Password Register (OTP)", "PWDR[63:0]", [&] { return pwd; },
-                       [&](std::uint64_t v) { pwd = v; });
+    Value64Panel panel(
+        "Password Register (OTP)", "PWDR[63:0]", [&] { return pwd; }, [&](std::uint64_t v) { pwd = v; });
     panel.show();
     QLineEdit* e = panel.Edit();
     EXPECT_EQ(e->text(), "0123456789ABCDEF");

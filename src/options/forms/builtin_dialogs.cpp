@@ -1,4 +1,5 @@
 #include <QApplication>
+
 #include "options/forms/option_form.h"
 #include "options/forms/sector_protection.h"
 
@@ -6,12 +7,10 @@ namespace fennick {
 
 void RegisterBuiltInOptionDialogs() {
     RegisterOptionForm("ShowOptAll", DescribeOptAll);
-    RegisterOptionDialog("ShowOptSecProt", [] {
-        return std::make_unique<SecProtDialog>(false, QApplication::activeWindow());
-    });
-    RegisterOptionDialog("ShowOptSecProtM28W", [] {
-        return std::make_unique<SecProtDialog>(true, QApplication::activeWindow());
-    });
+    RegisterOptionDialog("ShowOptSecProt",
+                         [] { return std::make_unique<SecProtDialog>(false, QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOptSecProtM28W",
+                         [] { return std::make_unique<SecProtDialog>(true, QApplication::activeWindow()); });
 }
 
 }  // namespace fennick

@@ -1,7 +1,5 @@
 #include "options/forms/option_form.h"
 
-#include "options/forms/option_widgets.h"
-
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,6 +21,7 @@
 #include "core/result.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "options/forms/option_widgets.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
@@ -45,12 +44,10 @@ int Width(std::uint32_t mask) {
 }
 
 std::uint32_t FieldMaskOf(const FieldDesc& f) { return f.mask ? f.mask : f.store.Mask(); }
-std::uint32_t FieldMax(const FieldDesc& f) {
-    return f.max ? f.max : (FieldMaskOf(f) >> Shift(FieldMaskOf(f)));
-}
+std::uint32_t FieldMax(const FieldDesc& f) { return f.max ? f.max : (FieldMaskOf(f) >> Shift(FieldMaskOf(f))); }
 std::uint32_t ItemValue(const FieldDesc& f, int i) {
     return i >= 0 && static_cast<std::size_t>(i) < f.values.size() ? f.values[static_cast<std::size_t>(i)]
-                                                                    : static_cast<std::uint32_t>(i);
+                                                                   : static_cast<std::uint32_t>(i);
 }
 int ItemOf(const FieldDesc& f, std::uint32_t v) {
     for (std::size_t i = 0; i < f.items.size(); ++i)
@@ -116,8 +113,7 @@ const std::vector<ShowRow>& ShowRows() {
         {"ShowOptP16C7xx", P::BesideMain, {336}},
         {"ShowOptP16F8x", P::Design, {395, 403, 404, 406, 460, 463}},
         {"ShowOptP17C4x", P::Remembered, {113}},
-        {"ShowOptSecProt", P::Remembered,
-         {6, 20, 22, 24, 27, 37, 42, 46, 52, 55, 72, 73, 74, 78, 376, 396, 420, 504}},
+        {"ShowOptSecProt", P::Remembered, {6, 20, 22, 24, 27, 37, 42, 46, 52, 55, 72, 73, 74, 78, 376, 396, 420, 504}},
         {"ShowOptST62x", P::Remembered, {180}},
         {"ShowOptST7", P::Remembered, {418}},
         {"ShowOptTiny1x", P::Remembered, {154}},
@@ -189,9 +185,13 @@ int ShowModalAtOptPos(QDialog& dialog) {
 
 int ShowPlaced(QDialog& dialog, Placement placement) {
     switch (placement) {
-        case Placement::Remembered: return ShowModalAtOptPos(dialog);
-        case Placement::BesideMain: dialog.move(GetMainLeft() + 320, GetMainTop() + 100); break;
-        case Placement::Design: break;
+        case Placement::Remembered:
+            return ShowModalAtOptPos(dialog);
+        case Placement::BesideMain:
+            dialog.move(GetMainLeft() + 320, GetMainTop() + 100);
+            break;
+        case Placement::Design:
+            break;
     }
     return dialog.exec();
 }
@@ -263,8 +263,8 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
                 auto* e = new QLineEdit(this);
                 std::uint32_t max = FieldMax(f);
                 e->setMaxLength(static_cast<int>(FormatTemp(hex ? "%X" : "%u", max).size()));
-                e->setValidator(new QRegularExpressionValidator(
-                    QRegularExpression(hex ? "[0-9A-Fa-f]*" : "[0-9]*"), e));
+                e->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(hex ? "[0-9A-Fa-f]*" : "[0-9]*"), e));
                 e->setToolTip(Q(hex ? FormatTemp("0x%X-0x%X", f.min, max) : FormatTemp("%u-%u", f.min, max)));
                 connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
                     int pos = e->cursorPosition();
@@ -332,23 +332,31 @@ void OptionForm::LoadFields() {
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t bits = (f.store.Get() & mask) >> Shift(mask);
         switch (f.widget) {
-            case FieldWidget::Choice: static_cast<QComboBox*>(w)->setCurrentIndex(ItemOf(f, bits)); break;
+            case FieldWidget::Choice:
+                static_cast<QComboBox*>(w)->setCurrentIndex(ItemOf(f, bits));
+                break;
             case FieldWidget::Radio: {
                 auto* group = w->findChild<QButtonGroup*>();
                 if (auto* b = group->button(ItemOf(f, bits))) b->setChecked(true);
                 break;
             }
-            case FieldWidget::Check: static_cast<QCheckBox*>(w)->setChecked((bits != 0) != f.inverted); break;
+            case FieldWidget::Check:
+                static_cast<QCheckBox*>(w)->setChecked((bits != 0) != f.inverted);
+                break;
             case FieldWidget::HexEdit: {
                 int digits = static_cast<int>(FormatTemp("%X", FieldMax(f)).size());
                 static_cast<QLineEdit*>(w)->setText(Q(FormatTemp("%0*X", digits, bits)));
                 break;
             }
-            case FieldWidget::DecEdit: static_cast<QLineEdit*>(w)->setText(Q(FormatTemp("%u", bits))); break;
+            case FieldWidget::DecEdit:
+                static_cast<QLineEdit*>(w)->setText(Q(FormatTemp("%u", bits)));
+                break;
             case FieldWidget::BitString:
                 static_cast<QLineEdit*>(w)->setText(BitText(bits, Width(mask), f.fixedBits));
                 break;
-            case FieldWidget::IdPair: static_cast<IdPairEdit*>(w)->SetValue(bits); break;
+            case FieldWidget::IdPair:
+                static_cast<IdPairEdit*>(w)->SetValue(bits);
+                break;
         }
     }
 }
@@ -417,7 +425,9 @@ bool OptionForm::StoreFields() {
                 v = n;
                 break;
             }
-            case FieldWidget::IdPair: v = static_cast<IdPairEdit*>(w)->Value(); break;
+            case FieldWidget::IdPair:
+                v = static_cast<IdPairEdit*>(w)->Value();
+                break;
         }
         values[i] = v;
     }
@@ -449,9 +459,8 @@ void RegisterOptionDialog(const std::string& showName, OptionDialogFactory make)
 }
 
 void RegisterOptionForm(const std::string& showName, std::function<OptionFormDesc()> describe) {
-    RegisterOptionDialog(showName, [describe] {
-        return std::make_unique<OptionForm>(describe(), QApplication::activeWindow());
-    });
+    RegisterOptionDialog(showName,
+                         [describe] { return std::make_unique<OptionForm>(describe(), QApplication::activeWindow()); });
 }
 
 void ResetOptionDialogs() { Dialogs().clear(); }
@@ -495,9 +504,12 @@ OptionFormDesc DescribeOptAll() {
         f.visible = std::move(visible);
         return f;
     };
-    d.fields.push_back(field("Security Mode", Store::Settings(svLockBits149), FieldWidget::Radio, lockBits, "", algo(149)));
-    d.fields.push_back(field("EAM BIT", Store::Settings(svP87C51Mx2Eam), FieldWidget::Check, {}, "P87C51Mx2", algo(149)));
-    d.fields.push_back(field("Security Mode", Store::Settings(svLockBits334), FieldWidget::Radio, lockBits, "", algo(334)));
+    d.fields.push_back(
+        field("Security Mode", Store::Settings(svLockBits149), FieldWidget::Radio, lockBits, "", algo(149)));
+    d.fields.push_back(
+        field("EAM BIT", Store::Settings(svP87C51Mx2Eam), FieldWidget::Check, {}, "P87C51Mx2", algo(149)));
+    d.fields.push_back(
+        field("Security Mode", Store::Settings(svLockBits334), FieldWidget::Radio, lockBits, "", algo(334)));
     d.fields.push_back(field("&Write protection", Store::Settings(svUpd78F92xxWrProt), FieldWidget::Choice, onOff,
                              "Security Mode", algo(509)));
     d.fields.push_back(field("&Chip erasure protection", Store::Settings(svUpd78F92xxChipEraProt), FieldWidget::Choice,

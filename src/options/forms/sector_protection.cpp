@@ -1,6 +1,7 @@
 #include "options/forms/sector_protection.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QButtonGroup>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -68,8 +68,7 @@ constexpr UsbPair kUsbPairs[] = {
     {396, "RdSecProtY3_396", "SectorUnProtectPPB", "RdSecProtY2_396", "SectorUnProtectPPB2"},
     {420, "RdSecProtY3_420", "PgmSecProtY3_420", "RdSecProtY2_420", "PgmSecProtY2_420"},
     {504, "RdSecProtY2_504", "PgmSecProtY2_504", "RdSecProtY2_504", "PgmSecProtY2_504"},
-    {507, "SectorStatus28Fx00pg1Y2", "SectorLock28Fx00pg1Y2", "SectorStatus28Fx00pg1Y2",
-     "SectorProtect28Fx00pg1Y2"},
+    {507, "SectorStatus28Fx00pg1Y2", "SectorLock28Fx00pg1Y2", "SectorStatus28Fx00pg1Y2", "SectorProtect28Fx00pg1Y2"},
 };
 
 constexpr std::uint32_t kAlgoBlockLock = 26;
@@ -78,8 +77,15 @@ constexpr std::uint32_t kAlgoOtpBootBlock = 78;
 
 bool OneBootSectorRow() {
     switch (SubAlgo) {
-        case 27: case 28: case 95: case 96: case 97: case 98: return true;
-        default: return false;
+        case 27:
+        case 28:
+        case 95:
+        case 96:
+        case 97:
+        case 98:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -226,8 +232,10 @@ SecProtDialog::SecProtDialog(bool blockLock, QWidget* parent) : QDialog(parent),
     // The sectors of the device.
     if (blockLock) {
         bool listed = SubAlgo == 10 || SubAlgo == 11 || SubAlgo == 24;
-        if (listed && OptActions().BlockAddrTblM28W) bounds_ = OptActions().BlockAddrTblM28W(SubAlgo);
-        else if (listed) LogLine(NotAvailableText("BlockAddrTblM28W"));
+        if (listed && OptActions().BlockAddrTblM28W)
+            bounds_ = OptActions().BlockAddrTblM28W(SubAlgo);
+        else if (listed)
+            LogLine(NotAvailableText("BlockAddrTblM28W"));
     } else if (OptActions().BuildSectorTables) {
         bounds_ = OptActions().BuildSectorTables();
     } else {
@@ -262,11 +270,25 @@ void SecProtDialog::ShowRow(int i) {
             end = bounds_[static_cast<std::size_t>(i) + 1] * 4096 - 1;
         } else {
             switch (SubAlgo) {
-                case 150: case 151: case 153: end = start + 0xFFFF; break;
-                case 158: end = start + 0x7FFF; break;
-                case 155: start = 0x0FC000; end = 0x0FFFFF; break;
-                case 157: start = 0x07E000; end = 0x07FFFF; break;
-                default: end = bounds_[static_cast<std::size_t>(i) + 1] - 1; break;
+                case 150:
+                case 151:
+                case 153:
+                    end = start + 0xFFFF;
+                    break;
+                case 158:
+                    end = start + 0x7FFF;
+                    break;
+                case 155:
+                    start = 0x0FC000;
+                    end = 0x0FFFFF;
+                    break;
+                case 157:
+                    start = 0x07E000;
+                    end = 0x07FFFF;
+                    break;
+                default:
+                    end = bounds_[static_cast<std::size_t>(i) + 1] - 1;
+                    break;
             }
         }
         range = FormatTemp("%06lXh-%06lXh", static_cast<unsigned long>(start), static_cast<unsigned long>(end));
@@ -285,11 +307,20 @@ void SecProtDialog::MarkAll(int mode) {
         auto& m = marks[static_cast<std::size_t>(i)];
         if (!frozen) {
             switch (mode) {
-                case 0: m = 0; break;
-                case 1: m = 1; break;
-                case 2: m = (m & 1u) ? 0 : 1; break;
-                case 3: m = (i & 1) ? 1 : 0; break;
-                default: break;
+                case 0:
+                    m = 0;
+                    break;
+                case 1:
+                    m = 1;
+                    break;
+                case 2:
+                    m = (m & 1u) ? 0 : 1;
+                    break;
+                case 3:
+                    m = (i & 1) ? 1 : 0;
+                    break;
+                default:
+                    break;
             }
         }
         ShowRow(i);
@@ -345,8 +376,7 @@ void SecProtDialog::ReadStatus() {
 
 void SecProtDialog::WriteToDevice() {
     if (!blockLock_ && CurDev.Algo == kAlgoOtpBootBlock && SubAlgo1 == 1) {
-        if (!Ui().AskYesNo("This Boot Block Lockout feature is One-time Programmable.\nContinue ?", "Warning"))
-            return;
+        if (!Ui().AskYesNo("This Boot Block Lockout feature is One-time Programmable.\nContinue ?", "Warning")) return;
     }
     LogLine(MsgText(kMsgProtecting));
     int r = RunSecProt(routines_.write, routines_.lpt, count_);

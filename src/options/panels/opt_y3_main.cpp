@@ -154,10 +154,17 @@ int OwnAction(const OwnRow& row, int action) {
             row.clear1.Set(0);
             if (row.clear2.offset != 0) row.clear2.Set(0);
             break;
-        case kOptLoad: PrcStr.Mask = row.mask.Get(); break;
-        case kOptStore: row.mask.Set(PrcStr.Mask); break;
-        case kOptBuild: BuildContainer(row.algo, row.container); break;
-        default: break;
+        case kOptLoad:
+            PrcStr.Mask = row.mask.Get();
+            break;
+        case kOptStore:
+            row.mask.Set(PrcStr.Mask);
+            break;
+        case kOptBuild:
+            BuildContainer(row.algo, row.container);
+            break;
+        default:
+            break;
     }
     const char* area1 = row.area1;
     if (row.algo == kAlgoS25L && HasOptRoutine(kS25LHasConfig) && RunOptRoutine(kS25LHasConfig) == 1)
@@ -181,7 +188,8 @@ int FamilyAction(const Y3Row& row, int action) {
         case kOptStore:
             if (family) family->maskField.Set(PrcStr.Mask);
             break;
-        default: break;
+        default:
+            break;
     }
     if (family && family->Init) {
         family->Init(action);

@@ -6,7 +6,8 @@ namespace fennick {
 
 OptionContainer::~OptionContainer() = default;
 
-DescribedContainer::DescribedContainer(const ContainerDesc& desc) : box_(new QGroupBox(QString::fromStdString(desc.title))) {
+DescribedContainer::DescribedContainer(const ContainerDesc& desc)
+    : box_(new QGroupBox(QString::fromStdString(desc.title))) {
     box_->setObjectName("GbOption");
     auto* lay = new QVBoxLayout(box_);
     for (const auto& pd : desc.panels) {

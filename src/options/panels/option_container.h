@@ -34,7 +34,7 @@ struct RegisterDesc {
     const char* regName = nullptr;  // none: no register-name column, plain title
     int widthBits = 8;
     bool sharedValue = true;
-    Store live;                 // with a shared value: the register image
+    Store live;  // with a shared value: the register image
     std::uint32_t defaultValue = 0;
     std::vector<BitFieldDesc> fields;
     std::vector<Store> rowStores;  // without a shared value: one store a row

@@ -2,7 +2,6 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -10,8 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableWidget>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/frontend.h"
@@ -194,7 +194,8 @@ void RegisterPanel::AddField(const Store& live, std::uint32_t defaultValue, cons
     default_ = defaultValue;
     std::uint32_t* value = &working_[shared_ ? 0 : n];
     if (!shared_ || n == 0) *value = live.Get() & WidthMask(width_);
-    auto* row = new BitFieldRow(grid_, static_cast<int>(n), desc, value, regName_, [this] { ShowTitle(); }, this);
+    auto* row = new BitFieldRow(
+        grid_, static_cast<int>(n), desc, value, regName_, [this] { ShowTitle(); }, this);
     rows_.push_back(Entry{live, row});
     ShowTitle();
 }
@@ -210,7 +211,7 @@ void RegisterPanel::ShowTitle() {
     // plain title.
     if (!regName_ || rows_.empty()) return;
     std::uint32_t v = Working(0);
-    const char* fmt = width_ == 8 ? " %s [%02Xh Default:%02Xh] "
+    const char* fmt = width_ == 8    ? " %s [%02Xh Default:%02Xh] "
                       : width_ == 16 ? " %s [%04Xh Default:%04Xh] "
                                      : " %s [%08Xh Default:%08Xh] ";
     title_->setText(Q(FormatTemp(fmt, titleText_, v & WidthMask(width_), default_ & WidthMask(width_))));

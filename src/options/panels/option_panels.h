@@ -117,8 +117,8 @@ using BitNames8 = std::array<std::string, 8>;
 class StatusRegPanel : public QWidget {
     Q_OBJECT
 public:
-    StatusRegPanel(const std::string& title, const BitNames8& names, std::uint8_t defaultValue,
-                   std::uint8_t editMask, Store live, QWidget* parent = nullptr);
+    StatusRegPanel(const std::string& title, const BitNames8& names, std::uint8_t defaultValue, std::uint8_t editMask,
+                   Store live, QWidget* parent = nullptr);
     // mode 0 clears, 1 sets, 2 toggles bit 7 - column.
     void EditBit(int column, int mode);
     void WriteBack() const;
