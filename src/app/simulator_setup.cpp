@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "hw/maker_values.h"
@@ -18,6 +19,7 @@ namespace {
 
 std::shared_ptr<sim::VirtualClock> simClock;
 sim::SimUsbPort* simPort = nullptr;  // owned by the platform layer once installed
+sim::SimPortIo* simPortIo = nullptr;
 std::string note;
 
 // Gang models come with four programmers on the bus, the others with one.
@@ -26,6 +28,15 @@ int ProgrammersFor(int model) { return model == 6 || model == 9 ? 4 : 1; }
 std::string SerialFor(int model, int i) {
     const char* prefix = model == 8 ? "Y3" : model == 9 ? "H2" : model == 6 ? "H4" : "S";
     return fmt::sprintf("%s-%05d", prefix, i + 1);
+}
+
+void FollowSelectedDevice() {
+    auto previous = DeviceSelectedHook();
+    DeviceSelectedHook() = [previous](int flags) {
+        if (previous) previous(flags);
+        SimulatorSelectDevice(CurDevName);
+    };
+    if (!CurDevName.empty()) SimulatorSelectDevice(CurDevName);
 }
 
 }  // namespace
@@ -46,8 +57,12 @@ bool InstallSimulatorFromEnvironment() {
         setup.model = HwModel;
         setup.makerTag = Maker().makerTag;
         InstallClock(simClock.get());
-        InstallPortIo(std::make_unique<sim::SimPortIo>(setup, simClock));
+        auto io = std::make_unique<sim::SimPortIo>(setup, simClock);
+        io->SetImageFolder(folder);
+        simPortIo = io.get();
+        InstallPortIo(std::move(io));
         note = std::string("simulated ") + sim::ModelNameOf(HwModel);
+        FollowSelectedDevice();
         return true;
     }
     auto port = std::make_unique<sim::SimUsbPort>();
@@ -66,6 +81,7 @@ bool InstallSimulatorFromEnvironment() {
     InstallClock(simClock.get());
     simPort = port.get();
     InstallUsbPort(std::move(port));
+    FollowSelectedDevice();
     return true;
 }
 
@@ -73,6 +89,7 @@ bool SimulatorInstalled() { return !note.empty(); }
 
 void SimulatorSelectDevice(const std::string& deviceName) {
     if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName);
 }
 
 std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }

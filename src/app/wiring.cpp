@@ -1,7 +1,9 @@
 #include "app/wiring.h"
 
 #include "app/core_inputs.h"
+#include "core/services.h"
 #include "hw/hw_services.h"
+#include "ui/selection_hooks.h"
 #include "ui/select_device_dialog.h"
 
 namespace fennick {
@@ -9,6 +11,7 @@ namespace fennick {
 void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
+    SelHooks().ModelTest = [](ChipIdentity& id) { return Svc().ModelTest(&id.mfgId, &id.devId, &id.pins); };
 }
 
 void WireCommands() {

@@ -59,6 +59,9 @@ struct Services {
     std::function<void(bool on)> EnableStartKeyTimer;
     // Checks the programmer's calibration after a connection (a message only).
     std::function<void()> CheckCalibration;
+    // The programmer identifies the chip in the socket (manufacturer and
+    // device identifier, pin count); 1, or the probe's failure code.
+    std::function<int(int* mfgId, int* devId, int* pinCount)> ModelTest;
 };
 
 Services& Svc();
