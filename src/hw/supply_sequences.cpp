@@ -390,6 +390,7 @@ void VppOnOffGang8(int on, int level) {
 
 std::vector<int> ParsePinList(std::string_view text) {
     std::vector<int> pins;
+    if (!text.empty() && text.back() == ',') return {};
     while (!text.empty()) {
         const auto comma = text.find(',');
         std::string_view part = text.substr(0, comma);
