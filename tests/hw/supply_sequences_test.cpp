@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"soic8_relay", 4, 190, 13, 0, {28}, {24}, 0},
         // A list of socket pins: both VCC pins ramp together.
         Case{"pic40_list", 8, 22, 5, 0, {15, 36}, {16, 35}, 5},
+        // Several VCC pins of the package itself: all of them, through the pair ramp.
+        Case{"tsop48_package", 8, 227, 13, 0, {12, 37}, {13, 36}, 0},
         // Rules by algorithm and adapter: a VCC pair and one ground switch.
         Case{"pair_rule", 8, 190, 46, 120, {13, 38}, {27}, 0},
         Case{"rule_156", 1, 190, 156, 0, {36}, {24, 25}, 0, 4900, 1}),
