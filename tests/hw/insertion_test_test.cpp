@@ -123,6 +123,44 @@ TEST_P(InsertionTest, IdentifiesTheSeatedEprom) {
     EXPECT_EQ(HwFunc.ModelTest(&mfg, &dev, &pins), -4);
 }
 
+TEST_P(InsertionTest, ThePullOfTheDriversReachesUndrivenPins) {
+    Seat("no model for this device");
+    HwFunc.Reset();
+    auto floating = [&](int pin) {
+        HwFunc.SetPin(pin, 2);
+        if (LptDirect) return HwFunc.RdPin(pin);
+        HwFunc.RdPin(pin);
+        return UsbExecute() == 1 ? HwFunc.GetPin(pin) : -1;
+    };
+    if (LptDirect) {
+        HwFunc.WrReg(13, 4);
+    } else {
+        HwFunc.SetPull(1, 50);
+    }
+    EXPECT_EQ(floating(30), 1) << "pulled up";
+    if (LptDirect) {
+        HwFunc.WrReg(13, 12);
+    } else {
+        HwFunc.SetPullMode(0);
+    }
+    EXPECT_EQ(floating(30), 0) << "pulled down";
+    HwFunc.GndPin(30, 1);
+    if (LptDirect) HwFunc.WrReg(13, 4);
+    else HwFunc.SetPullMode(1);
+    EXPECT_EQ(floating(30), 0) << "grounded";
+}
+
+TEST_P(InsertionTest, AnAdapterWithoutGroundRuleIsNotTestedOnAnotherPin) {
+    EXPECT_EQ(InsertTestWin(), 1);
+    ASSERT_EQ(InsGndPin, 24);
+    CurDev.Algo = 46;
+    CurDev.AdtNo = 90;
+    CurDev.PinStyle = 190;  // on an adapter: no socket pins given
+    CurDev.TestInsData = 0x00FF000000;
+    EXPECT_EQ(InsertTestWin(), -1);
+    EXPECT_THAT(ui.LogText(), HasSubstr("No ground pin is known for package 190"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, InsertionTest, ::testing::Values(0, 4, 8));
 
 class InsertionTestUsb : public SimBench {};

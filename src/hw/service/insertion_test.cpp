@@ -129,8 +129,9 @@ void ChooseGroundPin() {
     const int a = static_cast<int>(CurDev.Algo), ad = static_cast<int>(CurDev.AdtNo);
     const auto& row = PinInfo(CurDev.PinStyle);
     if (a == 46) {
-        if (ad == 80) InsGndPin = 15;
-        else if (In(ad, {81, 107})) InsGndPin = 27;
+        // Another adapter names no pin here; the package row may still give
+        // one below. The previous device's pin would test the wrong pin.
+        InsGndPin = ad == 80 ? 15 : In(ad, {81, 107}) ? 27 : 0;
     } else if (a == 30) {
         InsGndPin = In(ad, {82, 129}) ? 26 : 25;
     } else {
