@@ -3,8 +3,8 @@
 #include "app/core_inputs.h"
 #include "core/services.h"
 #include "hw/hw_services.h"
-#include "ui/selection_hooks.h"
 #include "ui/select_device_dialog.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
 
@@ -14,8 +14,6 @@ void WireServices() {
     SelHooks().ModelTest = [](ChipIdentity& id) { return Svc().ModelTest(&id.mfgId, &id.devId, &id.pins); };
 }
 
-void WireCommands() {
-    RegisterSelectionCommands();
-}
+void WireCommands() { RegisterSelectionCommands(); }
 
 }  // namespace fennick

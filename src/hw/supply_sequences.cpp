@@ -162,13 +162,12 @@ struct GndRule {
     GndVia via = GndVia::Relay;
     std::vector<int> pins;  // socket pins, or outputs of latch 29
     bool alwaysOn = false;
-    bool none = false;      // the rule switches nothing
-    bool refuse = false;    // no rule gives the pins
+    bool none = false;    // the rule switches nothing
+    bool refuse = false;  // no rule gives the pins
 };
 
-constexpr std::initializer_list<int> kGnd156[17] = {{24},     {24, 25}, {24, 29}, {24, 35}, {34}, {33},
-                                                   {24},     {25},     {24},     {14},     {14}, {14},
-                                                   {18},     {},       {25},     {15},     {9, 34}};
+constexpr std::initializer_list<int> kGnd156[17] = {{24}, {24, 25}, {24, 29}, {24, 35}, {34}, {33}, {24}, {25},   {24},
+                                                    {14}, {14},     {14},     {18},     {},   {25}, {15}, {9, 34}};
 
 GndRule GndByRule() {
     const int a = Algo(), ad = Adapter();
@@ -244,7 +243,7 @@ int VppPinYv() {
 constexpr int kPkgRowDualVcc = 22;  // the 40-pin package whose second VCC sits on pin 36
 
 constexpr std::initializer_list<int> kGnd156Dn[15] = {{24}, {24, 25}, {24, 29}, {24, 35}, {34}, {33}, {24}, {25},
-                                                     {24}, {14},     {14},     {14},     {18}, {24}, {25}};
+                                                      {24}, {14},     {14},     {14},     {18}, {24}, {25}};
 constexpr int kVcc156Dn[17] = {44, 36, 44, 44, 38, 40, 44, 40, 44, 36, 36, 36, 38, 40, 40, 34, 12};
 constexpr int kVpp156Dn[17] = {5, 39, 5, 5, 11, 9, 5, 9, 5, 16, 16, 5, 16, 11, 5, 17, 9};
 

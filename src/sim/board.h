@@ -19,7 +19,8 @@ namespace fennick::sim {
 
 inline constexpr int kPins = 48;
 inline constexpr int kChannels = 6;
-inline constexpr int kPullDown = 0, kPullUp = 1, kNoPull = 2;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
+inline constexpr int kPullDown = 0, kPullUp = 1,
+                     kNoPull = 2;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
 
 enum class SwitchKind { Vcc, Vpp, Gnd, VccRelay, GndRelay };
 const char* SwitchName(SwitchKind kind);

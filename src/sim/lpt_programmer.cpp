@@ -222,8 +222,12 @@ bool LptProgrammer::Model0Register(int reg, int value, bool banked) {
         if (reg == 29 && index == 7) return board_.SetLed(1, on), true;
         if (setup_.model == 3 && reg == 28) {
             // The gang sockets' own supplies: outputs 0 and 3 VCC, 1 and 2 ground.
-            const char* what = index == 0 || index == 3 ? "socket vcc" : index == 1 || index == 2 ? "socket gnd" : nullptr;
-            if (what) return board_.Note(TraceKind::Switch, 0, on ? 1 : 0, std::string(what) + " " + std::to_string(index)), true;
+            const char* what = index == 0 || index == 3   ? "socket vcc"
+                               : index == 1 || index == 2 ? "socket gnd"
+                                                          : nullptr;
+            if (what)
+                return board_.Note(TraceKind::Switch, 0, on ? 1 : 0, std::string(what) + " " + std::to_string(index)),
+                       true;
         }
         board_.Note(TraceKind::Register, reg, value, "latch output");
         return true;

@@ -477,9 +477,7 @@ void UsbProgrammer::IndexLatch(int latch, int value) {
 
 // The pull resistors act while output 0 of latch 52 is on: register 20 then
 // pulls undriven pins down (0) or up (1); otherwise an open input reads high.
-void UsbProgrammer::ApplyPull() {
-    board_.SetPull(pullOn_ && pullMode_ != 2 ? pullMode_ : kNoPull);
-}
+void UsbProgrammer::ApplyPull() { board_.SetPull(pullOn_ && pullMode_ != 2 ? pullMode_ : kNoPull); }
 
 void UsbProgrammer::MaskLatch(int latch, int value) {
     latches_[static_cast<std::size_t>(latch)] = static_cast<std::uint8_t>(value);

@@ -145,8 +145,10 @@ TEST_P(InsertionTest, ThePullOfTheDriversReachesUndrivenPins) {
     }
     EXPECT_EQ(floating(30), 0) << "pulled down";
     HwFunc.GndPin(30, 1);
-    if (LptDirect) HwFunc.WrReg(13, 4);
-    else HwFunc.SetPullMode(1);
+    if (LptDirect)
+        HwFunc.WrReg(13, 4);
+    else
+        HwFunc.SetPullMode(1);
     EXPECT_EQ(floating(30), 0) << "grounded";
 }
 
@@ -165,19 +167,31 @@ INSTANTIATE_TEST_SUITE_P(Models, InsertionTest, ::testing::Values(0, 4, 8));
 
 class InsertionTestUsb : public SimBench {};
 
-TEST_F(InsertionTestUsb, AFailedTransferAbortsAndTheNextConnectionWorks) {
+TEST_F(InsertionTestUsb, AFailedOrShortTransferAbortsAndTheNextConnectionWorks) {
     auto& prog = Plug(8);
     CurDev.DownNo = 4;
     ASSERT_EQ(Connect(8, kConnectStartup), 1) << ui.LogText();
     CurDev.PinStyle = 198;
     CurDev.TestInsData = 0x3FFFFFFC00;
     port->SelectDevice("M27C256B");
-    prog.faults().failTransferAt = prog.Transfers() + 3;
-    EXPECT_EQ(InsertTestWin(), -1);
-    EXPECT_THAT(ui.questions, IsEmpty()) << "an unread socket is no empty socket";
-    prog.faults().failTransferAt = 0;
-    ASSERT_EQ(Connect(8, kConnectCheck), 1) << ui.LogText();
-    EXPECT_EQ(InsertTestWin(), 1);
+    // A clean run counts the transfers; the faults then hit the logic
+    // download, the contact pattern and the last read.
+    CurLogic = -1;
+    const int before = prog.Transfers();
+    ASSERT_EQ(InsertTestWin(), 1);
+    const int run = prog.Transfers() - before;
+    ASSERT_GT(run, 4);
+    for (int at : {2, run / 2, run}) {
+        for (bool shortOne : {false, true}) {
+            (shortOne ? prog.faults().shortTransferAt : prog.faults().failTransferAt) = prog.Transfers() + at;
+            CurLogic = -1;
+            EXPECT_EQ(InsertTestWin(), -1) << "transfer " << at << (shortOne ? " short" : " failed");
+            EXPECT_THAT(ui.questions, IsEmpty()) << "an unread socket is no empty socket";
+            prog.faults().failTransferAt = prog.faults().shortTransferAt = 0;
+            ASSERT_EQ(Connect(8, kConnectCheck), 1) << ui.LogText();
+            EXPECT_EQ(InsertTestWin(), 1);
+        }
+    }
 }
 
 TEST_F(InsertionTestUsb, AlgorithmsWithoutContactTestSkipTheChecks) {

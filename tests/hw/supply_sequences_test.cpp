@@ -72,7 +72,7 @@ struct Case {
     const char* what;
     int model, row, algo, adapter;
     std::vector<int> vcc, gnd;
-    int vpp;          // 0: none
+    int vpp;              // 0: none
     int vccMvLow = 4900;  // the relay path of model 0 gives a tenth less
     int sub = 0;
 };
@@ -107,13 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, SupplyPins,
     ::testing::Values(
         // DIP28 EPROM with its socket pins given: VCC 38, GND 24, VPP on pin 1 (socket 11).
-        Case{"dip28_usb3", 8, 198, 4, 0, {38}, {24}, 11},
-        Case{"dip28_relays", 4, 198, 4, 0, {38}, {24}, 11},
-        Case{"dip28_yorvane", 0, 198, 4, 0, {38}, {24}, 11, 4800},
-        Case{"dip28_dunmere", 1, 198, 4, 0, {38}, {24}, 11},
+        Case{"dip28_usb3", 8, 198, 4, 0, {38}, {24}, 11}, Case{"dip28_relays", 4, 198, 4, 0, {38}, {24}, 11},
+        Case{"dip28_yorvane", 0, 198, 4, 0, {38}, {24}, 11, 4800}, Case{"dip28_dunmere", 1, 198, 4, 0, {38}, {24}, 11},
         // An SOIC8 on an adapter: the package pins decide (VCC 8, GND 4).
-        Case{"soic8_usb3", 8, 190, 13, 0, {28}, {24}, 0},
-        Case{"soic8_relay", 4, 190, 13, 0, {28}, {24}, 0},
+        Case{"soic8_usb3", 8, 190, 13, 0, {28}, {24}, 0}, Case{"soic8_relay", 4, 190, 13, 0, {28}, {24}, 0},
         // A list of socket pins: both VCC pins ramp together.
         Case{"pic40_list", 8, 22, 5, 0, {15, 36}, {16, 35}, 5},
         // Several VCC pins of the package itself: all of them, through the pair ramp.

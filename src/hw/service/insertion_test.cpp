@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
+#include "hw/link_state.h"
 #include "hw/pin_groups.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
@@ -72,13 +73,17 @@ class Samples {
 public:
     void Pin(int pin) {
         asks_.push_back({pin, -1});
-        if (Direct()) values_.push_back(static_cast<std::uint64_t>(HwFunc.RdPin(pin)));
-        else HwFunc.RdPin(pin);
+        if (Direct())
+            values_.push_back(static_cast<std::uint64_t>(HwFunc.RdPin(pin)));
+        else
+            HwFunc.RdPin(pin);
     }
     void Group(int g) {
         asks_.push_back({0, g});
-        if (Direct()) values_.push_back(HwFunc.RdGroup(g, 0, kPins - 1));
-        else HwFunc.RdGroup(g, 0, kPins - 1);
+        if (Direct())
+            values_.push_back(HwFunc.RdGroup(g, 0, kPins - 1));
+        else
+            HwFunc.RdGroup(g, 0, kPins - 1);
     }
     // False when the programmer could not be read.
     bool Collect() {
@@ -241,8 +246,10 @@ int PinCount(int reference) {
         if (isRef(s)) continue;
         // Grounding the pin pulls a reference low through the chip.
         Samples grounded;
-        if (Direct()) HwFunc.WrReg(kPullReg13, kPullUp13);
-        else HwFunc.SetPullMode(1);
+        if (Direct())
+            HwFunc.WrReg(kPullReg13, kPullUp13);
+        else
+            HwFunc.SetPullMode(1);
         HwFunc.GndPin(s, 1);
         if (!Direct()) HwFunc.Delay(100);
         for (int r : refs) grounded.Pin(r);
@@ -381,9 +388,9 @@ SocketPattern SocketPatternLpt(int threshold) {
 }
 
 SocketPattern SocketPatternUsb(int threshold, int delay) {
-    SetPinGroup(kProbeGroup, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                              17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                              33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48});
+    SetPinGroup(kProbeGroup,
+                {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48});
     HwFunc.SetPull(1, 50);
     ReleasePins(1, kPins);
     HwFunc.DelayMs(1);
@@ -404,7 +411,9 @@ SocketPattern SocketPatternUsb(int threshold, int delay) {
     return PatternOf(count, threshold);
 }
 
-int InsertTestWin() {
+namespace {
+
+int InsertTestSteps() {
     const int algo = static_cast<int>(CurDev.Algo);
     const bool noContact = NoContactAlgo(algo);
     if (noContact && CurOp != 1) return 1;
@@ -441,6 +450,15 @@ int InsertTestWin() {
     TraceMeasurement();
     ContactReport();
     return AskAbort();
+}
+
+}  // namespace
+
+int InsertTestWin() {
+    const int r = InsertTestSteps();
+    // A transfer lost on the way (the last reset included) leaves the
+    // programmer in an unknown state: the operation must not go on.
+    return HwLinkFailed() ? -1 : r;
 }
 
 int InsertTestPattern() {
