@@ -152,6 +152,47 @@ inline constexpr SvFieldArray<std::int32_t> svAutoSelColWidth{12516, 4};
 // Gang "Set program": set number of each socket (its buffer start is svGangSetStart).
 inline constexpr SvFieldArray<std::uint8_t> svGangSetNo{17346, 8};
 
+// --- Start-up: factory values of a first run ---------------------------------
+inline constexpr SvField<std::uint16_t> svSelfTestItems{24682};  // every item, stop on failure
+
+// Written over a zeroed record when no valid settings file was found. Most rows
+// are device option values whose dialogs read them as they stand.
+struct SvFactoryValue {
+    std::uint32_t offset;
+    std::uint8_t width;  // 1, 2 or 4 bytes, little-endian
+    std::uint32_t value;
+};
+inline constexpr SvFactoryValue kFactoryValues[] = {
+    {svSelfTestItems.offset, 2, 0xFFFF},
+    {svVectorVcc.offset, 1, 50},  // 5.0 V
+    {svAutoIncStart.offset, 2, 0},
+    {svAutoIncEnd.offset, 2, 0},
+    {svAutoIncValue.offset, 2, 0},
+    {svStartButton.offset, 1, 0},
+    {svGoodLedOff.offset, 1, 0},
+    {svSound.offset, 1, 1},
+    {svBufClearBeforeLoad.offset, 1, 1},
+    {svBlankBeforePgm.offset, 1, 1},
+    {svVfyAfterRd.offset, 1, 0},
+    {svVfyAfterPgm.offset, 1, 1},
+    {svByteSwap.offset, 1, 0},
+    {svInsertTest.offset, 1, 1},
+    {svIdCheck.offset, 1, 1},
+    {svGangSocketMask.offset, 2, 0xFFFF},
+    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
+    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
+    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
+    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
+    {16936, 1, 0xFF}, {16937, 1, 0xFF},
+    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
+};
+// Six 8-byte option groups of one serial-memory family, cleared at a first run.
+inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
+inline constexpr std::uint32_t kFactoryZeroGroupSize = 8;
+
 // --- Recent data files -------------------------------------------------------
 inline constexpr int kRecentFileCount = 6;
 inline constexpr SvText RecentFile(int i) { return SvText{32768u + 200u * static_cast<std::uint32_t>(i), 200}; }
@@ -167,5 +208,61 @@ inline constexpr SvBytes RecentFileSlot(int i) { return SvBytes{RecentFile(i).of
 inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 display, 0x02..0x20 the CRCs
 inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
 inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
+
+// --- Editors -----------------------------------------------------------------
+// Buffer editor.
+inline constexpr SvField<std::int32_t> svEditTop{12308};
+inline constexpr SvField<std::int32_t> svEditLeft{12312};
+inline constexpr SvField<std::uint8_t> svEditViewMode{17131};    // 0 by data width, 1..4
+inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1 hex, 2 characters
+inline constexpr SvField<std::uint16_t> svEditCol{24790};
+inline constexpr SvField<std::uint16_t> svEditRow{24792};
+inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
+inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
+// Find, fill and copy dialog.
+inline constexpr SvField<std::int32_t> svEditExtTop{12464};
+inline constexpr SvField<std::int32_t> svEditExtLeft{12468};
+inline constexpr SvField<std::uint8_t> svFillByte{16384};
+inline constexpr SvText svFindAsc{16385, 17};
+inline constexpr SvText svFindHex{16403, 33};
+inline constexpr SvField<std::uint8_t> svFindDir{16437};  // 0 down, 1 up
+inline constexpr SvField<std::uint32_t> svCopyStart{28680};
+inline constexpr SvField<std::uint32_t> svCopyEnd{28684};
+inline constexpr SvField<std::uint32_t> svCopyDest{28688};
+inline constexpr SvField<std::uint32_t> svFillStart{28692};
+inline constexpr SvField<std::uint32_t> svFillEnd{28696};
+// Print dump.
+inline constexpr SvField<std::int32_t> svPrintTop{12472};
+inline constexpr SvField<std::int32_t> svPrintLeft{12476};
+inline constexpr SvField<std::uint8_t> svPrintUseDefault{17133};  // bit 0
+inline constexpr SvField<std::uint8_t> svPrintMode{17134};        // 0 binary .. 3 32-bit
+inline constexpr SvField<std::uint32_t> svPrintStart{28772};
+inline constexpr SvField<std::uint32_t> svPrintEnd{28776};
+inline constexpr SvText svPrintEditorPath{35768, 260};
+// Fuse-map editor.
+inline constexpr SvField<std::int32_t> svFuseTop{12480};
+inline constexpr SvField<std::int32_t> svFuseLeft{12484};
+inline constexpr SvField<std::int32_t> svFuseWidth{12488};
+inline constexpr SvField<std::int32_t> svFuseHeight{12492};
+inline constexpr SvField<std::int32_t> svFuseState{12496};  // 0 normal, 1 minimised, 2 maximised
+inline constexpr SvField<std::uint8_t> svFuseHexRadix{17135};
+inline constexpr SvField<std::uint8_t> svFuseDashMode{17136};
+inline constexpr SvField<std::uint16_t> svFuseCol{24798};
+inline constexpr SvField<std::uint16_t> svFuseRow{24800};
+inline constexpr SvField<std::uint16_t> svFuseFirstCol{24802};
+inline constexpr SvField<std::uint16_t> svFuseFirstRow{24804};
+inline constexpr SvField<std::uint16_t> svFuseEditMode{24806};
+inline constexpr SvField<std::uint32_t> svFuseJump{28780};
+// Vector editor (the test options are above).
+inline constexpr SvField<std::int32_t> svVectorTop{12360};
+inline constexpr SvField<std::int32_t> svVectorLeft{12364};
+inline constexpr SvField<std::int32_t> svVectorWidth{12540};
+inline constexpr SvField<std::int32_t> svVectorHeight{12544};
+inline constexpr SvField<std::int32_t> svVectorMaximized{12548};
+inline constexpr SvField<std::uint8_t> svVectorEditMode{17277};
+inline constexpr SvField<std::uint32_t> svVectorJump{28792};  // 1-based line
+// Encryption table.
+inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 0 disable, 1 enable
 
 }  // namespace fennick

@@ -23,7 +23,6 @@ std::array<std::uint8_t, kIdBufSize> IdBuf{};
 std::array<std::array<char, 11>, kProgListRows> ProgList{};
 int ProgCount = 0;
 int SocketSlots = 8;
-std::string ModelName = "Yorvane-III";
 int AdapterBits = 0;
 
 namespace {

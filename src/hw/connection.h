@@ -48,7 +48,6 @@ inline constexpr int kProgListRows = 16;
 extern std::array<std::array<char, 11>, kProgListRows> ProgList;
 extern int ProgCount;
 extern int SocketSlots;
-extern std::string ModelName;
 extern int AdapterBits;
 
 int ConnectProgrammer(int type);

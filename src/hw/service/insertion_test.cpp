@@ -519,6 +519,8 @@ int EpromIdUsb(int* mfgId, int* devId, int* pinCount) {
 }
 
 void RegisterInsertionTest() {
+    Svc().InsertTest = InsertTestWin;
+    Svc().SocketEmpty = [] { return InsertTestPattern() == 1; };
     for (int model : {0, 3}) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdLpt;
     for (int model = 4; model <= 9; ++model) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdUsb;
     Svc().ModelTest = [](int* mfgId, int* devId, int* pinCount) {
