@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "hw/maker_values.h"
@@ -30,15 +29,6 @@ std::string SerialFor(int model, int i) {
     return fmt::sprintf("%s-%05d", prefix, i + 1);
 }
 
-void FollowSelectedDevice() {
-    auto previous = DeviceSelectedHook();
-    DeviceSelectedHook() = [previous](int flags) {
-        if (previous) previous(flags);
-        SimulatorSelectDevice(CurDevName);
-    };
-    if (!CurDevName.empty()) SimulatorSelectDevice(CurDevName);
-}
-
 }  // namespace
 
 bool InstallSimulatorFromEnvironment() {
@@ -62,7 +52,6 @@ bool InstallSimulatorFromEnvironment() {
         simPortIo = io.get();
         InstallPortIo(std::move(io));
         note = std::string("simulated ") + sim::ModelNameOf(HwModel);
-        FollowSelectedDevice();
         return true;
     }
     auto port = std::make_unique<sim::SimUsbPort>();
@@ -81,7 +70,6 @@ bool InstallSimulatorFromEnvironment() {
     InstallClock(simClock.get());
     simPort = port.get();
     InstallUsbPort(std::move(port));
-    FollowSelectedDevice();
     return true;
 }
 
