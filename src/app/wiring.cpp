@@ -127,6 +127,7 @@ void WireServices() {
         return d;
     };
     auto& sel = SelHooks();
+    sel.ModelTest = [](ChipIdentity& id) { return Svc().ModelTest(&id.mfgId, &id.devId, &id.pins); };
     sel.ModelName = [](int model) {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];

@@ -107,6 +107,9 @@ struct Services {
     std::function<int(int vccTenths, int& failLine)> VectorTest;
     // The device insertion (pin contact) test: 1 when the device sits right.
     std::function<int()> InsertTest;
+    // The programmer identifies the chip in the socket (manufacturer and
+    // device identifier, pin count); 1, or the probe's failure code.
+    std::function<int(int* mfgId, int* devId, int* pinCount)> ModelTest;
 };
 
 Services& Svc();

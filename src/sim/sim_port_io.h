@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/port_io.h"
+#include "sim/chip_image.h"
 #include "sim/lpt_programmer.h"
 
 namespace fennick::sim {
@@ -15,6 +16,15 @@ public:
         : programmer_(std::make_shared<LptProgrammer>(setup, std::move(clock))) {}
 
     LptProgrammer& Programmer() { return *programmer_; }
+
+    // The chip in the socket follows the selected device, as on the USB port.
+    void SelectDevice(const std::string& deviceName) {
+        Board& b = programmer_->board();
+        b.SaveChip();
+        b.InsertChip(deviceName, MakeChipModel(deviceName),
+                     folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, 0));
+    }
+    void SetImageFolder(const std::string& folder) { folder_ = folder; }
 
     bool Open(std::uint16_t base, std::string* why) override {
         open_ = base == programmer_->Setup().base;
@@ -36,6 +46,7 @@ public:
 private:
     std::shared_ptr<LptProgrammer> programmer_;
     bool open_ = false;
+    std::string folder_;
 };
 
 }  // namespace fennick::sim
