@@ -41,6 +41,14 @@ TEST_P(YorvaneLptTest, LevelsBelowThreePointThreeVoltsNeedNoCalibration) {
     EXPECT_EQ(prog->board().SupplyMillivolts(1), 2000);
     EXPECT_EQ(prog->board().SupplyMillivolts(4), 5000);
     EXPECT_EQ(prog->Register(18), IdBuf[107]);
+    // The top calibration byte is 255: a tenth more would wrap the code.
+    HwFunc.SetLevel(1, 250);
+    EXPECT_EQ(prog->Register(18), 255);
+    HwFunc.SetLevel(1, 251);
+    EXPECT_TRUE(ui.LogHas("25.1 V is beyond"));
+    EXPECT_EQ(prog->Register(18), 255);
+    HwFunc.SetLevels(251, 10, 10, 50);
+    EXPECT_EQ(prog->board().SupplyMillivolts(1), 24700) << "channel 1 left where it was";
 }
 
 TEST_P(YorvaneLptTest, SwitchesAndRelaysReachTheirPins) {

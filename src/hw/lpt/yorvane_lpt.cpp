@@ -127,7 +127,8 @@ int VccRelayPin(int pin, int state) {
 int CalibratedCode(int channel, int level) {
     const int volts = level / 10;
     if (volts < 1 || volts > 25) return -1;
-    return IdBuf[static_cast<std::size_t>(27 + 25 * (channel - 1) + volts)] + level % 10;
+    const int code = IdBuf[static_cast<std::size_t>(27 + 25 * (channel - 1) + volts)] + level % 10;
+    return code > 0xFF ? -1 : code;  // past eight bits the code would wrap
 }
 
 void SelectDac(int channel) {
@@ -145,7 +146,7 @@ void SetLevel(int channel, int level) {
         return;
     }
     SelectDac(channel);
-    WrReg(kDacCodeReg, code & 0xFF);
+    WrReg(kDacCodeReg, code);
 }
 
 void SetLevels(int l1, int l2, int l3, int l4) {
@@ -158,7 +159,7 @@ void SetLevels(int l1, int l2, int l3, int l4) {
             continue;
         }
         SelectDac(c);
-        WrReg(kDacCodeReg, code & 0xFF);
+        WrReg(kDacCodeReg, code);
     }
 }
 
