@@ -167,7 +167,11 @@ void LptProgrammer::EndLogicDownload() {
 }
 
 void LptProgrammer::StartTimer(int count) {
-    const int a = (regs_[static_cast<std::size_t>(PrescalerReg())] + 1) / 8;
+    const int prescaler = regs_[static_cast<std::size_t>(PrescalerReg())];
+    // The prescaler takes 8 x a - 1 for a time base of a; anything else
+    // would run the timer at a rate nobody asked for.
+    if ((prescaler + 1) % 8 != 0) board_.Error("timer prescaler " + std::to_string(prescaler));
+    const int a = (prescaler + 1) / 8;
     const int b = regs_[16];
     const std::uint64_t us =
         static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);

@@ -26,6 +26,9 @@ protected:
         prog = &port->Programmer();
         ASSERT_TRUE(port->Open(0x378, nullptr));
         InstallPortIo(std::move(port));
+        // The waits between EEPROM clocks go to the programmer's timer.
+        const int prescaler = model == 1 ? 18 : 19;
+        HwFunc.DelayMs = [prescaler](std::uint32_t ms) { LptDelayMs(prescaler, ms); };
     }
     void SetUp() override {
         ResetProgramState();
@@ -33,8 +36,6 @@ protected:
         ResetHwFunc();
         ClearLinkFailure();
         InstallClock(clock.get());
-        // The waits between EEPROM clocks go to the programmer's timer.
-        HwFunc.DelayMs = [](std::uint32_t ms) { LptDelayMs(18, ms); };
     }
     void TearDown() override {
         InstallPortIo(nullptr);
