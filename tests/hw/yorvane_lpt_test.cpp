@@ -28,6 +28,9 @@ TEST_P(YorvaneLptTest, ConnectsWithItsLogicAndRests) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_EQ(prog->Register(15) & 0x80, 0) << "bank bit back at rest";
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+    // Clearing the switch latches never closes a programming-supply switch.
+    for (const auto& e : prog->trace().Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.text == "vpp" && e.b == 1) << "pin " << e.a;
 }
 
 TEST_P(YorvaneLptTest, LevelsBelowThreePointThreeVoltsNeedNoCalibration) {

@@ -183,7 +183,10 @@ void Reset() {
     for (int r = 0; r <= 11; ++r) WrReg(r, 0);
     Shadow(kBankReg) = 1;
     WrReg(kBankReg, 0x81);
-    for (int latch = 16; latch <= 31; ++latch)
+    // The bank covers latches 16 to 29 only: 30 and 31 stay programming-supply
+    // latches, where writing the output indexes would put the supply on pins
+    // 43 to 48 for a moment. They are cleared with the others below.
+    for (int latch = 16; latch <= 29; ++latch)
         for (int k = 0; k < 8; ++k) WrReg(latch, k);
     WrReg(kBankReg, 1);
     for (int k = 0; k < 8; ++k) WrReg(kPullLevelLatch, k);
