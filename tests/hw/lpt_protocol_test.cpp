@@ -142,6 +142,10 @@ TEST_F(LptTest, AProgrammerThatNeverReportsItsTimerFailsTheStep) {
     EXPECT_EQ(LptTimerWait(10, 10), -1);
     EXPECT_TRUE(HwLinkFailed());
     EXPECT_TRUE(ui.LogHas("does not answer on the parallel port"));
+    ClearLinkFailure();
+    prog->faults().neverReady = false;
+    ThePortIo().Close();  // nothing answers a closed port either
+    EXPECT_EQ(LptTimerWait(10, 10), -1);
 }
 
 TEST_F(LptTest, LogicImageArrivesBitForBitAndAShortOneIsRefused) {
