@@ -70,14 +70,15 @@ void LptProgrammer::DefaultEeprom() {
     put(4, setup_.serial, 7);
     put(11, setup_.hwRev, 3);
     // Calibration. Model 1: the code for V volts is 10 V on both supplies.
-    // Models 0 and 3: 10 V + 8 on each of the four channels.
+    // Models 0 and 3: 10 V + 8 on each of the four channels, which the eight
+    // bits of the DAC hold up to 24 V (25 V would need code 258).
     for (int v = 1; v <= 25; ++v) {
         if (setup_.model == 1) {
             rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
             rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
         } else {
             for (int c = 0; c < 4; ++c)
-                rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(10 * v + 8);
+                rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(std::min(10 * v + 8, 0xFF));
         }
     }
     unsigned sum = 0;
@@ -169,7 +170,11 @@ void LptProgrammer::EndLogicDownload() {
 }
 
 void LptProgrammer::StartTimer(int count) {
-    const int a = (regs_[static_cast<std::size_t>(PrescalerReg())] + 1) / 8;
+    const int prescaler = regs_[static_cast<std::size_t>(PrescalerReg())];
+    // The prescaler takes 8 x a - 1 for a time base of a; anything else
+    // would run the timer at a rate nobody asked for.
+    if ((prescaler + 1) % 8 != 0) board_.Error("timer prescaler " + std::to_string(prescaler));
+    const int a = (prescaler + 1) / 8;
     const int b = regs_[16];
     const std::uint64_t us =
         static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);

@@ -13,7 +13,7 @@ namespace fennick::sim {
 class SimPortIo : public PortIo {
 public:
     SimPortIo(const LptProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock)
-        : programmer_(std::make_shared<LptProgrammer>(setup, std::move(clock))) {}
+        : clock_(clock), programmer_(std::make_shared<LptProgrammer>(setup, std::move(clock))) {}
 
     LptProgrammer& Programmer() { return *programmer_; }
 
@@ -39,11 +39,16 @@ public:
     void WriteControl(std::uint8_t v) override {
         if (open_) programmer_->WriteControl(v);
     }
-    std::uint8_t ReadStatus() override { return open_ ? programmer_->ReadStatus() : 0x00; }
+    std::uint8_t ReadStatus() override {
+        if (open_) return programmer_->ReadStatus();
+        clock_->Advance(1);  // time passes for a poll of a closed port too
+        return 0x00;
+    }
     bool IsReal() const override { return false; }
     std::string Describe() const override { return "simulated parallel-port programmer"; }
 
 private:
+    std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<LptProgrammer> programmer_;
     bool open_ = false;
     std::string folder_;
