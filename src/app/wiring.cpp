@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "engine/sequencer.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
@@ -97,6 +98,7 @@ void WireProgrammerSlots() {
 void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
+    RegisterEngineServices();
     WireProgrammerSlots();
 
     auto& s = Svc();

@@ -98,6 +98,16 @@ struct Services {
     // The programmer's identity as read at connection: the identity record on
     // the parallel-port models, the identity EEPROM image on the USB models.
     std::function<std::vector<std::uint8_t>()> IdBuf;
+
+    // --- Operation sequencer -------------------------------------------------
+    // The insertion test before the steps: 1 to go on.
+    std::function<int()> InsertTestWin;
+    // The fuse-map vector test at a VCC level (0.1 V); HasVectors tells whether
+    // the vector buffer holds any (an empty slot: none).
+    std::function<int(int vccLevel)> VectorTest;
+    std::function<bool()> HasVectors;
+    // The auto-increment serial number in the buffer after a good program run.
+    std::function<void()> CalcAutoIncSerial;
 };
 
 Services& Svc();
