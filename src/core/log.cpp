@@ -7,17 +7,11 @@
 namespace fennick {
 
 namespace {
-// The count belongs to the frontend it was taken on: a new one starts empty.
 int lineCount = 0;
-const Frontend* countedOn = nullptr;
-int& Count() {
-    if (&Ui() != countedOn) {
-        countedOn = &Ui();
-        lineCount = 0;
-    }
-    return lineCount;
-}
+int& Count() { return lineCount; }
 }  // namespace
+
+void ResetLogLineCount() { lineCount = 0; }
 
 // Lines are kept whole, however long: nothing downstream has a fixed size.
 void LogLine(std::string_view text, LogStyle style) {

@@ -29,6 +29,8 @@ int LogLineCount();
 // appends, or removes nothing.
 void LogSetLineAt(int index, std::string_view text);
 void LogRemoveLineAt(int index);
+// A new frontend starts with an empty log (SetFrontend calls it).
+void ResetLogLineCount();
 // Appends a line to the debug trace while its window is visible and the
 // instance is not a gang child.
 void TraceLine(std::string_view text);

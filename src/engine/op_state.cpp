@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
+#include "engine/power_scope.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -57,7 +58,7 @@ void InitOpState(int&) { InitOpState(); }
 
 void InitOpState() {
     auto& s = OpState;
-    if (!KeepsPowerBetweenSteps()) HwFunc.Reset();
+    if (!KeepsPowerBetweenSteps()) PowerDownSocket();
 
     const SplitRow split = kSplit[SplitMode >= 0 && SplitMode < 7 ? SplitMode : 0];
     s.BuffInc = split.inc;

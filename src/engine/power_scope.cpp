@@ -5,20 +5,21 @@
 
 namespace fennick {
 
-namespace {
-
 // A transfer that failed marks the link, and a marked link sends nothing; the
 // power-down is still sent, and the mark kept for whoever asks next.
-void PowerDown() {
+//
+// The supply levels go to 0 before the reset releases the pins one by one:
+// with VPP still up, a chip select that falls on the way down is a program
+// pulse at whatever address the pins then show.
+void PowerDownSocket() {
     const bool failed = HwLinkFailed();
     ClearLinkFailure();
+    HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.Reset();
     if (failed) NoteLinkFailure();
 }
 
-}  // namespace
-
-PowerScope::PowerScope() : off_(PowerDown) {}
+PowerScope::PowerScope() : off_(PowerDownSocket) {}
 
 PowerScope::PowerScope(std::function<void()> off) : off_(std::move(off)) {}
 

@@ -7,6 +7,10 @@
 
 namespace fennick {
 
+// Supplies to 0, then the programmer's reset (HwFunc.Reset): every supply off
+// and every driver released. Sent even when a transfer of the step failed.
+void PowerDownSocket();
+
 class PowerScope {
 public:
     // off: the power-down; the default resets the programmer (HwFunc.Reset).
