@@ -32,9 +32,7 @@ struct SplitRow {
 constexpr SplitRow kSplit[7] = {{1, 0}, {2, 0}, {2, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
 
 // The model-3 adapters 5 and 7 keep their socket powered between steps.
-bool KeepsPowerBetweenSteps() {
-    return HwModel == kModelGang8 && (CurDev.Adt3No == 5 || CurDev.Adt3No == 7);
-}
+bool KeepsPowerBetweenSteps() { return HwModel == kModelGang8 && (CurDev.Adt3No == 5 || CurDev.Adt3No == 7); }
 
 }  // namespace
 

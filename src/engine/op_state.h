@@ -19,29 +19,29 @@ namespace fennick {
 inline constexpr int kMaxSockets = 8;
 
 struct OpStateData {
-    std::uint32_t CurAddr = 0;      // device address of the current cell
-    int VCCP = 0;                   // supply of the operation, 0.1 V (the family's set-up)
-    int blankchar = 255;            // blank cell of up to 8 bits; 1 for fuse-map devices
-    int blankcharxx = 0xFFFF;       // blank 16-bit cell
+    std::uint32_t CurAddr = 0;               // device address of the current cell
+    int VCCP = 0;                            // supply of the operation, 0.1 V (the family's set-up)
+    int blankchar = 255;                     // blank cell of up to 8 bits; 1 for fuse-map devices
+    int blankcharxx = 0xFFFF;                // blank 16-bit cell
     std::uint32_t blankchar32 = 0xFFFFFFFF;  // blank value and mask of a 32-bit cell
-    int secchar = 0;                // what every cell reads after security
-    std::uint32_t DataMask = 0xFF;  // the device's data bits
-    int ChkAfterSec = 0;            // 1: a good security step is checked (type 6)
-    int BlankChkAfterEra = 0;       // 1: a good erase is blank checked (outside auto)
-    int FuseProgress = 1;           // 1: per-fuse steps move the progress display
-    int ErrFlag = 0;                // set by per-bit steps on a failing cell
-    int BankNo = 0;                 // buffer pages passed since the step began
-    int BuffOfs = 0;                // lane of the split setting (0..3)
-    int BuffInc = 1;                // buffer step between cells: 1, 2 or 4
-    int SocketNo = 0;               // gang socket of a per-socket step
+    int secchar = 0;                         // what every cell reads after security
+    std::uint32_t DataMask = 0xFF;           // the device's data bits
+    int ChkAfterSec = 0;                     // 1: a good security step is checked (type 6)
+    int BlankChkAfterEra = 0;                // 1: a good erase is blank checked (outside auto)
+    int FuseProgress = 1;                    // 1: per-fuse steps move the progress display
+    int ErrFlag = 0;                         // set by per-bit steps on a failing cell
+    int BankNo = 0;                          // buffer pages passed since the step began
+    int BuffOfs = 0;                         // lane of the split setting (0..3)
+    int BuffInc = 1;                         // buffer step between cells: 1, 2 or 4
+    int SocketNo = 0;                        // gang socket of a per-socket step
     std::array<int, kMaxSockets> OpResult{-1, -1, -1, -1, -1, -1, -1, -1};
-    int Cur = 0;                    // buffer-window position of the current cell, in cells
-    std::uint32_t FailAddr = 0;     // last failing fuse (fuse-map devices)
-    int BankSize = 0x10000;         // cells per buffer page
-    std::uint32_t read_d = 0;       // value read from the device
-    std::uint32_t pgm_d = 0;        // buffer value of the current cell
-    int VCCV = 0;                   // read and verify supply, 0.1 V
-    std::uint32_t AddrMod = 256;    // progress and abort check every AddrMod addresses
+    int Cur = 0;                  // buffer-window position of the current cell, in cells
+    std::uint32_t FailAddr = 0;   // last failing fuse (fuse-map devices)
+    int BankSize = 0x10000;       // cells per buffer page
+    std::uint32_t read_d = 0;     // value read from the device
+    std::uint32_t pgm_d = 0;      // buffer value of the current cell
+    int VCCV = 0;                 // read and verify supply, 0.1 V
+    std::uint32_t AddrMod = 256;  // progress and abort check every AddrMod addresses
 };
 
 extern OpStateData OpState;

@@ -55,11 +55,6 @@ std::map<std::pair<int, bool>, EncryptRoutine>& EncryptTable() {
 
 bool Has(std::uint32_t bit) { return (CurDev.OpFlags & bit) != 0; }
 
-std::string Cut(std::string text) {
-    if (text.size() > kResultLineMax) text.resize(kResultLineMax);
-    return text;
-}
-
 void EchoRemote(std::string_view text) {
     if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
 }
@@ -83,9 +78,7 @@ void CopyResultToSockets(int result) {
     for (int i = 0; i < SocketCount(); ++i) OpState.OpResult[static_cast<std::size_t>(i)] = result;
 }
 
-std::string SocketPrefix(int socket) {
-    return GangIdx != 0 ? FormatTemp("Socket%d ", socket + 1) : std::string();
-}
+std::string SocketPrefix(int socket) { return GangIdx != 0 ? FormatTemp("Socket%d ", socket + 1) : std::string(); }
 
 bool IsEmpty(const std::function<int()>& routine) {
     auto* target = routine.target<int (*)()>();
@@ -122,16 +115,14 @@ int RunAlgoStep(const std::function<int()>& routine) {
 }
 
 void LogSetLineText(int logMark, std::string_view text) {
-    const std::string line = Cut(std::string(text));
-    LogSetLineAt(logMark, line);
-    EchoRemote(line);
+    const bool replaces = logMark >= 0 && logMark < LogLineCount();
+    LogSetLineAt(logMark, text);
+    if (replaces) EchoRemote(text);  // an appended line is echoed by the log itself
 }
 
 void LogSetLineErrText(int logMark, std::string_view text) {
-    const std::string line = Cut(std::string(text));
     LogRemoveLineAt(logMark);
-    LogLine(line);
-    EchoRemote(line);
+    LogLine(text);  // echoed to the serial remote panel by the log
 }
 
 void LogGangUnsupported() { LogLine("Cannot support Gang Socket!"); }

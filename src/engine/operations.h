@@ -38,8 +38,6 @@ inline constexpr int kRdCompare = 4;
 inline constexpr int kRdSecured = 6;
 
 inline constexpr const char* kCompareFileName = "COMPARE.TXT";
-// Result lines are cut to this many characters.
-inline constexpr std::size_t kResultLineMax = 99;
 
 int OpBlankCheck(int& logMark);
 int OpProgram(int& logMark);
@@ -59,7 +57,7 @@ int WriteCmpLine();
 
 // The result line: replaces the line at the log mark, or with the Err form
 // removes it and appends the text as the last line. Both echo to the serial
-// remote panel.
+// remote panel. Lines are kept whole, however long.
 void LogSetLineText(int logMark, std::string_view text);
 void LogSetLineErrText(int logMark, std::string_view text);
 template <typename... Args>

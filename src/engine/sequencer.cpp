@@ -58,9 +58,7 @@ constexpr int kGang8LedReg = 31;
 
 using Clock = std::chrono::steady_clock;
 
-float SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<float>(Clock::now() - start).count();
-}
+float SecondsSince(Clock::time_point start) { return std::chrono::duration<float>(Clock::now() - start).count(); }
 
 void Beep(int result) {
     if (Svc().BeepResult) Svc().BeepResult(result);
@@ -83,9 +81,7 @@ bool AlgoIn(std::initializer_list<int> list) {
     return false;
 }
 
-bool KeepsPowerBetweenSteps() {
-    return HwModel == kModelGang8 && (CurDev.Adt3No == 5 || CurDev.Adt3No == 7);
-}
+bool KeepsPowerBetweenSteps() { return HwModel == kModelGang8 && (CurDev.Adt3No == 5 || CurDev.Adt3No == 7); }
 
 // Devices that may come secured: an erase or auto run does not compare their
 // identifiers.
@@ -190,11 +186,21 @@ int RunAutoChain(int& logMark) {
             PostGangMsg(kGangStepStart | slot.gangCode);
             logMark = LogLineCount();
             switch (slot.gangCode) {
-                case kCmdErase: result = OpErase(logMark); break;
-                case kCmdBlankCheck: result = OpBlankCheck(logMark); break;
-                case kCmdProgram: result = OpProgram(logMark); break;
-                case kCmdVerify: result = OpVerify(logMark); break;
-                case kCmdSecurity: result = OpSecurity(logMark, 0); break;
+                case kCmdErase:
+                    result = OpErase(logMark);
+                    break;
+                case kCmdBlankCheck:
+                    result = OpBlankCheck(logMark);
+                    break;
+                case kCmdProgram:
+                    result = OpProgram(logMark);
+                    break;
+                case kCmdVerify:
+                    result = OpVerify(logMark);
+                    break;
+                case kCmdSecurity:
+                    result = OpSecurity(logMark, 0);
+                    break;
                 default:
                     if (VectorTestSlot(result) != 0) return result;
                     break;
@@ -209,17 +215,35 @@ int RunAutoChain(int& logMark) {
 
 int RunChain(int& logMark, int opCode) {
     switch (opCode) {
-        case kCmdBlankCheck: logMark = LogLineCount(); return OpBlankCheck(logMark);
-        case kCmdProgram: return RunProgramChain(logMark);
-        case kCmdRead: return RunReadChain(logMark);
-        case kCmdVerify: logMark = LogLineCount(); return OpVerify(logMark);
-        case kCmdCompare: logMark = LogLineCount(); return OpCompare(logMark);
-        case kCmdErase: logMark = LogLineCount(); return OpErase(logMark);
-        case kCmdSecurity: logMark = LogLineCount(); return OpSecurity(logMark, 1);
-        case kCmdEncrypt: logMark = LogLineCount(); return OpEncrypt(logMark);
-        case kCmdAuto: return RunAutoChain(logMark);
-        case kCmdMemTest: logMark = LogLineCount(); return OpMemTest(logMark);
-        default: return 1;
+        case kCmdBlankCheck:
+            logMark = LogLineCount();
+            return OpBlankCheck(logMark);
+        case kCmdProgram:
+            return RunProgramChain(logMark);
+        case kCmdRead:
+            return RunReadChain(logMark);
+        case kCmdVerify:
+            logMark = LogLineCount();
+            return OpVerify(logMark);
+        case kCmdCompare:
+            logMark = LogLineCount();
+            return OpCompare(logMark);
+        case kCmdErase:
+            logMark = LogLineCount();
+            return OpErase(logMark);
+        case kCmdSecurity:
+            logMark = LogLineCount();
+            return OpSecurity(logMark, 1);
+        case kCmdEncrypt:
+            logMark = LogLineCount();
+            return OpEncrypt(logMark);
+        case kCmdAuto:
+            return RunAutoChain(logMark);
+        case kCmdMemTest:
+            logMark = LogLineCount();
+            return OpMemTest(logMark);
+        default:
+            return 1;
     }
 }
 
@@ -264,12 +288,15 @@ int ChecksumAfterRun(int& logMark, int result) {
         LogLine("The buffer cannot be kept for the device checksum.");
         return -1;
     }
+    // The run's per-socket results stay what the LEDs and a gang parent show.
+    const auto keptResults = OpState.OpResult;
     int readResult;
     {
         PowerScope power;
         readResult = OpRead(logMark, kRdStore, 0);
     }
     OpType = keptType;
+    if (readResult == 1) OpState.OpResult = keptResults;
     if (readResult == 1) ShowBufferChecksum();
     if (!keeper.Restore()) {
         LogMsgNo(308);
@@ -434,12 +461,23 @@ void ShowOpTime(float seconds, bool stepLine) {
     }
     const char* format = nullptr;
     switch (OpType) {
-        case 0: format = "BLANK CHECK : %3.2f Sec."; break;
-        case 1: format = "PROGRAM     : %3.2f Sec."; break;
-        case 2: format = "READ        : %3.2f Sec."; break;
-        case 3: format = "VERIFY      : %3.2f Sec."; break;
-        case 5: format = "ERASE       : %3.2f Sec."; break;
-        default: return;
+        case 0:
+            format = "BLANK CHECK : %3.2f Sec.";
+            break;
+        case 1:
+            format = "PROGRAM     : %3.2f Sec.";
+            break;
+        case 2:
+            format = "READ        : %3.2f Sec.";
+            break;
+        case 3:
+            format = "VERIFY      : %3.2f Sec.";
+            break;
+        case 5:
+            format = "ERASE       : %3.2f Sec.";
+            break;
+        default:
+            return;
     }
     DbgPrintf(format, seconds);
 }
