@@ -251,3 +251,43 @@ TEST_F(FixtureChipTest, MissingOperationsEndTheChainWithoutAResultText) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+TEST_F(FixtureChipTest, AFuseMapEraseIsBlankCheckedOutsideAuto) {
+    DevType = kKindFuseMap;
+    CurAlgoOps.Read = [this](int type) {
+        calls.push_back("read" + std::to_string(type));
+        EXPECT_EQ(OpState.blankchar, 1);
+        return 1;
+    };
+    EXPECT_EQ(Run(kCmdErase), 1);
+    EXPECT_THAT(calls, ::testing::ElementsAre("erase", "read0"));
+    calls.clear();
+    AutoMask.Set(kAutoErase);
+    EXPECT_EQ(Run(kCmdAuto), 1);
+    EXPECT_THAT(calls, ::testing::ElementsAre("erase"));
+}
+
+TEST_F(FixtureChipTest, AGangChildStartsAtItsSocketsBufferAddress) {
+    AutoMode = 1;
+    RunNo = 3;
+    svGangSetPgm.Set(1);
+    svGangSetStart[3].Set(0x20010);
+    InitOpState();
+    EXPECT_EQ(BufStart, 0x20010u);
+    EXPECT_EQ(OpState.Cur, 0x10);
+    EXPECT_EQ(BufPage, 2);
+    EXPECT_TRUE(ui.LogHas("Set program on! Bs:20010"));
+}
+
+TEST_F(FixtureChipTest, ACompareFileThatCannotBeCreatedFailsBeforeTheChip) {
+    LibraryPath = dir.path() + "/missing";
+    EXPECT_EQ(Run(kCmdCompare), -1);
+    EXPECT_TRUE(ui.LogHas("-Unable to open file."));
+    EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+}  // namespace fennick::test
