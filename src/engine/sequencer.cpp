@@ -22,6 +22,7 @@
 #include "engine/power_scope.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
+#include "hw/link_state.h"
 #include "hw/pin_latch.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
@@ -403,6 +404,8 @@ int OpIdCheck(int& logMark) {
         PowerScope power;
         RunAlgoStep(CurAlgoOps.ReadId);
     }
+    // Identifiers of a read whose transfers were lost are not the chip's.
+    if (HwLinkFailed()) return -1;
     if (MayBeSecured() && (CurOp == kCmdErase || CurOp == kCmdAuto)) return 1;
     if ((IdRd & mask) == (pg.MfgId & mask) && (IdRd2 & mask) == (pg.DevId & mask)) return 1;
 

@@ -176,6 +176,17 @@ TEST_F(FixtureChipTest, IdentifierMismatchAsksAndStopsOnYes) {
     ui.answers = {false};
     EXPECT_EQ(Run(kCmdProgram), 1);
     EXPECT_THAT(calls, ElementsAre("program"));
+
+    // Identifiers of a read whose transfers were lost are not trusted.
+    CurAlgoOps.ReadId = [] {
+        IdRd = 0x20;
+        IdRd2 = 0x8C;
+        NoteLinkFailure();
+        return 1;
+    };
+    calls.clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(FixtureChipTest, DemoModeRefusesWithoutTouchingTheProgrammer) {
