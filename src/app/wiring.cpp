@@ -20,6 +20,7 @@
 #include "hw/usb/usb_transport.h"
 #include "options/forms/option_form.h"
 #include "options/panels/opt_y3_main.h"
+#include "engine/sequencer.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/editors/editor_windows.h"
@@ -100,6 +101,7 @@ void WireProgrammerSlots() {
 void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
+    RegisterEngineServices();
     WireProgrammerSlots();
 
     auto& s = Svc();

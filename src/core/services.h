@@ -110,6 +110,12 @@ struct Services {
     // The programmer identifies the chip in the socket (manufacturer and
     // device identifier, pin count); 1, or the probe's failure code.
     std::function<int(int* mfgId, int* devId, int* pinCount)> ModelTest;
+
+    // --- Operation sequencer -------------------------------------------------
+    // HasVectors tells whether the vector buffer holds any (an empty slot: none).
+    std::function<bool()> HasVectors;
+    // The auto-increment serial number in the buffer after a good program run.
+    std::function<void()> CalcAutoIncSerial;
 };
 
 Services& Svc();
