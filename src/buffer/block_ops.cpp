@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -67,8 +68,11 @@ int CopyBufBlock(std::uint32_t start, std::uint32_t end, std::uint32_t dest) {
         }
     }
     if (SetBufPage(0) != 1) return -1;
-    LogPrintf("-%d (0x%X) Bytes copied.", static_cast<unsigned long long>(count),
-              static_cast<unsigned long long>(count));
+    // The same line as a binary load reports, the count grouped by thousands.
+    std::string grouped = std::to_string(count);
+    for (auto i = static_cast<std::ptrdiff_t>(grouped.size()) - 3; i > 0; i -= 3)
+        grouped.insert(static_cast<std::size_t>(i), 1, ',');
+    LogPrintf("-%s (0x%X) Bytes loaded.", grouped, static_cast<unsigned long long>(count));
     return 1;
 }
 

@@ -432,6 +432,7 @@ void TFormEdit::SetViewWidth(int mode, bool initial) {
 
 void TFormEdit::LayoutGrids() {
     grids_[kAddrGrid]->SetShape(1, kRows, 8);
+    grids_[kAddrGrid]->SetCellPadding(5);
     grids_[kAddrGrid]->SetHeaders({{QStringLiteral("ADDRESS")}});
     std::vector<QString> heads;
     for (int c = 0; c < geo_.perRow; ++c) heads.push_back(QString::number(c, 16).toUpper());
@@ -651,22 +652,23 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Left:
         case Qt::Key_Backspace:
+            // In view mode only Ctrl scrolls; otherwise the key moves a whole cell.
             if (ctrl)
                 ScrollRows(-256 * row);
-            else if (shift)
-                ScrollRows(-4096 * row);
             else if (!EditMode())
                 MoveCell(-1);
+            else if (shift)
+                ScrollRows(-4096 * row);
             else
                 StepDigit(-1);
             break;
         case Qt::Key_Right:
             if (ctrl)
                 ScrollRows(256 * row);
-            else if (shift)
-                ScrollRows(4096 * row);
             else if (!EditMode())
                 MoveCell(1);
+            else if (shift)
+                ScrollRows(4096 * row);
             else
                 StepDigit(1);
             break;

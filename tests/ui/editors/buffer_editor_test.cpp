@@ -72,6 +72,10 @@ TEST_F(BufferEditor, SixteenBitCellsShowAndTakeTheHighNibbleOfTheOddByte) {
 TEST_F(BufferEditor, BinaryCellsTakeOnlyBits) {
     Buffer8[0] = 0x00;
     auto e = Open(1);
+    // Cells are their digits wide plus 4 pixels, the address cell plus 5.
+    CellGrid* addr = e->GridAt(TFormEdit::kAddrGrid);
+    EXPECT_EQ(addr->CellWidth(), 8 * addr->CharWidth() + 5);
+    EXPECT_EQ(e->GridAt(TFormEdit::kHexGrid)->CellWidth(), 8 * addr->CharWidth() + 4);
     Type(e->GridAt(TFormEdit::kHexGrid), "12");
     EXPECT_EQ(GetBufByte(0), 0x80);  // "2" is refused
     Type(e->GridAt(TFormEdit::kHexGrid), "1");
@@ -119,6 +123,26 @@ TEST_F(BufferEditor, KeysMoveTheDigitCursorAndScrollWithinTheBuffer) {
     EXPECT_EQ(e->CurAddr(), 0xFFFF);
     Key(hex, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(e->CurAddr(), 0);
+}
+
+TEST_F(BufferEditor, ViewModeArrowsMoveWholeCellsAlsoWithShift) {
+    SetBufPage(0x10000);
+    SetBufPage(0);
+    auto e = Open(2);
+    e->SetEditMode(false);
+    CellGrid* hex = e->GridAt(TFormEdit::kHexGrid);
+    Key(hex, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e->TopIdx(), 0);
+    EXPECT_EQ(e->CurAddr(), 1);
+    Key(hex, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(e->CurAddr(), 0);
+    // Ctrl still scrolls 256 rows.
+    Key(hex, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(e->TopIdx(), 256 * 16);
+    // In edit mode Shift scrolls 4096 rows.
+    e->SetEditMode(true);
+    Key(hex, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e->TopIdx(), (256 + 4096) * 16);
 }
 
 TEST_F(BufferEditor, WidthChangeKeepsTheCursorOnTheSameByte) {
@@ -281,6 +305,7 @@ TEST_F(BufferEditor, FillAndCopyRefuseBadRangesAndCopyWithinTheBuffer) {
     EXPECT_EQ(GetBufByte(0x180), 0);
     EXPECT_EQ(GetBufByte(0x27F), 0xFF);
     EXPECT_FALSE(std::filesystem::exists("tmp.$$$"));
+    EXPECT_TRUE(ui.LogHas("-256 (0x100) Bytes loaded."));
 
     // Cancel stores nothing.
     WhenModal([](QWidget* d) {
