@@ -380,7 +380,7 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
 }
 
 void TFormEditFuse::KeyPress(const QString& text) {
-    if (!grid_->EditMode() || text.isEmpty() || Busy) return;
+    if (Button("ToolButtonModeView")->isChecked() || text.isEmpty() || Busy) return;
     const QChar c = text.at(0);
     int bit = -1;
     if (c == QLatin1Char('0') || c == QLatin1Char('X') || c == QLatin1Char('x'))

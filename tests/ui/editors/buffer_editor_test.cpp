@@ -82,6 +82,17 @@ TEST_F(BufferEditor, BinaryCellsTakeOnlyBits) {
     EXPECT_EQ(GetBufByte(0), 0xC0);
 }
 
+TEST_F(BufferEditor, AStoredModeOtherThanViewOrEditLeavesBothUpAndTyping) {
+    svEditViewMode.Set(2);
+    svEditEditMode.Set(2);
+    Buffer8[0] = 0;
+    TFormEdit e;
+    EXPECT_FALSE(e.Button("ToolButtonModeView")->isChecked());
+    EXPECT_FALSE(e.Button("ToolButtonModeEdit")->isChecked());
+    Type(e.GridAt(TFormEdit::kHexGrid), "5");
+    EXPECT_EQ(GetBufByte(0), 0x50);
+}
+
 TEST_F(BufferEditor, TypingARowAddressMovesTheView) {
     SetBufPage(0x10000);
     SetBufPage(0);
