@@ -135,6 +135,17 @@ std::string CellHex(int mode, std::uint32_t value) {
 }  // namespace
 
 std::string BufDumpText(int mode, std::uint32_t start, std::uint32_t end, const std::string& title) {
+    std::string all;
+    WriteBufDump(mode, start, end, title, [&all](std::string_view piece) {
+        all += piece;
+        return true;
+    });
+    return all;
+}
+
+bool WriteBufDump(int mode, std::uint32_t start, std::uint32_t end, const std::string& title,
+                  const std::function<bool(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = 1 << 16;
     mode = std::clamp(mode, 0, 3);
     const DumpShape& shape = kDumpShapes[mode];
     std::string out = fmt::sprintf("Made by %s.\r\n", title);
@@ -165,8 +176,12 @@ std::string BufDumpText(int mode, std::uint32_t start, std::uint32_t end, const 
         hex.resize(std::max(hex.size(), fullHex), ' ');
         out += fmt::sprintf("%08X %s%s\r\n", static_cast<unsigned long long>(a), hex, chars);
         if (++lines % 16 == 0) out += "\r\n";
+        if (out.size() >= kPiece) {
+            if (!sink(out)) return false;
+            out.clear();
+        }
     }
-    return out;
+    return sink(out);
 }
 
 }  // namespace fennick

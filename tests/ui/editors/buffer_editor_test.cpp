@@ -388,6 +388,18 @@ TEST_F(BufferEditor, PrintPreviewWritesTheDumpBesideTheProgram) {
     EXPECT_NE(all.find("\r\n00000010 "), std::string::npos);
     EXPECT_NE(all.find("00000000 41 FF"), std::string::npos);
     EXPECT_EQ(svPrintEnd.Get(), 0xFu);
+
+    // A dump that cannot be written is reported, and no preview is shown.
+    LibraryPath = dir.File("missing");
+    QString box;
+    WhenModal([&box](QWidget* d) {
+        CatchBox(&box);
+        d->findChild<QPushButton*>("ButtonPreview")->click();
+        EXPECT_FALSE(d->findChild<QPlainTextEdit*>("RichEdit")->isVisible());
+        d->close();
+    });
+    ShowFormEditPrint(nullptr);
+    EXPECT_TRUE(box.contains("print.txt"));
 }
 
 }  // namespace
