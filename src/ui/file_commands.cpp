@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "buffer/checksums.h"
 #include "buffer/data_files.h"
@@ -144,15 +145,25 @@ bool AskProject(std::string& author, std::string& description) {
 // The binary reader writes the file straight into the buffer, so the files
 // that it refuses are refused here first, before the buffer is cleared: an
 // empty file, an offset at or past its end, data beyond the 2 GB buffer.
-bool BinaryLoadFits(const std::string& path) {
+// Gives the address whose page the load makes present (the one after the
+// last byte, as the reader takes it).
+std::optional<std::uint32_t> BinaryLoadTop(const std::string& path) {
     auto size = FileSize(path);
-    return size && *size > 0 && LoadFileOffset < *size &&
-           std::uint64_t{LoadBufStart} + (*size - LoadFileOffset) <= kBufAddressLimit;
+    if (!size || *size == 0 || LoadFileOffset >= *size) return std::nullopt;
+    std::uint64_t end = std::uint64_t{LoadBufStart} + (*size - LoadFileOffset);
+    if (end > kBufAddressLimit) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min(end, kBufAddressLimit - 1));
 }
 
 int LoadBinary(const std::string& path, bool clearFirst) {
-    if (clearFirst && BinaryLoadFits(path) && FillBuf(0, WholeBufferEnd(), DefaultBufValue) != kSuccess)
-        return kFailure;
+    if (clearFirst) {
+        if (auto top = BinaryLoadTop(path)) {
+            // The pages that the file reaches come first, so that a swap file
+            // that cannot grow fails the load before anything is cleared.
+            const std::uint32_t end = WholeBufferEnd();
+            if (SetBufPage(*top) != kSuccess || FillBuf(0, end, DefaultBufValue) != kSuccess) return kFailure;
+        }
+    }
     return LoadBinFile(path, LoadFileOffset, LoadBufStart);
 }
 

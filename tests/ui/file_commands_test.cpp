@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <deque>
 
 #include "buffer/checksums.h"
@@ -147,6 +149,28 @@ TEST_F(FileCommands, FailedOrRefusedLoadLeavesTheBuffer) {
     EXPECT_TRUE(ui.LogHas("-Unable to open file."));
     EXPECT_TRUE(ui.LogHas("-File type invalid."));
     EXPECT_TRUE(ui.LogHas("not available"));
+    EXPECT_FALSE(ui.LogHas("-File load success."));
+}
+
+// A swap file that cannot grow to take the file: the load fails before the
+// buffer is cleared.
+TEST_F(FileCommands, BinaryLoadThatCannotGrowTheBufferLeavesIt) {
+    svBufClearBeforeLoad.Set(1);
+    SetBufByte(3, 0x42);
+    std::string big = File("big.bin", std::vector<std::uint8_t>(300 * 1024, 0x11));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 200 * 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Answer(big, 1);
+    SmLoadClick();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(GetBufByte(3), 0x42);
+    EXPECT_EQ(CurFileName, "");
     EXPECT_FALSE(ui.LogHas("-File load success."));
 }
 
