@@ -23,7 +23,6 @@
 #include "ui/log_report.h"
 #include "ui/production_mode.h"
 #include "ui/project_dialog.h"
-#include "ui/selection_hooks.h"
 
 namespace fennick {
 
@@ -503,7 +502,7 @@ namespace {
 
 ReportDevice CurrentReportDevice() {
     ReportDevice d;
-    d.product = SelModelName(HwModel);
+    d.product = ModelName;  // model 2 has no name of its own and keeps the one before
     d.maker = MfgNameText(CurDevEntry.Mfg);
     d.name = CurDevName;
     d.kind = CurDevEntry.Kind;

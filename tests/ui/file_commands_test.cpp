@@ -344,6 +344,13 @@ TEST_F(FileCommands, CommandsAreRegistered) {
     EXPECT_TRUE(ui.log.empty());
 }
 
+TEST_F(FileCommands, ReportNamesTheProgrammerByTheMainCaption) {
+    RegisterFileCommands();
+    ModelName = "Dunmere2";
+    HwModel = 2;  // no name of its own: the one in force stays
+    EXPECT_EQ(ReportLines("x")[3], " Product            : Dunmere2");
+}
+
 }  // namespace
 }  // namespace fennick
 
