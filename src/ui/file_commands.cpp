@@ -115,6 +115,8 @@ QStringList DialogFilters(const std::string& filter) {
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QRegularExpression("[;,]"), Qt::SkipEmptyParts);
+        // "*.*" means every file; here it would pass over names without a dot.
+        patterns.replaceInStrings(QRegularExpression("^\\*\\.\\*$"), QStringLiteral("*"));
         out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(' '));
     }
     return out;

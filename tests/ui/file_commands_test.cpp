@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <csignal>
 #include <deque>
 
@@ -342,6 +345,24 @@ TEST_F(FileCommands, CommandsAreRegistered) {
     // A cancelled dialog does nothing.
     EXPECT_TRUE(RunCommand("SmLoad"));
     EXPECT_TRUE(ui.log.empty());
+}
+
+// The system dialog lists every file under the filters for all files, also
+// names without a dot.
+TEST_F(FileCommands, AllFilesFilterShowsNamesWithoutADot) {
+    SetFileDialog({});
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        shown = d->nameFilters();
+        d->reject();
+    });
+    EXPECT_FALSE(AskFileName({false, "Open", FiltersFor(31, 0)->open, 1, "*.*"}));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("Binary File(*.*) (*)"));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("(*.hex *.prg *.s0 *.s1 *.s2 *.s3 *.s19 *.tek *.asc)")));
+    EXPECT_EQ(shown[2], QStringLiteral("AutoDetect(*.*) (*)"));
 }
 
 TEST_F(FileCommands, ReportNamesTheProgrammerByTheMainCaption) {
