@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
+#include "app/command_script.h"
 #include "app/edition.h"
 #include "app/simulator_setup.h"
 #include "app/wiring.h"
@@ -200,12 +201,15 @@ int RunApplication(int argc, char** argv) {
         } else {
             form.show();
         }
-        PostStartUp([&form] { return ShowSelectProduct(&form); });
+        std::unique_ptr<CommandScript> script = CommandScript::FromEnvironment();
+        PostStartUp(
+            [&form, &script] { return script ? script->AnswerProductPrompt(&form) : ShowSelectProduct(&form); });
         DbgPrintf("GetOSVersion:%d", 0);
         DbgPrintf("%s", "UNKNOWN_PLATFORM");
         DbgPrintf("LibraryPath:%s", LibraryPath);
 
-        app.exec();
+        if (script) script->Start();
+        exitCode = app.exec();
         ShutDown(&lock);
         Form1 = nullptr;
     } catch (const std::exception& e) {
