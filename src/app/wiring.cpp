@@ -3,13 +3,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/core_inputs.h"
-#include "hw/connection.h"
-#include "hw/hw_func.h"
-#include "hw/hw_services.h"
-#include "hw/usb/usb_queue.h"
-#include "hw/usb/usb_transport.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
@@ -18,6 +14,11 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "hw/connection.h"
+#include "hw/hw_func.h"
+#include "hw/hw_services.h"
+#include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
@@ -103,6 +104,18 @@ void WireServices() {
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
     s.ShowCounters = OnForm(&TForm1::ShowCounters);
+    // The START-key timer follows the USB connection; a gang child never polls the key.
+    s.EnableStartKeyTimer = [](bool on) {
+        if (!Form1) return;
+        QMetaObject::invokeMethod(Form1, [on] {
+            if (!Form1) return;
+            if (on && !AutoMode) {
+                Form1->Timer1()->start();
+            } else {
+                Form1->Timer1()->stop();
+            }
+        });
+    };
 
     auto& chk = ChkHooks();
     chk.DisableMenus = OnForm(&TForm1::DisableMenus);

@@ -604,8 +604,8 @@ void TForm1::DisableMenus() {
     for (const char* n : kHiddenWhenOff) SetItem(n, false, false);
     Item("SmSupervisorMode")->setEnabled(false);
     for (const char* n : kHiddenEnabled) SetItem(n, true, false);
-    // The language choice stays open during an operation: it changes captions only.
-    for (const Language& l : kLanguages) Item(l.item)->setEnabled(true);
+    // The operation writes its texts in the chosen language: no switch meanwhile.
+    Menu("SmLanguage")->menuAction()->setEnabled(false);
 }
 
 void TForm1::EnableMenus(std::uint32_t opFlags) {
@@ -614,6 +614,7 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
     for (const char* n : kAlwaysOn) Item(n)->setEnabled(true);
     for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(true);
     for (const char* n : kAlwaysOnTools) Tool(n)->setEnabled(true);
+    Menu("SmLanguage")->menuAction()->setEnabled(true);
     for (const OpItem& op : kOpItems)
         if (opFlags & op.flag) EnableOp(op.item, op.tool);
 

@@ -180,3 +180,22 @@ TEST_F(PostStartUpTest, FileCommandsHoldTheBusyFlag) {
 
 }  // namespace
 }  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// The connection turns the START-key timer on and off, also after a product change from the menu.
+TEST_F(PostStartUpTest, StartKeyTimerFollowsTheConnection) {
+    WireServices();
+    ASSERT_TRUE(Svc().EnableStartKeyTimer);
+    Svc().EnableStartKeyTimer(true);
+    EXPECT_TRUE(form->Timer1()->isActive());
+    Svc().EnableStartKeyTimer(false);
+    EXPECT_FALSE(form->Timer1()->isActive());
+    AutoMode = 1;
+    Svc().EnableStartKeyTimer(true);
+    EXPECT_FALSE(form->Timer1()->isActive());
+}
+
+}  // namespace
+}  // namespace fennick
