@@ -115,8 +115,9 @@ TEST_F(PostStartUpTest, GangChildCaptionAndConnectedTimer) {
     CfgLoaded = 1;
     HwModel = 9;
     Svc().ConnectProgrammer = [](int) { return 1; };
+    Links().CaptionNote = [] { return std::string(" [simulated Halvek-II]"); };
     PostStartUp(nullptr);
-    EXPECT_EQ(form->windowTitle().toStdString().rfind("Fennick - Halvek-II", 0), 0u);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Fennick - Halvek-II [simulated Halvek-II]"));
     EXPECT_TRUE(form->Timer1()->isActive());
 
     AutoMode = 1;
