@@ -211,17 +211,29 @@ bool CommandScript::Run(const ScriptStep& step) {
         return true;
     }
     if (IsFileCommand(step.command)) {
+        // "filter:<n> <path>" picks the dialog's n-th file type, as a user would.
+        std::string path = arg;
+        int filter = 0;
+        if (path.rfind("filter:", 0) == 0) {
+            const auto blank = path.find(' ');
+            filter = std::atoi(path.substr(7, blank == std::string::npos ? blank : blank - 7).c_str());
+            path = blank == std::string::npos ? std::string() : Trimmed(path.substr(blank));
+            if (filter < 1 || path.empty()) {
+                Fail(step, "a file type needs its number and a path");
+                return false;
+            }
+        }
         bool asked = false;
         SetFileDialog([&](const FileDialogRequest& r) -> std::optional<FileDialogChoice> {
             asked = true;
-            return FileDialogChoice{arg, r.filterIndex};
+            return FileDialogChoice{path, filter > 0 ? filter : r.filterIndex};
         });
         SetProjectDialog([](std::string&, std::string&) { return true; });
         RunCommand(step.command);
         SetFileDialog(nullptr);
         SetProjectDialog(nullptr);
-        const bool done = step.command == "SmLoad"   ? CurFileName == arg
-                          : step.command == "SmSave" ? SavedFileName == arg
+        const bool done = step.command == "SmLoad"   ? CurFileName == path
+                          : step.command == "SmSave" ? SavedFileName == path
                                                      : asked;
         if (!asked || !done) {
             Fail(step, asked ? "the command did not succeed" : "the command asked for no file");

@@ -4,9 +4,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <cstdint>
 
 #include "app/core_inputs.h"
 #include "buffer/checksums.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
 #include "catalogue/current_device.h"
@@ -121,6 +123,34 @@ void WireServices() {
     chk.DisableMenus = OnForm(&TForm1::DisableMenus);
     chk.SetLabel = OnForm(&TForm1::SetChecksumLabel);
     chk.ShowCrcCaptions = OnForm(&TForm1::ShowCrcCaptions);
+
+    // The text and fuse-map formats of the load and save commands. JEDEC files
+    // are written with the test vectors of the vector editor, which fills that slot.
+    auto& files = DataFiles();
+    files.LoadHex = [](const std::string& path, std::uint64_t offset, std::uint32_t bufStart) {
+        return offset > UINT32_MAX ? -1 : LoadHexFile(path, static_cast<std::uint32_t>(offset), bufStart);
+    };
+    files.LoadHexAuto = [](const std::string& path, std::uint64_t offset, std::uint32_t bufStart) {
+        return offset > UINT32_MAX ? -1 : LoadHexFileAuto(path, static_cast<std::uint32_t>(offset), bufStart);
+    };
+    files.LoadJed = [](const std::string& path, JedLoadResult* result) {
+        JedLoadResult r;
+        int rc = LoadJedFile(path, BufHooks().CurrentDevice(), r.checksum, r.blowCount);
+        if (result) *result = r;
+        return rc;
+    };
+    files.LoadPof = [](const std::string& path) { return Pof2Jed(path); };
+    files.SaveHex = [](const std::string& path, std::uint32_t start, std::uint32_t end, int kind) {
+        return SaveBufHex(path, start, end, kind, BufHooks().CurrentDevice());
+    };
+    files.SaveAscHex = [](const std::string& path, std::uint32_t start, std::uint32_t end) {
+        return SaveBufAscHex(path, start, end);
+    };
+    files.SavePof = [](const std::string& path, std::uint32_t, std::uint32_t) {
+        return SavePofFile(path, BufHooks().CurrentDevice());
+    };
+    files.CalcChecksum = [] { CalcChecksum(BufStart, BufEnd); };
+    files.LastChecksum = [] { return ChkSumValue; };
 
     auto& views = FileViews();
     views.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);

@@ -143,10 +143,10 @@ void Call(const std::function<void()>& f) {
     if (f) f();
 }
 
+// A value keeps the width of its text, so that a narrow window never cuts it.
 QLabel* ValueLabel(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumWidth(80);
     return l;
 }
 
@@ -440,8 +440,10 @@ void TForm1::BuildPanels() {
     devName->setFont(bold);
     labelPair(sysGrid, 1, "LabelDeviceSizeCp", "Device Size :", "LabelDeviceSize", systemInfoBevel_);
     labelPair(sysGrid, 2, "LabelAdapterCp", "Adapter :", "LabelAdapter", systemInfoBevel_);
-    labelPair(sysGrid, 3, "LabelFileNameCp", "File :", "LabelFileName", systemInfoBevel_)
-        ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A path may be longer than any window: it yields its width, and its tip shows it whole.
+    QLabel* fileName = labelPair(sysGrid, 3, "LabelFileNameCp", "File :", "LabelFileName", systemInfoBevel_);
+    fileName->setMinimumWidth(80);
+    fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labelPair(sysGrid, 4, "LabelFreeDiskCp", "Free Disk :", "LabelFreeDisk", systemInfoBevel_);
     labelPair(sysGrid, 5, "LabelPackageCp", "Package :", "LabelPackage", systemInfoBevel_);
     top->addWidget(sys, 3);

@@ -39,10 +39,16 @@ TEST(WholeProgram, SelectsLoadsSavesAndExits) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 7 + (i >> 8)) & 0xFF);
     const std::string in = dir.File("in.bin");
     const std::string out = dir.File("out.bin");
+    const std::string hex = dir.File("out.hex");
+    const std::string again = dir.File("again.bin");
     WriteText(in, image);
     const std::string script = dir.File("script.txt");
-    // A first run: the product is chosen before anything else.
-    WriteText(script, "SmSelectProduct 8\nSmSelect AT27C256R\nSmLoad " + in + "\nSmSave " + out + "\nSmExit\n");
+    // A first run: the product is chosen before anything else. The image also
+    // goes out as Intel hex (the second file type) and comes back from it.
+    WriteText(script, "SmSelectProduct 8\nSmSelect AT27C256R\nSmLoad " + in + "\nSmSave " + out + "\nSmSave filter:2 " +
+                          hex + "\nSmLoad filter:1 " + dir.File("blank.bin") + "\nSmLoad filter:2 " + hex +
+                          "\nSmSave filter:1 " + again + "\nSmExit\n");
+    WriteText(dir.File("blank.bin"), std::string(0x8000, '\xFF'));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -63,6 +69,9 @@ TEST(WholeProgram, SelectsLoadsSavesAndExits) {
     auto saved = ReadWholeFile(out, 1u << 20);
     ASSERT_TRUE(saved.has_value()) << output;
     EXPECT_EQ(std::string(saved->begin(), saved->end()), image);
+    auto back = ReadWholeFile(again, 1u << 20);
+    ASSERT_TRUE(back.has_value()) << output;
+    EXPECT_EQ(std::string(back->begin(), back->end()), image);
     // A normal end writes the settings back into the program folder.
     EXPECT_TRUE(fs::exists(program / "fq.cfg"));
 }
