@@ -27,6 +27,7 @@
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
 #include "ui/device_startup.h"
+#include "ui/file_commands.h"
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
@@ -160,7 +161,7 @@ int RunApplication(int argc, char** argv) {
             FreeBuffers();
             return -1;
         }
-        BindCfgDevice({&CurDevEntry, &CurDevName, nullptr});
+        BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
         LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
         CheckLoadedSettings(editionModel);
         SetLangId(static_cast<int>(svLangMenu.Get()));

@@ -4,11 +4,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
-#include <cstdint>
 
 #include "app/core_inputs.h"
 #include "buffer/checksums.h"
-#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
 #include "catalogue/current_device.h"
@@ -21,8 +19,11 @@
 #include "hw/hw_services.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/option_form.h"
+#include "options/panels/opt_y3_main.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
+#include "ui/editors/editor_windows.h"
 #include "ui/file_commands.h"
 #include "ui/history_dialog.h"
 #include "ui/log_report.h"
@@ -124,34 +125,6 @@ void WireServices() {
     chk.SetLabel = OnForm(&TForm1::SetChecksumLabel);
     chk.ShowCrcCaptions = OnForm(&TForm1::ShowCrcCaptions);
 
-    // The text and fuse-map formats of the load and save commands. JEDEC files
-    // are written with the test vectors of the vector editor, which fills that slot.
-    auto& files = DataFiles();
-    files.LoadHex = [](const std::string& path, std::uint64_t offset, std::uint32_t bufStart) {
-        return offset > UINT32_MAX ? -1 : LoadHexFile(path, static_cast<std::uint32_t>(offset), bufStart);
-    };
-    files.LoadHexAuto = [](const std::string& path, std::uint64_t offset, std::uint32_t bufStart) {
-        return offset > UINT32_MAX ? -1 : LoadHexFileAuto(path, static_cast<std::uint32_t>(offset), bufStart);
-    };
-    files.LoadJed = [](const std::string& path, JedLoadResult* result) {
-        JedLoadResult r;
-        int rc = LoadJedFile(path, BufHooks().CurrentDevice(), r.checksum, r.blowCount);
-        if (result) *result = r;
-        return rc;
-    };
-    files.LoadPof = [](const std::string& path) { return Pof2Jed(path); };
-    files.SaveHex = [](const std::string& path, std::uint32_t start, std::uint32_t end, int kind) {
-        return SaveBufHex(path, start, end, kind, BufHooks().CurrentDevice());
-    };
-    files.SaveAscHex = [](const std::string& path, std::uint32_t start, std::uint32_t end) {
-        return SaveBufAscHex(path, start, end);
-    };
-    files.SavePof = [](const std::string& path, std::uint32_t, std::uint32_t) {
-        return SavePofFile(path, BufHooks().CurrentDevice());
-    };
-    files.CalcChecksum = [] { CalcChecksum(BufStart, BufEnd); };
-    files.LastChecksum = [] { return ChkSumValue; };
-
     auto& views = FileViews();
     views.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     views.ShowChecksum = [] { ShowChecksums(1); };
@@ -171,11 +144,17 @@ void WireServices() {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];
     };
+    Svc().InitDevOption = InitDevOption;
+    Svc().ShowDevOption = ShowDevOption;
+    // The common option dialog needs no programmer preparation.
+    Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
+    RegisterBuiltInOptionDialogs();
 }
 
 void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterEditorCommands();
     RegisterCommand("SmLoad", HoldingBusy(SmLoadClick));
     RegisterCommand("SmSave", HoldingBusy(SmSaveClick));
     RegisterCommand("SmLoadProject", HoldingBusy(SmLoadProjectClick));

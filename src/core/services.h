@@ -20,6 +20,9 @@ struct Services {
     // The option dispatcher of the current device (action 1 defaults, 2 apply,
     // 3 store into the settings record).
     std::function<int(int action)> InitDevOption;
+    // The Option operation of an algorithm record that opens a dialog of the
+    // option layer: the dialog of that algorithm number (1, or 0 when it has none).
+    std::function<int(int algo)> ShowDevOption;
     // Programmer connection and binding of the hardware vector for HwModel.
     std::function<int(int mode)> ConnectProgrammer;
     std::function<void()> BindHwFunc;
@@ -98,6 +101,12 @@ struct Services {
     // The programmer's identity as read at connection: the identity record on
     // the parallel-port models, the identity EEPROM image on the USB models.
     std::function<std::vector<std::uint8_t>()> IdBuf;
+    // --- Vector test of logic devices ----------------------------------------
+    // Runs the vectors of VectorBuf at a Vcc in tenths of a volt; 1 passes,
+    // else failLine is the 1-based failing line.
+    std::function<int(int vccTenths, int& failLine)> VectorTest;
+    // The device insertion (pin contact) test: 1 when the device sits right.
+    std::function<int()> InsertTest;
 };
 
 Services& Svc();
