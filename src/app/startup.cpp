@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
+#include "app/command_script.h"
 #include "app/edition.h"
 #include "app/simulator_setup.h"
 #include "app/wiring.h"
@@ -170,7 +171,7 @@ int RunApplication(int argc, char** argv) {
             if (bytes.size() <= 4) return std::nullopt;
             return bytes;
         });
-        InstallSimulatorFromEnvironment();
+        if (InstallSimulatorFromEnvironment()) Links().CaptionNote = SimulatorTitleNote;
         if (UseCyApi) CheckUsbDriver();
         // The simulated socket holds the chip of the selected device.
         DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };
@@ -201,12 +202,15 @@ int RunApplication(int argc, char** argv) {
         } else {
             form.show();
         }
-        PostStartUp([&form] { return ShowSelectProduct(&form); });
+        std::unique_ptr<CommandScript> script = CommandScript::FromEnvironment();
+        PostStartUp(
+            [&form, &script] { return script ? script->AnswerProductPrompt(&form) : ShowSelectProduct(&form); });
         DbgPrintf("GetOSVersion:%d", 0);
         DbgPrintf("%s", "UNKNOWN_PLATFORM");
         DbgPrintf("LibraryPath:%s", LibraryPath);
 
-        app.exec();
+        if (script) script->Start();
+        exitCode = app.exec();
         ShutDown(&lock);
         Form1 = nullptr;
     } catch (const std::exception& e) {

@@ -11,7 +11,8 @@ class InstanceLock;
 
 // Runs the program from the command line to exit; returns the exit code:
 // 0 after a normal run or when another instance already runs, -1 after the
-// usage box and when the work areas cannot be set up.
+// usage box and when the work areas cannot be set up, 2 when a command script
+// (app/command_script.h) stopped at a line it could not carry out.
 int RunApplication(int argc, char** argv);
 
 // The arguments after the program name, joined by single blanks, as the

@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "app/core_inputs.h"
 #include "buffer/checksums.h"
@@ -108,6 +109,18 @@ void WireServices() {
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
     s.ShowCounters = OnForm(&TForm1::ShowCounters);
+    // The START-key timer follows the USB connection; a gang child never polls the key.
+    s.EnableStartKeyTimer = [](bool on) {
+        if (!Form1) return;
+        QMetaObject::invokeMethod(Form1, [on] {
+            if (!Form1) return;
+            if (on && !AutoMode) {
+                Form1->Timer1()->start();
+            } else {
+                Form1->Timer1()->stop();
+            }
+        });
+    };
 
     auto& chk = ChkHooks();
     chk.DisableMenus = OnForm(&TForm1::DisableMenus);

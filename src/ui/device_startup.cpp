@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <cstdlib>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -27,9 +26,11 @@ constexpr std::uint32_t kWindowFlagsKept = 0xFFFF;
 
 void CaptionMain(const std::string& text) {
     if (Form1) {
-        // The ports lead to the simulator: say so, so that nobody takes it for hardware.
-        const char* sim = AutoMode ? nullptr : std::getenv("FENNICK_SIM");
-        std::string caption = sim && *sim ? text + " [simulated programmer]" : text;
+        // While the ports lead to the simulator the caption says so, so that
+        // nobody takes it for hardware; a gang child keeps the exact caption
+        // its gang window looks for.
+        const auto& note = Links().CaptionNote;
+        std::string caption = !AutoMode && note ? text + note() : text;
         Form1->setWindowTitle(QString::fromStdString(caption));
         Form1->update();
     }

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "core/device_entry.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "ui/main_window.h"
 
@@ -87,6 +89,8 @@ void SetMainMenuCaptions(TForm1& form) {
         if (QMenu* m = form.Menu(c.name)) m->setTitle(Text(c.msg));
     for (const Caption& c : kItems)
         if (QAction* a = form.Item(c.name)) a->setText(Text(c.msg));
+    // A memory device's security item is its data protection, in every language.
+    if (DevType == kKindMemory) form.Item("SmSecurity")->setText(Text(76));
     form.Item("SmSupervisorMode")->setText(Text(svProductionMode.Get() == 1 ? 80 : 81));
     for (const Caption& c : kBoxes)
         if (QGroupBox* b = form.Box(c.name)) b->setTitle(Text(c.msg));

@@ -143,10 +143,10 @@ void Call(const std::function<void()>& f) {
     if (f) f();
 }
 
+// A value keeps the width of its text, so that a narrow window never cuts it.
 QLabel* ValueLabel(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMinimumWidth(80);
     return l;
 }
 
@@ -440,8 +440,10 @@ void TForm1::BuildPanels() {
     devName->setFont(bold);
     labelPair(sysGrid, 1, "LabelDeviceSizeCp", "Device Size :", "LabelDeviceSize", systemInfoBevel_);
     labelPair(sysGrid, 2, "LabelAdapterCp", "Adapter :", "LabelAdapter", systemInfoBevel_);
-    labelPair(sysGrid, 3, "LabelFileNameCp", "File :", "LabelFileName", systemInfoBevel_)
-        ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A path may be longer than any window: it yields its width, and its tip shows it whole.
+    QLabel* fileName = labelPair(sysGrid, 3, "LabelFileNameCp", "File :", "LabelFileName", systemInfoBevel_);
+    fileName->setMinimumWidth(80);
+    fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labelPair(sysGrid, 4, "LabelFreeDiskCp", "Free Disk :", "LabelFreeDisk", systemInfoBevel_);
     labelPair(sysGrid, 5, "LabelPackageCp", "Package :", "LabelPackage", systemInfoBevel_);
     top->addWidget(sys, 3);
@@ -604,8 +606,8 @@ void TForm1::DisableMenus() {
     for (const char* n : kHiddenWhenOff) SetItem(n, false, false);
     Item("SmSupervisorMode")->setEnabled(false);
     for (const char* n : kHiddenEnabled) SetItem(n, true, false);
-    // The language choice stays open during an operation: it changes captions only.
-    for (const Language& l : kLanguages) Item(l.item)->setEnabled(true);
+    // The operation writes its texts in the chosen language: no switch meanwhile.
+    Menu("SmLanguage")->menuAction()->setEnabled(false);
 }
 
 void TForm1::EnableMenus(std::uint32_t opFlags) {
@@ -614,6 +616,7 @@ void TForm1::EnableMenus(std::uint32_t opFlags) {
     for (const char* n : kAlwaysOn) Item(n)->setEnabled(true);
     for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(true);
     for (const char* n : kAlwaysOnTools) Tool(n)->setEnabled(true);
+    Menu("SmLanguage")->menuAction()->setEnabled(true);
     for (const OpItem& op : kOpItems)
         if (opFlags & op.flag) EnableOp(op.item, op.tool);
 

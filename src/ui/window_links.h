@@ -34,6 +34,9 @@ struct WindowLinks {
     std::function<void()> CreateTestWindow;
     std::function<bool()> TestWindowVisible;
     std::function<void(bool show)> ShowTestWindow;
+
+    // What the caption adds while the ports lead to the simulated programmer.
+    std::function<std::string()> CaptionNote;
 };
 
 WindowLinks& Links();

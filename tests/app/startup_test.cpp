@@ -115,8 +115,9 @@ TEST_F(PostStartUpTest, GangChildCaptionAndConnectedTimer) {
     CfgLoaded = 1;
     HwModel = 9;
     Svc().ConnectProgrammer = [](int) { return 1; };
+    Links().CaptionNote = [] { return std::string(" [simulated Halvek-II]"); };
     PostStartUp(nullptr);
-    EXPECT_EQ(form->windowTitle().toStdString().rfind("Fennick - Halvek-II", 0), 0u);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Fennick - Halvek-II [simulated Halvek-II]"));
     EXPECT_TRUE(form->Timer1()->isActive());
 
     AutoMode = 1;
@@ -176,6 +177,25 @@ TEST_F(PostStartUpTest, FileCommandsHoldTheBusyFlag) {
     Busy = 0;
     SetFileDialog(nullptr);
     ClearCommands();
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// The connection turns the START-key timer on and off, also after a product change from the menu.
+TEST_F(PostStartUpTest, StartKeyTimerFollowsTheConnection) {
+    WireServices();
+    ASSERT_TRUE(Svc().EnableStartKeyTimer);
+    Svc().EnableStartKeyTimer(true);
+    EXPECT_TRUE(form->Timer1()->isActive());
+    Svc().EnableStartKeyTimer(false);
+    EXPECT_FALSE(form->Timer1()->isActive());
+    AutoMode = 1;
+    Svc().EnableStartKeyTimer(true);
+    EXPECT_FALSE(form->Timer1()->isActive());
 }
 
 }  // namespace

@@ -160,9 +160,13 @@ TEST_F(MainWindowTest, DeviceFlagsChooseTheOperations) {
     for (const char* off : {"SmProgram", "SmLoad", "SmExit", "SmSelect", "SmSupervisorMode"})
         EXPECT_FALSE(form->Item(off)->isEnabled()) << off;
     EXPECT_FALSE(form->Tool("ToolButtonLoad")->isEnabled());
+    // The operation writes in the chosen language: no switch until it has ended.
+    EXPECT_FALSE(form->Menu("SmLanguage")->menuAction()->isEnabled());
     EXPECT_EQ(Key(Qt::CTRL | Qt::Key_P), "");
     EXPECT_EQ(Key(Qt::Key_F3), "");
     EXPECT_EQ(Key(Qt::SHIFT | Qt::Key_F1), "SmReadID");
+    form->EnableMenus(kOpBlank);
+    EXPECT_TRUE(form->Menu("SmLanguage")->menuAction()->isEnabled());
 }
 
 TEST_F(MainWindowTest, WorkerCallsReachTheWidgetsOnTheirThread) {
@@ -297,7 +301,11 @@ TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
     EXPECT_EQ(form->Box("GroupBoxChecksum")->title(), QString::fromStdString(MsgText(70)));
     EXPECT_EQ(form->Tool("ToolButtonSelectByHistory")->toolTip(), QString::fromStdString(MsgText(262) + " (F7)"));
     EXPECT_NE(MsgText(11), "&Load");  // the Korean text
+    // A memory device keeps its data-protection caption through the switch.
+    DevType = kKindMemory;
+    form->EnableMenus(kOpSecurity);
     form->LanguageClick(1);
+    EXPECT_EQ(form->Item("SmSecurity")->text(), QStringLiteral("Data protect"));
     EXPECT_EQ(form->Item("SmLoad")->text(), QStringLiteral("&Load"));
     EXPECT_EQ(form->Item("SmSupervisorMode")->text(), QStringLiteral("Enter production &mode"));
 }

@@ -1,0 +1,275 @@
+#include "app/command_script.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "platform/file_io.h"
+#include "ui/commands.h"
+#include "ui/file_commands.h"
+#include "ui/select_device_dialog.h"
+#include "ui/select_product.h"
+
+namespace fennick {
+namespace {
+
+constexpr std::uint64_t kMaxScriptBytes = 1u << 20;
+constexpr int kPollMs = 10;
+constexpr int kDialogWaitMs = 10000;
+constexpr int kScriptFailed = 2;
+
+std::string Trimmed(std::string s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+bool IsFileCommand(const std::string& c) {
+    return c == "SmLoad" || c == "SmSave" || c == "SmLoadProject" || c == "SmSaveProject";
+}
+
+// Calls `answer` from inside the event loop of the next modal dialog that
+// opens while `run` runs; false when none opened.
+bool WithDialogAnswer(const std::function<void(QWidget*)>& answer, const std::function<void()>& run) {
+    bool answered = false;
+    int waited = 0;
+    QTimer timer;
+    timer.setInterval(kPollMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        waited += kPollMs;
+        if (!modal && waited < kDialogWaitMs) return;
+        timer.stop();
+        if (!modal) return;
+        answered = true;
+        answer(modal);
+    });
+    timer.start();
+    run();
+    timer.stop();
+    return answered;
+}
+
+// Chooses a model in the product dialog and confirms it.
+bool AnswerProduct(QWidget* modal, int model) {
+    auto* dialog = qobject_cast<TFormSelectProduct*>(modal);
+    if (!dialog) return false;
+    for (std::size_t i = 0; i < kProductChoices.size(); ++i) {
+        if (kProductChoices[i].model != model) continue;
+        dialog->Button(static_cast<int>(i))->setChecked(true);
+        dialog->BitBtnOk->click();
+        return true;
+    }
+    dialog->reject();
+    return false;
+}
+
+// Types the device name into the selection window's search box, walks the
+// list down to the device of exactly that name and confirms it.
+bool AnswerSelect(QWidget* modal, const std::string& name) {
+    auto* dialog = qobject_cast<TFormSelDev*>(modal);
+    if (!dialog) return false;
+    auto* find = dialog->findChild<QLineEdit*>(QStringLiteral("findEdit"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+    if (!find || !ok) {
+        dialog->reject();
+        return false;
+    }
+    find->setText(QString::fromStdString(name));
+    int last = -2;
+    for (int index = dialog->SelectedIndex(); index != last; index = dialog->SelectedIndex()) {
+        if (index >= 0 && static_cast<std::size_t>(index) < DeviceList.size() && DeviceList[index].Name == name) {
+            ok->click();
+            return true;
+        }
+        last = index;
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(find, &down);
+    }
+    dialog->reject();
+    return false;
+}
+
+bool ParseModel(const std::string& text, int* model) {
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > 10) return false;
+    *model = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
+    steps->clear();
+    std::size_t pos = 0;
+    for (int line = 1; pos <= text.size(); ++line) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string s = Trimmed(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (s.empty() || s[0] == '#') continue;
+        ScriptStep step;
+        step.line = line;
+        const auto blank = s.find_first_of(" \t");
+        step.command = s.substr(0, blank);
+        if (blank != std::string::npos) step.argument = Trimmed(s.substr(blank));
+        if (step.command == "SmSelectProduct" && !step.argument.empty()) {
+            int model = 0;
+            if (!ParseModel(step.argument, &model)) {
+                *error = fmt::sprintf("line %d: \"%s\" is no programmer model", line, step.argument);
+                return false;
+            }
+        }
+        steps->push_back(std::move(step));
+    }
+    return true;
+}
+
+std::unique_ptr<CommandScript> CommandScript::FromEnvironment() {
+    const char* path = std::getenv("FENNICK_SCRIPT");
+    if (!path || !*path) return nullptr;
+    std::vector<ScriptStep> steps;
+    std::string error;
+    IoError io;
+    auto bytes = ReadWholeFile(path, kMaxScriptBytes, &io);
+    if (!bytes) {
+        error = io.text;
+    } else {
+        ParseCommandScript(std::string(bytes->begin(), bytes->end()), &steps, &error);
+    }
+    auto script = std::make_unique<CommandScript>(std::move(steps));
+    if (!error.empty()) {
+        std::fprintf(stderr, "Command script %s: %s\n", path, error.c_str());
+        script->failed_ = true;
+    }
+    return script;
+}
+
+bool CommandScript::AnswerProductPrompt(QWidget* owner) {
+    if (failed_ || next_ >= steps_.size() || steps_[next_].command != "SmSelectProduct" ||
+        steps_[next_].argument.empty())
+        return ShowSelectProduct(owner);
+    const ScriptStep& step = steps_[next_++];
+    int model = 0;
+    ParseModel(step.argument, &model);
+    bool chosen = false;
+    bool answered = WithDialogAnswer([&](QWidget* modal) { chosen = AnswerProduct(modal, model); },
+                                     [&] { ShowSelectProduct(owner); });
+    if (!answered || !chosen || HwModel != model) {
+        Fail(step, "the product dialog did not take the model");
+        return false;
+    }
+    return true;
+}
+
+void CommandScript::Start() {
+    started_ = true;
+    if (failed_) {
+        QTimer::singleShot(0, [] { QApplication::exit(kScriptFailed); });
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { Next(); });
+}
+
+void CommandScript::Next() {
+    if (failed_ || next_ >= steps_.size()) return;
+    // Each step waits for the operation or load that the previous one started.
+    if (Busy != 0) {
+        QTimer::singleShot(kPollMs, this, [this] { Next(); });
+        return;
+    }
+    const ScriptStep& step = steps_[next_];
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        Fail(step, "a dialog is open: " + modal->windowTitle().toStdString());
+        return;
+    }
+    ++next_;
+    if (!Run(step)) return;
+    QTimer::singleShot(0, this, [this] { Next(); });
+}
+
+bool CommandScript::Run(const ScriptStep& step) {
+    const std::string& arg = step.argument;
+    if (arg.empty()) {
+        if (!RunCommand(step.command)) {
+            Fail(step, "no such command");
+            return false;
+        }
+        return true;
+    }
+    if (IsFileCommand(step.command)) {
+        // "filter:<n> <path>" picks the dialog's n-th file type, as a user would.
+        std::string path = arg;
+        int filter = 0;
+        if (path.rfind("filter:", 0) == 0) {
+            const auto blank = path.find(' ');
+            filter = std::atoi(path.substr(7, blank == std::string::npos ? blank : blank - 7).c_str());
+            path = blank == std::string::npos ? std::string() : Trimmed(path.substr(blank));
+            if (filter < 1 || path.empty()) {
+                Fail(step, "a file type needs its number and a path");
+                return false;
+            }
+        }
+        bool asked = false;
+        SetFileDialog([&](const FileDialogRequest& r) -> std::optional<FileDialogChoice> {
+            asked = true;
+            return FileDialogChoice{path, filter > 0 ? filter : r.filterIndex};
+        });
+        SetProjectDialog([](std::string&, std::string&) { return true; });
+        RunCommand(step.command);
+        SetFileDialog(nullptr);
+        SetProjectDialog(nullptr);
+        const bool done = step.command == "SmLoad"   ? CurFileName == path
+                          : step.command == "SmSave" ? SavedFileName == path
+                                                     : asked;
+        if (!asked || !done) {
+            Fail(step, asked ? "the command did not succeed" : "the command asked for no file");
+            return false;
+        }
+        return true;
+    }
+    bool chosen = false;
+    bool answered = false;
+    if (step.command == "SmSelect") {
+        answered = WithDialogAnswer([&](QWidget* modal) { chosen = AnswerSelect(modal, arg); },
+                                    [&] { RunCommand(step.command); });
+        chosen = chosen && CurDevName == arg;
+    } else if (step.command == "SmSelectProduct") {
+        int model = 0;
+        ParseModel(arg, &model);
+        answered = WithDialogAnswer([&](QWidget* modal) { chosen = AnswerProduct(modal, model); },
+                                    [&] { RunCommand(step.command); });
+        chosen = chosen && HwModel == model;
+    } else {
+        Fail(step, "the command takes no argument");
+        return false;
+    }
+    if (!answered || !chosen) {
+        Fail(step, answered ? "the dialog did not take \"" + arg + "\"" : "the command opened no dialog");
+        return false;
+    }
+    return true;
+}
+
+void CommandScript::Fail(const ScriptStep& step, const std::string& why) {
+    failed_ = true;
+    const std::string text = fmt::sprintf("Command script line %d (%s): %s", step.line, step.command, why);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    LogPrintfRed("%s", text);
+    if (started_) QTimer::singleShot(0, [] { QApplication::exit(kScriptFailed); });
+}
+
+}  // namespace fennick
