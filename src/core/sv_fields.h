@@ -23,8 +23,8 @@ inline constexpr int kModelCount = 11;
 inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
 inline constexpr std::uint32_t kModelBlockPortIdx = 0;
 inline constexpr std::uint32_t kModelBlockPortBase = 1;
-inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
-inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDevice = 50;       // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200;  // zero-terminated name, 56 bytes
 inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
 
 // --- Paths and project texts -------------------------------------------------
@@ -98,15 +98,24 @@ inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 // Auto-step mask word of each programmer model (AutoMask points at one).
 inline constexpr std::uint32_t AutoMaskOffset(int model) {
     switch (model) {
-        case 0: return 24660;
-        case 1: return 24662;
-        case 2: return 24664;
-        case 3: return 24666;
-        case 4: return 24668;
-        case 5: return 24672;
-        case 6: return 24670;
-        case 7: return 24674;
-        default: return 24854;  // models 8 to 10
+        case 0:
+            return 24660;
+        case 1:
+            return 24662;
+        case 2:
+            return 24664;
+        case 3:
+            return 24666;
+        case 4:
+            return 24668;
+        case 5:
+            return 24672;
+        case 6:
+            return 24670;
+        case 7:
+            return 24674;
+        default:
+            return 24854;  // models 8 to 10
     }
 }
 
@@ -179,15 +188,35 @@ inline constexpr SvFactoryValue kFactoryValues[] = {
     {svInsertTest.offset, 1, 1},
     {svIdCheck.offset, 1, 1},
     {svGangSocketMask.offset, 2, 0xFFFF},
-    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
-    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
-    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
-    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
-    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
-    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
-    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
-    {16936, 1, 0xFF}, {16937, 1, 0xFF},
-    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
+    {24776, 2, 0xFFFF},
+    {24778, 2, 0xFFFF},
+    {24780, 2, 0xFFFF},
+    {24782, 2, 0xFFFF},
+    {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF},
+    {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC},
+    {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF},
+    {16929, 1, 0xFF},
+    {16932, 1, 0xFF},
+    {16783, 1, 0xFF},
+    {16784, 1, 0xFC},
+    {16785, 1, 0xFF},
+    {16905, 1, 0xFF},
+    {16906, 1, 0xFC},
+    {16907, 1, 0xFF},
+    {17378, 1, 0xFF},
+    {17379, 1, 0xFC},
+    {17380, 1, 0xFF},
+    {17381, 1, 0xFF},
+    {16936, 1, 0xFF},
+    {16937, 1, 0xFF},
+    {24836, 2, 0},
+    {24838, 2, 0},
+    {24840, 2, 0},
+    {24842, 2, 0},
+    {24844, 2, 0},
 };
 // Six 8-byte option groups of one serial-memory family, cleared at a first run.
 inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
@@ -218,7 +247,7 @@ inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1
 inline constexpr SvField<std::uint16_t> svEditCol{24790};
 inline constexpr SvField<std::uint16_t> svEditRow{24792};
 inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
-inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};  // cell number
 inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
 // Find, fill and copy dialog.
 inline constexpr SvField<std::int32_t> svEditExtTop{12464};
@@ -299,5 +328,50 @@ inline constexpr SvField<std::uint16_t> svSM25PMask{17454};
 inline constexpr SvField<std::uint8_t> svSM25PStatus{17456};
 inline constexpr SvField<std::uint16_t> svSX25Mask{17469};
 inline constexpr SvField<std::uint8_t> svSX25Status{17471};
+// Area masks of the families with option containers (PrcStr.Mask between
+// sessions), by algorithm; 482 and 483 share one field.
+inline constexpr SvField<std::uint16_t> svAreaMask43{17489};
+inline constexpr SvField<std::uint16_t> svAreaMask388{17654};
+inline constexpr SvField<std::uint16_t> svAreaMask399{18286};
+inline constexpr SvField<std::uint8_t> svAreaMask411{18384};
+inline constexpr SvField<std::uint16_t> svAreaMask433{17754};
+inline constexpr SvField<std::uint16_t> svAreaMask434{17879};
+inline constexpr SvField<std::uint16_t> svAreaMask480{18284};
+inline constexpr SvField<std::uint16_t> svAreaMask481{18288};
+inline constexpr SvField<std::uint16_t> svAreaMask482_483{18290};
+inline constexpr SvField<std::uint16_t> svAreaMask484{18294};
+inline constexpr SvField<std::uint16_t> svAreaMask485{18296};
+inline constexpr SvField<std::uint16_t> svAreaMask486{18298};
+inline constexpr SvField<std::uint16_t> svAreaMask487{18300};
+inline constexpr SvField<std::uint16_t> svAreaMask530{17444};
+inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
+inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
+inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
+inline constexpr SvField<std::uint8_t> svAreaMask536{17499};
+inline constexpr SvField<std::uint8_t> svAreaMask537{17514};
+inline constexpr SvField<std::uint8_t> svAreaMask538{17519};
+inline constexpr SvField<std::uint16_t> svAreaMask539{17544};
+inline constexpr SvField<std::uint16_t> svAreaMask540{17554};
+inline constexpr SvField<std::uint16_t> svAreaMask541{17574};
+inline constexpr SvField<std::uint16_t> svAreaMask542{17674};
+inline constexpr SvField<std::uint16_t> svAreaMask543{17714};
+inline constexpr SvField<std::uint16_t> svAreaMask544{17844};
+inline constexpr SvField<std::uint16_t> svAreaMask545{17614};
+inline constexpr SvField<std::uint16_t> svAreaMask546{17624};
+inline constexpr SvField<std::uint16_t> svAreaMask551{17984};
+inline constexpr SvField<std::uint16_t> svAreaMask559{18074};
+inline constexpr SvField<std::uint16_t> svAreaMask560{17764};
+inline constexpr SvField<std::uint16_t> svAreaMask561{17784};
+inline constexpr SvField<std::uint16_t> svAreaMask562{17794};
+inline constexpr SvField<std::uint16_t> svAreaMask563{17804};
+inline constexpr SvField<std::uint16_t> svAreaMask564{17834};
+inline constexpr SvField<std::uint16_t> svAreaMask565{18004};
+inline constexpr SvField<std::uint16_t> svAreaMask566{18064};
+inline constexpr SvField<std::uint16_t> svAreaMask567{17894};
+inline constexpr SvField<std::uint16_t> svAreaMask568{17944};
+inline constexpr SvField<std::uint16_t> svAreaMask569{17954};
+inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
+inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
+inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
 
 }  // namespace fennick
