@@ -23,8 +23,8 @@ inline constexpr int kModelCount = 11;
 inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
 inline constexpr std::uint32_t kModelBlockPortIdx = 0;
 inline constexpr std::uint32_t kModelBlockPortBase = 1;
-inline constexpr std::uint32_t kModelBlockDevice = 50;       // 96-byte DeviceEntry image
-inline constexpr std::uint32_t kModelBlockDeviceName = 200;  // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
 inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
 
 // --- Paths and project texts -------------------------------------------------
@@ -98,24 +98,15 @@ inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 // Auto-step mask word of each programmer model (AutoMask points at one).
 inline constexpr std::uint32_t AutoMaskOffset(int model) {
     switch (model) {
-        case 0:
-            return 24660;
-        case 1:
-            return 24662;
-        case 2:
-            return 24664;
-        case 3:
-            return 24666;
-        case 4:
-            return 24668;
-        case 5:
-            return 24672;
-        case 6:
-            return 24670;
-        case 7:
-            return 24674;
-        default:
-            return 24854;  // models 8 to 10
+        case 0: return 24660;
+        case 1: return 24662;
+        case 2: return 24664;
+        case 3: return 24666;
+        case 4: return 24668;
+        case 5: return 24672;
+        case 6: return 24670;
+        case 7: return 24674;
+        default: return 24854;  // models 8 to 10
     }
 }
 
@@ -188,35 +179,15 @@ inline constexpr SvFactoryValue kFactoryValues[] = {
     {svInsertTest.offset, 1, 1},
     {svIdCheck.offset, 1, 1},
     {svGangSocketMask.offset, 2, 0xFFFF},
-    {24776, 2, 0xFFFF},
-    {24778, 2, 0xFFFF},
-    {24780, 2, 0xFFFF},
-    {24782, 2, 0xFFFF},
-    {24784, 2, 0xFFFC},
-    {28756, 4, 0xFFFFFFFF},
-    {28760, 4, 0xFFFFFFE0},
-    {16923, 1, 0xFC},
-    {16924, 1, 0xEF},  // ST7 option bytes
-    {16927, 1, 0xFF},
-    {16929, 1, 0xFF},
-    {16932, 1, 0xFF},
-    {16783, 1, 0xFF},
-    {16784, 1, 0xFC},
-    {16785, 1, 0xFF},
-    {16905, 1, 0xFF},
-    {16906, 1, 0xFC},
-    {16907, 1, 0xFF},
-    {17378, 1, 0xFF},
-    {17379, 1, 0xFC},
-    {17380, 1, 0xFF},
-    {17381, 1, 0xFF},
-    {16936, 1, 0xFF},
-    {16937, 1, 0xFF},
-    {24836, 2, 0},
-    {24838, 2, 0},
-    {24840, 2, 0},
-    {24842, 2, 0},
-    {24844, 2, 0},
+    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
+    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
+    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
+    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
+    {16936, 1, 0xFF}, {16937, 1, 0xFF},
+    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
 };
 // Six 8-byte option groups of one serial-memory family, cleared at a first run.
 inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
@@ -247,7 +218,7 @@ inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1
 inline constexpr SvField<std::uint16_t> svEditCol{24790};
 inline constexpr SvField<std::uint16_t> svEditRow{24792};
 inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
-inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};  // cell number
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
 inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
 // Find, fill and copy dialog.
 inline constexpr SvField<std::int32_t> svEditExtTop{12464};
