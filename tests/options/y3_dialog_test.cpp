@@ -164,6 +164,13 @@ TEST_F(CommonOptionDialog, MaskSurvivesInTheFamilysSettingsBytes) {
         InitDevOption(kOptLoad);
         EXPECT_EQ(PrcStr.Mask, c.bytes == 2 ? 0x0105 : 0x0005);
     }
+    // Nor does the dialog of such a family offer areas or clear the mask.
+    CurDev.Algo = 536;
+    PrcStr.Mask = 0x0005;
+    auto d = Open();
+    EXPECT_FALSE(d->AreaBox(0)->isVisible());
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(PrcStr.Mask, 0x0005);
 }
 
 TEST_F(CommonOptionDialog, FamiliesKeptByTheDispatcher) {

@@ -207,7 +207,11 @@ int FamilyAction(const Y3Row& row, int action) {
         DbgPrintf("%s", NotAvailableText(row.initialiser));
         SetAreas({});
     }
-    if (action == kOptBuild) BuildContainer(row.algo, row.container);
+    if (action != kOptBuild) return kSuccess;
+    // Without the family there is no container and the device's areas are
+    // unknown: the dialog must neither offer nor store a mask.
+    if (!family || !family->Init) return kFailure;
+    BuildContainer(row.algo, row.container);
     return kSuccess;
 }
 
