@@ -109,18 +109,17 @@ int CSelInput::Parse(std::string_view text, int count) {
     return 1;
 }
 
-std::string CSelInput::ToText(int count) const {
+std::string CSelInput::ToText(int count) {
     count = std::clamp(count, 0, kMaxEntries);
     std::string text;
-    bool first = flags_[0] != 0;
-    if (CurDev.Algo == kAlgoDataFlash && !first) {
+    if (CurDev.Algo == kAlgoDataFlash && flags_[0] == 0) {
         // Both halves of sector 0 selected are sector 0 itself.
-        if (flag0A_ && flag0B_) first = true;
+        if (flag0A_ && flag0B_) flags_[0] = 1;
         if (flag0A_ && !flag0B_) text = "0A,";
         if (flag0B_ && !flag0A_) text = "0B,";
     }
     auto at = [&](int i) {
-        if (i == 0) return count > 0 && first;
+        if (i == 0) return count > 0 && flags_[0] != 0;
         return i > 0 && i < count && flags_[static_cast<std::size_t>(i)] != 0;
     };
     for (int i = 0; i < count; ++i) {

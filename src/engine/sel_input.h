@@ -20,8 +20,9 @@ public:
     // than 99 characters is refused as a whole.
     int Parse(std::string_view text, int count);
     // The selected entries below count as text: "n" for a single entry, "a-b"
-    // for a run, ascending, comma-separated.
-    std::string ToText(int count) const;
+    // for a run, ascending, comma-separated. On DataFlash parts both halves
+    // of sector 0 selected select sector 0 itself.
+    std::string ToText(int count);
 
     int SetRange(std::string_view item, int count);
     int SetSpecial(std::string_view item);

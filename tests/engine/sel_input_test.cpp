@@ -56,7 +56,9 @@ TEST(SelectionText, HalfSectorsOfDataFlash) {
     ASSERT_EQ(selin.Parse("0a,3", 8), 1);
     EXPECT_EQ(selin.ToText(8), "0A,3");
     ASSERT_EQ(selin.Parse("0A,0B", 8), 1);
+    EXPECT_FALSE(selin.Selected(0));
     EXPECT_EQ(selin.ToText(8), "0");
+    EXPECT_TRUE(selin.Selected(0));
     ResetCurrentDevice();
 }
 

@@ -192,6 +192,27 @@ TEST_F(SectorProtection, ReadNeverProtectsWhereOnlyAProtectRoutineExists) {
     EXPECT_EQ(Modes(d), "PUUU");
     d.WriteToDevice();
     EXPECT_EQ(calls, std::vector<std::string>{"protect"});
+
+    // The USB models' routine of the family protects too, with and without
+    // the bus engine: Read leaves it alone there as well.
+    for (int model : {kUsbModel, kEngineModel}) {
+        SCOPED_TRACE(model);
+        HwModel = model;
+        CurDevEntry.Algo = 52;
+        const char* routine = model == kEngineModel ? "SecProtCbY3" : "SectorProtectAlgo52";
+        calls.clear();
+        beeps.clear();
+        OptActions().routines[routine] = [this] {
+            calls.push_back("protect");
+            return 1;
+        };
+        SecProtDialog u(false);
+        u.ReadStatus();
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(beeps, std::vector<int>{0});
+        u.WriteToDevice();
+        EXPECT_EQ(calls, std::vector<std::string>{"protect"});
+    }
 }
 
 TEST_F(SectorProtection, ParallelRoutinesGetTheSubAlgorithmsBoundaries) {

@@ -135,6 +135,44 @@ TEST_F(CommonOptionDialog, DispatcherKeepsTheMaskInTheFamilyField) {
     EXPECT_EQ(PrcStr.Mask, 3);
 }
 
+TEST_F(CommonOptionDialog, MaskSurvivesInTheFamilysSettingsBytes) {
+    // Before any family module is present the mask still goes to and comes
+    // back from its own bytes of the settings record.
+    ResetY3Families();
+    struct Case {
+        std::uint32_t algo;
+        std::size_t offset;
+        int bytes;
+        std::uint16_t defaults;
+    };
+    const Case cases[] = {{43, 17489, 2, 1},  {388, 17654, 2, 7}, {411, 18384, 1, 1}, {483, 18290, 2, 1},
+                          {536, 17499, 1, 1}, {569, 17954, 2, 1}, {583, 18104, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algo);
+        SvRecord.Clear();
+        SvRecord.bytes[c.offset + c.bytes] = 0xEE;  // the byte after the field
+        CurDev.Algo = c.algo;
+        ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+        EXPECT_EQ(PrcStr.Mask, c.defaults);
+        EXPECT_EQ(SvRecord.bytes[c.offset], c.defaults);
+        PrcStr.Mask = 0x0105;
+        InitDevOption(kOptStore);
+        EXPECT_EQ(SvRecord.bytes[c.offset], 0x05);
+        EXPECT_EQ(SvRecord.bytes[c.offset + 1], c.bytes == 2 ? 0x01 : 0xEE);
+        EXPECT_EQ(SvRecord.bytes[c.offset + c.bytes], 0xEE);
+        PrcStr.Mask = 0;
+        InitDevOption(kOptLoad);
+        EXPECT_EQ(PrcStr.Mask, c.bytes == 2 ? 0x0105 : 0x0005);
+    }
+    // Nor does the dialog of such a family offer areas or clear the mask.
+    CurDev.Algo = 536;
+    PrcStr.Mask = 0x0005;
+    auto d = Open();
+    EXPECT_FALSE(d->AreaBox(0)->isVisible());
+    QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(PrcStr.Mask, 0x0005);
+}
+
 TEST_F(CommonOptionDialog, FamiliesKeptByTheDispatcher) {
     CurDev.Algo = 529;
     svSA25LQStatus1.Set(0x1C);

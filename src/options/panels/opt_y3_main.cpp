@@ -38,53 +38,57 @@ struct Y3Row {
     const char* initialiser;
     std::uint16_t defaultMask;
     bool picPreset;  // the PIC object is preset before the initialiser runs
+    // The family's area mask in the settings record, 16 or 8 bits wide (the
+    // other one has offset 0).
+    SvField<std::uint16_t> mask16;
+    SvField<std::uint8_t> mask8;
 };
 
 constexpr Y3Row kY3Rows[] = {
-    {43, "TFormY3S45xx", "Init_S45xxY2_43", 1, false},
-    {388, "TFormY3AT89C51RC2", "Init_AT89C51RC2_388", 7, false},
-    {399, "TFormY3Pic", "Init_P12F635_399", 1, true},
-    {411, "TFormY3Nand", "Init_Nand389", 1, false},
-    {433, "TFormY3SAT25DFxxx", "Init_SAT25DFxxxY2_433", 1, false},
-    {434, "TFormY3S26VFx", "Init_S26VFxY2_434", 1, false},
-    {480, "TFormY3Pic", "Init_P16F170x_480", 1, true},
-    {481, "TFormY3Pic", "Init_P12F6xx_481", 1, true},
-    {482, "TFormY3Pic", "Init_P16F183xx_482", 1, true},
-    {483, "TFormY3Pic", "Init_P16F188xx_483", 1, true},
-    {484, "TFormY3Pic", "Init_P12F157x_484", 1, true},
-    {485, "TFormY3P18F2xK20", "Init_P18F2xK20_485", 1, false},
-    {486, "TFormY3Pic", "Init_P12F1840_486", 1, true},
-    {487, "TFormY3Pic", "Init_P16F152xx_487", 1, true},
-    {530, "TFormY3SW25Qxxx", "Init_SW25QxxxY2_530", 1, false},
-    {532, "TFormY3SC25Cxx", "Init_SC25CxxY2_532", 1, false},
-    {533, "TFormY3SEN25xxx", "Init_SEN25xxxY2_533", 1, false},
-    {535, "TFormY3SN25Qxxx", "Init_SN25QxxxY2_535", 1, false},
-    {536, "TFormY3SIS25xxx", "Init_SIS25xxxY2_536", 1, false},
-    {537, "TFormY3SPm25xxx", "Init_SPm25xxxY2_537", 1, false},
-    {538, "TFormY3SMX25xxx", "Init_SMX25xxxY2_538", 1, false},
-    {539, "TFormY3S25FLxxx", "Init_S25FLxxxY2_539", 1, false},
-    {540, "TFormY3S25FLxxxS", "Init_S25FLxxxY2_540", 1, false},
-    {541, "TFormY3S25HSxxx", "Init_S25HSxxxY2_541", 1, false},
-    {542, "TFormY3S26HSxxx", "Init_S26HSxxxY2_542", 1, false},
-    {543, "TFormY3S26HS_HB", "Init_S26HS_HBY2_543", 1, false},
-    {544, "TFormY3S28HSxxx", "Init_S28HSxxxY2_544", 1, false},
-    {545, "TFormY3S25FLxxxK", "Init_S25FLxxxKY2_545", 1, false},
-    {546, "TFormY3S25FLxxxL", "Init_S25FLxxxLY2_546", 1, false},
-    {551, "TFormY3SEN25xx2", "Init_SEN25xx2Y2_551", 1, false},
-    {559, "TFormY3SMX25xx3", "Init_SMX25xx3Y2_559", 1, false},
-    {560, "TFormY3SMX25xx2", "Init_SMX25xx2Y2_560", 1, false},
-    {561, "TFormY3SM95xxx", "Init_SM95xxx_561", 1, false},
-    {562, "TFormY3SMB85xx", "Init_SMB85xx_562", 1, false},
-    {563, "TFormY3SMX25UM", "Init_SMX25UMY2_563", 1, false},
-    {564, "TFormY3S26VF0x0", "Init_S26VF0x0Y2_564", 1, false},
-    {565, "TFormY3NandV2", "Init_SMX35xxY2_565", 1, false},
-    {566, "TFormY3NandV2", "Init_SMX30xxY2_566", 1, false},
-    {567, "TFormY3SIS25x512", "Init_SIS25x512Y2_567", 1, false},
-    {568, "TFormY3SGD25xx", "Init_SGD25xxY2_568", 1, false},
-    {569, "TFormY3SGD25Lx256E", "Init_SGD25Lx256EY2_569", 1, false},
-    {577, "TFormY3ATmega328", "Init_ATmega328_577", 1, false},
-    {581, "TFormY3AT89LP5x", "Init_AT89LP5x_581", 1, false},
-    {583, "TFormY3DS250x", "Init_DS2431Y2_583", 1, false},
+    {43, "TFormY3S45xx", "Init_S45xxY2_43", 1, false, svAreaMask43, {0}},
+    {388, "TFormY3AT89C51RC2", "Init_AT89C51RC2_388", 7, false, svAreaMask388, {0}},
+    {399, "TFormY3Pic", "Init_P12F635_399", 1, true, svAreaMask399, {0}},
+    {411, "TFormY3Nand", "Init_Nand389", 1, false, {0}, svAreaMask411},
+    {433, "TFormY3SAT25DFxxx", "Init_SAT25DFxxxY2_433", 1, false, svAreaMask433, {0}},
+    {434, "TFormY3S26VFx", "Init_S26VFxY2_434", 1, false, svAreaMask434, {0}},
+    {480, "TFormY3Pic", "Init_P16F170x_480", 1, true, svAreaMask480, {0}},
+    {481, "TFormY3Pic", "Init_P12F6xx_481", 1, true, svAreaMask481, {0}},
+    {482, "TFormY3Pic", "Init_P16F183xx_482", 1, true, svAreaMask482_483, {0}},
+    {483, "TFormY3Pic", "Init_P16F188xx_483", 1, true, svAreaMask482_483, {0}},
+    {484, "TFormY3Pic", "Init_P12F157x_484", 1, true, svAreaMask484, {0}},
+    {485, "TFormY3P18F2xK20", "Init_P18F2xK20_485", 1, false, svAreaMask485, {0}},
+    {486, "TFormY3Pic", "__Init_P12F1840_486", 1, true, svAreaMask486, {0}},
+    {487, "TFormY3Pic", "__Init_P16F152xx_487", 1, true, svAreaMask487, {0}},
+    {530, "TFormY3SW25Qxxx", "Init_SW25QxxxY2_530", 1, false, svAreaMask530, {0}},
+    {532, "TFormY3SC25Cxx", "Init_SC25CxxY2_532", 1, false, svAreaMask532, {0}},
+    {533, "TFormY3SEN25xxx", "Init_SEN25xxxY2_533", 1, false, svAreaMask533, {0}},
+    {535, "TFormY3SN25Qxxx", "Init_SN25QxxxY2_535", 1, false, svAreaMask535, {0}},
+    {536, "TFormY3SIS25xxx", "Init_SIS25xxxY2_536", 1, false, {0}, svAreaMask536},
+    {537, "TFormY3SPm25xxx", "Init_SPm25xxxY2_537", 1, false, {0}, svAreaMask537},
+    {538, "TFormY3SMX25xxx", "Init_SMX25xxxY2_538", 1, false, {0}, svAreaMask538},
+    {539, "TFormY3S25FLxxx", "Init_S25FLxxxY2_539", 1, false, svAreaMask539, {0}},
+    {540, "TFormY3S25FLxxxS", "Init_S25FLxxxY2_540", 1, false, svAreaMask540, {0}},
+    {541, "TFormY3S25HSxxx", "Init_S25HSxxxY2_541", 1, false, svAreaMask541, {0}},
+    {542, "TFormY3S26HSxxx", "Init_S26HSxxxY2_542", 1, false, svAreaMask542, {0}},
+    {543, "TFormY3S26HS_HB", "Init_S26HS_HBY2_543", 1, false, svAreaMask543, {0}},
+    {544, "TFormY3S28HSxxx", "Init_S28HSxxxY2_544", 1, false, svAreaMask544, {0}},
+    {545, "TFormY3S25FLxxxK", "Init_S25FLxxxKY2_545", 1, false, svAreaMask545, {0}},
+    {546, "TFormY3S25FLxxxL", "Init_S25FLxxxLY2_546", 1, false, svAreaMask546, {0}},
+    {551, "TFormY3SEN25xx2", "Init_SEN25xx2Y2_551", 1, false, svAreaMask551, {0}},
+    {559, "TFormY3SMX25xx3", "Init_SMX25xx3Y2_559", 1, false, svAreaMask559, {0}},
+    {560, "TFormY3SMX25xx2", "Init_SMX25xx2Y2_560", 1, false, svAreaMask560, {0}},
+    {561, "TFormY3SM95xxx", "Init_SM95xxx_561", 1, false, svAreaMask561, {0}},
+    {562, "TFormY3SMB85xx", "Init_SMB85xx_562", 1, false, svAreaMask562, {0}},
+    {563, "TFormY3SMX25UM", "Init_SMX25UMY2_563", 1, false, svAreaMask563, {0}},
+    {564, "TFormY3S26VF0x0", "Init_S26VF0x0Y2_564", 1, false, svAreaMask564, {0}},
+    {565, "TFormY3NandV2", "Init_SMX35xxY2_565", 1, false, svAreaMask565, {0}},
+    {566, "TFormY3NandV2", "Init_SMX30xxY2_566", 1, false, svAreaMask566, {0}},
+    {567, "TFormY3SIS25x512", "Init_SIS25x512Y2_567", 1, false, svAreaMask567, {0}},
+    {568, "TFormY3SGD25xx", "Init_SGD25xxY2_568", 1, false, svAreaMask568, {0}},
+    {569, "TFormY3SGD25Lx256E", "Init_SGD25Lx256EY2_569", 1, false, svAreaMask569, {0}},
+    {577, "TFormY3ATmega328", "Init_ATmega328_577", 1, false, svAreaMask577, {0}},
+    {581, "TFormY3AT89LP5x", "Init_AT89LP5x_581", 1, false, svAreaMask581, {0}},
+    {583, "TFormY3DS250x", "Init_DS2431Y2_583", 1, false, svAreaMask583, {0}},
 };
 
 // Serial-flash families whose mask and status bytes the dispatcher keeps.
@@ -177,16 +181,21 @@ int FamilyAction(const Y3Row& row, int action) {
     if (row.picPreset && HasOptRoutine("cPic::SetDefault")) RunOptRoutine("cPic::SetDefault");
     auto it = Families().find(row.algo);
     Y3Family* family = it == Families().end() ? nullptr : &it->second;
+    // The mask lives in the family's settings field, whether or not the
+    // family itself is present, so that it survives a restart unchanged.
+    Store mask = family && family->maskField.get ? family->maskField
+                 : row.mask16.offset != 0        ? Store::Settings(row.mask16)
+                                                 : Store::Settings(row.mask8);
     switch (action) {
         case kOptDefaults:
             PrcStr.Mask = row.defaultMask;
-            if (family) family->maskField.Set(PrcStr.Mask);
+            mask.Set(PrcStr.Mask);
             break;
         case kOptLoad:
-            if (family) PrcStr.Mask = static_cast<std::uint16_t>(family->maskField.Get());
+            PrcStr.Mask = static_cast<std::uint16_t>(mask.Get());
             break;
         case kOptStore:
-            if (family) family->maskField.Set(PrcStr.Mask);
+            mask.Set(PrcStr.Mask & mask.Mask());
             break;
         default:
             break;
@@ -198,7 +207,11 @@ int FamilyAction(const Y3Row& row, int action) {
         DbgPrintf("%s", NotAvailableText(row.initialiser));
         SetAreas({});
     }
-    if (action == kOptBuild) BuildContainer(row.algo, row.container);
+    if (action != kOptBuild) return kSuccess;
+    // Without the family there is no container and the device's areas are
+    // unknown: the dialog must neither offer nor store a mask.
+    if (!family || !family->Init) return kFailure;
+    BuildContainer(row.algo, row.container);
     return kSuccess;
 }
 

@@ -2,10 +2,11 @@
 // families, and their common option dialog: program options and operation
 // areas on the left, the family's container on the right.
 //
-// A family takes part by registering itself for its algorithm number: the
-// store of its area mask, an initialiser that names the areas of the current
-// device (and writes its option defaults with action 1), and a factory of its
-// container (usually a DescribedContainer). The dispatcher handles the mask.
+// A family takes part by registering itself for its algorithm number: an
+// initialiser that names the areas of the current device (and writes its
+// option defaults with action 1), and a factory of its container (usually a
+// DescribedContainer). The dispatcher keeps the area mask in the family's
+// settings field.
 #pragma once
 
 #include <QDialog>
@@ -31,7 +32,9 @@ inline constexpr int kOptLoad = 2;
 inline constexpr int kOptStore = 3;
 
 struct Y3Family {
-    Store maskField;  // the family's area mask in the settings record
+    // Where the area mask is kept; none: the family's field in the settings
+    // record, which the dispatcher knows by algorithm.
+    Store maskField;
     // Every action: AreaNames/AreaCount and the register descriptions of the
     // current device; action 1 also the family's option defaults.
     std::function<void(int action)> Init;
