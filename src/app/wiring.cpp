@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/core_inputs.h"
+#include "ui/dialogs/settings_commands.h"
 #include "ui/select_device_dialog.h"
 
 namespace fennick {
@@ -11,6 +12,7 @@ void WireServices() {
 
 void WireCommands() {
     RegisterSelectionCommands();
+    RegisterSettingsDialogCommands();
 }
 
 }  // namespace fennick

@@ -28,6 +28,8 @@ std::string SavedFileName;
 std::string AuthorText;
 std::string DescText;
 OpCounters Counters;
+std::uint8_t OptionRegValue = 0xFF;
+int EncOptResult = 1;
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -51,6 +53,8 @@ void ResetProgramState() {
     AuthorText.clear();
     DescText.clear();
     Counters = OpCounters{};
+    OptionRegValue = 0xFF;
+    EncOptResult = 1;
 }
 
 }  // namespace fennick

@@ -69,6 +69,12 @@ extern int OpType;
 // then echoed to it.
 extern std::atomic<std::uint8_t> SerialRemote;
 
+// The option register byte that the encryption dialog and the 8051 families
+// exchange (0xFF at start), and the result of the dialog's last Read or
+// Program button (1 at start).
+extern std::uint8_t OptionRegValue;
+extern int EncOptResult;
+
 // Puts every value above back to its start-up state (tests).
 void ResetProgramState();
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 
@@ -54,6 +55,29 @@ struct Services {
     std::function<int(int algo)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
+
+    // --- Settings dialogs ----------------------------------------------------
+    // The 8-character serials of the USB programmers found at enumeration, in
+    // list order.
+    std::function<std::vector<std::string>()> ProgrammerSerials;
+    // Makes the programmer of list row `row` the one in use: the old one is
+    // reset and closed, the new one opened, given its firmware, checked, given
+    // its base logic, reset and closed. Returns a result code.
+    std::function<int(int row)> SelectMasterProgrammer;
+    // Parameter group of the current algorithm record for the change-algorithm
+    // dialog (99: none).
+    std::function<int()> CurAlgoGroup;
+    // The encryption dialog's chip routines (EncRoutine in ui/dialogs); returns
+    // the operation result.
+    std::function<int(int routine)> EncOptionRoutine;
+    // Builds the current device's sector tables; returns the sector count.
+    std::function<int()> BuildSectorTables;
+    // The sector-protection dialog of the current device.
+    std::function<int()> ShowOptSecProt;
+    // Option operations that open a settings dialog, for the algorithm records:
+    // the encryption and lock-bit dialog, the program-option dialog.
+    std::function<int()> OptEncryption;
+    std::function<int()> ShowPgmOption;
 };
 
 Services& Svc();

@@ -168,4 +168,30 @@ inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 d
 inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
 inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
 
+
+// --- Settings dialogs ----------------------------------------------------------
+// Settings dialog: its position and last active tab.
+inline constexpr SvField<std::int32_t> svCfgTop{12324};
+inline constexpr SvField<std::int32_t> svCfgLeft{12328};
+inline constexpr SvField<std::uint8_t> svCfgTab{17269};
+// Remembered position of the option dialogs (0, 0: not yet placed).
+inline constexpr SvField<std::int32_t> svOptFormTop{12344};
+inline constexpr SvField<std::int32_t> svOptFormLeft{12348};
+// Encryption and lock-bit option dialog.
+inline constexpr SvField<std::uint8_t> svSixClock{16887};
+inline constexpr SvField<std::uint8_t> svConfigByte0{16888};
+inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
+inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
+inline constexpr SvField<std::uint8_t> svSecMode{16911};
+inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+// Program-option dialog of the block-locking flash: step bits (bit 7 marks the
+// byte as set), the protection-register block addresses and the window.
+inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
+inline constexpr SvFieldArray<std::uint16_t> svOtpBlockAddr{24846, 4};
+inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
+inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
+inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
+inline constexpr SvField<std::int32_t> svPgmOptWidth{12564};
+// Per-sector protect marks (0 unprotect, 1 protect), sector n at +n.
+inline constexpr SvFieldArray<std::uint8_t> svSectorProtByte{20480, 1000};
 }  // namespace fennick
