@@ -184,6 +184,7 @@ inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
 inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
 inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 1: read data are decoded with the table
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set), the protection-register block addresses and the window.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};

@@ -8,6 +8,7 @@
 
 #include "core/frontend.h"
 #include "core/messages.h"
+#include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 
 namespace fennick {
@@ -50,6 +51,15 @@ std::uint64_t DecFieldValue(const QString& text) {
     bool ok = false;
     const std::uint64_t v = text.isEmpty() ? 0 : text.toULongLong(&ok, 10);
     return ok ? v : 0;
+}
+
+std::uint64_t DerivedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std::uint64_t bufStart, int split) {
+    const std::uint64_t span = chipEnd >= chipStart ? chipEnd - chipStart : 0;
+    std::uint64_t end = bufStart + span;
+    if (split == 1 || split == 2) end = bufStart + 2 * span + 1;
+    if (split >= 3) end = bufStart + 4 * span + 3;
+    if (CurDev.DataWidth > 8) end = 2 * end + 1;
+    return end;
 }
 
 void WarnRefused(std::string_view text) { Ui().ShowMessage(text, MsgText(kMsgWarning), BoxIcon::Warning); }

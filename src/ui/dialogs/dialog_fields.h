@@ -21,6 +21,11 @@ void SetDecKeys(QLineEdit* edit, int maxDigits, bool point = false);
 std::uint64_t HexFieldValue(const QString& text);
 std::uint64_t DecFieldValue(const QString& text);
 
+// The buffer end that a device range maps to at a buffer start: the split
+// spreads each device byte over 1, 2 or 4 buffer bytes, and a 16-bit device
+// takes two bytes a cell.
+std::uint64_t DerivedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std::uint64_t bufStart, int split);
+
 // A refused entry: a warning box captioned "Warning".
 void WarnRefused(std::string_view text);
 

@@ -4,7 +4,9 @@
 #include "ui/commands.h"
 #include "ui/dialogs/auto_option_dialog.h"
 #include "ui/dialogs/change_algorithm_dialog.h"
+#include "ui/dialogs/encryption_dialog.h"
 #include "ui/dialogs/password_dialogs.h"
+#include "ui/dialogs/program_option_dialog.h"
 #include "ui/dialogs/settings_dialog.h"
 #include "ui/production_mode.h"
 
@@ -19,6 +21,9 @@ void RegisterSettingsDialogCommands() {
     SetSupervisorDialogs(ShowSupervisorMode, ShowSetPassword);
     RegisterCommand("SmSupervisorMode", SmSupervisorModeClick);
     RegisterCommand("SmSetPassword", SmSetPasswordClick);
+    // Option operations of the algorithm records, reached through the services.
+    Svc().OptEncryption = OptEncryption;
+    Svc().ShowPgmOption = ShowPgmOption;
 }
 
 }  // namespace fennick

@@ -455,16 +455,6 @@ void TCfgOpt::CrcEnableClicked() {
     for (QCheckBox* box : crcKinds_) box->setEnabled(crcEnable_->isChecked());
 }
 
-std::uint64_t TCfgOpt::ComputedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std::uint64_t bufStart,
-                                      int split) const {
-    const std::uint64_t span = chipEnd >= chipStart ? chipEnd - chipStart : 0;
-    std::uint64_t end = bufStart + span;
-    if (split == 1 || split == 2) end = bufStart + 2 * span + 1;
-    if (split >= 3) end = bufStart + 4 * span + 3;
-    if (CurDev.DataWidth > 8) end = 2 * end + 1;
-    return end;
-}
-
 void TCfgOpt::CheckValue() {
     const std::uint64_t size = CurDev.Size;
     std::uint64_t start = HexFieldValue(chipStart_->text());
@@ -478,7 +468,7 @@ void TCfgOpt::CheckValue() {
     chipEnd_->setText(Hex(end));
     if (HexFieldValue(saveStart_->text()) > HexFieldValue(saveEnd_->text())) saveEnd_->setText("0");
     // The box follows the range being typed; OK stores the same rule.
-    bufEnd_->setText(Hex(ComputedBufEnd(start, end, HexFieldValue(bufStart_->text()), split_->checkedId())));
+    bufEnd_->setText(Hex(DerivedBufEnd(start, end, HexFieldValue(bufStart_->text()), split_->checkedId())));
 }
 
 void TCfgOpt::CheckAutoIncField(QLineEdit* edit, std::uint32_t& copy) {
@@ -501,7 +491,7 @@ bool TCfgOpt::Store() {
     }
     const std::uint64_t chipStart = HexFieldValue(chipStart_->text()), chipEnd = HexFieldValue(chipEnd_->text());
     const std::uint64_t bufStart = HexFieldValue(bufStart_->text());
-    const std::uint64_t bufEnd = ComputedBufEnd(chipStart, chipEnd, bufStart, split_->checkedId());
+    const std::uint64_t bufEnd = DerivedBufEnd(chipStart, chipEnd, bufStart, split_->checkedId());
     for (std::uint64_t a : {bufEnd, HexFieldValue(loadBufStart_->text()), HexFieldValue(saveStart_->text()),
                             HexFieldValue(saveEnd_->text())}) {
         if (a >= kBufAddressLimit) {

@@ -45,8 +45,6 @@ private:
     void CheckAutoIncField(QLineEdit* edit, std::uint32_t& copy);
     void CrcEnableClicked();
     void AutoIncTestClicked();
-    std::uint64_t ComputedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std::uint64_t bufStart,
-                                 int split) const;
 
     QTabWidget* tabs_ = nullptr;
     QWidget* pages_[6]{};
