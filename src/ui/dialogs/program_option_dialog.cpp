@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -115,7 +116,10 @@ TFormPgmOption::TFormPgmOption(QWidget* parent) : QDialog(parent) {
         flags_[i]->setReadOnly(true);
         flags_[i]->installEventFilter(this);
         auto* l = new QLabel(box);
-        SetLangText(l, FormatTemp("%s :", MsgText(kFlags[i].msg)));
+        // The message is a menu or check-box caption: its access key means nothing here.
+        QString caption = Q(MsgText(kFlags[i].msg));
+        caption.remove(QRegularExpression("\\(&.\\)")).remove('&');
+        SetLangText(l, FormatTemp("%s :", caption.trimmed().toStdString()));
         forms[kFlags[i].group]->addRow(l, flags_[i]);
     }
     auto* stepsLayout = new QVBoxLayout(groups_[3]);

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "buffer/auto_inc_serial.h"
 #include "buffer/checksums.h"
@@ -103,7 +104,7 @@ QLineEdit* HexEdit(QWidget* parent, const char* name, int digits) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     SetHexKeys(e, digits);
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(digits + 2, 'W')));
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(std::max(digits, 4) + 2, 'W')));
     return e;
 }
 
@@ -114,6 +115,7 @@ TCfgOpt::TCfgOpt(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("PageControl1");
+    tabs_->setUsesScrollButtons(false);  // every tab stays in view, in every language
     layout->addWidget(tabs_);
     const char* pageNames[] = {"TabSheet1", "TabSheetChecksum", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
     for (int i = 0; i < 6; ++i) {
@@ -194,6 +196,7 @@ void TCfgOpt::BuildChecksumPage() {
     checksumSelect_ = AddRadioItems(checksumSelectGroup_, {"8bit checksum", "16bit checksum"}, "ChecksumSelect");
     auto* crc = new QGroupBox(page);
     crc->setObjectName("GroupBoxCrc");
+    crc->setTitle("CRC");
     auto* c = new QVBoxLayout(crc);
     crcEnable_ = new QCheckBox(crc);
     crcEnable_->setObjectName("CheckBoxCrcChecksumEnable");
@@ -296,7 +299,7 @@ void TCfgOpt::BuildGangPage() {
 
 void TCfgOpt::BuildAddressPage() {
     auto* page = pages_[kPageAddress];
-    auto* grid = new QGridLayout(page);
+    auto* columns = new QHBoxLayout(page);
     auto form = [](QGroupBox* box, std::initializer_list<std::pair<const char*, QLineEdit*>> rows) {
         auto* f = new QFormLayout(box);
         for (const auto& [label, edit] : rows) {
@@ -325,9 +328,15 @@ void TCfgOpt::BuildAddressPage() {
     saveStart_ = HexEdit(saveGroup_, "EditSaveBufferStart", 8);
     saveEnd_ = HexEdit(saveGroup_, "EditSaveBufferEnd", 8);
     form(saveGroup_, {{"Buffer start", saveStart_}, {"Buffer end", saveEnd_}});
-    grid->addWidget(deviceGroup_, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(loadGroup_, 0, 1, Qt::AlignTop);
-    grid->addWidget(saveGroup_, 1, 1, Qt::AlignTop);
+    auto* left = new QVBoxLayout;
+    left->addWidget(deviceGroup_);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(loadGroup_);
+    right->addWidget(saveGroup_);
+    right->addStretch();
+    columns->addLayout(left);
+    columns->addLayout(right);
     for (QLineEdit* e : {chipStart_, chipEnd_, bufStart_, loadOffset_, loadBufStart_, saveStart_, saveEnd_})
         connect(e, &QLineEdit::editingFinished, this, [this] { CheckValue(); });
 }
