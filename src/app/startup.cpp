@@ -1,22 +1,221 @@
 #include "app/startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <exception>
+#include <filesystem>
 
+#include "app/command_line.h"
+#include "app/edition.h"
+#include "app/simulator_setup.h"
+#include "app/wiring.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
+#include "core/data_file.h"
+#include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
+#include "core/services.h"
+#include "core/settings_file.h"
+#include "core/sv_fields.h"
+#include "hw/data_items.h"
+#include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
+#include "platform/instance_lock.h"
+#include "ui/device_startup.h"
+#include "ui/file_commands.h"
+#include "ui/main_captions.h"
+#include "ui/main_window.h"
+#include "ui/qt_frontend.h"
+#include "ui/select_product.h"
+#include "ui/window_links.h"
 
 namespace fennick {
+namespace {
+
+constexpr const char* kProductName = "Fennick";  // one lock for every edition: they share the programmer
+constexpr int kLogicAtConnection = 47;
+constexpr int kConnectWithLogic = 100;
+constexpr int kOptionDefaults = 1;
+constexpr int kLanguageChoices = 4;
+constexpr int kPortChoices = 5;
+constexpr std::uint32_t kTestWindowShown = 0x1;
+
+bool ValidModel(int model) { return model >= 0 && model <= 10 && model != 2; }
+
+void Connect() {
+    auto& s = Svc();
+    HwConnected = s.ConnectProgrammer ? s.ConnectProgrammer(kConnectWithLogic) : -1;
+    if (s.UsbClose) s.UsbClose();
+}
+
+// The START-key timer runs while a USB programmer is connected.
+void FollowConnection() {
+    if (!Form1) return;
+    if (HwConnected == 1 && !IsParallelModel(HwModel) && !AutoMode) {
+        Form1->Timer1()->start();
+    } else {
+        Form1->Timer1()->stop();
+    }
+}
+
+}  // namespace
+
+std::string JoinArguments(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        line += a;
+    }
+    return line;
+}
+
+void CheckLoadedSettings(int editionModel) {
+    if (!ValidModel(HwModel)) HwModel = editionModel;
+    if (svLangMenu.Get() >= kLanguageChoices) svLangMenu.Set(0);
+    if (LptPortIdx < 0 || LptPortIdx >= kPortChoices) LptPortIdx = 0;
+    // A settings file copied from another machine may name a folder that is not here.
+    std::error_code ec;
+    if (LibraryPath.empty() || !std::filesystem::is_directory(LibraryPath, ec)) LibraryPath = ExecutableFolder();
+}
+
+void ShutDown(InstanceLock* lock) {
+    WaitForWorkerWithEvents();
+    const auto& links = Links();
+    SaveWindowState();
+    if (links.ShowTestWindow) links.ShowTestWindow(false);
+    if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
+    if (!AutoMode) {
+        const std::string path = JoinPath(LibraryPath, CfgFileName);
+        if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
+    }
+    FreeBuffers();
+    if (lock) lock->Release();
+}
+
+void PostStartUp(const std::function<bool()>& productPrompt) {
+    const auto& links = Links();
+    SetMainCaption();
+    if (links.CreateTestWindow) links.CreateTestWindow();
+    CurDev.DownNo = kLogicAtConnection;
+    if (CfgLoaded == 1) {
+        Connect();
+        StartUpDevice();
+    } else {
+        // First run: the user names the programmer; closing the dialog keeps the main model.
+        if (!productPrompt || !productPrompt()) ApplyProduct(kDefaultProduct);
+        WriteFactoryDefaults();
+        CfgLoaded = 1;
+        if (Svc().InitDevOption) Svc().InitDevOption(kOptionDefaults);
+    }
+    FollowConnection();
+    InitAutoMaskIfUnset(CurDev.OpFlags);
+    if ((svWindowFlags.Get() & kTestWindowShown) && links.ShowTestWindow) {
+        links.ShowTestWindow(true);
+        if (Form1) Form1->activateWindow();
+    }
+    if (AutoMode) {
+        LogPrintf("AutoMode RunNo:%d", RunNo);
+        LogPrintf("AutoMode UsbNo:%d", UsbNo);
+        if (links.LoadPgStruct) links.LoadPgStruct();
+    } else if (links.CreateEditors) {
+        links.CreateEditors();
+    }
+}
 
 int RunApplication(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (LibraryPath.empty()) LibraryPath = ExecutableFolder();
-    BuildCatalogue();
-    QMainWindow w;
-    w.setWindowTitle("Fennick");
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QString::fromLatin1(kProductName));
+
+    // The name the program was started by chooses the edition (an edition is a
+    // link to the one executable), so argv[0] is read rather than the link's target.
+    std::string startName =
+        argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName().toStdString() : ExecutableName();
+    const Edition& edition = EditionForExecutable(startName);
+    SelectEdition(edition, ExecutableFolder());
+    const int editionModel = HwModel;
+
+    std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    CommandLine cl = ParseCommandLine(JoinArguments(args));
+    if (cl.usage) {
+        QMessageBox::information(nullptr, QString::fromStdString(AppTitle), QString::fromLatin1(kUsageText));
+        return -1;
+    }
+    AutoMode = cl.autoMode ? 1 : 0;
+    RunNo = cl.runNo;
+    UsbNo = cl.usbNo;
+    AutoTitle = cl.autoTitle;
+
+    InstanceLock lock(QString::fromLatin1(kProductName));
+    if (!AutoMode && !lock.Acquire()) return 0;  // the running one was asked to come forward
+
+    WireServices();
+    WireCommands();
+    int exitCode = 0;
+    try {
+        if (AllocBuffers() == -1) {
+            FreeBuffers();
+            return -1;
+        }
+        BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
+        LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
+        CheckLoadedSettings(editionModel);
+        SetLangId(static_cast<int>(svLangMenu.Get()));
+        // Firmware and logic images come from the edition's data file.
+        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+            auto bytes = ReadDatItem(item);
+            if (bytes.size() <= 4) return std::nullopt;
+            return bytes;
+        });
+        InstallSimulatorFromEnvironment();
+        if (UseCyApi) CheckUsbDriver();
+        // The simulated socket holds the chip of the selected device.
+        DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };
+
+        TForm1 form;
+        Form1 = &form;
+        QtFrontend frontend;
+        frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
+        frontend.AttachStatusPanel(2, form.StatusPanel(2));
+        frontend.SetMenuHandler([] {
+            if (!Form1) return;
+            if (Busy != 0) {
+                Form1->DisableMenus();
+            } else {
+                Form1->EnableMenus(CurDev.OpFlags);
+            }
+        });
+        lock.onRaiseRequest = [&form] {
+            form.showNormal();
+            form.raise();
+            form.activateWindow();
+        };
+        SetMainMenuCaptions(form);
+        BuildCatalogue();
+        form.RestoreBounds();
+        if (svMainMaximized.Get() == 1 && CfgLoaded == 1) {
+            form.showMaximized();
+        } else {
+            form.show();
+        }
+        PostStartUp([&form] { return ShowSelectProduct(&form); });
+        DbgPrintf("GetOSVersion:%d", 0);
+        DbgPrintf("%s", "UNKNOWN_PLATFORM");
+        DbgPrintf("LibraryPath:%s", LibraryPath);
+
+        app.exec();
+        ShutDown(&lock);
+        Form1 = nullptr;
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QString::fromStdString(fmt::sprintf("%s Error", AppTitle)),
+                              QString::fromLocal8Bit(e.what()));
+        Form1 = nullptr;
+    }
+    lock.Release();
+    return exitCode;
 }
 
 }  // namespace fennick

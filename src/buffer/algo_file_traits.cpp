@@ -42,8 +42,28 @@ AlgoFileTraits SubAlgoERow(const SubField (&rows)[N]) {
     return t;
 }
 
+// The microcontroller families whose hex files carry their ID, configuration
+// and data areas after the main array, and the routine that writes them.
+struct HexHookRow {
+    std::uint32_t algo;
+    const char* name;
+};
+constexpr HexHookRow kHexHooks[] = {
+    {110, "SaveHexPIC16C5x_110"},   {404, "SaveHexPIC16C5x_110"},   {114, "SaveHexPIC12C5xx_114"},
+    {113, "SaveHexPIC17_113"},      {111, "SaveHexPIC16_2000"},     {112, "SaveHexPIC16_2000"},
+    {121, "SaveHexPIC16_2000"},     {336, "SaveHexPIC16_2000"},     {395, "SaveHexPIC16_2000"},
+    {403, "SaveHexPIC16_2000"},     {460, "SaveHexPIC16_2000"},     {463, "SaveHexPIC16_2000"},
+    {189, "SaveHex87LPC76x_189"},   {335, "SaveHexPIC18C_335"},     {350, "SaveHexPIC18F_350"},
+    {450, "SaveHexDsPIC30F_450"},   {451, "SaveHexPIC18FxxJ_451"},  {462, "SaveHexSX_462"},
+    {470, "SaveHexPIC16F193x_470"}, {471, "SaveHexPIC24FxxKA_471"}, {399, "PicSaveIntelHex"},
+    {480, "PicSaveIntelHex"},       {481, "PicSaveIntelHex"},       {482, "PicSaveIntelHex"},
+    {483, "PicSaveIntelHex"},       {484, "PicSaveIntelHex"},       {486, "PicSaveIntelHex"},
+    {487, "PicSaveIntelHex"},       {485, "SaveIntelHexPic18Fx"},
+};
+
 std::map<std::uint32_t, AlgoFileTraits> BuiltinRows() {
     std::map<std::uint32_t, AlgoFileTraits> rows;
+    for (const HexHookRow& h : kHexHooks) rows[h.algo].hexHookName = h.name;
 
     rows[121].extraSaveLength = [](const FileDevice& d) -> std::uint32_t {
         if (d.subAlgo1 == 19) return 640;

@@ -35,6 +35,9 @@ struct AlgoFileTraits {
     // Appends the device's extra areas as Intel records after the main data
     // of any hex save; false when writing failed.
     std::function<bool(TextFileOut& out, const FileDevice&)> hexHook;
+    // The routine that the hook slot stands for; a hex save of a device whose
+    // slot is still empty reports it "not available" and writes nothing.
+    const char* hexHookName = nullptr;
     // The E and U fields of a JEDEC file, in the order they are written.
     std::function<std::vector<JedecField>(const FileDevice&)> jedecFields;
     // Fuses after the array that belong to the fuse checksum.

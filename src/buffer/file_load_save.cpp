@@ -44,6 +44,14 @@ std::uint8_t BufferImage::ReadByte(std::uint32_t address) {
 }
 
 bool BufferImage::Apply(const StagedImage& image) {
+    // The pages that the image reaches are added first, so that a swap file
+    // that cannot grow fails the load before anything has changed.
+    std::uint64_t top = 0;
+    for (const StagedImage::Run& r : image.Runs())
+        if (r.length) top = std::max(top, std::uint64_t{r.address} + r.length - 1);
+    if (!image.Empty() && (top >> 16) >= static_cast<std::uint64_t>(BufPageCnt) &&
+        (top > 0xFFFFFFFFu || SetBufPage(static_cast<std::uint32_t>(top)) != 1))
+        return false;
     if (svBufClearBeforeLoad.Get() != 0 &&
         FillBuf(0, static_cast<std::uint32_t>(BufPageCnt) * kBufPageSize - 1, DefaultBufValue) != 1)
         return false;
@@ -112,7 +120,8 @@ int SavePofFile(const std::string& fileName, const FileDevice& dev) {
 }
 
 void GalFuseMapConvert(int direction, const FileDevice& dev) {
-    SetBufPage(0);
+    // The fuse map lies in page 0; a window that cannot move there is left alone.
+    if (SetBufPage(0) != 1) return;
     ConvertGalFuses(std::span(Buffer8, kBufWindowSize), direction, dev.subAlgo1, dev.pinCount == kPins20, dev.size);
 }
 

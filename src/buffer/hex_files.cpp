@@ -11,6 +11,7 @@
 #include "core/progress.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "core/services.h"
 
 namespace fennick {
 
@@ -121,6 +122,12 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
         LogPrintfRed("%s", std::string(kTxtTekRangeTooHigh));
         return kFailure;
     }
+    const AlgoFileTraits* traits = FindFileTraits(dev.algo);
+    if (traits && traits->hexHookName && !traits->hexHook) {
+        // Without its extra areas the file would not hold the whole device.
+        LogPrintfRed("-%s", NotAvailableText(traits->hexHookName));
+        return kFailure;
+    }
     TextFileOut out;
     if (!out.Open(path)) {
         LogFileMsg(kMsgUnableToOpenFile);
@@ -135,11 +142,23 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
     while (addr <= last && !out.Failed()) {
         progress.At(done);
         const auto a = static_cast<std::uint32_t>(addr);
-        // A record never crosses a 64 KB boundary: its block record comes first.
+        // An Intel record never crosses a 64 KB boundary: its block record
+        // comes first.
         if (kind == kIntel && a % kPage == 0) out.Write(line, FormatIntelBlock(line, a));
         std::span<const std::uint8_t> avail = pages.At(a, last);
         std::size_t n = std::min<std::size_t>(kBytesPerRecord, avail.size());
-        auto bytes = avail.first(n);
+        std::span<const std::uint8_t> bytes = avail.first(n);
+        // S-record addresses are 32 bits wide: those records run on across
+        // the boundary.
+        std::uint8_t joined[kBytesPerRecord];
+        if (kind != kIntel && n < kBytesPerRecord && std::uint64_t{a} + n <= last) {
+            std::copy(bytes.begin(), bytes.end(), joined);
+            std::span<const std::uint8_t> rest = pages.At(a + static_cast<std::uint32_t>(n), last);
+            const std::size_t more = std::min(kBytesPerRecord - n, rest.size());
+            std::copy_n(rest.begin(), more, joined + n);
+            n += more;
+            bytes = std::span<const std::uint8_t>(joined, n);
+        }
         std::size_t len = kind == kIntel      ? FormatIntelData(line, a, bytes)
                           : kind == kMotorola ? FormatSRecord3(line, a, bytes)
                                               : FormatTekRecord(line, a, bytes);
@@ -148,8 +167,8 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
         done += n;
     }
     if (!out.Failed()) {
-        if (const AlgoFileTraits* t = FindFileTraits(dev.algo); t && t->hexHook) {
-            if (!t->hexHook(out, dev)) {
+        if (traits && traits->hexHook) {
+            if (!traits->hexHook(out, dev)) {
                 LogPrintfRed("%s", std::string(kTxtFileWriteError));
                 return kFailure;
             }

@@ -37,11 +37,15 @@ LineResult ParseIntelLine(std::string_view line, HexReadState& st) {
     }
     std::uint32_t count = 0;
     if (!ParseHexNumber(line.data() + 1, 2, count)) return r;
-    if (line.size() < kHeadDigits + 2 * count + 2) return r;
-    std::uint8_t bytes[4 + 255 + 1];
+    const std::size_t sumAt = kHeadDigits + 2 * count;
+    if (line.size() < sumAt) return r;
+    std::uint8_t bytes[4 + 255];
     unsigned sum = 0;
-    if (!DecodeHexPairs(line.data() + 1, 4 + count + 1, bytes, sum)) return r;
-    r.badSum = (sum & 0xFF) != 0;
+    if (!DecodeHexPairs(line.data() + 1, 4 + count, bytes, sum)) return r;
+    // The record is taken without its checksum; a missing one counts as wrong.
+    std::uint32_t stored = 0;
+    r.badSum =
+        line.size() < sumAt + 2 || !ParseHexNumber(line.data() + sumAt, 2, stored) || ((sum + stored) & 0xFF) != 0;
     r.decides = HexFormat::Intel;
     const std::uint32_t address = (std::uint32_t{bytes[1]} << 8) | bytes[2];
     const std::span<const std::uint8_t> data(bytes + 4, count);

@@ -1,6 +1,7 @@
 #include "buffer/jedec.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "buffer/algo_file_traits.h"
@@ -28,23 +29,36 @@ constexpr std::uint64_t kFuseMapLimit = std::uint64_t{kBufWindowSize} * 8;
 bool IsSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+std::string_view TrimFront(std::string_view f) {
+    while (!f.empty() && IsSpace(f.front())) f.remove_prefix(1);
+    return f;
+}
+
 // Calls fn(field) for every field that a '*' closes, up to the end mark; the
 // field starts after the '*' before it, with its leading blanks and line ends
 // removed. The text before the first '*' is the design header, no field.
+// With withTail the text after the last '*' is passed on too.
 template <typename Fn>
-void ForEachField(std::string_view text, Fn fn) {
+void ForEachField(std::string_view text, Fn fn, bool withTail = false) {
     if (std::size_t etx = text.find(kEtx); etx != std::string_view::npos) text = text.substr(0, etx);
     std::size_t pos = text.find('*');
     if (pos == std::string_view::npos) return;
     ++pos;
     for (;;) {
         std::size_t star = text.find('*', pos);
-        if (star == std::string_view::npos) return;
-        std::string_view f = text.substr(pos, star - pos);
-        while (!f.empty() && IsSpace(f.front())) f.remove_prefix(1);
-        if (!fn(f)) return;
+        if (star == std::string_view::npos) break;
+        if (!fn(TrimFront(text.substr(pos, star - pos)))) return;
         pos = star + 1;
     }
+    if (withTail) fn(TrimFront(text.substr(pos)));
+}
+
+// The text after the last field, before the end mark; leading blanks and line
+// ends removed.
+std::string_view Tail(std::string_view text) {
+    if (std::size_t etx = text.find(kEtx); etx != std::string_view::npos) text = text.substr(0, etx);
+    std::size_t star = text.rfind('*');
+    return TrimFront(star == std::string_view::npos ? text : text.substr(star + 1));
 }
 
 // An L field: a decimal fuse number, then one '0' or '1' per fuse.
@@ -70,7 +84,8 @@ bool ReadLField(std::string_view f, std::uint32_t n, std::vector<std::uint8_t>& 
     return true;
 }
 
-// The digits of an E or U field; false when another character is in it.
+// The digits of an E or U field up to the first character that is neither a
+// digit nor a blank; false when there is such a character.
 bool ReadFieldDigits(std::string_view f, std::string& digits) {
     digits.clear();
     for (std::size_t i = 1; i < f.size(); ++i) {
@@ -82,21 +97,26 @@ bool ReadFieldDigits(std::string_view f, std::string& digits) {
     return true;
 }
 
-// A C field: 'C' and four hex digits, at most one more character.
+// A C field: 'C' and four hex digits, ended by '*', by its line end, or by
+// '*' after one more character.
 bool ReadCField(std::string_view f, std::uint32_t& value) {
-    while (!f.empty() && IsSpace(f.back())) f.remove_suffix(1);
-    return f.size() >= 5 && f.size() <= 6 && ParseHexNumber(f.data() + 1, 4, value);
+    std::uint32_t v = 0;
+    if (f.size() < 5 || f[0] != 'C' || !ParseHexNumber(f.data() + 1, 4, v)) return false;
+    std::string_view rest = f.substr(5);
+    bool ok = !rest.empty() && (rest[0] == '\r' || rest[0] == '\n');
+    while (!rest.empty() && IsSpace(rest.back())) rest.remove_suffix(1);
+    ok = ok || rest.size() <= 1;
+    if (ok) value = v;
+    return ok;
 }
 
 // A file without its end mark whose last field has no closing '*' was cut
-// short.
+// short; a checksum ended by its line end is complete.
 bool CutShort(std::string_view text) {
     if (text.find(kEtx) != std::string_view::npos) return false;
-    std::size_t star = text.rfind('*');
-    std::string_view tail = star == std::string_view::npos ? text : text.substr(star + 1);
-    for (char c : tail)
-        if (!IsSpace(c)) return true;
-    return false;
+    std::string_view tail = Tail(text);
+    std::uint32_t unused = 0;
+    return !tail.empty() && !ReadCField(tail, unused);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadJedText(const std::string& path, bool quiet) {
@@ -130,7 +150,8 @@ int VectorCount(std::string_view text, int pins) {
 
 std::string ReadJedVectors(std::string_view text, int pinCount) {
     std::string vectors;
-    ForEachField(text, [&](std::string_view f) {
+    // A vector begins a field or a line.
+    auto vector = [&](std::string_view f) {
         if (f.empty() || f[0] != 'V') return true;
         std::size_t i = 1;
         bool digit = false;
@@ -143,7 +164,18 @@ std::string ReadJedVectors(std::string_view text, int pinCount) {
         if (vectors.size() + need >= kVectorBufSize) return false;
         vectors.append(f.substr(i, j - i));
         return true;
-    });
+    };
+    ForEachField(
+        text,
+        [&](std::string_view f) {
+            for (;;) {
+                const std::size_t nl = f.find('\n');
+                if (!vector(f.substr(0, nl))) return false;
+                if (nl == std::string_view::npos) return true;
+                f = TrimFront(f.substr(nl + 1));
+            }
+        },
+        true);
     return vectors;
 }
 
@@ -185,15 +217,19 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
             haveC = ReadCField(f, fileChecksum);
         } else if (afterQf) {
             for (std::size_t k = 0; k < fields.size(); ++k) {
-                if (f[0] != fields[k].letter || !ReadFieldDigits(f, digits)) continue;
+                if (f[0] != fields[k].letter) continue;
+                // A stray character ends the field: the fuses before it are
+                // set, but the field does not count as read.
+                const bool whole = ReadFieldDigits(f, digits);
                 // Digits past the field's length have no fuse to go to.
                 if (digits.size() > fields[k].count) digits.resize(fields[k].count);
-                if (!digits.empty()) fieldHasDigit[k] = true;
+                if (whole && !digits.empty()) fieldHasDigit[k] = true;
                 extras.push_back({fields[k].readFirst, digits});
             }
         }
         return true;
     });
+    if (!haveC) haveC = ReadCField(Tail(text), fileChecksum);
     if (!haveL) {
         LogFileMsg(kMsgFileTypeInvalid);
         return kFailure;
@@ -218,8 +254,9 @@ int LoadJedImage(const std::string& path, const FileDevice& dev, ImageTarget& ta
             if (fuse < kFuseMapLimit) image.PutBit(static_cast<std::uint32_t>(fuse), true);
         }
     }
-    VectorBuf = ReadJedVectors(text, dev.pinCount);
+    std::string vectors = ReadJedVectors(text, dev.pinCount);
     if (!target.Apply(image)) return kFailure;
+    VectorBuf = std::move(vectors);
     if (dev.fuseMap) blowCount = CountBlownFusesIn(target, dev.size);
     return kSuccess;
 }

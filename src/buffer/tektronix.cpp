@@ -18,19 +18,19 @@ unsigned NibbleSum(const char* p, std::size_t n) {
 LineResult ParseTekLine(std::string_view line, HexReadState& st) {
     LineResult r;
     std::uint32_t address = 0, count = 0, headSum = 0;
-    if (line.size() < 9 || !ParseHexNumber(line.data() + 1, 4, address) || !ParseHexNumber(line.data() + 5, 2, count) ||
-        !ParseHexNumber(line.data() + 7, 2, headSum))
+    if (line.size() < 9 || !ParseHexNumber(line.data() + 1, 4, address) || !ParseHexNumber(line.data() + 5, 2, count))
         return r;
-    const std::size_t need = 9 + 2 * count + (count ? 2 : 0);
-    if (line.size() < need) return r;
+    const std::size_t sumAt = 9 + 2 * count;
+    if (line.size() < sumAt) return r;
     std::uint8_t bytes[256];
     unsigned byteSum = 0;
     if (!DecodeHexPairs(line.data() + 9, count, bytes, byteSum)) return r;
-    bool sumOk = (NibbleSum(line.data() + 1, 6) & 0xFF) == headSum;
+    // The record is taken without its sums; a missing one counts as wrong.
+    bool sumOk = ParseHexNumber(line.data() + 7, 2, headSum) && (NibbleSum(line.data() + 1, 6) & 0xFF) == headSum;
     if (count) {
         std::uint32_t dataSum = 0;
-        if (!ParseHexNumber(line.data() + 9 + 2 * count, 2, dataSum)) return r;
-        sumOk = sumOk && (NibbleSum(line.data() + 9, 2 * count) & 0xFF) == dataSum;
+        sumOk = sumOk && line.size() >= sumAt + 2 && ParseHexNumber(line.data() + sumAt, 2, dataSum) &&
+                (NibbleSum(line.data() + 9, 2 * count) & 0xFF) == dataSum;
     }
     r.badSum = !sumOk;
     r.decides = HexFormat::Tektronix;

@@ -5,25 +5,14 @@
 #include "core/services.h"
 
 namespace fennick {
-namespace {
 
-// At most max bytes, cut before a UTF-8 sequence rather than inside one.
-std::string_view Cut(std::string_view text, std::size_t max) {
-    if (text.size() <= max) return text;
-    std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
-}  // namespace
-
+// Lines are kept whole, however long: nothing downstream has a fixed size.
 void LogLine(std::string_view text, LogStyle style) {
-    text = Cut(text, kLogLineMax);
     Ui().AppendLog(text, style);
     if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
 }
 
-void LogReplaceLine(std::string_view text) { Ui().ReplaceLastLog(Cut(text, kLogLineMax)); }
+void LogReplaceLine(std::string_view text) { Ui().ReplaceLastLog(text); }
 
 int RemoveLogLines(int n) {
     for (int i = 0; i < n; ++i) Ui().RemoveLastLog();
@@ -34,7 +23,7 @@ bool TraceActive() { return !AutoMode && Ui().TraceVisible(); }
 
 void TraceLine(std::string_view text) {
     if (!TraceActive()) return;
-    Ui().AppendTrace(Cut(text, kTraceLineMax));
+    Ui().AppendTrace(text);
 }
 
 int AskYesNo(std::string_view text) {

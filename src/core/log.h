@@ -14,8 +14,6 @@
 
 namespace fennick {
 
-inline constexpr std::size_t kLogLineMax = 9999;   // characters kept of one log line
-inline constexpr std::size_t kTraceLineMax = 999;  // characters kept of one trace line
 inline constexpr const char* kTextError = "Text error!";
 
 // Appends one line to the main log and echoes it to the serial remote panel

@@ -1,5 +1,7 @@
 #include "core/program_state.h"
 
+#include "core/sv_fields.h"
+
 namespace fennick {
 
 std::string AppTitle = "Fennick";
@@ -28,6 +30,12 @@ std::string SavedFileName;
 std::string AuthorText;
 std::string DescText;
 OpCounters Counters;
+std::string CfgFileName = "fq.cfg";
+std::array<std::string, kModelSlotCount> ModelNames;
+std::string ModelName;
+std::string AutoTitle;
+std::atomic<int> LastResult{-2};
+SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
 std::uint8_t OptionRegValue = 0xFF;
 int EncOptResult = 1;
 
@@ -53,6 +61,12 @@ void ResetProgramState() {
     AuthorText.clear();
     DescText.clear();
     Counters = OpCounters{};
+    CfgFileName = "fq.cfg";
+    ModelNames = {};
+    ModelName.clear();
+    AutoTitle.clear();
+    LastResult = -2;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
     OptionRegValue = 0xFF;
     EncOptResult = 1;
 }

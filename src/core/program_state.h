@@ -3,9 +3,12 @@
 // flag. Owned here so that the layers below the user interface can reach them.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+#include "core/sv_record.h"
 
 namespace fennick {
 
@@ -68,6 +71,24 @@ extern int OpType;
 // 1 while the serial remote-control panel is active: every main-log line is
 // then echoed to it.
 extern std::atomic<std::uint8_t> SerialRemote;
+
+// --- Start-up: edition and instance ------------------------------------------
+inline constexpr int kModelSlotCount = 10;
+extern std::string CfgFileName;  // edition settings file, in LibraryPath
+// Model names of the edition by slot (empty where the edition has none) and
+// the name of the current model, chosen by SetMainCaption.
+extern std::array<std::string, kModelSlotCount> ModelNames;
+extern std::string ModelName;
+extern std::string AutoTitle;  // gang child: the title after the third blank
+
+// Result of the last operation as shown on the programmer's LEDs; -2 once the
+// LEDs were switched off for an empty socket.
+extern std::atomic<int> LastResult;
+
+// The current model's auto-step mask word in the settings record, chosen at
+// start-up and after a model change (bit 15: set once; 0x20 erase, 0x01 blank
+// check, 0x02 program, 0x08 verify, 0x40 security, 0x4000 vector test).
+extern SvField<std::uint16_t> AutoMask;
 
 // The option register byte that the encryption dialog and the 8051 families
 // exchange (0xFF at start), and the result of the dialog's last Read or

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,49 @@ struct Services {
     std::function<int(int algo)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
+    // --- Hardware layer ---
+    // The main window's START-key timer, on while a USB programmer is connected.
+    std::function<void(bool on)> EnableStartKeyTimer;
+    // Checks the programmer's calibration after a connection (a message only).
+    std::function<void()> CheckCalibration;
+
+    // --- Main window: operations and the programmer -------------------------
+    // Connection and adapter check before a command that drives the chip: 1 ready.
+    std::function<int()> PreOpCheck;
+    // Socket and operation-state set-up before an algorithm routine.
+    std::function<void()> InitOpState;
+    // The current algorithm record: its change-algorithm group (99 = none),
+    // whether its Option operation is the register-panel dialog, and its
+    // Option and ReadId operations (an empty slot: the record has none).
+    std::function<int()> AlgoGroup;
+    std::function<bool()> AlgoOptionIsPanelDialog;
+    std::function<int()> AlgoOption;
+    std::function<int()> AlgoReadId;
+    // The logic configuration the programmer holds (-1 for none).
+    std::function<int()> CurLogic;
+    std::function<void()> GangAdapterCfgLoad;
+    // The "Chip Mfg Id / Data Mfg Id" lines after an identifier read.
+    std::function<void()> LogIdCompare;
+    // Device checksum recomputed after an option dialog (algorithms that keep one).
+    std::function<void()> SumAfterOption;
+    // USB programmer handle: open (true when it gave a handle), close, held.
+    std::function<bool()> UsbOpen;
+    std::function<void()> UsbClose;
+    std::function<bool()> UsbIsOpen;
+    // Forget the enumerated USB programmers so that the next access finds them again.
+    std::function<void()> UsbForgetEnumeration;
+    // Programmer status byte (bit 0 low while START is pressed); -1 on failure.
+    std::function<int()> ReadStatusByte;
+    // True when the insertion probe finds the socket empty.
+    std::function<bool()> SocketEmpty;
+    // Result LEDs shown again on a USB model.
+    std::function<void(int result)> ResultLedUsb;
+    // Programmer released at exit (reset, restart, handle closed).
+    std::function<void()> ReleaseProgrammer;
+    // The programmer's identity as read at connection: the identity record on
+    // the parallel-port models, the identity EEPROM image on the USB models.
+    std::function<std::vector<std::uint8_t>()> IdBuf;
+
 
     // --- Settings dialogs ----------------------------------------------------
     // The 8-character serials of the USB programmers found at enumeration, in
@@ -64,9 +108,6 @@ struct Services {
     // reset and closed, the new one opened, given its firmware, checked, given
     // its base logic, reset and closed. Returns a result code.
     std::function<int(int row)> SelectMasterProgrammer;
-    // Parameter group of the current algorithm record for the change-algorithm
-    // dialog (99: none).
-    std::function<int()> CurAlgoGroup;
     // The encryption dialog's chip routines (EncRoutine in ui/dialogs); returns
     // the operation result.
     std::function<int(int routine)> EncOptionRoutine;

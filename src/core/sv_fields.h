@@ -152,6 +152,47 @@ inline constexpr SvFieldArray<std::int32_t> svAutoSelColWidth{12516, 4};
 // Gang "Set program": set number of each socket (its buffer start is svGangSetStart).
 inline constexpr SvFieldArray<std::uint8_t> svGangSetNo{17346, 8};
 
+// --- Start-up: factory values of a first run ---------------------------------
+inline constexpr SvField<std::uint16_t> svSelfTestItems{24682};  // every item, stop on failure
+
+// Written over a zeroed record when no valid settings file was found. Most rows
+// are device option values whose dialogs read them as they stand.
+struct SvFactoryValue {
+    std::uint32_t offset;
+    std::uint8_t width;  // 1, 2 or 4 bytes, little-endian
+    std::uint32_t value;
+};
+inline constexpr SvFactoryValue kFactoryValues[] = {
+    {svSelfTestItems.offset, 2, 0xFFFF},
+    {svVectorVcc.offset, 1, 50},  // 5.0 V
+    {svAutoIncStart.offset, 2, 0},
+    {svAutoIncEnd.offset, 2, 0},
+    {svAutoIncValue.offset, 2, 0},
+    {svStartButton.offset, 1, 0},
+    {svGoodLedOff.offset, 1, 0},
+    {svSound.offset, 1, 1},
+    {svBufClearBeforeLoad.offset, 1, 1},
+    {svBlankBeforePgm.offset, 1, 1},
+    {svVfyAfterRd.offset, 1, 0},
+    {svVfyAfterPgm.offset, 1, 1},
+    {svByteSwap.offset, 1, 0},
+    {svInsertTest.offset, 1, 1},
+    {svIdCheck.offset, 1, 1},
+    {svGangSocketMask.offset, 2, 0xFFFF},
+    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
+    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
+    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
+    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
+    {16936, 1, 0xFF}, {16937, 1, 0xFF},
+    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
+};
+// Six 8-byte option groups of one serial-memory family, cleared at a first run.
+inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
+inline constexpr std::uint32_t kFactoryZeroGroupSize = 8;
+
 // --- Recent data files -------------------------------------------------------
 inline constexpr int kRecentFileCount = 6;
 inline constexpr SvText RecentFile(int i) { return SvText{32768u + 200u * static_cast<std::uint32_t>(i), 200}; }

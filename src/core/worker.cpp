@@ -98,12 +98,14 @@ int RunOperation(int opCode) {
     return result;
 }
 
-void RaisePriority(std::thread& t) {
+// Called by the worker itself before the operation starts, so that the first
+// pulse already runs at the raised priority.
+void RaisePriority() {
     sched_param param{};
     param.sched_priority = sched_get_priority_max(SCHED_FIFO);
     // Real-time scheduling needs the right to it; without, the run goes on at
     // normal priority.
-    if (pthread_setschedparam(t.native_handle(), SCHED_FIFO, &param) != 0)
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0)
         DbgPrintf("Worker runs at normal priority (no real-time scheduling)");
 }
 
@@ -123,11 +125,11 @@ TMyThread::~TMyThread() {
 void TMyThread::Start() {
     ThreadBegins();
     thread_ = std::thread([this] {
+        if (TimeCritical) RaisePriority();
         Execute();
         finished_.store(true, std::memory_order_release);
         ThreadEnds();
     });
-    if (TimeCritical) RaisePriority(thread_);
 }
 
 void TMyThread::Execute() { RunOperation(OpCode); }

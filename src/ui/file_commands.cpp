@@ -1,17 +1,18 @@
 #include "ui/file_commands.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QStringList>
-#include <filesystem>
 
+#include "buffer/checksums.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
-#include "buffer/swap_file.h"
+#include "buffer/jedec.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
+#include "catalogue/device_text.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/settings_file.h"
@@ -21,12 +22,9 @@
 #include "ui/log_report.h"
 #include "ui/production_mode.h"
 #include "ui/project_dialog.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 
@@ -88,9 +86,12 @@ constexpr std::uint32_t kTailBytes = 128;
 // The kind each single-format type loads with.
 int FixedKind(int fileType) {
     switch (fileType) {
-        case 32: return 2;
-        case 64: return 3;
-        default: return kKindHex;  // 128
+        case 32:
+            return 2;
+        case 64:
+            return 3;
+        default:
+            return kKindHex;  // 128
     }
 }
 
@@ -140,38 +141,20 @@ bool AskProject(std::string& author, std::string& description) {
     return projectDialog ? projectDialog(author, description) : TProject::Edit(author, description);
 }
 
-// The buffer as it was before a load, kept in a file beside the swap file
-// and put back when the load fails. The swap file's own transfers write the
-// window back first and reload it after, so the copy is the image as shown.
-class BufferKeep {
-public:
-    bool Take() {
-        if (!SwapFile) return false;
-        std::string folder = LibraryPath.empty() ? std::filesystem::temp_directory_path().string() : LibraryPath;
-        std::string tmpl = JoinPath(folder, "FQKEEP-XXXXXX");
-        int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        path_ = tmpl;
-        pages_ = BufPageCnt;
-        return SwapFile->CopyToFile(0, Bytes(pages_), path_) == kSuccess;
-    }
-    bool Restore() {
-        if (!SwapFile || SwapFile->CopyFromFile(0, 0, path_) != Bytes(pages_)) return false;
-        // Pages that the failed load added were not there before: blank again.
-        if (BufPageCnt > pages_)
-            return SwapFile->Fill(Bytes(pages_), Bytes(BufPageCnt) - Bytes(pages_), DefaultBufValue) == kSuccess;
-        return true;
-    }
-    ~BufferKeep() {
-        if (!path_.empty()) RemoveFile(path_);
-    }
+// The binary reader writes the file straight into the buffer, so the files
+// that it refuses are refused here first, before the buffer is cleared: an
+// empty file, an offset at or past its end, data beyond the 2 GB buffer.
+bool BinaryLoadFits(const std::string& path) {
+    auto size = FileSize(path);
+    return size && *size > 0 && LoadFileOffset < *size &&
+           std::uint64_t{LoadBufStart} + (*size - LoadFileOffset) <= kBufAddressLimit;
+}
 
-private:
-    static std::uint64_t Bytes(int pages) { return std::uint64_t(pages) * kBufPageSize; }
-    std::string path_;
-    int pages_ = 0;
-};
+int LoadBinary(const std::string& path, bool clearFirst) {
+    if (clearFirst && BinaryLoadFits(path) && FillBuf(0, WholeBufferEnd(), DefaultBufValue) != kSuccess)
+        return kFailure;
+    return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+}
 
 int NotAvailable(const char* what) {
     LogPrintf("-%s", NotAvailableText(what));
@@ -179,56 +162,63 @@ int NotAvailable(const char* what) {
 }
 
 // Runs one reader. The auto-detect kind tries the hex family and, when the
-// file is no hex file, reads it as binary over the buffer as it was.
-int RunReader(Reader reader, const std::string& path, bool clearFirst, BufferKeep& keep, JedLoadResult* jed) {
+// file is no hex file, reads it as binary. The other readers check the whole
+// file before they change the buffer, and clear it themselves (when the
+// option asks for it) once they accept the file.
+int RunReader(Reader reader, const std::string& path, bool clearFirst, JedLoadResult* jed) {
     switch (reader) {
-        case Reader::Binary: return LoadBinFile(path, LoadFileOffset, LoadBufStart);
-        case Reader::Hex: return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
+        case Reader::Binary:
+            return LoadBinary(path, clearFirst);
+        case Reader::Hex:
+            return formats.LoadHex(path, LoadFileOffset, LoadBufStart);
         case Reader::AutoDetect: {
             DbgPrintf("Auto Detect File Open");
             int r = formats.LoadHexAuto(path, LoadFileOffset, LoadBufStart);
             if (r != kFailure) return r;
             DbgPrintf("Auto Detect Bin Open");
             LogPrintf("File Type: Binary");
-            if (!keep.Restore()) return kFailure;
-            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
-            return LoadBinFile(path, LoadFileOffset, LoadBufStart);
+            return LoadBinary(path, clearFirst);
         }
         case Reader::Jedec: {
             JedLoadResult local;
             return formats.LoadJed(path, jed ? jed : &local);
         }
-        case Reader::Pof: return formats.LoadPof(path);
-        case Reader::None: break;
+        case Reader::Pof:
+            return formats.LoadPof(path);
+        case Reader::None:
+            break;
     }
     return kFailure;
 }
 
 bool ReaderPresent(Reader reader) {
     switch (reader) {
-        case Reader::Hex: return bool(formats.LoadHex);
-        case Reader::AutoDetect: return bool(formats.LoadHexAuto);
-        case Reader::Jedec: return bool(formats.LoadJed);
-        case Reader::Pof: return bool(formats.LoadPof);
-        default: return true;
+        case Reader::Hex:
+            return bool(formats.LoadHex);
+        case Reader::AutoDetect:
+            return bool(formats.LoadHexAuto);
+        case Reader::Jedec:
+            return bool(formats.LoadJed);
+        case Reader::Pof:
+            return bool(formats.LoadPof);
+        default:
+            return true;
     }
 }
 
 const char* ReaderName(Reader reader) {
     switch (reader) {
-        case Reader::Hex: return "Hex file reader";
-        case Reader::AutoDetect: return "Hex file reader";
-        case Reader::Jedec: return "JEDEC file reader";
-        case Reader::Pof: return "POF file reader";
-        default: return "File reader";
+        case Reader::Hex:
+            return "Hex file reader";
+        case Reader::AutoDetect:
+            return "Hex file reader";
+        case Reader::Jedec:
+            return "JEDEC file reader";
+        case Reader::Pof:
+            return "POF file reader";
+        default:
+            return "File reader";
     }
-}
-
-void Checksum() {
-    if (formats.CalcChecksum)
-        formats.CalcChecksum();
-    else
-        DbgPrintf("-%s", NotAvailableText("Checksum"));
 }
 
 void LogJedecSums(const JedLoadResult& jed) {
@@ -251,10 +241,14 @@ void PushRecent(const std::string& path, int kind) {
     WritePathSlot(RecentFileSlot(0).Get(), path, kind);
 }
 
+// The checksum of the device range, the information panel and the labels.
 void AfterChecksum() {
-    Checksum();
+    CalcChecksum(BufStart, BufEnd);
     Call(views.ShowDeviceInfo);
-    Call(views.ShowChecksum);
+    if (views.ShowChecksum)
+        views.ShowChecksum();
+    else
+        ShowChecksums(1);
 }
 
 }  // namespace
@@ -304,14 +298,7 @@ int LoadByKind(const std::string& path, int kind, bool clearFirst, JedLoadResult
     } else if (!ReadFilePrefix(path, 1)) {
         LogMsgNo(kMsgUnableToOpen);
     } else {
-        BufferKeep keep;
-        if (!keep.Take()) {
-            LogPrintfRed("-The buffer could not be kept for the load; nothing was loaded.");
-        } else {
-            if (clearFirst) FillBuf(0, WholeBufferEnd(), DefaultBufValue);
-            r = RunReader(reader, path, clearFirst, keep, jed);
-            if (r != kSuccess && !keep.Restore()) LogPrintfRed("-The buffer could not be put back after the load.");
-        }
+        r = RunReader(reader, path, clearFirst, jed);
     }
     LogPrintf("%s", path);
     return r;
@@ -404,9 +391,8 @@ void SmSaveClick() {
     const std::string& path = choice->path;
     int r = kFailure;
     auto range = [&](const std::function<int(const std::string&, std::uint32_t, std::uint32_t)>& writer,
-                     std::uint32_t end, const char* what) {
-        return writer ? writer(path, SaveBufStart, end) : NotAvailable(what);
-    };
+                     std::uint32_t end,
+                     const char* what) { return writer ? writer(path, SaveBufStart, end) : NotAvailable(what); };
     auto hex = [&](int hexKind, std::uint32_t end) {
         return formats.SaveHex ? formats.SaveHex(path, SaveBufStart, end, hexKind) : NotAvailable("Hex file writer");
     };
@@ -415,18 +401,25 @@ void SmSaveClick() {
         svSaveFilterIdx.Set(static_cast<std::uint16_t>(index));
         std::uint32_t end = SaveBufEnd + (CurDev.Algo == kAlgoWithTail ? kTailBytes : 0);
         switch (index) {
-            case 0: r = SaveBinFile(path, SaveBufStart, end); break;
+            case 0:
+                r = SaveBinFile(path, SaveBufStart, end);
+                break;
             case 1:
             case 2:
-            case 3: r = hex(index, end); break;
-            case 4: r = range(formats.SaveAscHex, end, "ASCII hex file writer"); break;
+            case 3:
+                r = hex(index, end);
+                break;
+            case 4:
+                r = range(formats.SaveAscHex, end, "ASCII hex file writer");
+                break;
             case 5:
                 if (type == 95) {
                     r = range(formats.SavePof, end, "POF file writer");
                     break;
                 }
                 [[fallthrough]];
-            default: LogMsgNo(kMsgFileTypeInvalid);
+            default:
+                LogMsgNo(kMsgFileTypeInvalid);
         }
     } else if (type == 32) {
         r = formats.SaveJed ? formats.SaveJed(path) : NotAvailable("JEDEC file writer");
@@ -490,7 +483,66 @@ void SmSaveProjectClick() {
         LogPrintfRed("-Project file not saved: %s", LastCfgError());
 }
 
+bool DeviceRowsExist(const DeviceEntry& e) {
+    return e.Mfg < kMfgCount && e.AdtNo < kAdapterCount && (e.Adt3No < kAdapter3Count || e.Adt3No == kNoAdapter3) &&
+           !MethodName(e.PollMode).empty() && PackageRow(e.PinStyle) != nullptr;
+}
+
+namespace {
+
+ReportDevice CurrentReportDevice() {
+    ReportDevice d;
+    d.product = SelModelName(HwModel);
+    d.maker = MfgNameText(CurDevEntry.Mfg);
+    d.name = CurDevName;
+    d.kind = CurDevEntry.Kind;
+    d.size = CurDevEntry.Size;
+    d.dataWidth = CurDevEntry.DataWidth;
+    if (const PinInfoRow* row = PackageRow(CurDevEntry.PinStyle)) {
+        d.packageKind = PkgKindText(row->PkgKind);
+        d.pinCount = row->PinCount;
+    }
+    if (CurDevEntry.AdtNo != 0) d.adapter = AdapterTextOrNone(CurDevEntry.AdtNo);
+    return d;
+}
+
+}  // namespace
+
+void BindDataFileFormats() {
+    formats.LoadHex = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
+        return LoadHexFile(p, static_cast<std::uint32_t>(offset), start);
+    };
+    formats.LoadHexAuto = [](const std::string& p, std::uint64_t offset, std::uint32_t start) {
+        return LoadHexFileAuto(p, static_cast<std::uint32_t>(offset), start);
+    };
+    formats.LoadJed = [](const std::string& p, JedLoadResult* r) {
+        return LoadJedFile(p, CurFileDevice(), r->checksum, r->blowCount);
+    };
+    formats.LoadPof = Pof2Jed;
+    formats.SaveHex = [](const std::string& p, std::uint32_t start, std::uint32_t end, int kind) {
+        return SaveBufHex(p, start, end, kind, CurFileDevice());
+    };
+    formats.SaveAscHex = SaveBufAscHex;
+    // The POF writer takes the whole fuse map of the device.
+    formats.SavePof = [](const std::string& p, std::uint32_t, std::uint32_t) {
+        return SavePofFile(p, CurFileDevice());
+    };
+    formats.SaveJed = [](const std::string& p) { return SaveJedFile(p, CurFileDevice(), VectorBuf); };
+}
+
 void RegisterFileCommands() {
+    BindDataFileFormats();
+    BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
+    SetReportDeviceSource(CurrentReportDevice);
+    // The main window's panel and editors, until it connects its own views.
+    if (!views.ShowDeviceInfo)
+        views.ShowDeviceInfo = [] {
+            if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();
+        };
+    if (!views.RefreshEditors)
+        views.RefreshEditors = [] {
+            if (Svc().RefreshEditors) Svc().RefreshEditors();
+        };
     RegisterCommand("SmLoad", SmLoadClick);
     RegisterCommand("SmSave", SmSaveClick);
     RegisterCommand("SmLoadProject", SmLoadProjectClick);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "core/device_entry.h"
+
 namespace fennick {
 
 // Reader kinds, stored with the path of a loaded file. What a kind reads
@@ -21,9 +23,10 @@ inline constexpr int kKindHex = 1;
 enum class Reader { None, Binary, Hex, AutoDetect, Jedec, Pof };
 Reader ReaderFor(int fileType, int kind);
 
-// Readers, writers and checksum of the text and fuse-map formats (the binary
+// Readers and writers of the text and fuse-map formats (the binary
 // ones are the buffer's own). The modules that own them fill the table at
-// start-up; an empty slot reports "not available".
+// start-up; an empty slot reports "not available". A reader checks the whole
+// file before it changes the buffer, so a refused file leaves it as it was.
 struct JedLoadResult {
     std::uint32_t checksum = 0;
     std::uint32_t blowCount = 0;
@@ -39,16 +42,15 @@ struct DataFileFormats {
     RangeWriter SaveAscHex;
     RangeWriter SavePof;
     std::function<int(const std::string& path)> SaveJed;  // with the test vectors
-    // Buffer checksum over BufStart..BufEnd, and the value it gave.
-    std::function<void()> CalcChecksum;
-    std::function<std::uint32_t()> LastChecksum;
 };
 DataFileFormats& DataFiles();
+// Fills the table with the program's own readers and writers.
+void BindDataFileFormats();
 
 // What the main window shows of the file commands' results; it connects these.
 struct FileCommandViews {
     std::function<void()> ShowDeviceInfo;      // the information panel
-    std::function<void()> ShowChecksum;        // the checksum labels
+    std::function<void()> ShowChecksum;        // the checksum labels (empty: ShowChecksums)
     std::function<void()> RefreshEditors;      // editor windows after a load
     std::function<void()> RecentFilesChanged;  // rebuild both reload menus
     std::function<void()> DeviceChanged;       // repaint after a project's device
@@ -87,8 +89,9 @@ void SetProjectDialog(ProjectDialogFn fn);
 
 // Loads path with the reader of kind for the current file type: the one
 // routine of the load command, the reload and the project load. With
-// clearFirst the buffer is filled with DefaultBufValue once the file is open.
-// Logs the path; returns 1 on success. On failure the buffer is as before.
+// clearFirst a binary load fills the buffer with DefaultBufValue once the file
+// is known to fit; the other readers clear it by the option themselves once
+// they accept the file. Logs the path; returns 1 on success.
 int LoadByKind(const std::string& path, int kind, bool clearFirst, JedLoadResult* jed = nullptr,
                Reader* used = nullptr);
 
@@ -111,7 +114,13 @@ void ReloadClick(int slot);
 void SmLoadProjectClick();
 void SmSaveProjectClick();
 
-// Registers the File, log, counter and production-mode commands.
+// A device record restored from a settings or project file becomes current
+// only when every table row it names exists (the check that start-up binds
+// with the current device, core/settings_file.h).
+bool DeviceRowsExist(const DeviceEntry& e);
+
+// Registers the File, log, counter and production-mode commands, and binds
+// the settings file's device to the current device with that check.
 void RegisterFileCommands();
 
 }  // namespace fennick

@@ -2,8 +2,10 @@
 
 #include <ctime>
 
+#include "buffer/checksums.h"
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
@@ -12,10 +14,6 @@
 #include "ui/file_commands.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 
@@ -76,7 +74,7 @@ std::vector<std::string> ReportLines(const std::string& dateText) {
     } else {
         dev.product = dev.maker = dev.name = dev.packageKind = Unknown();
     }
-    std::uint32_t sum = DataFiles().LastChecksum ? DataFiles().LastChecksum() : 0;
+    std::uint32_t sum = ChkSumValue;
     if (!svChecksum32.Get()) sum &= 0xFFFF;
     std::uint16_t mask = SvField<std::uint16_t>{AutoMaskOffset(HwModel)}.Get();
 
@@ -100,10 +98,7 @@ std::vector<std::string> ReportLines(const std::string& dateText) {
     l.push_back(fmt::sprintf(" Success : %d", Counters.Success));
     l.push_back(fmt::sprintf(" Failure : %d", Counters.Failure));
     l.push_back("---  Checksum  ---");
-    if (DataFiles().LastChecksum)
-        l.push_back(fmt::sprintf(" Checksum : %Xh", sum));
-    else
-        l.push_back(fmt::sprintf(" Checksum : %s", NotAvailableText("Checksum")));
+    l.push_back(fmt::sprintf(" Checksum : %Xh", sum));
     l.push_back(fmt::sprintf("---  Auto option: %x  ---", mask));
     for (const auto& s : kAutoSteps) l.push_back(fmt::sprintf(" %s %s", s.name, Mark(mask & s.bit)));
     l.push_back("---  Config option  ---");

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/password.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -10,10 +11,6 @@
 #include "ui/commands.h"
 
 namespace fennick {
-
-// Message table (core/messages.h).
-std::string MsgText(int n);
-void LogMsgNo(int n);
 
 namespace {
 
@@ -23,18 +20,18 @@ constexpr int kMsgSupervisorOn = 321;
 constexpr int kMsgSupervisorOff = 322;
 
 constexpr const char* kDisabledItems[] = {
-    "SmAutoMenuOption", "SmBlankCheck",  "SmProgram",      "SmRead",      "SmVerify",          "SmErase",
-    "SmSecurity",       "SmPgmOption",   "SmDataCompare",  "SmEncryption", "SmEditUES",        "SmEditEfield",
-    "SmEditUfield",     "SmLoad",        "SmReload",       "SmSave",      "SmSaveProject",     "SmSelectByHistory",
-    "SmSelect",         "SmDeviceInfo",  "SmEditBuffer",   "SmSelectProduct", "SmConfigOption", "SmHardwaretest",
-    "SmIcTest",         "SmVectorTest",  "SmRamTest",
+    "SmAutoMenuOption", "SmBlankCheck", "SmProgram",     "SmRead",          "SmVerify",       "SmErase",
+    "SmSecurity",       "SmPgmOption",  "SmDataCompare", "SmEncryption",    "SmEditUES",      "SmEditEfield",
+    "SmEditUfield",     "SmLoad",       "SmReload",      "SmSave",          "SmSaveProject",  "SmSelectByHistory",
+    "SmSelect",         "SmDeviceInfo", "SmEditBuffer",  "SmSelectProduct", "SmConfigOption", "SmHardwaretest",
+    "SmIcTest",         "SmVectorTest", "SmRamTest",
 };
 constexpr const char* kHiddenItems[] = {"SmChangeAlgorithm"};
 constexpr const char* kDisabledTools[] = {
-    "ToolButtonBlankCheck", "ToolButtonProgram",     "ToolButtonRead",    "ToolButtonVerify",
-    "ToolButtonErase",      "ToolButtonSecurity",    "ToolButtonOption",  "ToolButtonLoad",
-    "ToolButtonSave",       "ToolButtonSaveProject", "ToolButtonSelectByHistory", "ToolButtonSelect",
-    "ToolButtonEdit",       "ToolButtonTtlTest",     "ToolButtonVectorTest", "ToolButtonRamTest",
+    "ToolButtonBlankCheck",      "ToolButtonProgram", "ToolButtonRead", "ToolButtonVerify",  "ToolButtonErase",
+    "ToolButtonSecurity",        "ToolButtonOption",  "ToolButtonLoad", "ToolButtonSave",    "ToolButtonSaveProject",
+    "ToolButtonSelectByHistory", "ToolButtonSelect",  "ToolButtonEdit", "ToolButtonTtlTest", "ToolButtonVectorTest",
+    "ToolButtonRamTest",
 };
 
 std::function<void()> supervisorDialog;

@@ -10,15 +10,19 @@
 
 #include "core/sv_fields.h"
 #include "platform/text_codec.h"
+#include "ui/selection_hooks.h"
 
 namespace fennick {
 namespace {
 
 CodePage StoredCodePage() {
     switch (svLangId.Get()) {
-        case 1042: return CodePage::Korean949;
-        case 1041: return CodePage::Japanese932;
-        default: return CodePage::Ansi1252;
+        case 1042:
+            return CodePage::Korean949;
+        case 1041:
+            return CodePage::Japanese932;
+        default:
+            return CodePage::Ansi1252;
     }
 }
 
@@ -65,6 +69,7 @@ TProject::TProject(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    ApplyLanguageFont(this);
     resize(480, 260);
 }
 

@@ -22,6 +22,9 @@ namespace {
 
 QPointer<QWidget> mainWindow;
 
+// Marks the blocks of the log that hold a line.
+constexpr int kLogLineState = 1;
+
 QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QTextCharFormat StyleFormat(const QTextEdit& edit, LogStyle style) {
@@ -115,7 +118,23 @@ void QtFrontend::Queue(Change&& change) {
         change();
         if (!ui || flushing_) Schedule();
     }
-    if (ui) Flush();
+    if (ui) {
+        Flush();
+        PaintNow();
+    }
+}
+
+// A run on the user-interface thread (a gang child's auto run, a load) gives
+// the event loop no turn until it ends; the log, bar and panels are painted
+// here instead, at most every kPaintIntervalMs so that they never slow it.
+// Nothing else is processed: no command can start inside the run.
+void QtFrontend::PaintNow() {
+    if (flushing_ || (paintClock_.isValid() && paintClock_.elapsed() < kPaintIntervalMs)) return;
+    paintClock_.start();
+    if (logEdit_ && logEdit_->isVisible()) logEdit_->viewport()->repaint();
+    if (bar_ && bar_->isVisible()) bar_->repaint();
+    for (const auto& label : panelLabels_)
+        if (label && label->isVisible()) label->repaint();
 }
 
 void QtFrontend::AppendLog(std::string_view line, LogStyle style) {
@@ -187,16 +206,23 @@ void QtFrontend::ApplyLog(const std::vector<LogEntry>& entries) {
     auto removeLast = [&] {
         // The last line goes with the line break before it.
         QTextBlock prev = doc->lastBlock().previous();
-        cursor.setPosition(prev.isValid() ? prev.position() + prev.length() - 1 : 0);
+        const bool linesRemain = prev.isValid();
+        cursor.setPosition(linesRemain ? prev.position() + prev.length() - 1 : 0);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
+        // The block that remains is the line before, or no line at all.
+        doc->lastBlock().setUserState(linesRemain ? kLogLineState : -1);
     };
     auto append = [&](const std::string& text, LogStyle style) {
         QTextCharFormat fmt = StyleFormat(*logEdit_, style);
         cursor.movePosition(QTextCursor::End);
-        if (!doc->isEmpty()) cursor.insertBlock(QTextBlockFormat(), fmt);
+        // An empty document has one block that is no line yet; an empty line
+        // looks the same but counts.
+        if (!doc->isEmpty() || doc->lastBlock().userState() == kLogLineState)
+            cursor.insertBlock(QTextBlockFormat(), fmt);
         cursor.setBlockCharFormat(fmt);
         cursor.insertText(ToQ(text), fmt);
+        cursor.block().setUserState(kLogLineState);
     };
     for (const auto& e : entries) {
         switch (e.op) {
@@ -262,8 +288,9 @@ void WaitForWorkerWithEvents() {
     WaitForWorker();
 }
 
-int GetMainTop() { return mainWindow ? mainWindow->geometry().top() : 0; }
-int GetMainLeft() { return mainWindow ? mainWindow->geometry().left() : 0; }
+// The frame's corner, in the coordinates that move() takes for a dialog.
+int GetMainTop() { return mainWindow ? mainWindow->pos().y() : 0; }
+int GetMainLeft() { return mainWindow ? mainWindow->pos().x() : 0; }
 
 QStringList QtFamiliesFor(std::string_view fontName) {
     // The names are the ones the message table gives; each is followed by

@@ -7,6 +7,7 @@
 // its memo.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,7 @@ private:
     template <typename Change>
     void Queue(Change&& change);
     void Schedule();  // the caller holds mutex_
+    void PaintNow();
     bool OnUiThread() const;
     void ApplyLog(const std::vector<LogEntry>& entries);
     QWidget* DialogParent() const;
@@ -87,7 +89,10 @@ private:
     std::array<std::optional<std::string>, kPanels> panels_;
     bool menus_ = false;
 
+    static constexpr int kPaintIntervalMs = 40;
+
     bool flushing_ = false;  // user-interface thread only
+    QElapsedTimer paintClock_;
     std::atomic<bool> traceVisible_{false};
     QPointer<QTextEdit> logEdit_;
     QPointer<QProgressBar> bar_;

@@ -62,6 +62,23 @@ TEST_F(DataFilesOnBuffer, FailedLoadsLeaveTheBufferEvenWithClearBeforeLoad) {
     EXPECT_EQ(GetBufByte(0x10), 1);
 }
 
+TEST_F(DataFilesOnBuffer, ALoadThatTheSwapFileCannotHoldLeavesTheBuffer) {
+    Mark();
+    svBufClearBeforeLoad.Set(1);
+    // A record at the start and one far up: the swap file must grow for it.
+    std::string path = File("far.hex", ":0400100001020304E2\n:020000040005F5\n:0400000001020304F2\n");
+    {
+        test::FileSizeLimit limit(300'000);
+        EXPECT_EQ(LoadHexFile(path, 0, 0), -1);
+    }
+    EXPECT_TRUE(ui.LogHas("Cannot create swap file."));
+    EXPECT_TRUE(Marked());
+    EXPECT_EQ(GetBufByte(0x10), 0xFF);
+    ASSERT_EQ(LoadHexFile(path, 0, 0), 1);
+    EXPECT_EQ(GetBufByte(0x50000), 1);
+    EXPECT_FALSE(Marked());
+}
+
 TEST_F(DataFilesOnBuffer, SavedHexReadsBackIntoTheBuffer) {
     for (std::uint32_t a = 0; a < 0x24000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ (a >> 9)));
     std::string path = dir.File("s.hex");

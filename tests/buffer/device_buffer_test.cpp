@@ -320,27 +320,6 @@ TEST_F(DeviceBuffer, SumReadsThroughTheWindowAndAddsBlankPages) {
     EXPECT_EQ(SumBuf(0, 0), 0);
 }
 
-// A full disk while the swap file grows or a file is saved: the kernel's file
-// size limit makes every write past it fail, as a full file system would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(DeviceBuffer, AFullDiskIsReportedAndKeepsWhatWasThere) {
     std::string out = dir.File("out.bin");
     WriteFile(out, {9, 9, 9});

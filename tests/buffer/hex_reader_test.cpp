@@ -78,7 +78,7 @@ TEST_F(HexReader, DetectionNamesTheFormat) {
 
 TEST_F(HexReader, MalformedRecordsAreBadLinesNotData) {
     // A non-hex digit, a record shorter than its count, an unknown S type.
-    ASSERT_EQ(Load(":0400100001G20304E2\n:0400200001020304\nS4030000FC\n:0400300001020304C2\n"), 1);
+    ASSERT_EQ(Load(":0400100001G20304E2\n:04002000010203\nS4030000FC\n:0400300001020304C2\n"), 1);
     EXPECT_EQ(At(0x10, 1)[0], 0xEE);
     EXPECT_EQ(At(0x20, 1)[0], 0xEE);
     EXPECT_EQ(At(0x30, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
@@ -91,6 +91,18 @@ TEST_F(HexReader, WrongChecksumsLoadWithOneRedLine) {
     EXPECT_EQ(At(0x30, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(RedLines(), 1);
     EXPECT_TRUE(ui.LogHas("2 record(s) with a wrong checksum were loaded as read, the first in line 2."));
+
+    // The sums are not needed to take a record whose data is whole.
+    ui.log.clear();
+    ui.logStyles.clear();
+    image = FlatImage(0x30000, 0xEE);
+    ASSERT_EQ(Load(":0400100001020304E2\n:0400200001020304\n/0030040501020304\n/00400405\n/005001ZZAA14\n"), 1);
+    EXPECT_EQ(At(0x20, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(At(0x30, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(At(0x40, 1)[0], 0xEE);  // four bytes announced, none there
+    EXPECT_EQ(At(0x50, 1)[0], 0xAA);
+    EXPECT_EQ(RedLines(), 2);
+    EXPECT_TRUE(ui.LogHas("3 record(s) with a wrong checksum were loaded as read, the first in line 2."));
 }
 
 TEST_F(HexReader, LoadsThatStoreNothingFailAndLeaveTheImage) {

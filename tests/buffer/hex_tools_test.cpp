@@ -46,9 +46,11 @@ protected:
 };
 
 TEST_F(HexTools, OurFilesReadByThemGiveTheBinary) {
+    int ran = 0;
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
-        if (!HaveTool(f.tool)) GTEST_SKIP() << f.tool << " is not installed";
+        if (!HaveTool(f.tool)) continue;
+        ++ran;
         const std::size_t size = f.kind == 3 ? 0x10000 : 0x23456;
         std::string bin = Binary(size);
         FlatImage src(size);
@@ -57,13 +59,26 @@ TEST_F(HexTools, OurFilesReadByThemGiveTheBinary) {
         ASSERT_EQ(SaveHexImage(hex, src, 0, static_cast<std::uint32_t>(size - 1), f.kind, {}), 1);
         ASSERT_EQ(std::system(fmt::format(fmt::runtime(f.toBinary), hex, out).c_str()), 0);
         EXPECT_TRUE(Read(out) == bin);
+
+        // A start off the record grid: records end at the 64 KB boundaries.
+        // One converter writes the bytes before the start as zeros, the other
+        // leaves them out; the rest must sit at its place from the end.
+        constexpr std::uint32_t kStart = 0x10;
+        ASSERT_EQ(SaveHexImage(hex, src, kStart, static_cast<std::uint32_t>(size - 1), f.kind, {}), 1);
+        ASSERT_EQ(std::system(fmt::format(fmt::runtime(f.toBinary), hex, out).c_str()), 0);
+        std::string back = Read(out);
+        ASSERT_GE(back.size(), size - kStart);
+        EXPECT_TRUE(back.substr(back.size() - (size - kStart)) == bin.substr(kStart));
     }
+    if (ran == 0) GTEST_SKIP() << "neither srec_cat nor objcopy is installed";
 }
 
 TEST_F(HexTools, TheirFilesReadByUsGiveTheBinary) {
+    int ran = 0;
     for (const Format& f : kFormats) {
         SCOPED_TRACE(f.name);
-        if (!HaveTool(f.tool)) GTEST_SKIP() << f.tool << " is not installed";
+        if (!HaveTool(f.tool)) continue;
+        ++ran;
         const std::size_t size = f.kind == 3 ? 0xFFFF : 0x23456;
         std::string bin = Binary(size);
         std::string in = Write("in.bin", bin), hex = dir.File("theirs.hex");
@@ -75,6 +90,7 @@ TEST_F(HexTools, TheirFilesReadByUsGiveTheBinary) {
         EXPECT_TRUE(std::string(back.bytes.begin(), back.bytes.begin() + static_cast<long>(size)) == bin);
         EXPECT_EQ(RedLines(), 0) << ui.LogText();
     }
+    if (ran == 0) GTEST_SKIP() << "neither srec_cat nor objcopy is installed";
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ TEST_F(HexWriter, RecordsAreSplitAtBlockBoundaries) {
     EXPECT_EQ(lines[1], ":020000021000EC");
     EXPECT_EQ(lines[2].substr(0, 9), ":10000000");
     ExpectReadsBack(0xFFF0, 0x1000F);
-    Save(0x1FFF0, 0x2000F, 2);
+    // S-records carry the whole address: 32 bytes across the boundary.
+    lines = Save(0x1FFF0, 0x2000F, 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 12), "S3250001FFF0");
     ExpectReadsBack(0x1FFF0, 0x2000F);
 }
 
@@ -88,18 +91,50 @@ TEST_F(HexWriter, AlgorithmExtrasLengthenTheRangeAndAppendRecords) {
     FileDevice dev;
     dev.algo = 121;
     dev.subAlgo1 = 19;
+    FileTraitsSlot(121).hexHook = [](TextFileOut&, const FileDevice&) { return true; };
     FileTraitsSlot(111).hexHook = [](TextFileOut& out, const FileDevice&) {
         out.Write(AddHexLineSum(":02400E00FF3F", 1));
         return true;
     };
-    auto lines = Save(0, 31, 1, dev);
-    EXPECT_EQ(lines.size(), (32u + 640u + 31u) / 32u + 1u);
+    struct Case {
+        std::uint32_t algo;
+        std::uint8_t subAlgo1;
+        std::uint32_t option;
+        std::uint32_t extra;
+    } cases[] = {{121, 19, 0, 640}, {121, 20, 0, 768}, {121, 18, 0, 0}, {105, 0, 0x100, 2048}, {105, 0, 0x80, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algo * 1000 + c.subAlgo1 + c.option);
+        dev.algo = c.algo;
+        dev.subAlgo1 = c.subAlgo1;
+        dev.option = c.option;
+        auto lines = Save(0, 31, 1, dev);
+        EXPECT_EQ(lines.size(), (32u + c.extra + 31u) / 32u + 1u);
+    }
     dev = {};
     dev.algo = 111;
-    lines = Save(0, 3, 2, dev);
+    auto lines = Save(0, 3, 2, dev);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], ":02400E00FF3F72");
     EXPECT_TRUE(ui.LogHas(" 4h(4) byte saved."));
+}
+
+TEST_F(HexWriter, AFamilyWhoseExtraAreasCannotBeWrittenSavesNothing) {
+    struct Case {
+        std::uint32_t algo;
+        const char* hook;
+    } cases[] = {{404, "SaveHexPIC16C5x_110"}, {463, "SaveHexPIC16_2000"},     {189, "SaveHex87LPC76x_189"},
+                 {462, "SaveHexSX_462"},       {471, "SaveHexPIC24FxxKA_471"}, {487, "PicSaveIntelHex"},
+                 {485, "SaveIntelHexPic18Fx"}};
+    std::string path = dir.File("pic.hex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.algo);
+        ui.log.clear();
+        FileDevice dev;
+        dev.algo = c.algo;
+        EXPECT_EQ(SaveHexImage(path, source, 0, 15, 2, dev), -1);
+        EXPECT_EQ(ui.log, (std::vector<std::string>{std::string("-") + c.hook + " not available"}));
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST_F(HexWriter, AsciiHexWritesFullLinesAndTheSum) {

@@ -49,6 +49,28 @@ TEST_F(Jedec, DefaultStateAndLFields) {
     EXPECT_EQ(checksum, 0x1234u);
 }
 
+TEST_F(Jedec, ChecksumFieldEndsAtItsStarOrItsLine) {
+    struct Case {
+        const char* tail;
+        std::uint32_t checksum;
+    } cases[] = {
+        {"C1234*\n\x03", 0x1234}, {"C1234\r\n\x03", 0x1234}, {"C1234\n", 0x1234},           {"C12345*\x03", 0x1234},
+        {"C123*\x03", 0},         {"C1234 5 6*\x03", 0},     {"CABCD\r\nV1 0101*", 0xABCD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        ASSERT_EQ(Load(std::string("\x02*QF100*L0 0101*\n") + c.tail), 1) << ui.LogText();
+        EXPECT_EQ(checksum, c.checksum);
+    }
+    // The vector after the checksum's line is read too.
+    EXPECT_EQ(VectorBuf, "0101");
+}
+
+TEST_F(Jedec, VectorsBeginAFieldOrALine) {
+    ASSERT_EQ(Load("\x02*QF100*L0 0101*\nV0001 01HL\r\nV0002 10LH*\nN Vx 1111*\nV3 LLHH\n\x03"), 1);
+    EXPECT_EQ(VectorBuf, "01HL10LHLLHH");
+}
+
 TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_EQ(Load("\x02 header*QF100*F0*C0000*\x03"), -1);
     EXPECT_EQ(Load("\x02 header*L12A4 0101*\x03"), -1);  // a letter in the fuse number
@@ -60,6 +82,14 @@ TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_TRUE(ui.LogHas("File is truncated."));
     EXPECT_EQ(image.applied, 0);
     EXPECT_EQ(Load("header*QF100*L0 0101*\n"), 1);  // no frame marks, but complete
+
+    // A target that cannot take the map keeps the vectors of the last load too.
+    struct Refusing : FlatImage {
+        bool Apply(const StagedImage&) override { return false; }
+    } refusing;
+    VectorBuf = "0000";
+    EXPECT_EQ(LoadJedImage(Write("v.jed", "\x02*QF100*L0 0101*V1 1111*\x03"), dev, refusing, checksum, blown), -1);
+    EXPECT_EQ(VectorBuf, "0000");
 }
 
 TEST_F(Jedec, SaveWritesRowsAndReadsBack) {
@@ -142,6 +172,17 @@ TEST_F(Jedec, SignatureDefaultsToOnesWhenTheFileHasNone) {
     ASSERT_EQ(Load("\x02*QF256*F0*L0 0*\x03"), 1);
     for (std::uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(Fuse(image, 200 + k));
     EXPECT_FALSE(Fuse(image, 216));
+
+    // A stray character ends the field: what came before it is set, but
+    // the field is not read, so the whole signature becomes 1.
+    image = FlatImage(0x10000, 0);
+    ASSERT_EQ(Load("\x02*QF256*F0*L0 0*U00 1X0000*\x03"), 1);
+    for (std::uint32_t k = 0; k < 16; ++k) EXPECT_TRUE(Fuse(image, 200 + k)) << k;
+    dev.algo = 266;
+    ASSERT_EQ(Load("\x02*QF256*F0*L0 0*U1 1X0000*\x03"), 1);
+    EXPECT_TRUE(Fuse(image, 59000));
+    EXPECT_TRUE(Fuse(image, 59001));
+    EXPECT_FALSE(Fuse(image, 59002));
 }
 
 TEST_F(Jedec, WriteErrorsAreReported) {

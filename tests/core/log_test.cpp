@@ -47,13 +47,11 @@ TEST_F(Log, LinesKeepTheirStyleAndTextAsFormatted) {
 TEST_F(Log, BadFormatAndOverlongLinesAreHandled) {
     LogPrintf("%d", "not a number");
     LogPrintf("%s");
-    LogPrintf("%s", std::string(20000, 'x'));
-    LogPrintf("%s", std::string(9998, 'x') + "é");  // the cut does not split a character
-    ASSERT_EQ(ui.log.size(), 4u);
+    LogPrintf("%s", std::string(20000, 'x'));  // no line is cut
+    ASSERT_EQ(ui.log.size(), 3u);
     EXPECT_EQ(ui.log[0], "Text error!");
     EXPECT_EQ(ui.log[1], "Text error!");
-    EXPECT_EQ(ui.log[2].size(), kLogLineMax);
-    EXPECT_EQ(ui.log[3], std::string(9998, 'x'));
+    EXPECT_EQ(ui.log[2], std::string(20000, 'x'));
     EXPECT_EQ(FormatTemp("%d", "x"), "");
     EXPECT_EQ(FormatTemp("%s_%02d", "a", 7), "a_07");
 }
@@ -104,7 +102,7 @@ TEST_F(Log, TraceKeepsLinesOnlyWhileItsWindowIsVisible) {
     DbgPrintf("gang child");
     ASSERT_EQ(ui.trace.size(), 2u);
     EXPECT_EQ(ui.trace[0], "shown 2");
-    EXPECT_EQ(ui.trace[1].size(), kTraceLineMax);
+    EXPECT_EQ(ui.trace[1].size(), 2000u);
 }
 
 TEST_F(Log, IdCompareShowsChipAndDataIdentifiers) {

@@ -112,6 +112,14 @@ TEST_F(Progress, FuseMapCountsCallsAndNeverReaches100) {
     EXPECT_GE(ProgressPct, 98);
     EXPECT_LE(ProgressPct, 99);
 
+    // A fuse-map loop that calls UpdateProgress itself steps by size / 100 + 1.
+    ResetStatus();
+    ui.progress.clear();
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(UpdateProgress(0x30), 1);
+    EXPECT_EQ(ui.progress.back(), 8);
+    EXPECT_EQ(ui.status[0], "9%");
+    EXPECT_EQ(ui.status[1], "30h");
+
     ResetStatus();
     ui.progress.clear();
     devSize = 99;  // fewer than 100 fuses: no percentage
@@ -139,6 +147,10 @@ TEST_F(Progress, PanelsAndGangPosts) {
     EXPECT_EQ(ui.status[1], "");
     EXPECT_EQ(ShowWaitTime(25), 1);
     EXPECT_EQ(ui.status[1], "2.5 sec");
+    AbortReq = 1;
+    ui.answers = {true};
+    EXPECT_EQ(ShowWaitTime(100), 3);
+    EXPECT_EQ(ui.status[1], "10.0 sec");
     ShowStatusAddr(0xABC);
     EXPECT_EQ(ui.status[1], "ABCh");
 

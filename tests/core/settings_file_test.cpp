@@ -262,6 +262,16 @@ TEST_F(SettingsFile, ProjectKeepsModeAndPasswordAndCarriesNoPassword) {
     EXPECT_EQ(LibraryPath, "/elsewhere");  // a project does not move the data folder
 }
 
+TEST_F(SettingsFile, PlainTextPasswordIsWrittenAsItsDigest) {
+    std::memcpy(SvRecord.bytes.data() + 17383, "op3rator", 8);
+    auto f = ReadAll(Written());
+    EXPECT_EQ(f[17383], 0x01);
+    EXPECT_EQ(std::search(f.begin() + 17383, f.begin() + 17404, "op3r", "op3r" + 4), f.begin() + 17404);
+    SvRecord.Clear();
+    ASSERT_EQ(LoadCfgFile(dir.File("fq.cfg"), CfgKind::Settings), kCfgOk);
+    EXPECT_TRUE(CheckPassword("op3rator"));
+}
+
 TEST_F(SettingsFile, StoredValuesAreCheckedOnLoad) {
     std::vector<std::uint8_t> img(kSvRecordSize, 0);
     std::memcpy(img.data(), kSettingsMagic, 22);

@@ -1,6 +1,8 @@
 #include "core/worker.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -164,6 +166,27 @@ TEST_F(Worker, BackgroundRoutineRunsUnderBusy) {
     EXPECT_TRUE(t.Finished());
     EXPECT_EQ(t.Result, 42);
     EXPECT_EQ(Busy, 0);
+}
+
+// The raised priority is in force from the operation's first step, or the
+// trace has said why not before it begins.
+TEST_F(Worker, TimeCriticalRunStartsRaised) {
+    std::uint32_t algo = 192;
+    OpIn().DevAlgo = &algo;
+    HwModel = 1;
+    ui.traceVisible = true;
+    int policy = -1;
+    bool refusalTraced = false;
+    Svc().RunOp = [&](int&, int) {
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        std::lock_guard lock(ui.mutex);
+        refusalTraced = !ui.trace.empty();
+        return 1;
+    };
+    ASSERT_EQ(StartOp(1), 0);
+    WaitForWorker();
+    EXPECT_TRUE(policy == SCHED_FIFO || refusalTraced) << policy;
 }
 
 TEST(WorkerPriority, TimeCriticalOnlyOnTheParallelPort) {

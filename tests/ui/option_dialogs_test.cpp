@@ -134,9 +134,10 @@ TEST_F(Dialogs, OutOfRangeParameterIsRefusedWithAMessage) {
 
 TEST_F(Dialogs, AutoStepsFollowTheDeviceAndOkStoresTheChecked) {
     HwModel = 9;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(HwModel)};
     CurDev.OpFlags = kOpBlank | kOpProgram | kOpVerify | kOpSecurity;
     DevType = 0;
-    AutoMaskField().Set(0x4000 | 0x0002 | 0x8000);
+    AutoMask.Set(0x4000 | 0x0002 | 0x8000);
     TFormAutoPgmOpt d;
     d.show();
     auto* erase = Child<QCheckBox>(&d, "CheckBoxErase");
@@ -156,13 +157,14 @@ TEST_F(Dialogs, AutoStepsFollowTheDeviceAndOkStoresTheChecked) {
     EXPECT_EQ(Child<QCheckBox>(&fuseMap, "CheckBoxSecurity")->text(), "&Security");
     for (QCheckBox* b : fuseMap.findChildren<QCheckBox*>()) b->setChecked(false);
     Click(&fuseMap, "BitBtnOk");
-    EXPECT_EQ(AutoMaskField().Get(), 0x8000);
+    EXPECT_EQ(AutoMask.Get(), 0x8000);
 }
 
 TEST_F(Dialogs, AutoOptionsCancelStoresNothing) {
     HwModel = 5;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(HwModel)};
     CurDev.OpFlags = kOpProgram;
-    AutoMaskField().Set(0x8002);
+    AutoMask.Set(0x8002);
     TFormAutoPgmOpt d;
     d.show();
     Child<QCheckBox>(&d, "CheckBoxProgram")->setChecked(false);

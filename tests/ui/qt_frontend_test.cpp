@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -111,6 +112,49 @@ TEST_F(QtFrontendTest, ReplacingTheOnlyLineLeavesOneLine) {
     EXPECT_TRUE(Lines().isEmpty());
     LogPrintf("again");
     EXPECT_EQ(Lines(), QStringList{"again"});
+}
+
+TEST_F(QtFrontendTest, EmptyLinesAreLinesToo) {
+    auto blocks = [&] {
+        QStringList all;
+        for (QTextBlock b = log.document()->begin(); b.isValid(); b = b.next()) all << b.text();
+        return all;
+    };
+    LogPrintf("");
+    LogPrintf("a");
+    EXPECT_EQ(blocks(), (QStringList{"", "a"}));
+    RemoveLogLines(1);
+    LogPrintf("b");
+    EXPECT_EQ(blocks(), (QStringList{"", "b"}));
+    RemoveLogLines(2);
+    LogPrintf("c");
+    EXPECT_EQ(blocks(), QStringList{"c"});
+}
+
+// A run on the user-interface thread gives the event loop no turn: what it
+// shows must be painted without one.
+TEST_F(QtFrontendTest, RunOnTheUiThreadPaintsItsProgress) {
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    QProgressBar shownBar;
+    QLabel shownPanel;
+    box->addWidget(&shownBar);
+    box->addWidget(&shownPanel);
+    window.show();
+    ui.AttachMainWidgets(&log, &shownBar, &shownPanel, &panel1);
+    QApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    shownPanel.installEventFilter(&counter);
+    ShowProgress(42);  // no event is processed from here on
+    EXPECT_EQ(shownPanel.text(), "42%");
+    EXPECT_GE(counter.paints, 1);
 }
 
 TEST_F(QtFrontendTest, QuestionBlocksTheWorkerUntilAnswered) {

@@ -338,7 +338,7 @@ TEST_F(SettingsDialog, SerialNumberCountsUpAndCarriesTowardsTheEnd) {
 TEST_F(SettingsDialog, EveryDialogOpensFromItsCommand) {
     ClearCommands();
     RegisterSettingsDialogCommands();
-    Svc().CurAlgoGroup = [] { return 0; };
+    Svc().AlgoGroup = [] { return 0; };
     struct Case {
         const char* command;
         const char* dialog;

@@ -38,8 +38,6 @@ bool Offered(const AutoStep& step) { return step.opFlag ? (CurDev.OpFlags & step
 
 }  // namespace
 
-SvField<std::uint16_t> AutoMaskField() { return SvField<std::uint16_t>{AutoMaskOffset(HwModel)}; }
-
 TFormAutoPgmOpt::TFormAutoPgmOpt(QWidget* parent) : QDialog(parent) {
     setObjectName("FormAutoPgmOpt");
     SetLangText(this, "Auto Option");
@@ -74,7 +72,7 @@ void TFormAutoPgmOpt::showEvent(QShowEvent* event) {
 
 void TFormAutoPgmOpt::Load() {
     SetLangText(boxes_[kSecurityBox], DevType == 0 ? "Pr&otect" : "&Security");
-    const std::uint16_t mask = AutoMaskField().Get();
+    const std::uint16_t mask = AutoMask.Get();
     for (int i = 0; i < 6; ++i) {
         boxes_[i]->setEnabled(Offered(kSteps[i]));
         boxes_[i]->setChecked(mask & kSteps[i].bit);  // a box may be checked and disabled
@@ -88,7 +86,7 @@ void TFormAutoPgmOpt::Store() {
         if (i == kVectorBox && DevType != 1) continue;
         mask |= kSteps[i].bit;
     }
-    AutoMaskField().Set(mask);
+    AutoMask.Set(mask);
 }
 
 void ShowFormAutoPgmOpt() {

@@ -20,9 +20,6 @@ inline constexpr std::uint16_t kAutoSecurity = 0x0040;
 inline constexpr std::uint16_t kAutoVectorTest = 0x4000;
 inline constexpr std::uint16_t kAutoWordSet = 0x8000;
 
-// The word of the programmer model in use.
-SvField<std::uint16_t> AutoMaskField();
-
 class TFormAutoPgmOpt : public QDialog {
     Q_OBJECT
 

@@ -170,11 +170,11 @@ void TChangeAlgorithm1::SyncEdits(int mode) {
 }
 
 void ShowChangeAlgorithm() {
-    if (!Svc().CurAlgoGroup) {
+    if (!Svc().AlgoGroup) {
         LogPrintf("-%s", NotAvailableText("Change algorithm"));
         return;
     }
-    TChangeAlgorithm1 dialog(Svc().CurAlgoGroup());
+    TChangeAlgorithm1 dialog(Svc().AlgoGroup());
     dialog.exec();
 }
 

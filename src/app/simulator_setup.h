@@ -1,0 +1,20 @@
+// The simulated programmer in the running application: with FENNICK_SIM=<folder>
+// the USB port and the host clock lead to simulated programmers of the model
+// chosen in the settings, and the title bar says so.
+#pragma once
+
+#include <string>
+
+namespace fennick {
+
+// Installs the simulator when FENNICK_SIM names a folder; true when it did.
+// Call after the settings are loaded and before the programmer is connected.
+bool InstallSimulatorFromEnvironment();
+bool SimulatorInstalled();
+// The text the title bar adds while the simulator is installed, or "".
+std::string SimulatorTitleNote();
+// Puts the selected device's chip model into the simulated sockets (call it
+// after every device selection while the simulator is installed).
+void SimulatorSelectDevice(const std::string& deviceName);
+
+}  // namespace fennick

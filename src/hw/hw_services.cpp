@@ -1,0 +1,34 @@
+#include "hw/hw_services.h"
+
+#include "core/log.h"
+#include "core/services.h"
+#include "hw/connection.h"
+#include "hw/hw_func.h"
+#include "hw/lpt/dunmere.h"
+#include "hw/lpt/lpt_pin_engine.h"
+#include "hw/lpt/yorvane_lpt.h"
+#include "hw/maker_values.h"
+#include "hw/usb/usb_logic.h"
+#include "hw/usb/usb_primitives.h"
+#include "hw/usb/usb_transport.h"
+#include "platform/file_io.h"
+
+namespace fennick {
+
+void RegisterHwServices() {
+    // The maker's values sit beside the program, with its data file.
+    const std::string problems = LoadMakerValues(ExecutableFolder());
+    if (!problems.empty()) LogLine(problems, LogStyle::Red);
+    ChooseUsbDriverSet();
+    RegisterUsbLogicRoutines();
+    RegisterUsbPrimitives();
+    RegisterDunmereRoutines();
+    RegisterLptPinEngine();
+    RegisterYorvaneLptRoutines();
+    Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
+    Svc().BindHwFunc = [] { BindHwFunc(); };
+    Svc().HwReset = [] { HwFunc.Reset(); };
+    Svc().ResultLed = [](int result) { HwFunc.ResultLed(result); };
+}
+
+}  // namespace fennick

@@ -1,0 +1,108 @@
+// The parallel port through ppdev. The I/O base chooses the device: the
+// parportN whose base address the kernel reports as that base.
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "platform/port_io.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kMaxPorts = 8;
+
+// The parportN of a base, from /proc/sys/dev/parport/parportN/base-addr
+// ("888 1912"); -1 when none has it.
+int DeviceOfBase(std::uint16_t base) {
+    for (int n = 0; n < kMaxPorts; ++n) {
+        std::ifstream in("/proc/sys/dev/parport/parport" + std::to_string(n) + "/base-addr");
+        unsigned first = 0;
+        if (in >> first && first == base) return n;
+    }
+    return -1;
+}
+
+class PpdevPort : public PortIo {
+public:
+    ~PpdevPort() override { Close(); }
+
+    bool Open(std::uint16_t base, std::string* why) override {
+        if (fd_ >= 0 && base_ == base) return true;
+        Close();
+        const int n = DeviceOfBase(base);
+        if (n < 0) {
+            if (why) *why = "no parallel port at this address";
+            return false;
+        }
+        const std::string path = "/dev/parport" + std::to_string(n);
+        fd_ = ::open(path.c_str(), O_RDWR);
+        if (fd_ < 0) {
+            if (why)
+                *why = errno == EACCES ? path + ": access denied (is your user in the lp group?)"
+                                       : path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (ioctl(fd_, PPCLAIM) != 0) {
+            if (why) *why = path + ": cannot be claimed: " + std::strerror(errno);
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        base_ = base;
+        return true;
+    }
+
+    void Close() override {
+        if (fd_ < 0) return;
+        ioctl(fd_, PPRELEASE);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool IsOpen() const override { return fd_ >= 0; }
+
+    void WriteData(std::uint8_t v) override {
+        if (fd_ >= 0) ioctl(fd_, PPWDATA, &v);
+    }
+    void WriteControl(std::uint8_t v) override {
+        if (fd_ >= 0) ioctl(fd_, PPWCONTROL, &v);
+    }
+    std::uint8_t ReadStatus() override {
+        std::uint8_t v = 0xFF;
+        if (fd_ >= 0) ioctl(fd_, PPRSTATUS, &v);
+        return v;
+    }
+
+    bool IsReal() const override { return true; }
+    std::string Describe() const override { return "parallel port"; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t base_ = 0;
+};
+
+std::mutex portMutex;
+std::unique_ptr<PortIo> current;
+
+}  // namespace
+
+std::unique_ptr<PortIo> MakePpdevPort() { return std::make_unique<PpdevPort>(); }
+
+PortIo& ThePortIo() {
+    std::lock_guard lock(portMutex);
+    if (!current) current = MakePpdevPort();
+    return *current;
+}
+
+void InstallPortIo(std::unique_ptr<PortIo> port) {
+    std::lock_guard lock(portMutex);
+    current = std::move(port);
+}
+
+}  // namespace fennick

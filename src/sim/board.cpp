@@ -1,0 +1,183 @@
+#include "sim/board.h"
+
+#include "platform/file_io.h"
+
+namespace fennick::sim {
+
+const char* SwitchName(SwitchKind kind) {
+    switch (kind) {
+        case SwitchKind::Vcc:
+            return "vcc";
+        case SwitchKind::Vpp:
+            return "vpp";
+        case SwitchKind::Gnd:
+            return "gnd";
+        case SwitchKind::VccRelay:
+            return "vcc relay";
+        case SwitchKind::GndRelay:
+            return "gnd relay";
+    }
+    return "?";
+}
+
+void Board::SetDriver(int pin, bool on) {
+    if (P(pin).driven == on) return;
+    P(pin).driven = on;
+    Note(TraceKind::Pin, pin, on ? P(pin).level : 2);
+    Changed();
+}
+
+void Board::SetLevel(int pin, int level) {
+    if (P(pin).level == level) return;
+    P(pin).level = level;
+    if (P(pin).driven) Note(TraceKind::Pin, pin, level);
+    Changed();
+}
+
+void Board::SetClock(int pin, bool on) {
+    P(pin).clock = on;
+    Note(TraceKind::Register, 2, pin, on ? "clock on" : "clock off");
+}
+
+void Board::SetSwitch(int pin, SwitchKind kind, bool on) {
+    PinState& s = P(pin);
+    bool* sw = nullptr;
+    switch (kind) {
+        case SwitchKind::Vcc:
+            sw = &s.vcc;
+            break;
+        case SwitchKind::Vpp:
+            sw = &s.vpp;
+            break;
+        case SwitchKind::Gnd:
+            sw = &s.gnd;
+            break;
+        case SwitchKind::VccRelay:
+            sw = &s.vccRelay;
+            break;
+        case SwitchKind::GndRelay:
+            sw = &s.gndRelay;
+            break;
+    }
+    if (*sw == on) return;
+    *sw = on;
+    Note(TraceKind::Switch, pin, on ? 1 : 0, SwitchName(kind));
+    CheckShort(pin);
+    Changed();
+}
+
+void Board::SetSupply(int channel, int millivolts) {
+    if (supply_[static_cast<std::size_t>(channel)] == millivolts) return;
+    supply_[static_cast<std::size_t>(channel)] = millivolts;
+    Note(TraceKind::Supply, channel, millivolts);
+    for (int p = 1; p <= kPins; ++p) CheckShort(p);
+    Changed();
+}
+
+void Board::SetPull(int mode) {
+    pullMode_ = mode;
+    Note(TraceKind::Register, 20, mode, "pull mode");
+    Changed();
+}
+
+void Board::SetLed(int led, bool on) {
+    if (leds_[static_cast<std::size_t>(led)] == on) return;
+    leds_[static_cast<std::size_t>(led)] = on;
+    Note(TraceKind::Led, led, on ? 1 : 0, led ? "pass" : "fail");
+}
+
+void Board::AllOff() {
+    pins_ = {};
+    supply_ = {};
+    pullMode_ = 0;
+    leds_ = {};
+    Changed();
+}
+
+bool Board::ChipSees(int pin) const { return faults_.openPin != pin; }
+
+int Board::Millivolts(int pin) const {
+    if (!ChipSees(pin)) return -1;
+    const PinState& s = Pin(pin);
+    if (s.gnd || s.gndRelay) return 0;
+    if (s.vpp) return supply_[pin % 2 ? 1 : 2];
+    if (s.vccRelay) return supply_[5];
+    if (s.vcc) return supply_[pin % 2 ? 3 : 4];
+    if (s.driven) return s.level ? supply_[0] : 0;
+    return -1;
+}
+
+int Board::DrivenLevel(int pin) const {
+    if (!ChipSees(pin)) return -1;
+    const PinState& s = Pin(pin);
+    return s.driven ? s.level : -1;
+}
+
+void Board::Drive(int pin, int level) {
+    if (pin < 1 || pin > kPins) return;
+    socket_.chipDrive[static_cast<std::size_t>(pin - 1)] = level;
+}
+
+void Board::Damage(const std::string& what) {
+    socket_.damage.push_back(what);
+    Error("chip damaged: " + what);
+}
+
+int Board::ReadLevel(int pin) const {
+    const PinState& s = Pin(pin);
+    const int chip = socket_.chip && !faults_.emptySocket && ChipSees(pin)
+                         ? socket_.chipDrive[static_cast<std::size_t>(pin - 1)]
+                         : -1;
+    if (chip >= 0 && !s.driven) return chip;
+    if (s.driven) return s.level;
+    if (s.gnd || s.gndRelay) return 0;
+    const int mv = Millivolts(pin);
+    if (mv >= 0) return mv >= 1500 ? 1 : 0;
+    return pullMode_ == 2 ? 0 : 1;
+}
+
+bool Board::AnySupplyOn() const {
+    for (const auto& s : pins_)
+        if (s.vcc || s.vpp || s.vccRelay) return true;
+    return false;
+}
+
+void Board::CheckShort(int pin) {
+    const PinState& s = Pin(pin);
+    const bool grounded = s.gnd || s.gndRelay;
+    const int vpp = s.vpp ? supply_[pin % 2 ? 1 : 2] : 0;
+    const int vcc = s.vcc ? supply_[pin % 2 ? 3 : 4] : 0;
+    const int relay = s.vccRelay ? supply_[5] : 0;
+    if (grounded && (vpp > 0 || vcc > 0 || relay > 0))
+        Error("short: pin " + std::to_string(pin) + " grounded while a supply is on it");
+    if (s.vpp && s.vcc && vpp != vcc && vpp > 0 && vcc > 0)
+        Error("short: pin " + std::to_string(pin) + " has VPP and VCC at once");
+}
+
+void Board::Changed() {
+    if (inChip_ || !socket_.chip || faults_.emptySocket) return;
+    inChip_ = true;
+    socket_.chip->PinsChanged(*this);
+    inChip_ = false;
+}
+
+void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile) {
+    socket_.device = device;
+    socket_.chip = std::move(chip);
+    socket_.imageFile = imageFile;
+    socket_.chipDrive.fill(-1);
+    socket_.damage.clear();
+    if (socket_.chip && !imageFile.empty()) {
+        auto& array = socket_.chip->Array();
+        if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) array = *data;
+    }
+    Changed();
+}
+
+void Board::SaveChip() {
+    if (!socket_.chip || socket_.imageFile.empty()) return;
+    IoError err;
+    if (!WriteFileAtomic(socket_.imageFile, socket_.chip->Array(), &err)) Error("chip image not saved: " + err.text);
+}
+
+}  // namespace fennick::sim

@@ -1,0 +1,113 @@
+// The programmer's socket side: 48 pin drivers (level, driver on/off, clock),
+// the supply switches of every pin, the supply channels, the pull setting, the
+// LEDs and the START key, with the socket and the chip in it. The command
+// decoders of the programmer generations change this state; the chip model
+// sees it through SocketPins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sim/chip_model.h"
+#include "sim/faults.h"
+#include "sim/trace.h"
+#include "sim/virtual_clock.h"
+
+namespace fennick::sim {
+
+inline constexpr int kPins = 48;
+inline constexpr int kChannels = 6;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
+
+enum class SwitchKind { Vcc, Vpp, Gnd, VccRelay, GndRelay };
+const char* SwitchName(SwitchKind kind);
+
+struct PinState {
+    int level = 0;        // output level of the driver
+    bool driven = false;  // driver on
+    bool clock = false;   // clock generator on the pin
+    bool vcc = false, vpp = false, gnd = false, vccRelay = false, gndRelay = false;
+};
+
+class Socket {
+public:
+    std::string device;                // selected device's name; empty: no device
+    std::unique_ptr<ChipModel> chip;   // null: empty socket
+    std::string imageFile;             // where the chip's array persists; empty: not kept
+    std::array<int, kPins> chipDrive;  // chip outputs, -1 released
+    std::vector<std::string> damage;
+
+    Socket() { chipDrive.fill(-1); }
+};
+
+class Board : public SocketPins {
+public:
+    Board(VirtualClock& clock, Trace& trace, Faults& faults) : clock_(clock), trace_(trace), faults_(faults) {}
+
+    // Programmer side.
+    void SetDriver(int pin, bool on);
+    void SetLevel(int pin, int level);
+    void SetClock(int pin, bool on);
+    void SetSwitch(int pin, SwitchKind kind, bool on);
+    void SetSupply(int channel, int millivolts);
+    void SetPull(int mode);
+    void SetLed(int led, bool on);  // 0 fail, 1 pass
+    void AllOff();                  // power-on state
+    // Virtual time has passed: the chip may change its outputs.
+    void TimePassed() { Changed(); }
+
+    const PinState& Pin(int pin) const { return pins_[static_cast<std::size_t>(pin - 1)]; }
+    int SupplyMillivolts(int channel) const { return supply_[static_cast<std::size_t>(channel)]; }
+    int PullMode() const { return pullMode_; }
+    bool Led(int led) const { return leds_[static_cast<std::size_t>(led)]; }
+    // The level the programmer reads at a pin (0 or 1).
+    int ReadLevel(int pin) const;
+    // True when any supply switch of any pin is closed.
+    bool AnySupplyOn() const;
+
+    // START key: pressed until the programmer has reported it once.
+    void PressStart() { startKey_ = true; }
+    bool TakeStartKey() {
+        const bool k = startKey_;
+        startKey_ = false;
+        return k;
+    }
+
+    Socket& Sock() { return socket_; }
+    void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile);
+    void SaveChip();
+
+    // SocketPins, for the chip.
+    int Millivolts(int pin) const override;
+    int DrivenLevel(int pin) const override;
+    void Drive(int pin, int level) override;
+    std::uint64_t NowUs() const override { return clock_.NowUs(); }
+    void Damage(const std::string& what) override;
+    const Faults& SocketFaults() const override { return faults_; }
+
+    void Note(TraceKind kind, int a, int b, std::string text = {}) {
+        trace_.Add(clock_.NowUs(), kind, a, b, std::move(text));
+    }
+    void Error(const std::string& text) { Note(TraceKind::Error, 0, 0, text); }
+    VirtualClock& Clock() { return clock_; }
+
+private:
+    PinState& P(int pin) { return pins_[static_cast<std::size_t>(pin - 1)]; }
+    void CheckShort(int pin);
+    void Changed();
+    bool ChipSees(int pin) const;
+
+    VirtualClock& clock_;
+    Trace& trace_;
+    Faults& faults_;
+    std::array<PinState, kPins> pins_{};
+    std::array<int, kChannels> supply_{};
+    int pullMode_ = 0;
+    std::array<bool, 2> leds_{};
+    bool startKey_ = false;
+    Socket socket_;
+    bool inChip_ = false;
+};
+
+}  // namespace fennick::sim

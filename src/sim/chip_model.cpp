@@ -1,0 +1,31 @@
+#include "sim/chip_model.h"
+
+#include <map>
+
+namespace fennick::sim {
+namespace {
+
+std::map<std::string, ChipModelFactory>& Registry() {
+    static std::map<std::string, ChipModelFactory> registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterChipModel(const std::string& namePrefix, ChipModelFactory factory) {
+    Registry()[namePrefix] = std::move(factory);
+}
+
+std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName) {
+    // The longest matching prefix wins, so a variant can refine its family.
+    const ChipModelFactory* best = nullptr;
+    std::size_t bestLen = 0;
+    for (const auto& [prefix, factory] : Registry())
+        if (deviceName.starts_with(prefix) && prefix.size() >= bestLen) {
+            best = &factory;
+            bestLen = prefix.size();
+        }
+    return best ? (*best)() : nullptr;
+}
+
+}  // namespace fennick::sim

@@ -1,0 +1,59 @@
+// Chip models: a model behaves as its chip's data sheet says. It sees the
+// socket only as pin voltages and the levels the programmer drives, drives its
+// own outputs, and keeps its main array, which the socket persists as a raw
+// image. A new family adds one file that registers its models by device name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/faults.h"
+
+namespace fennick::sim {
+
+// The socket as a chip sees it. Pins are socket pins 1 to 48; a package of n
+// pins sits at the bottom: its pin k is socket pin k + 24 - n / 2.
+class SocketPins {
+public:
+    virtual ~SocketPins() = default;
+    // Voltage the programmer puts on the pin in millivolts; -1 when nothing does.
+    virtual int Millivolts(int pin) const = 0;
+    // The logic level the programmer drives on the pin; -1 when it does not drive it.
+    virtual int DrivenLevel(int pin) const = 0;
+    // The chip drives one of its outputs (0, 1), or releases it (-1).
+    virtual void Drive(int pin, int level) = 0;
+    virtual std::uint64_t NowUs() const = 0;
+    // Records harm done to the chip (over-voltage, a supply on an output).
+    virtual void Damage(const std::string& what) = 0;
+    virtual const Faults& SocketFaults() const = 0;
+};
+
+inline int SocketPinOf(int packagePin, int pinCount) { return packagePin + 24 - pinCount / 2; }
+
+class ChipModel {
+public:
+    virtual ~ChipModel() = default;
+    // Called after every change of the programmer's pins, switches or supplies.
+    virtual void PinsChanged(SocketPins& socket) = 0;
+    // The main array, as the socket stores it.
+    virtual std::vector<std::uint8_t>& Array() = 0;
+};
+
+using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;
+
+// Registers a model for the devices whose name starts with the text.
+void RegisterChipModel(const std::string& namePrefix, ChipModelFactory factory);
+// The model of a device, or null: the socket then stays empty.
+std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName);
+
+// Registers at load time, from the file of the family.
+struct ChipModelRegistrar {
+    ChipModelRegistrar(const std::string& namePrefix, ChipModelFactory factory) {
+        RegisterChipModel(namePrefix, std::move(factory));
+    }
+};
+
+}  // namespace fennick::sim

@@ -1,0 +1,28 @@
+// Faults that tests inject into a simulated programmer and its socket.
+#pragma once
+
+#include <cstdint>
+
+namespace fennick::sim {
+
+struct Faults {
+    // Transport: transfers are counted from 1 on each programmer (control
+    // requests and bulk transfers alike). The n-th one fails, comes back short,
+    // or pulls the cable (every later one fails and the programmer leaves the
+    // bus until it is plugged in again). 0 = no such fault.
+    int failTransferAt = 0;
+    int shortTransferAt = 0;
+    int pullCableAt = 0;
+    bool neverReady = false;  // the status never shows the batch done
+
+    // Socket and chip.
+    bool emptySocket = false;
+    int openPin = 0;       // a socket pin without contact, 0 none
+    bool wrongId = false;  // the chip answers another identifier
+    std::uint32_t stuckBitAddr = 0;
+    std::uint8_t stuckBitMask = 0;  // bits that stay 1 at stuckBitAddr
+    bool chipNeverReady = false;
+    int badBlock = -1;
+};
+
+}  // namespace fennick::sim

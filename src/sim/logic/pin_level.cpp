@@ -1,0 +1,111 @@
+// The pin-level test configurations: every socket pin is a driver with a level,
+// an on/off switch and a clock output, plus pin waits and the on-board
+// controller port. Microcontroller families and the tests run on them.
+#include <optional>
+
+#include "sim/logic_config.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kCmdLevel = 0;
+constexpr int kCmdDriver = 1;
+constexpr int kCmdClock = 2;
+constexpr int kCmdWaitPin = 7;
+constexpr int kCmdClockDivider = 8;
+constexpr int kCmdReset9 = 9;
+constexpr int kCmdPulse12 = 12;
+constexpr int kCmdPicPort = 30;
+constexpr int kCmdPicSample = 31;
+constexpr int kCmdPicWord = 58;
+
+class PinLevelLogic : public LogicConfig {
+public:
+    explicit PinLevelLogic(int number) : number_(number) {}
+    int Number() const override { return number_; }
+
+    bool Command(LogicHost& host, int command, int value) override {
+        Board& b = host.board;
+        const int pin = (value & 0x3F) + 1;
+        switch (command) {
+            case kCmdLevel:
+                if (!ValidPin(b, pin)) return true;
+                b.SetLevel(pin, (value >> 6) & 1);
+                return true;
+            case kCmdDriver:
+                if (!ValidPin(b, pin)) return true;
+                b.SetDriver(pin, (value & 0x40) != 0);
+                return true;
+            case kCmdClock:
+                if (!ValidPin(b, pin)) return true;
+                b.SetClock(pin, (value & 0x40) != 0);
+                return true;
+            case kCmdWaitPin:
+                if (!ValidPin(b, pin)) return true;
+                if (value & 0x80) {
+                    wait_ = Wait{pin, (value >> 6) & 1, b.ReadLevel(pin) == ((value >> 6) & 1)};
+                } else if (wait_) {
+                    // A timed-out wait is the chip's fault, not a protocol
+                    // error: it only sets the error latch.
+                    if (!wait_->reached) {
+                        b.Note(TraceKind::Register, command, value, "pin wait timed out");
+                        host.errorLatch = true;
+                    }
+                    wait_.reset();
+                }
+                return true;
+            case kCmdClockDivider:
+                b.Note(TraceKind::Register, command, value, "clock divider");
+                return true;
+            case kCmdReset9:
+            case kCmdPulse12:
+                b.Note(TraceKind::Register, command, value);
+                return true;
+            case kCmdPicPort:
+                picPort_ = value;
+                b.Note(TraceKind::Register, command, value, "controller port");
+                return true;
+            case kCmdPicSample:
+                picWord_ = static_cast<std::uint16_t>((picWord_ << 1) | ((picPort_ >> 1) & 1));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool CommandRead(LogicHost&, int reg, std::uint16_t* word) override {
+        if (reg != kCmdPicWord) return false;
+        *word = picWord_;
+        return true;
+    }
+
+    void Waited(LogicHost& host, std::uint64_t) override {
+        if (wait_ && !wait_->reached) wait_->reached = host.board.ReadLevel(wait_->pin) == wait_->level;
+    }
+
+private:
+    struct Wait {
+        int pin;
+        int level;
+        bool reached;
+    };
+
+    static bool ValidPin(Board& b, int pin) {
+        if (pin >= 1 && pin <= kPins) return true;
+        b.Error("pin command for pin " + std::to_string(pin));
+        return false;
+    }
+
+    int number_;
+    std::optional<Wait> wait_;
+    int picPort_ = 0;
+    std::uint16_t picWord_ = 0;
+};
+
+std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<PinLevelLogic>(n); }
+
+const LogicRegistrar kGen2(2, {47, 70, 134, 182, 500, 503, 509, 511}, Make);
+const LogicRegistrar kGen3(3, {47, 134, 500}, Make);
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,35 @@
+#include "sim/logic_config.h"
+
+#include <map>
+
+namespace fennick::sim {
+namespace {
+
+std::map<std::pair<int, int>, LogicFactory>& Registry() {
+    static std::map<std::pair<int, int>, LogicFactory> registry;
+    return registry;
+}
+
+}  // namespace
+
+bool LogicConfig::Read(LogicHost& host, int reg, std::uint16_t* word) {
+    if (reg < 0 || reg > 5) return false;
+    std::uint16_t w = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (host.board.ReadLevel(8 * reg + bit + 1)) w = static_cast<std::uint16_t>(w | (1u << bit));
+    *word = w;
+    return true;
+}
+
+bool LogicConfig::CommandRead(LogicHost&, int, std::uint16_t*) { return false; }
+
+void RegisterLogic(int generation, std::vector<int> numbers, LogicFactory factory) {
+    for (int n : numbers) Registry()[{generation, n}] = factory;
+}
+
+std::unique_ptr<LogicConfig> MakeLogic(int generation, int number) {
+    auto it = Registry().find({generation, number});
+    return it == Registry().end() ? nullptr : it->second(number);
+}
+
+}  // namespace fennick::sim

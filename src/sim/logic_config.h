@@ -1,0 +1,57 @@
+// Logic configurations of the simulated programmer's FPGA. Each one is a small
+// class that turns the commands it knows into pin changes or bus cycles and
+// answers the register reads it defines; a command it does not know is an
+// error. A new family adds one file that registers its configurations by
+// generation and number.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "sim/board.h"
+
+namespace fennick::sim {
+
+// What a configuration may use of the programmer.
+struct LogicHost {
+    Board& board;
+    int model;
+    // Read-back words that queued reads collect, in order.
+    std::vector<std::uint8_t>& readBack;
+    // Bytes of the device-memory stream that the next ROM read delivers.
+    std::vector<std::uint8_t>& romStream;
+    // The error latch (status bit 2) that failed pin waits set.
+    bool& errorLatch;
+};
+
+class LogicConfig {
+public:
+    virtual ~LogicConfig() = default;
+    virtual int Number() const = 0;
+    // One queued command; false when the configuration does not know it.
+    virtual bool Command(LogicHost& host, int command, int value) = 0;
+    // A queued read of a register (command = register OR 0x80); false when unknown.
+    // The default answers the six pin ports with the socket's input levels.
+    virtual bool Read(LogicHost& host, int reg, std::uint16_t* word);
+    // A command read (command without the read bit) that answers at once.
+    virtual bool CommandRead(LogicHost& host, int reg, std::uint16_t* word);
+    // A timed wait has passed (so that pin waits can end).
+    virtual void Waited(LogicHost&, std::uint64_t) {}
+};
+
+using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;
+
+// Registers a configuration for the numbers given, on generation 2 (models 4
+// to 7) or 3 (models 8, 9).
+void RegisterLogic(int generation, std::vector<int> numbers, LogicFactory factory);
+std::unique_ptr<LogicConfig> MakeLogic(int generation, int number);
+
+struct LogicRegistrar {
+    LogicRegistrar(int generation, std::vector<int> numbers, LogicFactory factory) {
+        RegisterLogic(generation, std::move(numbers), std::move(factory));
+    }
+};
+
+}  // namespace fennick::sim
