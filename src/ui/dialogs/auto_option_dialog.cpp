@@ -1,5 +1,6 @@
 #include "ui/dialogs/auto_option_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -90,7 +91,7 @@ void TFormAutoPgmOpt::Store() {
 }
 
 void ShowFormAutoPgmOpt() {
-    TFormAutoPgmOpt dialog;
+    TFormAutoPgmOpt dialog(QApplication::activeWindow());  // centred on its owner
     dialog.exec();
 }
 

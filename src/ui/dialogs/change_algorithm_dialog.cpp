@@ -1,5 +1,6 @@
 #include "ui/dialogs/change_algorithm_dialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -174,7 +175,7 @@ void ShowChangeAlgorithm() {
         LogPrintf("-%s", NotAvailableText("Change algorithm"));
         return;
     }
-    TChangeAlgorithm1 dialog(Svc().AlgoGroup());
+    TChangeAlgorithm1 dialog(Svc().AlgoGroup(), QApplication::activeWindow());
     dialog.exec();
 }
 

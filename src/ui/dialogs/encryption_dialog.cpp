@@ -1,5 +1,6 @@
 #include "ui/dialogs/encryption_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -365,7 +366,7 @@ void TEncryption1::ChipRoutine(bool program) {
 }
 
 int ShowEncryption() {
-    TEncryption1 dialog;
+    TEncryption1 dialog(QApplication::activeWindow());
     ShowModalAtOptPos(&dialog);
     return 1;
 }

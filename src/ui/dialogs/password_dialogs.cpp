@@ -1,5 +1,6 @@
 #include "ui/dialogs/password_dialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,12 +102,12 @@ void TFormSetPassword::OkClicked() {
 }
 
 void ShowSupervisorMode() {
-    TFormSupervisorMode dialog;
+    TFormSupervisorMode dialog(QApplication::activeWindow());
     ShowModalAtOptPos(&dialog);
 }
 
 void ShowSetPassword() {
-    TFormSetPassword dialog;
+    TFormSetPassword dialog(QApplication::activeWindow());
     ShowModalAtOptPos(&dialog);
 }
 

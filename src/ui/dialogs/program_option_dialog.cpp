@@ -1,5 +1,6 @@
 #include "ui/dialogs/program_option_dialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -307,7 +308,7 @@ void TFormPgmOption::done(int result) {
 }
 
 int ShowPgmOption() {
-    TFormPgmOption dialog;
+    TFormPgmOption dialog(QApplication::activeWindow());
     return ShowModalAtOptPos(&dialog);
 }
 

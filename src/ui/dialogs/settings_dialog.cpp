@@ -1,5 +1,6 @@
 #include "ui/dialogs/settings_dialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -580,7 +581,7 @@ void TCfgOpt::done(int result) {
 }
 
 void ShowCfgOpt() {
-    TCfgOpt dialog;
+    TCfgOpt dialog(QApplication::activeWindow());
     dialog.exec();
 }
 
