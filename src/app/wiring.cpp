@@ -21,6 +21,7 @@
 #include "core/sv_fields.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
+#include "ui/editors/editor_windows.h"
 #include "ui/file_commands.h"
 #include "ui/history_dialog.h"
 #include "ui/log_report.h"
@@ -136,6 +137,7 @@ void WireServices() {
 void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
+    RegisterEditorCommands();
     RegisterCommand("SmLoad", HoldingBusy(SmLoadClick));
     RegisterCommand("SmSave", HoldingBusy(SmSaveClick));
     RegisterCommand("SmLoadProject", HoldingBusy(SmLoadProjectClick));

@@ -98,7 +98,12 @@ struct Services {
     // The programmer's identity as read at connection: the identity record on
     // the parallel-port models, the identity EEPROM image on the USB models.
     std::function<std::vector<std::uint8_t>()> IdBuf;
-
+    // --- Vector test of logic devices ----------------------------------------
+    // Runs the vectors of VectorBuf at a Vcc in tenths of a volt; 1 passes,
+    // else failLine is the 1-based failing line.
+    std::function<int(int vccTenths, int& failLine)> VectorTest;
+    // The device insertion (pin contact) test: 1 when the device sits right.
+    std::function<int()> InsertTest;
 
     // --- Settings dialogs ----------------------------------------------------
     // The 8-character serials of the USB programmers found at enumeration, in

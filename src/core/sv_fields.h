@@ -209,6 +209,63 @@ inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 d
 inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
 inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
 
+// --- Editors -----------------------------------------------------------------
+// Buffer editor.
+inline constexpr SvField<std::int32_t> svEditTop{12308};
+inline constexpr SvField<std::int32_t> svEditLeft{12312};
+inline constexpr SvField<std::uint8_t> svEditViewMode{17131};    // 0 by data width, 1..4
+inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1 hex, 2 characters
+inline constexpr SvField<std::uint16_t> svEditCol{24790};
+inline constexpr SvField<std::uint16_t> svEditRow{24792};
+inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
+inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
+// Find, fill and copy dialog.
+inline constexpr SvField<std::int32_t> svEditExtTop{12464};
+inline constexpr SvField<std::int32_t> svEditExtLeft{12468};
+inline constexpr SvField<std::uint8_t> svFillByte{16384};
+inline constexpr SvText svFindAsc{16385, 17};
+inline constexpr SvText svFindHex{16403, 33};
+inline constexpr SvField<std::uint8_t> svFindDir{16437};  // 0 down, 1 up
+inline constexpr SvField<std::uint32_t> svCopyStart{28680};
+inline constexpr SvField<std::uint32_t> svCopyEnd{28684};
+inline constexpr SvField<std::uint32_t> svCopyDest{28688};
+inline constexpr SvField<std::uint32_t> svFillStart{28692};
+inline constexpr SvField<std::uint32_t> svFillEnd{28696};
+// Print dump.
+inline constexpr SvField<std::int32_t> svPrintTop{12472};
+inline constexpr SvField<std::int32_t> svPrintLeft{12476};
+inline constexpr SvField<std::uint8_t> svPrintUseDefault{17133};  // bit 0
+inline constexpr SvField<std::uint8_t> svPrintMode{17134};        // 0 binary .. 3 32-bit
+inline constexpr SvField<std::uint32_t> svPrintStart{28772};
+inline constexpr SvField<std::uint32_t> svPrintEnd{28776};
+inline constexpr SvText svPrintEditorPath{35768, 260};
+// Fuse-map editor.
+inline constexpr SvField<std::int32_t> svFuseTop{12480};
+inline constexpr SvField<std::int32_t> svFuseLeft{12484};
+inline constexpr SvField<std::int32_t> svFuseWidth{12488};
+inline constexpr SvField<std::int32_t> svFuseHeight{12492};
+inline constexpr SvField<std::int32_t> svFuseState{12496};  // 0 normal, 1 minimised, 2 maximised
+inline constexpr SvField<std::uint8_t> svFuseHexRadix{17135};
+inline constexpr SvField<std::uint8_t> svFuseDashMode{17136};
+inline constexpr SvField<std::uint16_t> svFuseCol{24798};
+inline constexpr SvField<std::uint16_t> svFuseRow{24800};
+inline constexpr SvField<std::uint16_t> svFuseFirstCol{24802};
+inline constexpr SvField<std::uint16_t> svFuseFirstRow{24804};
+inline constexpr SvField<std::uint16_t> svFuseEditMode{24806};
+inline constexpr SvField<std::uint32_t> svFuseJump{28780};
+// Vector editor (the test options are above).
+inline constexpr SvField<std::int32_t> svVectorTop{12360};
+inline constexpr SvField<std::int32_t> svVectorLeft{12364};
+inline constexpr SvField<std::int32_t> svVectorWidth{12540};
+inline constexpr SvField<std::int32_t> svVectorHeight{12544};
+inline constexpr SvField<std::int32_t> svVectorMaximized{12548};
+inline constexpr SvField<std::uint8_t> svVectorEditMode{17277};
+inline constexpr SvField<std::uint32_t> svVectorJump{28792};  // 1-based line
+// Encryption table.
+inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 0 disable, 1 enable
+
+
 
 // --- Settings dialogs ----------------------------------------------------------
 // Settings dialog: its position and last active tab.
@@ -225,7 +282,6 @@ inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
 inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
 inline constexpr SvField<std::uint16_t> svSecMode169{24634};
-inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 1: read data are decoded with the table
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set), the protection-register block addresses and the window.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};

@@ -175,6 +175,9 @@ void BindHwFunc() {
         apply(BindStep::ModelRoutines);
         if (IsUsbModel(model)) HwFunc.DelayQ = UsbQueueRoutines(model).Delay;
         if (IsParallelModel(model)) {
+            // The queued wait means nothing here: a USB binding before must
+            // not leave it queueing.
+            HwFunc.DelayQ = [](std::uint32_t) {};
             for (int algo : {1, 5}) {
                 auto it = overrides.find({model, algo});
                 if (it != overrides.end()) boundOverride[static_cast<std::size_t>(OverrideIndex(algo))] = it->second;

@@ -488,6 +488,8 @@ void UsbProgrammer::DacPort(int value) {
         dacCount_ = 0;
     }
     if ((value & 8) && !(prev & 1) && (value & 1)) {
+        // The DACs take bits only while enabled.
+        if (!(value & 4)) board_.Error("DAC bit clocked without enable");
         dacBits_ = (dacBits_ << 1) | static_cast<std::uint32_t>((value >> 1) & 1);
         ++dacCount_;
     }
@@ -538,7 +540,10 @@ void UsbProgrammer::DacWord(std::uint16_t word) {
                 board_.Error("DAC word 0x" + std::to_string(word));
                 return;
         }
-        const bool immediate = setup_.hwRev.size() >= 4 && setup_.hwRev[3] == 'B';
+        // Revision B boards, and the 6.0A boards that count as such, latch a
+        // word at once; the others wait for an update word.
+        const bool immediate =
+            (setup_.hwRev.size() >= 4 && setup_.hwRev[3] == 'B') || setup_.hwRev.find("6.0A") != std::string::npos;
         for (int ch : chs) {
             if (ch < 0) continue;
             if (immediate)

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 
@@ -32,6 +33,22 @@ void StoreWindowBounds(const QWidget* window, const WindowBoundsFields& f) {
     if (f.left) f.left->Set(window->x());
     f.height.Set(window->height());
     f.width.Set(window->width());
+}
+
+bool IsOnDesktop(int top, int left) {
+    QRect desk;
+    for (const QScreen* screen : QGuiApplication::screens()) desk |= screen->geometry();
+    return top < desk.bottom() + 1 && left < desk.right() + 1;
+}
+
+void RestoreWindowPos(QWidget* window, SvField<std::int32_t> top, SvField<std::int32_t> left) {
+    const int t = top.Get(), l = left.Get();
+    if ((t != 0 || l != 0) && IsOnDesktop(t, l)) window->move(l, t);
+}
+
+void StoreWindowPos(const QWidget* window, SvField<std::int32_t> top, SvField<std::int32_t> left) {
+    top.Set(window->y());
+    left.Set(window->x());
 }
 
 void RestoreColumnWidths(QHeaderView* header, const SvFieldArray<std::int32_t>& widths) {

@@ -21,6 +21,14 @@ struct WindowBoundsFields {
 bool RestoreWindowBounds(QWidget* window, const WindowBoundsFields& fields);
 void StoreWindowBounds(const QWidget* window, const WindowBoundsFields& fields);
 
+// True when the point lies above the desktop's bottom and left of its right
+// edge (all screens together); a window restores a remembered position only
+// then.
+bool IsOnDesktop(int top, int left);
+// Remembered position only (the window keeps the size of its layout).
+void RestoreWindowPos(QWidget* window, SvField<std::int32_t> top, SvField<std::int32_t> left);
+void StoreWindowPos(const QWidget* window, SvField<std::int32_t> top, SvField<std::int32_t> left);
+
 // Column widths, restored only where a width was stored.
 void RestoreColumnWidths(QHeaderView* header, const SvFieldArray<std::int32_t>& widths);
 void StoreColumnWidths(const QHeaderView* header, const SvFieldArray<std::int32_t>& widths);

@@ -132,6 +132,29 @@ TEST_F(ConnectionTest, PulledCableFailsUntilPluggedAgain) {
     EXPECT_EQ(Connect(8, kConnectCheck), 1);
 }
 
+TEST_F(ConnectionTest, ProgrammerThatNeverFinishesFailsUntilTheNextConnection) {
+    auto& prog = Plug(8);
+    ASSERT_EQ(Connect(8, kConnectCheck), 1);
+    prog.faults().neverReady = true;
+    UsbRdReg(0);
+    EXPECT_EQ(UsbExecute(), -1);
+    prog.faults().neverReady = false;
+    HwFunc.WrReg(52, 15);
+    EXPECT_EQ(UsbFlush(), -1) << "the batch that never ended is not taken as done";
+    EXPECT_EQ(Connect(8, kConnectCheck), 1);
+    UsbRdReg(0);
+    EXPECT_EQ(UsbExecute(), 1);
+}
+
+TEST_F(ConnectionTest, AProgrammerFailingWhileListedDoesNotFailTheChosenOne) {
+    auto& broken = Plug(8, "Y3-00002");
+    broken.faults().failTransferAt = 1;
+    Plug(8, "Y3-00003");
+    ASSERT_EQ(Connect(8, kConnectStartup), 1) << ui.LogText();
+    EXPECT_EQ(ProgCount, 1);
+    EXPECT_EQ(UsbDevNo, 1);
+}
+
 TEST_F(ConnectionTest, StandInsAreRefusedOnARealPort) {
     UsePort(true);
     auto& prog = Plug(8);

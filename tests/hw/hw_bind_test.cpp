@@ -5,6 +5,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 #include "support/recording_frontend.h"
 
 namespace fennick::test {
@@ -94,6 +95,20 @@ TEST_F(BindTest, ParallelModelsKeepTheirRoutinesInRecordsOneAndFive) {
     // A USB model binding leaves them alone; the USB table serves it.
     EXPECT_EQ(Bound(4, 1), 400);
     EXPECT_EQ(Bound(10, 1), 1);
+}
+
+TEST_F(BindTest, QueuedWaitDoesNothingOnParallelModels) {
+    ResetUsbQueue();
+    Bound(8, 0);
+    HwFunc.DelayQ(5);
+    EXPECT_EQ(UsbQueueLen, 4);
+    ResetUsbQueue();
+    for (int model : {0, 1, 3}) {
+        Bound(8, 0);
+        Bound(model, 0);
+        HwFunc.DelayQ(5);
+        EXPECT_EQ(UsbQueueLen, 0) << "model " << model;
+    }
 }
 
 TEST_F(BindTest, UnboundSlotsAreHarmless) {

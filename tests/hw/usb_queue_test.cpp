@@ -185,6 +185,39 @@ TEST_F(QueueTest, LongWaitsAreNeverShorterThanAsked) {
     EXPECT_EQ(QueuedMicroseconds(Sent()), 2000000u);
 }
 
+TEST_F(QueueTest, LongWaitsFlushLikeOtherCommands) {
+    // 200 s of 10 ms waits is 80,000 bytes of commands: more than the queue holds.
+    for (int model : {4, 8}) {
+        BindForModel(model);
+        sent.clear();
+        flushes.clear();
+        HwFunc.DelaySec(200);
+        const auto s = Sent();
+        for (int n : flushes) {
+            EXPECT_LE(n, 32768) << "model " << model;
+        }
+        if (model == 8) {
+            EXPECT_EQ(QueuedMicroseconds(s), 200000000u);
+        }
+    }
+    // A wait that starts on the last free pair still leaves at most 32,768 bytes.
+    flushes.clear();
+    for (int i = 0; i < 16383; ++i) UsbWrReg(52, 0);
+    HwFunc.Delay(5);
+    UsbFlush();
+    for (int n : flushes) {
+        EXPECT_LE(n, 32768);
+    }
+}
+
+TEST_F(QueueTest, ParallelModelsDropWhatCannotBeSent) {
+    UsbWrReg(52, 15);
+    LptDirect = 1;
+    EXPECT_EQ(UsbFlush(), 1);
+    EXPECT_EQ(UsbQueueLen, 0);
+    EXPECT_TRUE(flushes.empty());
+}
+
 TEST_F(QueueTest, RomReadRoundsUpAndAddsFourPackets) {
     UsbMaxPkt = 64;
     ASSERT_EQ(USB_RdRom(100), 1);

@@ -139,6 +139,9 @@ TEST_F(Wire, DacWordsSetTheSupplies) {
     EXPECT_EQ(prog->board().SupplyMillivolts(4), 5000);
     EXPECT_EQ(prog->board().SupplyMillivolts(5), 5000);
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+    // Bits clocked while the DACs are not enabled do not count.
+    Send({{16, 0x08}, {16, 0x0A}, {16, 0x0B}, {16, 0x0A}});
+    EXPECT_THAT(prog->trace().Errors(), Contains(HasSubstr("without enable")));
 }
 
 TEST_F(Wire, SecondGenerationDacWaitsForItsUpdateWordUnlessRevisionB) {

@@ -26,6 +26,8 @@
 #include "ui/dialogs/encryption_dialog.h"
 #include "ui/dialogs/password_dialogs.h"
 #include "ui/dialogs/program_option_dialog.h"
+#include "ui/editors/cell_grid.h"
+#include "ui/editors/signature_dialogs.h"
 #include "ui/file_commands.h"
 
 namespace fennick {
@@ -247,29 +249,31 @@ protected:
 TEST_F(Encryption, CaretWrapsAndTypingSetsNibbles) {
     TEncryption1 d;
     Activate(&d);
-    EncTableGrid* g = d.Grid();
+    EncTableWidget* table = d.Grid();
+    QWidget* g = table->Grid();
+    auto caret = [&] { return std::pair(table->Row(), table->Pos()); };
     QTest::keyClick(g, Qt::Key_Left);
-    EXPECT_EQ(std::pair(g->Row(), g->Col()), std::pair(7, 46));
+    EXPECT_EQ(caret(), std::pair(7, 46));
     QTest::keyClick(g, Qt::Key_Right);
-    EXPECT_EQ(std::pair(g->Row(), g->Col()), std::pair(0, 0));
+    EXPECT_EQ(caret(), std::pair(0, 0));
     QTest::keyClick(g, Qt::Key_Right);
     QTest::keyClick(g, Qt::Key_Right);  // over the blank after the first byte
-    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(table->Pos(), 3);
     QTest::keyClick(g, Qt::Key_Left);
-    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(table->Pos(), 1);
     QTest::keyClick(g, Qt::Key_Up);
-    EXPECT_EQ(g->Row(), 7);
+    EXPECT_EQ(table->Row(), 7);
     // Byte 15 of row 0, second digit: the caret goes on to row 1.
-    g->SetCaret(0, 46);
+    table->SetCaret(0, 46);
     QTest::keyClicks(g, "c");
     EXPECT_EQ(EncTable[15], 0x0C);
-    EXPECT_EQ(std::pair(g->Row(), g->Col()), std::pair(1, 0));
+    EXPECT_EQ(caret(), std::pair(1, 0));
     QTest::keyClicks(g, "a5z");
     EXPECT_EQ(EncTable[16], 0xA5);
-    EXPECT_EQ(g->RowText(1).left(6), "A5 11 ");
-    EXPECT_EQ(g->Col(), 3);
+    EXPECT_EQ(EncTable[17], 17);
+    EXPECT_EQ(table->Pos(), 3);
     // Bytes past the table size are shown and edited too.
-    g->SetCaret(7, 45);
+    table->SetCaret(7, 45);
     QTest::keyClicks(g, "0");
     EXPECT_EQ(EncTable[127], 0x0F);
 }

@@ -133,8 +133,8 @@ int CalibrationCode(int channel, int level) {
     return e;
 }
 
-bool LevelInTable(int level) {
-    if (level >= 0 && level <= 255) return true;
+bool LevelInTable(int level, int last = 255) {
+    if (level >= 0 && level <= last) return true;
     LogPrintfRed("Supply level %d.%d V is beyond the programmer's range.", level / 10, level % 10);
     return false;
 }
@@ -149,11 +149,13 @@ void DacWord2(int channel, int code) {
 }
 
 void SetLevelY2(int channel, int level) {
-    if (channel < 0 || channel > 5 || !LevelInTable(level)) return;
+    if (channel < 0 || channel > 5) return;
     int code;
     if (channel == 0) {
+        // The pull level has no table: it stops at 5.0 V.
         code = std::max(0, (std::min(level, 50) - 9) * 4);
     } else {
+        if (!LevelInTable(level)) return;
         code = CalibrationCode(channel, level);
         if ((channel == 1 || channel == 2) && level < 14) code = 0;
         if ((channel == 1 || channel == 2) && level >= 230 && code <= 4) code = 1022;
@@ -164,11 +166,15 @@ void SetLevelY2(int channel, int level) {
 }
 
 void SetLevelY3(int channel, int level) {
-    if (channel < 0 || channel > 5 || !LevelInTable(level)) return;
+    if (channel < 0 || channel > 5) return;
     int code;
     if (channel == 0) {
-        code = std::min(level, 50) * 10;
+        // Ten codes a tenth of a volt: a level past the ten DAC bits is
+        // refused rather than wrapped round to a low one.
+        if (!LevelInTable(level, 0x3FF / 10)) return;
+        code = level * 10;
     } else {
+        if (!LevelInTable(level)) return;
         code = CalibrationCode(channel, level);
         if ((channel == 1 || channel == 2) && level < 14) code = 0;
         if ((channel == 1 || channel == 2) && level >= 230 && code <= 4) code = 1022;

@@ -84,9 +84,11 @@ int BlkRdVfy(int mode, bool sixteenBit) {
     return Batch(mode, sixteenBit, batchCells);
 }
 
+// Through UsbWrReg, so that a long run of waits flushes like any other
+// commands instead of running past the queue.
 void QueueDelayCount(std::uint32_t count) {
-    Append(kCmdWaitHigh, static_cast<int>(count >> 8));
-    Append(kCmdWaitLow, static_cast<int>(count & 0xFF));
+    UsbWrReg(kCmdWaitHigh, static_cast<int>(count >> 8));
+    UsbWrReg(kCmdWaitLow, static_cast<int>(count & 0xFF));
 }
 
 // Waits longer than the two count bytes can carry are split, so that no wait
@@ -129,7 +131,13 @@ void UsbStrobe() {
 void UsbSetTimeBase(int value) { UsbWrReg(kCmdTimeBase, value); }
 
 int UsbFlush() {
-    if (LptDirect) return 1;
+    if (LptDirect) {
+        // Nothing queued can reach a parallel-port programmer; dropping it
+        // keeps the queue from growing without end.
+        std::fill_n(UsbQueue.begin(), UsbQueueLen, 0x7F);
+        UsbQueueLen = 0;
+        return 1;
+    }
     if (UsbQueueLen == 0) return HwLinkFailed() ? -1 : 1;
     int result = -1;
     if (!HwLinkFailed())
@@ -161,6 +169,8 @@ int UsbWaitReady(std::uint8_t mask, int tries) {
         if (UsbReadStatus(&status) != 1) return -1;
         if (status & mask) return 1;
     }
+    // A programmer that never finishes its batch has not run the commands.
+    NoteLinkFailure();
     return -1;
 }
 

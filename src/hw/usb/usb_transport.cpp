@@ -10,6 +10,7 @@
 #include "hw/connection.h"
 #include "hw/data_items.h"
 #include "hw/hw_func.h"
+#include "hw/link_state.h"
 #include "hw/maker_values.h"
 #include "hw/usb/usb_queue.h"
 #include "platform/host_clock.h"
@@ -121,6 +122,9 @@ int OpenProgrammer(const std::function<int(int)>& find) {
     if (!enumerated) {
         enumerated = true;
         UsbDevNo = UsbEnumProgrammers();
+        // A programmer that failed while it was being listed was passed over;
+        // its failure must not fail the one chosen.
+        ClearLinkFailure();
     }
     if (UsbDevNo < 0) return -1;
     return find(UsbDevNo);

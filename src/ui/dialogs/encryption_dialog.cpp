@@ -2,13 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -16,7 +13,6 @@
 #include <tuple>
 
 #include "buffer/device_buffer.h"
-#include "buffer/enc_file.h"
 #include "catalogue/current_device.h"
 #include "core/frontend.h"
 #include "core/log.h"
@@ -26,6 +22,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "ui/dialogs/dialog_fields.h"
+#include "ui/editors/signature_dialogs.h"
 #include "ui/file_commands.h"
 #include "ui/lang_captions.h"
 
@@ -34,6 +31,7 @@ namespace {
 
 constexpr int kEncSizes[] = {16, 32, 64, 128, 4};  // by item of the size list
 constexpr int kEncSizeMin = 4;
+constexpr int kEncSizeMax = static_cast<int>(sizeof(EncTable));
 constexpr int kPulseMin = 5, kPulseMax = 25;
 constexpr const char* kEncFilter = "Encryption File(*.enc)|*.enc";
 
@@ -49,7 +47,6 @@ constexpr std::uint8_t kSubAlgo1OptionReg = 0x40;
 constexpr std::uint32_t kDevFlagSixClock = 1u << 8;
 constexpr int kGangModel = 3;
 
-bool IsHexDigit(QChar c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 QString Hex2(unsigned v) { return QString("%1").arg(v, 2, 16, QChar('0')).toUpper(); }
 
 QWidget* LabelledRow(QWidget* parent, const char* caption, QWidget* field) {
@@ -75,103 +72,6 @@ QComboBox* Combo(const char* name, const QStringList& items) {
 
 }  // namespace
 
-// --- Grid ----------------------------------------------------------------
-
-EncTableGrid::EncTableGrid(QWidget* parent) : QWidget(parent) {
-    setObjectName("EncTableGrid");
-    setFocusPolicy(Qt::StrongFocus);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-}
-
-QString EncTableGrid::RowText(int row) const {
-    QString text;
-    for (int i = 0; i < 16; ++i) text += Hex2(EncTable[16 * row + i]) + ' ';
-    return text.left(kLastCol + 1);
-}
-
-QSize EncTableGrid::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QString(kLastCol + 2, '0')) + 8, fm.height() * kRows + 8};
-}
-
-void EncTableGrid::SetCaret(int row, int col) {
-    row_ = std::clamp(row, 0, kRows - 1);
-    col_ = std::clamp(col, 0, kLastCol);
-    update();
-}
-
-void EncTableGrid::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), palette().base());
-    const QFontMetrics fm(font());
-    const int cw = fm.horizontalAdvance('0');
-    for (int r = 0; r < kRows; ++r) {
-        const int y = 4 + r * fm.height();
-        if (r == row_ && hasFocus()) {
-            p.fillRect(4 + col_ * cw, y, cw, fm.height(), palette().highlight());
-        }
-        p.setPen(palette().text().color());
-        for (int c = 0; c <= kLastCol; ++c) {
-            if (r == row_ && c == col_ && hasFocus()) p.setPen(palette().highlightedText().color());
-            p.drawText(4 + c * cw, y + fm.ascent(), RowText(r).mid(c, 1));
-            p.setPen(palette().text().color());
-        }
-    }
-}
-
-void EncTableGrid::MoveLeft() {
-    if (col_ == 0) {
-        col_ = kLastCol;
-        row_ = row_ == 0 ? kRows - 1 : row_ - 1;
-    } else {
-        --col_;
-        if (col_ % 3 == 2) --col_;
-    }
-}
-
-void EncTableGrid::MoveRight() {
-    if (col_ == kLastCol) {
-        col_ = 0;
-        row_ = row_ == kRows - 1 ? 0 : row_ + 1;
-    } else {
-        ++col_;
-        if (col_ % 3 == 2) ++col_;
-    }
-}
-
-void EncTableGrid::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_End: col_ = kLastCol; break;
-        case Qt::Key_Home: col_ = 0; break;
-        case Qt::Key_Left: MoveLeft(); break;
-        case Qt::Key_Right: MoveRight(); break;
-        case Qt::Key_Up: row_ = row_ == 0 ? kRows - 1 : row_ - 1; break;
-        case Qt::Key_Down: row_ = row_ == kRows - 1 ? 0 : row_ + 1; break;
-        default: {
-            const QString text = event->text().toUpper();
-            if (text.size() != 1 || !IsHexDigit(text[0])) {
-                QWidget::keyPressEvent(event);
-                return;
-            }
-            const int nibble = text[0].isDigit() ? text[0].unicode() - '0' : text[0].unicode() - 'A' + 10;
-            std::uint8_t& byte = EncTable[16 * row_ + col_ / 3];
-            byte = col_ % 3 == 0 ? static_cast<std::uint8_t>((byte & 0x0F) | (nibble << 4))
-                                 : static_cast<std::uint8_t>((byte & 0xF0) | nibble);
-            MoveRight();
-        }
-    }
-    update();
-}
-
-void EncTableGrid::mouseReleaseEvent(QMouseEvent* event) {
-    const QFontMetrics fm(font());
-    const int r = (static_cast<int>(event->position().y()) - 4) / fm.height();
-    int c = (static_cast<int>(event->position().x()) - 4) / fm.horizontalAdvance('0');
-    if (c % 3 == 2) ++c;
-    if (c > kLastCol) c = kLastCol;
-    SetCaret(r, std::max(c, 0));
-}
-
 // --- Dialog --------------------------------------------------------------
 
 TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
@@ -180,7 +80,7 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
     SetLangText(this, "Option");
     const std::uint32_t algo = CurDev.Algo;
     auto* v = new QVBoxLayout(this);
-    grid_ = new EncTableGrid(this);
+    grid_ = new EncTableWidget(this);
     v->addWidget(grid_);
 
     auto* form = new QVBoxLayout;
@@ -311,13 +211,13 @@ void TEncryption1::LoadControls() {
     optionReg_->setText(Hex2(OptionRegValue));
     config0_->setText(Hex2(svConfigByte0.Get()));
     config1_->setText(Hex2(svConfigByte1.Get()));
-    grid_->update();
+    grid_->Refresh();
     loading_ = false;
 }
 
 void TEncryption1::Change() {
     if (loading_) return;
-    pg.EncSize = std::clamp(kEncSizes[std::max(0, encSize_->currentIndex())], kEncSizeMin, kEncTableSize);
+    pg.EncSize = std::clamp(kEncSizes[std::max(0, encSize_->currentIndex())], kEncSizeMin, kEncSizeMax);
     svEncMode.Set(static_cast<std::uint8_t>(encMode_->currentIndex()));
     const auto sec = static_cast<std::uint8_t>(std::max(0, secMode_->currentIndex()));
     if (CurDev.Algo == kAlgoSecMode16)
@@ -335,18 +235,17 @@ void TEncryption1::Change() {
 void TEncryption1::LoadClicked() {
     auto choice = AskFileName({false, "Open Encryption File", kEncFilter, 1, "enc"});
     if (!choice) return;
-    IoError error;
-    if (!LoadEncFile(choice->path, pg.EncSize, &error)) WarnRefused(error.text);
-    grid_->update();
+    std::string error;
+    if (!LoadEncFile(choice->path, error)) WarnRefused(error);
+    grid_->Refresh();
 }
 
 void TEncryption1::SaveClicked() {
     auto choice = AskFileName({true, "Save Encryption File", kEncFilter, 1, "enc"});
     if (!choice) return;
-    IoError error;
-    if (!SaveEncFile(choice->path, pg.EncSize, &error))
-        Ui().ShowMessage(error.text, MsgText(283), BoxIcon::Error);
-    grid_->update();
+    std::string error;
+    if (!SaveEncFile(choice->path, error)) Ui().ShowMessage(error, MsgText(283), BoxIcon::Error);
+    grid_->Refresh();
 }
 
 void TEncryption1::ChipRoutine(bool program) {

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <QDialog>
-#include <QWidget>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QWidget;
+
+namespace fennick {
+class EncTableWidget;
+}
 
 namespace fennick {
 
@@ -27,40 +30,12 @@ enum EncRoutine {
     kEncPgmOptionReg100,
 };
 
-// The 128-byte table as eight rows of sixteen "%02X " bytes. The caret moves
-// over the 47 columns of a row text; columns 2, 5, ... 44 are the blanks
-// between bytes and are skipped.
-class EncTableGrid : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int kRows = 8;
-    static constexpr int kLastCol = 46;
-
-    explicit EncTableGrid(QWidget* parent = nullptr);
-    int Row() const { return row_; }
-    int Col() const { return col_; }
-    void SetCaret(int row, int col);
-    QString RowText(int row) const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void MoveLeft();
-    void MoveRight();
-    int row_ = 0, col_ = 0;
-};
-
 class TEncryption1 : public QDialog {
     Q_OBJECT
 
 public:
     explicit TEncryption1(QWidget* parent = nullptr);
-    EncTableGrid* Grid() const { return grid_; }
+    EncTableWidget* Grid() const { return grid_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,7 +47,7 @@ private:
     void SaveClicked();
     void ChipRoutine(bool program);
 
-    EncTableGrid* grid_ = nullptr;
+    EncTableWidget* grid_ = nullptr;
     QComboBox* encSize_ = nullptr;
     QComboBox* encMode_ = nullptr;
     QComboBox* secMode_ = nullptr;

@@ -1,0 +1,51 @@
+// The small modal dialogs of fuse-map devices: the user signature editor, the
+// E-field and U-field viewer, and the encryption-table editor with its raw
+// .enc files.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fennick {
+
+class CellGrid;
+
+// Signature bytes of the current device: 8 for 64 bits, 2 for 16, else 4.
+int UesByteCount();
+void ShowFormEditUes(QWidget* parent);
+
+// Rows of the E-field (kind 0) or U-field (kind 1) as "bit number" and bits.
+struct FieldRow {
+    std::string number, bits;
+};
+std::vector<FieldRow> FieldRows(int kind, int subAlgo);
+void ShowFormEditField(int kind, QWidget* parent);
+
+// The encryption table, eight rows of sixteen bytes, overtyped digit by digit.
+class EncTableWidget : public QWidget {
+public:
+    explicit EncTableWidget(QWidget* parent = nullptr);
+    int Row() const;
+    int Pos() const;  // character position 0..46 of the row "XX XX ..."
+    void SetCaret(int row, int pos);
+    void Refresh();
+    CellGrid* Grid() const { return grid_; }
+
+private:
+    bool Key(class QKeyEvent* e);
+    void Type(const QString& text);
+    CellGrid* grid_;
+};
+
+// The number of table bytes the device uses, at most the table's 128.
+int EncBytesUsed();
+// Reads at most EncBytesUsed() bytes of the file into EncTable; false when
+// the file cannot be read (the table is unchanged).
+bool LoadEncFile(const std::string& path, std::string& error);
+// Writes EncBytesUsed() bytes; false with the reason when that failed.
+bool SaveEncFile(const std::string& path, std::string& error);
+void ShowFormEditEnc(QWidget* parent);
+
+}  // namespace fennick

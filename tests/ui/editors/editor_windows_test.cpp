@@ -1,0 +1,74 @@
+#include "ui/editors/editor_windows.h"
+
+#include "ui/commands.h"
+#include "ui/editors/buffer_editor.h"
+#include "ui/editors/editor_fixture.h"
+#include "ui/editors/fuse_editor.h"
+#include "ui/editors/vector_editor.h"
+#include "ui/window_bounds.h"
+#include "ui/window_links.h"
+
+namespace fennick::test {
+namespace {
+
+class EditorWindows : public EditorTest {
+protected:
+    void TearDown() override {
+        DestroyEditors();
+        ClearCommands();
+        ResetLinks();
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(EditorWindows, CommandsOpenTheEditorOfTheDeviceAndReadsRefreshIt) {
+    RegisterEditorCommands();
+    ASSERT_TRUE(RunCommand("SmEditBuffer"));
+    ASSERT_NE(FormEdit, nullptr);
+    EXPECT_TRUE(FormEdit->isVisible());
+
+    // A read changed the buffer: the open editor shows the new bytes.
+    Buffer8[0] = 0x12;
+    ASSERT_TRUE(Svc().RefreshEditors);
+    Svc().RefreshEditors();
+    EXPECT_TRUE(FormEdit->isVisible());
+
+    // A fuse-map device: the fuse editor opens, and a refresh closes the buffer editor.
+    CurDev.DevFlags = 1u << 3;
+    CurDev.Size = 100;
+    CurDev.FuseRowLen = 20;
+    ASSERT_TRUE(RunCommand("SmEditBuffer"));
+    ASSERT_NE(FormEditFuse, nullptr);
+    EXPECT_TRUE(FormEditFuse->isVisible());
+    Svc().RefreshEditors();
+    EXPECT_FALSE(FormEdit->isVisible());
+    UpdateFormEditFuse();
+    EXPECT_EQ(FormEditFuse->Layout().cols, 20);
+    ASSERT_TRUE(RunCommand("SmVectorTest"));
+    EXPECT_TRUE(FormEditVector->isVisible());
+    CloseEditors();
+    EXPECT_FALSE(FormEditFuse->isVisible());
+    EXPECT_FALSE(FormEditVector->isVisible());
+    EXPECT_TRUE(HasCommand("SmEditUES") && HasCommand("SmEditEfield") && HasCommand("SmEditUfield"));
+    ASSERT_TRUE(Links().SetupVectorEditor);
+    Links().SetupVectorEditor(700);
+    EXPECT_EQ(FormEditVector->LineCount(), 700);
+}
+
+TEST_F(EditorWindows, ARefreshSlotFilledBeforeIsKept) {
+    int calls = 0;
+    Svc().RefreshEditors = [&] { ++calls; };
+    RegisterEditorCommands();
+    Svc().RefreshEditors();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(WindowPosition, OnlyPointsAboveAndLeftOfTheDesktopsFarEdgeAreRestored) {
+    EXPECT_TRUE(IsOnDesktop(-50, -50));  // there is no lower bound
+    EXPECT_TRUE(IsOnDesktop(10, 10));
+    EXPECT_FALSE(IsOnDesktop(100000, 10));
+    EXPECT_FALSE(IsOnDesktop(10, 100000));
+}
+
+}  // namespace
+}  // namespace fennick::test
