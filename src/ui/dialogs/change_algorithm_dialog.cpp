@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/services.h"
 #include "ui/dialogs/dialog_fields.h"
+#include "ui/editors/hex_entry.h"
 #include "ui/lang_captions.h"
 
 namespace fennick {
@@ -104,7 +105,10 @@ TChangeAlgorithm1::TChangeAlgorithm1(int group, QWidget* parent) : QDialog(paren
         SetLangText(labels_[c], kRows[c].label);
         edits_[c] = new QLineEdit(box);
         edits_[c]->setObjectName(kRows[c].name);
-        SetDecKeys(edits_[c], kRows[c].maxChars, kRows[c].volt);
+        if (kRows[c].volt)
+            MakeVoltEdit(edits_[c], kRows[c].maxChars);
+        else
+            MakeDecEdit(edits_[c], kRows[c].maxChars);
         edits_[c]->setFixedWidth(edits_[c]->fontMetrics().horizontalAdvance(QString(7, '0')));
         labels_[c]->setBuddy(edits_[c]);
         if (kRows[c].unit) {
@@ -158,7 +162,7 @@ void TChangeAlgorithm1::SyncEdits(int mode) {
         }
         const QString text = edits_[c]->text();
         if (text == shown_[c]) continue;  // untouched: the stored value stays
-        std::uint64_t value = row.volt ? ParseVolt(text.toStdString()) : DecFieldValue(text);
+        std::uint64_t value = row.volt ? ParseVolt(text.toStdString()) : DecTextValue(text);
         if (row.tenths) value /= 10;
         const ChgAlgoLimit& limit = ChgAlgoLimits[c];
         if (value < limit.min || value > limit.max) {

@@ -1,7 +1,7 @@
-// Entry fields and placement shared by the settings dialogs: hexadecimal edits
-// that take only 0-9 and A-F (small letters become capitals), decimal edits,
-// the warning box of a refused value, and the remembered position of the
-// option dialogs.
+// Entry fields and placement shared by the settings dialogs: voltage edits,
+// the buffer end of a device range, the warning box of a refused value, and
+// the remembered position of the option dialogs. Hexadecimal and decimal edits
+// are those of ui/editors/hex_entry.h.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,11 @@
 
 class QDialog;
 class QLineEdit;
-class QString;
 
 namespace fennick {
 
-void SetHexKeys(QLineEdit* edit, int maxDigits);
-// Digits only; with a point also "." (voltages).
-void SetDecKeys(QLineEdit* edit, int maxDigits, bool point = false);
-
-// Leading zeros skipped, the rest read as hexadecimal; an empty text gives 0.
-std::uint64_t HexFieldValue(const QString& text);
-std::uint64_t DecFieldValue(const QString& text);
+// Digits and "." (volts with up to two decimals).
+void MakeVoltEdit(QLineEdit* edit, int maxChars);
 
 // The buffer end that a device range maps to at a buffer start: the split
 // spreads each device byte over 1, 2 or 4 buffer bytes, and a 16-bit device

@@ -22,6 +22,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "ui/dialogs/dialog_fields.h"
+#include "ui/editors/hex_entry.h"
 #include "ui/editors/signature_dialogs.h"
 #include "ui/file_commands.h"
 #include "ui/lang_captions.h"
@@ -131,7 +132,7 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
         for (const auto& [caption, editName, slot] : edits) {
             *slot = new QLineEdit;
             (*slot)->setObjectName(editName);
-            SetHexKeys(*slot, 2);
+            MakeHexEdit(*slot, 2);
             (*slot)->setFixedWidth((*slot)->fontMetrics().horizontalAdvance("WWWW"));
             p->addWidget(LabelledRow(panel, caption, *slot));
             connect(*slot, &QLineEdit::editingFinished, this, [this] { Change(); });
@@ -226,9 +227,9 @@ void TEncryption1::Change() {
         svSecMode.Set(sec);
     // A pulse count that the dialog does not show stays as the device has it.
     if (!pulseRow_->isHidden()) pg.Retry = std::clamp(pulseCount_->value(), kPulseMin, kPulseMax);
-    OptionRegValue = static_cast<std::uint8_t>(HexFieldValue(optionReg_->text()));
-    svConfigByte0.Set(static_cast<std::uint8_t>(HexFieldValue(config0_->text())));
-    svConfigByte1.Set(static_cast<std::uint8_t>(HexFieldValue(config1_->text())));
+    OptionRegValue = static_cast<std::uint8_t>(HexTextValue(optionReg_->text()));
+    svConfigByte0.Set(static_cast<std::uint8_t>(HexTextValue(config0_->text())));
+    svConfigByte1.Set(static_cast<std::uint8_t>(HexTextValue(config1_->text())));
     LoadControls();
 }
 

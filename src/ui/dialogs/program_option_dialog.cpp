@@ -22,6 +22,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "ui/dialogs/dialog_fields.h"
+#include "ui/editors/hex_entry.h"
 #include "ui/lang_captions.h"
 #include "ui/window_bounds.h"
 
@@ -93,7 +94,7 @@ TFormPgmOption::TFormPgmOption(QWidget* parent) : QDialog(parent) {
     auto addressEdit = [&](const char* name, const char* label) {
         auto* e = new QLineEdit(groups_[0]);
         e->setObjectName(name);
-        SetHexKeys(e, 8);
+        MakeHexEdit(e, 8);
         auto* l = new QLabel(groups_[0]);
         SetLangText(l, label);
         l->setBuddy(e);
@@ -266,7 +267,7 @@ bool TFormPgmOption::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormPgmOption::CheckAddresses() {
     const std::uint64_t size = CurDev.Size;
-    std::uint64_t start = HexFieldValue(chipStart_->text()), end = HexFieldValue(chipEnd_->text());
+    std::uint64_t start = HexTextValue(chipStart_->text()), end = HexTextValue(chipEnd_->text());
     if (size != 0) {
         if (start >= size) start = 0;
         if (end >= size) end = size - 1;
@@ -278,16 +279,16 @@ void TFormPgmOption::CheckAddresses() {
 
 void TFormPgmOption::OkClicked() {
     CheckAddresses();
-    const std::uint64_t bufStart = HexFieldValue(bufStart_->text());
+    const std::uint64_t bufStart = HexTextValue(bufStart_->text());
     const std::uint64_t bufEnd =
-        DerivedBufEnd(HexFieldValue(chipStart_->text()), HexFieldValue(chipEnd_->text()), bufStart, SplitMode);
+        DerivedBufEnd(HexTextValue(chipStart_->text()), HexTextValue(chipEnd_->text()), bufStart, SplitMode);
     if (bufEnd >= kBufAddressLimit) {
         WarnRefused("The buffer address must lie below 80000000.");
         return;
     }
     SetEditMode(false);
-    ChipStart = static_cast<std::uint32_t>(HexFieldValue(chipStart_->text()));
-    ChipEnd = static_cast<std::uint32_t>(HexFieldValue(chipEnd_->text()));
+    ChipStart = static_cast<std::uint32_t>(HexTextValue(chipStart_->text()));
+    ChipEnd = static_cast<std::uint32_t>(HexTextValue(chipEnd_->text()));
     BufStart = static_cast<std::uint32_t>(bufStart);
     // The buffer range follows the device range, as the settings dialog keeps it.
     BufEnd = static_cast<std::uint32_t>(bufEnd);

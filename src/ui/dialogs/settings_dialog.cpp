@@ -8,13 +8,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -30,7 +28,9 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "ui/dialogs/dialog_fields.h"
+#include "ui/editors/hex_entry.h"
 #include "ui/lang_captions.h"
+#include "ui/window_bounds.h"
 #include "ui/selection_hooks.h"
 
 namespace fennick {
@@ -104,7 +104,7 @@ void CheckId(QButtonGroup* group, int id) {
 QLineEdit* HexEdit(QWidget* parent, const char* name, int digits) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    SetHexKeys(e, digits);
+    MakeHexEdit(e, digits);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(std::max(digits, 4) + 2, 'W')));
     return e;
 }
@@ -155,11 +155,7 @@ TCfgOpt::TCfgOpt(QWidget* parent) : QDialog(parent) {
     ApplyModel();
     Load();
     adjustSize();
-    const int top = svCfgTop.Get(), left = svCfgLeft.Get();
-    if (top != 0 || left != 0) {
-        for (const QScreen* s : QGuiApplication::screens())
-            if (s->geometry().contains(left, top)) move(left, top);
-    }
+    RestoreWindowPos(this, svCfgTop, svCfgLeft);
 }
 
 void TCfgOpt::BuildOptionPage() {
@@ -467,8 +463,8 @@ void TCfgOpt::CrcEnableClicked() {
 
 void TCfgOpt::CheckValue() {
     const std::uint64_t size = CurDev.Size;
-    std::uint64_t start = HexFieldValue(chipStart_->text());
-    std::uint64_t end = HexFieldValue(chipEnd_->text());
+    std::uint64_t start = HexTextValue(chipStart_->text());
+    std::uint64_t end = HexTextValue(chipEnd_->text());
     if (size != 0) {
         if (start >= size) start = 0;
         if (end >= size) end = size - 1;
@@ -476,13 +472,13 @@ void TCfgOpt::CheckValue() {
     if (start > end) start = 0;
     chipStart_->setText(Hex(start));
     chipEnd_->setText(Hex(end));
-    if (HexFieldValue(saveStart_->text()) > HexFieldValue(saveEnd_->text())) saveEnd_->setText("0");
+    if (HexTextValue(saveStart_->text()) > HexTextValue(saveEnd_->text())) saveEnd_->setText("0");
     // The box follows the range being typed; OK stores the same rule.
-    bufEnd_->setText(Hex(DerivedBufEnd(start, end, HexFieldValue(bufStart_->text()), split_->checkedId())));
+    bufEnd_->setText(Hex(DerivedBufEnd(start, end, HexTextValue(bufStart_->text()), split_->checkedId())));
 }
 
 void TCfgOpt::CheckAutoIncField(QLineEdit* edit, std::uint32_t& copy) {
-    if (HexFieldValue(edit->text()) <= kAutoIncAddrMax) return;
+    if (HexTextValue(edit->text()) <= kAutoIncAddrMax) return;
     WarnRefused("The auto increment address must lie between 0 and FFFF.");
     edit->setText(Hex(copy));
 }
@@ -492,18 +488,18 @@ bool TCfgOpt::Store() {
     // Refuse before anything is stored: a serial-number address that does not
     // fit its 16-bit field, a buffer range past the 2 GB buffer.
     for (QLineEdit* e : {autoIncStart_, autoIncEnd_}) {
-        if (HexFieldValue(e->text()) > kAutoIncAddrMax) {
+        if (HexTextValue(e->text()) > kAutoIncAddrMax) {
             tabs_->setCurrentIndex(kPageAutoInc);
             CheckAutoIncField(e, e == autoIncStart_ ? autoIncStartCopy_ : autoIncEndCopy_);
             e->setFocus();
             return false;
         }
     }
-    const std::uint64_t chipStart = HexFieldValue(chipStart_->text()), chipEnd = HexFieldValue(chipEnd_->text());
-    const std::uint64_t bufStart = HexFieldValue(bufStart_->text());
+    const std::uint64_t chipStart = HexTextValue(chipStart_->text()), chipEnd = HexTextValue(chipEnd_->text());
+    const std::uint64_t bufStart = HexTextValue(bufStart_->text());
     const std::uint64_t bufEnd = DerivedBufEnd(chipStart, chipEnd, bufStart, split_->checkedId());
-    for (std::uint64_t a : {bufEnd, HexFieldValue(loadBufStart_->text()), HexFieldValue(saveStart_->text()),
-                            HexFieldValue(saveEnd_->text())}) {
+    for (std::uint64_t a : std::initializer_list<std::uint64_t>{bufEnd, HexTextValue(loadBufStart_->text()), HexTextValue(saveStart_->text()),
+                            HexTextValue(saveEnd_->text())}) {
         if (a >= kBufAddressLimit) {
             tabs_->setCurrentIndex(kPageAddress);
             WarnRefused("The buffer address must lie below 80000000.");
@@ -516,23 +512,23 @@ bool TCfgOpt::Store() {
     SplitMode = std::max(0, split_->checkedId());
     GangIdx = std::max(0, gang_->checkedId());
     LptPortIdx = std::max(0, port_->checkedId());
-    svPortAddr.Set(static_cast<std::uint16_t>(HexFieldValue(portAddr_->text())));
+    svPortAddr.Set(static_cast<std::uint16_t>(HexTextValue(portAddr_->text())));
     LptPortTable[4] = svPortAddr.Get();
     LptBase = LptPortTable[LptPortIdx];
 
-    DefaultBufValue = static_cast<std::uint8_t>(HexFieldValue(fill_->text()));
+    DefaultBufValue = static_cast<std::uint8_t>(HexTextValue(fill_->text()));
     ChipStart = static_cast<std::uint32_t>(chipStart);
     ChipEnd = static_cast<std::uint32_t>(chipEnd);
     BufStart = static_cast<std::uint32_t>(bufStart);
     BufEnd = static_cast<std::uint32_t>(bufEnd);
-    LoadFileOffset = static_cast<std::uint32_t>(HexFieldValue(loadOffset_->text()));
-    LoadBufStart = static_cast<std::uint32_t>(HexFieldValue(loadBufStart_->text()));
-    SaveBufStart = static_cast<std::uint32_t>(HexFieldValue(saveStart_->text()));
-    SaveBufEnd = static_cast<std::uint32_t>(HexFieldValue(saveEnd_->text()));
+    LoadFileOffset = static_cast<std::uint32_t>(HexTextValue(loadOffset_->text()));
+    LoadBufStart = static_cast<std::uint32_t>(HexTextValue(loadBufStart_->text()));
+    SaveBufStart = static_cast<std::uint32_t>(HexTextValue(saveStart_->text()));
+    SaveBufEnd = static_cast<std::uint32_t>(HexTextValue(saveEnd_->text()));
 
-    autoIncStartCopy_ = static_cast<std::uint32_t>(HexFieldValue(autoIncStart_->text()));
-    autoIncEndCopy_ = static_cast<std::uint32_t>(HexFieldValue(autoIncEnd_->text()));
-    autoIncValueCopy_ = static_cast<std::uint32_t>(HexFieldValue(autoIncValue_->text()));
+    autoIncStartCopy_ = static_cast<std::uint32_t>(HexTextValue(autoIncStart_->text()));
+    autoIncEndCopy_ = static_cast<std::uint32_t>(HexTextValue(autoIncEnd_->text()));
+    autoIncValueCopy_ = static_cast<std::uint32_t>(HexTextValue(autoIncValue_->text()));
 
     svChecksum32.Set(checksum32_->isChecked() ? 1 : 0);
     svChecksumDevAfterAuto.Set(checksumDevice_->isChecked() ? 1 : 0);
@@ -571,8 +567,7 @@ void TCfgOpt::AutoIncTestClicked() {
 }
 
 void TCfgOpt::done(int result) {
-    svCfgTop.Set(y());
-    svCfgLeft.Set(x());
+    StoreWindowPos(this, svCfgTop, svCfgLeft);
     svAutoIncStart.Set(static_cast<std::uint16_t>(autoIncStartCopy_));
     svAutoIncEnd.Set(static_cast<std::uint16_t>(autoIncEndCopy_));
     svAutoIncValue.Set(static_cast<std::uint16_t>(autoIncValueCopy_));
