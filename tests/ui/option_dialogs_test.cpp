@@ -112,9 +112,9 @@ TEST_F(Dialogs, OutOfRangeParameterIsRefusedWithAMessage) {
         bool refused;
     };
     const Case cases[] = {
-        {"EditVpp", "12", false},     {"EditVpp", "26", true},     {"EditVccp", "7.01", true},
-        {"EditReadVcc", "4.55", false}, {"EditRetry", "0", true},  {"EditPulseMul", "0", false},
-        {"EditPulseMul", "2", true},  {"EditVpp", "12.056", false},
+        {"EditVpp", "12", false},       {"EditVpp", "26", true},      {"EditVccp", "7.01", true},
+        {"EditReadVcc", "4.55", false}, {"EditRetry", "0", true},     {"EditPulseMul", "0", false},
+        {"EditPulseMul", "2", true},    {"EditVpp", "12.056", false},
     };
     for (const Case& c : cases) {
         const std::size_t boxes = ui.boxes.size();
@@ -300,8 +300,8 @@ TEST_F(Encryption, RowsFollowTheAlgorithm) {
         bool pulse, watchdog, optionPanel, configPanel;
     };
     const Case cases[] = {
-        {100, 0, 3, true, false, false, false}, {100, 0xC0, 2, true, false, true, false},
-        {129, 0, 2, false, false, false, false}, {330, 0, 3, false, true, false, false},
+        {100, 0, 3, true, false, false, false},   {100, 0xC0, 2, true, false, true, false},
+        {129, 0, 2, false, false, false, false},  {330, 0, 3, false, true, false, false},
         {107, 0x40, 3, true, false, false, true},
     };
     for (const Case& c : cases) {
@@ -411,7 +411,7 @@ TEST_F(Dialogs, ProgramOptionsShowAndEditTheSteps) {
     EXPECT_EQ(BufEnd, 0xFFFu);
 
     for (int s : {0, 3, 5}) svSectorProtByte[static_cast<std::uint32_t>(s)].Set(1);
-    svSectorProtByte[9].Set(1);  // past the device's sectors
+    svSectorProtByte[9].Set(1);      // past the device's sectors
     Click(&d, "SpeedButtonOption");  // the sector dialog is not available: refreshed anyway
     EXPECT_EQ(d.StatusText().split('\n').at(1), "0,3,5.");
 }

@@ -95,9 +95,9 @@ TEST_F(SettingsDialog, OkStoresEveryFieldAtItsOffsetAndTheFileKeepsThem) {
     for (const char* box : {"CheckBoxEraseBeforeProgramming", "CheckBoxVerifyAfterReading", "CheckBoxByteOrderSwapping",
                             "CheckBox32bitChecksum", "CheckBoxCheckSumDevice", "CheckBoxAutoInc"})
         Child<QCheckBox>(&d, box)->click();
-    for (const char* box : {"CheckBoxSound", "CheckBoxDeviceIdCheck", "CheckBoxBufferClearBeforeFileLoading",
-                            "CheckBoxBlankCheckBeforeProgramming", "CheckBoxVerifyAfterProgramming",
-                            "CheckBoxInsertionTest"})
+    for (const char* box :
+         {"CheckBoxSound", "CheckBoxDeviceIdCheck", "CheckBoxBufferClearBeforeFileLoading",
+          "CheckBoxBlankCheckBeforeProgramming", "CheckBoxVerifyAfterProgramming", "CheckBoxInsertionTest"})
         Child<QCheckBox>(&d, box)->click();  // on at first run: turned off
     Child<QRadioButton>(&d, "ChecksumSelect1")->click();
     Child<QCheckBox>(&d, "CheckBoxCrcChecksumEnable")->click();
@@ -132,9 +132,9 @@ TEST_F(SettingsDialog, OkStoresEveryFieldAtItsOffsetAndTheFileKeepsThem) {
         int value;
     };
     for (auto [offset, value] : std::initializer_list<Expect>{
-             {16779, 1}, {16780, 0}, {17130, 1}, {17141, 0x11}, {17269, 5}, {17272, 0}, {17335, 1}, {17336, 0},
-             {17337, 0}, {17338, 0}, {17339, 1}, {17340, 0}, {17341, 1}, {17342, 0}, {17404, 1}, {17405, 1},
-             {128, 2}, {129, 0xA5}, {130, 4}, {133, 3}})
+             {16779, 1}, {16780, 0}, {17130, 1}, {17141, 0x11}, {17269, 5}, {17272, 0}, {17335, 1},
+             {17336, 0}, {17337, 0}, {17338, 0}, {17339, 1},    {17340, 0}, {17341, 1}, {17342, 0},
+             {17404, 1}, {17405, 1}, {128, 2},   {129, 0xA5},   {130, 4},   {133, 3}})
         EXPECT_EQ(at(offset), value) << "offset " << offset;
     EXPECT_EQ(at16(24576), 0xFFF0);
     EXPECT_EQ(at16(24578), 0xFFF3);
@@ -207,12 +207,12 @@ TEST_F(SettingsDialog, AddressCheckAndBufferEnd) {
         std::uint32_t bufEnd;
     };
     const Case cases[] = {
-        {1, 8, "0", "FF", "0", "0", "FF", 0x1FF},            // Even
-        {0, 16, "0", "FF", "0", "0", "FF", 0x1FF},           // 16-bit device, Byte
+        {1, 8, "0", "FF", "0", "0", "FF", 0x1FF},   // Even
+        {0, 16, "0", "FF", "0", "0", "FF", 0x1FF},  // 16-bit device, Byte
         {3, 8, "10", "1F", "100", "10", "1F", 0x100 + 4 * 0xF + 3},
-        {0, 8, "0", "10000", "0", "0", "FFFF", 0xFFFF},      // end past the device
-        {0, 8, "20000", "80", "0", "0", "80", 0x80},         // start past the device
-        {0, 8, "90", "80", "0", "0", "80", 0x80},            // start above end
+        {0, 8, "0", "10000", "0", "0", "FFFF", 0xFFFF},  // end past the device
+        {0, 8, "20000", "80", "0", "0", "80", 0x80},     // start past the device
+        {0, 8, "90", "80", "0", "0", "80", 0x80},        // start above end
     };
     for (const Case& c : cases) {
         CurDev.DataWidth = static_cast<std::uint8_t>(c.width);
@@ -314,8 +314,8 @@ TEST_F(SettingsDialog, SerialNumberCountsUpAndCarriesTowardsTheEnd) {
     const Case cases[] = {
         {0x10, 0x13, 1, {0xFF, 0xFF, 0x00, 0x00}, {0x00, 0x00, 0x01, 0x00}, 0x10},
         {0x13, 0x10, 1, {0x00, 0x00, 0xFF, 0xFF}, {0x00, 0x01, 0x00, 0x00}, 0x10},  // runs downwards
-        {0x20, 0x20, 0x10, {0xF8, 0x55}, {0x08, 0x55}, 0x20},                        // one byte, no carry
-        {0x30, 0x31, 2, {0xFF, 0xFF, 0x77}, {0x01, 0x00, 0x77}, 0x30},               // carry out is lost
+        {0x20, 0x20, 0x10, {0xF8, 0x55}, {0x08, 0x55}, 0x20},                       // one byte, no carry
+        {0x30, 0x31, 2, {0xFF, 0xFF, 0x77}, {0x01, 0x00, 0x77}, 0x30},              // carry out is lost
     };
     svAutoInc.Set(1);
     for (const Case& c : cases) {

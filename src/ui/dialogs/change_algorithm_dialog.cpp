@@ -18,18 +18,16 @@
 namespace fennick {
 
 const ChgAlgoLimit ChgAlgoLimits[11] = {
-    {"Vccp", 120, 700},          {"Vpp", 120, 2500},           {"Read Vcc", 20, 70},
-    {"Verify Vcc Low", 20, 70},  {"Verify Vcc High", 20, 70},  {"Pulse Width", 1, 65535},
-    {"Over Pulse Width", 0, 65535}, {"Over Pulse Mul", 0, 1},  {"Retry", 1, 100},
-    {"Page", 1, 65535},          {"Algorithm", 0, 10},
+    {"Vccp", 120, 700},          {"Vpp", 120, 2500},        {"Read Vcc", 20, 70},           {"Verify Vcc Low", 20, 70},
+    {"Verify Vcc High", 20, 70}, {"Pulse Width", 1, 65535}, {"Over Pulse Width", 0, 65535}, {"Over Pulse Mul", 0, 1},
+    {"Retry", 1, 100},           {"Page", 1, 65535},        {"Algorithm", 0, 10},
 };
 
 // Parameter codes by group; 99 ends a row.
 const int ChgAlgoGroups[kChgAlgoGroupCount][kChgAlgoParams] = {
-    {0, 1, 2, 3, 4, 5, 6, 7, 8, 99}, {0, 2, 3, 4, 9, 99},       {0, 1, 2, 3, 4, 99},
-    {0, 1, 2, 3, 4, 8, 99},          {0, 2, 3, 4, 5, 9, 99},    {0, 2, 3, 4, 5, 99},
-    {0, 1, 2, 3, 4, 5, 99},          {0, 1, 2, 3, 4, 8, 99},    {0, 1, 2, 3, 4, 5, 8, 99},
-    {0, 2, 3, 4, 99},                {0, 1, 2, 3, 4, 9, 99},    {0, 1, 2, 3, 4, 5, 6, 99},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 99}, {0, 2, 3, 4, 9, 99}, {0, 1, 2, 3, 4, 99},    {0, 1, 2, 3, 4, 8, 99},
+    {0, 2, 3, 4, 5, 9, 99},          {0, 2, 3, 4, 5, 99}, {0, 1, 2, 3, 4, 5, 99}, {0, 1, 2, 3, 4, 8, 99},
+    {0, 1, 2, 3, 4, 5, 8, 99},       {0, 2, 3, 4, 99},    {0, 1, 2, 3, 4, 9, 99}, {0, 1, 2, 3, 4, 5, 6, 99},
     {0, 1, 2, 3, 4, 5, 9, 99},
 };
 
@@ -41,9 +39,9 @@ struct ParamRow {
     const char* label;
     const char* name;
     int maxChars;
-    const char* unit;   // nullptr: no unit label
-    bool volt;          // entered as volts
-    bool tenths;        // stored in 100 mV (the read voltages)
+    const char* unit;  // nullptr: no unit label
+    bool volt;         // entered as volts
+    bool tenths;       // stored in 100 mV (the read voltages)
     std::int32_t PgStruct::*field;
 };
 const ParamRow kRows[kChgAlgoParams] = {

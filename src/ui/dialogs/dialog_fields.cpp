@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "catalogue/current_device.h"
 #include "core/frontend.h"
 #include "core/messages.h"
-#include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "ui/window_bounds.h"
 

@@ -89,8 +89,8 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
     form->addWidget(LabelledRow(this, "Encryption &Table Size", encSize_));
     encMode_ = Combo("ComboBoxEncMode", {"Off", "On"});
     form->addWidget(LabelledRow(this, "Encryption Mode &Enable", encMode_));
-    QStringList levels = algo == kAlgoLevels ? QStringList{"Level 1", "Level 2"}
-                                             : QStringList{"Lock Bit 1", "Lock Bits 1,2"};
+    QStringList levels =
+        algo == kAlgoLevels ? QStringList{"Level 1", "Level 2"} : QStringList{"Lock Bit 1", "Lock Bits 1,2"};
     if (algo != kAlgoLevels && !(SubAlgo1 & kSubAlgo1TwoLockBits)) levels << "Lock Bits 1,2,3";
     secMode_ = Combo("ComboBoxSecMode", levels);
     form->addWidget(LabelledRow(this, "Security &Mode", secMode_));
@@ -112,8 +112,8 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
     pulseRow_->hide();
     watchdogRow_->hide();
     clockRow_->hide();
-    const bool watchdogAlgo = std::find(std::begin(kAlgosWatchdog), std::end(kAlgosWatchdog), algo) !=
-                              std::end(kAlgosWatchdog);
+    const bool watchdogAlgo =
+        std::find(std::begin(kAlgosWatchdog), std::end(kAlgosWatchdog), algo) != std::end(kAlgosWatchdog);
     if (algo == kAlgoLevels || algo == kAlgoSecMode16 || algo == kAlgoNoExtraRow) {
     } else if (watchdogAlgo) {
         watchdogRow_->show();
@@ -123,7 +123,8 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
         pulseRow_->show();
     }
 
-    auto addPanel = [&](const char* name, std::initializer_list<std::tuple<const char*, const char*, QLineEdit**>> edits,
+    auto addPanel = [&](const char* name,
+                        std::initializer_list<std::tuple<const char*, const char*, QLineEdit**>> edits,
                         const char* readName, const char* pgmName) {
         auto* panel = new QWidget(this);
         panel->setObjectName(name);
@@ -152,9 +153,11 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
         v->addWidget(panel);
         return panel;
     };
-    optionPanel_ = addPanel("Panel3", {{"&Option Register Value", "EditOptionRegister", &optionReg_}}, "ButtonRead", "ButtonProgram");
-    configPanel_ = addPanel("Panel4", {{"Config Byte &0", "EditConfigByte0", &config0_}, {"Config Byte &1", "EditConfigByte1", &config1_}}, "ButtonRead1",
-                            "Button2");
+    optionPanel_ = addPanel("Panel3", {{"&Option Register Value", "EditOptionRegister", &optionReg_}}, "ButtonRead",
+                            "ButtonProgram");
+    configPanel_ = addPanel(
+        "Panel4", {{"Config Byte &0", "EditConfigByte0", &config0_}, {"Config Byte &1", "EditConfigByte1", &config1_}},
+        "ButtonRead1", "Button2");
     optionPanel_->setVisible(algo != kAlgoConfigBytes && (SubAlgo1 & kSubAlgo1OptionReg));
     configPanel_->setVisible(algo == kAlgoConfigBytes);
 
@@ -177,8 +180,7 @@ TEncryption1::TEncryption1(QWidget* parent) : QDialog(parent) {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     v->addLayout(buttons);
 
-    for (QComboBox* c : {encSize_, encMode_, secMode_})
-        connect(c, &QComboBox::activated, this, [this] { Change(); });
+    for (QComboBox* c : {encSize_, encMode_, secMode_}) connect(c, &QComboBox::activated, this, [this] { Change(); });
     connect(pulseCount_, &QSpinBox::editingFinished, this, [this] { Change(); });
     connect(pulseCount_, &QSpinBox::valueChanged, this, [this] {
         if (!loading_ && !pulseCount_->hasFocus()) Change();

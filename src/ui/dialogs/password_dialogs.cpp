@@ -70,9 +70,15 @@ TFormSupervisorMode::TFormSupervisorMode(QWidget* parent) : QDialog(parent) {
 
 void TFormSupervisorMode::OkClicked() {
     switch (SwitchProductionMode(Text(password_))) {
-        case ModeSwitch::EmptyPassword: Refuse(kMsgMustEnter); return;
-        case ModeSwitch::WrongPassword: Refuse(kMsgUnmatched); return;
-        case ModeSwitch::Switched: accept(); return;
+        case ModeSwitch::EmptyPassword:
+            Refuse(kMsgMustEnter);
+            return;
+        case ModeSwitch::WrongPassword:
+            Refuse(kMsgUnmatched);
+            return;
+        case ModeSwitch::Switched:
+            accept();
+            return;
     }
 }
 

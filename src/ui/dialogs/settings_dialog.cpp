@@ -30,8 +30,8 @@
 #include "ui/dialogs/dialog_fields.h"
 #include "ui/editors/hex_entry.h"
 #include "ui/lang_captions.h"
-#include "ui/window_bounds.h"
 #include "ui/selection_hooks.h"
+#include "ui/window_bounds.h"
 
 namespace fennick {
 namespace {
@@ -64,7 +64,7 @@ struct CrcBox {
     std::uint8_t bit;
 };
 constexpr CrcBox kCrcBoxes[] = {
-    {"CheckBoxCrcChecksum16", "CRC-16", 0x02},       {"CheckBoxCrcChecksumCCITT", "CRC-CCITT", 0x04},
+    {"CheckBoxCrcChecksum16", "CRC-16", 0x02},         {"CheckBoxCrcChecksumCCITT", "CRC-CCITT", 0x04},
     {"CheckBoxCrcChecksumXMODEM", "CRC-XMODEM", 0x08}, {"CheckBoxCrcChecksum32", "CRC-32", 0x10},
     {"CheckBoxCrcChecksumCorvail", "CRC-CV", 0x20},
 };
@@ -313,8 +313,9 @@ void TCfgOpt::BuildAddressPage() {
     bufStart_ = HexEdit(deviceGroup_, "EditBufferStart", 8);
     bufEnd_ = HexEdit(deviceGroup_, "EditBufferEnd", 8);
     bufEnd_->setReadOnly(true);  // follows the range above
-    form(deviceGroup_, {{"Device start", chipStart_}, {"Device end", chipEnd_}, {"Buffer start", bufStart_},
-                        {"Buffer end", bufEnd_}});
+    form(
+        deviceGroup_,
+        {{"Device start", chipStart_}, {"Device end", chipEnd_}, {"Buffer start", bufStart_}, {"Buffer end", bufEnd_}});
     loadGroup_ = new QGroupBox(page);
     loadGroup_->setObjectName("GroupBoxFileLoad");
     loadOffset_ = HexEdit(loadGroup_, "EditLoadFileOffset", 8);
@@ -498,8 +499,9 @@ bool TCfgOpt::Store() {
     const std::uint64_t chipStart = HexTextValue(chipStart_->text()), chipEnd = HexTextValue(chipEnd_->text());
     const std::uint64_t bufStart = HexTextValue(bufStart_->text());
     const std::uint64_t bufEnd = DerivedBufEnd(chipStart, chipEnd, bufStart, split_->checkedId());
-    for (std::uint64_t a : std::initializer_list<std::uint64_t>{bufEnd, HexTextValue(loadBufStart_->text()), HexTextValue(saveStart_->text()),
-                            HexTextValue(saveEnd_->text())}) {
+    for (std::uint64_t a :
+         std::initializer_list<std::uint64_t>{bufEnd, HexTextValue(loadBufStart_->text()),
+                                              HexTextValue(saveStart_->text()), HexTextValue(saveEnd_->text())}) {
         if (a >= kBufAddressLimit) {
             tabs_->setCurrentIndex(kPageAddress);
             WarnRefused("The buffer address must lie below 80000000.");
