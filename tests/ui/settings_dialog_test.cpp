@@ -18,6 +18,7 @@
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/password.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/settings_file.h"
@@ -339,12 +340,14 @@ TEST_F(SettingsDialog, EveryDialogOpensFromItsCommand) {
     ClearCommands();
     RegisterSettingsDialogCommands();
     Svc().AlgoGroup = [] { return 0; };
+    ASSERT_TRUE(SetPassword("key"));  // the supervisor-mode command needs one
     struct Case {
         const char* command;
         const char* dialog;
     };
     for (const Case& c : {Case{"SmConfigOption", "CfgOpt"}, Case{"SmChangeAlgorithm", "ChangeAlgorithm1"},
-                          Case{"SmAutoMenuOption", "FormAutoPgmOpt"}, Case{"SmSetPassword", "FormSetPassword"}}) {
+                          Case{"SmAutoMenuOption", "FormAutoPgmOpt"}, Case{"SmSetPassword", "FormSetPassword"},
+                          Case{"SmSupervisorMode", "FormSupervisorMode"}}) {
         QString shown;
         QTimer::singleShot(0, [&] {
             QWidget* w = QApplication::activeModalWidget();
