@@ -8,6 +8,7 @@
 #include "hw/hw_func.h"
 #include "hw/sector_layout.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/sector_protection.h"
 
 namespace fennick {
 namespace {
@@ -53,6 +54,7 @@ void WireSettingsDialogServices() {
         return serials;
     };
     s.SelectMasterProgrammer = SelectMasterProgrammer;
+    s.ShowOptSecProt = ShowOptSecProt;
     s.BuildSectorTables = [] {
         BuildSectorTables();
         return SectorCount;

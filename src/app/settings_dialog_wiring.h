@@ -1,5 +1,6 @@
 // What the settings dialogs need from the hardware layer: the programmer list,
-// the master-programmer switch and the sector tables.
+// the master-programmer switch, the sector tables and the sector-protection
+// dialog.
 #pragma once
 
 namespace fennick {

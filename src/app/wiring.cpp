@@ -6,11 +6,6 @@
 
 #include "app/core_inputs.h"
 #include "app/settings_dialog_wiring.h"
-#include "hw/connection.h"
-#include "hw/hw_func.h"
-#include "hw/hw_services.h"
-#include "hw/usb/usb_queue.h"
-#include "hw/usb/usb_transport.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
@@ -19,6 +14,13 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "hw/connection.h"
+#include "hw/hw_func.h"
+#include "hw/hw_services.h"
+#include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
+#include "options/forms/option_form.h"
+#include "options/panels/opt_y3_main.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/editors/editor_windows.h"
@@ -132,6 +134,11 @@ void WireServices() {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];
     };
+    Svc().InitDevOption = InitDevOption;
+    Svc().ShowDevOption = ShowDevOption;
+    // The common option dialog needs no programmer preparation.
+    Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
+    RegisterBuiltInOptionDialogs();
 }
 
 void WireCommands() {

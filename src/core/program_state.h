@@ -90,6 +90,22 @@ extern std::atomic<int> LastResult;
 // check, 0x02 program, 0x08 verify, 0x40 security, 0x4000 vector test).
 extern SvField<std::uint16_t> AutoMask;
 
+// --- Operation areas of the current device ---------------------------------
+// The option initialisers name the areas a device has; bit i of PrcStr.Mask
+// selects area i for the next operation. The option dialogs edit the mask.
+inline constexpr int kAreaMax = 16;
+inline constexpr std::size_t kAreaNameMax = 99;
+extern std::array<std::string, kAreaMax> AreaNames;
+extern int AreaCount;
+struct PrcStruct {
+    std::uint16_t Mask = 0;
+};
+extern PrcStruct PrcStr;
+// "Protection Override" of the sector-protection and lockout dialogs: 1 makes
+// the flash program and erase loops drive the override pin to 12 V. Lives for
+// the program run only.
+extern int ProtectOverride;
+
 // The option register byte that the encryption dialog and the 8051 families
 // exchange (0xFF at start), and the result of the dialog's last Read or
 // Program button (1 at start).

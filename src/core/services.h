@@ -20,6 +20,9 @@ struct Services {
     // The option dispatcher of the current device (action 1 defaults, 2 apply,
     // 3 store into the settings record).
     std::function<int(int action)> InitDevOption;
+    // The Option operation of an algorithm record that opens a dialog of the
+    // option layer: the dialog of that algorithm number (1, or 0 when it has none).
+    std::function<int(int algo)> ShowDevOption;
     // Programmer connection and binding of the hardware vector for HwModel.
     std::function<int(int mode)> ConnectProgrammer;
     std::function<void()> BindHwFunc;

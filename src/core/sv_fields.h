@@ -264,6 +264,41 @@ inline constexpr SvField<std::uint8_t> svVectorEditMode{17277};
 inline constexpr SvField<std::uint32_t> svVectorJump{28792};  // 1-based line
 // Encryption table.
 inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 0 disable, 1 enable
+// --- Device option dialogs ---------------------------------------------------
+// Remembered place of the option dialogs; 0 = not yet placed.
+inline constexpr SvField<std::int32_t> svOptFormTop{12344};
+inline constexpr SvField<std::int32_t> svOptFormLeft{12348};
+// The catch-all option dialog.
+inline constexpr SvField<std::uint8_t> svP87C51Mx2Eam{17372};
+inline constexpr SvField<std::uint8_t> svUpd78F92xxWrProt{17373};
+inline constexpr SvField<std::uint8_t> svUpd78F92xxChipEraProt{17374};
+inline constexpr SvField<std::uint8_t> svUpd78F92xxBlkEraProt{17375};
+inline constexpr SvField<std::uint16_t> svLockBits149{24650};
+inline constexpr SvField<std::uint16_t> svLockBits334{24652};
+// Per-sector protect marks (0 unprotect, 1 protect), one byte a sector; the
+// slot ends where the DataFlash protection texts begin.
+inline constexpr SvBytes SectorProtByte{20480, 1000};
+// OTP block addresses of the protection register [85h]..[88h].
+inline constexpr SvFieldArray<std::uint16_t> svOtpBlockAddr{24846, 4};
+// The sector or block selection list of the current device.
+inline constexpr SvText svPtStr{22480, 100};
+// Area masks and register bytes of the serial-flash families whose options the
+// dispatcher keeps itself.
+inline constexpr SvField<std::uint16_t> svS25LMask{17414};
+inline constexpr SvField<std::uint8_t> svS25LStatus{17416};
+inline constexpr SvField<std::uint16_t> svS25WFMask{17424};
+inline constexpr SvField<std::uint8_t> svS25WFStatus{17426};
+inline constexpr SvField<std::uint16_t> svS25LCMask{17429};
+inline constexpr SvField<std::uint8_t> svS25LCStatus{17431};
+inline constexpr SvField<std::uint16_t> svSA25LMask{17434};
+inline constexpr SvField<std::uint8_t> svSA25LStatus{17436};
+inline constexpr SvField<std::uint16_t> svSA25LQMask{17439};
+inline constexpr SvField<std::uint8_t> svSA25LQStatus1{17441};
+inline constexpr SvField<std::uint8_t> svSA25LQStatus2{17442};
+inline constexpr SvField<std::uint16_t> svSM25PMask{17454};
+inline constexpr SvField<std::uint8_t> svSM25PStatus{17456};
+inline constexpr SvField<std::uint16_t> svSX25Mask{17469};
+inline constexpr SvField<std::uint8_t> svSX25Status{17471};
 
 
 
@@ -272,9 +307,6 @@ inline constexpr SvField<std::uint8_t> svEncMode{16912};  // 0 disable, 1 enable
 inline constexpr SvField<std::int32_t> svCfgTop{12324};
 inline constexpr SvField<std::int32_t> svCfgLeft{12328};
 inline constexpr SvField<std::uint8_t> svCfgTab{17269};
-// Remembered position of the option dialogs (0, 0: not yet placed).
-inline constexpr SvField<std::int32_t> svOptFormTop{12344};
-inline constexpr SvField<std::int32_t> svOptFormLeft{12348};
 // Encryption and lock-bit option dialog.
 inline constexpr SvField<std::uint8_t> svSixClock{16887};
 inline constexpr SvField<std::uint8_t> svConfigByte0{16888};
@@ -283,13 +315,11 @@ inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
 inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
-// byte as set), the protection-register block addresses and the window.
+// byte as set) and the window; the protection-register block addresses are
+// svOtpBlockAddr.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
-inline constexpr SvFieldArray<std::uint16_t> svOtpBlockAddr{24846, 4};
 inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
 inline constexpr SvField<std::int32_t> svPgmOptWidth{12564};
-// Per-sector protect marks (0 unprotect, 1 protect), sector n at +n.
-inline constexpr SvFieldArray<std::uint8_t> svSectorProtByte{20480, 1000};
 }  // namespace fennick

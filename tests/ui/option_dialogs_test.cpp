@@ -410,8 +410,8 @@ TEST_F(Dialogs, ProgramOptionsShowAndEditTheSteps) {
     EXPECT_EQ(ChipEnd, 0xFFFu);
     EXPECT_EQ(BufEnd, 0xFFFu);
 
-    for (int s : {0, 3, 5}) svSectorProtByte[static_cast<std::uint32_t>(s)].Set(1);
-    svSectorProtByte[9].Set(1);      // past the device's sectors
+    for (int s : {0, 3, 5}) SectorProtByte.Get()[static_cast<std::size_t>(s)] = 1;
+    SectorProtByte.Get()[9] = 1;     // past the device's sectors
     Click(&d, "SpeedButtonOption");  // the sector dialog is not available: refreshed anyway
     EXPECT_EQ(d.StatusText().split('\n').at(1), "0,3,5.");
 }

@@ -211,10 +211,10 @@ void TFormPgmOption::Refresh() {
         if (!Svc().BuildSectorTables) {
             lines << Q(NotAvailableText("Sector tables"));
         } else {
-            const int count = std::min<int>(Svc().BuildSectorTables(), static_cast<int>(svSectorProtByte.count));
+            const int count = std::min<int>(Svc().BuildSectorTables(), static_cast<int>(SectorProtByte.size));
             QString marked;
             for (int s = 0; s < count; ++s)
-                if (svSectorProtByte[static_cast<std::uint32_t>(s)].Get() == 1) marked += QString("%1,").arg(s);
+                if (SectorProtByte.Get()[static_cast<std::size_t>(s)] == 1) marked += QString("%1,").arg(s);
             if (marked.isEmpty())
                 lines << "None.";
             else

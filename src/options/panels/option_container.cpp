@@ -1,0 +1,74 @@
+#include "options/panels/option_container.h"
+
+#include <QVBoxLayout>
+
+namespace fennick {
+
+OptionContainer::~OptionContainer() = default;
+
+DescribedContainer::DescribedContainer(const ContainerDesc& desc)
+    : box_(new QGroupBox(QString::fromStdString(desc.title))) {
+    box_->setObjectName("GbOption");
+    auto* lay = new QVBoxLayout(box_);
+    for (const auto& pd : desc.panels) {
+        if (pd.visible && !pd.visible()) continue;
+        std::visit(
+            [&](const auto& p) {
+                using T = std::decay_t<decltype(p)>;
+                if constexpr (std::is_same_v<T, RegisterDesc>) {
+                    usesBuffer_ = usesBuffer_ || p.live.inBuffer;
+                    for (const auto& rs : p.rowStores) usesBuffer_ = usesBuffer_ || rs.inBuffer;
+                    auto* panel = new RegisterPanel(p.title, p.widthBits, p.sharedValue, p.regName, box_);
+                    auto fields = FieldList(p.fields);
+                    for (std::size_t i = 0; i < fields.size(); ++i) {
+                        const Store& s = p.sharedValue || i >= p.rowStores.size() ? p.live : p.rowStores[i];
+                        panel->AddField(s, p.defaultValue, fields[i]);
+                    }
+                    registers.push_back(panel);
+                    lay->addWidget(panel);
+                } else if constexpr (std::is_same_v<T, StatusRegDesc>) {
+                    usesBuffer_ = usesBuffer_ || p.live.inBuffer;
+                    auto* panel = new StatusRegPanel(p.title, p.names, p.defaultValue, p.editMask, p.live, box_);
+                    statusRegs.push_back(panel);
+                    lay->addWidget(panel);
+                } else if constexpr (std::is_same_v<T, Value64Desc>) {
+                    auto* panel = new Value64Panel(p.title, p.regLabel, p.get, p.set, box_);
+                    values64.push_back(panel);
+                    lay->addWidget(panel);
+                } else if constexpr (std::is_same_v<T, SectorListDesc>) {
+                    auto* panel = new SectorListPanel(p.title, p.label, p.count ? p.count() : -1, p.live, box_);
+                    sectorLists.push_back(panel);
+                    lay->addWidget(panel);
+                } else {
+                    auto* panel = new NotePanel(p.title, box_);
+                    for (const auto& line : p.lines) panel->AddLine(line);
+                    notes.push_back(panel);
+                    lay->addWidget(panel);
+                }
+            },
+            pd.panel);
+    }
+    lay->addStretch(1);
+}
+
+DescribedContainer::~DescribedContainer() {
+    // The box belongs to the dialog once embedded; before that it is ours.
+    if (box_ && !box_->parent()) delete box_;
+}
+
+void DescribedContainer::Ok(std::uint8_t& valid) {
+    for (auto* list : sectorLists) {
+        if (list->Validate() != 1) {
+            valid = 0;
+            return;
+        }
+    }
+    if (!sectorLists.empty()) valid = 1;
+    for (auto* p : registers) p->WriteBack();
+    for (auto* p : statusRegs) p->WriteBack();
+    for (auto* p : values64) p->WriteBack();
+    for (auto* p : sectorLists) p->WriteBack();
+    if (usesBuffer_) WriteBackBufferWindow();
+}
+
+}  // namespace fennick
