@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer/auto_inc_serial.h"
 #include "core/services.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
@@ -55,6 +56,7 @@ void WireSettingsDialogServices() {
     };
     s.SelectMasterProgrammer = SelectMasterProgrammer;
     s.ShowOptSecProt = ShowOptSecProt;
+    s.CalcAutoIncSerial = CalcAutoIncSerial;
     s.BuildSectorTables = [] {
         BuildSectorTables();
         return SectorCount;

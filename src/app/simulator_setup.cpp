@@ -18,6 +18,7 @@ namespace {
 
 std::shared_ptr<sim::VirtualClock> simClock;
 sim::SimUsbPort* simPort = nullptr;  // owned by the platform layer once installed
+sim::SimPortIo* simPortIo = nullptr;
 std::string note;
 
 // Gang models come with four programmers on the bus, the others with one.
@@ -46,7 +47,10 @@ bool InstallSimulatorFromEnvironment() {
         setup.model = HwModel;
         setup.makerTag = Maker().makerTag;
         InstallClock(simClock.get());
-        InstallPortIo(std::make_unique<sim::SimPortIo>(setup, simClock));
+        auto io = std::make_unique<sim::SimPortIo>(setup, simClock);
+        io->SetImageFolder(folder);
+        simPortIo = io.get();
+        InstallPortIo(std::move(io));
         note = std::string("simulated ") + sim::ModelNameOf(HwModel);
         return true;
     }
@@ -73,6 +77,7 @@ bool SimulatorInstalled() { return !note.empty(); }
 
 void SimulatorSelectDevice(const std::string& deviceName) {
     if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName);
 }
 
 std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }

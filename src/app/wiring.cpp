@@ -21,6 +21,7 @@
 #include "hw/usb/usb_transport.h"
 #include "options/forms/option_form.h"
 #include "options/panels/opt_y3_main.h"
+#include "engine/sequencer.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
 #include "ui/editors/editor_windows.h"
@@ -102,6 +103,7 @@ void WireProgrammerSlots() {
 void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
+    RegisterEngineServices();
     WireProgrammerSlots();
     WireSettingsDialogServices();
 
@@ -130,6 +132,7 @@ void WireServices() {
         return d;
     };
     auto& sel = SelHooks();
+    sel.ModelTest = [](ChipIdentity& id) { return Svc().ModelTest(&id.mfgId, &id.devId, &id.pins); };
     sel.ModelName = [](int model) {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];

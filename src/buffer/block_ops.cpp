@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -67,8 +68,11 @@ int CopyBufBlock(std::uint32_t start, std::uint32_t end, std::uint32_t dest) {
         }
     }
     if (SetBufPage(0) != 1) return -1;
-    LogPrintf("-%d (0x%X) Bytes copied.", static_cast<unsigned long long>(count),
-              static_cast<unsigned long long>(count));
+    // The same line as a binary load reports, the count grouped by thousands.
+    std::string grouped = std::to_string(count);
+    for (auto i = static_cast<std::ptrdiff_t>(grouped.size()) - 3; i > 0; i -= 3)
+        grouped.insert(static_cast<std::size_t>(i), 1, ',');
+    LogPrintf("-%s (0x%X) Bytes loaded.", grouped, static_cast<unsigned long long>(count));
     return 1;
 }
 
@@ -131,6 +135,17 @@ std::string CellHex(int mode, std::uint32_t value) {
 }  // namespace
 
 std::string BufDumpText(int mode, std::uint32_t start, std::uint32_t end, const std::string& title) {
+    std::string all;
+    WriteBufDump(mode, start, end, title, [&all](std::string_view piece) {
+        all += piece;
+        return true;
+    });
+    return all;
+}
+
+bool WriteBufDump(int mode, std::uint32_t start, std::uint32_t end, const std::string& title,
+                  const std::function<bool(std::string_view)>& sink) {
+    constexpr std::size_t kPiece = 1 << 16;
     mode = std::clamp(mode, 0, 3);
     const DumpShape& shape = kDumpShapes[mode];
     std::string out = fmt::sprintf("Made by %s.\r\n", title);
@@ -161,8 +176,12 @@ std::string BufDumpText(int mode, std::uint32_t start, std::uint32_t end, const 
         hex.resize(std::max(hex.size(), fullHex), ' ');
         out += fmt::sprintf("%08X %s%s\r\n", static_cast<unsigned long long>(a), hex, chars);
         if (++lines % 16 == 0) out += "\r\n";
+        if (out.size() >= kPiece) {
+            if (!sink(out)) return false;
+            out.clear();
+        }
     }
-    return out;
+    return sink(out);
 }
 
 }  // namespace fennick

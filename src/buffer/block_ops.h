@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace fennick {
 
@@ -23,5 +25,10 @@ int SwapBufUnits(int unitBytes);
 // The text dump: cells of the print mode (0 binary, 1 8-bit, 2 16-bit,
 // 3 32-bit) from cell start to cell end, lines ending in CR LF.
 std::string BufDumpText(int mode, std::uint32_t start, std::uint32_t end, const std::string& title);
+// The same dump handed to the sink piece by piece, so that a dump of the
+// whole buffer never stands in memory at once; false as soon as the sink
+// refuses a piece.
+bool WriteBufDump(int mode, std::uint32_t start, std::uint32_t end, const std::string& title,
+                  const std::function<bool(std::string_view)>& sink);
 
 }  // namespace fennick

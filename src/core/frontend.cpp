@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/log.h"
+
 namespace fennick {
 namespace {
 
@@ -25,6 +27,9 @@ std::atomic<Frontend*> current{&quiet};
 }  // namespace
 
 Frontend& Ui() { return *current.load(); }
-void SetFrontend(Frontend* frontend) { current.store(frontend ? frontend : &quiet); }
+void SetFrontend(Frontend* frontend) {
+    current.store(frontend ? frontend : &quiet);
+    ResetLogLineCount();
+}
 
 }  // namespace fennick

@@ -21,6 +21,16 @@ public:
     virtual void AppendLog(std::string_view line, LogStyle style) = 0;
     virtual void ReplaceLastLog(std::string_view line) = 0;
     virtual void RemoveLastLog() = 0;
+    // Line `index` (0 = first) of the main log; a frontend that cannot reach
+    // an earlier line changes the last one.
+    virtual void ReplaceLog(int index, std::string_view line) {
+        (void)index;
+        ReplaceLastLog(line);
+    }
+    virtual void RemoveLog(int index) {
+        (void)index;
+        RemoveLastLog();
+    }
 
     // Debug trace: lines are kept only while the trace window is visible.
     virtual bool TraceVisible() const = 0;

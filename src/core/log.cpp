@@ -6,9 +6,17 @@
 
 namespace fennick {
 
+namespace {
+int lineCount = 0;
+int& Count() { return lineCount; }
+}  // namespace
+
+void ResetLogLineCount() { lineCount = 0; }
+
 // Lines are kept whole, however long: nothing downstream has a fixed size.
 void LogLine(std::string_view text, LogStyle style) {
     Ui().AppendLog(text, style);
+    ++Count();
     if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
 }
 
@@ -16,7 +24,33 @@ void LogReplaceLine(std::string_view text) { Ui().ReplaceLastLog(text); }
 
 int RemoveLogLines(int n) {
     for (int i = 0; i < n; ++i) Ui().RemoveLastLog();
+    int& count = Count();
+    count = n >= count ? 0 : count - n;
     return n;
+}
+
+int LogLineCount() { return Count(); }
+
+void LogSetLineAt(int index, std::string_view text) {
+    const int lineCount = Count();
+    if (index < 0 || index >= lineCount) {
+        LogLine(text);
+    } else if (index == lineCount - 1) {
+        Ui().ReplaceLastLog(text);
+    } else {
+        Ui().ReplaceLog(index, text);
+    }
+}
+
+void LogRemoveLineAt(int index) {
+    int& lineCount = Count();
+    if (index < 0 || index >= lineCount) return;
+    if (index == lineCount - 1) {
+        Ui().RemoveLastLog();
+    } else {
+        Ui().RemoveLog(index);
+    }
+    --lineCount;
 }
 
 bool TraceActive() { return !AutoMode && Ui().TraceVisible(); }

@@ -23,6 +23,14 @@ void LogLine(std::string_view text, LogStyle style = LogStyle::Normal);
 void LogReplaceLine(std::string_view text);
 // Removes the last n lines; returns n.
 int RemoveLogLines(int n);
+// Lines in the main log, counted as they are appended and removed here.
+int LogLineCount();
+// Replaces or removes line `index` (0 = first); an index past the last line
+// appends, or removes nothing.
+void LogSetLineAt(int index, std::string_view text);
+void LogRemoveLineAt(int index);
+// A new frontend starts with an empty log (SetFrontend calls it).
+void ResetLogLineCount();
 // Appends a line to the debug trace while its window is visible and the
 // instance is not a gang child.
 void TraceLine(std::string_view text);

@@ -107,6 +107,15 @@ struct Services {
     std::function<int(int vccTenths, int& failLine)> VectorTest;
     // The device insertion (pin contact) test: 1 when the device sits right.
     std::function<int()> InsertTest;
+    // The programmer identifies the chip in the socket (manufacturer and
+    // device identifier, pin count); 1, or the probe's failure code.
+    std::function<int(int* mfgId, int* devId, int* pinCount)> ModelTest;
+
+    // --- Operation sequencer -------------------------------------------------
+    // HasVectors tells whether the vector buffer holds any (an empty slot: none).
+    std::function<bool()> HasVectors;
+    // The auto-increment serial number in the buffer after a good program run.
+    std::function<void()> CalcAutoIncSerial;
 
     // --- Settings dialogs ----------------------------------------------------
     // The 8-character serials of the USB programmers found at enumeration, in

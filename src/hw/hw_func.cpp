@@ -6,6 +6,7 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
+#include "hw/lpt/lpt_protocol.h"
 #include "hw/usb/usb_queue.h"
 #include "platform/host_clock.h"
 
@@ -217,6 +218,7 @@ void ResetHwFunc() {
     PinOfs = 0;
     CurAlgoOps = AlgoOps{};
     boundOverride = {};
+    ResetLptProtocol();
 }
 
 }  // namespace fennick

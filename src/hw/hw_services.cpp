@@ -8,7 +8,10 @@
 #include "hw/lpt/lpt_pin_engine.h"
 #include "hw/lpt/yorvane_lpt.h"
 #include "hw/maker_values.h"
+#include "hw/service/insertion_test.h"
+#include "hw/supply_sequences.h"
 #include "hw/usb/usb_logic.h"
+#include "hw/usb/usb_logic_choice.h"
 #include "hw/usb/usb_primitives.h"
 #include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
@@ -25,6 +28,9 @@ void RegisterHwServices() {
     RegisterDunmereRoutines();
     RegisterLptPinEngine();
     RegisterYorvaneLptRoutines();
+    RegisterSupplySequences();
+    RegisterInsertionTest();
+    Svc().SetUsbDownNo = SetUsbDownNo;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 namespace fennick {
 
@@ -24,5 +25,15 @@ void ForEachGroupPin(int g, int first, int last, F f) {
         f(pin, i - first);
     }
 }
+
+}  // namespace fennick
+
+namespace fennick {
+
+// Stores the socket pins of group g, ended by a 0 entry (at most 49 pins; a
+// longer list is cut there).
+void SetPinGroup(int g, std::initializer_list<int> pins);
+// Floats socket pins first..last (driver off).
+void ReleasePins(int first, int last);
 
 }  // namespace fennick

@@ -89,7 +89,7 @@ void Board::SetLed(int led, bool on) {
 void Board::AllOff() {
     pins_ = {};
     supply_ = {};
-    pullMode_ = 0;
+    pullMode_ = kNoPull;
     leds_ = {};
     Changed();
 }
@@ -101,7 +101,7 @@ int Board::Millivolts(int pin) const {
     const PinState& s = Pin(pin);
     if (s.gnd || s.gndRelay) return 0;
     if (s.vpp) return supply_[pin % 2 ? 1 : 2];
-    if (s.vccRelay) return supply_[5];
+    if (s.vccRelay) return RelayMillivolts();
     if (s.vcc) return supply_[pin % 2 ? 3 : 4];
     if (s.driven) return s.level ? supply_[0] : 0;
     return -1;
@@ -133,7 +133,47 @@ int Board::ReadLevel(int pin) const {
     if (s.gnd || s.gndRelay) return 0;
     const int mv = Millivolts(pin);
     if (mv >= 0) return mv >= 1500 ? 1 : 0;
-    return pullMode_ == 2 ? 0 : 1;
+    // The weak pull loses against a chip pin that conducts to a pin held low.
+    if (ConductsLow(pin)) return 0;
+    return pullMode_ == kPullDown ? 0 : 1;
+}
+
+int Board::RelayMillivolts() const {
+    const int mv = supply_[static_cast<std::size_t>(relayChannel_)];
+    return mv > 0 ? mv + relayOffsetMv_ : 0;
+}
+
+bool Board::HeldLow(int pin) const {
+    const PinState& s = Pin(pin);
+    return s.gnd || s.gndRelay || (s.driven && s.level == 0);
+}
+
+// A seated chip conducts through its protection diodes: a ground pin is pulled
+// low by any other pin held low, VCC pins by each other, and every other pin by
+// a VCC pin held low. It shows against the pull-up resistors that the contact
+// probes switch on; a pin without contact conducts nothing.
+bool Board::ConductsLow(int pin) const {
+    if (pullMode_ != kPullUp) return false;
+    if (!socket_.chip || faults_.emptySocket || !ChipSees(pin)) return false;
+    const ProbePins probe = socket_.chip->Probe();
+    if (probe.pinCount <= 0) return false;
+    const int first = SocketPinOf(1, probe.pinCount), last = SocketPinOf(probe.pinCount, probe.pinCount);
+    if (pin < first || pin > last) return false;
+    auto role = [&](int socketPin) {
+        const int devicePin = socketPin - first + 1;
+        for (int g : probe.ground)
+            if (g == devicePin) return 'G';
+        for (int v : probe.supply)
+            if (v == devicePin) return 'V';
+        return 'I';
+    };
+    const char mine = role(pin);
+    for (int p = first; p <= last; ++p) {
+        if (p == pin || !ChipSees(p) || !HeldLow(p)) continue;
+        const char other = role(p);
+        if (mine == 'G' || (other == 'V' && mine != 'G')) return true;
+    }
+    return false;
 }
 
 bool Board::AnySupplyOn() const {
@@ -147,7 +187,7 @@ void Board::CheckShort(int pin) {
     const bool grounded = s.gnd || s.gndRelay;
     const int vpp = s.vpp ? supply_[pin % 2 ? 1 : 2] : 0;
     const int vcc = s.vcc ? supply_[pin % 2 ? 3 : 4] : 0;
-    const int relay = s.vccRelay ? supply_[5] : 0;
+    const int relay = s.vccRelay ? RelayMillivolts() : 0;
     if (grounded && (vpp > 0 || vcc > 0 || relay > 0))
         Error("short: pin " + std::to_string(pin) + " grounded while a supply is on it");
     if (s.vpp && s.vcc && vpp != vcc && vpp > 0 && vcc > 0)

@@ -18,7 +18,9 @@
 namespace fennick::sim {
 
 inline constexpr int kPins = 48;
-inline constexpr int kChannels = 6;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
+inline constexpr int kChannels = 6;
+inline constexpr int kPullDown = 0, kPullUp = 1,
+                     kNoPull = 2;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
 
 enum class SwitchKind { Vcc, Vpp, Gnd, VccRelay, GndRelay };
 const char* SwitchName(SwitchKind kind);
@@ -51,7 +53,15 @@ public:
     void SetClock(int pin, bool on);
     void SetSwitch(int pin, SwitchKind kind, bool on);
     void SetSupply(int channel, int millivolts);
+    // Pull of the pin drivers on undriven pins: kPullDown, kPullUp, or
+    // anything else for none (an open input reads high).
     void SetPull(int mode);
+    // Where the VCC relays take their voltage: a supply channel and what the
+    // relay path adds to it.
+    void SetRelaySource(int channel, int offsetMv) {
+        relayChannel_ = channel;
+        relayOffsetMv_ = offsetMv;
+    }
     void SetLed(int led, bool on);  // 0 fail, 1 pass
     void AllOff();                  // power-on state
     // Virtual time has passed: the chip may change its outputs.
@@ -97,17 +107,22 @@ private:
     void CheckShort(int pin);
     void Changed();
     bool ChipSees(int pin) const;
+    bool HeldLow(int pin) const;
+    bool ConductsLow(int pin) const;
+    int RelayMillivolts() const;
 
     VirtualClock& clock_;
     Trace& trace_;
     Faults& faults_;
     std::array<PinState, kPins> pins_{};
     std::array<int, kChannels> supply_{};
-    int pullMode_ = 0;
+    int pullMode_ = kNoPull;
     std::array<bool, 2> leds_{};
     bool startKey_ = false;
     Socket socket_;
     bool inChip_ = false;
+    int relayChannel_ = 5;
+    int relayOffsetMv_ = 0;
 };
 
 }  // namespace fennick::sim

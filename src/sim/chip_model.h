@@ -33,6 +33,14 @@ public:
 
 inline int SocketPinOf(int packagePin, int pinCount) { return packagePin + 24 - pinCount / 2; }
 
+// A chip's pins as the contact probes see them: its package pin count and
+// which package pins are ground and supply pins.
+struct ProbePins {
+    int pinCount = 0;  // 0: the chip conducts nothing the probes can see
+    std::vector<int> ground;
+    std::vector<int> supply;
+};
+
 class ChipModel {
 public:
     virtual ~ChipModel() = default;
@@ -40,6 +48,8 @@ public:
     virtual void PinsChanged(SocketPins& socket) = 0;
     // The main array, as the socket stores it.
     virtual std::vector<std::uint8_t>& Array() = 0;
+    // How the chip looks to the insertion test.
+    virtual ProbePins Probe() const { return {}; }
 };
 
 using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;

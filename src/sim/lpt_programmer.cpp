@@ -55,6 +55,9 @@ Lines LinesOf(int model) { return model == 1 ? Lines{0x01, 0x02, 0x04} : Lines{0
 LptProgrammer::LptProgrammer(const LptProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock)
     : setup_(setup), clock_(std::move(clock)), board_(*clock_, trace_, faults_) {
     DefaultEeprom();
+    board_.SetPull(kNoPull);
+    // Model 0's VCC relays take channel 4 through a path that adds about a volt.
+    if (setup_.model == 0) board_.SetRelaySource(4, 1000);
 }
 
 void LptProgrammer::DefaultEeprom() {
@@ -67,14 +70,15 @@ void LptProgrammer::DefaultEeprom() {
     put(4, setup_.serial, 7);
     put(11, setup_.hwRev, 3);
     // Calibration. Model 1: the code for V volts is 10 V on both supplies.
-    // Models 0 and 3: 10 V + 8 on each of the four channels.
+    // Models 0 and 3: 10 V + 8 on each of the four channels, which the eight
+    // bits of the DAC hold up to 24 V (25 V would need code 258).
     for (int v = 1; v <= 25; ++v) {
         if (setup_.model == 1) {
             rec[static_cast<std::size_t>(27 + v)] = static_cast<std::uint8_t>(10 * v);
             rec[static_cast<std::size_t>(52 + v)] = static_cast<std::uint8_t>(10 * v);
         } else {
             for (int c = 0; c < 4; ++c)
-                rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(10 * v + 8);
+                rec[static_cast<std::size_t>(27 + 25 * c + v)] = static_cast<std::uint8_t>(std::min(10 * v + 8, 0xFF));
         }
     }
     unsigned sum = 0;
@@ -166,7 +170,11 @@ void LptProgrammer::EndLogicDownload() {
 }
 
 void LptProgrammer::StartTimer(int count) {
-    const int a = (regs_[static_cast<std::size_t>(PrescalerReg())] + 1) / 8;
+    const int prescaler = regs_[static_cast<std::size_t>(PrescalerReg())];
+    // The prescaler takes 8 x a - 1 for a time base of a; anything else
+    // would run the timer at a rate nobody asked for.
+    if ((prescaler + 1) % 8 != 0) board_.Error("timer prescaler " + std::to_string(prescaler));
+    const int a = (prescaler + 1) / 8;
     const int b = regs_[16];
     const std::uint64_t us =
         static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b);
@@ -178,7 +186,14 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
     regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     const bool banked = BankSet() && reg >= 16 && reg <= 29;
     if (reg == kTimerCountReg && !banked) return StartTimer(value);
-    if (reg == kEepromReg) EepromLines(static_cast<std::uint8_t>(value));
+    if (reg == kEepromReg) {
+        EepromLines(static_cast<std::uint8_t>(value));
+        // Bits 2-3 of models 0 and 3 set the pull of the pin drivers.
+        if (setup_.model != 1) {
+            const int pull = value & 0x0C;
+            board_.SetPull(pull == 0x04 ? kPullUp : pull == 0x0C ? kPullDown : kNoPull);
+        }
+    }
     // Pin latches: register 2k floats, 2k + 1 levels, eight socket pins a pair.
     if (reg <= 11) {
         const int first = 8 * (reg / 2) + (setup_.model == 1 ? 5 : 1);
@@ -210,6 +225,15 @@ bool LptProgrammer::Model0Register(int reg, int value, bool banked) {
             if (setup_.model == 0 && is(r.vccRelay)) return board_.SetSwitch(p, SwitchKind::VccRelay, on), true;
         }
         if (reg == 29 && index == 7) return board_.SetLed(1, on), true;
+        if (setup_.model == 3 && reg == 28) {
+            // The gang sockets' own supplies: outputs 0 and 3 VCC, 1 and 2 ground.
+            const char* what = index == 0 || index == 3   ? "socket vcc"
+                               : index == 1 || index == 2 ? "socket gnd"
+                                                          : nullptr;
+            if (what)
+                return board_.Note(TraceKind::Switch, 0, on ? 1 : 0, std::string(what) + " " + std::to_string(index)),
+                       true;
+        }
         board_.Note(TraceKind::Register, reg, value, "latch output");
         return true;
     }

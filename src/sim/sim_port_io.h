@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/port_io.h"
+#include "sim/chip_image.h"
 #include "sim/lpt_programmer.h"
 
 namespace fennick::sim {
@@ -12,9 +13,18 @@ namespace fennick::sim {
 class SimPortIo : public PortIo {
 public:
     SimPortIo(const LptProgrammerSetup& setup, std::shared_ptr<VirtualClock> clock)
-        : programmer_(std::make_shared<LptProgrammer>(setup, std::move(clock))) {}
+        : clock_(clock), programmer_(std::make_shared<LptProgrammer>(setup, std::move(clock))) {}
 
     LptProgrammer& Programmer() { return *programmer_; }
+
+    // The chip in the socket follows the selected device, as on the USB port.
+    void SelectDevice(const std::string& deviceName) {
+        Board& b = programmer_->board();
+        b.SaveChip();
+        b.InsertChip(deviceName, MakeChipModel(deviceName),
+                     folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, 0));
+    }
+    void SetImageFolder(const std::string& folder) { folder_ = folder; }
 
     bool Open(std::uint16_t base, std::string* why) override {
         open_ = base == programmer_->Setup().base;
@@ -29,13 +39,19 @@ public:
     void WriteControl(std::uint8_t v) override {
         if (open_) programmer_->WriteControl(v);
     }
-    std::uint8_t ReadStatus() override { return open_ ? programmer_->ReadStatus() : 0x00; }
+    std::uint8_t ReadStatus() override {
+        if (open_) return programmer_->ReadStatus();
+        clock_->Advance(1);  // time passes for a poll of a closed port too
+        return 0x00;
+    }
     bool IsReal() const override { return false; }
     std::string Describe() const override { return "simulated parallel-port programmer"; }
 
 private:
+    std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<LptProgrammer> programmer_;
     bool open_ = false;
+    std::string folder_;
 };
 
 }  // namespace fennick::sim

@@ -15,6 +15,7 @@ constexpr std::uint8_t kEpCommands = 0x02;
 constexpr std::uint8_t kEpEeprom = 0x04;
 constexpr std::uint8_t kEpReadBack = 0x86;
 constexpr std::uint8_t kEpStatus = 0x88;
+constexpr int kPullOutput = 0;
 constexpr int kFailLed = 6;
 constexpr int kPassLed = 7;
 
@@ -386,7 +387,9 @@ bool UsbProgrammer::BoardCommand(int command, int value) {
             if (value > 2)
                 board_.Error("pull mode " + std::to_string(value));
             else
-                board_.SetPull(value);
+                pullMode_ = value;
+            board_.Note(TraceKind::Register, command, value, "pull mode");
+            ApplyPull();
             return true;
         case 21:
             if (value == 1) errorLatch_ = false;
@@ -463,10 +466,18 @@ void UsbProgrammer::IndexLatch(int latch, int value) {
         if (auto p = Model4GroundRelayPin({latch, index})) return board_.SetSwitch(*p, SwitchKind::GndRelay, on);
         if (auto p = Model4VccRelayPin({latch, index})) return board_.SetSwitch(*p, SwitchKind::VccRelay, on);
     }
+    if (latch == 52 && index == kPullOutput) {
+        pullOn_ = on;
+        return ApplyPull();
+    }
     if (latch == 52 && index == kFailLed) return board_.SetLed(0, on);
     if (latch == 52 && index == kPassLed) return board_.SetLed(1, on);
     board_.Note(TraceKind::Register, latch, value, "latch output");
 }
+
+// The pull resistors act while output 0 of latch 52 is on: register 20 then
+// pulls undriven pins down (0) or up (1); otherwise an open input reads high.
+void UsbProgrammer::ApplyPull() { board_.SetPull(pullOn_ && pullMode_ != 2 ? pullMode_ : kNoPull); }
 
 void UsbProgrammer::MaskLatch(int latch, int value) {
     latches_[static_cast<std::size_t>(latch)] = static_cast<std::uint8_t>(value);

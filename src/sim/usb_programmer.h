@@ -73,6 +73,7 @@ private:
     void Decode(int command, int value);
     bool BoardCommand(int command, int value);
     void IndexLatch(int latch, int value);
+    void ApplyPull();
     void MaskLatch(int latch, int value);
     void DacPort(int value);
     void DacWord(std::uint16_t word);
@@ -117,6 +118,8 @@ private:
     int waitHigh_ = 0;
     bool window_ = false;
     bool errorLatch_ = false;
+    bool pullOn_ = false;
+    int pullMode_ = 0;
     int dacShadow_ = 0;
     std::uint32_t dacBits_ = 0;
     int dacCount_ = 0;

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "buffer/checksums.h"
 #include "buffer/data_files.h"
@@ -22,7 +23,6 @@
 #include "ui/log_report.h"
 #include "ui/production_mode.h"
 #include "ui/project_dialog.h"
-#include "ui/selection_hooks.h"
 
 namespace fennick {
 
@@ -115,6 +115,8 @@ QStringList DialogFilters(const std::string& filter) {
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QRegularExpression("[;,]"), Qt::SkipEmptyParts);
+        // "*.*" means every file; here it would pass over names without a dot.
+        patterns.replaceInStrings(QRegularExpression("^\\*\\.\\*$"), QStringLiteral("*"));
         out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(' '));
     }
     return out;
@@ -144,15 +146,25 @@ bool AskProject(std::string& author, std::string& description) {
 // The binary reader writes the file straight into the buffer, so the files
 // that it refuses are refused here first, before the buffer is cleared: an
 // empty file, an offset at or past its end, data beyond the 2 GB buffer.
-bool BinaryLoadFits(const std::string& path) {
+// Gives the address whose page the load makes present (the one after the
+// last byte, as the reader takes it).
+std::optional<std::uint32_t> BinaryLoadTop(const std::string& path) {
     auto size = FileSize(path);
-    return size && *size > 0 && LoadFileOffset < *size &&
-           std::uint64_t{LoadBufStart} + (*size - LoadFileOffset) <= kBufAddressLimit;
+    if (!size || *size == 0 || LoadFileOffset >= *size) return std::nullopt;
+    std::uint64_t end = std::uint64_t{LoadBufStart} + (*size - LoadFileOffset);
+    if (end > kBufAddressLimit) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min(end, kBufAddressLimit - 1));
 }
 
 int LoadBinary(const std::string& path, bool clearFirst) {
-    if (clearFirst && BinaryLoadFits(path) && FillBuf(0, WholeBufferEnd(), DefaultBufValue) != kSuccess)
-        return kFailure;
+    if (clearFirst) {
+        if (auto top = BinaryLoadTop(path)) {
+            // The pages that the file reaches come first, so that a swap file
+            // that cannot grow fails the load before anything is cleared.
+            const std::uint32_t end = WholeBufferEnd();
+            if (SetBufPage(*top) != kSuccess || FillBuf(0, end, DefaultBufValue) != kSuccess) return kFailure;
+        }
+    }
     return LoadBinFile(path, LoadFileOffset, LoadBufStart);
 }
 
@@ -492,7 +504,7 @@ namespace {
 
 ReportDevice CurrentReportDevice() {
     ReportDevice d;
-    d.product = SelModelName(HwModel);
+    d.product = ModelName;  // model 2 has no name of its own and keeps the one before
     d.maker = MfgNameText(CurDevEntry.Mfg);
     d.name = CurDevName;
     d.kind = CurDevEntry.Kind;

@@ -149,6 +149,14 @@ void QtFrontend::RemoveLastLog() {
     Queue([&] { log_.push_back({LogOp::RemoveLast, LogStyle::Normal, {}}); });
 }
 
+void QtFrontend::ReplaceLog(int index, std::string_view line) {
+    Queue([&] { log_.push_back({LogOp::ReplaceAt, LogStyle::Normal, std::string(line), index}); });
+}
+
+void QtFrontend::RemoveLog(int index) {
+    Queue([&] { log_.push_back({LogOp::RemoveAt, LogStyle::Normal, {}, index}); });
+}
+
 void QtFrontend::AppendTrace(std::string_view line) {
     Queue([&] { trace_.emplace_back(line); });
 }
@@ -236,6 +244,28 @@ void QtFrontend::ApplyLog(const std::vector<LogEntry>& entries) {
             case LogOp::RemoveLast:
                 removeLast();
                 break;
+            case LogOp::ReplaceAt: {
+                // Each line is one block of the document.
+                QTextBlock b = doc->findBlockByNumber(e.index);
+                if (!b.isValid() || b.userState() != kLogLineState) break;
+                cursor.setPosition(b.position());
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                cursor.insertText(ToQ(e.text), StyleFormat(*logEdit_, LogStyle::Normal));
+                break;
+            }
+            case LogOp::RemoveAt: {
+                QTextBlock b = doc->findBlockByNumber(e.index);
+                if (!b.isValid() || b.userState() != kLogLineState) break;
+                if (b == doc->lastBlock()) {
+                    removeLast();
+                    break;
+                }
+                // The line goes with the line break after it.
+                cursor.setPosition(b.position());
+                cursor.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+                break;
+            }
         }
     }
     cursor.endEditBlock();

@@ -50,6 +50,8 @@ public:
     void AppendLog(std::string_view line, LogStyle style) override;
     void ReplaceLastLog(std::string_view line) override;
     void RemoveLastLog() override;
+    void ReplaceLog(int index, std::string_view line) override;
+    void RemoveLog(int index) override;
     bool TraceVisible() const override { return traceVisible_.load(std::memory_order_relaxed); }
     void AppendTrace(std::string_view line) override;
     bool AskYesNo(std::string_view text, std::string_view caption) override;
@@ -65,11 +67,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class LogOp { Append, ReplaceLast, RemoveLast };
+    enum class LogOp { Append, ReplaceLast, RemoveLast, ReplaceAt, RemoveAt };
     struct LogEntry {
         LogOp op;
         LogStyle style;
         std::string text;
+        int index = -1;  // line of ReplaceAt and RemoveAt
     };
     static constexpr int kPanels = 3;
 

@@ -121,5 +121,27 @@ TEST_F(BlockOps, DumpOfWordsReadsLittleEndianAndSpacesEverySixteenLines) {
     EXPECT_EQ(l[5].substr(0, 18), "00000000 11111111 ");
 }
 
+TEST_F(BlockOps, ALongDumpComesInPiecesAndAddsNoPages) {
+    const int pages = BufPageCnt;
+    std::size_t pieces = 0, largest = 0, total = 0;
+    std::string last;
+    ASSERT_TRUE(WriteBufDump(1, 0, 0xFFFFF, "F", [&](std::string_view piece) {
+        ++pieces;
+        largest = std::max(largest, piece.size());
+        total += piece.size();
+        last = piece;
+        return true;
+    }));
+    EXPECT_GT(pieces, 10u);
+    EXPECT_LT(largest, 70'000u);
+    EXPECT_EQ(BufPageCnt, pages);  // past the end the dump shows blank bytes
+    EXPECT_NE(last.find("000FFFF0 FF FF"), std::string::npos);
+    EXPECT_EQ(total, BufDumpText(1, 0, 0xFFFFF, "F").size());
+    // A sink that refuses stops the dump.
+    int calls = 0;
+    EXPECT_FALSE(WriteBufDump(1, 0, 0xFFFFF, "F", [&](std::string_view) { return ++calls, false; }));
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace fennick::test

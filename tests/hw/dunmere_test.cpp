@@ -62,6 +62,9 @@ TEST_F(DunmereTest, LevelsComeFromTheCalibrationBytes) {
     HwFunc.SetLevel(1, 260);
     EXPECT_TRUE(ui.LogHas("26.0 V is beyond"));
     EXPECT_EQ(prog->board().SupplyMillivolts(1), 1000) << "left where it was";
+    HwFunc.SetLevel(1, 259);  // calibration byte 250 plus 9 passes eight bits
+    EXPECT_TRUE(ui.LogHas("25.9 V is beyond"));
+    EXPECT_EQ(prog->board().SupplyMillivolts(1), 1000) << "not wrapped to 0.3 V";
 }
 
 TEST_F(DunmereTest, ClockFamiliesLoadTheClockLogic) {

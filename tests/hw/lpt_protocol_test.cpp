@@ -26,6 +26,9 @@ protected:
         prog = &port->Programmer();
         ASSERT_TRUE(port->Open(0x378, nullptr));
         InstallPortIo(std::move(port));
+        // The waits between EEPROM clocks go to the programmer's timer.
+        const int prescaler = model == 1 ? 18 : 19;
+        HwFunc.DelayMs = [prescaler](std::uint32_t ms) { LptDelayMs(prescaler, ms); };
     }
     void SetUp() override {
         ResetProgramState();
@@ -33,8 +36,6 @@ protected:
         ResetHwFunc();
         ClearLinkFailure();
         InstallClock(clock.get());
-        // The waits between EEPROM clocks go to the programmer's timer.
-        HwFunc.DelayMs = [](std::uint32_t ms) { LptDelayMs(18, ms); };
     }
     void TearDown() override {
         InstallPortIo(nullptr);
@@ -101,6 +102,28 @@ TEST_F(LptTest, IdentityWordsAreWrittenOnlyBetweenEnableAndDisable) {
     EXPECT_TRUE(prog->trace().Errors().empty());
 }
 
+TEST_F(LptTest, TheSmallIdentityChipIsWrittenAtItsOwnAddressWidth) {
+    for (int model : {1, 0}) {
+        Start(model, 6);
+        ASSERT_EQ(LptEepRead(model == 1 ? kModel1Eeprom : kModel0Eeprom, 5, IdBuf), 1);
+        const auto before = prog->Eeprom();
+        std::array<std::uint8_t, 128> rec{};
+        rec[2 * 14] = 0x34;
+        rec[2 * 14 + 1] = 0x12;
+        LptEepWrite(model == 1 ? kModel1Eeprom : kModel0Eeprom, 14, 14, rec);
+        auto expected = before;
+        expected[14] = 0x1234;
+        EXPECT_EQ(prog->Eeprom(), expected) << "model " << model << ": word 14 only, the maker tag kept";
+        EXPECT_TRUE(prog->trace().Errors().empty());
+    }
+    Start(0, 10);
+    ASSERT_EQ(LptEepRead(kModel0Eeprom, 9, IdBuf), 1);
+    std::array<std::uint8_t, 128> rec{};
+    rec[2 * 40] = 0x78;
+    LptEepWrite(kModel0Eeprom, 40, 40, rec);
+    EXPECT_EQ(prog->Eeprom()[40], 0x0078) << "the larger chip again at ten bits";
+}
+
 TEST_F(LptTest, WaitsRunOnTheProgrammersTimerAndLongOnesAreSplit) {
     Start(1);
     LptTimeBase(18, 1, 10);
@@ -119,6 +142,10 @@ TEST_F(LptTest, AProgrammerThatNeverReportsItsTimerFailsTheStep) {
     EXPECT_EQ(LptTimerWait(10, 10), -1);
     EXPECT_TRUE(HwLinkFailed());
     EXPECT_TRUE(ui.LogHas("does not answer on the parallel port"));
+    ClearLinkFailure();
+    prog->faults().neverReady = false;
+    ThePortIo().Close();  // nothing answers a closed port either
+    EXPECT_EQ(LptTimerWait(10, 10), -1);
 }
 
 TEST_F(LptTest, LogicImageArrivesBitForBitAndAShortOneIsRefused) {

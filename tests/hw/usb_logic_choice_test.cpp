@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "hw/usb/usb_logic.h"
 
 namespace fennick {
@@ -13,6 +15,32 @@ UsbLogicInput Dev(int model, int algo, int downNo = 0) {
     in.algo = algo;
     in.downNo = downNo;
     return in;
+}
+
+// The choice applied to the current device takes the pin count from its
+// package row, and the expected identifiers and name from the selection.
+TEST(UsbLogicChoice, AppliedToTheCurrentDevice) {
+    ResetCurrentDevice();
+    HwModel = 4;
+    CurDev.Algo = 40;
+    CurDev.PinStyle = 227;  // TSOP48
+    CurDev.DownNo = 0;
+    SetUsbDownNo();
+    EXPECT_EQ(CurDev.DownNo, 75u);
+    CurDev.Algo = 4;
+    CurDev.PinStyle = 198;
+    pg.MfgId = 0x07;
+    pg.DevId = 0xA2;
+    SetUsbDownNo();
+    EXPECT_EQ(CurDev.Algo, 430u);
+    EXPECT_EQ(CurDev.DownNo, 47u);
+    HwModel = 9;
+    CurDev.Algo = 4;
+    SetUsbDownNo();
+    EXPECT_EQ(CurDev.Algo, 3u);
+    EXPECT_EQ(CurDev.DownNo, 4u);
+    ResetCurrentDevice();
+    HwModel = 0;
 }
 
 TEST(UsbLogicChoice, AlgorithmAndLogicByModel) {

@@ -28,6 +28,9 @@ TEST_P(YorvaneLptTest, ConnectsWithItsLogicAndRests) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_EQ(prog->Register(15) & 0x80, 0) << "bank bit back at rest";
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+    // Clearing the switch latches never closes a programming-supply switch.
+    for (const auto& e : prog->trace().Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.text == "vpp" && e.b == 1) << "pin " << e.a;
 }
 
 TEST_P(YorvaneLptTest, LevelsBelowThreePointThreeVoltsNeedNoCalibration) {
@@ -41,6 +44,14 @@ TEST_P(YorvaneLptTest, LevelsBelowThreePointThreeVoltsNeedNoCalibration) {
     EXPECT_EQ(prog->board().SupplyMillivolts(1), 2000);
     EXPECT_EQ(prog->board().SupplyMillivolts(4), 5000);
     EXPECT_EQ(prog->Register(18), IdBuf[107]);
+    // The top calibration byte is 255: a tenth more would wrap the code.
+    HwFunc.SetLevel(1, 250);
+    EXPECT_EQ(prog->Register(18), 255);
+    HwFunc.SetLevel(1, 251);
+    EXPECT_TRUE(ui.LogHas("25.1 V is beyond"));
+    EXPECT_EQ(prog->Register(18), 255);
+    HwFunc.SetLevels(251, 10, 10, 50);
+    EXPECT_EQ(prog->board().SupplyMillivolts(1), 24700) << "channel 1 left where it was";
 }
 
 TEST_P(YorvaneLptTest, SwitchesAndRelaysReachTheirPins) {

@@ -26,6 +26,22 @@ void RecordingFrontend::RemoveLastLog() {
     }
 }
 
+void RecordingFrontend::ReplaceLog(int index, std::string_view line) {
+    std::lock_guard lock(mutex);
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= log.size()) return;
+    log[i] = std::string(line);
+    logStyles[i] = LogStyle::Normal;
+}
+
+void RecordingFrontend::RemoveLog(int index) {
+    std::lock_guard lock(mutex);
+    const auto i = static_cast<std::size_t>(index);
+    if (index < 0 || i >= log.size()) return;
+    log.erase(log.begin() + index);
+    logStyles.erase(logStyles.begin() + index);
+}
+
 void RecordingFrontend::AppendTrace(std::string_view line) {
     std::lock_guard lock(mutex);
     trace.emplace_back(line);

@@ -19,6 +19,8 @@ public:
     void AppendLog(std::string_view line, LogStyle style) override;
     void ReplaceLastLog(std::string_view line) override;
     void RemoveLastLog() override;
+    void ReplaceLog(int index, std::string_view line) override;
+    void RemoveLog(int index) override;
     bool TraceVisible() const override { return traceVisible; }
     void AppendTrace(std::string_view line) override;
     bool AskYesNo(std::string_view text, std::string_view caption) override;

@@ -2,7 +2,12 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <csignal>
 #include <deque>
 
 #include "buffer/checksums.h"
@@ -147,6 +152,28 @@ TEST_F(FileCommands, FailedOrRefusedLoadLeavesTheBuffer) {
     EXPECT_TRUE(ui.LogHas("-Unable to open file."));
     EXPECT_TRUE(ui.LogHas("-File type invalid."));
     EXPECT_TRUE(ui.LogHas("not available"));
+    EXPECT_FALSE(ui.LogHas("-File load success."));
+}
+
+// A swap file that cannot grow to take the file: the load fails before the
+// buffer is cleared.
+TEST_F(FileCommands, BinaryLoadThatCannotGrowTheBufferLeavesIt) {
+    svBufClearBeforeLoad.Set(1);
+    SetBufByte(3, 0x42);
+    std::string big = File("big.bin", std::vector<std::uint8_t>(300 * 1024, 0x11));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 200 * 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Answer(big, 1);
+    SmLoadClick();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(GetBufByte(3), 0x42);
+    EXPECT_EQ(CurFileName, "");
     EXPECT_FALSE(ui.LogHas("-File load success."));
 }
 
@@ -318,6 +345,31 @@ TEST_F(FileCommands, CommandsAreRegistered) {
     // A cancelled dialog does nothing.
     EXPECT_TRUE(RunCommand("SmLoad"));
     EXPECT_TRUE(ui.log.empty());
+}
+
+// The system dialog lists every file under the filters for all files, also
+// names without a dot.
+TEST_F(FileCommands, AllFilesFilterShowsNamesWithoutADot) {
+    SetFileDialog({});
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        shown = d->nameFilters();
+        d->reject();
+    });
+    EXPECT_FALSE(AskFileName({false, "Open", FiltersFor(31, 0)->open, 1, "*.*"}));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QStringLiteral("Binary File(*.*) (*)"));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("(*.hex *.prg *.s0 *.s1 *.s2 *.s3 *.s19 *.tek *.asc)")));
+    EXPECT_EQ(shown[2], QStringLiteral("AutoDetect(*.*) (*)"));
+}
+
+TEST_F(FileCommands, ReportNamesTheProgrammerByTheMainCaption) {
+    RegisterFileCommands();
+    ModelName = "Dunmere2";
+    HwModel = 2;  // no name of its own: the one in force stays
+    EXPECT_EQ(ReportLines("x")[3], " Product            : Dunmere2");
 }
 
 }  // namespace

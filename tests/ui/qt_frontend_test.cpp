@@ -114,6 +114,18 @@ TEST_F(QtFrontendTest, ReplacingTheOnlyLineLeavesOneLine) {
     EXPECT_EQ(Lines(), QStringList{"again"});
 }
 
+TEST_F(QtFrontendTest, AnEarlierLineCanBeReplacedOrRemoved) {
+    const int mark = LogLineCount();
+    LogPrintf("Programming...");
+    LogPrintf("detail");
+    LogSetLineAt(mark, "Program ok.");
+    EXPECT_EQ(Lines(), (QStringList{"Program ok.", "detail"}));
+    LogRemoveLineAt(mark);
+    EXPECT_EQ(Lines(), QStringList{"detail"});
+    LogRemoveLineAt(mark);
+    EXPECT_TRUE(Lines().isEmpty());
+}
+
 TEST_F(QtFrontendTest, EmptyLinesAreLinesToo) {
     auto blocks = [&] {
         QStringList all;

@@ -94,7 +94,13 @@ void SetLevel(int channel, int level) {
     }
     const bool vpp = channel == 1 || channel == 2;
     const int code = IdBuf[static_cast<std::size_t>((vpp ? kCalVppBase : kCalVccBase) + volts)] + tenths;
-    WrReg(kDacCodeReg, code & 0xFF);
+    if (code > 0xFF) {
+        // The tenths would carry the code past the DAC's eight bits and
+        // wrap it to a level near nothing.
+        LogPrintfRed("Supply level %d.%d V is beyond the programmer's range.", volts, tenths);
+        return;
+    }
+    WrReg(kDacCodeReg, code);
     WrReg(kDacSelectReg, vpp ? 1 : 0);
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kPinLatches = 12;
 
-// Latch bit of a socket pin after the model's offset; -1 for a pin the
-// socket does not have (pins 1 to 4 and 45 to 48 of model 1).
+// Latch bit of a socket pin after the model's offset; -1 for a pin below
+// the latches (pins 1 to 4 of model 1).
 int BitOf(int pin) {
     const int b = pin + PinOfs - 1;
     return b >= 0 && b < 48 ? b : -1;

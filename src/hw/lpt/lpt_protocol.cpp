@@ -20,6 +20,10 @@ constexpr int kEepromReg = 13;
 
 // The EEPROM lines as last written; the routines below own it.
 std::uint8_t eepromLines = 0;
+// Address bits of the identity EEPROM fitted: 10 for the larger chip, 6 for
+// the smaller, as the last good read found. A write or erase addressed with
+// more bits than the chip takes would land on another word.
+int eepromAddressBits = 10;
 
 void EepSet(std::uint8_t bits, bool on) {
     eepromLines = static_cast<std::uint8_t>(on ? eepromLines | bits : eepromLines & ~bits);
@@ -47,7 +51,7 @@ void EepInstruction(const EepromLines& l, unsigned group, unsigned address, int 
 
 void EepWriteEnable(const EepromLines& l, bool enable) {
     EepSet(l.cs, true);
-    EepInstruction(l, 4, enable ? 0x300 : 0, 10);
+    EepInstruction(l, 4, enable ? 3u << (eepromAddressBits - 2) : 0, eepromAddressBits);
     EepSet(l.cs, false);
 }
 
@@ -193,14 +197,20 @@ int LptEepRead(const EepromLines& l, int addrBits, std::span<std::uint8_t> out) 
         out[static_cast<std::size_t>(2 * w)] = static_cast<std::uint8_t>(word);
         if (w == 0 && out[0] != static_cast<std::uint8_t>(Maker().makerTag[0])) return -1;
     }
+    eepromAddressBits = addrBits + 1;
     return 1;
+}
+
+void ResetLptProtocol() {
+    eepromLines = 0;
+    eepromAddressBits = 10;
 }
 
 void LptEepErase(const EepromLines& l, int first, int last) {
     EepWriteEnable(l, true);
     for (int a = first; a <= last; ++a) {
         EepSet(l.cs, true);
-        EepInstruction(l, 5, static_cast<unsigned>(a), 10);
+        EepInstruction(l, 5, static_cast<unsigned>(a), eepromAddressBits);
         EepProgramCycle(l);
     }
 }
@@ -212,7 +222,7 @@ void LptEepWrite(const EepromLines& l, int first, int last, std::span<const std:
         const unsigned word = at + 1 < record.size() ? (record[at + 1] << 8) | record[at] : 0xFFFF;
         EepSet(l.cs, true);
         EepBits(l, 5, 3);
-        EepBits(l, static_cast<unsigned>(a), 10);
+        EepBits(l, static_cast<unsigned>(a), eepromAddressBits);
         EepBits(l, word, 16);
         EepSet(l.di, false);
         EepProgramCycle(l);

@@ -56,8 +56,12 @@ inline constexpr EepromLines kModel0Eeprom{0x10, 0x20, 0x40};
 // Reads 64 words into bytes 0..127 (word w: byte 2w + 1 high, 2w low) with
 // addrBits address bits; -1 when byte 0 is not the maker tag's first byte.
 int LptEepRead(const EepromLines& lines, int addrBits, std::span<std::uint8_t> out);
-// Erases or writes words first..last (10 address bits, 16-bit organisation).
+// Erases or writes words first..last (16-bit organisation), addressed with
+// the width of the chip the last good read found (10 bits until then).
 void LptEepErase(const EepromLines& lines, int first, int last);
 void LptEepWrite(const EepromLines& lines, int first, int last, std::span<const std::uint8_t> record);
+
+// Back to the state before any programmer was seen (for tests).
+void ResetLptProtocol();
 
 }  // namespace fennick

@@ -127,7 +127,8 @@ int VccRelayPin(int pin, int state) {
 int CalibratedCode(int channel, int level) {
     const int volts = level / 10;
     if (volts < 1 || volts > 25) return -1;
-    return IdBuf[static_cast<std::size_t>(27 + 25 * (channel - 1) + volts)] + level % 10;
+    const int code = IdBuf[static_cast<std::size_t>(27 + 25 * (channel - 1) + volts)] + level % 10;
+    return code > 0xFF ? -1 : code;  // past eight bits the code would wrap
 }
 
 void SelectDac(int channel) {
@@ -145,7 +146,7 @@ void SetLevel(int channel, int level) {
         return;
     }
     SelectDac(channel);
-    WrReg(kDacCodeReg, code & 0xFF);
+    WrReg(kDacCodeReg, code);
 }
 
 void SetLevels(int l1, int l2, int l3, int l4) {
@@ -158,7 +159,7 @@ void SetLevels(int l1, int l2, int l3, int l4) {
             continue;
         }
         SelectDac(c);
-        WrReg(kDacCodeReg, code & 0xFF);
+        WrReg(kDacCodeReg, code);
     }
 }
 
@@ -182,7 +183,10 @@ void Reset() {
     for (int r = 0; r <= 11; ++r) WrReg(r, 0);
     Shadow(kBankReg) = 1;
     WrReg(kBankReg, 0x81);
-    for (int latch = 16; latch <= 31; ++latch)
+    // The bank covers latches 16 to 29 only: 30 and 31 stay programming-supply
+    // latches, where writing the output indexes would put the supply on pins
+    // 43 to 48 for a moment. They are cleared with the others below.
+    for (int latch = 16; latch <= 29; ++latch)
         for (int k = 0; k < 8; ++k) WrReg(latch, k);
     WrReg(kBankReg, 1);
     for (int k = 0; k < 8; ++k) WrReg(kPullLevelLatch, k);

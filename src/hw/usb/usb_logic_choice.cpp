@@ -2,6 +2,10 @@
 
 #include <initializer_list>
 
+#include "catalogue/current_device.h"
+#include "catalogue/packages.h"
+#include "core/program_state.h"
+
 namespace fennick {
 namespace {
 
@@ -155,6 +159,27 @@ UsbLogicChoice ChooseUsbLogic(const UsbLogicInput& in) {
     if (Starts(in.name, "S29GL064S-BH-")) c.downNo = 339;
     if (in.model >= 8) c.downNo = SecondStage(c.algo, c.downNo, &c.algo);
     return c;
+}
+
+void SetUsbDownNo() {
+    constexpr int kTsopKind = 4;
+    const PinInfoRow& row = PinInfo(CurDev.PinStyle);
+    UsbLogicInput in;
+    in.model = HwModel;
+    in.algo = static_cast<int>(CurDev.Algo);
+    in.downNo = static_cast<int>(CurDev.DownNo);
+    in.adapter = static_cast<int>(CurDev.AdtNo);
+    in.size = CurDev.Size;
+    in.packageRow = CurDev.PinStyle;
+    in.pinCount = row.PinCount;
+    in.tsop = row.PkgKind == kTsopKind;
+    in.name = CurDevName;
+    in.mfgId = pg.MfgId;
+    in.devId = pg.DevId;
+    const UsbLogicChoice c = ChooseUsbLogic(in);
+    CurDev.Algo = static_cast<std::uint32_t>(c.algo);
+    CurDev.DownNo = static_cast<std::uint32_t>(c.downNo);
+    CurDev.PinStyle = c.packageRow;
 }
 
 }  // namespace fennick

@@ -30,5 +30,8 @@ struct UsbLogicChoice {
 // The algorithm number used on the USB models.
 int MapUsbAlgo(int algo, const UsbLogicInput& in);
 UsbLogicChoice ChooseUsbLogic(const UsbLogicInput& in);
+// Applies the choice to the current device: CurDev.Algo, CurDev.DownNo and,
+// for a few algorithms, CurDev.PinStyle.
+void SetUsbDownNo();
 
 }  // namespace fennick

@@ -272,6 +272,8 @@ TFormEdit::TFormEdit(QWidget* parent) : QDialog(parent) {
     Button("ToolButtonModeView")->setChecked(mode == 0);
     Button("ToolButtonModeEdit")->setChecked(mode == 1);
     SetEditMode(mode == 1);
+    // Any other stored value leaves both up: typing is taken, the cursor does not blink.
+    if (mode > 1) Button("ToolButtonModeView")->setChecked(false);
     jump_->setText(Q(fmt::sprintf("%X", svEditJumpAddr.Get())));
     PlaceCursor();
 }
@@ -281,6 +283,7 @@ QToolButton* TFormEdit::Button(const char* name) const { return findChild<QToolB
 QString TFormEdit::StatusText(int panel) const { return status_[static_cast<std::size_t>(panel)]->text(); }
 
 bool TFormEdit::EditMode() const { return Button("ToolButtonModeEdit")->isChecked(); }
+bool TFormEdit::ViewDown() const { return Button("ToolButtonModeView")->isChecked(); }
 
 void TFormEdit::SetEditMode(bool edit) {
     Button("ToolButtonModeView")->setChecked(!edit);
@@ -432,6 +435,7 @@ void TFormEdit::SetViewWidth(int mode, bool initial) {
 
 void TFormEdit::LayoutGrids() {
     grids_[kAddrGrid]->SetShape(1, kRows, 8);
+    grids_[kAddrGrid]->SetCellPadding(5);
     grids_[kAddrGrid]->SetHeaders({{QStringLiteral("ADDRESS")}});
     std::vector<QString> heads;
     for (int c = 0; c < geo_.perRow; ++c) heads.push_back(QString::number(c, 16).toUpper());
@@ -651,22 +655,23 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Left:
         case Qt::Key_Backspace:
+            // In view mode only Ctrl scrolls; otherwise the key moves a whole cell.
             if (ctrl)
                 ScrollRows(-256 * row);
+            else if (ViewDown())
+                MoveCell(-1);
             else if (shift)
                 ScrollRows(-4096 * row);
-            else if (!EditMode())
-                MoveCell(-1);
             else
                 StepDigit(-1);
             break;
         case Qt::Key_Right:
             if (ctrl)
                 ScrollRows(256 * row);
+            else if (ViewDown())
+                MoveCell(1);
             else if (shift)
                 ScrollRows(4096 * row);
-            else if (!EditMode())
-                MoveCell(1);
             else
                 StepDigit(1);
             break;
@@ -712,7 +717,7 @@ bool TFormEdit::KeyDown(int grid, QKeyEvent* e) {
 }
 
 void TFormEdit::KeyPress(int grid, const QString& text) {
-    if (!EditMode() || text.isEmpty() || Busy) return;
+    if (ViewDown() || text.isEmpty() || Busy) return;
     activeGrid_ = grid;
     const QChar ch = text.at(0);
     if (ch == QLatin1Char('\r') || ch == QLatin1Char('\b') || ch.unicode() == 27) return;

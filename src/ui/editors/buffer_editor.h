@@ -62,6 +62,7 @@ public:
     long long CurAddr() const;
     bool Modified() const { return modified_; }
     bool EditMode() const;
+    bool ViewDown() const;  // typing is refused only while "View" is down
     void SetEditMode(bool edit);
     CellGrid* GridAt(int grid) const { return grids_[static_cast<std::size_t>(grid)]; }
     QLineEdit* JumpEdit() const { return jump_; }

@@ -37,6 +37,12 @@ void CellGrid::SetShape(int columns, int rows, int digits) {
     update();
 }
 
+void CellGrid::SetCellPadding(int pixels) {
+    pad_ = std::max(0, pixels);
+    updateGeometry();
+    update();
+}
+
 void CellGrid::SetHeaders(std::vector<std::vector<QString>> lines) {
     headers_ = std::move(lines);
     updateGeometry();

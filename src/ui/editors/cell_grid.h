@@ -44,7 +44,9 @@ public:
 
     int CharWidth() const { return charW_; }
     int RowHeight() const { return rowH_; }
-    int CellWidth() const { return digits_ * charW_ + 4; }
+    int CellWidth() const { return digits_ * charW_ + pad_; }
+    // Pixels a cell is wider than its characters (4 unless set).
+    void SetCellPadding(int pixels);
     int HeaderHeight() const { return static_cast<int>(headers_.size()) * rowH_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -75,7 +77,7 @@ private:
 
     int columns_ = 1, rows_ = 1, digits_ = 1;
     int col_ = 0, row_ = 0, digit_ = 0, firstCol_ = 0;
-    int charW_ = 8, rowH_ = 16;
+    int charW_ = 8, rowH_ = 16, pad_ = 4;
     bool edit_ = false, cursorOn_ = false, showSel_ = true;
     std::vector<std::vector<QString>> headers_;
     std::function<QString(int, int)> source_;

@@ -75,7 +75,7 @@ void SetEditorAreaTabs() {
     if (FormEdit) FormEdit->SetAreaTabs();
 }
 void ResetEditorViewWidth() {
-    if (FormEdit) FormEdit->SetViewWidth(svEditViewMode.Get(), true);
+    if (FormEdit) FormEdit->SetViewWidth(FormEdit->ViewMode(), true);
 }
 void RefreshBufferEditor() {
     if (FormEdit) FormEdit->ScrollRows(0);

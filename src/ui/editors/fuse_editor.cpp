@@ -129,6 +129,7 @@ TFormEditFuse::TFormEditFuse(QWidget* parent) : QDialog(parent) {
     addr_->setObjectName(QStringLiteral("StringGridAddr"));
     addr_->setFocusPolicy(Qt::NoFocus);
     addr_->SetShape(1, visibleRows_, 8);
+    addr_->SetCellPadding(5);
     addr_->SetCellSource([this](int row, int) {
         const long long r = topRow_ + row;
         if (r >= layout_.rows) return QString();
@@ -137,6 +138,7 @@ TFormEditFuse::TFormEditFuse(QWidget* parent) : QDialog(parent) {
     });
     grid_ = new CellGrid(this);
     grid_->setObjectName(QStringLiteral("StringGridHex"));
+    grid_->SetCellPadding(2);
     grid_->setMinimumSize(120, 80);
     grid_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grid_->SetCellSource([this](int row, int col) { return CellText(row, col); });
@@ -364,6 +366,8 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
             row_ = std::max(0, row_ - visibleRows_);
             break;
         case Qt::Key_PageDown:
+            // Near the end the page lands on the last fuse.
+            if (layout_.rows - 1 - row_ < visibleRows_) col_ = (layout_.count - 1) % layout_.cols;
             row_ = std::min(layout_.rows - 1, row_ + visibleRows_);
             break;
         default:
@@ -376,7 +380,7 @@ bool TFormEditFuse::KeyDown(QKeyEvent* e) {
 }
 
 void TFormEditFuse::KeyPress(const QString& text) {
-    if (!grid_->EditMode() || text.isEmpty() || Busy) return;
+    if (Button("ToolButtonModeView")->isChecked() || text.isEmpty() || Busy) return;
     const QChar c = text.at(0);
     int bit = -1;
     if (c == QLatin1Char('0') || c == QLatin1Char('X') || c == QLatin1Char('x'))

@@ -19,9 +19,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <span>
 
 #include "buffer/block_ops.h"
 #include "core/messages.h"
@@ -127,13 +127,20 @@ public:
     }
 
     // Writes the dump; false after a message when the file could not be written.
+    // The dump is written as it is made: a range of the whole buffer does not
+    // have to fit in memory. The file is replaced only once it is complete.
     bool WriteDump() {
-        const std::string text =
-            BufDumpText(Mode(), HexTextValue(start_->text()), HexTextValue(end_->text()), AppTitle);
-        IoError err;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-        if (WriteFileAtomic(PrintDumpPath(), std::span<const std::uint8_t>(p, text.size()), &err)) return true;
-        QMessageBox::warning(this, QStringLiteral("Error"), Q(err.text));
+        QSaveFile file(Q(PrintDumpPath()));
+        const bool ok = file.open(QIODevice::WriteOnly) &&
+                        WriteBufDump(Mode(), HexTextValue(start_->text()), HexTextValue(end_->text()), AppTitle,
+                                     [&file](std::string_view piece) {
+                                         const auto n = static_cast<qint64>(piece.size());
+                                         return file.write(piece.data(), n) == n;
+                                     }) &&
+                        file.commit();
+        if (ok) return true;
+        QMessageBox::warning(this, QStringLiteral("Error"),
+                             QStringLiteral("%1\n%2").arg(Q(PrintDumpPath()), file.errorString()));
         return false;
     }
 

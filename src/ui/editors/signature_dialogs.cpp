@@ -193,9 +193,8 @@ private:
                 const std::uint32_t fuse = FuseOf(static_cast<int>(k), i);
                 if (fuse < end && fuse < kBufWindowFuses) SetBufBit(fuse, bytes_[k] >> i & 1);
             }
-        // The next page selection writes the window back.
-        SetBufPage(0x10000);
-        SetBufPage(0);
+        // The window goes back to the image; no page is selected, so none is added.
+        if (FlushBufWindow() != 1) return;
         accept();
     }
 

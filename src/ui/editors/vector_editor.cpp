@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "buffer/jedec.h"
 #include "catalogue/current_device.h"
@@ -46,13 +47,53 @@ constexpr std::uint32_t kAlgoVccIo = 326;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The step delay shown with five digits, as "00250us".
+// The digits of a typed value, or none when it holds any other character
+// than the decimal point and the unit.
+std::optional<QString> TypedDigits(const QString& text, const QString& unit) {
+    QString digits, rest = text;
+    rest.remove(unit, Qt::CaseInsensitive);
+    for (QChar c : rest) {
+        if (c.isDigit())
+            digits += c;
+        else if (c != QLatin1Char('.') && c != QLatin1Char(' '))
+            return std::nullopt;
+    }
+    return digits;
+}
+
+// A voltage in tenths, "3.3V". The two digits typed are the tenths; a value
+// outside the range is taken as its nearest bound, not refused.
+class VoltBox : public QDoubleSpinBox {
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int&) const override {
+        const auto d = TypedDigits(input, suffix());
+        if (!d || d->size() > 2) return QValidator::Invalid;
+        return d->isEmpty() ? QValidator::Intermediate : QValidator::Acceptable;
+    }
+    double valueFromText(const QString& text) const override {
+        return std::clamp(TypedDigits(text, suffix()).value_or(QString()).toInt(), kVccMin, kVccMax) / 10.0;
+    }
+};
+
+// The step delay shown with five digits, as "00250us"; a longer delay typed
+// is taken as the longest.
 class DelayBox : public QSpinBox {
 public:
     using QSpinBox::QSpinBox;
 
 protected:
     QString textFromValue(int v) const override { return QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0')); }
+    QValidator::State validate(QString& input, int&) const override {
+        const auto d = TypedDigits(input, suffix());
+        if (!d || d->size() > 5 || input.contains(QLatin1Char('.'))) return QValidator::Invalid;
+        return d->isEmpty() ? QValidator::Intermediate : QValidator::Acceptable;
+    }
+    int valueFromText(const QString& text) const override {
+        return std::clamp(TypedDigits(text, suffix()).value_or(QString()).toInt(), 0, kDelayMax);
+    }
 };
 
 bool IsSymbol(QChar c) { return QStringLiteral("XZHLCKN01").contains(c); }
@@ -92,6 +133,7 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
 
     addr_ = new CellGrid(this);
     addr_->setFocusPolicy(Qt::NoFocus);
+    addr_->SetCellPadding(5);
     addr_->SetHeaders({{QStringLiteral("Line")}, {QStringLiteral(" No.")}});
     addr_->SetCellSource([this](int row, int) {
         const int line = topLine_ + row;
@@ -99,6 +141,7 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
     });
     grid_ = new CellGrid(this);
     grid_->setObjectName(QStringLiteral("StringGridHex"));
+    grid_->SetCellPadding(2);
     grid_->setMinimumSize(120, 80);
     grid_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     grid_->SetCellSource([this](int row, int col) { return CellText(row, col); });
@@ -129,7 +172,7 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
     zValue_ = new QComboBox(opt);
     zValue_->addItems({QStringLiteral("Test"), QStringLiteral("Not Test")});
     auto volts = [opt] {
-        auto* s = new QDoubleSpinBox(opt);
+        auto* s = new VoltBox(opt);
         s->setDecimals(1);
         s->setRange(kVccMin / 10.0, kVccMax / 10.0);
         s->setSingleStep(0.1);
@@ -227,6 +270,7 @@ void TFormEditVector::SetEditMode(bool edit) {
 }
 
 void TFormEditVector::SetupVectors(std::uint32_t lines) {
+    pins_ = CurrentPinCount();
     // The line count bounds every index into the vector buffer.
     const int byBuffer =
         pins_ > 0 ? static_cast<int>(kVectorBufSize / static_cast<std::size_t>(pins_)) : kVectorMaxLines;
@@ -245,7 +289,6 @@ void TFormEditVector::SetupVectors(std::uint32_t lines) {
     }
     vccIo_->setEnabled(CurDev.Algo == kAlgoVccIo);
     jump_->setText(QString::number(svVectorJump.Get() == 0 ? 1 : svVectorJump.Get()));
-    pins_ = CurrentPinCount();
     status_[0]->clear();
     std::vector<QString> tens, units;
     for (int p = 1; p <= std::max(pins_, 1); ++p) {

@@ -42,6 +42,7 @@ public:
     QLineEdit* JumpEdit() const { return jump_; }
     QLineEdit* MaxLineEdit() const { return maxLine_; }
     QDoubleSpinBox* VccBox() const { return vcc_; }
+    QSpinBox* DelaySpinBox() const { return delay_; }
     QString StatusText(int panel) const;
 
 protected:

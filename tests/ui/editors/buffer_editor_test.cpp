@@ -72,10 +72,25 @@ TEST_F(BufferEditor, SixteenBitCellsShowAndTakeTheHighNibbleOfTheOddByte) {
 TEST_F(BufferEditor, BinaryCellsTakeOnlyBits) {
     Buffer8[0] = 0x00;
     auto e = Open(1);
+    // Cells are their digits wide plus 4 pixels, the address cell plus 5.
+    CellGrid* addr = e->GridAt(TFormEdit::kAddrGrid);
+    EXPECT_EQ(addr->CellWidth(), 8 * addr->CharWidth() + 5);
+    EXPECT_EQ(e->GridAt(TFormEdit::kHexGrid)->CellWidth(), 8 * addr->CharWidth() + 4);
     Type(e->GridAt(TFormEdit::kHexGrid), "12");
     EXPECT_EQ(GetBufByte(0), 0x80);  // "2" is refused
     Type(e->GridAt(TFormEdit::kHexGrid), "1");
     EXPECT_EQ(GetBufByte(0), 0xC0);
+}
+
+TEST_F(BufferEditor, AStoredModeOtherThanViewOrEditLeavesBothUpAndTyping) {
+    svEditViewMode.Set(2);
+    svEditEditMode.Set(2);
+    Buffer8[0] = 0;
+    TFormEdit e;
+    EXPECT_FALSE(e.Button("ToolButtonModeView")->isChecked());
+    EXPECT_FALSE(e.Button("ToolButtonModeEdit")->isChecked());
+    Type(e.GridAt(TFormEdit::kHexGrid), "5");
+    EXPECT_EQ(GetBufByte(0), 0x50);
 }
 
 TEST_F(BufferEditor, TypingARowAddressMovesTheView) {
@@ -119,6 +134,26 @@ TEST_F(BufferEditor, KeysMoveTheDigitCursorAndScrollWithinTheBuffer) {
     EXPECT_EQ(e->CurAddr(), 0xFFFF);
     Key(hex, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(e->CurAddr(), 0);
+}
+
+TEST_F(BufferEditor, ViewModeArrowsMoveWholeCellsAlsoWithShift) {
+    SetBufPage(0x10000);
+    SetBufPage(0);
+    auto e = Open(2);
+    e->SetEditMode(false);
+    CellGrid* hex = e->GridAt(TFormEdit::kHexGrid);
+    Key(hex, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e->TopIdx(), 0);
+    EXPECT_EQ(e->CurAddr(), 1);
+    Key(hex, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(e->CurAddr(), 0);
+    // Ctrl still scrolls 256 rows.
+    Key(hex, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(e->TopIdx(), 256 * 16);
+    // In edit mode Shift scrolls 4096 rows.
+    e->SetEditMode(true);
+    Key(hex, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(e->TopIdx(), (256 + 4096) * 16);
 }
 
 TEST_F(BufferEditor, WidthChangeKeepsTheCursorOnTheSameByte) {
@@ -281,6 +316,7 @@ TEST_F(BufferEditor, FillAndCopyRefuseBadRangesAndCopyWithinTheBuffer) {
     EXPECT_EQ(GetBufByte(0x180), 0);
     EXPECT_EQ(GetBufByte(0x27F), 0xFF);
     EXPECT_FALSE(std::filesystem::exists("tmp.$$$"));
+    EXPECT_TRUE(ui.LogHas("-256 (0x100) Bytes loaded."));
 
     // Cancel stores nothing.
     WhenModal([](QWidget* d) {
@@ -352,6 +388,18 @@ TEST_F(BufferEditor, PrintPreviewWritesTheDumpBesideTheProgram) {
     EXPECT_NE(all.find("\r\n00000010 "), std::string::npos);
     EXPECT_NE(all.find("00000000 41 FF"), std::string::npos);
     EXPECT_EQ(svPrintEnd.Get(), 0xFu);
+
+    // A dump that cannot be written is reported, and no preview is shown.
+    LibraryPath = dir.File("missing");
+    QString box;
+    WhenModal([&box](QWidget* d) {
+        CatchBox(&box);
+        d->findChild<QPushButton*>("ButtonPreview")->click();
+        EXPECT_FALSE(d->findChild<QPlainTextEdit*>("RichEdit")->isVisible());
+        d->close();
+    });
+    ShowFormEditPrint(nullptr);
+    EXPECT_TRUE(box.contains("print.txt"));
 }
 
 }  // namespace

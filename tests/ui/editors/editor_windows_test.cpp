@@ -55,6 +55,16 @@ TEST_F(EditorWindows, CommandsOpenTheEditorOfTheDeviceAndReadsRefreshIt) {
     EXPECT_EQ(FormEditVector->LineCount(), 700);
 }
 
+TEST_F(EditorWindows, ADeviceChangeKeepsTheWidthShownInTheEditor) {
+    CreateEditors();
+    ASSERT_NE(FormEdit, nullptr);
+    EXPECT_EQ(FormEdit->ViewMode(), 2);  // by the data width of 8
+    FormEdit->SetViewWidth(3, false);
+    CurDev.DataWidth = 1;
+    ResetEditorViewWidth();
+    EXPECT_EQ(FormEdit->ViewMode(), 3);
+}
+
 TEST_F(EditorWindows, ARefreshSlotFilledBeforeIsKept) {
     int calls = 0;
     Svc().RefreshEditors = [&] { ++calls; };

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <filesystem>
 #include <fstream>
 
@@ -83,6 +84,8 @@ TEST_F(FuseEditor, KeysStayOnTheFusesAndTypingSetsBufferBits) {
     EXPECT_EQ(Buffer8[0], 0x03);
     EXPECT_EQ(f.StatusText(0), "Modified");
     EXPECT_EQ(f.StatusText(1), "Current address : 4(4h)");
+    EXPECT_EQ(f.Grid()->CellWidth(), f.Grid()->CharWidth() + 2);
+    EXPECT_EQ(f.AddrGrid()->CellWidth(), 8 * f.Grid()->CharWidth() + 5);
 
     // Jumps: a fuse number equal to the count is refused.
     f.JumpEdit()->setText("5892");
@@ -108,6 +111,14 @@ TEST_F(FuseEditor, AFullLastRowKeepsItsLastColumn) {
     EXPECT_EQ(f.Col(), 43);
     Key(f.Grid(), Qt::Key_PageDown);
     EXPECT_EQ(f.Col(), 43);
+
+    // Page Down near the end lands on the last fuse of a short last row.
+    FuseDevice(5892, 44);
+    f.SetupGrid(true);
+    f.SelectFuse(2, 131);
+    Key(f.Grid(), Qt::Key_PageDown);
+    EXPECT_EQ(f.Row(), 133);
+    EXPECT_EQ(f.Col(), 39);
 }
 
 TEST_F(FuseEditor, LongRowsGetThreeHeaderLines) {
@@ -186,6 +197,21 @@ TEST_F(VectorEditor, LineCountsAndJumpsAreBounded) {
     EXPECT_EQ(v.TopLine(), 600 - v.VisibleRows());
 }
 
+TEST_F(VectorEditor, AWidePackageGetsOnlyTheLinesTheBufferHolds) {
+    // A package with more pins than the buffer holds for the longest line count.
+    for (int i = 0; i < kPinInfoRows; ++i)
+        if (PinInfo(i).PinCount * std::size_t{kVectorMaxLines} > kVectorBufSize) {
+            CurDev.PinStyle = static_cast<std::int16_t>(i);
+            break;
+        }
+    const int pins = PinInfo(CurDev.PinStyle).PinCount;
+    ASSERT_GT(pins * std::size_t{kVectorMaxLines}, kVectorBufSize);
+    svVectorCount.Set(kVectorMaxLines);
+    TFormEditVector v;
+    v.show();
+    EXPECT_EQ(v.LineCount(), static_cast<int>(kVectorBufSize / static_cast<std::size_t>(pins)));
+}
+
 TEST_F(VectorEditor, VccIsClampedAndTheTestNeedsVectors) {
     TFormEditVector v;
     v.show();
@@ -194,10 +220,20 @@ TEST_F(VectorEditor, VccIsClampedAndTheTestNeedsVectors) {
     Type(vccText, "3.3");
     v.VccBox()->interpretText();
     EXPECT_EQ(svVectorVcc.Get(), 33);
-    v.VccBox()->setValue(8.0);
-    EXPECT_EQ(svVectorVcc.Get(), 70);
-    v.VccBox()->setValue(1.0);
-    EXPECT_EQ(svVectorVcc.Get(), 12);
+    // Typed values outside 1.2..7.0 V are taken as the nearest bound.
+    for (auto [typed, tenths] : {std::pair{"8.0", 70}, std::pair{"1.0", 12}}) {
+        vccText->selectAll();
+        Type(vccText, typed);
+        v.VccBox()->interpretText();
+        EXPECT_EQ(svVectorVcc.Get(), tenths) << typed;
+    }
+    EXPECT_EQ(vccText->text(), "1.2V");
+    QLineEdit* delayText = v.DelaySpinBox()->findChild<QLineEdit*>();
+    delayText->selectAll();
+    Type(delayText, "40000");
+    v.DelaySpinBox()->interpretText();
+    EXPECT_EQ(svVectorDelay.Get(), 30000);
+    EXPECT_EQ(delayText->text(), "30000us");
 
     int connects = 0;
     Svc().ConnectProgrammer = [&](int) { return ++connects, 1; };
@@ -277,6 +313,7 @@ TEST_F(SignatureDialogs, ASignatureShorterThanItsBytesWritesOnlyItsFuses) {
         d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     ShowFormEditUes(nullptr);
+    EXPECT_EQ(BufPageCnt, 1);  // writing the signature adds no page
     SetBufPage(0);
     EXPECT_EQ(Buffer8[8], 0xFF);
     EXPECT_EQ(Buffer8[10], 0xFF);
