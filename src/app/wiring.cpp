@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/core_inputs.h"
+#include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_device.h"
@@ -29,6 +30,7 @@
 #include "ui/history_dialog.h"
 #include "ui/log_report.h"
 #include "ui/main_window.h"
+#include "ui/dialogs/settings_commands.h"
 #include "ui/production_mode.h"
 #include "ui/select_device_dialog.h"
 #include "ui/selection_hooks.h"
@@ -104,6 +106,7 @@ void WireServices() {
     RegisterHwServices();
     RegisterEngineServices();
     WireProgrammerSlots();
+    WireSettingsDialogServices();
 
     auto& s = Svc();
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
@@ -199,6 +202,7 @@ void WireCommands() {
     RegisterCommand("LanguageEnglish", [] { Form1->LanguageClick(1); });
     RegisterCommand("LanguageKorean", [] { Form1->LanguageClick(2); });
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
+    RegisterSettingsDialogCommands();
 }
 
 }  // namespace fennick

@@ -40,6 +40,8 @@ std::string ModelName;
 std::string AutoTitle;
 std::atomic<int> LastResult{-2};
 SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
+std::uint8_t OptionRegValue = 0xFF;
+int EncOptResult = 1;
 
 void ResetProgramState() {
     AppTitle = "Fennick";
@@ -73,6 +75,8 @@ void ResetProgramState() {
     AutoTitle.clear();
     LastResult = -2;
     AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
+    OptionRegValue = 0xFF;
+    EncOptResult = 1;
 }
 
 }  // namespace fennick

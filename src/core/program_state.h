@@ -106,6 +106,12 @@ extern PrcStruct PrcStr;
 // the program run only.
 extern int ProtectOverride;
 
+// The option register byte that the encryption dialog and the 8051 families
+// exchange (0xFF at start), and the result of the dialog's last Read or
+// Program button (1 at start).
+extern std::uint8_t OptionRegValue;
+extern int EncOptResult;
+
 // Puts every value above back to its start-up state (tests).
 void ResetProgramState();
 

@@ -116,6 +116,26 @@ struct Services {
     std::function<bool()> HasVectors;
     // The auto-increment serial number in the buffer after a good program run.
     std::function<void()> CalcAutoIncSerial;
+
+    // --- Settings dialogs ----------------------------------------------------
+    // The 8-character serials of the USB programmers found at enumeration, in
+    // list order.
+    std::function<std::vector<std::string>()> ProgrammerSerials;
+    // Makes the programmer of list row `row` the one in use: the old one is
+    // reset and closed, the new one opened, given its firmware, checked, given
+    // its base logic, reset and closed. Returns a result code.
+    std::function<int(int row)> SelectMasterProgrammer;
+    // The encryption dialog's chip routines (EncRoutine in ui/dialogs); returns
+    // the operation result.
+    std::function<int(int routine)> EncOptionRoutine;
+    // Builds the current device's sector tables; returns the sector count.
+    std::function<int()> BuildSectorTables;
+    // The sector-protection dialog of the current device.
+    std::function<int()> ShowOptSecProt;
+    // Option operations that open a settings dialog, for the algorithm records:
+    // the encryption and lock-bit dialog, the program-option dialog.
+    std::function<int()> OptEncryption;
+    std::function<int()> ShowPgmOption;
 };
 
 Services& Svc();

@@ -345,4 +345,26 @@ inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
 inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
 inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
 
+
+
+// --- Settings dialogs ----------------------------------------------------------
+// Settings dialog: its position and last active tab.
+inline constexpr SvField<std::int32_t> svCfgTop{12324};
+inline constexpr SvField<std::int32_t> svCfgLeft{12328};
+inline constexpr SvField<std::uint8_t> svCfgTab{17269};
+// Encryption and lock-bit option dialog.
+inline constexpr SvField<std::uint8_t> svSixClock{16887};
+inline constexpr SvField<std::uint8_t> svConfigByte0{16888};
+inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
+inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
+inline constexpr SvField<std::uint8_t> svSecMode{16911};
+inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+// Program-option dialog of the block-locking flash: step bits (bit 7 marks the
+// byte as set) and the window; the protection-register block addresses are
+// svOtpBlockAddr.
+inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
+inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
+inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
+inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
+inline constexpr SvField<std::int32_t> svPgmOptWidth{12564};
 }  // namespace fennick

@@ -1,0 +1,43 @@
+#include "ui/dialogs/dialog_fields.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+#include "catalogue/current_device.h"
+#include "core/frontend.h"
+#include "core/messages.h"
+#include "core/sv_fields.h"
+#include "ui/window_bounds.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kMsgWarning = 284;
+
+}  // namespace
+
+void MakeVoltEdit(QLineEdit* edit, int maxChars) {
+    edit->setMaxLength(maxChars);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edit));
+}
+
+std::uint64_t DerivedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std::uint64_t bufStart, int split) {
+    const std::uint64_t span = chipEnd >= chipStart ? chipEnd - chipStart : 0;
+    std::uint64_t end = bufStart + span;
+    if (split == 1 || split == 2) end = bufStart + 2 * span + 1;
+    if (split >= 3) end = bufStart + 4 * span + 3;
+    if (CurDev.DataWidth > 8) end = 2 * end + 1;
+    return end;
+}
+
+void WarnRefused(std::string_view text) { Ui().ShowMessage(text, MsgText(kMsgWarning), BoxIcon::Warning); }
+
+int ShowModalAtOptPos(QDialog* dialog) {
+    RestoreWindowPos(dialog, svOptFormTop, svOptFormLeft);
+    const int result = dialog->exec();
+    StoreWindowPos(dialog, svOptFormTop, svOptFormLeft);
+    return result;
+}
+
+}  // namespace fennick
