@@ -318,8 +318,8 @@ void VppOnOffDn(int on, int level) {
         pin = row.VppPinPos;
     else if (a == 155)
         pin = row.PinCount == 40 ? 5 : row.PinCount == 32 ? 39 : Centred(row.VppPin, row);
-    else if (a == 156)
-        pin = SubAlgo <= 16 ? kVpp156Dn[SubAlgo] : kNoPin;
+    else if (a == 156 && SubAlgo <= 16)
+        pin = kVpp156Dn[SubAlgo];
     else if (a == 176)
         pin = 35;
     else

@@ -143,6 +143,39 @@ TEST_F(SupplySequences, NoProgrammingVoltageSwitchesNothing) {
     EXPECT_THAT(VppPins(), IsEmpty());
 }
 
+// Algorithm 156 moves the programming supply by its sub-algorithm; the two
+// parallel-port families differ at 13, and a sub-algorithm without a rule
+// keeps the package's own VPP pin (SOIC18 on an adapter: pin 4 is socket 19).
+struct VppCase {
+    int model, sub, vpp;
+};
+
+class SubAlgorithmVpp : public SupplySequences, public ::testing::WithParamInterface<VppCase> {};
+
+TEST_P(SubAlgorithmVpp, MovesTheProgrammingSupply) {
+    const VppCase& c = GetParam();
+    Start(c.model);
+    CurDev.PinStyle = 386;
+    CurDev.Algo = 156;
+    SubAlgo = static_cast<std::uint8_t>(c.sub);
+    HwFunc.VppOnOff(1, 125);
+    Send();
+    EXPECT_EQ(VppPins(), std::vector<int>{c.vpp});
+    EXPECT_EQ(Board().Millivolts(c.vpp), 12500);
+    HwFunc.VppOnOff(0, 50);
+    Send();
+    EXPECT_THAT(VppPins(), IsEmpty());
+    EXPECT_FALSE(HwLinkFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SubAlgorithmVpp,
+                         ::testing::Values(VppCase{1, 13, 11}, VppCase{1, 20, 19}, VppCase{8, 13, 19},
+                                           VppCase{8, 16, 25}, VppCase{8, 20, 19}),
+                         [](const auto& info) {
+                             return "model" + std::to_string(info.param.model) + "_sub" +
+                                    std::to_string(info.param.sub);
+                         });
+
 TEST_F(SupplySequences, EightSocketModelPowersItsSocketsThroughLatch28) {
     Start(3);
     CurDev.PinStyle = 198;
