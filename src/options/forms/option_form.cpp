@@ -1,5 +1,7 @@
 #include "options/forms/option_form.h"
 
+#include "ui/dialogs/dialog_fields.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -173,20 +175,10 @@ bool OpensY3(int algo) {
 
 // --- Placement -------------------------------------------------------------------
 
-int ShowModalAtOptPos(QDialog& dialog) {
-    if (svOptFormLeft.Get() == 0) svOptFormLeft.Set(GetMainLeft() + 320);
-    if (svOptFormTop.Get() == 0) svOptFormTop.Set(GetMainTop() + 100);
-    dialog.move(svOptFormLeft.Get(), svOptFormTop.Get());
-    int r = dialog.exec();
-    svOptFormLeft.Set(dialog.x());
-    svOptFormTop.Set(dialog.y());
-    return r;
-}
-
 int ShowPlaced(QDialog& dialog, Placement placement) {
     switch (placement) {
         case Placement::Remembered:
-            return ShowModalAtOptPos(dialog);
+            return ShowModalAtOptPos(&dialog);
         case Placement::BesideMain:
             dialog.move(GetMainLeft() + 320, GetMainTop() + 100);
             break;

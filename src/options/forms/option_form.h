@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "options/option_store.h"
+#include "ui/dialogs/dialog_fields.h"
 
 class QLineEdit;
 class QPushButton;
@@ -27,9 +28,6 @@ enum class Placement {
     Design,      // where the toolkit puts it (centred on the main window)
 };
 
-// Shows the dialog modally at the remembered option-dialog position and
-// remembers where it was when it closed.
-int ShowModalAtOptPos(QDialog& dialog);
 int ShowPlaced(QDialog& dialog, Placement placement);
 
 enum class FieldWidget {

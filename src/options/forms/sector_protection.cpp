@@ -398,13 +398,13 @@ void SecProtDialog::reject() {
 
 int ShowOptSecProt() {
     SecProtDialog dialog(false, QApplication::activeWindow());
-    ShowModalAtOptPos(dialog);
+    ShowModalAtOptPos(&dialog);
     return kSuccess;
 }
 
 int ShowOptSecProtM28W() {
     SecProtDialog dialog(true, QApplication::activeWindow());
-    ShowModalAtOptPos(dialog);
+    ShowModalAtOptPos(&dialog);
     return kSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include "core/frontend.h"
 #include "core/messages.h"
 #include "core/sv_fields.h"
+#include "ui/qt_frontend.h"
 #include "ui/window_bounds.h"
 
 namespace fennick {
@@ -34,6 +35,9 @@ std::uint64_t DerivedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std:
 void WarnRefused(std::string_view text) { Ui().ShowMessage(text, MsgText(kMsgWarning), BoxIcon::Warning); }
 
 int ShowModalAtOptPos(QDialog* dialog) {
+    // The first option dialog opens beside the main window.
+    if (svOptFormLeft.Get() == 0) svOptFormLeft.Set(GetMainLeft() + 320);
+    if (svOptFormTop.Get() == 0) svOptFormTop.Set(GetMainTop() + 100);
     RestoreWindowPos(dialog, svOptFormTop, svOptFormLeft);
     const int result = dialog->exec();
     StoreWindowPos(dialog, svOptFormTop, svOptFormLeft);
