@@ -82,6 +82,12 @@ TEST_F(FixtureChipTest, FailingAddressUnderASplitIsTheChipCell) {
     // A blank check steps by one cell.
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_TRUE(ui.LogHas(" Chip addr:0000040h  data:7Fh"));
+    // So does the blank check of a program run, reported in the program form.
+    ui.log.clear();
+    svBlankBeforePgm.Set(1);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_THAT(calls, ::testing::Not(::testing::Contains("program")));
+    EXPECT_TRUE(ui.LogHas("  Chip addr:0000040h  data:7Fh")) << ui.LogText();
 }
 
 TEST_F(FixtureChipTest, ReadStoresTheChipAndVerifiesWhenAsked) {
