@@ -143,6 +143,7 @@ int OpBlankCheck(int& logMark) {
     int overall = 1, last = 1;
     for (int i = 0; i < SocketCount(); ++i) {
         const std::string prefix = SocketPrefix(i);
+        if (i > 0) logMark = LogLineCount();  // this socket's own progress line
         LogPrintf("%s%s", prefix, MsgText(kBlankTexts.progress));
         last = ReadSocket(i, kRdBlank);
         OpState.OpResult[static_cast<std::size_t>(i)] = last;
@@ -153,7 +154,6 @@ int OpBlankCheck(int& logMark) {
         }
         StepResultLine(logMark, last, kBlankTexts, prefix);
         if (last != 1 && last != -1) break;
-        if (GangIdx != 0) ++logMark;
     }
     PostGangMsg(kGangStepResult | (overall & 0xFFFF));
     return overall == -1 ? -1 : last;
@@ -166,6 +166,7 @@ int OpVerify(int& logMark) {
     int overall = 1, last = 1;
     for (int i = 0; i < SocketCount(); ++i) {
         const std::string prefix = SocketPrefix(i);
+        if (i > 0) logMark = LogLineCount();  // this socket's own progress line
         LogPrintf("%s%s", prefix, MsgText(kVerifyTexts.progress));
         int socketResult = 1;
         for (int pass = 0; pass < (twoLevels ? 2 : 1); ++pass) {
@@ -193,7 +194,6 @@ int OpVerify(int& logMark) {
         }
         StepResultLine(logMark, last, kVerifyTexts, prefix);
         if (last != 1 && last != -1) break;
-        if (GangIdx != 0) ++logMark;
     }
     PostGangMsg(kGangStepResult | (overall & 0xFFFF));
     return overall == -1 ? -1 : last;
