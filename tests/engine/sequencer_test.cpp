@@ -316,6 +316,15 @@ TEST_F(FixtureChipTest, AGangChildStartsAtItsSocketsBufferAddress) {
     EXPECT_EQ(OpState.Cur, 0x10);
     EXPECT_EQ(BufPage, 2);
     EXPECT_TRUE(ui.LogHas("Set program on! Bs:20010"));
+
+    // That line comes before the step's progress line, which the result
+    // text replaces.
+    svGangSetStart[3].Set(0);
+    FillBuffer(Pattern);
+    EXPECT_EQ(Run(kCmdProgram), 1);
+    EXPECT_TRUE(ui.LogHas("Program ok.")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Programming..."));
+    EXPECT_TRUE(ui.LogHas("Set program on! Bs:0"));
 }
 
 TEST_F(FixtureChipTest, ACompareFileThatCannotBeCreatedFailsBeforeTheChip) {
