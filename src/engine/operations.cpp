@@ -102,6 +102,14 @@ int ReadSocket(int socket, int type) {
     return CallRead(type);
 }
 
+// The step's progress line, which its result text will replace. The mark is
+// taken here, after InitOpState, whose own lines (a gang child's start
+// address) come before it.
+void ProgressLine(int& logMark, int msgNo) {
+    logMark = LogLineCount();
+    LogLine(MsgText(msgNo));
+}
+
 }  // namespace
 
 int RunAlgoStep(const std::function<int()>& routine) {
@@ -143,6 +151,7 @@ int OpBlankCheck(int& logMark) {
     int overall = 1, last = 1;
     for (int i = 0; i < SocketCount(); ++i) {
         const std::string prefix = SocketPrefix(i);
+        if (i > 0) logMark = LogLineCount();  // this socket's own progress line
         LogPrintf("%s%s", prefix, MsgText(kBlankTexts.progress));
         last = ReadSocket(i, kRdBlank);
         OpState.OpResult[static_cast<std::size_t>(i)] = last;
@@ -153,7 +162,6 @@ int OpBlankCheck(int& logMark) {
         }
         StepResultLine(logMark, last, kBlankTexts, prefix);
         if (last != 1 && last != -1) break;
-        if (GangIdx != 0) ++logMark;
     }
     PostGangMsg(kGangStepResult | (overall & 0xFFFF));
     return overall == -1 ? -1 : last;
@@ -166,6 +174,7 @@ int OpVerify(int& logMark) {
     int overall = 1, last = 1;
     for (int i = 0; i < SocketCount(); ++i) {
         const std::string prefix = SocketPrefix(i);
+        if (i > 0) logMark = LogLineCount();  // this socket's own progress line
         LogPrintf("%s%s", prefix, MsgText(kVerifyTexts.progress));
         int socketResult = 1;
         for (int pass = 0; pass < (twoLevels ? 2 : 1); ++pass) {
@@ -193,7 +202,6 @@ int OpVerify(int& logMark) {
         }
         StepResultLine(logMark, last, kVerifyTexts, prefix);
         if (last != 1 && last != -1) break;
-        if (GangIdx != 0) ++logMark;
     }
     PostGangMsg(kGangStepResult | (overall & 0xFFFF));
     return overall == -1 ? -1 : last;
@@ -203,7 +211,7 @@ int OpProgram(int& logMark) {
     if (!Has(kOpProgram) || IsEmpty(CurAlgoOps.Program)) return 1;
     ClearOpResults();
     InitOpState();
-    LogLine(MsgText(kProgramTexts.progress));
+    ProgressLine(logMark, kProgramTexts.progress);
     OpType = kCmdProgram;
     const int result = RunAlgoStep(CurAlgoOps.Program);
     CopyResultToSockets(result);
@@ -215,7 +223,7 @@ int OpProgram(int& logMark) {
 int OpMemTest(int& logMark) {
     if (DevType != kKindTest || IsEmpty(CurAlgoOps.Program)) return 1;
     InitOpState();
-    LogLine(MsgText(kMemTestTexts.progress));
+    ProgressLine(logMark, kMemTestTexts.progress);
     OpType = kCmdMemTest;
     const int result = RunAlgoStep(CurAlgoOps.Program);
     StepResultLine(logMark, result, kMemTestTexts);
@@ -227,7 +235,7 @@ int OpErase(int& logMark) {
     if (!Has(kOpErase)) return 1;
     ClearOpResults();
     InitOpState();
-    LogLine(MsgText(kEraseTexts.progress));
+    ProgressLine(logMark, kEraseTexts.progress);
     OpType = kCmdErase;
     int result = RunAlgoStep(CurAlgoOps.Erase);
     CopyResultToSockets(result);
@@ -246,7 +254,7 @@ int OpSecurity(int& logMark, int ask) {
     ClearOpResults();
     InitOpState();
     const StepTexts& t = DevType == kKindMemory ? kProtectTexts : kSecureTexts;
-    LogLine(MsgText(t.progress));
+    ProgressLine(logMark, t.progress);
     OpType = kCmdSecurity;
     int result = RunAlgoStep(CurAlgoOps.Security);
     CopyResultToSockets(result);
@@ -264,7 +272,7 @@ int OpRead(int& logMark, int type, int messages) {
     ClearOpResults();
     if (ReadIsVoid()) return 1;
     InitOpState();
-    if (messages) LogLine(MsgText(kReadTexts.progress));
+    if (messages) ProgressLine(logMark, kReadTexts.progress);
     OpType = kCmdRead;
     const int result = CallRead(type);
     OpState.OpResult[0] = result;
@@ -288,7 +296,7 @@ int OpCompare(int& logMark) {
         return -1;
     }
     std::fputs("Compare file\r\nAddress : (Buffer data)-(Chip data)\r\n", cmpFile.get());
-    LogLine(MsgText(kMsgComparing));
+    ProgressLine(logMark, kMsgComparing);
     const int result = CallRead(kRdCompare);
     OpState.OpResult[0] = result;
     RemoveLogLines(1);
@@ -323,7 +331,7 @@ int OpEncrypt(int& logMark) {
     if (!Has(kOpEncrypt)) return 1;
     ClearOpResults();
     InitOpState();
-    LogLine(MsgText(kEncryptTexts.progress));
+    ProgressLine(logMark, kEncryptTexts.progress);
     OpType = kCmdEncrypt;
     const auto& table = EncryptTable();
     auto it = table.find({static_cast<int>(CurDev.Algo), HwModel == kModelGang8});

@@ -430,10 +430,12 @@ void ReportFailAddr(int&, int opCode) {
     }
     if (opCode != kCmdBlankCheck && opCode != kCmdProgram && opCode != kCmdVerify) return;
     // The cell's place in the device: cells passed since the step's first
-    // cell, over the cells' stride (a blank check steps by one).
+    // cell, over the cells' stride. A blank check steps by one, also the one
+    // that a program run makes before programming.
     const std::int64_t first = static_cast<std::int64_t>(BufStart % 65536) + s.BuffOfs;
     const std::int64_t passed = static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur - first;
-    const int stride = opCode == kCmdBlankCheck ? 1 : std::max(s.BuffInc, 1);
+    const bool blankStep = opCode == kCmdBlankCheck || OpType == kRdBlank;
+    const int stride = blankStep ? 1 : std::max(s.BuffInc, 1);
     const auto chip = static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
     const auto cell = static_cast<unsigned long>(static_cast<std::int64_t>(BufPage) * s.BankSize + s.Cur);
     const int width = CurDev.DataWidth;

@@ -82,6 +82,13 @@ TEST_F(FixtureChipTest, FailingAddressUnderASplitIsTheChipCell) {
     // A blank check steps by one cell.
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_TRUE(ui.LogHas(" Chip addr:0000040h  data:7Fh"));
+    // So does the blank check of a program run, reported in the program form.
+    ui.log.clear();
+    ResetLogLineCount();
+    svBlankBeforePgm.Set(1);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_THAT(calls, ::testing::Not(::testing::Contains("program")));
+    EXPECT_TRUE(ui.LogHas("  Chip addr:0000040h  data:7Fh")) << ui.LogText();
 }
 
 TEST_F(FixtureChipTest, ReadStoresTheChipAndVerifiesWhenAsked) {
@@ -137,13 +144,31 @@ TEST_F(FixtureChipTest, TwoSocketBlankCheckKeepsEachSocketsResult) {
     HwModel = 5;
     GangIdx = 1;
     int socket = 0;
-    CurAlgoOps.Read = [&](int) { return socket++ == 0 ? -1 : 1; };
+    // The first socket's algorithm logs why it failed.
+    CurAlgoOps.Read = [&](int) {
+        if (socket++ != 0) return 1;
+        LogLine("cell failed");
+        return -1;
+    };
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_EQ(OpState.OpResult[0], -1);
     EXPECT_EQ(OpState.OpResult[1], 1);
-    EXPECT_TRUE(ui.LogHas("Socket1 Blank check error."));
+    EXPECT_TRUE(ui.LogHas("Socket1 Blank check error.")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Socket2 Blank check ok."));
+    EXPECT_TRUE(ui.LogHas("cell failed"));
+    EXPECT_FALSE(ui.LogHas("Socket2 Blank checking...")) << "each result replaces its own socket's line";
     EXPECT_THAT(gang, ::testing::Contains(0x820000 | 0xFFFF));
+
+    // Pass lines come between the sockets of a verify.
+    pg.VccL = 45;
+    pg.VccH = 55;
+    CurAlgoOps.Read = [](int) { return 1; };
+    ui.log.clear();
+    ResetLogLineCount();
+    EXPECT_EQ(Run(kCmdVerify), 1);
+    EXPECT_TRUE(ui.LogHas("Socket1 Verification ok.")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Socket2 Verification ok."));
+    EXPECT_FALSE(ui.LogHas("Verifying..."));
 }
 
 TEST_F(FixtureChipTest, VerifyRunsAPassPerSupplyLevel) {
@@ -291,6 +316,15 @@ TEST_F(FixtureChipTest, AGangChildStartsAtItsSocketsBufferAddress) {
     EXPECT_EQ(OpState.Cur, 0x10);
     EXPECT_EQ(BufPage, 2);
     EXPECT_TRUE(ui.LogHas("Set program on! Bs:20010"));
+
+    // That line comes before the step's progress line, which the result
+    // text replaces.
+    svGangSetStart[3].Set(0);
+    FillBuffer(Pattern);
+    EXPECT_EQ(Run(kCmdProgram), 1);
+    EXPECT_TRUE(ui.LogHas("Program ok.")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Programming..."));
+    EXPECT_TRUE(ui.LogHas("Set program on! Bs:0"));
 }
 
 TEST_F(FixtureChipTest, ACompareFileThatCannotBeCreatedFailsBeforeTheChip) {
