@@ -1,5 +1,7 @@
 #include "sim/board.h"
 
+#include <algorithm>
+
 #include "platform/file_io.h"
 
 namespace fennick::sim {
@@ -94,10 +96,12 @@ void Board::AllOff() {
     Changed();
 }
 
-bool Board::ChipSees(int pin) const { return faults_.openPin != pin; }
+bool Board::ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
 
-int Board::Millivolts(int pin) const {
-    if (!ChipSees(pin)) return -1;
+int Board::Millivolts(int pin) const { return ChipSees(pin) ? PinMillivolts(pin) : -1; }
+
+int Board::PinMillivolts(int pin) const {
+    if (faults_.openPin == pin) return -1;
     const PinState& s = Pin(pin);
     if (s.gnd || s.gndRelay) return 0;
     if (s.vpp) return supply_[pin % 2 ? 1 : 2];
@@ -115,23 +119,29 @@ int Board::DrivenLevel(int pin) const {
 
 void Board::Drive(int pin, int level) {
     if (pin < 1 || pin > kPins) return;
-    socket_.chipDrive[static_cast<std::size_t>(pin - 1)] = level;
+    Cur().chipDrive[static_cast<std::size_t>(pin - 1)] = level;
 }
 
 void Board::Damage(const std::string& what) {
-    socket_.damage.push_back(what);
+    Cur().damage.push_back(what);
     Error("chip damaged: " + what);
 }
 
 int Board::ReadLevel(int pin) const {
     const PinState& s = Pin(pin);
-    const int chip = socket_.chip && !faults_.emptySocket && ChipSees(pin)
-                         ? socket_.chipDrive[static_cast<std::size_t>(pin - 1)]
-                         : -1;
+    // The connected sockets' outputs meet on the pin: a low one wins.
+    int chip = -1;
+    if (!faults_.emptySocket && faults_.openPin != pin)
+        for (std::size_t n = 0; n < sockets_.size(); ++n) {
+            const int d = sockets_[n].chip && Connected(static_cast<int>(n))
+                              ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
+                              : -1;
+            if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
+        }
     if (chip >= 0 && !s.driven) return chip;
     if (s.driven) return s.level;
     if (s.gnd || s.gndRelay) return 0;
-    const int mv = Millivolts(pin);
+    const int mv = PinMillivolts(pin);
     if (mv >= 0) return mv >= 1500 ? 1 : 0;
     // The weak pull loses against a chip pin that conducts to a pin held low.
     if (ConductsLow(pin)) return 0;
@@ -153,9 +163,15 @@ bool Board::HeldLow(int pin) const {
 // a VCC pin held low. It shows against the pull-up resistors that the contact
 // probes switch on; a pin without contact conducts nothing.
 bool Board::ConductsLow(int pin) const {
+    for (std::size_t n = 0; n < sockets_.size(); ++n)
+        if (Connected(static_cast<int>(n)) && ConductsLowIn(sockets_[n], pin)) return true;
+    return false;
+}
+
+bool Board::ConductsLowIn(const Socket& socket, int pin) const {
     if (pullMode_ != kPullUp) return false;
-    if (!socket_.chip || faults_.emptySocket || !ChipSees(pin)) return false;
-    const ProbePins probe = socket_.chip->Probe();
+    if (!socket.chip || faults_.emptySocket || faults_.openPin == pin) return false;
+    const ProbePins probe = socket.chip->Probe();
     if (probe.pinCount <= 0) return false;
     const int first = SocketPinOf(1, probe.pinCount), last = SocketPinOf(probe.pinCount, probe.pinCount);
     if (pin < first || pin > last) return false;
@@ -169,7 +185,7 @@ bool Board::ConductsLow(int pin) const {
     };
     const char mine = role(pin);
     for (int p = first; p <= last; ++p) {
-        if (p == pin || !ChipSees(p) || !HeldLow(p)) continue;
+        if (p == pin || faults_.openPin == p || !HeldLow(p)) continue;
         const char other = role(p);
         if (mine == 'G' || (other == 'V' && mine != 'G')) return true;
     }
@@ -194,30 +210,58 @@ void Board::CheckShort(int pin) {
         Error("short: pin " + std::to_string(pin) + " has VPP and VCC at once");
 }
 
-void Board::Changed() {
-    if (inChip_ || !socket_.chip || faults_.emptySocket) return;
+void Board::Notify(int socket) {
+    Socket& s = sockets_[static_cast<std::size_t>(socket)];
+    if (inChip_ || !s.chip || faults_.emptySocket) return;
     inChip_ = true;
-    socket_.chip->PinsChanged(*this);
+    cur_ = socket;
+    s.chip->PinsChanged(*this);
+    cur_ = 0;
     inChip_ = false;
 }
 
-void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile) {
-    socket_.device = device;
-    socket_.chip = std::move(chip);
-    socket_.imageFile = imageFile;
-    socket_.chipDrive.fill(-1);
-    socket_.damage.clear();
-    if (socket_.chip && !imageFile.empty()) {
-        auto& array = socket_.chip->Array();
+void Board::Changed() {
+    for (int n = 0; n < SocketCount(); ++n)
+        if (Connected(n)) Notify(n);
+}
+
+void Board::SetSocketCount(int n) {
+    sockets_.resize(static_cast<std::size_t>(std::max(1, n)));
+    SelectSockets(n > 1 ? (1u << n) - 1 : 1u);
+}
+
+void Board::SelectSockets(unsigned mask) {
+    const unsigned before = selected_;
+    selected_ = SocketCount() > 1 ? mask & ((1u << SocketCount()) - 1) : 1u;
+    // A socket taken off the pins sees them go dead; one put on sees them now.
+    for (int n = 0; n < SocketCount(); ++n)
+        if (((before ^ selected_) >> n) & 1u) {
+            if (!Connected(n)) sockets_[static_cast<std::size_t>(n)].chipDrive.fill(-1);
+            Notify(n);
+        }
+}
+
+void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile,
+                       int socket) {
+    Socket& s = sockets_[static_cast<std::size_t>(socket)];
+    s.device = device;
+    s.chip = std::move(chip);
+    s.imageFile = imageFile;
+    s.chipDrive.fill(-1);
+    s.damage.clear();
+    if (s.chip && !imageFile.empty()) {
+        auto& array = s.chip->Array();
         if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) array = *data;
     }
-    Changed();
+    if (Connected(socket)) Notify(socket);
 }
 
 void Board::SaveChip() {
-    if (!socket_.chip || socket_.imageFile.empty()) return;
-    IoError err;
-    if (!WriteFileAtomic(socket_.imageFile, socket_.chip->Array(), &err)) Error("chip image not saved: " + err.text);
+    for (const Socket& s : sockets_) {
+        if (!s.chip || s.imageFile.empty()) continue;
+        IoError err;
+        if (!WriteFileAtomic(s.imageFile, s.chip->Array(), &err)) Error("chip image not saved: " + err.text);
+    }
 }
 
 }  // namespace fennick::sim

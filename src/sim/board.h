@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/chip_model.h"
 #include "sim/faults.h"
@@ -84,9 +85,17 @@ public:
         return k;
     }
 
-    Socket& Sock() { return socket_; }
-    void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile);
-    void SaveChip();
+    // The sockets the pins lead to. A gang board has several; the socket
+    // select connects some of them (bit n: socket n) and the others see no
+    // pin at all. A single-socket board keeps its one socket connected.
+    void SetSocketCount(int n);
+    int SocketCount() const { return static_cast<int>(sockets_.size()); }
+    void SelectSockets(unsigned mask);
+    unsigned SelectedSockets() const { return selected_; }
+    Socket& Sock(int n = 0) { return sockets_[static_cast<std::size_t>(n)]; }
+    void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile,
+                    int socket = 0);
+    void SaveChip();  // every socket's chip
 
     // SocketPins, for the chip.
     int Millivolts(int pin) const override;
@@ -107,6 +116,12 @@ private:
     void CheckShort(int pin);
     void Changed();
     bool ChipSees(int pin) const;
+    int PinMillivolts(int pin) const;  // as the programmer sees it
+    bool Connected(int socket) const { return (selected_ >> socket) & 1u; }
+    Socket& Cur() { return sockets_[static_cast<std::size_t>(cur_)]; }
+    const Socket& Cur() const { return sockets_[static_cast<std::size_t>(cur_)]; }
+    bool ConductsLowIn(const Socket& socket, int pin) const;
+    void Notify(int socket);
     bool HeldLow(int pin) const;
     bool ConductsLow(int pin) const;
     int RelayMillivolts() const;
@@ -119,7 +134,9 @@ private:
     int pullMode_ = kNoPull;
     std::array<bool, 2> leds_{};
     bool startKey_ = false;
-    Socket socket_;
+    std::vector<Socket> sockets_ = std::vector<Socket>(1);
+    unsigned selected_ = 1;
+    int cur_ = 0;  // the socket whose chip is being told of a change
     bool inChip_ = false;
     int relayChannel_ = 5;
     int relayOffsetMv_ = 0;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kEepromReg = 13;
 constexpr int kTimerCountReg = 17;
+constexpr int kGangSelectReg = 14;          // model 3, active low: 0 all sockets, 0xFF none
 constexpr std::uint64_t kPortAccessUs = 1;  // what one port access costs on the bus
 
 // Model 1: socket pins on the outputs of its switch latches, by position
@@ -58,6 +59,7 @@ LptProgrammer::LptProgrammer(const LptProgrammerSetup& setup, std::shared_ptr<Vi
     board_.SetPull(kNoPull);
     // Model 0's VCC relays take channel 4 through a path that adds about a volt.
     if (setup_.model == 0) board_.SetRelaySource(4, 1000);
+    if (setup_.model == 3) board_.SetSocketCount(kGangSockets);
 }
 
 void LptProgrammer::DefaultEeprom() {
@@ -206,6 +208,10 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
                 board_.SetLevel(pin, (value >> bit) & 1);
         }
         return;
+    }
+    if (setup_.model == 3 && reg == kGangSelectReg) {
+        board_.SelectSockets(~static_cast<unsigned>(value) & 0xFFu);
+        return board_.Note(TraceKind::Register, reg, value, "socket select");
     }
     if (setup_.model == 1 && Model1Register(reg, value)) return;
     if (setup_.model != 1 && Model0Register(reg, value, banked)) return;

@@ -2,7 +2,8 @@
 // it on the port: the register protocol in nibbles, the timer and its done
 // line, the logic download bit stream and the 93Cx6 identity EEPROM on the
 // lines of register 13. Registers are kept as written; the pin and switch
-// maps of the models read them from here.
+// maps of the models read them from here. Model 3 has eight sockets, chosen
+// by register 14.
 #pragma once
 
 #include <array>
@@ -17,6 +18,8 @@
 #include "sim/virtual_clock.h"
 
 namespace fennick::sim {
+
+inline constexpr int kGangSockets = 8;  // model 3
 
 struct LptProgrammerSetup {
     int model = 0;               // 0, 1 or 3

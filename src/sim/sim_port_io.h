@@ -17,12 +17,13 @@ public:
 
     LptProgrammer& Programmer() { return *programmer_; }
 
-    // The chip in the socket follows the selected device, as on the USB port.
+    // The chip in every socket follows the selected device, as on the USB port.
     void SelectDevice(const std::string& deviceName) {
         Board& b = programmer_->board();
         b.SaveChip();
-        b.InsertChip(deviceName, MakeChipModel(deviceName),
-                     folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, 0));
+        for (int n = 0; n < b.SocketCount(); ++n)
+            b.InsertChip(deviceName, MakeChipModel(deviceName),
+                         folder_.empty() ? std::string() : ChipImageFile(folder_, deviceName, n), n);
     }
     void SetImageFolder(const std::string& folder) { folder_ = folder; }
 
