@@ -12,6 +12,7 @@
 #include "platform/usb_port.h"
 #include "sim/sim_port_io.h"
 #include "sim/sim_usb_port.h"
+#include "ui/window_links.h"
 
 namespace fennick {
 namespace {
@@ -74,6 +75,13 @@ bool InstallSimulatorFromEnvironment() {
 }
 
 bool SimulatorInstalled() { return !note.empty(); }
+
+bool StartSimulator() {
+    if (!InstallSimulatorFromEnvironment()) return false;
+    Links().CaptionNote = SimulatorTitleNote;
+    Links().SimulateModel = [] { InstallSimulatorFromEnvironment(); };
+    return true;
+}
 
 void SimulatorSelectDevice(const std::string& deviceName) {
     if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);

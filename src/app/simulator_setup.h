@@ -11,6 +11,9 @@ namespace fennick {
 // Call after the settings are loaded and before the programmer is connected.
 bool InstallSimulatorFromEnvironment();
 bool SimulatorInstalled();
+// Installs it as InstallSimulatorFromEnvironment does and, when it did, lets
+// the caption name it and a product change bring the new model's programmers.
+bool StartSimulator();
 // The text the title bar adds while the simulator is installed, or "".
 std::string SimulatorTitleNote();
 // Puts the selected device's chip model into the simulated sockets (call it

@@ -171,7 +171,7 @@ int RunApplication(int argc, char** argv) {
             if (bytes.size() <= 4) return std::nullopt;
             return bytes;
         });
-        if (InstallSimulatorFromEnvironment()) Links().CaptionNote = SimulatorTitleNote;
+        StartSimulator();
         if (UseCyApi) CheckUsbDriver();
         // The simulated socket holds the chip of the selected device.
         DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };

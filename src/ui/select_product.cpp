@@ -14,6 +14,7 @@
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
 #include "ui/device_startup.h"
+#include "ui/window_links.h"
 
 namespace fennick {
 namespace {
@@ -84,6 +85,7 @@ void ApplyProduct(int model) {
     StorePort(HwModel);
     SaveCfgDevice(CfgDeviceArea(HwModel));
     HwModel = model;
+    if (Links().SimulateModel) Links().SimulateModel();
     if (s.BindHwFunc) s.BindHwFunc();
     SetMainCaption();
     RestorePort(model);

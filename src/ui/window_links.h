@@ -37,6 +37,9 @@ struct WindowLinks {
 
     // What the caption adds while the ports lead to the simulated programmer.
     std::function<std::string()> CaptionNote;
+    // After a product change while the ports lead to the simulated programmer:
+    // puts the programmers of the model now in HwModel on them.
+    std::function<void()> SimulateModel;
 };
 
 WindowLinks& Links();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/edition.h"
+#include "app/simulator_setup.h"
 #include "app/wiring.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_list.h"
@@ -14,7 +15,17 @@
 #include "core/services.h"
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
+#include "hw/connection.h"
+#include "hw/data_items.h"
+#include "hw/hw_services.h"
+#include "hw/maker_values.h"
+#include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
+#include "platform/host_clock.h"
+#include "platform/port_io.h"
+#include "platform/stand_in.h"
+#include "platform/usb_port.h"
+#include "sim/usb_programmer.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
@@ -196,6 +207,43 @@ TEST_F(PostStartUpTest, StartKeyTimerFollowsTheConnection) {
     AutoMode = 1;
     Svc().EnableStartKeyTimer(true);
     EXPECT_FALSE(form->Timer1()->isActive());
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// A product change while the simulator is in use brings the new model's
+// simulated programmer: connecting then reads that model's identity.
+TEST_F(PostStartUpTest, ProductChangeBringsTheNewModelsSimulatedProgrammer) {
+    test::TempDir dir;
+    ASSERT_EQ(setenv("FENNICK_SIM", dir.path().c_str(), 1), 0);
+    ResetMakerValues();
+    Maker().usbVendor = 0x1234;
+    ResetUsbTransport();
+    InstallUsbDriverSet(true);
+    RegisterHwServices();
+    SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+        if (item >= 3000 && item < 3100) return MakeStandIn(item, "USB controller firmware", 8192);
+        return MakeStandIn(item, "test logic", 3000);
+    });
+    HwModel = 8;
+    ASSERT_TRUE(StartSimulator());
+    ApplyProduct(4);
+    EXPECT_EQ(HwModel, 4);
+    EXPECT_EQ(HwConnected, 1) << ui.LogText();
+    const std::string tag(reinterpret_cast<const char*>(&IdBuf[kIdTextOffset]), 16);
+    EXPECT_EQ(tag, ExpectedIdentityTag(4));
+    EXPECT_EQ(SimulatorTitleNote(), " [simulated " + std::string(sim::ModelNameOf(4)) + "]");
+
+    ResetUsbTransport();
+    InstallUsbPort(nullptr);
+    InstallPortIo(nullptr);
+    InstallClock(nullptr);
+    SetDataItemReader(nullptr);
+    unsetenv("FENNICK_SIM");
 }
 
 }  // namespace
