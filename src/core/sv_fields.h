@@ -91,7 +91,7 @@ inline constexpr SvFieldArray<std::uint16_t> svGangFail{24718, 16};
 inline constexpr SvField<std::uint16_t> svGangPassTotal{24754};
 inline constexpr SvField<std::uint16_t> svGangFailTotal{24756};
 inline constexpr SvField<std::uint16_t> svGangSocketMask{24758};
-inline constexpr SvField<std::uint16_t> svMasterSocketRow{24760};
+inline constexpr SvField<std::uint16_t> svMasterSocket{24760};
 inline constexpr SvField<std::uint16_t> svStartAll{24762};
 inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 

@@ -195,8 +195,8 @@ int UsbEnumProgrammers() {
     if (ProgCount == 0) return -1;
     std::sort(ProgList.begin(), ProgList.begin() + ProgCount,
               [](const auto& a, const auto& b) { return std::strncmp(a.data() + 6, b.data() + 6, 5) < 0; });
-    if (svMasterSocketRow.Get() >= ProgCount) svMasterSocketRow.Set(0);
-    const auto& chosen = ProgList[svMasterSocketRow.Get()];
+    if (svMasterSocket.Get() >= ProgCount) svMasterSocket.Set(0);
+    const auto& chosen = ProgList[svMasterSocket.Get()];
     return (chosen[0] - '0') * 10 + (chosen[1] - '0');
 }
 

@@ -204,13 +204,13 @@ TEST_F(ConnectionTest, EnumerationSortsBySerialAndResetsAStaleChoice) {
     Plug(8, "Y3-12345");
     Plug(8, "Y3-00999");
     Plug(8, "Y3-10000");
-    svMasterSocketRow.Set(5);
+    svMasterSocket.Set(5);
     ASSERT_EQ(Connect(8, kConnectStartup), 1);
     ASSERT_EQ(ProgCount, 3);
     EXPECT_EQ(std::string(ProgList[0].data()), "02Y3-10000");
     EXPECT_EQ(std::string(ProgList[1].data()), "01Y3-00999");
     EXPECT_EQ(std::string(ProgList[2].data()), "00Y3-12345");
-    EXPECT_EQ(svMasterSocketRow.Get(), 0);
+    EXPECT_EQ(svMasterSocket.Get(), 0);
     EXPECT_EQ(UsbDevNo, 2);
     EXPECT_EQ(SocketSlots, 8);
     EXPECT_TRUE(ui.LogHas(" Y3-00999 found."));

@@ -298,7 +298,7 @@ TEST_F(SettingsDialog, MasterSocketGoesToTheProgrammerOnlyWhenConnected) {
         ASSERT_EQ(combo->count(), 2);
         combo->setCurrentIndex(1);
         Click(&d, "BitBtnOk");
-        EXPECT_EQ(svMasterSocketRow.Get(), connected);
+        EXPECT_EQ(svMasterSocket.Get(), connected);
     }
     EXPECT_EQ(switched, std::vector<int>{1});
 }

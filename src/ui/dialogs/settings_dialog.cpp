@@ -423,7 +423,7 @@ void TCfgOpt::Load() {
     masterSocket_->clear();
     if (Svc().ProgrammerSerials)
         for (const std::string& serial : Svc().ProgrammerSerials()) masterSocket_->addItem(Q(serial));
-    masterSocket_->setCurrentIndex(svMasterSocketRow.Get() < masterSocket_->count() ? svMasterSocketRow.Get() : -1);
+    masterSocket_->setCurrentIndex(svMasterSocket.Get() < masterSocket_->count() ? svMasterSocket.Get() : -1);
 
     for (int i = 0; i < 9; ++i) options_[i]->setChecked(kOptionBoxes[i].field.Get() == 1);
     fill_->setText(Hex2(DefaultBufValue));
@@ -547,7 +547,7 @@ bool TCfgOpt::Store() {
     // Without a connected programmer the master-socket choice is not stored.
     if (HwConnected == 1 && masterSocket_->currentIndex() >= 0) {
         const int row = masterSocket_->currentIndex();
-        svMasterSocketRow.Set(static_cast<std::uint16_t>(row));
+        svMasterSocket.Set(static_cast<std::uint16_t>(row));
         if (!IsParallelModel(HwModel)) {
             if (Svc().SelectMasterProgrammer)
                 Svc().SelectMasterProgrammer(row);
