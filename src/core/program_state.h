@@ -90,6 +90,16 @@ extern std::atomic<int> LastResult;
 // check, 0x02 program, 0x08 verify, 0x40 security, 0x4000 vector test).
 extern SvField<std::uint16_t> AutoMask;
 
+// Bits of the auto-step word: one a step of the auto chain, and 0x8000 once
+// the word has been set for the model.
+inline constexpr std::uint16_t kAutoErase = 0x0020;
+inline constexpr std::uint16_t kAutoBlank = 0x0001;
+inline constexpr std::uint16_t kAutoProgram = 0x0002;
+inline constexpr std::uint16_t kAutoVerify = 0x0008;
+inline constexpr std::uint16_t kAutoSecurity = 0x0040;
+inline constexpr std::uint16_t kAutoVectorTest = 0x4000;
+inline constexpr std::uint16_t kAutoWordSet = 0x8000;
+
 // --- Operation areas of the current device ---------------------------------
 // The option initialisers name the areas a device has; bit i of PrcStr.Mask
 // selects area i for the next operation. The option dialogs edit the mask.

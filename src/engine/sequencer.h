@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/program_state.h"
+
 namespace fennick {
 
 // Command code (OpCode) of the current or last run; kept after the run.
@@ -18,13 +20,6 @@ extern int RunOpCode;
 // read: read 0, verify 1; auto: erase 0 .. vector test 5).
 extern std::uint8_t RunStepNo;
 
-// Auto-step mask bits, in the fixed order of the auto chain.
-inline constexpr std::uint16_t kAutoErase = 0x20;
-inline constexpr std::uint16_t kAutoBlank = 0x01;
-inline constexpr std::uint16_t kAutoProgram = 0x02;
-inline constexpr std::uint16_t kAutoVerify = 0x08;
-inline constexpr std::uint16_t kAutoSecurity = 0x40;
-inline constexpr std::uint16_t kAutoVectorTest = 0x4000;
 
 int RunOp(int& logMark, int opCode);
 // Connection and adapter check: 1 to go on, -1 to stop.

@@ -5,20 +5,13 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "core/program_state.h"
 #include "core/sv_record.h"
 
 class QCheckBox;
 
 namespace fennick {
 
-// The auto-step word: one bit a step, and 0x8000 once the word has been set.
-inline constexpr std::uint16_t kAutoErase = 0x0020;
-inline constexpr std::uint16_t kAutoBlank = 0x0001;
-inline constexpr std::uint16_t kAutoProgram = 0x0002;
-inline constexpr std::uint16_t kAutoVerify = 0x0008;
-inline constexpr std::uint16_t kAutoSecurity = 0x0040;
-inline constexpr std::uint16_t kAutoVectorTest = 0x4000;
-inline constexpr std::uint16_t kAutoWordSet = 0x8000;
 
 class TFormAutoPgmOpt : public QDialog {
     Q_OBJECT
