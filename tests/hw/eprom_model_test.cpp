@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "sim/chip_image.h"
+#include "eprom_pins.h"
 #include "sim_bench.h"
 #include "support/temp_dir.h"
 
@@ -10,12 +11,8 @@ namespace {
 
 // A 27C256 in the simulated socket, driven pin by pin through the hardware
 // vector of a Yorvane-III on its pin-level logic.
-class EpromModel : public SimBench {
+class EpromModel : public SimBench, public Eprom27C256Pins {
 protected:
-    static constexpr int kOffset = 10;  // a 28-pin package: pin k is socket pin k + 10
-    static int S(int pkgPin) { return pkgPin + kOffset; }
-    static constexpr int kAddr[15] = {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 27};
-    static constexpr int kData[8] = {11, 12, 13, 15, 16, 17, 18, 19};
 
     void SetUp() override {
         SimBench::SetUp();
@@ -28,9 +25,6 @@ protected:
         HwFunc.SetLevel(4, 50);
         HwFunc.GndPin(S(14), 1);
         HwFunc.VccPin(S(28), 1);
-    }
-    void Address(int a) {
-        for (int i = 0; i < 15; ++i) HwFunc.SetPin(S(kAddr[i]), (a >> i) & 1);
     }
     int Read(int a) {
         Address(a);
@@ -45,19 +39,7 @@ protected:
         return v;
     }
     void Program(int a, int value) {
-        HwFunc.SetPin(S(22), 1);
-        HwFunc.SetPin(S(20), 1);
-        HwFunc.SetLevel(4, 62);
-        HwFunc.SetLevel(1, 127);
-        HwFunc.VppPin(S(1), 1);
-        Address(a);
-        for (int i = 0; i < 8; ++i) HwFunc.SetPin(S(kData[i]), (value >> i) & 1);
-        HwFunc.SetPin(S(20), 0);
-        HwFunc.DelayUs(100);
-        HwFunc.SetPin(S(20), 1);
-        HwFunc.VppPin(S(1), 0);
-        HwFunc.SetLevel(1, 50);
-        HwFunc.SetLevel(4, 50);
+        PulseProgram(a, value);
         ASSERT_EQ(UsbFlush(), 1);
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "sim/chip_image.h"
+#include "eprom_pins.h"
 #include "sim_bench.h"
 #include "support/temp_dir.h"
 
@@ -11,11 +12,8 @@ namespace {
 // The eight-socket model with a 27C256 in every socket, driven pin by pin
 // through the parallel-port driver; the socket select decides which chips
 // the pins reach.
-class GangSockets : public SimBench {
+class GangSockets : public SimBench, public Eprom27C256Pins {
 protected:
-    static int S(int pkgPin) { return pkgPin + 10; }  // a 28-pin package
-    static constexpr int kAddr[15] = {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 27};
-    static constexpr int kData[8] = {11, 12, 13, 15, 16, 17, 18, 19};
 
     void SetUp() override {
         SimBench::SetUp();
@@ -37,9 +35,6 @@ protected:
     }
     sim::Board& Board() { return sim->Programmer().board(); }
     std::uint8_t Cell(int socket, int a) { return Board().Sock(socket).chip->Array()[static_cast<std::size_t>(a)]; }
-    void Address(int a) {
-        for (int i = 0; i < 15; ++i) HwFunc.SetPin(S(kAddr[i]), (a >> i) & 1);
-    }
     int Read(int a) {
         Address(a);
         for (int d : kData) HwFunc.SetPin(S(d), 2);
@@ -52,19 +47,7 @@ protected:
         return v;
     }
     void Program(int a, int value) {
-        HwFunc.SetPin(S(22), 1);
-        HwFunc.SetPin(S(20), 1);
-        HwFunc.SetLevel(4, 62);
-        HwFunc.SetLevel(1, 127);
-        HwFunc.VppPin(S(1), 1);
-        Address(a);
-        for (int i = 0; i < 8; ++i) HwFunc.SetPin(S(kData[i]), (value >> i) & 1);
-        HwFunc.SetPin(S(20), 0);
-        HwFunc.DelayUs(100);
-        HwFunc.SetPin(S(20), 1);
-        HwFunc.VppPin(S(1), 0);
-        HwFunc.SetLevel(1, 50);
-        HwFunc.SetLevel(4, 50);
+        PulseProgram(a, value);
     }
 
     TempDir dir;
