@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/core_inputs.h"
+#include "app/families.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -102,6 +103,7 @@ void WireProgrammerSlots() {
 }  // namespace
 
 void WireServices() {
+    RegisterFamilies();
     WireCoreInputs();
     RegisterHwServices();
     RegisterEngineServices();

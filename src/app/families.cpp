@@ -1,0 +1,12 @@
+#include "app/families.h"
+
+#include "engine/algo_registry.h"
+
+namespace fennick {
+
+void RegisterFamilies() {
+    // One line a family module: its records, then its device registrations.
+    InstallAlgoTables();
+}
+
+}  // namespace fennick

@@ -1,0 +1,53 @@
+#include "engine/algo_registry.h"
+
+#include <array>
+#include <map>
+
+namespace fennick {
+
+namespace {
+
+std::array<std::map<int, AlgoRecord>, 4> records;
+std::array<std::vector<AlgoRecord>, 4> built;
+
+std::map<int, AlgoRecord>& Table(AlgoTableId t) { return records[static_cast<std::size_t>(t)]; }
+
+}  // namespace
+
+void AddAlgoRecord(AlgoTableId table, int algo, AlgoRecord record) {
+    if (algo < 0) return;
+    Table(table)[algo] = std::move(record);
+}
+
+const AlgoRecord* FindAlgoRecord(AlgoTableId table, int algo) {
+    auto& t = Table(table);
+    auto it = t.find(algo);
+    return it == t.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos() {
+    std::vector<std::pair<AlgoTableId, int>> out;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        for (const auto& [algo, rec] : records[i]) out.emplace_back(static_cast<AlgoTableId>(i), algo);
+    return out;
+}
+
+void InstallAlgoTables() {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto& v = built[i];
+        v.clear();
+        if (!records[i].empty()) v.resize(static_cast<std::size_t>(records[i].rbegin()->first) + 1);
+        // The USB table marks a number without a record by kind 0xFF.
+        if (static_cast<AlgoTableId>(i) == AlgoTableId::Usb)
+            for (auto& r : v) r.Kind = 0xFF;
+        for (const auto& [algo, rec] : records[i]) v[static_cast<std::size_t>(algo)] = rec;
+    }
+    SetAlgoTables({built[0], built[1], built[2], built[3]});
+}
+
+void ClearAlgoRecords() {
+    for (auto& t : records) t.clear();
+    InstallAlgoTables();
+}
+
+}  // namespace fennick

@@ -1,0 +1,28 @@
+// The algorithm tables, gathered from the family modules. Each module adds the
+// records of its algorithm numbers once at start-up; InstallAlgoTables then
+// hands the four tables to the hardware vector's binding. A number that no
+// module adds stays an absent record.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "hw/hw_func.h"
+
+namespace fennick {
+
+enum class AlgoTableId { Main, Bus, M3, Usb };
+
+// Adds (or replaces) the record of an algorithm number in one table.
+void AddAlgoRecord(AlgoTableId table, int algo, AlgoRecord record);
+// The record added for the number, or null.
+const AlgoRecord* FindAlgoRecord(AlgoTableId table, int algo);
+// Every (table, number) added, in table then number order (the sweep walks it).
+std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos();
+
+// Builds the tables from the records added and gives them to SetAlgoTables.
+void InstallAlgoTables();
+// Forgets every record and installs empty tables (tests).
+void ClearAlgoRecords();
+
+}  // namespace fennick
