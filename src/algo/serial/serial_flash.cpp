@@ -96,7 +96,7 @@ int ReadReg(FlashPort& port, std::uint8_t cmd) {
 }
 
 int WriteRegWait(FlashPort& port, std::uint8_t cmd, std::span<const std::uint8_t> bytes, std::uint32_t time) {
-    if (SendCmd(port, kCmdWriteEnable) != kSuccess) return kFailure;
+    if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
     SpiFrame f;
     f.cmd = cmd;
     f.out = bytes;
@@ -108,7 +108,7 @@ int ExtAddrReg::Select(FlashPort& port, std::uint32_t address) {
     const int top = static_cast<int>(address >> 24);
     if (top == last_) return kSuccess;
     const std::array<std::uint8_t, 1> b{static_cast<std::uint8_t>(top)};
-    if (WriteRegWait(port, kCmdWriteExtAddr, b, 0) != kSuccess) return kFailure;
+    if (WriteRegWait(port, kSpiWriteExtAddr, b, 0) != kSuccess) return kFailure;
     DbgPrintf("Addr:%x ExtAddr:%x", address, top);
     last_ = top;
     return kSuccess;
@@ -204,7 +204,7 @@ int ProgramMainArray(FlashPort& port, const MainProgram& how, std::uint32_t last
             if (r != kSuccess) return r;
             continue;
         }
-        if (SendCmd(port, kCmdWriteEnable) != kSuccess) return kFailure;
+        if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
         SpiFrame f;
         f.cmd = how.cmd;
         f.addrBytes = how.addrBytes;

@@ -71,23 +71,23 @@ void SetSrBitNames(int reg, std::span<const char* const> names);
 // --- Commands -------------------------------------------------------------
 
 // Single-line commands of the 25-series set.
-inline constexpr std::uint8_t kCmdWriteEnable = 0x06;
-inline constexpr std::uint8_t kCmdWriteDisable = 0x04;
-inline constexpr std::uint8_t kCmdReadStatus = 0x05;
-inline constexpr std::uint8_t kCmdWriteStatus = 0x01;
-inline constexpr std::uint8_t kCmdRead = 0x03;
-inline constexpr std::uint8_t kCmdRead4B = 0x13;
-inline constexpr std::uint8_t kCmdPageProgram = 0x02;
-inline constexpr std::uint8_t kCmdPageProgram4B = 0x12;
-inline constexpr std::uint8_t kCmdBlockErase64K = 0xD8;
-inline constexpr std::uint8_t kCmdBlockErase64K4B = 0xDC;
-inline constexpr std::uint8_t kCmdChipErase = 0xC7;
-inline constexpr std::uint8_t kCmdChipEraseAlt = 0x60;
-inline constexpr std::uint8_t kCmdJedecId = 0x9F;
-inline constexpr std::uint8_t kCmdMfgDevId = 0x90;
-inline constexpr std::uint8_t kCmdReleaseId = 0xAB;
-inline constexpr std::uint8_t kCmdWriteExtAddr = 0xC5;
-inline constexpr std::uint8_t kCmdEnter4B = 0xB7;
+inline constexpr std::uint8_t kSpiWriteEnable = 0x06;
+inline constexpr std::uint8_t kSpiWriteDisable = 0x04;
+inline constexpr std::uint8_t kSpiReadStatus = 0x05;
+inline constexpr std::uint8_t kSpiWriteStatus = 0x01;
+inline constexpr std::uint8_t kSpiRead = 0x03;
+inline constexpr std::uint8_t kSpiRead4B = 0x13;
+inline constexpr std::uint8_t kSpiPageProgram = 0x02;
+inline constexpr std::uint8_t kSpiPageProgram4B = 0x12;
+inline constexpr std::uint8_t kSpiBlockErase64K = 0xD8;
+inline constexpr std::uint8_t kSpiBlockErase64K4B = 0xDC;
+inline constexpr std::uint8_t kSpiChipErase = 0xC7;
+inline constexpr std::uint8_t kSpiChipEraseAlt = 0x60;
+inline constexpr std::uint8_t kSpiJedecId = 0x9F;
+inline constexpr std::uint8_t kSpiMfgDevId = 0x90;
+inline constexpr std::uint8_t kSpiReleaseId = 0xAB;
+inline constexpr std::uint8_t kSpiWriteExtAddr = 0xC5;
+inline constexpr std::uint8_t kSpiEnter4B = 0xB7;
 inline constexpr std::uint8_t kStatusBusy = 0x01;
 
 // A command byte alone.
@@ -116,7 +116,7 @@ private:
 // --- Main-array walkers ------------------------------------------------------
 
 struct MainRead {
-    std::uint8_t cmd = kCmdRead;
+    std::uint8_t cmd = kSpiRead;
     int addrBytes = 3;
     int dummyBytes = 0;
     SpiLines lines = SpiLines::Single;
@@ -125,7 +125,7 @@ struct MainRead {
 };
 
 struct MainProgram {
-    std::uint8_t cmd = kCmdPageProgram;
+    std::uint8_t cmd = kSpiPageProgram;
     int addrBytes = 3;
     SpiLines lines = SpiLines::Single;
     std::uint32_t pageSize = 256;

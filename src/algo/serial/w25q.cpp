@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/printf.h>
+
 #include "algo/serial/serial_flash.h"
+#include "buffer/device_buffer.h"
 #include "algo/serial/spi_ports.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_setup.h"
@@ -30,14 +33,14 @@ constexpr std::uint8_t kModeDual = 0x24;
 constexpr std::uint8_t kModeQuad = 0x88;
 
 // Commands of the family beyond the 25-series set.
-constexpr std::uint8_t kCmdReadSr2 = 0x35;
-constexpr std::uint8_t kCmdReadSr3 = 0x15;
-constexpr std::uint8_t kCmdWriteSr3 = 0x11;
-constexpr std::uint8_t kCmdWriteSr2 = 0x31;
-constexpr std::uint8_t kCmdVolatileSrEnable = 0x50;
-constexpr std::uint8_t kCmdSecRead = 0x48;
-constexpr std::uint8_t kCmdSecProgram = 0x42;
-constexpr std::uint8_t kCmdSecErase = 0x44;
+constexpr std::uint8_t kSpiReadSr2 = 0x35;
+constexpr std::uint8_t kSpiReadSr3 = 0x15;
+constexpr std::uint8_t kSpiWriteSr3 = 0x11;
+constexpr std::uint8_t kSpiWriteSr2 = 0x31;
+constexpr std::uint8_t kSpiVolatileSrEnable = 0x50;
+constexpr std::uint8_t kSpiSecRead = 0x48;
+constexpr std::uint8_t kSpiSecProgram = 0x42;
+constexpr std::uint8_t kSpiSecErase = 0x44;
 constexpr std::uint8_t kQuadEnable = 0x02;
 
 constexpr std::uint32_t kSecRegSize = 256;
@@ -56,7 +59,7 @@ struct W25QDev {
     std::uint16_t devId;  // 0x9F device id, or the 0x90 id when the high byte is 0
     std::uint16_t vcc;    // 10 mV
     std::uint16_t tpwp;   // page-program polling limit
-    std::uint8_t eraseA;  // chip erase in 5 s units
+    std::uint16_t eraseA;  // chip erase in 5 s units
     std::uint32_t layout;
     std::uint8_t buses;
     bool confirmed;  // every value from the part's data sheet
@@ -289,9 +292,8 @@ void SetUpVariant() {
     Var.secSize = static_cast<std::uint32_t>(Var.secAddrs.size()) * kSecRegSize;
     if (Var.secSize != 0) {
         Var.areaSec = static_cast<int>(names.size());
-        names.push_back(Sprintf("Security Register (Size:0x%X, 0x%X-0x%X)", Var.secSize, CurDev.Size,
-                                CurDev.Size + Var.secSize - 1)
-                            .value_or("Security Register"));
+        names.push_back(fmt::sprintf("Security Register (Size:0x%X, 0x%X-0x%X)", Var.secSize, CurDev.Size,
+                                     CurDev.Size + Var.secSize - 1));
     }
     SetFlashAreas(names);
 }
@@ -324,7 +326,7 @@ std::uint8_t ReadCmdOf(SpiLines lines, bool fourByte) {
         case SpiLines::DualIo: return fourByte ? 0xBC : 0xBB;
         case SpiLines::QuadOut: return fourByte ? 0x6C : 0x6B;
         case SpiLines::QuadIo: return fourByte ? 0xEC : 0xEB;
-        default: return fourByte ? kCmdRead4B : kCmdRead;
+        default: return fourByte ? kSpiRead4B : kSpiRead;
     }
 }
 int ReadDummyOf(SpiLines lines) {
@@ -338,7 +340,7 @@ int ReadDummyOf(SpiLines lines) {
 }
 std::uint8_t ProgramCmdOf(SpiLines lines, bool fourByte) {
     if (lines == SpiLines::QuadOut) return fourByte ? 0x34 : 0x32;
-    return fourByte ? kCmdPageProgram4B : kCmdPageProgram;
+    return fourByte ? kSpiPageProgram4B : kSpiPageProgram;
 }
 
 int Prepare(int op) {
@@ -360,23 +362,23 @@ int Prepare(int op) {
     }
     if ((DevNameHas("Dual") || DevNameHas("Quad")) && NameHasAny(kVolatileQeParts)) {
         const std::array<std::uint8_t, 1> qe{kQuadEnable};
-        if (SendCmd(port, kCmdVolatileSrEnable) != kSuccess) return kFailure;
+        if (SendCmd(port, kSpiVolatileSrEnable) != kSuccess) return kFailure;
         SpiFrame f;
-        f.cmd = kCmdWriteSr2;
+        f.cmd = kSpiWriteSr2;
         f.out = qe;
         if (port.Transfer(f) != kSuccess) return kFailure;
     }
-    int v = ReadReg(port, kCmdReadStatus);
+    int v = ReadReg(port, kSpiReadStatus);
     if (v < 0) return kFailure;
     Sr1 = static_cast<std::uint8_t>(v);
     DbgPrintf("**SR1:0x%02X", Sr1);
     if (Var.areaSr2 >= 0) {
-        if ((v = ReadReg(port, kCmdReadSr2)) < 0) return kFailure;
+        if ((v = ReadReg(port, kSpiReadSr2)) < 0) return kFailure;
         Sr2 = static_cast<std::uint8_t>(v);
         DbgPrintf("**SR2:0x%02X", Sr2);
     }
     if (Var.areaSr3 >= 0) {
-        if ((v = ReadReg(port, kCmdReadSr3)) < 0) return kFailure;
+        if ((v = ReadReg(port, kSpiReadSr3)) < 0) return kFailure;
         Sr3 = static_cast<std::uint8_t>(v);
         DbgPrintf("**SR3:0x%02X", Sr3);
     }
@@ -384,7 +386,7 @@ int Prepare(int op) {
     if ((op == kSfProgram || op == kSfErase) && (Sr1 & lock) != 0) {
         LogPrintf("Device locked!(SR1:%02X)", Sr1);
         const std::array<std::uint8_t, 1> zero{0};
-        if (WriteRegWait(port, kCmdWriteStatus, zero, kSrWriteTime) != kSuccess) return kFailure;
+        if (WriteRegWait(port, kSpiWriteStatus, zero, kSrWriteTime) != kSuccess) return kFailure;
     }
     return kSuccess;
 }
@@ -416,7 +418,7 @@ int ProgramFlash(int) {
 
 int EraseFlash(int) {
     FlashPort& port = Port();
-    if (SendCmd(port, kCmdWriteEnable) != kSuccess || SendCmd(port, kCmdChipErase) != kSuccess) return kFailure;
+    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
     const int r = port.WaitReady(Var.eraseTime, true);
     if (r == kWaitBreak) return kUserBreak;
     return r == kWaitReady ? kSuccess : kFailure;
@@ -444,18 +446,18 @@ int SecRegs(int op, int type) {
         int r = kSuccess;
         if (op == kSfProgram) {
             const auto bytes = ExtraBytes(bufAddr, kSecRegSize);
-            if (SendCmd(port, kCmdWriteEnable) != kSuccess) return kFailure;
+            if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
             SpiFrame f;
-            f.cmd = kCmdSecProgram;
+            f.cmd = kSpiSecProgram;
             f.addrBytes = 3;
             f.addr = addr;
             f.out = bytes;
             if (port.Transfer(f) != kSuccess) return kFailure;
             r = port.WaitReady(Var.programTime, false);
         } else if (op == kSfErase) {
-            if (SendCmd(port, kCmdWriteEnable) != kSuccess) return kFailure;
+            if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
             SpiFrame f;
-            f.cmd = kCmdSecErase;
+            f.cmd = kSpiSecErase;
             f.addrBytes = 3;
             f.addr = addr;
             if (port.Transfer(f) != kSuccess) return kFailure;
@@ -463,7 +465,7 @@ int SecRegs(int op, int type) {
         } else {
             std::vector<std::uint8_t> data(kSecRegSize);
             SpiFrame f;
-            f.cmd = kCmdSecRead;
+            f.cmd = kSpiSecRead;
             f.addrBytes = 3;
             f.addr = addr;
             f.dummyBytes = 1;
@@ -486,14 +488,14 @@ int ProgramStatusRegs(int) {
     int r = kSuccess;
     if (selected(Var.areaSr2)) {
         const std::array<std::uint8_t, 2> b{svW25QStatus1.Get(), svW25QStatus2.Get()};
-        r = WriteRegWait(port, kCmdWriteStatus, b, kSrWriteTime);
+        r = WriteRegWait(port, kSpiWriteStatus, b, kSrWriteTime);
     } else if (selected(Var.areaSr1)) {
         const std::array<std::uint8_t, 1> b{svW25QStatus1.Get()};
-        r = WriteRegWait(port, kCmdWriteStatus, b, kSrWriteTime);
+        r = WriteRegWait(port, kSpiWriteStatus, b, kSrWriteTime);
     }
     if (r == kSuccess && selected(Var.areaSr3)) {
         const std::array<std::uint8_t, 1> b{svW25QStatus3.Get()};
-        r = WriteRegWait(port, kCmdWriteSr3, b, kSrWriteTime);
+        r = WriteRegWait(port, kSpiWriteSr3, b, kSrWriteTime);
     }
     return r == kWaitBreak ? kUserBreak : (r == kSuccess ? kSuccess : kFailure);
 }
@@ -571,12 +573,12 @@ int ReadId_SW25QxxxY2_530() {
     auto id = [&port](int) {
         std::array<std::uint8_t, 3> b{};
         if ((pg.DevId & 0xFF00) != 0) {
-            if (ReadBytes(port, kCmdJedecId, b) != kSuccess) return kFailure;
+            if (ReadBytes(port, kSpiJedecId, b) != kSuccess) return kFailure;
             IdRd = b[0];
             IdRd2 = b[1] << 8 | b[2];
         } else {
             SpiFrame f;
-            f.cmd = kCmdMfgDevId;
+            f.cmd = kSpiMfgDevId;
             f.addrBytes = 3;
             f.in = std::span(b).first(2);
             if (port.Transfer(f) != kSuccess) return kFailure;
@@ -626,7 +628,6 @@ int Erase_SW25QxxxY2_530() {
 
 AlgoRecord W25QRecord() {
     AlgoRecord r;
-    r.Group = 1;
     r.ReadId = ReadId_SW25QxxxY2_530;
     r.Read = Read_SW25QxxxY2_530;
     r.Program = Program_SW25QxxxY2_530;

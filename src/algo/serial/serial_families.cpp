@@ -1,0 +1,14 @@
+#include "algo/serial/serial_families.h"
+
+#include "algo/serial/w25q.h"
+#include "catalogue/device_registration.h"
+#include "engine/algo_registry.h"
+
+namespace fennick {
+
+void RegisterSerialFlashFamilies() {
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
+    SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+}
+
+}  // namespace fennick
