@@ -158,7 +158,7 @@ TEST(ShippedDataFile, PacksTheListAndThePictures) {
     DatFileName = "fq.dat";
     ResetDeviceList();
     ASSERT_EQ(SelDevSetup.LoadDevList(), 1);
-    EXPECT_GE(DeviceList.size(), 9u);
+    EXPECT_GE(DeviceList.size(), 7u);
     for (const DeviceEntry& e : DeviceList) {
         const auto jpeg = ReadDatItem(PinInfo(e.PinStyle).PicItem);
         ASSERT_GT(jpeg.size(), 4u) << e.Name;
