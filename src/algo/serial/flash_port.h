@@ -36,6 +36,11 @@ struct SpiFrame {
     std::span<const std::uint8_t> out;
     std::span<std::uint8_t> in;
     SpiLines lines = SpiLines::Single;
+    // Parts with two dies behind separate chip selects: 0 the part, 1 the
+    // lower die, 2 the upper die.
+    int die = 0;
+    // A program frame (some transports select it differently).
+    bool program = false;
 };
 
 // Results of a wait: ready, time-out, user break.
@@ -61,6 +66,15 @@ public:
     virtual int WaitReady(std::uint32_t time, bool progress) = 0;
     // Bytes a read frame may carry at once.
     virtual std::uint32_t BlockSize() const = 0;
+    // The end of a page program: by default the same polling as WaitReady;
+    // a transport may let the programmer poll by itself (its failure then
+    // shows in the polling-error check).
+    virtual int WaitProgram(std::uint32_t time) { return WaitReady(time, false); }
+    // Limits the family sets before Open: page-program and erase time.
+    virtual void SetTimes(std::uint32_t program, std::uint32_t erase) {
+        (void)program;
+        (void)erase;
+    }
 };
 
 }  // namespace fennick

@@ -156,7 +156,8 @@ int RangeEvent(std::uint32_t first, std::uint32_t last) {
 int ReadMainArray(FlashPort& port, const MainRead& how, int type, std::uint32_t last) {
     if (last < ChipStart) return kSuccess;
     SetBufferPosition(ChipStart);
-    const std::uint32_t block = std::max<std::uint32_t>(port.BlockSize(), 1);
+    std::uint32_t block = std::max<std::uint32_t>(port.BlockSize(), 1);
+    if (how.blockLimit != 0) block = std::min(block, how.blockLimit);
     std::vector<std::uint8_t> data;
     for (const Chunk& c : PageChunks(ChipStart, last, block)) {
         int r = RangeEvent(c.start, c.start + c.count - 1);
@@ -171,6 +172,7 @@ int ReadMainArray(FlashPort& port, const MainRead& how, int type, std::uint32_t 
         f.dummyBytes = how.dummyBytes;
         f.in = data;
         f.lines = how.lines;
+        if (how.shape) how.shape(f);
         if (port.Transfer(f) != kSuccess) return kFailure;
         if (BlkRdVfyBuf8(type, data) != kSuccess) {
             if (type == kTypeVerify || type == 0) {
@@ -204,15 +206,19 @@ int ProgramMainArray(FlashPort& port, const MainProgram& how, std::uint32_t last
             if (r != kSuccess) return r;
             continue;
         }
-        if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
+        SpiFrame we;
+        we.cmd = kSpiWriteEnable;
         SpiFrame f;
         f.cmd = how.cmd;
         f.addrBytes = how.addrBytes;
         f.addr = c.start;
         f.out = bytes;
         f.lines = how.lines;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        r = port.WaitReady(how.waitTime, false);
+        f.program = true;
+        if (how.shape) how.shape(f);
+        we.die = f.die;  // the write enable goes to the die that is programmed
+        if (port.Transfer(we) != kSuccess || port.Transfer(f) != kSuccess) return kFailure;
+        r = port.WaitProgram(how.waitTime);
         if (r != kSuccess) {
             DbgPrintf("Program time-out Addr:%X", c.start);
             return r == kWaitBreak ? kUserBreak : kFailure;

@@ -122,6 +122,10 @@ struct MainRead {
     SpiLines lines = SpiLines::Single;
     // Before each block at its start address (extended address); may be empty.
     std::function<int(std::uint32_t address)> beforeBlock;
+    // Longest block (0: the port's block length), and a last say on each
+    // block's frame (address-dependent commands, dies); both optional.
+    std::uint32_t blockLimit = 0;
+    std::function<void(SpiFrame& frame)> shape;
 };
 
 struct MainProgram {
@@ -134,6 +138,7 @@ struct MainProgram {
     // device can be erased).
     bool skipBlank = true;
     std::function<int(std::uint32_t address)> beforePage;
+    std::function<void(SpiFrame& frame)> shape;
     // Sends one chunk in place of the page-program frame (auto-increment
     // programming and the like); may be empty.
     std::function<int(std::uint32_t address, std::span<const std::uint8_t> bytes)> sendChunk;

@@ -352,6 +352,7 @@ int Prepare(int op) {
     SetModeRdWr(SubAlgo);
     if (Var.layout.lowVoltRead && CurDev.AdtNo == kAdapterLowVolt && op != kSfProgram && op != kSfErase)
         OpState.VCCV = 17;
+    port.SetTimes(Var.programTime, Var.eraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
     AddrBytes = 3;
     UseExtAddr = CurDev.Size > 0x1000000;
