@@ -56,6 +56,8 @@ int WalkRead(AddrRange range, const CellReader& reader, int type);
 // cells byte-swapped when the byte-swap option is on); Page gets the first
 // address and the buffer values of the page's cells inside the range. Pages
 // are split at multiples of pageCells, so no cell outside the range is sent.
+// A failing Page may point CurAddr and Cur at the failing cell; otherwise
+// they name the page's first cell.
 struct CellWriter {
     int width = 8;
     int pageCells = 1;
@@ -78,12 +80,17 @@ int WalkAddresses(AddrRange range, std::uint32_t step, const std::function<int(s
 // polling mode 7 or 17 the programmer's polling status (-1 on an error).
 int AddrModCheck(std::uint32_t addr);
 // The polling status once more after the last page of a program or erase
-// loop (same condition as AddrModCheck); also sends what is still queued.
+// loop, while programming or erasing; also sends what is still queued.
 // 1, or -1 with "Polling Error!" in the debug trace.
 int FinalPollingCheck(std::uint32_t lastAddr);
 // A pending ESC asks "Abort?" (3 on Yes); otherwise the percentage, capped at
 // 95, and 1.
 int ProgressAbort95(int percent);
+
+// Cells of the running page step: a page routine of the named page loops
+// programs or reads this many from CurAddr (the last page of a range may be
+// short, and a range that starts inside a page begins with a short one).
+int CurPageCells();
 
 // The compare buffer of block reads (bytes as read back from the chip).
 std::span<std::uint8_t> CmpBuf();
@@ -133,8 +140,9 @@ int PgmLoopChunk16(const std::function<int()>& page);
 int PgmLoopChunk16Hi(const std::function<int()>& page);
 int AddrLoopChunk(const std::function<int()>& routine);
 
-// Compares the Page bytes of CmpBuf with the buffer from Cur; on a mismatch
-// Cur goes back to the page's first cell and the result is -1.
+// Compares the cells of the page step in CmpBuf with the buffer from Cur;
+// 1 or -1. Cur stays on the page's first cell either way (the loop moves it
+// past the page), so that a retry sends the same data.
 int ChkRdChunk8(int type);
 // True when the Page buffer cells from Cur (stepping BuffInc) are all blank;
 // pgm_d holds the last one looked at.

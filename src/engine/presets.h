@@ -4,7 +4,17 @@
 // never have set (each applied once per settings record).
 #pragma once
 
+#include <array>
+
 namespace fennick {
+
+// Working values of the NAND families that selection presets.
+struct NandDeviceValues {
+    int PgmBlockSize = 0;            // blocks of the program area
+    int ReservoirStart = 0;          // first block of the replacement area
+    std::array<int, 2> ReadMode{};   // read-mode choices of the option form (0: logical addresses)
+};
+extern NandDeviceValues NandValues;
 
 void SetDeviceDefaults();
 // Puts SetDeviceDefaults into its service slot.

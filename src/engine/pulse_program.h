@@ -10,6 +10,8 @@
 
 namespace fennick {
 
+class PinSampler;
+
 struct PulseRow {
     int count = 25;           // tries: at most count - 1 pulses a cell
     std::uint32_t unit = 0;   // over-program time unit (pg.Topwp)
@@ -29,6 +31,10 @@ struct PulseSteps {
     std::function<void()> AfterPulse;                     // the read of the cell (direct: into read_d)
     std::function<void()> CellEnd;
     std::function<void(std::uint32_t time)> OverPgm;      // the over-program pulse of that length
+    // Queued models: the value of the next read that AfterPulse queued, in
+    // order (default USB_Func.ReadFunc); a sampler is collected with the queue.
+    std::function<std::uint32_t()> ReadBack;
+    PinSampler* samples = nullptr;
 };
 
 // True when the cell read back has a bit the programming can no longer
