@@ -363,6 +363,13 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
+// Family defaults that device selection supplies once per settings record.
+inline constexpr SvFieldArray<std::uint32_t> svNandFamilyCfg{28700, 3};  // three NAND family settings
+inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};              // configuration byte of the T87C5111
+// 8051 families with security modes and status bytes: +16760 marks the set
+// as filled (1), +16761..+16766 are the options.
+inline constexpr SvFieldArray<std::uint8_t> svSecModeOpts{16760, 7};
+inline constexpr SvField<std::uint8_t> svOptFlags17365{17365};  // bit 7: defaults applied
 inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
