@@ -199,8 +199,16 @@ public:
 
 private:
     bool IsBlankPage();
+    bool PageIsBlank(int n) const;
+    int PageByte(int i) const;
     int CopyPage(int offset);
+    int RdPageDummyByte(int cmd);
     int Poll(int poll, std::uint32_t time);
+    int Refuse(int pins);
+    void EnterQpi(int cmd);
+    int ExtAreaWindow(int n);
+
+    bool refused_ = false;  // the step may not go on: no pin layout, or a failed set-up transfer
 };
 
 extern CSpi spi;
