@@ -11,9 +11,9 @@
 
 namespace fennick {
 
-inline constexpr int kParAddrLines = 28;  // A0..A27
-inline constexpr int kParDataLines = 16;  // D0..D15
-inline constexpr int kParCtrlPins = 14;   // C0..C13
+inline constexpr int kParAddrLines = 28;         // A0..A27
+inline constexpr int kParDataLines = 16;         // D0..D15
+inline constexpr int kParCtrlPins = 14;          // C0..C13
 inline constexpr std::uint8_t kParNoLine = 0;    // address or data position without a pin
 inline constexpr std::uint8_t kParNoCtrl = 255;  // control position without a pin
 

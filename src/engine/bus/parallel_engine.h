@@ -13,28 +13,28 @@
 
 namespace fennick {
 
-inline constexpr int kParRegDataLow = 1;     // low data byte; its write performs the bus write
-inline constexpr int kParRegDataHigh = 2;    // high data byte of a word write
-inline constexpr int kParRegAddr24 = 7;      // address bits 24-31
-inline constexpr int kParRegAddr0 = 8;       // address bits 0-7
-inline constexpr int kParRegAddr8 = 9;       // address bits 8-15
-inline constexpr int kParRegAddr16 = 10;     // address bits 16-23
-inline constexpr int kParRegClearError = 21;  // 0 clears the engine's error latch
-inline constexpr int kParRegEngine = 100;    // engine on (1) or off (0)
-inline constexpr int kParRegPinSelect = 112;  // socket pin - 1, or 48 + k for data input k
-inline constexpr int kParRegPinFunc = 113;   // function of the selected pin
-inline constexpr int kParRegReadyPin = 114;  // socket pin - 1 of the ready/busy input
-inline constexpr int kParRegBusSpeed = 115;  // lcBusSpeed
-inline constexpr int kParRegReadCount = 116;  // words of the next block read, 16 bits
-inline constexpr int kParRegReadStart = 117;  // 0 starts the block read
-inline constexpr int kParRegPgmPrefix = 118;  // program prefix: four 32-bit (address << 16 | data) values
-inline constexpr int kParRegPgmCycle = 119;   // low data byte: one prefixed program cycle at the address
+inline constexpr int kParRegDataLow = 1;        // low data byte; its write performs the bus write
+inline constexpr int kParRegDataHigh = 2;       // high data byte of a word write
+inline constexpr int kParRegAddr24 = 7;         // address bits 24-31
+inline constexpr int kParRegAddr0 = 8;          // address bits 0-7
+inline constexpr int kParRegAddr8 = 9;          // address bits 8-15
+inline constexpr int kParRegAddr16 = 10;        // address bits 16-23
+inline constexpr int kParRegClearError = 21;    // 0 clears the engine's error latch
+inline constexpr int kParRegEngine = 100;       // engine on (1) or off (0)
+inline constexpr int kParRegPinSelect = 112;    // socket pin - 1, or 48 + k for data input k
+inline constexpr int kParRegPinFunc = 113;      // function of the selected pin
+inline constexpr int kParRegReadyPin = 114;     // socket pin - 1 of the ready/busy input
+inline constexpr int kParRegBusSpeed = 115;     // lcBusSpeed
+inline constexpr int kParRegReadCount = 116;    // words of the next block read, 16 bits
+inline constexpr int kParRegReadStart = 117;    // 0 starts the block read
+inline constexpr int kParRegPgmPrefix = 118;    // program prefix: four 32-bit (address << 16 | data) values
+inline constexpr int kParRegPgmCycle = 119;     // low data byte: one prefixed program cycle at the address
 inline constexpr int kParRegPollingMode = 120;  // lcPollingMode
 inline constexpr int kParRegPollTime = 121;     // 32-bit polling limit or strobe width, us
-inline constexpr int kParRegOverPgm = 122;      // 32-bit over-program time; 0 right after a bus write starts status polling
-inline constexpr int kParRegBytePgm = 123;      // byte: the engine programs it at the address
-inline constexpr int kParRegPulseHigh = 126;    // 1: the program strobe is a high pulse
-inline constexpr int kParRegBusTiming = 127;    // 1 flash cycles, 0 EPROM cycles
+inline constexpr int kParRegOverPgm = 122;  // 32-bit over-program time; 0 right after a bus write starts status polling
+inline constexpr int kParRegBytePgm = 123;  // byte: the engine programs it at the address
+inline constexpr int kParRegPulseHigh = 126;  // 1: the program strobe is a high pulse
+inline constexpr int kParRegBusTiming = 127;  // 1 flash cycles, 0 EPROM cycles
 
 // Engine functions of register 113.
 inline constexpr int kParFuncLow = 0;

@@ -47,6 +47,8 @@ public:
         if (command != lastReg_) byteIdx_ = 0;
         lastReg_ = command;
         const int byte = byteIdx_++;
+        // Status polling may start only right after a bus write.
+        if (command != kDataLow && command != kOverPgm) pollPending_ = false;
         switch (command) {
             case kDataHigh:
                 dataHigh_ = value;
@@ -80,9 +82,12 @@ public:
             case kBusSpeed:
                 return Note(b, command, value, "bus speed");
             case kReadCount:
-                if (byte == 0) readCount_ = value;
-                else if (byte == 1) readCount_ |= value << 8;
-                else return Bad(b, "third byte of the read count");
+                if (byte == 0)
+                    readCount_ = value;
+                else if (byte == 1)
+                    readCount_ |= value << 8;
+                else
+                    return Bad(b, "third byte of the read count");
                 return true;
             case kReadStart:
                 if (value != 0) return Bad(b, "block read start " + Num(value));
@@ -318,11 +323,20 @@ private:
             } else {
                 const std::uint16_t w = ReadWord(b, a);
                 switch (pollMode_) {
-                    case kPolD7: done = ((w ^ d) & 0x80) == 0; break;
-                    case kPolToggle: done = last && ((*last ^ w) & 0x40) == 0; break;
-                    case kPolD7High: done = (w & 0x80) != 0; break;
-                    case kPolData: done = w == d || (w & 0xFF) == (d & 0xFF); break;
-                    default: break;
+                    case kPolD7:
+                        done = ((w ^ d) & 0x80) == 0;
+                        break;
+                    case kPolToggle:
+                        done = last && ((*last ^ w) & 0x40) == 0;
+                        break;
+                    case kPolD7High:
+                        done = (w & 0x80) != 0;
+                        break;
+                    case kPolData:
+                        done = w == d || (w & 0xFF) == (d & 0xFF);
+                        break;
+                    default:
+                        break;
                 }
                 last = w;
             }
