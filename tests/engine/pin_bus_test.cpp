@@ -1,10 +1,11 @@
+#include "engine/bus/pin_bus.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
 #include "catalogue/current_device.h"
-#include "engine/bus/pin_bus.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
@@ -51,11 +52,8 @@ TEST_F(PinBusTest, TheHighAddressPartIsWrittenWhenItChangesAndAlwaysForTheFirstC
     WrPinBusAddr(map, 0x0105);  // a range that starts inside a 256-cell block
     WrPinBusAddr(map, 0x0106);
     WrPinBusAddr(map, 0x0200);
-    EXPECT_EQ(groups, (std::vector<Write>{{0, 8, 15, 0x01},
-                                          {0, 0, 7, 0x05},
-                                          {0, 0, 7, 0x06},
-                                          {0, 8, 15, 0x02},
-                                          {0, 0, 7, 0x00}}));
+    EXPECT_EQ(groups, (std::vector<Write>{
+                          {0, 8, 15, 0x01}, {0, 0, 7, 0x05}, {0, 0, 7, 0x06}, {0, 8, 15, 0x02}, {0, 0, 7, 0x00}}));
 }
 
 TEST_F(PinBusTest, AMapWithAPinOutsideTheSocketSwitchesNothingOn) {
