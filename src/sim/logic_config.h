@@ -39,6 +39,9 @@ public:
     virtual bool CommandRead(LogicHost& host, int reg, std::uint16_t* word);
     // A timed wait has passed (so that pin waits can end).
     virtual void Waited(LogicHost&, std::uint64_t) {}
+    // A device-memory read has used up the stream: a configuration that reads
+    // the chip as the host pulls appends about `bytes` more to romStream.
+    virtual void MoreRom(LogicHost&, std::size_t /*bytes*/) {}
 };
 
 using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;

@@ -36,9 +36,15 @@ struct BusSetup {
     // Program strobe of the transport's logic, chosen by the family's row (the
     // meaning belongs to each transport; 0 is the plain CE#/PGM# strobe).
     int strobe = 0;
-    bool vppOnOe = false;  // the package shares OE# with VPP
-    bool gateOpen = false; // latch bus: all sockets gated on for the whole run
+    bool vppOnOe = false;   // the package shares OE# with VPP
+    bool gateOpen = false;  // latch bus: all sockets gated on for the whole run
+    bool holdCe = false;    // CE# stays low while programming (the strobe is elsewhere)
+    int vpp = 0;            // programming level of a per-pulse supply, 0.1 V
+    int readMode = 0;       // USB register logic: the read-mode value (0: the plain read)
 };
+
+// What the bus is set up for between cycles.
+enum class BusMode { Idle, Program, Read, Erase };
 
 // Levels of a CE# or OE# line.
 enum class BusLine { Low, High, Engine };
@@ -74,6 +80,8 @@ public:
     virtual void Ce(BusLine level) = 0;
     // Everything queued goes out; 1 or -1.
     virtual int Flush() = 0;
+    // The control lines for a kind of work (a program or erase run, reads).
+    virtual void EnterMode(BusMode) {}
 
     // Cells a block read takes at once without a loss of speed.
     virtual int BlockCells() const = 0;
