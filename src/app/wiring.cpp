@@ -5,8 +5,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "algo/families/families.h"
 #include "app/core_inputs.h"
-#include "app/families.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"

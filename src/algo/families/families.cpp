@@ -1,4 +1,4 @@
-#include "app/families.h"
+#include "algo/families/families.h"
 
 #include "engine/algo_registry.h"
 
