@@ -345,6 +345,23 @@ inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
 inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
 inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
 
+// --- NAND flash options ------------------------------------------------------
+// Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,
+// 2 replace them from the replace area.
+inline constexpr SvField<std::uint8_t> svNd_Algorithm{18006};
+inline constexpr SvField<std::uint8_t> svNd_UseSpare{18007};  // 1: pages include the spare area
+inline constexpr SvField<std::uint16_t> svNd_BlockStart{18009};
+inline constexpr SvField<std::uint16_t> svNd_BlockLast{18013};
+inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};  // most bad blocks accepted
+inline constexpr SvField<std::uint16_t> svNd_Default18017{18017};  // written with its default only
+inline constexpr SvField<std::uint16_t> svNd_Default18019{18019};  // written with its default only
+inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};     // low byte: the good-block mark
+inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};    // byte of the mark within a page
+inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first page; else first and second
+inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
+inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
+inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
+
 
 
 // --- Settings dialogs ----------------------------------------------------------
