@@ -315,6 +315,15 @@ inline constexpr SvField<std::uint16_t> svAreaMask485{18296};
 inline constexpr SvField<std::uint16_t> svAreaMask486{18298};
 inline constexpr SvField<std::uint16_t> svAreaMask487{18300};
 inline constexpr SvField<std::uint16_t> svAreaMask530{17444};
+// W25Q serial flash: the three status registers the user chose.
+inline constexpr SvField<std::uint8_t> svW25QStatus1{17446};
+inline constexpr SvField<std::uint8_t> svW25QStatus2{17447};
+inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
+// 25-series serial flash: protection level (block-protect bits), the status
+// write-protect bit or the configuration value, and the OTP areas switch.
+inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
+inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
+inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
