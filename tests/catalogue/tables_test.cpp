@@ -71,7 +71,10 @@ TEST(CatalogueTables, PackageRows) {
         }
         EXPECT_EQ(r.PicItem, PictureItem(r.PkgKind, r.PinCount));
         if (r.PkgKind != 0) {
-            EXPECT_EQ(r.SupplyPinMode, kSupplyByAdapter);
+            // An adapter's socket side is left to the supply rules, or given
+            // by a row marked unconfirmed (the 1-Wire adapters).
+            EXPECT_TRUE(r.SupplyPinMode == kSupplyByAdapter || (!r.Confirmed && !r.GndSocketPins.empty()))
+                << PackageName(static_cast<int>(&r - PinInfoData.data()));
             continue;
         }
         ++dips;
