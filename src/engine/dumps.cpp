@@ -63,7 +63,7 @@ void WordDump(std::span<const std::uint16_t> words, bool toTrace) {
 void DumpVfyErr(std::uint32_t windowSize, int count) {
     TraceLine("----------");
     if (windowSize == 0) return;
-    const auto cmp = CmpBuf();
+    const std::span<const std::uint8_t> cmp(CmpBuf);
     const bool words = CurDev.DataWidth > 8;
     for (int i = 0; i < count; ++i) {
         const int cur = OpState.Cur + i * OpState.BuffInc;

@@ -6,6 +6,7 @@
 
 #include "catalogue/current_device.h"
 #include "core/progress.h"
+#include "buffer/device_buffer.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -25,7 +26,7 @@ class WordSource {
 public:
     std::uint32_t Next() {
         if (!LptDirect) return USB_Func.ReadFunc ? USB_Func.ReadFunc() : 0;
-        const auto cmp = CmpBuf();
+        const std::span<const std::uint8_t> cmp(CmpBuf);
         const std::size_t at = 2 * next_++;
         return at + 1 < cmp.size() ? static_cast<std::uint32_t>(cmp[at] | (cmp[at + 1] << 8)) : 0;
     }

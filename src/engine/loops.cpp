@@ -27,7 +27,6 @@ constexpr int kPollModeA = 7, kPollModeB = 17;
 constexpr std::uint32_t k64K = 0x10000, k16M = 0x1000000;
 constexpr int kRomBlockWords = 0x4000;
 
-std::vector<std::uint8_t> gCmpBuf(0x10000);
 int gPageCells = 1;
 
 bool Queued() { return LptDirect == 0; }
@@ -195,9 +194,8 @@ AddrRange DeviceRange() { return {ChipStart, ChipEnd}; }
 
 int CurPageCells() { return gPageCells; }
 
-std::span<std::uint8_t> CmpBuf() { return gCmpBuf; }
 void ReserveCmpBuf(std::size_t n) {
-    if (gCmpBuf.size() < n) gCmpBuf.resize(n);
+    if (CmpBuf.size() < n) CmpBuf.resize(n);
 }
 
 int WalkRead(AddrRange range, const CellReader& reader, int type) { return WalkReadImpl(range, reader, type, 0); }
@@ -316,7 +314,7 @@ int RdLoop8Blk(std::uint32_t start, std::uint32_t end, const std::function<int()
         const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(page, std::uint64_t{end} - addr + 1));
         for (std::uint32_t i = 0; i < n; ++i) {
             OpState.CurAddr = addr + i;
-            OpState.read_d = gCmpBuf[i];
+            OpState.read_d = CmpBuf[i];
             if (BlkRdVfy8(type) != 1) return -1;
             if (UsesBuffer(type) && FollowBuffer(8) != 1) return -1;
         }
@@ -442,8 +440,8 @@ int ChunkRead(AddrRange range, std::uint32_t step, int width, int type,
     }
 }
 
-std::uint32_t CmpByte(std::uint32_t i) { return gCmpBuf[i]; }
-std::uint32_t CmpWord(std::uint32_t i) { return gCmpBuf[2 * i] | (gCmpBuf[2 * i + 1] << 8); }
+std::uint32_t CmpByte(std::uint32_t i) { return CmpBuf[i]; }
+std::uint32_t CmpWord(std::uint32_t i) { return CmpBuf[2 * i] | (CmpBuf[2 * i + 1] << 8); }
 
 int RomRead16(int type, AddrRange range, const std::function<void(std::uint32_t)>& setup, bool hiLatch) {
     return ChunkRead(
@@ -527,7 +525,7 @@ int RdLoopRom16Fn(int type, const std::function<void(std::uint32_t addr)>& setup
 int ChkRdChunk8(int type) {
     const int start = OpState.Cur;
     for (int i = 0; i < gPageCells; ++i) {
-        OpState.read_d = gCmpBuf[static_cast<std::size_t>(i)];
+        OpState.read_d = CmpBuf[static_cast<std::size_t>(i)];
         if (BlkRdVfy8(type) != 1) {
             // Back to the page's first cell, so that a retry sends the same data.
             OpState.Cur = start;
@@ -650,7 +648,7 @@ int UsbRdBlock(const std::function<std::uint32_t()>& read, int len) {
     if (!Queued()) return 1;
     if (UsbExecute() != 1) return -1;
     ReserveCmpBuf(static_cast<std::size_t>(std::max(len, 0)));
-    for (int i = 0; i < len; ++i) gCmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(read());
+    for (int i = 0; i < len; ++i) CmpBuf[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(read());
     return 1;
 }
 

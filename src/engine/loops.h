@@ -92,9 +92,8 @@ int ProgressAbort95(int percent);
 // short, and a range that starts inside a page begins with a short one).
 int CurPageCells();
 
-// The compare buffer of block reads (bytes as read back from the chip).
-std::span<std::uint8_t> CmpBuf();
-// Makes room for at least n bytes.
+// Makes room for at least n bytes in the compare buffer of block reads
+// (CmpBuf, buffer/device_buffer.h: bytes as read back from the chip).
 void ReserveCmpBuf(std::size_t n);
 
 // ---- Loops by name, on top of the walker ----
