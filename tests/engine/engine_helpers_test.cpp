@@ -191,8 +191,7 @@ TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {
     const int r = PgmLoopRetry8(
         [&] {
             ++pages;
-            auto cmp = CmpBuf();
-            std::fill(cmp.begin(), cmp.begin() + 16, 0x00);  // never what the buffer holds
+            std::fill(CmpBuf.begin(), CmpBuf.begin() + 16, 0x00);  // never what the buffer holds
             return 1;
         },
         1, 3);

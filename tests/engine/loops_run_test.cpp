@@ -214,13 +214,17 @@ TEST_P(LoopRun, RangesBufferStartsAndSplitsProgramAndReadBackExactlyTheirCells) 
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         EXPECT_TRUE(ui.LogHas("Verification ok."));
         for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(Chip()[a], Pattern(bufAt(a))) << std::hex << a;
-        if (c.first > 0) EXPECT_EQ(Chip()[c.first - 1], 0xFF);
+        if (c.first > 0) {
+            EXPECT_EQ(Chip()[c.first - 1], 0xFF);
+        }
         EXPECT_EQ(Chip()[c.last + 1], 0xFF) << "nothing past the device end";
 
         std::fill(Buffer8, Buffer8 + kImage, 0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(Buffer8[bufAt(a)], Pattern(bufAt(a))) << std::hex << a;
-        if (stride == 2) EXPECT_EQ(Buffer8[bufAt(c.first) ^ 1], 0) << "the other lane is left alone";
+        if (stride == 2) {
+            EXPECT_EQ(Buffer8[bufAt(c.first) ^ 1], 0) << "the other lane is left alone";
+        }
         EXPECT_EQ(Buffer8[bufAt(c.last) + stride], 0) << "nothing stored past the last cell";
     }
 }
