@@ -301,6 +301,45 @@ TEST_P(QueuedLoopRun, AProgrammerNeverReadyInTheLastBatchFailsTheRead) {
     EXPECT_EQ(Buffer8[0x3C0], 0) << "no value of the lost batch is stored";
 }
 
+// The named per-cell loop on its own: reads queued cell by cell and decoded
+// by USB_Func.ReadFunc, a full batch of VfyPage inside the loop and the
+// partial one after it, each value exactly once.
+TEST_P(QueuedLoopRun, RdLoop8DecodesTheFullBatchAndThePartialOneAfterIt) {
+    SetRange(0, 299, 0, 0);
+    int decoded = 0;
+    records[kAlgo].Read = [&decoded](int type) {
+        PowerUp(50);
+        USB_Func.VfyPage = 256;
+        USB_Func.ReadFunc = [&decoded] {
+            ++decoded;
+            std::uint32_t v = 0;
+            for (int i = 0; i < 8; ++i) v |= static_cast<std::uint32_t>(HwFunc.GetPin(kDataSock[i])) << i;
+            return v;
+        };
+        return RdLoop8(ChipStart, ChipEnd,
+                       [] {
+                           P::Address(static_cast<int>(OpState.CurAddr));
+                           for (int d : kDataSock) HwFunc.SetPin(d, 2);
+                           HwFunc.SetPin(P::S(kOe), 0);
+                           HwFunc.SetPin(P::S(kCe), 0);
+                           for (int d : kDataSock) HwFunc.RdPin(d);
+                           HwFunc.SetPin(P::S(kCe), 1);
+                           return 1;
+                       },
+                       type);
+    };
+    AlgoTables tables;
+    tables.Usb = records;
+    SetAlgoTables(tables);
+    for (std::uint32_t a = 0; a < 300; ++a) Chip()[a] = static_cast<std::uint8_t>(a ^ 0x5A);
+    std::fill(Buffer8, Buffer8 + kImage, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(decoded, 300);
+    EXPECT_EQ(Buffer8[255], static_cast<std::uint8_t>(255 ^ 0x5A));
+    EXPECT_EQ(Buffer8[299], static_cast<std::uint8_t>(299 ^ 0x5A));
+    EXPECT_EQ(Buffer8[300], 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Queued, QueuedLoopRun, ::testing::Values(8));
 
 }  // namespace
