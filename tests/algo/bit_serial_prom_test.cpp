@@ -56,7 +56,7 @@ protected:
         }
         CurDev.Algo = kAlgo;
         CurDev.DownNo = 47;
-        CurDev.PinStyle = 2;
+        CurDev.PinStyle = 7;
         CurDev.DataWidth = 8;
         CurDev.Size = 0x800;
         CurDev.OpFlags = kOpBlank | kOpProgram | kOpRead | kOpVerify;
