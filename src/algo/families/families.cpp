@@ -1,5 +1,6 @@
 #include "algo/families/families.h"
 
+#include "algo/parallel/bit_serial_prom.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -8,6 +9,7 @@ namespace fennick {
 void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterSerialFlashFamilies();
+    RegisterBitSerialProm();
     InstallAlgoTables();
 }
 
