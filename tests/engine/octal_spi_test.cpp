@@ -1,5 +1,7 @@
 #include "engine/bus/octal_spi.h"
 
+#include "engine/bus/bus_engine_regs.h"
+
 #include "engine/loops.h"
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"
@@ -116,8 +118,8 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         EXPECT_EQ(ChipByte(0x101FF), static_cast<std::uint8_t>(0x1FF * 5 + 3));
         OpState.CurAddr = 0x10100;
         ASSERT_EQ(spiob.RdPage(), 1);
-        EXPECT_EQ(CmpBuf()[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
-        EXPECT_EQ(CmpBuf()[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
+        EXPECT_EQ(CmpBuf[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
+        EXPECT_EQ(CmpBuf[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
         if (c.octal >= 0) ASSERT_EQ(spiob.ExitOpi(), 1);
         EXPECT_EQ(sim::OctalMode(Chip()), sim::kFrameSpi);
         EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
