@@ -14,7 +14,7 @@ class HyperBusTest : public WideBusBench {
 protected:
     void SetUp() override {
         SimBench::SetUp();
-        Start("S26HS256T", kLogic, 19);
+        Start("S26HS256T", kLogic, 19, 0x1000000);
         hb = CSpiHb{};
         hb.Latency = 15;
         pg.Page = 256;

@@ -65,6 +65,7 @@ TEST_F(NandTest, ReplacementsAreNeverShared) {
         SCOPED_TRACE(c.replacements[0]);
         svNd_Algorithm.Set(kNdAlgoReplace);
         svNd_IBMaxAllow.Set(8);
+        OpState.CurAddr = 0;
         ScanMarks(c.bad, kCmdProgram, 1);
         const auto blocks = ProgramLoop(1);
         EXPECT_EQ(blocks[5], c.replacements[0]);
@@ -115,7 +116,9 @@ TEST_F(NandTest, MarkScanAgainstThePolicy) {
         std::set<int> bad;
         for (int i = 0; i < c.badBlocks; ++i) bad.insert(100 + 7 * i);
         ScanMarks(bad, c.op, c.result);
-        if (c.message) EXPECT_TRUE(ui.LogHas(c.message)) << ui.LogText();
+        if (c.message) {
+            EXPECT_TRUE(ui.LogHas(c.message)) << ui.LogText();
+        }
         EXPECT_EQ(ndapi.BadCount, c.countAfter);
         EXPECT_EQ(ndapi.BadTbl[100], c.countAfter ? 1 : 0);
     }
@@ -163,7 +166,9 @@ TEST_F(NandTest, VerifyToleratesBitErrorsPerFrame) {
         for (auto [at, bits] : c.flips) CmpBuf()[static_cast<std::size_t>(at)] ^= bits;
         OpState.Cur = 0;
         EXPECT_EQ(ndapi.VfyPageEcc(0, c.op), c.result);
-        if (c.result == 1) EXPECT_EQ(OpState.Cur, 4096) << "every byte moves the buffer position";
+        if (c.result == 1) {
+            EXPECT_EQ(OpState.Cur, 4096) << "every byte moves the buffer position";
+        }
     }
 }
 

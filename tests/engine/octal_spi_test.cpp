@@ -15,8 +15,8 @@ constexpr int kResetPinSelect = 19 - 1;
 
 class OctalTest : public WideBusBench {
 protected:
-    void Open(const std::string& device, int vcc = 18) {
-        Start(device, kLogic, vcc);
+    void Open(const std::string& device, int vcc = 18, std::uint32_t bytes = 0x800000) {
+        Start(device, kLogic, vcc, bytes);
         spiob = CSpiOb{};
         spiob.AddrSize = 4;
         spiob.SrCmd = 0x05FA;
@@ -55,7 +55,7 @@ TEST_F(OctalTest, FindsThePowerUpInterfaceAndLeavesTheChipInSpi) {
         ASSERT_EQ(spiob.IdentifyInterface(kReadId), 1);
         EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
         EXPECT_EQ(ResetPulses(), c.resets);
-        EXPECT_EQ(sim::OctalMode(Chip()), sim::kFrameSpi);
+        EXPECT_EQ(ChipMode(), sim::kFrameSpi);
         EXPECT_EQ(spiob.Opi, 0);
         EXPECT_EQ(spiob.Dtr, 0);
         ASSERT_EQ(spiob.ReadId(), 1);
@@ -66,8 +66,8 @@ TEST_F(OctalTest, FindsThePowerUpInterfaceAndLeavesTheChipInSpi) {
 }
 
 TEST_F(OctalTest, NoInterfaceAnswersOnAnEmptySocket) {
-    prog->faults().emptySocket = true;
     Open("MX25UW6345G");
+    prog->faults().emptySocket = true;
     ASSERT_TRUE(spiob.Init(kReadId));
     ObPowerScope power;
     EXPECT_EQ(spiob.IdentifyInterface(kReadId), -1);
@@ -100,7 +100,9 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         ASSERT_TRUE(spiob.Init(kCmdProgram));
         ObPowerScope power;
         ASSERT_EQ(spiob.IdentifyInterface(kCmdProgram), 1);
-        if (c.octal >= 0) ASSERT_EQ(spiob.EnterOpi(c.octal), 1);
+        if (c.octal >= 0) {
+            ASSERT_EQ(spiob.EnterOpi(c.octal), 1);
+        }
         spiob.Swap = c.swap;
         spiob.RdCmd = c.rdCmd;
         spiob.PgmCmd = c.pgmCmd;
@@ -118,8 +120,10 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         ASSERT_EQ(spiob.RdPage(), 1);
         EXPECT_EQ(CmpBuf()[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
         EXPECT_EQ(CmpBuf()[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
-        if (c.octal >= 0) ASSERT_EQ(spiob.ExitOpi(), 1);
-        EXPECT_EQ(sim::OctalMode(Chip()), sim::kFrameSpi);
+        if (c.octal >= 0) {
+            ASSERT_EQ(spiob.ExitOpi(), 1);
+        }
+        EXPECT_EQ(ChipMode(), sim::kFrameSpi);
         EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
     }
 }
