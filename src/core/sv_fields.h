@@ -315,6 +315,15 @@ inline constexpr SvField<std::uint16_t> svAreaMask485{18296};
 inline constexpr SvField<std::uint16_t> svAreaMask486{18298};
 inline constexpr SvField<std::uint16_t> svAreaMask487{18300};
 inline constexpr SvField<std::uint16_t> svAreaMask530{17444};
+// W25Q serial flash: the three status registers the user chose.
+inline constexpr SvField<std::uint8_t> svW25QStatus1{17446};
+inline constexpr SvField<std::uint8_t> svW25QStatus2{17447};
+inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
+// 25-series serial flash: protection level (block-protect bits), the status
+// write-protect bit or the configuration value, and the OTP areas switch.
+inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
+inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
+inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
@@ -380,6 +389,13 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
+// Family defaults that device selection supplies once per settings record.
+inline constexpr SvFieldArray<std::uint32_t> svNandFamilyCfg{28700, 3};  // three NAND family settings
+inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};              // configuration byte of the T87C5111
+// 8051 families with security modes and status bytes: +16760 marks the set
+// as filled (1), +16761..+16766 are the options.
+inline constexpr SvFieldArray<std::uint8_t> svSecModeOpts{16760, 7};
+inline constexpr SvField<std::uint8_t> svOptFlags17365{17365};  // bit 7: defaults applied
 inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
