@@ -161,9 +161,9 @@ TEST_F(NandTest, VerifyToleratesBitErrorsPerFrame) {
         svNd_ECCAccNoErr.Set(static_cast<std::uint16_t>(c.tolerance));
         for (int i = 0; i < 4096; ++i) {
             Buffer8[i] = c.op == kRdBlank ? 0xFF : static_cast<std::uint8_t>(i * 3);
-            CmpBuf()[static_cast<std::size_t>(i)] = Buffer8[i];
+            CmpBuf[static_cast<std::size_t>(i)] = Buffer8[i];
         }
-        for (auto [at, bits] : c.flips) CmpBuf()[static_cast<std::size_t>(at)] ^= bits;
+        for (auto [at, bits] : c.flips) CmpBuf[static_cast<std::size_t>(at)] ^= bits;
         OpState.Cur = 0;
         EXPECT_EQ(ndapi.VfyPageEcc(0, c.op), c.result);
         if (c.result == 1) {

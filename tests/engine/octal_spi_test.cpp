@@ -118,8 +118,8 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         EXPECT_EQ(ChipByte(0x101FF), static_cast<std::uint8_t>(0x1FF * 5 + 3));
         OpState.CurAddr = 0x10100;
         ASSERT_EQ(spiob.RdPage(), 1);
-        EXPECT_EQ(CmpBuf()[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
-        EXPECT_EQ(CmpBuf()[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
+        EXPECT_EQ(CmpBuf[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
+        EXPECT_EQ(CmpBuf[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
         if (c.octal >= 0) {
             ASSERT_EQ(spiob.ExitOpi(), 1);
         }
