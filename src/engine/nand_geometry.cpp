@@ -230,7 +230,7 @@ int cNandApi::VfyPageEcc(int page, int op) {
     const int frame = std::max<int>(svNd_ECCFrameSize.Get(), 1);
     const int allowed = svNd_ECCAccNoErr.Get();
     const bool counting = allowed != kNoCounting;
-    const auto& cmp = CmpBuf;
+    const std::span<const std::uint8_t> cmp(CmpBuf);
     int frameErrors = 0;
     for (int k = 0; k < iPageSize; ++k) {
         const std::size_t at = static_cast<std::size_t>(page) * static_cast<std::size_t>(iPageSize) +

@@ -15,7 +15,6 @@
 
 namespace fennick {
 
-int SchNo = 0;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "hw/hw_func.h"
+
 namespace fennick {
 
 // Register numbers of the engine.
@@ -15,8 +17,7 @@ inline constexpr int kAddr24 = 7, kAddr0 = 8, kAddr8 = 9, kAddr16 = 10;
 inline constexpr int kSetup = 11, kPulseValue = 12, kPulseCmd = 13, kScheme = 14;
 }  // namespace reg
 
-// Socket scheme of the register engine (written to register 14).
-extern int SchNo;
+// The socket scheme written to register 14 is SchNo (hw/hw_func.h).
 
 void SetAddr32(std::uint32_t addr);
 void WrAddr16Data8(std::uint32_t addr, std::uint8_t data);

@@ -1,5 +1,7 @@
 #include "engine/bus/hyperbus.h"
 
+#include "engine/bus/bus_engine_regs.h"
+
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"
 #include "hw/usb/usb_queue.h"

@@ -1,5 +1,7 @@
 #include "engine/bus/octal_spi.h"
 
+#include "engine/bus/bus_engine_regs.h"
+
 #include "engine/loops.h"
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"

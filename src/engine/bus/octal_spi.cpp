@@ -320,7 +320,7 @@ int CSpiOb::RdPage() {
     const std::uint8_t* p = CmdAddrRd(RdCmd, OpState.CurAddr, page, RdDummy);
     if (!p) return -1;
     ReserveCmpBuf(static_cast<std::size_t>(page));
-    auto& cmp = CmpBuf;
+    std::span<std::uint8_t> cmp(CmpBuf);
     if (Swap) {
         for (int i = 0; i + 1 < page; i += 2) {
             cmp[static_cast<std::size_t>(i)] = p[i + 1];

@@ -105,12 +105,6 @@ int RdParBlock(int words, std::span<std::uint8_t> dest) {
     return 1;
 }
 
-int ProgressAbort95(int percent) {
-    if (AbortRequested()) return 3;
-    ShowProgress(std::clamp(percent, 0, kMaxProgress));
-    return 1;
-}
-
 int PollParReady(int tries, bool progress) {
     for (int t = 0; t < tries; ++t) {
         if (progress) {
@@ -131,49 +125,6 @@ int PollParReady(int tries, bool progress) {
 int ChkParStatus0(int value) {
     if (RdParBlock(1) != 1) return -1;
     return static_cast<int>(UsbRbWord(0) & 1) == (value & 1) ? 1 : -1;
-}
-
-void SetAddr32(std::uint32_t address) {
-    HwFunc.WrReg(kParRegAddr0, static_cast<int>(address & 0xFF));
-    HwFunc.WrReg(kParRegAddr8, static_cast<int>((address >> 8) & 0xFF));
-    HwFunc.WrReg(kParRegAddr16, static_cast<int>((address >> 16) & 0xFF));
-    HwFunc.WrReg(kParRegAddr24, static_cast<int>((address >> 24) & 0xFF));
-}
-
-namespace {
-
-void Addr16(std::uint32_t address) {
-    HwFunc.WrReg(kParRegAddr0, static_cast<int>(address & 0xFF));
-    HwFunc.WrReg(kParRegAddr8, static_cast<int>((address >> 8) & 0xFF));
-}
-
-void Data8(std::uint32_t data) { HwFunc.WrReg(kParRegDataLow, static_cast<int>(data & 0xFF)); }
-
-void Data16(std::uint32_t data) {
-    HwFunc.WrReg(kParRegDataHigh, static_cast<int>((data >> 8) & 0xFF));
-    Data8(data);
-}
-
-}  // namespace
-
-void WrAddr16Data8(std::uint32_t address, std::uint32_t data) {
-    Addr16(address);
-    Data8(data);
-}
-
-void WrAddr16Data16(std::uint32_t address, std::uint32_t data) {
-    Addr16(address);
-    Data16(data);
-}
-
-void WrAddr32Data8(std::uint32_t address, std::uint32_t data) {
-    SetAddr32(address);
-    Data8(data);
-}
-
-void WrAddr32Data16(std::uint32_t address, std::uint32_t data) {
-    SetAddr32(address);
-    Data16(data);
 }
 
 }  // namespace fennick

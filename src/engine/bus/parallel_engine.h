@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/loops.h"
+#include "engine/reg_engine.h"
+
 namespace fennick {
 
 inline constexpr int kParRegDataLow = 1;        // low data byte; its write performs the bus write
@@ -81,17 +84,8 @@ int PollParReady(int tries, bool progress);
 // One word read: 1 when its bit 0 equals the value, else -1.
 int ChkParStatus0(int value);
 
-// Address registers 8, 9, 10 and 7 to bits 0-7, 8-15, 16-23 and 24-31.
-void SetAddr32(std::uint32_t address);
-// One bus write: the address (16-bit forms leave bits 16-31 as they are),
-// the high data byte for word data, then the low byte, which starts the cycle.
-void WrAddr16Data8(std::uint32_t address, std::uint32_t data);
-void WrAddr16Data16(std::uint32_t address, std::uint32_t data);
-void WrAddr32Data8(std::uint32_t address, std::uint32_t data);
-void WrAddr32Data16(std::uint32_t address, std::uint32_t data);
-
-// The progress and abort step of the engine's long waits: 3 when the user
-// confirms an abort, else the progress shows the percentage (at most 95).
-int ProgressAbort95(int percent);
+// The address and bus-write registers (SetAddr32, WrAddr16Data8 and the
+// other bus writes) are the register engine's (engine/reg_engine.h), and the
+// progress step of long waits is ProgressAbort95 (engine/loops.h).
 
 }  // namespace fennick
