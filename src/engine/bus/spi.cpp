@@ -142,7 +142,7 @@ int BitBangScheme(int quad, int pins, std::uint16_t& dataInMask) {
         return scheme;
     }
     if (down == kDownNoSerial && (pins == 16 || pins == 24)) {
-        if (CurDevName.rfind("MX25L3237D", 0) == 0) return 5;
+        if (CurDevEntry.Name.rfind("MX25L3237D", 0) == 0) return 5;
         dataInMask = 0x80;
         return 1;
     }
