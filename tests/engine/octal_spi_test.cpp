@@ -110,18 +110,16 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         spiob.PgmCmd = c.pgmCmd;
         spiob.RdDummy = c.dummy;
         spiob.SetPollTime(10000);
-        for (std::uint32_t page : {0u, 256u}) {
-            OpState.CurAddr = 0x10000 + page;
-            OpState.Cur = static_cast<int>(page);
-            ASSERT_EQ(spiob.PgmPage(), 1);
-        }
-        EXPECT_EQ(USB_PollingErrCheck(), 1);
+        ChipStart = 0x10000;
+        ChipEnd = 0x101FF;
+        OpState.Cur = 0;
+        OpType = kCmdProgram;
+        ASSERT_EQ(PgmLoopChunk([] { return spiob.PgmPage(); }), 1) << ui.LogText();
+        UsbFlush();
         EXPECT_EQ(ChipByte(0x10000), 3);
         EXPECT_EQ(ChipByte(0x101FF), static_cast<std::uint8_t>(0x1FF * 5 + 3));
-        OpState.CurAddr = 0x10100;
-        ASSERT_EQ(spiob.RdPage(), 1);
-        EXPECT_EQ(CmpBuf[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
-        EXPECT_EQ(CmpBuf[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
+        OpState.Cur = 0;
+        EXPECT_EQ(RdLoopChunk8([] { return spiob.RdPage(); }, kRdVerify), 1) << ui.LogText();
         if (c.octal >= 0) {
             ASSERT_EQ(spiob.ExitOpi(), 1);
         }
@@ -154,10 +152,12 @@ TEST_F(OctalTest, ChipNeverReady) {
     spiob.PgmCmd = 0x12;
     spiob.SetPollTime(1000);
     Buffer8[0] = 0;
-    OpState.CurAddr = 0;
+    ChipStart = 0;
+    ChipEnd = 0xFF;
     OpState.Cur = 0;
-    ASSERT_EQ(spiob.PgmPage(), 1);
-    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    OpType = kCmdProgram;
+    CurDev.PollMode = 7;
+    EXPECT_EQ(PgmLoopChunk([] { return spiob.PgmPage(); }), -1) << "the last page's polling failure is seen";
 }
 
 }  // namespace

@@ -115,7 +115,10 @@ TEST_F(SpiNandTest, EraseAndAChipThatStaysBusy) {
     prog->faults().chipNeverReady = true;
     EXPECT_EQ(spinand.EraseBlock(1), -1);
     OpType = 1;  // a program step: the polling status counts
-    EXPECT_EQ(spinand.RunBlockLoop(kCmdProgram), -1) << "the engine's polling failure ends the loop";
+    svNd_BlockLast.Set(0);  // one block: only the check after the loop can see it
+    OpState.CurAddr = 0;
+    OpState.Cur = 0;
+    EXPECT_EQ(spinand.RunBlockLoop(kCmdProgram), -1) << "the polling failure of the last page is seen";
 }
 
 TEST_F(SpiNandTest, APulledCableFailsThePageRead) {
