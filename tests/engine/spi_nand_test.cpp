@@ -103,6 +103,18 @@ TEST_F(SpiNandTest, BadBlockIsFoundAndSkipped) {
     EXPECT_TRUE(ui.LogHas(" Invalid block skip. (block no.:1)"));
     UsbFlush();
     EXPECT_EQ(ChipByte(kBlockBytes + 5), 0xFF);
+
+    std::vector<int> erased;
+    OpState.CurAddr = 0;
+    ASSERT_EQ(ndapi.GoodBlockLoop([&](int block) {
+        erased.push_back(block);
+        return block < 3 ? spinand.EraseBlock(block) : 1;
+    }),
+              1);
+    EXPECT_EQ(erased.size(), static_cast<std::size_t>(kBlocks - 1));
+    EXPECT_EQ(erased[1], 2) << "the bad block is not erased";
+    UsbFlush();
+    EXPECT_EQ(ChipByte(5), 0xFF);
 }
 
 TEST_F(SpiNandTest, EraseAndAChipThatStaysBusy) {
