@@ -49,10 +49,10 @@ std::vector<std::string> DecodeIcsp(const std::vector<PinRecorder::Change>& chan
     return out;
 }
 
-class PicFrames : public ::testing::Test {
+class PicFrames : public BufferBench {
 protected:
     void SetUp() override {
-        ASSERT_EQ(AllocBuffers(), 1);
+        BufferBench::SetUp();
         pic = cPic{};
         pic.ClkPin = 27;
         pic.DatPin = 28;
@@ -60,8 +60,7 @@ protected:
     }
     void TearDown() override {
         pic = cPic{};
-        OpState = OpStateData{};
-        FreeBuffers();
+        BufferBench::TearDown();
     }
     PinRecorder rec;
 };
@@ -120,7 +119,6 @@ TEST_F(PicFrames, TheChecksumOfAProtectedPartStartsFromTheUserIds) {
 }
 
 TEST_F(PicFrames, TheHexExportWritesTheAreasBesideProgramMemory) {
-    TempDir dir;
     const std::string path = dir.path() + "/extras.hex";
     pic.DataSize = 2;
     pic.UserIdAddr = 0x2000;

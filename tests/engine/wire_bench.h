@@ -35,6 +35,9 @@ protected:
         FreeBuffers();
         BufHooks() = {};
         SimBench::TearDown();
+        ClearLinkFailure();
+        ResetCurrentDevice();
+        ResetOpState();
     }
 
     // Plugs a model-8 programmer with the named chip in its socket.
@@ -49,6 +52,22 @@ protected:
 
     TempDir dir, chipDir;
     sim::UsbProgrammer* prog = nullptr;
+};
+
+// A device buffer of its own, in a folder of its own.
+class BufferBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearLinkFailure();
+        LibraryPath = dir.path();
+        ASSERT_EQ(AllocBuffers(), 1);
+    }
+    void TearDown() override {
+        OpState = OpStateData{};
+        FreeBuffers();
+        ClearLinkFailure();
+    }
+    TempDir dir;
 };
 
 // The pin levels a protocol class sets, in order, on a vector that acts at
