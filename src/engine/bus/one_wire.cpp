@@ -178,7 +178,7 @@ void COneWire::CopyScratchpad(int ta1, int ta2, int es) {
 }
 
 int COneWire::PgmPage() {
-    const int page = std::max(OpState.Page, 0);
+    const int page = static_cast<int>(OpState.Page);
     const int step = std::max(OpState.BuffInc, 1);
     std::vector<std::uint8_t> data;
     for (int i = 0; i < page; ++i) {

@@ -133,7 +133,7 @@ int CI2c::PgmPage(std::uint32_t address) {
             break;
     }
     const int step = std::max(OpState.BuffInc, 1);
-    for (int i = 0; i < OpState.Page; ++i) {
+    for (int i = 0; i < static_cast<int>(OpState.Page); ++i) {
         const long long at = OpState.Cur + static_cast<long long>(i) * step;
         if (at < 0 || at >= static_cast<long long>(kBufWindowSize)) break;  // the loop moves the window first
         WrByte(Buffer8[at]);
