@@ -23,6 +23,7 @@ class WireBench : public SimBench {
 protected:
     void SetUp() override {
         SimBench::SetUp();
+        SetAlgoTables({});  // no record of another test's tables is chosen at connection
         ResetCurrentDevice();
         ResetOpState();
         ClearLinkFailure();

@@ -115,11 +115,11 @@ void IcspFrame::Read(int cmd, bool sample, std::uint32_t wait) {
 
 // ---- cPic ----
 
-IcspFrame cPic::Frame() {
+IcspFrame cPic::Frame(std::function<void()> sample) {
     return IcspFrame({
         [this](int level) { SetPin(ClkPin, level); },
         [this](int level) { SetPin(DatPin, level); },
-        [this] { samples_.Take(DatPin); },
+        std::move(sample),
         [](std::uint32_t wait) { HwFunc.Delay(wait); },
     });
 }
@@ -173,22 +173,26 @@ void cPic::LoadWord(int cmd, std::uint32_t word) { Frame().Load(cmd, word, kData
 
 void cPic::LoadPcAddr(std::uint32_t address) { Frame().Load(kLoadPc, address, kPcBits, CmdDelay); }
 
-void cPic::SendRdCmd(int cmd) {
+void cPic::ReadFrame(int cmd, PinSampler* samples) {
     const bool sample = cmd != kLoadConfig;
-    Frame().Read(cmd, sample, CmdDelay);
-    if (sample && LptDirect && samples_.Collect() == 1) OpState.read_d = DecodeWord();
+    std::uint32_t word = 0;
+    int bit = 0;
+    Frame([&] {
+        if (samples)
+            samples->Sample(DatPin);
+        else
+            word |= static_cast<std::uint32_t>(HwFunc.RdPin(DatPin) & 1) << bit++;
+    }).Read(cmd, sample, CmdDelay);
+    if (sample && !samples && LptDirect) OpState.read_d = word;
 }
 
-std::uint16_t cPic::DecodeWord() {
-    std::uint16_t w = 0;
-    for (int bit = 0; bit < kDataBits; ++bit)
-        if (samples_.Next(DatPin)) w = static_cast<std::uint16_t>(w | (1u << bit));
-    return w;
-}
+void cPic::SendRdCmd(int cmd) { ReadFrame(cmd, nullptr); }
 
 std::uint32_t PicRd14Cb() {
-    OpState.read_d = pic.DecodeWord();
-    return OpState.read_d;
+    std::uint32_t w = 0;
+    for (int bit = 0; bit < kDataBits; ++bit) w |= static_cast<std::uint32_t>(HwFunc.GetPin(pic.DatPin) & 1) << bit;
+    OpState.read_d = w;
+    return w;
 }
 
 void cPic::BeginPgm(std::uint32_t time) {
@@ -229,11 +233,11 @@ int LinkResult() { return HwLinkFailed() ? -1 : 1; }
 }  // namespace
 
 int cPic::PgmPage() {
-    for (int i = 0; i < OpState.Page; ++i) {
+    for (int i = 0; i < static_cast<int>(OpState.Page); ++i) {
         std::uint16_t w = 0;
         if (!PageWord(i, w)) return -1;
         LoadWord(kLoadProgram, w);
-        if (i + 1 < OpState.Page) SendCmd(kIncrement);
+        if (i + 1 < static_cast<int>(OpState.Page)) SendCmd(kIncrement);
     }
     BeginPgm(Tpwpflash);
     SendCmd(kIncrement);
@@ -241,10 +245,10 @@ int cPic::PgmPage() {
 }
 
 int cPic::PgmRowInc(std::uint32_t time) {
-    for (int i = 0; i < OpState.Page; ++i) {
+    for (int i = 0; i < static_cast<int>(OpState.Page); ++i) {
         std::uint16_t w = 0;
         if (!PageWord(i, w)) return -1;
-        LoadWord(i + 1 < OpState.Page ? kLoadDataInc : kLoadProgram, w & 0x3FFFu);
+        LoadWord(i + 1 < static_cast<int>(OpState.Page) ? kLoadDataInc : kLoadProgram, w & 0x3FFFu);
     }
     BeginPgm(time);
     SendCmd(kIncrement);
@@ -261,16 +265,16 @@ int cPic::PgmDataByte() {
     return LinkResult();
 }
 
-int cPic::ReadWords(int count, const std::function<void()>& issue, std::vector<std::uint16_t>& words) {
+// Words of a run of read frames, each followed by an increment.
+int cPic::ReadWords(int count, int cmd, std::vector<std::uint16_t>& words) {
     words.clear();
+    samples_.Clear();
     for (int i = 0; i < count; ++i) {
-        issue();
-        if (LptDirect) words.push_back(static_cast<std::uint16_t>(OpState.read_d));
+        ReadFrame(cmd, &samples_);
+        if (cmd != kReadDataInc) SendCmd(kIncrement);
     }
-    if (!LptDirect) {
-        if (UsbExecute() != 1) return -1;
-        for (int i = 0; i < count; ++i) words.push_back(DecodeWord());
-    }
+    if (samples_.Collect() != 1) return -1;
+    for (int i = 0; i < count; ++i) words.push_back(static_cast<std::uint16_t>(samples_.NextBits(kDataBits)));
     return LinkResult();
 }
 
@@ -283,7 +287,7 @@ int cPic::EepromLoop(int op) {
         return 1;
     }
     std::vector<std::uint16_t> words;
-    if (ReadWords(DataSize, [this] { RdDataInc(); }, words) != 1) return -1;
+    if (ReadWords(DataSize, kReadData, words) != 1) return -1;
     for (std::uint32_t i = 0; i < DataSize; ++i)
         if (CmpWord(op, DataAddr + i, words[i] & 0xFF, 0xFF) != 1) return -1;
     return 1;
@@ -300,7 +304,7 @@ int cPic::EepromLoopPc(int op) {
         return LinkResult();
     }
     std::vector<std::uint16_t> words;
-    if (ReadWords(DataSize, [this] { SendRdCmd(kReadDataInc); }, words) != 1) return -1;
+    if (ReadWords(DataSize, kReadDataInc, words) != 1) return -1;
     for (std::uint32_t i = 0; i < DataSize; ++i)
         if (CmpWord(op, DataAddr + i, words[i] & 0xFF, 0xFF) != 1) return -1;
     return 1;
@@ -328,7 +332,7 @@ void cPic::BulkErase() {
 
 bool cPic::BlankPage() {
     const auto blank = static_cast<std::uint16_t>(OpState.blankcharxx);
-    for (int i = 0; i < OpState.Page; ++i) {
+    for (int i = 0; i < static_cast<int>(OpState.Page); ++i) {
         std::uint16_t w = 0;
         if (!PageWord(i, w) || (w & blank) != blank) return false;
     }
@@ -339,7 +343,7 @@ int cPic::RdConfigArea() {
     const int n = std::min<int>(CfgWords, static_cast<int>(CfgArea.size()));
     SendRdCmd(kLoadConfig);
     std::vector<std::uint16_t> words;
-    if (ReadWords(n, [this] { RdPgmInc(); }, words) != 1) return -1;
+    if (ReadWords(n, kReadProgram, words) != 1) return -1;
     CfgArea.fill(0);
     std::copy(words.begin(), words.end(), CfgArea.begin());
     std::copy_n(CfgArea.begin(), kUserIds, UserIdRd.begin());
@@ -412,7 +416,7 @@ int cPic::Init(int op) {
     }
     USB_Func.ReadFunc = PicRd14Cb;
     USB_Func.VfyPage = 256;
-    OpState.Page = pg.Page;
+    OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 0));
     USB_Func.PgmPage = pg.Page;
     SetBufPage(0);
     OpState.Cur = 0;

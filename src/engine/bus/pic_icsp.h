@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/bus/pin_samples.h"
+#include "engine/pin_sampler.h"
 
 namespace fennick {
 
@@ -126,13 +126,15 @@ public:
 
     std::uint32_t Sumf();
     bool SaveIntelHex(TextFileOut& out);
-    std::uint16_t DecodeWord();
 
 private:
-    int ReadWords(int count, const std::function<void()>& issue, std::vector<std::uint16_t>& words);
+    // A read frame whose samples go to the sampler, or, without one, are
+    // plain pin reads (the direct models then leave the word in read_d).
+    void ReadFrame(int cmd, PinSampler* samples);
+    int ReadWords(int count, int cmd, std::vector<std::uint16_t>& words);
     bool SaveHexRegion(std::uint32_t wordAddress, std::uint32_t bytes, std::uint16_t mask, TextFileOut& out);
-    IcspFrame Frame();
-    PinSamples samples_;
+    IcspFrame Frame(std::function<void()> sample = [] {});
+    PinSampler samples_;
 };
 
 extern cPic pic;
