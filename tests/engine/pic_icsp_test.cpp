@@ -73,9 +73,9 @@ TEST_F(PicFrames, ConfigurationProgramVisitsTwelvePositions) {
     pic.SetBufWord(0x2007, 0x3F10);
     pic.SetBufWord(0x2008, 0x0001);
     ASSERT_EQ(pic.PgmConfig(3), 1);
-    const std::vector<std::string> expected{
-        "00:0000", "02:0001", "08", "06", "02:0002", "08", "06", "02:0003", "08", "06", "02:0004", "08", "06",
-        "06",      "06",      "06", "02:3F10", "08", "06", "02:3FFD", "08", "06", "06", "06", "06"};
+    const std::vector<std::string> expected{"00:0000", "02:0001", "08", "06", "02:0002", "08", "06", "02:0003", "08",
+                                            "06",      "02:0004", "08", "06", "06",      "06", "06", "02:3F10", "08",
+                                            "06",      "02:3FFD", "08", "06", "06",      "06", "06"};
     EXPECT_EQ(DecodeIcsp(rec.changes), expected);
 }
 
@@ -153,7 +153,7 @@ TEST(PicPins, ThePinMapByPackageAndNoGuessForTheRest) {
         int row;
         int clk, dat, vpp;
     };
-    const Case cases[] = {{3, 27, 28, 19}, {110, 26, 27, 24}, {125, 29, 30, 21}, {22, 43, 44, 5},
+    const Case cases[] = {{3, 27, 28, 19},   {110, 26, 27, 24}, {125, 29, 30, 21}, {22, 43, 44, 5},
                           {532, 38, 11, 12}, {467, 37, 38, 11}, {718, 32, 33, 18}, {346, 24, 25, 26}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -223,7 +223,8 @@ TEST_F(PicChip, ErasesProgramsAndVerifiesEveryArea) {
     for (std::uint32_t a = 0; a < kWords; ++a) pic.SetBufWord(a, static_cast<std::uint16_t>((a * 0x135) & 0x3FFF));
     for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x2000 + i, static_cast<std::uint16_t>(0xA0 + i));
     pic.SetBufWord(0x2007, 0x3F31);  // CP bit 13 set: not protected
-    for (std::uint32_t i = 0; i < 128; ++i) pic.SetBufWord(0x2100 + i, static_cast<std::uint16_t>(i == 5 ? 0xFF : i ^ 0x40));
+    for (std::uint32_t i = 0; i < 128; ++i)
+        pic.SetBufWord(0x2100 + i, static_cast<std::uint16_t>(i == 5 ? 0xFF : i ^ 0x40));
 
     ASSERT_EQ(pic.Init(5), 1) << ui.LogText();
     pic.BulkErase();

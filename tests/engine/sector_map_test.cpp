@@ -95,7 +95,9 @@ TEST(SectorMap, TheSectorLoopWalksPairListsTheSameWay) {
     starts.clear();
     EXPECT_EQ(ForEachSector(pairs, 3, collect, false), 1);
     EXPECT_EQ(starts.size(), 3u);
-    EXPECT_EQ(ForEachSector(pairs, 0, [](std::uint32_t a) { return a == 0x2000 ? 3 : 1; }, false), 3);
+    EXPECT_EQ(ForEachSector(
+                  pairs, 0, [](std::uint32_t a) { return a == 0x2000 ? 3 : 1; }, false),
+              3);
 }
 
 }  // namespace

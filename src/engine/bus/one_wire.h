@@ -21,8 +21,8 @@ public:
     std::uint8_t Pin = 23;  // the data line
     std::uint32_t ResetLow = 480;
     std::uint32_t ResetHigh = 40;
-    std::uint32_t PresenceAt = 60;    // release to the presence sample, sampling overhead included
-    std::uint32_t PresenceAfter = 10; // after the presence sample; also added to every read slot
+    std::uint32_t PresenceAt = 60;     // release to the presence sample, sampling overhead included
+    std::uint32_t PresenceAfter = 10;  // after the presence sample; also added to every read slot
     std::uint32_t Spare = 110;
     std::uint32_t Write0Low = 60;
     std::uint32_t Write1Low = 5;

@@ -29,8 +29,7 @@ constexpr int kDataBits = 14, kPcBits = 22;
 // ICSP commands.
 constexpr int kLoadConfig = 0x00, kLoadProgram = 0x02, kLoadData = 0x03, kReadProgram = 0x04, kReadData = 0x05,
               kIncrement = 0x06, kBeginInternal = 0x08, kBulkEraseProgram = 0x09, kEndProgramming = 0x0A,
-              kBulkEraseData = 0x0B, kBeginExternal = 0x18, kLoadPc = 0x1D, kLoadDataInc = 0x22,
-              kReadDataInc = 0x24;
+              kBulkEraseData = 0x0B, kBeginExternal = 0x18, kLoadPc = 0x1D, kLoadDataInc = 0x22, kReadDataInc = 0x24;
 
 constexpr std::uint32_t kEndWait = 100;
 constexpr std::uint32_t kVppSettle = 350;
@@ -48,26 +47,20 @@ constexpr int kQfn = 22, kDip = 0;
 
 struct PinRule {
     int pins;
-    int kind;       // -1 any kind
-    bool notKind;   // the rule is for every kind but this one
-    bool f1847;     // only for the 16F1847 and 16LF1847
+    int kind;      // -1 any kind
+    bool notKind;  // the rule is for every kind but this one
+    bool f1847;    // only for the 16F1847 and 16LF1847
     std::uint8_t clk, dat, vpp, vdd, vss;
 };
 
 // First match wins.
 constexpr PinRule kPinRules[] = {
-    {8, -1, false, false, 26, 27, 24, 21, 28},
-    {14, -1, false, false, 29, 30, 21, 18, 31},
-    {16, kQfn, false, false, 27, 28, 19, 32, 29},
-    {18, -1, false, false, 27, 28, 19, 29, 20},
-    {20, -1, false, true, 27, 28, 18, 29, 20},
-    {20, kQfn, false, false, 29, 30, 15, 32, 31},
-    {20, kQfn, true, false, 32, 33, 18, 15, 34},
-    {28, kQfn, false, true, 29, 30, 15, 30, 18},
-    {28, kQfn, false, false, 38, 11, 12, 30, 29},
-    {28, kQfn, true, false, 37, 38, 11, 30, 29},
-    {40, kDip, false, false, 43, 44, 5, 15, 16},
-    {44, -1, false, false, 24, 25, 26, 15, 14},
+    {8, -1, false, false, 26, 27, 24, 21, 28},    {14, -1, false, false, 29, 30, 21, 18, 31},
+    {16, kQfn, false, false, 27, 28, 19, 32, 29}, {18, -1, false, false, 27, 28, 19, 29, 20},
+    {20, -1, false, true, 27, 28, 18, 29, 20},    {20, kQfn, false, false, 29, 30, 15, 32, 31},
+    {20, kQfn, true, false, 32, 33, 18, 15, 34},  {28, kQfn, false, true, 29, 30, 15, 30, 18},
+    {28, kQfn, false, false, 38, 11, 12, 30, 29}, {28, kQfn, true, false, 37, 38, 11, 30, 29},
+    {40, kDip, false, false, 43, 44, 5, 15, 16},  {44, -1, false, false, 24, 25, 26, 15, 14},
 };
 
 bool ValidPin(int pin) { return pin >= 1 && pin <= 48; }
@@ -361,7 +354,8 @@ int cPic::RdId() {
     for (int i = 0; i < kUserIds; ++i) DbgPrintf(" UserID[%d]:0x%04x", i, UserIdRd[static_cast<std::size_t>(i)]);
     DbgPrintf(" ConfigWord1:0x%04x", CfgRd[0]);
     for (int k = 1; k < 5; ++k)
-        if (CfgMask[static_cast<std::size_t>(k)]) DbgPrintf(" ConfigWord%d:0x%04x", k + 1, CfgRd[static_cast<std::size_t>(k)]);
+        if (CfgMask[static_cast<std::size_t>(k)])
+            DbgPrintf(" ConfigWord%d:0x%04x", k + 1, CfgRd[static_cast<std::size_t>(k)]);
     return 1;
 }
 

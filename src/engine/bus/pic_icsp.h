@@ -53,20 +53,20 @@ class cPic {
 public:
     cPic() { SetDefault(); }
 
-    std::uint32_t Tpwpflash = 0;   // program-memory write time, HwFunc.Delay units
-    std::uint32_t Tpwpdata = 0;    // data-memory write time
-    std::uint32_t Teraflash = 0;   // program-memory bulk erase
-    std::uint32_t Teradata = 0;    // data-memory bulk erase
-    std::uint32_t Tpwpconfig = 0;  // configuration-area write time
+    std::uint32_t Tpwpflash = 0;                      // program-memory write time, HwFunc.Delay units
+    std::uint32_t Tpwpdata = 0;                       // data-memory write time
+    std::uint32_t Teraflash = 0;                      // program-memory bulk erase
+    std::uint32_t Teradata = 0;                       // data-memory bulk erase
+    std::uint32_t Tpwpconfig = 0;                     // configuration-area write time
     std::uint8_t ClkPin = 0, DatPin = 0, VppPin = 0;  // 0: no pin map for the package
     std::uint8_t Spare = 0;
     std::uint8_t VddPin = 0, VssPin = 0;  // recorded only: the supplies follow the package row
     std::uint32_t CmdDelay = 1;
     std::uint32_t PinDelay = 1;
-    std::uint16_t DataSize = 0;  // bytes of data memory, 0 none
-    std::uint16_t CfgWords = 32; // configuration-area words read, at most 32
+    std::uint16_t DataSize = 0;   // bytes of data memory, 0 none
+    std::uint16_t CfgWords = 32;  // configuration-area words read, at most 32
     std::array<std::uint16_t, 32> CfgArea{};
-    std::uint16_t CpMask = 0x80;   // code-protect bit at CpAddr (set: not protected)
+    std::uint16_t CpMask = 0x80;  // code-protect bit at CpAddr (set: not protected)
     std::uint16_t WordMask = 0x3FFF;
     std::array<std::uint16_t, 5> CfgMask{};  // 0: the word does not exist
     std::array<std::uint16_t, 4> UserIdRd{};

@@ -90,7 +90,8 @@ private:
             return;
         }
         ++bits_;
-        if (phase_ == Phase::Load && bits_ >= 2 && bits_ <= 15) shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
+        if (phase_ == Phase::Load && bits_ >= 2 && bits_ <= 15)
+            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
         if (bits_ < 16) return;
         if (phase_ == Phase::Load) latch_ = static_cast<std::uint16_t>(shift_ & kBlank);
         if (phase_ == Phase::Read) s.Drive(Sock(kPgd), -1);
