@@ -5,8 +5,8 @@
 // Reads with VCC up and CE#, OE# low. Programs with the programming supply at
 // VPP (on its own pin, or on OE# for the parts that share the two): a CE#
 // pulse with OE# high writes the data lines into the addressed cell, or a
-// PGM# pulse with CE# low where the part has a PGM# pin. Programming only
-// clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
+// PGM# pulse with CE# low where the part has a PGM# pin; the CE#-pulsed parts
+// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
 // signature: the maker's code at A0 low, the device code at A0 high. The
 // electrically erasable parts erase the whole array during a CE# pulse of at
 // least their erase time with the erase voltage on A9 and on VPP (or OE#).
@@ -115,7 +115,9 @@ public:
         }
         lastCe_ = ce;
         lastPgm_ = pgm;
-        const bool outputs = powered && ce == 0 && oe == 0;
+        // Parts programmed by CE# pulses verify with CE# high and VPP still up.
+        const bool verify = programming && p_.vpp && !p_.pgm && ce == 1;
+        const bool outputs = powered && oe == 0 && (ce == 0 || verify);
         const bool signature = a9 >= kIdMinMv && a9 <= kIdMaxMv;
         std::uint32_t value = outputs ? Cell(Address(s)) : 0;
         if (outputs && signature) {
@@ -187,6 +189,7 @@ constexpr EpromRow kRows[] = {
     {"27C64", &k2764, 13, 8, {0xFF, 0xFF}},
     {"27C128", &k27128, 14, 8, {0xFF, 0xFF}},
     {"27C256", &k27256, 15, 8, {0xFF, 0xFF}},
+    {"TMS27C256", &k27256, 15, 8, {0x97, 0x04}},
     {"AT27C256R", &k27256, 15, 8, {0x1E, 0x8C}},
     {"M27C256", &k27256, 15, 8, {0x20, 0x8D}},
     {"27C512", &k27512, 16, 8, {0xFF, 0xFF}},
