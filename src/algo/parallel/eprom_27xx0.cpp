@@ -145,14 +145,23 @@ public:
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
         if (row_.scheme == kNoScheme) return Refuse();
-        page_ = row_.page;
-        if (pg.Tpwp >= 10000) page_ = 16;
+        // The parallel-port models pulse and verify byte by byte.
+        page_ = transport_ == Transport::Latch ? 1 : row_.page;
+        if (pg.Tpwp >= 10000 && transport_ != Transport::Latch) page_ = 16;
         ApplyBlankValue(transport_);
         vccp_ = op == kOpProgram ? pg.Vccp / 10 : (OpState.VCCV ? OpState.VCCV : 50);
         OpState.VCCP = vccp_;
-        OpState.AddrMod = transport_ == Transport::Usb
-                              ? (CurDev.Size > 0x100000 ? 4096u : std::max<std::uint32_t>(1, CurDev.Size >> 7))
-                              : static_cast<std::uint32_t>(page_);
+        switch (transport_) {
+            case Transport::Usb:
+                OpState.AddrMod = CurDev.Size > 0x100000 ? 4096u : std::max<std::uint32_t>(1, CurDev.Size >> 7);
+                break;
+            case Transport::Engine:
+                OpState.AddrMod = static_cast<std::uint32_t>(page_);
+                break;
+            case Transport::Latch:
+                if (pg.Tpwp >= 10000) OpState.AddrMod = 16;
+                break;
+        }
 
         BusSetup s;
         s.pins = PinoutOf(row_.scheme);
@@ -173,6 +182,7 @@ public:
                 s.strobe = row_.latchStrobe;
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
+                s.strobedReads = SubAlgo1 != 0;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -434,7 +444,84 @@ std::optional<EraseRow> EraseRowOfMaker() {
     }
 }
 
+// The parallel-port models by maker name: the pulse goes to A9 (socket pin
+// 34; 36 in the 32-pin PLCC) and the walk stays at an address until it reads
+// blank or the pulse budget is used up.
+EraseRow LatchEraseRow() {
+    if (CurDev.DevFlags & 0x100) return {false, 0, 100000, 20};
+    if (MakerIs("MACRONIX")) return {true, 0, 500000, 200};
+    if (MakerIs("SST")) return {false, 120, 100000, 2};
+    return {false, 140, pg.DevId == 0x91 ? 100000u : 50000u, 20};
+}
+
+constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
+constexpr int kOePin28 = 32;
+
+// One cell read with the socket's gate open for it.
+int ReadSelected(ParallelBus& bus, std::uint32_t addr, std::uint16_t& v) {
+    bus.Ce(BusLine::Low);
+    const int r = bus.Read(addr, v);
+    bus.Ce(BusLine::High);
+    return r;
+}
+
+int EraseLatch() {
+    const bool single = Record() == kAlgoSinglePulse;
+    EraseRow row = single ? EraseRow{false, 120, 100000, 1} : LatchEraseRow();
+    if (row.zeroFirst) {
+        ProgramMode zero;
+        zero.zero = true;
+        if (const int r = Program(zero); r != kSuccess) return r == kUserBreak ? kUserBreak : kFailure;
+        LogPrintf(" Program all ok!");
+        ResetStatus();
+    }
+    const int level = row.level ? row.level : pg.Vpp / 10;
+    Session s;
+    if (s.Open(kOpProgram) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    const int eraPin = plcc ? 36 : kA9Pin;
+    bus.Vpp(level);
+    HwFunc.SetLevel(2, level);
+    if (plcc) HwFunc.SetLevel(1, level);
+    HwFunc.Delay(50);
+    bus.EnterMode(BusMode::Erase);
+    auto pulse = [&] {
+        bus.HighVoltage(eraPin, level);
+        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, level);
+        bus.ProgramPulse(0, 0xFF, row.pulseUs);
+        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, 0);
+        bus.HighVoltage(eraPin, 0);
+    };
+    int r = kSuccess;
+    if (single) {
+        pulse();
+    } else {
+        int pulses = 0;
+        std::uint16_t v = 0;
+        for (std::uint64_t a = ChipStart; a <= ChipEnd && r == kSuccess; ++a) {
+            const auto addr = static_cast<std::uint32_t>(a);
+            OpState.CurAddr = addr;
+            if ((r = CheckEvent(addr)) != kSuccess) break;
+            if (ReadSelected(bus, addr, v) != 1) r = kFailure;
+            while (r == kSuccess && (v & 0xFF) != 0xFF) {
+                if (pulses >= row.pulses) {
+                    r = kFailure;
+                    break;
+                }
+                pulse();
+                ++pulses;
+                if (ReadSelected(bus, addr, v) != 1) r = kFailure;
+            }
+        }
+    }
+    if (plcc) HwFunc.SetLevel(1, 0);
+    bus.Vpp(0);
+    return r;
+}
+
 int EraseEntry() {
+    if (TransportInUse() == Transport::Latch) return EraseLatch();
     const auto row = EraseRowOfMaker();
     if (!row) {
         LogPrintf("Wrong setting!!!(Era270x0Y2())");
@@ -492,6 +579,9 @@ void RegisterEprom27xx0() {
         r.Program = ProgramEntry;
         r.Erase = EraseEntry;
         AddAlgoRecord(AlgoTableId::Usb, algo, r);
+        // The parallel-port models read no signature.
+        r.ReadId = nullptr;
+        AddAlgoRecord(AlgoTableId::Main, algo, r);
     }
 }
 

@@ -104,17 +104,18 @@ public:
         // With VPP shared, OE# at the programming supply counts as high.
         const int oe = (!p_.vpp && vpp >= kVppProgramMv) ? 1 : Level(s, p_.oe);
         const bool programming = powered && vpp >= kVppProgramMv;
-        if (programming && row_.eraseMs && a9 >= kIdMinMv) {
-            // The erase runs for as long as CE# stays low.
-            if (ce == 0 && lastCe_ == 1) eraseStart_ = s.NowUs();
-            if (ce == 1 && lastCe_ == 0 && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
-                std::fill(array_.begin(), array_.end(), 0xFF);
-        } else if (programming && oe == 1) {
-            const bool pulse = p_.pgm ? (pgm == 0 && lastPgm_ == 1 && ce == 0) : (ce == 0 && lastCe_ == 1);
-            if (pulse) ProgramCell(s);
-        }
-        lastCe_ = ce;
-        lastPgm_ = pgm;
+        // The erase runs for as long as CE# stays low with both high voltages on.
+        const bool erasing = programming && row_.eraseMs && a9 >= kIdMinMv && ce == 0;
+        if (erasing && !erasing_) eraseStart_ = s.NowUs();
+        if (!erasing && erasing_ && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
+            std::fill(array_.begin(), array_.end(), 0xFF);
+        erasing_ = erasing;
+        // A program pulse writes the cell when it begins: CE# (or PGM# with CE#
+        // low) goes low with OE# high and VPP up, in whatever order.
+        const bool pulse = programming && !(row_.eraseMs && a9 >= kIdMinMv) && oe == 1 && ce == 0 &&
+                           (!p_.pgm || pgm == 0);
+        if (pulse && !pulse_) ProgramCell(s);
+        pulse_ = pulse;
         // Parts programmed by CE# pulses verify with CE# high and VPP still up.
         const bool verify = programming && p_.vpp && !p_.pgm && ce == 1;
         const bool outputs = powered && oe == 0 && (ce == 0 || verify);
@@ -178,8 +179,9 @@ private:
     EpromRow row_;
     Pinout p_;
     std::vector<std::uint8_t> array_;
-    int lastCe_ = 1, lastPgm_ = 1;
+    bool pulse_ = false;
     std::uint64_t eraseStart_ = 0;
+    bool erasing_ = false;
     bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false;
 };
 
