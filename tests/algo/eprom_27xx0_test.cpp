@@ -91,6 +91,9 @@ protected:
         svEraseBeforePgm.Set(0);
         svChecksumDevAfterAuto.Set(0);
         ASSERT_EQ(Connect(model, kConnectStartup), 1) << ui.LogText();
+        // Selected again on the connected programmer, as a user does: the
+        // device's own logic configuration goes in.
+        SetCurDev(*dev, 0);
         BindHwFunc();
     }
 

@@ -99,7 +99,7 @@ private:
     int gate_ = 0xFF, control_ = 0x1F, mode_ = kModeSetup;
 };
 
-const LatchLogicRegistrar kRegistrar({4}, [](int) { return std::make_unique<EpromLatchBus>(); });
+const LatchLogicRegistrar kRegistrar({2}, [](int) { return std::make_unique<EpromLatchBus>(); });
 
 }  // namespace
 }  // namespace fennick::sim
