@@ -70,13 +70,13 @@ public:
         }
     }
 
-    void MoreRom(LogicHost& host, std::size_t bytes) override {
+    void StreamMore(LogicHost& host, std::size_t bytes, std::vector<std::uint8_t>& out) override {
         Bus(host);
         if (!(control4_ & kReadBit)) return;
         for (std::size_t i = 0; i < bytes; i += 2) {
             bus_->Address(address_);
-            host.romStream.push_back(bus_->SampleData());
-            host.romStream.push_back(0);
+            out.push_back(bus_->SampleData());
+            out.push_back(0);
             ++address_;
         }
     }

@@ -1,0 +1,483 @@
+// JEDEC-command (AMD-type) NOR flash, 16 bits wide with a BYTE# pin, in the
+// 48-pin TSOP pinout. One model serves every part of this kind; a row gives
+// its size, sector and protection-group layout, identifiers and timings.
+//
+// As the data sheets describe it:
+// - reads with VCC up, CE# and OE# low, WE# high; BYTE# low gives byte mode,
+//   with DQ15 as the lowest address line A-1 and DQ8-DQ14 released;
+// - commands are bus writes (address latched at the falling edge of WE# or
+//   CE#, whichever is later, data at the rising edge): two unlock cycles
+//   (555h/2AAh word, AAAh/555h byte), then autoselect 90h, program A0h,
+//   unlock bypass 20h, erase set-up 80h with chip erase 10h or sector
+//   erase 30h; F0h returns to reading the array;
+// - programming only clears bits; a program or erase is busy for its time on
+//   the virtual clock, during which a read gives DQ7 inverted (program) or 0
+//   (erase) and DQ6 toggling, and RY/BY# is low. Programming a 1 over a 0
+//   sets DQ5 and keeps the part busy until a reset;
+// - protected sectors are neither programmed nor erased. Protection is set or
+//   cleared with 12 V: with RESET# at VID, 60h at the sector address with
+//   A6 = 0, A1 = 1 protects it, with A6 = 1, A1 = 1 unprotects every group,
+//   and 40h at the same address reads the group's state back; with A9 and
+//   OE# at VID a WE# pulse does the same by A6. RESET# at VID also lifts the
+//   protection for as long as it stays there, and A9 at VID reads the
+//   identifiers without a command;
+// - RESET# low stops any operation and returns to reading the array.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+// 48-pin TSOP, pin numbers as the data sheets give them (the package fills
+// the socket, so they are socket pins too).
+constexpr int kPins = 48;
+constexpr std::array<int, 22> kAddress{25, 24, 23, 22, 21, 20, 19, 18, 8, 7,  6,
+                                       5,  4,  3,  2,  1,  48, 17, 16, 9, 10, 13};                    // A0..A21
+constexpr std::array<int, 16> kData{29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45};  // DQ0..DQ15
+constexpr int kWe = 11, kReset = 12, kWpAcc = 14, kRyBy = 15, kCe = 26, kOe = 28, kByte = 47;
+constexpr int kVcc = 37, kGnd1 = 27, kGnd2 = 46;
+constexpr int kA9 = 7;
+constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
+constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
+
+struct SectorRun {
+    int count;
+    std::uint32_t bytes;
+};
+
+struct JedecNorRow {
+    const char* prefix;
+    std::uint32_t bytes;
+    std::uint16_t maker, device;
+    std::vector<SectorRun> sectors;  // from address 0 up
+    std::vector<SectorRun> groups;   // empty: each sector is a group
+    int vccMinMv, vccMaxMv, vccAbsMaxMv;
+    int vidMinMv;
+    std::uint32_t programUs, sectorEraseUs;
+};
+
+std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
+    std::vector<std::uint32_t> starts;
+    std::uint32_t a = 0;
+    for (const SectorRun& r : runs)
+        for (int i = 0; i < r.count; ++i) {
+            starts.push_back(a);
+            a += r.bytes;
+        }
+    starts.push_back(a);
+    return starts;
+}
+
+class JedecNor : public ChipModel {
+public:
+    explicit JedecNor(const JedecNorRow& row)
+        : row_(row),
+          array_(row.bytes, 0xFF),
+          sectors_(Starts(row.sectors)),
+          groups_(Starts(row.groups.empty() ? row.sectors : row.groups)),
+          protected_(groups_.size() - 1, false) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {kPins, {kGnd1, kGnd2}, {kVcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        CheckVoltages(s);
+        const int vcc = s.Millivolts(kVcc);
+        const bool powered = s.Millivolts(kGnd1) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccAbsMaxMv;
+        if (!powered) {
+            Release(s);
+            state_ = State::Read;
+            busyUntil_ = 0;
+            lastWe_ = lastCe_ = lastOe_ = 1;
+            return;
+        }
+        Settle(s);
+        const int reset = Level(s, kReset);
+        if (reset == 0) {
+            // A hardware reset ends everything, an erase or program included.
+            state_ = State::Read;
+            busyUntil_ = 0;
+            failed_ = false;
+            Release(s);
+            lastWe_ = lastCe_ = lastOe_ = 1;
+            return;
+        }
+        if (state_ == State::ProtectSetup && !HighVoltage(s, kReset)) state_ = State::Read;
+        const int ce = Level(s, kCe), oe = Level(s, kOe), we = Level(s, kWe);
+        const bool oeHigh = HighVoltage(s, kOe);
+        // Bus write: address at the falling edge of the later of WE# and CE#,
+        // data at the rising edge of the first.
+        const bool selected = ce == 0 && we == 0;
+        const bool wasSelected = lastCe_ == 0 && lastWe_ == 0;
+        if (selected && !wasSelected && (oe == 1 || oeHigh)) writeAddr_ = CellAddress(s);
+        if (!selected && wasSelected && (lastOe_ == 1 || oeHighAtWrite_)) {
+            if (oeHighAtWrite_ && HighVoltage(s, kA9))
+                HighVoltagePulse(s);
+            else if (!oeHighAtWrite_)
+                Write(s, writeAddr_, DataIn(s));
+        }
+        oeHighAtWrite_ = selected ? oeHigh : false;
+        // Each read cycle (OE# or CE# falling) advances the toggle bits.
+        const bool reading = ce == 0 && oe == 0 && we == 1;
+        if (reading && !(lastCe_ == 0 && lastOe_ == 0)) toggle_ = !toggle_;
+        lastCe_ = ce;
+        lastOe_ = oe;
+        lastWe_ = we;
+
+        s.Drive(kRyBy, Busy(s) ? 0 : -1);  // open drain
+        if (!reading) {
+            ReleaseData(s);
+            return;
+        }
+        const std::uint16_t value = ReadValue(s, CellAddress(s));
+        const int width = WordMode(s) ? 16 : 8;
+        for (int i = 0; i < 16; ++i) {
+            if (i >= width) {
+                if (i != 15) s.Drive(kData[static_cast<std::size_t>(i)], -1);
+                continue;
+            }
+            s.Drive(kData[static_cast<std::size_t>(i)], (value >> i) & 1);
+        }
+    }
+
+private:
+    enum class State {
+        Read,
+        Unlock1,
+        Unlock2,
+        Autoselect,
+        Program,
+        Erase1,
+        Erase2,
+        Erase3,
+        Bypass,
+        BypassProgram,
+        BypassReset,
+        ProtectSetup
+    };
+    enum class Work { None, Program, Erase };
+
+    static int Level(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(pin);
+        if (l >= 0) return l;
+        return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;  // an open input floats high
+    }
+    bool HighVoltage(SocketPins& s, int pin) const { return s.Millivolts(pin) >= row_.vidMinMv; }
+    static bool WordMode(SocketPins& s) { return Level(s, kByte) == 1; }
+
+    void CheckVoltages(SocketPins& s) {
+        if (s.Millivolts(kVcc) > row_.vccAbsMaxMv && !vccDamage_) {
+            vccDamage_ = true;
+            s.Damage(std::string(row_.prefix) + ": VCC above its absolute maximum");
+        }
+        // Only the pins that take a high voltage are checked: the others see
+        // logic levels, which the board keeps at the supply of the drivers.
+        for (int pin : {kA9, kOe, kReset, kWpAcc}) {
+            if (s.Millivolts(pin) > kHighVoltageMaxMv && !pinDamage_[static_cast<std::size_t>(pin - 1)]) {
+                pinDamage_[static_cast<std::size_t>(pin - 1)] = true;
+                s.Damage(std::string(row_.prefix) + ": pin " + std::to_string(pin) + " above 13 V");
+            }
+        }
+    }
+
+    // The cell address: word address in word mode, byte address in byte mode.
+    static std::uint32_t CellAddress(SocketPins& s) {
+        std::uint32_t a = 0;
+        for (std::size_t i = 0; i < kAddress.size(); ++i)
+            if (Level(s, kAddress[i]) == 1) a |= 1u << i;
+        if (WordMode(s)) return a;
+        return (a << 1) | static_cast<std::uint32_t>(Level(s, kData[15]));
+    }
+    static std::uint16_t DataIn(SocketPins& s) {
+        std::uint16_t d = 0;
+        const int width = WordMode(s) ? 16 : 8;
+        for (int i = 0; i < width; ++i)
+            if (Level(s, kData[static_cast<std::size_t>(i)]) == 1) d = static_cast<std::uint16_t>(d | (1u << i));
+        return d;
+    }
+    // The command address bits the part decodes: A0-A10 in word mode, A-1-A10
+    // in byte mode.
+    static std::uint32_t CommandAddress(SocketPins& s, std::uint32_t cell) {
+        return WordMode(s) ? cell & 0x7FF : cell & 0xFFF;
+    }
+    static bool IsUnlock1(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        return CommandAddress(s, cell) == (WordMode(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
+    }
+    static bool IsUnlock2(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        return CommandAddress(s, cell) == (WordMode(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
+    }
+    static bool IsCommand(SocketPins& s, std::uint32_t cell) {
+        return CommandAddress(s, cell) == (WordMode(s) ? 0x555u : 0xAAAu);
+    }
+    std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
+        return (WordMode(s) ? cell * 2 : cell) % row_.bytes;
+    }
+    int GroupOf(std::uint32_t byteAddr) const {
+        for (std::size_t g = 0; g + 1 < groups_.size(); ++g)
+            if (byteAddr < groups_[g + 1]) return static_cast<int>(g);
+        return static_cast<int>(groups_.size()) - 2;
+    }
+    bool Writable(SocketPins& s, std::uint32_t byteAddr) const {
+        return !protected_[static_cast<std::size_t>(GroupOf(byteAddr))] || HighVoltage(s, kReset);
+    }
+
+    void Settle(SocketPins& s) {
+        if (busy_ != Work::None && !failed_ && s.NowUs() >= busyUntil_) busy_ = Work::None;
+    }
+    bool Busy(SocketPins& s) {
+        Settle(s);
+        return busy_ != Work::None;
+    }
+
+    void Write(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        if (Busy(s)) {
+            // Only a reset after a failed operation is taken while busy.
+            if (failed_ && (d & 0xFF) == 0xF0) {
+                failed_ = false;
+                busy_ = Work::None;
+                state_ = State::Read;
+            }
+            return;
+        }
+        const std::uint8_t cmd = static_cast<std::uint8_t>(d & 0xFF);
+        switch (state_) {
+            case State::Program:
+            case State::BypassProgram:
+                Program(s, cell, d);
+                state_ = state_ == State::Program ? State::Read : State::Bypass;
+                return;
+            case State::Bypass:
+                if (cmd == 0xA0)
+                    state_ = State::BypassProgram;
+                else if (cmd == 0x90)
+                    state_ = State::BypassReset;
+                return;
+            case State::BypassReset:
+                state_ = cmd == 0x00 ? State::Read : State::Bypass;
+                return;
+            case State::Unlock1:
+                state_ = IsUnlock2(s, cell, d) ? State::Unlock2 : State::Read;
+                return;
+            case State::Unlock2:
+                if (!IsCommand(s, cell)) {
+                    state_ = State::Read;
+                    return;
+                }
+                if (cmd == 0x90)
+                    state_ = State::Autoselect;
+                else if (cmd == 0xA0)
+                    state_ = State::Program;
+                else if (cmd == 0x20)
+                    state_ = State::Bypass;
+                else if (cmd == 0x80)
+                    state_ = State::Erase1;
+                else
+                    state_ = State::Read;
+                return;
+            case State::Erase1:
+                state_ = IsUnlock1(s, cell, d) ? State::Erase2 : State::Read;
+                return;
+            case State::Erase2:
+                state_ = IsUnlock2(s, cell, d) ? State::Erase3 : State::Read;
+                return;
+            case State::Erase3:
+                if (cmd == 0x10 && IsCommand(s, cell))
+                    ChipErase(s);
+                else if (cmd == 0x30)
+                    SectorErase(s, ByteAddress(s, cell));
+                state_ = State::Read;
+                return;
+            case State::ProtectSetup:
+                if (cmd == 0x60)
+                    ProtectPulse(s, cell);
+                else if (cmd == 0x40)
+                    verifying_ = true;
+                else if (cmd == 0xF0)
+                    state_ = State::Read, verifying_ = false;
+                return;
+            case State::Read:
+            case State::Autoselect:
+                if (cmd == 0xF0) {
+                    state_ = State::Read;
+                    verifying_ = false;
+                } else if (cmd == 0x60 && HighVoltage(s, kReset)) {
+                    state_ = State::ProtectSetup;
+                } else if (IsUnlock1(s, cell, d)) {
+                    state_ = State::Unlock1;
+                }
+                return;
+        }
+    }
+
+    void Program(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        const std::uint32_t b = ByteAddress(s, cell);
+        const bool word = WordMode(s);
+        programData_ = word ? d : static_cast<std::uint16_t>(d & 0xFF);
+        if (!Writable(s, b)) {
+            StartBusy(s, Work::Program, 1);  // a protected sector: back to reading after a moment
+            return;
+        }
+        const std::uint16_t before = Cell(b, word);
+        const std::uint16_t after = static_cast<std::uint16_t>(before & programData_);
+        array_[b] = static_cast<std::uint8_t>(after & 0xFF);
+        if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
+        StartBusy(s, Work::Program, row_.programUs);
+        // A 1 cannot be programmed over a 0: the part exceeds its time limit.
+        if ((before & programData_) != programData_) failed_ = true;
+    }
+
+    void SectorErase(SocketPins& s, std::uint32_t byteAddr) {
+        std::size_t n = 0;
+        while (n + 2 < sectors_.size() && byteAddr >= sectors_[n + 1]) ++n;
+        if (Writable(s, sectors_[n])) EraseRange(sectors_[n], sectors_[n + 1]);
+        StartBusy(s, Work::Erase, Writable(s, sectors_[n]) ? row_.sectorEraseUs : 100);
+    }
+    void ChipErase(SocketPins& s) {
+        std::uint32_t erased = 0;
+        for (std::size_t n = 0; n + 1 < sectors_.size(); ++n)
+            if (Writable(s, sectors_[n])) {
+                EraseRange(sectors_[n], sectors_[n + 1]);
+                ++erased;
+            }
+        StartBusy(s, Work::Erase, erased ? row_.sectorEraseUs / 4 * erased : 100);
+    }
+    void EraseRange(std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t a = from; a < to; ++a) array_[a] = 0xFF;
+    }
+    void StartBusy(SocketPins& s, Work kind, std::uint32_t us) {
+        const auto& f = s.SocketFaults();
+        busy_ = kind;
+        busyUntil_ = f.chipNeverReady ? UINT64_MAX : s.NowUs() + us;
+    }
+
+    // 60h under RESET# at VID: A6 = 0 protects the group, A6 = 1 unprotects all.
+    void ProtectPulse(SocketPins& s, std::uint32_t cell) {
+        const std::uint32_t wordAddr = WordMode(s) ? cell : cell >> 1;
+        if ((wordAddr & kA1Bit) == 0) return;
+        SetProtection(ByteAddress(s, cell), (wordAddr & kA6Bit) == 0);
+        verifying_ = false;
+    }
+    void HighVoltagePulse(SocketPins& s) {
+        const std::uint32_t wordAddr = WordMode(s) ? writeAddr_ : writeAddr_ >> 1;
+        if ((wordAddr & kA1Bit) == 0) return;
+        SetProtection(ByteAddress(s, writeAddr_), (wordAddr & kA6Bit) == 0);
+    }
+    void SetProtection(std::uint32_t byteAddr, bool protect) {
+        if (protect)
+            protected_[static_cast<std::size_t>(GroupOf(byteAddr))] = true;
+        else
+            std::fill(protected_.begin(), protected_.end(), false);
+    }
+
+    std::uint16_t Cell(std::uint32_t b, bool word) const {
+        if (!word) return array_[b];
+        return static_cast<std::uint16_t>(array_[b] | (array_[(b + 1) % row_.bytes] << 8));
+    }
+
+    std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
+        const std::uint32_t wordAddr = WordMode(s) ? cell : cell >> 1;
+        const auto& f = s.SocketFaults();
+        switch (wordAddr & 0x03) {
+            case 0:
+                return row_.maker;
+            case 1: {
+                const std::uint16_t dev = f.wrongId ? static_cast<std::uint16_t>(row_.device ^ 0x00FF) : row_.device;
+                return WordMode(s) ? dev : static_cast<std::uint16_t>(dev & 0xFF);
+            }
+            case 2:
+                return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
+            default:
+                return 0;
+        }
+    }
+
+    std::uint16_t ReadValue(SocketPins& s, std::uint32_t cell) {
+        const bool word = WordMode(s);
+        if (Busy(s)) {
+            // Status: DQ6 toggles on every read, DQ7 is the complement of the
+            // data (0 while erasing), DQ5 tells of a failure, DQ2 toggles
+            // while erasing.
+            std::uint16_t st = 0;
+            if (busy_ == Work::Program) st = static_cast<std::uint16_t>(~programData_ & 0x80);
+            if (toggle_) st |= 0x40;
+            if (failed_) st |= 0x20;
+            if (busy_ == Work::Erase && toggle_) st |= 0x04;
+            return st;
+        }
+        if (HighVoltage(s, kA9) || state_ == State::Autoselect) return Identifier(s, cell);
+        // After 40h the part reads the protection of the addressed group.
+        if (state_ == State::ProtectSetup && verifying_)
+            return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
+        const std::uint32_t b = ByteAddress(s, cell);
+        std::uint16_t v = Cell(b, word);
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask) {
+            if (word && b / 2 == (f.stuckBitAddr % row_.bytes) / 2)
+                v = static_cast<std::uint16_t>(v | (f.stuckBitAddr & 1 ? f.stuckBitMask << 8 : f.stuckBitMask));
+            else if (!word && b == f.stuckBitAddr % row_.bytes)
+                v = static_cast<std::uint16_t>(v | f.stuckBitMask);
+        }
+        return v;
+    }
+
+    void ReleaseData(SocketPins& s) {
+        for (int d : kData) s.Drive(d, -1);
+    }
+    void Release(SocketPins& s) {
+        ReleaseData(s);
+        s.Drive(kRyBy, -1);
+    }
+
+    const JedecNorRow& row_;
+    std::vector<std::uint8_t> array_;
+    std::vector<std::uint32_t> sectors_, groups_;
+    std::vector<bool> protected_;
+    State state_ = State::Read;
+    Work busy_ = Work::None;
+    std::uint64_t busyUntil_ = 0;
+    bool failed_ = false, toggle_ = false;
+    std::uint16_t programData_ = 0;
+    std::uint32_t writeAddr_ = 0;
+    bool verifying_ = false, oeHighAtWrite_ = false;
+    int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
+    bool vccDamage_ = false;
+    std::array<bool, kPins> pinDamage_{};
+};
+
+// Data-sheet values. Program and erase times are the typical ones; VCC ranges
+// are the regulated-voltage parts' (3.0-3.6 V) widened to the full range.
+const JedecNorRow kMx29lv160b{
+    "MX29LV160B", 0x200000, 0xC2, 0x2249, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {31, 0x10000}}, {}, 2700, 3600,
+    4000,         11500,    9,    700000};
+const JedecNorRow kMx29lv160t{
+    "MX29LV160T", 0x200000, 0xC2, 0x22C4, {{31, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 2700, 3600,
+    4000,         11500,    9,    700000};
+const JedecNorRow kMx29lv320b{"MX29LV320B", 0x400000, 0xC2, 0x22A8, {{8, 0x2000}, {63, 0x10000}}, {}, 2700, 3600,
+                              4000,         11500,    11,   900000};
+const JedecNorRow kMx29lv640b{"MX29LV640B", 0x800000, 0xC2, 0x22CB, {{8, 0x2000}, {127, 0x10000}}, {}, 2700, 3600,
+                              4000,         11500,    11,   900000};
+const JedecNorRow kAm29f400bb{
+    "Am29F400BB", 0x80000, 0x01, 0x22AB, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}}, {}, 4500, 5500,
+    7000,         11500,   7,    1000000};
+const JedecNorRow kAm29f400bt{
+    "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
+    7000,         11500,   7,    1000000};
+
+template <const JedecNorRow& Row>
+ChipModelFactory Factory() {
+    return [] { return std::make_unique<JedecNor>(Row); };
+}
+
+const ChipModelRegistrar kRegMx160b("MX29LV160B", Factory<kMx29lv160b>());
+const ChipModelRegistrar kRegMx160t("MX29LV160T", Factory<kMx29lv160t>());
+const ChipModelRegistrar kRegMx320b("MX29LV320B", Factory<kMx29lv320b>());
+const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
+const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
+const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
+
+}  // namespace
+}  // namespace fennick::sim
