@@ -136,7 +136,7 @@ TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8), [](const auto& info) {
     return "Model" + std::to_string(info.param);
 });
 

@@ -177,6 +177,8 @@ public:
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
+                s.engineProgram = !row_.vppOnOe;
+                s.pulseHigh = SubAlgo == 0;
                 break;
             case Transport::Latch:
                 s.strobe = row_.latchStrobe;
@@ -283,6 +285,8 @@ int ReadRange(ParallelBus& bus, int type) {
 
 // ---- Programming ----
 
+bool EngineProgramsBytes(const Session& s);
+
 struct ProgramMode {
     bool zero = false;      // every cell to 00h (the pre-erase pass)
     bool noVerify = false;  // one pulse a cell, no read-back
@@ -309,7 +313,7 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
                 bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v),
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
-        if (m.noVerify) break;
+        if (m.noVerify || EngineProgramsBytes(s)) break;
         if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
         if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
@@ -331,7 +335,7 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
         OpState.CurAddr = addr;
         return kFailure;
     }
-    if (pg.Topwp == 0) return kSuccess;
+    if (pg.Topwp == 0 || EngineProgramsBytes(s)) return kSuccess;
     const auto over = static_cast<std::uint32_t>(pg.Topwpm ? pass * pg.Topwp : pg.Topwp);
     for (int i = 0; i < n; ++i) {
         const int v = CellValue(m, i);
@@ -355,6 +359,7 @@ int ProgramRange(Session& s, const ProgramMode& m) {
         if (int e = CheckAddresses(first, n); e != kSuccess) return e;
         OpState.CurAddr = first;
         if (int r = ProgramChunk(s, first, n, m); r != kSuccess) return r;
+        if (EngineProgramsBytes(s) && bus.Poll() != 1) return kFailure;
         if (AdvanceBuffer(n) != kSuccess) return kFailure;
         a = end + 1;
     }
@@ -399,6 +404,11 @@ int ProgramEntry() {
     return Program(m);
 }
 
+// Whether the engine pulses and verifies each byte itself (the bus-engine
+// models, rows without VPP on OE#): the family then sends each byte once and
+// reads the engine's error latch.
+bool EngineProgramsBytes(const Session& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
+
 int ReadIdEntry() {
     if (pg.MfgId == 0 && pg.DevId == 0) {
         LogPrintf("This device has no device ID.");
@@ -427,6 +437,21 @@ struct EraseRow {
     std::uint32_t pulseUs;
     int pulses;
 };
+
+// The bus-engine models decide by the expected maker identifier.
+std::optional<EraseRow> EraseRowOfMakerId() {
+    switch (pg.MfgId) {
+        case 0xC2:
+            return EraseRow{true, 0, 500000, 20};
+        case 0xBF:
+        case 0x29:
+            return EraseRow{false, 0, 100000, 2};
+        case 0xDA:
+            return EraseRow{false, 140, 100000, 20};
+        default:
+            return std::nullopt;
+    }
+}
 
 std::optional<EraseRow> EraseRowOfMaker() {
     constexpr int kMacronix = 30, kMicrochip = 32, kSst = 56, kWinbond = 62, kGreenliant = 129;
@@ -522,9 +547,10 @@ int EraseLatch() {
 
 int EraseEntry() {
     if (TransportInUse() == Transport::Latch) return EraseLatch();
-    const auto row = EraseRowOfMaker();
+    const bool engine = TransportInUse() == Transport::Engine;
+    const auto row = engine ? EraseRowOfMakerId() : EraseRowOfMaker();
     if (!row) {
-        LogPrintf("Wrong setting!!!(Era270x0Y2())");
+        LogPrintf(engine ? "Wrong setting!!!(Era270x0Y3())" : "Wrong setting!!!(Era270x0Y2())");
         return kFailure;
     }
     if (row->zeroFirst) {
@@ -579,6 +605,7 @@ void RegisterEprom27xx0() {
         r.Program = ProgramEntry;
         r.Erase = EraseEntry;
         AddAlgoRecord(AlgoTableId::Usb, algo, r);
+        AddAlgoRecord(AlgoTableId::Bus, algo, r);
         // The parallel-port models read no signature.
         r.ReadId = nullptr;
         AddAlgoRecord(AlgoTableId::Main, algo, r);
