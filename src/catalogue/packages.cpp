@@ -149,6 +149,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
     {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
     {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46.
+    {228, Adapted(kTsop, 48, "37", "27,46")},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},
