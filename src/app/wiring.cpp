@@ -8,6 +8,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/serial_flash_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -168,6 +169,7 @@ void WireServices() {
     // The common option dialog needs no programmer preparation.
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
+    RegisterSerialFlashOptions();
 }
 
 void WireCommands() {

@@ -181,6 +181,8 @@ std::uint8_t* Buffer8 = gWindow.data();
 std::uint16_t* Buffer16 = reinterpret_cast<std::uint16_t*>(gWindow.data());
 std::uint32_t* Buffer32 = reinterpret_cast<std::uint32_t*>(gWindow.data());
 
+std::vector<std::uint8_t> CmpBuf(kCmpBufSize);
+
 int BufPage = 0;
 int BufPageCnt = 1;
 std::uint32_t BufLastAddr = 0;

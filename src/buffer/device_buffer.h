@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "buffer/file_device.h"
 
@@ -95,5 +96,10 @@ struct BufferHooks {
     std::function<void()> OnNextBufPage;
 };
 BufferHooks& BufHooks();
+
+// The compare and transfer buffer: a block read lands here before its bytes
+// go through the data steps.
+inline constexpr std::size_t kCmpBufSize = 0x110001;
+extern std::vector<std::uint8_t> CmpBuf;
 
 }  // namespace fennick

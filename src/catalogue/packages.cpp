@@ -65,6 +65,17 @@ constexpr PinInfoRow PicSmall(int kind, int pins) {
     return Adapted(kind, pins, "1", pins == 8 ? "8" : pins == 14 ? "14" : "20", 4);
 }
 
+// 1-Wire parts on their adapter: the data line on socket pin 23, ground on
+// 24, no VCC (the part draws its power from the data line). Which adapter
+// package each row is could not be checked; the rows are unconfirmed.
+constexpr int kSot23 = 31, kTo92 = 45;
+constexpr PinInfoRow OneWire(int kind, int pins) {
+    PinInfoRow r = Adapted(kind, pins);
+    r.SupplyPinMode = kSupplyOnePin;
+    r.GndSocketPins = "24";
+    return r;
+}
+
 // The rows known to the program, by row number. Rows not listed are empty:
 // no device of the catalogue uses them yet.
 constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
@@ -149,6 +160,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
     {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
     {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // 1-Wire EEPROMs.
+    {987, OneWire(kTo92, 3)},
+    {988, OneWire(kSop, 6)},
+    {989, OneWire(kSot23, 3)},
     // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46.
     {228, Adapted(kTsop, 48, "37", "27,46")},
     // NAND flash.

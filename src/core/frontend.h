@@ -47,6 +47,10 @@ public:
 
     // The menus follow the current device and the busy flag.
     virtual void EnableMenus() = 0;
+
+    // The desktop's notification sound: the default beep for a success, the
+    // exclamation sound otherwise.
+    virtual void Beep(bool success) { (void)success; }
 };
 
 // The frontend in force. Until one is installed, a quiet one that answers No

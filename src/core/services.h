@@ -136,6 +136,12 @@ struct Services {
     // the encryption and lock-bit dialog, the program-option dialog.
     std::function<int()> OptEncryption;
     std::function<int()> ShowPgmOption;
+    // --- Device presets ---------------------------------------------------------
+    // The option form's parse of the stored sector-protect and sector-lockdown
+    // texts into its two 8-sector flag lists (DataFlash devices).
+    std::function<void()> ParseSectorProtectLists;
+    // The main window's checksum button shown or hidden (no window: nothing).
+    std::function<void(bool shown)> ShowChecksumButton;
 };
 
 Services& Svc();

@@ -315,6 +315,15 @@ inline constexpr SvField<std::uint16_t> svAreaMask485{18296};
 inline constexpr SvField<std::uint16_t> svAreaMask486{18298};
 inline constexpr SvField<std::uint16_t> svAreaMask487{18300};
 inline constexpr SvField<std::uint16_t> svAreaMask530{17444};
+// W25Q serial flash: the three status registers the user chose.
+inline constexpr SvField<std::uint8_t> svW25QStatus1{17446};
+inline constexpr SvField<std::uint8_t> svW25QStatus2{17447};
+inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
+// 25-series serial flash: protection level (block-protect bits), the status
+// write-protect bit or the configuration value, and the OTP areas switch.
+inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
+inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
+inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
@@ -345,6 +354,23 @@ inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
 inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
 inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
 
+// --- NAND flash options ------------------------------------------------------
+// Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,
+// 2 replace them from the replace area.
+inline constexpr SvField<std::uint8_t> svNd_Algorithm{18006};
+inline constexpr SvField<std::uint8_t> svNd_UseSpare{18007};  // 1: pages include the spare area
+inline constexpr SvField<std::uint16_t> svNd_BlockStart{18009};
+inline constexpr SvField<std::uint16_t> svNd_BlockLast{18013};
+inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};  // most bad blocks accepted
+inline constexpr SvField<std::uint16_t> svNd_Default18017{18017};  // written with its default only
+inline constexpr SvField<std::uint16_t> svNd_Default18019{18019};  // written with its default only
+inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};     // low byte: the good-block mark
+inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};    // byte of the mark within a page
+inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first page; else first and second
+inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
+inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
+inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
+
 
 
 // --- Settings dialogs ----------------------------------------------------------
@@ -363,6 +389,13 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
+// Family defaults that device selection supplies once per settings record.
+inline constexpr SvFieldArray<std::uint32_t> svNandFamilyCfg{28700, 3};  // three NAND family settings
+inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};              // configuration byte of the T87C5111
+// 8051 families with security modes and status bytes: +16760 marks the set
+// as filled (1), +16761..+16766 are the options.
+inline constexpr SvFieldArray<std::uint8_t> svSecModeOpts{16760, 7};
+inline constexpr SvField<std::uint8_t> svOptFlags17365{17365};  // bit 7: defaults applied
 inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};

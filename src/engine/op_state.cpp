@@ -63,6 +63,7 @@ void InitOpState() {
     s.BuffOfs = split.ofs;
 
     s.AddrMod = 256;
+    s.Page = 0;
     s.FailAddr = 0;
     s.SocketNo = 0;
     s.BankNo = 0;

@@ -42,6 +42,7 @@ struct OpStateData {
     std::uint32_t pgm_d = 0;      // buffer value of the current cell
     int VCCV = 0;                 // read and verify supply, 0.1 V
     std::uint32_t AddrMod = 256;  // progress and abort check every AddrMod addresses
+    std::uint32_t Page = 0;       // cells of one step of the page loops; 0: pg.Page
 };
 
 extern OpStateData OpState;

@@ -17,6 +17,7 @@ std::uint8_t LptDirect = 0;
 std::uint8_t HwBusEngine = 0;
 int CurLogic = -1;
 int PinOfs = 0;
+int SchNo = 0;
 AlgoOps CurAlgoOps;
 
 namespace {
@@ -216,6 +217,7 @@ void ResetHwFunc() {
     HwBusEngine = 0;
     CurLogic = -1;
     PinOfs = 0;
+    SchNo = 0;
     CurAlgoOps = AlgoOps{};
     boundOverride = {};
     ResetLptProtocol();

@@ -73,6 +73,7 @@ extern std::uint8_t LptDirect;    // 1 on models 0, 1, 3: calls act at once
 extern std::uint8_t HwBusEngine;  // 1 on models 8, 9, 10
 extern int CurLogic;              // logic configuration loaded, -1 none
 extern int PinOfs;                // socket-pin offset of the parallel pin engine
+extern int SchNo;                 // socket scheme of the serial and EPROM logic configurations
 
 // Copies every slot that src fills into dst; empty slots of src leave dst alone.
 void OverlayHwFunc(HwFuncTable& dst, const HwFuncTable& src);

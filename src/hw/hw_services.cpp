@@ -8,6 +8,7 @@
 #include "hw/lpt/lpt_pin_engine.h"
 #include "hw/lpt/yorvane_lpt.h"
 #include "hw/maker_values.h"
+#include "hw/result_sound.h"
 #include "hw/service/insertion_test.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_logic.h"
@@ -35,6 +36,7 @@ void RegisterHwServices() {
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };
     Svc().ResultLed = [](int result) { HwFunc.ResultLed(result); };
+    Svc().BeepResult = BeepResult;
 }
 
 }  // namespace fennick

@@ -220,7 +220,19 @@ void Board::Notify(int socket) {
     inChip_ = false;
 }
 
+void Board::HoldChanges(bool hold) {
+    hold_ = hold;
+    if (!hold && heldChange_) {
+        heldChange_ = false;
+        Changed();
+    }
+}
+
 void Board::Changed() {
+    if (hold_) {
+        heldChange_ = true;
+        return;
+    }
     for (int n = 0; n < SocketCount(); ++n)
         if (Connected(n)) Notify(n);
 }

@@ -65,6 +65,9 @@ public:
     }
     void SetLed(int led, bool on);  // 0 fail, 1 pass
     void AllOff();                  // power-on state
+    // While held, pin changes reach the chip only once, at the release: a
+    // bus engine changes a whole group of lines in one clock.
+    void HoldChanges(bool hold);
     // Virtual time has passed: the chip may change its outputs.
     void TimePassed() { Changed(); }
 
@@ -138,6 +141,7 @@ private:
     unsigned selected_ = 1;
     int cur_ = 0;  // the socket whose chip is being told of a change
     bool inChip_ = false;
+    bool hold_ = false, heldChange_ = false;
     int relayChannel_ = 5;
     int relayOffsetMv_ = 0;
 };

@@ -39,6 +39,10 @@ public:
     virtual bool CommandRead(LogicHost& host, int reg, std::uint16_t* word);
     // A timed wait has passed (so that pin waits can end).
     virtual void Waited(LogicHost&, std::uint64_t) {}
+    // The device-memory stream is read past what the configuration queued:
+    // a configuration that produces it while it is read appends up to n
+    // bytes to out. The default has nothing more (the stream reads 0).
+    virtual void StreamMore(LogicHost&, std::size_t /*n*/, std::vector<std::uint8_t>& /*out*/) {}
 };
 
 using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;

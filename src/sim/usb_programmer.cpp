@@ -281,6 +281,12 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
         return {UsbStatus::Ok, want};
     }
     if (endpoint == kEpReadBack && (inAt_ < inData_.size() || inEndless_)) {
+        if (inEndless_ && logic_ && inAt_ + want > inData_.size()) {
+            // A configuration that samples the chip while the stream is read
+            // delivers the bytes now.
+            auto host = Host();
+            logic_->StreamMore(host, inAt_ + want - inData_.size(), inData_);
+        }
         std::size_t n = 0;
         for (; n < want; ++n) {
             if (inAt_ < inData_.size())

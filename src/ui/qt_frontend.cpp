@@ -1,6 +1,7 @@
 #include "ui/qt_frontend.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -174,6 +175,11 @@ void QtFrontend::SetStatusText(int panel, std::string_view text) {
 
 void QtFrontend::EnableMenus() {
     Queue([&] { menus_ = true; });
+}
+
+void QtFrontend::Beep(bool) {
+    // The desktop offers one notification sound for both.
+    QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
 }
 
 void QtFrontend::Flush() {

@@ -59,6 +59,7 @@ public:
     void SetProgress(int percent) override;
     void SetStatusText(int panel, std::string_view text) override;
     void EnableMenus() override;
+    void Beep(bool success) override;
 
     // Applies everything queued so far (user-interface thread).
     void Flush();

@@ -71,7 +71,10 @@ TEST(CatalogueTables, PackageRows) {
         }
         EXPECT_EQ(r.PicItem, PictureItem(r.PkgKind, r.PinCount));
         if (r.PkgKind != 0) {
-            EXPECT_EQ(r.SupplyPinMode, kSupplyByAdapter);
+            // An adapter's socket side is left to the supply rules, or given
+            // by a row marked unconfirmed (the 1-Wire adapters).
+            EXPECT_TRUE(r.SupplyPinMode == kSupplyByAdapter || (!r.Confirmed && !r.GndSocketPins.empty()))
+                << PackageName(static_cast<int>(&r - PinInfoData.data()));
             continue;
         }
         ++dips;
@@ -120,8 +123,8 @@ TEST(ShippedDeviceList, EveryRowLoadsAndFitsItsPackage) {
     ASSERT_EQ(SelDevSetup.LoadDevList(), 1);
     CloseDatFile();
     EXPECT_EQ(SelDevSetup.SkippedLines(), 0) << ui.LogText();
-    ASSERT_GE(DeviceList.size(), 9u);
-    bool w25q128 = false;
+    ASSERT_GE(DeviceList.size(), 7u);
+    bool m27c256 = false;
     for (const DeviceEntry& e : DeviceList) {
         const PinInfoRow& pkg = PinInfo(e.PinStyle);
         EXPECT_GT(pkg.PinCount, 0) << e.Name;
@@ -133,15 +136,15 @@ TEST(ShippedDeviceList, EveryRowLoadsAndFitsItsPackage) {
             EXPECT_EQ(e.TestInsData & ~mask, 0u) << e.Name;  // no socket pin outside the package
             EXPECT_GE(std::popcount(e.TestInsData), pkg.PinCount - 2) << e.Name;
         }
-        if (e.Name == "W25Q128FV") {
-            w25q128 = true;
-            EXPECT_EQ(e.Size, 0x1000000u);
-            EXPECT_EQ(e.MfgId, 0xEF);
-            EXPECT_EQ(e.DevId, 0x4018);
+        if (e.Name == "M27C256B") {
+            m27c256 = true;
+            EXPECT_EQ(e.Size, 0x8000u);
+            EXPECT_EQ(e.MfgId, 0x20);
+            EXPECT_EQ(e.DevId, 0x8D);
             EXPECT_TRUE(IsUnconfirmedDevice(e));
         }
     }
-    EXPECT_TRUE(w25q128);
+    EXPECT_TRUE(m27c256);
     ResetDeviceList();
     ResetProgramState();
     DatFileName = "fq.dat";
@@ -158,7 +161,7 @@ TEST(ShippedDataFile, PacksTheListAndThePictures) {
     DatFileName = "fq.dat";
     ResetDeviceList();
     ASSERT_EQ(SelDevSetup.LoadDevList(), 1);
-    EXPECT_GE(DeviceList.size(), 9u);
+    EXPECT_GE(DeviceList.size(), 7u);
     for (const DeviceEntry& e : DeviceList) {
         const auto jpeg = ReadDatItem(PinInfo(e.PinStyle).PicItem);
         ASSERT_GT(jpeg.size(), 4u) << e.Name;

@@ -44,6 +44,14 @@ TEST(SelectionText, TracesTheFaultyItem) {
     EXPECT_EQ(ui.trace[2], "**Error a or b >= size (12)");
 }
 
+TEST(SelectionText, ARunToTheLastEntryKeepsItsEnd) {
+    ResetCurrentDevice();
+    ASSERT_EQ(selin.Parse("7-12", 16), 1);  // leaves the flag after entry 9 set
+    EXPECT_EQ(selin.ToText(10), "7-9");
+    ASSERT_EQ(selin.Parse("9-10", 16), 1);
+    EXPECT_EQ(selin.ToText(10), "9");
+}
+
 TEST(SelectionText, RefusesAnOverlongTextWhole) {
     std::string text;
     while (text.size() < 120) text += "1,";

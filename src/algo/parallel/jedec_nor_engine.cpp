@@ -18,6 +18,7 @@
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
+#include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -185,19 +186,6 @@ public:
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
 void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
 
-// The programming supply of the whole run, when the part has one (pg.Vpp).
-void AccSupply(bool on) {
-    if (pg.Vpp == 0) return;
-    if (on) {
-        HwFunc.VppOnOff(1, pg.Vpp / 10);
-        HwFunc.WrReg(5, 23);
-    } else {
-        HwFunc.WrReg(5, 55);
-        HwFunc.VppOnOff(0, 0);
-    }
-    HwFunc.Delay(100);
-}
-
 void PowerDown() {
     SetCtrl(kCtrlOe, kParFuncHigh);
     SetCtrl(kCtrlCe, kParFuncHigh);
@@ -301,7 +289,7 @@ int Read(int type) {
     return RdLoopChunk16(
         [] {
             SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf());
+            return RdParBlock(CurPageCells(), CmpBuf);
         },
         type);
 }
@@ -310,7 +298,7 @@ int Program() {
     PowerScope power(PowerDown);
     if (SetUp(kOpProgram) != 1) return -1;
     if (fam.acc) {
-        AccSupply(true);
+        VppOnOff(1);
         HwFunc.Delay(10);
     }
     EngineBus bus;
@@ -334,7 +322,7 @@ int Program() {
         return 1;
     });
     if (fam.acc) {
-        AccSupply(false);
+        VppOnOff(0);
         HwFunc.Delay(10);
     }
     return r;
@@ -359,7 +347,7 @@ int ChipErase() {
     const int tries = ChipEraseTries();
     DbgPrintf("Chip Erase Time : Approximately %d Sec", tries / 1000);
     if (!fam.noAccErase) {
-        AccSupply(true);
+        VppOnOff(1);
         HwFunc.Delay(10);
     }
     EngineBus bus;
@@ -374,7 +362,7 @@ int ChipErase() {
         return (UsbRbWord(0) & 0x80) ? 1 : 0;
     }));
     if (!fam.noAccErase) {
-        AccSupply(false);
+        VppOnOff(0);
         HwFunc.Delay(10);
     }
     return r;
@@ -398,7 +386,7 @@ int SectorErase() {
     PowerScope power(PowerDown);
     if (SetUp(kOpProgram) != 1) return -1;
     if (!fam.noAccErase) {
-        AccSupply(true);
+        VppOnOff(1);
         HwFunc.Delay(10);
     }
     DbgPrintf("EraSector Start ----------------");
@@ -422,7 +410,7 @@ int SectorErase() {
     }
     if (r == 1) r = FinalPollingCheck(ChipEnd);
     if (!fam.noAccErase) {
-        AccSupply(false);
+        VppOnOff(0);
         HwFunc.Delay(10);
     }
     return r;

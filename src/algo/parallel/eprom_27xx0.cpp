@@ -1,0 +1,498 @@
+// Byte-wide UV and OTP EPROMs of the 27xx0 kind and the electrically erasable
+// 27-series parts with the same pinouts, on every kind of programmer. Record
+// 0 programs by pulse and verify with over-programming, record 90 gives one
+// pulse a byte and no read-back; the electrically erasable parts are erased by
+// pulses on A9 and VPP, each followed by a blank check.
+//
+// One flow for the three transports; the device's sub-algorithm picks a row
+// that gives the socket scheme, the cells programmed a pass and the strobe.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "algo/parallel/eprom_27xx0.h"
+#include "algo/parallel/parallel_bus.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/progress.h"
+#include "core/result.h"
+#include "engine/algo_registry.h"
+#include "engine/data_steps.h"
+#include "engine/op_state.h"
+#include "hw/hw_func.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kAlgoPulse = 0, kAlgoSinglePulse = 90;
+constexpr int kOpProgram = 1, kOpId = 2, kOpBlank = 0;
+constexpr int kPullCap = 33;  // 3.3 V pin drivers unless the part takes its full level
+constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
+constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
+constexpr int kNoScheme = -1;
+
+// Strobes of the transports (the meaning is each transport's own).
+enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 };
+enum LatchStrobe { kPulseGate = 0, kPulseVpp = 1, kPulseCtl = 2 };
+
+struct EpromRow {
+    int page;         // cells programmed a pass
+    int scheme;       // socket scheme; kNoScheme: the row has no pinout
+    bool vppOnOe;     // OE# takes the programming supply, per pulse
+    bool holdCe;      // bus engine: CE# low for the whole program run
+    bool ceLowUsb;    // USB logic: CE# low between pulses
+    int usbStrobe;
+    // Parallel-port models (latch bus).
+    bool vppPerPulse, gangVerify, gateOpen;
+    int latchStrobe;
+};
+
+// By sub-algorithm, 0 to 12.
+constexpr std::array<EpromRow, 13> kRows{{
+    {16, 0, false, false, true, kHighOnCe, false, false, true, kPulseGate},
+    {16, 1, true, false, false, kVppOnOePulse, true, true, false, kPulseVpp},
+    {256, 2, false, true, true, kPgmPulse, false, true, true, kPulseCtl},
+    {256, 2, false, true, true, kPgmPulse, false, true, true, kPulseCtl},
+    {256, 3, false, false, false, kCePulse, false, false, false, kPulseCtl},
+    {1024, 4, true, false, false, kVppOnOePulse, true, true, false, kPulseVpp},
+    {1024, kNoScheme, true, false, false, kVppOnOePulse, true, true, false, kPulseVpp},
+    {2048, 5, false, true, true, kPgmPulse, false, true, true, kPulseCtl},
+    {2048, kNoScheme, false, false, false, kPgmPulse, false, true, false, kPulseCtl},
+    {4096, 5, false, true, true, kPgmPulse, false, true, true, kPulseCtl},
+    {4096, 6, false, false, false, kCePulse, false, false, false, kPulseCtl},
+    {4096, 7, true, false, false, kVppOnOePulse, true, true, false, kPulseVpp},
+    {4096, kNoScheme, false, false, false, kPgmPulse, false, false, false, kPulseCtl},
+}};
+
+// The socket pins of the byte-wide schemes, for the transports that map pins
+// themselves. Every scheme has A0..A7 on 20 down to 13, A8 35, A9 34, A10 31,
+// D0..D2 21..23, D3..D7 25..29, CE# 30 and GND 24.
+struct SchemePins {
+    std::array<std::uint8_t, 9> high;  // A11..A19
+    std::uint8_t oe, pgm, vpp, vcc;
+};
+constexpr std::array<SchemePins, 9> kSchemePins{{
+    {{}, 32, 0, 33, 36},
+    {{33}, 32, 0, 0, 36},
+    {{33, 12, 36}, 32, 37, 11, 38},
+    {{33, 12, 36, 37}, 32, 0, 11, 38},
+    {{33, 12, 36, 37, 11}, 32, 0, 0, 38},
+    {{33, 12, 36, 37, 11, 10, 38}, 32, 39, 9, 40},
+    {{33, 12, 36, 37, 11, 10, 38, 39}, 32, 0, 9, 40},
+    {{33, 12, 36, 37, 11, 10, 38, 39, 9}, 32, 0, 0, 40},
+    {{33, 12, 36, 37, 11, 32}, 10, 39, 9, 40},
+}};
+
+BusPinout PinoutOf(int scheme) {
+    BusPinout p;
+    constexpr std::uint8_t low[11] = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31};
+    constexpr std::uint8_t data[8] = {21, 22, 23, 25, 26, 27, 28, 29};
+    std::copy(std::begin(low), std::end(low), p.addr.begin());
+    std::copy(std::begin(data), std::end(data), p.data.begin());
+    const SchemePins& s = kSchemePins[static_cast<std::size_t>(scheme)];
+    for (std::size_t i = 0; i < s.high.size(); ++i) p.addr[11 + i] = s.high[i];
+    p.ce = 30;
+    p.oe = s.oe;
+    p.we = s.pgm;
+    p.vpp = s.vpp;
+    p.a9 = kA9Pin;
+    p.vcc = s.vcc;
+    p.gnd = 24;
+    if (scheme == 8) p.spare = 38;
+    return p;
+}
+
+enum class Transport { Latch, Usb, Engine };
+
+Transport TransportInUse() {
+    if (LptDirect) return Transport::Latch;
+    return HwBusEngine ? Transport::Engine : Transport::Usb;
+}
+
+bool NameIs(const char* name) { return CurDevName == name; }
+bool MakerIs(const char* maker) { return CurMfgName == maker; }
+
+// The Cypress parts erase to 00h.
+void ApplyBlankValue(Transport t) {
+    const bool cypress = t == Transport::Engine
+                             ? DevNameHas("CY27C128") || DevNameHas("CY27C256") || DevNameHas("CY27H256")
+                             : MakerIs("CYPRESS") && (NameIs("CY27C128") || NameIs("CY27C256"));
+    if (cypress) OpState.blankchar = 0x00;
+}
+
+// Parts whose pin drivers may run at the full supply level on the USB models.
+bool FullPinLevel() {
+    if (MakerIs("HITACHI") && NameIs("HN27C4001G")) return true;
+    return (MakerIs("SST") || MakerIs("MICROCHIP") || MakerIs("GREENLIANT")) &&
+           (NameIs("SST27SF512") || NameIs("GLS27SF512"));
+}
+
+int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoSinglePulse : kAlgoPulse; }
+
+// One entry's hold on the socket: the row, the open transport and the power,
+// which goes off however the entry ends.
+class Session {
+public:
+    // op: 1 program or erase, 2 signature, or the read type.
+    int Open(int op) {
+        transport_ = TransportInUse();
+        if (SubAlgo >= kRows.size()) return Refuse();
+        row_ = kRows[SubAlgo];
+        if (row_.scheme == kNoScheme) return Refuse();
+        page_ = row_.page;
+        if (pg.Tpwp >= 10000) page_ = 16;
+        ApplyBlankValue(transport_);
+        vccp_ = op == kOpProgram ? pg.Vccp / 10 : (OpState.VCCV ? OpState.VCCV : 50);
+        OpState.VCCP = vccp_;
+        OpState.AddrMod = transport_ == Transport::Usb
+                              ? (CurDev.Size > 0x100000 ? 4096u : std::max<std::uint32_t>(1, CurDev.Size >> 7))
+                              : static_cast<std::uint32_t>(page_);
+
+        BusSetup s;
+        s.pins = PinoutOf(row_.scheme);
+        s.dataWidth = 8;
+        s.scheme = row_.scheme;
+        s.vppOnOe = row_.vppOnOe;
+        s.vpp = pg.Vpp / 10;
+        switch (transport_) {
+            case Transport::Usb:
+                s.strobe = row_.usbStrobe;
+                s.holdCe = row_.ceLowUsb;
+                s.readMode = CurMfgNo == kMacronixRow ? 95 : 0;
+                break;
+            case Transport::Engine:
+                s.holdCe = row_.holdCe;
+                break;
+            case Transport::Latch:
+                s.strobe = row_.latchStrobe;
+                s.vppOnOe = row_.vppPerPulse;
+                s.gateOpen = row_.gateOpen;
+                break;
+        }
+        bus_ = OpenParallelBus(s);
+        if (!bus_) {
+            LogPrintfRed("The bus of this programmer is not available for %s.", CurDevName);
+            return kFailure;
+        }
+        DbgPrintf("CurrDowno:%d SchNo:%d Page:%d:", CurDev.DownNo, row_.scheme, page_);
+        DbgPrintf("pg.Topwpm:%d pg.Topwp:%d pg.Tpwp:%d", pg.Topwpm, pg.Topwp, pg.Tpwp);
+        if (bus_->PowerUp(vccp_, PullLevel()) != 1) {
+            bus_->PowerDown();
+            bus_.reset();
+            return kFailure;
+        }
+        return kSuccess;
+    }
+
+    ~Session() { Close(); }
+    void Close() {
+        if (!bus_) return;
+        bus_->PowerDown();
+        bus_.reset();
+    }
+
+    ParallelBus& Bus() { return *bus_; }
+    const EpromRow& Row() const { return row_; }
+    int Page() const { return page_; }
+    Transport Kind() const { return transport_; }
+
+private:
+    static constexpr int kMacronixRow = 30;
+
+    int Refuse() {
+        if (transport_ == Transport::Engine)
+            DbgPrintf("Wrong pin info");
+        else
+            LogPrintf("Wrong SchNo setting!!! 270x0()");
+        return kFailure;
+    }
+
+    int PullLevel() const {
+        if (transport_ == Transport::Usb) return FullPinLevel() ? vccp_ : std::min(vccp_, kPullCap);
+        if (transport_ == Transport::Latch && (HwModel == 3 || (GangIdx > 0 && vccp_ > kPullCap))) return kPullCap;
+        return vccp_;
+    }
+
+    Transport transport_ = Transport::Usb;
+    EpromRow row_{};
+    int page_ = 1;
+    int vccp_ = 0;
+    std::unique_ptr<ParallelBus> bus_;
+};
+
+// ---- Walking the range ----
+
+// The buffer value of cell i of the chunk that starts at the window position
+// Cur (the window's overhang holds the largest chunk).
+std::uint8_t BufferCell(int i) {
+    return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)];
+}
+
+// Moves Cur past n cells, and the window to the next page when Cur leaves it.
+int AdvanceBuffer(int n) {
+    OpState.Cur += n * OpState.BuffInc;
+    if (OpState.Cur >= static_cast<int>(kBufPageSize)) return NextBufPage();
+    return kSuccess;
+}
+
+// The progress and abort check of every address of [first, first + n).
+int CheckAddresses(std::uint32_t first, int n) {
+    for (int i = 0; i < n; ++i)
+        if (int e = CheckEvent(first + static_cast<std::uint32_t>(i)); e != kSuccess) return e;
+    return kSuccess;
+}
+
+// Reads ChipStart..ChipEnd in blocks and runs each value through the data
+// step of the type.
+int ReadRange(ParallelBus& bus, int type) {
+    const auto block = static_cast<std::uint32_t>(std::max(1, bus.BlockCells()));
+    std::vector<std::uint16_t> cells;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t a = ChipStart; a <= ChipEnd; a += block) {
+        const auto first = static_cast<std::uint32_t>(a);
+        const auto n = static_cast<int>(std::min<std::uint64_t>(block, std::uint64_t{ChipEnd} - a + 1));
+        if (int e = CheckAddresses(first, n); e != kSuccess) return e;
+        cells.resize(static_cast<std::size_t>(n));
+        if (bus.ReadBlock(first, cells) != 1) return kFailure;
+        for (int i = 0; i < n; ++i) {
+            OpState.CurAddr = first + static_cast<std::uint32_t>(i);
+            OpState.read_d = cells[static_cast<std::size_t>(i)] & 0xFF;
+            if (BlkRdVfy8(type) != kSuccess) return kFailure;
+            if (type != kOpBlank && OpState.Cur >= static_cast<int>(kBufPageSize) && NextBufPage() != kSuccess)
+                return kFailure;
+        }
+    }
+    return kSuccess;
+}
+
+// ---- Programming ----
+
+struct ProgramMode {
+    bool zero = false;      // every cell to 00h (the pre-erase pass)
+    bool noVerify = false;  // one pulse a cell, no read-back
+};
+
+int CellValue(const ProgramMode& m, int i) { return m.zero ? 0x00 : BufferCell(i); }
+
+// One chunk of n cells from addr: passes of pulses on the cells still to
+// program, each pass read back, then the over-program pulses.
+int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+    ParallelBus& bus = s.Bus();
+    const int blank = OpState.blankchar;
+    bool anything = m.zero;
+    for (int i = 0; i < n && !anything; ++i) anything = CellValue(m, i) != blank;
+    if (!anything) return kSuccess;
+
+    std::vector<char> pending(static_cast<std::size_t>(n), 1);
+    std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
+    int pass = 1;
+    for (; pass < pg.Retry; ++pass) {
+        for (int i = 0; i < n; ++i) {
+            const int v = CellValue(m, i);
+            if (v != blank && pending[static_cast<std::size_t>(i)])
+                bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v),
+                                 static_cast<std::uint32_t>(pg.Tpwp));
+        }
+        if (m.noVerify) break;
+        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
+        const int r = bus.ReadBlock(addr, read);
+        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
+        if (r != 1) return kFailure;
+        bool mismatch = false;
+        for (int i = 0; i < n; ++i) {
+            const int v = CellValue(m, i);
+            const int got = read[static_cast<std::size_t>(i)] & 0xFF;
+            pending[static_cast<std::size_t>(i)] = got != v;
+            if (got != v) {
+                mismatch = true;
+                DbgPrintf("%d %x %02x %02x", pass, addr + static_cast<std::uint32_t>(i), v, got);
+            }
+        }
+        if (!mismatch) break;
+    }
+    if (pass > 1) DbgPrintf("Addr:%x Retry:%d", addr, pass);
+    if (pass >= pg.Retry) {
+        OpState.CurAddr = addr;
+        return kFailure;
+    }
+    if (pg.Topwp == 0) return kSuccess;
+    const auto over = static_cast<std::uint32_t>(pg.Topwpm ? pass * pg.Topwp : pg.Topwp);
+    for (int i = 0; i < n; ++i) {
+        const int v = CellValue(m, i);
+        if (v != blank) bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v), over);
+    }
+    return kSuccess;
+}
+
+// The program run over ChipStart..ChipEnd, chunk by chunk, then the
+// programmer's polling status once more so that a failure in the last chunk
+// is seen.
+int ProgramRange(Session& s, const ProgramMode& m) {
+    ParallelBus& bus = s.Bus();
+    const auto page = static_cast<std::uint32_t>(s.Page());
+    for (std::uint64_t a = ChipStart; a <= ChipEnd;) {
+        const auto first = static_cast<std::uint32_t>(a);
+        // Chunks end at multiples of the page, so a range that starts inside
+        // one begins with a short chunk and no cell outside the range is sent.
+        const std::uint64_t end = std::min<std::uint64_t>((a / page + 1) * page - 1, ChipEnd);
+        const auto n = static_cast<int>(end - a + 1);
+        if (int e = CheckAddresses(first, n); e != kSuccess) return e;
+        OpState.CurAddr = first;
+        if (int r = ProgramChunk(s, first, n, m); r != kSuccess) return r;
+        if (AdvanceBuffer(n) != kSuccess) return kFailure;
+        a = end + 1;
+    }
+    if (bus.Flush() != 1 || bus.Poll() != 1) {
+        DbgPrintf("Polling Error!");
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+int Program(const ProgramMode& m) {
+    Session s;
+    if (s.Open(kOpProgram) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    bus.EnterMode(BusMode::Program);
+    bus.Vpp(pg.Vpp / 10);
+    HwFunc.Delay(100);
+    const int r = ProgramRange(s, m);
+    bus.Vpp(0);
+    HwFunc.DelayMs(1);
+    return r;
+}
+
+// ---- Entries ----
+
+int ReadEntry(int type) {
+    Session s;
+    if (s.Open(type) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    // VPP at the read supply where it is a pin of its own.
+    if (!s.Row().vppOnOe) bus.Vpp(OpState.VCCP);
+    bus.EnterMode(BusMode::Read);
+    bus.Ce(BusLine::Low);
+    const int r = ReadRange(bus, type);
+    if (!s.Row().vppOnOe) bus.Vpp(0);
+    return r;
+}
+
+int ProgramEntry() {
+    ProgramMode m;
+    m.noVerify = Record() == kAlgoSinglePulse || NameIs("HN27C4001G");
+    return Program(m);
+}
+
+int ReadIdEntry() {
+    if (pg.MfgId == 0 && pg.DevId == 0) {
+        LogPrintf("This device has no device ID.");
+        return kSuccess;
+    }
+    Session s;
+    if (s.Open(kOpId) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    bus.EnterMode(BusMode::Read);
+    bus.HighVoltage(kA9Pin, kIdLevel);
+    bus.Ce(BusLine::Low);
+    std::array<std::uint16_t, 2> id{};
+    const int r = bus.ReadBlock(0, id);
+    bus.HighVoltage(kA9Pin, 0);
+    if (r != 1) return kFailure;
+    IdRd = id[0] & 0xFF;
+    IdRd2 = id[1] & 0xFF;
+    DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
+    return kSuccess;
+}
+
+// Erase parameters of the electrically erasable parts, by maker.
+struct EraseRow {
+    bool zeroFirst;  // program every cell to 00h before the pulses
+    int level;       // 0.1 V; 0: the device's VPP
+    std::uint32_t pulseUs;
+    int pulses;
+};
+
+std::optional<EraseRow> EraseRowOfMaker() {
+    constexpr int kMacronix = 30, kMicrochip = 32, kSst = 56, kWinbond = 62, kGreenliant = 129;
+    switch (CurMfgNo) {
+        case kMacronix:
+            return EraseRow{true, 0, 500000, 20};
+        case kSst:
+        case kMicrochip:
+        case kGreenliant:
+            return EraseRow{false, 0, 100000, 2};
+        case kWinbond:
+            return EraseRow{false, 140, 100000, 20};
+        default:
+            return std::nullopt;
+    }
+}
+
+int EraseEntry() {
+    const auto row = EraseRowOfMaker();
+    if (!row) {
+        LogPrintf("Wrong setting!!!(Era270x0Y2())");
+        return kFailure;
+    }
+    if (row->zeroFirst) {
+        ProgramMode zero;
+        zero.zero = true;
+        if (const int r = Program(zero); r != kSuccess) return r == kUserBreak ? kUserBreak : kFailure;
+        DbgPrintf(" Program all ok!");
+        ResetStatus();
+    }
+    const int level = row->level ? row->level : pg.Vpp / 10;
+    Session s;
+    if (s.Open(kOpProgram) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    bus.EnterMode(BusMode::Erase);
+    if (!s.Row().vppOnOe) bus.Vpp(level);
+    HwFunc.SetLevel(2, level);
+    HwFunc.Delay(50);
+    auto pulse = [&] {
+        bus.HighVoltage(kA9Pin, level);
+        bus.ProgramPulse(0, 0xFF, row->pulseUs);
+        bus.HighVoltage(kA9Pin, 0);
+        HwFunc.Delay(100);
+    };
+    int r = kFailure;
+    if (Record() == kAlgoSinglePulse) {
+        pulse();
+        r = bus.Flush() == 1 ? kSuccess : kFailure;
+    } else {
+        for (int n = 0; n < row->pulses; ++n) {
+            pulse();
+            DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            bus.EnterMode(BusMode::Read);
+            r = ReadRange(bus, kOpBlank);
+            bus.EnterMode(BusMode::Erase);
+            // A confirmed abort ends the erase at once.
+            if (r == kSuccess || r == kUserBreak) break;
+        }
+    }
+    if (!s.Row().vppOnOe) bus.Vpp(0);
+    HwFunc.DelayMs(1);
+    return r;
+}
+
+}  // namespace
+
+void RegisterEprom27xx0() {
+    for (int algo : {kAlgoPulse, kAlgoSinglePulse}) {
+        AlgoRecord r;
+        r.Group = 0;
+        r.ReadId = ReadIdEntry;
+        r.Read = ReadEntry;
+        r.Program = ProgramEntry;
+        r.Erase = EraseEntry;
+        AddAlgoRecord(AlgoTableId::Usb, algo, r);
+    }
+}
+
+}  // namespace fennick

@@ -1,0 +1,45 @@
+#include "app/serial_flash_options.h"
+
+#include <memory>
+
+#include "algo/serial/serial_flash.h"
+#include "algo/serial/w25q.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "options/panels/opt_y3_main.h"
+
+namespace fennick {
+namespace {
+
+// One bit grid a status register the current device has, in area order.
+std::unique_ptr<OptionContainer> W25QContainer() {
+    ContainerDesc d;
+    d.title = " Status Registers ";
+    const struct {
+        int reg;
+        Store live;
+    } regs[] = {{kRegSr1, Store::Settings(svW25QStatus1)},
+                {kRegSr2, Store::Settings(svW25QStatus2)},
+                {kRegSr3, Store::Settings(svW25QStatus3)}};
+    int area = 1;
+    for (const auto& r : regs) {
+        const SrDescRec& desc = RegDesc[static_cast<std::size_t>(r.reg)];
+        if (desc.EditMask == 0) continue;
+        StatusRegDesc sr;
+        sr.title = AreaNames[static_cast<std::size_t>(area++)];
+        for (std::size_t i = 0; i < sr.names.size(); ++i) sr.names[i] = desc.BitNames[i];
+        sr.defaultValue = desc.Default;
+        sr.editMask = desc.EditMask;
+        sr.live = r.live;
+        d.panels.push_back({sr, nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
+}  // namespace
+
+void RegisterSerialFlashOptions() {
+    RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
+}
+
+}  // namespace fennick

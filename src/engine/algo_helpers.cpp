@@ -1,0 +1,139 @@
+#include "engine/algo_helpers.h"
+
+#include "buffer/device_buffer.h"
+#include "core/log.h"
+#include "core/progress.h"
+#include "core/sv_fields.h"
+#include "engine/data_steps.h"
+#include "engine/op_state.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeStore = 2, kTypeCompare = 3;
+
+template <typename T>
+int MaskedStep(T& stored, std::uint32_t value, std::uint32_t mask, int type, std::uint32_t blank) {
+    const std::uint32_t v = value & mask;
+    switch (type) {
+        case kTypeStore:
+            stored = static_cast<T>(v);
+            return 1;
+        case kTypeCompare:
+            return v == (mask & stored) ? 1 : -1;
+        case kTypeBlank:
+            return v == (mask & blank) ? 1 : -1;
+        default:
+            return 1;
+    }
+}
+
+template <typename T>
+int CmpReg(T device, T& buffer, T mask, int type, const char* dev, const char* buf, const char* msk) {
+    if (type == kTypeStore) {
+        buffer = device;
+        return 1;
+    }
+    if (type == kTypeCompare && (buffer & mask) != (device & mask)) {
+        DbgPrintf(dev, static_cast<unsigned long long>(device));
+        DbgPrintf(buf, static_cast<unsigned long long>(buffer));
+        DbgPrintf(msk, static_cast<unsigned long long>(mask));
+        return -1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int ChkData8(std::uint8_t& stored, std::uint32_t value, std::uint32_t mask, int type) {
+    return MaskedStep(stored, value, mask, type, 0xFF);
+}
+
+int RdModeReg16(std::uint16_t& stored, std::uint32_t value, std::uint32_t mask, int type) {
+    return MaskedStep(stored, value, mask, type, 0xFFFFFFFFu);
+}
+
+int RdModeReg32(std::uint32_t& stored, std::uint32_t value, std::uint32_t mask, int type) {
+    return MaskedStep(stored, value, mask, type, 0xFFFFFFFFu);
+}
+
+int CmpReg8(std::uint8_t device, std::uint8_t& buffer, std::uint8_t mask, int type) {
+    return CmpReg(device, buffer, mask, type, "Device Registger:0x%02X", "Buffer Registger:0x%02X", "Mask:0x%02X");
+}
+
+int CmpReg16(std::uint16_t device, std::uint16_t& buffer, std::uint16_t mask, int type) {
+    return CmpReg(device, buffer, mask, type, "Device Registger:0x%04X", "Buffer Registger:0x%04X", "Mask:0x%04X");
+}
+
+int CmpReg32(std::uint32_t device, std::uint32_t& buffer, std::uint32_t mask, int type) {
+    return CmpReg(device, buffer, mask, type, "Device Registger:0x%08X", "Buffer Registger:0x%08X", "Mask:0x%08X");
+}
+
+int CmpReg64(std::uint64_t device, std::uint64_t& buffer, std::uint64_t mask, int type) {
+    return CmpReg(device, buffer, mask, type, "Device Registger:0x%016llX", "Buffer Registger:0x%016llX",
+                  "Mask:0x%016llX");
+}
+
+void SetBitField8(std::uint8_t& stored, std::uint8_t mask, std::uint32_t value, int shift) {
+    stored = static_cast<std::uint8_t>((stored & ~mask) | (value << shift));
+}
+
+void SetBitField16(std::uint16_t& stored, std::uint16_t mask, std::uint32_t value, int shift) {
+    stored = static_cast<std::uint16_t>((stored & ~mask) | (value << shift));
+}
+
+std::uint64_t Words4ToU64(std::uint16_t w0, std::uint16_t w1, std::uint16_t w2, std::uint16_t w3) {
+    return std::uint64_t{w0} | (std::uint64_t{w1} << 16) | (std::uint64_t{w2} << 32) | (std::uint64_t{w3} << 48);
+}
+
+bool AllBytesMasked(std::span<const std::uint8_t> block, std::uint8_t mask, std::uint8_t value) {
+    for (std::uint8_t b : block)
+        if ((b & mask) != value) return false;
+    return true;
+}
+
+std::uint32_t GetBufBitShl(std::uint32_t fuse, int shift) {
+    return static_cast<std::uint32_t>(GetBufBit(fuse)) << shift;
+}
+
+std::uint32_t BitCellStep(std::uint32_t fuse, int shift, std::uint32_t value, int type) {
+    if (type == kTypeProgram) {
+        OpState.FailAddr = fuse;
+        UpdateProgress(fuse);
+        return GetBufBitShl(fuse, shift);
+    }
+    if (PldFuseBitPack(fuse, shift, value, type) == -1) OpState.ErrFlag = 1;
+    return 0;
+}
+
+std::uint32_t BitCellStepB(std::uint32_t fuse, int shift, std::uint32_t value, int type) {
+    return BitCellStep(fuse, shift, value, type);
+}
+
+void Swap16InPlace(std::uint32_t& v) { v = (v & 0xFFFF0000u) | ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
+
+std::uint16_t Swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v << 8) | (v >> 8)); }
+
+void SwapWrDataOpt() {
+    if (svByteSwap.Get() != 0) Swap16InPlace(OpState.pgm_d);
+}
+
+std::uint16_t Crc16Lsb(std::span<const std::uint8_t> data, std::uint16_t poly, std::uint16_t start) {
+    std::uint16_t crc = start;
+    for (std::uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ poly) : crc >> 1;
+    }
+    return crc;
+}
+
+std::uint8_t Crc8Lsb(std::span<const std::uint8_t> data, std::uint8_t poly, std::uint8_t start) {
+    std::uint8_t crc = start;
+    for (std::uint8_t b : data) {
+        crc ^= b;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ poly) : crc >> 1;
+    }
+    return crc;
+}
+
+}  // namespace fennick

@@ -1,0 +1,235 @@
+// 24-series two-wire serial EEPROMs in the 8-pin package (A0, A1, A2, GND,
+// SDA, SCL, WP, VCC). The part samples SDA on the rising edge of SCL and
+// changes its own output only while SCL is low. A start is SDA falling while
+// SCL is high, a stop SDA rising while SCL is high. After each byte it
+// received it pulls SDA low for the acknowledge. A write sequence fills the
+// page buffer, wrapping inside the page, and the stop starts the internal
+// write cycle (5 ms), during which the part answers nothing. A read goes on
+// through the whole array, wrapping at its end, until the master leaves out
+// its acknowledge.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kPins = 8;
+constexpr int kA0 = 1, kA1 = 2, kA2 = 3, kGnd = 4, kSda = 5, kScl = 6, kWp = 7, kVcc = 8;
+constexpr int kVccMinMv = 1800, kVccMaxMv = 6500;
+constexpr std::uint64_t kWriteCycleUs = 5000;
+
+struct Geometry {
+    std::uint32_t size;
+    std::uint32_t page;
+    int addressBytes;  // 0: the address is in the command byte (X24C01 kind)
+    bool chipSelect;   // A0-A2 pick the part (two-byte parts)
+};
+
+class Eeprom24 : public ChipModel {
+public:
+    explicit Eeprom24(Geometry g) : g_(g), array_(g.size, 0xFF) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {kPins, {kGnd}, {kVcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = s.Millivolts(Sock(kVcc));
+        if (vcc > kVccMaxMv && !damaged_) {
+            damaged_ = true;
+            s.Damage("24-series EEPROM: VCC above 6.5 V");
+        }
+        faults_ = &s.SocketFaults();
+        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv;
+        if (!powered) {
+            Idle(s);
+            lastScl_ = lastSda_ = 1;
+            return;
+        }
+        const int scl = Line(s, kScl), sda = Line(s, kSda);
+        const bool busy = s.NowUs() < busyUntil_;
+        if (scl == 1 && lastScl_ == 1 && sda != lastSda_) {
+            if (sda == 0)
+                OnStart(s, busy);
+            else
+                OnStop(s);
+        } else if (scl == 1 && lastScl_ == 0) {
+            OnRise(sda);
+        } else if (scl == 0 && lastScl_ == 1) {
+            OnFall(s);
+        }
+        lastScl_ = scl;
+        lastSda_ = sda;
+    }
+
+private:
+    enum class Phase { Idle, Command, Address, Data, Read };
+
+    static int Sock(int pin) { return SocketPinOf(pin, kPins); }
+    // The level the master puts on a line; a released line floats high.
+    static int Line(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 1 : l;
+    }
+    void Idle(SocketPins& s) {
+        phase_ = Phase::Idle;
+        s.Drive(Sock(kSda), -1);
+    }
+
+    void OnStart(SocketPins& s, bool busy) {
+        Idle(s);
+        if (busy) return;  // no answer during the write cycle
+        phase_ = Phase::Command;
+        bits_ = 0;
+        shift_ = 0;
+        ackSlot_ = false;
+        addressDone_ = 0;
+        loaded_ = 0;
+    }
+
+    void OnStop(SocketPins& s) {
+        if (phase_ == Phase::Data && loaded_ > 0 && !writeProtect_) {
+            for (const auto& [a, v] : pending_) array_[a] = v;
+            busyUntil_ = s.NowUs() + kWriteCycleUs;
+        }
+        pending_.clear();
+        Idle(s);
+    }
+
+    void OnRise(int sda) {
+        if (phase_ == Phase::Idle) return;
+        if (ackSlot_) {
+            if (phase_ == Phase::Read) masterAck_ = sda == 0;
+            return;
+        }
+        if (phase_ == Phase::Read) return;
+        shift_ = static_cast<std::uint8_t>((shift_ << 1) | sda);
+        ++bits_;
+    }
+
+    void OnFall(SocketPins& s) {
+        if (phase_ == Phase::Idle) return;
+        if (ackSlot_) {
+            // End of the acknowledge clock.
+            ackSlot_ = false;
+            s.Drive(Sock(kSda), -1);
+            if (phase_ == Phase::Read) {
+                if (!masterAck_ && !firstRead_) return Idle(s);
+                firstRead_ = false;
+                LoadOutput();
+                DriveBit(s);
+            }
+            return;
+        }
+        if (phase_ == Phase::Read) {
+            if (++bits_ < 8) return DriveBit(s);
+            s.Drive(Sock(kSda), -1);  // the master's acknowledge slot
+            ackSlot_ = true;
+            masterAck_ = false;
+            address_ = (address_ + 1) % g_.size;
+            return;
+        }
+        if (bits_ < 8) return;
+        bits_ = 0;
+        if (!Accept(s)) return Idle(s);
+        s.Drive(Sock(kSda), 0);
+        ackSlot_ = true;
+    }
+
+    // A received byte; false when the part does not take it.
+    bool Accept(SocketPins& s) {
+        const std::uint8_t b = shift_;
+        switch (phase_) {
+            case Phase::Command: {
+                const bool read = b & 1;
+                if (g_.addressBytes == 0) {
+                    address_ = static_cast<std::uint32_t>(b >> 1) % g_.size;
+                } else {
+                    if ((b & 0xF0) != 0xA0) return false;
+                    if (g_.chipSelect) {
+                        const int sel = (Line(s, kA2) << 2) | (Line(s, kA1) << 1) | Line(s, kA0);
+                        if (((b >> 1) & 7) != sel) return false;
+                    } else if (g_.addressBytes == 1) {
+                        // A read goes on from the address counter; a write
+                        // takes the block from here.
+                        blockBits_ = static_cast<std::uint32_t>((b >> 1) & 7);
+                    }
+                }
+                writeProtect_ = Line(s, kWp) == 1;
+                if (read) {
+                    address_ %= g_.size;
+                    phase_ = Phase::Read;
+                    firstRead_ = true;
+                } else {
+                    phase_ = g_.addressBytes == 0 ? Phase::Data : Phase::Address;
+                    newAddress_ = 0;
+                }
+                return true;
+            }
+            case Phase::Address:
+                newAddress_ = (newAddress_ << 8) | b;
+                if (++addressDone_ < g_.addressBytes) return true;
+                if (g_.addressBytes == 1) newAddress_ |= blockBits_ << 8;
+                address_ = newAddress_ % g_.size;
+                phase_ = Phase::Data;
+                return true;
+            case Phase::Data: {
+                // The page buffer: the low address bits wrap inside the page.
+                const std::uint32_t base = address_ & ~(g_.page - 1);
+                const std::uint32_t at = base | ((address_ + loaded_) & (g_.page - 1));
+                pending_.emplace_back(at, b);
+                ++loaded_;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    void LoadOutput() {
+        out_ = array_[address_];
+        const auto& f = faults_;
+        if (f && f->stuckBitMask && address_ == (f->stuckBitAddr % g_.size)) out_ |= f->stuckBitMask;
+        bits_ = 0;
+    }
+    void DriveBit(SocketPins& s) {
+        s.Drive(Sock(kSda), ((out_ >> (7 - bits_)) & 1) ? -1 : 0);  // open drain
+    }
+
+    Geometry g_;
+    std::vector<std::uint8_t> array_;
+    Phase phase_ = Phase::Idle;
+    int lastScl_ = 1, lastSda_ = 1;
+    int bits_ = 0;
+    std::uint8_t shift_ = 0;
+    bool ackSlot_ = false, masterAck_ = false, firstRead_ = false;
+    int addressDone_ = 0;
+    std::uint32_t address_ = 0, newAddress_ = 0, blockBits_ = 0;
+    std::uint32_t loaded_ = 0;
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> pending_;
+    bool writeProtect_ = false;
+    std::uint8_t out_ = 0xFF;
+    std::uint64_t busyUntil_ = 0;
+    const Faults* faults_ = nullptr;
+    bool damaged_ = false;
+};
+
+ChipModelFactory Make(Geometry g) {
+    return [g] { return std::make_unique<Eeprom24>(g); };
+}
+
+const ChipModelRegistrar k24C01A("X24C01", Make({128, 4, 0, false}));
+const ChipModelRegistrar k24C02("AT24C02", Make({256, 8, 1, false}));
+const ChipModelRegistrar k24C04("AT24C04", Make({512, 16, 1, false}));
+const ChipModelRegistrar k24C08("AT24C08", Make({1024, 16, 1, false}));
+const ChipModelRegistrar k24C16("AT24C16", Make({2048, 16, 1, false}));
+const ChipModelRegistrar k24C32("AT24C32", Make({4096, 32, 2, true}));
+const ChipModelRegistrar k24C64("AT24C64", Make({8192, 32, 2, true}));
+const ChipModelRegistrar k24C128("AT24C128", Make({16384, 64, 2, true}));
+const ChipModelRegistrar k24C256("AT24C256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar k24C512("AT24C512", Make({65536, 128, 2, true}));
+
+}  // namespace
+}  // namespace fennick::sim

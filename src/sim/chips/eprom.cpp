@@ -1,0 +1,210 @@
+// Byte- and word-wide UV EPROMs and OTP parts of the 27 series, and the
+// electrically erasable parts that share their pinouts. One model serves every
+// part; a row gives its size, width, package pins and signature.
+//
+// Reads with VCC up and CE#, OE# low. Programs with the programming supply at
+// VPP (on its own pin, or on OE# for the parts that share the two): a CE#
+// pulse with OE# high writes the data lines into the addressed cell, or a
+// PGM# pulse with CE# low where the part has a PGM# pin. Programming only
+// clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
+// signature: the maker's code at A0 low, the device code at A0 high. The
+// electrically erasable parts erase the whole array during a CE# pulse of at
+// least their erase time with the erase voltage on A9 and on VPP (or OE#).
+// More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
+// damages the part.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
+constexpr int kVppProgramMv = 11500;
+constexpr int kIdMinMv = 11500, kIdMaxMv = 13000;
+constexpr int kHighMaxMv = 14000, kHighMaxErasableMv = 14500;
+
+struct Signature {
+    std::uint8_t maker, device;
+};
+
+// Package pins of one pinout; 0: no such pin.
+struct Pinout {
+    int pins;
+    std::array<std::uint8_t, 20> addr;  // A0..A19 (0 past the part's lines)
+    std::array<std::uint8_t, 16> data;  // Q0..Q15 (0 past the width)
+    int ce, oe, pgm, vpp;               // vpp 0: shared with OE#
+    int vcc;
+    std::array<std::uint8_t, 2> gnd;
+};
+
+// 28-pin JEDEC byte-wide parts: A0..A12 and the data lines are common.
+#define EPROM28_LOW 10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2
+#define EPROM28_DATA {11, 12, 13, 15, 16, 17, 18, 19}
+#define EPROM32_LOW 12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4
+#define EPROM32_DATA {13, 14, 15, 17, 18, 19, 20, 21}
+
+constexpr Pinout k2764{28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27128{28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27256{28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
+constexpr Pinout k27512{28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
+constexpr Pinout k27010{32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27020{32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27040{32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
+// 40-pin word-wide parts (27C1024 kind): Q15..Q8 on 3..10, Q7..Q0 on 12..19.
+constexpr Pinout k271024{40,
+                         {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37},
+                         {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
+                         2,
+                         20,
+                         39,
+                         1,
+                         40,
+                         {11, 30}};
+
+#undef EPROM28_LOW
+#undef EPROM28_DATA
+#undef EPROM32_LOW
+#undef EPROM32_DATA
+
+struct EpromRow {
+    const char* prefix;  // device names the row serves
+    const Pinout* pinout;
+    int addrBits;
+    int width;  // 8 or 16
+    Signature id;
+    int eraseMs = 0;  // electrically erasable: the shortest erase pulse; 0 UV/OTP
+};
+
+class Eprom : public ChipModel {
+public:
+    explicit Eprom(const EpromRow& row)
+        : row_(row), p_(*row.pinout), array_((std::size_t{1} << row.addrBits) * (row.width / 8), 0xFF) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override {
+        ProbePins probe{p_.pins, {}, {p_.vcc}};
+        for (int g : p_.gnd)
+            if (g) probe.ground.push_back(g);
+        return probe;
+    }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, p_.vcc);
+        const int vpp = p_.vpp ? Mv(s, p_.vpp) : Mv(s, p_.oe);
+        const int a9 = Mv(s, p_.addr[9]);
+        CheckDamage(s, vcc, vpp, a9);
+        bool grounded = true;
+        for (int g : p_.gnd)
+            if (g && Mv(s, g) != 0) grounded = false;
+        const bool powered = grounded && vcc >= kVccMinMv;
+        const int ce = Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
+        // With VPP shared, OE# at the programming supply counts as high.
+        const int oe = (!p_.vpp && vpp >= kVppProgramMv) ? 1 : Level(s, p_.oe);
+        const bool programming = powered && vpp >= kVppProgramMv;
+        if (programming && row_.eraseMs && a9 >= kIdMinMv) {
+            // The erase runs for as long as CE# stays low.
+            if (ce == 0 && lastCe_ == 1) eraseStart_ = s.NowUs();
+            if (ce == 1 && lastCe_ == 0 && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
+                std::fill(array_.begin(), array_.end(), 0xFF);
+        } else if (programming && oe == 1) {
+            const bool pulse = p_.pgm ? (pgm == 0 && lastPgm_ == 1 && ce == 0) : (ce == 0 && lastCe_ == 1);
+            if (pulse) ProgramCell(s);
+        }
+        lastCe_ = ce;
+        lastPgm_ = pgm;
+        const bool outputs = powered && ce == 0 && oe == 0;
+        const bool signature = a9 >= kIdMinMv && a9 <= kIdMaxMv;
+        std::uint32_t value = outputs ? Cell(Address(s)) : 0;
+        if (outputs && signature) {
+            Signature id = row_.id;
+            if (s.SocketFaults().wrongId) id.device = static_cast<std::uint8_t>(id.device ^ 0xFF);
+            value = Level(s, p_.addr[0]) ? id.device : id.maker;
+        }
+        const auto& f = s.SocketFaults();
+        if (outputs && !signature && f.stuckBitMask && Address(s) == (f.stuckBitAddr & Mask())) value |= f.stuckBitMask;
+        for (int i = 0; i < row_.width; ++i)
+            s.Drive(Sock(p_.data[static_cast<std::size_t>(i)]), outputs ? static_cast<int>((value >> i) & 1) : -1);
+    }
+
+private:
+    int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
+    int Mv(SocketPins& s, int pin) const { return pin ? s.Millivolts(Sock(pin)) : 0; }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 1 : l;  // an input left open floats high
+    }
+    std::size_t Mask() const { return (std::size_t{1} << row_.addrBits) - 1; }
+    std::size_t Address(SocketPins& s) const {
+        std::size_t a = 0;
+        for (int i = 0; i < row_.addrBits; ++i)
+            if (Level(s, p_.addr[static_cast<std::size_t>(i)]) == 1) a |= std::size_t{1} << i;
+        return a;
+    }
+    std::uint32_t Cell(std::size_t a) const {
+        if (row_.width == 8) return array_[a];
+        return array_[2 * a] | (static_cast<std::uint32_t>(array_[2 * a + 1]) << 8);
+    }
+    void ProgramCell(SocketPins& s) {
+        std::uint32_t data = 0;
+        for (int i = 0; i < row_.width; ++i)
+            if (Level(s, p_.data[static_cast<std::size_t>(i)]) == 1) data |= 1u << i;
+        const std::size_t a = Address(s);
+        if (row_.width == 8) {
+            array_[a] &= static_cast<std::uint8_t>(data);
+        } else {
+            array_[2 * a] &= static_cast<std::uint8_t>(data);
+            array_[2 * a + 1] &= static_cast<std::uint8_t>(data >> 8);
+        }
+    }
+    void CheckDamage(SocketPins& s, int vcc, int vpp, int a9) {
+        const int highMax = row_.eraseMs ? kHighMaxErasableMv : kHighMaxMv;
+        const std::string name = row_.prefix;
+        auto harm = [&](bool over, bool& noted, const char* what) {
+            if (over && !noted) {
+                noted = true;
+                s.Damage(name + ": " + what);
+            }
+        };
+        harm(vcc > kVccMaxMv, vccDamage_, "VCC above 7 V");
+        harm(vpp > highMax, vppDamage_, row_.eraseMs ? "VPP above 14.5 V" : "VPP above 14 V");
+        harm(a9 > highMax, a9Damage_, row_.eraseMs ? "A9 above 14.5 V" : "A9 above 14 V");
+    }
+
+    EpromRow row_;
+    Pinout p_;
+    std::vector<std::uint8_t> array_;
+    int lastCe_ = 1, lastPgm_ = 1;
+    std::uint64_t eraseStart_ = 0;
+    bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false;
+};
+
+// Signatures from the makers' data sheets; a part of no known maker answers
+// like an erased byte.
+constexpr EpromRow kRows[] = {
+    {"27C64", &k2764, 13, 8, {0xFF, 0xFF}},
+    {"27C128", &k27128, 14, 8, {0xFF, 0xFF}},
+    {"27C256", &k27256, 15, 8, {0xFF, 0xFF}},
+    {"AT27C256R", &k27256, 15, 8, {0x1E, 0x8C}},
+    {"M27C256", &k27256, 15, 8, {0x20, 0x8D}},
+    {"27C512", &k27512, 16, 8, {0xFF, 0xFF}},
+    {"W27C512", &k27512, 16, 8, {0xDA, 0x08}, 100},
+    {"27C010", &k27010, 17, 8, {0xFF, 0xFF}},
+    {"27C020", &k27020, 18, 8, {0xFF, 0xFF}},
+    {"27C040", &k27040, 19, 8, {0xFF, 0xFF}},
+    {"27C1024", &k271024, 16, 16, {0xFF, 0xFF}},
+    {"M27C1024", &k271024, 16, 16, {0x20, 0x8C}},
+};
+
+struct Registrars {
+    Registrars() {
+        for (const EpromRow& row : kRows)
+            RegisterChipModel(row.prefix, [&row] { return std::make_unique<Eprom>(row); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,134 @@
+// A generic SPI NOR flash, described by one row: size, identifiers, page,
+// status-register layout, 4-byte addressing, dual, quad and QPI transfers,
+// security registers, erase sizes and busy times. A family registers its
+// devices with a row each:
+//
+//     const ChipModelRegistrar kW25Q128("W25Q128FV", [] { return MakeSpiNor(kW25Q128FvRow); });
+//
+// The chip answers only when powered within its limits, on its own pins and
+// in the transfer width its current command wants; programming only clears
+// bits and wraps inside the page, erase and program take virtual time during
+// which only the status can be read, and the block-protection bits and the
+// security-register locks protect.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/chip_model.h"
+#include "sim/serial_chip.h"
+
+namespace fennick::sim {
+
+enum class SpiNorPackage { Soic8, Soic16 };
+
+struct SpiNorRow {
+    std::uint32_t size = 0;                   // bytes of the main array
+    std::array<std::uint8_t, 3> jedec{};      // 0x9F: maker, memory type, capacity
+    std::uint8_t deviceId = 0;                // 0x90 / 0xAB device byte
+    std::uint32_t page = 256;
+    SpiNorPackage package = SpiNorPackage::Soic8;
+    int vccMinMv = 2700, vccMaxMv = 3600, vccDamageMv = 4100;
+
+    // Status registers: SR1 busy 0, WEL 1, BP0-2 2-4, TB 5, SEC 6, SRP 7;
+    // SR2 SRP1 0, QE 1, LB1-3 3-5, CMP 6; SR3 ADS 0 (4-byte mode).
+    int statusRegs = 2;         // 1..3
+    std::uint8_t sr2Default = 0;  // QE set at the factory on some variants
+    bool oneByteWrsrClearsSr2 = false;
+
+    bool dual = true;
+    bool quad = true;  // needs QE, except in QPI
+    bool qpi = true;
+    std::uint8_t qpiEnter = 0x38;
+    std::uint8_t qpiExit = 0xFF;
+    int qpiDummyClocks = 2;  // 0x0B, 0xEB in QPI, until 0xC0 sets another
+
+    bool addr4 = false;  // 0xB7/0xE9, the 4-byte commands and the extended-address register
+
+    int securityRegs = 3;  // at 0x1000, 0x2000, 0x3000
+    std::uint32_t securitySize = 256;
+
+    // Typical busy times, microseconds.
+    std::uint32_t tPageUs = 700;
+    std::uint32_t tSector4kUs = 45000;
+    std::uint32_t tBlock32kUs = 120000;
+    std::uint32_t tBlock64kUs = 150000;
+    std::uint32_t tChipUs = 40000000;
+    std::uint32_t tStatusUs = 10000;
+};
+
+class SpiNorFlash : public ChipModel, public SerialChip {
+public:
+    explicit SpiNorFlash(const SpiNorRow& row);
+
+    // ChipModel
+    void PinsChanged(SocketPins& socket) override;
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override;
+
+    // SerialChip
+    void Select(SocketPins& socket, const SerialWiring& wiring) override;
+    std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
+    void Deselect(SocketPins& socket) override;
+
+    // What tests look at.
+    std::uint8_t Status(int n) const { return sr_[static_cast<std::size_t>(n)]; }
+    void SetStatus(int n, std::uint8_t value) { sr_[static_cast<std::size_t>(n)] = value; }
+    bool InQpi() const { return qpiMode_; }
+    bool In4ByteMode() const { return (sr_[2] & 1) != 0; }
+    std::vector<std::uint8_t>& Security(int n) { return security_[static_cast<std::size_t>(n)]; }
+    // Frames the chip could not follow (wrong pins, width or mode).
+    int Confusions() const { return confusions_; }
+
+private:
+    enum class Phase { Command, Address, Dummy, DataOut, DataIn, Ignore };
+    struct Op;
+
+    bool Powered(SocketPins& s) const;
+    bool Busy(SocketPins& s) const;
+    int Sock(int packagePin) const;
+    bool WiredFor(int lines) const;
+    void StartCommand(SocketPins& s, std::uint8_t cmd);
+    void AfterAddress(SocketPins& s);
+    std::uint8_t OutputByte(SocketPins& s);
+    void InputByte(std::uint8_t value);
+    void Execute(SocketPins& s);
+    bool Protected(std::uint32_t address, std::uint32_t length) const;
+    void StartBusy(SocketPins& s, std::uint32_t us);
+    void PowerOnReset();
+    int AddrBytesFor(std::uint8_t cmd) const;
+    std::uint32_t Mask() const { return static_cast<std::uint32_t>(array_.size() - 1); }
+    std::uint8_t ReadArray(SocketPins& s, std::uint32_t address) const;
+    void Confused();
+
+    SpiNorRow row_;
+    std::vector<std::uint8_t> array_;
+    std::vector<std::vector<std::uint8_t>> security_;
+    std::array<std::uint8_t, 3> sr_{};
+    std::uint8_t extAddr_ = 0;
+    bool qpiMode_ = false;
+    int qpiDummy_ = 2;
+    bool wel_ = false;
+    std::uint64_t busyUntil_ = 0;
+    bool foreverBusy_ = false;
+    bool powered_ = false;
+    bool damaged_ = false;
+
+    // The frame in progress.
+    bool selected_ = false;
+    SerialWiring wiring_;
+    Phase phase_ = Phase::Ignore;
+    Phase afterAddress_ = Phase::Ignore;
+    std::uint8_t cmd_ = 0;
+    int addrLeft_ = 0, addrWidth_ = 1, dataWidth_ = 1, dummyLeft_ = 0;
+    std::uint32_t addr_ = 0;
+    std::uint32_t count_ = 0;  // data bytes moved in this frame
+    std::vector<std::uint8_t> in_;
+    int confusions_ = 0;
+};
+
+std::unique_ptr<ChipModel> MakeSpiNor(const SpiNorRow& row);
+
+}  // namespace fennick::sim

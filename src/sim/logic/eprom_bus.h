@@ -1,0 +1,44 @@
+// The socket side of the byte-wide EPROM logic configurations: which socket
+// pins carry the address, data and control lines in each socket scheme, and a
+// driver that puts a bus cycle onto them. The register decoders of the USB and
+// parallel-port configurations share it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/board.h"
+
+namespace fennick::sim {
+
+struct EpromScheme {
+    std::array<std::uint8_t, 20> addr;  // socket pins of A0..A19; 0 past the scheme's lines
+    int ce, oe, pgm;                    // pgm 0: none
+};
+
+// Schemes 0 to 8; null for any other number.
+const EpromScheme* EpromSchemeOf(int number);
+
+class EpromBusDriver {
+public:
+    explicit EpromBusDriver(Board& board) : b_(board) {}
+    void SetScheme(const EpromScheme* s) { s_ = s; }
+    bool HasScheme() const { return s_ != nullptr; }
+
+    void Address(std::uint32_t a);
+    // Drives the data lines with the value, or releases them.
+    void Data(std::uint8_t value);
+    void ReleaseData();
+    std::uint8_t SampleData() const;
+    void Ce(int level) { Line(s_ ? s_->ce : 0, level); }
+    void Oe(int level) { Line(s_ ? s_->oe : 0, level); }
+    void ReleaseOe();
+    void Pgm(int level) { Line(s_ ? s_->pgm : 0, level); }
+
+private:
+    void Line(int pin, int level);
+    Board& b_;
+    const EpromScheme* s_ = nullptr;
+};
+
+}  // namespace fennick::sim

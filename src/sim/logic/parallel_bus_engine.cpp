@@ -1,0 +1,401 @@
+// The parallel-bus configurations of the third-generation programmers: every
+// socket pin gets a signal function (address line, data line, chip enable,
+// output enable, write strobe, or a constant level), and the engine then runs
+// bus cycles on those pins by itself: a write cycle for every low data byte,
+// block reads of words into the device-memory stream, program cycles with a
+// prefix of command cycles, byte programming with pulse and verify, and status
+// polling of the chip after a write.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "sim/logic_config.h"
+
+namespace fennick::sim {
+namespace {
+
+// Registers.
+constexpr int kDataLow = 1, kDataHigh = 2, kAddr24 = 7, kAddr0 = 8, kAddr8 = 9, kAddr16 = 10;
+constexpr int kEngine = 100;
+constexpr int kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, kBusSpeed = 115;
+constexpr int kReadCount = 116, kReadStart = 117, kPgmPrefix = 118, kPgmCycle = 119;
+constexpr int kPollingMode = 120, kPollTime = 121, kOverPgm = 122, kBytePgm = 123;
+constexpr int kPulseHigh = 126, kBusTiming = 127;
+constexpr int kLastLatch = 15;  // 0..15 without a bus meaning: control latches
+
+// Pin functions.
+constexpr int kFuncLow = 0, kFuncHigh = 1, kFuncFloat = 2, kFuncAddr0 = 3, kFuncAddrLast = 30;
+constexpr int kFuncData0 = 31, kFuncDataLast = 46;
+constexpr int kFuncCe = 47, kFuncOe = 48, kFuncWe = 49, kFuncFourth = 50;
+constexpr int kDataInputs = 16;
+constexpr int kFirstInputSelect = 48;  // register 112 value of data input 0
+
+// Polling modes.
+constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy = 4;
+
+constexpr std::uint64_t kFlashStrobeUs = 1;
+constexpr int kBytePgmPulses = 25;  // pulses of the engine's byte programming before it gives up
+
+class ParallelBusEngine : public LogicConfig {
+public:
+    explicit ParallelBusEngine(int number) : number_(number) { func_.fill(-1); }
+    int Number() const override { return number_; }
+
+    bool Command(LogicHost& host, int command, int value) override {
+        Board& b = host.board;
+        // A multi-byte register restarts its bytes when another register came between.
+        if (command != lastReg_) byteIdx_ = 0;
+        lastReg_ = command;
+        const int byte = byteIdx_++;
+        // Status polling may start only right after a bus write.
+        if (command != kDataLow && command != kOverPgm) pollPending_ = false;
+        switch (command) {
+            case kDataHigh:
+                dataHigh_ = value;
+                return true;
+            case kDataLow:
+                data_ = static_cast<std::uint16_t>((dataHigh_ << 8) | value);
+                if (!on_) return Note(b, command, value, "data latched, engine off");
+                WriteCycle(b, address_, data_);
+                pollPending_ = true;
+                return true;
+            case kAddr0:
+            case kAddr8:
+            case kAddr16:
+            case kAddr24:
+                SetAddressByte(command, value);
+                return true;
+            case kEngine:
+                on_ = value == 1;
+                Idle(b);
+                return Note(b, command, value, on_ ? "engine on" : "engine off");
+            case kPinSelect:
+                if (value < 0 || value >= kFirstInputSelect + kDataInputs) return Bad(b, "pin select " + Num(value));
+                select_ = value;
+                return true;
+            case kPinFunc:
+                return SetFunction(b, value);
+            case kReadyPin:
+                if (value < 0 || value >= kPins) return Bad(b, "ready pin " + Num(value));
+                readyPin_ = value + 1;
+                return true;
+            case kBusSpeed:
+                return Note(b, command, value, "bus speed");
+            case kReadCount:
+                if (byte == 0)
+                    readCount_ = value;
+                else if (byte == 1)
+                    readCount_ |= value << 8;
+                else
+                    return Bad(b, "third byte of the read count");
+                return true;
+            case kReadStart:
+                if (value != 0) return Bad(b, "block read start " + Num(value));
+                BlockRead(host);
+                return true;
+            case kPgmPrefix:
+                if (byte >= 16) return Bad(b, "program prefix longer than four values");
+                SetByte(prefix_[static_cast<std::size_t>(byte / 4)], byte % 4, value);
+                return true;
+            case kPgmCycle:
+                if (!on_) return Bad(b, "program cycle with the engine off");
+                ProgramCycle(host, value);
+                return true;
+            case kPollingMode:
+                if (value < kPolD7 || value > kPolRyBy) return Bad(b, "polling mode " + Num(value));
+                pollMode_ = value;
+                return true;
+            case kPollTime:
+                if (byte >= 4) return Bad(b, "fifth byte of the polling time");
+                SetByte(pollTime_, byte, value);
+                return true;
+            case kOverPgm:
+                // A lone 0 right after a bus write starts the status polling;
+                // otherwise the bytes are the over-program time.
+                if (byte == 0 && value == 0 && pollPending_) {
+                    pollPending_ = false;
+                    Poll(host, address_, data_);
+                    return true;
+                }
+                if (byte >= 4) return Bad(b, "fifth byte of the over-program time");
+                SetByte(overPgm_, byte, value);
+                return true;
+            case kBytePgm:
+                if (!on_) return Bad(b, "byte program with the engine off");
+                BytePrograms(host, static_cast<std::uint8_t>(value));
+                return true;
+            case kPulseHigh:
+                pulseHigh_ = value == 1;
+                return Note(b, command, value, "program strobe polarity");
+            case kBusTiming:
+                flashTiming_ = value == 1;
+                return Note(b, command, value, flashTiming_ ? "flash cycles" : "EPROM cycles");
+            default:
+                break;
+        }
+        if (command >= 0 && command <= kLastLatch) return Note(b, command, value, "control latch");
+        return false;
+    }
+
+private:
+    static std::string Num(int v) { return std::to_string(v); }
+    static bool Note(Board& b, int reg, int value, const char* what) {
+        b.Note(TraceKind::Register, reg, value, what);
+        return true;
+    }
+    // A value the configuration cannot take is an error of the program, not
+    // an unknown command.
+    static bool Bad(Board& b, const std::string& what) {
+        b.Error("parallel bus engine: " + what);
+        return true;
+    }
+    static void SetByte(std::uint32_t& v, int byte, int value) {
+        const int shift = 8 * byte;
+        v = (v & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+    }
+    void SetAddressByte(int reg, int value) {
+        const int shift = reg == kAddr0 ? 0 : reg == kAddr8 ? 8 : reg == kAddr16 ? 16 : 24;
+        SetByte(address_, shift / 8, value);
+    }
+
+    bool SetFunction(Board& b, int value) {
+        if (select_ < 0) return Bad(b, "pin function without a pin selected");
+        if (select_ >= kFirstInputSelect) {
+            if (value < 0 || value >= kPins) return Bad(b, "data input source " + Num(value));
+            input_[static_cast<std::size_t>(select_ - kFirstInputSelect)] = value + 1;
+        } else {
+            if (value < kFuncLow || value > kFuncFourth) return Bad(b, "pin function " + Num(value));
+            func_[static_cast<std::size_t>(select_)] = value;
+            Apply(b, select_ + 1);
+        }
+        select_ = -1;
+        return true;
+    }
+
+    int Func(int pin) const { return func_[static_cast<std::size_t>(pin - 1)]; }
+
+    // The idle state of one pin: constants as given, controls inactive, the
+    // address lines showing the address, data lines released.
+    void Apply(Board& b, int pin) {
+        const int f = Func(pin);
+        if (f < 0) return;
+        if (f == kFuncLow || f == kFuncHigh) return Drive(b, pin, f);
+        if (f == kFuncFloat) return b.SetDriver(pin, false);
+        if (!on_) return b.SetDriver(pin, false);
+        if (f >= kFuncAddr0 && f <= kFuncAddrLast) return Drive(b, pin, (address_ >> (f - kFuncAddr0)) & 1);
+        if (f >= kFuncData0 && f <= kFuncDataLast) return b.SetDriver(pin, false);
+        Drive(b, pin, 1);  // CE#, OE#, WE# and the fourth control idle high
+    }
+    static void Drive(Board& b, int pin, int level) {
+        b.SetLevel(pin, level);
+        b.SetDriver(pin, true);
+    }
+    void Idle(Board& b) {
+        b.HoldChanges(true);
+        for (int p = 1; p <= kPins; ++p) Apply(b, p);
+        b.HoldChanges(false);
+    }
+    void SetControl(Board& b, int function, int level) {
+        for (int p = 1; p <= kPins; ++p)
+            if (Func(p) == function) Drive(b, p, level);
+    }
+    bool Has(int function) const {
+        for (int p = 1; p <= kPins; ++p)
+            if (Func(p) == function) return true;
+        return false;
+    }
+    void PutAddress(Board& b, std::uint32_t a) {
+        for (int p = 1; p <= kPins; ++p) {
+            const int f = Func(p);
+            if (f >= kFuncAddr0 && f <= kFuncAddrLast) Drive(b, p, (a >> (f - kFuncAddr0)) & 1);
+        }
+    }
+    void PutData(Board& b, std::optional<std::uint16_t> d) {
+        for (int p = 1; p <= kPins; ++p) {
+            const int f = Func(p);
+            if (f < kFuncData0 || f > kFuncDataLast) continue;
+            if (d)
+                Drive(b, p, (*d >> (f - kFuncData0)) & 1);
+            else
+                b.SetDriver(p, false);
+        }
+    }
+    static void Wait(Board& b, std::uint64_t us) {
+        b.Clock().Advance(us);
+        b.TimePassed();
+    }
+
+    // One write: address and data out with OE# high, then the strobe. On
+    // flash timing WE# (or CE# without a WE# pin) pulses briefly with CE#
+    // low; on EPROM timing the program strobe (PGM#, or CE#) lasts the time
+    // of register 121.
+    void WriteCycle(Board& b, std::uint32_t a, std::uint16_t d, std::uint64_t strobeUs = 0) {
+        b.HoldChanges(true);
+        SetControl(b, kFuncOe, 1);
+        PutAddress(b, a);
+        PutData(b, d);
+        b.HoldChanges(false);
+        const bool we = Has(kFuncWe);
+        const std::uint64_t width = strobeUs ? strobeUs : flashTiming_ ? kFlashStrobeUs : pollTime_;
+        const int active = pulseHigh_ && !flashTiming_ ? 1 : 0;
+        if (we) {
+            SetControl(b, kFuncCe, 0);
+            SetControl(b, kFuncWe, active);
+            Wait(b, width);
+            SetControl(b, kFuncWe, 1 - active);
+            SetControl(b, kFuncCe, 1);
+        } else {
+            SetControl(b, kFuncCe, active);
+            Wait(b, width);
+            SetControl(b, kFuncCe, 1 - active);
+        }
+        PutData(b, std::nullopt);
+    }
+
+    std::uint16_t ReadWord(Board& b, std::uint32_t a) {
+        b.HoldChanges(true);
+        PutData(b, std::nullopt);
+        PutAddress(b, a);
+        SetControl(b, kFuncWe, 1);
+        b.HoldChanges(false);
+        b.HoldChanges(true);
+        SetControl(b, kFuncCe, 0);
+        SetControl(b, kFuncOe, 0);
+        b.HoldChanges(false);
+        Wait(b, 0);
+        std::uint16_t w = 0;
+        for (int k = 0; k < kDataInputs; ++k) {
+            const int src = input_[static_cast<std::size_t>(k)];
+            if (src && b.ReadLevel(src)) w = static_cast<std::uint16_t>(w | (1u << k));
+        }
+        b.HoldChanges(true);
+        SetControl(b, kFuncOe, 1);
+        SetControl(b, kFuncCe, 1);
+        b.HoldChanges(false);
+        return w;
+    }
+
+    // A new block read replaces whatever an earlier one left unfetched; the
+    // address registers step past the block.
+    void BlockRead(LogicHost& host) {
+        Board& b = host.board;
+        if (!on_) {
+            Bad(b, "block read with the engine off");
+            return;
+        }
+        host.romStream.clear();
+        for (int i = 0; i < readCount_; ++i) {
+            const std::uint16_t w = ReadWord(b, address_);
+            host.romStream.push_back(static_cast<std::uint8_t>(w));
+            host.romStream.push_back(static_cast<std::uint8_t>(w >> 8));
+            ++address_;
+        }
+        Idle(b);
+    }
+
+    // The prefix cycles (16-bit address over the current high address bits),
+    // the data write at the address, then status polling.
+    void ProgramCycle(LogicHost& host, int low) {
+        Board& b = host.board;
+        const std::uint16_t d = static_cast<std::uint16_t>((dataHigh_ << 8) | (low & 0xFF));
+        for (std::uint32_t p : prefix_) {
+            if (p == 0) break;
+            WriteCycle(b, (address_ & 0xFFFF0000u) | (p >> 16), static_cast<std::uint16_t>(p & 0xFFFF));
+        }
+        WriteCycle(b, address_, d);
+        data_ = d;
+        pollPending_ = false;
+        Poll(host, address_, d);
+        Idle(b);
+    }
+
+    // Waits for the chip to finish within the time of register 121; a chip
+    // that does not sets the error latch.
+    void Poll(LogicHost& host, std::uint32_t a, std::uint16_t d) {
+        Board& b = host.board;
+        const std::uint64_t limit = pollTime_ ? pollTime_ : 1;
+        std::uint64_t waited = 0, step = 1;
+        std::optional<std::uint16_t> last;
+        for (;;) {
+            bool done = false;
+            if (pollMode_ == kPolRyBy) {
+                done = readyPin_ && b.ReadLevel(readyPin_) == 1;
+            } else {
+                const std::uint16_t w = ReadWord(b, a);
+                switch (pollMode_) {
+                    case kPolD7:
+                        done = ((w ^ d) & 0x80) == 0;
+                        break;
+                    case kPolToggle:
+                        done = last && ((*last ^ w) & 0x40) == 0;
+                        break;
+                    case kPolD7High:
+                        done = (w & 0x80) != 0;
+                        break;
+                    case kPolData:
+                        done = w == d || (w & 0xFF) == (d & 0xFF);
+                        break;
+                    default:
+                        break;
+                }
+                last = w;
+            }
+            if (done) break;
+            if (waited >= limit) {
+                b.Note(TraceKind::Register, kPollTime, static_cast<int>(a), "polling timed out");
+                host.errorLatch = true;
+                break;
+            }
+            Wait(b, step);
+            waited += step;
+            if (step < 1024) step *= 2;
+        }
+        Idle(b);
+    }
+
+    // Pulse and verify within the engine: pulses of the time of register 121
+    // until the byte reads back, then one over-program pulse of the time of
+    // register 122 (when set); a byte that never reads back sets the error latch.
+    void BytePrograms(LogicHost& host, std::uint8_t value) {
+        Board& b = host.board;
+        for (int pulse = 1; pulse <= kBytePgmPulses; ++pulse) {
+            WriteCycle(b, address_, value);
+            if ((ReadWord(b, address_) & 0xFF) == value) {
+                if (overPgm_) WriteCycle(b, address_, value, overPgm_ * static_cast<std::uint64_t>(pulse));
+                Idle(b);
+                return;
+            }
+        }
+        b.Note(TraceKind::Register, kBytePgm, static_cast<int>(address_), "byte does not program");
+        host.errorLatch = true;
+        Idle(b);
+    }
+
+    int number_;
+    std::array<int, kPins> func_{};
+    std::array<int, kDataInputs> input_{};  // source pin of each data input, 0 none
+    int select_ = -1;
+    int readyPin_ = 0;
+    bool on_ = false;
+    bool flashTiming_ = true;
+    bool pulseHigh_ = false;
+    std::uint32_t address_ = 0;
+    int dataHigh_ = 0;
+    std::uint16_t data_ = 0;
+    int readCount_ = 0;
+    std::array<std::uint32_t, 4> prefix_{};
+    int pollMode_ = kPolD7;
+    std::uint32_t pollTime_ = 0;
+    std::uint32_t overPgm_ = 0;
+    bool pollPending_ = false;
+    int lastReg_ = -1;
+    int byteIdx_ = 0;
+};
+
+std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
+
+// 4: EPROMs and OTP PROMs; 74: parallel NOR flash.
+const LogicRegistrar kGen3(3, {4, 74}, Make);
+
+}  // namespace
+}  // namespace fennick::sim

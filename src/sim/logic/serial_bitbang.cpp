@@ -1,0 +1,190 @@
+// The bit-banged serial configuration of the second-generation models: the
+// host shifts every bit (or, in the 4-line scheme, every nibble) through
+// register 1, frames it with the chip-select latch (register 3), and reads
+// data back as pin samples in the device-memory stream, one 16-bit sample per
+// clock. Register 14 chooses the socket scheme, that is which socket pins
+// carry the bus and which sample bit holds the chip's output.
+#include <array>
+#include <cstdint>
+#include <deque>
+
+#include "sim/logic/serial_bus.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kRegData = 1, kRegCs = 3, kRegLatch4 = 4, kRegLatch5 = 5, kRegScheme = 14;
+constexpr int kCsSelect = 0xFC, kCsRelease = 0xFD, kCsPowerUp = 255, kCsPowerDown = 31;
+constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
+// A shifted bit or nibble costs this much virtual time.
+constexpr std::uint64_t kShiftNs = 500;
+
+struct Scheme {
+    int cs, sck, si, so, wp, hold;
+    std::uint16_t sampleMask;  // where the chip's output shows in a sample
+    bool nibbles;              // four data lines: IO0 = si, IO1 = so, IO2 = wp, IO3 = hold
+};
+
+// Socket pins by scheme number; a scheme not listed has no simulated wiring.
+constexpr std::array<std::pair<int, Scheme>, 6> kSchemes{{
+    {0, {21, 26, 25, 22, 23, 27, 0x01, false}},
+    {1, {23, 32, 31, 24, 25, 17, 0x80, false}},
+    {2, {24, 22, 21, 28, 25, 23, 0x01, false}},
+    {3, {23, 28, 27, 24, 25, 21, 0x01, false}},
+    {5, {23, 32, 31, 24, 25, 17, 0x01, false}},
+    {6, {21, 26, 25, 22, 23, 27, 0x01, true}},
+}};
+
+const Scheme* FindScheme(int n) {
+    for (const auto& [number, scheme] : kSchemes)
+        if (number == n) return &scheme;
+    return nullptr;
+}
+
+class SerialBitBang : public LogicConfig {
+public:
+    explicit SerialBitBang(int number) : number_(number) {}
+    int Number() const override { return number_; }
+
+    bool Command(LogicHost& host, int command, int value) override {
+        Board& b = host.board;
+        switch (command) {
+            case kRegScheme:
+                scheme_ = FindScheme(value);
+                b.Note(TraceKind::Register, command, value, "socket scheme");
+                if (!scheme_) b.Error("socket scheme " + std::to_string(value) + " has no simulated wiring");
+                return true;
+            case kRegCs:
+                if (value == kCsSelect) {
+                    Flush(b);
+                    if (scheme_) bus_.Select(b, Wiring());
+                    frame_ = true;
+                } else if (value == kCsRelease) {
+                    if (bits_ != 0) b.Error("chip select released inside a byte");
+                    bits_ = 0;
+                    samples_.clear();
+                    if (frame_) bus_.Deselect(b);
+                    frame_ = false;
+                } else if (value == kCsPowerUp || value == kCsPowerDown) {
+                    b.Note(TraceKind::Register, command, value, "chip-select latch");
+                } else {
+                    b.Error("chip-select latch value " + std::to_string(value));
+                }
+                return true;
+            case kRegLatch4:
+                b.Note(TraceKind::Register, command, value, "supply latch");
+                return true;
+            case kRegLatch5:
+                b.Note(TraceKind::Register, command, value, "output latch");
+                if (value == kLatch5OutputsOn) Outputs(b, true);
+                if (value == kLatch5OutputsOff) Outputs(b, false);
+                return true;
+            case kRegData:
+                Shift(b, value);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    void StreamMore(LogicHost& host, std::size_t n, std::vector<std::uint8_t>& out) override {
+        Board& b = host.board;
+        if (bits_ != 0) b.Error("read started inside a byte");
+        bits_ = 0;
+        const bool nib = scheme_ && scheme_->nibbles;
+        const std::uint16_t mask = scheme_ ? scheme_->sampleMask : 1;
+        while (n > 0) {
+            if (samples_.empty()) {
+                const std::uint8_t v = frame_ && scheme_ ? Clock(b, 0xFF) : 0xFF;
+                if (nib) {
+                    samples_.push_back(static_cast<std::uint16_t>(v >> 4));
+                    samples_.push_back(static_cast<std::uint16_t>(v & 0x0F));
+                } else {
+                    for (int k = 7; k >= 0; --k) samples_.push_back((v >> k) & 1 ? mask : 0);
+                }
+                // Each sample word is two bytes of the stream.
+                for (auto w : samples_) {
+                    pendingBytes_.push_back(static_cast<std::uint8_t>(w));
+                    pendingBytes_.push_back(static_cast<std::uint8_t>(w >> 8));
+                }
+                samples_.clear();
+            }
+            while (n > 0 && !pendingBytes_.empty()) {
+                out.push_back(pendingBytes_.front());
+                pendingBytes_.pop_front();
+                --n;
+            }
+        }
+    }
+
+private:
+    SerialWiring Wiring() const {
+        SerialWiring w;
+        w.cs = scheme_->cs;
+        w.sck = scheme_->sck;
+        w.io = {scheme_->si, scheme_->so, scheme_->wp, scheme_->hold};
+        return w;
+    }
+
+    void Outputs(Board& b, bool on) {
+        if (!scheme_) return;
+        const std::array<std::pair<int, int>, 5> levels{
+            {{scheme_->cs, 1}, {scheme_->sck, 0}, {scheme_->si, 0}, {scheme_->wp, 1}, {scheme_->hold, 1}}};
+        for (auto [pin, level] : levels) {
+            if (scheme_->nibbles && pin != scheme_->cs && pin != scheme_->sck) {
+                b.SetDriver(pin, false);  // data lines turn round in the 4-line scheme
+                continue;
+            }
+            b.SetLevel(pin, level);
+            b.SetDriver(pin, on);
+        }
+        b.SetDriver(scheme_->so, false);
+    }
+
+    std::uint8_t Clock(Board& b, std::uint8_t out) {
+        const bool nib = scheme_->nibbles;
+        ns_ += (nib ? 2 : 8) * kShiftNs;
+        if (ns_ >= 1000) {
+            b.Clock().Advance(ns_ / 1000);
+            ns_ %= 1000;
+        }
+        return bus_.Clock(b, out, nib ? 4 : 1);
+    }
+
+    void Shift(Board& b, int value) {
+        pendingBytes_.clear();
+        samples_.clear();
+        if (!scheme_) return;
+        if (scheme_->nibbles) {
+            byte_ = static_cast<std::uint8_t>((byte_ << 4) | (value & 0x0F));
+            bits_ += 4;
+        } else {
+            byte_ = static_cast<std::uint8_t>((byte_ << 1) | (value & 1));
+            bits_ += 1;
+        }
+        if (bits_ == 8) {
+            bits_ = 0;
+            if (frame_) Clock(b, byte_);
+        }
+    }
+
+    void Flush(Board&) {
+        bits_ = 0;
+        pendingBytes_.clear();
+    }
+
+    int number_;
+    const Scheme* scheme_ = nullptr;
+    bool frame_ = false;
+    std::uint8_t byte_ = 0;
+    int bits_ = 0;
+    std::deque<std::uint16_t> samples_;
+    std::deque<std::uint8_t> pendingBytes_;
+    std::uint64_t ns_ = 0;
+    SerialBus bus_;
+};
+
+const LogicRegistrar kRegistrar(2, {221, 224, 225}, [](int n) { return std::make_unique<SerialBitBang>(n); });
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,253 @@
+// The byte-wide serial bus engine of the third-generation models: every socket
+// pin gets a signal function (112/113), bytes go out with or without the end
+// of the transfer (119/118), reads of a given length land in the device-memory
+// stream (116/117), and the engine polls the status itself after a program
+// command (121/122), latching an error when the chip stays busy past the
+// limit. Two register dialects share it: the single/quad one of the serial
+// flash and EEPROM configurations (114: 0 single, 1 quad) and the multi-line
+// one (114: the number of data lines, 123/124 for a read phase with dummy
+// bytes).
+#include <array>
+#include <cstdint>
+
+#include "sim/logic/serial_bus.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kRegPinSelect = 112, kRegPinFunc = 113, kRegMode = 114, kRegDivider = 115, kRegReadLen = 116,
+              kRegReadStart = 117, kRegOutLast = 118, kRegOutMore = 119, kRegPollLimit = 121, kRegPollStart = 122,
+              kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100;
+constexpr int kFnLow = 0, kFnHigh = 1, kFnSpare = 2, kFnClock = 3, kFnDevOut = 4, kFnDevIn = 5, kFnCs = 6, kFnIo0 = 7,
+              kFnIo7 = 14;
+constexpr int kDataInputBase = 48, kDataInputs = 16;
+// One status read of the engine's polling costs this much virtual time.
+constexpr std::uint64_t kPollStepUs = 10;
+// Bus clock at divider 0, in kHz.
+constexpr std::uint64_t kBusClockKHz = 24000;
+
+enum class Dialect { SingleQuad, Lines };
+
+class SerialBusEngine : public LogicConfig {
+public:
+    SerialBusEngine(int number, Dialect dialect) : number_(number), dialect_(dialect) {
+        func_.fill(-1);
+        input_.fill(0);
+    }
+    int Number() const override { return number_; }
+
+    bool Command(LogicHost& host, int command, int value) override {
+        Board& b = host.board;
+        if (command != lastCmd_) multi_ = 0;
+        lastCmd_ = command;
+        switch (command) {
+            case kRegEngineOn:
+                b.Note(TraceKind::Register, command, value, "bus engine");
+                return true;
+            case kRegPinSelect:
+                select_ = value;
+                return true;
+            case kRegPinFunc:
+                AssignPin(b, value);
+                return true;
+            case kRegMode:
+                mode_ = value;
+                b.Note(TraceKind::Register, command, value, "bus mode");
+                return true;
+            case kRegDivider:
+                divider_ = value;
+                return true;
+            case kRegReadLen:
+                if (multi_ == 0) readLen_ = 0;
+                if (multi_ < 3) readLen_ |= static_cast<std::uint32_t>(value & 0xFF) << (8 * multi_);
+                if (++multi_ > 3) b.Error("read length written more than three times");
+                return true;
+            case kRegReadStart:
+                Read(host, readLen_ + 1);
+                return true;
+            case kRegOutMore:
+                Out(host, value, false);
+                return true;
+            case kRegOutLast:
+                Out(host, value, true);
+                return true;
+            case kRegPollLimit:
+                if (multi_ == 0) pollLimit_ = 0;
+                if (multi_ < 4) pollLimit_ |= static_cast<std::uint32_t>(value & 0xFF) << (8 * multi_);
+                if (++multi_ > 4) b.Error("polling limit written more than four times");
+                return true;
+            case kRegPollStart:
+                Poll(host);
+                return true;
+            case kRegReadPhase:
+                if (dialect_ != Dialect::Lines) return false;
+                return true;
+            case kRegDummy:
+                if (dialect_ != Dialect::Lines) return false;
+                dummy_ = value + 1;
+                return true;
+            case kRegPollType:
+                if (dialect_ != Dialect::SingleQuad) return false;
+                pollType_ = value;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+private:
+    void AssignPin(Board& b, int code) {
+        if (select_ >= kDataInputBase && select_ < kDataInputBase + kDataInputs) {
+            // A data input takes the level of a socket pin; 254 is no pin.
+            input_[static_cast<std::size_t>(select_ - kDataInputBase)] = code < kPins ? code + 1 : 0;
+            return;
+        }
+        if (select_ < 0 || select_ >= kPins) {
+            b.Error("pin function for pin value " + std::to_string(select_));
+            return;
+        }
+        const int pin = select_ + 1;
+        func_[static_cast<std::size_t>(select_)] = code;
+        switch (code) {
+            case kFnLow:
+            case kFnClock:
+            case kFnDevIn:
+                b.SetLevel(pin, 0);
+                b.SetDriver(pin, true);
+                break;
+            case kFnHigh:
+            case kFnCs:
+                b.SetLevel(pin, 1);
+                b.SetDriver(pin, true);
+                break;
+            case kFnSpare:
+                break;
+            case kFnDevOut:
+                b.SetDriver(pin, false);
+                break;
+            default:
+                if (code >= kFnIo0 && code <= kFnIo7) {
+                    b.SetDriver(pin, false);
+                    break;
+                }
+                b.Error("pin function code " + std::to_string(code));
+        }
+    }
+
+    int PinWith(int code) const {
+        for (int i = 0; i < kPins; ++i)
+            if (func_[static_cast<std::size_t>(i)] == code) return i + 1;
+        return 0;
+    }
+
+    int Lines() const {
+        if (dialect_ == Dialect::SingleQuad) return mode_ == 1 ? 4 : 1;
+        return mode_ == 2 || mode_ == 4 || mode_ == 8 ? mode_ : 1;
+    }
+
+    // Which pins carry the bus now, and whether the engine samples the
+    // chip's output where the chip drives it.
+    SerialWiring Wiring(bool* sampled) const {
+        SerialWiring w;
+        w.cs = PinWith(kFnCs);
+        w.sck = PinWith(kFnClock);
+        const int lines = Lines();
+        bool ok = true;
+        if (dialect_ == Dialect::SingleQuad && lines == 1) {
+            w.io[0] = PinWith(kFnDevIn);
+            w.io[1] = PinWith(kFnDevOut);
+            ok = w.io[1] != 0 && input_[0] == w.io[1];
+        } else {
+            for (int k = 0; k < 4; ++k) w.io[static_cast<std::size_t>(k)] = PinWith(kFnIo0 + k);
+            if (lines == 1) {
+                ok = w.io[1] != 0 && input_[1] == w.io[1];
+            } else {
+                for (int k = 0; k < std::min(lines, 4); ++k)
+                    ok = ok && w.io[static_cast<std::size_t>(k)] != 0 && input_[static_cast<std::size_t>(k)] == w.io[static_cast<std::size_t>(k)];
+            }
+        }
+        if (sampled) *sampled = ok;
+        return w;
+    }
+
+    void Spend(Board& b, int clocks) {
+        // Nanoseconds of the bus clock, gathered into whole microseconds.
+        ns_ += static_cast<std::uint64_t>(clocks) * 1000000 * static_cast<std::uint64_t>(divider_ + 1) / kBusClockKHz;
+        if (ns_ >= 1000) {
+            b.Clock().Advance(ns_ / 1000);
+            ns_ %= 1000;
+        }
+    }
+
+    std::uint8_t Transfer(LogicHost& host, std::uint8_t out) {
+        Board& b = host.board;
+        bool sampled = false;
+        const SerialWiring w = Wiring(&sampled);
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        }
+        const int lines = std::min(Lines(), 4);
+        Spend(b, 8 / lines);
+        const std::uint8_t in = bus_.Clock(b, out, lines);
+        return sampled ? in : 0xFF;
+    }
+
+    void EndFrame(LogicHost& host) {
+        if (frame_) bus_.Deselect(host.board);
+        frame_ = false;
+    }
+
+    void Out(LogicHost& host, int value, bool last) {
+        Transfer(host, static_cast<std::uint8_t>(value));
+        if (last) EndFrame(host);
+    }
+
+    void Read(LogicHost& host, std::uint32_t n) {
+        for (int i = 0; i < dummy_; ++i) Transfer(host, 0xFF);
+        dummy_ = 0;
+        for (std::uint32_t i = 0; i < n; ++i) host.romStream.push_back(Transfer(host, 0xFF));
+        EndFrame(host);
+    }
+
+    void Poll(LogicHost& host) {
+        Board& b = host.board;
+        const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
+        std::uint64_t waited = 0;
+        for (;;) {
+            const std::uint8_t status = Transfer(host, 0xFF);
+            if (!(status & busy)) break;
+            if (waited >= pollLimit_) {
+                b.Note(TraceKind::Register, kRegPollStart, status, "status polling timed out");
+                host.errorLatch = true;
+                break;
+            }
+            b.Clock().Advance(kPollStepUs);
+            waited += kPollStepUs;
+        }
+        EndFrame(host);
+    }
+
+    int number_;
+    Dialect dialect_;
+    std::array<int, kPins> func_{};
+    std::array<int, kDataInputs> input_{};
+    int select_ = 0;
+    int mode_ = 0;
+    int divider_ = 0;
+    int lastCmd_ = -1, multi_ = 0;
+    std::uint32_t readLen_ = 0;
+    std::uint32_t pollLimit_ = 0;
+    int pollType_ = 0;
+    int dummy_ = 0;
+    bool frame_ = false;
+    std::uint64_t ns_ = 0;
+    SerialBus bus_;
+};
+
+const LogicRegistrar kSingleQuad(3, {221, 224, 225},
+                                 [](int n) { return std::make_unique<SerialBusEngine>(n, Dialect::SingleQuad); });
+const LogicRegistrar kLines(3, {533}, [](int n) { return std::make_unique<SerialBusEngine>(n, Dialect::Lines); });
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,35 @@
+// Chips on a serial bus, clocked a byte at a time. The serial logic
+// configurations move whole bytes rather than single clock edges: they tell
+// the chip which socket pins carry chip select, the clock and the data lines,
+// and the chip answers only when those are its own pins and it is powered.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+
+// Socket pins of the bus signals; 0 where the programmer routes none.
+struct SerialWiring {
+    int cs = 0;
+    int sck = 0;
+    // IO0 (SI) .. IO3; in single-line transfers IO1 is the chip's output (SO).
+    std::array<int, 4> io{};
+};
+
+class SerialChip {
+public:
+    virtual ~SerialChip() = default;
+    // Chip select falls.
+    virtual void Select(SocketPins& socket, const SerialWiring& wiring) = 0;
+    // One byte clocked on `lines` data lines (1, 2 or 4): out is what the
+    // programmer drives (ignored where the chip drives), the result what the
+    // chip drives (0xFF where nothing does).
+    virtual std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) = 0;
+    // Chip select rises: a program or erase command starts here.
+    virtual void Deselect(SocketPins& socket) = 0;
+};
+
+}  // namespace fennick::sim

@@ -1,0 +1,73 @@
+// A simulated Yorvane-III with a HyperBus or octal flash in the socket and the
+// bus-engine logic loaded, for the protocol classes of those buses. The
+// package row puts the supply on socket pins 15 and 36 and ground on 16 and
+// 35, beside the engine's pins, as the chips' adapters do.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "buffer/device_buffer.h"
+#include "engine/op_state.h"
+#include "engine/sequencer.h"
+#include "hw/link_state.h"
+#include "hw/sim_bench.h"
+#include "hw/usb/usb_queue.h"
+#include "support/temp_dir.h"
+
+namespace fennick::test {
+
+class WideBusBench : public SimBench {
+protected:
+    static constexpr int kPackageWithSidePins = 22;
+
+    // Connects model 8 with the device in the socket and loads the logic.
+    void Start(const std::string& device, int logic, int vcc) {
+        LibraryPath = dir.path();
+        ASSERT_EQ(AllocBuffers(), 1);
+        ResetSequencer();
+        RegisterEngineServices();
+        items[4000 + logic] = MakeStandIn(4000 + logic, "bus-engine logic", 3000);
+        prog = &Plug(8);
+        port->SetImageFolder(chipDir.path());
+        port->SelectDevice(device);
+        ASSERT_EQ(Connect(8, kConnectStartup), 1);
+        ASSERT_EQ(HwFunc.DownLogic(logic), 1);
+        CurDev.PinStyle = kPackageWithSidePins;
+        CurDev.DataWidth = 8;
+        pg.Vccp = vcc * 10;
+        OpState.VCCV = vcc;
+        ClearLinkFailure();
+    }
+    void TearDown() override {
+        FreeBuffers();
+        BufHooks() = {};
+        SimBench::TearDown();
+    }
+
+    sim::ChipModel& Chip() { return *prog->board().Sock().chip; }
+    std::vector<std::string> TraceErrors() { return Errors(*prog); }
+    bool AnySupplyOn() { return prog->board().AnySupplyOn(); }
+    // Status-read commands queued through the vector since the last call.
+    int CountWrites(int reg, int value) {
+        int n = 0;
+        for (const auto& [r, v] : writes)
+            if (r == reg && v == value) ++n;
+        writes.clear();
+        return n;
+    }
+    void RecordWrites() {
+        auto inner = HwFunc.WrReg;
+        HwFunc.WrReg = [this, inner](int reg, int value) {
+            writes.emplace_back(reg, value);
+            inner(reg, value);
+        };
+    }
+
+    TempDir dir, chipDir;
+    sim::UsbProgrammer* prog = nullptr;
+    std::vector<std::pair<int, int>> writes;
+};
+
+}  // namespace fennick::test

@@ -1,0 +1,81 @@
+// A chip of the bit-banged serial buses in the socket of a simulated
+// Yorvane-III, and a recorder that decodes what a protocol class puts on the
+// pins when the vector acts at once.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "engine/op_state.h"
+#include "hw/link_state.h"
+#include "hw/sim_bench.h"
+#include "hw/usb/usb_queue.h"
+#include "support/temp_dir.h"
+
+namespace fennick::test {
+
+class WireBench : public SimBench {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        ResetCurrentDevice();
+        ResetOpState();
+        ClearLinkFailure();
+        LibraryPath = dir.path();
+        ASSERT_EQ(AllocBuffers(), 1);
+        pg.VccN = pg.VccL = pg.VccH = 50;
+        OpState.VCCV = 50;
+    }
+    void TearDown() override {
+        FreeBuffers();
+        BufHooks() = {};
+        SimBench::TearDown();
+    }
+
+    // Plugs a model-8 programmer with the named chip in its socket.
+    void Seat(const std::string& device) {
+        prog = &Plug(8);
+        port->SetImageFolder(chipDir.path());
+        port->SelectDevice(device);
+        ASSERT_EQ(Connect(8, kConnectStartup), 1) << ui.LogText();
+        ClearLinkFailure();
+    }
+    std::vector<std::uint8_t>& Chip() { return prog->board().Sock().chip->Array(); }
+
+    TempDir dir, chipDir;
+    sim::UsbProgrammer* prog = nullptr;
+};
+
+// The pin levels a protocol class sets, in order, on a vector that acts at
+// once; RdPin answers from a script of levels (1 when it runs out).
+class PinRecorder {
+public:
+    struct Change {
+        int pin, level;
+    };
+    PinRecorder() {
+        ResetHwFunc();
+        LptDirect = 1;
+        HwFunc.SetPin = [this](int pin, int level) { changes.push_back({pin, level}); };
+        HwFunc.RdPin = [this](int) {
+            const int v = next < script.size() ? script[next] : 1;
+            ++next;
+            return v;
+        };
+    }
+    ~PinRecorder() {
+        ResetHwFunc();
+        LptDirect = 0;
+    }
+
+    std::vector<Change> changes;
+    std::vector<int> script;
+    std::size_t next = 0;
+};
+
+}  // namespace fennick::test
