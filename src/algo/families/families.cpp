@@ -2,6 +2,7 @@
 
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
+#include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -12,6 +13,7 @@ void RegisterFamilies() {
     RegisterEprom27xx0();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
+    RegisterJedecNorEngine();
     InstallAlgoTables();
 }
 
