@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -82,6 +83,18 @@ protected:
         return RunOp(mark, opCode);
     }
     std::vector<std::uint8_t>& Chip() { return prog->board().Sock().chip->Array(); }
+    // The simulator's complaints, less the programmer reset's clearing of
+    // registers 0 to 15, which the serial configuration does not decode.
+    std::vector<std::string> ChipErrors() {
+        std::vector<std::string> out;
+        for (const auto& e : Errors(*prog)) {
+            int reg = -1;
+            if (std::sscanf(e.c_str(), "command %d unknown to logic configuration", &reg) == 1 && reg >= 0 && reg <= 15)
+                continue;
+            out.push_back(e);
+        }
+        return out;
+    }
 
     TempDir dir, chipDir;
     sim::UsbProgrammer* prog = nullptr;
@@ -109,7 +122,7 @@ TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
     std::ifstream in(saved, std::ios::binary);
     std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(back == image) << "the saved file is the image";
-    EXPECT_THAT(Errors(*prog), ::testing::IsEmpty());
+    EXPECT_THAT(ChipErrors(), ::testing::IsEmpty());
 }
 
 TEST_F(W25QSim, AnUnalignedRangeOnTheByteEngineChangesNoOtherCell) {
