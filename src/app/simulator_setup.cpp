@@ -88,6 +88,12 @@ void SimulatorSelectDevice(const std::string& deviceName) {
     if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName);
 }
 
+void SimulatorSaveChips() {
+    if (simPort && &TheUsbPort() == simPort)
+        for (std::size_t i = 0; i < simPort->Count(); ++i) simPort->At(i).board().SaveChip();
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->Programmer().board().SaveChip();
+}
+
 std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }
 
 }  // namespace fennick
