@@ -126,7 +126,7 @@ TEST_F(SpiNandTest, EraseAndAChipThatStaysBusy) {
     EXPECT_EQ(ChipByte(kBlockBytes + 3), 0xFF);
     prog->faults().chipNeverReady = true;
     EXPECT_EQ(spinand.EraseBlock(1), -1);
-    OpType = 1;  // a program step: the polling status counts
+    OpType = 1;             // a program step: the polling status counts
     svNd_BlockLast.Set(0);  // one block: only the check after the loop can see it
     OpState.CurAddr = 0;
     OpState.Cur = 0;

@@ -5,8 +5,7 @@
 
 namespace fennick {
 
-int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready,
-                    bool delayFirst) {
+int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready, bool delayFirst) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
         if (progress) {

@@ -1,6 +1,5 @@
 #include "engine/bus/hyperbus.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -46,7 +45,6 @@ constexpr std::uint32_t kC8WaitMs = 500;
 // The engine's own status polling runs at divider 2; the bus then goes back to 1.
 constexpr int kPollDivider = 2, kRunDivider = 1;
 
-
 constexpr int kReadPage = 0x8000;
 constexpr std::uint32_t kAddrMod = 0x10000;
 constexpr int kSecondSupplyPin = 18;
@@ -58,11 +56,11 @@ struct HbPin {
     std::uint8_t code;
 };
 constexpr std::array<HbPin, 19> kPinTable{{
-    {31, 3}, {24, 4}, {25, 5}, {17, 6}, {30, 7}, {29, 8}, {28, 9}, {27, 10},  // DQ0..DQ7
-    {32, kFnHbCtl0}, {21, kFnHbCtl1}, {23, kFnHbCtl2},                        // bus clock and control
-    {19, kFnHigh},                                                            // RESET#
-    {18, kFnHigh}, {45, kFnHigh}, {26, kFnLow}, {44, kFnLow},                 // held
-    {20, kFnSpare}, {5, kFnSpare}, {22, kFnSpare},
+    {31, 3},         {24, 4},         {25, 5},         {17, 6},      {30, 7}, {29, 8}, {28, 9}, {27, 10},  // DQ0..DQ7
+    {32, kFnHbCtl0}, {21, kFnHbCtl1}, {23, kFnHbCtl2},                // bus clock and control
+    {19, kFnHigh},                                                    // RESET#
+    {18, kFnHigh},   {45, kFnHigh},   {26, kFnLow},    {44, kFnLow},  // held
+    {20, kFnSpare},  {5, kFnSpare},   {22, kFnSpare},
 }};
 constexpr int kDqCount = 8;
 constexpr int kResetSlot = 11;
@@ -70,7 +68,6 @@ constexpr int kResetSlot = 11;
 void WrReg(int reg, int value) { HwFunc.WrReg(reg, value & 0xFF); }
 
 }  // namespace
-
 
 CSpiHb::CSpiHb() { Pins.fill(kNoPin); }
 

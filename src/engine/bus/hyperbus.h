@@ -32,8 +32,8 @@ public:
     std::uint32_t TeraAux = 0;
     std::uint16_t ExtMemory = 0;  // words of the extra memory area
     std::uint8_t VlimitPullUpDown = 0;
-    std::int8_t VlimitOffset = 0;  // 0.1 V added to the supply for the pull set-up
-    std::uint8_t DoubleVcc = 0;    // 1: the second supply (channels 1 and 2, pin 18)
+    std::int8_t VlimitOffset = 0;   // 0.1 V added to the supply for the pull set-up
+    std::uint8_t DoubleVcc = 0;     // 1: the second supply (channels 1 and 2, pin 18)
     std::uint16_t VccOverride = 0;  // 0.1 V; 0: the operation's level
     std::uint16_t Latency = 0;      // words the device sends before read data
     std::uint32_t SecSize = 0;

@@ -341,9 +341,8 @@ int CSpiOb::PgmPage() {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(page));
     for (int i = 0; i < page; ++i) {
         const int cell = OpState.Cur + i * step;
-        data[static_cast<std::size_t>(i)] = cell >= 0 && cell < kWindowCells8
-                                                ? Buffer8[cell]
-                                                : static_cast<std::uint8_t>(OpState.blankchar);
+        data[static_cast<std::size_t>(i)] =
+            cell >= 0 && cell < kWindowCells8 ? Buffer8[cell] : static_cast<std::uint8_t>(OpState.blankchar);
     }
     if (Swap)
         for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
