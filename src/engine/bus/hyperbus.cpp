@@ -1,12 +1,13 @@
 #include "engine/bus/hyperbus.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
-#include "engine/bus/bus_wait.h"
+#include "engine/bus/bus_steps.h"
 #include "engine/data_steps.h"
 #include "engine/dumps.h"
 #include "engine/loops.h"
@@ -214,16 +215,23 @@ bool CSpiHb::PgmWord(std::uint32_t wordAddr, std::uint16_t word) {
 
 bool CSpiHb::PgmBuffer() {
     const std::uint32_t addr = OpState.CurAddr;
-    const int page = CurPageCells();
-    if (page <= 0 || IsBufBlankChunk16()) return true;
+    const int page = PageStepCells(true);
+    if (page <= 0) return true;
+    // The page's words with the stride of the verify.
+    const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;
+    const auto blank = static_cast<std::uint16_t>(OpState.blankcharxx);
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(page));
+    for (int i = 0; i < page; ++i) {
+        const int cell = OpState.Cur + i * step;
+        words[static_cast<std::size_t>(i)] = cell >= 0 && cell < kWindowCells16 ? Buffer16[cell] : blank;
+    }
+    if (std::all_of(words.begin(), words.end(), [blank](std::uint16_t w) { return w == blank; })) return true;
     CmdUnlock(addr, kCmdWriteBuffer);
     WrData16(static_cast<std::uint16_t>(page - 1));
-    const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;
     for (int i = 0; i < page; ++i) {
         // Only the low address byte moves inside a write-buffer page.
         WrReg(kHbAddr0, static_cast<int>(addr + static_cast<std::uint32_t>(i)));
-        const int cell = OpState.Cur + i * step;
-        WrData16(cell >= 0 && cell < kWindowCells16 ? Buffer16[cell] : static_cast<std::uint16_t>(OpState.blankcharxx));
+        WrData16(words[static_cast<std::size_t>(i)]);
     }
     WrData16(kCmdProgramBuffer);
     WrReg(kClockDiv, kPollDivider);

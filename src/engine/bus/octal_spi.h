@@ -75,7 +75,7 @@ public:
     void ResetPulse(std::uint32_t lowMs, std::uint32_t waitMs);
     int ReadId();
 
-    // ---- The running page step at CurAddr (CurPageCells bytes) ----
+    // ---- The page step at CurAddr (PageStepCells bytes) ----
     int RdPage();
     int PgmPage();
     // address kNoAddress: the command alone.
