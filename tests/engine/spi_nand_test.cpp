@@ -47,6 +47,9 @@ TEST_F(SpiNandTest, Identifier) {
     ASSERT_EQ(spinand.ReadId(), 1);
     EXPECT_EQ(IdRd, 0xEF);
     EXPECT_EQ(IdRd2, 0xAA);
+    CurDevEntry.Name = "TEST24A";  // the parts whose third byte joins the device id
+    ASSERT_EQ(spinand.ReadId(), 1);
+    EXPECT_EQ(IdRd2, 0x20AA);
 }
 
 TEST_F(SpiNandTest, ProgramThenVerifyWithTheBitTolerance) {
