@@ -50,6 +50,7 @@ TEST_F(SpiNandTest, Identifier) {
     CurDevEntry.Name = "TEST24A";  // the parts whose third byte joins the device id
     ASSERT_EQ(spinand.ReadId(), 1);
     EXPECT_EQ(IdRd2, 0x20AA);
+    CurDevEntry.Name.clear();
 }
 
 TEST_F(SpiNandTest, ProgramThenVerifyWithTheBitTolerance) {
