@@ -171,6 +171,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},
     {989, OneWire(kSot23, 3)},
+    // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46.
+    {228, Adapted(kTsop, 48, "37", "27,46")},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},
