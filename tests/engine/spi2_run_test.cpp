@@ -26,6 +26,7 @@ protected:
         Pattern(0, 0x1000);
     }
     int Read(int op) {
+        OpType = 2;
         ChipStart = 0;
         ChipEnd = 0x7FF;
         if (SetBufPage(0) != 1) return -1;
@@ -47,6 +48,7 @@ TEST_P(Spi2Run, ProgramsAndReadsInEveryBusMode) {
     ChipEnd = 0x7FF;
     SetBufPage(0);
     OpState.Cur = 0;
+    OpType = 1;
     ASSERT_EQ(spi2.RunPageLoop([] { return spi2.PgmPage(); }, 1), 1) << ui.LogText();
     spi2.PowerDown();
     for (std::uint32_t a : {0u, 0x3FFu, 0x7FFu}) EXPECT_EQ(Chip().Array()[a], GetBufByte(a)) << a;
@@ -84,6 +86,7 @@ TEST_P(Spi2Run, ARangeInsideAPageProgramsOnlyItsCells) {
     ChipEnd = 0x20F;
     SetBufPage(0);
     OpState.Cur = 0x1F0;
+    OpType = 1;
     ASSERT_EQ(spi2.RunPageLoop([] { return spi2.PgmPage(); }, 1), 1);
     spi2.PowerDown();
     EXPECT_EQ(Chip().Array()[0x1EF], 0xFF);
@@ -95,6 +98,7 @@ TEST_P(Spi2Run, ARangeInsideAPageProgramsOnlyItsCells) {
 
 TEST_P(Spi2Run, ANeverReadyChipFailsTheLastPage) {
     prog->faults().chipNeverReady = true;
+    OpType = 1;
     ASSERT_EQ(spi2.Init(1), 1);
     ChipStart = 0;
     ChipEnd = 0xFF;

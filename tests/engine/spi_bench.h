@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "engine/bus/spi.h"
 #include "engine/bus/spi2.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/sequencer.h"
 #include "hw/link_state.h"
@@ -90,25 +91,22 @@ protected:
     }
     sim::SpiNorFlash& Chip() { return dynamic_cast<sim::SpiNorFlash&>(*prog->board().Sock().chip); }
 
-    // A test-local page walk: the loops of the families do the same.
+    // The families' page loops over ChipStart..ChipEnd.
     int ProgramPages(std::uint32_t first, std::uint32_t count, int (*page)()) {
-        for (std::uint32_t a = first; a < first + count; a += static_cast<std::uint32_t>(OpState.Page)) {
-            OpState.CurAddr = a;
-            if (SetBufPage(a) != 1) return -1;
-            OpState.Cur = static_cast<int>(a & 0xFFFF);
-            if (int r = page(); r != 1) return r;
-        }
-        return HwBusEngine ? USB_PollingErrCheck() : 1;
+        OpType = 1;
+        Range(first, count);
+        return PgmLoopChunk(page);
     }
     int ReadPages(std::uint32_t first, std::uint32_t count, int type, int (*page)()) {
-        for (std::uint32_t a = first; a < first + count; a += static_cast<std::uint32_t>(OpState.Page)) {
-            OpState.CurAddr = a;
-            if (SetBufPage(a) != 1) return -1;
-            OpState.Cur = static_cast<int>(a & 0xFFFF);
-            if (int r = page(); r != 1) return r;
-            if (int r = spi.VfyRdBuf64K(OpState.Page, type); r != 1) return r;
-        }
-        return 1;
+        OpType = type == 0 ? 0 : 2;
+        Range(first, count);
+        return RdLoopChunk8(page, type);
+    }
+    void Range(std::uint32_t first, std::uint32_t count) {
+        ChipStart = first;
+        ChipEnd = first + count - 1;
+        SetBufPage(first);
+        OpState.Cur = static_cast<int>(first & 0xFFFF);
     }
     void Pattern(std::uint32_t first, std::uint32_t count) {
         for (std::uint32_t a = first; a < first + count; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));

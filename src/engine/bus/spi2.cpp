@@ -10,6 +10,8 @@
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi_common.h"
 #include "engine/data_steps.h"
+#include "engine/dumps.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
@@ -486,7 +488,7 @@ int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int p
             if (VfyRdBuf(readLen, op) != 1) return -1;
         }
     }
-    if (op == 1 && HwBusEngine && USB_PollingErrCheck() != 1) return -1;
+    if (op == 1) return FinalPollingCheck(OpState.CurAddr);
     return 1;
 }
 
@@ -498,49 +500,45 @@ int cSpi2::PageLoop(const std::function<int()>& page, int op) {
         return -1;
     }
     if (ChipStart > ChipEnd) return 1;  // nothing selected: nothing to do
-    const std::uint32_t step = std::max<std::uint32_t>(s.AddrMod, 1);
     int result = 1;
-    std::uint32_t lastCheck = UINT32_MAX;
+    std::uint32_t last = ChipStart;
     for (std::uint64_t a = ChipStart; a <= ChipEnd;) {
         const auto addr = static_cast<std::uint32_t>(a);
-        if (addr / step != lastCheck) {
-            lastCheck = addr / step;
-            if (int e = CheckEvent(addr); e != 1) {
-                result = e;
-                break;
-            }
-        }
+        if (int e = AddrModCheck(addr); e != 1) return e;
         // Cells of this page inside the range; a program also stops at the
         // chip's page end, so that nothing wraps inside the page.
-        std::uint32_t cells = std::min<std::uint64_t>(static_cast<std::uint32_t>(fullPage), ChipEnd - a + 1);
-        if (op == 1) cells = std::min<std::uint32_t>(cells, static_cast<std::uint32_t>(fullPage) - addr % static_cast<std::uint32_t>(fullPage));
+        std::uint32_t cells = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(static_cast<std::uint32_t>(fullPage), ChipEnd - a + 1));
+        if (op == 1)
+            cells = std::min<std::uint32_t>(cells, static_cast<std::uint32_t>(fullPage) -
+                                                       addr % static_cast<std::uint32_t>(fullPage));
         s.CurAddr = addr;
         s.Page = static_cast<std::int32_t>(cells);
         const int r = page();
         s.Page = fullPage;
-        if (r == -1) {
-            result = -1;
-            break;
-        }
+        if (r == -1) return -1;
         if (op == 1) {
             s.Cur += static_cast<int>(cells) * s.BuffInc;
             if (s.Cur > 0xFFFF && NextBufPage() != 1) return -1;
         } else {
-            for (std::uint32_t i = 0; i < cells && result == 1; ++i) {
+            // Cell by cell, so that the buffer page changes exactly where it must.
+            for (std::uint32_t i = 0; i < cells; ++i) {
+                s.CurAddr = addr + i;
                 s.read_d = CmpBuf[i];
-                if (BlkRdVfy8(op) != 1) {
-                    result = -1;
-                    DbgPrintf("0x%X 0x%02X 0x%02X", s.CurAddr + i, s.pgm_d & 0xFF, s.read_d & 0xFF);
-                    break;
-                }
-                if (s.Cur > 0xFFFF && op != 0 && NextBufPage() != 1) result = -1;
+                result = BlkRdVfy8(op);
+                if (result != 1) break;
+                if (s.Cur > 0xFFFF && op != 0 && NextBufPage() != 1) return -1;
             }
-            if (result != 1) break;
+            if (result != 1) {
+                DumpVfyErr(static_cast<std::uint32_t>(fullPage), 10);
+                return -1;
+            }
         }
+        last = addr + cells - 1;
         a += cells;
     }
     // A polling failure in the last pages shows only in the status: look once more.
-    if (result == 1 && op == 1 && HwBusEngine && USB_PollingErrCheck() != 1) result = -1;
+    if (op == 1) return FinalPollingCheck(last);
     return result;
 }
 

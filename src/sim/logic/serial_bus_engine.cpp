@@ -22,6 +22,7 @@ namespace {
 constexpr int kRegPinSelect = 112, kRegPinFunc = 113, kRegMode = 114, kRegDivider = 115, kRegReadLen = 116,
               kRegReadStart = 117, kRegOutLast = 118, kRegOutMore = 119, kRegPollLimit = 121, kRegPollStart = 122,
               kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100, kRegNandPages = 126;
+constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kNandParams = 7;
 constexpr int kFnLow = 0, kFnHigh = 1, kFnSpare = 2, kFnClock = 3, kFnDevOut = 4, kFnDevIn = 5, kFnCs = 6, kFnIo0 = 7,
               kFnIo7 = 14;
@@ -48,6 +49,14 @@ public:
         switch (command) {
             case kRegEngineOn:
                 b.Note(TraceKind::Register, command, value, "bus engine");
+                return true;
+            case kRegAddr24:
+            case kRegAddr0:
+            case kRegAddr8:
+            case kRegAddr16:
+                // The word address of the engine's wide-bus modes; the page
+                // loops set it for every chip, a serial chip does not use it.
+                b.Note(TraceKind::Register, command, value, "bus address");
                 return true;
             case kRegPinSelect:
                 select_ = value;
