@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -27,6 +28,7 @@
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
+#include "engine/presets.h"
 #include "engine/sequencer.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
@@ -111,6 +113,7 @@ void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
     RegisterEngineServices();
+    RegisterDevicePresets();
     WireProgrammerSlots();
     WireSettingsDialogServices();
 
@@ -118,6 +121,12 @@ void WireServices() {
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
     s.ShowCounters = OnForm(&TForm1::ShowCounters);
+    s.ShowChecksumButton = [](bool shown) {
+        if (!Form1) return;
+        QMetaObject::invokeMethod(Form1, [shown] {
+            if (Form1) Form1->CalcChecksumButton()->setVisible(shown);
+        });
+    };
     // The START-key timer follows the USB connection; a gang child never polls the key.
     s.EnableStartKeyTimer = [](bool on) {
         if (!Form1) return;

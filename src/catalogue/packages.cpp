@@ -67,6 +67,12 @@ constexpr PinInfoRow OneToOne(PinInfoRow r) {
     return r;
 }
 
+// A row whose values could not be checked against a data sheet.
+constexpr PinInfoRow Unchecked(PinInfoRow r) {
+    r.Confirmed = false;
+    return r;
+}
+
 // 8-pin serial memories (25, 24 and 95 series, FRAM): VCC 8, GND 4.
 constexpr PinInfoRow Serial8(int kind) { return Adapted(kind, 8, "8", "4"); }
 // 8- to 20-pin PIC parts: VDD on pin 1, VSS on the last pin, MCLR/VPP on 4.
@@ -90,7 +96,8 @@ constexpr PinInfoRow OneWire(int kind, int pins) {
 constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Memories in DIP.
     {0, Dip(8, "8", "4", "28", "24")},
-    {1, Dip(8, "8", "5", "28", "25")},  // Microwire EEPROMs (93C06 kind): GND on pin 5
+    {1, Dip(8, "8", "5", "28", "25")},                // Microwire EEPROMs (93C06 kind): GND on pin 5
+    {7, Unchecked(Dip(8, "8", "4", "28", "24", 3))},  // bit-serial PROMs, VPP on pin 3
     {4, Dip(20, "20", "10", "34", "24")},
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
