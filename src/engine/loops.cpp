@@ -14,6 +14,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_sampler.h"
 #include "engine/reg_engine.h"
+#include "engine/sector_map.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
@@ -610,27 +611,22 @@ int AddrLoopChunk(const std::function<int()>& routine) {
     }, routine, false);
 }
 
-int ForEachSector(std::span<const SectorRun> runs, int n, const std::function<int(std::uint32_t addr)>& routine,
+int ForEachSector(std::span<const SectorPair> pairs, int n, const std::function<int(std::uint32_t addr)>& routine,
                   bool progress) {
-    if (n <= 0) {
-        n = 0;
-        for (const auto& run : runs) {
-            if (run.count == 0) break;
-            n += static_cast<int>(run.count);
-        }
+    std::vector<SectorRun> runs;
+    for (const auto& p : pairs) {
+        if (p.sizeKb == 0 || p.count == 0) break;
+        runs.push_back({p.count, p.sizeKb * 1024});
     }
-    if (n <= 0) return 1;
-    int done = 0;
-    std::uint64_t addr = 0;
-    for (const auto& run : runs) {
-        if (run.sizeKb == 0) break;
-        for (std::uint32_t i = 0; i < run.count && done < n; ++i) {
-            if (progress && ProgressAbort95(done * 100 / n) != 1) return 3;
-            if (const int r = routine(static_cast<std::uint32_t>(addr)); r != 1) return r;
-            addr += static_cast<std::uint64_t>(run.sizeKb) * 1024;
-            ++done;
-        }
-        if (done >= n) break;
+    CSectorMap walk;
+    walk.Begin(runs);
+    const int total = static_cast<int>(walk.Count);
+    if (n <= 0 || n > total) n = total;
+    walk.Next();
+    for (int done = 0; done < n; ++done) {
+        if (progress && ProgressAbort95(done * 100 / n) != 1) return 3;
+        if (const int r = routine(walk.Addr); r != 1) return r;
+        walk.Next();
     }
     return 1;
 }

@@ -108,7 +108,7 @@ TEST_F(EngineState, HexDumpOfTwentyBytesWritesTwoLinesAndTheirSum) {
 }
 
 TEST_F(EngineState, SectorWalkCoversEveryRunInOrder) {
-    const SectorRun runs[] = {{4, 8}, {32, 63}, {0, 0}};
+    const SectorPair runs[] = {{4, 8}, {32, 63}, {0, 0}};
     std::vector<std::uint32_t> starts;
     EXPECT_EQ(ForEachSector(runs, 0, [&](std::uint32_t a) { return starts.push_back(a), 1; }, false), 1);
     ASSERT_EQ(starts.size(), 71u);
