@@ -143,6 +143,7 @@ protected:
         for (std::uint32_t i = 0; i <= 0x4FF; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
     void TearDown() override {
+        SetAlgoTables({});  // the tables point into this fixture's records
         FreeBuffers();
         BufHooks() = {};
         SimBench::TearDown();
