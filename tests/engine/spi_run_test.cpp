@@ -118,7 +118,23 @@ TEST_P(SpiRun, AChipThatIsNeverReadyFailsTheProgramAndTheErase) {
     spi.Tpwp = 3000;
     EXPECT_EQ(ProgramPages(0, 0x200, SpiPgmPage), -1) << "in the last page too";
     EXPECT_EQ(spi.EraseCmdAddr(0x20, 0, 20), -1);
+    OpState.Page = 8;
+    OpState.Cur = 0;
+    // Bit-banged the failed word wait fails the page; on the bus engine the
+    // programmer's polling status shows it.
+    const int aai = spi.PgmPageAaiWord();
+    EXPECT_EQ(HwBusEngine ? USB_PollingErrCheck() : aai, -1);
     spi.PowerDown();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_P(SpiRun, ThePowerScopeSwitchesOffOnEveryExit) {
+    auto step = [] {
+        SpiPowerScope power;
+        if (spi.Init(kSpiOpReadId) != 1) return -1;
+        return spi.ReadId90() == 1 && IdRd == 0xEF && IdRd2 == 0x17 ? 1 : -1;
+    };
+    EXPECT_EQ(step(), 1);
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
