@@ -145,6 +145,7 @@ void LptProgrammer::WriteControl(std::uint8_t v) {
         image_.assign(static_cast<std::size_t>((LogicBits() + 7) / 8), 0);
         bits_ = 0;
         logic_ = -1;
+        latch_.reset();
         trace_.Add(clock_->NowUs(), TraceKind::Usb, 0, 0, "logic download started");
     } else {
         trace_.Add(clock_->NowUs(), TraceKind::Usb, 0, 0, "logic restarted");
@@ -168,6 +169,7 @@ void LptProgrammer::EndLogicDownload() {
     }
     const int base = setup_.model == 1 ? 2000 : setup_.model == 3 ? 1000 : 0;
     logic_ = mark->item - base;
+    latch_ = MakeLatchLogic(logic_);
     trace_.Add(clock_->NowUs(), TraceKind::Usb, logic_, 0, "logic configuration loaded");
 }
 
@@ -188,6 +190,7 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
     regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     const bool banked = BankSet() && reg >= 16 && reg <= 29;
     if (reg == kTimerCountReg && !banked) return StartTimer(value);
+    if (latch_ && !banked && latch_->Write(board_, reg, value)) return;
     if (reg == kEepromReg) {
         EepromLines(static_cast<std::uint8_t>(value));
         // Bits 2-3 of models 0 and 3 set the pull of the pin drivers.
@@ -310,6 +313,7 @@ bool LptProgrammer::Model1Register(int reg, int value) {
 }
 
 int LptProgrammer::RegisterRead(int reg) {
+    if (int v = 0; latch_ && latch_->Read(board_, reg, &v)) return v;
     if (reg == kEepromReg) return (regs_[kEepromReg] & 0xFE) | dataOut_;
     if (reg <= 5) {
         const int first = 8 * reg + (setup_.model == 1 ? 5 : 1);

@@ -14,6 +14,7 @@
 
 #include "sim/board.h"
 #include "sim/faults.h"
+#include "sim/latch_logic.h"
 #include "sim/trace.h"
 #include "sim/virtual_clock.h"
 
@@ -86,6 +87,7 @@ private:
     std::vector<std::uint8_t> image_;
     int bits_ = 0;
     int logic_ = -1;
+    std::unique_ptr<LatchLogic> latch_;  // the loaded configuration's own registers
 
     // Identity EEPROM (16-bit words) and its serial state.
     std::vector<std::uint16_t> eeprom_;

@@ -65,6 +65,7 @@ TEST_F(NandTest, ReplacementsAreNeverShared) {
         SCOPED_TRACE(c.replacements[0]);
         svNd_Algorithm.Set(kNdAlgoReplace);
         svNd_IBMaxAllow.Set(8);
+        OpState.CurAddr = 0;
         ScanMarks(c.bad, kCmdProgram, 1);
         const auto blocks = ProgramLoop(1);
         EXPECT_EQ(blocks[5], c.replacements[0]);

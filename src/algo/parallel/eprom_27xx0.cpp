@@ -145,14 +145,23 @@ public:
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
         if (row_.scheme == kNoScheme) return Refuse();
-        page_ = row_.page;
-        if (pg.Tpwp >= 10000) page_ = 16;
+        // The parallel-port models pulse and verify byte by byte.
+        page_ = transport_ == Transport::Latch ? 1 : row_.page;
+        if (pg.Tpwp >= 10000 && transport_ != Transport::Latch) page_ = 16;
         ApplyBlankValue(transport_);
         vccp_ = op == kOpProgram ? pg.Vccp / 10 : (OpState.VCCV ? OpState.VCCV : 50);
         OpState.VCCP = vccp_;
-        OpState.AddrMod = transport_ == Transport::Usb
-                              ? (CurDev.Size > 0x100000 ? 4096u : std::max<std::uint32_t>(1, CurDev.Size >> 7))
-                              : static_cast<std::uint32_t>(page_);
+        switch (transport_) {
+            case Transport::Usb:
+                OpState.AddrMod = CurDev.Size > 0x100000 ? 4096u : std::max<std::uint32_t>(1, CurDev.Size >> 7);
+                break;
+            case Transport::Engine:
+                OpState.AddrMod = static_cast<std::uint32_t>(page_);
+                break;
+            case Transport::Latch:
+                if (pg.Tpwp >= 10000) OpState.AddrMod = 16;
+                break;
+        }
 
         BusSetup s;
         s.pins = PinoutOf(row_.scheme);
@@ -168,11 +177,14 @@ public:
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
+                s.engineProgram = !row_.vppOnOe;
+                s.pulseHigh = SubAlgo == 0;
                 break;
             case Transport::Latch:
                 s.strobe = row_.latchStrobe;
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
+                s.strobedReads = SubAlgo1 != 0;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -273,6 +285,8 @@ int ReadRange(ParallelBus& bus, int type) {
 
 // ---- Programming ----
 
+bool EngineProgramsBytes(const Session& s);
+
 struct ProgramMode {
     bool zero = false;      // every cell to 00h (the pre-erase pass)
     bool noVerify = false;  // one pulse a cell, no read-back
@@ -299,7 +313,7 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
                 bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v),
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
-        if (m.noVerify) break;
+        if (m.noVerify || EngineProgramsBytes(s)) break;
         if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
         if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
@@ -318,16 +332,40 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
     }
     if (pass > 1) DbgPrintf("Addr:%x Retry:%d", addr, pass);
     if (pass >= pg.Retry) {
-        OpState.CurAddr = addr;
+        // The report names the first cell that would not take its value.
+        int i = 0;
+        while (i < n - 1 && !pending[static_cast<std::size_t>(i)]) ++i;
+        OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
+        OpState.pgm_d = static_cast<std::uint32_t>(CellValue(m, i));
+        OpState.read_d = read[static_cast<std::size_t>(i)] & 0xFFu;
+        OpState.Cur += i * OpState.BuffInc;
         return kFailure;
     }
-    if (pg.Topwp == 0) return kSuccess;
+    if (pg.Topwp == 0 || EngineProgramsBytes(s)) return kSuccess;
     const auto over = static_cast<std::uint32_t>(pg.Topwpm ? pass * pg.Topwp : pg.Topwp);
     for (int i = 0; i < n; ++i) {
         const int v = CellValue(m, i);
         if (v != blank) bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v), over);
     }
     return kSuccess;
+}
+
+// The engine reports only that a chunk failed: the chunk is read back so
+// that the report names the first cell that differs (the chunk's first cell
+// when the read-back fails too or finds none).
+void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+    std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
+    if (s.Bus().ReadBlock(addr, read) != 1) return;
+    for (int i = 0; i < n; ++i) {
+        const int v = CellValue(m, i);
+        const int got = read[static_cast<std::size_t>(i)] & 0xFF;
+        if (got == v) continue;
+        OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
+        OpState.pgm_d = static_cast<std::uint32_t>(v);
+        OpState.read_d = static_cast<std::uint32_t>(got);
+        OpState.Cur += i * OpState.BuffInc;
+        return;
+    }
 }
 
 // The program run over ChipStart..ChipEnd, chunk by chunk, then the
@@ -345,6 +383,10 @@ int ProgramRange(Session& s, const ProgramMode& m) {
         if (int e = CheckAddresses(first, n); e != kSuccess) return e;
         OpState.CurAddr = first;
         if (int r = ProgramChunk(s, first, n, m); r != kSuccess) return r;
+        if (EngineProgramsBytes(s) && bus.Poll() != 1) {
+            PointAtFirstMismatch(s, first, n, m);
+            return kFailure;
+        }
         if (AdvanceBuffer(n) != kSuccess) return kFailure;
         a = end + 1;
     }
@@ -389,6 +431,11 @@ int ProgramEntry() {
     return Program(m);
 }
 
+// Whether the engine pulses and verifies each byte itself (the bus-engine
+// models, rows without VPP on OE#): the family then sends each byte once and
+// reads the engine's error latch.
+bool EngineProgramsBytes(const Session& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
+
 int ReadIdEntry() {
     if (pg.MfgId == 0 && pg.DevId == 0) {
         LogPrintf("This device has no device ID.");
@@ -418,6 +465,21 @@ struct EraseRow {
     int pulses;
 };
 
+// The bus-engine models decide by the expected maker identifier.
+std::optional<EraseRow> EraseRowOfMakerId() {
+    switch (pg.MfgId) {
+        case 0xC2:
+            return EraseRow{true, 0, 500000, 20};
+        case 0xBF:
+        case 0x29:
+            return EraseRow{false, 0, 100000, 2};
+        case 0xDA:
+            return EraseRow{false, 140, 100000, 20};
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<EraseRow> EraseRowOfMaker() {
     constexpr int kMacronix = 30, kMicrochip = 32, kSst = 56, kWinbond = 62, kGreenliant = 129;
     switch (CurMfgNo) {
@@ -434,10 +496,88 @@ std::optional<EraseRow> EraseRowOfMaker() {
     }
 }
 
+// The parallel-port models by maker name: the pulse goes to A9 (socket pin
+// 34; 36 in the 32-pin PLCC) and the walk stays at an address until it reads
+// blank or the pulse budget is used up.
+EraseRow LatchEraseRow() {
+    if (CurDev.DevFlags & 0x100) return {false, 0, 100000, 20};
+    if (MakerIs("MACRONIX")) return {true, 0, 500000, 200};
+    if (MakerIs("SST")) return {false, 120, 100000, 2};
+    return {false, 140, pg.DevId == 0x91 ? 100000u : 50000u, 20};
+}
+
+constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
+constexpr int kOePin28 = 32;
+
+// One cell read with the socket's gate open for it.
+int ReadSelected(ParallelBus& bus, std::uint32_t addr, std::uint16_t& v) {
+    bus.Ce(BusLine::Low);
+    const int r = bus.Read(addr, v);
+    bus.Ce(BusLine::High);
+    return r;
+}
+
+int EraseLatch() {
+    const bool single = Record() == kAlgoSinglePulse;
+    EraseRow row = single ? EraseRow{false, 120, 100000, 1} : LatchEraseRow();
+    if (row.zeroFirst) {
+        ProgramMode zero;
+        zero.zero = true;
+        if (const int r = Program(zero); r != kSuccess) return r == kUserBreak ? kUserBreak : kFailure;
+        LogPrintf(" Program all ok!");
+        ResetStatus();
+    }
+    const int level = row.level ? row.level : pg.Vpp / 10;
+    Session s;
+    if (s.Open(kOpProgram) != kSuccess) return kFailure;
+    ParallelBus& bus = s.Bus();
+    const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    const int eraPin = plcc ? 36 : kA9Pin;
+    bus.Vpp(level);
+    HwFunc.SetLevel(2, level);
+    if (plcc) HwFunc.SetLevel(1, level);
+    HwFunc.Delay(50);
+    bus.EnterMode(BusMode::Erase);
+    auto pulse = [&] {
+        bus.HighVoltage(eraPin, level);
+        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, level);
+        bus.ProgramPulse(0, 0xFF, row.pulseUs);
+        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, 0);
+        bus.HighVoltage(eraPin, 0);
+    };
+    int r = kSuccess;
+    if (single) {
+        pulse();
+    } else {
+        int pulses = 0;
+        std::uint16_t v = 0;
+        for (std::uint64_t a = ChipStart; a <= ChipEnd && r == kSuccess; ++a) {
+            const auto addr = static_cast<std::uint32_t>(a);
+            OpState.CurAddr = addr;
+            if ((r = CheckEvent(addr)) != kSuccess) break;
+            if (ReadSelected(bus, addr, v) != 1) r = kFailure;
+            while (r == kSuccess && (v & 0xFF) != 0xFF) {
+                if (pulses >= row.pulses) {
+                    r = kFailure;
+                    break;
+                }
+                pulse();
+                ++pulses;
+                if (ReadSelected(bus, addr, v) != 1) r = kFailure;
+            }
+        }
+    }
+    if (plcc) HwFunc.SetLevel(1, 0);
+    bus.Vpp(0);
+    return r;
+}
+
 int EraseEntry() {
-    const auto row = EraseRowOfMaker();
+    if (TransportInUse() == Transport::Latch) return EraseLatch();
+    const bool engine = TransportInUse() == Transport::Engine;
+    const auto row = engine ? EraseRowOfMakerId() : EraseRowOfMaker();
     if (!row) {
-        LogPrintf("Wrong setting!!!(Era270x0Y2())");
+        LogPrintf(engine ? "Wrong setting!!!(Era270x0Y3())" : "Wrong setting!!!(Era270x0Y2())");
         return kFailure;
     }
     if (row->zeroFirst) {
@@ -492,6 +632,10 @@ void RegisterEprom27xx0() {
         r.Program = ProgramEntry;
         r.Erase = EraseEntry;
         AddAlgoRecord(AlgoTableId::Usb, algo, r);
+        AddAlgoRecord(AlgoTableId::Bus, algo, r);
+        // The parallel-port models read no signature.
+        r.ReadId = nullptr;
+        AddAlgoRecord(AlgoTableId::Main, algo, r);
     }
 }
 

@@ -41,6 +41,9 @@ struct BusSetup {
     bool holdCe = false;    // CE# stays low while programming (the strobe is elsewhere)
     int vpp = 0;            // programming level of a per-pulse supply, 0.1 V
     int readMode = 0;       // USB register logic: the read-mode value (0: the plain read)
+    bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
+    bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
+    bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
 };
 
 // What the bus is set up for between cycles.

@@ -8,13 +8,14 @@
 #include "algo/parallel/parallel_bus.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
+#include "engine/reg_engine.h"
 #include "hw/usb/usb_queue.h"
 
 namespace fennick {
 namespace {
 
-constexpr int kRegData = 1, kRegDataHigh = 2, kRegCtl3 = 3, kRegCtl4 = 4, kRegVppRoute = 5, kRegAddr3 = 7,
-              kRegAddr0 = 8, kRegAddr1 = 9, kRegAddr2 = 10, kRegWaveform = 11, kRegScheme = 14;
+constexpr int kRegData = reg::kDataLo, kRegDataHigh = reg::kDataHi, kRegCtl3 = reg::kCtl3, kRegCtl4 = reg::kCtl4,
+              kRegVppRoute = reg::kCtl5, kRegWaveform = reg::kSetup, kRegScheme = reg::kScheme;
 // Register 3: CE# (bit 0); 31 idle at power-down, 1 and 0 around an erase.
 constexpr int kCeHigh = 255, kCeLow = 254, kCtl3Off = 31, kEraseCeHigh = 1, kEraseCeLow = 0;
 // Register 4: 46/47 around power-up, 15 program set-up, 11 PGM# low, 79 read,
@@ -37,6 +38,7 @@ public:
     int PowerUp(int vcc, int pull) override {
         if (s_.scheme < 0) return -1;
         HwFunc.SetPull(HwModel == 8 ? 0 : 2, pull);
+        SchNo = s_.scheme;
         HwFunc.WrReg(kRegScheme, s_.scheme);
         HwFunc.WrReg(kRegWaveform, 5);
         if (UsbPokeXdata(kWaveformA, kWaveformValue) != 1 || UsbPokeXdata(kWaveformB, kWaveformValue) != 1) return -1;
@@ -139,12 +141,7 @@ public:
     int BlockCells() const override { return kBlockCells; }
 
 private:
-    void Address(std::uint32_t a) {
-        HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
-        HwFunc.WrReg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
-        HwFunc.WrReg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-        HwFunc.WrReg(kRegAddr3, static_cast<int>((a >> 24) & 0xFF));
-    }
+    static void Address(std::uint32_t a) { SetAddr32(a); }
 
     // The strobe kinds of the 27-series rows: 0 a high pulse on register 3
     // (2716-style CE/PGM), 1 the programming supply onto OE# around a CE#

@@ -7,12 +7,13 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
-#include "engine/bus/bus_steps.h"
+#include "engine/bus/bus_wait.h"
 #include "engine/data_steps.h"
 #include "engine/dumps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
 #include "hw/usb/usb_queue.h"
@@ -91,22 +92,15 @@ void CSpiHb::SetPinMap() {
     }
 }
 
-void CSpiHb::SetAddr32(std::uint32_t a) {
-    WrReg(kHbAddr0, static_cast<int>(a));
-    WrReg(kHbAddr8, static_cast<int>(a >> 8));
-    WrReg(kHbAddr16, static_cast<int>(a >> 16));
-    WrReg(kHbAddr24, static_cast<int>(a >> 24));
-}
+// The word address and data registers are those of the register engine.
+void CSpiHb::SetAddr32(std::uint32_t a) { fennick::SetAddr32(a); }
 
 void CSpiHb::WrData16(std::uint16_t word) {
     WrReg(kHbDataHigh, word >> 8);
     WrReg(kHbDataLow, word);
 }
 
-void CSpiHb::WrWord(std::uint32_t wordAddr, std::uint16_t word) {
-    SetAddr32(wordAddr);
-    WrData16(word);
-}
+void CSpiHb::WrWord(std::uint32_t wordAddr, std::uint16_t word) { WrAddr32Data16(wordAddr, word); }
 
 void CSpiHb::CmdUnlock(std::uint32_t wordAddr, int cmd) {
     WrWord(kUnlockAddr1, kUnlockData1);
@@ -223,7 +217,7 @@ bool CSpiHb::PgmWord(std::uint32_t wordAddr, std::uint16_t word) {
 
 bool CSpiHb::PgmBuffer() {
     const std::uint32_t addr = OpState.CurAddr;
-    const int page = PageInRange(addr);
+    const int page = CurPageCells();
     if (page <= 0 || IsBufBlankChunk16()) return true;
     CmdUnlock(addr, kCmdWriteBuffer);
     WrData16(static_cast<std::uint16_t>(page - 1));

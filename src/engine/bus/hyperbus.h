@@ -71,7 +71,8 @@ public:
     // time / 2 + 1 status reads 1800 delay units apart until bit 7 (ready).
     int WaitReady(std::uint32_t time, int progress, int log);
     bool PgmWord(std::uint32_t wordAddr, std::uint16_t word);
-    // One page (Page words) from the buffer at CurAddr by the write buffer.
+    // The running page step (CurPageCells words) from the buffer at CurAddr by
+    // the write buffer; a blank page sends nothing.
     bool PgmBuffer();
     void CmdC8();
     int EraseSector(std::uint32_t wordAddr, std::uint32_t time);

@@ -8,7 +8,7 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
-#include "engine/bus/bus_steps.h"
+#include "engine/bus/bus_wait.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -315,7 +315,7 @@ int CSpiOb::ReadId() {
 }
 
 int CSpiOb::RdPage() {
-    const int page = static_cast<int>(OpState.Page);
+    const int page = CurPageCells();
     if (page <= 0) return -1;
     const std::uint8_t* p = CmdAddrRd(RdCmd, OpState.CurAddr, page, RdDummy);
     if (!p) return -1;
@@ -334,7 +334,7 @@ int CSpiOb::RdPage() {
 }
 
 int CSpiOb::PgmPage() {
-    const int page = PageInRange(OpState.CurAddr);
+    const int page = CurPageCells();
     if (page <= 0 || IsBufBlankChunk8()) return 1;
     // The page's cells with the stride of the blank test and the verify.
     const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;

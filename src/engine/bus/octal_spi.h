@@ -75,7 +75,7 @@ public:
     void ResetPulse(std::uint32_t lowMs, std::uint32_t waitMs);
     int ReadId();
 
-    // ---- Pages at CurAddr, Page bytes ----
+    // ---- The running page step at CurAddr (CurPageCells bytes) ----
     int RdPage();
     int PgmPage();
     // address kNoAddress: the command alone.

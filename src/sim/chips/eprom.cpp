@@ -5,8 +5,8 @@
 // Reads with VCC up and CE#, OE# low. Programs with the programming supply at
 // VPP (on its own pin, or on OE# for the parts that share the two): a CE#
 // pulse with OE# high writes the data lines into the addressed cell, or a
-// PGM# pulse with CE# low where the part has a PGM# pin. Programming only
-// clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
+// PGM# pulse with CE# low where the part has a PGM# pin; the CE#-pulsed parts
+// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
 // signature: the maker's code at A0 low, the device code at A0 high. The
 // electrically erasable parts erase the whole array during a CE# pulse of at
 // least their erase time with the erase voltage on A9 and on VPP (or OE#).
@@ -32,6 +32,7 @@ struct Signature {
 
 // Package pins of one pinout; 0: no such pin.
 struct Pinout {
+    const char* part;  // the pinout's part, as damage reports name it
     int pins;
     std::array<std::uint8_t, 20> addr;  // A0..A19 (0 past the part's lines)
     std::array<std::uint8_t, 16> data;  // Q0..Q15 (0 past the width)
@@ -46,15 +47,16 @@ struct Pinout {
 #define EPROM32_LOW 12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4
 #define EPROM32_DATA {13, 14, 15, 17, 18, 19, 20, 21}
 
-constexpr Pinout k2764{28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
-constexpr Pinout k27128{28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
-constexpr Pinout k27256{28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
-constexpr Pinout k27512{28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
-constexpr Pinout k27010{32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
-constexpr Pinout k27020{32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
-constexpr Pinout k27040{32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
+constexpr Pinout k2764{"27C64", 28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27128{"27C128", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27256{"27C256", 28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
+constexpr Pinout k27512{"27C512", 28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
+constexpr Pinout k27010{"27C010", 32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27020{"27C020", 32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27040{"27C040", 32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
 // 40-pin word-wide parts (27C1024 kind): Q15..Q8 on 3..10, Q7..Q0 on 12..19.
-constexpr Pinout k271024{40,
+constexpr Pinout k271024{"27C1024",
+                         40,
                          {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37},
                          {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
                          2,
@@ -104,18 +106,21 @@ public:
         // With VPP shared, OE# at the programming supply counts as high.
         const int oe = (!p_.vpp && vpp >= kVppProgramMv) ? 1 : Level(s, p_.oe);
         const bool programming = powered && vpp >= kVppProgramMv;
-        if (programming && row_.eraseMs && a9 >= kIdMinMv) {
-            // The erase runs for as long as CE# stays low.
-            if (ce == 0 && lastCe_ == 1) eraseStart_ = s.NowUs();
-            if (ce == 1 && lastCe_ == 0 && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
-                std::fill(array_.begin(), array_.end(), 0xFF);
-        } else if (programming && oe == 1) {
-            const bool pulse = p_.pgm ? (pgm == 0 && lastPgm_ == 1 && ce == 0) : (ce == 0 && lastCe_ == 1);
-            if (pulse) ProgramCell(s);
-        }
-        lastCe_ = ce;
-        lastPgm_ = pgm;
-        const bool outputs = powered && ce == 0 && oe == 0;
+        // The erase runs for as long as CE# stays low with both high voltages on.
+        const bool erasing = programming && row_.eraseMs && a9 >= kIdMinMv && ce == 0;
+        if (erasing && !erasing_) eraseStart_ = s.NowUs();
+        if (!erasing && erasing_ && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
+            std::fill(array_.begin(), array_.end(), 0xFF);
+        erasing_ = erasing;
+        // A program pulse writes the cell when it begins: CE# (or PGM# with CE#
+        // low) goes low with OE# high and VPP up, in whatever order.
+        const bool pulse = programming && !(row_.eraseMs && a9 >= kIdMinMv) && oe == 1 && ce == 0 &&
+                           (!p_.pgm || pgm == 0);
+        if (pulse && !pulse_) ProgramCell(s);
+        pulse_ = pulse;
+        // Parts programmed by CE# pulses verify with CE# high and VPP still up.
+        const bool verify = programming && p_.vpp && !p_.pgm && ce == 1;
+        const bool outputs = powered && oe == 0 && (ce == 0 || verify);
         const bool signature = a9 >= kIdMinMv && a9 <= kIdMaxMv;
         std::uint32_t value = outputs ? Cell(Address(s)) : 0;
         if (outputs && signature) {
@@ -161,7 +166,7 @@ private:
     }
     void CheckDamage(SocketPins& s, int vcc, int vpp, int a9) {
         const int highMax = row_.eraseMs ? kHighMaxErasableMv : kHighMaxMv;
-        const std::string name = row_.prefix;
+        const std::string name = p_.part;
         auto harm = [&](bool over, bool& noted, const char* what) {
             if (over && !noted) {
                 noted = true;
@@ -176,8 +181,9 @@ private:
     EpromRow row_;
     Pinout p_;
     std::vector<std::uint8_t> array_;
-    int lastCe_ = 1, lastPgm_ = 1;
+    bool pulse_ = false;
     std::uint64_t eraseStart_ = 0;
+    bool erasing_ = false;
     bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false;
 };
 
@@ -187,6 +193,7 @@ constexpr EpromRow kRows[] = {
     {"27C64", &k2764, 13, 8, {0xFF, 0xFF}},
     {"27C128", &k27128, 14, 8, {0xFF, 0xFF}},
     {"27C256", &k27256, 15, 8, {0xFF, 0xFF}},
+    {"TMS27C256", &k27256, 15, 8, {0x97, 0x04}},
     {"AT27C256R", &k27256, 15, 8, {0x1E, 0x8C}},
     {"M27C256", &k27256, 15, 8, {0x20, 0x8D}},
     {"27C512", &k27512, 16, 8, {0xFF, 0xFF}},

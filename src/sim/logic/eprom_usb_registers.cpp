@@ -64,6 +64,8 @@ public:
                 host.board.Note(TraceKind::Register, command, value, "bus waveform");
                 return true;
             default:
+                // The programmer's reset clears every register of the image.
+                if (command <= 15 && value == 0) return true;
                 return false;
         }
     }

@@ -11,7 +11,7 @@
 // - Octal: 114 chooses SPI, Octa STR or Octa DTR; 119 sends a byte with more
 //   to follow, 118 one that ends the frame; 116 and 117 with 1 read into the
 //   stream and end the frame, 117 with 0 only sets the length of the status
-//   read that the polling uses.
+//   read that the polling uses; the address registers 7 to 10 only latch.
 // - 122 starts the engine's status polling within the limit of 121 (32 bits,
 //   microseconds): HyperBus by status reads (0x70 at 0x555) until bit 7,
 //   octal by reading the status of the open frame until bit 0 clears. A limit
@@ -274,6 +274,11 @@ protected:
             case kRegPollStart:
                 Poll(host);
                 return true;
+            case kRegAddr0:
+            case kRegAddr8:
+            case kRegAddr16:
+            case kRegAddr24:
+                return true;  // the word address of the HyperBus side: only latched here
             default:
                 return false;
         }

@@ -1,11 +1,6 @@
-#include "engine/bus/bus_steps.h"
-
-#include <algorithm>
-
-#include "buffer/device_buffer.h"
+#include "engine/bus/bus_wait.h"
 
 #include "engine/loops.h"
-#include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -25,11 +20,6 @@ int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(i
         if (!delayFirst) HwFunc.Delay(kEnginePollDelay);
     }
     return -1;
-}
-
-int PageInRange(std::uint32_t addr) {
-    if (addr > ChipEnd) return 0;
-    return static_cast<int>(std::min<std::uint64_t>(OpState.Page, std::uint64_t{ChipEnd} - addr + 1));
 }
 
 }  // namespace fennick

@@ -1,6 +1,6 @@
-// Steps the bus-engine protocol classes share: their status polling (time / 2
-// + 1 status reads, 1800 delay units apart, with the progress and abort
-// question before each read when asked) and the cut of a page at ChipEnd.
+// The status polling of the bus-engine protocol classes: time / 2 + 1 status
+// reads, 1800 delay units apart, with the progress and abort question before
+// each read when asked.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,5 @@ inline constexpr std::uint32_t kEnginePollDelay = 1800;
 // time-out or failed read, 3 aborted.
 int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready,
                     bool delayFirst = false);
-
-// Cells of the page (OpState.Page) at a device address that lie inside the
-// device range: a page program sends no cell past ChipEnd.
-int PageInRange(std::uint32_t addr);
 
 }  // namespace fennick
