@@ -310,13 +310,11 @@ int CSpi::Init(int op) {
     if (Is18VAdapter()) s.VCCP = kVccp18VAdapter;
     s.AddrMod = SpiAddrMod(CurDev.Size);
 
-    HwFunc.SetPull(VlimitPullUpDown, s.VCCP + VlimitOffset);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(kGndSettleMs);
     if (HwBusEngine) {
         SetPollTime(Tpwp);
         HwFunc.WrReg(kPollType, PollType);
         HwFunc.WrReg(kClockDiv, DivClk);
+        SupplySetUp(s.VCCP);
         SetPinFunc(Pins.Hold, kFnHigh);
         SetPinFunc(Pins.Reset, kFnHigh);
         if (IsProgramOrErase(op)) SetPinFunc(Pins.Wp, kFnHigh);
@@ -325,6 +323,7 @@ int CSpi::Init(int op) {
         HwFunc.DelayMs(kSupplySettleMs);
         USB_RdRomArm();
     } else {
+        SupplySetUp(s.VCCP);
         BitBangPowerUp(s.VCCP);
         BitDelay = 0;
         if (OneOf(CurDev.Algo, kAlgoBitDelay)) {
@@ -337,6 +336,13 @@ int CSpi::Init(int op) {
     DbgPrintf(" Algo:%d AdtNo:%d SchNo:%d", CurDev.Algo, CurDev.AdtNo, SchNo);
     DbgPrintf(" pg.Page:%d Page:0x%X", pg.Page, s.Page);
     return refused_ ? -1 : 1;
+}
+
+// Pull level of the drivers and ground, before any supply.
+void CSpi::SupplySetUp(int vccp) {
+    HwFunc.SetPull(VlimitPullUpDown, vccp + VlimitOffset);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(kGndSettleMs);
 }
 
 int CSpi::PowerDown() {

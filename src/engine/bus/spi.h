@@ -207,6 +207,7 @@ private:
     int Refuse(int pins);
     void EnterQpi(int cmd);
     int ExtAreaWindow(int n);
+    void SupplySetUp(int vccp);
 
     bool refused_ = false;  // the step may not go on: no pin layout, or a failed set-up transfer
 };
