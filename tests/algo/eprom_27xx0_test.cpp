@@ -2,6 +2,7 @@
 // its chip model in the socket, and the sequencer's operations end to end.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class EpromFamily : public SimBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         SimBench::SetUp();
+        ui.traceVisible = true;
         std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / "fq.dat",
                                    std::filesystem::path(dir.path()) / "fq.dat");
         LibraryPath = dir.path();
@@ -134,6 +136,75 @@ TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, input);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// A bit stuck at 1 fails the program with the chunk's address, the socket
+// off and the buffer as it was.
+TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
+    Use("M27C256B", GetParam());
+    for (std::uint32_t a = 0; a < 0x8000; ++a) Buffer8[a] = Pattern(a);
+    ChipEnd = BufEnd = 0x3FF;
+    Buffer8[0x123] = 0x5A;
+    faults->stuckBitAddr = 0x123;
+    faults->stuckBitMask = 0x80;
+    const std::vector<std::uint8_t> before(Buffer8, Buffer8 + 0x400);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Program ok."));
+    EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
+    EXPECT_EQ(Chip()[0x400], 0xFF) << "nothing past the failing chunk is programmed";
+}
+
+// With one try no pulse is given and the first non-blank chunk fails.
+TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
+    Use("M27C256B", GetParam());
+    pg.Retry = 1;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = 0x00;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip()[0], 0xFF);
+}
+
+// The electrically erasable part: programmed, then erased with pulses on A9
+// and OE#/VPP until it reads blank.
+TEST_P(EpromFamily, TheErasablePartErasesToBlank) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase pulse is shorter than this part's erase time";
+    Use("W27C512", GetParam());
+    ChipEnd = BufEnd = 0xFFFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0xFF), 0x10000);
+}
+
+// A part that never finishes its erase: the pulses run out and the erase
+// fails; a confirmed abort stops at once with 3. The socket is off either way.
+TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase walks the cells one by one";
+    Use("W27C512", GetParam());
+    ChipEnd = BufEnd = 0xFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    const auto pulsesOf = [this] {
+        return std::count_if(ui.trace.begin(), ui.trace.end(),
+                             [](const std::string& t) { return t.starts_with("Era270x0Y"); });
+    };
+    EXPECT_EQ(pulsesOf(), 20) << "Winbond parts take up to 20 pulses";
+
+    // ESC after the first pulse, confirmed.
+    struct AbortAfterPulse : RecordingFrontend {
+        void AppendTrace(std::string_view line) override {
+            RecordingFrontend::AppendTrace(line);
+            if (line.starts_with("Era270x0Y")) AbortReq = 1;
+        }
+    } esc;
+    esc.traceVisible = true;
+    esc.answers.assign(8, true);
+    EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
+    EXPECT_EQ(std::count_if(esc.trace.begin(), esc.trace.end(),
+                            [](const std::string& t) { return t.starts_with("Era270x0Y"); }),
+              1)
+        << "no pulse follows the abort";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8), [](const auto& info) {

@@ -314,9 +314,10 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
         if (m.noVerify || EngineProgramsBytes(s)) break;
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
+        // With VPP on OE# the read-back is a plain read: CE# low for it.
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
         if (r != 1) return kFailure;
         bool mismatch = false;
         for (int i = 0; i < n; ++i) {
@@ -582,8 +583,11 @@ int EraseEntry() {
         for (int n = 0; n < row->pulses; ++n) {
             pulse();
             DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
+            bus.Ce(BusLine::Low);
             r = ReadRange(bus, kOpBlank);
+            bus.Ce(s.Row().holdCe ? BusLine::Low : BusLine::Engine);
             bus.EnterMode(BusMode::Erase);
             // A confirmed abort ends the erase at once.
             if (r == kSuccess || r == kUserBreak) break;
