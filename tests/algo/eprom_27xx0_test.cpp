@@ -138,21 +138,24 @@ TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
-// A bit stuck at 1 fails the program with the chunk's address, the socket
-// off and the buffer as it was.
+// A bit stuck at 1 fails the program, also in the last chunk of the range,
+// with the socket off and the buffer as it was; nothing after the failing
+// chunk is programmed.
 TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
-    Use("M27C256B", GetParam());
-    for (std::uint32_t a = 0; a < 0x8000; ++a) Buffer8[a] = Pattern(a);
-    ChipEnd = BufEnd = 0x3FF;
-    Buffer8[0x123] = 0x5A;
-    faults->stuckBitAddr = 0x123;
-    faults->stuckBitMask = 0x80;
-    const std::vector<std::uint8_t> before(Buffer8, Buffer8 + 0x400);
-    EXPECT_EQ(Run(kCmdProgram), -1);
-    EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
-    EXPECT_FALSE(ui.LogHas("Program ok."));
-    EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
-    EXPECT_EQ(Chip()[0x400], 0xFF) << "nothing past the failing chunk is programmed";
+    for (const std::uint32_t stuck : {0x123u, 0x3FEu}) {
+        SCOPED_TRACE(stuck);
+        Use("M27C256B", GetParam());
+        ChipEnd = BufEnd = 0x3FF;
+        for (std::uint32_t a = 0; a <= 0x3FF; ++a) Buffer8[a] = static_cast<std::uint8_t>(Pattern(a) & 0x7F);
+        faults->stuckBitAddr = stuck;
+        faults->stuckBitMask = 0x80;
+        const std::vector<std::uint8_t> before(Buffer8, Buffer8 + 0x400);
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("Program ok."));
+        EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
+        if (stuck == 0x123) EXPECT_EQ(Chip()[0x200], 0xFF);
+    }
 }
 
 // With one try no pulse is given and the first non-blank chunk fails.
