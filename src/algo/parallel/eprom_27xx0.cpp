@@ -173,7 +173,10 @@ public:
             case Transport::Usb:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
-                s.readMode = CurMfgNo == kMacronixRow ? 95 : 0;
+                // Two Macronix parts read in the plain mode, the others of the maker in their own.
+                s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
+                             : CurMfgNo == kMacronixRow                                  ? 95
+                                                                                         : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -184,7 +187,7 @@ public:
                 s.strobe = row_.latchStrobe;
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
-                s.strobedReads = SubAlgo1 != 0;
+                s.strobedReads = SubAlgo1 != 0 && Record() == kAlgoPulse;
                 break;
         }
         bus_ = OpenParallelBus(s);
