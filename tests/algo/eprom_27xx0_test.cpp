@@ -18,6 +18,8 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
 #include "platform/file_io.h"
@@ -109,6 +111,7 @@ protected:
     }
 
     std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
+    void AutoReadSave(const char* device);
 
     TempDir dir, chips;
     sim::Board* board = nullptr;
@@ -119,8 +122,8 @@ protected:
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
 
 // Auto, a cleared buffer, Read and a saved file: file and chip equal the input.
-TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
-    Use("M27C256B", GetParam());
+void EpromFamily::AutoReadSave(const char* device) {
+    Use(device, GetParam());
     for (std::uint32_t a = 0; a < 0x8000; ++a) Buffer8[a] = Pattern(a);
     Buffer8[0x100] = 0xFF;  // a blank byte inside the data is left alone
     const std::vector<std::uint8_t> input(Buffer8, Buffer8 + 0x8000);
@@ -136,6 +139,47 @@ TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, input);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) { AutoReadSave("M27C256B"); }
+// The single-pulse record: one pulse a byte and no read-back in the program.
+TEST_P(EpromFamily, TheSinglePulseRecordGivesBackTheInputToo) {
+    // The second-generation models map no logic configuration for this
+    // record: they would load the row's parallel-port number.
+    if (GetParam() == 4) GTEST_SKIP() << "no logic configuration for the single-pulse record on this model";
+    AutoReadSave("TMS27C256");
+}
+
+// The signature with 12 V on A9 on the USB models; the parallel-port record
+// reads none.
+TEST_P(EpromFamily, TheSignatureComesFromA9AtTwelveVolts) {
+    Use("M27C256B", GetParam());
+    if (GetParam() == 0) {
+        EXPECT_FALSE(FindAlgoRecord(AlgoTableId::Main, 0)->ReadId);
+        return;
+    }
+    IdRd = IdRd2 = 0;
+    // As the Read ID command does: the device's logic, a fresh step, the entry.
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    HwFunc.Reset();
+    ASSERT_EQ(UsbFlush(), 1);
+    EXPECT_EQ(IdRd, 0x20);
+    EXPECT_EQ(IdRd2, 0x8D);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(board->Sock().damage.empty());
+}
+
+// A set-up row without a socket scheme is refused before any supply is on.
+TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpowered) {
+    Use("M27C256B", GetParam());
+    SubAlgo = 6;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    if (GetParam() != 8) EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
 
 // A bit stuck at 1 fails the program, also in the last chunk of the range,
