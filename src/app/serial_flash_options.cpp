@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "algo/serial/serial_flash.h"
+#include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 
 namespace fennick {
@@ -39,6 +41,10 @@ std::unique_ptr<OptionContainer> W25QContainer() {
 }  // namespace
 
 void RegisterSerialFlashOptions() {
+    // The buttons of the 25-series option forms.
+    OptActions().routines["Opt25xxxRdStatusReg"] = Opt25xxxRdStatusReg;
+    OptActions().routines["Opt25xxxPgmStatusReg"] = Opt25xxxPgmStatusReg;
+    OptActions().routines["Opt25xxxRdConfigReg"] = Opt25xxxRdConfigReg;
     RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
 }
 

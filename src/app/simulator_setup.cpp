@@ -35,6 +35,7 @@ std::string SerialFor(int model, int i) {
 bool InstallSimulatorFromEnvironment() {
     const char* folder = std::getenv("FENNICK_SIM");
     if (!folder || !*folder) return false;
+    SimulatorSaveChips();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (HwModel == 10 || HwModel == 2 || HwModel < 0 || HwModel > 10) {
@@ -86,6 +87,11 @@ bool StartSimulator() {
 void SimulatorSelectDevice(const std::string& deviceName) {
     if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);
     if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName);
+}
+
+void SimulatorSaveChips() {
+    if (simPort && &TheUsbPort() == simPort) simPort->SaveChips();
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->Programmer().board().SaveChip();
 }
 
 std::string SimulatorTitleNote() { return note.empty() ? std::string() : " [" + note + "]"; }

@@ -19,5 +19,8 @@ std::string SimulatorTitleNote();
 // Puts the selected device's chip model into the simulated sockets (call it
 // after every device selection while the simulator is installed).
 void SimulatorSelectDevice(const std::string& deviceName);
+// Writes the simulated chips to their image files (at shutdown and before
+// another simulated programmer takes the ports).
+void SimulatorSaveChips();
 
 }  // namespace fennick

@@ -89,6 +89,7 @@ void ShutDown(InstanceLock* lock) {
     SaveWindowState();
     if (links.ShowTestWindow) links.ShowTestWindow(false);
     if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
+    SimulatorSaveChips();
     if (!AutoMode) {
         const std::string path = JoinPath(LibraryPath, CfgFileName);
         if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);

@@ -1,11 +1,13 @@
 #include "app/wiring.h"
 
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
 #include "algo/families/families.h"
+#include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "app/serial_flash_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -20,10 +22,13 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/hw_services.h"
+#include "hw/sector_layout.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/option_form.h"
+#include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
+#include "engine/presets.h"
 #include "engine/sequencer.h"
 #include "ui/commands.h"
 #include "ui/device_startup.h"
@@ -108,6 +113,7 @@ void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
     RegisterEngineServices();
+    RegisterDevicePresets();
     WireProgrammerSlots();
     WireSettingsDialogServices();
 
@@ -115,6 +121,12 @@ void WireServices() {
     s.ShowDeviceInfo = OnForm(&TForm1::ShowDeviceInfo);
     s.RefreshEditors = OnForm(&TForm1::RefreshEditors);
     s.ShowCounters = OnForm(&TForm1::ShowCounters);
+    s.ShowChecksumButton = [](bool shown) {
+        if (!Form1) return;
+        QMetaObject::invokeMethod(Form1, [shown] {
+            if (Form1) Form1->CalcChecksumButton()->setVisible(shown);
+        });
+    };
     // The START-key timer follows the USB connection; a gang child never polls the key.
     s.EnableStartKeyTimer = [](bool on) {
         if (!Form1) return;
@@ -155,6 +167,14 @@ void WireServices() {
     };
     Svc().InitDevOption = InitDevOption;
     Svc().ShowDevOption = ShowDevOption;
+    // The families' routines behind the option dialogs' buttons, and the
+    // protection groups the sector-protection dialog lists.
+    for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
+    OptActions().BuildSectorTables = [] {
+        if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
+        const auto n = static_cast<std::size_t>(std::max(GroupCount, 0)) + 1;
+        return std::vector<std::uint32_t>(GroupStart.begin(), GroupStart.begin() + std::min(n, GroupStart.size()));
+    };
     // The common option dialog needs no programmer preparation.
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();

@@ -58,6 +58,21 @@ constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std:
     return r;
 }
 
+// A package whose adapter leads pin n to socket pin n: the socket side is
+// the package's own.
+constexpr PinInfoRow OneToOne(PinInfoRow r) {
+    r.SupplyPinMode = kSupplyPinList;
+    r.VccSocketPins = r.VccPins;
+    r.GndSocketPins = r.GndPins;
+    return r;
+}
+
+// A row whose values could not be checked against a data sheet.
+constexpr PinInfoRow Unchecked(PinInfoRow r) {
+    r.Confirmed = false;
+    return r;
+}
+
 // 8-pin serial memories (25, 24 and 95 series, FRAM): VCC 8, GND 4.
 constexpr PinInfoRow Serial8(int kind) { return Adapted(kind, 8, "8", "4"); }
 // 8- to 20-pin PIC parts: VDD on pin 1, VSS on the last pin, MCLR/VPP on 4.
@@ -81,7 +96,8 @@ constexpr PinInfoRow OneWire(int kind, int pins) {
 constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Memories in DIP.
     {0, Dip(8, "8", "4", "28", "24")},
-    {1, Dip(8, "8", "5", "28", "25")},  // Microwire EEPROMs (93C06 kind): GND on pin 5
+    {1, Dip(8, "8", "5", "28", "25")},                // Microwire EEPROMs (93C06 kind): GND on pin 5
+    {7, Unchecked(Dip(8, "8", "4", "28", "24", 3))},  // bit-serial PROMs, VPP on pin 3
     {4, Dip(20, "20", "10", "34", "24")},
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
@@ -164,6 +180,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},
     {989, OneWire(kSot23, 3)},
+    // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46; its
+    // adapter takes package pin n to socket pin n.
+    {228, OneToOne(Adapted(kTsop, 48, "37", "27,46"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

@@ -14,6 +14,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_sampler.h"
 #include "engine/reg_engine.h"
+#include "engine/sector_map.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
@@ -69,12 +70,13 @@ std::uint32_t BufCell(int width, int k) {
 // Cells of a step from addr: up to the end of the device page of pageCells
 // cells, the range's last cell and what the window still holds from Cur.
 std::uint32_t StepCells(std::uint32_t addr, std::uint32_t last, std::uint32_t pageCells, std::uint32_t addrStep,
-                        int width) {
+                        int width, bool buffer = true) {
     pageCells = std::max<std::uint32_t>(pageCells, 1);
     addrStep = std::max<std::uint32_t>(addrStep, 1);
     const std::uint64_t pageEnd = (static_cast<std::uint64_t>(addr) / pageCells + 1) * pageCells - 1;
     const std::uint64_t end = std::min<std::uint64_t>(pageEnd, last);
     std::uint64_t n = (end - addr) / addrStep + 1;
+    if (!buffer) return static_cast<std::uint32_t>(n);
     const int room = (WindowCells(width) - OpState.Cur + OpState.BuffInc - 1) / std::max(OpState.BuffInc, 1);
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(n, room)));
 }
@@ -90,6 +92,18 @@ std::uint32_t PageStep() {
     if (OpState.Page != 0) return OpState.Page;
     return static_cast<std::uint32_t>(std::max(pg.Page, 1));
 }
+
+// The progress check of a step of n cells from addr: at the first multiple
+// of AddrMod inside the step, so that steps of any size meet every progress
+// point (1 when the step holds none).
+int StepProgress(std::uint32_t addr, std::uint32_t n, std::uint32_t addrStep, int (*check)(std::uint32_t)) {
+    const std::uint64_t mod = std::max<std::uint32_t>(OpState.AddrMod, 1);
+    const std::uint64_t point = (addr + mod - 1) / mod * mod;
+    const std::uint64_t end = addr + static_cast<std::uint64_t>(n - 1) * std::max(addrStep, 1u);
+    return point <= end ? check(static_cast<std::uint32_t>(point)) : 1;
+}
+
+int CheckEventAt(std::uint32_t a) { return CheckEvent(a); }
 
 bool AddressDue(std::uint32_t addr, std::uint32_t first, std::uint32_t block) {
     return addr == first || (block != 0 && addr % block == 0);
@@ -198,12 +212,12 @@ int WalkProgram(AddrRange range, const CellWriter& w) {
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
-        if (const int e = CheckEvent(addr); e != 1) return e;
+        const std::uint32_t n =
+            pages ? StepCells(addr, range.last, static_cast<std::uint32_t>(w.pageCells), w.addrStep, w.width) : 1;
+        if (const int e = StepProgress(addr, n, w.addrStep, CheckEventAt); e != 1) return e;
         if (w.SetAddress && AddressDue(addr, range.first, w.addrBlock)) w.SetAddress(addr);
         OpState.CurAddr = addr;
-        std::uint32_t n = 1;
         if (pages) {
-            n = StepCells(addr, range.last, static_cast<std::uint32_t>(w.pageCells), w.addrStep, w.width);
             values.resize(n);
             for (std::uint32_t k = 0; k < n; ++k) values[k] = BufCell(w.width, static_cast<int>(k));
             gPageCells = static_cast<int>(n);
@@ -411,9 +425,9 @@ int ChunkRead(AddrRange range, std::uint32_t step, int width, int type,
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
-        if (AddrModCheck(addr) == 3) return 3;
         const std::uint32_t n =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(step, std::uint64_t{range.last} - addr + 1));
+        if (StepProgress(addr, n, 1, AddrModCheck) == 3) return 3;
         gPageCells = static_cast<int>(n);
         ReserveCmpBuf(static_cast<std::size_t>(n) * BytesOf(width));
         if (fill(addr, n) != 1) return -1;
@@ -454,9 +468,10 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
-        if (const int e = AddrModCheck(addr); e != 1) return e;
+        const std::uint32_t n = StepCells(addr, range.last, step, 1, width, usesBuffer);
+        if (const int e = StepProgress(addr, n, 1, AddrModCheck); e != 1) return e;
+        OpState.CurAddr = addr;
         if (address) address(addr, addr == range.first);
-        const std::uint32_t n = StepCells(addr, range.last, step, 1, width);
         gPageCells = static_cast<int>(n);
         if (usesBuffer) OpState.pgm_d = BufCell(width, 0);
         OpState.CurAddr = addr;
@@ -596,27 +611,22 @@ int AddrLoopChunk(const std::function<int()>& routine) {
     }, routine, false);
 }
 
-int ForEachSector(std::span<const SectorRun> runs, int n, const std::function<int(std::uint32_t addr)>& routine,
+int ForEachSector(std::span<const SectorPair> pairs, int n, const std::function<int(std::uint32_t addr)>& routine,
                   bool progress) {
-    if (n <= 0) {
-        n = 0;
-        for (const auto& run : runs) {
-            if (run.count == 0) break;
-            n += static_cast<int>(run.count);
-        }
+    std::vector<SectorRun> runs;
+    for (const auto& p : pairs) {
+        if (p.sizeKb == 0 || p.count == 0) break;
+        runs.push_back({p.count, p.sizeKb * 1024});
     }
-    if (n <= 0) return 1;
-    int done = 0;
-    std::uint64_t addr = 0;
-    for (const auto& run : runs) {
-        if (run.sizeKb == 0) break;
-        for (std::uint32_t i = 0; i < run.count && done < n; ++i) {
-            if (progress && ProgressAbort95(done * 100 / n) != 1) return 3;
-            if (const int r = routine(static_cast<std::uint32_t>(addr)); r != 1) return r;
-            addr += static_cast<std::uint64_t>(run.sizeKb) * 1024;
-            ++done;
-        }
-        if (done >= n) break;
+    CSectorMap walk;
+    walk.Begin(runs);
+    const int total = static_cast<int>(walk.Count);
+    if (n <= 0 || n > total) n = total;
+    walk.Next();
+    for (int done = 0; done < n; ++done) {
+        if (progress && ProgressAbort95(done * 100 / n) != 1) return 3;
+        if (const int r = routine(walk.Addr); r != 1) return r;
+        walk.Next();
     }
     return 1;
 }

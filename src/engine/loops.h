@@ -150,11 +150,11 @@ bool IsBufBlankChunk16();
 
 // Sectors of (size in KB, count) pairs, ended by a count of 0; n 0 walks them
 // all. routine gets each sector's start address.
-struct SectorRun {
+struct SectorPair {
     std::uint32_t sizeKb = 0;
     std::uint32_t count = 0;
 };
-int ForEachSector(std::span<const SectorRun> runs, int n, const std::function<int(std::uint32_t addr)>& routine,
+int ForEachSector(std::span<const SectorPair> pairs, int n, const std::function<int(std::uint32_t addr)>& routine,
                   bool progress);
 
 // Fuse loops of row-and-column devices (end bounds exclusive). cell: row,

@@ -44,6 +44,13 @@ std::uint32_t ReadBack(const PulseSteps& s) {
     return USB_Func.ReadFunc ? USB_Func.ReadFunc() : 0;
 }
 
+// The read of the cell after its pulse: on the direct models the value is
+// there at once (ReadBack takes it from a sampler, or AfterPulse left it).
+void ReadCellNow(const PulseSteps& s) {
+    Call(s.AfterPulse);
+    if (s.ReadBack) OpState.read_d = s.ReadBack();
+}
+
 bool HaveReadBack(const PulseSteps& s) {
     if (LptDirect || s.ReadBack || USB_Func.ReadFunc) return true;
     LogLine("\"USB_Func.ReadFunc\" is NULL");
@@ -76,7 +83,7 @@ int PulseCellDirect(const PulseRow& row, const PulseSteps& s, std::uint32_t firs
     bool ok = false;
     for (; i < row.count; ++i) {
         if (Pulse(s) == -1) return -1;
-        Call(s.AfterPulse);
+        ReadCellNow(s);
         if (Masked(OpState.read_d) == Masked(OpState.pgm_d)) {
             ok = true;
             break;
@@ -99,6 +106,7 @@ int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr
     const std::size_t n = values.size();
     if (std::all_of(values.begin(), values.end(), IsBlank)) return 1;
     std::vector<std::uint8_t> tries(n, 0);
+    std::vector<std::uint32_t> lastRead(n, 0);
     std::vector<bool> pending(n);
     for (std::size_t i = 0; i < n; ++i) pending[i] = !IsBlank(values[i]);
     Call(s.BatchSetup, addr);
@@ -121,6 +129,7 @@ int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr
             if (!pending[i]) continue;
             OpState.pgm_d = values[i];
             OpState.read_d = ReadBack(s);
+            lastRead[i] = OpState.read_d;
             ++tries[i];
             if (Masked(OpState.read_d) == Masked(OpState.pgm_d)) {
                 pending[i] = false;
@@ -140,6 +149,8 @@ int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr
         const auto failing = static_cast<std::size_t>(std::find(pending.begin(), pending.end(), true) - pending.begin());
         OpState.CurAddr = addr + static_cast<std::uint32_t>(failing);
         OpState.Cur += static_cast<int>(failing) * OpState.BuffInc;
+        OpState.read_d = lastRead[failing];
+        OpState.pgm_d = values[failing];
         return -1;
     }
     if (s.OverPgm && row.overFactor != 0) {
@@ -163,7 +174,7 @@ int VerifyCellDirect(const PulseSteps& s, std::uint32_t first) {
     if (IsBlank(OpState.pgm_d)) return 1;
     Call(s.CellSetup, OpState.CurAddr);
     if (Pulse(s) == -1) return -1;
-    Call(s.AfterPulse);
+    ReadCellNow(s);
     return Masked(OpState.read_d) == Masked(OpState.pgm_d) ? 1 : -1;
 }
 
@@ -266,10 +277,12 @@ int PgmByteRetry(const PulseSteps& s) {
     bool ok = false;
     for (; i < pg.Retry; ++i) {
         if (Pulse(s) == -1) return -1;
-        Call(s.AfterPulse);
         if (!LptDirect) {
+            Call(s.AfterPulse);
             if (Execute(s) != 1) return -1;
             OpState.read_d = ReadBack(s);
+        } else {
+            ReadCellNow(s);
         }
         if (Masked(OpState.read_d) == Masked(OpState.pgm_d)) {
             ok = true;

@@ -31,8 +31,10 @@ struct PulseSteps {
     std::function<void()> AfterPulse;                     // the read of the cell (direct: into read_d)
     std::function<void()> CellEnd;
     std::function<void(std::uint32_t time)> OverPgm;      // the over-program pulse of that length
-    // Queued models: the value of the next read that AfterPulse queued, in
-    // order (default USB_Func.ReadFunc); a sampler is collected with the queue.
+    // The value of the read AfterPulse made: on the queued models the next
+    // one in order (default USB_Func.ReadFunc), on the direct models the one
+    // just taken (default: AfterPulse leaves it in read_d). A sampler is
+    // collected with the queue.
     std::function<std::uint32_t()> ReadBack;
     PinSampler* samples = nullptr;
 };

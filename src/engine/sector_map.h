@@ -47,13 +47,13 @@ public:
     int ForEachOp(int map, const CallbackOp& fn, int op);
     int ForEach(std::span<const SectorRun> runs, const Callback& fn);
 
-    int MapNo = 0;             // map of the walk, -1 a run list
-    int RunPos = 1;            // run in the row: 1, 3, 5, 7, 9
-    std::uint32_t Count = 0;   // sectors of the map
-    std::uint32_t RunDone = 0; // sectors done in the current run
-    std::uint32_t Sector = 0;  // current sector
-    std::uint32_t Addr = 0;    // its start address, bytes
-    std::uint32_t Size = 0;    // its size, bytes
+    int MapNo = 0;              // map of the walk, -1 a run list
+    int RunPos = 1;             // run in the row: 1, 3, 5, 7, 9
+    std::uint32_t Count = 0;    // sectors of the map
+    std::uint32_t RunDone = 0;  // sectors done in the current run
+    std::uint32_t Sector = 0;   // current sector
+    std::uint32_t Addr = 0;     // its start address, bytes
+    std::uint32_t Size = 0;     // its size, bytes
 
 private:
     int Walk(const CallbackOp& fn, int op);

@@ -642,7 +642,13 @@ void UsbProgrammer::EndOfBatch() {
 }
 
 void UsbProgrammer::StartRomRead() {
-    if (!window_) board_.Error("device-memory read outside the read-back window");
+    if (!window_) {
+        // A continued device-memory read leaves (63, 0) and (29, 0) to lead
+        // the next transfer: with the window closed the stream is dropped.
+        board_.Note(TraceKind::Usb, 63, 0, "device-memory read with the window closed");
+        romStream_.clear();
+        return;
+    }
     const auto pkt = static_cast<std::size_t>(setup_.maxPacket);
     inData_.assign(2 * pkt + 2, 0);
     inData_.insert(inData_.end(), romStream_.begin(), romStream_.end());

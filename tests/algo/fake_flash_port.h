@@ -38,6 +38,7 @@ public:
     // --- faults and records ---
     int failTransferAt = -1;  // the n-th frame fails (and every later one)
     bool neverReady = false;
+    int timeouts = 0;  // the next waits that time out
     bool powered = false;
     int opens = 0;
     std::vector<FrameLog> frames;
@@ -51,7 +52,13 @@ public:
     }
     void Close() override { powered = false; }
     std::uint32_t BlockSize() const override { return blockSize; }
-    int WaitReady(std::uint32_t, bool) override { return neverReady ? kWaitTimeout : kWaitReady; }
+    int WaitReady(std::uint32_t, bool) override {
+        if (timeouts > 0) {
+            --timeouts;
+            return kWaitTimeout;
+        }
+        return neverReady ? kWaitTimeout : kWaitReady;
+    }
 
     int Transfer(const SpiFrame& f) override {
         if (!powered) return -1;

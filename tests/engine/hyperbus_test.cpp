@@ -1,7 +1,7 @@
 #include "engine/bus/hyperbus.h"
 
 #include "engine/bus/bus_engine_regs.h"
-
+#include "engine/loops.h"
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"
 #include "hw/usb/usb_queue.h"
@@ -16,7 +16,7 @@ class HyperBusTest : public WideBusBench {
 protected:
     void SetUp() override {
         SimBench::SetUp();
-        Start("S26HS256T", kLogic, 19);
+        Start("S26HS256T", kLogic, 19, 0x1000000);
         hb = CSpiHb{};
         hb.Latency = 15;
         pg.Page = 256;
@@ -24,11 +24,6 @@ protected:
     std::uint16_t ChipWord(std::uint32_t a) {
         const auto& arr = Chip().Array();
         return static_cast<std::uint16_t>(arr[2 * a] | (arr[2 * a + 1] << 8));
-    }
-    void ProgramPageFromBuffer(std::uint32_t wordAddr) {
-        OpState.CurAddr = wordAddr;
-        OpState.Cur = static_cast<int>(wordAddr);
-        ASSERT_TRUE(hb.PgmBuffer());
     }
 };
 
@@ -55,29 +50,52 @@ TEST_F(HyperBusTest, IdentifierAtAnotherAddressLeavesTheIdsAlone) {
     EXPECT_EQ(IdRd2, 7);
 }
 
-TEST_F(HyperBusTest, BufferProgramReadBackAndSectorErase) {
+// A range that starts and ends inside a 256-word page, with a blank page in
+// between, through the page loops as the family runs them.
+TEST_F(HyperBusTest, PageLoopsProgramVerifyAndEraseARange) {
     for (int i = 0; i < 0x400; ++i) Buffer16[i] = static_cast<std::uint16_t>(0xA500 + i * 7);
-    for (int i = 0x200; i < 0x300; ++i) Buffer16[i] = 0xFFFF;  // a blank page
+    for (int i = 0x200; i < 0x300; ++i) Buffer16[i] = 0xFFFF;
+    ChipStart = 0x180;
+    ChipEnd = 0x37F;
+    OpState.Cur = 0x180;
+    OpType = kCmdProgram;
     ASSERT_TRUE(hb.Init(kCmdProgram));
     HbPowerScope power;
     EXPECT_EQ(OpState.Page, 256u);
     RecordWrites();
-    for (std::uint32_t page : {0x100u, 0x200u, 0x300u}) ProgramPageFromBuffer(page);
+    ASSERT_EQ(PgmLoopChunk16([] { return hb.PgmBuffer() ? 1 : -1; }), 1) << ui.LogText();
     EXPECT_EQ(CountWrites(busreg::kPollStart, 0), 2) << "the blank page sends nothing";
-    EXPECT_EQ(USB_PollingErrCheck(), 1) << "the engine saw every page finish";
+    UsbFlush();
+    EXPECT_EQ(ChipWord(0x17F), 0xFFFF) << "nothing before the range";
+    EXPECT_EQ(ChipWord(0x180), 0xA500 + 0x180 * 7);
+    EXPECT_EQ(ChipWord(0x37F), static_cast<std::uint16_t>(0xA500 + 0x37F * 7));
+    EXPECT_EQ(ChipWord(0x380), 0xFFFF) << "nothing past the range";
 
-    EXPECT_EQ(ChipWord(0x100), 0xA500 + 0x100 * 7);
-    EXPECT_EQ(ChipWord(0x3FF), static_cast<std::uint16_t>(0xA500 + 0x3FF * 7));
-    EXPECT_EQ(ChipWord(0x250), 0xFFFF);
-    EXPECT_EQ(ChipWord(0xFF), 0xFFFF) << "nothing outside the pages";
-
-    ASSERT_NE(hb.RdAt(0x3F0, 10), nullptr);
-    EXPECT_EQ(hb.Word(0), static_cast<std::uint16_t>(0xA500 + 0x3F0 * 7)) << "the latency words are dropped";
-    EXPECT_EQ(hb.Word(9), static_cast<std::uint16_t>(0xA500 + 0x3F9 * 7));
+    OpState.Cur = 0x180;
+    const auto page = [] {
+        if (!hb.RdAt(OpState.CurAddr, CurPageCells())) return -1;
+        const auto bytes = hb.Bytes(CurPageCells());
+        std::copy(bytes.begin(), bytes.end(), CmpBuf.begin());
+        return 1;
+    };
+    EXPECT_EQ(RdLoopChunk16(page, kRdVerify), 1) << ui.LogText();
 
     ASSERT_EQ(hb.EraseSector(0, 2000000), 1);
-    EXPECT_EQ(ChipWord(0x100), 0xFFFF);
+    UsbFlush();
+    EXPECT_EQ(ChipWord(0x180), 0xFFFF);
     EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
+}
+
+TEST_F(HyperBusTest, ReadOfTenWordsAfterTheLatency) {
+    Chip().Array()[2 * 0x3F0] = 0x34;
+    Chip().Array()[2 * 0x3F9 + 1] = 0x12;
+    ASSERT_TRUE(hb.Init(kCmdRead));
+    HbPowerScope power;
+    RecordWrites();
+    ASSERT_NE(hb.RdAt(0x3F0, 10), nullptr);
+    EXPECT_EQ(CountWrites(busreg::kReadLen, 24), 1) << "10 words and 15 latency words";
+    EXPECT_EQ(hb.Word(0), 0xFF34);
+    EXPECT_EQ(hb.Word(9), 0x12FF);
 }
 
 TEST_F(HyperBusTest, ChipNeverReady) {
@@ -88,9 +106,14 @@ TEST_F(HyperBusTest, ChipNeverReady) {
     EXPECT_EQ(hb.WaitReady(500, 0, 1), -1);
     EXPECT_EQ(CountWrites(busreg::kHbDataLow, kStatusRead), 251) << "time / 2 + 1 status reads";
 
+    // One page: only the check after the loop can see the failure.
     Buffer16[0] = 0x1234;
-    ProgramPageFromBuffer(0);
-    EXPECT_EQ(USB_PollingErrCheck(), -1) << "the engine's polling timed out";
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    OpState.Cur = 0;
+    OpType = kCmdProgram;
+    CurDev.PollMode = 7;
+    EXPECT_EQ(PgmLoopChunk16([] { return hb.PgmBuffer() ? 1 : -1; }), -1);
 }
 
 TEST_F(HyperBusTest, APulledCableFailsEveryLaterRead) {

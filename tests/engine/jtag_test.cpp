@@ -166,5 +166,27 @@ TEST_F(JtagPinWrites, InstructionIntoDataScanPassesUpdateIrAndSelectDrOnly) {
     EXPECT_EQ(modes, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0}));
 }
 
+TEST_F(JtagPinWrites, TwoFamiliesClockSlower) {
+    std::vector<std::uint32_t> delays;
+    HwFunc.Delay = [&delays](std::uint32_t n) { delays.push_back(n); };
+    struct Case {
+        std::uint32_t algo;
+        std::uint8_t busEngine;
+        std::vector<std::uint32_t> expected;
+    };
+    for (const Case& c : {Case{96, 0, {5}}, Case{314, 1, {1}}, Case{314, 0, {}}, Case{12, 1, {}}}) {
+        CurDev.Algo = c.algo;
+        HwBusEngine = c.busEngine;
+        delays.clear();
+        JtagClock(1, 0);
+        EXPECT_EQ(delays, c.expected) << c.algo << " " << int{c.busEngine};
+        delays.clear();
+        TapClock(1, 0);
+        EXPECT_TRUE(delays.empty()) << "the TAP walker keeps its plain pulse";
+    }
+    HwBusEngine = 0;
+    CurDev.Algo = 0;
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -1,7 +1,6 @@
 #include "engine/bus/octal_spi.h"
 
 #include "engine/bus/bus_engine_regs.h"
-
 #include "engine/loops.h"
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"
@@ -17,8 +16,8 @@ constexpr int kResetPinSelect = 19 - 1;
 
 class OctalTest : public WideBusBench {
 protected:
-    void Open(const std::string& device, int vcc = 18) {
-        Start(device, kLogic, vcc);
+    void Open(const std::string& device, int vcc = 18, std::uint32_t bytes = 0x800000) {
+        Start(device, kLogic, vcc, bytes);
         spiob = CSpiOb{};
         spiob.AddrSize = 4;
         spiob.SrCmd = 0x05FA;
@@ -57,7 +56,7 @@ TEST_F(OctalTest, FindsThePowerUpInterfaceAndLeavesTheChipInSpi) {
         ASSERT_EQ(spiob.IdentifyInterface(kReadId), 1);
         EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
         EXPECT_EQ(ResetPulses(), c.resets);
-        EXPECT_EQ(sim::OctalMode(Chip()), sim::kFrameSpi);
+        EXPECT_EQ(ChipMode(), sim::kFrameSpi);
         EXPECT_EQ(spiob.Opi, 0);
         EXPECT_EQ(spiob.Dtr, 0);
         ASSERT_EQ(spiob.ReadId(), 1);
@@ -68,8 +67,8 @@ TEST_F(OctalTest, FindsThePowerUpInterfaceAndLeavesTheChipInSpi) {
 }
 
 TEST_F(OctalTest, NoInterfaceAnswersOnAnEmptySocket) {
-    prog->faults().emptySocket = true;
     Open("MX25UW6345G");
+    prog->faults().emptySocket = true;
     ASSERT_TRUE(spiob.Init(kReadId));
     ObPowerScope power;
     EXPECT_EQ(spiob.IdentifyInterface(kReadId), -1);
@@ -102,26 +101,28 @@ TEST_F(OctalTest, ProgramsAndReadsPagesInEveryInterface) {
         ASSERT_TRUE(spiob.Init(kCmdProgram));
         ObPowerScope power;
         ASSERT_EQ(spiob.IdentifyInterface(kCmdProgram), 1);
-        if (c.octal >= 0) ASSERT_EQ(spiob.EnterOpi(c.octal), 1);
+        if (c.octal >= 0) {
+            ASSERT_EQ(spiob.EnterOpi(c.octal), 1);
+        }
         spiob.Swap = c.swap;
         spiob.RdCmd = c.rdCmd;
         spiob.PgmCmd = c.pgmCmd;
         spiob.RdDummy = c.dummy;
         spiob.SetPollTime(10000);
-        for (std::uint32_t page : {0u, 256u}) {
-            OpState.CurAddr = 0x10000 + page;
-            OpState.Cur = static_cast<int>(page);
-            ASSERT_EQ(spiob.PgmPage(), 1);
-        }
-        EXPECT_EQ(USB_PollingErrCheck(), 1);
+        ChipStart = 0x10000;
+        ChipEnd = 0x101FF;
+        OpState.Cur = 0;
+        OpType = kCmdProgram;
+        ASSERT_EQ(PgmLoopChunk([] { return spiob.PgmPage(); }), 1) << ui.LogText();
+        UsbFlush();
         EXPECT_EQ(ChipByte(0x10000), 3);
         EXPECT_EQ(ChipByte(0x101FF), static_cast<std::uint8_t>(0x1FF * 5 + 3));
-        OpState.CurAddr = 0x10100;
-        ASSERT_EQ(spiob.RdPage(), 1);
-        EXPECT_EQ(CmpBuf[0], static_cast<std::uint8_t>(0x100 * 5 + 3));
-        EXPECT_EQ(CmpBuf[255], static_cast<std::uint8_t>(0x1FF * 5 + 3));
-        if (c.octal >= 0) ASSERT_EQ(spiob.ExitOpi(), 1);
-        EXPECT_EQ(sim::OctalMode(Chip()), sim::kFrameSpi);
+        OpState.Cur = 0;
+        EXPECT_EQ(RdLoopChunk8([] { return spiob.RdPage(); }, kRdVerify), 1) << ui.LogText();
+        if (c.octal >= 0) {
+            ASSERT_EQ(spiob.ExitOpi(), 1);
+        }
+        EXPECT_EQ(ChipMode(), sim::kFrameSpi);
         EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
     }
 }
@@ -150,10 +151,12 @@ TEST_F(OctalTest, ChipNeverReady) {
     spiob.PgmCmd = 0x12;
     spiob.SetPollTime(1000);
     Buffer8[0] = 0;
-    OpState.CurAddr = 0;
+    ChipStart = 0;
+    ChipEnd = 0xFF;
     OpState.Cur = 0;
-    ASSERT_EQ(spiob.PgmPage(), 1);
-    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    OpType = kCmdProgram;
+    CurDev.PollMode = 7;
+    EXPECT_EQ(PgmLoopChunk([] { return spiob.PgmPage(); }), -1) << "the last page's polling failure is seen";
 }
 
 }  // namespace

@@ -4,20 +4,12 @@
 #include <string>
 
 #include "core/program_state.h"
+#include "engine/algo_helpers.h"
 #include "engine/wire_bench.h"
 #include "hw/usb/usb_transport.h"
 
 namespace fennick::test {
 namespace {
-
-TEST(OneWire, TheBusCrcsGiveTheirCheckValues) {
-    const std::string text = "123456789";
-    const std::vector<std::uint8_t> digits(text.begin(), text.end());
-    EXPECT_EQ(COneWire::Crc16(digits), 0xBB3D);
-    // A ROM identifier: family 0x02, serial 0x0000001B81C, CRC 0xA2.
-    const std::vector<std::uint8_t> rom{0x02, 0x1C, 0xB8, 0x01, 0x00, 0x00, 0x00};
-    EXPECT_EQ(COneWire::Crc8(rom), 0xA2);
-}
 
 TEST(OneWire, ABitIsAShortOrALongLowSlotLeastSignificantFirst) {
     ResetHwFunc();
@@ -105,7 +97,7 @@ TEST_F(OneWireChip, TheRomIdentifierAndItsCrc) {
     ASSERT_EQ(ow.Init(20), 1);
     ASSERT_EQ(ow.ReadRom(), 1);
     EXPECT_EQ(IdRd2, 0x43);
-    EXPECT_EQ(ow.RomId[7], COneWire::Crc8(std::span(ow.RomId).first(7)));
+    EXPECT_EQ(ow.RomId[7], Crc8Lsb(std::span(ow.RomId).first(7), 0x8C, 0));
     EXPECT_TRUE(TraceHas("READ ID"));
     EXPECT_FALSE(TraceHas("ERROR! CRC not matched!"));
     ow.PowerOff();

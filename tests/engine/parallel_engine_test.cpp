@@ -238,6 +238,34 @@ TEST_F(ParallelEngineCalls, StatusChecksLookAtBitSevenAndBitZeroOfTheFirstWord) 
     EXPECT_EQ(ChkParStatus0(0), -1);
 }
 
+TEST_F(ParallelEngineCalls, AProgramCycleWhoseDataNeverShowsOnD7SetsTheErrorLatch) {
+    // Without VPP the EPROM ignores the cycles and keeps reading its array.
+    HwFunc.WrReg(kParRegBusTiming, 1);
+    SetPollingMode(bmPolD7);
+    SetParPollTime(50);
+    WrFpgaReg32(kParRegPgmPrefix, 0x5555AAAA);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    SetAddr32(0x11);  // reads 0x80
+    HwFunc.WrReg(kParRegPgmCycle, 0x80);
+    EXPECT_EQ(USB_PollingErrCheck(), 1) << "D7 equals the data's at once";
+    SetAddr32(0x10);  // reads 0x7F
+    HwFunc.WrReg(kParRegPgmCycle, 0x80);
+    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    EXPECT_EQ(USB_PollingErrCheck(), 1) << "the check clears the latch";
+
+    // A bus write of the algorithm's own, then polling started by 122 = 0.
+    SetPollingMode(bmPolData);
+    WrAddr32Data8(0x12, 0xA5);
+    HwFunc.WrReg(kParRegOverPgm, 0);
+    EXPECT_EQ(USB_PollingErrCheck(), 1);
+    WrAddr32Data8(0x12, 0x5A);
+    HwFunc.WrReg(kParRegOverPgm, 0);
+    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    EXPECT_THAT(Errors(*prog), ::testing::IsEmpty());
+}
+
 TEST_F(ParallelEngineCalls, AnUnknownRegisterIsAnErrorOfTheConfiguration) {
     HwFunc.WrReg(124, 1);
     ASSERT_EQ(UsbFlush(), 1);

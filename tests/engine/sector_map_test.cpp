@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+#include "engine/loops.h"
+
 namespace fennick {
 namespace {
 
@@ -79,6 +81,23 @@ TEST(SectorMap, WalksTheBootBlockLayoutsOfTheParallelFlash) {
         return 1;
     });
     EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 0x4000, 0x6000, 0x8000, 0x10000, 0x20000, 0x30000}));
+}
+
+TEST(SectorMap, TheSectorLoopWalksPairListsTheSameWay) {
+    const SectorPair pairs[] = {{4, 2}, {64, 2}, {0, 0}, {8, 5}};
+    std::vector<std::uint32_t> starts;
+    auto collect = [&](std::uint32_t a) {
+        starts.push_back(a);
+        return 1;
+    };
+    EXPECT_EQ(ForEachSector(pairs, 0, collect, false), 1);
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 0x1000, 0x2000, 0x12000})) << "the list ends at its zero pair";
+    starts.clear();
+    EXPECT_EQ(ForEachSector(pairs, 3, collect, false), 1);
+    EXPECT_EQ(starts.size(), 3u);
+    EXPECT_EQ(ForEachSector(
+                  pairs, 0, [](std::uint32_t a) { return a == 0x2000 ? 3 : 1; }, false),
+              3);
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ std::string DecodeI2c(const std::vector<PinRecorder::Change>& changes) {
     return out;
 }
 
-TEST(TwoWire, AddressesTheFirstCellBySubAlgorithm) {
+using TwoWire = BufferBench;
+
+TEST_F(TwoWire, AddressesTheFirstCellBySubAlgorithm) {
     struct Case {
         int sub;
         bool read;
@@ -54,7 +56,6 @@ TEST(TwoWire, AddressesTheFirstCellBySubAlgorithm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "sub-algorithm " << c.sub << " at " << c.address);
-        ASSERT_EQ(AllocBuffers(), 1);
         PinRecorder rec;
         SubAlgo = static_cast<std::uint8_t>(c.sub);
         OpState.Page = 2;
@@ -67,13 +68,11 @@ TEST(TwoWire, AddressesTheFirstCellBySubAlgorithm) {
         else
             EXPECT_EQ(i2c.PgmPage(c.address), 1);
         EXPECT_EQ(DecodeI2c(rec.changes), c.bus);
-        FreeBuffers();
     }
     SubAlgo = 0;
 }
 
-TEST(TwoWire, APageTakesItsBytesWithTheBufferStep) {
-    ASSERT_EQ(AllocBuffers(), 1);
+TEST_F(TwoWire, APageTakesItsBytesWithTheBufferStep) {
     PinRecorder rec;
     SubAlgo = 2;
     OpState.Page = 3;
@@ -82,12 +81,10 @@ TEST(TwoWire, APageTakesItsBytesWithTheBufferStep) {
     for (int i = 0; i < 8; ++i) Buffer8[i] = static_cast<std::uint8_t>(0x10 + i);
     i2c.PgmPage(0x40);
     EXPECT_EQ(DecodeI2c(rec.changes), "S A0 00 40 11 13 15 P");
-    OpState = OpStateData{};
     SubAlgo = 0;
-    FreeBuffers();
 }
 
-TEST(TwoWire, ReadsTheBitsAtOnceWhereTheVectorActsAtOnce) {
+TEST_F(TwoWire, ReadsTheBitsAtOnceWhereTheVectorActsAtOnce) {
     PinRecorder rec;
     rec.script = {1, 0, 1, 0, 0, 1, 0, 1};
     i2c.RdByte(true);

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "buffer/device_buffer.h"
+#include "engine/bus/bus_engine_regs.h"
 #include "engine/op_state.h"
 #include "engine/sequencer.h"
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
 #include "hw/usb/usb_queue.h"
+#include "sim/chips/octal_nor.h"
 #include "support/temp_dir.h"
 
 namespace fennick::test {
@@ -23,7 +25,7 @@ protected:
     static constexpr int kPackageWithSidePins = 22;
 
     // Connects model 8 with the device in the socket and loads the logic.
-    void Start(const std::string& device, int logic, int vcc) {
+    void Start(const std::string& device, int logic, int vcc, std::uint32_t cells) {
         LibraryPath = dir.path();
         ASSERT_EQ(AllocBuffers(), 1);
         ResetSequencer();
@@ -38,6 +40,8 @@ protected:
         CurDev.DataWidth = 8;
         pg.Vccp = vcc * 10;
         OpState.VCCV = vcc;
+        ChipStart = 0;
+        ChipEnd = cells - 1;
         ClearLinkFailure();
     }
     void TearDown() override {
@@ -48,7 +52,15 @@ protected:
 
     sim::ChipModel& Chip() { return *prog->board().Sock().chip; }
     std::vector<std::string> TraceErrors() { return Errors(*prog); }
-    bool AnySupplyOn() { return prog->board().AnySupplyOn(); }
+    // After what is queued has gone out.
+    bool AnySupplyOn() {
+        UsbFlush();
+        return prog->board().AnySupplyOn();
+    }
+    int ChipMode() {
+        UsbFlush();
+        return sim::OctalMode(*prog->board().Sock().chip);
+    }
     // Status-read commands queued through the vector since the last call.
     int CountWrites(int reg, int value) {
         int n = 0;

@@ -23,6 +23,7 @@ class WireBench : public SimBench {
 protected:
     void SetUp() override {
         SimBench::SetUp();
+        SetAlgoTables({});  // no record of another test's tables is chosen at connection
         ResetCurrentDevice();
         ResetOpState();
         ClearLinkFailure();
@@ -35,6 +36,9 @@ protected:
         FreeBuffers();
         BufHooks() = {};
         SimBench::TearDown();
+        ClearLinkFailure();
+        ResetCurrentDevice();
+        ResetOpState();
     }
 
     // Plugs a model-8 programmer with the named chip in its socket.
@@ -49,6 +53,22 @@ protected:
 
     TempDir dir, chipDir;
     sim::UsbProgrammer* prog = nullptr;
+};
+
+// A device buffer of its own, in a folder of its own.
+class BufferBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearLinkFailure();
+        LibraryPath = dir.path();
+        ASSERT_EQ(AllocBuffers(), 1);
+    }
+    void TearDown() override {
+        OpState = OpStateData{};
+        FreeBuffers();
+        ClearLinkFailure();
+    }
+    TempDir dir;
 };
 
 // The pin levels a protocol class sets, in order, on a vector that acts at

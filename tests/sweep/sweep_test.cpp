@@ -12,19 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "algo/families/families.h"
-#include "buffer/device_buffer.h"
-#include "catalogue/current_device.h"
-#include "catalogue/device_list.h"
-#include "catalogue/device_registration.h"
-#include "core/data_file.h"
-#include "core/progress.h"
-#include "engine/algo_registry.h"
-#include "engine/operations.h"
-#include "engine/sequencer.h"
-#include "hw/link_state.h"
-#include "hw/sim_bench.h"
-#include "support/temp_dir.h"
+#include "hw/family_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -64,83 +52,13 @@ constexpr SweepOp kOps[] = {
 // windows, small enough for the sanitizer build.
 constexpr std::uint32_t kSweepSpan = 0x4000;
 
-class Sweep : public SimBench {
+class Sweep : public FamilyBench {
 protected:
-    void SetUp() override {
-        SimBench::SetUp();
-        // The program's own data file, in a folder of the test's own.
-        std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / "fq.dat",
-                                   std::filesystem::path(dir.path()) / "fq.dat");
-        LibraryPath = dir.path();
-        DatFileName = "fq.dat";
-        ResetDeviceList();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        RegisterFamilies();
-        BuildCatalogue();
-        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
-            auto v = ReadDatItem(item);
-            if (v.size() <= 4) return std::nullopt;
-            return v;
-        });
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
-    }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        CloseDatFile();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        ResetDeviceList();
-        SimBench::TearDown();
-    }
-
     // The first catalogue entry of the algorithm that the model supports.
     static const DeviceEntry* DeviceFor(int algo, int model) {
         for (const auto& e : DeviceList)
             if (static_cast<int>(e.Algo) == algo && IsDevSupportedOn(e, model)) return &e;
         return nullptr;
-    }
-
-    // Board, faults and chip image folder of the programmer in use.
-    struct Rig {
-        sim::Board* board = nullptr;
-        sim::Faults* faults = nullptr;
-        std::function<void(const std::string&)> select;
-    };
-
-    Rig Attach(int model) {
-        Rig rig;
-        if (IsParallelModel(model)) {
-            sim::LptProgrammerSetup s;
-            s.model = model;
-            s.makerTag = Maker().makerTag;
-            auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
-            io->SetImageFolder(chips.path());
-            auto* raw = io.get();
-            rig.board = &raw->Programmer().board();
-            rig.faults = &raw->Programmer().faults();
-            rig.select = [raw](const std::string& name) { raw->SelectDevice(name); };
-            InstallPortIo(std::move(io));
-        } else {
-            auto& p = Plug(model);
-            port->SetImageFolder(chips.path());
-            rig.board = &p.board();
-            rig.faults = &p.faults();
-            rig.select = [this](const std::string& name) { port->SelectDevice(name); };
-        }
-        return rig;
-    }
-
-    void Settings() {
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(0);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
     }
 
     // Runs every operation of the record on one device; the empty flag takes
@@ -154,17 +72,11 @@ protected:
         }
         SCOPED_TRACE(std::string(TableName(table)) + " algorithm " + std::to_string(algo) + ", " + dev->Name +
                      " on model " + std::to_string(model) + (empty ? ", empty socket" : ""));
-        NewBus();
-        Rig rig = Attach(model);
-        SetCurDev(*dev, 0);
-        Settings();
-        rig.select(dev->Name);
-        rig.faults->emptySocket = empty;
-        if (Connect(model, kConnectStartup) != 1) {
+        if (!Use(*dev, model, empty)) {
             ADD_FAILURE() << "the simulated programmer did not connect:\n" << ui.LogText();
             return;
         }
-        BindHwFunc();
+        svBlankBeforePgm.Set(0);  // a failed blank check must not keep the program out
         ChipEnd = std::min<std::uint32_t>(ChipEnd, ChipStart + kSweepSpan - 1);
         BufEnd = std::min<std::uint32_t>(BufEnd, BufStart + kSweepSpan - 1);
         for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i)
@@ -173,14 +85,8 @@ protected:
         for (const SweepOp& op : kOps) {
             if (!(CurDev.OpFlags & op.flag)) continue;
             SCOPED_TRACE("operation " + std::to_string(op.code));
-            ClearLinkFailure();
-            ui.answers.assign(64, true);
-            int mark = LogLineCount();
-            const int result = RunOp(mark, op.code);
+            const int result = Run(op.code);
             EXPECT_TRUE(result == 1 || result == -1 || result == 0 || result == 3) << "result " << result;
-            EXPECT_FALSE(rig.board->AnySupplyOn()) << "the socket is left powered";
-            EXPECT_TRUE(rig.board->Sock().damage.empty())
-                << "the chip was harmed: " << (rig.board->Sock().damage.empty() ? "" : rig.board->Sock().damage[0]);
             if (empty && (op.code == kCmdProgram || op.code == kCmdVerify)) {
                 EXPECT_NE(result, 1) << "a verified program on an empty socket:\n" << ui.LogText();
             }
@@ -199,8 +105,6 @@ protected:
         }
         RecordProperty("records", runs);
     }
-
-    TempDir dir, chips;
 };
 
 TEST_F(Sweep, MainTable) { SweepTable(AlgoTableId::Main); }

@@ -1,6 +1,8 @@
 #include "algo/families/families.h"
 
+#include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
+#include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -10,6 +12,8 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterSerialFlashFamilies();
+    RegisterBitSerialProm();
+    RegisterJedecNorEngine();
     InstallAlgoTables();
 }
 

@@ -336,7 +336,13 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
     }
     if (pass > 1) DbgPrintf("Addr:%x Retry:%d", addr, pass);
     if (pass >= pg.Retry) {
-        OpState.CurAddr = addr;
+        // The report names the first cell that would not take its value.
+        int i = 0;
+        while (i < n - 1 && !pending[static_cast<std::size_t>(i)]) ++i;
+        OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
+        OpState.pgm_d = static_cast<std::uint32_t>(CellValue(m, i));
+        OpState.read_d = read[static_cast<std::size_t>(i)] & 0xFFu;
+        OpState.Cur += i * OpState.BuffInc;
         return kFailure;
     }
     if (pg.Topwp == 0 || EngineProgramsBytes(s)) return kSuccess;
@@ -346,6 +352,24 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
         if (v != blank) bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v), over);
     }
     return kSuccess;
+}
+
+// The engine reports only that a chunk failed: the chunk is read back so
+// that the report names the first cell that differs (the chunk's first cell
+// when the read-back fails too or finds none).
+void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+    std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
+    if (s.Bus().ReadBlock(addr, read) != 1) return;
+    for (int i = 0; i < n; ++i) {
+        const int v = CellValue(m, i);
+        const int got = read[static_cast<std::size_t>(i)] & 0xFF;
+        if (got == v) continue;
+        OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
+        OpState.pgm_d = static_cast<std::uint32_t>(v);
+        OpState.read_d = static_cast<std::uint32_t>(got);
+        OpState.Cur += i * OpState.BuffInc;
+        return;
+    }
 }
 
 // The program run over ChipStart..ChipEnd, chunk by chunk, then the
@@ -363,7 +387,10 @@ int ProgramRange(Session& s, const ProgramMode& m) {
         if (int e = CheckAddresses(first, n); e != kSuccess) return e;
         OpState.CurAddr = first;
         if (int r = ProgramChunk(s, first, n, m); r != kSuccess) return r;
-        if (EngineProgramsBytes(s) && bus.Poll() != 1) return kFailure;
+        if (EngineProgramsBytes(s) && bus.Poll() != 1) {
+            PointAtFirstMismatch(s, first, n, m);
+            return kFailure;
+        }
         if (AdvanceBuffer(n) != kSuccess) return kFailure;
         a = end + 1;
     }

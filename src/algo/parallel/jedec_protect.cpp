@@ -1,6 +1,9 @@
 #include "algo/parallel/jedec_protect.h"
 
+#include <algorithm>
+
 #include "core/log.h"
+#include "hw/sector_layout.h"
 
 namespace fennick {
 namespace {
@@ -34,6 +37,21 @@ int ProtectBit(JedecBus& bus) {
 }
 
 }  // namespace
+
+bool CurrentSectorTables(SectorTables& tables) {
+    if (BuildSectorTables() != 1) return false;
+    auto upTo = [](const std::vector<std::uint32_t>& v, int count) {
+        const auto n = std::min(static_cast<std::size_t>(std::max(count, 0)) + 1, v.size());
+        return std::vector<std::uint32_t>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    tables.sectors = upTo(SectorStart, SectorCount);
+    tables.groups = upTo(GroupStart, GroupCount);
+    if (tables.sectors.size() < 2 || tables.groups.size() < 2) {
+        LogLine("The device has no sector layout");
+        return false;
+    }
+    return true;
+}
 
 int SectorStatus29ROM(JedecBus& bus, const ProtectTarget& t, int mode) {
     if (!Fits(t)) return -1;

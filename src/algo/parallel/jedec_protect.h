@@ -39,6 +39,15 @@ int SectorProtect29ROM(JedecBus& bus, const ProtectTarget& t, int pin, int mode)
 // group that still reads protected, at most 1000 passes. 1, or -1.
 int SectorUnProtect29ROM(JedecBus& bus, const ProtectTarget& t, int pin);
 
+// The current device's sector and protection-group starts by its layout,
+// each list ending with the end of the last one; false (with a message) when
+// the device has no layout.
+struct SectorTables {
+    std::vector<std::uint32_t> sectors;
+    std::vector<std::uint32_t> groups;
+};
+bool CurrentSectorTables(SectorTables& tables);
+
 // A protection method: protect (every group or the marked ones) and unprotect.
 struct ProtectMethod {
     const char* name;

@@ -32,7 +32,7 @@ struct SpiFrame {
     std::uint8_t cmd = 0;
     int addrBytes = 0;  // 0 (none), 1 to 4
     std::uint32_t addr = 0;
-    int dummyBytes = 0;  // dummy bytes at the address width
+    int dummyBytes = 0;  // dummy bytes of a read, at the data phase's width
     std::span<const std::uint8_t> out;
     std::span<std::uint8_t> in;
     SpiLines lines = SpiLines::Single;

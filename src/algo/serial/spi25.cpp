@@ -61,14 +61,14 @@ constexpr std::uint32_t kPollChipSmall = 20000;
 constexpr std::uint32_t kPollChipLarge = 200000;
 constexpr std::uint32_t kBlock64K = 0x10000;
 
-// Maker rows of the catalogue.
-constexpr int kMfgAtmel = 27;
+// Maker rows of the catalogue that choose a variant.
+constexpr int kMfgUnlockFirst = 27;  // status register cleared before program and erase
 constexpr int kMfgSpansion = 100;
-constexpr int kMfgEon = 49;
-constexpr int kMfgPmc = 86;
-constexpr int kMfgAmic = 1;
+constexpr int kMfgBlock49 = 49;      // block erase by sub-algorithm, size or flag
+constexpr int kMfgLevel86 = 86;      // one-byte device id, its own protection levels
+constexpr int kMfgIdAB = 1;          // id through 0xAB then 0x90
 constexpr int kMfgEsmt = 122;
-constexpr int kMfgMx = 80;
+constexpr int kMfgLowRead80 = 80;    // read at 2.7 V on model 5
 
 FlashPort* TestPort = nullptr;
 Port25xxx ThePort;
@@ -113,7 +113,7 @@ Flags25 Decide25xxx() {
     f.otpAtEnd = (dev & (1u << 15)) != 0;
     f.twoDies = (dev & (1u << 5)) != 0;
     f.flagStatus = (dev & (1u << 4)) != 0;
-    f.atmelUnlock = Maker() == kMfgAtmel;
+    f.atmelUnlock = Maker() == kMfgUnlockFirst;
     f.is25AA1024 = NameBegins("25AA1024");
     f.isSst25vf064c = NameBegins("SST25VF064C");
     f.isSst25wf = NameIn({"SST25WF020A", "SST25WF040B", "SST25PF040C", "SST25WF080B"});
@@ -294,7 +294,7 @@ int Level(int op) {
         return v;
     }
     int v = F.parallel && HwModel != 4 ? 27 : OpState.VCCV;
-    if (HwModel == 5 && Maker() == kMfgMx && v >= 27 && v <= 33) v = 27;
+    if (HwModel == 5 && Maker() == kMfgLowRead80 && v >= 27 && v <= 33) v = 27;
     if (In(static_cast<int>(CurDev.AdtNo), {518, 520, 522, 526, 529})) v = 33;
     return v;
 }
@@ -659,7 +659,7 @@ std::uint16_t Compose25xxxStatus(int level, int bit) {
     if (In(s, {1, 3})) return static_cast<std::uint16_t>(level << 2 | bit << 7);
     if (s == 2) return static_cast<std::uint16_t>(level);
     if (s == 4) {
-        if (Maker() == kMfgPmc) return static_cast<std::uint16_t>(level == 0 ? 0 : (level | 2) << 2);
+        if (Maker() == kMfgLevel86) return static_cast<std::uint16_t>(level == 0 ? 0 : (level | 2) << 2);
         if (MakerIn({30, kMfgSpansion})) return static_cast<std::uint16_t>(level << 2 | bit << 7);
         return static_cast<std::uint16_t>(level << 2);
     }
@@ -799,16 +799,16 @@ int ReadId_25xxx() {
             return port.Transfer(f);
         };
         int r = kSuccess;
-        if (MakerIn({kMfgAtmel, kMfgSpansion, kMfgEon, 79, 123, 33, 120}) &&
+        if (MakerIn({kMfgUnlockFirst, kMfgSpansion, kMfgBlock49, 79, 123, 33, 120}) &&
             !(Maker() == kMfgSpansion && pg.DevId == 23)) {
             r = jedec();
             IdRd = b[0];
             IdRd2 = b[1] * 256 + b[2];
-        } else if (Maker() == kMfgPmc) {
+        } else if (Maker() == kMfgLevel86) {
             r = jedec();
             IdRd = b[0];
             IdRd2 = b[1];
-        } else if (Maker() == kMfgAmic && !F.is25AA1024) {
+        } else if (Maker() == kMfgIdAB && !F.is25AA1024) {
             r = Cmd(kSpiReleaseId) == kSuccess ? id90() : kFailure;
             IdRd = 0;
             IdRd2 = b[0];
@@ -905,10 +905,10 @@ int Erase_25xxx() {
             return r == kWaitReady ? kSuccess : r == kWaitBreak ? kUserBreak : kFailure;
         }
         if ((blockMakers && !In(SubAlgo1, {5, 6, 100, 101})) ||
-            (Maker() == kMfgEon && (F.scheme2 || CurDev.Size > 0x100000 || F.blockErase))) {
+            (Maker() == kMfgBlock49 && (F.scheme2 || CurDev.Size > 0x100000 || F.blockErase))) {
             if (WriteStatus({0}) != kSuccess || Unlock() != kSuccess) return kFailure;
             if (F.isMx12805 && (Cmd(kSpiWriteEnable) != kSuccess || Cmd(kCmdMxUnprotect) != kSuccess)) return kFailure;
-            const std::uint32_t step = Maker() == kMfgEon && pg.DevId == 0x2018 ? 0x40000 : kBlock64K;
+            const std::uint32_t step = Maker() == kMfgBlock49 && pg.DevId == 0x2018 ? 0x40000 : kBlock64K;
             const int r = EraseBlocks(step, F.cmd4B ? kSpiBlockErase64K4B : kSpiBlockErase64K);
             if (r != kSuccess) return r;
             if (F.isMx12805 && (Cmd(kSpiWriteEnable) != kSuccess || Cmd(kCmdMxUnprotect) != kSuccess)) return kFailure;

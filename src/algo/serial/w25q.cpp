@@ -329,12 +329,15 @@ std::uint8_t ReadCmdOf(SpiLines lines, bool fourByte) {
         default: return fourByte ? kSpiRead4B : kSpiRead;
     }
 }
+// Dummy clocks of the fast reads, in bytes at the data width: eight clocks
+// for the output modes, four (dual) and six (quad, with the mode bits) for
+// the I/O modes.
 int ReadDummyOf(SpiLines lines) {
     switch (lines) {
-        case SpiLines::DualOut:
-        case SpiLines::QuadOut: return 1;  // eight clocks
-        case SpiLines::DualIo: return 1;   // four clocks at two lines
-        case SpiLines::QuadIo: return 3;   // mode bits and four dummy clocks at four lines
+        case SpiLines::DualOut: return 2;
+        case SpiLines::QuadOut: return 4;
+        case SpiLines::DualIo: return 1;
+        case SpiLines::QuadIo: return 3;
         default: return 0;
     }
 }

@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "buffer/device_buffer.h"
-
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
 
-int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready,
-                    bool delayFirst) {
+int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready, bool delayFirst) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
         if (progress) {
@@ -27,9 +25,13 @@ int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(i
     return -1;
 }
 
-int PageInRange(std::uint32_t addr) {
-    if (addr > ChipEnd) return 0;
-    return static_cast<int>(std::min<std::uint64_t>(OpState.Page, std::uint64_t{ChipEnd} - addr + 1));
+int PageStepCells(bool aligned) {
+    const std::uint64_t page = std::max<std::uint32_t>(OpState.Page, 1);
+    const std::uint64_t addr = OpState.CurAddr;
+    std::uint64_t n = page;
+    if (aligned) n = page - addr % page;
+    if (addr <= ChipEnd) n = std::min<std::uint64_t>(n, std::uint64_t{ChipEnd} - addr + 1);
+    return static_cast<int>(n);
 }
 
 }  // namespace fennick

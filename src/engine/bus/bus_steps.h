@@ -1,6 +1,6 @@
-// Steps the bus-engine protocol classes share: their status polling (time / 2
+// Steps the HyperBus and octal classes share: their status polling (time / 2
 // + 1 status reads, 1800 delay units apart, with the progress and abort
-// question before each read when asked) and the cut of a page at ChipEnd.
+// question before each read when asked) and the cells of one page step.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,11 @@ inline constexpr std::uint32_t kEnginePollDelay = 1800;
 int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready,
                     bool delayFirst = false);
 
-// Cells of the page (OpState.Page) at a device address that lie inside the
-// device range: a page program sends no cell past ChipEnd.
-int PageInRange(std::uint32_t addr);
+// Cells of the page step at CurAddr: OpState.Page, cut at ChipEnd and, for a
+// program (aligned), at the end of the device page, so that a range that
+// starts or ends inside a page sends no cell outside it. The same count the
+// page loops give their step; a family that calls a page routine by itself
+// (an extra area) gets its own Page.
+int PageStepCells(bool aligned);
 
 }  // namespace fennick

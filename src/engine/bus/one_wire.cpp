@@ -7,6 +7,7 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
+#include "engine/algo_helpers.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
@@ -40,23 +41,6 @@ std::uint32_t Minus(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0
 
 }  // namespace
 
-std::uint16_t COneWire::Crc16(std::span<const std::uint8_t> data, std::uint16_t crc) {
-    for (std::uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-    }
-    return crc;
-}
-
-std::uint8_t COneWire::Crc8(std::span<const std::uint8_t> data) {
-    std::uint8_t crc = 0;
-    for (std::uint8_t b : data) {
-        crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint8_t>((crc >> 1) ^ 0x8C) : crc >> 1;
-    }
-    return crc;
-}
-
 void COneWire::Pulse(std::uint32_t low, std::uint32_t after) {
     HwFunc.GndPin(Pin, 1);
     HwFunc.Delay(low);
@@ -69,11 +53,12 @@ void COneWire::Reset() { Pulse(ResetLow, ResetHigh); }
 bool COneWire::SamplePresence() {
     HwFunc.SetPin(Pin, kRelease);
     HwFunc.Delay(Minus(PresenceAt, kSampleOverhead));
-    samples_.Take(Pin);
+    samples_.Clear();
+    samples_.Sample(Pin);
     HwFunc.Delay(PresenceAfter);
     HwFunc.SetPin(Pin, kHigh);
     if (samples_.Collect() != 1) return true;
-    return samples_.Next(Pin) != 0;
+    return samples_.Next() != 0;
 }
 
 int COneWire::ResetPresence() {
@@ -103,27 +88,32 @@ void COneWire::WrWord(int value) {
     WrByte((value >> 8) & 0xFF);
 }
 
-void COneWire::QueueRdByte() {
-    for (int bit = 0; bit < 8; ++bit) {
-        Pulse(ReadLow, 1);
-        HwFunc.SetPin(Pin, kRelease);
-        HwFunc.Delay(1);
-        samples_.Take(Pin);
-        HwFunc.SetPin(Pin, kHigh);
-        HwFunc.Delay(Minus(Slot, ReadLow + 2) + PresenceAfter);
+// Read slots; each sample goes to the sampler, or, without one, is a plain
+// pin read whose level the direct models give at once.
+void COneWire::ReadSlots(int bytes, PinSampler* samples) {
+    for (int n = 0; n < bytes; ++n) {
+        std::uint32_t value = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            Pulse(ReadLow, 1);
+            HwFunc.SetPin(Pin, kRelease);
+            HwFunc.Delay(1);
+            if (samples)
+                samples->Sample(Pin);
+            else
+                value |= static_cast<std::uint32_t>(HwFunc.RdPin(Pin) & 1) << bit;
+            HwFunc.SetPin(Pin, kHigh);
+            HwFunc.Delay(Minus(Slot, ReadLow + 2) + PresenceAfter);
+        }
+        if (!samples && LptDirect) OpState.read_d = value;
     }
     UsbFlush();
 }
 
-std::uint8_t COneWire::DecodeByte() {
-    std::uint8_t value = 0;
-    for (int bit = 0; bit < 8; ++bit)
-        if (samples_.Next(Pin)) value = static_cast<std::uint8_t>(value | (1u << bit));
-    return value;
-}
+void COneWire::QueueRdByte() { ReadSlots(1, nullptr); }
 
 std::uint32_t OneWireRdByteCb() {
-    const std::uint8_t value = ow.DecodeByte();
+    std::uint32_t value = 0;
+    for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint32_t>(HwFunc.GetPin(ow.Pin) & 1) << bit;
     if ((DevNameHas("DS2431") || DevNameHas("DS28E07")) && OpType == kVerifyType &&
         OpState.Cur == static_cast<int>(kFactoryByte))
         return Buffer8[kFactoryByte];
@@ -131,9 +121,10 @@ std::uint32_t OneWireRdByteCb() {
 }
 
 int COneWire::RdBytes(std::span<std::uint8_t> out) {
-    for (std::size_t i = 0; i < out.size(); ++i) QueueRdByte();
+    samples_.Clear();
+    ReadSlots(static_cast<int>(out.size()), &samples_);
     if (samples_.Collect() != 1) return -1;
-    for (auto& b : out) b = DecodeByte();
+    for (auto& b : out) b = static_cast<std::uint8_t>(samples_.NextBits(8));
     return 1;
 }
 
@@ -154,7 +145,7 @@ int COneWire::WrScratchpad(std::uint32_t address, std::span<const std::uint8_t> 
     WrBytes(sent);
     std::array<std::uint8_t, 2> crc{};
     if (RdBytes(crc) != 1) return -1;
-    const std::uint16_t calc = Crc16(sent);
+    const std::uint16_t calc = Crc16Lsb(sent, 0xA001, 0);
     const std::uint16_t read = static_cast<std::uint16_t>(crc[0] | (crc[1] << 8));
     if (static_cast<std::uint16_t>(~calc) != read) {
         DbgPrintf("calc /CRC16:0x%04X", calc);
@@ -210,7 +201,7 @@ int COneWire::ReadRom() {
     DbgPrintf("READ ID");
     DbgPrintf("%02X %02X %02X %02X %02X %02X %02X %02X", RomId[0], RomId[1], RomId[2], RomId[3], RomId[4], RomId[5],
               RomId[6], RomId[7]);
-    const std::uint8_t crc = Crc8(std::span(RomId).first(7));
+    const std::uint8_t crc = Crc8Lsb(std::span(RomId).first(7), 0x8C, 0);
     DbgPrintf("CRC8:0x%02X", crc);
     if (crc != RomId[7]) DbgPrintf("ERROR! CRC not matched!");
     return 1;
@@ -227,7 +218,7 @@ int COneWire::Init(int op) {
     USB_Func.ReadFunc = OneWireRdByteCb;
     USB_Func.VfyPage = static_cast<std::int32_t>(std::min<std::uint32_t>(CurDev.Size, kMaxReadBatch));
     OpState.AddrMod = 64;
-    OpState.Page = pg.Page;
+    OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 0));
     USB_Func.PgmPage = pg.Page;
     OpState.VCCP = op == kProgramOp ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(1, OpState.VCCP);

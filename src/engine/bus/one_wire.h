@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/bus/pin_samples.h"
+#include "engine/pin_sampler.h"
 
 namespace fennick {
 
@@ -21,8 +21,8 @@ public:
     std::uint8_t Pin = 23;  // the data line
     std::uint32_t ResetLow = 480;
     std::uint32_t ResetHigh = 40;
-    std::uint32_t PresenceAt = 60;    // release to the presence sample, sampling overhead included
-    std::uint32_t PresenceAfter = 10; // after the presence sample; also added to every read slot
+    std::uint32_t PresenceAt = 60;     // release to the presence sample, sampling overhead included
+    std::uint32_t PresenceAfter = 10;  // after the presence sample; also added to every read slot
     std::uint32_t Spare = 110;
     std::uint32_t Write0Low = 60;
     std::uint32_t Write1Low = 5;
@@ -47,11 +47,11 @@ public:
     void WrByte(int byte);
     void WrBytes(std::span<const std::uint8_t> data);
     void WrWord(int value);
-    // Eight read slots, sampled; the byte is decoded later.
+    // Eight read slots: the byte is in read_d at once where the vector acts
+    // at once; where it queues, OneWireRdByteCb decodes it after the queue
+    // has run. The per-cell step of the family's read loop.
     void QueueRdByte();
     void RdByteSlots() { QueueRdByte(); }
-    // A byte from the next eight samples.
-    std::uint8_t DecodeByte();
     // Reads bytes now: 1, or -1 when the transfer failed.
     int RdBytes(std::span<std::uint8_t> out);
     // Reads up to tries bytes until one equals expected: 1, else -1.
@@ -66,12 +66,9 @@ public:
     // CRC difference is only traced. 1, or -1 when the transfer failed.
     int ReadRom();
 
-    // The CRCs of the bus (reflected polynomials 0xA001 and 0x8C, start 0).
-    static std::uint16_t Crc16(std::span<const std::uint8_t> data, std::uint16_t crc = 0);
-    static std::uint8_t Crc8(std::span<const std::uint8_t> data);
-
 private:
-    PinSamples samples_;
+    void ReadSlots(int bytes, PinSampler* samples);
+    PinSampler samples_;
 };
 
 extern COneWire ow;

@@ -54,7 +54,7 @@ void SetPinBusVpp(const PinBusMap& map, int level);
 // Per-address loop from start to end. Mode 1 (program): the routine gets the
 // buffer cell and its value and must return 1. Other modes: the routine drives
 // the cycle and samples the data, then the data step of the mode judges it.
-// 1, -1, or what the per-address check returns (3 on abort).
+// 1, -1, or 3 on abort; the range walker keeps the buffer position.
 using PinBusCell = std::function<int(int cur, std::uint32_t value)>;
 int PinBusAddrLoop(std::uint32_t start, std::uint32_t end, const PinBusCell& routine, int mode);
 

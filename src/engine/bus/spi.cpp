@@ -9,11 +9,10 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/progress.h"
-#include "core/sv_fields.h"
-#include "engine/sel_input.h"
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi_common.h"
 #include "engine/data_steps.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
@@ -142,7 +141,7 @@ int BitBangScheme(int quad, int pins, std::uint16_t& dataInMask) {
         return scheme;
     }
     if (down == kDownNoSerial && (pins == 16 || pins == 24)) {
-        if (CurDevName.rfind("MX25L3237D", 0) == 0) return 5;
+        if (CurDevEntry.Name.rfind("MX25L3237D", 0) == 0) return 5;
         dataInMask = 0x80;
         return 1;
     }
@@ -606,7 +605,7 @@ int CSpi::WaitReady(std::uint32_t time, int progress) {
 int CSpi::WaitStatusSet(int cmd, int mask, std::uint32_t time, int progress) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
-        if (progress && PollProgress(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1)
+        if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1)
             return 3;
         const int status = RdReg16(cmd);
         HwFunc.Delay(kPollDelay);
@@ -863,42 +862,6 @@ int CSpi::RdVfyExtArea(int cmd, int n, int skip, int op) {
     return VfyRdBuf(0, n, op);
 }
 
-// ---- Protection selection ----
-
-int CSpi::PPBVfy(int op, std::string_view label) {
-    (void)op;
-    (void)label;
-    LogLine("The sector map is not available.");
-    return -1;
-}
-
-int CSpi::PPBVfy(int op, std::string_view label, int sectorCount) {
-    // The whole text is kept: a selection too long for its settings field is
-    // refused rather than cut, since a cut text would verify wrongly.
-    const std::string text = selin.ToText(std::max(sectorCount, 0));
-    const std::string saved = svPtStr.Get();
-    DbgPrintf("%s() svPtStr:%s, str:%s", "CSpi::PPBVfy", saved, text);
-    switch (op) {
-        case 2:
-            if (text.size() >= svPtStr.size) {
-                LogPrintf("Protection selection \"%s\" is too long to keep.", text);
-                return -1;
-            }
-            svPtStr.Set(text);
-            return 1;
-        case 3:
-            if (text == saved) return 1;
-            if (!label.empty()) LogPrintf("Error! : \"%s\" not verified.", std::string(label));
-            return -1;
-        case 0:
-            if (text.empty()) return 1;
-            if (!label.empty()) LogPrintf("Error! : \"%s\" not blank.", std::string(label));
-            return -1;
-        default:
-            return 1;
-    }
-}
-
 // ---- Status-register names and bits ----
 
 namespace {
@@ -931,15 +894,28 @@ void CSpi::EditSrBit(std::uint8_t& value, std::uint8_t mask, int op, int n) {
 
 // ---- Page-loop callbacks ----
 
-int SpiRdPageQpi0B() { return spi.RdPageQpi0B(); }
-int SpiRdPageFast() { return spi.RdPageFast(); }
-int SpiRdPageQuadIo() { return spi.RdPageQuadIo(); }
-int SpiRdPage4B() { return spi.RdPage4B(); }
-int SpiPgmPage() { return spi.PgmPage(); }
-int SpiPgmPage4B() { return spi.PgmPage4B(); }
-int SpiPgmPageByByte() { return spi.PgmPageByByte(); }
-int SpiPgmPageAai() { return spi.PgmPageAai(); }
-int SpiPgmPageAaiWord() { return spi.PgmPageAaiWord(); }
+namespace {
+// The loops hand a page routine the cells of the running step, which is
+// shorter than Page at the ends of a range: the routine moves only those.
+template <typename F>
+int LoopPage(F&& routine) {
+    const std::int32_t page = OpState.Page;
+    OpState.Page = CurPageCells();
+    const int r = routine();
+    OpState.Page = page;
+    return r;
+}
+}  // namespace
+
+int SpiRdPageQpi0B() { return LoopPage([] { return spi.RdPageQpi0B(); }); }
+int SpiRdPageFast() { return LoopPage([] { return spi.RdPageFast(); }); }
+int SpiRdPageQuadIo() { return LoopPage([] { return spi.RdPageQuadIo(); }); }
+int SpiRdPage4B() { return LoopPage([] { return spi.RdPage4B(); }); }
+int SpiPgmPage() { return LoopPage([] { return spi.PgmPage(); }); }
+int SpiPgmPage4B() { return LoopPage([] { return spi.PgmPage4B(); }); }
+int SpiPgmPageByByte() { return LoopPage([] { return spi.PgmPageByByte(); }); }
+int SpiPgmPageAai() { return LoopPage([] { return spi.PgmPageAai(); }); }
+int SpiPgmPageAaiWord() { return LoopPage([] { return spi.PgmPageAaiWord(); }); }
 
 SpiPowerScope::~SpiPowerScope() {
     if (!done_) spi.PowerDown();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/progress.h"
+#include "engine/loops.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
 #include "hw/hw_func.h"
@@ -98,16 +98,10 @@ void SecondSupply(int on, int level, int packagePins) {
 
 bool HwLinkDown() { return HwLinkFailed(); }
 
-int PollProgress(int percent) {
-    if (AbortRequested()) return 3;
-    ShowProgress(std::min(percent, 95));
-    return 1;
-}
-
 int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
-        if (progress && PollProgress(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1) return 3;
+        if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1) return 3;
         const int status = readStatus();
         if (status < 0) return -1;
         if ((status & mask) == 0) {

@@ -33,7 +33,5 @@ bool HwLinkDown();
 int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus);
 // Progress step of the serial engines: 1/128 of the device, never 0.
 std::uint32_t SpiAddrMod(std::uint32_t size);
-// Abort check, then the percentage capped at 95. 3 to abort, else 1.
-int PollProgress(int percent);
 
 }  // namespace fennick

@@ -155,7 +155,7 @@ int CI2c::Init(int op) {
     BitDelay = 4;
     USB_Func.ReadFunc = I2cRdByteCb;
     USB_Func.VfyPage = static_cast<std::int32_t>(std::min<std::uint32_t>(CurDev.Size, kMaxReadBatch));
-    OpState.Page = pg.Page;
+    OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 0));
     USB_Func.PgmPage = pg.Page;
     OpState.VCCP = op == kProgramOp ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(1, OpState.VCCP);

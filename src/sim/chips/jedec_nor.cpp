@@ -460,6 +460,10 @@ const JedecNorRow kMx29lv320b{"MX29LV320B", 0x400000, 0xC2, 0x22A8, {{8, 0x2000}
                               4000,         11500,    11,   900000};
 const JedecNorRow kMx29lv640b{"MX29LV640B", 0x800000, 0xC2, 0x22CB, {{8, 0x2000}, {127, 0x10000}}, {}, 2700, 3600,
                               4000,         11500,    11,   900000};
+const JedecNorRow kMx29lv320t{"MX29LV320T", 0x400000, 0xC2, 0x22A7, {{63, 0x10000}, {8, 0x2000}}, {}, 2700, 3600,
+                              4000,         11500,    11,   900000};
+const JedecNorRow kMx29lv640t{"MX29LV640T", 0x800000, 0xC2, 0x22C9, {{127, 0x10000}, {8, 0x2000}}, {}, 2700, 3600,
+                              4000,         11500,    11,   900000};
 const JedecNorRow kAm29f400bb{
     "Am29F400BB", 0x80000, 0x01, 0x22AB, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
@@ -475,6 +479,8 @@ ChipModelFactory Factory() {
 const ChipModelRegistrar kRegMx160b("MX29LV160B", Factory<kMx29lv160b>());
 const ChipModelRegistrar kRegMx160t("MX29LV160T", Factory<kMx29lv160t>());
 const ChipModelRegistrar kRegMx320b("MX29LV320B", Factory<kMx29lv320b>());
+const ChipModelRegistrar kRegMx320t("MX29LV320T", Factory<kMx29lv320t>());
+const ChipModelRegistrar kRegMx640t("MX29LV640T", Factory<kMx29lv640t>());
 const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
 const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());

@@ -166,8 +166,7 @@ private:
                 if (b == 0xAA) {
                     std::vector<std::uint8_t> out{static_cast<std::uint8_t>(ta_), static_cast<std::uint8_t>(ta_ >> 8),
                                                   es_};
-                    for (std::uint32_t i = ta_ % g_.pad; i <= (es_ & 0x1Fu) && i < g_.pad; ++i)
-                        out.push_back(pad_[i]);
+                    for (std::uint32_t i = ta_ % g_.pad; i <= (es_ & 0x1Fu) && i < g_.pad; ++i) out.push_back(pad_[i]);
                     std::vector<std::uint8_t> crcIn{b};
                     crcIn.insert(crcIn.end(), out.begin(), out.end());
                     const std::uint16_t crc = static_cast<std::uint16_t>(~Crc16(crcIn));

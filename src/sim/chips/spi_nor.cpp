@@ -246,6 +246,11 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
         phase_ = Phase::Ignore;
         return;
     }
+    // A command the part does not take in its present state is ignored.
+    auto reject = [&] {
+        cmd_ = 0;
+        phase_ = Phase::Ignore;
+    };
     switch (cmd) {
         case 0x03: case 0x13:
             address(1, 0, Phase::DataOut);
@@ -254,22 +259,34 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             address(1, 8, Phase::DataOut);
             break;
         case 0x3B: case 0x3C:
-            if (!row_.dual) break;
+            if (!row_.dual) {
+                reject();
+                break;
+            }
             dataWidth_ = 2;
             address(1, 8, Phase::DataOut);
             break;
         case 0xBB: case 0xBC:
-            if (!row_.dual) break;
+            if (!row_.dual) {
+                reject();
+                break;
+            }
             dataWidth_ = 2;
             address(2, 4, Phase::DataOut);
             break;
         case 0x6B: case 0x6C:
-            if (!row_.quad || !qe) break;
+            if (!row_.quad || !qe) {
+                reject();
+                break;
+            }
             dataWidth_ = 4;
             address(1, 8, Phase::DataOut);
             break;
         case 0xEB: case 0xEC:
-            if (!row_.quad || !qe) break;
+            if (!row_.quad || !qe) {
+                reject();
+                break;
+            }
             dataWidth_ = 4;
             address(4, 6, Phase::DataOut);
             break;
@@ -277,7 +294,10 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             address(1, 0, Phase::DataIn);
             break;
         case 0x32: case 0x34:
-            if (!row_.quad || !qe) break;
+            if (!row_.quad || !qe) {
+                reject();
+                break;
+            }
             dataWidth_ = 4;
             address(1, 0, Phase::DataIn);
             break;

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/logic_config.h"
 
@@ -166,6 +167,7 @@ private:
         } else {
             if (value < kFuncLow || value > kFuncFourth) return Bad(b, "pin function " + Num(value));
             func_[static_cast<std::size_t>(select_)] = value;
+            Index();
             Apply(b, select_ + 1);
         }
         select_ = -1;
@@ -195,29 +197,36 @@ private:
         for (int p = 1; p <= kPins; ++p) Apply(b, p);
         b.HoldChanges(false);
     }
-    void SetControl(Board& b, int function, int level) {
-        for (int p = 1; p <= kPins; ++p)
-            if (Func(p) == function) Drive(b, p, level);
-    }
-    bool Has(int function) const {
-        for (int p = 1; p <= kPins; ++p)
-            if (Func(p) == function) return true;
-        return false;
-    }
-    void PutAddress(Board& b, std::uint32_t a) {
+    // The pins of each signal, kept from the function table so that a bus
+    // cycle does not search all 48 pins for every line.
+    struct Line {
+        int pin, bit;
+    };
+    void Index() {
+        addr_.clear();
+        dataLines_.clear();
+        for (auto& c : ctrl_) c.clear();
         for (int p = 1; p <= kPins; ++p) {
             const int f = Func(p);
-            if (f >= kFuncAddr0 && f <= kFuncAddrLast) Drive(b, p, (a >> (f - kFuncAddr0)) & 1);
+            if (f >= kFuncAddr0 && f <= kFuncAddrLast) addr_.push_back({p, f - kFuncAddr0});
+            if (f >= kFuncData0 && f <= kFuncDataLast) dataLines_.push_back({p, f - kFuncData0});
+            if (f >= kFuncCe && f <= kFuncFourth) ctrl_[static_cast<std::size_t>(f - kFuncCe)].push_back(p);
         }
     }
+    const std::vector<int>& Ctrl(int function) const { return ctrl_[static_cast<std::size_t>(function - kFuncCe)]; }
+    void SetControl(Board& b, int function, int level) {
+        for (int p : Ctrl(function)) Drive(b, p, level);
+    }
+    bool Has(int function) const { return !Ctrl(function).empty(); }
+    void PutAddress(Board& b, std::uint32_t a) {
+        for (const Line& l : addr_) Drive(b, l.pin, (a >> l.bit) & 1);
+    }
     void PutData(Board& b, std::optional<std::uint16_t> d) {
-        for (int p = 1; p <= kPins; ++p) {
-            const int f = Func(p);
-            if (f < kFuncData0 || f > kFuncDataLast) continue;
+        for (const Line& l : dataLines_) {
             if (d)
-                Drive(b, p, (*d >> (f - kFuncData0)) & 1);
+                Drive(b, l.pin, (*d >> l.bit) & 1);
             else
-                b.SetDriver(p, false);
+                b.SetDriver(l.pin, false);
         }
     }
     static void Wait(Board& b, std::uint64_t us) {
@@ -373,6 +382,8 @@ private:
 
     int number_;
     std::array<int, kPins> func_{};
+    std::vector<Line> addr_, dataLines_;
+    std::array<std::vector<int>, kFuncFourth - kFuncCe + 1> ctrl_;
     std::array<int, kDataInputs> input_{};  // source pin of each data input, 0 none
     int select_ = -1;
     int readyPin_ = 0;

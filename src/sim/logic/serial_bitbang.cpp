@@ -14,6 +14,8 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kRegData = 1, kRegCs = 3, kRegLatch4 = 4, kRegLatch5 = 5, kRegScheme = 14;
+// Address latches of the register engine, which the page loops set for every chip.
+constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kCsSelect = 0xFC, kCsRelease = 0xFD, kCsPowerUp = 255, kCsPowerDown = 31;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
 // A shifted bit or nibble costs this much virtual time.
@@ -81,6 +83,12 @@ public:
                 return true;
             case kRegData:
                 Shift(b, value);
+                return true;
+            case kRegAddr24:
+            case kRegAddr0:
+            case kRegAddr8:
+            case kRegAddr16:
+                b.Note(TraceKind::Register, command, value, "address latch, not used by the serial bus");
                 return true;
             default:
                 return false;

@@ -6,7 +6,11 @@
 // limit. Two register dialects share it: the single/quad one of the serial
 // flash and EEPROM configurations (114: 0 single, 1 quad) and the multi-line
 // one (114: the number of data lines, 123/124 for a read phase with dummy
-// bytes).
+// bytes). The multi-line dialect also has the page reader of serial NAND:
+// seven parameter bytes (125: read command, mode low byte, (dummy - 1) * 16 +
+// mode high byte, column, length - 1) and 126 with the pages - 1, which reads
+// the pages one after the other from the chip's cache (0x31, status poll,
+// cache read) into the device-memory stream.
 #include <array>
 #include <cstdint>
 
@@ -17,7 +21,9 @@ namespace {
 
 constexpr int kRegPinSelect = 112, kRegPinFunc = 113, kRegMode = 114, kRegDivider = 115, kRegReadLen = 116,
               kRegReadStart = 117, kRegOutLast = 118, kRegOutMore = 119, kRegPollLimit = 121, kRegPollStart = 122,
-              kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100;
+              kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100, kRegNandPages = 126;
+constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
+constexpr int kNandParams = 7;
 constexpr int kFnLow = 0, kFnHigh = 1, kFnSpare = 2, kFnClock = 3, kFnDevOut = 4, kFnDevIn = 5, kFnCs = 6, kFnIo0 = 7,
               kFnIo7 = 14;
 constexpr int kDataInputBase = 48, kDataInputs = 16;
@@ -43,6 +49,14 @@ public:
         switch (command) {
             case kRegEngineOn:
                 b.Note(TraceKind::Register, command, value, "bus engine");
+                return true;
+            case kRegAddr24:
+            case kRegAddr0:
+            case kRegAddr8:
+            case kRegAddr16:
+                // The word address of the engine's wide-bus modes; the page
+                // loops set it for every chip, a serial chip does not use it.
+                b.Note(TraceKind::Register, command, value, "bus address");
                 return true;
             case kRegPinSelect:
                 select_ = value;
@@ -87,8 +101,16 @@ public:
                 dummy_ = value + 1;
                 return true;
             case kRegPollType:
-                if (dialect_ != Dialect::SingleQuad) return false;
+                if (dialect_ == Dialect::Lines) {
+                    nandParams_[static_cast<std::size_t>(multi_ % kNandParams)] = value & 0xFF;
+                    if (++multi_ > kNandParams) b.Error("page reader parameters written more than seven times");
+                    return true;
+                }
                 pollType_ = value;
+                return true;
+            case kRegNandPages:
+                if (dialect_ != Dialect::Lines) return false;
+                ReadPages(host, (value & 0xFF) + 1);
                 return true;
             default:
                 return false;
@@ -210,6 +232,46 @@ private:
         EndFrame(host);
     }
 
+    // The page reader: for each page the next one into the cache, the status
+    // until the chip is ready, and the cache read of the parameters.
+    void ReadPages(LogicHost& host, int count) {
+        Board& b = host.board;
+        const auto& p = nandParams_;
+        const int mode = p[1] | ((p[2] & 0x0F) << 8);
+        const int dummy = (p[2] >> 4) + 1;
+        const int column = p[3] | (p[4] << 8);
+        const int length = (p[5] | (p[6] << 8)) + 1;
+        const int saved = mode_;
+        for (int page = 0; page < count; ++page) {
+            mode_ = 1;
+            Out(host, 0x31, true);
+            for (std::uint64_t waited = 0;; waited += kPollStepUs) {
+                Out(host, 0x0F, false);
+                Out(host, 0xC0, false);
+                const std::uint8_t status = Transfer(host, 0xFF);
+                EndFrame(host);
+                if (!(status & 0x01)) break;
+                if (waited >= pollLimit_) {
+                    b.Note(TraceKind::Register, kRegNandPages, status, "page reader: chip stays busy");
+                    host.errorLatch = true;
+                    break;
+                }
+                b.Clock().Advance(kPollStepUs);
+            }
+            mode_ = (mode >> 8) & 0xF;
+            Out(host, p[0], false);
+            mode_ = (mode >> 4) & 0xF;
+            Out(host, (column >> 8) & 0xFF, false);
+            Out(host, column & 0xFF, false);
+            mode_ = mode & 0xF;
+            for (int i = 0; i < dummy; ++i) Transfer(host, 0xFF);
+            for (int i = 0; i < length; ++i) host.romStream.push_back(Transfer(host, 0xFF));
+            EndFrame(host);
+        }
+        mode_ = saved;
+        multi_ = 0;
+    }
+
     void Poll(LogicHost& host) {
         Board& b = host.board;
         const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
@@ -239,6 +301,7 @@ private:
     std::uint32_t readLen_ = 0;
     std::uint32_t pollLimit_ = 0;
     int pollType_ = 0;
+    std::array<int, kNandParams> nandParams_{};
     int dummy_ = 0;
     bool frame_ = false;
     std::uint64_t ns_ = 0;

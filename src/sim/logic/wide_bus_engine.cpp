@@ -11,7 +11,7 @@
 // - Octal: 114 chooses SPI, Octa STR or Octa DTR; 119 sends a byte with more
 //   to follow, 118 one that ends the frame; 116 and 117 with 1 read into the
 //   stream and end the frame, 117 with 0 only sets the length of the status
-//   read that the polling uses.
+//   read that the polling uses; the address registers 7 to 10 only latch.
 // - 122 starts the engine's status polling within the limit of 121 (32 bits,
 //   microseconds): HyperBus by status reads (0x70 at 0x555) until bit 7,
 //   octal by reading the status of the open frame until bit 0 clears. A limit
@@ -192,7 +192,8 @@ protected:
                 high_ = value & 0xFF;
                 return true;
             case kRegDataLow:
-                if (auto* chip = Chip(b)) chip->HyperWrite(b, addr_, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
+                if (auto* chip = Chip(b))
+                    chip->HyperWrite(b, addr_, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
                 return true;
             case kRegReadStart: {
                 const std::uint32_t n = TakeReadLen();
@@ -223,7 +224,8 @@ private:
                 chip->HyperWrite(b, kHbStatusAddr, kHbStatusRead);
                 const int latency = chip->HyperLatency();
                 const auto words = chip->HyperRead(b, 0, static_cast<std::size_t>(latency) + 1);
-                if (words.size() > static_cast<std::size_t>(latency) && (words[static_cast<std::size_t>(latency)] & kHbReady))
+                if (words.size() > static_cast<std::size_t>(latency) &&
+                    (words[static_cast<std::size_t>(latency)] & kHbReady))
                     return;
             }
             if (b.NowUs() >= deadline) return PollFailed(host);
@@ -274,6 +276,11 @@ protected:
             case kRegPollStart:
                 Poll(host);
                 return true;
+            case kRegAddr0:
+            case kRegAddr8:
+            case kRegAddr16:
+            case kRegAddr24:
+                return true;  // the word address of the HyperBus side: only latched here
             default:
                 return false;
         }

@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "algo/parallel/jedec_nor_engine.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/algo_registry.h"
+#include "engine/operations.h"
+#include "engine/sequencer.h"
+#include "hw/link_state.h"
+#include "hw/sim_bench.h"
+#include "support/temp_dir.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+// A 2 MB 16-bit NOR flash (MX29LV160B, bottom boot) on the simulated
+// Yorvane-III's parallel-bus engine, through the family's record and the
+// sequencer.
+constexpr int kLogic = 74;
+
+class JedecNorRun : public SimBench {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        items[4000 + kLogic] = MakeStandIn(4000 + kLogic, "parallel bus logic", 3000);
+        LibraryPath = dir.path();
+        ASSERT_EQ(AllocBuffers(), 1);
+        ResetSequencer();
+        RegisterEngineServices();
+        ClearAlgoRecords();
+        RegisterJedecNorEngine();
+        InstallAlgoTables();
+
+        CurDevName = "MX29LV160BTC";
+        CurMfgNo = 30;
+        CurDev.Algo = kAlgoJedecNor;
+        CurDev.DataWidth = 16;
+        CurDev.Size = 0x100000;
+        CurDev.PinStyle = 228;
+        CurDev.PollMode = 7;
+        CurDev.DevFlags = 0;
+        CurDev.OpFlags = kOpBlank | kOpProgram | kOpRead | kOpVerify | kOpErase | kOpSecurity | kOpAuto;
+        SubAlgo = 23;  // 8K, 2 x 4K, 16K, 31 x 32K words
+        SubAlgo1 = 0;
+        // A range across the 64 K-word boundary, starting inside a sector.
+        ChipStart = 0xFFF0;
+        ChipEnd = 0x1000F;
+        BufStart = 0;  // the range's first word is the buffer's first
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        pg.Vccp = 330;
+        pg.Vpp = 0;
+        pg.Tpwp = 300;
+        pg.MfgId = 0xC2;
+        pg.DevId = 0x2249;
+        pg.VccN = pg.VccL = pg.VccH = 33;
+        svInsertTest.Set(0);
+        svIdCheck.Set(1);
+        svBlankBeforePgm.Set(1);
+        svVfyAfterPgm.Set(1);
+        svEraseBeforePgm.Set(1);
+        svChecksumDevAfterAuto.Set(0);
+        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+
+        prog = &Plug(8);
+        port->SetImageFolder(chipDir.path());
+        port->SelectDevice(CurDevName);
+        ASSERT_EQ(Connect(8, kConnectStartup), 1);
+        CurDev.DownNo = kLogic;
+        Fill();
+    }
+    void TearDown() override {
+        FreeBuffers();
+        BufHooks() = {};
+        ClearAlgoRecords();
+        SimBench::TearDown();
+    }
+
+    // The word the buffer holds for a device word of the range.
+    static std::uint16_t Pattern(std::uint32_t word) {
+        return static_cast<std::uint16_t>((word - ChipStart) * 0x9E37u + 0x1234u);
+    }
+    void Fill() {
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
+    }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        auto& m = prog->board().Sock().chip->Array();
+        return static_cast<std::uint16_t>(m[2 * w] | m[2 * w + 1] << 8);
+    }
+    std::uint16_t BufWord(std::uint32_t w) { return Buffer16[w - ChipStart]; }
+    int Run(int opCode) {
+        int mark = LogLineCount();
+        return RunOp(mark, opCode);
+    }
+    int Routine(const char* name) {
+        for (auto& [n, r] : JedecNorOptionRoutines())
+            if (std::string_view(n) == name) return r();
+        return 0;
+    }
+
+    TempDir dir, chipDir;
+    sim::UsbProgrammer* prog = nullptr;
+};
+
+TEST_F(JedecNorRun, AutoThenReadGiveBackTheInputAndTheChipHoldsIt) {
+    // Plain program cycles and chip erase, unlock bypass, erase by sector.
+    for (std::uint32_t flags : {0x0000u, 0x0100u, 0x1000u}) {
+        SCOPED_TRACE(flags);
+        CurDev.DevFlags = flags;
+        auto& m = prog->board().Sock().chip->Array();
+        std::fill(m.begin(), m.end(), 0x00);
+        Fill();
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+        EXPECT_EQ(prog->LogicNumber(), kLogic);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        EXPECT_EQ(ChipWord(ChipStart - 1), 0xFFFF) << "erased, not programmed";
+        EXPECT_EQ(ChipWord(ChipEnd + 1), 0xFFFF);
+
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(BufWord(w), Pattern(w)) << std::hex << w;
+    }
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
+TEST_F(JedecNorRun, AWrongIdentifierStopsBeforeProgramming) {
+    prog->faults().wrongId = true;
+    ui.answers.push_back(true);  // stop at the signature question
+    EXPECT_EQ(Run(kCmdAuto), -1);
+    EXPECT_EQ(ChipWord(ChipStart), 0xFFFF);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecNorRun, AWordThatFailsInTheLastStretchFailsTheProgram) {
+    // Programming a 1 over a 0: the part never finishes, the engine's polling
+    // latches the error on the last word, past every progress point.
+    svVfyAfterPgm.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    prog->board().Sock().chip->Array()[2 * ChipEnd] = 0x00;
+    Buffer16[ChipEnd - ChipStart] = 0xFF01;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
+    auto& m = prog->board().Sock().chip->Array();
+    std::fill(m.begin(), m.end(), 0x00);
+    CurDev.DevFlags = 0x1000;  // the sectors of the range: 0x8000-0xFFFF and 0x10000-0x17FFF words
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x8000), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x17FFF), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x7FFF), 0x0000) << "the sector before the range keeps its data";
+    EXPECT_EQ(ChipWord(0x18000), 0x0000);
+
+    CurDev.DevFlags = 0;
+    CurDev.Size = 0x8000;  // a part below 64 K cells still gets an erase budget
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0), 0xFFFF);
+
+    prog->faults().chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Erase error.")) << ui.LogText();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecNorRun, TheDialogRoutinesSetAndReadTheProtection) {
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[1] = marks[4] = marks[34] = 1;
+    const std::vector<std::uint8_t> wanted(marks.begin(), marks.begin() + 35);
+    ASSERT_EQ(Routine("SecUnProtect29LVY3"), 1) << ui.LogText();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    std::fill(marks.begin(), marks.end(), 0);
+    ASSERT_EQ(Routine("RdSecProtY3_46"), 1) << ui.LogText();
+    EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + 35), wanted);
+
+    // Group 4 (words 0x8000-0xFFFF) now refuses the first words of the range.
+    svEraseBeforePgm.Set(0);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(ChipWord(ChipStart), 0xFFFF);
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
+TEST_F(JedecNorRun, PollingModeFollowsTheDeviceNotThePreviousOne) {
+    ui.traceVisible = true;
+    CurDev.PollMode = 17;
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    EXPECT_THAT(ui.trace, Contains("lcPollingMode:bmPolToggle"));
+    ui.trace.clear();
+    CurDev.PollMode = 3;
+    ASSERT_EQ(Run(kCmdBlankCheck), 1);
+    EXPECT_THAT(ui.trace, Contains("lcPollingMode:bmPolD7"));
+}
+
+TEST(JedecNorPins, MapsByPackageAndName) {
+    struct Case {
+        int pins;
+        const char* name;
+        int a18, ryBy, a19, we;
+    };
+    const Case cases[] = {
+        {44, "Am29F400BB", 3, 4, 0, 45},     {44, "Am29F200BT", 4, 3, 0, 45},      {44, "MX29LV160BMC", 4, 255, 45, 46},
+        {48, "MX29LV160BTC", 16, 15, 9, 11}, {48, "Am29LV800BB", 16, 255, 15, 11}, {56, "Am29BL802CB", 16, 15, 9, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = JedecNorPinMap(c.pins, c.name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->Addr[18], c.a18);
+        EXPECT_EQ(m->C(kCtrlRyBy), c.ryBy);
+        EXPECT_EQ(m->Addr[19], c.a19);
+        EXPECT_EQ(m->C(kCtrlWe), c.we);
+        EXPECT_TRUE(ParPinMapValid(*m));
+    }
+    EXPECT_EQ(JedecNorPinMap(44, "MSP55LV128")->C(kCtrlReset), kParNoCtrl);
+    EXPECT_FALSE(JedecNorPinMap(56, "Am29LV400"));
+    EXPECT_FALSE(JedecNorPinMap(32, "Am29F010"));
+}
+
+}  // namespace
+}  // namespace fennick::test

@@ -1,0 +1,305 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/algo_helpers.h"
+#include "engine/bounded_wait.h"
+#include "engine/dev_names.h"
+#include "engine/dumps.h"
+#include "engine/loops.h"
+#include "engine/pin_ops.h"
+#include "engine/pin_sampler.h"
+#include "engine/presets.h"
+#include "engine/pulse_program.h"
+#include "engine/reg_engine.h"
+#include "engine_fixture.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(EngineHelpers, ReflectedCrcsGiveTheirCheckValues) {
+    EXPECT_EQ(Crc16Lsb(Bytes("123456789"), 0xA001, 0), 0xBB3D);
+    EXPECT_EQ(Crc8Lsb(Bytes("123456789"), 0x8C, 0), 0xA1);
+}
+
+TEST(EngineHelpers, BitFieldsAndWords) {
+    std::uint8_t b = 0xFF;
+    SetBitField8(b, 0x0C, 1, 2);
+    EXPECT_EQ(b, 0xF7);
+    EXPECT_EQ(Words4ToU64(1, 2, 3, 4), 0x0004000300020001ull);
+    std::uint32_t v = 0x12345678;
+    Swap16InPlace(v);
+    EXPECT_EQ(v, 0x12347856u);
+}
+
+TEST(EngineHelpers, MaskedCellStepsStoreCompareAndCheckBlank) {
+    struct Row {
+        int type;
+        std::uint8_t stored;
+        std::uint32_t value, mask;
+        int result;
+        std::uint8_t after;
+    };
+    const Row rows[] = {
+        {2, 0x00, 0xA5, 0x0F, 1, 0x05},  // store takes the masked value
+        {3, 0x05, 0xF5, 0x0F, 1, 0x05},  // compare looks under the mask only
+        {3, 0x06, 0xF5, 0x0F, -1, 0x06},
+        {0, 0x00, 0x0F, 0x0F, 1, 0x00},  // blank: every masked bit set
+        {0, 0x00, 0x0E, 0x0F, -1, 0x00},
+    };
+    for (const Row& r : rows) {
+        std::uint8_t cell = r.stored;
+        EXPECT_EQ(ChkData8(cell, r.value, r.mask, r.type), r.result) << "type " << r.type;
+        EXPECT_EQ(cell, r.after);
+    }
+    std::uint16_t reg = 0x1234;
+    EXPECT_EQ(CmpReg16(0x1235, reg, 0xFFFE, 3), 1);
+    EXPECT_EQ(CmpReg16(0x1334, reg, 0xFFFF, 3), -1);
+    EXPECT_EQ(CmpReg16(0xBEEF, reg, 0, 2), 1);
+    EXPECT_EQ(reg, 0xBEEF);
+}
+
+TEST(EngineHelpers, HexTextAndKeys) {
+    EXPECT_EQ(HexStrToU64("0123456789ABCDEF", 16), 0x0123456789ABCDEFull);
+    EXPECT_EQ(HexStrToU64("ff", 16), 0xFFu);
+    EXPECT_EQ(HexStrToInt("000001aG"), 0x1Au) << "digits up to the first other character";
+    EXPECT_EQ(HexToByte("A5FF"), 0xA5);
+    EXPECT_EQ(IntPow(3, 4), 81);
+    char k = 'c';
+    EXPECT_TRUE(KeyHexOnly(k));
+    EXPECT_EQ(k, 'C');
+    k = 'g';
+    EXPECT_FALSE(KeyHexOnly(k));
+    EXPECT_EQ(k, 0);
+    k = '2';
+    EXPECT_FALSE(KeyBinOnly(k));
+    k = 8;
+    EXPECT_TRUE(KeyDecOnly(k)) << "backspace passes";
+}
+
+TEST(EngineHelpers, NameListsIgnoreTheInterfaceSuffix) {
+    EXPECT_TRUE(NameIsOneOf("W25Q128JV(Quad_IO)", "W25Q", "32JV/64JV/128JV"));
+    EXPECT_TRUE(NameIsOneOf("W25Q64JV(QPI)", "W25Q", "32JV/64JV/128JV"));
+    EXPECT_FALSE(NameIsOneOf("W25Q128JVX", "W25Q", "32JV/64JV/128JV"));
+    EXPECT_FALSE(NameIsOneOf("X25Q32JV", "W25Q", "32JV"));
+    EXPECT_EQ(DevNameBase("MX25L(QPI)(Quad_IO)"), "MX25L");
+    EXPECT_EQ(ChrPos("AB/C", '/'), 3);
+    EXPECT_EQ(ChrPos("ABC", '/'), 0);
+}
+
+class EngineState : public EngineTest {};
+
+TEST_F(EngineState, HexDumpOfTwentyBytesWritesTwoLinesAndTheirSum) {
+    std::vector<std::uint8_t> block(20);
+    for (int i = 0; i < 20; ++i) block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x41 + i);
+    const int before = static_cast<int>(ui.log.size());
+    HexDump(block, false);
+    ASSERT_EQ(static_cast<int>(ui.log.size()) - before, 6);
+    EXPECT_EQ(ui.log[before + 4].substr(0, 20), "0010 51 52 53 54    ");
+    EXPECT_EQ(ui.log[before + 4].substr(4 + 49, 4), "QRST");
+    EXPECT_EQ(ui.log[before + 5], "sum:05D2");  // 20 x 0x41 + (0 + ... + 19)
+}
+
+TEST_F(EngineState, SectorWalkCoversEveryRunInOrder) {
+    const SectorPair runs[] = {{4, 8}, {32, 63}, {0, 0}};
+    std::vector<std::uint32_t> starts;
+    EXPECT_EQ(ForEachSector(runs, 0, [&](std::uint32_t a) { return starts.push_back(a), 1; }, false), 1);
+    ASSERT_EQ(starts.size(), 71u);
+    EXPECT_EQ(starts[8], 32768u);
+    EXPECT_EQ(starts[70], 32768u + 62u * 32768u);
+    EXPECT_EQ(ForEachSector(runs, 3, [](std::uint32_t a) { return a == 8192 ? -1 : 1; }, false), -1);
+}
+
+TEST_F(EngineState, AddrModCheckActsOnlyAtMultiplesAndPollsWhileProgramming) {
+    int polls = 0;
+    Svc().PollingErrCheck = [&] { return ++polls, 1; };
+    OpType = 1;
+    CurDev.PollMode = 7;
+    OpState.AddrMod = 256;
+    for (std::uint32_t a : {0u, 1u, 255u, 256u, 300u, 512u}) EXPECT_EQ(AddrModCheck(a), 1);
+    EXPECT_EQ(polls, 3);
+    Svc().PollingErrCheck = [] { return -1; };
+    EXPECT_EQ(AddrModCheck(1024), -1);
+    CurDev.PollMode = 0;
+    EXPECT_EQ(AddrModCheck(1024), 1) << "devices without engine polling are not asked";
+    OpState.AddrMod = 0;
+    EXPECT_EQ(AddrModCheck(5), 1) << "a zero step counts as one";
+    AbortReq = 1;
+    ui.answers = {true};
+    EXPECT_EQ(AddrModCheck(6), 3);
+    OpType = 0;
+}
+
+// A direct cell that verifies on pulse `okAt` (0: never), counting pulses.
+struct FakeCell {
+    int okAt = 0, pulses = 0;
+    std::uint32_t overTime = 0;
+    std::uint32_t wrongRead = 0;  // non-zero: every read gives this
+    PulseSteps Steps() {
+        PulseSteps s;
+        s.Pulse = [this] { return ++pulses, 1; };
+        s.AfterPulse = [this] {
+            OpState.read_d = wrongRead ? wrongRead : (pulses == okAt ? OpState.pgm_d : 0xFF);
+        };
+        s.OverPgm = [this](std::uint32_t t) { overTime = t; };
+        return s;
+    }
+};
+
+TEST_F(EngineState, PulseBudgetAndOverProgramTime) {
+    LptDirect = 1;
+    Buffer8[0] = 0x12;
+    FakeCell third{3};
+    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, third.Steps()), 1);
+    EXPECT_EQ(third.pulses, 3);
+    EXPECT_EQ(third.overTime, 300u) << "pulses used x the unit";
+
+    FakeCell never;
+    InitOpState();
+    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, never.Steps()), -1);
+    EXPECT_EQ(never.pulses, 24) << "at most count - 1 pulses";
+
+    FakeCell over;
+    over.wrongRead = 0x02;  // a 0 where the buffer has a 1: no pulse can mend it
+    InitOpState();
+    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, over.Steps()), -1);
+    EXPECT_EQ(over.pulses, 1);
+
+    FakeCell blank;
+    Buffer8[0] = 0xFF;
+    InitOpState();
+    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, blank.Steps()), 1);
+    EXPECT_EQ(blank.pulses, 0) << "blank cells are not pulsed";
+    EXPECT_EQ(PulseRetryCount(188), 5);
+    pg.Retry = 7;
+    EXPECT_EQ(PulseRetryCount(999), 7);
+}
+
+TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {
+    ui.traceVisible = true;
+    ChipStart = 0;
+    ChipEnd = 15;
+    OpState.Page = 16;
+    int pages = 0;
+    const int r = PgmLoopRetry8(
+        [&] {
+            ++pages;
+            std::fill(CmpBuf.begin(), CmpBuf.begin() + 16, 0x00);  // never what the buffer holds
+            return 1;
+        },
+        1, 3);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(pages, 3);
+    EXPECT_THAT(ui.trace, ::testing::IsSupersetOf({"Retry:0", "Retry:1", "Retry:2"}));
+    EXPECT_EQ(OpState.Cur, 0) << "the page's first cell, for the report and a retry";
+}
+
+TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
+    LptDirect = 1;
+    std::vector<int> cols;
+    auto cell = [&](int, int col, int, int, int) { return cols.push_back(col), 1; };
+    auto check = [](int, int, int, int) { return 1; };
+    EXPECT_EQ(PldRowLoopPgm(12, 13, 0, cell, check, 0, 2, 0), 1);
+    EXPECT_EQ(PldRowLoopPgm(12, 13, 1, cell, check, 0, 2, 0), 1);
+    EXPECT_THAT(cols, ElementsAre(215, 0));
+}
+
+TEST_F(EngineState, WaitsEndReadyTimedOutAbortedOrFailed) {
+    int tries = 0;
+    EXPECT_EQ(WaitUntil({5, 10}, [&] { return ++tries == 3 ? 1 : 0; }), WaitOutcome::Ready);
+    EXPECT_EQ(tries, 3);
+    tries = 0;
+    EXPECT_EQ(WaitUntil({4, 10}, [&] { return ++tries, 0; }), WaitOutcome::TimedOut);
+    EXPECT_EQ(tries, 4);
+    EXPECT_EQ(WaitUntil({4, 10}, [] { return -1; }), WaitOutcome::Failed);
+    AbortReq = 1;
+    ui.answers = {true};
+    EXPECT_EQ(WaitUntil({4, 10}, [] { return 0; }), WaitOutcome::Aborted);
+    EXPECT_EQ(WaitResult(WaitOutcome::Aborted), 3);
+    EXPECT_EQ(WaitResult(WaitOutcome::TimedOut), -1);
+}
+
+TEST_F(EngineState, ShiftsUseOppositeBitOrdersForFlagOne) {
+    std::vector<std::pair<int, int>> sets;
+    HwFunc.SetPin = [&](int pin, int level) { sets.emplace_back(pin, level); };
+    const std::vector<int> line = {1, 0, 0, 0};  // data pin reads 1 first, then 0s
+    std::size_t next = 0;
+    HwFunc.RdPin = [&](int) { return line[next++ % line.size()]; };
+    EXPECT_EQ(PinShiftIn(5, 4, 6, 0, kShiftLsbFirst), 0x1u);
+    next = 0;
+    EXPECT_EQ(PinShiftIn(5, 4, 6, 0, 0), 0x8u);
+    sets.clear();
+    PinShiftOut(0x8, 5, 4, 6, 0, kShiftLsbFirst);  // most significant first
+    std::vector<int> data;
+    for (auto [pin, level] : sets)
+        if (pin == 5) data.push_back(level);
+    EXPECT_THAT(data, ElementsAre(1, 0, 0, 0));
+}
+
+TEST_F(EngineState, SamplesComeBackInOrderOnADirectModel) {
+    LptDirect = 1;
+    HwFunc.RdPin = [](int pin) { return pin % 2; };
+    PinSampler s;
+    const int pins[] = {1, 2, 3, 5};
+    s.SampleBus(pins);
+    s.Sample(4);
+    EXPECT_EQ(s.Collect(), 1);
+    EXPECT_EQ(s.NextBits(4), 0b1101u);
+    EXPECT_EQ(s.Next(), 0);
+    EXPECT_EQ(s.Pending(), 0);
+}
+
+TEST_F(EngineState, SignatureReadWithoutAnA9PinPowersNothing) {
+    CurDev.DataWidth = 16;
+    SchNo = 4;
+    int switched = 0;
+    HwFunc.VppPin = [&](int, int) { ++switched; };
+    EXPECT_EQ(ReadIdSig(), -1);
+    EXPECT_EQ(switched, 0);
+    EXPECT_TRUE(ui.LogHas("No pin assignment for the signature pin A9"));
+    SchNo = 0;
+    EXPECT_EQ(SigA9Pin(8, 4), 34);
+    EXPECT_EQ(SigA9Pin(16, 7), 9);
+}
+
+TEST_F(EngineState, DevicePresetsClearTheOptionAreaAndSetFixedRanges) {
+    OptBuf8[100] = 0x5A;
+    CurDev.Algo = 172;
+    SubAlgo = 2;
+    ChipEnd = BufEnd = 0xFFFF;
+    svSecModeOpts[0].Set(1);
+    svSecModeOpts[1].Set(7);
+    svProtOpt507.Set(0);
+    SetDeviceDefaults();
+    EXPECT_EQ(OptBuf8[100], 0);
+    EXPECT_EQ(ChipStart, 0xC000u);
+    EXPECT_EQ(BufStart, 0xC000u);
+    EXPECT_EQ(ChipEnd, 0xFFFFu);
+    EXPECT_EQ(svSecModeOpts[1].Get(), 7) << "a record that holds the marker keeps its values";
+    EXPECT_EQ(svProtOpt507.Get(), 0x82);
+    EXPECT_EQ(svOtpBlockAddr[3].Get(), 0xFFFF);
+    svOtpBlockAddr[3].Set(0x1234);
+    SetDeviceDefaults();
+    EXPECT_EQ(svOtpBlockAddr[3].Get(), 0x1234) << "applied once";
+
+    CurDev.Algo = 43;
+    CurDev.OpFlags = 0;
+    int parsed = 0;
+    Svc().ParseSectorProtectLists = [&] { ++parsed; };
+    SetDeviceDefaults();
+    EXPECT_EQ(parsed, 0) << "no option operation: the lists stay";
+    CurDev.OpFlags = 0x100;
+    SetDeviceDefaults();
+    EXPECT_EQ(parsed, 1);
+    SubAlgo = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test

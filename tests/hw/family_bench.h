@@ -1,0 +1,133 @@
+// A bench for the chip families: the program's own data file and catalogue
+// with every family registered, the simulated programmer of a model with a
+// catalogue device's chip in its socket, and the sequencer's operations run
+// as the main window runs them.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "algo/families/families.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
+#include "catalogue/device_registration.h"
+#include "core/data_file.h"
+#include "core/progress.h"
+#include "engine/algo_registry.h"
+#include "engine/operations.h"
+#include "engine/sequencer.h"
+#include "hw/link_state.h"
+#include "hw/sim_bench.h"
+#include "support/temp_dir.h"
+
+namespace fennick::test {
+
+class FamilyBench : public SimBench {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / "fq.dat",
+                                   std::filesystem::path(dir.path()) / "fq.dat");
+        LibraryPath = dir.path();
+        DatFileName = "fq.dat";
+        ResetDeviceList();
+        ClearAlgoRecords();
+        ClearRegistrations();
+        RegisterFamilies();
+        BuildCatalogue();
+        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+            auto v = ReadDatItem(item);
+            if (v.size() <= 4) return std::nullopt;
+            return v;
+        });
+        ASSERT_EQ(AllocBuffers(), 1);
+        ResetSequencer();
+        RegisterEngineServices();
+    }
+    void TearDown() override {
+        FreeBuffers();
+        BufHooks() = {};
+        CloseDatFile();
+        ClearAlgoRecords();
+        ClearRegistrations();
+        ResetDeviceList();
+        SimBench::TearDown();
+    }
+
+    static const DeviceEntry* FindDevice(const std::string& name) {
+        for (const auto& e : DeviceList)
+            if (e.Name == name) return &e;
+        return nullptr;
+    }
+
+    // Safe defaults for a run: no insertion test or identifier check, a blank
+    // check before and a verify after programming, nothing extra after Auto.
+    static void RunSettings() {
+        svInsertTest.Set(0);
+        svIdCheck.Set(0);
+        svBlankBeforePgm.Set(1);
+        svVfyAfterPgm.Set(1);
+        svEraseBeforePgm.Set(0);
+        svChecksumDevAfterAuto.Set(0);
+    }
+
+    // The device on a fresh simulated programmer of the model, connected and
+    // selected again as a user does (its own logic configuration goes in).
+    // False when the programmer does not connect.
+    bool Use(const DeviceEntry& dev, int model, bool emptySocket = false) {
+        NewBus();
+        if (IsParallelModel(model)) {
+            sim::LptProgrammerSetup s;
+            s.model = model;
+            s.makerTag = Maker().makerTag;
+            auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
+            io->SetImageFolder(chips.path());
+            io->SelectDevice(dev.Name);
+            board = &io->Programmer().board();
+            faults = &io->Programmer().faults();
+            trace = &io->Programmer().trace();
+            InstallPortIo(std::move(io));
+        } else {
+            auto& p = Plug(model);
+            port->SetImageFolder(chips.path());
+            port->SelectDevice(dev.Name);
+            board = &p.board();
+            faults = &p.faults();
+            trace = &p.trace();
+        }
+        faults->emptySocket = emptySocket;
+        SplitMode = 0;
+        SetCurDev(dev, 0);
+        RunSettings();
+        if (Connect(model, kConnectStartup) != 1) return false;
+        SetCurDev(dev, 0);
+        BindHwFunc();
+        return true;
+    }
+
+    // One command through the sequencer, Yes to every question; the socket
+    // must be unpowered and the chip unharmed afterwards.
+    int Run(int code) {
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        int mark = LogLineCount();
+        const int r = RunOp(mark, code);
+        EXPECT_FALSE(board->AnySupplyOn()) << "command " << code << " left the socket powered";
+        EXPECT_TRUE(board->Sock().damage.empty())
+            << "the chip was harmed: " << (board->Sock().damage.empty() ? "" : board->Sock().damage.front());
+        return r;
+    }
+
+    std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
+
+    TempDir dir, chips;
+    sim::Board* board = nullptr;
+    sim::Faults* faults = nullptr;
+    sim::Trace* trace = nullptr;
+};
+
+}  // namespace fennick::test

@@ -1,0 +1,157 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sim/board.h"
+#include "sim/chips/spi_nor.h"
+
+namespace fennick::sim {
+namespace {
+
+// The generic SPI NOR model clocked a byte at a time, as the serial logic
+// configurations clock it: an 8-pin part at the bottom of the socket.
+class SpiNorModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        row.size = 1u << 20;
+        row.jedec = {0xEF, 0x40, 0x14};
+        row.statusRegs = 2;
+        Insert();
+    }
+    void Insert() {
+        auto chip = std::make_unique<SpiNorFlash>(row);
+        flash = chip.get();
+        board.InsertChip("SPI", std::move(chip), "");
+        board.SetSupply(4, 3300);
+        board.SetSwitch(24, SwitchKind::Gnd, true);
+        board.SetSwitch(28, SwitchKind::Vcc, true);
+    }
+    std::vector<std::uint8_t> Frame(std::vector<std::uint8_t> out, int readBytes = 0, int lines = 1) {
+        flash->Select(board, wiring);
+        for (auto b : out) flash->Clock(board, b, lines);
+        std::vector<std::uint8_t> in;
+        for (int i = 0; i < readBytes; ++i) in.push_back(flash->Clock(board, 0xFF, lines));
+        flash->Deselect(board);
+        return in;
+    }
+    std::uint8_t Status() { return Frame({0x05}, 1)[0]; }
+    void WaitReady() {
+        for (int i = 0; i < 10000 && (Status() & 1); ++i) clock.Advance(100);
+    }
+    void Program(std::uint32_t a, std::vector<std::uint8_t> data) {
+        Frame({0x06});
+        std::vector<std::uint8_t> f{0x02, static_cast<std::uint8_t>(a >> 16), static_cast<std::uint8_t>(a >> 8),
+                                    static_cast<std::uint8_t>(a)};
+        f.insert(f.end(), data.begin(), data.end());
+        Frame(f);
+        WaitReady();
+    }
+
+    SpiNorRow row;
+    SpiNorFlash* flash = nullptr;
+    SerialWiring wiring{21, 26, {25, 22, 23, 27}};
+    VirtualClock clock;
+    Trace trace;
+    Faults faults;
+    Board board{clock, trace, faults};
+};
+
+TEST_F(SpiNorModel, ProgrammingClearsBitsOnlyAndWrapsInsideThePage) {
+    Program(0x1FE, {0xF0, 0x0F, 0x55});
+    EXPECT_EQ(flash->Array()[0x1FE], 0xF0);
+    EXPECT_EQ(flash->Array()[0x1FF], 0x0F);
+    EXPECT_EQ(flash->Array()[0x100], 0x55) << "the third byte wraps to the page start";
+    EXPECT_EQ(flash->Array()[0x200], 0xFF);
+    Program(0x1FE, {0x0F});
+    EXPECT_EQ(flash->Array()[0x1FE], 0x00) << "1 -> 0 only";
+    // Without write enable nothing happens.
+    Frame({0x02, 0, 0, 0, 0x00});
+    EXPECT_EQ(flash->Array()[0], 0xFF);
+}
+
+TEST_F(SpiNorModel, BusyTakesVirtualTimeAndOnlyTheStatusAnswers) {
+    Frame({0x06});
+    Frame({0x20, 0, 0x10, 0});  // 4 KB erase: 45 ms
+    EXPECT_EQ(Status() & 1, 1);
+    EXPECT_EQ(Frame({0x9F}, 3), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF})) << "ignored while busy";
+    clock.Advance(44000);
+    EXPECT_EQ(Status() & 1, 1);
+    clock.Advance(2000);
+    EXPECT_EQ(Status() & 1, 0);
+    EXPECT_EQ(Frame({0x9F}, 3), (std::vector<std::uint8_t>{0xEF, 0x40, 0x14}));
+}
+
+TEST_F(SpiNorModel, ProtectionBitsAndTheirComplement) {
+    struct Case {
+        std::uint8_t sr1, sr2;
+        std::uint32_t addr;
+        bool programmed;
+    };
+    // 1 MB: BP=1 protects the top 1/64 (16 KB); TB the bottom; SEC 4 KB; CMP inverts.
+    const Case cases[] = {
+        {0x04, 0x00, 0xFC000, false}, {0x04, 0x00, 0xFB000, true}, {0x24, 0x00, 0x00000, false},
+        {0x44, 0x00, 0xFF000, false}, {0x44, 0x00, 0xFE000, true}, {0x04, 0x40, 0xFB000, false},
+        {0x04, 0x40, 0xFC000, true},  {0x1C, 0x00, 0x00000, false},
+    };
+    for (const auto& c : cases) {
+        Insert();
+        flash->SetStatus(0, c.sr1);
+        flash->SetStatus(1, c.sr2);
+        Program(c.addr, {0x00});
+        EXPECT_EQ(flash->Array()[c.addr] == 0x00, c.programmed) << std::hex << int(c.sr1) << " " << c.addr;
+    }
+}
+
+TEST_F(SpiNorModel, QuadNeedsTheEnableBitAndTheRightWidth) {
+    flash->Array()[0] = 0x5A;
+    EXPECT_EQ(Frame({0x6B, 0, 0, 0, 0xFF}, 1, 4)[0], 0xFF) << "0x6B is not taken without QE";
+    flash->SetStatus(1, 0x02);
+    flash->Select(board, wiring);
+    for (std::uint8_t b : {0x6B, 0, 0, 0}) flash->Clock(board, b, 1);
+    for (int i = 0; i < 4; ++i) flash->Clock(board, 0xFF, 4);  // eight dummy clocks
+    EXPECT_EQ(flash->Clock(board, 0xFF, 4), 0x5A);
+    flash->Deselect(board);
+    const int before = flash->Confusions();
+    flash->Select(board, wiring);
+    for (std::uint8_t b : {0x6B, 0, 0, 0}) flash->Clock(board, b, 1);
+    flash->Clock(board, 0xFF, 1);
+    EXPECT_EQ(flash->Clock(board, 0xFF, 1), 0xFF) << "data at the wrong width";
+    flash->Deselect(board);
+    EXPECT_GT(flash->Confusions(), before);
+}
+
+TEST_F(SpiNorModel, SecurityRegistersLockForEver) {
+    Frame({0x06});
+    Frame({0x42, 0x00, 0x20, 0x10, 0xA5});  // register 2, byte 0x10
+    WaitReady();
+    EXPECT_EQ(flash->Security(1)[0x10], 0xA5);
+    EXPECT_EQ(Frame({0x48, 0x00, 0x20, 0x10, 0x00}, 1)[0], 0xA5);
+    Frame({0x06});
+    Frame({0x01, 0x00, 0x10});  // LB2
+    WaitReady();
+    Frame({0x06});
+    Frame({0x01, 0x00, 0x00});
+    WaitReady();
+    EXPECT_EQ(flash->Status(1) & 0x10, 0x10) << "a lock bit cannot be cleared";
+    Frame({0x06});
+    Frame({0x44, 0x00, 0x20, 0x00});
+    WaitReady();
+    EXPECT_EQ(flash->Security(1)[0x10], 0xA5) << "a locked register is not erased";
+}
+
+TEST_F(SpiNorModel, AnswersOnlyOnItsPinsAndWhenPowered) {
+    SerialWiring other = wiring;
+    other.cs = 20;
+    flash->Select(board, other);
+    flash->Clock(board, 0x9F, 1);
+    EXPECT_EQ(flash->Clock(board, 0xFF, 1), 0xFF);
+    flash->Deselect(board);
+    board.SetSupply(4, 2000);
+    EXPECT_EQ(Frame({0x9F}, 1)[0], 0xFF) << "below its supply range";
+    board.SetSupply(4, 5000);
+    EXPECT_THAT(board.Sock().damage, ::testing::Not(::testing::IsEmpty()));
+}
+
+}  // namespace
+}  // namespace fennick::sim
