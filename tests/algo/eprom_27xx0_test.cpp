@@ -3,120 +3,30 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "algo/families/families.h"
-#include "buffer/device_buffer.h"
-#include "catalogue/current_device.h"
-#include "catalogue/device_list.h"
-#include "catalogue/device_registration.h"
-#include "core/data_file.h"
-#include "core/progress.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
-#include "engine/operations.h"
-#include "engine/sequencer.h"
+#include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
-#include "hw/link_state.h"
-#include "hw/sim_bench.h"
 #include "platform/file_io.h"
-#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
 
-class EpromFamily : public SimBench, public ::testing::WithParamInterface<int> {
+class EpromFamily : public FamilyBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
+        FamilyBench::SetUp();
         ui.traceVisible = true;
-        std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / "fq.dat",
-                                   std::filesystem::path(dir.path()) / "fq.dat");
-        LibraryPath = dir.path();
-        DatFileName = "fq.dat";
-        ResetDeviceList();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        RegisterFamilies();
-        BuildCatalogue();
-        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
-            auto v = ReadDatItem(item);
-            if (v.size() <= 4) return std::nullopt;
-            return v;
-        });
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        CloseDatFile();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        ResetDeviceList();
-        SimBench::TearDown();
-    }
-
-    // The device on a simulated programmer of the model, connected.
     void Use(const std::string& name, int model) {
-        const DeviceEntry* dev = nullptr;
-        for (const auto& e : DeviceList)
-            if (e.Name == name) dev = &e;
+        const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr) << name;
-        NewBus();
-        if (IsParallelModel(model)) {
-            sim::LptProgrammerSetup s;
-            s.model = model;
-            s.makerTag = Maker().makerTag;
-            auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
-            io->SetImageFolder(chips.path());
-            io->SelectDevice(name);
-            board = &io->Programmer().board();
-            faults = &io->Programmer().faults();
-            trace = &io->Programmer().trace();
-            InstallPortIo(std::move(io));
-        } else {
-            auto& p = Plug(model);
-            port->SetImageFolder(chips.path());
-            port->SelectDevice(name);
-            board = &p.board();
-            faults = &p.faults();
-            trace = &p.trace();
-        }
-        SetCurDev(*dev, 0);
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
-        ASSERT_EQ(Connect(model, kConnectStartup), 1) << ui.LogText();
-        // Selected again on the connected programmer, as a user does: the
-        // device's own logic configuration goes in.
-        SetCurDev(*dev, 0);
-        BindHwFunc();
+        ASSERT_TRUE(FamilyBench::Use(*dev, model)) << ui.LogText();
     }
-
-    int Run(int op) {
-        ClearLinkFailure();
-        int mark = LogLineCount();
-        const int r = RunOp(mark, op);
-        EXPECT_FALSE(board->AnySupplyOn()) << "the socket is left powered";
-        EXPECT_TRUE(board->Sock().damage.empty()) << board->Sock().damage.front();
-        return r;
-    }
-
-    std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
     void AutoReadSave(const char* device);
-
-    TempDir dir, chips;
-    sim::Board* board = nullptr;
-    sim::Faults* faults = nullptr;
-    sim::Trace* trace = nullptr;
 };
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
@@ -254,9 +164,8 @@ TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
         << "no pulse follows the abort";
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8), [](const auto& info) {
-    return "Model" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8),
+                         [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace fennick::test

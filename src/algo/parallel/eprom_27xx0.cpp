@@ -6,6 +6,8 @@
 //
 // One flow for the three transports; the device's sub-algorithm picks a row
 // that gives the socket scheme, the cells programmed a pass and the strobe.
+#include "algo/parallel/eprom_27xx0.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kAlgoPulse = 0, kAlgoSinglePulse = 90;
 constexpr int kOpProgram = 1, kOpId = 2, kOpBlank = 0;
-constexpr int kPullCap = 33;  // 3.3 V pin drivers unless the part takes its full level
+constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its full level
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
@@ -42,11 +43,11 @@ enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 }
 enum LatchStrobe { kPulseGate = 0, kPulseVpp = 1, kPulseCtl = 2 };
 
 struct EpromRow {
-    int page;         // cells programmed a pass
-    int scheme;       // socket scheme; kNoScheme: the row has no pinout
-    bool vppOnOe;     // OE# takes the programming supply, per pulse
-    bool holdCe;      // bus engine: CE# low for the whole program run
-    bool ceLowUsb;    // USB logic: CE# low between pulses
+    int page;       // cells programmed a pass
+    int scheme;     // socket scheme; kNoScheme: the row has no pinout
+    bool vppOnOe;   // OE# takes the programming supply, per pulse
+    bool holdCe;    // bus engine: CE# low for the whole program run
+    bool ceLowUsb;  // USB logic: CE# low between pulses
     int usbStrobe;
     // Parallel-port models (latch bus).
     bool vppPerPulse, gangVerify, gateOpen;
@@ -175,8 +176,8 @@ public:
                 s.holdCe = row_.ceLowUsb;
                 // Two Macronix parts read in the plain mode, the others of the maker in their own.
                 s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
-                             : CurMfgNo == kMacronixRow                                  ? 95
-                                                                                         : 0;
+                             : CurMfgNo == kMacronixRow                                 ? 95
+                                                                                        : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -245,9 +246,7 @@ private:
 
 // The buffer value of cell i of the chunk that starts at the window position
 // Cur (the window's overhang holds the largest chunk).
-std::uint8_t BufferCell(int i) {
-    return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)];
-}
+std::uint8_t BufferCell(int i) { return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)]; }
 
 // Moves Cur past n cells, and the window to the next page when Cur leaves it.
 int AdvanceBuffer(int n) {
