@@ -87,7 +87,11 @@ TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpowered) {
     SubAlgo = 6;
     trace->Clear();
     EXPECT_EQ(Run(kCmdRead), -1);
-    if (GetParam() != 8) EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+    if (GetParam() == 8) {
+        EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
+    } else {
+        EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+    }
     for (const auto& e : trace->Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
@@ -108,7 +112,9 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
         EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
         EXPECT_FALSE(ui.LogHas("Program ok."));
         EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
-        if (stuck == 0x123) EXPECT_EQ(Chip()[0x200], 0xFF);
+        if (stuck == 0x123) {
+            EXPECT_EQ(Chip()[0x200], 0xFF);
+        }
     }
 }
 
