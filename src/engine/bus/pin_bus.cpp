@@ -67,8 +67,10 @@ void WrPinBusAddr(const PinBusMap& map, std::uint32_t address) {
         HwFunc.SetGroup(kPinBusAddrGroup, 0, n - 1, address);
         return;
     }
+    // At a low byte of 0 the high part is always written again, whatever the
+    // family did to the address pins since.
     const std::int64_t high = address >> 8;
-    if (high != lastHigh) {
+    if ((address & 0xFF) == 0 || high != lastHigh) {
         HwFunc.SetGroup(kPinBusAddrGroup, 8, n - 1, static_cast<std::uint64_t>(high));
         lastHigh = high;
     }

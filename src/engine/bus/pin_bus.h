@@ -37,8 +37,9 @@ int PinBusPowerOn(const PinBusMap& map, int operation);
 // Control pins idle, then VCC off.
 void PinBusPowerOff(const PinBusMap& map);
 void SetPinBusCtrl(const PinBusMap& map, bool active);
-// The address; above 8 bits the high part is written only when it changes
-// from the last one written (always at the first cell after power-up).
+// The address; above 8 bits the high part goes first when the low byte is 0
+// or the high part differs from the last one written (so always at the first
+// cell after power-up), then the low byte.
 void WrPinBusAddr(const PinBusMap& map, std::uint32_t address);
 void WrPinBusAddrWide(const PinBusMap& map, std::uint32_t address);
 void WrPinBusData(const PinBusMap& map, std::uint32_t value);
