@@ -42,7 +42,7 @@ bool MapOk(const PinBusMap& m) {
     auto ok = [](std::uint8_t p) { return p <= kSocketPins; };
     return std::all_of(m.Addr.begin(), m.Addr.end(), ok) && std::all_of(m.Data.begin(), m.Data.end(), ok) &&
            std::all_of(m.ActiveLow.begin(), m.ActiveLow.end(), ok) &&
-           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp);
+           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp) && ok(m.Gnd);
 }
 
 }  // namespace
