@@ -35,6 +35,7 @@ std::string SerialFor(int model, int i) {
 bool InstallSimulatorFromEnvironment() {
     const char* folder = std::getenv("FENNICK_SIM");
     if (!folder || !*folder) return false;
+    SimulatorSaveChips();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (HwModel == 10 || HwModel == 2 || HwModel < 0 || HwModel > 10) {
@@ -89,8 +90,7 @@ void SimulatorSelectDevice(const std::string& deviceName) {
 }
 
 void SimulatorSaveChips() {
-    if (simPort && &TheUsbPort() == simPort)
-        for (std::size_t i = 0; i < simPort->Count(); ++i) simPort->At(i).board().SaveChip();
+    if (simPort && &TheUsbPort() == simPort) simPort->SaveChips();
     if (simPortIo && &ThePortIo() == simPortIo) simPortIo->Programmer().board().SaveChip();
 }
 

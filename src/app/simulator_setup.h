@@ -19,8 +19,8 @@ std::string SimulatorTitleNote();
 // Puts the selected device's chip model into the simulated sockets (call it
 // after every device selection while the simulator is installed).
 void SimulatorSelectDevice(const std::string& deviceName);
-// Writes every simulated chip's array to its image file (at the program's end,
-// so that the image holds what the last operations left in the chip).
+// Writes the simulated chips to their image files (at shutdown and before
+// another simulated programmer takes the ports).
 void SimulatorSaveChips();
 
 }  // namespace fennick

@@ -17,7 +17,6 @@ cNandApi ndapi;
 
 namespace {
 
-
 constexpr int kNoCounting = 0xFFFF;
 constexpr int kMarkBytes = 8;
 constexpr int kLoggedFileMarks = 9;
@@ -111,9 +110,9 @@ int cNandApi::TestCheckFileBB(int fix) {
     int errors = 0;
     for (int b = 0; b < iNoBlock; ++b) {
         for (int pn = 0; pn < pages; ++pn) {
-            const std::uint64_t addr = svNd_BBIColumn.Get() + static_cast<std::uint64_t>(iPageSpare) *
-                                                                  (static_cast<std::uint64_t>(pn) +
-                                                                   static_cast<std::uint64_t>(b) * iBlock);
+            const std::uint64_t addr =
+                svNd_BBIColumn.Get() + static_cast<std::uint64_t>(iPageSpare) *
+                                           (static_cast<std::uint64_t>(pn) + static_cast<std::uint64_t>(b) * iBlock);
             if (addr >= bufferBytes) continue;  // the image ends before this block
             const auto a = static_cast<std::uint32_t>(addr);
             const std::uint8_t data = GetBufByte(a);
@@ -208,8 +207,8 @@ int cNandApi::CheckAlgorithm(int block, int op) {
             if (!bad) return block;
             // Search on after the block handed out last, so that a bad block
             // inside the replace area never makes two blocks share one.
-            const int from = lastReplacement_ >= 0 ? lastReplacement_ + 1
-                                                   : static_cast<int>(svNd_ReplaceStart.Get() + ReplaceCount);
+            const int from =
+                lastReplacement_ >= 0 ? lastReplacement_ + 1 : static_cast<int>(svNd_ReplaceStart.Get() + ReplaceCount);
             const int r = NextGoodBlock(from, iNoBlock - 1);
             if (r < 0) {
                 say(" Invalid block replace error! (overflow)");
@@ -233,8 +232,8 @@ int cNandApi::VfyPageEcc(int page, int op) {
     const std::span<const std::uint8_t> cmp(CmpBuf);
     int frameErrors = 0;
     for (int k = 0; k < iPageSize; ++k) {
-        const std::size_t at = static_cast<std::size_t>(page) * static_cast<std::size_t>(iPageSize) +
-                               static_cast<std::size_t>(k);
+        const std::size_t at =
+            static_cast<std::size_t>(page) * static_cast<std::size_t>(iPageSize) + static_cast<std::size_t>(k);
         if (at >= cmp.size()) return -1;
         OpState.read_d = cmp[at];
         if (counting && k % frame == 0) frameErrors = 0;

@@ -65,6 +65,10 @@ void SimUsbPort::SelectDevice(const std::string& deviceName) {
     }
 }
 
+void SimUsbPort::SaveChips() {
+    for (auto& p : programmers_) p->board().SaveChip();
+}
+
 std::string SimUsbPort::Describe() const {
     if (programmers_.empty()) return "simulated programmer";
     return std::string("simulated ") + ModelNameOf(programmers_.front()->Setup().model);

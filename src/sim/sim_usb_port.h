@@ -26,6 +26,8 @@ public:
     // its array kept under the folder; a device without a model leaves the
     // sockets empty. Arrays of the chips taken out are saved first.
     void SelectDevice(const std::string& deviceName);
+    // Writes every socket's chip to its image file.
+    void SaveChips();
     void SetImageFolder(const std::string& folder) { folder_ = folder; }
 
     std::vector<UsbDeviceInfo> Enumerate(std::uint16_t vendor) override;

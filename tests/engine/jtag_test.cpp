@@ -159,11 +159,52 @@ TEST_F(JtagPinWrites, AFourBitDataScanIsNineClocksAndUnchangedLevelsAreNotRewrit
                           {1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 0}, {1, 1}, {1, 1}, {0, 1}}));
 }
 
+TEST_F(JtagPinWrites, TheEngineFollowsTheLevelsAFamilyClockRecordsInJtagPins) {
+    JtagClock(0, 0);
+    // A family's own clock drives TMS high and records it.
+    HwFunc.SetPin(kTms, 1);
+    JtagPins.LastTms = 1;
+    tmsWrites = tdiWrites = 0;
+    JtagClock(0, 0);
+    EXPECT_EQ(tmsWrites, 1) << "TMS differs from the recorded level";
+    EXPECT_EQ(tdiWrites, 0);
+    EXPECT_EQ(cycles.back(), (std::pair<int, int>{0, 0}));
+
+    JtagPins.FirstClock = -1;
+    tmsWrites = tdiWrites = 0;
+    JtagClock(0, 0);
+    EXPECT_EQ(tmsWrites, 1) << "a first clock writes both lines";
+    EXPECT_EQ(tdiWrites, 1);
+    EXPECT_EQ(JtagPins.FirstClock, 1);
+}
+
 TEST_F(JtagPinWrites, InstructionIntoDataScanPassesUpdateIrAndSelectDrOnly) {
     JtagIrWrDrBufRev(0x3, 100, 2);
     std::vector<int> modes;
     for (auto [m, d] : cycles) modes.push_back(m);
     EXPECT_EQ(modes, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0}));
+}
+
+TEST_F(JtagPinWrites, TwoFamiliesClockSlower) {
+    std::vector<std::uint32_t> delays;
+    HwFunc.Delay = [&delays](std::uint32_t n) { delays.push_back(n); };
+    struct Case {
+        std::uint32_t algo;
+        std::uint8_t busEngine;
+        std::vector<std::uint32_t> expected;
+    };
+    for (const Case& c : {Case{96, 0, {5}}, Case{314, 1, {1}}, Case{314, 0, {}}, Case{12, 1, {}}}) {
+        CurDev.Algo = c.algo;
+        HwBusEngine = c.busEngine;
+        delays.clear();
+        JtagClock(1, 0);
+        EXPECT_EQ(delays, c.expected) << c.algo << " " << int{c.busEngine};
+        delays.clear();
+        TapClock(1, 0);
+        EXPECT_TRUE(delays.empty()) << "the TAP walker keeps its plain pulse";
+    }
+    HwBusEngine = 0;
+    CurDev.Algo = 0;
 }
 
 }  // namespace

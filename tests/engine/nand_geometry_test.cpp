@@ -73,8 +73,8 @@ TEST_F(NandTest, ReplacementsAreNeverShared) {
         EXPECT_EQ(blocks.size(), 1003u) << "the loop ends below the replace area";
         EXPECT_EQ(blocks.back(), 1002);
         EXPECT_EQ(ndapi.ReplaceCount, 2u);
-        EXPECT_TRUE(ui.LogHas(" Invalid block replaced. (block no.:9 replace to " + std::to_string(c.replacements[1]) +
-                              ")"));
+        EXPECT_TRUE(
+            ui.LogHas(" Invalid block replaced. (block no.:9 replace to " + std::to_string(c.replacements[1]) + ")"));
         EXPECT_EQ(OpState.CurAddr, 1003u * 2048 * 64) << "every block of the loop moves the address";
     }
 }

@@ -1,7 +1,6 @@
 #include "engine/bus/octal_spi.h"
 
 #include "engine/bus/bus_engine_regs.h"
-
 #include "engine/loops.h"
 #include "engine/operations.h"
 #include "engine/wide_bus_bench.h"

@@ -143,6 +143,7 @@ protected:
         for (std::uint32_t i = 0; i <= 0x4FF; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
     }
     void TearDown() override {
+        SetAlgoTables({});  // the tables point into this fixture's records
         FreeBuffers();
         BufHooks() = {};
         SimBench::TearDown();
@@ -238,6 +239,34 @@ TEST_F(ParallelEngineCalls, StatusChecksLookAtBitSevenAndBitZeroOfTheFirstWord) 
     EXPECT_EQ(ChkParStatus0(0), -1);
 }
 
+TEST_F(ParallelEngineCalls, AProgramCycleWhoseDataNeverShowsOnD7SetsTheErrorLatch) {
+    // Without VPP the EPROM ignores the cycles and keeps reading its array.
+    HwFunc.WrReg(kParRegBusTiming, 1);
+    SetPollingMode(bmPolD7);
+    SetParPollTime(50);
+    WrFpgaReg32(kParRegPgmPrefix, 0x5555AAAA);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    WrFpgaReg32(kParRegPgmPrefix, 0);
+    SetAddr32(0x11);  // reads 0x80
+    HwFunc.WrReg(kParRegPgmCycle, 0x80);
+    EXPECT_EQ(USB_PollingErrCheck(), 1) << "D7 equals the data's at once";
+    SetAddr32(0x10);  // reads 0x7F
+    HwFunc.WrReg(kParRegPgmCycle, 0x80);
+    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    EXPECT_EQ(USB_PollingErrCheck(), 1) << "the check clears the latch";
+
+    // A bus write of the algorithm's own, then polling started by 122 = 0.
+    SetPollingMode(bmPolData);
+    WrAddr32Data8(0x12, 0xA5);
+    HwFunc.WrReg(kParRegOverPgm, 0);
+    EXPECT_EQ(USB_PollingErrCheck(), 1);
+    WrAddr32Data8(0x12, 0x5A);
+    HwFunc.WrReg(kParRegOverPgm, 0);
+    EXPECT_EQ(USB_PollingErrCheck(), -1);
+    EXPECT_THAT(Errors(*prog), ::testing::IsEmpty());
+}
+
 TEST_F(ParallelEngineCalls, AnUnknownRegisterIsAnErrorOfTheConfiguration) {
     HwFunc.WrReg(124, 1);
     ASSERT_EQ(UsbFlush(), 1);
@@ -297,11 +326,37 @@ TEST_F(ParallelEngineRegisters, LoadingAByteWideMapRoutesEachDataPinToItsInput) 
     EXPECT_EQ(writes.back(), (std::pair<int, int>{114, 43})) << "the ready pin";
 }
 
-TEST_F(ParallelEngineRegisters, AMapWithAPinOutsideTheSocketIsRefusedBeforeAnyWrite) {
-    FillScheme();
-    ParPinMap.Data[3] = 49;
-    EXPECT_EQ(LoadParPinMap(), -1);
-    EXPECT_TRUE(writes.empty());
+TEST_F(ParallelEngineRegisters, PositionsWithoutASocketPinAreRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* what;
+        void (*change)();
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a data pin beyond the socket", [] { ParPinMap.Data[3] = 49; }, false},
+        {"a control position holding 0", [] { ParPinMap.C(kCtrlWe) = 0; }, false},
+        {"255 in an address and a data position: no pin",
+         [] {
+             ParPinMap.Addr[14] = kParNoPin;
+             ParPinMap.Data[7] = kParNoPin;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        FillScheme();
+        c.change();
+        writes.clear();
+        EXPECT_EQ(LoadParPinMap(), c.loads ? 1 : -1) << c.what;
+        if (!c.loads) {
+            EXPECT_TRUE(writes.empty()) << c.what;
+            continue;
+        }
+        for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+            EXPECT_NE(writes[i + 1].second, kParFuncAddr0 + 14) << c.what;
+            EXPECT_NE(writes[i + 1].second, kParFuncData0 + 7) << c.what;
+            EXPECT_NE(writes[i].second, 48 + 7) << "no input routed from a missing pin";
+        }
+    }
 }
 
 TEST_F(ParallelEngineRegisters, BusWritesPutTheAddressThenTheDataLowByteLast) {

@@ -47,6 +47,10 @@ TEST_F(SpiNandTest, Identifier) {
     ASSERT_EQ(spinand.ReadId(), 1);
     EXPECT_EQ(IdRd, 0xEF);
     EXPECT_EQ(IdRd2, 0xAA);
+    CurDevEntry.Name = "TEST24A";  // the parts whose third byte joins the device id
+    ASSERT_EQ(spinand.ReadId(), 1);
+    EXPECT_EQ(IdRd2, 0x20AA);
+    CurDevEntry.Name.clear();
 }
 
 TEST_F(SpiNandTest, ProgramThenVerifyWithTheBitTolerance) {
@@ -126,7 +130,7 @@ TEST_F(SpiNandTest, EraseAndAChipThatStaysBusy) {
     EXPECT_EQ(ChipByte(kBlockBytes + 3), 0xFF);
     prog->faults().chipNeverReady = true;
     EXPECT_EQ(spinand.EraseBlock(1), -1);
-    OpType = 1;  // a program step: the polling status counts
+    OpType = 1;             // a program step: the polling status counts
     svNd_BlockLast.Set(0);  // one block: only the check after the loop can see it
     OpState.CurAddr = 0;
     OpState.Cur = 0;

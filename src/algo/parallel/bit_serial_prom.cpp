@@ -7,8 +7,8 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
-#include "core/progress.h"
 #include "engine/algo_registry.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -144,30 +144,25 @@ int PgmByte() {
 int SerPromRd_35(int type) {
     PowerScope power = Powered(2);
     HwFunc.SetPin(kReadEnable, kLow);
-    ResetToChipStart();
-    for (std::uint64_t a = ChipStart; a <= ChipEnd; ++a) {
-        OpState.CurAddr = static_cast<std::uint32_t>(a);
-        if (int e = CheckEvent(OpState.CurAddr); e != 1) return e;
+    CellReader reader;
+    reader.SetAddress = [](std::uint32_t) { ResetToChipStart(); };
+    reader.Issue = [](std::uint32_t) {
         RdByte();
-        if (HwFunc.RdVfy8(type) != 1) return -1;
-    }
-    if (!LptDirect && UsbBatchFinish(type, false) != 1) return -1;
-    return 1;
+        return 1;
+    };
+    reader.batch = kReadBatch;
+    return WalkRead(DeviceRange(), reader, type);
 }
 
 int SerPromPgm_35() {
     PowerScope power = Powered(1);
-    if (ChipStart != 0) ResetToChipStart();
-    for (std::uint64_t a = ChipStart; a <= ChipEnd; ++a) {
-        OpState.CurAddr = static_cast<std::uint32_t>(a);
-        if (int e = CheckEvent(OpState.CurAddr); e != 1) return e;
-        if (OpState.Cur < 0 || static_cast<std::uint32_t>(OpState.Cur) >= kBufWindowSize) return -1;
-        OpState.pgm_d = Buffer8[static_cast<std::size_t>(OpState.Cur)];
-        if (PgmByte() != 1) return -1;
-        OpState.Cur += OpState.BuffInc;
-    }
-    if (!LptDirect && UsbFlush() != 1) return -1;
-    return 1;
+    CellWriter writer;
+    // From 0 the first bit's pulse resets the address itself.
+    writer.SetAddress = [](std::uint32_t addr) {
+        if (addr != 0) ResetToChipStart();
+    };
+    writer.Cell = [](std::uint32_t) { return PgmByte(); };
+    return WalkProgram(DeviceRange(), writer);
 }
 
 void RegisterBitSerialProm() {

@@ -7,7 +7,7 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
-#include "engine/bus/bus_wait.h"
+#include "engine/bus/bus_steps.h"
 #include "engine/data_steps.h"
 #include "engine/dumps.h"
 #include "engine/loops.h"
@@ -46,7 +46,6 @@ constexpr std::uint32_t kC8WaitMs = 500;
 // The engine's own status polling runs at divider 2; the bus then goes back to 1.
 constexpr int kPollDivider = 2, kRunDivider = 1;
 
-
 constexpr int kReadPage = 0x8000;
 constexpr std::uint32_t kAddrMod = 0x10000;
 constexpr int kSecondSupplyPin = 18;
@@ -58,11 +57,11 @@ struct HbPin {
     std::uint8_t code;
 };
 constexpr std::array<HbPin, 19> kPinTable{{
-    {31, 3}, {24, 4}, {25, 5}, {17, 6}, {30, 7}, {29, 8}, {28, 9}, {27, 10},  // DQ0..DQ7
-    {32, kFnHbCtl0}, {21, kFnHbCtl1}, {23, kFnHbCtl2},                        // bus clock and control
-    {19, kFnHigh},                                                            // RESET#
-    {18, kFnHigh}, {45, kFnHigh}, {26, kFnLow}, {44, kFnLow},                 // held
-    {20, kFnSpare}, {5, kFnSpare}, {22, kFnSpare},
+    {31, 3},         {24, 4},         {25, 5},         {17, 6},      {30, 7}, {29, 8}, {28, 9}, {27, 10},  // DQ0..DQ7
+    {32, kFnHbCtl0}, {21, kFnHbCtl1}, {23, kFnHbCtl2},                // bus clock and control
+    {19, kFnHigh},                                                    // RESET#
+    {18, kFnHigh},   {45, kFnHigh},   {26, kFnLow},    {44, kFnLow},  // held
+    {20, kFnSpare},  {5, kFnSpare},   {22, kFnSpare},
 }};
 constexpr int kDqCount = 8;
 constexpr int kResetSlot = 11;
@@ -70,7 +69,6 @@ constexpr int kResetSlot = 11;
 void WrReg(int reg, int value) { HwFunc.WrReg(reg, value & 0xFF); }
 
 }  // namespace
-
 
 CSpiHb::CSpiHb() { Pins.fill(kNoPin); }
 
@@ -217,16 +215,23 @@ bool CSpiHb::PgmWord(std::uint32_t wordAddr, std::uint16_t word) {
 
 bool CSpiHb::PgmBuffer() {
     const std::uint32_t addr = OpState.CurAddr;
-    const int page = CurPageCells();
-    if (page <= 0 || IsBufBlankChunk16()) return true;
+    const int page = PageStepCells(true);
+    if (page <= 0) return true;
+    // The page's words with the stride of the verify.
+    const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;
+    const auto blank = static_cast<std::uint16_t>(OpState.blankcharxx);
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(page));
+    for (int i = 0; i < page; ++i) {
+        const int cell = OpState.Cur + i * step;
+        words[static_cast<std::size_t>(i)] = cell >= 0 && cell < kWindowCells16 ? Buffer16[cell] : blank;
+    }
+    if (std::all_of(words.begin(), words.end(), [blank](std::uint16_t w) { return w == blank; })) return true;
     CmdUnlock(addr, kCmdWriteBuffer);
     WrData16(static_cast<std::uint16_t>(page - 1));
-    const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;
     for (int i = 0; i < page; ++i) {
         // Only the low address byte moves inside a write-buffer page.
         WrReg(kHbAddr0, static_cast<int>(addr + static_cast<std::uint32_t>(i)));
-        const int cell = OpState.Cur + i * step;
-        WrData16(cell >= 0 && cell < kWindowCells16 ? Buffer16[cell] : static_cast<std::uint16_t>(OpState.blankcharxx));
+        WrData16(words[static_cast<std::size_t>(i)]);
     }
     WrData16(kCmdProgramBuffer);
     WrReg(kClockDiv, kPollDivider);

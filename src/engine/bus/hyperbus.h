@@ -32,8 +32,8 @@ public:
     std::uint32_t TeraAux = 0;
     std::uint16_t ExtMemory = 0;  // words of the extra memory area
     std::uint8_t VlimitPullUpDown = 0;
-    std::int8_t VlimitOffset = 0;  // 0.1 V added to the supply for the pull set-up
-    std::uint8_t DoubleVcc = 0;    // 1: the second supply (channels 1 and 2, pin 18)
+    std::int8_t VlimitOffset = 0;   // 0.1 V added to the supply for the pull set-up
+    std::uint8_t DoubleVcc = 0;     // 1: the second supply (channels 1 and 2, pin 18)
     std::uint16_t VccOverride = 0;  // 0.1 V; 0: the operation's level
     std::uint16_t Latency = 0;      // words the device sends before read data
     std::uint32_t SecSize = 0;
@@ -71,8 +71,8 @@ public:
     // time / 2 + 1 status reads 1800 delay units apart until bit 7 (ready).
     int WaitReady(std::uint32_t time, int progress, int log);
     bool PgmWord(std::uint32_t wordAddr, std::uint16_t word);
-    // The running page step (CurPageCells words) from the buffer at CurAddr by
-    // the write buffer; a blank page sends nothing.
+    // The page step at CurAddr (PageStepCells words) from the buffer by the
+    // write buffer; a blank page sends nothing.
     bool PgmBuffer();
     void CmdC8();
     int EraseSector(std::uint32_t wordAddr, std::uint32_t time);

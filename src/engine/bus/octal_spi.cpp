@@ -8,7 +8,7 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
-#include "engine/bus/bus_wait.h"
+#include "engine/bus/bus_steps.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -315,7 +315,7 @@ int CSpiOb::ReadId() {
 }
 
 int CSpiOb::RdPage() {
-    const int page = CurPageCells();
+    const int page = PageStepCells(false);
     if (page <= 0) return -1;
     const std::uint8_t* p = CmdAddrRd(RdCmd, OpState.CurAddr, page, RdDummy);
     if (!p) return -1;
@@ -334,17 +334,17 @@ int CSpiOb::RdPage() {
 }
 
 int CSpiOb::PgmPage() {
-    const int page = CurPageCells();
-    if (page <= 0 || IsBufBlankChunk8()) return 1;
-    // The page's cells with the stride of the blank test and the verify.
+    const int page = PageStepCells(true);
+    if (page <= 0) return 1;
+    // The page's cells with the stride of the verify; a blank page is not sent.
     const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;
+    const auto blank = static_cast<std::uint8_t>(OpState.blankchar);
     std::vector<std::uint8_t> data(static_cast<std::size_t>(page));
     for (int i = 0; i < page; ++i) {
         const int cell = OpState.Cur + i * step;
-        data[static_cast<std::size_t>(i)] = cell >= 0 && cell < kWindowCells8
-                                                ? Buffer8[cell]
-                                                : static_cast<std::uint8_t>(OpState.blankchar);
+        data[static_cast<std::size_t>(i)] = cell >= 0 && cell < kWindowCells8 ? Buffer8[cell] : blank;
     }
+    if (std::all_of(data.begin(), data.end(), [blank](std::uint8_t b) { return b == blank; })) return 1;
     if (Swap)
         for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
     WrEn();

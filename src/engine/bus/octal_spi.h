@@ -25,17 +25,17 @@ public:
 
     // ---- Fields the family sets ----
     std::array<std::uint8_t, 19> Pins{};  // socket pins of SetPinMap; 255 unused
-    std::uint8_t Opi = 0;        // 1 while the device is in an octal interface
-    std::uint8_t Dtr = 0;        // 1 while that interface is DTR
-    std::uint8_t Swap = 0;       // 1: data words byte-swapped between buffer and device
-    std::uint8_t ODS = 7;        // output driver strength written on entering octal mode
-    std::uint8_t DivClk = 0;     // bus clock divider
-    std::uint8_t AddrSize = 3;   // above 3: four address bytes
-    std::uint16_t RdCmd = 0;     // page read command
-    std::uint16_t PgmCmd = 0;    // page program command
-    std::uint16_t SrCmd = 0;     // status read of the octal interfaces
-    std::uint8_t RdDummy = 0;    // read-back bytes before page data
-    std::uint32_t Tpwp = 10000;  // program time (engine polling limit)
+    std::uint8_t Opi = 0;                 // 1 while the device is in an octal interface
+    std::uint8_t Dtr = 0;                 // 1 while that interface is DTR
+    std::uint8_t Swap = 0;                // 1: data words byte-swapped between buffer and device
+    std::uint8_t ODS = 7;                 // output driver strength written on entering octal mode
+    std::uint8_t DivClk = 0;              // bus clock divider
+    std::uint8_t AddrSize = 3;            // above 3: four address bytes
+    std::uint16_t RdCmd = 0;              // page read command
+    std::uint16_t PgmCmd = 0;             // page program command
+    std::uint16_t SrCmd = 0;              // status read of the octal interfaces
+    std::uint8_t RdDummy = 0;             // read-back bytes before page data
+    std::uint32_t Tpwp = 10000;           // program time (engine polling limit)
     std::uint32_t Tera = 1000000;
     std::uint16_t ExtSize = 0;  // bytes of the extra (security) area
     std::uint8_t VlimitPullUpDown = 0;
@@ -75,7 +75,7 @@ public:
     void ResetPulse(std::uint32_t lowMs, std::uint32_t waitMs);
     int ReadId();
 
-    // ---- The running page step at CurAddr (CurPageCells bytes) ----
+    // ---- The page step at CurAddr (PageStepCells bytes) ----
     int RdPage();
     int PgmPage();
     // address kNoAddress: the command alone.

@@ -11,30 +11,32 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/bus/bus_engine_regs.h"
 #include "engine/loops.h"
 #include "engine/reg_engine.h"
 
 namespace fennick {
 
-inline constexpr int kParRegDataLow = 1;        // low data byte; its write performs the bus write
-inline constexpr int kParRegDataHigh = 2;       // high data byte of a word write
-inline constexpr int kParRegAddr24 = 7;         // address bits 24-31
-inline constexpr int kParRegAddr0 = 8;          // address bits 0-7
-inline constexpr int kParRegAddr8 = 9;          // address bits 8-15
-inline constexpr int kParRegAddr16 = 10;        // address bits 16-23
-inline constexpr int kParRegClearError = 21;    // 0 clears the engine's error latch
-inline constexpr int kParRegEngine = 100;       // engine on (1) or off (0)
-inline constexpr int kParRegPinSelect = 112;    // socket pin - 1, or 48 + k for data input k
-inline constexpr int kParRegPinFunc = 113;      // function of the selected pin
-inline constexpr int kParRegReadyPin = 114;     // socket pin - 1 of the ready/busy input
-inline constexpr int kParRegBusSpeed = 115;     // lcBusSpeed
-inline constexpr int kParRegReadCount = 116;    // words of the next block read, 16 bits
-inline constexpr int kParRegReadStart = 117;    // 0 starts the block read
-inline constexpr int kParRegPgmPrefix = 118;    // program prefix: four 32-bit (address << 16 | data) values
-inline constexpr int kParRegPgmCycle = 119;     // low data byte: one prefixed program cycle at the address
-inline constexpr int kParRegPollingMode = 120;  // lcPollingMode
-inline constexpr int kParRegPollTime = 121;     // 32-bit polling limit or strobe width, us
-inline constexpr int kParRegOverPgm = 122;  // 32-bit over-program time; 0 right after a bus write starts status polling
+inline constexpr int kParRegDataLow = 1;                        // low data byte; its write performs the bus write
+inline constexpr int kParRegDataHigh = 2;                       // high data byte of a word write
+inline constexpr int kParRegAddr24 = 7;                         // address bits 24-31
+inline constexpr int kParRegAddr0 = 8;                          // address bits 0-7
+inline constexpr int kParRegAddr8 = 9;                          // address bits 8-15
+inline constexpr int kParRegAddr16 = 10;                        // address bits 16-23
+inline constexpr int kParRegClearError = 21;                    // 0 clears the engine's error latch
+inline constexpr int kParRegEngine = 100;                       // engine on (1) or off (0)
+inline constexpr int kParRegPinSelect = busreg::kParPinSelect;  // socket pin - 1, or 48 + k for data input k
+inline constexpr int kParRegPinFunc = busreg::kParPinFunc;      // function of the selected pin
+inline constexpr int kParRegReadyPin = busreg::kParReadyPin;    // socket pin - 1 of the ready/busy input
+inline constexpr int kParRegBusSpeed = 115;                     // lcBusSpeed
+inline constexpr int kParRegReadCount = busreg::kParWordCount;  // words of the next block read, 16 bits
+inline constexpr int kParRegReadStart = busreg::kParReadStart;  // 0 starts the block read
+inline constexpr int kParRegPgmPrefix = 118;  // program prefix: four 32-bit (address << 16 | data) values
+inline constexpr int kParRegPgmCycle = 119;   // low data byte: one prefixed program cycle at the address
+inline constexpr int kParRegPollingMode = busreg::kParPollMode;  // lcPollingMode
+inline constexpr int kParRegPollTime = busreg::kParPollTime;     // 32-bit polling limit or strobe width, us
+inline constexpr int kParRegOverPgm =
+    busreg::kParOverPgmTime;                // 32-bit over-program time; 0 right after a bus write starts status polling
 inline constexpr int kParRegBytePgm = 123;  // byte: the engine programs it at the address
 inline constexpr int kParRegPulseHigh = 126;  // 1: the program strobe is a high pulse
 inline constexpr int kParRegBusTiming = 127;  // 1 flash cycles, 0 EPROM cycles
@@ -53,11 +55,11 @@ inline constexpr int kParDataInput0 = 49;  // "pin" 49 + n: the engine's data in
 inline constexpr int kParNoPin = 255;
 
 // Polling modes (register 120).
-inline constexpr int bmPolD7 = 0;
-inline constexpr int bmPolToggle = 1;
-inline constexpr int bmPolD7_H = 2;
-inline constexpr int bmPolData = 3;
-inline constexpr int bmPolRyBy = 4;
+inline constexpr int bmPolD7 = busreg::kParPollD7;
+inline constexpr int bmPolToggle = busreg::kParPollToggle;
+inline constexpr int bmPolD7_H = busreg::kParPollD7High;
+inline constexpr int bmPolData = busreg::kParPollData;
+inline constexpr int bmPolRyBy = busreg::kParPollRyBy;
 
 // Register 112 = pin - 1, then 113 = function; pin 255 writes nothing.
 void SetParPinFunc(int pin, int function);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
-#include "core/progress.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
@@ -43,7 +42,7 @@ bool MapOk(const PinBusMap& m) {
     auto ok = [](std::uint8_t p) { return p <= kSocketPins; };
     return std::all_of(m.Addr.begin(), m.Addr.end(), ok) && std::all_of(m.Data.begin(), m.Data.end(), ok) &&
            std::all_of(m.ActiveLow.begin(), m.ActiveLow.end(), ok) &&
-           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp);
+           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp) && ok(m.Gnd);
 }
 
 }  // namespace
@@ -68,8 +67,10 @@ void WrPinBusAddr(const PinBusMap& map, std::uint32_t address) {
         HwFunc.SetGroup(kPinBusAddrGroup, 0, n - 1, address);
         return;
     }
+    // At a low byte of 0 the high part is always written again, whatever the
+    // family did to the address pins since.
     const std::int64_t high = address >> 8;
-    if (high != lastHigh) {
+    if ((address & 0xFF) == 0 || high != lastHigh) {
         HwFunc.SetGroup(kPinBusAddrGroup, 8, n - 1, static_cast<std::uint64_t>(high));
         lastHigh = high;
     }
@@ -136,20 +137,15 @@ void PinBusPowerOff(const PinBusMap& map) {
 }
 
 int PinBusAddrLoop(std::uint32_t start, std::uint32_t end, const PinBusCell& routine, int mode) {
-    for (std::uint64_t a = start; a <= end; ++a) {
-        OpState.CurAddr = static_cast<std::uint32_t>(a);
-        if (int e = CheckEvent(OpState.CurAddr); e != 1) return e;
-        if (mode == 1) {
-            if (OpState.Cur < 0 || static_cast<std::uint32_t>(OpState.Cur) >= kBufWindowSize) return -1;
-            OpState.pgm_d = Buffer8[static_cast<std::size_t>(OpState.Cur)];
-            if (routine(OpState.Cur, OpState.pgm_d) != 1) return -1;
-            OpState.Cur += OpState.BuffInc;
-        } else {
-            if (routine(OpState.Cur, 0) != 1) return -1;
-            if (HwFunc.RdVfy8(mode) != 1) return -1;
-        }
+    const AddrRange range{start, end};
+    if (mode == 1) {
+        CellWriter writer;
+        writer.Cell = [&routine](std::uint32_t) { return routine(OpState.Cur, OpState.pgm_d) == 1 ? 1 : -1; };
+        return WalkProgram(range, writer);
     }
-    return 1;
+    CellReader reader;
+    reader.Issue = [&routine](std::uint32_t) { return routine(OpState.Cur, 0) == 1 ? 1 : -1; };
+    return WalkRead(range, reader, mode);
 }
 
 void ResetPinBus() {

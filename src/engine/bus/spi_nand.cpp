@@ -28,9 +28,9 @@ using namespace busreg;
 constexpr int kCmdGetFeature = 0x0F, kCmdSetFeature = 0x1F;
 constexpr int kCmdWrEn = 0x06;
 constexpr int kCmdReadId = 0x9F;
-constexpr int kCmdPageRead = 0x13;      // page into the device's cache
-constexpr int kCmdCacheNext = 0x31;     // next page into the cache while the last is read out
-constexpr int kCmdCacheEnd = 0x3F;      // end of the cache read sequence
+constexpr int kCmdPageRead = 0x13;   // page into the device's cache
+constexpr int kCmdCacheNext = 0x31;  // next page into the cache while the last is read out
+constexpr int kCmdCacheEnd = 0x3F;   // end of the cache read sequence
 constexpr int kCmdProgramExecute = 0x10;
 constexpr int kCmdBlockErase = 0xD8;
 constexpr int kFeatureStatus = 0xC0;
@@ -110,8 +110,12 @@ int cSpiNand::ReadId() {
 }
 
 void cSpiNand::SetHwRdParams(int readCmd, int dummy, int mode, int column, int length) {
-    const int params[7] = {readCmd,           mode & 0xFF,      (dummy - 1) * 16 + ((mode >> 8) & 0xFF),
-                           column & 0xFF,     (column >> 8) & 0xFF, (length - 1) & 0xFF,
+    const int params[7] = {readCmd,
+                           mode & 0xFF,
+                           (dummy - 1) * 16 + ((mode >> 8) & 0xFF),
+                           column & 0xFF,
+                           (column >> 8) & 0xFF,
+                           (length - 1) & 0xFF,
                            ((length - 1) >> 8) & 0xFF};
     for (int p : params) HwFunc.WrReg(kPollType, p & 0xFF);
 }
@@ -166,8 +170,7 @@ int cSpiNand::RdBlock(int block) {
         // The last transfer stops at the end of the block.
         const int count = std::min(perTransfer, ndapi.iBlock - page);
         if (RdPages(block, page, count, 0, pageBytes, true) != 1) return -1;
-        std::copy(gPages.begin(), gPages.end(),
-                  CmpBuf.begin() + static_cast<std::ptrdiff_t>(page) * pageBytes);
+        std::copy(gPages.begin(), gPages.end(), CmpBuf.begin() + static_cast<std::ptrdiff_t>(page) * pageBytes);
     }
     return 1;
 }
@@ -194,7 +197,8 @@ int cSpiNand::PgmBlock(int block) {
     for (int page = 0; page < ndapi.iBlock; ++page) {
         const int cur = OpState.Cur;
         if (cur < 0 || cur + pageBytes > static_cast<int>(kBufWindowSize)) return -1;
-        if (PgmPage(block, page, std::span<const std::uint8_t>(Buffer8 + cur, static_cast<std::size_t>(pageBytes))) != 1)
+        if (PgmPage(block, page, std::span<const std::uint8_t>(Buffer8 + cur, static_cast<std::size_t>(pageBytes))) !=
+            1)
             return -1;
         OpState.Cur += pageBytes;
         if (OpState.Cur > 0xFFFF && NextBufPage() != 1) return -1;

@@ -17,8 +17,8 @@ namespace fennick {
 class cSpiNand {
 public:
     // Set by SetRdCmd from the bus mode of spi2.
-    std::uint8_t RdCmd = 0x03;  // read from cache
-    std::uint8_t Dummy = 1;     // dummy bytes after the column
+    std::uint8_t RdCmd = 0x03;    // read from cache
+    std::uint8_t Dummy = 1;       // dummy bytes after the column
     std::uint8_t LoadCmd = 0x02;  // program load
 
     void WrCmd(int cmd, int last);

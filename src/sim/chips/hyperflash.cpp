@@ -135,16 +135,26 @@ public:
     }
 
 private:
-    enum class State { Read, Id, Unlock1, Unlock2, WordProgram, BufferCount, BufferData, EraseSetup, EraseUnlock1,
-                       EraseUnlock2 };
+    enum class State {
+        Read,
+        Id,
+        Unlock1,
+        Unlock2,
+        WordProgram,
+        BufferCount,
+        BufferData,
+        EraseSetup,
+        EraseUnlock1,
+        EraseUnlock2
+    };
 
-    bool Powered(SocketPins& s) { return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "HyperBus flash", damaged_); }
+    bool Powered(SocketPins& s) {
+        return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "HyperBus flash", damaged_);
+    }
     bool Live(SocketPins& s) { return Powered(s) && s.DrivenLevel(kResetPin) != 0; }
     bool Busy(SocketPins& s) const { return s.SocketFaults().chipNeverReady || s.NowUs() < busyUntil_; }
 
-    std::uint16_t Status(SocketPins& s) const {
-        return static_cast<std::uint16_t>((Busy(s) ? 0 : kReady) | status_);
-    }
+    std::uint16_t Status(SocketPins& s) const { return static_cast<std::uint16_t>((Busy(s) ? 0 : kReady) | status_); }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t w, bool busy) {
         state_ = back_ == State::Id ? State::Id : State::Read;
@@ -170,10 +180,14 @@ private:
         if (s.SocketFaults().wrongId) dev2 = static_cast<std::uint8_t>(dev2 ^ 0xFF);
         if ((a % kSectorWords) < kIdOffset) return ArrayWord(s, a);
         switch (k) {
-            case 0: return row_.maker;
-            case 1: return row_.dev1;
-            case 2: return dev2;
-            default: return 0;
+            case 0:
+                return row_.maker;
+            case 1:
+                return row_.dev1;
+            case 2:
+                return dev2;
+            default:
+                return 0;
         }
     }
 

@@ -31,15 +31,30 @@ constexpr std::array<int, 19> kSignals{5, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26
 constexpr int kResetPin = 19;
 constexpr std::uint8_t kWip = 0x01, kWel = 0x02;
 constexpr std::uint32_t kPage = 256;
-constexpr std::uint64_t kPageProgramUs = 150, kSectorEraseUs = 25000, kBlockEraseUs = 220000,
-                        kChipEraseUs = 60000000, kRegisterWriteUs = 1000;
+constexpr std::uint64_t kPageProgramUs = 150, kSectorEraseUs = 25000, kBlockEraseUs = 220000, kChipEraseUs = 60000000,
+                        kRegisterWriteUs = 1000;
 
-enum class Kind { Status, Id, ReadArray, ReadCr, ReadCr2, WriteEnable, WriteDisable, PageProgram, Erase4K, Erase64K,
-                  ChipErase, WriteReg, WriteCr2, ResetEnable, ResetDevice };
+enum class Kind {
+    Status,
+    Id,
+    ReadArray,
+    ReadCr,
+    ReadCr2,
+    WriteEnable,
+    WriteDisable,
+    PageProgram,
+    Erase4K,
+    Erase64K,
+    ChipErase,
+    WriteReg,
+    WriteCr2,
+    ResetEnable,
+    ResetDevice
+};
 
 struct Op {
-    int spi;      // SPI command byte, -1 none
-    int octal;    // octal command (byte and complement), -1 none
+    int spi;    // SPI command byte, -1 none
+    int octal;  // octal command (byte and complement), -1 none
     Kind kind;
     int spiAddr;  // address bytes in SPI (four in the octal interfaces where there is one)
     bool octalAddr;
@@ -61,9 +76,12 @@ constexpr Op kOps[] = {
 int Turnaround(Kind kind, int mode) {
     const bool dtr = mode == kFrameOctalDtr;
     switch (kind) {
-        case Kind::Id: return dtr ? 9 : 7;
-        case Kind::ReadArray: return dtr ? 41 : 20;
-        default: return 4;
+        case Kind::Id:
+            return dtr ? 9 : 7;
+        case Kind::ReadArray:
+            return dtr ? 41 : 20;
+        default:
+            return 4;
     }
 }
 
@@ -119,12 +137,8 @@ public:
     int Mode() const { return mode_; }
 
 private:
-    bool Powered(SocketPins& s) {
-        return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "octal flash", damaged_);
-    }
-    bool Busy() const {
-        return socket_ && (socket_->SocketFaults().chipNeverReady || socket_->NowUs() < busyUntil_);
-    }
+    bool Powered(SocketPins& s) { return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "octal flash", damaged_); }
+    bool Busy() const { return socket_ && (socket_->SocketFaults().chipNeverReady || socket_->NowUs() < busyUntil_); }
 
     void Reset(bool powerLoss) {
         mode_ = powerUp_;
@@ -167,15 +181,18 @@ private:
     std::uint8_t ReadByte(std::size_t i) const {
         const bool dtr = mode_ == kFrameOctalDtr;
         switch (op_->kind) {
-            case Kind::Status: return Status();
+            case Kind::Status:
+                return Status();
             case Kind::Id: {
                 std::uint8_t dev2 = row_.dev2;
                 if (socket_->SocketFaults().wrongId) dev2 = static_cast<std::uint8_t>(dev2 ^ 0xFF);
                 const std::array<std::uint8_t, 3> id{0xC2, row_.dev1, dev2};
                 return id[(dtr ? i / 2 : i) % 3];
             }
-            case Kind::ReadCr: return cr_;
-            case Kind::ReadCr2: return Address() == 0 ? cr2Mode_ : 0;
+            case Kind::ReadCr:
+                return cr_;
+            case Kind::ReadCr2:
+                return Address() == 0 ? cr2Mode_ : 0;
             case Kind::ReadArray: {
                 if (Busy()) return 0xFF;
                 const std::size_t k = dtr && row_.dtrSwap ? (i ^ 1) : i;
@@ -185,7 +202,8 @@ private:
                 if (f.stuckBitMask && f.stuckBitAddr == at) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
                 return v;
             }
-            default: return 0xFF;
+            default:
+                return 0xFF;
         }
     }
 
@@ -282,14 +300,30 @@ private:
 
 constexpr int k18Min = 1650, k18Max = 2000, k33Min = 2700, k33Max = 3600;
 // Identifier bytes from the maker's data sheets.
-const ChipModelRegistrar k1("MX25LM51245G", [] { return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x85, 0x3A, k33Min, k33Max, true}); });
-const ChipModelRegistrar k2("MX25UM25345G", [] { return std::make_unique<OctalNor>(OctalRow{0x2000000, 0x83, 0x39, k18Min, k18Max, false}); });
-const ChipModelRegistrar k3("MX25UW6345G", [] { return std::make_unique<OctalNor>(OctalRow{0x800000, 0x84, 0x37, k18Min, k18Max, false}); });
-const ChipModelRegistrar k4("MX25UW12345G", [] { return std::make_unique<OctalNor>(OctalRow{0x1000000, 0x84, 0x38, k18Min, k18Max, false}); });
-const ChipModelRegistrar k5("MX25UW25345G", [] { return std::make_unique<OctalNor>(OctalRow{0x2000000, 0x84, 0x39, k18Min, k18Max, false}); });
-const ChipModelRegistrar k6("MX25UW51345G", [] { return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x84, 0x3A, k18Min, k18Max, false}); });
-const ChipModelRegistrar k7("MX25UW51245G", [] { return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x81, 0x3A, k18Min, k18Max, false}); });
-const ChipModelRegistrar k8("MX66LM1G45G", [] { return std::make_unique<OctalNor>(OctalRow{0x8000000, 0x85, 0x3B, k33Min, k33Max, true}); });
+const ChipModelRegistrar k1("MX25LM51245G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x85, 0x3A, k33Min, k33Max, true});
+});
+const ChipModelRegistrar k2("MX25UM25345G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x2000000, 0x83, 0x39, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k3("MX25UW6345G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x800000, 0x84, 0x37, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k4("MX25UW12345G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x1000000, 0x84, 0x38, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k5("MX25UW25345G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x2000000, 0x84, 0x39, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k6("MX25UW51345G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x84, 0x3A, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k7("MX25UW51245G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x4000000, 0x81, 0x3A, k18Min, k18Max, false});
+});
+const ChipModelRegistrar k8("MX66LM1G45G", [] {
+    return std::make_unique<OctalNor>(OctalRow{0x8000000, 0x85, 0x3B, k33Min, k33Max, true});
+});
 
 }  // namespace
 

@@ -60,8 +60,8 @@ public:
     }
 
     void Select(SocketPins& s, const SerialWiring& w) override {
-        selected_ = powered_ && Powered(s) && w.cs == Sock(kCs) && w.sck == Sock(kSck) &&
-                    s.SocketFaults().openPin != w.cs;
+        selected_ =
+            powered_ && Powered(s) && w.cs == Sock(kCs) && w.sck == Sock(kSck) && s.SocketFaults().openPin != w.cs;
         socket_ = &s;
         bytes_.clear();
         out_ = 0;
@@ -116,7 +116,12 @@ private:
             case 0x0F:  // feature address, then its value again and again
                 if (i < 2) return 0xFF;
                 return Feature(s, bytes_[1]);
-            case 0x03: case 0x0B: case 0x3B: case 0x6B: case 0xBB: case 0xEB: {
+            case 0x03:
+            case 0x0B:
+            case 0x3B:
+            case 0x6B:
+            case 0xBB:
+            case 0xEB: {
                 // Two column bytes and the dummy clocks (as bytes of the data
                 // lines: 0x3B two, 0x6B four, 0xEB two), then the cache.
                 const std::size_t dummy = cmd == 0x3B || cmd == 0xEB ? 2 : cmd == 0x6B ? 4 : 1;
@@ -132,10 +137,14 @@ private:
 
     std::uint8_t Feature(SocketPins& s, std::uint8_t address) const {
         switch (address) {
-            case 0xA0: return protection_;
-            case 0xB0: return config_;
-            case 0xC0: return Status(s);
-            default: return 0x00;
+            case 0xA0:
+                return protection_;
+            case 0xB0:
+                return config_;
+            case 0xC0:
+                return Status(s);
+            default:
+                return 0x00;
         }
     }
 
@@ -173,7 +182,10 @@ private:
                 cache_ = dataReg_;
                 busyUntil_ = s.NowUs() + kReadUs;
                 break;
-            case 0x02: case 0x32: case 0x84: case 0x34: {
+            case 0x02:
+            case 0x32:
+            case 0x84:
+            case 0x34: {
                 if (!(status_ & kWel) || bytes_.size() < 3) break;
                 if (cmd == 0x02 || cmd == 0x32) cache_.fill(0xFF);
                 const std::uint32_t column = Arg(1, 2);
@@ -231,8 +243,12 @@ private:
 };
 
 // Identifiers from the maker's data sheet (maker, device, size code).
-const ChipModelRegistrar kW25N512("W25N512GV", [] { return std::make_unique<SpiNand>(NandRow{512, {0xEF, 0xAA, 0x20}}); });
-const ChipModelRegistrar kW25N01("W25N01GV", [] { return std::make_unique<SpiNand>(NandRow{1024, {0xEF, 0xAA, 0x21}}); });
+const ChipModelRegistrar kW25N512("W25N512GV", [] {
+    return std::make_unique<SpiNand>(NandRow{512, {0xEF, 0xAA, 0x20}});
+});
+const ChipModelRegistrar kW25N01("W25N01GV", [] {
+    return std::make_unique<SpiNand>(NandRow{1024, {0xEF, 0xAA, 0x21}});
+});
 
 }  // namespace
 }  // namespace fennick::sim

@@ -192,7 +192,8 @@ protected:
                 high_ = value & 0xFF;
                 return true;
             case kRegDataLow:
-                if (auto* chip = Chip(b)) chip->HyperWrite(b, addr_, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
+                if (auto* chip = Chip(b))
+                    chip->HyperWrite(b, addr_, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
                 return true;
             case kRegReadStart: {
                 const std::uint32_t n = TakeReadLen();
@@ -223,7 +224,8 @@ private:
                 chip->HyperWrite(b, kHbStatusAddr, kHbStatusRead);
                 const int latency = chip->HyperLatency();
                 const auto words = chip->HyperRead(b, 0, static_cast<std::size_t>(latency) + 1);
-                if (words.size() > static_cast<std::size_t>(latency) && (words[static_cast<std::size_t>(latency)] & kHbReady))
+                if (words.size() > static_cast<std::size_t>(latency) &&
+                    (words[static_cast<std::size_t>(latency)] & kHbReady))
                     return;
             }
             if (b.NowUs() >= deadline) return PollFailed(host);

@@ -1,12 +1,15 @@
-#include "engine/bus/bus_wait.h"
+#include "engine/bus/bus_steps.h"
 
+#include <algorithm>
+
+#include "buffer/device_buffer.h"
 #include "engine/loops.h"
+#include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
 
-int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready,
-                    bool delayFirst) {
+int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready, bool delayFirst) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
         if (progress) {
@@ -20,6 +23,15 @@ int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(i
         if (!delayFirst) HwFunc.Delay(kEnginePollDelay);
     }
     return -1;
+}
+
+int PageStepCells(bool aligned) {
+    const std::uint64_t page = std::max<std::uint32_t>(OpState.Page, 1);
+    const std::uint64_t addr = OpState.CurAddr;
+    std::uint64_t n = page;
+    if (aligned) n = page - addr % page;
+    if (addr <= ChipEnd) n = std::min<std::uint64_t>(n, std::uint64_t{ChipEnd} - addr + 1);
+    return static_cast<int>(n);
 }
 
 }  // namespace fennick
