@@ -93,22 +93,14 @@ TEST_F(OctalTest, PinLayoutsByPackage) {
         writes.clear();
         RecordWrites();
         spiob.SetPinMap();
-        std::map<int, int> functions, inputs;
-        for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
-            if (writes[i].first != busreg::kPinSelect || writes[i + 1].first != busreg::kPinFunc) continue;
-            const int selected = writes[i].second, value = writes[i + 1].second;
-            if (selected < busreg::kDataInput0)
-                functions[selected + 1] = value;
-            else
-                inputs[selected - busreg::kDataInput0] = value + 1;
-        }
+        const PinMap got = RecordedPinMap();
         std::map<int, int> want = l.others, wantInputs;
         for (int k = 0; k < 8; ++k) {
             want[l.dq[static_cast<std::size_t>(k)]] = busreg::kFnDq0 + k;
             wantInputs[k] = l.dq[static_cast<std::size_t>(k)];
         }
-        EXPECT_EQ(functions, want);
-        EXPECT_EQ(inputs, wantInputs) << "DQk feeds data input k";
+        EXPECT_EQ(got.functions, want);
+        EXPECT_EQ(got.inputs, wantInputs) << "DQk feeds data input k";
 
         std::vector<int> vpp;
         HwFunc.VppPin = [&vpp](int pin, int on) {
