@@ -58,6 +58,15 @@ constexpr PinInfoRow Adapted(int kind, int pins, std::string_view vcc = {}, std:
     return r;
 }
 
+// A package whose adapter leads pin n to socket pin n: the socket side is
+// the package's own.
+constexpr PinInfoRow OneToOne(PinInfoRow r) {
+    r.SupplyPinMode = kSupplyPinList;
+    r.VccSocketPins = r.VccPins;
+    r.GndSocketPins = r.GndPins;
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -171,8 +180,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},
     {989, OneWire(kSot23, 3)},
-    // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46.
-    {228, Adapted(kTsop, 48, "37", "27,46")},
+    // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46; its
+    // adapter takes package pin n to socket pin n.
+    {228, OneToOne(Adapted(kTsop, 48, "37", "27,46"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

@@ -52,6 +52,11 @@ int SocketCount() { return std::clamp(GangIdx, 0, kMaxSockets - 1) + 1; }
 
 void ClearOpResults() { OpState.OpResult.fill(-1); }
 
+int BufStartCell() {
+    const int cellBytes = CurDev.DataWidth > 16 ? 4 : CurDev.DataWidth > 8 ? 2 : 1;
+    return static_cast<int>((BufStart % 65536) / static_cast<std::uint32_t>(cellBytes)) + OpState.BuffOfs;
+}
+
 void InitOpState(int&) { InitOpState(); }
 
 void InitOpState() {
@@ -101,7 +106,7 @@ void InitOpState() {
         }
     }
 
-    s.Cur = static_cast<int>(BufStart % 65536) + s.BuffOfs;
+    s.Cur = BufStartCell();
     SetBufPage(BufStart);
 
     if (HwModel == kModel0) HwFunc.WrReg(kRegModel0Setup, kModel0SetupValue);

@@ -55,6 +55,11 @@ extern int RunOnceFlag;
 // Set by an algorithm to keep the failing-address report out.
 extern int FailRptOff;
 
+// The cell of the buffer start inside its buffer page, as Cur counts (cells
+// of the device's width; the buffer start itself is a byte address), with
+// the split lane: where Cur stands at the first cell of a step.
+int BufStartCell();
+
 // BankSize and DataMask of a data width (0 counts as 8 bits).
 int BankSizeFor(int dataWidth);
 std::uint32_t DataMaskFor(int dataWidth);

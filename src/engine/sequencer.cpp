@@ -432,7 +432,7 @@ void ReportFailAddr(int&, int opCode) {
     // The cell's place in the device: cells passed since the step's first
     // cell, over the cells' stride. A blank check steps by one, also the one
     // that a program run makes before programming.
-    const std::int64_t first = static_cast<std::int64_t>(BufStart % 65536) + s.BuffOfs;
+    const std::int64_t first = BufStartCell();
     const std::int64_t passed = static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur - first;
     const bool blankStep = opCode == kCmdBlankCheck || OpType == kRdBlank;
     const int stride = blankStep ? 1 : std::max(s.BuffInc, 1);

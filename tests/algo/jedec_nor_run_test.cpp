@@ -109,17 +109,25 @@ protected:
 };
 
 TEST_F(JedecNorRun, AutoThenReadGiveBackTheInputAndTheChipHoldsIt) {
-    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
-    EXPECT_EQ(prog->LogicNumber(), kLogic);
-    EXPECT_FALSE(prog->board().AnySupplyOn());
-    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
-    EXPECT_EQ(ChipWord(ChipStart - 1), 0xFFFF) << "nothing outside the range is programmed";
-    EXPECT_EQ(ChipWord(ChipEnd + 1), 0xFFFF);
+    // Plain program cycles and chip erase, unlock bypass, erase by sector.
+    for (std::uint32_t flags : {0x0000u, 0x0100u, 0x1000u}) {
+        SCOPED_TRACE(flags);
+        CurDev.DevFlags = flags;
+        auto& m = prog->board().Sock().chip->Array();
+        std::fill(m.begin(), m.end(), 0x00);
+        Fill();
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+        EXPECT_EQ(prog->LogicNumber(), kLogic);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        EXPECT_EQ(ChipWord(ChipStart - 1), 0xFFFF) << "erased, not programmed";
+        EXPECT_EQ(ChipWord(ChipEnd + 1), 0xFFFF);
 
-    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0;
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(BufWord(w), Pattern(w)) << std::hex << w;
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(BufWord(w), Pattern(w)) << std::hex << w;
+    }
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 

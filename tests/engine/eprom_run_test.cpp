@@ -123,6 +123,7 @@ protected:
     }
     void TearDown() override {
         program = nullptr;
+        SetAlgoTables({});  // the tables point into this fixture's records
         FreeBuffers();
         BufHooks() = {};
         SimBench::TearDown();

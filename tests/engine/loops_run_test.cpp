@@ -156,6 +156,7 @@ protected:
     }
     void TearDown() override {
         onCell = nullptr;
+        SetAlgoTables({});  // the tables point into this fixture's records
         SplitMode = 0;
         FreeBuffers();
         BufHooks() = {};

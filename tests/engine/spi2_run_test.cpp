@@ -111,6 +111,30 @@ TEST_P(Spi2Run, ANeverReadyChipFailsTheLastPage) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_P(Spi2Run, SecurityRegistersThroughTheExtraArea) {
+    // The register image follows the main array in the buffer.
+    constexpr std::uint32_t kExtra = 1u << 20;
+    for (std::uint32_t i = 0; i < 256; ++i) SetBufByte(kExtra + i, static_cast<std::uint8_t>(i ^ 0x5A));
+    const std::uint32_t reg1[] = {0x1000};
+    OpType = 1;
+    ASSERT_EQ(spi2.Init(1), 1);
+    spi2.PgmCmd = 0x42;
+    OpState.Page = 256;
+    ASSERT_EQ(spi2.RdWrExtMemory(1, reg1, 1, 0, 256, 0), 1) << ui.LogText();
+    spi2.PowerDown();
+    EXPECT_EQ(Chip().Security(0)[7], 7 ^ 0x5A);
+    EXPECT_EQ(Chip().Security(0)[255], 255 ^ 0x5A);
+
+    OpType = 3;
+    ASSERT_EQ(spi2.Init(2), 1);
+    spi2.RdCmd = 0x48;
+    spi2.RdDummy = 1;
+    EXPECT_EQ(spi2.RdWrExtMemory(3, reg1, 0, 256, 0, 0), 1) << ui.LogText();
+    Chip().Security(0)[8] ^= 0x01;
+    EXPECT_EQ(spi2.RdWrExtMemory(3, reg1, 0, 256, 0, 0), -1);
+    spi2.PowerDown();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Spi2Run, ::testing::Values(8, 5),
                          [](const auto& info) { return info.param == 8 ? "BusEngine" : "BitBanged"; });
 

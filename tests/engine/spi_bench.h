@@ -109,7 +109,8 @@ protected:
         OpState.Cur = static_cast<int>(first & 0xFFFF);
     }
     void Pattern(std::uint32_t first, std::uint32_t count) {
-        for (std::uint32_t a = first; a < first + count; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
+        for (std::uint32_t a = first; a < first + count; ++a)
+            SetBufByte(a, static_cast<std::uint8_t>(a * 7 + (a >> 8)));
     }
 
     int model = 8;

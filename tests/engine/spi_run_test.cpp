@@ -118,7 +118,35 @@ TEST_P(SpiRun, AChipThatIsNeverReadyFailsTheProgramAndTheErase) {
     spi.Tpwp = 3000;
     EXPECT_EQ(ProgramPages(0, 0x200, SpiPgmPage), -1) << "in the last page too";
     EXPECT_EQ(spi.EraseCmdAddr(0x20, 0, 20), -1);
+    // time / 2 + 1 status reads: one for a time of 0, three for 4.
+    for (auto [time, want] : {std::pair{0u, 1}, std::pair{4u, 3}}) {
+        int reads = 0;
+        const auto write = HwFunc.WrReg;
+        HwFunc.WrReg = [&, write](int r, int v) {
+            if (HwBusEngine ? (r == 119 && v == 0x05) : (r == 3 && v == 0xFC)) ++reads;
+            write(r, v);
+        };
+        EXPECT_EQ(spi.WaitReady(time, 0), -1);
+        HwFunc.WrReg = write;
+        EXPECT_EQ(reads, want) << time;
+    }
+    OpState.Page = 8;
+    OpState.Cur = 0;
+    // Bit-banged the failed word wait fails the page; on the bus engine the
+    // programmer's polling status shows it.
+    const int aai = spi.PgmPageAaiWord();
+    EXPECT_EQ(HwBusEngine ? USB_PollingErrCheck() : aai, -1);
     spi.PowerDown();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_P(SpiRun, ThePowerScopeSwitchesOffOnEveryExit) {
+    auto step = [] {
+        SpiPowerScope power;
+        if (spi.Init(kSpiOpReadId) != 1) return -1;
+        return spi.ReadId90() == 1 && IdRd == 0xEF && IdRd2 == 0x17 ? 1 : -1;
+    };
+    EXPECT_EQ(step(), 1);
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 

@@ -1,10 +1,11 @@
+#include "sim/chips/spi_nor.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "sim/board.h"
-#include "sim/chips/spi_nor.h"
 
 namespace fennick::sim {
 namespace {
@@ -90,8 +91,8 @@ TEST_F(SpiNorModel, ProtectionBitsAndTheirComplement) {
     };
     // 1 MB: BP=1 protects the top 1/64 (16 KB); TB the bottom; SEC 4 KB; CMP inverts.
     const Case cases[] = {
-        {0x04, 0x00, 0xFC000, false}, {0x04, 0x00, 0xFB000, true}, {0x24, 0x00, 0x00000, false},
-        {0x44, 0x00, 0xFF000, false}, {0x44, 0x00, 0xFE000, true}, {0x04, 0x40, 0xFB000, false},
+        {0x04, 0x00, 0xFC000, false}, {0x04, 0x00, 0xFB000, true},  {0x24, 0x00, 0x00000, false},
+        {0x44, 0x00, 0xFF000, false}, {0x44, 0x00, 0xFE000, true},  {0x04, 0x40, 0xFB000, false},
         {0x04, 0x40, 0xFC000, true},  {0x1C, 0x00, 0x00000, false},
     };
     for (const auto& c : cases) {

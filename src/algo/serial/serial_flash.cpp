@@ -36,7 +36,7 @@ private:
 void SetBufferPosition(std::uint32_t address) {
     auto& s = OpState;
     const int bank = std::max(s.BankSize, 1);
-    const std::int64_t first = static_cast<std::int64_t>(BufStart % 65536) + s.BuffOfs;
+    const std::int64_t first = BufStartCell();
     const std::int64_t pos = first + static_cast<std::int64_t>(address - ChipStart) * std::max(s.BuffInc, 1);
     s.BankNo = static_cast<int>(pos / bank);
     s.Cur = static_cast<int>(pos % bank);
@@ -47,6 +47,13 @@ void SetBufferPosition(std::uint32_t address) {
 }  // namespace
 
 int RunFlashSteps(FlashPort& port, const PrepareFn& prepare, int op, std::span<const AreaStep> steps, int type) {
+    // An operation that would touch nothing must not report a checked chip.
+    std::uint16_t any = 0;
+    for (const AreaStep& step : steps) any = static_cast<std::uint16_t>(any | step.areas);
+    if ((PrcStr.Mask & any) == 0) {
+        LogLine(" No operation area selected.");
+        return kFailure;
+    }
     PortSession session(port);
     int r = prepare(op);
     if (r != kSuccess) return r;
@@ -178,7 +185,7 @@ int ReadMainArray(FlashPort& port, const MainRead& how, int type, std::uint32_t 
             if (type == kTypeVerify || type == 0) {
                 // The failing cell: the data step stopped on it.
                 const std::uint32_t stride = type == 0 ? 1u : static_cast<std::uint32_t>(std::max(OpState.BuffInc, 1));
-                const std::int64_t first = static_cast<std::int64_t>(BufStart % 65536) + OpState.BuffOfs;
+                const std::int64_t first = BufStartCell();
                 const std::int64_t pos = static_cast<std::int64_t>(OpState.BankNo) * OpState.BankSize + OpState.Cur;
                 OpState.CurAddr = ChipStart + static_cast<std::uint32_t>((pos - first) / stride);
             }

@@ -15,23 +15,23 @@
 namespace fennick::busreg {
 
 // ---- Bit-banged serial configuration (HwBusEngine == 0) ----
-inline constexpr int kBbData = 1;       // one clocked bit (or nibble in 4-bit mode) per write
-inline constexpr int kBbCsLatch = 3;    // chip-select latch
-inline constexpr int kBbLatch4 = 4;     // supply latch, power sequencing
-inline constexpr int kBbLatch5 = 5;     // output-enable latch, power sequencing
-inline constexpr int kBbScheme = 14;    // socket scheme SchNo
+inline constexpr int kBbData = 1;     // one clocked bit (or nibble in 4-bit mode) per write
+inline constexpr int kBbCsLatch = 3;  // chip-select latch
+inline constexpr int kBbLatch4 = 4;   // supply latch, power sequencing
+inline constexpr int kBbLatch5 = 5;   // output-enable latch, power sequencing
+inline constexpr int kBbScheme = 14;  // socket scheme SchNo
 
 // Values of the latches.
-inline constexpr int kCsSelect = 0xFC;     // chip select low
-inline constexpr int kCsRelease = 0xFD;    // chip select high
-inline constexpr int kCsPowerUp = 255;     // before the supply is switched on
+inline constexpr int kCsSelect = 0xFC;   // chip select low
+inline constexpr int kCsRelease = 0xFD;  // chip select high
+inline constexpr int kCsPowerUp = 255;   // before the supply is switched on
 inline constexpr int kCsPowerDown = 31;
-inline constexpr int kLatch4Off = 46;      // before supply on, and at power-down
-inline constexpr int kLatch4On = 47;       // right after supply on
-inline constexpr int kLatch5Arm = 54;      // after register 4 took 47
-inline constexpr int kLatch5On = 55;       // 10 ms later
-inline constexpr int kLatch5Off = 52;      // at power-down
-inline constexpr int kLatch5SettleMs = 10; // between 54 and 55
+inline constexpr int kLatch4Off = 46;       // before supply on, and at power-down
+inline constexpr int kLatch4On = 47;        // right after supply on
+inline constexpr int kLatch5Arm = 54;       // after register 4 took 47
+inline constexpr int kLatch5On = 55;        // 10 ms later
+inline constexpr int kLatch5Off = 52;       // at power-down
+inline constexpr int kLatch5SettleMs = 10;  // between 54 and 55
 inline constexpr int kPowerUpSettleMs = 15;
 
 // Pin samples of one data byte in the read-back: one 16-bit word per bit in
@@ -91,7 +91,7 @@ inline constexpr int kFnClock = 3;
 inline constexpr int kFnDevOut = 4;  // SO: serial data out of the device
 inline constexpr int kFnDevIn = 5;   // SI: serial data into the device
 inline constexpr int kFnCs = 6;
-inline constexpr int kFnIo0 = 7;     // IO0..IO7 are 7..14
+inline constexpr int kFnIo0 = 7;  // IO0..IO7 are 7..14
 inline constexpr int FnIo(int k) { return kFnIo0 + k; }
 
 // Pin function codes of HyperBus and octal.
@@ -105,12 +105,12 @@ inline constexpr int kFnHbCtl2 = 13;
 // ---- Parallel-bus configuration (same numbers, other meanings) ----
 inline constexpr int kParPinSelect = 112;
 inline constexpr int kParPinFunc = 113;
-inline constexpr int kParReadyPin = 114;    // socket pin of the ready/busy input - 1
-inline constexpr int kParWordCount = 116;   // 16-bit word count, two writes, not minus one
-inline constexpr int kParReadStart = 117;   // 0
+inline constexpr int kParReadyPin = 114;   // socket pin of the ready/busy input - 1
+inline constexpr int kParWordCount = 116;  // 16-bit word count, two writes, not minus one
+inline constexpr int kParReadStart = 117;  // 0
 inline constexpr int kParPollMode = 120;
-inline constexpr int kParPollTime = 121;    // 32 bits, four writes
-inline constexpr int kParOverPgmTime = 122; // pg.Topwp, 32 bits, four writes
+inline constexpr int kParPollTime = 121;     // 32 bits, four writes
+inline constexpr int kParOverPgmTime = 122;  // pg.Topwp, 32 bits, four writes
 inline constexpr int kParWordCountBytes = 2;
 
 // Polling modes of register 120.

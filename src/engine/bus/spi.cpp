@@ -27,7 +27,6 @@ namespace {
 
 using namespace busreg;
 
-
 // Serial-flash commands.
 constexpr int kCmdWrSr = 0x01;
 constexpr int kCmdPgm = 0x02;
@@ -92,7 +91,7 @@ struct SpiLayout {
 // pin count, quad before single where the modes differ.
 struct SpiLayoutRow {
     int pins;
-    int mode;  // 0 single, 1 quad, -1 either
+    int mode;                          // 0 single, 1 quad, -1 either
     std::array<const char*, 4> names;  // any of them in the device name; none: every name
     SpiLayout layout;
 };
@@ -272,8 +271,8 @@ int CSpi::SetPinMap(int quad) {
 }
 
 int CSpi::Refuse(int pins) {
-    LogPrintf("No pin assignment for the serial flash (package %d, %d pins, logic %d, adapter %d).",
-              CurDev.PinStyle, pins, CurDev.DownNo, CurDev.AdtNo);
+    LogPrintf("No pin assignment for the serial flash (package %d, %d pins, logic %d, adapter %d).", CurDev.PinStyle,
+              pins, CurDev.DownNo, CurDev.AdtNo);
     refused_ = true;
     return -1;
 }
@@ -311,13 +310,11 @@ int CSpi::Init(int op) {
     if (Is18VAdapter()) s.VCCP = kVccp18VAdapter;
     s.AddrMod = SpiAddrMod(CurDev.Size);
 
-    HwFunc.SetPull(VlimitPullUpDown, s.VCCP + VlimitOffset);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(kGndSettleMs);
     if (HwBusEngine) {
         SetPollTime(Tpwp);
         HwFunc.WrReg(kPollType, PollType);
         HwFunc.WrReg(kClockDiv, DivClk);
+        SupplySetUp(s.VCCP);
         SetPinFunc(Pins.Hold, kFnHigh);
         SetPinFunc(Pins.Reset, kFnHigh);
         if (IsProgramOrErase(op)) SetPinFunc(Pins.Wp, kFnHigh);
@@ -326,6 +323,7 @@ int CSpi::Init(int op) {
         HwFunc.DelayMs(kSupplySettleMs);
         USB_RdRomArm();
     } else {
+        SupplySetUp(s.VCCP);
         BitBangPowerUp(s.VCCP);
         BitDelay = 0;
         if (OneOf(CurDev.Algo, kAlgoBitDelay)) {
@@ -338,6 +336,13 @@ int CSpi::Init(int op) {
     DbgPrintf(" Algo:%d AdtNo:%d SchNo:%d", CurDev.Algo, CurDev.AdtNo, SchNo);
     DbgPrintf(" pg.Page:%d Page:0x%X", pg.Page, s.Page);
     return refused_ ? -1 : 1;
+}
+
+// Pull level of the drivers and ground, before any supply.
+void CSpi::SupplySetUp(int vccp) {
+    HwFunc.SetPull(VlimitPullUpDown, vccp + VlimitOffset);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(kGndSettleMs);
 }
 
 int CSpi::PowerDown() {
@@ -497,8 +502,8 @@ int CSpi::WrEnCmdDataWait(int cmd, std::span<const std::uint8_t> data, std::uint
     return Poll(poll, time);
 }
 
-int CSpi::WrEnCmdAddrDataWait(int cmd, std::uint32_t address, std::span<const std::uint8_t> data,
-                              std::uint32_t time, int poll) {
+int CSpi::WrEnCmdAddrDataWait(int cmd, std::uint32_t address, std::span<const std::uint8_t> data, std::uint32_t time,
+                              int poll) {
     WrEn();
     SetCS(0);
     WrByte(cmd, 0);
@@ -569,7 +574,10 @@ int CSpi::ReadJedecId() {
 }
 
 int CSpi::ReadId90() {
+    const std::uint8_t size = AddrSize;
+    AddrSize = 3;  // three zero bytes, whatever the address size
     const int mfg = CmdAddrRd(kCmdReadId90, 0, 2, 0);
+    AddrSize = size;
     if (mfg < 0) return -1;
     const auto d = ReadBack(2);
     return NoteIds(d[0], d[1]);
@@ -605,8 +613,7 @@ int CSpi::WaitReady(std::uint32_t time, int progress) {
 int CSpi::WaitStatusSet(int cmd, int mask, std::uint32_t time, int progress) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
-        if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1)
-            return 3;
+        if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1) return 3;
         const int status = RdReg16(cmd);
         HwFunc.Delay(kPollDelay);
         if (status < 0) return -1;
@@ -876,19 +883,24 @@ void CopyNames(std::array<std::array<char, Slot>, 8>& table, std::span<const std
 
 void CSpi::SetSrBitNames(SrNameTable& table, std::span<const std::string_view, 8> names) { CopyNames(table, names); }
 
-void CSpi::SetSrBitNames7(SrNameTable7& table, std::span<const std::string_view, 8> names) {
-    CopyNames(table, names);
-}
+void CSpi::SetSrBitNames7(SrNameTable7& table, std::span<const std::string_view, 8> names) { CopyNames(table, names); }
 
 void CSpi::EditSrBit(std::uint8_t& value, std::uint8_t mask, int op, int n) {
     if (n < 0 || n > 7) return;
     const auto bit = static_cast<std::uint8_t>(0x80 >> n);
     if (!(mask & bit)) return;
     switch (op) {
-        case 2: value ^= bit; break;
-        case 1: value |= bit; break;
-        case 0: value &= static_cast<std::uint8_t>(~bit); break;
-        default: break;
+        case 2:
+            value ^= bit;
+            break;
+        case 1:
+            value |= bit;
+            break;
+        case 0:
+            value &= static_cast<std::uint8_t>(~bit);
+            break;
+        default:
+            break;
     }
 }
 
@@ -907,15 +919,33 @@ int LoopPage(F&& routine) {
 }
 }  // namespace
 
-int SpiRdPageQpi0B() { return LoopPage([] { return spi.RdPageQpi0B(); }); }
-int SpiRdPageFast() { return LoopPage([] { return spi.RdPageFast(); }); }
-int SpiRdPageQuadIo() { return LoopPage([] { return spi.RdPageQuadIo(); }); }
-int SpiRdPage4B() { return LoopPage([] { return spi.RdPage4B(); }); }
-int SpiPgmPage() { return LoopPage([] { return spi.PgmPage(); }); }
-int SpiPgmPage4B() { return LoopPage([] { return spi.PgmPage4B(); }); }
-int SpiPgmPageByByte() { return LoopPage([] { return spi.PgmPageByByte(); }); }
-int SpiPgmPageAai() { return LoopPage([] { return spi.PgmPageAai(); }); }
-int SpiPgmPageAaiWord() { return LoopPage([] { return spi.PgmPageAaiWord(); }); }
+int SpiRdPageQpi0B() {
+    return LoopPage([] { return spi.RdPageQpi0B(); });
+}
+int SpiRdPageFast() {
+    return LoopPage([] { return spi.RdPageFast(); });
+}
+int SpiRdPageQuadIo() {
+    return LoopPage([] { return spi.RdPageQuadIo(); });
+}
+int SpiRdPage4B() {
+    return LoopPage([] { return spi.RdPage4B(); });
+}
+int SpiPgmPage() {
+    return LoopPage([] { return spi.PgmPage(); });
+}
+int SpiPgmPage4B() {
+    return LoopPage([] { return spi.PgmPage4B(); });
+}
+int SpiPgmPageByByte() {
+    return LoopPage([] { return spi.PgmPageByByte(); });
+}
+int SpiPgmPageAai() {
+    return LoopPage([] { return spi.PgmPageAai(); });
+}
+int SpiPgmPageAaiWord() {
+    return LoopPage([] { return spi.PgmPageAaiWord(); });
+}
 
 SpiPowerScope::~SpiPowerScope() {
     if (!done_) spi.PowerDown();

@@ -67,9 +67,9 @@ public:
     std::uint32_t Tera = 1000000;  // erase time
     std::uint32_t TeraSec = 0;     // sector and block erase time
     std::uint32_t TeraAux = 0;
-    std::uint16_t DataInMask = 1;  // sample bit of the device's output, 1-bit bit-banged reads
-    std::uint8_t Dummy = 3;        // dummy bytes after the address of 0xEB
-    std::uint8_t BitDelay = 0;     // 1: one delay unit after every bit shifted
+    std::uint16_t DataInMask = 1;       // sample bit of the device's output, 1-bit bit-banged reads
+    std::uint8_t Dummy = 3;             // dummy bytes after the address of 0xEB
+    std::uint8_t BitDelay = 0;          // 1: one delay unit after every bit shifted
     std::uint8_t VlimitPullUpDown = 0;  // cleared by PowerDown
     std::int8_t VlimitOffset = 0;       // 0.1 V; cleared by PowerDown
     std::uint16_t ExtSize = 0;          // bytes of the extra area after the main array
@@ -134,8 +134,8 @@ public:
     int WrEnCmdByteWait(int cmd, int value, std::uint32_t time, int poll);
     void WrEnCmdData(int cmd, std::span<const std::uint8_t> data);
     int WrEnCmdDataWait(int cmd, std::span<const std::uint8_t> data, std::uint32_t time, int poll);
-    int WrEnCmdAddrDataWait(int cmd, std::uint32_t address, std::span<const std::uint8_t> data,
-                            std::uint32_t time, int poll);
+    int WrEnCmdAddrDataWait(int cmd, std::uint32_t address, std::span<const std::uint8_t> data, std::uint32_t time,
+                            int poll);
     int WrEnCmdAddrByteWait(int cmd, std::uint32_t address, int value, std::uint32_t time, int poll);
     int WrEnCmdAddr32Wait(int cmd, std::uint32_t address, std::uint32_t time, int poll);
     // 0xC5 with the top address byte of CurAddr whenever it differs from ExtAddr.
@@ -207,6 +207,7 @@ private:
     int Refuse(int pins);
     void EnterQpi(int cmd);
     int ExtAreaWindow(int n);
+    void SupplySetUp(int vccp);
 
     bool refused_ = false;  // the step may not go on: no pin layout, or a failed set-up transfer
 };

@@ -198,8 +198,8 @@ void cSpi2::SetPinFunc(int pin, int code) {
 // ---- Mode control ----
 
 int cSpi2::Refuse(int pins) {
-    LogPrintf("No pin assignment for the serial flash (package %d, %d pins, logic %d, adapter %d).",
-              CurDev.PinStyle, pins, CurDev.DownNo, CurDev.AdtNo);
+    LogPrintf("No pin assignment for the serial flash (package %d, %d pins, logic %d, adapter %d).", CurDev.PinStyle,
+              pins, CurDev.DownNo, CurDev.AdtNo);
     refused_ = true;
     return -1;
 }
@@ -460,8 +460,8 @@ int cSpi2::VfyRdBuf(int n, int op) {
     return 1;
 }
 
-int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int pages, int readLen,
-                         std::uint32_t step, int eraseCmd) {
+int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int pages, int readLen, std::uint32_t step,
+                         int eraseCmd) {
     // The extra area follows the main array in the buffer.
     if (SetBufPage(CurDev.Size) != 1) return -1;
     OpState.Cur = static_cast<int>(CurDev.Size & 0xFFFF);
@@ -483,7 +483,8 @@ int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int p
             if (RdPage() != 1) return -1;
             DbgPrintf("ExtMemory");
             std::string line;
-            for (int i = 0; i < std::min(readLen, 16); ++i) line += FormatTemp("%02X ", CmpBuf[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < std::min(readLen, 16); ++i)
+                line += FormatTemp("%02X ", CmpBuf[static_cast<std::size_t>(i)]);
             DbgPrintf("%s", line);
             if (VfyRdBuf(readLen, op) != 1) return -1;
         }
@@ -507,11 +508,11 @@ int cSpi2::PageLoop(const std::function<int()>& page, int op) {
         if (int e = AddrModCheck(addr); e != 1) return e;
         // Cells of this page inside the range; a program also stops at the
         // chip's page end, so that nothing wraps inside the page.
-        std::uint32_t cells = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(static_cast<std::uint32_t>(fullPage), ChipEnd - a + 1));
+        std::uint32_t cells =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(static_cast<std::uint32_t>(fullPage), ChipEnd - a + 1));
         if (op == 1)
-            cells = std::min<std::uint32_t>(cells, static_cast<std::uint32_t>(fullPage) -
-                                                       addr % static_cast<std::uint32_t>(fullPage));
+            cells = std::min<std::uint32_t>(
+                cells, static_cast<std::uint32_t>(fullPage) - addr % static_cast<std::uint32_t>(fullPage));
         s.CurAddr = addr;
         s.Page = static_cast<std::int32_t>(cells);
         const int r = page();

@@ -28,8 +28,8 @@ struct Spi2Pins {
     std::array<std::uint8_t, 8> Extra{255, 255, 255, 255, 255, 255, 255, 255};
 };
 
-inline constexpr std::uint16_t kMode111 = 0x111, kMode112 = 0x112, kMode122 = 0x122, kMode114 = 0x114,
-                               kMode144 = 0x144, kMode444 = 0x444, kMode888 = 0x888;
+inline constexpr std::uint16_t kMode111 = 0x111, kMode112 = 0x112, kMode122 = 0x122, kMode114 = 0x114, kMode144 = 0x144,
+                               kMode444 = 0x444, kMode888 = 0x888;
 
 class cSpi2 {
 public:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/loops.h"
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
+#include "engine/loops.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
 #include "hw/usb/usb_queue.h"
@@ -58,13 +58,13 @@ int BitBangRead(int n, int width, std::uint16_t dataInMask, int skip) {
         const auto data = UsbRbData();
         if (data.size() < static_cast<std::size_t>(count * per)) return -1;
         for (int i = 0; i < count; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(
-                DecodeSamples(data.subspan(static_cast<std::size_t>(i * per), static_cast<std::size_t>(per)),
-                              width, dataInMask)));
+            bytes.push_back(static_cast<std::uint8_t>(DecodeSamples(
+                data.subspan(static_cast<std::size_t>(i * per), static_cast<std::size_t>(per)), width, dataInMask)));
         done += count;
     }
     // Decoded bytes go to the start of the read-back, as the engine's do.
-    if (UsbRbBuf.size() < UsbRbPtr + static_cast<std::size_t>(n)) UsbRbBuf.resize(UsbRbPtr + static_cast<std::size_t>(n));
+    if (UsbRbBuf.size() < UsbRbPtr + static_cast<std::size_t>(n))
+        UsbRbBuf.resize(UsbRbPtr + static_cast<std::size_t>(n));
     std::copy(bytes.begin() + skip, bytes.end(), UsbRbBuf.begin() + static_cast<std::ptrdiff_t>(UsbRbPtr));
     if (UsbRbLen < n) UsbRbLen = n;
     return 1;

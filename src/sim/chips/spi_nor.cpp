@@ -24,8 +24,18 @@ constexpr std::uint32_t k4k = 0x1000, k32k = 0x8000, k64k = 0x10000;
 
 bool IsRead(std::uint8_t c) {
     switch (c) {
-        case 0x03: case 0x0B: case 0x3B: case 0xBB: case 0x6B: case 0xEB:
-        case 0x13: case 0x0C: case 0x3C: case 0xBC: case 0x6C: case 0xEC:
+        case 0x03:
+        case 0x0B:
+        case 0x3B:
+        case 0xBB:
+        case 0x6B:
+        case 0xEB:
+        case 0x13:
+        case 0x0C:
+        case 0x3C:
+        case 0xBC:
+        case 0x6C:
+        case 0xEC:
             return true;
         default:
             return false;
@@ -33,8 +43,17 @@ bool IsRead(std::uint8_t c) {
 }
 bool Is4ByteCommand(std::uint8_t c) {
     switch (c) {
-        case 0x13: case 0x0C: case 0x3C: case 0xBC: case 0x6C: case 0xEC:
-        case 0x12: case 0x34: case 0x21: case 0x5C: case 0xDC:
+        case 0x13:
+        case 0x0C:
+        case 0x3C:
+        case 0xBC:
+        case 0x6C:
+        case 0xEC:
+        case 0x12:
+        case 0x34:
+        case 0x21:
+        case 0x5C:
+        case 0xDC:
             return true;
         default:
             return false;
@@ -207,15 +226,26 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
     };
     if (qpiMode_) {
         switch (cmd) {
-            case 0x0B: case 0x0C: case 0xEB: case 0xEC:
+            case 0x0B:
+            case 0x0C:
+            case 0xEB:
+            case 0xEC:
                 if (!row_.addr4 && Is4ByteCommand(cmd)) break;
                 address(4, qpiDummy_, Phase::DataOut);
                 return;
-            case 0x02: case 0x12: case 0x32: case 0x34:
+            case 0x02:
+            case 0x12:
+            case 0x32:
+            case 0x34:
                 if (!row_.addr4 && Is4ByteCommand(cmd)) break;
                 address(4, 0, Phase::DataIn);
                 return;
-            case 0x20: case 0x52: case 0xD8: case 0x21: case 0x5C: case 0xDC:
+            case 0x20:
+            case 0x52:
+            case 0xD8:
+            case 0x21:
+            case 0x5C:
+            case 0xDC:
                 if (!row_.addr4 && Is4ByteCommand(cmd)) break;
                 address(4, 0, Phase::Ignore);
                 return;
@@ -252,13 +282,16 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
         phase_ = Phase::Ignore;
     };
     switch (cmd) {
-        case 0x03: case 0x13:
+        case 0x03:
+        case 0x13:
             address(1, 0, Phase::DataOut);
             break;
-        case 0x0B: case 0x0C:
+        case 0x0B:
+        case 0x0C:
             address(1, 8, Phase::DataOut);
             break;
-        case 0x3B: case 0x3C:
+        case 0x3B:
+        case 0x3C:
             if (!row_.dual) {
                 reject();
                 break;
@@ -266,7 +299,8 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             dataWidth_ = 2;
             address(1, 8, Phase::DataOut);
             break;
-        case 0xBB: case 0xBC:
+        case 0xBB:
+        case 0xBC:
             if (!row_.dual) {
                 reject();
                 break;
@@ -274,7 +308,8 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             dataWidth_ = 2;
             address(2, 4, Phase::DataOut);
             break;
-        case 0x6B: case 0x6C:
+        case 0x6B:
+        case 0x6C:
             if (!row_.quad || !qe) {
                 reject();
                 break;
@@ -282,7 +317,8 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             dataWidth_ = 4;
             address(1, 8, Phase::DataOut);
             break;
-        case 0xEB: case 0xEC:
+        case 0xEB:
+        case 0xEC:
             if (!row_.quad || !qe) {
                 reject();
                 break;
@@ -290,10 +326,12 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             dataWidth_ = 4;
             address(4, 6, Phase::DataOut);
             break;
-        case 0x02: case 0x12:
+        case 0x02:
+        case 0x12:
             address(1, 0, Phase::DataIn);
             break;
-        case 0x32: case 0x34:
+        case 0x32:
+        case 0x34:
             if (!row_.quad || !qe) {
                 reject();
                 break;
@@ -301,7 +339,13 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             dataWidth_ = 4;
             address(1, 0, Phase::DataIn);
             break;
-        case 0x20: case 0x52: case 0xD8: case 0x21: case 0x5C: case 0xDC: case 0x44:
+        case 0x20:
+        case 0x52:
+        case 0xD8:
+        case 0x21:
+        case 0x5C:
+        case 0xDC:
+        case 0x44:
             address(1, 0, Phase::Ignore);
             break;
         case 0x48:
@@ -322,13 +366,28 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             phase_ = Phase::Address;
             afterAddress_ = Phase::DataOut;
             break;
-        case 0x05: case 0x35: case 0x15: case 0x9F: case 0xC8:
+        case 0x05:
+        case 0x35:
+        case 0x15:
+        case 0x9F:
+        case 0xC8:
             phase_ = Phase::DataOut;
             break;
-        case 0x01: case 0x31: case 0x11: case 0xC5:
+        case 0x01:
+        case 0x31:
+        case 0x11:
+        case 0xC5:
             phase_ = Phase::DataIn;
             break;
-        case 0x06: case 0x04: case 0x50: case 0xC7: case 0x60: case 0x66: case 0x99: case 0xB7: case 0xE9:
+        case 0x06:
+        case 0x04:
+        case 0x50:
+        case 0xC7:
+        case 0x60:
+        case 0x66:
+        case 0x99:
+        case 0xB7:
+        case 0xE9:
             phase_ = Phase::Ignore;
             break;
         default:
@@ -447,7 +506,10 @@ void SpiNorFlash::Execute(SocketPins& s) {
             return;
         case 0x50:
             return;
-        case 0x02: case 0x12: case 0x32: case 0x34: {
+        case 0x02:
+        case 0x12:
+        case 0x32:
+        case 0x34: {
             if (!needWel() || in_.empty()) return;
             wel_ = false;
             const std::uint32_t start = addr_ & Mask();
@@ -461,24 +523,34 @@ void SpiNorFlash::Execute(SocketPins& s) {
             StartBusy(s, row_.tPageUs);
             return;
         }
-        case 0x20: case 0x21: case 0x52: case 0x5C: case 0xD8: case 0xDC: {
+        case 0x20:
+        case 0x21:
+        case 0x52:
+        case 0x5C:
+        case 0xD8:
+        case 0xDC: {
             if (!needWel()) return;
             wel_ = false;
-            const std::uint32_t size = (cmd_ == 0x20 || cmd_ == 0x21) ? k4k : (cmd_ == 0x52 || cmd_ == 0x5C) ? k32k : k64k;
+            const std::uint32_t size = (cmd_ == 0x20 || cmd_ == 0x21)   ? k4k
+                                       : (cmd_ == 0x52 || cmd_ == 0x5C) ? k32k
+                                                                        : k64k;
             const std::uint32_t base = (addr_ & Mask()) & ~(size - 1);
             if (Protected(base, size)) return;
             std::fill_n(array_.begin() + base, std::min<std::size_t>(size, array_.size() - base), 0xFF);
             StartBusy(s, size == k4k ? row_.tSector4kUs : size == k32k ? row_.tBlock32kUs : row_.tBlock64kUs);
             return;
         }
-        case 0xC7: case 0x60:
+        case 0xC7:
+        case 0x60:
             if (!needWel()) return;
             wel_ = false;
             if (Protected(0, static_cast<std::uint32_t>(array_.size()))) return;
             std::fill(array_.begin(), array_.end(), 0xFF);
             StartBusy(s, row_.tChipUs);
             return;
-        case 0x01: case 0x31: case 0x11: {
+        case 0x01:
+        case 0x31:
+        case 0x11: {
             if (!needWel() || in_.empty()) return;
             wel_ = false;
             // SRP0 with WP# low locks the status while WP# is a protect input.

@@ -25,16 +25,16 @@ namespace fennick::sim {
 enum class SpiNorPackage { Soic8, Soic16 };
 
 struct SpiNorRow {
-    std::uint32_t size = 0;                   // bytes of the main array
-    std::array<std::uint8_t, 3> jedec{};      // 0x9F: maker, memory type, capacity
-    std::uint8_t deviceId = 0;                // 0x90 / 0xAB device byte
+    std::uint32_t size = 0;               // bytes of the main array
+    std::array<std::uint8_t, 3> jedec{};  // 0x9F: maker, memory type, capacity
+    std::uint8_t deviceId = 0;            // 0x90 / 0xAB device byte
     std::uint32_t page = 256;
     SpiNorPackage package = SpiNorPackage::Soic8;
     int vccMinMv = 2700, vccMaxMv = 3600, vccDamageMv = 4100;
 
     // Status registers: SR1 busy 0, WEL 1, BP0-2 2-4, TB 5, SEC 6, SRP 7;
     // SR2 SRP1 0, QE 1, LB1-3 3-5, CMP 6; SR3 ADS 0 (4-byte mode).
-    int statusRegs = 2;         // 1..3
+    int statusRegs = 2;           // 1..3
     std::uint8_t sr2Default = 0;  // QE set at the factory on some variants
     bool oneByteWrsrClearsSr2 = false;
 

@@ -185,7 +185,8 @@ private:
                 ok = w.io[1] != 0 && input_[1] == w.io[1];
             } else {
                 for (int k = 0; k < std::min(lines, 4); ++k)
-                    ok = ok && w.io[static_cast<std::size_t>(k)] != 0 && input_[static_cast<std::size_t>(k)] == w.io[static_cast<std::size_t>(k)];
+                    ok = ok && w.io[static_cast<std::size_t>(k)] != 0 &&
+                         input_[static_cast<std::size_t>(k)] == w.io[static_cast<std::size_t>(k)];
             }
         }
         if (sampled) *sampled = ok;
