@@ -70,6 +70,7 @@ TEST(EngineHelpers, HexTextAndKeys) {
     EXPECT_EQ(HexStrToU64("0123456789ABCDEF", 16), 0x0123456789ABCDEFull);
     EXPECT_EQ(HexStrToU64("ff", 16), 0xFFu);
     EXPECT_EQ(HexStrToInt("000001aG"), 0x1Au) << "digits up to the first other character";
+    EXPECT_EQ(HexStrToInt("123456789"), 0x23456789u) << "a longer text keeps its low 32 bits";
     EXPECT_EQ(HexToByte("A5FF"), 0xA5);
     EXPECT_EQ(IntPow(3, 4), 81);
     char k = 'c';
