@@ -14,6 +14,7 @@
 #include "engine/pulse_program.h"
 #include "engine/reg_engine.h"
 #include "engine_fixture.h"
+#include "hw/usb/usb_transport.h"
 
 namespace fennick::test {
 namespace {
@@ -200,6 +201,27 @@ TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {
     EXPECT_EQ(pages, 3);
     EXPECT_THAT(ui.trace, ::testing::IsSupersetOf({"Retry:0", "Retry:1", "Retry:2"}));
     EXPECT_EQ(OpState.Cur, 0) << "the page's first cell, for the report and a retry";
+}
+
+TEST_F(EngineState, PageCellsAreTheRunningStepsInsideALoopAndThePageSizeOutside) {
+    LptDirect = 1;
+    ChipStart = 0;
+    ChipEnd = 19;
+    OpState.Page = 16;
+    std::fill_n(Buffer8, 16, std::uint8_t{0xFF});
+    Buffer8[10] = 0x00;
+    std::vector<int> steps;
+    EXPECT_EQ(PgmLoopChunk([&] { return steps.push_back(CurPageCells()), 1; }), 1);
+    EXPECT_THAT(steps, ElementsAre(16, 4)) << "the last page of the range is short";
+    EXPECT_EQ(CurPageCells(), 16) << "not the last step of the loop that ended";
+    InitOpState();
+    OpState.Page = 16;
+    EXPECT_FALSE(IsBufBlankChunk8()) << "the whole page is looked at, cell 10 included";
+
+    USB_Func.PgmPage = 1;
+    steps.clear();
+    EXPECT_EQ(PgmLoop8Page(0, 2, [&] { return steps.push_back(CurPageCells()), 1; }), 1);
+    EXPECT_THAT(steps, ElementsAre(1, 1, 1)) << "one-cell pages";
 }
 
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
