@@ -224,6 +224,38 @@ TEST_F(EngineState, PageCellsAreTheRunningStepsInsideALoopAndThePageSizeOutside)
     EXPECT_THAT(steps, ElementsAre(1, 1, 1)) << "one-cell pages";
 }
 
+TEST_F(EngineState, FuseCellStepsOfTheLogicDevices) {
+    OpState.FuseProgress = 0;
+    OpState.blankchar = 1;
+    OpState.secchar = 1;
+    CurDev.UesAddr = 100;
+    CurDev.UesLen = 64;
+    SetBufBit(120, 1);
+    struct Row {
+        std::uint32_t algo, fuse, word;
+        int type, result;
+    };
+    const Row rows[] = {
+        {0, 120, 0, 3, -1},     // a signature fuse is verified like any other
+        {0, 120, 1, 3, 1},
+        {0, 6400, 0, 0, -1},    // blank reads 1
+        {241, 6400, 0, 0, 1},   // algorithm 241 has no blank test above fuse 6399
+        {241, 6399, 0, 0, -1},
+        {0, 99, 0, 6, -1},      // after security: below the signature the secured value
+        {0, 150, 0, 6, 1},      // from the signature up anything
+    };
+    for (const Row& r : rows) {
+        CurDev.Algo = r.algo;
+        OpState.ErrFlag = 0;
+        OpState.FailAddr = 0;
+        EXPECT_EQ(BitCellStep(r.fuse, 0, r.word, r.type), 0u);
+        EXPECT_EQ(OpState.ErrFlag, r.result == -1 ? 1 : 0) << "fuse " << r.fuse << " type " << r.type;
+        EXPECT_EQ(OpState.FailAddr, r.result == -1 ? r.fuse : 0u) << "only a failing fuse is recorded";
+    }
+    EXPECT_EQ(BitCellStep(7, 1, 0x2, 2), 0u);
+    EXPECT_EQ(GetBufBit(7), 1) << "read stores bit (word >> shift) & 1";
+}
+
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
     LptDirect = 1;
     std::vector<int> cols;
