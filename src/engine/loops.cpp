@@ -229,7 +229,10 @@ int WalkProgram(AddrRange range, const CellWriter& w) {
         OpState.CurAddr = addr;
         const std::uint32_t n =
             pages ? StepCells(addr, range.last, static_cast<std::uint32_t>(w.pageCells), w.addrStep, w.width) : 1;
-        if (const int e = StepProgress(addr, n, w.addrStep, CheckEventAt); e != 1) return e;
+        // Cell by cell every cell is an event (fuse-map devices count them);
+        // a page meets the progress point that falls inside it.
+        const int e = pages ? StepProgress(addr, n, w.addrStep, CheckEventAt) : CheckEvent(addr);
+        if (e != 1) return e;
         if (w.SetAddress && AddressDue(addr, range.first, w.addrBlock)) w.SetAddress(addr);
         OpState.CurAddr = addr;
         gPageCells = static_cast<int>(n);

@@ -256,6 +256,22 @@ TEST_F(EngineState, FuseCellStepsOfTheLogicDevices) {
     EXPECT_EQ(GetBufBit(7), 1) << "read stores bit (word >> shift) & 1";
 }
 
+TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
+    LptDirect = 1;
+    DevType = 1;  // a fuse-map device's progress counts the events
+    CurDev.Size = 1000;
+    InitOpState();
+    ResetProgress();
+    ASSERT_EQ(OpState.AddrMod, 256);
+    EXPECT_EQ(PgmLoop8(0, 199, [] { return 1; }), 1);
+    EXPECT_EQ(ProgressCalls, 200);
+    ResetProgress();
+    ui.answers = {true};
+    int cells = 0;
+    EXPECT_EQ(PgmLoop8(0, 199, [&] { return ++cells == 5 ? (AbortReq = 1, 1) : 1; }), 3);
+    EXPECT_EQ(cells, 5) << "the next cell sees the abort";
+}
+
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
     LptDirect = 1;
     std::vector<int> cols;
