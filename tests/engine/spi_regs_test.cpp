@@ -329,6 +329,16 @@ TEST_F(SpiRegs, MultiLineModesAndReadPhases) {
     EXPECT_EQ(regs.front(), (Reg{124, 2})) << "the width is written once";
 }
 
+TEST_F(SpiRegs, EveryModeChangeSetsTheClockDivider) {
+    for (int engine : {1, 0}) {
+        HwBusEngine = static_cast<std::uint8_t>(engine);
+        spi2.iMode = kMode111;
+        regs.clear();
+        spi2.SetMode(kMode111, 1, 0);
+        EXPECT_THAT(Values(115), ElementsAre(1)) << "engine " << engine;
+    }
+}
+
 TEST_F(SpiRegs, ExtendedAddressAtBoundariesAndForTheFirstAccess) {
     spi2.Init(2);
     regs.clear();

@@ -285,8 +285,7 @@ void cSpi2::SetRdPgmCmd(int mode) {
 }
 
 int cSpi2::SetMode(int mode, int divider, int entering) {
-    // The bit-banged configuration has no clock divider.
-    if (HwBusEngine) HwFunc.WrReg(kClockDiv, divider);
+    HwFunc.WrReg(kClockDiv, divider);
     if (entering && mode == kMode444 && iMode != kMode444) WrCmdW(1, QpiEnterCmd, 1);
     if (!entering && iMode == kMode444) WrCmdW(4, QpiExitCmd, 1);
     const int r = SetPinMap(mode);
