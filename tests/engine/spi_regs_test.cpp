@@ -3,6 +3,7 @@
 // rules that decide when a frame is sent at all.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -337,6 +338,17 @@ TEST_F(SpiRegs, EveryModeChangeSetsTheClockDivider) {
         spi2.SetMode(kMode111, 1, 0);
         EXPECT_THAT(Values(115), ElementsAre(1)) << "engine " << engine;
     }
+}
+
+TEST_F(SpiRegs, ExtraAreaPagesAreProgrammedEvenWhenBlank) {
+    std::fill_n(Buffer8, 0x200, 0xFF);
+    const std::uint32_t reg[] = {0x1000};
+    OpState.Page = 16;
+    spi2.PgmCmd = 0x42;
+    regs.clear();
+    spi2.RdWrExtMemory(1, reg, 2, 0, 16, 0);
+    const auto out = Values(119);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0x42), 2) << "both pages";
 }
 
 TEST_F(SpiRegs, ExtendedAddressAtBoundariesAndForTheFirstAccess) {

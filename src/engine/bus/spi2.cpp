@@ -471,10 +471,8 @@ int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int p
             if (EraseCmdAddr(eraseCmd, address, kExtEraseTime, 0) != 1) return -1;
         } else if (op == 1) {
             for (int p = 0; p < pages; ++p) {
-                if (!IsBlankPage(OpState.Page)) {
-                    PgmPageRaw();
-                    if (WaitWipDef() != 1) return -1;
-                }
+                PgmPageRaw();
+                if (WaitWipDef() != 1) return -1;
                 OpState.CurAddr += step;
                 OpState.Cur += static_cast<int>(step) * OpState.BuffInc;
             }
