@@ -185,6 +185,29 @@ TEST_F(SpiRegs, ReadBlockAndProgressStepBySizeAndProgrammer) {
     }
 }
 
+TEST_F(SpiRegs, BitBangedReadsOfQuadPartsGoInLargerBlocks) {
+    HwBusEngine = 0;
+    CurDev.DownNo = 221;
+    CurDev.Size = 1u << 20;
+    struct Case {
+        unsigned algo;
+        const char* name;
+        int page;
+    };
+    const Case cases[] = {
+        {0, "TEST25", 0x4000},
+        {435, "TEST25", 0x10000},
+        {0, "TEST25 Quad_I/O", 0x10000},
+        {0, "TEST25 (Quad I/O)", 0x10000},
+    };
+    for (const auto& c : cases) {
+        CurDev.Algo = c.algo;
+        CurDevEntry.Name = c.name;
+        ASSERT_EQ(spi.Init(2), 1);
+        EXPECT_EQ(OpState.Page, c.page) << c.algo << " " << c.name;
+    }
+}
+
 TEST_F(SpiRegs, Algorithm527DelaysAroundChipSelectAndEveryBit) {
     HwBusEngine = 0;
     CurDev.Algo = 527;
