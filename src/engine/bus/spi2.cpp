@@ -433,7 +433,8 @@ int cSpi2::WaitWipDef() { return WaitWip(iMode == kMode444 ? 4 : 1); }
 
 int cSpi2::WaitReady(std::uint32_t time, int progress) {
     // The multi-line engine's wait writes no trace line of its own.
-    return PollReady(time, progress, 0x01, [this] { return ReadStatus(); }, false);
+    const auto status = [this] { return ReadStatus(); };
+    return PollReady(time, progress, 0x01, status, false);
 }
 
 int cSpi2::EraseCmdAddr(int cmd, std::uint32_t address, std::uint32_t time, int progress) {

@@ -98,8 +98,7 @@ void SecondSupply(int on, int level, int packagePins) {
 
 bool HwLinkDown() { return HwLinkFailed(); }
 
-int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus,
-              bool trace) {
+int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus, bool trace) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
         if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1) return 3;
