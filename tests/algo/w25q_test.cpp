@@ -262,6 +262,15 @@ TEST_F(W25QRun, FailuresEndTheStepWithMinusOne) {
     EXPECT_FALSE(c.powered);
 }
 
+TEST_F(W25QRun, WithNoAreaSelectedNothingPasses) {
+    auto& c = Select("W25Q64FV");
+    PrcStr.Mask = 0;
+    Range(0, 0xFF, 0);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas(" No operation area selected.")) << ui.LogText();
+    EXPECT_EQ(c.opens, 0);
+}
+
 TEST_F(W25QRun, IdentifiersComeFromTheCommandTheIdNeeds) {
     auto& q = Select("W25Q64FV");
     ASSERT_EQ(CurAlgoOps.ReadId(), 1);

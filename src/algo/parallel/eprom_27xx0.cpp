@@ -6,6 +6,8 @@
 //
 // One flow for the three transports; the device's sub-algorithm picks a row
 // that gives the socket scheme, the cells programmed a pass and the strobe.
+#include "algo/parallel/eprom_27xx0.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kAlgoPulse = 0, kAlgoSinglePulse = 90;
 constexpr int kOpProgram = 1, kOpId = 2, kOpBlank = 0;
-constexpr int kPullCap = 33;  // 3.3 V pin drivers unless the part takes its full level
+constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its full level
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
@@ -42,11 +43,11 @@ enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 }
 enum LatchStrobe { kPulseGate = 0, kPulseVpp = 1, kPulseCtl = 2 };
 
 struct EpromRow {
-    int page;         // cells programmed a pass
-    int scheme;       // socket scheme; kNoScheme: the row has no pinout
-    bool vppOnOe;     // OE# takes the programming supply, per pulse
-    bool holdCe;      // bus engine: CE# low for the whole program run
-    bool ceLowUsb;    // USB logic: CE# low between pulses
+    int page;       // cells programmed a pass
+    int scheme;     // socket scheme; kNoScheme: the row has no pinout
+    bool vppOnOe;   // OE# takes the programming supply, per pulse
+    bool holdCe;    // bus engine: CE# low for the whole program run
+    bool ceLowUsb;  // USB logic: CE# low between pulses
     int usbStrobe;
     // Parallel-port models (latch bus).
     bool vppPerPulse, gangVerify, gateOpen;
@@ -173,7 +174,10 @@ public:
             case Transport::Usb:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
-                s.readMode = CurMfgNo == kMacronixRow ? 95 : 0;
+                // Two Macronix parts read in the plain mode, the others of the maker in their own.
+                s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
+                             : CurMfgNo == kMacronixRow                                 ? 95
+                                                                                        : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -184,7 +188,7 @@ public:
                 s.strobe = row_.latchStrobe;
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
-                s.strobedReads = SubAlgo1 != 0;
+                s.strobedReads = SubAlgo1 != 0 && Record() == kAlgoPulse;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -242,9 +246,7 @@ private:
 
 // The buffer value of cell i of the chunk that starts at the window position
 // Cur (the window's overhang holds the largest chunk).
-std::uint8_t BufferCell(int i) {
-    return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)];
-}
+std::uint8_t BufferCell(int i) { return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)]; }
 
 // Moves Cur past n cells, and the window to the next page when Cur leaves it.
 int AdvanceBuffer(int n) {
@@ -314,9 +316,10 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
         if (m.noVerify || EngineProgramsBytes(s)) break;
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
+        // With VPP on OE# the read-back is a plain read: CE# low for it.
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
         if (r != 1) return kFailure;
         bool mismatch = false;
         for (int i = 0; i < n; ++i) {
@@ -609,8 +612,11 @@ int EraseEntry() {
         for (int n = 0; n < row->pulses; ++n) {
             pulse();
             DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
+            bus.Ce(BusLine::Low);
             r = ReadRange(bus, kOpBlank);
+            bus.Ce(s.Row().holdCe ? BusLine::Low : BusLine::Engine);
             bus.EnterMode(BusMode::Erase);
             // A confirmed abort ends the erase at once.
             if (r == kSuccess || r == kUserBreak) break;

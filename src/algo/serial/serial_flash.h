@@ -40,8 +40,8 @@ struct AreaStep {
 using PrepareFn = std::function<int(int op)>;
 
 // Runs the set-up and then every selected step in order: 1, or the first
-// result that is not 1 (-1 failure, 3 user break). Without a selected area
-// the chip is still powered up and down and the result is 1.
+// result that is not 1 (-1 failure, 3 user break). With none of the steps'
+// areas selected nothing is done and the result is -1 (logged).
 int RunFlashSteps(FlashPort& port, const PrepareFn& prepare, int op, std::span<const AreaStep> steps, int type);
 
 // Names the areas of the option dialog: AreaNames, AreaCount, and the row

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "algo/serial/serial_flash.h"
+#include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -74,7 +75,9 @@ FlashPort* TestPort = nullptr;
 Port25xxx ThePort;
 Flags25 F;
 
-FlashPort& Port() { return TestPort ? *TestPort : ThePort; }
+// The programmers with the byte engine take the frames through `spi`; the
+// others have the chip's lines on the serial registers.
+FlashPort& Port() { return TestPort ? *TestPort : HwBusEngine ? SpiPort() : ThePort; }
 int Maker() { return CurMfgNo; }
 bool NameBegins(const char* p) { return CurDevName.rfind(p, 0) == 0; }
 bool NameIn(std::initializer_list<const char*> names) {
