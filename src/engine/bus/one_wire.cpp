@@ -16,7 +16,7 @@
 
 namespace fennick {
 
-COneWire ow;
+COneWire onewire;
 
 namespace {
 
@@ -113,7 +113,7 @@ void COneWire::QueueRdByte() { ReadSlots(1, nullptr); }
 
 std::uint32_t OneWireRdByteCb() {
     std::uint32_t value = 0;
-    for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint32_t>(HwFunc.GetPin(ow.Pin) & 1) << bit;
+    for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint32_t>(HwFunc.GetPin(onewire.Pin) & 1) << bit;
     if ((DevNameHas("DS2431") || DevNameHas("DS28E07")) && OpType == kVerifyType &&
         OpState.Cur == static_cast<int>(kFactoryByte))
         return Buffer8[kFactoryByte];
