@@ -150,7 +150,7 @@ constexpr W25QDev kDevices[] = {
     {"W25Q512NW-IQ", 64 * M, 0x6020, 190, 250, 100, 0x10001335, kS | kQ, false},
     {"W25Q512NW-IM", 64 * M, 0x8020, 190, 250, 100, 0x10001335, kS | kQ, false},
     {"W25Q01NW-IQ", 128 * M, 0x6021, 190, 250, 100, 0x10001335, kS | kQ, false},
-    {"W25Q01NW-IM", 128 * M, 0x8021, 190, 250, 100, 0x10001335, kS | kQ, false},
+    {"W25Q01NW-IM", 128 * M, 0x8021, 190, 250, 100, 0x10001335, kS | kQ, true},
 };
 // clang-format on
 
