@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "buffer/file_out.h"
 #include "engine/wire_bench.h"
 #include "hw/usb/usb_transport.h"
@@ -145,6 +147,32 @@ TEST_F(PicFrames, TheHexExportWritesTheAreasBesideProgramMemory) {
     pic.DataAddr = 0xF000;
     const std::string high = text();
     EXPECT_EQ(high.rfind(":020000040001F9\r\n:04E00000", 0), 0u) << high;
+}
+
+TEST_F(PicFrames, TheChecksumAndTheHexExportAreReachedThroughTheBufferHooks) {
+    InstallPicHooks();
+    BufHooks().CurrentDevice = [] {
+        FileDevice d;
+        d.algo = 480;
+        return d;
+    };
+    pic.UserIdAddr = 0x2000;
+    pic.CpMask = 0x80;
+    for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x2000 + i, static_cast<std::uint16_t>(i + 5));
+    pic.SetBufWord(0x2007, 0);  // protected: the user IDs make the sum
+    EXPECT_EQ(CalcDevSum(), kSuccess);
+    EXPECT_EQ(ChkSumValue, 0x5678u);
+    for (std::uint32_t algo : {399u, 480u, 484u, 486u, 487u}) {
+        SCOPED_TRACE(algo);
+        const AlgoFileTraits* traits = FindFileTraits(algo);
+        ASSERT_NE(traits, nullptr);
+        EXPECT_STREQ(traits->hexHookName, "PicSaveIntelHex");
+        EXPECT_TRUE(traits->hexHook);
+    }
+    EXPECT_FALSE(FindFileTraits(485) && FindFileTraits(485)->hexHook) << "the PIC18 family has its own export";
+    BufHooks() = {};
+    ResetChecksums();
+    ResetFileTraits();
 }
 
 TEST(PicPins, ThePinMapByPackageAndNoGuessForTheRest) {
