@@ -179,17 +179,26 @@ TEST(PicPins, ThePinMapByPackageAndNoGuessForTheRest) {
     test::RecordingFrontend ui;
     struct Case {
         int row;
-        int clk, dat, vpp;
+        const char* name;
+        int clk, dat, vpp, vdd, vss;
     };
-    const Case cases[] = {{3, 27, 28, 19},   {110, 26, 27, 24}, {125, 29, 30, 21}, {22, 43, 44, 5},
-                          {532, 38, 11, 12}, {467, 37, 38, 11}, {718, 32, 33, 18}, {346, 24, 25, 26}};
+    const Case cases[] = {
+        {3, "PIC16F628A", 27, 28, 19, 29, 20},   {110, "PIC12F675", 26, 27, 24, 21, 28},
+        {125, "PIC16F630", 29, 30, 21, 18, 31},  {22, "PIC16F877A", 43, 44, 5, 15, 16},
+        {532, "PIC16F886", 38, 11, 12, 30, 29},  {467, "PIC16F886", 37, 38, 11, 30, 29},
+        {718, "PIC16F690", 32, 33, 18, 15, 34},  {346, "PIC16F877A", 24, 25, 26, 15, 14},
+        {717, "PIC16F1847", 27, 28, 18, 29, 20}, {532, "PIC16LF1847", 29, 30, 15, 30, 18},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(::testing::Message() << c.row << " " << c.name);
         CurDev.PinStyle = c.row;
+        CurDevEntry.Name = c.name;
         ASSERT_EQ(pic.SetPinMap(), 1);
         EXPECT_EQ(pic.ClkPin, c.clk);
         EXPECT_EQ(pic.DatPin, c.dat);
         EXPECT_EQ(pic.VppPin, c.vpp);
+        EXPECT_EQ(pic.VddPin, c.vdd);
+        EXPECT_EQ(pic.VssPin, c.vss);
     }
     CurDev.PinStyle = 853;  // a 16-pin SOIC
     EXPECT_EQ(pic.SetPinMap(), -1);
