@@ -98,7 +98,12 @@ TEST_F(OneWireChip, TheRomIdentifierAndItsCrc) {
     ASSERT_EQ(onewire.ReadRom(), 1);
     EXPECT_EQ(IdRd2, 0x43);
     EXPECT_EQ(onewire.RomId[7], Crc8Lsb(std::span(onewire.RomId).first(7), 0x8C, 0));
-    EXPECT_TRUE(TraceHas("READ ID"));
+    // The identifier is dumped under its title, family code first.
+    const auto title = std::find(ui.trace.begin(), ui.trace.end(), "READ ID");
+    ASSERT_NE(title, ui.trace.end());
+    EXPECT_TRUE(std::any_of(title, ui.trace.end(), [](const std::string& l) {
+        return l.starts_with("0000 43 5E 31 0A 77 00 00");
+    })) << ::testing::PrintToString(ui.trace);
     EXPECT_FALSE(TraceHas("ERROR! CRC not matched!"));
     onewire.PowerOff();
 }

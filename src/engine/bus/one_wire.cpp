@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/program_state.h"
 #include "engine/algo_helpers.h"
+#include "engine/dumps.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
@@ -198,9 +199,7 @@ int COneWire::ReadRom() {
     if (RdBytes(RomId) != 1) return -1;
     IdRd = 0;
     IdRd2 = RomId[0];
-    DbgPrintf("READ ID");
-    DbgPrintf("%02X %02X %02X %02X %02X %02X %02X %02X", RomId[0], RomId[1], RomId[2], RomId[3], RomId[4], RomId[5],
-              RomId[6], RomId[7]);
+    HexDumpTitled("READ ID", RomId, true);
     const std::uint8_t crc = Crc8Lsb(std::span(RomId).first(7), 0x8C, 0);
     DbgPrintf("CRC8:0x%02X", crc);
     if (crc != RomId[7]) DbgPrintf("ERROR! CRC not matched!");
