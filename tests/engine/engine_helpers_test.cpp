@@ -256,6 +256,21 @@ TEST_F(EngineState, FuseCellStepsOfTheLogicDevices) {
     EXPECT_EQ(GetBufBit(7), 1) << "read stores bit (word >> shift) & 1";
 }
 
+TEST_F(EngineState, PageRoutinesCountingByPageMoveOnlyTheCellsOfTheStep) {
+    LptDirect = 1;
+    ChipStart = 8;
+    ChipEnd = 0x27;
+    OpState.Page = 16;
+    USB_Func.PgmPage = 16;
+    std::vector<std::uint32_t> pages;
+    auto routine = [&] { return pages.push_back(OpState.Page), 1; };
+    EXPECT_EQ(PgmLoopChunk(routine), 1);
+    EXPECT_EQ(PgmLoop8Page(8, 0x27, routine), 1);
+    EXPECT_EQ(RdLoopChunk8(routine, 2), 1);
+    EXPECT_THAT(pages, ElementsAre(8, 16, 8, 8, 16, 8, 16, 16)) << "a range inside pages starts and ends short";
+    EXPECT_EQ(OpState.Page, 16u);
+}
+
 TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
     LptDirect = 1;
     DevType = 1;  // a fuse-map device's progress counts the events
