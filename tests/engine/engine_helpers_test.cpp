@@ -287,6 +287,15 @@ TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
     EXPECT_EQ(cells, 5) << "the next cell sees the abort";
 }
 
+TEST_F(EngineState, EngineeringModeIsTheMarkerInBits8To15OfTheWindowFlags) {
+    const std::uint32_t m = kEngMarker;
+    for (auto [flags, on] : {std::pair{0u, false}, {(m << 8) | 1u, true}, {m, false}, {m << 16, false},
+                             {((m ^ 1u) << 8), false}}) {
+        svWindowFlags.Set(flags);
+        EXPECT_EQ(IsEngMode(), on) << std::hex << flags;
+    }
+}
+
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
     LptDirect = 1;
     std::vector<int> cols;
