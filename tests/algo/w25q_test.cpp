@@ -263,13 +263,16 @@ TEST_F(W25QRun, FailuresEndTheStepWithMinusOne) {
     EXPECT_FALSE(c.powered);
 }
 
-TEST_F(W25QRun, WithNoAreaSelectedNothingPasses) {
+TEST_F(W25QRun, WithNoAreaSelectedTheChipIsOnlyPoweredUpAndDown) {
     auto& c = Select("W25Q64FV");
     PrcStr.Mask = 0;
     Range(0, 0xFF, 0);
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas(" No operation area selected.")) << ui.LogText();
-    EXPECT_EQ(c.opens, 0);
+    ASSERT_EQ(CurAlgoOps.Read(3), 1);
+    ASSERT_EQ(CurAlgoOps.Program(), 1);
+    EXPECT_EQ(c.opens, 2);
+    EXPECT_FALSE(c.powered);
+    EXPECT_THAT(c.Of(0x02), IsEmpty());
+    EXPECT_THAT(c.Of(0x03), IsEmpty());
 }
 
 TEST_F(W25QRun, IdentifiersComeFromTheCommandTheIdNeeds) {
