@@ -8,6 +8,7 @@
 #include "algo/serial/serial_flash.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
+#include "engine/bus/spi2.h"
 #include "engine/engine_fixture.h"
 #include "fake_flash_port.h"
 
@@ -277,7 +278,11 @@ TEST_F(W25QRun, WithNoAreaSelectedTheChipIsOnlyPoweredUpAndDown) {
 
 TEST_F(W25QRun, IdentifiersComeFromTheCommandTheIdNeeds) {
     auto& q = Select("W25Q64FV");
+    spi2.VlimitPullUpDown = 0;
+    spi2.VlimitOffset = 5;
     ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(spi2.VlimitPullUpDown, 1) << "the family's pull and level for the port";
+    EXPECT_EQ(spi2.VlimitOffset, 0);
     EXPECT_EQ(IdRd, 0xEF);
     EXPECT_EQ(IdRd2, 0x4017);
     EXPECT_EQ(q.Of(0x9F).size(), 1u);

@@ -17,6 +17,7 @@
 #include "core/result.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "engine/bus/spi2.h"
 #include "engine/op_state.h"
 
 namespace fennick {
@@ -42,6 +43,8 @@ constexpr std::uint8_t kSpiSecRead = 0x48;
 constexpr std::uint8_t kSpiSecProgram = 0x42;
 constexpr std::uint8_t kSpiSecErase = 0x44;
 constexpr std::uint8_t kQuadEnable = 0x02;
+constexpr std::uint8_t kSpiQpiEnter = 0x38;
+constexpr std::uint8_t kSpiQpiExit = 0xFF;
 
 constexpr std::uint32_t kSecRegSize = 256;
 constexpr std::uint32_t kSecEraseTime = 1000;
@@ -368,6 +371,10 @@ int Prepare(int op) {
     SetUpVariant();
     if (SubAlgo == 1) SubAlgo = kModeSingle;
     ReadLines = WriteLines = SpiLines::Single;
+    spi2.VlimitOffset = 0;
+    spi2.VlimitPullUpDown = 1;
+    spi2.QpiEnterCmd = kSpiQpiEnter;
+    spi2.QpiExitCmd = kSpiQpiExit;
     SetModeRdWr(SubAlgo);
     if (Var.layout.lowVoltRead && CurDev.AdtNo == kAdapterLowVolt && op != kSfProgram && op != kSfErase)
         OpState.VCCV = 17;
