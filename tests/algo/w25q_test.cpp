@@ -229,6 +229,15 @@ TEST_F(W25QRun, QuadModesReadWideAndOnlyImPartsGetTheVolatileQuadEnable) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(iq.Of(0x32).size(), 1u) << "quad page program";
     EXPECT_THAT(iq.Of(0x50), IsEmpty());
+    EXPECT_EQ(iq.Of(0x32)[0].divider, 0);
+
+    // Mode byte 0x89: quad output with the read clock divided, the writes not.
+    SubAlgo = 0x89;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    ASSERT_FALSE(iq.Of(0x6B).empty());
+    EXPECT_EQ(iq.Of(0x6B).back().divider, 1);
+    EXPECT_EQ(iq.Of(0x32).back().divider, 0);
 }
 
 TEST_F(W25QRun, SecurityRegistersFollowTheMainArrayInTheBuffer) {

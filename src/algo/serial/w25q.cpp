@@ -237,6 +237,7 @@ bool UseExtAddr = false;
 ExtAddrReg ExtAddr;
 SpiLines ReadLines = SpiLines::Single;
 SpiLines WriteLines = SpiLines::Single;
+int ReadDivider = 0, WriteDivider = 0;
 
 FlashPort& Port() { return TestPort ? *TestPort : Spi2Port(); }
 
@@ -325,6 +326,8 @@ void SetModeRdWr(std::uint8_t mode) {
     const int rd = (mode >> 1) & 7, wr = (mode >> 5) & 7;
     ReadLines = rd == 0 ? ReadLines : LinesOfMode(rd);
     WriteLines = wr == 0 ? WriteLines : LinesOfMode(wr);
+    ReadDivider = mode & 1;
+    WriteDivider = (mode >> 4) & 1;
     DbgPrintf("*iModeRd:0x%x, iModeWr:0x%x, iDivClkRd:%d, iDivClkWr:%d", static_cast<int>(ReadLines),
               static_cast<int>(WriteLines), mode & 1, (mode >> 4) & 1);
 }
@@ -429,6 +432,7 @@ int ReadFlash(int type) {
     how.cmd = ReadCmdOf(ReadLines, AddrBytes == 4);
     how.dummyBytes = ReadDummyOf(ReadLines);
     how.beforeBlock = SelectBank;
+    how.shape = [](SpiFrame& f) { f.divider = ReadDivider; };
     return ReadMainArray(Port(), how, type, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
 }
 
@@ -440,6 +444,7 @@ int ProgramFlash(int) {
     how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : kPage;
     how.waitTime = Var.programTime;
     how.beforePage = SelectBank;
+    how.shape = [](SpiFrame& f) { f.divider = WriteDivider; };
     return ProgramMainArray(Port(), how, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
 }
 
