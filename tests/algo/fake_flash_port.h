@@ -20,6 +20,7 @@ struct FrameLog {
     SpiLines lines;
     std::vector<std::uint8_t> data;
     int divider = 0;
+    std::uint32_t byteDelayUs = 0;
 };
 
 class FakeFlashPort : public FlashPort {
@@ -64,7 +65,8 @@ public:
     int Transfer(const SpiFrame& f) override {
         if (!powered) return -1;
         if (failTransferAt >= 0 && static_cast<int>(frames.size()) >= failTransferAt) failed_ = true;
-        frames.push_back({f.cmd, f.addr, f.out.size(), f.in.size(), f.lines, {f.out.begin(), f.out.end()}, f.divider});
+        frames.push_back({f.cmd, f.addr, f.out.size(), f.in.size(), f.lines, {f.out.begin(), f.out.end()}, f.divider,
+                          f.byteDelayUs});
         if (failed_) return -1;
         Execute(f);
         return 1;

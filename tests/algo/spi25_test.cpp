@@ -166,6 +166,21 @@ TEST_F(Spi25Run, SstWordPartsProgramByAutoIncrement) {
     EXPECT_EQ(c.Of(0x50).size(), 1u) << "the SST status unlock";
 }
 
+TEST_F(Spi25Run, Sst25wfPartsWaitAfterEveryByteOfAPage) {
+    auto& c = Select("SST25WF040B", 13, 56, 0x80000, 1);
+    pg.Tpwp = 20;
+    ChipStart = 0;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t i = 0; i <= 0xFF; ++i) Buffer8[i] = static_cast<std::uint8_t>(i);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto pp = c.Of(0x02);
+    ASSERT_EQ(pp.size(), 1u);
+    EXPECT_EQ(pp[0].out, 256u);
+    EXPECT_EQ(pp[0].byteDelayUs, 20u);
+    EXPECT_EQ(c.Of(0x04).size(), 1u) << "write disable after the page";
+    EXPECT_EQ(c.mem[0x7F], 0x7F);
+}
+
 TEST(Spi25Status, LevelsAndBitsComposeAsTheLayoutSays) {
     struct Case {
         int sub1, mfg, level, bit;

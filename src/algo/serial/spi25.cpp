@@ -236,7 +236,10 @@ int Port25xxx::Transfer(const SpiFrame& f) {
     Byte(f.cmd);
     for (int i = f.addrBytes - 1; i >= 0; --i) Byte(static_cast<std::uint8_t>(f.addr >> (8 * i)));
     for (int i = 0; i < f.dummyBytes; ++i) Byte(0);
-    for (std::uint8_t b : f.out) Byte(b);
+    for (std::uint8_t b : f.out) {
+        Byte(b);
+        if (f.byteDelayUs != 0) HwFunc.DelayUs(f.byteDelayUs);
+    }
     if (ReadInto(f.in) != kSuccess) failed_ = true;
     HwFunc.WrReg(kRegSelect, release);
     if (single) HwFunc.Delay(1);
@@ -540,8 +543,8 @@ int SendSst25wf(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     f.addr = address;
     f.out = bytes;
     f.program = true;
+    f.byteDelayUs = static_cast<std::uint32_t>(std::max(pg.Tpwp, 0));
     if (Port().Transfer(f) != kSuccess) return kFailure;
-    WaitTpwp();
     if (Cmd(kSpiWriteDisable) != kSuccess) return kFailure;
     return Poll(kPollPage);
 }

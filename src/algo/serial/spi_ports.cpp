@@ -8,6 +8,7 @@
 #include "engine/bus/spi2.h"
 #include "engine/bus/spi_common.h"
 #include "engine/op_state.h"
+#include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
 namespace fennick {
@@ -63,7 +64,14 @@ public:
             spi.WrAddr(f.addr, f.dummyBytes == 0 && !out && !reads);
         }
         for (int i = 0; i < f.dummyBytes; ++i) spi.WrByte(0, i + 1 == f.dummyBytes && !out && !reads);
-        if (out) spi.WrData(f.out, !reads);
+        if (out && f.byteDelayUs != 0) {
+            for (std::size_t i = 0; i < f.out.size(); ++i) {
+                spi.WrByte(f.out[i], i + 1 == f.out.size() && !reads);
+                HwFunc.DelayUs(f.byteDelayUs);
+            }
+        } else if (out) {
+            spi.WrData(f.out, !reads);
+        }
         if (reads) {
             const int n = static_cast<int>(f.in.size());
             if (spi.RdBytes(n) != 1) {
