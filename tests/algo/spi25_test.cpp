@@ -181,6 +181,31 @@ TEST_F(Spi25Run, Sst25wfPartsWaitAfterEveryByteOfAPage) {
     EXPECT_EQ(c.mem[0x7F], 0x7F);
 }
 
+TEST_F(Spi25Run, IdentifiersComeFromTheCommandOfTheVariant) {
+    struct Case {
+        const char* name;
+        int mfg;
+        std::uint8_t cmd;
+        int id, id2;
+    };
+    // The chip answers 0x9F with EF 20 14 and 0x90 with EF 14.
+    const Case cases[] = {
+        {"MX25L8005", 30, 0x90, 0xEF, 0x14},      // the 0x90 form
+        {"S25FL116K", 100, 0x9F, 0xEF, 0x2014},   // JEDEC: a 16-bit device id
+        {"MX25U1001E", 30, 0x9F, 0xEF, 0x2014},   //
+        {"MX25L1021EM", 30, 0x9F, 0xEF, 0x20},    // JEDEC, one byte of it
+        {"MX25L5121EM", 30, 0x9F, 0xEF, 0x20},    //
+        {"AT25DF041", 86, 0x9F, 0xEF, 0x20},      // one-byte device id
+    };
+    for (const auto& k : cases) {
+        auto& c = Select(k.name, 13, k.mfg, 0x100000, 1);
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << k.name;
+        EXPECT_EQ(c.Of(k.cmd).size(), 1u) << k.name;
+        EXPECT_EQ(IdRd, k.id) << k.name;
+        EXPECT_EQ(IdRd2, k.id2) << k.name;
+    }
+}
+
 TEST(Spi25Status, LevelsAndBitsComposeAsTheLayoutSays) {
     struct Case {
         int sub1, mfg, level, bit;

@@ -825,10 +825,15 @@ int ReadId_25xxx() {
             r = idAB();
             IdRd = F.is25AA1024 ? b[0] : 0;
             IdRd2 = F.is25AA1024 ? 0 : b[0];
-        } else if (NameIn({"MX25U1001E", "FM25V20", "MX25U5121E", "MX25L1021EM", "MX25L5121EM"})) {
+        } else if (NameIn({"MX25U1001E", "FM25V20", "MX25U5121E"})) {
             r = jedec();
             IdRd = b[0];
             IdRd2 = b[1] * 256 + b[2];
+        } else if (NameIn({"MX25L1021EM", "MX25L5121EM"})) {
+            // The JEDEC id, but compared as one byte like the 0x90 answer.
+            r = jedec();
+            IdRd = b[0];
+            IdRd2 = b[1];
         } else {
             r = id90();
             IdRd = b[0];
