@@ -751,10 +751,16 @@ int ReadStatusRegNow() {
 
 int PgmStatusRegNow() {
     if (SubAlgo1 == 43) {
-        const std::uint8_t st = sv25xxxProtLevel.Get(), cfg = sv25xxxProtBit.Get();
+        // The option byte holds the low byte of the configuration register;
+        // its high byte is written back as the chip holds it.
+        std::array<std::uint8_t, 2> now{};
+        if (ReadBytes(Port(), kCmdReadConfig16, now) != kSuccess) return kFailure;
+        const std::uint8_t st = sv25xxxProtLevel.Get();
+        const int cfg = sv25xxxProtBit.Get() | now[1] << 8;
         LogPrintf("\n - Pgm Register = %x , Config =  %x ", st, cfg);
         if (WriteStatus({st}) != kSuccess) return kFailure;
-        if (Cmd(kSpiWriteEnable) != kSuccess || CmdBytes(kCmdWriteConfig16, {cfg, 0}) != kSuccess ||
+        if (Cmd(kSpiWriteEnable) != kSuccess ||
+            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), now[1]}) != kSuccess ||
             Poll(kPollPage) != kSuccess)
             return kFailure;
         const int vs = ReadReg(Port(), kSpiReadStatus);
@@ -762,7 +768,7 @@ int PgmStatusRegNow() {
         if (vs < 0 || ReadBytes(Port(), kCmdReadConfig16, c) != kSuccess) return kFailure;
         LogPrintf("\n - vfy Status Reg = %x ", vs);
         LogPrintf("\n - vfy Config Reg = %x ", c[0] | c[1] << 8);
-        return vs == st && c[0] == cfg ? kSuccess : kFailure;
+        return vs == st && (c[0] | c[1] << 8) == cfg ? kSuccess : kFailure;
     }
     const std::uint16_t v = Compose25xxxStatus(sv25xxxProtLevel.Get(), sv25xxxProtBit.Get());
     if (Whole16(static_cast<int>(CurDev.Algo)))
