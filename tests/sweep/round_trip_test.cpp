@@ -29,6 +29,7 @@ constexpr TripRow kRows[] = {
     {"AT27C256R", 0, 0},
     {"AT27C256R", 4, 0},
     {"AT27C256R", 8, 0},
+    {"MX29LV160BTC", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

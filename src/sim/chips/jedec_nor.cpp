@@ -415,11 +415,11 @@ private:
         const std::uint32_t b = ByteAddress(s, cell);
         std::uint16_t v = Cell(b, word);
         const auto& f = s.SocketFaults();
+        // The stuck bits sit in the low byte of word stuckBitAddr: the cell
+        // of that number in word mode, its even byte in byte mode.
         if (f.stuckBitMask) {
-            if (word && b / 2 == (f.stuckBitAddr % row_.bytes) / 2)
-                v = static_cast<std::uint16_t>(v | (f.stuckBitAddr & 1 ? f.stuckBitMask << 8 : f.stuckBitMask));
-            else if (!word && b == f.stuckBitAddr % row_.bytes)
-                v = static_cast<std::uint16_t>(v | f.stuckBitMask);
+            const std::uint32_t stuck = (f.stuckBitAddr * 2) % row_.bytes;
+            if (b == stuck) v = static_cast<std::uint16_t>(v | f.stuckBitMask);
         }
         return v;
     }
