@@ -173,6 +173,23 @@ TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecNorRun, ASectorThatNeverFinishesIsGivenUpAfter600ReadsOneMillisecondApart) {
+    ui.traceVisible = true;
+    CurDev.DevFlags = 0x1000;
+    prog->faults().chipNeverReady = true;
+    const std::uint64_t start = prog->board().NowUs();
+    EXPECT_EQ(Run(kCmdErase), -1);
+    const std::uint64_t waited = prog->board().NowUs() - start;
+    EXPECT_THAT(ui.trace, Contains(::testing::StartsWith("00008000 600 ")));
+    EXPECT_THAT(ui.trace, ::testing::Not(Contains(::testing::StartsWith("00008000 601 "))));
+    EXPECT_THAT(ui.trace, Contains(::testing::MatchesRegex("00008000 600 [0-9a-f]{4}")));
+    // 600 ms of waits, plus the reads' own round trips on the link (about
+    // 1 ms each) and the identifier check and power sequences around them.
+    EXPECT_GE(waited, 600'000u);
+    EXPECT_LT(waited, 1'800'000u);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
 TEST_F(JedecNorRun, TheDialogRoutinesSetAndReadTheProtection) {
     auto marks = SectorProtByte.Get();
     std::fill(marks.begin(), marks.end(), 0);
