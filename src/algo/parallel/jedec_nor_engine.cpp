@@ -214,7 +214,7 @@ int SetUp(int op) {
     DbgPrintf("UnlockBypass:%04x", flags & kFlagUnlockBypass);
     DbgPrintf("ACC         :%04x", flags & kFlagAcc);
     DbgPrintf("NoAccEra    :%04x", flags & kFlagNoAccErase);
-    DbgPrintf("DownNo:%d SchNo:%d", CurDev.DownNo, 0);
+    DbgPrintf("DownNo:%d SchNo:%d", CurDev.DownNo, SchNo);
     DbgPrintf("pg.Vccp:%d pg.Vpp:%d Vhh:%d", pg.Vccp, pg.Vpp, fam.vhh);
 
     DbgPrintf("----------------> 29Fx00Y3");
