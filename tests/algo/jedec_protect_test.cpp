@@ -165,7 +165,7 @@ protected:
 
 TEST_F(JedecProtect, TheSequenceLeavesExactlyTheMarkedGroupsProtected) {
     for (int g : {0, 2, 34}) marks[static_cast<std::size_t>(g)] = 1;
-    for (int subAlgo1 : {0, 1}) {
+    for (int subAlgo1 : {0, 1, 4}) {
         SCOPED_TRACE(JedecProtectMethod(subAlgo1)->name);
         ASSERT_EQ(RunProtectSequence(bus, target, *JedecProtectMethod(subAlgo1)), 1) << ui.LogText();
         EXPECT_EQ(ReadMarks(), marks);
