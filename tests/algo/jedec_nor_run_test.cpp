@@ -10,6 +10,8 @@
 #include "engine/algo_registry.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "catalogue/packages.h"
+#include "hw/family_bench.h"
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
 #include "support/temp_dir.h"
@@ -131,6 +133,40 @@ TEST_F(JedecNorRun, AutoThenReadGiveBackTheInputAndTheChipHoldsIt) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
+TEST_F(JedecNorRun, TheOtherTsop48PartsAreProgrammedUpToTheirLastWord) {
+    // The 128 Mbit part takes A22 on pin 15, the others RY/BY#; the words at
+    // the top of the part show a line on the wrong pin.
+    struct Case {
+        const char* name;
+        int mfgNo;
+        std::uint32_t words;
+        int subAlgo;
+        std::uint16_t mfgId, devId;
+    };
+    const Case cases[] = {
+        {"MX29LV128DB", 30, 0x800000, 101, 0xC2, 0x227A},
+        {"S29JL032H", 100, 0x200000, 75, 0x01, 0x227E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = c.name;
+        CurMfgNo = c.mfgNo;
+        CurDev.Size = c.words;
+        CurDev.DevFlags = 0x1000;  // the top sector only
+        SubAlgo = c.subAlgo;
+        pg.MfgId = c.mfgId;
+        pg.DevId = c.devId;
+        port->SelectDevice(CurDevName);
+        ChipStart = c.words - 0x10;
+        ChipEnd = c.words - 1;
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        Fill();
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        EXPECT_EQ(ChipWord(ChipStart - c.words / 2), 0xFFFF) << "nothing written half a part lower";
+    }
+}
+
 TEST_F(JedecNorRun, AWrongIdentifierStopsBeforeProgramming) {
     prog->faults().wrongId = true;
     ui.answers.push_back(true);  // stop at the signature question
@@ -217,6 +253,19 @@ TEST_F(JedecNorRun, PollingModeFollowsTheDeviceNotThePreviousOne) {
     CurDev.PollMode = 3;
     ASSERT_EQ(Run(kCmdBlankCheck), 1);
     EXPECT_THAT(ui.trace, Contains("lcPollingMode:bmPolD7"));
+}
+
+class JedecNorCatalogue : public FamilyBench {};
+
+TEST_F(JedecNorCatalogue, EveryPartTheFamilyTellsApartIsSelectableAndHasAPinMap) {
+    for (const char* name : {"MSP55LV128", "MSP55LV256", "MX26L6420", "MX29LV160BTC", "Am29F400BB", "MX29LV128DB",
+                             "MX29LV320BTC", "MX29LV640BTC", "S29JL032H", "Am29BL802CB"}) {
+        SCOPED_TRACE(name);
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr);
+        EXPECT_EQ(dev->Algo, kAlgoJedecNor);
+        EXPECT_TRUE(JedecNorPinMap(PinInfo(dev->PinStyle).PinCount, name));
+    }
 }
 
 TEST(JedecNorPins, MapsByPackageAndName) {
