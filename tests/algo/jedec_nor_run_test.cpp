@@ -188,6 +188,20 @@ TEST_F(JedecNorRun, AWordThatFailsInTheLastStretchFailsTheProgram) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecNorRun, BlankWordsAreNeverWritten) {
+    // Over cells that hold 0, a write of FFFFh would never finish.
+    svVfyAfterPgm.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& m = prog->board().Sock().chip->Array();
+    std::fill(m.begin(), m.end(), 0x00);
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0xFFFF;
+    Buffer16[3] = 0x0000;
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(ChipStart), 0x0000);
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
     auto& m = prog->board().Sock().chip->Array();
     std::fill(m.begin(), m.end(), 0x00);
