@@ -223,6 +223,40 @@ TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecNorRun, AChipEraseThatNeverFinishesIsGivenUpAfterItsBudget) {
+    // Tries of one status read each, the last one traced with its number.
+    // The two dies side by side take commands the part in the socket does
+    // not know; only their budget is looked at.
+    struct Case {
+        const char* name;
+        int mfgNo;
+        const char* budget;
+        const char* lastTry;
+    };
+    const Case cases[] = {
+        {"SST39VF1601", 56, "Chip Erase Time : Approximately 0 Sec", "799 0x"},
+        {"MSP55LV128", 100, "Chip Erase Time : Approximately 160 Sec", "159999 0x"},
+        {"MSP55LV256", 100, "Chip Erase Time : Approximately 1 Sec", nullptr},
+    };
+    ui.traceVisible = true;
+    prog->faults().chipNeverReady = true;
+    svIdCheck.Set(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = CurDevEntry.Name = c.name;
+        CurMfgNo = c.mfgNo;
+        ui.trace.clear();
+        const int r = Run(kCmdErase);
+        EXPECT_THAT(ui.trace, Contains(c.budget));
+        if (c.lastTry) {
+            EXPECT_EQ(r, -1);
+            EXPECT_THAT(ui.trace, Contains(::testing::StartsWith("0 0x")));
+            EXPECT_THAT(ui.trace, Contains(::testing::StartsWith(c.lastTry)));
+        }
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
+}
+
 TEST_F(JedecNorRun, ASectorThatNeverFinishesIsGivenUpAfter600ReadsOneMillisecondApart) {
     ui.traceVisible = true;
     CurDev.DevFlags = 0x1000;

@@ -355,10 +355,8 @@ int ChipErase() {
     } else {
         JedecCommands(bus, kCommands).ChipErase();
     }
-    const int r = WaitResult(WaitUntil({tries, 1000, true}, [] {
-        if (RdParBlock(2) != 1) return -1;
-        return (UsbRbWord(0) & 0x80) ? 1 : 0;
-    }));
+    // Each try is a read of the status over the link, about 1 ms.
+    const int r = PollParReady(tries, true);
     if (!fam.noAccErase) {
         VppOnOff(0);
         HwFunc.Delay(10);
