@@ -312,7 +312,22 @@ TEST_F(JedecNorCatalogue, EveryPartTheFamilyTellsApartIsSelectableAndHasAPinMap)
         const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr);
         EXPECT_EQ(dev->Algo, kAlgoJedecNor);
-        EXPECT_TRUE(JedecNorPinMap(PinInfo(dev->PinStyle).PinCount, name));
+        const PinInfoRow& package = PinInfo(dev->PinStyle);
+        const auto map = JedecNorPinMap(package.PinCount, name);
+        ASSERT_TRUE(map);
+        // No supply of the package lands on a signal of the map.
+        std::vector<int> signals(map->Addr.begin(), map->Addr.end());
+        signals.insert(signals.end(), map->Data.begin(), map->Data.end());
+        signals.insert(signals.end(), map->Ctrl.begin(), map->Ctrl.end());
+        for (std::string_view list : {package.VccSocketPins, package.GndSocketPins}) {
+            EXPECT_FALSE(list.empty());
+            for (std::size_t at = 0; at < list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                const int pin = std::stoi(std::string(list.substr(at, comma - at)));
+                EXPECT_THAT(signals, ::testing::Not(Contains(pin))) << "supply on socket pin " << pin;
+                at = comma + 1;
+            }
+        }
     }
 }
 
