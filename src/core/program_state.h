@@ -108,7 +108,7 @@ inline constexpr std::size_t kAreaNameMax = 99;
 extern std::array<std::string, kAreaMax> AreaNames;
 extern int AreaCount;
 struct PrcStruct {
-    std::uint16_t Mask = 0;
+    std::uint16_t Mask = 1;  // until a family's option set-up says otherwise: the main array
 };
 extern PrcStruct PrcStr;
 // "Protection Override" of the sector-protection and lockout dialogs: 1 makes

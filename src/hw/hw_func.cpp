@@ -1,5 +1,7 @@
 #include "hw/hw_func.h"
 
+#include <vector>
+
 #include <array>
 #include <map>
 
@@ -22,7 +24,12 @@ AlgoOps CurAlgoOps;
 
 namespace {
 
-AlgoTables tables;
+// The binding keeps its own copy of the tables, so that no caller's records
+// need to outlive it.
+struct OwnedTables {
+    std::vector<AlgoRecord> Main, Bus, M3, Usb;
+};
+OwnedTables tables;
 std::map<std::pair<int, int>, HwFuncTable> bindSlots;   // (step, model)
 std::map<std::pair<int, int>, AlgoOverride> overrides;  // (model, algo)
 std::array<AlgoOverride, 2> boundOverride;              // records 1 and 5 as last bound
@@ -151,7 +158,12 @@ void InstallDemoStubs() { OverlayHwFunc(HwFunc, DemoStubs()); }
 int OpNotAvail() { return 0; }
 int OpVoid(int) { return 0; }
 
-void SetAlgoTables(const AlgoTables& t) { tables = t; }
+void SetAlgoTables(const AlgoTables& t) {
+    tables.Main.assign(t.Main.begin(), t.Main.end());
+    tables.Bus.assign(t.Bus.begin(), t.Bus.end());
+    tables.M3.assign(t.M3.begin(), t.M3.end());
+    tables.Usb.assign(t.Usb.begin(), t.Usb.end());
+}
 
 HwFuncTable& BindSlots(BindStep step, int model) { return bindSlots[{static_cast<int>(step), model}]; }
 

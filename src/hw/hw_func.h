@@ -112,7 +112,8 @@ int OpNotAvail();
 int OpVoid(int mode);
 
 // The four algorithm tables, indexed by algorithm number; the device families
-// provide them at start-up. A table not provided is empty.
+// provide them at start-up (the binding keeps a copy). A table not provided is
+// empty.
 struct AlgoTables {
     std::span<const AlgoRecord> Main;  // models 0, 1, 2, 10 and the fallback of the others
     std::span<const AlgoRecord> Bus;   // models 8, 9

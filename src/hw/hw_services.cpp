@@ -14,6 +14,7 @@
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_logic_choice.h"
 #include "hw/usb/usb_primitives.h"
+#include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
 
@@ -37,6 +38,7 @@ void RegisterHwServices() {
     Svc().HwReset = [] { HwFunc.Reset(); };
     Svc().ResultLed = [](int result) { HwFunc.ResultLed(result); };
     Svc().BeepResult = BeepResult;
+    Svc().PollingErrCheck = [] { return USB_PollingErrCheck(); };
 }
 
 }  // namespace fennick

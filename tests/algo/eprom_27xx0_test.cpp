@@ -2,123 +2,38 @@
 // its chip model in the socket, and the sequencer's operations end to end.
 #include <gmock/gmock.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/families/families.h"
-#include "buffer/device_buffer.h"
-#include "catalogue/current_device.h"
-#include "catalogue/device_list.h"
-#include "catalogue/device_registration.h"
-#include "core/data_file.h"
-#include "core/progress.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
-#include "engine/operations.h"
-#include "engine/sequencer.h"
-#include "hw/link_state.h"
-#include "hw/sim_bench.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 #include "platform/file_io.h"
-#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
 
-class EpromFamily : public SimBench, public ::testing::WithParamInterface<int> {
+class EpromFamily : public FamilyBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / "fq.dat",
-                                   std::filesystem::path(dir.path()) / "fq.dat");
-        LibraryPath = dir.path();
-        DatFileName = "fq.dat";
-        ResetDeviceList();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        RegisterFamilies();
-        BuildCatalogue();
-        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
-            auto v = ReadDatItem(item);
-            if (v.size() <= 4) return std::nullopt;
-            return v;
-        });
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        CloseDatFile();
-        ClearAlgoRecords();
-        ClearRegistrations();
-        ResetDeviceList();
-        SimBench::TearDown();
-    }
-
-    // The device on a simulated programmer of the model, connected.
     void Use(const std::string& name, int model) {
-        const DeviceEntry* dev = nullptr;
-        for (const auto& e : DeviceList)
-            if (e.Name == name) dev = &e;
+        const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr) << name;
-        NewBus();
-        if (IsParallelModel(model)) {
-            sim::LptProgrammerSetup s;
-            s.model = model;
-            s.makerTag = Maker().makerTag;
-            auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
-            io->SetImageFolder(chips.path());
-            io->SelectDevice(name);
-            board = &io->Programmer().board();
-            faults = &io->Programmer().faults();
-            trace = &io->Programmer().trace();
-            InstallPortIo(std::move(io));
-        } else {
-            auto& p = Plug(model);
-            port->SetImageFolder(chips.path());
-            port->SelectDevice(name);
-            board = &p.board();
-            faults = &p.faults();
-            trace = &p.trace();
-        }
-        SetCurDev(*dev, 0);
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
-        ASSERT_EQ(Connect(model, kConnectStartup), 1) << ui.LogText();
-        // Selected again on the connected programmer, as a user does: the
-        // device's own logic configuration goes in.
-        SetCurDev(*dev, 0);
-        BindHwFunc();
+        ASSERT_TRUE(FamilyBench::Use(*dev, model)) << ui.LogText();
     }
-
-    int Run(int op) {
-        ClearLinkFailure();
-        int mark = LogLineCount();
-        const int r = RunOp(mark, op);
-        EXPECT_FALSE(board->AnySupplyOn()) << "the socket is left powered";
-        EXPECT_TRUE(board->Sock().damage.empty()) << board->Sock().damage.front();
-        return r;
-    }
-
-    std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
-
-    TempDir dir, chips;
-    sim::Board* board = nullptr;
-    sim::Faults* faults = nullptr;
-    sim::Trace* trace = nullptr;
+    void AutoReadSave(const char* device);
 };
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
 
 // Auto, a cleared buffer, Read and a saved file: file and chip equal the input.
-TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
-    Use("M27C256B", GetParam());
+void EpromFamily::AutoReadSave(const char* device) {
+    Use(device, GetParam());
     for (std::uint32_t a = 0; a < 0x8000; ++a) Buffer8[a] = Pattern(a);
     Buffer8[0x100] = 0xFF;  // a blank byte inside the data is left alone
     const std::vector<std::uint8_t> input(Buffer8, Buffer8 + 0x8000);
@@ -136,9 +51,127 @@ TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8), [](const auto& info) {
-    return "Model" + std::to_string(info.param);
-});
+TEST_P(EpromFamily, AutoReadAndSaveGiveBackTheInput) { AutoReadSave("M27C256B"); }
+// The single-pulse record: one pulse a byte and no read-back in the program.
+TEST_P(EpromFamily, TheSinglePulseRecordGivesBackTheInputToo) {
+    // The second-generation models map no logic configuration for this
+    // record: they would load the row's parallel-port number.
+    if (GetParam() == 4) GTEST_SKIP() << "no logic configuration for the single-pulse record on this model";
+    AutoReadSave("TMS27C256");
+}
+
+// The signature with 12 V on A9 on the USB models; the parallel-port record
+// reads none.
+TEST_P(EpromFamily, TheSignatureComesFromA9AtTwelveVolts) {
+    Use("M27C256B", GetParam());
+    if (GetParam() == 0) {
+        EXPECT_FALSE(FindAlgoRecord(AlgoTableId::Main, 0)->ReadId);
+        return;
+    }
+    IdRd = IdRd2 = 0;
+    // As the Read ID command does: the device's logic, a fresh step, the entry.
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    HwFunc.Reset();
+    ASSERT_EQ(UsbFlush(), 1);
+    EXPECT_EQ(IdRd, 0x20);
+    EXPECT_EQ(IdRd2, 0x8D);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(board->Sock().damage.empty());
+}
+
+// A set-up row without a socket scheme is refused before any supply is on.
+TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpowered) {
+    Use("M27C256B", GetParam());
+    SubAlgo = 6;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    if (GetParam() == 8) {
+        EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
+    } else {
+        EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+    }
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+}
+
+// A bit stuck at 1 fails the program, also in the last chunk of the range,
+// with the socket off and the buffer as it was; nothing after the failing
+// chunk is programmed.
+TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
+    for (const std::uint32_t stuck : {0x123u, 0x3FEu}) {
+        SCOPED_TRACE(stuck);
+        Use("M27C256B", GetParam());
+        ChipEnd = BufEnd = 0x3FF;
+        for (std::uint32_t a = 0; a <= 0x3FF; ++a) Buffer8[a] = static_cast<std::uint8_t>(Pattern(a) & 0x7F);
+        faults->stuckBitAddr = stuck;
+        faults->stuckBitMask = 0x80;
+        const std::vector<std::uint8_t> before(Buffer8, Buffer8 + 0x400);
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("Program ok."));
+        EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
+        if (stuck == 0x123) {
+            EXPECT_EQ(Chip()[0x200], 0xFF);
+        }
+    }
+}
+
+// With one try no pulse is given and the first non-blank chunk fails.
+TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
+    Use("M27C256B", GetParam());
+    pg.Retry = 1;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = 0x00;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip()[0], 0xFF);
+}
+
+// The electrically erasable part: programmed, then erased with pulses on A9
+// and OE#/VPP until it reads blank.
+TEST_P(EpromFamily, TheErasablePartErasesToBlank) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase pulse is shorter than this part's erase time";
+    Use("W27C512", GetParam());
+    ChipEnd = BufEnd = 0xFFFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0xFF), 0x10000);
+}
+
+// A part that never finishes its erase: the pulses run out and the erase
+// fails; a confirmed abort stops at once with 3. The socket is off either way.
+TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase walks the cells one by one";
+    Use("W27C512", GetParam());
+    ChipEnd = BufEnd = 0xFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    const auto pulsesOf = [this] {
+        return std::count_if(ui.trace.begin(), ui.trace.end(),
+                             [](const std::string& t) { return t.starts_with("Era270x0Y"); });
+    };
+    EXPECT_EQ(pulsesOf(), 20) << "Winbond parts take up to 20 pulses";
+
+    // ESC after the first pulse, confirmed.
+    struct AbortAfterPulse : RecordingFrontend {
+        void AppendTrace(std::string_view line) override {
+            RecordingFrontend::AppendTrace(line);
+            if (line.starts_with("Era270x0Y")) AbortReq = 1;
+        }
+    } esc;
+    esc.traceVisible = true;
+    esc.answers.assign(8, true);
+    EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
+    EXPECT_EQ(std::count_if(esc.trace.begin(), esc.trace.end(),
+                            [](const std::string& t) { return t.starts_with("Era270x0Y"); }),
+              1)
+        << "no pulse follows the abort";
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8),
+                         [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace fennick::test

@@ -159,6 +159,25 @@ TEST_F(JtagPinWrites, AFourBitDataScanIsNineClocksAndUnchangedLevelsAreNotRewrit
                           {1, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 0}, {1, 1}, {1, 1}, {0, 1}}));
 }
 
+TEST_F(JtagPinWrites, TheEngineFollowsTheLevelsAFamilyClockRecordsInJtagPins) {
+    JtagClock(0, 0);
+    // A family's own clock drives TMS high and records it.
+    HwFunc.SetPin(kTms, 1);
+    JtagPins.LastTms = 1;
+    tmsWrites = tdiWrites = 0;
+    JtagClock(0, 0);
+    EXPECT_EQ(tmsWrites, 1) << "TMS differs from the recorded level";
+    EXPECT_EQ(tdiWrites, 0);
+    EXPECT_EQ(cycles.back(), (std::pair<int, int>{0, 0}));
+
+    JtagPins.FirstClock = -1;
+    tmsWrites = tdiWrites = 0;
+    JtagClock(0, 0);
+    EXPECT_EQ(tmsWrites, 1) << "a first clock writes both lines";
+    EXPECT_EQ(tdiWrites, 1);
+    EXPECT_EQ(JtagPins.FirstClock, 1);
+}
+
 TEST_F(JtagPinWrites, InstructionIntoDataScanPassesUpdateIrAndSelectDrOnly) {
     JtagIrWrDrBufRev(0x3, 100, 2);
     std::vector<int> modes;

@@ -326,11 +326,37 @@ TEST_F(ParallelEngineRegisters, LoadingAByteWideMapRoutesEachDataPinToItsInput) 
     EXPECT_EQ(writes.back(), (std::pair<int, int>{114, 43})) << "the ready pin";
 }
 
-TEST_F(ParallelEngineRegisters, AMapWithAPinOutsideTheSocketIsRefusedBeforeAnyWrite) {
-    FillScheme();
-    ParPinMap.Data[3] = 49;
-    EXPECT_EQ(LoadParPinMap(), -1);
-    EXPECT_TRUE(writes.empty());
+TEST_F(ParallelEngineRegisters, PositionsWithoutASocketPinAreRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* what;
+        void (*change)();
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a data pin beyond the socket", [] { ParPinMap.Data[3] = 49; }, false},
+        {"a control position holding 0", [] { ParPinMap.C(kCtrlWe) = 0; }, false},
+        {"255 in an address and a data position: no pin",
+         [] {
+             ParPinMap.Addr[14] = kParNoPin;
+             ParPinMap.Data[7] = kParNoPin;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        FillScheme();
+        c.change();
+        writes.clear();
+        EXPECT_EQ(LoadParPinMap(), c.loads ? 1 : -1) << c.what;
+        if (!c.loads) {
+            EXPECT_TRUE(writes.empty()) << c.what;
+            continue;
+        }
+        for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+            EXPECT_NE(writes[i + 1].second, kParFuncAddr0 + 14) << c.what;
+            EXPECT_NE(writes[i + 1].second, kParFuncData0 + 7) << c.what;
+            EXPECT_NE(writes[i].second, 48 + 7) << "no input routed from a missing pin";
+        }
+    }
 }
 
 TEST_F(ParallelEngineRegisters, BusWritesPutTheAddressThenTheDataLowByteLast) {

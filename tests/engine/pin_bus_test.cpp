@@ -55,8 +55,14 @@ TEST_F(PinBusTest, TheHighAddressPartIsWrittenWhenItChangesAndAlwaysForTheFirstC
     WrPinBusAddr(map, 0x0105);  // a range that starts inside a 256-cell block
     WrPinBusAddr(map, 0x0106);
     WrPinBusAddr(map, 0x0200);
-    EXPECT_EQ(groups, (std::vector<Write>{
-                          {0, 8, 15, 0x01}, {0, 0, 7, 0x05}, {0, 0, 7, 0x06}, {0, 8, 15, 0x02}, {0, 0, 7, 0x00}}));
+    WrPinBusAddr(map, 0x0200);  // a low byte of 0 rewrites the high part even when unchanged
+    EXPECT_EQ(groups, (std::vector<Write>{{0, 8, 15, 0x01},
+                                          {0, 0, 7, 0x05},
+                                          {0, 0, 7, 0x06},
+                                          {0, 8, 15, 0x02},
+                                          {0, 0, 7, 0x00},
+                                          {0, 8, 15, 0x02},
+                                          {0, 0, 7, 0x00}}));
 }
 
 TEST_F(PinBusTest, AMapWithAPinOutsideTheSocketSwitchesNothingOn) {

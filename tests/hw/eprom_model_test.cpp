@@ -89,7 +89,7 @@ TEST_F(EpromModel, OverVoltageIsRecordedAsDamage) {
     HwFunc.SetLevel(1, 150);
     HwFunc.VppPin(S(1), 1);
     ASSERT_EQ(UsbFlush(), 1);
-    EXPECT_THAT(prog->board().Sock().damage, ::testing::Contains("27C256: VPP above 14 V"));
+    EXPECT_THAT(prog->board().Sock().damage, ::testing::Contains(::testing::HasSubstr("27C256: VPP above 14 V")));
 }
 
 TEST_F(SimBench, ADeviceWithoutAModelLeavesTheSocketEmpty) {

@@ -45,6 +45,7 @@ protected:
         HwModel = model;
         LptDirect = model >= 4 ? 0 : 1;
         CurDev.Algo = static_cast<std::uint32_t>(algo);
+        SetAlgoTables({main, bus, m3, usb});  // the binding keeps a copy: hand it the edits
         BindHwFunc();
         return CurAlgoOps.Program();
     }

@@ -6,6 +6,8 @@
 //
 // One flow for the three transports; the device's sub-algorithm picks a row
 // that gives the socket scheme, the cells programmed a pass and the strobe.
+#include "algo/parallel/eprom_27xx0.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kAlgoPulse = 0, kAlgoSinglePulse = 90;
 constexpr int kOpProgram = 1, kOpId = 2, kOpBlank = 0;
-constexpr int kPullCap = 33;  // 3.3 V pin drivers unless the part takes its full level
+constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its full level
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
@@ -42,11 +43,11 @@ enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 }
 enum LatchStrobe { kPulseGate = 0, kPulseVpp = 1, kPulseCtl = 2 };
 
 struct EpromRow {
-    int page;         // cells programmed a pass
-    int scheme;       // socket scheme; kNoScheme: the row has no pinout
-    bool vppOnOe;     // OE# takes the programming supply, per pulse
-    bool holdCe;      // bus engine: CE# low for the whole program run
-    bool ceLowUsb;    // USB logic: CE# low between pulses
+    int page;       // cells programmed a pass
+    int scheme;     // socket scheme; kNoScheme: the row has no pinout
+    bool vppOnOe;   // OE# takes the programming supply, per pulse
+    bool holdCe;    // bus engine: CE# low for the whole program run
+    bool ceLowUsb;  // USB logic: CE# low between pulses
     int usbStrobe;
     // Parallel-port models (latch bus).
     bool vppPerPulse, gangVerify, gateOpen;
@@ -137,7 +138,7 @@ int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoS
 
 // One entry's hold on the socket: the row, the open transport and the power,
 // which goes off however the entry ends.
-class Session {
+class SocketHold {
 public:
     // op: 1 program or erase, 2 signature, or the read type.
     int Open(int op) {
@@ -173,7 +174,10 @@ public:
             case Transport::Usb:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
-                s.readMode = CurMfgNo == kMacronixRow ? 95 : 0;
+                // Two Macronix parts read in the plain mode, the others of the maker in their own.
+                s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
+                             : CurMfgNo == kMacronixRow                                 ? 95
+                                                                                        : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -184,7 +188,7 @@ public:
                 s.strobe = row_.latchStrobe;
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
-                s.strobedReads = SubAlgo1 != 0;
+                s.strobedReads = SubAlgo1 != 0 && Record() == kAlgoPulse;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -202,7 +206,7 @@ public:
         return kSuccess;
     }
 
-    ~Session() { Close(); }
+    ~SocketHold() { Close(); }
     void Close() {
         if (!bus_) return;
         bus_->PowerDown();
@@ -242,9 +246,7 @@ private:
 
 // The buffer value of cell i of the chunk that starts at the window position
 // Cur (the window's overhang holds the largest chunk).
-std::uint8_t BufferCell(int i) {
-    return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)];
-}
+std::uint8_t BufferCell(int i) { return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)]; }
 
 // Moves Cur past n cells, and the window to the next page when Cur leaves it.
 int AdvanceBuffer(int n) {
@@ -285,7 +287,7 @@ int ReadRange(ParallelBus& bus, int type) {
 
 // ---- Programming ----
 
-bool EngineProgramsBytes(const Session& s);
+bool EngineProgramsBytes(const SocketHold& s);
 
 struct ProgramMode {
     bool zero = false;      // every cell to 00h (the pre-erase pass)
@@ -296,7 +298,7 @@ int CellValue(const ProgramMode& m, int i) { return m.zero ? 0x00 : BufferCell(i
 
 // One chunk of n cells from addr: passes of pulses on the cells still to
 // program, each pass read back, then the over-program pulses.
-int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     const int blank = OpState.blankchar;
     bool anything = m.zero;
@@ -314,9 +316,10 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
         if (m.noVerify || EngineProgramsBytes(s)) break;
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::Low);
+        // With VPP on OE# the read-back is a plain read: CE# low for it.
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe && s.Kind() == Transport::Usb) bus.Ce(BusLine::High);
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
         if (r != 1) return kFailure;
         bool mismatch = false;
         for (int i = 0; i < n; ++i) {
@@ -353,7 +356,7 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
 // The engine reports only that a chunk failed: the chunk is read back so
 // that the report names the first cell that differs (the chunk's first cell
 // when the read-back fails too or finds none).
-void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+void PointAtFirstMismatch(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
     std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
     if (s.Bus().ReadBlock(addr, read) != 1) return;
     for (int i = 0; i < n; ++i) {
@@ -371,7 +374,7 @@ void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMo
 // The program run over ChipStart..ChipEnd, chunk by chunk, then the
 // programmer's polling status once more so that a failure in the last chunk
 // is seen.
-int ProgramRange(Session& s, const ProgramMode& m) {
+int ProgramRange(SocketHold& s, const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     const auto page = static_cast<std::uint32_t>(s.Page());
     for (std::uint64_t a = ChipStart; a <= ChipEnd;) {
@@ -398,7 +401,7 @@ int ProgramRange(Session& s, const ProgramMode& m) {
 }
 
 int Program(const ProgramMode& m) {
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Program);
@@ -413,7 +416,7 @@ int Program(const ProgramMode& m) {
 // ---- Entries ----
 
 int ReadEntry(int type) {
-    Session s;
+    SocketHold s;
     if (s.Open(type) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     // VPP at the read supply where it is a pin of its own.
@@ -434,14 +437,14 @@ int ProgramEntry() {
 // Whether the engine pulses and verifies each byte itself (the bus-engine
 // models, rows without VPP on OE#): the family then sends each byte once and
 // reads the engine's error latch.
-bool EngineProgramsBytes(const Session& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
+bool EngineProgramsBytes(const SocketHold& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
 
 int ReadIdEntry() {
     if (pg.MfgId == 0 && pg.DevId == 0) {
         LogPrintf("This device has no device ID.");
         return kSuccess;
     }
-    Session s;
+    SocketHold s;
     if (s.Open(kOpId) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Read);
@@ -528,7 +531,7 @@ int EraseLatch() {
         ResetStatus();
     }
     const int level = row.level ? row.level : pg.Vpp / 10;
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
@@ -588,7 +591,7 @@ int EraseEntry() {
         ResetStatus();
     }
     const int level = row->level ? row->level : pg.Vpp / 10;
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Erase);
@@ -609,8 +612,11 @@ int EraseEntry() {
         for (int n = 0; n < row->pulses; ++n) {
             pulse();
             DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
+            bus.Ce(BusLine::Low);
             r = ReadRange(bus, kOpBlank);
+            bus.Ce(s.Row().holdCe ? BusLine::Low : BusLine::Engine);
             bus.EnterMode(BusMode::Erase);
             // A confirmed abort ends the erase at once.
             if (r == kSuccess || r == kUserBreak) break;

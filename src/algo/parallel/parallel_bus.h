@@ -20,9 +20,9 @@ struct BusPinout {
     std::array<std::uint8_t, 28> addr{};  // A0..A27
     std::array<std::uint8_t, 16> data{};  // D0..D15
     std::uint8_t ce = 0, oe = 0;
-    std::uint8_t we = 0;    // WE# of flash, PGM# of EPROMs
-    std::uint8_t vpp = 0;   // the programming-supply pin (0: VPP shares OE#)
-    std::uint8_t a9 = 0;    // the pin that takes 12 V for the signature
+    std::uint8_t we = 0;   // WE# of flash, PGM# of EPROMs
+    std::uint8_t vpp = 0;  // the programming-supply pin (0: VPP shares OE#)
+    std::uint8_t a9 = 0;   // the pin that takes 12 V for the signature
     std::uint8_t vcc = 0, gnd = 0;
     std::uint8_t spare = 0;  // one more control the engine drives (a spare position)
 };
@@ -36,11 +36,11 @@ struct BusSetup {
     // Program strobe of the transport's logic, chosen by the family's row (the
     // meaning belongs to each transport; 0 is the plain CE#/PGM# strobe).
     int strobe = 0;
-    bool vppOnOe = false;   // the package shares OE# with VPP
-    bool gateOpen = false;  // latch bus: all sockets gated on for the whole run
-    bool holdCe = false;    // CE# stays low while programming (the strobe is elsewhere)
-    int vpp = 0;            // programming level of a per-pulse supply, 0.1 V
-    int readMode = 0;       // USB register logic: the read-mode value (0: the plain read)
+    bool vppOnOe = false;        // the package shares OE# with VPP
+    bool gateOpen = false;       // latch bus: all sockets gated on for the whole run
+    bool holdCe = false;         // CE# stays low while programming (the strobe is elsewhere)
+    int vpp = 0;                 // programming level of a per-pulse supply, 0.1 V
+    int readMode = 0;            // USB register logic: the read-mode value (0: the plain read)
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
     bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
     bool pulseHigh = false;      // bus engine: the program strobe is a high pulse

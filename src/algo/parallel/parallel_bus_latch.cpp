@@ -12,8 +12,8 @@
 namespace fennick {
 namespace {
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5,
-              kRegData = 6, kRegDataHigh = 7;
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
+              kRegDataHigh = 7;
 constexpr int kGateRest = 255, kGateOpen = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlPulse = 21;
 constexpr int kModeSetup = 8, kModeAutoRead = 9, kModeStrobed = 1;

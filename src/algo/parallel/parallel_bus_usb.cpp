@@ -7,8 +7,8 @@
 
 #include "algo/parallel/parallel_bus.h"
 #include "core/program_state.h"
-#include "hw/hw_func.h"
 #include "engine/reg_engine.h"
+#include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
 namespace fennick {
@@ -20,8 +20,7 @@ constexpr int kRegData = reg::kDataLo, kRegDataHigh = reg::kDataHi, kRegCtl3 = r
 constexpr int kCeHigh = 255, kCeLow = 254, kCtl3Off = 31, kEraseCeHigh = 1, kEraseCeLow = 0;
 // Register 4: 46/47 around power-up, 15 program set-up, 11 PGM# low, 79 read,
 // 111 erase.
-constexpr int kCtlPowerOff = 46, kCtlPowerOn = 47, kCtlProgram = 15, kCtlPgmLow = 11, kCtlRead = 79,
-              kCtlErase = 111;
+constexpr int kCtlPowerOff = 46, kCtlPowerOn = 47, kCtlProgram = 15, kCtlPgmLow = 11, kCtlRead = 79, kCtlErase = 111;
 // Register 5: 55 OE# driven by the logic, 23 OE# left to the programming
 // supply, 54 and 52 around power-up and power-down.
 constexpr int kOeDriven = 55, kOeToVpp = 23, kRoutePowerUp = 54, kRouteOff = 52;

@@ -40,8 +40,8 @@ struct AreaStep {
 using PrepareFn = std::function<int(int op)>;
 
 // Runs the set-up and then every selected step in order: 1, or the first
-// result that is not 1 (-1 failure, 3 user break). Without a selected area
-// the chip is still powered up and down and the result is 1.
+// result that is not 1 (-1 failure, 3 user break). With none of the steps'
+// areas selected nothing is done and the result is -1 (logged).
 int RunFlashSteps(FlashPort& port, const PrepareFn& prepare, int op, std::span<const AreaStep> steps, int type);
 
 // Names the areas of the option dialog: AreaNames, AreaCount, and the row
@@ -60,8 +60,7 @@ struct SrDescRec {
 };
 // 0 the single status register, 1 the status register in OTP mode, 2 the
 // configuration register, 3 to 5 status registers 1 to 3, 6 status register 4.
-inline constexpr int kRegSingle = 0, kRegOtp = 1, kRegConfig = 2, kRegSr1 = 3, kRegSr2 = 4, kRegSr3 = 5,
-                     kRegSr4 = 6;
+inline constexpr int kRegSingle = 0, kRegOtp = 1, kRegConfig = 2, kRegSr1 = 3, kRegSr2 = 4, kRegSr3 = 5, kRegSr4 = 6;
 extern std::array<SrDescRec, 7> RegDesc;
 // Empties every record (before a family fills those of the current device).
 void ClearRegDesc();

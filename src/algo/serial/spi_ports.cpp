@@ -1,38 +1,196 @@
 #include "algo/serial/spi_ports.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/bus/spi.h"
+#include "engine/bus/spi2.h"
+#include "engine/bus/spi_common.h"
+#include "engine/op_state.h"
+#include "hw/usb/usb_queue.h"
 
 namespace fennick {
 namespace {
 
-// A port whose class is not in this build: every operation is refused before
-// anything is powered.
-class AbsentPort final : public FlashPort {
-public:
-    explicit AbsentPort(const char* name) : name_(name) {}
-    int Open(int) override {
-        LogPrintf("%s not available", name_);
-        return kFailure;
+const char* LinesName(SpiLines l) {
+    switch (l) {
+        case SpiLines::DualOut:
+            return "Dual output";
+        case SpiLines::DualIo:
+            return "Dual I/O";
+        case SpiLines::QuadOut:
+            return "Quad output";
+        case SpiLines::QuadIo:
+            return "Quad I/O";
+        case SpiLines::Qpi:
+            return "QPI";
+        default:
+            return "Single";
     }
-    void Close() override {}
-    int Transfer(const SpiFrame&) override { return kFailure; }
-    int WaitReady(std::uint32_t, bool) override { return kWaitTimeout; }
-    std::uint32_t BlockSize() const override { return 1; }
+}
+
+// The frames on `spi`: command, address and data on one line (or four in
+// QPI, which `spi` enters by its own commands).
+class CSpiPort : public FlashPort {
+public:
+    int Open(int op) override {
+        failed_ = false;
+        if (program_ != 0) spi.Tpwp = program_;
+        if (erase_ != 0) spi.Tera = erase_;
+        return spi.Init(op) == 1 ? kSuccess : kFailure;
+    }
+    void Close() override { spi.PowerDown(); }
+    void SetTimes(std::uint32_t program, std::uint32_t erase) override {
+        program_ = program;
+        erase_ = erase;
+    }
+    std::uint32_t BlockSize() const override { return std::max<std::uint32_t>(OpState.Page, 1); }
+
+    int Transfer(const SpiFrame& f) override {
+        if (failed_) return kFailure;
+        if (f.lines != SpiLines::Single || f.die != 0) {
+            LogPrintf("%s transfers not available", LinesName(f.lines));
+            failed_ = true;
+            return kFailure;
+        }
+        const bool reads = !f.in.empty();
+        const bool out = !f.out.empty();
+        spi.SetCS(0);
+        spi.WrByte(f.cmd, f.addrBytes == 0 && f.dummyBytes == 0 && !out && !reads);
+        if (f.addrBytes != 0) {
+            spi.AddrSize = static_cast<std::uint8_t>(f.addrBytes);
+            spi.WrAddr(f.addr, f.dummyBytes == 0 && !out && !reads);
+        }
+        for (int i = 0; i < f.dummyBytes; ++i) spi.WrByte(0, i + 1 == f.dummyBytes && !out && !reads);
+        if (out) spi.WrData(f.out, !reads);
+        if (reads) {
+            const int n = static_cast<int>(f.in.size());
+            if (spi.RdBytes(n) != 1) {
+                failed_ = true;
+            } else {
+                const auto data = UsbRbData();
+                if (data.size() < f.in.size())
+                    failed_ = true;
+                else
+                    std::copy_n(data.begin(), f.in.size(), f.in.begin());
+            }
+        }
+        spi.SetCS(1);
+        if (HwLinkDown()) failed_ = true;
+        return failed_ ? kFailure : kSuccess;
+    }
+    int WaitReady(std::uint32_t time, bool progress) override {
+        if (failed_) return kWaitTimeout;
+        return spi.WaitReady(time, progress ? 1 : 0);
+    }
+    int WaitProgram(std::uint32_t time) override {
+        if (failed_) return kWaitTimeout;
+        spi.Tpwp = time;
+        return spi.WaitWip() == 1 ? kWaitReady : kWaitTimeout;
+    }
+
+protected:
+    bool failed_ = false;
+    std::uint32_t program_ = 0, erase_ = 0;
+};
+
+// The frames on `spi2`: each phase on its own number of lines. The pin map
+// follows the widest mode asked for; single-line frames (status, registers)
+// run on any of them.
+class CSpi2Port : public FlashPort {
+public:
+    int Open(int op) override {
+        failed_ = false;
+        if (program_ != 0) spi2.Tpwp = program_;
+        if (erase_ != 0) spi2.Tera = erase_;
+        pinMode_ = static_cast<int>(SpiLines::Single);
+        return spi2.Init(op) == 1 ? kSuccess : kFailure;
+    }
+    void Close() override { spi2.PowerDown(); }
+    void SetTimes(std::uint32_t program, std::uint32_t erase) override {
+        program_ = program;
+        erase_ = erase;
+    }
+    std::uint32_t BlockSize() const override { return std::max<std::uint32_t>(OpState.Page, 1); }
+
+    int Transfer(const SpiFrame& f) override {
+        if (failed_) return kFailure;
+        if (f.die != 0) {
+            LogPrintf("%s transfers not available", "Two-die");
+            failed_ = true;
+            return kFailure;
+        }
+        const int mode = static_cast<int>(f.lines);
+        if (f.lines != SpiLines::Single && mode != pinMode_) {
+            if (spi2.SetMode(mode, 0, 0) != 1) {
+                failed_ = true;
+                return kFailure;
+            }
+            pinMode_ = mode;
+        }
+        spi2.iMode = static_cast<std::uint16_t>(mode);
+        const int cmdLines = (mode >> 8) & 0xF, addrLines = (mode >> 4) & 0xF, dataLines = mode & 0xF;
+        const bool reads = !f.in.empty();
+        const bool out = !f.out.empty();
+        const bool tail = f.addrBytes != 0 || out || reads || f.dummyBytes != 0;
+        spi2.WrCmdW(cmdLines, f.cmd, tail ? 0 : 1);
+        if (f.addrBytes != 0) {
+            const bool last = !out && !reads && f.dummyBytes == 0;
+            if (f.addrBytes == 1) {
+                spi2.SetBusWidth(addrLines);
+                spi2.WrByte(static_cast<int>(f.addr & 0xFF), last ? 1 : 0);
+                if (last) spi2.SetCS(1);
+            } else {
+                spi2.WrAddrW(addrLines, f.addr, f.addrBytes, last ? 1 : 0);
+            }
+        }
+        if (reads) {
+            const int n = static_cast<int>(f.in.size());
+            if (spi2.RdBytesW(dataLines, f.dummyBytes, n) != 1) {
+                failed_ = true;
+            } else {
+                const auto data = UsbRbData();
+                if (data.size() < f.in.size())
+                    failed_ = true;
+                else
+                    std::copy_n(data.begin(), f.in.size(), f.in.begin());
+            }
+        } else if (out) {
+            spi2.WrData(f.out, 1);
+        } else if (f.dummyBytes != 0) {
+            for (int i = 0; i < f.dummyBytes; ++i) spi2.WrByteW(dataLines, 0, i + 1 == f.dummyBytes);
+            spi2.SetCS(1);
+        }
+        spi2.iMode = static_cast<std::uint16_t>(SpiLines::Single);
+        if (HwLinkDown()) failed_ = true;
+        return failed_ ? kFailure : kSuccess;
+    }
+    int WaitReady(std::uint32_t time, bool progress) override {
+        if (failed_) return kWaitTimeout;
+        return spi2.WaitReady(time, progress ? 1 : 0);
+    }
+    int WaitProgram(std::uint32_t time) override {
+        if (failed_) return kWaitTimeout;
+        spi2.Tpwp = std::max<std::uint32_t>(time, 1);
+        return spi2.WaitWip(1) == 1 ? kWaitReady : kWaitTimeout;
+    }
 
 private:
-    const char* name_;
+    bool failed_ = false;
+    int pinMode_ = 0x111;
+    std::uint32_t program_ = 0, erase_ = 0;
 };
 
 }  // namespace
 
 FlashPort& SpiPort() {
-    static AbsentPort port("spi");
+    static CSpiPort port;
     return port;
 }
 
 FlashPort& Spi2Port() {
-    static AbsentPort port("spi2");
+    static CSpi2Port port;
     return port;
 }
 

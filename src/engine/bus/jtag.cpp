@@ -22,36 +22,43 @@ constexpr int kResetClocks = 5;
 constexpr std::uint32_t kSlowHighAlgo = 96, kSlowCycleAlgo = 314;
 
 // One TAP shifter behind both sets: the clock, the TDO samples and their
-// collection, which on the queued models needs one execute per shift.
+// collection, which on the queued models needs one execute per shift. The
+// scan engine keeps its pins, the levels it last wrote and its first-clock
+// flag in JtagPins, which families with a clock routine of their own read
+// and update too; the TAP walker writes both lines on every clock.
 class Shifter {
 public:
-    explicit Shifter(bool minimalWrites) : minimal_(minimalWrites) {}
+    Shifter(const std::int32_t& tms, const std::int32_t& tck, const std::int32_t& tdi, const std::int32_t& tdo,
+            JtagPinsData* cache)
+        : tms_(tms), tck_(tck), tdi_(tdi), tdo_(tdo), cache_(cache) {}
 
-    void Init(int tms, int tck, int tdi, int tdo) {
-        tms_ = tms, tck_ = tck, tdi_ = tdi, tdo_ = tdo;
-        first_ = true;
+    void Init() {
         samples_.clear();
-        HwFunc.SetPin(tms, 0);
-        HwFunc.SetPin(tck, 0);
-        HwFunc.SetPin(tdi, 0);
-        HwFunc.SetPin(tdo, kFloat);
+        HwFunc.SetPin(tms_, 0);
+        HwFunc.SetPin(tck_, 0);
+        HwFunc.SetPin(tdi_, 0);
+        HwFunc.SetPin(tdo_, kFloat);
     }
 
     void Clock(int tms, int tdi) {
         tms &= 1, tdi &= 1;
-        if (!minimal_ || first_ || tms != lastTms_) HwFunc.SetPin(tms_, tms);
-        if (!minimal_ || first_ || tdi != lastTdi_) HwFunc.SetPin(tdi_, tdi);
-        first_ = false;
-        lastTms_ = tms, lastTdi_ = tdi;
+        const bool all = !cache_ || cache_->FirstClock == -1;
+        if (all || tms != cache_->LastTms) HwFunc.SetPin(tms_, tms);
+        if (all || tdi != cache_->LastTdi) HwFunc.SetPin(tdi_, tdi);
+        if (cache_) {
+            cache_->LastTms = tms;
+            cache_->LastTdi = tdi;
+            cache_->FirstClock = 1;
+        }
         HwFunc.SetPin(tck_, 1);
-        if (minimal_ && CurDev.Algo == kSlowHighAlgo) HwFunc.Delay(5);
+        if (cache_ && CurDev.Algo == kSlowHighAlgo) HwFunc.Delay(5);
         HwFunc.SetPin(tck_, 0);
-        if (minimal_ && CurDev.Algo == kSlowCycleAlgo && HwBusEngine) HwFunc.Delay(1);
+        if (cache_ && CurDev.Algo == kSlowCycleAlgo && HwBusEngine) HwFunc.Delay(1);
     }
 
     // A state move: the levels of TMS in order, TDI kept (scan engine) or 0.
     void Moves(std::initializer_list<int> tms) {
-        for (int m : tms) Clock(m, minimal_ ? lastTdi_ : 0);
+        for (int m : tms) Clock(m, cache_ ? cache_->LastTdi : 0);
     }
 
     // n bits out of the bit source, TMS 1 on the last; with sample, TDO is
@@ -80,27 +87,17 @@ public:
         return true;
     }
 
-    int LastTms() const { return lastTms_; }
-    int LastTdi() const { return lastTdi_; }
-    bool First() const { return first_; }
+    void Reset() { samples_.clear(); }
 
 private:
-    bool minimal_;
-    int tms_ = 0, tck_ = 0, tdi_ = 0, tdo_ = 0;
-    bool first_ = true;
-    int lastTms_ = 0, lastTdi_ = 0;
+    const std::int32_t &tms_, &tck_, &tdi_, &tdo_;
+    JtagPinsData* cache_;
     std::vector<int> samples_;
 };
 
-Shifter scan(true);
-Shifter walker(false);
+Shifter scan(JtagPins.Tms, JtagPins.Tck, JtagPins.Tdi, JtagPins.Tdo, &JtagPins);
+Shifter walker(TapPins.Tms, TapPins.Tck, TapPins.Tdi, TapPins.Tdo, nullptr);
 std::vector<int> bits;
-
-void SyncScanPins() {
-    JtagPins.LastTms = scan.LastTms();
-    JtagPins.LastTdi = scan.LastTdi();
-    JtagPins.FirstClock = scan.First() ? -1 : 1;
-}
 
 int BitOf(std::uint64_t v, int i) { return i < 64 ? static_cast<int>((v >> i) & 1) : 0; }
 
@@ -111,17 +108,13 @@ void CloseToIdle() { scan.Moves({1, 0}); }
 
 void JtagInit(int tms, int tck, int tdi, int tdo, int irLen) {
     JtagPins = JtagPinsData{tms, tck, tdi, tdo, irLen, 0, 0, -1};
-    scan.Init(tms, tck, tdi, tdo);
+    scan.Init();
 }
 
-void JtagClock(int tms, int tdi) {
-    scan.Clock(tms, tdi);
-    SyncScanPins();
-}
+void JtagClock(int tms, int tdi) { scan.Clock(tms, tdi); }
 
 void JtagReset() {
     for (int i = 0; i < kResetClocks; ++i) scan.Moves({1});
-    SyncScanPins();
 }
 
 void JtagShiftIr(std::uint64_t value, int n) {
@@ -129,13 +122,11 @@ void JtagShiftIr(std::uint64_t value, int n) {
     scan.Shift(
         n, [value](int i) { return BitOf(value, i); }, false);
     scan.Moves({1});
-    SyncScanPins();
 }
 
 void JtagWrIr(std::uint64_t value, int n) {
     JtagShiftIr(value, n);
     scan.Moves({0});
-    SyncScanPins();
 }
 
 void JtagIr(std::uint64_t value) { JtagWrIr(value, JtagPins.IrLen); }
@@ -146,7 +137,6 @@ void JtagIrWrDr(std::uint64_t instruction, std::uint64_t value, int n) {
     scan.Shift(
         n, [value](int i) { return BitOf(value, i); }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 void JtagWrDr(std::uint64_t value, int n) {
@@ -154,7 +144,6 @@ void JtagWrDr(std::uint64_t value, int n) {
     scan.Shift(
         n, [value](int i) { return BitOf(value, i); }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 int JtagRdDr(std::uint32_t& result, int n) {
@@ -163,7 +152,6 @@ int JtagRdDr(std::uint32_t& result, int n) {
         n, [](int) { return 0; }, true);
     const bool ok = scan.Collect(bits);
     CloseToIdle();
-    SyncScanPins();
     if (!ok) return -1;
     result = 0;
     for (std::size_t i = 0; i < bits.size() && i < 32; ++i) result |= static_cast<std::uint32_t>(bits[i]) << i;
@@ -175,7 +163,6 @@ void JtagWrDrBuf(std::uint32_t firstFuse, int n) {
     scan.Shift(
         n, [firstFuse](int i) { return GetBufBit(firstFuse + static_cast<std::uint32_t>(i)); }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 void JtagWrDrBufRev(std::uint32_t firstFuse, int n) {
@@ -183,7 +170,6 @@ void JtagWrDrBufRev(std::uint32_t firstFuse, int n) {
     scan.Shift(
         n, [firstFuse, n](int i) { return GetBufBit(firstFuse + static_cast<std::uint32_t>(n - 1 - i)); }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 void JtagWrDrBytes(std::span<const std::uint8_t> bytes) {
@@ -191,7 +177,6 @@ void JtagWrDrBytes(std::span<const std::uint8_t> bytes) {
     scan.Shift(
         static_cast<int>(bytes.size() * 8), [bytes](int i) { return (bytes[i / 8] >> (i % 8)) & 1; }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 namespace {
@@ -204,7 +189,6 @@ int RdDrInto(int n, Fuse fuse) {
         n, [](int) { return 0; }, true);
     const bool ok = scan.Collect(bits);
     CloseToIdle();
-    SyncScanPins();
     if (!ok) return -1;
     for (std::size_t i = 0; i < bits.size(); ++i) SetBufBit(fuse(static_cast<int>(i)), bits[i]);
     return 1;
@@ -225,7 +209,6 @@ int JtagRdDrBytes(std::span<std::uint8_t> bytes) {
     scan.Shift(
         static_cast<int>(bytes.size() * 8), [](int) { return 0; }, true);
     CloseToIdle();
-    SyncScanPins();
     if (!scan.Collect(bits)) return -1;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::uint8_t b = 0;
@@ -244,7 +227,6 @@ void JtagIrWrDrBufRev(std::uint64_t instruction, std::uint32_t firstFuse, int n)
     scan.Shift(
         n, [firstFuse, n](int i) { return GetBufBit(firstFuse + static_cast<std::uint32_t>(n - 1 - i)); }, false);
     CloseToIdle();
-    SyncScanPins();
 }
 
 int JtagRdIrBuf(std::uint32_t firstFuse, int n) {
@@ -253,7 +235,6 @@ int JtagRdIrBuf(std::uint32_t firstFuse, int n) {
         n, [](int) { return 0; }, true);
     const bool ok = scan.Collect(bits);
     CloseToIdle();
-    SyncScanPins();
     if (!ok) return -1;
     for (std::size_t i = 0; i < bits.size(); ++i) SetBufBit(firstFuse + static_cast<std::uint32_t>(i), bits[i]);
     return 1;
@@ -261,7 +242,7 @@ int JtagRdIrBuf(std::uint32_t firstFuse, int n) {
 
 void TapInit(int tms, int tck, int tdi, int tdo, int irLen) {
     TapPins = TapPinsData{tms, tck, tdi, tdo, irLen};
-    walker.Init(tms, tck, tdi, tdo);
+    walker.Init();
 }
 
 void TapClock(int tms, int tdi) { walker.Clock(tms, tdi); }
@@ -333,8 +314,8 @@ void TapResetToShiftIr() { walker.Moves({1, 1, 0, 1, 1, 0, 0}); }
 void ResetJtag() {
     JtagPins = JtagPinsData{};
     TapPins = TapPinsData{};
-    scan = Shifter(true);
-    walker = Shifter(false);
+    scan.Reset();
+    walker.Reset();
 }
 
 }  // namespace fennick

@@ -17,6 +17,9 @@
 
 namespace fennick {
 
+// The scan engine's pins and its record of the levels it last wrote. A
+// family with a clock routine of its own updates LastTms, LastTdi and
+// FirstClock as it drives the lines, and the engine's next clock follows them.
 struct JtagPinsData {
     std::int32_t Tms = 0, Tck = 0, Tdi = 0, Tdo = 0;
     std::int32_t IrLen = 0;

@@ -94,7 +94,7 @@ void FillLines(std::array<std::uint8_t, N>& lines, std::initializer_list<LineRun
     }
 }
 
-bool PinOk(std::uint8_t pin, std::uint8_t none) { return pin == none || (pin >= 1 && pin <= kSocketPins); }
+bool PinOk(std::uint8_t pin) { return pin == kParNoLine || pin == kParNoCtrl || (pin >= 1 && pin <= kSocketPins); }
 
 }  // namespace
 
@@ -120,12 +120,14 @@ int SetAdtPinMap(int adapter) {
 }
 
 bool ParPinMapValid(const ParPinMapData& map) {
+    // An address or data position holds 0 for no pin (255 counts the same);
+    // a control position holds 255, and 0 there names no pin at all.
     for (std::uint8_t p : map.Addr)
-        if (!PinOk(p, kParNoLine)) return false;
+        if (!PinOk(p)) return false;
     for (std::uint8_t p : map.Data)
-        if (!PinOk(p, kParNoLine)) return false;
+        if (!PinOk(p)) return false;
     for (std::uint8_t p : map.Ctrl)
-        if (!PinOk(p, kParNoCtrl)) return false;
+        if (p == kParNoLine || !PinOk(p)) return false;
     return true;
 }
 

@@ -55,7 +55,8 @@ int ClearParPinMap();
 // cleared, never the previous device's pins.
 int SetAdtPinMap(int adapter);
 
-// True when every position names a socket pin (1..48) or no pin.
+// True when every position names a socket pin (1..48) or no pin: 0 or 255
+// in an address or data position, 255 in a control position.
 bool ParPinMapValid(const ParPinMapData& map);
 
 // Back to start-up state (tests).

@@ -41,7 +41,7 @@ int LoadParPinMap() {
     }
     for (int i = 0; i < kParDataLines; ++i) {
         const int pin = m.Data[static_cast<std::size_t>(i)];
-        if (pin == kParNoLine) continue;
+        if (pin == kParNoLine || pin == kParNoPin) continue;
         SetParPinFunc(pin, kParFuncData0 + i);
         // The engine's data input i samples that pin.
         HwFunc.WrReg(kParRegPinSelect, kDataInputSelect + i);

@@ -42,7 +42,7 @@ bool MapOk(const PinBusMap& m) {
     auto ok = [](std::uint8_t p) { return p <= kSocketPins; };
     return std::all_of(m.Addr.begin(), m.Addr.end(), ok) && std::all_of(m.Data.begin(), m.Data.end(), ok) &&
            std::all_of(m.ActiveLow.begin(), m.ActiveLow.end(), ok) &&
-           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp);
+           std::all_of(m.ActiveHigh.begin(), m.ActiveHigh.end(), ok) && ok(m.Vpp) && ok(m.Gnd);
 }
 
 }  // namespace
@@ -67,8 +67,10 @@ void WrPinBusAddr(const PinBusMap& map, std::uint32_t address) {
         HwFunc.SetGroup(kPinBusAddrGroup, 0, n - 1, address);
         return;
     }
+    // At a low byte of 0 the high part is always written again, whatever the
+    // family did to the address pins since.
     const std::int64_t high = address >> 8;
-    if (high != lastHigh) {
+    if ((address & 0xFF) == 0 || high != lastHigh) {
         HwFunc.SetGroup(kPinBusAddrGroup, 8, n - 1, static_cast<std::uint64_t>(high));
         lastHigh = high;
     }

@@ -18,7 +18,11 @@ struct PinBusMap {
     std::array<std::uint8_t, 16> Data{};      // D0..D15
     std::array<std::uint8_t, 3> ActiveLow{};  // driven 0 while the bus is active, 1 when idle
     std::array<std::uint8_t, 4> ActiveHigh{};
-    std::uint8_t Vpp = 0;       // its parity selects supply channel 3 (odd) or 4 (even)
+    // The pin whose supply SetPinBusVpp raises (the programming voltage, or
+    // VCC of parts programmed by a raised VCC); its parity selects supply
+    // channel 3 (odd) or 4 (even).
+    std::uint8_t Vpp = 0;
+    std::uint8_t Gnd = 0;       // the ground pin, kept with the map; the engine switches nothing by it
     std::uint8_t AddrBits = 0;  // address bits in use
     std::uint8_t DataBits = 0;  // data bits in use
 };
@@ -37,8 +41,9 @@ int PinBusPowerOn(const PinBusMap& map, int operation);
 // Control pins idle, then VCC off.
 void PinBusPowerOff(const PinBusMap& map);
 void SetPinBusCtrl(const PinBusMap& map, bool active);
-// The address; above 8 bits the high part is written only when it changes
-// from the last one written (always at the first cell after power-up).
+// The address; above 8 bits the high part goes first when the low byte is 0
+// or the high part differs from the last one written (so always at the first
+// cell after power-up), then the low byte.
 void WrPinBusAddr(const PinBusMap& map, std::uint32_t address);
 void WrPinBusAddrWide(const PinBusMap& map, std::uint32_t address);
 void WrPinBusData(const PinBusMap& map, std::uint32_t value);

@@ -6,10 +6,9 @@
 // VPP (on its own pin, or on OE# for the parts that share the two): a CE#
 // pulse with OE# high writes the data lines into the addressed cell, or a
 // PGM# pulse with CE# low where the part has a PGM# pin; the CE#-pulsed parts
-// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 13 V on A9 the outputs give the electronic
-// signature: the maker's code at A0 low, the device code at A0 high. The
-// electrically erasable parts erase the whole array during a CE# pulse of at
-// least their erase time with the erase voltage on A9 and on VPP (or OE#).
+// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 13 V on A9 the outputs give the
+// electronic signature: the maker's code at A0 low, the device code at A0 high. The electrically erasable parts erase
+// the whole array during a CE# pulse of at least their erase time with the erase voltage on A9 and on VPP (or OE#).
 // More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
 // damages the part.
 #include <algorithm>
@@ -43,9 +42,11 @@ struct Pinout {
 
 // 28-pin JEDEC byte-wide parts: A0..A12 and the data lines are common.
 #define EPROM28_LOW 10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2
-#define EPROM28_DATA {11, 12, 13, 15, 16, 17, 18, 19}
+#define EPROM28_DATA \
+    { 11, 12, 13, 15, 16, 17, 18, 19 }
 #define EPROM32_LOW 12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4
-#define EPROM32_DATA {13, 14, 15, 17, 18, 19, 20, 21}
+#define EPROM32_DATA \
+    { 13, 14, 15, 17, 18, 19, 20, 21 }
 
 constexpr Pinout k2764{"27C64", 28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
 constexpr Pinout k27128{"27C128", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
@@ -109,13 +110,15 @@ public:
         // The erase runs for as long as CE# stays low with both high voltages on.
         const bool erasing = programming && row_.eraseMs && a9 >= kIdMinMv && ce == 0;
         if (erasing && !erasing_) eraseStart_ = s.NowUs();
-        if (!erasing && erasing_ && s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
+        // A part that never gets ready never finishes its erase either.
+        if (!erasing && erasing_ && !s.SocketFaults().chipNeverReady &&
+            s.NowUs() - eraseStart_ >= static_cast<std::uint64_t>(row_.eraseMs) * 1000)
             std::fill(array_.begin(), array_.end(), 0xFF);
         erasing_ = erasing;
         // A program pulse writes the cell when it begins: CE# (or PGM# with CE#
         // low) goes low with OE# high and VPP up, in whatever order.
-        const bool pulse = programming && !(row_.eraseMs && a9 >= kIdMinMv) && oe == 1 && ce == 0 &&
-                           (!p_.pgm || pgm == 0);
+        const bool pulse =
+            programming && !(row_.eraseMs && a9 >= kIdMinMv) && oe == 1 && ce == 0 && (!p_.pgm || pgm == 0);
         if (pulse && !pulse_) ProgramCell(s);
         pulse_ = pulse;
         // Parts programmed by CE# pulses verify with CE# high and VPP still up.
@@ -190,18 +193,12 @@ private:
 // Signatures from the makers' data sheets; a part of no known maker answers
 // like an erased byte.
 constexpr EpromRow kRows[] = {
-    {"27C64", &k2764, 13, 8, {0xFF, 0xFF}},
-    {"27C128", &k27128, 14, 8, {0xFF, 0xFF}},
-    {"27C256", &k27256, 15, 8, {0xFF, 0xFF}},
-    {"TMS27C256", &k27256, 15, 8, {0x97, 0x04}},
-    {"AT27C256R", &k27256, 15, 8, {0x1E, 0x8C}},
-    {"M27C256", &k27256, 15, 8, {0x20, 0x8D}},
-    {"27C512", &k27512, 16, 8, {0xFF, 0xFF}},
-    {"W27C512", &k27512, 16, 8, {0xDA, 0x08}, 100},
-    {"27C010", &k27010, 17, 8, {0xFF, 0xFF}},
-    {"27C020", &k27020, 18, 8, {0xFF, 0xFF}},
-    {"27C040", &k27040, 19, 8, {0xFF, 0xFF}},
-    {"27C1024", &k271024, 16, 16, {0xFF, 0xFF}},
+    {"27C64", &k2764, 13, 8, {0xFF, 0xFF}},       {"27C128", &k27128, 14, 8, {0xFF, 0xFF}},
+    {"27C256", &k27256, 15, 8, {0xFF, 0xFF}},     {"TMS27C256", &k27256, 15, 8, {0x97, 0x04}},
+    {"AT27C256R", &k27256, 15, 8, {0x1E, 0x8C}},  {"M27C256", &k27256, 15, 8, {0x20, 0x8D}},
+    {"27C512", &k27512, 16, 8, {0xFF, 0xFF}},     {"W27C512", &k27512, 16, 8, {0xDA, 0x08}, 100},
+    {"27C010", &k27010, 17, 8, {0xFF, 0xFF}},     {"27C020", &k27020, 18, 8, {0xFF, 0xFF}},
+    {"27C040", &k27040, 19, 8, {0xFF, 0xFF}},     {"27C1024", &k271024, 16, 16, {0xFF, 0xFF}},
     {"M27C1024", &k271024, 16, 16, {0x20, 0x8C}},
 };
 

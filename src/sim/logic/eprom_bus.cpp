@@ -8,15 +8,15 @@ constexpr std::array<std::uint8_t, 8> kDataPins{21, 22, 23, 25, 26, 27, 28, 29};
 // A0..A7 on 20 down to 13, A8 35, A9 34, A10 31 in every scheme.
 #define LOW_LINES 20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31
 constexpr EpromScheme kSchemes[] = {
-    {{LOW_LINES}, 30, 32, 0},                                   // 0: 24-pin
-    {{LOW_LINES, 33}, 30, 32, 0},                               // 1: 24-pin, OE#/VPP shared
-    {{LOW_LINES, 33, 12, 36}, 30, 32, 37},                      // 2: 28-pin with PGM#
-    {{LOW_LINES, 33, 12, 36, 37}, 30, 32, 0},                   // 3: 28-pin
-    {{LOW_LINES, 33, 12, 36, 37, 11}, 30, 32, 0},               // 4: 28-pin, OE#/VPP shared
-    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38}, 30, 32, 39},      // 5: 32-pin with PGM#
-    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38, 39}, 30, 32, 0},   // 6: 32-pin
-    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38, 39, 9}, 30, 32, 0},// 7: 32-pin, OE#/VPP shared
-    {{LOW_LINES, 33, 12, 36, 37, 11, 32}, 30, 10, 39},          // 8: 32-pin, OE# on 10
+    {{LOW_LINES}, 30, 32, 0},                                     // 0: 24-pin
+    {{LOW_LINES, 33}, 30, 32, 0},                                 // 1: 24-pin, OE#/VPP shared
+    {{LOW_LINES, 33, 12, 36}, 30, 32, 37},                        // 2: 28-pin with PGM#
+    {{LOW_LINES, 33, 12, 36, 37}, 30, 32, 0},                     // 3: 28-pin
+    {{LOW_LINES, 33, 12, 36, 37, 11}, 30, 32, 0},                 // 4: 28-pin, OE#/VPP shared
+    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38}, 30, 32, 39},        // 5: 32-pin with PGM#
+    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38, 39}, 30, 32, 0},     // 6: 32-pin
+    {{LOW_LINES, 33, 12, 36, 37, 11, 10, 38, 39, 9}, 30, 32, 0},  // 7: 32-pin, OE#/VPP shared
+    {{LOW_LINES, 33, 12, 36, 37, 11, 32}, 30, 10, 39},            // 8: 32-pin, OE# on 10
 };
 #undef LOW_LINES
 

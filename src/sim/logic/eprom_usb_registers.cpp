@@ -11,8 +11,8 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kVppRoute = 5, kAddr3 = 7, kAddr0 = 8,
-              kAddr1 = 9, kAddr2 = 10, kWaveform = 11, kScheme = 14;
+constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kVppRoute = 5, kAddr3 = 7, kAddr0 = 8, kAddr1 = 9,
+              kAddr2 = 10, kWaveform = 11, kScheme = 14;
 constexpr int kCeBit = 0x01, kPgmBit = 0x04, kReadBit = 0x40, kOeDrivenBit = 0x20;
 
 class EpromUsbRegisters : public LogicConfig {
