@@ -15,6 +15,7 @@ constexpr std::uint8_t kEpCommands = 0x02;
 constexpr std::uint8_t kEpEeprom = 0x04;
 constexpr std::uint8_t kEpReadBack = 0x86;
 constexpr std::uint8_t kEpStatus = 0x88;
+constexpr std::uint64_t kAnswerRoundTripUs = 1000;  // a request and its answer, host scheduling included
 constexpr int kPullOutput = 0;
 constexpr int kFailLed = 6;
 constexpr int kPassLed = 7;
@@ -296,6 +297,10 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
             else
                 break;
         }
+        // An answer costs the host a round trip on the link: its request
+        // goes out, the programmer runs it, the data comes back.
+        clock_->Advance(kAnswerRoundTripUs);
+        board_.TimePassed();
         return {UsbStatus::Ok, n};
     }
     return {UsbStatus::Timeout, 0};

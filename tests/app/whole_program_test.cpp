@@ -148,6 +148,7 @@ constexpr UserRun kUserRuns[] = {
     {4, "AT27C256R", 0x8000},
     {8, "AT27C256R", 0x8000},
     {8, "W25Q128FV", 0x1000000},
+    {8, "MX29LV160BTC", 0x200000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRuns), [](const auto& info) {

@@ -33,6 +33,7 @@ constexpr TripRow kRows[] = {
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
+    {"MX29LV160BTC", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
