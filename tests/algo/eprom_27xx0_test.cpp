@@ -81,19 +81,32 @@ TEST_P(EpromFamily, TheSignatureComesFromA9AtTwelveVolts) {
     EXPECT_TRUE(board->Sock().damage.empty());
 }
 
-// A set-up row without a socket scheme is refused before any supply is on.
-TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpowered) {
-    Use("M27C256B", GetParam());
-    SubAlgo = 6;
-    trace->Clear();
-    EXPECT_EQ(Run(kCmdRead), -1);
-    if (GetParam() == 8) {
-        EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
-    } else {
-        EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+// The rows without a socket scheme are refused before any supply is on where
+// the family maps the pins (USB logic, bus engine); the latch bus of the
+// parallel-port models serves them like any other row.
+TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpoweredWhereItNeedsOne) {
+    for (const unsigned sub : {6u, 8u, 12u}) {
+        SCOPED_TRACE(sub);
+        Use("M27C256B", GetParam());
+        SubAlgo = sub;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+        trace->Clear();
+        if (GetParam() == 0) {
+            EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ(Chip()[0x42], Pattern(0x42));
+            EXPECT_FALSE(ui.LogHas("Wrong SchNo setting!!! 270x0()"));
+            continue;
+        }
+        EXPECT_EQ(Run(kCmdRead), -1);
+        if (GetParam() == 8) {
+            EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
+        } else {
+            EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+        }
+        for (const auto& e : trace->Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
     }
-    for (const auto& e : trace->Events())
-        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
 
 // A bit stuck at 1 fails the program, also in the last chunk of the range,

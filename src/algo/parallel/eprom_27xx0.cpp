@@ -145,7 +145,9 @@ public:
         transport_ = TransportInUse();
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
-        if (row_.scheme == kNoScheme) return Refuse();
+        // The latch bus drives the socket through the loaded logic's own
+        // pinout: every row serves there.
+        if (row_.scheme == kNoScheme && transport_ != Transport::Latch) return Refuse();
         // The parallel-port models pulse and verify byte by byte.
         page_ = transport_ == Transport::Latch ? 1 : row_.page;
         if (pg.Tpwp >= 10000 && transport_ != Transport::Latch) page_ = 16;
@@ -165,7 +167,7 @@ public:
         }
 
         BusSetup s;
-        s.pins = PinoutOf(row_.scheme);
+        if (row_.scheme != kNoScheme) s.pins = PinoutOf(row_.scheme);
         s.dataWidth = 8;
         s.scheme = row_.scheme;
         s.vppOnOe = row_.vppOnOe;
