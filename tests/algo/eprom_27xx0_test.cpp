@@ -131,6 +131,28 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
     }
 }
 
+// The Cypress parts erase to 00h: 00h bytes are left alone and FFh bytes
+// programmed, except by the parallel-port single-pulse record, which keeps
+// FFh as the blank value.
+TEST_P(EpromFamily, TheCypressPartsAreBlankAtZero) {
+    struct Case {
+        const char* device;
+        bool zeroIsBlank;
+    };
+    for (const Case c : {Case{"M27C256B", true}, Case{"TMS27C256", GetParam() != 0}}) {
+        if (GetParam() == 4 && std::string(c.device) == "TMS27C256") continue;  // no logic for it there
+        SCOPED_TRACE(c.device);
+        Use(c.device, GetParam());
+        CurMfgName = "CYPRESS";
+        CurDevName = "CY27C256";
+        ChipEnd = BufEnd = 0xFF;
+        std::fill(Chip().begin(), Chip().begin() + 0x100, 0xFF);
+        std::fill(Buffer8, Buffer8 + 0x100, 0x00);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[0x10], c.zeroIsBlank ? 0xFF : 0x00);
+    }
+}
+
 // With one try no pulse is given and the first non-blank chunk fails.
 TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
     Use("M27C256B", GetParam());

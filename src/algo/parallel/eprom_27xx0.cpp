@@ -37,6 +37,7 @@ constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its fu
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
+constexpr int kLatchReadVpp = 50;  // 5.0 V on VPP while the parallel-port models read
 
 // Strobes of the transports (the meaning is each transport's own).
 enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 };
@@ -109,6 +110,8 @@ BusPinout PinoutOf(int scheme) {
     return p;
 }
 
+int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoSinglePulse : kAlgoPulse; }
+
 enum class Transport { Latch, Usb, Engine };
 
 Transport TransportInUse() {
@@ -121,6 +124,8 @@ bool MakerIs(const char* maker) { return CurMfgName == maker; }
 
 // The Cypress parts erase to 00h.
 void ApplyBlankValue(Transport t) {
+    // The parallel-port single-pulse record keeps FFh for them.
+    if (t == Transport::Latch && Record() == kAlgoSinglePulse) return;
     const bool cypress = t == Transport::Engine
                              ? DevNameHas("CY27C128") || DevNameHas("CY27C256") || DevNameHas("CY27H256")
                              : MakerIs("CYPRESS") && (NameIs("CY27C128") || NameIs("CY27C256"));
@@ -133,8 +138,6 @@ bool FullPinLevel() {
     return (MakerIs("SST") || MakerIs("MICROCHIP") || MakerIs("GREENLIANT")) &&
            (NameIs("SST27SF512") || NameIs("GLS27SF512"));
 }
-
-int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoSinglePulse : kAlgoPulse; }
 
 // One entry's hold on the socket: the row, the open transport and the power,
 // which goes off however the entry ends.
@@ -162,7 +165,7 @@ public:
                 OpState.AddrMod = static_cast<std::uint32_t>(page_);
                 break;
             case Transport::Latch:
-                if (pg.Tpwp >= 10000) OpState.AddrMod = 16;
+                if (pg.Tpwp >= 10000 && Record() == kAlgoPulse) OpState.AddrMod = 16;
                 break;
         }
 
@@ -233,7 +236,10 @@ private:
 
     int PullLevel() const {
         if (transport_ == Transport::Usb) return FullPinLevel() ? vccp_ : std::min(vccp_, kPullCap);
-        if (transport_ == Transport::Latch && (HwModel == 3 || (GangIdx > 0 && vccp_ > kPullCap))) return kPullCap;
+        // The eight-socket model caps the level for the pulse-and-verify record only.
+        if (transport_ == Transport::Latch &&
+            ((HwModel == 3 && Record() == kAlgoPulse) || (GangIdx > 0 && vccp_ > kPullCap)))
+            return kPullCap;
         return vccp_;
     }
 
@@ -421,8 +427,9 @@ int ReadEntry(int type) {
     SocketHold s;
     if (s.Open(type) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    // VPP at the read supply where it is a pin of its own.
-    if (!s.Row().vppOnOe) bus.Vpp(OpState.VCCP);
+    // VPP at the read supply where it is a pin of its own (5.0 V on the
+    // parallel-port models).
+    if (!s.Row().vppOnOe) bus.Vpp(s.Kind() == Transport::Latch ? kLatchReadVpp : OpState.VCCP);
     bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
     const int r = ReadRange(bus, type);
@@ -513,6 +520,7 @@ EraseRow LatchEraseRow() {
 
 constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
 constexpr int kOePin28 = 32;
+constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
 // One cell read with the socket's gate open for it.
 int ReadSelected(ParallelBus& bus, std::uint32_t addr, std::uint16_t& v) {
