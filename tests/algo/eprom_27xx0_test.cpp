@@ -163,15 +163,25 @@ TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
     EXPECT_EQ(Chip()[0], 0xFF);
 }
 
-// The electrically erasable part: programmed, then erased with pulses on A9
-// and OE#/VPP until it reads blank.
-TEST_P(EpromFamily, TheErasablePartErasesToBlank) {
-    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase pulse is shorter than this part's erase time";
+// The electrically erasable part: erased with pulses on A9 and OE#/VPP at
+// its maker's erase level (14 V for Winbond, whatever the device's VPP) until
+// it reads blank. The parallel-port models give 100 ms pulses to device id 91h
+// only and 50 ms pulses otherwise, shorter than this part's erase time: that
+// erase fails, honestly.
+TEST_P(EpromFamily, TheErasablePartErasesToBlankAtItsMakersLevel) {
     Use("W27C512", GetParam());
     ChipEnd = BufEnd = 0xFFFF;
+    pg.Vpp = 600;
+    if (GetParam() == 0) {
+        std::fill(Chip().begin(), Chip().end(), 0x00);
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_EQ(Chip()[0], 0x00);
+        pg.DevId = 0x91;
+    }
     std::fill(Chip().begin(), Chip().end(), 0x00);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0xFF), 0x10000);
+    EXPECT_TRUE(board->Sock().damage.empty());
 }
 
 // A part that never finishes its erase: the pulses run out and the erase

@@ -544,7 +544,8 @@ int EraseLatch() {
     SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    // The single-pulse record always erases through pin 34 (and pin 32).
+    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
     const int eraPin = plcc ? 36 : kA9Pin;
     bus.Vpp(level);
     HwFunc.SetLevel(2, level);
@@ -552,10 +553,14 @@ int EraseLatch() {
     HwFunc.Delay(50);
     bus.EnterMode(BusMode::Erase);
     auto pulse = [&] {
+        // The 28-pin parts that share OE# with VPP take the erase level on
+        // OE# too; the supply stays at that level.
+        if (SubAlgo == kOeVppRow && (CurDev.DevFlags & 0x100) == 0) {
+            bus.OeErasePulse(eraPin, plcc ? 33 : kOePin28, row.pulseUs);
+            return;
+        }
         bus.HighVoltage(eraPin, level);
-        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, level);
         bus.ProgramPulse(0, 0xFF, row.pulseUs);
-        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, 0);
         bus.HighVoltage(eraPin, 0);
     };
     int r = kSuccess;
@@ -609,9 +614,13 @@ int EraseEntry() {
     HwFunc.SetLevel(2, level);
     HwFunc.Delay(50);
     auto pulse = [&] {
-        bus.HighVoltage(kA9Pin, level);
-        bus.ProgramPulse(0, 0xFF, row->pulseUs);
-        bus.HighVoltage(kA9Pin, 0);
+        if (SubAlgo == kOeVppRow) {
+            bus.OeErasePulse(kA9Pin, kOePin28, row->pulseUs);
+        } else {
+            bus.HighVoltage(kA9Pin, level);
+            bus.ProgramPulse(0, 0xFF, row->pulseUs);
+            bus.HighVoltage(kA9Pin, 0);
+        }
         HwFunc.Delay(100);
     };
     int r = kFailure;

@@ -72,6 +72,10 @@ public:
     virtual void Write(std::uint32_t address, std::uint32_t data) = 0;
     // Address and data on the bus and one program strobe of us microseconds.
     virtual void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) = 0;
+    // One erase pulse of us microseconds at address 0 of a part that shares
+    // OE# with VPP: the programming supply, at the level already set, on A9
+    // and on OE# together while the chip is selected.
+    virtual void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) = 0;
     // cells.size() cells from address; 8-bit devices give their byte in the
     // low half of each value. 1, or -1 on a transport failure.
     virtual int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) = 0;

@@ -110,6 +110,20 @@ public:
         Write(address, data);
     }
 
+    // The write cycle's strobe (register 121) is the erase pulse.
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        Strobe(us);
+        SetAddr32(0);
+        Ce(BusLine::Engine);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.WrReg(kParRegDataLow, 0xFF);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.Delay(10);
+        Ce(BusLine::Low);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         SetAddr32(address);
         if (RdParBlock(static_cast<int>(cells.size())) != 1) return -1;

@@ -97,6 +97,25 @@ public:
         Strobe(us);
     }
 
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        Address(0);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.Delay(10);
+        HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.Delay(100);
+        HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+        HwFunc.DelayUs(us);
+        HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.Delay(100);
+        HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         Address(address);
         HwFunc.WrReg(kRegCtl4, s_.readMode ? s_.readMode : kCtlRead);
