@@ -144,7 +144,7 @@ TEST_P(EpromFamily, TheCypressPartsAreBlankAtZero) {
         SCOPED_TRACE(c.device);
         Use(c.device, GetParam());
         CurMfgName = "CYPRESS";
-        CurDevName = "CY27C256";
+        CurDevName = CurDevEntry.Name = "CY27C256";
         ChipEnd = BufEnd = 0xFF;
         std::fill(Chip().begin(), Chip().begin() + 0x100, 0xFF);
         std::fill(Buffer8, Buffer8 + 0x100, 0x00);
