@@ -215,6 +215,76 @@ TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
         << "no pulse follows the abort";
 }
 
+// The USB register logic, by the control-line writes and supply levels the
+// simulated programmer saw.
+class EpromUsbRegisters : public EpromFamily {
+protected:
+    // "rN=V" for writes of registers 3 and 4, "LN=V" (0.1 V) for supply levels.
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> w;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Register && (e.a == 3 || e.a == 4))
+                w.push_back("r" + std::to_string(e.a) + "=" + std::to_string(e.b));
+            if (e.kind == sim::TraceKind::Supply)
+                w.push_back("L" + std::to_string(e.a) + "=" + std::to_string(e.b / 100));
+        }
+        return w;
+    }
+    void Record() { trace->Clear(); }
+    std::size_t Find(const std::string& w, std::size_t from = 0) {
+        writes = Writes();
+        if (from > writes.size()) return writes.size();
+        const auto it = std::find(writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(), w);
+        return static_cast<std::size_t>(it - writes.begin());
+    }
+    std::vector<std::string> writes;
+};
+
+// The erase holds CE# high (3 := 1) before the erase level goes on and lowers
+// it (3 := 0) only after, on the rows that keep CE# low; each pass sets the
+// erase control value 111, and the two Macronix parts that read in the plain
+// mode get 79 after it.
+TEST_F(EpromUsbRegisters, TheErasePassesSetTheirControlLinesInOrder) {
+    Use("W27C512", 4);
+    SubAlgo = 2;
+    pg.MfgId = 0xC2;
+    pg.DevId = 0xD1;
+    ChipEnd = BufEnd = 0xFF;
+    Record();
+    Run(kCmdErase);
+    const std::size_t high = Find("r3=1"), level = Find("L2=140", high), low = Find("r3=0", level);
+    ASSERT_LT(low, writes.size()) << ::testing::PrintToString(writes);
+    EXPECT_LT(high, level) << ::testing::PrintToString(writes);
+    const std::size_t erase = Find("r4=111", low);
+    ASSERT_LT(erase + 1, writes.size());
+    EXPECT_EQ(writes[erase + 1], "r4=79");
+}
+
+// A Macronix part reads in its own mode (4 := 95), but a program verifies its
+// chunks with the plain read (79).
+TEST_F(EpromUsbRegisters, TheProgramVerifiesWithThePlainRead) {
+    Use("M27C256B", 4);
+    CurMfgNo = 30;
+    pg.MfgId = 0xC2;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+    Record();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // From the program set-up (4 := 15) to the end of its last read-back.
+    const std::size_t first = Find("r4=15");
+    std::size_t last = first;
+    for (std::size_t i = first; i < writes.size(); ++i)
+        if (writes[i] == "r4=15") last = i;
+    ASSERT_LT(first, last);
+    const std::vector<std::string> run(writes.begin() + static_cast<std::ptrdiff_t>(first),
+                                       writes.begin() + static_cast<std::ptrdiff_t>(last));
+    EXPECT_THAT(run, ::testing::Contains("r4=79"));
+    EXPECT_THAT(run, ::testing::Not(::testing::Contains("r4=95")));
+    Record();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_THAT(Writes(), ::testing::Contains("r4=95"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 

@@ -180,9 +180,8 @@ public:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
                 // Two Macronix parts read in the plain mode, the others of the maker in their own.
-                s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
-                             : CurMfgNo == kMacronixRow                                 ? 95
-                                                                                        : 0;
+                s.plainReadInErase = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2);
+                s.readMode = s.plainReadInErase ? 0 : CurMfgNo == kMacronixRow ? 95 : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -547,11 +546,12 @@ int EraseLatch() {
     // The single-pulse record always erases through pin 34 (and pin 32).
     const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
     const int eraPin = plcc ? 36 : kA9Pin;
+    bus.EnterMode(BusMode::Erase);
     bus.Vpp(level);
     HwFunc.SetLevel(2, level);
     if (plcc) HwFunc.SetLevel(1, level);
     HwFunc.Delay(50);
-    bus.EnterMode(BusMode::Erase);
+    bus.EnterMode(BusMode::EraseReady);
     auto pulse = [&] {
         // The 28-pin parts that share OE# with VPP take the erase level on
         // OE# too; the supply stays at that level.
@@ -613,6 +613,7 @@ int EraseEntry() {
     if (!s.Row().vppOnOe) bus.Vpp(level);
     HwFunc.SetLevel(2, level);
     HwFunc.Delay(50);
+    bus.EnterMode(BusMode::EraseReady);
     auto pulse = [&] {
         if (SubAlgo == kOeVppRow) {
             bus.OeErasePulse(kA9Pin, kOePin28, row->pulseUs);
@@ -629,14 +630,13 @@ int EraseEntry() {
         r = bus.Flush() == 1 ? kSuccess : kFailure;
     } else {
         for (int n = 0; n < row->pulses; ++n) {
+            bus.EnterMode(BusMode::ErasePulse);
             pulse();
             DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
             // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
             bus.Ce(BusLine::Low);
             r = ReadRange(bus, kOpBlank);
-            bus.Ce(s.Row().holdCe ? BusLine::Low : BusLine::Engine);
-            bus.EnterMode(BusMode::Erase);
             // A confirmed abort ends the erase at once.
             if (r == kSuccess || r == kUserBreak) break;
         }

@@ -41,13 +41,16 @@ struct BusSetup {
     bool holdCe = false;         // CE# stays low while programming (the strobe is elsewhere)
     int vpp = 0;                 // programming level of a per-pulse supply, 0.1 V
     int readMode = 0;            // USB register logic: the read-mode value (0: the plain read)
+    bool plainReadInErase = false;  // USB register logic: the part keeps the plain read mode in erase passes
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
     bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
     bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
 };
 
-// What the bus is set up for between cycles.
-enum class BusMode { Idle, Program, Read, Erase };
+// What the bus is set up for between cycles. An erase enters Erase before
+// its supply goes on, EraseReady once it is on, and ErasePulse before each
+// pulse of a run that checks blank between its pulses.
+enum class BusMode { Idle, Program, Read, Erase, EraseReady, ErasePulse };
 
 // Levels of a CE# or OE# line.
 enum class BusLine { Low, High, Engine };

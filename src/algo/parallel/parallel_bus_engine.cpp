@@ -146,19 +146,24 @@ public:
     int Flush() override { return UsbFlush(); }
 
     void EnterMode(BusMode m) override {
+        afterRead_ = mode_ == BusMode::Read;
         mode_ = m;
         switch (m) {
             case BusMode::Program:
                 if (s_.engineProgram && s_.pulseHigh) HwFunc.WrReg(kParRegPulseHigh, 1);
                 if (s_.holdCe) Ce(BusLine::Low);
                 break;
-            case BusMode::Erase:
+            case BusMode::EraseReady:
                 if (s_.holdCe) Ce(BusLine::Low);
+                break;
+            case BusMode::ErasePulse:
+                // A blank check in between took CE# for its reads.
+                if (afterRead_) Ce(s_.holdCe ? BusLine::Low : BusLine::Engine);
                 break;
             case BusMode::Read:
                 Ce(BusLine::Low);
                 break;
-            case BusMode::Idle:
+            default:
                 break;
         }
     }
@@ -176,6 +181,7 @@ private:
     int vcc_ = 0;
     std::uint32_t strobe_ = 0;
     BusMode mode_ = BusMode::Idle;
+    bool afterRead_ = false;
 };
 
 }  // namespace

@@ -142,7 +142,7 @@ public:
         mode_ = m;
         switch (m) {
             case BusMode::Program:
-            case BusMode::Erase:
+            case BusMode::EraseReady:
                 if (s_.gateOpen) HwFunc.WrReg(kRegGate, kGateOpen);
                 break;
             case BusMode::Read:
@@ -150,7 +150,7 @@ public:
                 Ce(BusLine::Low);
                 HwFunc.WrReg(kRegControl, kCtlRead);
                 break;
-            case BusMode::Idle:
+            default:
                 break;
         }
     }

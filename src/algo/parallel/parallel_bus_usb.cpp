@@ -118,7 +118,8 @@ public:
 
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         Address(address);
-        HwFunc.WrReg(kRegCtl4, s_.readMode ? s_.readMode : kCtlRead);
+        // A program's read-back is the plain read whatever the part's read mode.
+        HwFunc.WrReg(kRegCtl4, mode_ == BusMode::Read && s_.readMode ? s_.readMode : kCtlRead);
         const int r = USB_RdRom(static_cast<int>(cells.size() * 2));
         HwFunc.WrReg(kRegCtl4, mode_ == BusMode::Read ? (s_.readMode ? s_.readMode : kCtlRead) : kCtlProgram);
         if (r != 1) return -1;
@@ -136,6 +137,7 @@ public:
     int Flush() override { return UsbFlush(); }
 
     void EnterMode(BusMode m) override {
+        afterRead_ = mode_ == BusMode::Read;
         mode_ = m;
         switch (m) {
             case BusMode::Program:
@@ -148,10 +150,17 @@ public:
                 break;
             case BusMode::Erase:
                 HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
-                if (s_.holdCe) HwFunc.WrReg(kRegCtl3, kEraseCeLow);
-                HwFunc.WrReg(kRegCtl4, kCtlErase);
                 break;
-            case BusMode::Idle:
+            case BusMode::EraseReady:
+                if (s_.holdCe) HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+                break;
+            case BusMode::ErasePulse:
+                // A blank check in between left CE# to the reads.
+                if (afterRead_) HwFunc.WrReg(kRegCtl3, s_.holdCe ? kEraseCeLow : kEraseCeHigh);
+                HwFunc.WrReg(kRegCtl4, kCtlErase);
+                if (s_.plainReadInErase) HwFunc.WrReg(kRegCtl4, kCtlRead);
+                break;
+            default:
                 break;
         }
     }
@@ -206,6 +215,7 @@ private:
     BusSetup s_;
     int vcc_ = 0;
     BusMode mode_ = BusMode::Idle;
+    bool afterRead_ = false;
 };
 
 }  // namespace
