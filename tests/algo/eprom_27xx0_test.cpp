@@ -285,6 +285,35 @@ TEST_F(EpromUsbRegisters, TheProgramVerifiesWithThePlainRead) {
     EXPECT_THAT(Writes(), ::testing::Contains("r4=95"));
 }
 
+// The bus-engine models' own trace lines, and scheme 8 for the devices of
+// the engine's logic 91, also on a row without a scheme of its own.
+class EpromEngine : public EpromFamily {};
+TEST_F(EpromEngine, TracesItsSetUpSignatureAndErasePasses) {
+    Use("M27C256B", 8);
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    HwFunc.Reset();
+    ASSERT_EQ(UsbFlush(), 1);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("CurrDowno:4 DownNoOrg:")));
+    EXPECT_THAT(ui.trace, ::testing::Contains("SubAlgo:4 SubAlgo1:0"));
+    EXPECT_THAT(ui.trace, ::testing::Contains("MfgIdRd:0x0020 DevIdRd:0x008D"));
+
+    Use("W27C512", 8);
+    ChipEnd = BufEnd = 0xFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("Era270x0Y3() MaxEraseLoop:0 SubAlgo:5")));
+
+    Use("M27C256B", 8);
+    CurDevEntry.DownNo = 91;
+    SubAlgo = 6;
+    ui.trace.clear();
+    Run(kCmdRead);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("DownNoOrg:91 SchNo:8 ")));
+    EXPECT_THAT(ui.trace, ::testing::Not(::testing::Contains("Wrong pin info")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 

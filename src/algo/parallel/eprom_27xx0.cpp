@@ -37,6 +37,7 @@ constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its fu
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
+constexpr std::uint32_t kDownNoScheme8 = 91;
 constexpr int kLatchReadVpp = 50;  // 5.0 V on VPP while the parallel-port models read
 
 // Strobes of the transports (the meaning is each transport's own).
@@ -148,6 +149,8 @@ public:
         transport_ = TransportInUse();
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
+        // Devices of the bus engine's logic 91 take scheme 8 on every row.
+        if (transport_ == Transport::Engine && CurDevEntry.DownNo == kDownNoScheme8) row_.scheme = 8;
         // The latch bus drives the socket through the loaded logic's own
         // pinout: every row serves there.
         if (row_.scheme == kNoScheme && transport_ != Transport::Latch) return Refuse();
@@ -200,8 +203,14 @@ public:
             LogPrintfRed("The bus of this programmer is not available for %s.", CurDevName);
             return kFailure;
         }
-        DbgPrintf("CurrDowno:%d SchNo:%d Page:%d:", CurDev.DownNo, row_.scheme, page_);
-        DbgPrintf("pg.Topwpm:%d pg.Topwp:%d pg.Tpwp:%d", pg.Topwpm, pg.Topwp, pg.Tpwp);
+        if (transport_ == Transport::Engine) {
+            DbgPrintf("CurrDowno:%d DownNoOrg:%d SchNo:%d Page:%d:", CurDev.DownNo, CurDevEntry.DownNo, row_.scheme,
+                      page_);
+            DbgPrintf("pg.Topwpm:%d pg.Topwp:%d pg.Tpwp:%d", pg.Topwpm, pg.Topwp, pg.Tpwp);
+            DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
+        } else if (transport_ == Transport::Usb) {
+            DbgPrintf("CurrDowno:%d SchNo:%d Page:%d:", CurDev.DownNo, row_.scheme, page_);
+        }
         if (bus_->PowerUp(vccp_, PullLevel()) != 1) {
             bus_->PowerDown();
             bus_.reset();
@@ -416,7 +425,8 @@ int Program(const ProgramMode& m) {
     HwFunc.Delay(100);
     const int r = ProgramRange(s, m);
     bus.Vpp(0);
-    HwFunc.DelayMs(1);
+    // The engine's byte mode lets VPP settle for 100 ms.
+    HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
     return r;
 }
 
@@ -455,8 +465,9 @@ int ReadIdEntry() {
     SocketHold s;
     if (s.Open(kOpId) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    bus.EnterMode(BusMode::Read);
+    // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);
+    bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
     std::array<std::uint16_t, 2> id{};
     const int r = bus.ReadBlock(0, id);
@@ -464,7 +475,7 @@ int ReadIdEntry() {
     if (r != 1) return kFailure;
     IdRd = id[0] & 0xFF;
     IdRd2 = id[1] & 0xFF;
-    DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
+    DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
     return kSuccess;
 }
 
@@ -632,7 +643,9 @@ int EraseEntry() {
         for (int n = 0; n < row->pulses; ++n) {
             bus.EnterMode(BusMode::ErasePulse);
             pulse();
-            DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            DbgPrintf(engine ? "Era270x0Y3() MaxEraseLoop:%d SubAlgo:%d Addr:%X"
+                             : "Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X",
+                      n, SubAlgo, OpState.CurAddr);
             // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
             bus.Ce(BusLine::Low);
