@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,33 @@ protected:
     }
     std::vector<std::string> writes;
 };
+
+// The read entry of the 24-pin rows writes address register 1 with 255 and
+// then 0 before its reads on the parallel-port models; the single-pulse
+// record and the other rows do not.
+class EpromLatch : public EpromFamily {};
+TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
+    struct Case {
+        const char* device;
+        unsigned sub;
+        bool toggled;
+    };
+    for (const Case c : {Case{"M27C256B", 0, true}, Case{"M27C256B", 1, true}, Case{"M27C256B", 2, false},
+                         Case{"TMS27C256", 0, false}}) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.sub));
+        Use(c.device, 0);
+        SubAlgo = c.sub;
+        ChipEnd = BufEnd = 0xFF;
+        trace->Clear();
+        Run(kCmdRead);
+        std::vector<int> reg1;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Register && e.a == 1) reg1.push_back(e.b);
+        const std::array<int, 2> toggle{255, 0};
+        const bool toggled = std::search(reg1.begin(), reg1.end(), toggle.begin(), toggle.end()) != reg1.end();
+        EXPECT_EQ(toggled, c.toggled) << ::testing::PrintToString(reg1);
+    }
+}
 
 // The erase holds CE# high (3 := 1) before the erase level goes on and lowers
 // it (3 := 0) only after, on the rows that keep CE# low; each pass sets the

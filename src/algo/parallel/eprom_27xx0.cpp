@@ -144,8 +144,8 @@ bool FullPinLevel() {
 // which goes off however the entry ends.
 class SocketHold {
 public:
-    // op: 1 program or erase, 2 signature, or the read type.
-    int Open(int op) {
+    // op: 1 program or erase, 2 signature (with signature set), or the read type.
+    int Open(int op, bool signature = false) {
         transport_ = TransportInUse();
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
@@ -172,6 +172,8 @@ public:
                 break;
         }
 
+        // The read entry itself (not a signature, nor a program's or erase's reads).
+        const bool read = op != kOpProgram && !signature;
         BusSetup s;
         if (row_.scheme != kNoScheme) s.pins = PinoutOf(row_.scheme);
         s.dataWidth = 8;
@@ -183,6 +185,7 @@ public:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
                 // Two Macronix parts read in the plain mode, the others of the maker in their own.
+                s.toggleAddressOnRead = read && SubAlgo <= 1;
                 s.plainReadInErase = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2);
                 s.readMode = s.plainReadInErase ? 0 : CurMfgNo == kMacronixRow ? 95 : 0;
                 break;
@@ -196,6 +199,7 @@ public:
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
                 s.strobedReads = SubAlgo1 != 0 && Record() == kAlgoPulse;
+                s.toggleAddressOnRead = read && SubAlgo <= 1 && Record() == kAlgoPulse;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -463,7 +467,7 @@ int ReadIdEntry() {
         return kSuccess;
     }
     SocketHold s;
-    if (s.Open(kOpId) != kSuccess) return kFailure;
+    if (s.Open(kOpId, true) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);

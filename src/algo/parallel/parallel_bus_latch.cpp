@@ -149,6 +149,10 @@ public:
                 HwFunc.WrReg(kRegMode, ReadMode());
                 Ce(BusLine::Low);
                 HwFunc.WrReg(kRegControl, kCtlRead);
+                if (s_.toggleAddressOnRead) {
+                    HwFunc.WrReg(kRegAddr1, 0xFF);
+                    HwFunc.WrReg(kRegAddr1, 0);
+                }
                 break;
             default:
                 break;

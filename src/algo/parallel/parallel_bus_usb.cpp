@@ -147,6 +147,10 @@ public:
                 break;
             case BusMode::Read:
                 HwFunc.WrReg(kRegCtl4, s_.readMode ? s_.readMode : kCtlRead);
+                if (s_.toggleAddressOnRead) {
+                    HwFunc.WrReg(reg::kAddr0, 0xFF);
+                    HwFunc.WrReg(reg::kAddr0, 0);
+                }
                 break;
             case BusMode::Erase:
                 HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
