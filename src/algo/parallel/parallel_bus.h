@@ -41,13 +41,19 @@ struct BusSetup {
     bool holdCe = false;         // CE# stays low while programming (the strobe is elsewhere)
     int vpp = 0;                 // programming level of a per-pulse supply, 0.1 V
     int readMode = 0;            // USB register logic: the read-mode value (0: the plain read)
+    bool plainReadInErase = false;  // USB register logic: the part keeps the plain read mode in erase passes
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
+    // Latch bus and USB register logic: an address byte is written 255 and
+    // then 0 when the read entry enters its reads (the rows of the 24-pin parts).
+    bool toggleAddressOnRead = false;
     bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
     bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
 };
 
-// What the bus is set up for between cycles.
-enum class BusMode { Idle, Program, Read, Erase };
+// What the bus is set up for between cycles. An erase enters Erase before
+// its supply goes on, EraseReady once it is on, and ErasePulse before each
+// pulse of a run that checks blank between its pulses.
+enum class BusMode { Idle, Program, Read, Erase, EraseReady, ErasePulse };
 
 // Levels of a CE# or OE# line.
 enum class BusLine { Low, High, Engine };
@@ -72,6 +78,10 @@ public:
     virtual void Write(std::uint32_t address, std::uint32_t data) = 0;
     // Address and data on the bus and one program strobe of us microseconds.
     virtual void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) = 0;
+    // One erase pulse of us microseconds at address 0 of a part that shares
+    // OE# with VPP: the programming supply, at the level already set, on A9
+    // and on OE# together while the chip is selected.
+    virtual void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) = 0;
     // cells.size() cells from address; 8-bit devices give their byte in the
     // low half of each value. 1, or -1 on a transport failure.
     virtual int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) = 0;

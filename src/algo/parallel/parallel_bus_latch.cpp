@@ -92,6 +92,19 @@ public:
         HwFunc.WrReg(kRegControl, kCtlIdle);
     }
 
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        HwFunc.WrReg(kRegAddr0, 0);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.WrReg(kRegGate, kGateRest);
+        HwFunc.WrReg(kRegControl, kCtlPulse);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.DelayUs(us);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.WrReg(kRegGate, kGateOpen);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.WrReg(kRegControl, kCtlIdle);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         Address(address, true);
         if (cells.size() > 1) HwFunc.WrReg(kRegMode, strobed_ ? kModeStrobed : kModeAutoRead);
@@ -129,15 +142,19 @@ public:
         mode_ = m;
         switch (m) {
             case BusMode::Program:
-            case BusMode::Erase:
+            case BusMode::EraseReady:
                 if (s_.gateOpen) HwFunc.WrReg(kRegGate, kGateOpen);
                 break;
             case BusMode::Read:
                 HwFunc.WrReg(kRegMode, ReadMode());
                 Ce(BusLine::Low);
                 HwFunc.WrReg(kRegControl, kCtlRead);
+                if (s_.toggleAddressOnRead) {
+                    HwFunc.WrReg(kRegAddr1, 0xFF);
+                    HwFunc.WrReg(kRegAddr1, 0);
+                }
                 break;
-            case BusMode::Idle:
+            default:
                 break;
         }
     }
