@@ -2,7 +2,9 @@
 // one of them, and where several drive the data lines a low level wins.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <typeinfo>
 
 #include "sim/board.h"
 #include "sim/logic_config.h"
@@ -26,14 +28,37 @@ public:
 
 private:
     template <typename F>
-    static void ForEach(Board& b, F&& f) {
+    void ForEach(Board& b, F&& f) {
         if (b.SocketFaults().emptySocket) return;
         for (int n = 0; n < b.SocketCount(); ++n) {
             if (!((b.SelectedSockets() >> n) & 1u)) continue;
-            auto* chip = dynamic_cast<SerialChip*>(b.Sock(n).chip.get());
+            SerialChip* chip = SerialOf(n, b.Sock(n).chip.get());
             if (chip) f(*chip);
         }
     }
+
+    // The socket's chip as a serial chip, looked up again only when a chip
+    // of another kind or at another place is seated.
+    SerialChip* SerialOf(int n, ChipModel* model) {
+        if (!model) return nullptr;
+        if (n >= kCached) return dynamic_cast<SerialChip*>(model);
+        Cached& c = cache_[static_cast<std::size_t>(n)];
+        const std::type_info* type = &typeid(*model);
+        if (c.model != model || c.type != type) {
+            c.model = model;
+            c.type = type;
+            c.serial = dynamic_cast<SerialChip*>(model);
+        }
+        return c.serial;
+    }
+
+    struct Cached {
+        ChipModel* model = nullptr;
+        const std::type_info* type = nullptr;
+        SerialChip* serial = nullptr;
+    };
+    static constexpr int kCached = 8;
+    std::array<Cached, kCached> cache_{};
 };
 
 }  // namespace fennick::sim

@@ -119,6 +119,7 @@ public:
 
 private:
     void AssignPin(Board& b, int code) {
+        ++pinsVersion_;
         if (select_ >= kDataInputBase && select_ < kDataInputBase + kDataInputs) {
             // A data input takes the level of a socket pin; 254 is no pin.
             input_[static_cast<std::size_t>(select_ - kDataInputBase)] = code < kPins ? code + 1 : 0;
@@ -168,8 +169,20 @@ private:
     }
 
     // Which pins carry the bus now, and whether the engine samples the
-    // chip's output where the chip drives it.
-    SerialWiring Wiring(bool* sampled) const {
+    // chip's output where the chip drives it. Kept until a pin function,
+    // a data input or the mode changes.
+    const SerialWiring& Wiring(bool* sampled) {
+        if (!wiringValid_ || wiringVersion_ != pinsVersion_ || wiringMode_ != mode_) {
+            wiring_ = FindWiring(&wiringSampled_);
+            wiringVersion_ = pinsVersion_;
+            wiringMode_ = mode_;
+            wiringValid_ = true;
+        }
+        *sampled = wiringSampled_;
+        return wiring_;
+    }
+
+    SerialWiring FindWiring(bool* sampled) const {
         SerialWiring w;
         w.cs = PinWith(kFnCs);
         w.sck = PinWith(kFnClock);
@@ -205,7 +218,7 @@ private:
     std::uint8_t Transfer(LogicHost& host, std::uint8_t out) {
         Board& b = host.board;
         bool sampled = false;
-        const SerialWiring w = Wiring(&sampled);
+        const SerialWiring& w = Wiring(&sampled);
         if (!frame_) {
             bus_.Select(b, w);
             frame_ = true;
@@ -307,6 +320,10 @@ private:
     bool frame_ = false;
     std::uint64_t ns_ = 0;
     SerialBus bus_;
+    std::uint64_t pinsVersion_ = 0, wiringVersion_ = 0;
+    int wiringMode_ = 0;
+    bool wiringValid_ = false, wiringSampled_ = false;
+    SerialWiring wiring_;
 };
 
 const LogicRegistrar kSingleQuad(3, {221, 224, 225},
