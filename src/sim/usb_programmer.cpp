@@ -287,14 +287,14 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
             auto host = Host();
             logic_->StreamMore(host, inAt_ + want - inData_.size(), inData_);
         }
-        std::size_t n = 0;
-        for (; n < want; ++n) {
-            if (inAt_ < inData_.size())
-                data[n] = inData_[inAt_++];
-            else if (inEndless_)
-                data[n] = 0;
-            else
-                break;
+        // What the stream holds, then zeros while it is endless.
+        const std::size_t held = inAt_ < inData_.size() ? std::min(want, inData_.size() - inAt_) : 0;
+        std::copy_n(inData_.begin() + static_cast<std::ptrdiff_t>(inAt_), held, data.begin());
+        inAt_ += held;
+        std::size_t n = held;
+        if (inEndless_) {
+            std::fill(data.begin() + static_cast<std::ptrdiff_t>(held), data.begin() + static_cast<std::ptrdiff_t>(want), 0);
+            n = want;
         }
         return {UsbStatus::Ok, n};
     }

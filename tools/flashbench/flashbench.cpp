@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
             }
             return ok;
         });
+    if (std::getenv("FLASHBENCH_LOG")) std::fprintf(stderr, "%s", ui.last.c_str());
     const bool chipSame = chip == image;
 
     // Read into a cleared buffer each run.

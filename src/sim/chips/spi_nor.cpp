@@ -67,6 +67,8 @@ SpiNorFlash::SpiNorFlash(const SpiNorRow& row)
     : row_(row), array_(row.size, 0xFF), security_(static_cast<std::size_t>(row.securityRegs)) {
     for (auto& r : security_) r.assign(row.securitySize, 0xFF);
     sr_[1] = row.sr2Default;
+    vccPin_ = Sock(PinsOf(row_.package).vcc);
+    gndPin_ = Sock(PinsOf(row_.package).gnd);
     PowerOnReset();
 }
 
@@ -78,9 +80,8 @@ ProbePins SpiNorFlash::Probe() const {
 int SpiNorFlash::Sock(int packagePin) const { return SocketPinOf(packagePin, PinsOf(row_.package).count); }
 
 bool SpiNorFlash::Powered(SocketPins& s) const {
-    const auto& p = PinsOf(row_.package);
-    const int vcc = s.Millivolts(Sock(p.vcc));
-    return s.Millivolts(Sock(p.gnd)) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccMaxMv;
+    const int vcc = s.Millivolts(vccPin_);
+    return s.Millivolts(gndPin_) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccMaxMv;
 }
 
 void SpiNorFlash::PinsChanged(SocketPins& s) {
@@ -129,6 +130,8 @@ void SpiNorFlash::Select(SocketPins& s, const SerialWiring& w) {
     const int open = s.SocketFaults().openPin;
     if (open == w.cs || open == w.sck) return;
     wiring_ = w;
+    wired1_ = WiredFor(1);
+    wired4_ = WiredFor(4);
     selected_ = true;
     count_ = 0;
     in_.clear();
@@ -157,7 +160,8 @@ std::uint8_t SpiNorFlash::Clock(SocketPins& s, std::uint8_t out, int lines) {
         selected_ = false;
         return 0xFF;
     }
-    if (!WiredFor(lines) || s.SocketFaults().openPin == wiring_.io[0] || s.SocketFaults().openPin == wiring_.io[1]) {
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) {
         Confused();
         return 0xFF;
     }

@@ -115,10 +115,12 @@ private:
     bool foreverBusy_ = false;
     bool powered_ = false;
     bool damaged_ = false;
+    int vccPin_ = 0, gndPin_ = 0;  // socket pins of the supply
 
     // The frame in progress.
     bool selected_ = false;
     SerialWiring wiring_;
+    bool wired1_ = false, wired4_ = false;  // the frame's data pins are ours, for one or four lines
     Phase phase_ = Phase::Ignore;
     Phase afterAddress_ = Phase::Ignore;
     std::uint8_t cmd_ = 0;

@@ -208,7 +208,13 @@ private:
 
     void Spend(Board& b, int clocks) {
         // Nanoseconds of the bus clock, gathered into whole microseconds.
-        ns_ += static_cast<std::uint64_t>(clocks) * 1000000 * static_cast<std::uint64_t>(divider_ + 1) / kBusClockKHz;
+        if (clocks != spendClocks_ || divider_ != spendDivider_) {
+            spendClocks_ = clocks;
+            spendDivider_ = divider_;
+            spendNs_ =
+                static_cast<std::uint64_t>(clocks) * 1000000 * static_cast<std::uint64_t>(divider_ + 1) / kBusClockKHz;
+        }
+        ns_ += spendNs_;
         if (ns_ >= 1000) {
             b.Clock().Advance(ns_ / 1000);
             ns_ %= 1000;
@@ -319,6 +325,8 @@ private:
     int dummy_ = 0;
     bool frame_ = false;
     std::uint64_t ns_ = 0;
+    int spendClocks_ = -1, spendDivider_ = -1;
+    std::uint64_t spendNs_ = 0;
     SerialBus bus_;
     std::uint64_t pinsVersion_ = 0, wiringVersion_ = 0;
     int wiringMode_ = 0;
