@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/chip_model.h"
 
@@ -30,6 +32,18 @@ public:
     virtual std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) = 0;
     // Chip select rises: a program or erase command starts here.
     virtual void Deselect(SocketPins& socket) = 0;
+    // Up to n bytes of the frame clocked out at once on `lines` data lines,
+    // the programmer's lines released, each appended to `into` as Clock would
+    // give it. A chip does this only where the bytes do not depend on the
+    // time passing between them (an array read); it returns how many it
+    // clocked, and the caller clocks any others one at a time.
+    virtual std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) {
+        (void)socket;
+        (void)lines;
+        (void)n;
+        (void)into;
+        return 0;
+    }
 };
 
 }  // namespace fennick::sim

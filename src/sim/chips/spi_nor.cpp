@@ -208,6 +208,15 @@ std::uint8_t SpiNorFlash::Clock(SocketPins& s, std::uint8_t out, int lines) {
     return 0xFF;
 }
 
+std::size_t SpiNorFlash::ClockOut(SocketPins& s, int lines, std::size_t n, std::vector<std::uint8_t>& into) {
+    // Only the array's bytes: the status bits change with time.
+    if (!selected_ || phase_ != Phase::DataOut || !IsRead(cmd_) || lines != dataWidth_ || !Powered(s)) return 0;
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
+    for (std::size_t k = 0; k < n; ++k) into.push_back(ReadArray(s, addr_ + count_++));
+    return n;
+}
+
 void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
     cmd_ = cmd;
     const int w = qpiMode_ ? 4 : 1;

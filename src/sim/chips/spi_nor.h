@@ -72,6 +72,7 @@ public:
     void Select(SocketPins& socket, const SerialWiring& wiring) override;
     std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
     void Deselect(SocketPins& socket) override;
+    std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) override;
 
     // What tests look at.
     std::uint8_t Status(int n) const { return sr_[static_cast<std::size_t>(n)]; }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <typeinfo>
 
 #include "sim/board.h"
@@ -21,6 +23,19 @@ public:
         std::uint8_t in = 0xFF;
         ForEach(b, [&](SerialChip& c) { in &= c.Clock(b, out, lines); });
         return in;
+    }
+    // Bytes read at once from the one chip on the bus (see
+    // SerialChip::ClockOut); 0 when it cannot, or when several chips share
+    // the lines and their outputs must meet byte by byte.
+    std::size_t ClockOut(Board& b, int lines, std::size_t n, std::vector<std::uint8_t>& into) {
+        SerialChip* only = nullptr;
+        int chips = 0;
+        ForEach(b, [&](SerialChip& c) {
+            only = &c;
+            ++chips;
+        });
+        if (chips != 1) return 0;
+        return only->ClockOut(b, lines, n, into);
     }
     void Deselect(Board& b) {
         ForEach(b, [&](SerialChip& c) { c.Deselect(b); });

@@ -248,8 +248,26 @@ private:
     void Read(LogicHost& host, std::uint32_t n) {
         for (int i = 0; i < dummy_; ++i) Transfer(host, 0xFF);
         dummy_ = 0;
-        for (std::uint32_t i = 0; i < n; ++i) host.romStream.push_back(Transfer(host, 0xFF));
+        std::uint32_t i = n ? ReadAtOnce(host, n) : 0;
+        for (; i < n; ++i) host.romStream.push_back(Transfer(host, 0xFF));
         EndFrame(host);
+    }
+
+    // The bytes of a read that the chip hands over at once, with the bus
+    // time of each byte; the same bytes and time as one Transfer each.
+    std::uint32_t ReadAtOnce(LogicHost& host, std::uint32_t n) {
+        Board& b = host.board;
+        bool sampled = false;
+        const SerialWiring& w = Wiring(&sampled);
+        if (!sampled) return 0;
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        }
+        const int lines = std::min(Lines(), 4);
+        const std::size_t done = bus_.ClockOut(b, lines, n, host.romStream);
+        for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
+        return static_cast<std::uint32_t>(done);
     }
 
     // The page reader: for each page the next one into the cache, the status
