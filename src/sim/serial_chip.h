@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -42,6 +43,17 @@ public:
         (void)lines;
         (void)n;
         (void)into;
+        return 0;
+    }
+    // Bytes clocked into the chip at once: every `stride`-th byte of `out`,
+    // as Clock would take each (the chip's output ignored). Only where the
+    // chip takes them without regard to time (data of a program command);
+    // returns how many it took, the caller clocks any others one at a time.
+    virtual std::size_t ClockIn(SocketPins& socket, int lines, std::span<const std::uint8_t> out, std::size_t stride) {
+        (void)socket;
+        (void)lines;
+        (void)out;
+        (void)stride;
         return 0;
     }
 };

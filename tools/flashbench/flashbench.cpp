@@ -237,13 +237,13 @@ int main(int argc, char** argv) {
 
     std::printf("%s on simulated model %d, %u MiB random image, best of %d runs\n", kDevice, kModel, kSize >> 20,
                 runs);
-    std::printf("%-16s %10s %14s %12s %8s\n", "step", "ours (s)", "flashrom (s)", "ratio", "virtual (s)");
+    std::printf("%-16s %10s %14s %12s %12s\n", "step", "ours (s)", "flashrom (s)", "ratio", "virtual (s)");
     auto row = [](const char* step, const Timing& t, std::optional<double> theirs) {
         if (theirs)
-            std::printf("%-16s %10.3f %14.3f %12.2f %8.1f\n", step, t.best, *theirs, t.best / *theirs,
+            std::printf("%-16s %10.3f %14.3f %12.2f %12.6f\n", step, t.best, *theirs, t.best / *theirs,
                         t.virtualSeconds);
         else
-            std::printf("%-16s %10.3f %14s %12s %8.1f\n", step, t.best, "-", "-", t.virtualSeconds);
+            std::printf("%-16s %10.3f %14s %12s %12.6f\n", step, t.best, "-", "-", t.virtualSeconds);
     };
     row("program+verify", write, fw);
     row("read", read, fr);

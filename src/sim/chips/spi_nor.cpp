@@ -213,7 +213,31 @@ std::size_t SpiNorFlash::ClockOut(SocketPins& s, int lines, std::size_t n, std::
     if (!selected_ || phase_ != Phase::DataOut || !IsRead(cmd_) || lines != dataWidth_ || !Powered(s)) return 0;
     const int open = s.SocketFaults().openPin;
     if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
-    for (std::size_t k = 0; k < n; ++k) into.push_back(ReadArray(s, addr_ + count_++));
+    // Whole stretches of the array up to where the address wraps, then the
+    // stuck bit where it falls inside.
+    const std::size_t first = into.size();
+    const std::uint32_t start = addr_ + count_;
+    for (std::size_t k = 0; k < n;) {
+        const std::uint32_t a = (start + static_cast<std::uint32_t>(k)) & Mask();
+        const std::size_t take = std::min<std::size_t>(n - k, array_.size() - a);
+        into.insert(into.end(), array_.begin() + a, array_.begin() + static_cast<std::ptrdiff_t>(a + take));
+        k += take;
+    }
+    count_ += static_cast<std::uint32_t>(n);
+    const auto& f = s.SocketFaults();
+    if (f.stuckBitMask)
+        for (std::size_t k = 0; k < n; ++k)
+            if (((start + static_cast<std::uint32_t>(k)) & Mask()) == (f.stuckBitAddr & Mask()))
+                into[first + k] |= f.stuckBitMask;
+    return n;
+}
+
+std::size_t SpiNorFlash::ClockIn(SocketPins& s, int lines, std::span<const std::uint8_t> out, std::size_t stride) {
+    if (!selected_ || phase_ != Phase::DataIn || lines != dataWidth_ || !Powered(s)) return 0;
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < out.size(); k += stride, ++n) InputByte(out[k]);
     return n;
 }
 

@@ -73,6 +73,7 @@ public:
     std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
     void Deselect(SocketPins& socket) override;
     std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) override;
+    std::size_t ClockIn(SocketPins& socket, int lines, std::span<const std::uint8_t> out, std::size_t stride) override;
 
     // What tests look at.
     std::uint8_t Status(int n) const { return sr_[static_cast<std::size_t>(n)]; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include <span>
 #include <typeinfo>
 
 #include "sim/board.h"
@@ -36,6 +37,18 @@ public:
         });
         if (chips != 1) return 0;
         return only->ClockOut(b, lines, n, into);
+    }
+    // Bytes written at once to the one chip on the bus (see
+    // SerialChip::ClockIn); 0 when it cannot take them so.
+    std::size_t ClockIn(Board& b, int lines, std::span<const std::uint8_t> out, std::size_t stride) {
+        SerialChip* only = nullptr;
+        int chips = 0;
+        ForEach(b, [&](SerialChip& c) {
+            only = &c;
+            ++chips;
+        });
+        if (chips != 1) return 0;
+        return only->ClockIn(b, lines, out, stride);
     }
     void Deselect(Board& b) {
         ForEach(b, [&](SerialChip& c) { c.Deselect(b); });

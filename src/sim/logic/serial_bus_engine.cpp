@@ -117,6 +117,25 @@ public:
         }
     }
 
+    // Data bytes of a frame (119) go to the chip at once where it takes them
+    // so, with the bus time of each byte.
+    std::size_t CommandRun(LogicHost& host, int command, std::span<const std::uint8_t> pairs) override {
+        if (command != kRegOutMore) return 0;
+        if (command != lastCmd_) multi_ = 0;
+        lastCmd_ = command;
+        Board& b = host.board;
+        bool sampled = false;
+        const SerialWiring& w = Wiring(&sampled);
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        }
+        const int lines = std::min(Lines(), 4);
+        const std::size_t done = bus_.ClockIn(b, lines, pairs, 2);
+        for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
+        return done;
+    }
+
 private:
     void AssignPin(Board& b, int code) {
         ++pinsVersion_;
