@@ -45,6 +45,15 @@ public:
         (void)into;
         return 0;
     }
+    // In a frame that reads a status while the chip is busy: the virtual time
+    // before which every further byte clocked out is the last one again and
+    // changes nothing in the chip but its byte count (0: no such promise).
+    virtual std::uint64_t SteadyUntil(SocketPins& socket) {
+        (void)socket;
+        return 0;
+    }
+    // n bytes clocked out under that promise, counted without being clocked.
+    virtual void Repeated(std::uint64_t n) { (void)n; }
     // Bytes clocked into the chip at once: every `stride`-th byte of `out`,
     // as Clock would take each (the chip's output ignored). Only where the
     // chip takes them without regard to time (data of a program command);

@@ -241,6 +241,12 @@ std::size_t SpiNorFlash::ClockIn(SocketPins& s, int lines, std::span<const std::
     return n;
 }
 
+std::uint64_t SpiNorFlash::SteadyUntil(SocketPins& s) {
+    // Status register 1 while busy: nothing changes it before the end.
+    if (!selected_ || phase_ != Phase::DataOut || cmd_ != 0x05 || !Busy(s)) return 0;
+    return foreverBusy_ ? UINT64_MAX : busyUntil_;
+}
+
 void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
     cmd_ = cmd;
     const int w = qpiMode_ ? 4 : 1;

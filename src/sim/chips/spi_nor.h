@@ -73,6 +73,8 @@ public:
     std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
     void Deselect(SocketPins& socket) override;
     std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) override;
+    std::uint64_t SteadyUntil(SocketPins& socket) override;
+    void Repeated(std::uint64_t n) override { count_ += static_cast<std::uint32_t>(n); }
     std::size_t ClockIn(SocketPins& socket, int lines, std::span<const std::uint8_t> out, std::size_t stride) override;
 
     // What tests look at.

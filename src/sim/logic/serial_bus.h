@@ -50,11 +50,29 @@ public:
         if (chips != 1) return 0;
         return only->ClockIn(b, lines, out, stride);
     }
+    // The one chip's SteadyUntil (0 when several or none are on the bus).
+    std::uint64_t SteadyUntil(Board& b) {
+        SerialChip* chip = Only(b);
+        return chip ? chip->SteadyUntil(b) : 0;
+    }
+    void Repeated(Board& b, std::uint64_t n) {
+        if (SerialChip* chip = Only(b)) chip->Repeated(n);
+    }
     void Deselect(Board& b) {
         ForEach(b, [&](SerialChip& c) { c.Deselect(b); });
     }
 
 private:
+    SerialChip* Only(Board& b) {
+        SerialChip* only = nullptr;
+        int chips = 0;
+        ForEach(b, [&](SerialChip& c) {
+            only = &c;
+            ++chips;
+        });
+        return chips == 1 ? only : nullptr;
+    }
+
     template <typename F>
     void ForEach(Board& b, F&& f) {
         if (b.SocketFaults().emptySocket) return;

@@ -254,6 +254,14 @@ private:
         return sampled ? in : 0xFF;
     }
 
+    // A byte of a frame already selected whose bus time is spent.
+    std::uint8_t Exchange(LogicHost& host, std::uint8_t out) {
+        bool sampled = false;
+        Wiring(&sampled);
+        const std::uint8_t in = bus_.Clock(host.board, out, std::min(Lines(), 4));
+        return sampled ? in : 0xFF;
+    }
+
     void EndFrame(LogicHost& host) {
         if (frame_) bus_.Deselect(host.board);
         frame_ = false;
@@ -333,8 +341,27 @@ private:
         Board& b = host.board;
         const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
         std::uint64_t waited = 0;
+        // While the chip promises the same status byte, the reads cost their
+        // bus time and give that byte without clocking the chip.
+        std::uint64_t steadyUntil = 0, repeats = 0;
+        std::uint8_t last = 0xFF;
         for (;;) {
-            const std::uint8_t status = Transfer(host, 0xFF);
+            std::uint8_t status;
+            if (steadyUntil != 0) {
+                Spend(b, 8 / std::min(Lines(), 4));
+                if (b.Clock().NowUs() < steadyUntil) {
+                    status = last;
+                    ++repeats;
+                } else {
+                    bus_.Repeated(b, repeats);
+                    repeats = 0;
+                    steadyUntil = 0;
+                    status = last = Exchange(host, 0xFF);
+                }
+            } else {
+                status = last = Transfer(host, 0xFF);
+                if (status & busy) steadyUntil = bus_.SteadyUntil(b);
+            }
             if (!(status & busy)) break;
             if (waited >= pollLimit_) {
                 b.Note(TraceKind::Register, kRegPollStart, status, "status polling timed out");
@@ -344,6 +371,7 @@ private:
             b.Clock().Advance(kPollStepUs);
             waited += kPollStepUs;
         }
+        bus_.Repeated(b, repeats);
         EndFrame(host);
     }
 
