@@ -301,7 +301,8 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
         inAt_ += held;
         std::size_t n = held;
         if (inEndless_) {
-            std::fill(data.begin() + static_cast<std::ptrdiff_t>(held), data.begin() + static_cast<std::ptrdiff_t>(want), 0);
+            std::fill(data.begin() + static_cast<std::ptrdiff_t>(held),
+                      data.begin() + static_cast<std::ptrdiff_t>(want), 0);
             n = want;
         }
         return {UsbStatus::Ok, n};

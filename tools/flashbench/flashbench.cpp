@@ -229,14 +229,17 @@ int main(int argc, char** argv) {
     std::optional<double> fw, fr;
     if (HaveFlashrom()) {
         const std::string base = "flashrom -p dummy:emulate=W25Q128FV ";
-        fw = Best(runs, [] {}, [&] { return Run(base + "-w " + file + " >/dev/null 2>&1"); }).best;
-        fr = Best(runs, [] {}, [&] { return Run(base + "-r " + back + " >/dev/null 2>&1"); }).best;
+        fw = Best(
+                 runs, [] {}, [&] { return Run(base + "-w " + file + " >/dev/null 2>&1"); })
+                 .best;
+        fr = Best(
+                 runs, [] {}, [&] { return Run(base + "-r " + back + " >/dev/null 2>&1"); })
+                 .best;
     }
     FreeBuffers();
     SetFrontend(nullptr);
 
-    std::printf("%s on simulated model %d, %u MiB random image, best of %d runs\n", kDevice, kModel, kSize >> 20,
-                runs);
+    std::printf("%s on simulated model %d, %u MiB random image, best of %d runs\n", kDevice, kModel, kSize >> 20, runs);
     std::printf("%-16s %10s %14s %12s %12s\n", "step", "ours (s)", "flashrom (s)", "ratio", "virtual (s)");
     auto row = [](const char* step, const Timing& t, std::optional<double> theirs) {
         if (theirs)

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <span>
 #include <typeinfo>
+#include <vector>
 
 #include "sim/board.h"
 #include "sim/logic_config.h"
