@@ -28,6 +28,7 @@
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
+#include "engine/bus/pic_icsp.h"
 #include "engine/presets.h"
 #include "engine/sequencer.h"
 #include "ui/commands.h"
@@ -113,6 +114,7 @@ void WireServices() {
     WireCoreInputs();
     RegisterHwServices();
     RegisterEngineServices();
+    InstallPicHooks();
     RegisterDevicePresets();
     WireProgrammerSlots();
     WireSettingsDialogServices();

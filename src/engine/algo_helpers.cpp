@@ -1,6 +1,7 @@
 #include "engine/algo_helpers.h"
 
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
@@ -10,7 +11,8 @@
 namespace fennick {
 namespace {
 
-constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeStore = 2, kTypeCompare = 3;
+constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeStore = 2, kTypeCompare = 3, kTypeSecured = 6;
+constexpr std::uint32_t kAlgoBlankTo6399 = 241, kLastBlankFuse241 = 6399;
 
 template <typename T>
 int MaskedStep(T& stored, std::uint32_t value, std::uint32_t mask, int type, std::uint32_t blank) {
@@ -96,13 +98,40 @@ std::uint32_t GetBufBitShl(std::uint32_t fuse, int shift) {
     return static_cast<std::uint32_t>(GetBufBit(fuse)) << shift;
 }
 
+int PldFuseBit(std::uint32_t fuse, int shift, std::uint32_t word, int type) {
+    auto& s = OpState;
+    auto fail = [&] {
+        s.FailAddr = fuse;
+        return -1;
+    };
+    if (s.FuseProgress == 1 && UpdateProgress(fuse) != 1) return fail();
+    if (fuse >= kBufWindowFuses || shift < 0 || shift > 31) return fail();
+    const int bit = static_cast<int>((word >> shift) & 1);
+    switch (type) {
+        case kTypeBlank:
+            // The cells above 6399 of algorithm 241 are not part of the blank test.
+            if (CurDev.Algo == kAlgoBlankTo6399 && fuse > kLastBlankFuse241) return 1;
+            return bit == s.blankchar ? 1 : fail();
+        case kTypeStore:
+            SetBufBit(fuse, bit);
+            return 1;
+        case kTypeCompare:
+            return bit == GetBufBit(fuse) ? 1 : fail();
+        case kTypeSecured:
+            if (CurDev.UesAddr != 0 && fuse >= CurDev.UesAddr) return 1;
+            return bit == s.secchar ? 1 : fail();
+        default:
+            return 1;
+    }
+}
+
 std::uint32_t BitCellStep(std::uint32_t fuse, int shift, std::uint32_t value, int type) {
     if (type == kTypeProgram) {
         OpState.FailAddr = fuse;
         UpdateProgress(fuse);
         return GetBufBitShl(fuse, shift);
     }
-    if (PldFuseBitPack(fuse, shift, value, type) == -1) OpState.ErrFlag = 1;
+    if (PldFuseBit(fuse, shift, value, type) == -1) OpState.ErrFlag = 1;
     return 0;
 }
 

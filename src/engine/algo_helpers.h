@@ -32,6 +32,11 @@ bool AllBytesMasked(std::span<const std::uint8_t> block, std::uint8_t mask, std:
 
 // The fuse-map view: GetBufBit shifted left.
 std::uint32_t GetBufBitShl(std::uint32_t fuse, int shift);
+// The per-fuse data step of the simple logic devices on bit (word >> shift)
+// & 1: blank (0), store into the fuse map (2), verify (3), the check after
+// security (6); other types 1. With FuseProgress 1 the fuse moves the progress
+// display first. A failing fuse goes to FailAddr; 1 or -1.
+int PldFuseBit(std::uint32_t fuse, int shift, std::uint32_t word, int type);
 // Type 1: the fuse's part of a program word (progress and FailAddr kept);
 // other types the per-fuse data step, ErrFlag set on a failing fuse; 0.
 std::uint32_t BitCellStep(std::uint32_t fuse, int shift, std::uint32_t value, int type);

@@ -62,7 +62,8 @@ int ChrPos(std::string_view text, char c) {
 
 std::uint32_t HexStrToInt(std::string_view text) {
     while (!text.empty() && text.front() == '0') text.remove_prefix(1);
-    return static_cast<std::uint32_t>(Digits(text, 16, 8));
+    // Every digit counts; a text of more than 8 keeps the low 32 bits.
+    return static_cast<std::uint32_t>(Digits(text, 16, std::string_view::npos));
 }
 
 std::uint8_t HexToByte(std::string_view text) { return static_cast<std::uint8_t>(Digits(text, 16, 2)); }

@@ -28,7 +28,21 @@ constexpr int kPollModeA = 7, kPollModeB = 17;
 constexpr std::uint32_t k64K = 0x10000, k16M = 0x1000000;
 constexpr int kRomBlockWords = 0x4000;
 
-int gPageCells = 1;
+// Cells of the page step that is running; 0 outside the page loops.
+int gPageCells = 0;
+
+// Holds the running step's cell count for the page routine and gives the
+// previous one back on every way out of the loop.
+class PageCellsScope {
+public:
+    PageCellsScope() : saved_(gPageCells) {}
+    ~PageCellsScope() { gPageCells = saved_; }
+    PageCellsScope(const PageCellsScope&) = delete;
+    PageCellsScope& operator=(const PageCellsScope&) = delete;
+
+private:
+    int saved_;
+};
 
 bool Queued() { return LptDirect == 0; }
 
@@ -193,7 +207,7 @@ int WalkReadImpl(AddrRange range, const CellReader& r, int type, std::uint32_t p
 
 AddrRange DeviceRange() { return {ChipStart, ChipEnd}; }
 
-int CurPageCells() { return gPageCells; }
+int CurPageCells() { return gPageCells > 0 ? gPageCells : static_cast<int>(PageStep()); }
 
 void ReserveCmpBuf(std::size_t n) {
     if (CmpBuf.size() < n) CmpBuf.resize(n);
@@ -209,18 +223,22 @@ int WalkProgram(AddrRange range, const CellWriter& w) {
         return -1;
     }
     std::vector<std::uint32_t> values;
+    const PageCellsScope cellsScope;
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
         const std::uint32_t n =
             pages ? StepCells(addr, range.last, static_cast<std::uint32_t>(w.pageCells), w.addrStep, w.width) : 1;
-        if (const int e = StepProgress(addr, n, w.addrStep, CheckEventAt); e != 1) return e;
+        // Cell by cell every cell is an event (fuse-map devices count them);
+        // a page meets the progress point that falls inside it.
+        const int e = pages ? StepProgress(addr, n, w.addrStep, CheckEventAt) : CheckEvent(addr);
+        if (e != 1) return e;
         if (w.SetAddress && AddressDue(addr, range.first, w.addrBlock)) w.SetAddress(addr);
         OpState.CurAddr = addr;
+        gPageCells = static_cast<int>(n);
         if (pages) {
             values.resize(n);
             for (std::uint32_t k = 0; k < n; ++k) values[k] = BufCell(w.width, static_cast<int>(k));
-            gPageCells = static_cast<int>(n);
             // A failing page may point CurAddr and Cur at its failing cell.
             if (w.Page(addr, values) != 1) return -1;
         } else {
@@ -422,6 +440,7 @@ int ChunkRead(AddrRange range, std::uint32_t step, int width, int type,
               const std::function<int(std::uint32_t addr, std::uint32_t n)>& fill,
               const std::function<std::uint32_t(std::uint32_t i)>& value) {
     if (range.first > range.last) return 1;
+    const PageCellsScope cellsScope;
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
@@ -465,6 +484,7 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
                  const std::function<int()>& routine, bool usesBuffer) {
     const AddrRange range = DeviceRange();
     if (range.first > range.last) return 1;
+    const PageCellsScope cellsScope;
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
@@ -525,7 +545,9 @@ int RdLoopRom16Fn(int type, const std::function<void(std::uint32_t addr)>& setup
 
 int ChkRdChunk8(int type) {
     const int start = OpState.Cur;
-    for (int i = 0; i < gPageCells; ++i) {
+    const int cells = CurPageCells();
+    ReserveCmpBuf(static_cast<std::size_t>(cells));
+    for (int i = 0; i < cells; ++i) {
         OpState.read_d = CmpBuf[static_cast<std::size_t>(i)];
         if (BlkRdVfy8(type) != 1) {
             // Back to the page's first cell, so that a retry sends the same data.
@@ -538,7 +560,7 @@ int ChkRdChunk8(int type) {
 }
 
 bool IsBufBlankChunk8() {
-    for (int k = 0; k < gPageCells; ++k) {
+    for (int k = 0, cells = CurPageCells(); k < cells; ++k) {
         OpState.pgm_d = BufCell(8, k);
         if (OpState.pgm_d != static_cast<std::uint32_t>(OpState.blankchar)) return false;
     }
@@ -546,7 +568,7 @@ bool IsBufBlankChunk8() {
 }
 
 bool IsBufBlankChunk16() {
-    for (int k = 0; k < gPageCells; ++k) {
+    for (int k = 0, cells = CurPageCells(); k < cells; ++k) {
         OpState.pgm_d = BufCell(16, k);
         if (OpState.pgm_d != static_cast<std::uint32_t>(OpState.blankcharxx)) return false;
     }
@@ -557,7 +579,7 @@ int PgmLoopRetry8(const std::function<int()>& page, int type, int tries) {
     return ChunkProgram(PageStep(), 8, Addr32At64K, [&] {
         for (int t = 0; t < tries; ++t) {
             if (page() == -1) return -1;
-            ReserveCmpBuf(static_cast<std::size_t>(gPageCells));
+            ReserveCmpBuf(static_cast<std::size_t>(CurPageCells()));
             if (ChkRdChunk8(type) == 1) return 1;
             DbgPrintf("Retry:%d", t);
         }

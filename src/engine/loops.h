@@ -90,6 +90,7 @@ int ProgressAbort95(int percent);
 // Cells of the running page step: a page routine of the named page loops
 // programs or reads this many from CurAddr (the last page of a range may be
 // short, and a range that starts inside a page begins with a short one).
+// Outside the page loops: the page size OpState.Page (pg.Page when 0).
 int CurPageCells();
 
 // Makes room for at least n bytes in the compare buffer of block reads

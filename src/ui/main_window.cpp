@@ -847,7 +847,13 @@ void TForm1::SmReadIDClick() {
     if (CurOp != -1 || !s.AlgoReadId) return;
     if (Busy.exchange(1) != 0) return;
     if (s.PreOpCheck && s.PreOpCheck() == 1) {
-        if (s.DownLogic) s.DownLogic(static_cast<int>(CurDev.DownNo));
+        // The chip is never powered under a logic that did not load.
+        if (s.DownLogic && s.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) {
+            Call(s.HwReset);
+            Call(s.UsbClose);
+            Busy = 0;
+            return;
+        }
         Call(s.GangAdapterCfgLoad);
         Call(s.InitOpState);
         s.AlgoReadId();

@@ -71,7 +71,8 @@ public:
 
     std::vector<FrameLog> Of(std::uint8_t cmd) const {
         std::vector<FrameLog> r;
-        std::copy_if(frames.begin(), frames.end(), std::back_inserter(r), [cmd](const FrameLog& l) { return l.cmd == cmd; });
+        std::copy_if(frames.begin(), frames.end(), std::back_inserter(r),
+                     [cmd](const FrameLog& l) { return l.cmd == cmd; });
         return r;
     }
 
@@ -89,14 +90,32 @@ private:
     void Execute(const SpiFrame& f) {
         const auto n = static_cast<std::uint32_t>(mem.size());
         switch (f.cmd) {
-            case 0x06: wel = true; break;
-            case 0x04: wel = false; break;
-            case 0x50: volatileSr = true; break;
-            case 0x05: Fill(f, [&](std::size_t) { return static_cast<std::uint8_t>(sr1 | (wel ? 2 : 0)); }); break;
-            case 0x35: Fill(f, [&](std::size_t) { return sr2; }); break;
-            case 0x15: Fill(f, [&](std::size_t) { return sr3; }); break;
-            case 0x9F: Fill(f, [&](std::size_t i) -> std::uint8_t { return i == 0 ? 0xEF : i == 1 ? devId_ >> 8 : devId_ & 0xFF; }); break;
-            case 0x90: Fill(f, [&](std::size_t i) -> std::uint8_t { return i % 2 == 0 ? 0xEF : devId_ & 0xFF; }); break;
+            case 0x06:
+                wel = true;
+                break;
+            case 0x04:
+                wel = false;
+                break;
+            case 0x50:
+                volatileSr = true;
+                break;
+            case 0x05:
+                Fill(f, [&](std::size_t) { return static_cast<std::uint8_t>(sr1 | (wel ? 2 : 0)); });
+                break;
+            case 0x35:
+                Fill(f, [&](std::size_t) { return sr2; });
+                break;
+            case 0x15:
+                Fill(f, [&](std::size_t) { return sr3; });
+                break;
+            case 0x9F:
+                Fill(f, [&](std::size_t i) -> std::uint8_t {
+                    return i == 0 ? 0xEF : i == 1 ? devId_ >> 8 : devId_ & 0xFF;
+                });
+                break;
+            case 0x90:
+                Fill(f, [&](std::size_t i) -> std::uint8_t { return i % 2 == 0 ? 0xEF : devId_ & 0xFF; });
+                break;
             case 0x01:
             case 0x31:
             case 0x11:
@@ -116,12 +135,20 @@ private:
                 volatileSr = false;
                 break;
             }
-            case 0x03: case 0x13: case 0x3B: case 0x3C: case 0x6B: case 0x6C: {
+            case 0x03:
+            case 0x13:
+            case 0x3B:
+            case 0x3C:
+            case 0x6B:
+            case 0x6C: {
                 const std::uint32_t a = Address(f);
                 Fill(f, [&](std::size_t i) { return mem[(a + i) % n]; });
                 break;
             }
-            case 0x02: case 0x12: case 0x32: case 0x34: {
+            case 0x02:
+            case 0x12:
+            case 0x32:
+            case 0x34: {
                 if (!wel) break;
                 wel = false;
                 if (Protected()) break;
@@ -153,7 +180,8 @@ private:
                 wel = false;
                 sec[(f.addr >> 12) & 3].assign(256, 0xFF);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 

@@ -1,6 +1,7 @@
+#include "algo/serial/spi25.h"
+
 #include <gmock/gmock.h>
 
-#include "algo/serial/spi25.h"
 #include "engine/engine_fixture.h"
 #include "fake_flash_port.h"
 
@@ -116,7 +117,8 @@ TEST_F(Spi25Run, TheOtpRegionIsLeftOutUnlessSwitchedOn) {
     c.blockSize = 0x100000;
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     std::uint32_t last = 0;
-    for (const auto& f : c.Of(0x03)) last = std::max<std::uint32_t>(last, f.addr + static_cast<std::uint32_t>(f.in) - 1);
+    for (const auto& f : c.Of(0x03))
+        last = std::max<std::uint32_t>(last, f.addr + static_cast<std::uint32_t>(f.in) - 1);
     EXPECT_EQ(last, 0x3FFFFFu) << "the main array ends 768 bytes early";
     EXPECT_THAT(c.Of(0x48), IsEmpty());
 
@@ -136,11 +138,11 @@ TEST_F(Spi25Run, EraseTakesTheMethodOfTheVariant) {
         std::size_t count;
     };
     const Case cases[] = {
-        {"MX25L8005", 30, 1, 7, 0xD8, 16},      // block erase for maker 30
-        {"MX25L8005", 30, 1, 5, 0xD8, 13},      // boot sectors of row 5
-        {"GENERIC25", 2, 1, 7, 0xC7, 1},        // chip erase
-        {"AT25F512", 2, 1, 7, 0x62, 1},         // names beginning "AT25F"
-        {"SST25VF080B", 56, 5, 7, 0x60, 1},     // SST type
+        {"MX25L8005", 30, 1, 7, 0xD8, 16},   // block erase for maker 30
+        {"MX25L8005", 30, 1, 5, 0xD8, 13},   // boot sectors of row 5
+        {"GENERIC25", 2, 1, 7, 0xC7, 1},     // chip erase
+        {"AT25F512", 2, 1, 7, 0x62, 1},      // names beginning "AT25F"
+        {"SST25VF080B", 56, 5, 7, 0x60, 1},  // SST type
     };
     for (const auto& k : cases) {
         auto& c = Select(k.name, 13, k.mfg, 0x100000, k.sub, k.sub1);
@@ -170,8 +172,8 @@ TEST(Spi25Status, LevelsAndBitsComposeAsTheLayoutSays) {
         std::uint16_t byte;
     };
     const Case cases[] = {
-        {0, 0, 3, 1, 0x0C},  {1, 0, 3, 1, 0x8C},  {2, 0, 5, 1, 0x05},   {4, 86, 0, 0, 0x00},
-        {4, 86, 1, 0, 0x0C}, {4, 30, 2, 1, 0x88}, {7, 0, 7, 1, 0x1C},   {20, 0, 4, 0, 0x1C},
+        {0, 0, 3, 1, 0x0C},  {1, 0, 3, 1, 0x8C},  {2, 0, 5, 1, 0x05},  {4, 86, 0, 0, 0x00},
+        {4, 86, 1, 0, 0x0C}, {4, 30, 2, 1, 0x88}, {7, 0, 7, 1, 0x1C},  {20, 0, 4, 0, 0x1C},
         {21, 0, 3, 1, 0x2C}, {25, 0, 9, 1, 0xA4}, {41, 0, 4, 1, 0x84}, {41, 0, 3, 0, 0x60},
     };
     for (const auto& k : cases) {

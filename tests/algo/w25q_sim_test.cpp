@@ -6,18 +6,18 @@
 
 #include "algo/serial/serial_families.h"
 #include "algo/serial/w25q.h"
-#include "engine/op_state.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
 #include "core/progress.h"
 #include "engine/algo_registry.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
-#include "sim/chips/spi_nor.h"
 #include "hw/usb/usb_transport.h"
+#include "sim/chips/spi_nor.h"
 #include "support/temp_dir.h"
 
 namespace fennick::test {
@@ -73,7 +73,8 @@ protected:
         SetCurDev(*e, 0);
         // A stand-in of the device's logic configuration.
         const int logic = static_cast<int>(CurDev.DownNo);
-        items[(model >= 8 ? 4000 : 3000) + logic] = MakeStandIn((model >= 8 ? 4000 : 3000) + logic, "serial logic", 3000);
+        items[(model >= 8 ? 4000 : 3000) + logic] =
+            MakeStandIn((model >= 8 ? 4000 : 3000) + logic, "serial logic", 3000);
         ASSERT_EQ(Connect(model, kConnectStartup), 1) << ui.LogText();
         BindHwFunc();
         Init_SW25QxxxY2_530(1);  // what selection does: the main array alone

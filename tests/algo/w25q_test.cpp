@@ -1,10 +1,11 @@
+#include "algo/serial/w25q.h"
+
 #include <gmock/gmock.h>
 
 #include <set>
 #include <string>
 
 #include "algo/serial/serial_flash.h"
-#include "algo/serial/w25q.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
 #include "engine/engine_fixture.h"
@@ -136,7 +137,7 @@ TEST_F(W25QRun, AnUnalignedRangeWritesOnlyItsOwnCellsInsideEachPage) {
 TEST_F(W25QRun, ABufferStartAboveZeroAndAnEvenSplitTakeTheRightCells) {
     auto& c = Select("W25Q64FV");
     Range(0x10000 - 0x80, 0x10000 + 0x7F, 0x20);  // across a buffer page
-    SplitMode = 1;                                  // even bytes
+    SplitMode = 1;                                // even bytes
     for (std::uint32_t i = 0; i < 0x400; ++i) SetBufByte(i, Pattern(i));
     svVfyAfterPgm.Set(1);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();

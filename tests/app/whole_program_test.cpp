@@ -28,9 +28,11 @@ public:
         const fs::path bin(FENNICK_TEST_BIN_DIR);
         program_ = fs::path(dir.path()) / "program";
         fs::create_directories(program_);
-        // The program folder holds the executable and the data files beside it.
+        // The program folder holds the executable and the data files beside it;
+        // settings that a run by hand left in the build folder stay behind.
         for (const auto& entry : fs::directory_iterator(bin))
-            if (entry.is_regular_file()) fs::copy_file(entry.path(), program_ / entry.path().filename());
+            if (entry.is_regular_file() && entry.path().extension() != ".cfg")
+                fs::copy_file(entry.path(), program_ / entry.path().filename());
         home_ = fs::path(dir.path()) / "home";
         runtime_ = fs::path(dir.path()) / "runtime";
         fs::create_directories(home_);
@@ -145,6 +147,7 @@ TEST_P(WholeProgramRun, AutoThenReadGivesBackTheFile) {
 constexpr UserRun kUserRuns[] = {
     {4, "AT27C256R", 0x8000},
     {8, "AT27C256R", 0x8000},
+    {8, "W25Q128FV", 0x1000000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRuns), [](const auto& info) {

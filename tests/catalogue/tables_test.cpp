@@ -13,6 +13,7 @@
 #include "core/data_file.h"
 #include "core/program_state.h"
 #include "platform/file_io.h"
+#include "platform/stand_in.h"
 #include "support/device_list_fixture.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
@@ -170,6 +171,26 @@ TEST(ShippedDataFile, PacksTheListAndThePictures) {
     }
     CloseDatFile();
     ResetDeviceList();
+    ResetProgramState();
+}
+
+// Every logic configuration that the bus-engine models load has its image in
+// the data file (a marked stand-in where we have no image); without it the
+// operation stops before the first register write.
+TEST(ShippedDataFile, HoldsTheBusEngineLogicConfigurations) {
+    const char* bin = FENNICK_TEST_BIN_DIR;
+    if (!FileExists(std::string(bin) + "/fq.dat")) GTEST_SKIP() << "fq.dat not built (target edition_data)";
+    LibraryPath = bin;
+    DatFileName = "fq.dat";
+    // Third-generation items are 4000 + the configuration number: serial flash
+    // and EEPROM, HyperBus, octal, and the multi-line engine of serial NAND.
+    for (int logic : {221, 224, 225, 530, 531, 533}) {
+        const int item = 4000 + logic;
+        const auto mark = ReadStandInMark(ReadDatItem(item));
+        ASSERT_TRUE(mark.has_value()) << "item " << item;
+        EXPECT_EQ(mark->item, item);
+    }
+    CloseDatFile();
     ResetProgramState();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/pulse_program.h"
 #include "engine/reg_engine.h"
 #include "engine_fixture.h"
+#include "hw/usb/usb_transport.h"
 
 namespace fennick::test {
 namespace {
@@ -70,6 +71,7 @@ TEST(EngineHelpers, HexTextAndKeys) {
     EXPECT_EQ(HexStrToU64("0123456789ABCDEF", 16), 0x0123456789ABCDEFull);
     EXPECT_EQ(HexStrToU64("ff", 16), 0xFFu);
     EXPECT_EQ(HexStrToInt("000001aG"), 0x1Au) << "digits up to the first other character";
+    EXPECT_EQ(HexStrToInt("123456789"), 0x23456789u) << "a longer text keeps its low 32 bits";
     EXPECT_EQ(HexToByte("A5FF"), 0xA5);
     EXPECT_EQ(IntPow(3, 4), 81);
     char k = 'c';
@@ -199,6 +201,75 @@ TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {
     EXPECT_EQ(pages, 3);
     EXPECT_THAT(ui.trace, ::testing::IsSupersetOf({"Retry:0", "Retry:1", "Retry:2"}));
     EXPECT_EQ(OpState.Cur, 0) << "the page's first cell, for the report and a retry";
+}
+
+TEST_F(EngineState, PageCellsAreTheRunningStepsInsideALoopAndThePageSizeOutside) {
+    LptDirect = 1;
+    ChipStart = 0;
+    ChipEnd = 19;
+    OpState.Page = 16;
+    std::fill_n(Buffer8, 16, std::uint8_t{0xFF});
+    Buffer8[10] = 0x00;
+    std::vector<int> steps;
+    EXPECT_EQ(PgmLoopChunk([&] { return steps.push_back(CurPageCells()), 1; }), 1);
+    EXPECT_THAT(steps, ElementsAre(16, 4)) << "the last page of the range is short";
+    EXPECT_EQ(CurPageCells(), 16) << "not the last step of the loop that ended";
+    InitOpState();
+    OpState.Page = 16;
+    EXPECT_FALSE(IsBufBlankChunk8()) << "the whole page is looked at, cell 10 included";
+
+    USB_Func.PgmPage = 1;
+    steps.clear();
+    EXPECT_EQ(PgmLoop8Page(0, 2, [&] { return steps.push_back(CurPageCells()), 1; }), 1);
+    EXPECT_THAT(steps, ElementsAre(1, 1, 1)) << "one-cell pages";
+}
+
+TEST_F(EngineState, FuseCellStepsOfTheLogicDevices) {
+    OpState.FuseProgress = 0;
+    OpState.blankchar = 1;
+    OpState.secchar = 1;
+    CurDev.UesAddr = 100;
+    CurDev.UesLen = 64;
+    SetBufBit(120, 1);
+    struct Row {
+        std::uint32_t algo, fuse, word;
+        int type, result;
+    };
+    const Row rows[] = {
+        {0, 120, 0, 3, -1},     // a signature fuse is verified like any other
+        {0, 120, 1, 3, 1},
+        {0, 6400, 0, 0, -1},    // blank reads 1
+        {241, 6400, 0, 0, 1},   // algorithm 241 has no blank test above fuse 6399
+        {241, 6399, 0, 0, -1},
+        {0, 99, 0, 6, -1},      // after security: below the signature the secured value
+        {0, 150, 0, 6, 1},      // from the signature up anything
+    };
+    for (const Row& r : rows) {
+        CurDev.Algo = r.algo;
+        OpState.ErrFlag = 0;
+        OpState.FailAddr = 0;
+        EXPECT_EQ(BitCellStep(r.fuse, 0, r.word, r.type), 0u);
+        EXPECT_EQ(OpState.ErrFlag, r.result == -1 ? 1 : 0) << "fuse " << r.fuse << " type " << r.type;
+        EXPECT_EQ(OpState.FailAddr, r.result == -1 ? r.fuse : 0u) << "only a failing fuse is recorded";
+    }
+    EXPECT_EQ(BitCellStep(7, 1, 0x2, 2), 0u);
+    EXPECT_EQ(GetBufBit(7), 1) << "read stores bit (word >> shift) & 1";
+}
+
+TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
+    LptDirect = 1;
+    DevType = 1;  // a fuse-map device's progress counts the events
+    CurDev.Size = 1000;
+    InitOpState();
+    ResetProgress();
+    ASSERT_EQ(OpState.AddrMod, 256);
+    EXPECT_EQ(PgmLoop8(0, 199, [] { return 1; }), 1);
+    EXPECT_EQ(ProgressCalls, 200);
+    ResetProgress();
+    ui.answers = {true};
+    int cells = 0;
+    EXPECT_EQ(PgmLoop8(0, 199, [&] { return ++cells == 5 ? (AbortReq = 1, 1) : 1; }), 3);
+    EXPECT_EQ(cells, 5) << "the next cell sees the abort";
 }
 
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {

@@ -1,5 +1,8 @@
 #include "engine/bus/hyperbus.h"
 
+#include <map>
+#include <vector>
+
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/loops.h"
 #include "engine/operations.h"
@@ -39,6 +42,31 @@ TEST_F(HyperBusTest, IdentifierStatusAndPowerDown) {
     }
     EXPECT_FALSE(AnySupplyOn());
     EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
+}
+
+// The adapter's wiring: DQ0..DQ7 (each feeding its data input), the three bus
+// control pins, RESET# and the held pins; the second supply goes to pin 18.
+TEST_F(HyperBusTest, PinTableAndSecondSupply) {
+    RecordWrites();
+    hb.SetPinMap();
+    const PinMap got = RecordedPinMap();
+    const int dq[8] = {31, 24, 25, 17, 30, 29, 28, 27};
+    std::map<int, int> want{{32, 11}, {21, 12}, {23, 13}, {19, 1}, {18, 1}, {45, 1},
+                            {26, 0},  {44, 0},  {20, 2},  {5, 2},  {22, 2}};
+    std::map<int, int> wantInputs;
+    for (int k = 0; k < 8; ++k) {
+        want[dq[k]] = 3 + k;
+        wantInputs[k] = dq[k];
+    }
+    EXPECT_EQ(got.functions, want);
+    EXPECT_EQ(got.inputs, wantInputs);
+
+    std::vector<int> vpp;
+    HwFunc.VppPin = [&vpp](int pin, int on) {
+        if (on) vpp.push_back(pin);
+    };
+    hb.DoubleVccOnOff(1, 18);
+    EXPECT_EQ(vpp, std::vector<int>{18});
 }
 
 TEST_F(HyperBusTest, IdentifierAtAnotherAddressLeavesTheIdsAlone) {

@@ -1,5 +1,9 @@
 #include "engine/bus/octal_spi.h"
 
+#include <array>
+#include <map>
+#include <vector>
+
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/loops.h"
 #include "engine/operations.h"
@@ -64,6 +68,47 @@ TEST_F(OctalTest, FindsThePowerUpInterfaceAndLeavesTheChipInSpi) {
         EXPECT_EQ(IdRd2, 0x8437);
     }
     EXPECT_THAT(TraceErrors(), ::testing::IsEmpty());
+}
+
+// The pin functions of both package layouts, as the adapters wire them, and
+// the second supply, which 16-pin packages also take on socket pin 27.
+TEST_F(OctalTest, PinLayoutsByPackage) {
+    struct Layout {
+        int pinStyle;
+        std::array<int, 8> dq;
+        std::map<int, int> others;  // socket pin -> function code
+        std::vector<int> secondSupply;
+    };
+    const Layout layouts[] = {
+        {853, {31, 24, 25, 17, 30, 21, 28, 20}, {{32, 11}, {23, 13}, {19, 1}, {29, 2}, {27, 0}, {26, 0}}, {18, 27}},
+        {kPackageWithSidePins,
+         {31, 24, 25, 17, 30, 29, 28, 27},
+         {{32, 11}, {23, 13}, {19, 1}, {21, 2}, {5, 2}, {22, 2}, {18, 0}, {45, 0}, {26, 0}, {44, 0}},
+         {18}},
+    };
+    Open("MX25UW6345G");
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.pinStyle);
+        CurDev.PinStyle = l.pinStyle;
+        writes.clear();
+        RecordWrites();
+        spiob.SetPinMap();
+        const PinMap got = RecordedPinMap();
+        std::map<int, int> want = l.others, wantInputs;
+        for (int k = 0; k < 8; ++k) {
+            want[l.dq[static_cast<std::size_t>(k)]] = busreg::kFnDq0 + k;
+            wantInputs[k] = l.dq[static_cast<std::size_t>(k)];
+        }
+        EXPECT_EQ(got.functions, want);
+        EXPECT_EQ(got.inputs, wantInputs) << "DQk feeds data input k";
+
+        std::vector<int> vpp;
+        HwFunc.VppPin = [&vpp](int pin, int on) {
+            if (on) vpp.push_back(pin);
+        };
+        spiob.DoubleVccOnOff(1, 18);
+        EXPECT_EQ(vpp, l.secondSupply);
+    }
 }
 
 TEST_F(OctalTest, NoInterfaceAnswersOnAnEmptySocket) {

@@ -39,14 +39,14 @@ protected:
         pg.Tpwp = 12000;  // the copy takes 10 ms
     }
     int Program(std::uint32_t first, std::uint32_t last) {
-        if (ow.Init(1) != 1) return -1;
+        if (onewire.Init(1) != 1) return -1;
         int result = 1;
         for (std::uint32_t a = first; a <= last && result == 1; a += 8) {
             OpState.CurAddr = a;
             OpState.Cur = static_cast<int>(a);
-            result = ow.PgmPage();
+            result = onewire.PgmPage();
         }
-        ow.PowerOff();
+        onewire.PowerOff();
         UsbFlush();
         return result;
     }
@@ -54,17 +54,17 @@ protected:
     // then the slots of each cell, decoded by the read-back routine.
     std::vector<std::uint8_t> Read(std::uint32_t first, std::uint32_t last) {
         std::vector<std::uint8_t> got;
-        if (ow.Init(2) != 1) return got;
-        ow.WrByte(0xCC);
-        ow.WrByte(0xF0);
-        ow.WrWord(static_cast<int>(first));
-        for (std::uint32_t a = first; a <= last; ++a) ow.RdByteSlots();
+        if (onewire.Init(2) != 1) return got;
+        onewire.WrByte(0xCC);
+        onewire.WrByte(0xF0);
+        onewire.WrWord(static_cast<int>(first));
+        for (std::uint32_t a = first; a <= last; ++a) onewire.RdByteSlots();
         if (UsbExecute() != 1) return got;
         for (std::uint32_t a = first; a <= last; ++a) {
             OpState.Cur = static_cast<int>(a);
             got.push_back(static_cast<std::uint8_t>(USB_Func.ReadFunc()));
         }
-        ow.PowerOff();
+        onewire.PowerOff();
         UsbFlush();
         return got;
     }
@@ -94,13 +94,18 @@ TEST_F(OneWireChip, TheRomIdentifierAndItsCrc) {
     ui.traceVisible = true;
     Seat("DS28EC20");
     Device("DS28EC20", 2560);
-    ASSERT_EQ(ow.Init(20), 1);
-    ASSERT_EQ(ow.ReadRom(), 1);
+    ASSERT_EQ(onewire.Init(20), 1);
+    ASSERT_EQ(onewire.ReadRom(), 1);
     EXPECT_EQ(IdRd2, 0x43);
-    EXPECT_EQ(ow.RomId[7], Crc8Lsb(std::span(ow.RomId).first(7), 0x8C, 0));
-    EXPECT_TRUE(TraceHas("READ ID"));
+    EXPECT_EQ(onewire.RomId[7], Crc8Lsb(std::span(onewire.RomId).first(7), 0x8C, 0));
+    // The identifier is dumped under its title, family code first.
+    const auto title = std::find(ui.trace.begin(), ui.trace.end(), "READ ID");
+    ASSERT_NE(title, ui.trace.end());
+    EXPECT_TRUE(std::any_of(title, ui.trace.end(), [](const std::string& l) {
+        return l.starts_with("0000 43 5E 31 0A 77 00 00");
+    })) << ::testing::PrintToString(ui.trace);
     EXPECT_FALSE(TraceHas("ERROR! CRC not matched!"));
-    ow.PowerOff();
+    onewire.PowerOff();
 }
 
 TEST_F(OneWireChip, TheFactoryByteVerifiesAsTheBufferHasIt) {
@@ -131,18 +136,18 @@ TEST_F(OneWireChip, NoPartAnswersTheReset) {
     Seat("DS2431");
     Device("DS2431", 0x88);
     prog->faults().emptySocket = true;
-    EXPECT_EQ(ow.Init(2), -1);
+    EXPECT_EQ(onewire.Init(2), -1);
     EXPECT_TRUE(TraceHas("ERROR! Presence fail!"));
-    ow.PowerOff();
+    onewire.PowerOff();
 }
 
 TEST_F(OneWireChip, APackageWithoutTheDataPinSwitchesNothing) {
     Seat("DS2431");
     Device("DS2431", 0x88);
     CurDev.PinStyle = 0;
-    ow.Pin = 5;
+    onewire.Pin = 5;
     UsbFlush();
-    EXPECT_EQ(ow.Init(1), -1);
+    EXPECT_EQ(onewire.Init(1), -1);
     EXPECT_TRUE(ui.LogHas("ERROR! COneWire::Init Wrong package!")) << ui.LogText();
     EXPECT_EQ(UsbQueueLen, 0) << "not a pin is touched";
     EXPECT_FALSE(prog->board().AnySupplyOn());

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "buffer/file_out.h"
 #include "engine/wire_bench.h"
 #include "hw/usb/usb_transport.h"
@@ -147,21 +149,56 @@ TEST_F(PicFrames, TheHexExportWritesTheAreasBesideProgramMemory) {
     EXPECT_EQ(high.rfind(":020000040001F9\r\n:04E00000", 0), 0u) << high;
 }
 
+TEST_F(PicFrames, TheChecksumAndTheHexExportAreReachedThroughTheBufferHooks) {
+    InstallPicHooks();
+    BufHooks().CurrentDevice = [] {
+        FileDevice d;
+        d.algo = 480;
+        return d;
+    };
+    pic.UserIdAddr = 0x2000;
+    pic.CpMask = 0x80;
+    for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x2000 + i, static_cast<std::uint16_t>(i + 5));
+    pic.SetBufWord(0x2007, 0);  // protected: the user IDs make the sum
+    EXPECT_EQ(CalcDevSum(), kSuccess);
+    EXPECT_EQ(ChkSumValue, 0x5678u);
+    for (std::uint32_t algo : {399u, 480u, 484u, 486u, 487u}) {
+        SCOPED_TRACE(algo);
+        const AlgoFileTraits* traits = FindFileTraits(algo);
+        ASSERT_NE(traits, nullptr);
+        EXPECT_STREQ(traits->hexHookName, "PicSaveIntelHex");
+        EXPECT_TRUE(traits->hexHook);
+    }
+    EXPECT_FALSE(FindFileTraits(485) && FindFileTraits(485)->hexHook) << "the PIC18 family has its own export";
+    BufHooks() = {};
+    ResetChecksums();
+    ResetFileTraits();
+}
+
 TEST(PicPins, ThePinMapByPackageAndNoGuessForTheRest) {
     test::RecordingFrontend ui;
     struct Case {
         int row;
-        int clk, dat, vpp;
+        const char* name;
+        int clk, dat, vpp, vdd, vss;
     };
-    const Case cases[] = {{3, 27, 28, 19},   {110, 26, 27, 24}, {125, 29, 30, 21}, {22, 43, 44, 5},
-                          {532, 38, 11, 12}, {467, 37, 38, 11}, {718, 32, 33, 18}, {346, 24, 25, 26}};
+    const Case cases[] = {
+        {3, "PIC16F628A", 27, 28, 19, 29, 20},   {110, "PIC12F675", 26, 27, 24, 21, 28},
+        {125, "PIC16F630", 29, 30, 21, 18, 31},  {22, "PIC16F877A", 43, 44, 5, 15, 16},
+        {532, "PIC16F886", 38, 11, 12, 30, 29},  {467, "PIC16F886", 37, 38, 11, 30, 29},
+        {718, "PIC16F690", 32, 33, 18, 15, 34},  {346, "PIC16F877A", 24, 25, 26, 15, 14},
+        {717, "PIC16F1847", 27, 28, 18, 29, 20}, {532, "PIC16LF1847", 29, 30, 15, 30, 18},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(::testing::Message() << c.row << " " << c.name);
         CurDev.PinStyle = c.row;
+        CurDevEntry.Name = c.name;
         ASSERT_EQ(pic.SetPinMap(), 1);
         EXPECT_EQ(pic.ClkPin, c.clk);
         EXPECT_EQ(pic.DatPin, c.dat);
         EXPECT_EQ(pic.VppPin, c.vpp);
+        EXPECT_EQ(pic.VddPin, c.vdd);
+        EXPECT_EQ(pic.VssPin, c.vss);
     }
     CurDev.PinStyle = 853;  // a 16-pin SOIC
     EXPECT_EQ(pic.SetPinMap(), -1);

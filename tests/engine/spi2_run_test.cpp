@@ -135,6 +135,15 @@ TEST_P(Spi2Run, SecurityRegistersThroughTheExtraArea) {
     spi2.PowerDown();
 }
 
+TEST_P(Spi2Run, TheStatusWaitWritesNoTraceLine) {
+    ui.traceVisible = true;
+    ASSERT_EQ(spi2.Init(2), 1);
+    EXPECT_EQ(spi2.WaitReady(10, 0), 1);
+    spi2.PowerDown();
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("*SPI2 SubAlgo:"))) << "the trace is on";
+    EXPECT_THAT(ui.trace, ::testing::Not(::testing::Contains(::testing::HasSubstr("STATUS:"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Spi2Run, ::testing::Values(8, 5),
                          [](const auto& info) { return info.param == 8 ? "BusEngine" : "BitBanged"; });
 

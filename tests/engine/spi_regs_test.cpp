@@ -3,6 +3,7 @@
 // rules that decide when a frame is sent at all.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,29 @@ TEST_F(SpiRegs, ReadBlockAndProgressStepBySizeAndProgrammer) {
     }
 }
 
+TEST_F(SpiRegs, BitBangedReadsOfQuadPartsGoInLargerBlocks) {
+    HwBusEngine = 0;
+    CurDev.DownNo = 221;
+    CurDev.Size = 1u << 20;
+    struct Case {
+        unsigned algo;
+        const char* name;
+        int page;
+    };
+    const Case cases[] = {
+        {0, "TEST25", 0x4000},
+        {435, "TEST25", 0x10000},
+        {0, "TEST25 Quad_I/O", 0x10000},
+        {0, "TEST25 (Quad I/O)", 0x10000},
+    };
+    for (const auto& c : cases) {
+        CurDev.Algo = c.algo;
+        CurDevEntry.Name = c.name;
+        ASSERT_EQ(spi.Init(2), 1);
+        EXPECT_EQ(OpState.Page, c.page) << c.algo << " " << c.name;
+    }
+}
+
 TEST_F(SpiRegs, Algorithm527DelaysAroundChipSelectAndEveryBit) {
     HwBusEngine = 0;
     CurDev.Algo = 527;
@@ -327,6 +351,61 @@ TEST_F(SpiRegs, MultiLineModesAndReadPhases) {
     regs.clear();
     spi2.RdBytesW(4, 3, 4);
     EXPECT_EQ(regs.front(), (Reg{124, 2})) << "the width is written once";
+}
+
+TEST_F(SpiRegs, MultiLinePinLayoutsFollowPackageModeAndAlgorithm) {
+    struct Case {
+        int package;
+        unsigned algo;
+        int mode;
+        std::vector<Reg> want;
+    };
+    const std::vector<Case> cases = {
+        // Single: IO1 22 feeds data input 1; SCK 26, CS 21, HOLD 27, WP 23.
+        {kDip8, 0, kMode111, {{24, 7}, {21, 8}, {49, 21}, {25, 3}, {20, 6}, {26, 1}, {22, 1}}},
+        {kDip8,
+         0,
+         kMode144,
+         {{24, 7}, {48, 24}, {21, 8}, {49, 21}, {22, 9}, {50, 22}, {26, 10}, {51, 26}, {25, 3}, {20, 6}}},
+        {kSoic16, 0, kMode111, {{30, 7}, {23, 8}, {49, 23}, {31, 3}, {22, 6}, {16, 1}, {18, 1}, {24, 1}}},
+        {kSoic16, 544, kMode888, {{30, 7},  {48, 30}, {23, 8},  {49, 23}, {24, 9},  {50, 24}, {16, 10}, {51, 16},
+                                  {29, 11}, {52, 29}, {20, 12}, {53, 20}, {27, 13}, {54, 27}, {19, 14}, {55, 19},
+                                  {28, 2},  {26, 0},  {25, 0},  {31, 3},  {22, 6},  {18, 1}}},
+        {kDip24, 563, kMode888, {{30, 7},  {48, 30}, {23, 8},  {49, 23}, {24, 9},  {50, 24}, {16, 10},
+                                 {51, 16}, {29, 11}, {52, 29}, {28, 12}, {53, 28}, {27, 13}, {54, 27},
+                                 {26, 14}, {55, 26}, {20, 2},  {4, 2},   {21, 2},  {17, 0},  {44, 0},
+                                 {25, 0},  {43, 0},  {31, 3},  {22, 6},  {18, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.package << " algo " << c.algo << " mode " << std::hex << c.mode);
+        regs.clear();
+        CurDev.PinStyle = c.package;
+        CurDev.Algo = c.algo;
+        spi2.iMode = 0;
+        spi2.SetPinMap(c.mode);
+        EXPECT_EQ(PinFuncs(), c.want);
+    }
+}
+
+TEST_F(SpiRegs, EveryModeChangeSetsTheClockDivider) {
+    for (int engine : {1, 0}) {
+        HwBusEngine = static_cast<std::uint8_t>(engine);
+        spi2.iMode = kMode111;
+        regs.clear();
+        spi2.SetMode(kMode111, 1, 0);
+        EXPECT_THAT(Values(115), ElementsAre(1)) << "engine " << engine;
+    }
+}
+
+TEST_F(SpiRegs, ExtraAreaPagesAreProgrammedEvenWhenBlank) {
+    std::fill_n(Buffer8, 0x200, 0xFF);
+    const std::uint32_t reg[] = {0x1000};
+    OpState.Page = 16;
+    spi2.PgmCmd = 0x42;
+    regs.clear();
+    spi2.RdWrExtMemory(1, reg, 2, 0, 16, 0);
+    const auto out = Values(119);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0x42), 2) << "both pages";
 }
 
 TEST_F(SpiRegs, ExtendedAddressAtBoundariesAndForTheFirstAccess) {

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <string>
 
 #include "buffer/device_buffer.h"
@@ -75,6 +76,24 @@ protected:
             writes.emplace_back(reg, value);
             inner(reg, value);
         };
+    }
+
+    // Pin functions (socket pin -> code) and data-input sources (input k ->
+    // socket pin) among the recorded writes, each a 112/113 pair.
+    struct PinMap {
+        std::map<int, int> functions, inputs;
+    };
+    PinMap RecordedPinMap() const {
+        PinMap m;
+        for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+            if (writes[i].first != busreg::kPinSelect || writes[i + 1].first != busreg::kPinFunc) continue;
+            const int selected = writes[i].second, value = writes[i + 1].second;
+            if (selected < busreg::kDataInput0)
+                m.functions[selected + 1] = value;
+            else
+                m.inputs[selected - busreg::kDataInput0] = value + 1;
+        }
+        return m;
     }
 
     TempDir dir, chipDir;

@@ -138,7 +138,7 @@ int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoS
 
 // One entry's hold on the socket: the row, the open transport and the power,
 // which goes off however the entry ends.
-class Session {
+class SocketHold {
 public:
     // op: 1 program or erase, 2 signature, or the read type.
     int Open(int op) {
@@ -206,7 +206,7 @@ public:
         return kSuccess;
     }
 
-    ~Session() { Close(); }
+    ~SocketHold() { Close(); }
     void Close() {
         if (!bus_) return;
         bus_->PowerDown();
@@ -287,7 +287,7 @@ int ReadRange(ParallelBus& bus, int type) {
 
 // ---- Programming ----
 
-bool EngineProgramsBytes(const Session& s);
+bool EngineProgramsBytes(const SocketHold& s);
 
 struct ProgramMode {
     bool zero = false;      // every cell to 00h (the pre-erase pass)
@@ -298,7 +298,7 @@ int CellValue(const ProgramMode& m, int i) { return m.zero ? 0x00 : BufferCell(i
 
 // One chunk of n cells from addr: passes of pulses on the cells still to
 // program, each pass read back, then the over-program pulses.
-int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     const int blank = OpState.blankchar;
     bool anything = m.zero;
@@ -356,7 +356,7 @@ int ProgramChunk(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
 // The engine reports only that a chunk failed: the chunk is read back so
 // that the report names the first cell that differs (the chunk's first cell
 // when the read-back fails too or finds none).
-void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMode& m) {
+void PointAtFirstMismatch(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
     std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
     if (s.Bus().ReadBlock(addr, read) != 1) return;
     for (int i = 0; i < n; ++i) {
@@ -374,7 +374,7 @@ void PointAtFirstMismatch(Session& s, std::uint32_t addr, int n, const ProgramMo
 // The program run over ChipStart..ChipEnd, chunk by chunk, then the
 // programmer's polling status once more so that a failure in the last chunk
 // is seen.
-int ProgramRange(Session& s, const ProgramMode& m) {
+int ProgramRange(SocketHold& s, const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     const auto page = static_cast<std::uint32_t>(s.Page());
     for (std::uint64_t a = ChipStart; a <= ChipEnd;) {
@@ -401,7 +401,7 @@ int ProgramRange(Session& s, const ProgramMode& m) {
 }
 
 int Program(const ProgramMode& m) {
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Program);
@@ -416,7 +416,7 @@ int Program(const ProgramMode& m) {
 // ---- Entries ----
 
 int ReadEntry(int type) {
-    Session s;
+    SocketHold s;
     if (s.Open(type) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     // VPP at the read supply where it is a pin of its own.
@@ -437,14 +437,14 @@ int ProgramEntry() {
 // Whether the engine pulses and verifies each byte itself (the bus-engine
 // models, rows without VPP on OE#): the family then sends each byte once and
 // reads the engine's error latch.
-bool EngineProgramsBytes(const Session& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
+bool EngineProgramsBytes(const SocketHold& s) { return s.Kind() == Transport::Engine && !s.Row().vppOnOe; }
 
 int ReadIdEntry() {
     if (pg.MfgId == 0 && pg.DevId == 0) {
         LogPrintf("This device has no device ID.");
         return kSuccess;
     }
-    Session s;
+    SocketHold s;
     if (s.Open(kOpId) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Read);
@@ -531,7 +531,7 @@ int EraseLatch() {
         ResetStatus();
     }
     const int level = row.level ? row.level : pg.Vpp / 10;
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
@@ -591,7 +591,7 @@ int EraseEntry() {
         ResetStatus();
     }
     const int level = row->level ? row->level : pg.Vpp / 10;
-    Session s;
+    SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Erase);

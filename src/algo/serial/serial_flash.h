@@ -60,8 +60,7 @@ struct SrDescRec {
 };
 // 0 the single status register, 1 the status register in OTP mode, 2 the
 // configuration register, 3 to 5 status registers 1 to 3, 6 status register 4.
-inline constexpr int kRegSingle = 0, kRegOtp = 1, kRegConfig = 2, kRegSr1 = 3, kRegSr2 = 4, kRegSr3 = 5,
-                     kRegSr4 = 6;
+inline constexpr int kRegSingle = 0, kRegOtp = 1, kRegConfig = 2, kRegSr1 = 3, kRegSr2 = 4, kRegSr3 = 5, kRegSr4 = 6;
 extern std::array<SrDescRec, 7> RegDesc;
 // Empties every record (before a family fills those of the current device).
 void ClearRegDesc();

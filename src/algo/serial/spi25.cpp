@@ -24,10 +24,10 @@ namespace fennick {
 namespace {
 
 // Programmer registers of the serial logic.
-constexpr int kRegData = 1;       // one bit a write; a byte in parallel mode
-constexpr int kRegSelect = 3;     // two active-low chip selects
-constexpr int kRegScheme = 14;    // socket scheme
-constexpr int kSelect = 0xFC;     // commands and reads
+constexpr int kRegData = 1;     // one bit a write; a byte in parallel mode
+constexpr int kRegSelect = 3;   // two active-low chip selects
+constexpr int kRegScheme = 14;  // socket scheme
+constexpr int kSelect = 0xFC;   // commands and reads
 constexpr int kRelease = 0xFD;
 constexpr int kSelectPgm = 0xFE;  // program frames; the lower die
 constexpr int kSelectUpper = 0xFD;
@@ -65,11 +65,11 @@ constexpr std::uint32_t kBlock64K = 0x10000;
 // Maker rows of the catalogue that choose a variant.
 constexpr int kMfgUnlockFirst = 27;  // status register cleared before program and erase
 constexpr int kMfgSpansion = 100;
-constexpr int kMfgBlock49 = 49;      // block erase by sub-algorithm, size or flag
-constexpr int kMfgLevel86 = 86;      // one-byte device id, its own protection levels
-constexpr int kMfgIdAB = 1;          // id through 0xAB then 0x90
+constexpr int kMfgBlock49 = 49;  // block erase by sub-algorithm, size or flag
+constexpr int kMfgLevel86 = 86;  // one-byte device id, its own protection levels
+constexpr int kMfgIdAB = 1;      // id through 0xAB then 0x90
 constexpr int kMfgEsmt = 122;
-constexpr int kMfgLowRead80 = 80;    // read at 2.7 V on model 5
+constexpr int kMfgLowRead80 = 80;  // read at 2.7 V on model 5
 
 FlashPort* TestPort = nullptr;
 Port25xxx ThePort;
@@ -219,7 +219,8 @@ int Port25xxx::ReadInto(std::span<std::uint8_t> in) {
         std::uint8_t v = 0;
         // Data bit k (most significant first) is in sample 2k of the byte's sixteen.
         for (int k = 0; k < 8; ++k)
-            if (data[static_cast<std::size_t>(kSamplesPerByte * i + 2 * k)] & mask) v |= static_cast<std::uint8_t>(0x80 >> k);
+            if (data[static_cast<std::size_t>(kSamplesPerByte * i + 2 * k)] & mask)
+                v |= static_cast<std::uint8_t>(0x80 >> k);
         in[static_cast<std::size_t>(i)] = v;
     }
     return kSuccess;
@@ -650,7 +651,9 @@ int ChipErase() {
 
 constexpr std::array<std::uint8_t, 7> kLevels41{0x00, 0x20, 0x40, 0x60, 0x04, 0x08, 0x0C};
 
-bool Whole16(int algo) { return SubAlgo1 == 4 && algo == kAlgo25xxxCfg && pg.MfgId == 1 && (pg.DevId == 533 || pg.DevId == 537); }
+bool Whole16(int algo) {
+    return SubAlgo1 == 4 && algo == kAlgo25xxxCfg && pg.MfgId == 1 && (pg.DevId == 533 || pg.DevId == 537);
+}
 
 }  // namespace
 

@@ -15,12 +15,18 @@ namespace {
 
 const char* LinesName(SpiLines l) {
     switch (l) {
-        case SpiLines::DualOut: return "Dual output";
-        case SpiLines::DualIo: return "Dual I/O";
-        case SpiLines::QuadOut: return "Quad output";
-        case SpiLines::QuadIo: return "Quad I/O";
-        case SpiLines::Qpi: return "QPI";
-        default: return "Single";
+        case SpiLines::DualOut:
+            return "Dual output";
+        case SpiLines::DualIo:
+            return "Dual I/O";
+        case SpiLines::QuadOut:
+            return "Quad output";
+        case SpiLines::QuadIo:
+            return "Quad I/O";
+        case SpiLines::Qpi:
+            return "QPI";
+        default:
+            return "Single";
     }
 }
 
@@ -64,8 +70,10 @@ public:
                 failed_ = true;
             } else {
                 const auto data = UsbRbData();
-                if (data.size() < f.in.size()) failed_ = true;
-                else std::copy_n(data.begin(), f.in.size(), f.in.begin());
+                if (data.size() < f.in.size())
+                    failed_ = true;
+                else
+                    std::copy_n(data.begin(), f.in.size(), f.in.begin());
             }
         }
         spi.SetCS(1);
@@ -86,7 +94,6 @@ protected:
     bool failed_ = false;
     std::uint32_t program_ = 0, erase_ = 0;
 };
-
 
 // The frames on `spi2`: each phase on its own number of lines. The pin map
 // follows the widest mode asked for; single-line frames (status, registers)
@@ -144,8 +151,10 @@ public:
                 failed_ = true;
             } else {
                 const auto data = UsbRbData();
-                if (data.size() < f.in.size()) failed_ = true;
-                else std::copy_n(data.begin(), f.in.size(), f.in.begin());
+                if (data.size() < f.in.size())
+                    failed_ = true;
+                else
+                    std::copy_n(data.begin(), f.in.size(), f.in.begin());
             }
         } else if (out) {
             spi2.WrData(f.out, 1);

@@ -1,15 +1,15 @@
 #include "algo/serial/w25q.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include <fmt/printf.h>
-
 #include "algo/serial/serial_flash.h"
-#include "buffer/device_buffer.h"
 #include "algo/serial/spi_ports.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_setup.h"
 #include "core/log.h"
@@ -56,9 +56,9 @@ constexpr std::uint8_t kS = 1, kD = 2, kQ = 4;
 struct W25QDev {
     const char* name;
     std::uint32_t size;
-    std::uint16_t devId;  // 0x9F device id, or the 0x90 id when the high byte is 0
-    std::uint16_t vcc;    // 10 mV
-    std::uint16_t tpwp;   // page-program polling limit
+    std::uint16_t devId;   // 0x9F device id, or the 0x90 id when the high byte is 0
+    std::uint16_t vcc;     // 10 mV
+    std::uint16_t tpwp;    // page-program polling limit
     std::uint16_t eraseA;  // chip erase in 5 s units
     std::uint32_t layout;
     std::uint8_t buses;
@@ -150,7 +150,7 @@ constexpr W25QDev kDevices[] = {
     {"W25Q512NW-IQ", 64 * M, 0x6020, 190, 250, 100, 0x10001335, kS | kQ, false},
     {"W25Q512NW-IM", 64 * M, 0x8020, 190, 250, 100, 0x10001335, kS | kQ, false},
     {"W25Q01NW-IQ", 128 * M, 0x6021, 190, 250, 100, 0x10001335, kS | kQ, false},
-    {"W25Q01NW-IM", 128 * M, 0x8021, 190, 250, 100, 0x10001335, kS | kQ, false},
+    {"W25Q01NW-IM", 128 * M, 0x8021, 190, 250, 100, 0x10001335, kS | kQ, true},
 };
 // clang-format on
 
@@ -202,7 +202,7 @@ const SrLayout* FindLayout(int reg, int code) {
 // Names whose " (Dual)" or " (Quad)" entry needs the volatile quad enable:
 // the -IM parts leave the factory with QE clear.
 constexpr const char* kVolatileQeParts[] = {
-    "W25Q16JV-IM", "W25Q32JV-IM",  "W25Q64JV-IM", "W25Q128JV-IM", "W25Q256JV-IM",
+    "W25Q16JV-IM",  "W25Q32JV-IM", "W25Q64JV-IM", "W25Q128JV-IM", "W25Q256JV-IM",
     "W25Q512JV-IM", "W25Q01JV-IM", "W25Q64JW-IM", "W25Q512NW-IM", "W25Q01NW-IM",
 };
 // Parts that take 4-byte address commands (above 32 MB).
@@ -302,12 +302,18 @@ std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 
 SpiLines LinesOfMode(int code) {
     switch (code) {
-        case 2: return SpiLines::DualOut;
-        case 3: return SpiLines::DualIo;
-        case 4: return SpiLines::QuadOut;
-        case 5: return SpiLines::QuadIo;
-        case 6: return SpiLines::Qpi;
-        default: return SpiLines::Single;
+        case 2:
+            return SpiLines::DualOut;
+        case 3:
+            return SpiLines::DualIo;
+        case 4:
+            return SpiLines::QuadOut;
+        case 5:
+            return SpiLines::QuadIo;
+        case 6:
+            return SpiLines::Qpi;
+        default:
+            return SpiLines::Single;
     }
 }
 
@@ -322,11 +328,16 @@ void SetModeRdWr(std::uint8_t mode) {
 
 std::uint8_t ReadCmdOf(SpiLines lines, bool fourByte) {
     switch (lines) {
-        case SpiLines::DualOut: return fourByte ? 0x3C : 0x3B;
-        case SpiLines::DualIo: return fourByte ? 0xBC : 0xBB;
-        case SpiLines::QuadOut: return fourByte ? 0x6C : 0x6B;
-        case SpiLines::QuadIo: return fourByte ? 0xEC : 0xEB;
-        default: return fourByte ? kSpiRead4B : kSpiRead;
+        case SpiLines::DualOut:
+            return fourByte ? 0x3C : 0x3B;
+        case SpiLines::DualIo:
+            return fourByte ? 0xBC : 0xBB;
+        case SpiLines::QuadOut:
+            return fourByte ? 0x6C : 0x6B;
+        case SpiLines::QuadIo:
+            return fourByte ? 0xEC : 0xEB;
+        default:
+            return fourByte ? kSpiRead4B : kSpiRead;
     }
 }
 // Dummy clocks of the fast reads, in bytes at the data width: eight clocks
@@ -334,11 +345,16 @@ std::uint8_t ReadCmdOf(SpiLines lines, bool fourByte) {
 // the I/O modes.
 int ReadDummyOf(SpiLines lines) {
     switch (lines) {
-        case SpiLines::DualOut: return 2;
-        case SpiLines::QuadOut: return 4;
-        case SpiLines::DualIo: return 1;
-        case SpiLines::QuadIo: return 3;
-        default: return 0;
+        case SpiLines::DualOut:
+            return 2;
+        case SpiLines::QuadOut:
+            return 4;
+        case SpiLines::DualIo:
+            return 1;
+        case SpiLines::QuadIo:
+            return 3;
+        default:
+            return 0;
     }
 }
 std::uint8_t ProgramCmdOf(SpiLines lines, bool fourByte) {

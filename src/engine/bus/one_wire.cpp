@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/program_state.h"
 #include "engine/algo_helpers.h"
+#include "engine/dumps.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
@@ -16,7 +17,7 @@
 
 namespace fennick {
 
-COneWire ow;
+COneWire onewire;
 
 namespace {
 
@@ -113,7 +114,7 @@ void COneWire::QueueRdByte() { ReadSlots(1, nullptr); }
 
 std::uint32_t OneWireRdByteCb() {
     std::uint32_t value = 0;
-    for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint32_t>(HwFunc.GetPin(ow.Pin) & 1) << bit;
+    for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint32_t>(HwFunc.GetPin(onewire.Pin) & 1) << bit;
     if ((DevNameHas("DS2431") || DevNameHas("DS28E07")) && OpType == kVerifyType &&
         OpState.Cur == static_cast<int>(kFactoryByte))
         return Buffer8[kFactoryByte];
@@ -198,9 +199,7 @@ int COneWire::ReadRom() {
     if (RdBytes(RomId) != 1) return -1;
     IdRd = 0;
     IdRd2 = RomId[0];
-    DbgPrintf("READ ID");
-    DbgPrintf("%02X %02X %02X %02X %02X %02X %02X %02X", RomId[0], RomId[1], RomId[2], RomId[3], RomId[4], RomId[5],
-              RomId[6], RomId[7]);
+    HexDumpTitled("READ ID", RomId, true);
     const std::uint8_t crc = Crc8Lsb(std::span(RomId).first(7), 0x8C, 0);
     DbgPrintf("CRC8:0x%02X", crc);
     if (crc != RomId[7]) DbgPrintf("ERROR! CRC not matched!");

@@ -71,7 +71,7 @@ private:
     PinSampler samples_;
 };
 
-extern COneWire ow;
+extern COneWire onewire;
 
 // The read-back decoder: eight samples of the data pin, the first as bit 0.
 // Byte 133 of a DS2431 or DS28E07 holds a value set at the factory, so its

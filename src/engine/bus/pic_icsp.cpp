@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "buffer/file_out.h"
@@ -513,5 +514,11 @@ bool cPic::SaveIntelHex(TextFileOut& out) {
 std::uint32_t PicSumf() { return pic.Sumf(); }
 
 bool PicSaveIntelHex(TextFileOut& out, const FileDevice&) { return pic.SaveIntelHex(out); }
+
+void InstallPicHooks() {
+    DevSumSlots()[static_cast<int>(DevSumSlot::PicSumf)] = PicSumf;
+    for (std::uint32_t algo : {399u, 480u, 481u, 482u, 483u, 484u, 486u, 487u})
+        FileTraitsSlot(algo).hexHook = PicSaveIntelHex;
+}
 
 }  // namespace fennick

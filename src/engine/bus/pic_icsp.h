@@ -144,5 +144,8 @@ std::uint32_t PicRd14Cb();
 // The checksum and hex-export hooks of the families that use pic.
 std::uint32_t PicSumf();
 bool PicSaveIntelHex(TextFileOut& out, const FileDevice& device);
+// Puts PicSumf into the device-checksum slot and PicSaveIntelHex into the hex
+// hook of every algorithm whose parts are programmed through pic.
+void InstallPicHooks();
 
 }  // namespace fennick

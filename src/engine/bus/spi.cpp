@@ -304,7 +304,9 @@ int CSpi::Init(int op) {
         if (HwBusEngine)
             s.Page = kPageBusEngine;
         else
-            s.Page = (CurDev.Algo == kAlgoQuadRead || DevNameHas("Quad_I/O")) ? kPageBitBangQuad : kPageBitBang;
+            s.Page = (CurDev.Algo == kAlgoQuadRead || DevNameHas("Quad_I/O") || DevNameHas("Quad I/O"))
+                         ? kPageBitBangQuad
+                         : kPageBitBang;
         if (CurDev.Size < kPageBitBang) s.Page = static_cast<std::int32_t>(CurDev.Size);
     }
     if (Is18VAdapter()) s.VCCP = kVccp18VAdapter;

@@ -285,8 +285,7 @@ void cSpi2::SetRdPgmCmd(int mode) {
 }
 
 int cSpi2::SetMode(int mode, int divider, int entering) {
-    // The bit-banged configuration has no clock divider.
-    if (HwBusEngine) HwFunc.WrReg(kClockDiv, divider);
+    HwFunc.WrReg(kClockDiv, divider);
     if (entering && mode == kMode444 && iMode != kMode444) WrCmdW(1, QpiEnterCmd, 1);
     if (!entering && iMode == kMode444) WrCmdW(4, QpiExitCmd, 1);
     const int r = SetPinMap(mode);
@@ -433,7 +432,9 @@ int cSpi2::WaitWip(int lines) {
 int cSpi2::WaitWipDef() { return WaitWip(iMode == kMode444 ? 4 : 1); }
 
 int cSpi2::WaitReady(std::uint32_t time, int progress) {
-    return PollReady(time, progress, 0x01, [this] { return ReadStatus(); });
+    // The multi-line engine's wait writes no trace line of its own.
+    const auto status = [this] { return ReadStatus(); };
+    return PollReady(time, progress, 0x01, status, false);
 }
 
 int cSpi2::EraseCmdAddr(int cmd, std::uint32_t address, std::uint32_t time, int progress) {
@@ -471,10 +472,8 @@ int cSpi2::RdWrExtMemory(int op, std::span<const std::uint32_t> addresses, int p
             if (EraseCmdAddr(eraseCmd, address, kExtEraseTime, 0) != 1) return -1;
         } else if (op == 1) {
             for (int p = 0; p < pages; ++p) {
-                if (!IsBlankPage(OpState.Page)) {
-                    PgmPageRaw();
-                    if (WaitWipDef() != 1) return -1;
-                }
+                PgmPageRaw();
+                if (WaitWipDef() != 1) return -1;
                 OpState.CurAddr += step;
                 OpState.Cur += static_cast<int>(step) * OpState.BuffInc;
             }

@@ -98,14 +98,14 @@ void SecondSupply(int on, int level, int packagePins) {
 
 bool HwLinkDown() { return HwLinkFailed(); }
 
-int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus) {
+int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus, bool trace) {
     const std::uint32_t tries = time / 2 + 1;
     for (std::uint32_t i = 0; i < tries; ++i) {
         if (progress && ProgressAbort95(static_cast<int>(static_cast<std::uint64_t>(i) * 100 / tries)) != 1) return 3;
         const int status = readStatus();
         if (status < 0) return -1;
         if ((status & mask) == 0) {
-            DbgPrintf("%d STATUS:0x%02X PollingMask:0x%02X", i, status, mask);
+            if (trace) DbgPrintf("%d STATUS:0x%02X PollingMask:0x%02X", i, status, mask);
             return 1;
         }
         HwFunc.Delay(kPollDelay);

@@ -29,8 +29,10 @@ void SecondSupply(int on, int level, int packagePins);
 // True once a transfer of the step has failed.
 bool HwLinkDown();
 // time / 2 + 1 status reads, kPollDelay apart, until status AND mask is 0:
-// 1 ready, -1 time-out or failed read, 3 aborted (progress only).
-int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus);
+// 1 ready, -1 time-out or failed read, 3 aborted (progress only). With trace
+// the ready try and status go to the debug trace.
+int PollReady(std::uint32_t time, int progress, std::uint8_t mask, const std::function<int()>& readStatus,
+              bool trace = true);
 // Progress step of the serial engines: 1/128 of the device, never 0.
 std::uint32_t SpiAddrMod(std::uint32_t size);
 

@@ -31,6 +31,7 @@ struct Signature {
 
 // Package pins of one pinout; 0: no such pin.
 struct Pinout {
+    const char* part;  // the pinout's part, as damage reports name it
     int pins;
     std::array<std::uint8_t, 20> addr;  // A0..A19 (0 past the part's lines)
     std::array<std::uint8_t, 16> data;  // Q0..Q15 (0 past the width)
@@ -47,15 +48,16 @@ struct Pinout {
 #define EPROM32_DATA \
     { 13, 14, 15, 17, 18, 19, 20, 21 }
 
-constexpr Pinout k2764{28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
-constexpr Pinout k27128{28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
-constexpr Pinout k27256{28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
-constexpr Pinout k27512{28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
-constexpr Pinout k27010{32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
-constexpr Pinout k27020{32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
-constexpr Pinout k27040{32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
+constexpr Pinout k2764{"27C64", 28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27128{"27C128", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27256{"27C256", 28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
+constexpr Pinout k27512{"27C512", 28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
+constexpr Pinout k27010{"27C010", 32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27020{"27C020", 32, {EPROM32_LOW, 28, 29, 3, 2, 30}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
+constexpr Pinout k27040{"27C040", 32, {EPROM32_LOW, 28, 29, 3, 2, 30, 31}, EPROM32_DATA, 22, 24, 0, 1, 32, {16, 0}};
 // 40-pin word-wide parts (27C1024 kind): Q15..Q8 on 3..10, Q7..Q0 on 12..19.
-constexpr Pinout k271024{40,
+constexpr Pinout k271024{"27C1024",
+                         40,
                          {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37},
                          {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
                          2,
@@ -167,7 +169,7 @@ private:
     }
     void CheckDamage(SocketPins& s, int vcc, int vpp, int a9) {
         const int highMax = row_.eraseMs ? kHighMaxErasableMv : kHighMaxMv;
-        const std::string name = row_.prefix;
+        const std::string name = p_.part;
         auto harm = [&](bool over, bool& noted, const char* what) {
             if (over && !noted) {
                 noted = true;

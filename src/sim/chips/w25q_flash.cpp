@@ -13,13 +13,13 @@ constexpr std::uint32_t K = 1024, M = 1024 * 1024;
 struct Part {
     const char* prefix;
     std::uint32_t size;
-    std::uint8_t type;    // second byte of the 0x9F answer
-    std::uint8_t id90;    // 0x90 / 0xAB device byte
+    std::uint8_t type;  // second byte of the 0x9F answer
+    std::uint8_t id90;  // 0x90 / 0xAB device byte
     int statusRegs;
-    bool lowVolt;         // 1.65-1.95 V parts
-    bool qeFactory;       // QE set at the factory (the -IQ parts)
+    bool lowVolt;    // 1.65-1.95 V parts
+    bool qeFactory;  // QE set at the factory (the -IQ parts)
     int securityRegs;
-    bool wide;            // dual and quad transfers
+    bool wide;  // dual and quad transfers
 };
 
 // The capacity byte of the 0x9F answer is log2 of the size.

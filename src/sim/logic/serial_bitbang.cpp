@@ -14,6 +14,9 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kRegData = 1, kRegCs = 3, kRegLatch4 = 4, kRegLatch5 = 5, kRegScheme = 14;
+// The multi-line transport sets a clock divider with every mode change; the
+// host shifts the bits itself here, so it changes nothing.
+constexpr int kRegDivider = 115;
 // Address latches of the register engine, which the page loops set for every chip.
 constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kCsSelect = 0xFC, kCsRelease = 0xFD, kCsPowerUp = 255, kCsPowerDown = 31;
@@ -89,6 +92,9 @@ public:
             case kRegAddr8:
             case kRegAddr16:
                 b.Note(TraceKind::Register, command, value, "address latch, not used by the serial bus");
+                return true;
+            case kRegDivider:
+                b.Note(TraceKind::Register, command, value, "clock divider, not used when bits are shifted");
                 return true;
             default:
                 return false;
