@@ -29,6 +29,7 @@
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 #include "engine/bus/pic_icsp.h"
+#include "engine/dev_names.h"
 #include "engine/presets.h"
 #include "engine/sequencer.h"
 #include "ui/commands.h"
@@ -163,6 +164,7 @@ void WireServices() {
     };
     auto& sel = SelHooks();
     sel.ModelTest = [](ChipIdentity& id) { return Svc().ModelTest(&id.mfgId, &id.devId, &id.pins); };
+    sel.IsEngMode = IsEngMode;
     sel.ModelName = [](int model) {
         int slot = ModelSlot(model);
         return slot < 0 ? std::string() : ModelNames[static_cast<std::size_t>(slot)];

@@ -400,4 +400,7 @@ inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
 inline constexpr SvField<std::int32_t> svPgmOptWidth{12564};
+// The engineering marker: the byte value in bits 8..15 of svWindowFlags that
+// the engineering test window writes when it is unlocked and clears again.
+inline constexpr std::uint8_t kEngMarker = 0xA7;
 }  // namespace fennick

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "catalogue/current_device.h"
+#include "core/sv_fields.h"
 
 namespace fennick {
 namespace {
@@ -84,6 +85,8 @@ std::int64_t IntPow(std::int64_t a, int n) {
     for (int i = 0; i < n; ++i) r *= a;
     return r;
 }
+
+bool IsEngMode() { return ((svWindowFlags.Get() >> 8) & 0xFF) == kEngMarker; }
 
 bool KeyHexOnly(char& key) {
     if (key >= 'a' && key <= 'f') key = static_cast<char>(key - 'a' + 'A');

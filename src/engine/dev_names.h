@@ -28,6 +28,9 @@ std::uint8_t HexNibble(std::string_view text);   // the first digit
 std::uint64_t HexStrToU64(std::string_view text, int base);
 // a to the power n (n 0 gives 1).
 std::int64_t IntPow(std::int64_t a, int n);
+// True when the settings hold the engineering marker (the engineering test
+// window was unlocked).
+bool IsEngMode();
 
 // Edit-field filters: keep allowed keys (upper-casing a-f for hex) and
 // backspace (8); any other key becomes 0 and the result is false.

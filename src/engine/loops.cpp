@@ -44,6 +44,18 @@ private:
     int saved_;
 };
 
+// A page routine that counts its cells by OpState.Page moves exactly the
+// cells of the running step (a short first or last page of a range); the
+// page size comes back after the step.
+template <typename F>
+int WithStepPage(std::uint32_t cells, F&& routine) {
+    const std::uint32_t page = OpState.Page;
+    OpState.Page = cells;
+    const int r = routine();
+    OpState.Page = page;
+    return r;
+}
+
 bool Queued() { return LptDirect == 0; }
 
 int BytesOf(int width) { return width <= 8 ? 1 : width <= 16 ? 2 : 4; }
@@ -412,9 +424,11 @@ int PageLoop(std::uint32_t start, std::uint32_t end, int width, const std::funct
     CellWriter w;
     w.width = width;
     w.pageCells = std::max(USB_Func.PgmPage, 1);
-    w.Page = [&page](std::uint32_t, std::span<const std::uint32_t>) { return page() == -1 ? -1 : 1; };
+    w.Page = [&page](std::uint32_t, std::span<const std::uint32_t> values) {
+        return WithStepPage(static_cast<std::uint32_t>(values.size()), page) == -1 ? -1 : 1;
+    };
     if (w.pageCells == 1) {
-        w.Cell = [&page](std::uint32_t) { return page() == -1 ? -1 : 1; };
+        w.Cell = [&page](std::uint32_t) { return WithStepPage(1, page) == -1 ? -1 : 1; };
         w.Page = nullptr;
     }
     return WalkProgram({start, end}, w);
@@ -449,7 +463,7 @@ int ChunkRead(AddrRange range, std::uint32_t step, int width, int type,
         if (StepProgress(addr, n, 1, AddrModCheck) == 3) return 3;
         gPageCells = static_cast<int>(n);
         ReserveCmpBuf(static_cast<std::size_t>(n) * BytesOf(width));
-        if (fill(addr, n) != 1) return -1;
+        if (WithStepPage(n, [&] { return fill(addr, n); }) != 1) return -1;
         for (std::uint32_t i = 0; i < n; ++i) {
             OpState.CurAddr = addr + i;
             OpState.read_d = value(i);
@@ -495,7 +509,7 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
         gPageCells = static_cast<int>(n);
         if (usesBuffer) OpState.pgm_d = BufCell(width, 0);
         OpState.CurAddr = addr;
-        if (routine() != 1) {
+        if (WithStepPage(n, routine) != 1) {
             OpState.CurAddr = addr;
             return -1;
         }

@@ -256,6 +256,21 @@ TEST_F(EngineState, FuseCellStepsOfTheLogicDevices) {
     EXPECT_EQ(GetBufBit(7), 1) << "read stores bit (word >> shift) & 1";
 }
 
+TEST_F(EngineState, PageRoutinesCountingByPageMoveOnlyTheCellsOfTheStep) {
+    LptDirect = 1;
+    ChipStart = 8;
+    ChipEnd = 0x27;
+    OpState.Page = 16;
+    USB_Func.PgmPage = 16;
+    std::vector<std::uint32_t> pages;
+    auto routine = [&] { return pages.push_back(OpState.Page), 1; };
+    EXPECT_EQ(PgmLoopChunk(routine), 1);
+    EXPECT_EQ(PgmLoop8Page(8, 0x27, routine), 1);
+    EXPECT_EQ(RdLoopChunk8(routine, 2), 1);
+    EXPECT_THAT(pages, ElementsAre(8, 16, 8, 8, 16, 8, 16, 16)) << "a range inside pages starts and ends short";
+    EXPECT_EQ(OpState.Page, 16u);
+}
+
 TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
     LptDirect = 1;
     DevType = 1;  // a fuse-map device's progress counts the events
@@ -270,6 +285,15 @@ TEST_F(EngineState, CellProgramLoopsMakeEveryCellAnEvent) {
     int cells = 0;
     EXPECT_EQ(PgmLoop8(0, 199, [&] { return ++cells == 5 ? (AbortReq = 1, 1) : 1; }), 3);
     EXPECT_EQ(cells, 5) << "the next cell sees the abort";
+}
+
+TEST_F(EngineState, EngineeringModeIsTheMarkerInBits8To15OfTheWindowFlags) {
+    const std::uint32_t m = kEngMarker;
+    for (auto [flags, on] : {std::pair{0u, false}, {(m << 8) | 1u, true}, {m, false}, {m << 16, false},
+                             {((m ^ 1u) << 8), false}}) {
+        svWindowFlags.Set(flags);
+        EXPECT_EQ(IsEngMode(), on) << std::hex << flags;
+    }
 }
 
 TEST_F(EngineState, FuseRowLoopSpreadsRowsOverColumns) {
