@@ -268,6 +268,22 @@ TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
     }
 }
 
+// The latches take the range's first address at power-up, before VCC.
+TEST_F(EpromLatch, PowerUpLatchesTheFirstAddressOfTheRange) {
+    Use("M27C256B", 0);
+    ChipStart = BufStart = 0x1200;
+    ChipEnd = BufEnd = 0x12FF;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    // The last value register 1 holds when VCC goes on.
+    int held = -1;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Register && e.a == 1) held = e.b;
+        if (e.kind == sim::TraceKind::Switch && e.b == 1 && e.text.starts_with("vcc")) break;
+    }
+    EXPECT_EQ(held, 0x12);
+}
+
 // The erase holds CE# high (3 := 1) before the erase level goes on and lowers
 // it (3 := 0) only after, on the rows that keep CE# low; each pass sets the
 // erase control value 111, and the two Macronix parts that read in the plain
