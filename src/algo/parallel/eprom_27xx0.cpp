@@ -473,6 +473,8 @@ int ReadIdEntry() {
     bus.HighVoltage(kA9Pin, kIdLevel);
     bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
+    // Macronix parts want OE# low for their signature.
+    if (pg.MfgId == 0xC2) bus.Oe(BusLine::Low);
     std::array<std::uint16_t, 2> id{};
     const int r = bus.ReadBlock(0, id);
     bus.HighVoltage(kA9Pin, 0);

@@ -91,6 +91,9 @@ public:
     // latch is cleared again) or the link failed.
     virtual int Poll() = 0;
     virtual void Ce(BusLine level) = 0;
+    // OE# held at a level, or back to the transport's own handling (only the
+    // bus engine maps it as a pin of its own; the others keep it to their reads).
+    virtual void Oe(BusLine) {}
     // Everything queued goes out; 1 or -1.
     virtual int Flush() = 0;
     // The control lines for a kind of work (a program or erase run, reads).
