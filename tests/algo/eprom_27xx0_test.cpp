@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bus/parallel_engine.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
@@ -268,6 +269,22 @@ TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
     }
 }
 
+// The latches take the range's first address at power-up, before VCC.
+TEST_F(EpromLatch, PowerUpLatchesTheFirstAddressOfTheRange) {
+    Use("M27C256B", 0);
+    ChipStart = BufStart = 0x1200;
+    ChipEnd = BufEnd = 0x12FF;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    // The last value register 1 holds when VCC goes on.
+    int held = -1;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Register && e.a == 1) held = e.b;
+        if (e.kind == sim::TraceKind::Switch && e.b == 1 && e.text.starts_with("vcc")) break;
+    }
+    EXPECT_EQ(held, 0x12);
+}
+
 // The erase holds CE# high (3 := 1) before the erase level goes on and lowers
 // it (3 := 0) only after, on the rows that keep CE# low; each pass sets the
 // erase control value 111, and the two Macronix parts that read in the plain
@@ -326,6 +343,25 @@ TEST_F(EpromEngine, TracesItsSetUpSignatureAndErasePasses) {
     EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("CurrDowno:4 DownNoOrg:")));
     EXPECT_THAT(ui.trace, ::testing::Contains("SubAlgo:4 SubAlgo1:0"));
     EXPECT_THAT(ui.trace, ::testing::Contains("MfgIdRd:0x0020 DevIdRd:0x008D"));
+
+    // A Macronix part: OE# (socket pin 32) is given the low level for the signature.
+    for (const int maker : {0x20, 0xC2}) {
+        pg.MfgId = maker;
+        bool held = false;
+        int selected = -1;
+        const auto wr = HwFunc.WrReg;
+        HwFunc.WrReg = [&](int reg, int value) {
+            if (reg == kParRegPinSelect) selected = value;
+            if (reg == kParRegPinFunc && selected == 32 - 1 && value == kParFuncLow) held = true;
+            wr(reg, value);
+        };
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+        HwFunc.Reset();
+        ASSERT_EQ(UsbFlush(), 1);
+        HwFunc.WrReg = wr;
+        EXPECT_EQ(held, maker == 0xC2);
+    }
 
     Use("W27C512", 8);
     ChipEnd = BufEnd = 0xFF;

@@ -186,8 +186,8 @@ public:
                 s.holdCe = row_.ceLowUsb;
                 // Two Macronix parts read in the plain mode, the others of the maker in their own.
                 s.toggleAddressOnRead = read && SubAlgo <= 1;
-                s.plainReadInErase = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2);
-                s.readMode = s.plainReadInErase ? 0 : CurMfgNo == kMacronixRow ? 95 : 0;
+                s.plainErase = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2);
+                s.readMode = s.plainErase ? 0 : CurMfgNo == kMacronixRow ? 95 : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -473,6 +473,8 @@ int ReadIdEntry() {
     bus.HighVoltage(kA9Pin, kIdLevel);
     bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
+    // Macronix parts want OE# low for their signature.
+    if (pg.MfgId == 0xC2) bus.Oe(BusLine::Low);
     std::array<std::uint16_t, 2> id{};
     const int r = bus.ReadBlock(0, id);
     bus.HighVoltage(kA9Pin, 0);

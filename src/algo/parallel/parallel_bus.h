@@ -41,13 +41,14 @@ struct BusSetup {
     bool holdCe = false;         // CE# stays low while programming (the strobe is elsewhere)
     int vpp = 0;                 // programming level of a per-pulse supply, 0.1 V
     int readMode = 0;            // USB register logic: the read-mode value (0: the plain read)
-    bool plainReadInErase = false;  // USB register logic: the part keeps the plain read mode in erase passes
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
+    bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
+    bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
+    // USB register logic: the plain read mode also in the erase passes.
+    bool plainErase = false;
     // Latch bus and USB register logic: an address byte is written 255 and
     // then 0 when the read entry enters its reads (the rows of the 24-pin parts).
     bool toggleAddressOnRead = false;
-    bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
-    bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
 };
 
 // What the bus is set up for between cycles. An erase enters Erase before
@@ -91,6 +92,9 @@ public:
     // latch is cleared again) or the link failed.
     virtual int Poll() = 0;
     virtual void Ce(BusLine level) = 0;
+    // OE# held at a level, or back to the transport's own handling (only the
+    // bus engine maps it as a pin of its own; the others keep it to their reads).
+    virtual void Oe(BusLine) {}
     // Everything queued goes out; 1 or -1.
     virtual int Flush() = 0;
     // The control lines for a kind of work (a program or erase run, reads).

@@ -143,6 +143,12 @@ public:
         HwFunc.Delay(10);
     }
 
+    void Oe(BusLine level) override {
+        SetParPinFunc(s_.pins.oe, level == BusLine::Low    ? kParFuncLow
+                                  : level == BusLine::High ? kParFuncHigh
+                                                           : kParFuncOe);
+    }
+
     int Flush() override { return UsbFlush(); }
 
     void EnterMode(BusMode m) override {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "algo/parallel/parallel_bus.h"
+#include "buffer/device_buffer.h"
 #include "core/program_state.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -28,7 +29,8 @@ public:
         HwFunc.SetLevels(kRestLevel, 0, 0, 0);
         HwFunc.GndOnOff(1);
         HwFunc.DelayMs(100);
-        Address(0, true);
+        // The latches hold the range's first address before VCC goes on.
+        Address(ChipStart, true);
         HwFunc.WrReg(kRegGate, kGateRest);
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModeSetup);

@@ -162,7 +162,7 @@ public:
                 // A blank check in between left CE# to the reads.
                 if (afterRead_) HwFunc.WrReg(kRegCtl3, s_.holdCe ? kEraseCeLow : kEraseCeHigh);
                 HwFunc.WrReg(kRegCtl4, kCtlErase);
-                if (s_.plainReadInErase) HwFunc.WrReg(kRegCtl4, kCtlRead);
+                if (s_.plainErase) HwFunc.WrReg(kRegCtl4, kCtlRead);
                 break;
             default:
                 break;
