@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRunTimeoutMs = 60000;
+// A bound for a run that hangs; the 16 MiB serial-flash runs take tens of seconds.
+constexpr int kRunTimeoutMs = 180000;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -258,10 +259,15 @@ TEST_P(WholeProgramOperations, EachOperationLogsItsResult) {
 constexpr OperationsRun kOperationsRuns[] = {
     {"AT27C256R", 0x8000, false},
     {"W27C512", 0x10000, true},
+    {"W25Q128FV", 0x1000000, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramOperations, ::testing::ValuesIn(kOperationsRuns),
-                         [](const auto& info) { return std::string(info.param.erasable ? "Erasable" : "OneTime"); });
+INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramOperations, ::testing::ValuesIn(kOperationsRuns), [](const auto& info) {
+    std::string n = info.param.device;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 }  // namespace
 }  // namespace fennick
