@@ -135,7 +135,7 @@ TEST_F(RunningWindowTest, EscapeStopsALongReadWhileTheWindowGoesOn) {
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
+    ticker.start(1);
     bool escapeSent = false;
     int ticksAtEscape = 0;
     LastOpResult = kNoOpResult;
@@ -144,7 +144,7 @@ TEST_F(RunningWindowTest, EscapeStopsALongReadWhileTheWindowGoesOn) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             std::lock_guard lock(ui.mutex);
-            return !ui.progress.empty() && ui.progress.back() > 0;
+            return !ui.progress.empty() && ui.progress.back() > 0 && ticks > 0;
         },
         kRunWaitMs));
     ASSERT_NE(Busy, 0) << "the read ended before ESC";
