@@ -44,6 +44,11 @@ struct BusSetup {
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
     bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
     bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
+    // Latch bus: the supply channels before VCC goes on (0.1 V), the settling
+    // time after VCC on and the address latched at power-up.
+    int restLevel = 50;
+    int settleMs = 100;
+    std::uint32_t firstAddress = 0;
 };
 
 // What the bus is set up for between cycles.
