@@ -140,9 +140,14 @@ TEST_F(EpromWordFamily, AConfirmedAbortStopsTheProgram) {
 
 // The erase of records 3 and 4 stays at a word until it reads blank or the
 // pulses run out (a UV part never does): all pulses go to the first word
-// that is not blank.
+// that is not blank. (The row as an electrically erasable part's row, which
+// offers Erase.)
 TEST_F(EpromWordFamily, TheEraseWalkStaysAtAWordUntilTheBudgetEnds) {
-    Use("M27C1024");
+    const DeviceEntry* found = FindDevice("M27C1024");
+    ASSERT_NE(found, nullptr);
+    dev = *found;
+    dev.OpFlags |= 0x20;
+    ASSERT_TRUE(FamilyBench::Use(dev, 0)) << ui.LogText();
     ChipEnd = 0xFF;
     ASSERT_EQ(Run(kCmdErase), 1) << "a blank part erases without a pulse\n" << ui.LogText();
     EXPECT_EQ(TraceCount("EraEprom16()"), 0);
@@ -154,22 +159,18 @@ TEST_F(EpromWordFamily, TheEraseWalkStaysAtAWordUntilTheBudgetEnds) {
     EXPECT_EQ(TraceCount("EraEprom16() pulse:20 Addr:42"), 1);
 }
 
-// The eight-socket model passes over up to 101 words that fail all their
-// pulses; the 102nd fails the run. Other models fail the first.
-TEST_F(EpromWordFamily, TheGangModelToleratesUpTo101FailingWords) {
-    for (int model : {3, 0}) {
-        SCOPED_TRACE(model);
-        Use("M27C1024", -1, model);
-        svBlankBeforePgm.Set(0);
-        svVfyAfterPgm.Set(0);
-        pg.Vpp = 500;  // no programming supply: no word takes its value
-        pg.Retry = 3;
-        ChipEnd = 0x1FF;
-        BufEnd = 0x3FF;
-        FillWords(0, 0x200, 0);
-        EXPECT_EQ(Run(kCmdProgram), -1);
-        EXPECT_EQ(OpState.CurAddr, model == 3 ? 101u : 0u);
-    }
+// Without the eight-socket model's tolerance the first word that fails all
+// its pulses fails the run.
+TEST_F(EpromWordFamily, AWordThatNeverVerifiesFailsTheRunAtOnce) {
+    Use("M27C1024");
+    svBlankBeforePgm.Set(0);
+    pg.Vpp = 500;  // no programming supply: no word takes its value
+    pg.Retry = 3;
+    ChipEnd = 0x1FF;
+    BufEnd = 0x3FF;
+    FillWords(0, 0x200, 0);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(OpState.CurAddr, 0u);
 }
 
 }  // namespace

@@ -184,6 +184,22 @@ TEST_F(EngineState, PulseBudgetAndOverProgramTime) {
     EXPECT_EQ(PulseRetryCount(999), 7);
 }
 
+// A row that passes failed cells over: each cell that never verifies is
+// passed while the row says so, the next one fails the walk at its address.
+TEST_F(EngineState, FailedCellsPassedOverWhileTheRowAllows) {
+    LptDirect = 1;
+    ChipStart = 0;
+    ChipEnd = 3;
+    for (int i = 0; i < 4; ++i) Buffer8[i] = 0x12;
+    FakeCell never;
+    int passes = 2;
+    PulseRow row{4, 0, 0};
+    row.passFailed = [&] { return passes-- > 0; };
+    EXPECT_EQ(PulseProgram(0, 3, row, never.Steps()), -1);
+    EXPECT_EQ(OpState.CurAddr, 2u);
+    EXPECT_EQ(never.pulses, 9) << "three pulses a cell, three cells";
+}
+
 TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {
     ui.traceVisible = true;
     ChipStart = 0;
