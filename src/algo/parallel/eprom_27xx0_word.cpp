@@ -313,10 +313,14 @@ int ProgramSinglePulse() {
 
 int ProgramEntry() {
     switch (Algo()) {
-        case kAlgoSig: return ProgramSig();
-        case kAlgoVppPulse: return ProgramVppPulse();
-        case kAlgoSinglePulse: return ProgramSinglePulse();
-        default: return ProgramGang();
+        case kAlgoSig:
+            return ProgramSig();
+        case kAlgoVppPulse:
+            return ProgramVppPulse();
+        case kAlgoSinglePulse:
+            return ProgramSinglePulse();
+        default:
+            return ProgramGang();
     }
 }
 

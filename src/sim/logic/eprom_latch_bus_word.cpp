@@ -113,8 +113,7 @@ private:
         Line(board, kPgm, pgmLow ? 0 : 1);
         Line(board, kCe, ceLow ? 0 : 1);
         if (!oeLow) {
-            for (std::size_t i = 0; i < kDataPins.size(); ++i)
-                Line(board, kDataPins[i], (data_ >> i) & 1);
+            for (std::size_t i = 0; i < kDataPins.size(); ++i) Line(board, kDataPins[i], (data_ >> i) & 1);
         }
     }
 
