@@ -117,6 +117,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {640, Dip(28, "28", "14", "38", "24")},
     {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
+    {199, Dip(40, "40", "11,30", "44", "15,34", 1)},  // word-wide EPROM (27C1024 kind), VPP on pin 1
     {648, Dip(24, "24", "12", "36", "24")},
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind

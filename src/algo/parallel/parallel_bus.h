@@ -49,6 +49,11 @@ struct BusSetup {
     // Latch bus and USB register logic: an address byte is written 255 and
     // then 0 when the read entry enters its reads (the rows of the 24-pin parts).
     bool toggleAddressOnRead = false;
+    // Latch bus: the supply channels before VCC goes on (0.1 V) and the
+    // settling time after VCC on. The latches take the range's first address
+    // (ChipStart) before VCC goes on.
+    int restLevel = 50;
+    int settleMs = 100;
 };
 
 // What the bus is set up for between cycles. An erase enters Erase before

@@ -18,7 +18,6 @@ constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegCon
 constexpr int kGateRest = 255, kGateOpen = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlPulse = 21;
 constexpr int kModeSetup = 8, kModeAutoRead = 9, kModeStrobed = 1;
-constexpr int kRestLevel = 50;
 
 class LatchBus : public ParallelBus {
 public:
@@ -26,7 +25,7 @@ public:
 
     int PowerUp(int vcc, int pull) override {
         HwFunc.SetPull(0, pull);
-        HwFunc.SetLevels(kRestLevel, 0, 0, 0);
+        HwFunc.SetLevels(s_.restLevel, 0, 0, 0);
         HwFunc.GndOnOff(1);
         HwFunc.DelayMs(100);
         // The latches hold the range's first address before VCC goes on.
@@ -35,7 +34,7 @@ public:
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModeSetup);
         HwFunc.VccOnOff(1, vcc);
-        HwFunc.DelayMs(100);
+        HwFunc.DelayMs(static_cast<std::uint32_t>(s_.settleMs));
         vcc_ = vcc;
         return 1;
     }
