@@ -116,13 +116,27 @@ protected:
         ui.answers.assign(64, true);
         int mark = LogLineCount();
         const int r = RunOp(mark, code);
-        EXPECT_FALSE(board->AnySupplyOn()) << "command " << code << " left the socket powered";
+        EXPECT_FALSE(board->AnySupplyOn()) << "command " << code << " left the socket powered" << PoweredPins();
         EXPECT_TRUE(board->Sock().damage.empty())
             << "the chip was harmed: " << (board->Sock().damage.empty() ? "" : board->Sock().damage.front());
         return r;
     }
 
     std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
+
+    // The pins whose supply switches are closed, as text.
+    std::string PoweredPins() const {
+        std::string out;
+        for (int p = 1; p <= sim::kPins; ++p) {
+            const auto& s = board->Pin(p);
+            if (s.vcc) out += " vcc" + std::to_string(p);
+            if (s.vpp) out += " vpp" + std::to_string(p);
+            if (s.gnd) out += " gnd" + std::to_string(p);
+            if (s.vccRelay) out += " vccRelay" + std::to_string(p);
+            if (s.gndRelay) out += " gndRelay" + std::to_string(p);
+        }
+        return out;
+    }
 
     TempDir dir, chips;
     sim::Board* board = nullptr;
