@@ -37,7 +37,8 @@ std::string Trimmed(std::string s) {
 }
 
 bool IsFileCommand(const std::string& c) {
-    return c == "SmLoad" || c == "SmSave" || c == "SmLoadProject" || c == "SmSaveProject";
+    return c == "SmLoad" || c == "SmSave" || c == "SmLoadProject" || c == "SmSaveProject" || c == "SmLogSave" ||
+           c == "SmAllMessageSave";
 }
 
 // Calls `answer` from inside the event loop of the next modal dialog that

@@ -1,8 +1,8 @@
 // A script of main-window commands, for driving the whole program from a test:
 // FENNICK_SCRIPT names a text file of lines "<command> [argument]", run in
 // order through the ordinary command registry once start-up has ended. An
-// argument answers the dialog that the command opens: a path for the file
-// and project dialogs (written "filter:<n> <path>" to pick the dialog's n-th
+// argument answers the dialog that the command opens: a path for the file,
+// project and log dialogs (written "filter:<n> <path>" to pick the dialog's n-th
 // file type), a device name for "SmSelect", a programmer model code
 // for "SmSelectProduct" (also the first-run choice when it is the first line).
 // A line that cannot be carried out stops the script and ends the program

@@ -67,6 +67,14 @@ constexpr PinInfoRow OneToOne(PinInfoRow r) {
     return r;
 }
 
+// A package whose adapter takes its supply pins to the given socket pins.
+constexpr PinInfoRow Socketed(PinInfoRow r, std::string_view vccSocket, std::string_view gndSocket) {
+    r.SupplyPinMode = kSupplyPinList;
+    r.VccSocketPins = vccSocket;
+    r.GndSocketPins = gndSocket;
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -109,6 +117,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {640, Dip(28, "28", "14", "38", "24")},
     {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
+    {199, Dip(40, "40", "11,30", "44", "15,34", 1)},  // word-wide EPROM (27C1024 kind), VPP on pin 1
     {648, Dip(24, "24", "12", "36", "24")},
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
@@ -183,6 +192,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // 16-bit NOR flash with BYTE# (29LV160 kind): VCC 37, VSS 27 and 46; its
     // adapter takes package pin n to socket pin n.
     {228, OneToOne(Adapted(kTsop, 48, "37", "27,46"))},
+    // 16-bit NOR flash in SOP44, seated two pins down in the 48-pin socket
+    // (package pin n on socket pin n + 2): VCC 23, VSS 13. The parts on this
+    // row use socket pin 34 for an address line, so no supply goes there.
+    {229, Unchecked(Socketed(Adapted(kSop, 44, "23", "13"), "25", "15"))},
+    // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
+    // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
+    {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

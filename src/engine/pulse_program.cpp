@@ -37,6 +37,12 @@ int Pulse(const PulseSteps& s) { return s.Pulse ? s.Pulse() : 1; }
 
 bool IsBlank(std::uint32_t v) { return Masked(v) == Masked(static_cast<std::uint32_t>(OpState.blankchar)); }
 
+// Blank by the cell width of the row (words: 0xFFFF).
+bool IsBlankCell(const PulseRow& row, std::uint32_t v) {
+    if (row.width <= 8) return IsBlank(v);
+    return Masked(v) == Masked(static_cast<std::uint32_t>(OpState.blankcharxx));
+}
+
 int Execute(const PulseSteps& s) { return s.samples ? s.samples->Collect() : UsbExecute(); }
 
 std::uint32_t ReadBack(const PulseSteps& s) {
@@ -74,7 +80,7 @@ void OverPgmTrace() {
 // One cell at once (direct models).
 int PulseCellDirect(const PulseRow& row, const PulseSteps& s, std::uint32_t first) {
     BatchSetupDue(s, first);
-    if (IsBlank(OpState.pgm_d)) {
+    if (IsBlankCell(row, OpState.pgm_d)) {
         Call(s.CellEnd);
         return 1;
     }
@@ -93,7 +99,11 @@ int PulseCellDirect(const PulseRow& row, const PulseSteps& s, std::uint32_t firs
             return -1;
         }
     }
-    if (!ok) return -1;
+    if (!ok) {
+        if (!row.passFailed || !row.passFailed()) return -1;
+        Call(s.CellEnd);
+        return 1;
+    }
     OverProgram(row, s, i);
     Call(s.CellEnd);
     return 1;
@@ -104,11 +114,12 @@ int PulseCellDirect(const PulseRow& row, const PulseSteps& s, std::uint32_t firs
 int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr,
                     std::span<const std::uint32_t> values) {
     const std::size_t n = values.size();
-    if (std::all_of(values.begin(), values.end(), IsBlank)) return 1;
+    const auto blank = [&](std::uint32_t v) { return IsBlankCell(row, v); };
+    if (std::all_of(values.begin(), values.end(), blank)) return 1;
     std::vector<std::uint8_t> tries(n, 0);
     std::vector<std::uint32_t> lastRead(n, 0);
     std::vector<bool> pending(n);
-    for (std::size_t i = 0; i < n; ++i) pending[i] = !IsBlank(values[i]);
+    for (std::size_t i = 0; i < n; ++i) pending[i] = !blank(values[i]);
     Call(s.BatchSetup, addr);
     int cycles = 0;
     bool complete = false;
@@ -145,6 +156,12 @@ int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr
         }
     }
     if (cycles > 1) DbgPrintf("Addr:%8X Retry:%d", addr, cycles);
+    if (!complete && row.passFailed) {
+        const auto failed = static_cast<std::size_t>(std::count(pending.begin(), pending.end(), true));
+        bool passed = true;
+        for (std::size_t k = 0; k < failed && passed; ++k) passed = row.passFailed();
+        complete = passed;
+    }
     if (!complete) {
         const auto failing = static_cast<std::size_t>(std::find(pending.begin(), pending.end(), true) - pending.begin());
         OpState.CurAddr = addr + static_cast<std::uint32_t>(failing);
@@ -236,6 +253,7 @@ bool IsOverPgm(std::uint32_t readD, std::uint32_t pgmD, int blank) {
 int PulseProgram(std::uint32_t start, std::uint32_t end, const PulseRow& row, const PulseSteps& steps) {
     if (!HaveReadBack(steps)) return -1;
     CellWriter w;
+    w.width = row.width;
     if (LptDirect) {
         w.Cell = [&](std::uint32_t) { return PulseCellDirect(row, steps, start); };
     } else {

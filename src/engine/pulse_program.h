@@ -16,6 +16,10 @@ struct PulseRow {
     int count = 25;           // tries: at most count - 1 pulses a cell
     std::uint32_t unit = 0;   // over-program time unit (pg.Topwp)
     int overFactor = 1;       // over-program time = factor x pulses used x unit; 0: none
+    int width = 8;            // bits a cell (16: words, blank 0xFFFF words are not sent)
+    // Asked when a cell has failed all its pulses: true passes it over (a gang
+    // run's tolerance of failing sockets); empty fails the cell.
+    std::function<bool()> passFailed;
 };
 
 // The row of the current algorithm (its try count, or pg.Retry; pg.Topwp).

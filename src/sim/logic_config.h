@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "sim/board.h"
@@ -43,6 +44,11 @@ public:
     // a configuration that produces it while it is read appends up to n
     // bytes to out. The default has nothing more (the stream reads 0).
     virtual void StreamMore(LogicHost&, std::size_t /*n*/, std::vector<std::uint8_t>& /*out*/) {}
+    // A run of queued commands of one number above the board's own (101 to
+    // 127), as the stream holds them: value byte, command byte. Returns how
+    // many of them it carried out; the others go through Command one at a
+    // time. The default carries out none.
+    virtual std::size_t CommandRun(LogicHost&, int /*command*/, std::span<const std::uint8_t> /*pairs*/) { return 0; }
 };
 
 using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;

@@ -15,6 +15,7 @@ constexpr std::uint8_t kEpCommands = 0x02;
 constexpr std::uint8_t kEpEeprom = 0x04;
 constexpr std::uint8_t kEpReadBack = 0x86;
 constexpr std::uint8_t kEpStatus = 0x88;
+constexpr std::uint64_t kAnswerRoundTripUs = 1000;  // a request and its answer, host scheduling included
 constexpr int kPullOutput = 0;
 constexpr int kFailLed = 6;
 constexpr int kPassLed = 7;
@@ -243,8 +244,16 @@ UsbTransfer UsbProgrammer::BulkOut(int epoch, std::uint8_t endpoint, std::span<c
     } else if (endpoint == kEpCommands && mode_ == Mode::Command) {
         if (taken.size() % 2) board_.Error("command stream of odd length");
         pendingOut_.insert(pendingOut_.end(), taken.begin(), taken.end());
-        std::size_t i = 0;
-        for (; i + 1 < pendingOut_.size(); i += 2) Decode(pendingOut_[i + 1], pendingOut_[i]);
+        std::size_t i = 0, runEnd = 0;
+        while (i + 1 < pendingOut_.size()) {
+            const std::size_t took = DecodeRun(i, runEnd);
+            if (took) {
+                i += 2 * took;
+                continue;
+            }
+            Decode(pendingOut_[i + 1], pendingOut_[i]);
+            i += 2;
+        }
         pendingOut_.erase(pendingOut_.begin(), pendingOut_.begin() + static_cast<std::ptrdiff_t>(i));
     } else if (endpoint == kEpEeprom) {
         EepromPacket(taken);
@@ -287,15 +296,20 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
             auto host = Host();
             logic_->StreamMore(host, inAt_ + want - inData_.size(), inData_);
         }
-        std::size_t n = 0;
-        for (; n < want; ++n) {
-            if (inAt_ < inData_.size())
-                data[n] = inData_[inAt_++];
-            else if (inEndless_)
-                data[n] = 0;
-            else
-                break;
+        // What the stream holds, then zeros while it is endless.
+        const std::size_t held = inAt_ < inData_.size() ? std::min(want, inData_.size() - inAt_) : 0;
+        std::copy_n(inData_.begin() + static_cast<std::ptrdiff_t>(inAt_), held, data.begin());
+        inAt_ += held;
+        std::size_t n = held;
+        if (inEndless_) {
+            std::fill(data.begin() + static_cast<std::ptrdiff_t>(held),
+                      data.begin() + static_cast<std::ptrdiff_t>(want), 0);
+            n = want;
         }
+        // An answer costs the host a round trip on the link: its request
+        // goes out, the programmer runs it, the data comes back.
+        clock_->Advance(kAnswerRoundTripUs);
+        board_.TimePassed();
         return {UsbStatus::Ok, n};
     }
     return {UsbStatus::Timeout, 0};
@@ -348,6 +362,23 @@ void UsbProgrammer::FinishLogicLoad() {
 
 std::uint8_t UsbProgrammer::StatusByte() const {
     return static_cast<std::uint8_t>((faults_.neverReady ? 0 : gen_.readyMask) | (logic_ ? gen_.cfgMask : 0));
+}
+
+std::size_t UsbProgrammer::DecodeRun(std::size_t at, std::size_t& runEnd) {
+    // Commands above the board's own go to the logic configuration; a run of
+    // one of them may go in one call. runEnd keeps where the run that `at`
+    // lies in ends, so that it is looked for once.
+    constexpr int kFirstLogicOnly = 101;
+    const int command = pendingOut_[at + 1];
+    if (!logic_ || command < kFirstLogicOnly || (command & 0x80)) return 0;
+    if (at >= runEnd) {
+        runEnd = at + 2;
+        while (runEnd + 1 < pendingOut_.size() && pendingOut_[runEnd + 1] == command) runEnd += 2;
+    }
+    const std::size_t end = runEnd;
+    if (end - at < 4) return 0;
+    auto host = Host();
+    return logic_->CommandRun(host, command, std::span<const std::uint8_t>(pendingOut_).subspan(at, end - at));
 }
 
 void UsbProgrammer::Decode(int command, int value) {

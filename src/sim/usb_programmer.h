@@ -71,6 +71,7 @@ private:
     void Renumerate();
     void FinishLogicLoad();
     void Decode(int command, int value);
+    std::size_t DecodeRun(std::size_t at, std::size_t& runEnd);
     bool BoardCommand(int command, int value);
     void IndexLatch(int latch, int value);
     void ApplyPull();

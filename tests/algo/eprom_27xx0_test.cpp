@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "engine/bus/parallel_engine.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
@@ -81,19 +83,32 @@ TEST_P(EpromFamily, TheSignatureComesFromA9AtTwelveVolts) {
     EXPECT_TRUE(board->Sock().damage.empty());
 }
 
-// A set-up row without a socket scheme is refused before any supply is on.
-TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpowered) {
-    Use("M27C256B", GetParam());
-    SubAlgo = 6;
-    trace->Clear();
-    EXPECT_EQ(Run(kCmdRead), -1);
-    if (GetParam() == 8) {
-        EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
-    } else {
-        EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+// The rows without a socket scheme are refused before any supply is on where
+// the family maps the pins (USB logic, bus engine); the latch bus of the
+// parallel-port models serves them like any other row.
+TEST_P(EpromFamily, ARowWithoutPinoutIsRefusedUnpoweredWhereItNeedsOne) {
+    for (const unsigned sub : {6u, 8u, 12u}) {
+        SCOPED_TRACE(sub);
+        Use("M27C256B", GetParam());
+        SubAlgo = sub;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+        trace->Clear();
+        if (GetParam() == 0) {
+            EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ(Chip()[0x42], Pattern(0x42));
+            EXPECT_FALSE(ui.LogHas("Wrong SchNo setting!!! 270x0()"));
+            continue;
+        }
+        EXPECT_EQ(Run(kCmdRead), -1);
+        if (GetParam() == 8) {
+            EXPECT_THAT(ui.trace, ::testing::Contains("Wrong pin info"));
+        } else {
+            EXPECT_TRUE(ui.LogHas("Wrong SchNo setting!!! 270x0()")) << ui.LogText();
+        }
+        for (const auto& e : trace->Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
     }
-    for (const auto& e : trace->Events())
-        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
 
 // A bit stuck at 1 fails the program, also in the last chunk of the range,
@@ -118,6 +133,28 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
     }
 }
 
+// The Cypress parts erase to 00h: 00h bytes are left alone and FFh bytes
+// programmed, except by the parallel-port single-pulse record, which keeps
+// FFh as the blank value.
+TEST_P(EpromFamily, TheCypressPartsAreBlankAtZero) {
+    struct Case {
+        const char* device;
+        bool zeroIsBlank;
+    };
+    for (const Case c : {Case{"M27C256B", true}, Case{"TMS27C256", GetParam() != 0}}) {
+        if (GetParam() == 4 && std::string(c.device) == "TMS27C256") continue;  // no logic for it there
+        SCOPED_TRACE(c.device);
+        Use(c.device, GetParam());
+        CurMfgName = "CYPRESS";
+        CurDevName = CurDevEntry.Name = "CY27C256";
+        ChipEnd = BufEnd = 0xFF;
+        std::fill(Chip().begin(), Chip().begin() + 0x100, 0xFF);
+        std::fill(Buffer8, Buffer8 + 0x100, 0x00);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[0x10], c.zeroIsBlank ? 0xFF : 0x00);
+    }
+}
+
 // With one try no pulse is given and the first non-blank chunk fails.
 TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
     Use("M27C256B", GetParam());
@@ -128,15 +165,25 @@ TEST_P(EpromFamily, ASingleTryGivesNoPulse) {
     EXPECT_EQ(Chip()[0], 0xFF);
 }
 
-// The electrically erasable part: programmed, then erased with pulses on A9
-// and OE#/VPP until it reads blank.
-TEST_P(EpromFamily, TheErasablePartErasesToBlank) {
-    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase pulse is shorter than this part's erase time";
+// The electrically erasable part: erased with pulses on A9 and OE#/VPP at
+// its maker's erase level (14 V for Winbond, whatever the device's VPP) until
+// it reads blank. The parallel-port models give 100 ms pulses to device id 91h
+// only and 50 ms pulses otherwise, shorter than this part's erase time: that
+// erase fails, honestly.
+TEST_P(EpromFamily, TheErasablePartErasesToBlankAtItsMakersLevel) {
     Use("W27C512", GetParam());
     ChipEnd = BufEnd = 0xFFFF;
+    pg.Vpp = 600;
+    if (GetParam() == 0) {
+        std::fill(Chip().begin(), Chip().end(), 0x00);
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_EQ(Chip()[0], 0x00);
+        pg.DevId = 0x91;
+    }
     std::fill(Chip().begin(), Chip().end(), 0x00);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0xFF), 0x10000);
+    EXPECT_TRUE(board->Sock().damage.empty());
 }
 
 // A part that never finishes its erase: the pulses run out and the erase
@@ -168,6 +215,167 @@ TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
                             [](const std::string& t) { return t.starts_with("Era270x0Y"); }),
               1)
         << "no pulse follows the abort";
+}
+
+// The USB register logic, by the control-line writes and supply levels the
+// simulated programmer saw.
+class EpromUsbRegisters : public EpromFamily {
+protected:
+    // "rN=V" for writes of registers 3 and 4, "LN=V" (0.1 V) for supply levels.
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> w;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Register && (e.a == 3 || e.a == 4))
+                w.push_back("r" + std::to_string(e.a) + "=" + std::to_string(e.b));
+            if (e.kind == sim::TraceKind::Supply)
+                w.push_back("L" + std::to_string(e.a) + "=" + std::to_string(e.b / 100));
+        }
+        return w;
+    }
+    void Record() { trace->Clear(); }
+    std::size_t Find(const std::string& w, std::size_t from = 0) {
+        writes = Writes();
+        if (from > writes.size()) return writes.size();
+        const auto it = std::find(writes.begin() + static_cast<std::ptrdiff_t>(from), writes.end(), w);
+        return static_cast<std::size_t>(it - writes.begin());
+    }
+    std::vector<std::string> writes;
+};
+
+// The read entry of the 24-pin rows writes address register 1 with 255 and
+// then 0 before its reads on the parallel-port models; the single-pulse
+// record and the other rows do not.
+class EpromLatch : public EpromFamily {};
+TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
+    struct Case {
+        const char* device;
+        unsigned sub;
+        bool toggled;
+    };
+    for (const Case c : {Case{"M27C256B", 0, true}, Case{"M27C256B", 1, true}, Case{"M27C256B", 2, false},
+                         Case{"TMS27C256", 0, false}}) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.sub));
+        Use(c.device, 0);
+        SubAlgo = c.sub;
+        ChipEnd = BufEnd = 0xFF;
+        trace->Clear();
+        Run(kCmdRead);
+        std::vector<int> reg1;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Register && e.a == 1) reg1.push_back(e.b);
+        const std::array<int, 2> toggle{255, 0};
+        const bool toggled = std::search(reg1.begin(), reg1.end(), toggle.begin(), toggle.end()) != reg1.end();
+        EXPECT_EQ(toggled, c.toggled) << ::testing::PrintToString(reg1);
+    }
+}
+
+// The latches take the range's first address at power-up, before VCC.
+TEST_F(EpromLatch, PowerUpLatchesTheFirstAddressOfTheRange) {
+    Use("M27C256B", 0);
+    ChipStart = BufStart = 0x1200;
+    ChipEnd = BufEnd = 0x12FF;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    // The last value register 1 holds when VCC goes on.
+    int held = -1;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Register && e.a == 1) held = e.b;
+        if (e.kind == sim::TraceKind::Switch && e.b == 1 && e.text.starts_with("vcc")) break;
+    }
+    EXPECT_EQ(held, 0x12);
+}
+
+// The erase holds CE# high (3 := 1) before the erase level goes on and lowers
+// it (3 := 0) only after, on the rows that keep CE# low; each pass sets the
+// erase control value 111, and the two Macronix parts that read in the plain
+// mode get 79 after it.
+TEST_F(EpromUsbRegisters, TheErasePassesSetTheirControlLinesInOrder) {
+    Use("W27C512", 4);
+    SubAlgo = 2;
+    pg.MfgId = 0xC2;
+    pg.DevId = 0xD1;
+    ChipEnd = BufEnd = 0xFF;
+    Record();
+    Run(kCmdErase);
+    const std::size_t high = Find("r3=1"), level = Find("L2=140", high), low = Find("r3=0", level);
+    ASSERT_LT(low, writes.size()) << ::testing::PrintToString(writes);
+    EXPECT_LT(high, level) << ::testing::PrintToString(writes);
+    const std::size_t erase = Find("r4=111", low);
+    ASSERT_LT(erase + 1, writes.size());
+    EXPECT_EQ(writes[erase + 1], "r4=79");
+}
+
+// A Macronix part reads in its own mode (4 := 95), but a program verifies its
+// chunks with the plain read (79).
+TEST_F(EpromUsbRegisters, TheProgramVerifiesWithThePlainRead) {
+    Use("M27C256B", 4);
+    CurMfgNo = 30;
+    pg.MfgId = 0xC2;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+    Record();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // From the program set-up (4 := 15) to the end of its last read-back.
+    const std::size_t first = Find("r4=15");
+    std::size_t last = first;
+    for (std::size_t i = first; i < writes.size(); ++i)
+        if (writes[i] == "r4=15") last = i;
+    ASSERT_LT(first, last);
+    const std::vector<std::string> run(writes.begin() + static_cast<std::ptrdiff_t>(first),
+                                       writes.begin() + static_cast<std::ptrdiff_t>(last));
+    EXPECT_THAT(run, ::testing::Contains("r4=79"));
+    EXPECT_THAT(run, ::testing::Not(::testing::Contains("r4=95")));
+    Record();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_THAT(Writes(), ::testing::Contains("r4=95"));
+}
+
+// The bus-engine models' own trace lines, and scheme 8 for the devices of
+// the engine's logic 91, also on a row without a scheme of its own.
+class EpromEngine : public EpromFamily {};
+TEST_F(EpromEngine, TracesItsSetUpSignatureAndErasePasses) {
+    Use("M27C256B", 8);
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    HwFunc.Reset();
+    ASSERT_EQ(UsbFlush(), 1);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("CurrDowno:4 DownNoOrg:")));
+    EXPECT_THAT(ui.trace, ::testing::Contains("SubAlgo:4 SubAlgo1:0"));
+    EXPECT_THAT(ui.trace, ::testing::Contains("MfgIdRd:0x0020 DevIdRd:0x008D"));
+
+    // A Macronix part: OE# (socket pin 32) is given the low level for the signature.
+    for (const int maker : {0x20, 0xC2}) {
+        pg.MfgId = maker;
+        bool held = false;
+        int selected = -1;
+        const auto wr = HwFunc.WrReg;
+        HwFunc.WrReg = [&](int reg, int value) {
+            if (reg == kParRegPinSelect) selected = value;
+            if (reg == kParRegPinFunc && selected == 32 - 1 && value == kParFuncLow) held = true;
+            wr(reg, value);
+        };
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+        HwFunc.Reset();
+        ASSERT_EQ(UsbFlush(), 1);
+        HwFunc.WrReg = wr;
+        EXPECT_EQ(held, maker == 0xC2);
+    }
+
+    Use("W27C512", 8);
+    ChipEnd = BufEnd = 0xFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::StartsWith("Era270x0Y3() MaxEraseLoop:0 SubAlgo:5")));
+
+    Use("M27C256B", 8);
+    CurDevEntry.DownNo = 91;
+    SubAlgo = 6;
+    ui.trace.clear();
+    Run(kCmdRead);
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("DownNoOrg:91 SchNo:8 ")));
+    EXPECT_THAT(ui.trace, ::testing::Not(::testing::Contains("Wrong pin info")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, EpromFamily, ::testing::Values(0, 4, 8),

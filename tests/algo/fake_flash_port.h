@@ -19,6 +19,8 @@ struct FrameLog {
     std::size_t out, in;
     SpiLines lines;
     std::vector<std::uint8_t> data;
+    int divider = 0;
+    std::uint32_t byteDelayUs = 0;
 };
 
 class FakeFlashPort : public FlashPort {
@@ -32,6 +34,7 @@ public:
     std::uint8_t sr1 = 0, sr2 = 0, sr3 = 0;
     std::uint8_t bpMask = 0x1C;  // block-protect bits of status register 1
     std::uint8_t extAddr = 0;
+    std::uint16_t config16 = 0xFFFF;  // 16-bit configuration register (0xB5 / 0xB1)
     std::vector<std::uint8_t> sec[4];
     bool wel = false;
     bool volatileSr = false;
@@ -63,7 +66,8 @@ public:
     int Transfer(const SpiFrame& f) override {
         if (!powered) return -1;
         if (failTransferAt >= 0 && static_cast<int>(frames.size()) >= failTransferAt) failed_ = true;
-        frames.push_back({f.cmd, f.addr, f.out.size(), f.in.size(), f.lines, {f.out.begin(), f.out.end()}});
+        frames.push_back({f.cmd, f.addr, f.out.size(), f.in.size(), f.lines, {f.out.begin(), f.out.end()}, f.divider,
+                          f.byteDelayUs});
         if (failed_) return -1;
         Execute(f);
         return 1;
@@ -175,6 +179,14 @@ private:
                 for (std::size_t i = 0; i < f.out.size(); ++i) sec[r][(f.addr + i) & 0xFF] &= f.out[i];
                 break;
             }
+            case 0xB5:
+                Fill(f, [&](std::size_t i) { return static_cast<std::uint8_t>(config16 >> (i % 2 * 8)); });
+                break;
+            case 0xB1:
+                if (!wel) break;
+                wel = false;
+                if (f.out.size() >= 2) config16 = static_cast<std::uint16_t>(f.out[0] | f.out[1] << 8);
+                break;
             case 0x44:
                 if (!wel) break;
                 wel = false;

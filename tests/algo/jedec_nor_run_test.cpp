@@ -5,11 +5,13 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "hw/family_bench.h"
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
 #include "support/temp_dir.h"
@@ -131,6 +133,40 @@ TEST_F(JedecNorRun, AutoThenReadGiveBackTheInputAndTheChipHoldsIt) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
+TEST_F(JedecNorRun, TheOtherTsop48PartsAreProgrammedUpToTheirLastWord) {
+    // The 128 Mbit part takes A22 on pin 15, the others RY/BY#; the words at
+    // the top of the part show a line on the wrong pin.
+    struct Case {
+        const char* name;
+        int mfgNo;
+        std::uint32_t words;
+        int subAlgo;
+        std::uint16_t mfgId, devId;
+    };
+    const Case cases[] = {
+        {"MX29LV128DB", 30, 0x800000, 101, 0xC2, 0x227A},
+        {"S29JL032H", 100, 0x200000, 75, 0x01, 0x227E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = c.name;
+        CurMfgNo = c.mfgNo;
+        CurDev.Size = c.words;
+        CurDev.DevFlags = 0x1000;  // the top sector only
+        SubAlgo = c.subAlgo;
+        pg.MfgId = c.mfgId;
+        pg.DevId = c.devId;
+        port->SelectDevice(CurDevName);
+        ChipStart = c.words - 0x10;
+        ChipEnd = c.words - 1;
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        Fill();
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        EXPECT_EQ(ChipWord(ChipStart - c.words / 2), 0xFFFF) << "nothing written half a part lower";
+    }
+}
+
 TEST_F(JedecNorRun, AWrongIdentifierStopsBeforeProgramming) {
     prog->faults().wrongId = true;
     ui.answers.push_back(true);  // stop at the signature question
@@ -152,6 +188,20 @@ TEST_F(JedecNorRun, AWordThatFailsInTheLastStretchFailsTheProgram) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecNorRun, BlankWordsAreNeverWritten) {
+    // Over cells that hold 0, a write of FFFFh would never finish.
+    svVfyAfterPgm.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    auto& m = prog->board().Sock().chip->Array();
+    std::fill(m.begin(), m.end(), 0x00);
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0xFFFF;
+    Buffer16[3] = 0x0000;
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(ChipStart), 0x0000);
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
     auto& m = prog->board().Sock().chip->Array();
     std::fill(m.begin(), m.end(), 0x00);
@@ -170,6 +220,57 @@ TEST_F(JedecNorRun, EraseByChipOrBySectorAndAPartThatNeverFinishes) {
     prog->faults().chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1);
     EXPECT_TRUE(ui.LogHas("Erase error.")) << ui.LogText();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecNorRun, AChipEraseThatNeverFinishesIsGivenUpAfterItsBudget) {
+    // Tries of one status read each, the last one traced with its number.
+    // The two dies side by side take commands the part in the socket does
+    // not know; only their budget is looked at.
+    struct Case {
+        const char* name;
+        int mfgNo;
+        const char* budget;
+        const char* lastTry;
+    };
+    const Case cases[] = {
+        {"SST39VF1601", 56, "Chip Erase Time : Approximately 0 Sec", "799 0x"},
+        {"MSP55LV128", 100, "Chip Erase Time : Approximately 160 Sec", "159999 0x"},
+        {"MSP55LV256", 100, "Chip Erase Time : Approximately 1 Sec", nullptr},
+    };
+    ui.traceVisible = true;
+    prog->faults().chipNeverReady = true;
+    svIdCheck.Set(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = CurDevEntry.Name = c.name;
+        CurMfgNo = c.mfgNo;
+        ui.trace.clear();
+        const int r = Run(kCmdErase);
+        EXPECT_THAT(ui.trace, Contains(c.budget));
+        if (c.lastTry) {
+            EXPECT_EQ(r, -1);
+            EXPECT_THAT(ui.trace, Contains(::testing::StartsWith("0 0x")));
+            EXPECT_THAT(ui.trace, Contains(::testing::StartsWith(c.lastTry)));
+        }
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
+}
+
+TEST_F(JedecNorRun, ASectorThatNeverFinishesIsGivenUpAfter600ReadsOneMillisecondApart) {
+    ui.traceVisible = true;
+    CurDev.DevFlags = 0x1000;
+    prog->faults().chipNeverReady = true;
+    const std::uint64_t start = prog->board().NowUs();
+    EXPECT_EQ(Run(kCmdErase), -1);
+    const std::uint64_t waited = prog->board().NowUs() - start;
+    EXPECT_THAT(ui.trace, Contains(::testing::StartsWith("00008000 600 ")));
+    EXPECT_THAT(ui.trace, ::testing::Not(Contains(::testing::StartsWith("00008000 601 "))));
+    EXPECT_THAT(ui.trace, Contains(::testing::MatchesRegex("00008000 600 [0-9a-f]{4}")));
+    // 600 ms of waits, plus the reads' own round trips on the link (about
+    // 1 ms each) and the identifier check and power sequences around them.
+    EXPECT_GE(waited, 600'000u);
+    EXPECT_LT(waited, 1'800'000u);
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
@@ -200,6 +301,34 @@ TEST_F(JedecNorRun, PollingModeFollowsTheDeviceNotThePreviousOne) {
     CurDev.PollMode = 3;
     ASSERT_EQ(Run(kCmdBlankCheck), 1);
     EXPECT_THAT(ui.trace, Contains("lcPollingMode:bmPolD7"));
+}
+
+class JedecNorCatalogue : public FamilyBench {};
+
+TEST_F(JedecNorCatalogue, EveryPartTheFamilyTellsApartIsSelectableAndHasAPinMap) {
+    for (const char* name : {"MSP55LV128", "MSP55LV256", "MX26L6420", "MX29LV160BTC", "Am29F400BB", "MX29LV128DB",
+                             "MX29LV320BTC", "MX29LV640BTC", "S29JL032H", "Am29BL802CB"}) {
+        SCOPED_TRACE(name);
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr);
+        EXPECT_EQ(dev->Algo, kAlgoJedecNor);
+        const PinInfoRow& package = PinInfo(dev->PinStyle);
+        const auto map = JedecNorPinMap(package.PinCount, name);
+        ASSERT_TRUE(map);
+        // No supply of the package lands on a signal of the map.
+        std::vector<int> signals(map->Addr.begin(), map->Addr.end());
+        signals.insert(signals.end(), map->Data.begin(), map->Data.end());
+        signals.insert(signals.end(), map->Ctrl.begin(), map->Ctrl.end());
+        for (std::string_view list : {package.VccSocketPins, package.GndSocketPins}) {
+            EXPECT_FALSE(list.empty());
+            for (std::size_t at = 0; at < list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                const int pin = std::stoi(std::string(list.substr(at, comma - at)));
+                EXPECT_THAT(signals, ::testing::Not(Contains(pin))) << "supply on socket pin " << pin;
+                at = comma + 1;
+            }
+        }
+    }
 }
 
 TEST(JedecNorPins, MapsByPackageAndName) {

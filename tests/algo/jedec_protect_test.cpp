@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "algo/parallel/jedec_commands.h"
 #include "core/frontend.h"
@@ -162,7 +165,7 @@ protected:
 
 TEST_F(JedecProtect, TheSequenceLeavesExactlyTheMarkedGroupsProtected) {
     for (int g : {0, 2, 34}) marks[static_cast<std::size_t>(g)] = 1;
-    for (int subAlgo1 : {0, 1}) {
+    for (int subAlgo1 : {0, 1, 4}) {
         SCOPED_TRACE(JedecProtectMethod(subAlgo1)->name);
         ASSERT_EQ(RunProtectSequence(bus, target, *JedecProtectMethod(subAlgo1)), 1) << ui.LogText();
         EXPECT_EQ(ReadMarks(), marks);
@@ -206,6 +209,56 @@ TEST_F(JedecProtect, RefusesWhatItCannotDo) {
     EXPECT_EQ(marks[0], 7) << "no mark is set from a failed read";
     EXPECT_EQ(SectorUnProtect29ROM(bus, target, kReset), -1);
     EXPECT_EQ(bus.highVoltageOn, 0);
+}
+
+TEST(JedecUnprotectCycles, EachGroupIsVerifiedAtItsOwnAddressInThePartsForm) {
+    // Every group reads unprotected: one pass, then the verify of each group.
+    struct Recorder : JedecBus {
+        void Write(std::uint32_t a, std::uint32_t d, JedecForm) override {
+            if (d == kJedecProtectVerify) events.push_back(fmt("W%X", a));
+        }
+        void SetAddress(std::uint32_t a) override { events.push_back(fmt("A%X", a)); }
+        void SetAddressLow(std::uint8_t low) override { events.push_back(fmt("L%X", low)); }
+        int Read(std::span<std::uint16_t> words) override {
+            for (auto& w : words) w = 0;
+            events.push_back("R");
+            return 1;
+        }
+        void Pin(int, int) override {}
+        void HighVoltage(int, bool) override {}
+        void Latch(int, int) override {}
+        void Level(int, int) override {}
+        void DelayUs(std::uint32_t) override {}
+        void DelayMs(std::uint32_t) override {}
+        static std::string fmt(const char* f, std::uint32_t v) {
+            char b[16];
+            std::snprintf(b, sizeof b, f, v);
+            return b;
+        }
+        std::vector<std::string> events;
+    };
+    struct Case {
+        const char* part;
+        bool groupFirst, shortVerify;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"most parts", false, false, {"W42", "R", "W10042", "R"}},
+        {"K8Q2815UQB", true, false, {"A0", "W42", "R", "A10000", "W10042", "R"}},
+        {"other Samsung parts", false, true, {"W2", "L42", "R", "W10002", "L42", "R"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        Recorder rec;
+        std::array<std::uint8_t, 2> marks{};
+        ProtectTarget t;
+        t.groups = {0, 0x10000};
+        t.marks = marks;
+        t.addressGroupFirst = c.groupFirst;
+        t.shortUnprotectVerify = c.shortVerify;
+        EXPECT_EQ(SectorUnProtect29ROM(rec, t, 12), 1);
+        EXPECT_EQ(rec.events, c.events);
+    }
 }
 
 TEST(JedecCommandCycles, PrefixAndDoubledData) {

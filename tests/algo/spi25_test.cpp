@@ -166,6 +166,58 @@ TEST_F(Spi25Run, SstWordPartsProgramByAutoIncrement) {
     EXPECT_EQ(c.Of(0x50).size(), 1u) << "the SST status unlock";
 }
 
+TEST_F(Spi25Run, Sst25wfPartsWaitAfterEveryByteOfAPage) {
+    auto& c = Select("SST25WF040B", 13, 56, 0x80000, 1);
+    pg.Tpwp = 20;
+    ChipStart = 0;
+    ChipEnd = BufEnd = 0xFF;
+    for (std::uint32_t i = 0; i <= 0xFF; ++i) Buffer8[i] = static_cast<std::uint8_t>(i);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto pp = c.Of(0x02);
+    ASSERT_EQ(pp.size(), 1u);
+    EXPECT_EQ(pp[0].out, 256u);
+    EXPECT_EQ(pp[0].byteDelayUs, 20u);
+    EXPECT_EQ(c.Of(0x04).size(), 1u) << "write disable after the page";
+    EXPECT_EQ(c.mem[0x7F], 0x7F);
+}
+
+TEST_F(Spi25Run, TheConfigurationWriteKeepsTheHighByteOfTheChip) {
+    auto& c = Select("N25Q032A", 13, 30, 0x400000, 1, 43);
+    c.config16 = 0xAB07;
+    sv25xxxProtLevel.Set(0x1C);
+    sv25xxxProtBit.Set(0x35);
+    ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
+    EXPECT_EQ(c.config16, 0xAB35);
+    EXPECT_EQ(c.sr1, 0x1C);
+    EXPECT_TRUE(ui.LogHas(" - vfy Config Reg = ab35")) << ui.LogText();
+    EXPECT_FALSE(c.powered);
+}
+
+TEST_F(Spi25Run, IdentifiersComeFromTheCommandOfTheVariant) {
+    struct Case {
+        const char* name;
+        int mfg;
+        std::uint8_t cmd;
+        int id, id2;
+    };
+    // The chip answers 0x9F with EF 20 14 and 0x90 with EF 14.
+    const Case cases[] = {
+        {"MX25L8005", 30, 0x90, 0xEF, 0x14},      // the 0x90 form
+        {"S25FL116K", 100, 0x9F, 0xEF, 0x2014},   // JEDEC: a 16-bit device id
+        {"MX25U1001E", 30, 0x9F, 0xEF, 0x2014},   //
+        {"MX25L1021EM", 30, 0x9F, 0xEF, 0x20},    // JEDEC, one byte of it
+        {"MX25L5121EM", 30, 0x9F, 0xEF, 0x20},    //
+        {"AT25DF041", 86, 0x9F, 0xEF, 0x20},      // one-byte device id
+    };
+    for (const auto& k : cases) {
+        auto& c = Select(k.name, 13, k.mfg, 0x100000, 1);
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << k.name;
+        EXPECT_EQ(c.Of(k.cmd).size(), 1u) << k.name;
+        EXPECT_EQ(IdRd, k.id) << k.name;
+        EXPECT_EQ(IdRd2, k.id2) << k.name;
+    }
+}
+
 TEST(Spi25Status, LevelsAndBitsComposeAsTheLayoutSays) {
     struct Case {
         int sub1, mfg, level, bit;

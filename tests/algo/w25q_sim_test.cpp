@@ -17,6 +17,8 @@
 #include "hw/link_state.h"
 #include "hw/sim_bench.h"
 #include "hw/usb/usb_transport.h"
+#include "sim/board.h"
+#include "sim/chip_model.h"
 #include "sim/chips/spi_nor.h"
 #include "support/temp_dir.h"
 
@@ -153,6 +155,42 @@ TEST_F(W25QSim, TheIdIsReadAndAnEmptySocketNeverPasses) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
     EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+// The chip models answer 0x9F with the identifiers of the parts' data
+// sheets, which the device rows expect.
+TEST(W25QModel, JedecIdsAreThoseOfTheDataSheets) {
+    struct Case {
+        const char* name;
+        int mv;
+        std::vector<std::uint8_t> id;
+    };
+    const Case cases[] = {
+        {"W25X10V", 3300, {0xEF, 0x30, 0x11}},
+        {"W25Q256JV-IQ/JQ", 3300, {0xEF, 0x40, 0x19}},
+        {"W25Q512JV-IQ", 3300, {0xEF, 0x40, 0x20}},
+        {"W25Q01NW-IM (Quad)", 1800, {0xEF, 0x80, 0x21}},
+    };
+    for (const auto& k : cases) {
+        sim::VirtualClock clock;
+        sim::Trace trace;
+        sim::Faults faults;
+        sim::Board board{clock, trace, faults};
+        auto model = sim::MakeChipModel(k.name);
+        auto* flash = dynamic_cast<sim::SpiNorFlash*>(model.get());
+        ASSERT_NE(flash, nullptr) << k.name;
+        board.InsertChip("SPI", std::move(model), "");
+        board.SetSupply(4, k.mv);
+        board.SetSwitch(24, sim::SwitchKind::Gnd, true);
+        board.SetSwitch(28, sim::SwitchKind::Vcc, true);
+        const sim::SerialWiring wiring{21, 26, {25, 22, 23, 27}};
+        flash->Select(board, wiring);
+        flash->Clock(board, 0x9F, 1);
+        std::vector<std::uint8_t> id;
+        for (int i = 0; i < 3; ++i) id.push_back(flash->Clock(board, 0xFF, 1));
+        flash->Deselect(board);
+        EXPECT_EQ(id, k.id) << k.name;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "algo/serial/serial_flash.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
+#include "engine/bus/spi2.h"
 #include "engine/engine_fixture.h"
 #include "fake_flash_port.h"
 
@@ -228,6 +229,15 @@ TEST_F(W25QRun, QuadModesReadWideAndOnlyImPartsGetTheVolatileQuadEnable) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(iq.Of(0x32).size(), 1u) << "quad page program";
     EXPECT_THAT(iq.Of(0x50), IsEmpty());
+    EXPECT_EQ(iq.Of(0x32)[0].divider, 0);
+
+    // Mode byte 0x89: quad output with the read clock divided, the writes not.
+    SubAlgo = 0x89;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    ASSERT_FALSE(iq.Of(0x6B).empty());
+    EXPECT_EQ(iq.Of(0x6B).back().divider, 1);
+    EXPECT_EQ(iq.Of(0x32).back().divider, 0);
 }
 
 TEST_F(W25QRun, SecurityRegistersFollowTheMainArrayInTheBuffer) {
@@ -263,18 +273,25 @@ TEST_F(W25QRun, FailuresEndTheStepWithMinusOne) {
     EXPECT_FALSE(c.powered);
 }
 
-TEST_F(W25QRun, WithNoAreaSelectedNothingPasses) {
+TEST_F(W25QRun, WithNoAreaSelectedTheChipIsOnlyPoweredUpAndDown) {
     auto& c = Select("W25Q64FV");
     PrcStr.Mask = 0;
     Range(0, 0xFF, 0);
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas(" No operation area selected.")) << ui.LogText();
-    EXPECT_EQ(c.opens, 0);
+    ASSERT_EQ(CurAlgoOps.Read(3), 1);
+    ASSERT_EQ(CurAlgoOps.Program(), 1);
+    EXPECT_EQ(c.opens, 2);
+    EXPECT_FALSE(c.powered);
+    EXPECT_THAT(c.Of(0x02), IsEmpty());
+    EXPECT_THAT(c.Of(0x03), IsEmpty());
 }
 
 TEST_F(W25QRun, IdentifiersComeFromTheCommandTheIdNeeds) {
     auto& q = Select("W25Q64FV");
+    spi2.VlimitPullUpDown = 0;
+    spi2.VlimitOffset = 5;
     ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(spi2.VlimitPullUpDown, 1) << "the family's pull and level for the port";
+    EXPECT_EQ(spi2.VlimitOffset, 0);
     EXPECT_EQ(IdRd, 0xEF);
     EXPECT_EQ(IdRd2, 0x4017);
     EXPECT_EQ(q.Of(0x9F).size(), 1u);

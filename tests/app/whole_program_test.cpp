@@ -4,9 +4,14 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/printf.h>
 
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
@@ -16,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRunTimeoutMs = 60000;
+// A bound for a run that hangs; the 16 MiB serial-flash runs take tens of seconds.
+constexpr int kRunTimeoutMs = 180000;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -148,10 +154,117 @@ constexpr UserRun kUserRuns[] = {
     {4, "AT27C256R", 0x8000},
     {8, "AT27C256R", 0x8000},
     {8, "W25Q128FV", 0x1000000},
+    {8, "MX29LV160BTC", 0x200000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRuns), [](const auto& info) {
     std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
+// Every operation from the main window in turn, as a user would run them one
+// by one, with the log and the counter report saved at the end.
+struct OperationsRun {
+    const char* device;
+    std::size_t size;
+    bool erasable;
+};
+
+class WholeProgramOperations : public ::testing::TestWithParam<OperationsRun> {};
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Lines at or after `from` that start with the prefix.
+std::size_t CountFrom(const std::vector<std::string>& lines, std::size_t from, const std::string& prefix) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) n += lines[i].rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST_P(WholeProgramOperations, EachOperationLogsItsResult) {
+    const OperationsRun u = GetParam();
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    auto& dir = run.dir;
+    std::string image(u.size, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 13) ^ (i >> 8)) & 0xFF);
+    // Two cells differ from the chip after programming: one near the start,
+    // the last one of the device.
+    std::string changed = image;
+    changed[0x10] = static_cast<char>(image[0x10] ^ 0x5A);
+    changed[u.size - 1] = static_cast<char>(image[u.size - 1] ^ 0xFF);
+    const std::string in = dir.File("in.bin"), other = dir.File("changed.bin"), out = dir.File("out.bin");
+    const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
+    WriteText(in, image);
+    WriteText(other, changed);
+
+    std::string script = "SmSelectProduct 8\nSmSelect " + std::string(u.device) + "\nSmLoad " + in + "\n";
+    if (u.erasable) script += "SmErase\n";
+    script += "SmBlankCheck\nSmProgram\nSmVerify\nSmLoad " + other + "\nSmDataCompare\nSmRead\nSmSave " + out +
+              "\nSmLoad " + in + "\n";
+    // Auto on a programmed chip: an erasable part is erased again and passes;
+    // a one-time part fails its blank check.
+    script += "SmAuto\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n";
+    bool ok = false;
+    const std::string output = run.Run(script, &ok);
+    ASSERT_TRUE(ok) << output;
+
+    EXPECT_TRUE(ReadText(out) == image) << "the read gave other data\n" << output;
+    const auto lines = Lines(ReadText(log));
+    ASSERT_FALSE(lines.empty()) << output;
+    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    if (u.erasable) {
+        EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
+    }
+    EXPECT_TRUE(HasLine(lines, "-See file name COMPARE.TXT.")) << ReadText(log);
+    // Every operation that ran ends with its time.
+    const std::size_t operations = u.erasable ? 7 : 6;
+    EXPECT_EQ(CountFrom(lines, 0, "--------------------------------> "), operations) << ReadText(log);
+
+    // The compare report lists exactly the two changed cells, buffer then chip.
+    const auto compare = Lines(ReadText((run.ProgramFolder() / "COMPARE.TXT").string()));
+    const auto cell = [&](std::size_t at) {
+        return fmt::sprintf("%08lXh:(%02X)-(%02X)", static_cast<unsigned long>(at), changed[at] & 0xFF,
+                            image[at] & 0xFF);
+    };
+    const std::vector<std::string> wantCompare = {"Compare file", "Address : (Buffer data)-(Chip data)", cell(0x10),
+                                                  cell(u.size - 1)};
+    EXPECT_EQ(compare, wantCompare);
+
+    // Program and Auto are counted: one program that passed, and the Auto.
+    const auto counters = Lines(ReadText(report));
+    EXPECT_TRUE(HasLine(counters, " Total   : 2")) << ReadText(report);
+    EXPECT_TRUE(HasLine(counters, u.erasable ? " Success : 2" : " Success : 1")) << ReadText(report);
+    EXPECT_TRUE(HasLine(counters, u.erasable ? " Failure : 0" : " Failure : 1")) << ReadText(report);
+}
+
+constexpr OperationsRun kOperationsRuns[] = {
+    {"AT27C256R", 0x8000, false},
+    {"W27C512", 0x10000, true},
+    {"W25Q128FV", 0x1000000, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramOperations, ::testing::ValuesIn(kOperationsRuns), [](const auto& info) {
+    std::string n = info.param.device;
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

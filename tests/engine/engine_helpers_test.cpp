@@ -19,6 +19,16 @@
 namespace fennick::test {
 namespace {
 
+// A pulse row of a try count, an over-program unit and factor.
+PulseRow MakePulseRow(int count, std::uint32_t unit, int overFactor) {
+    PulseRow r;
+    r.count = count;
+    r.unit = unit;
+    r.overFactor = overFactor;
+    return r;
+}
+
+
 using ::testing::ElementsAre;
 
 std::span<const std::uint8_t> Bytes(std::string_view s) {
@@ -159,29 +169,45 @@ TEST_F(EngineState, PulseBudgetAndOverProgramTime) {
     LptDirect = 1;
     Buffer8[0] = 0x12;
     FakeCell third{3};
-    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, third.Steps()), 1);
+    EXPECT_EQ(PulseProgram(0, 0, MakePulseRow(25, 100, 1), third.Steps()), 1);
     EXPECT_EQ(third.pulses, 3);
     EXPECT_EQ(third.overTime, 300u) << "pulses used x the unit";
 
     FakeCell never;
     InitOpState();
-    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, never.Steps()), -1);
+    EXPECT_EQ(PulseProgram(0, 0, MakePulseRow(25, 100, 1), never.Steps()), -1);
     EXPECT_EQ(never.pulses, 24) << "at most count - 1 pulses";
 
     FakeCell over;
     over.wrongRead = 0x02;  // a 0 where the buffer has a 1: no pulse can mend it
     InitOpState();
-    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, over.Steps()), -1);
+    EXPECT_EQ(PulseProgram(0, 0, MakePulseRow(25, 100, 1), over.Steps()), -1);
     EXPECT_EQ(over.pulses, 1);
 
     FakeCell blank;
     Buffer8[0] = 0xFF;
     InitOpState();
-    EXPECT_EQ(PulseProgram(0, 0, PulseRow{25, 100, 1}, blank.Steps()), 1);
+    EXPECT_EQ(PulseProgram(0, 0, MakePulseRow(25, 100, 1), blank.Steps()), 1);
     EXPECT_EQ(blank.pulses, 0) << "blank cells are not pulsed";
     EXPECT_EQ(PulseRetryCount(188), 5);
     pg.Retry = 7;
     EXPECT_EQ(PulseRetryCount(999), 7);
+}
+
+// A row that passes failed cells over: each cell that never verifies is
+// passed while the row says so, the next one fails the walk at its address.
+TEST_F(EngineState, FailedCellsPassedOverWhileTheRowAllows) {
+    LptDirect = 1;
+    ChipStart = 0;
+    ChipEnd = 3;
+    for (int i = 0; i < 4; ++i) Buffer8[i] = 0x12;
+    FakeCell never;
+    int passes = 2;
+    PulseRow row = MakePulseRow(4, 0, 0);
+    row.passFailed = [&] { return passes-- > 0; };
+    EXPECT_EQ(PulseProgram(0, 3, row, never.Steps()), -1);
+    EXPECT_EQ(OpState.CurAddr, 2u);
+    EXPECT_EQ(never.pulses, 9) << "three pulses a cell, three cells";
 }
 
 TEST_F(EngineState, PageRetriesTraceEachPassAndGiveUp) {

@@ -19,6 +19,16 @@
 namespace fennick::test {
 namespace {
 
+// A pulse row of a try count, an over-program unit and factor.
+PulseRow MakePulseRow(int count, std::uint32_t unit, int overFactor) {
+    PulseRow r;
+    r.count = count;
+    r.unit = unit;
+    r.overFactor = overFactor;
+    return r;
+}
+
+
 // A 27C256 programmed, verified and read through the whole path on the
 // range walker and the pulse programmer, on a direct model (0) and a queued
 // one (8). The algorithm is one routine for both: it samples the data pins
@@ -101,7 +111,7 @@ int EpromProgram() {
         DriveData(OpState.pgm_d);
         CePulse(us);
     };
-    return PulseProgram(ChipStart, ChipEnd, PulseRow{25, 100, 3}, s);
+    return PulseProgram(ChipStart, ChipEnd, MakePulseRow(25, 100, 3), s);
 }
 
 class LoopRun : public SimBench, public ::testing::WithParamInterface<int> {

@@ -154,5 +154,80 @@ TEST_F(SpiNorModel, AnswersOnlyOnItsPinsAndWhenPowered) {
     EXPECT_THAT(board.Sock().damage, ::testing::Not(::testing::IsEmpty()));
 }
 
+// The engine hands runs of bytes over in one call where the chip allows it:
+// they must be what clocking byte by byte gives, and refused wherever a byte
+// could differ.
+TEST_F(SpiNorModel, BytesTakenAtOnceAreTheBytesClockedOneByOne) {
+    const std::uint32_t last = row.size - 2;  // a read that wraps past the end
+    flash->Array()[last] = 0x12;
+    flash->Array()[0] = 0x00;
+    flash->Array()[1] = 0x34;
+    faults.stuckBitAddr = 0;
+    faults.stuckBitMask = 0x80;
+    auto readAt = [&](bool atOnce) {
+        flash->Select(board, wiring);
+        for (std::uint8_t b :
+             {std::uint8_t{0x03}, std::uint8_t(last >> 16), std::uint8_t(last >> 8), std::uint8_t(last)})
+            flash->Clock(board, b, 1);
+        std::vector<std::uint8_t> in;
+        if (atOnce) {
+            EXPECT_EQ(flash->ClockOut(board, 1, 5, in), 5u);
+        } else {
+            for (int i = 0; i < 5; ++i) in.push_back(flash->Clock(board, 0xFF, 1));
+        }
+        flash->Deselect(board);
+        return in;
+    };
+    EXPECT_EQ(readAt(true), readAt(false));
+    EXPECT_EQ(readAt(true), (std::vector<std::uint8_t>{0x12, 0xFF, 0x80, 0x34, 0xFF}))
+        << "wraps to 0, where the stuck bit shows";
+
+    // Page data at once, every second byte of the command stream.
+    Frame({0x06});
+    flash->Select(board, wiring);
+    for (std::uint8_t b : {0x02, 0x00, 0x02, 0x00}) flash->Clock(board, b, 1);
+    const std::vector<std::uint8_t> pairs{0xA5, 119, 0x5A, 119, 0x00, 119};
+    EXPECT_EQ(flash->ClockIn(board, 1, pairs, 2), 3u);
+    flash->Deselect(board);
+    WaitReady();
+    EXPECT_EQ(std::vector<std::uint8_t>(flash->Array().begin() + 0x200, flash->Array().begin() + 0x204),
+              (std::vector<std::uint8_t>{0xA5, 0x5A, 0x00, 0xFF}));
+
+    // Refused: a status read, a width the frame does not have, no supply.
+    std::vector<std::uint8_t> in;
+    flash->Select(board, wiring);
+    flash->Clock(board, 0x05, 1);
+    EXPECT_EQ(flash->ClockOut(board, 1, 4, in), 0u);
+    flash->Deselect(board);
+    flash->Select(board, wiring);
+    for (std::uint8_t b : {0x03, 0x00, 0x00, 0x00}) flash->Clock(board, b, 1);
+    EXPECT_EQ(flash->ClockOut(board, 4, 4, in), 0u);
+    board.SetSupply(4, 0);
+    EXPECT_EQ(flash->ClockOut(board, 1, 4, in), 0u);
+    EXPECT_TRUE(in.empty());
+}
+
+TEST_F(SpiNorModel, TheStatusIsPromisedSteadyExactlyUntilTheChipIsReady) {
+    flash->Select(board, wiring);
+    flash->Clock(board, 0x05, 1);
+    EXPECT_EQ(flash->SteadyUntil(board), 0u) << "ready: no promise";
+    flash->Deselect(board);
+    Frame({0x06});
+    Frame({0x20, 0, 0x10, 0});
+    flash->Select(board, wiring);
+    flash->Clock(board, 0x05, 1);
+    const std::uint64_t until = flash->SteadyUntil(board);
+    ASSERT_GT(until, clock.NowUs());
+    clock.Advance(until - 1 - clock.NowUs());
+    EXPECT_EQ(flash->Clock(board, 0xFF, 1) & 1, 1);
+    clock.Advance(1);
+    EXPECT_EQ(flash->Clock(board, 0xFF, 1) & 1, 0) << "ready at the promised time";
+    flash->Deselect(board);
+    flash->Select(board, wiring);
+    flash->Clock(board, 0x9F, 1);
+    EXPECT_EQ(flash->SteadyUntil(board), 0u) << "only status reads";
+    flash->Deselect(board);
+}
+
 }  // namespace
 }  // namespace fennick::sim

@@ -18,6 +18,11 @@ void RecordingFrontend::ReplaceLastLog(std::string_view line) {
     logStyles.push_back(LogStyle::Normal);
 }
 
+void RecordingFrontend::Beep(bool success) {
+    std::lock_guard lock(mutex);
+    beeps.push_back(success);
+}
+
 void RecordingFrontend::RemoveLastLog() {
     std::lock_guard lock(mutex);
     if (!log.empty()) {

@@ -1,5 +1,6 @@
-// A frontend for tests: records log lines, trace lines, boxes and progress, and
-// answers Yes/No questions from a script (No once the script runs out).
+// A frontend for tests: records log lines, trace lines, boxes, progress and
+// result sounds, and answers Yes/No questions from a script (No once the
+// script runs out).
 #pragma once
 
 #include <deque>
@@ -28,6 +29,7 @@ public:
     void SetProgress(int percent) override;
     void SetStatusText(int panel, std::string_view text) override;
     void EnableMenus() override { ++enableMenusCalls; }
+    void Beep(bool success) override;
 
     // True when some log line contains the text.
     bool LogHas(std::string_view text) const;
@@ -46,6 +48,7 @@ public:
     std::vector<Box> boxes;
     std::vector<int> progress;
     std::string status[2];
+    std::vector<bool> beeps;  // true for the success sound
     bool traceVisible = false;
     int enableMenusCalls = 0;
 };

@@ -29,10 +29,12 @@ constexpr TripRow kRows[] = {
     {"AT27C256R", 0, 0},
     {"AT27C256R", 4, 0},
     {"AT27C256R", 8, 0},
+    {"M27C1024", 0, 0x2000},
     {"W25Q128FV", 8, 0x40000},
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
+    {"MX29LV160BTC", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -2,6 +2,7 @@
 
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
+#include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
@@ -11,6 +12,7 @@ namespace fennick {
 void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
+    RegisterEprom27xx0Word();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();

@@ -37,6 +37,8 @@ constexpr int kPullCap = 33;   // 3.3 V pin drivers unless the part takes its fu
 constexpr int kIdLevel = 120;  // 12.0 V on A9 for the signature
 constexpr int kA9Pin = 34;     // A9 in every byte-wide scheme
 constexpr int kNoScheme = -1;
+constexpr std::uint32_t kDownNoScheme8 = 91;
+constexpr int kLatchReadVpp = 50;  // 5.0 V on VPP while the parallel-port models read
 
 // Strobes of the transports (the meaning is each transport's own).
 enum UsbStrobe { kHighOnCe = 0, kVppOnOePulse = 1, kPgmPulse = 2, kCePulse = 3 };
@@ -109,6 +111,8 @@ BusPinout PinoutOf(int scheme) {
     return p;
 }
 
+int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoSinglePulse : kAlgoPulse; }
+
 enum class Transport { Latch, Usb, Engine };
 
 Transport TransportInUse() {
@@ -121,6 +125,8 @@ bool MakerIs(const char* maker) { return CurMfgName == maker; }
 
 // The Cypress parts erase to 00h.
 void ApplyBlankValue(Transport t) {
+    // The parallel-port single-pulse record keeps FFh for them.
+    if (t == Transport::Latch && Record() == kAlgoSinglePulse) return;
     const bool cypress = t == Transport::Engine
                              ? DevNameHas("CY27C128") || DevNameHas("CY27C256") || DevNameHas("CY27H256")
                              : MakerIs("CYPRESS") && (NameIs("CY27C128") || NameIs("CY27C256"));
@@ -134,18 +140,20 @@ bool FullPinLevel() {
            (NameIs("SST27SF512") || NameIs("GLS27SF512"));
 }
 
-int Record() { return static_cast<int>(CurDev.Algo) == kAlgoSinglePulse ? kAlgoSinglePulse : kAlgoPulse; }
-
 // One entry's hold on the socket: the row, the open transport and the power,
 // which goes off however the entry ends.
 class SocketHold {
 public:
-    // op: 1 program or erase, 2 signature, or the read type.
-    int Open(int op) {
+    // op: 1 program or erase, 2 signature (with signature set), or the read type.
+    int Open(int op, bool signature = false) {
         transport_ = TransportInUse();
         if (SubAlgo >= kRows.size()) return Refuse();
         row_ = kRows[SubAlgo];
-        if (row_.scheme == kNoScheme) return Refuse();
+        // Devices of the bus engine's logic 91 take scheme 8 on every row.
+        if (transport_ == Transport::Engine && CurDevEntry.DownNo == kDownNoScheme8) row_.scheme = 8;
+        // The latch bus drives the socket through the loaded logic's own
+        // pinout: every row serves there.
+        if (row_.scheme == kNoScheme && transport_ != Transport::Latch) return Refuse();
         // The parallel-port models pulse and verify byte by byte.
         page_ = transport_ == Transport::Latch ? 1 : row_.page;
         if (pg.Tpwp >= 10000 && transport_ != Transport::Latch) page_ = 16;
@@ -160,12 +168,14 @@ public:
                 OpState.AddrMod = static_cast<std::uint32_t>(page_);
                 break;
             case Transport::Latch:
-                if (pg.Tpwp >= 10000) OpState.AddrMod = 16;
+                if (pg.Tpwp >= 10000 && Record() == kAlgoPulse) OpState.AddrMod = 16;
                 break;
         }
 
+        // The read entry itself (not a signature, nor a program's or erase's reads).
+        const bool read = op != kOpProgram && !signature;
         BusSetup s;
-        s.pins = PinoutOf(row_.scheme);
+        if (row_.scheme != kNoScheme) s.pins = PinoutOf(row_.scheme);
         s.dataWidth = 8;
         s.scheme = row_.scheme;
         s.vppOnOe = row_.vppOnOe;
@@ -175,9 +185,9 @@ public:
                 s.strobe = row_.usbStrobe;
                 s.holdCe = row_.ceLowUsb;
                 // Two Macronix parts read in the plain mode, the others of the maker in their own.
-                s.readMode = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2) ? 0
-                             : CurMfgNo == kMacronixRow                                 ? 95
-                                                                                        : 0;
+                s.toggleAddressOnRead = read && SubAlgo <= 1;
+                s.plainErase = pg.MfgId == 0xC2 && (pg.DevId == 0xD1 || pg.DevId == 0xD2);
+                s.readMode = s.plainErase ? 0 : CurMfgNo == kMacronixRow ? 95 : 0;
                 break;
             case Transport::Engine:
                 s.holdCe = row_.holdCe;
@@ -189,6 +199,7 @@ public:
                 s.vppOnOe = row_.vppPerPulse;
                 s.gateOpen = row_.gateOpen;
                 s.strobedReads = SubAlgo1 != 0 && Record() == kAlgoPulse;
+                s.toggleAddressOnRead = read && SubAlgo <= 1 && Record() == kAlgoPulse;
                 break;
         }
         bus_ = OpenParallelBus(s);
@@ -196,8 +207,14 @@ public:
             LogPrintfRed("The bus of this programmer is not available for %s.", CurDevName);
             return kFailure;
         }
-        DbgPrintf("CurrDowno:%d SchNo:%d Page:%d:", CurDev.DownNo, row_.scheme, page_);
-        DbgPrintf("pg.Topwpm:%d pg.Topwp:%d pg.Tpwp:%d", pg.Topwpm, pg.Topwp, pg.Tpwp);
+        if (transport_ == Transport::Engine) {
+            DbgPrintf("CurrDowno:%d DownNoOrg:%d SchNo:%d Page:%d:", CurDev.DownNo, CurDevEntry.DownNo, row_.scheme,
+                      page_);
+            DbgPrintf("pg.Topwpm:%d pg.Topwp:%d pg.Tpwp:%d", pg.Topwpm, pg.Topwp, pg.Tpwp);
+            DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
+        } else if (transport_ == Transport::Usb) {
+            DbgPrintf("CurrDowno:%d SchNo:%d Page:%d:", CurDev.DownNo, row_.scheme, page_);
+        }
         if (bus_->PowerUp(vccp_, PullLevel()) != 1) {
             bus_->PowerDown();
             bus_.reset();
@@ -231,7 +248,10 @@ private:
 
     int PullLevel() const {
         if (transport_ == Transport::Usb) return FullPinLevel() ? vccp_ : std::min(vccp_, kPullCap);
-        if (transport_ == Transport::Latch && (HwModel == 3 || (GangIdx > 0 && vccp_ > kPullCap))) return kPullCap;
+        // The eight-socket model caps the level for the pulse-and-verify record only.
+        if (transport_ == Transport::Latch &&
+            ((HwModel == 3 && Record() == kAlgoPulse) || (GangIdx > 0 && vccp_ > kPullCap)))
+            return kPullCap;
         return vccp_;
     }
 
@@ -409,7 +429,8 @@ int Program(const ProgramMode& m) {
     HwFunc.Delay(100);
     const int r = ProgramRange(s, m);
     bus.Vpp(0);
-    HwFunc.DelayMs(1);
+    // The engine's byte mode lets VPP settle for 100 ms.
+    HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
     return r;
 }
 
@@ -419,8 +440,9 @@ int ReadEntry(int type) {
     SocketHold s;
     if (s.Open(type) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    // VPP at the read supply where it is a pin of its own.
-    if (!s.Row().vppOnOe) bus.Vpp(OpState.VCCP);
+    // VPP at the read supply where it is a pin of its own (5.0 V on the
+    // parallel-port models).
+    if (!s.Row().vppOnOe) bus.Vpp(s.Kind() == Transport::Latch ? kLatchReadVpp : OpState.VCCP);
     bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
     const int r = ReadRange(bus, type);
@@ -445,18 +467,21 @@ int ReadIdEntry() {
         return kSuccess;
     }
     SocketHold s;
-    if (s.Open(kOpId) != kSuccess) return kFailure;
+    if (s.Open(kOpId, true) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    bus.EnterMode(BusMode::Read);
+    // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);
+    bus.EnterMode(BusMode::Read);
     bus.Ce(BusLine::Low);
+    // Macronix parts want OE# low for their signature.
+    if (pg.MfgId == 0xC2) bus.Oe(BusLine::Low);
     std::array<std::uint16_t, 2> id{};
     const int r = bus.ReadBlock(0, id);
     bus.HighVoltage(kA9Pin, 0);
     if (r != 1) return kFailure;
     IdRd = id[0] & 0xFF;
     IdRd2 = id[1] & 0xFF;
-    DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
+    DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
     return kSuccess;
 }
 
@@ -511,6 +536,7 @@ EraseRow LatchEraseRow() {
 
 constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
 constexpr int kOePin28 = 32;
+constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
 // One cell read with the socket's gate open for it.
 int ReadSelected(ParallelBus& bus, std::uint32_t addr, std::uint16_t& v) {
@@ -534,18 +560,24 @@ int EraseLatch() {
     SocketHold s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
-    const bool plcc = (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    // The single-pulse record always erases through pin 34 (and pin 32).
+    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
     const int eraPin = plcc ? 36 : kA9Pin;
+    bus.EnterMode(BusMode::Erase);
     bus.Vpp(level);
     HwFunc.SetLevel(2, level);
     if (plcc) HwFunc.SetLevel(1, level);
     HwFunc.Delay(50);
-    bus.EnterMode(BusMode::Erase);
+    bus.EnterMode(BusMode::EraseReady);
     auto pulse = [&] {
+        // The 28-pin parts that share OE# with VPP take the erase level on
+        // OE# too; the supply stays at that level.
+        if (SubAlgo == kOeVppRow && (CurDev.DevFlags & 0x100) == 0) {
+            bus.OeErasePulse(eraPin, plcc ? 33 : kOePin28, row.pulseUs);
+            return;
+        }
         bus.HighVoltage(eraPin, level);
-        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, level);
         bus.ProgramPulse(0, 0xFF, row.pulseUs);
-        if (SubAlgo == 5 && (CurDev.DevFlags & 0x100) == 0) bus.HighVoltage(plcc ? 33 : kOePin28, 0);
         bus.HighVoltage(eraPin, 0);
     };
     int r = kSuccess;
@@ -598,10 +630,15 @@ int EraseEntry() {
     if (!s.Row().vppOnOe) bus.Vpp(level);
     HwFunc.SetLevel(2, level);
     HwFunc.Delay(50);
+    bus.EnterMode(BusMode::EraseReady);
     auto pulse = [&] {
-        bus.HighVoltage(kA9Pin, level);
-        bus.ProgramPulse(0, 0xFF, row->pulseUs);
-        bus.HighVoltage(kA9Pin, 0);
+        if (SubAlgo == kOeVppRow) {
+            bus.OeErasePulse(kA9Pin, kOePin28, row->pulseUs);
+        } else {
+            bus.HighVoltage(kA9Pin, level);
+            bus.ProgramPulse(0, 0xFF, row->pulseUs);
+            bus.HighVoltage(kA9Pin, 0);
+        }
         HwFunc.Delay(100);
     };
     int r = kFailure;
@@ -610,14 +647,15 @@ int EraseEntry() {
         r = bus.Flush() == 1 ? kSuccess : kFailure;
     } else {
         for (int n = 0; n < row->pulses; ++n) {
+            bus.EnterMode(BusMode::ErasePulse);
             pulse();
-            DbgPrintf("Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X", n, SubAlgo, OpState.CurAddr);
+            DbgPrintf(engine ? "Era270x0Y3() MaxEraseLoop:%d SubAlgo:%d Addr:%X"
+                             : "Era270x0Y2() MaxEraseLoop:%d SubAlgo:%d Addr:%X",
+                      n, SubAlgo, OpState.CurAddr);
             // The blank check selects the chip; the pulses want CE# back.
             bus.EnterMode(BusMode::Read);
             bus.Ce(BusLine::Low);
             r = ReadRange(bus, kOpBlank);
-            bus.Ce(s.Row().holdCe ? BusLine::Low : BusLine::Engine);
-            bus.EnterMode(BusMode::Erase);
             // A confirmed abort ends the erase at once.
             if (r == kSuccess || r == kUserBreak) break;
         }

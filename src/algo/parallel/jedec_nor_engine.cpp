@@ -133,11 +133,9 @@ constexpr int kOpProgram = 1, kOpRead = 2;
 // Manufacturers (rows of the maker table).
 constexpr int kMfgHynix = 21, kMfgMacronix = 30, kMfgSamsung = 46, kMfgSt = 49, kMfgSst = 56, kMfgToshiba = 59;
 
-// 600 reads of the status, each after 1 ms and a round trip of the link: the
-// wait gives the sector at least 2 ms a try, so that a typical 0.7 s sector
-// erase is not cut off when the link answers at once.
+// The sector-erase status: 600 reads, 1 ms before each.
 constexpr int kSectorEraseTries = 600;
-constexpr std::uint32_t kSectorEraseTryUs = 2000;
+constexpr std::uint32_t kSectorEraseTryUs = 1000;
 
 struct Family {
     bool unlockBypass = false, sectorErase = false, acc = false, noAccErase = false, dualDie = false;
@@ -216,7 +214,7 @@ int SetUp(int op) {
     DbgPrintf("UnlockBypass:%04x", flags & kFlagUnlockBypass);
     DbgPrintf("ACC         :%04x", flags & kFlagAcc);
     DbgPrintf("NoAccEra    :%04x", flags & kFlagNoAccErase);
-    DbgPrintf("DownNo:%d SchNo:%d", CurDev.DownNo, 0);
+    DbgPrintf("DownNo:%d SchNo:%d", CurDev.DownNo, SchNo);
     DbgPrintf("pg.Vccp:%d pg.Vpp:%d Vhh:%d", pg.Vccp, pg.Vpp, fam.vhh);
 
     DbgPrintf("----------------> 29Fx00Y3");
@@ -357,10 +355,8 @@ int ChipErase() {
     } else {
         JedecCommands(bus, kCommands).ChipErase();
     }
-    const int r = WaitResult(WaitUntil({tries, 1000, true}, [] {
-        if (RdParBlock(2) != 1) return -1;
-        return (UsbRbWord(0) & 0x80) ? 1 : 0;
-    }));
+    // Each try is a read of the status over the link, about 1 ms.
+    const int r = PollParReady(tries, true);
     if (!fam.noAccErase) {
         VppOnOff(0);
         HwFunc.Delay(10);
@@ -371,6 +367,7 @@ int ChipErase() {
 // Done when DQ7 reads 1, DQ6 stops toggling or the word reads erased.
 int ToggleWait(std::uint32_t sector) {
     int tries = 0;
+    HwFunc.Delay(kSectorEraseTryUs);
     const WaitOutcome w = WaitUntil({kSectorEraseTries, kSectorEraseTryUs, false}, [&tries, sector] {
         ++tries;
         if (RdParBlock(2) != 1) return -1;

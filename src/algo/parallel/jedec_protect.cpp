@@ -114,12 +114,14 @@ int SectorUnProtect29ROM(JedecBus& bus, const ProtectTarget& t, int pin) {
     bus.DelayUs(20);
     bus.Write(0, kJedecProtectSetup, JedecForm::Addr32Word);
     std::size_t g = 0;
+    std::uint16_t last = 0;  // the word the verify read before
     int result = t.groups.empty() ? 1 : -1;
     for (int pass = 0; pass < kResetUnprotectPasses && g < t.groups.size(); ++pass) {
         bus.Write(t.groups[g] | kA6A1, kJedecProtectSetup, JedecForm::Addr32Word);
         bus.DelayMs(15);
         while (g < t.groups.size()) {
             const std::uint32_t start = t.groups[g];
+            if (t.addressGroupFirst) bus.SetAddress(start);
             // Each group's verify goes to its own address: a 16-bit cycle
             // would keep the bank of the group pulsed last.
             if (t.shortUnprotectVerify) {
@@ -129,12 +131,13 @@ int SectorUnProtect29ROM(JedecBus& bus, const ProtectTarget& t, int pin) {
                 bus.Write(start | kA6A1, kJedecProtectVerify, JedecForm::Addr32Word);
             }
             bus.DelayUs(10);
+            DbgPrintf("SectorUnProtect29ROM() max:%d BlockNo%d %d", pass, static_cast<int>(g), last);
             std::uint16_t w = 0;
             if (bus.ReadWord(w) != 1) {
                 pass = kResetUnprotectPasses;
                 break;
             }
-            DbgPrintf("SectorUnProtect29ROM() max:%d BlockNo%d %d", pass, static_cast<int>(g), w);
+            last = w;
             if (w & 1) break;
             ++g;
         }

@@ -44,10 +44,22 @@ struct BusSetup {
     bool strobedReads = false;   // latch bus: each read strobed, not stepped by the counter
     bool engineProgram = false;  // bus engine: program pulses are the engine's own byte programming
     bool pulseHigh = false;      // bus engine: the program strobe is a high pulse
+    // USB register logic: the plain read mode also in the erase passes.
+    bool plainErase = false;
+    // Latch bus and USB register logic: an address byte is written 255 and
+    // then 0 when the read entry enters its reads (the rows of the 24-pin parts).
+    bool toggleAddressOnRead = false;
+    // Latch bus: the supply channels before VCC goes on (0.1 V) and the
+    // settling time after VCC on. The latches take the range's first address
+    // (ChipStart) before VCC goes on.
+    int restLevel = 50;
+    int settleMs = 100;
 };
 
-// What the bus is set up for between cycles.
-enum class BusMode { Idle, Program, Read, Erase };
+// What the bus is set up for between cycles. An erase enters Erase before
+// its supply goes on, EraseReady once it is on, and ErasePulse before each
+// pulse of a run that checks blank between its pulses.
+enum class BusMode { Idle, Program, Read, Erase, EraseReady, ErasePulse };
 
 // Levels of a CE# or OE# line.
 enum class BusLine { Low, High, Engine };
@@ -72,6 +84,10 @@ public:
     virtual void Write(std::uint32_t address, std::uint32_t data) = 0;
     // Address and data on the bus and one program strobe of us microseconds.
     virtual void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) = 0;
+    // One erase pulse of us microseconds at address 0 of a part that shares
+    // OE# with VPP: the programming supply, at the level already set, on A9
+    // and on OE# together while the chip is selected.
+    virtual void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) = 0;
     // cells.size() cells from address; 8-bit devices give their byte in the
     // low half of each value. 1, or -1 on a transport failure.
     virtual int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) = 0;
@@ -81,6 +97,9 @@ public:
     // latch is cleared again) or the link failed.
     virtual int Poll() = 0;
     virtual void Ce(BusLine level) = 0;
+    // OE# held at a level, or back to the transport's own handling (only the
+    // bus engine maps it as a pin of its own; the others keep it to their reads).
+    virtual void Oe(BusLine) {}
     // Everything queued goes out; 1 or -1.
     virtual int Flush() = 0;
     // The control lines for a kind of work (a program or erase run, reads).

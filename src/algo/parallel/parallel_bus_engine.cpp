@@ -110,6 +110,20 @@ public:
         Write(address, data);
     }
 
+    // The write cycle's strobe (register 121) is the erase pulse.
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        Strobe(us);
+        SetAddr32(0);
+        Ce(BusLine::Engine);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.WrReg(kParRegDataLow, 0xFF);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.Delay(10);
+        Ce(BusLine::Low);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         SetAddr32(address);
         if (RdParBlock(static_cast<int>(cells.size())) != 1) return -1;
@@ -129,22 +143,33 @@ public:
         HwFunc.Delay(10);
     }
 
+    void Oe(BusLine level) override {
+        SetParPinFunc(s_.pins.oe, level == BusLine::Low    ? kParFuncLow
+                                  : level == BusLine::High ? kParFuncHigh
+                                                           : kParFuncOe);
+    }
+
     int Flush() override { return UsbFlush(); }
 
     void EnterMode(BusMode m) override {
+        afterRead_ = mode_ == BusMode::Read;
         mode_ = m;
         switch (m) {
             case BusMode::Program:
                 if (s_.engineProgram && s_.pulseHigh) HwFunc.WrReg(kParRegPulseHigh, 1);
                 if (s_.holdCe) Ce(BusLine::Low);
                 break;
-            case BusMode::Erase:
+            case BusMode::EraseReady:
                 if (s_.holdCe) Ce(BusLine::Low);
+                break;
+            case BusMode::ErasePulse:
+                // A blank check in between took CE# for its reads.
+                if (afterRead_) Ce(s_.holdCe ? BusLine::Low : BusLine::Engine);
                 break;
             case BusMode::Read:
                 Ce(BusLine::Low);
                 break;
-            case BusMode::Idle:
+            default:
                 break;
         }
     }
@@ -162,6 +187,7 @@ private:
     int vcc_ = 0;
     std::uint32_t strobe_ = 0;
     BusMode mode_ = BusMode::Idle;
+    bool afterRead_ = false;
 };
 
 }  // namespace

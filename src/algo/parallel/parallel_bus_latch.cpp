@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "algo/parallel/parallel_bus.h"
+#include "buffer/device_buffer.h"
 #include "core/program_state.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -17,7 +18,6 @@ constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegCon
 constexpr int kGateRest = 255, kGateOpen = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlPulse = 21;
 constexpr int kModeSetup = 8, kModeAutoRead = 9, kModeStrobed = 1;
-constexpr int kRestLevel = 50;
 
 class LatchBus : public ParallelBus {
 public:
@@ -25,15 +25,16 @@ public:
 
     int PowerUp(int vcc, int pull) override {
         HwFunc.SetPull(0, pull);
-        HwFunc.SetLevels(kRestLevel, 0, 0, 0);
+        HwFunc.SetLevels(s_.restLevel, 0, 0, 0);
         HwFunc.GndOnOff(1);
         HwFunc.DelayMs(100);
-        Address(0, true);
+        // The latches hold the range's first address before VCC goes on.
+        Address(ChipStart, true);
         HwFunc.WrReg(kRegGate, kGateRest);
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModeSetup);
         HwFunc.VccOnOff(1, vcc);
-        HwFunc.DelayMs(100);
+        HwFunc.DelayMs(static_cast<std::uint32_t>(s_.settleMs));
         vcc_ = vcc;
         return 1;
     }
@@ -92,6 +93,19 @@ public:
         HwFunc.WrReg(kRegControl, kCtlIdle);
     }
 
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        HwFunc.WrReg(kRegAddr0, 0);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.WrReg(kRegGate, kGateRest);
+        HwFunc.WrReg(kRegControl, kCtlPulse);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.DelayUs(us);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.WrReg(kRegGate, kGateOpen);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.WrReg(kRegControl, kCtlIdle);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         Address(address, true);
         if (cells.size() > 1) HwFunc.WrReg(kRegMode, strobed_ ? kModeStrobed : kModeAutoRead);
@@ -129,15 +143,19 @@ public:
         mode_ = m;
         switch (m) {
             case BusMode::Program:
-            case BusMode::Erase:
+            case BusMode::EraseReady:
                 if (s_.gateOpen) HwFunc.WrReg(kRegGate, kGateOpen);
                 break;
             case BusMode::Read:
                 HwFunc.WrReg(kRegMode, ReadMode());
                 Ce(BusLine::Low);
                 HwFunc.WrReg(kRegControl, kCtlRead);
+                if (s_.toggleAddressOnRead) {
+                    HwFunc.WrReg(kRegAddr1, 0xFF);
+                    HwFunc.WrReg(kRegAddr1, 0);
+                }
                 break;
-            case BusMode::Idle:
+            default:
                 break;
         }
     }

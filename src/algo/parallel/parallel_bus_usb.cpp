@@ -97,9 +97,29 @@ public:
         Strobe(us);
     }
 
+    void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
+        Address(0);
+        HwFunc.VppPin(a9Pin, 1);
+        HwFunc.Delay(10);
+        HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(oePin, 1);
+        HwFunc.Delay(100);
+        HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+        HwFunc.DelayUs(us);
+        HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(oePin, 0);
+        HwFunc.Delay(100);
+        HwFunc.VppPin(a9Pin, 0);
+        HwFunc.Delay(100);
+        HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+    }
+
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
         Address(address);
-        HwFunc.WrReg(kRegCtl4, s_.readMode ? s_.readMode : kCtlRead);
+        // A program's read-back is the plain read whatever the part's read mode.
+        HwFunc.WrReg(kRegCtl4, mode_ == BusMode::Read && s_.readMode ? s_.readMode : kCtlRead);
         const int r = USB_RdRom(static_cast<int>(cells.size() * 2));
         HwFunc.WrReg(kRegCtl4, mode_ == BusMode::Read ? (s_.readMode ? s_.readMode : kCtlRead) : kCtlProgram);
         if (r != 1) return -1;
@@ -117,6 +137,7 @@ public:
     int Flush() override { return UsbFlush(); }
 
     void EnterMode(BusMode m) override {
+        afterRead_ = mode_ == BusMode::Read;
         mode_ = m;
         switch (m) {
             case BusMode::Program:
@@ -126,13 +147,24 @@ public:
                 break;
             case BusMode::Read:
                 HwFunc.WrReg(kRegCtl4, s_.readMode ? s_.readMode : kCtlRead);
+                if (s_.toggleAddressOnRead) {
+                    HwFunc.WrReg(reg::kAddr0, 0xFF);
+                    HwFunc.WrReg(reg::kAddr0, 0);
+                }
                 break;
             case BusMode::Erase:
                 HwFunc.WrReg(kRegCtl3, kEraseCeHigh);
-                if (s_.holdCe) HwFunc.WrReg(kRegCtl3, kEraseCeLow);
-                HwFunc.WrReg(kRegCtl4, kCtlErase);
                 break;
-            case BusMode::Idle:
+            case BusMode::EraseReady:
+                if (s_.holdCe) HwFunc.WrReg(kRegCtl3, kEraseCeLow);
+                break;
+            case BusMode::ErasePulse:
+                // A blank check in between left CE# to the reads.
+                if (afterRead_) HwFunc.WrReg(kRegCtl3, s_.holdCe ? kEraseCeLow : kEraseCeHigh);
+                HwFunc.WrReg(kRegCtl4, kCtlErase);
+                if (s_.plainErase) HwFunc.WrReg(kRegCtl4, kCtlRead);
+                break;
+            default:
                 break;
         }
     }
@@ -187,6 +219,7 @@ private:
     BusSetup s_;
     int vcc_ = 0;
     BusMode mode_ = BusMode::Idle;
+    bool afterRead_ = false;
 };
 
 }  // namespace

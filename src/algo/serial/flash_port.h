@@ -41,6 +41,12 @@ struct SpiFrame {
     int die = 0;
     // A program frame (some transports select it differently).
     bool program = false;
+    // Serial clock divider of the frame's data phase: 0 full speed, 1 slower
+    // for parts that cannot read at full speed in the wide modes.
+    int divider = 0;
+    // A wait after every data byte sent, in microseconds (parts that take
+    // each byte of a page program on its own).
+    std::uint32_t byteDelayUs = 0;
 };
 
 // Results of a wait: ready, time-out, user break.

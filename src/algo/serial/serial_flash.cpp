@@ -47,13 +47,8 @@ void SetBufferPosition(std::uint32_t address) {
 }  // namespace
 
 int RunFlashSteps(FlashPort& port, const PrepareFn& prepare, int op, std::span<const AreaStep> steps, int type) {
-    // An operation that would touch nothing must not report a checked chip.
-    std::uint16_t any = 0;
-    for (const AreaStep& step : steps) any = static_cast<std::uint16_t>(any | step.areas);
-    if ((PrcStr.Mask & any) == 0) {
-        LogLine(" No operation area selected.");
-        return kFailure;
-    }
+    // With no area selected the chip is still powered up, set up and powered
+    // down, and the entry ends well.
     PortSession session(port);
     int r = prepare(op);
     if (r != kSuccess) return r;

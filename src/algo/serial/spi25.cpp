@@ -236,7 +236,10 @@ int Port25xxx::Transfer(const SpiFrame& f) {
     Byte(f.cmd);
     for (int i = f.addrBytes - 1; i >= 0; --i) Byte(static_cast<std::uint8_t>(f.addr >> (8 * i)));
     for (int i = 0; i < f.dummyBytes; ++i) Byte(0);
-    for (std::uint8_t b : f.out) Byte(b);
+    for (std::uint8_t b : f.out) {
+        Byte(b);
+        if (f.byteDelayUs != 0) HwFunc.DelayUs(f.byteDelayUs);
+    }
     if (ReadInto(f.in) != kSuccess) failed_ = true;
     HwFunc.WrReg(kRegSelect, release);
     if (single) HwFunc.Delay(1);
@@ -540,8 +543,8 @@ int SendSst25wf(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     f.addr = address;
     f.out = bytes;
     f.program = true;
+    f.byteDelayUs = static_cast<std::uint32_t>(std::max(pg.Tpwp, 0));
     if (Port().Transfer(f) != kSuccess) return kFailure;
-    WaitTpwp();
     if (Cmd(kSpiWriteDisable) != kSuccess) return kFailure;
     return Poll(kPollPage);
 }
@@ -748,10 +751,16 @@ int ReadStatusRegNow() {
 
 int PgmStatusRegNow() {
     if (SubAlgo1 == 43) {
-        const std::uint8_t st = sv25xxxProtLevel.Get(), cfg = sv25xxxProtBit.Get();
+        // The option byte holds the low byte of the configuration register;
+        // its high byte is written back as the chip holds it.
+        std::array<std::uint8_t, 2> now{};
+        if (ReadBytes(Port(), kCmdReadConfig16, now) != kSuccess) return kFailure;
+        const std::uint8_t st = sv25xxxProtLevel.Get();
+        const int cfg = sv25xxxProtBit.Get() | now[1] << 8;
         LogPrintf("\n - Pgm Register = %x , Config =  %x ", st, cfg);
         if (WriteStatus({st}) != kSuccess) return kFailure;
-        if (Cmd(kSpiWriteEnable) != kSuccess || CmdBytes(kCmdWriteConfig16, {cfg, 0}) != kSuccess ||
+        if (Cmd(kSpiWriteEnable) != kSuccess ||
+            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), now[1]}) != kSuccess ||
             Poll(kPollPage) != kSuccess)
             return kFailure;
         const int vs = ReadReg(Port(), kSpiReadStatus);
@@ -759,7 +768,7 @@ int PgmStatusRegNow() {
         if (vs < 0 || ReadBytes(Port(), kCmdReadConfig16, c) != kSuccess) return kFailure;
         LogPrintf("\n - vfy Status Reg = %x ", vs);
         LogPrintf("\n - vfy Config Reg = %x ", c[0] | c[1] << 8);
-        return vs == st && c[0] == cfg ? kSuccess : kFailure;
+        return vs == st && (c[0] | c[1] << 8) == cfg ? kSuccess : kFailure;
     }
     const std::uint16_t v = Compose25xxxStatus(sv25xxxProtLevel.Get(), sv25xxxProtBit.Get());
     if (Whole16(static_cast<int>(CurDev.Algo)))
@@ -822,10 +831,15 @@ int ReadId_25xxx() {
             r = idAB();
             IdRd = F.is25AA1024 ? b[0] : 0;
             IdRd2 = F.is25AA1024 ? 0 : b[0];
-        } else if (NameIn({"MX25U1001E", "FM25V20", "MX25U5121E", "MX25L1021EM", "MX25L5121EM"})) {
+        } else if (NameIn({"MX25U1001E", "FM25V20", "MX25U5121E"})) {
             r = jedec();
             IdRd = b[0];
             IdRd2 = b[1] * 256 + b[2];
+        } else if (NameIn({"MX25L1021EM", "MX25L5121EM"})) {
+            // The JEDEC id, but compared as one byte like the 0x90 answer.
+            r = jedec();
+            IdRd = b[0];
+            IdRd2 = b[1];
         } else {
             r = id90();
             IdRd = b[0];

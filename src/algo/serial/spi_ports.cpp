@@ -8,6 +8,7 @@
 #include "engine/bus/spi2.h"
 #include "engine/bus/spi_common.h"
 #include "engine/op_state.h"
+#include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
 namespace fennick {
@@ -63,7 +64,14 @@ public:
             spi.WrAddr(f.addr, f.dummyBytes == 0 && !out && !reads);
         }
         for (int i = 0; i < f.dummyBytes; ++i) spi.WrByte(0, i + 1 == f.dummyBytes && !out && !reads);
-        if (out) spi.WrData(f.out, !reads);
+        if (out && f.byteDelayUs != 0) {
+            for (std::size_t i = 0; i < f.out.size(); ++i) {
+                spi.WrByte(f.out[i], i + 1 == f.out.size() && !reads);
+                HwFunc.DelayUs(f.byteDelayUs);
+            }
+        } else if (out) {
+            spi.WrData(f.out, !reads);
+        }
         if (reads) {
             const int n = static_cast<int>(f.in.size());
             if (spi.RdBytes(n) != 1) {
@@ -105,6 +113,7 @@ public:
         if (program_ != 0) spi2.Tpwp = program_;
         if (erase_ != 0) spi2.Tera = erase_;
         pinMode_ = static_cast<int>(SpiLines::Single);
+        divider_ = 0;  // Init starts at full speed
         return spi2.Init(op) == 1 ? kSuccess : kFailure;
     }
     void Close() override { spi2.PowerDown(); }
@@ -122,12 +131,14 @@ public:
             return kFailure;
         }
         const int mode = static_cast<int>(f.lines);
-        if (f.lines != SpiLines::Single && mode != pinMode_) {
-            if (spi2.SetMode(mode, 0, 0) != 1) {
+        if ((f.lines != SpiLines::Single && mode != pinMode_) || f.divider != divider_) {
+            const int pins = f.lines != SpiLines::Single ? mode : pinMode_;
+            if (spi2.SetMode(pins, f.divider, 0) != 1) {
                 failed_ = true;
                 return kFailure;
             }
-            pinMode_ = mode;
+            pinMode_ = pins;
+            divider_ = f.divider;
         }
         spi2.iMode = static_cast<std::uint16_t>(mode);
         const int cmdLines = (mode >> 8) & 0xF, addrLines = (mode >> 4) & 0xF, dataLines = mode & 0xF;
@@ -179,6 +190,7 @@ public:
 private:
     bool failed_ = false;
     int pinMode_ = 0x111;
+    int divider_ = 0;
     std::uint32_t program_ = 0, erase_ = 0;
 };
 

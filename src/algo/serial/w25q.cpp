@@ -17,6 +17,7 @@
 #include "core/result.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "engine/bus/spi2.h"
 #include "engine/op_state.h"
 
 namespace fennick {
@@ -42,6 +43,8 @@ constexpr std::uint8_t kSpiSecRead = 0x48;
 constexpr std::uint8_t kSpiSecProgram = 0x42;
 constexpr std::uint8_t kSpiSecErase = 0x44;
 constexpr std::uint8_t kQuadEnable = 0x02;
+constexpr std::uint8_t kSpiQpiEnter = 0x38;
+constexpr std::uint8_t kSpiQpiExit = 0xFF;
 
 constexpr std::uint32_t kSecRegSize = 256;
 constexpr std::uint32_t kSecEraseTime = 1000;
@@ -234,6 +237,7 @@ bool UseExtAddr = false;
 ExtAddrReg ExtAddr;
 SpiLines ReadLines = SpiLines::Single;
 SpiLines WriteLines = SpiLines::Single;
+int ReadDivider = 0, WriteDivider = 0;
 
 FlashPort& Port() { return TestPort ? *TestPort : Spi2Port(); }
 
@@ -322,6 +326,8 @@ void SetModeRdWr(std::uint8_t mode) {
     const int rd = (mode >> 1) & 7, wr = (mode >> 5) & 7;
     ReadLines = rd == 0 ? ReadLines : LinesOfMode(rd);
     WriteLines = wr == 0 ? WriteLines : LinesOfMode(wr);
+    ReadDivider = mode & 1;
+    WriteDivider = (mode >> 4) & 1;
     DbgPrintf("*iModeRd:0x%x, iModeWr:0x%x, iDivClkRd:%d, iDivClkWr:%d", static_cast<int>(ReadLines),
               static_cast<int>(WriteLines), mode & 1, (mode >> 4) & 1);
 }
@@ -368,6 +374,10 @@ int Prepare(int op) {
     SetUpVariant();
     if (SubAlgo == 1) SubAlgo = kModeSingle;
     ReadLines = WriteLines = SpiLines::Single;
+    spi2.VlimitOffset = 0;
+    spi2.VlimitPullUpDown = 1;
+    spi2.QpiEnterCmd = kSpiQpiEnter;
+    spi2.QpiExitCmd = kSpiQpiExit;
     SetModeRdWr(SubAlgo);
     if (Var.layout.lowVoltRead && CurDev.AdtNo == kAdapterLowVolt && op != kSfProgram && op != kSfErase)
         OpState.VCCV = 17;
@@ -422,6 +432,7 @@ int ReadFlash(int type) {
     how.cmd = ReadCmdOf(ReadLines, AddrBytes == 4);
     how.dummyBytes = ReadDummyOf(ReadLines);
     how.beforeBlock = SelectBank;
+    how.shape = [](SpiFrame& f) { f.divider = ReadDivider; };
     return ReadMainArray(Port(), how, type, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
 }
 
@@ -433,6 +444,7 @@ int ProgramFlash(int) {
     how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : kPage;
     how.waitTime = Var.programTime;
     how.beforePage = SelectBank;
+    how.shape = [](SpiFrame& f) { f.divider = WriteDivider; };
     return ProgramMainArray(Port(), how, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
 }
 

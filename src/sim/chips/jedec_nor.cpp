@@ -58,6 +58,7 @@ struct JedecNorRow {
     int vccMinMv, vccMaxMv, vccAbsMaxMv;
     int vidMinMv;
     std::uint32_t programUs, sectorEraseUs;
+    bool a22OnPin15 = false;  // the 128 Mbit pinout: A22 where RY/BY# would be
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -128,7 +129,7 @@ public:
         lastOe_ = oe;
         lastWe_ = we;
 
-        s.Drive(kRyBy, Busy(s) ? 0 : -1);  // open drain
+        if (!row_.a22OnPin15) s.Drive(kRyBy, Busy(s) ? 0 : -1);  // open drain
         if (!reading) {
             ReleaseData(s);
             return;
@@ -185,10 +186,11 @@ private:
     }
 
     // The cell address: word address in word mode, byte address in byte mode.
-    static std::uint32_t CellAddress(SocketPins& s) {
+    std::uint32_t CellAddress(SocketPins& s) const {
         std::uint32_t a = 0;
         for (std::size_t i = 0; i < kAddress.size(); ++i)
             if (Level(s, kAddress[i]) == 1) a |= 1u << i;
+        if (row_.a22OnPin15 && Level(s, kRyBy) == 1) a |= 1u << 22;
         if (WordMode(s)) return a;
         return (a << 1) | static_cast<std::uint32_t>(Level(s, kData[15]));
     }
@@ -417,11 +419,11 @@ private:
         const std::uint32_t b = ByteAddress(s, cell);
         std::uint16_t v = Cell(b, word);
         const auto& f = s.SocketFaults();
+        // The stuck bits sit in the low byte of word stuckBitAddr: the cell
+        // of that number in word mode, its even byte in byte mode.
         if (f.stuckBitMask) {
-            if (word && b / 2 == (f.stuckBitAddr % row_.bytes) / 2)
-                v = static_cast<std::uint16_t>(v | (f.stuckBitAddr & 1 ? f.stuckBitMask << 8 : f.stuckBitMask));
-            else if (!word && b == f.stuckBitAddr % row_.bytes)
-                v = static_cast<std::uint16_t>(v | f.stuckBitMask);
+            const std::uint32_t stuck = (f.stuckBitAddr * 2) % row_.bytes;
+            if (b == stuck) v = static_cast<std::uint16_t>(v | f.stuckBitMask);
         }
         return v;
     }
@@ -431,7 +433,7 @@ private:
     }
     void Release(SocketPins& s) {
         ReleaseData(s);
-        s.Drive(kRyBy, -1);
+        if (!row_.a22OnPin15) s.Drive(kRyBy, -1);
     }
 
     const JedecNorRow& row_;
@@ -473,6 +475,25 @@ const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
 
+// The simultaneous-operation part, bottom boot (word program 6 us, sector
+// erase 0.4 s typical), and the 128 Mbit part with its boot sectors in
+// groups of their own and 256 KB groups above.
+const JedecNorRow kS29jl032b{"S29JL032", 0x400000, 0x01, 0x227E, {{8, 0x2000}, {63, 0x10000}}, {}, 2700, 3600,
+                             4000,       11500,    6,    400000};
+const JedecNorRow kMx29lv128b{"MX29LV128",
+                              0x1000000,
+                              0xC2,
+                              0x227A,
+                              {{8, 0x2000}, {255, 0x10000}},
+                              {{8, 0x2000}, {1, 0x30000}, {63, 0x40000}},
+                              2700,
+                              3600,
+                              4000,
+                              11500,
+                              11,
+                              900000,
+                              true};
+
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<JedecNor>(Row); };
@@ -486,6 +507,8 @@ const ChipModelRegistrar kRegMx640t("MX29LV640T", Factory<kMx29lv640t>());
 const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
 const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
+const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
+const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 
 }  // namespace
 }  // namespace fennick::sim

@@ -67,6 +67,8 @@ SpiNorFlash::SpiNorFlash(const SpiNorRow& row)
     : row_(row), array_(row.size, 0xFF), security_(static_cast<std::size_t>(row.securityRegs)) {
     for (auto& r : security_) r.assign(row.securitySize, 0xFF);
     sr_[1] = row.sr2Default;
+    vccPin_ = Sock(PinsOf(row_.package).vcc);
+    gndPin_ = Sock(PinsOf(row_.package).gnd);
     PowerOnReset();
 }
 
@@ -78,9 +80,8 @@ ProbePins SpiNorFlash::Probe() const {
 int SpiNorFlash::Sock(int packagePin) const { return SocketPinOf(packagePin, PinsOf(row_.package).count); }
 
 bool SpiNorFlash::Powered(SocketPins& s) const {
-    const auto& p = PinsOf(row_.package);
-    const int vcc = s.Millivolts(Sock(p.vcc));
-    return s.Millivolts(Sock(p.gnd)) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccMaxMv;
+    const int vcc = s.Millivolts(vccPin_);
+    return s.Millivolts(gndPin_) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccMaxMv;
 }
 
 void SpiNorFlash::PinsChanged(SocketPins& s) {
@@ -129,6 +130,8 @@ void SpiNorFlash::Select(SocketPins& s, const SerialWiring& w) {
     const int open = s.SocketFaults().openPin;
     if (open == w.cs || open == w.sck) return;
     wiring_ = w;
+    wired1_ = WiredFor(1);
+    wired4_ = WiredFor(4);
     selected_ = true;
     count_ = 0;
     in_.clear();
@@ -157,7 +160,8 @@ std::uint8_t SpiNorFlash::Clock(SocketPins& s, std::uint8_t out, int lines) {
         selected_ = false;
         return 0xFF;
     }
-    if (!WiredFor(lines) || s.SocketFaults().openPin == wiring_.io[0] || s.SocketFaults().openPin == wiring_.io[1]) {
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) {
         Confused();
         return 0xFF;
     }
@@ -202,6 +206,45 @@ std::uint8_t SpiNorFlash::Clock(SocketPins& s, std::uint8_t out, int lines) {
             break;
     }
     return 0xFF;
+}
+
+std::size_t SpiNorFlash::ClockOut(SocketPins& s, int lines, std::size_t n, std::vector<std::uint8_t>& into) {
+    // Only the array's bytes: the status bits change with time.
+    if (!selected_ || phase_ != Phase::DataOut || !IsRead(cmd_) || lines != dataWidth_ || !Powered(s)) return 0;
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
+    // Whole stretches of the array up to where the address wraps, then the
+    // stuck bit where it falls inside.
+    const std::size_t first = into.size();
+    const std::uint32_t start = addr_ + count_;
+    for (std::size_t k = 0; k < n;) {
+        const std::uint32_t a = (start + static_cast<std::uint32_t>(k)) & Mask();
+        const std::size_t take = std::min<std::size_t>(n - k, array_.size() - a);
+        into.insert(into.end(), array_.begin() + a, array_.begin() + static_cast<std::ptrdiff_t>(a + take));
+        k += take;
+    }
+    count_ += static_cast<std::uint32_t>(n);
+    const auto& f = s.SocketFaults();
+    if (f.stuckBitMask)
+        for (std::size_t k = 0; k < n; ++k)
+            if (((start + static_cast<std::uint32_t>(k)) & Mask()) == (f.stuckBitAddr & Mask()))
+                into[first + k] |= f.stuckBitMask;
+    return n;
+}
+
+std::size_t SpiNorFlash::ClockIn(SocketPins& s, int lines, std::span<const std::uint8_t> out, std::size_t stride) {
+    if (!selected_ || phase_ != Phase::DataIn || lines != dataWidth_ || !Powered(s)) return 0;
+    const int open = s.SocketFaults().openPin;
+    if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < out.size(); k += stride, ++n) InputByte(out[k]);
+    return n;
+}
+
+std::uint64_t SpiNorFlash::SteadyUntil(SocketPins& s) {
+    // Status register 1 while busy: nothing changes it before the end.
+    if (!selected_ || phase_ != Phase::DataOut || cmd_ != 0x05 || !Busy(s)) return 0;
+    return foreverBusy_ ? UINT64_MAX : busyUntil_;
 }
 
 void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {

@@ -72,6 +72,10 @@ public:
     void Select(SocketPins& socket, const SerialWiring& wiring) override;
     std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
     void Deselect(SocketPins& socket) override;
+    std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) override;
+    std::uint64_t SteadyUntil(SocketPins& socket) override;
+    void Repeated(std::uint64_t n) override { count_ += static_cast<std::uint32_t>(n); }
+    std::size_t ClockIn(SocketPins& socket, int lines, std::span<const std::uint8_t> out, std::size_t stride) override;
 
     // What tests look at.
     std::uint8_t Status(int n) const { return sr_[static_cast<std::size_t>(n)]; }
@@ -115,10 +119,12 @@ private:
     bool foreverBusy_ = false;
     bool powered_ = false;
     bool damaged_ = false;
+    int vccPin_ = 0, gndPin_ = 0;  // socket pins of the supply
 
     // The frame in progress.
     bool selected_ = false;
     SerialWiring wiring_;
+    bool wired1_ = false, wired4_ = false;  // the frame's data pins are ours, for one or four lines
     Phase phase_ = Phase::Ignore;
     Phase afterAddress_ = Phase::Ignore;
     std::uint8_t cmd_ = 0;

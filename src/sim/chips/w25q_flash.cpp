@@ -22,11 +22,12 @@ struct Part {
     bool wide;  // dual and quad transfers
 };
 
-// The capacity byte of the 0x9F answer is log2 of the size.
+// The capacity byte of the 0x9F answer is log2 of the size up to 32 MB
+// (0x19); the 64 MB and 128 MB parts answer 0x20 and 0x21.
 std::uint8_t Capacity(std::uint32_t size) {
     std::uint8_t c = 0;
     while ((1u << c) < size) ++c;
-    return c;
+    return c > 0x19 ? static_cast<std::uint8_t>(0x20 + (c - 0x1A)) : c;
 }
 
 // clang-format off

@@ -28,6 +28,7 @@ public:
                 break;
             case kAddr1:
                 address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value) << 8);
+                board.Note(TraceKind::Register, reg, value, "address bits 8-15");
                 break;
             case kAddr2:
                 address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0x0F) << 16);

@@ -44,9 +44,11 @@ public:
                 host.board.Note(TraceKind::Register, command, value, "data high byte");
                 return true;
             case kControl3:
+                host.board.Note(TraceKind::Register, command, value, "control lines");
                 bus_->Ce(value & kCeBit);
                 return true;
             case kControl4:
+                host.board.Note(TraceKind::Register, command, value, "control lines");
                 control4_ = value;
                 if (value & kReadBit) {
                     bus_->ReleaseData();

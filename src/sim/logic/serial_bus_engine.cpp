@@ -117,8 +117,28 @@ public:
         }
     }
 
+    // Data bytes of a frame (119) go to the chip at once where it takes them
+    // so, with the bus time of each byte.
+    std::size_t CommandRun(LogicHost& host, int command, std::span<const std::uint8_t> pairs) override {
+        if (command != kRegOutMore) return 0;
+        if (command != lastCmd_) multi_ = 0;
+        lastCmd_ = command;
+        Board& b = host.board;
+        bool sampled = false;
+        const SerialWiring& w = Wiring(&sampled);
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        }
+        const int lines = std::min(Lines(), 4);
+        const std::size_t done = bus_.ClockIn(b, lines, pairs, 2);
+        for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
+        return done;
+    }
+
 private:
     void AssignPin(Board& b, int code) {
+        ++pinsVersion_;
         if (select_ >= kDataInputBase && select_ < kDataInputBase + kDataInputs) {
             // A data input takes the level of a socket pin; 254 is no pin.
             input_[static_cast<std::size_t>(select_ - kDataInputBase)] = code < kPins ? code + 1 : 0;
@@ -168,8 +188,20 @@ private:
     }
 
     // Which pins carry the bus now, and whether the engine samples the
-    // chip's output where the chip drives it.
-    SerialWiring Wiring(bool* sampled) const {
+    // chip's output where the chip drives it. Kept until a pin function,
+    // a data input or the mode changes.
+    const SerialWiring& Wiring(bool* sampled) {
+        if (!wiringValid_ || wiringVersion_ != pinsVersion_ || wiringMode_ != mode_) {
+            wiring_ = FindWiring(&wiringSampled_);
+            wiringVersion_ = pinsVersion_;
+            wiringMode_ = mode_;
+            wiringValid_ = true;
+        }
+        *sampled = wiringSampled_;
+        return wiring_;
+    }
+
+    SerialWiring FindWiring(bool* sampled) const {
         SerialWiring w;
         w.cs = PinWith(kFnCs);
         w.sck = PinWith(kFnClock);
@@ -195,7 +227,13 @@ private:
 
     void Spend(Board& b, int clocks) {
         // Nanoseconds of the bus clock, gathered into whole microseconds.
-        ns_ += static_cast<std::uint64_t>(clocks) * 1000000 * static_cast<std::uint64_t>(divider_ + 1) / kBusClockKHz;
+        if (clocks != spendClocks_ || divider_ != spendDivider_) {
+            spendClocks_ = clocks;
+            spendDivider_ = divider_;
+            spendNs_ =
+                static_cast<std::uint64_t>(clocks) * 1000000 * static_cast<std::uint64_t>(divider_ + 1) / kBusClockKHz;
+        }
+        ns_ += spendNs_;
         if (ns_ >= 1000) {
             b.Clock().Advance(ns_ / 1000);
             ns_ %= 1000;
@@ -205,7 +243,7 @@ private:
     std::uint8_t Transfer(LogicHost& host, std::uint8_t out) {
         Board& b = host.board;
         bool sampled = false;
-        const SerialWiring w = Wiring(&sampled);
+        const SerialWiring& w = Wiring(&sampled);
         if (!frame_) {
             bus_.Select(b, w);
             frame_ = true;
@@ -213,6 +251,14 @@ private:
         const int lines = std::min(Lines(), 4);
         Spend(b, 8 / lines);
         const std::uint8_t in = bus_.Clock(b, out, lines);
+        return sampled ? in : 0xFF;
+    }
+
+    // A byte of a frame already selected whose bus time is spent.
+    std::uint8_t Exchange(LogicHost& host, std::uint8_t out) {
+        bool sampled = false;
+        Wiring(&sampled);
+        const std::uint8_t in = bus_.Clock(host.board, out, std::min(Lines(), 4));
         return sampled ? in : 0xFF;
     }
 
@@ -229,8 +275,26 @@ private:
     void Read(LogicHost& host, std::uint32_t n) {
         for (int i = 0; i < dummy_; ++i) Transfer(host, 0xFF);
         dummy_ = 0;
-        for (std::uint32_t i = 0; i < n; ++i) host.romStream.push_back(Transfer(host, 0xFF));
+        std::uint32_t i = n ? ReadAtOnce(host, n) : 0;
+        for (; i < n; ++i) host.romStream.push_back(Transfer(host, 0xFF));
         EndFrame(host);
+    }
+
+    // The bytes of a read that the chip hands over at once, with the bus
+    // time of each byte; the same bytes and time as one Transfer each.
+    std::uint32_t ReadAtOnce(LogicHost& host, std::uint32_t n) {
+        Board& b = host.board;
+        bool sampled = false;
+        const SerialWiring& w = Wiring(&sampled);
+        if (!sampled) return 0;
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        }
+        const int lines = std::min(Lines(), 4);
+        const std::size_t done = bus_.ClockOut(b, lines, n, host.romStream);
+        for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
+        return static_cast<std::uint32_t>(done);
     }
 
     // The page reader: for each page the next one into the cache, the status
@@ -277,8 +341,27 @@ private:
         Board& b = host.board;
         const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
         std::uint64_t waited = 0;
+        // While the chip promises the same status byte, the reads cost their
+        // bus time and give that byte without clocking the chip.
+        std::uint64_t steadyUntil = 0, repeats = 0;
+        std::uint8_t last = 0xFF;
         for (;;) {
-            const std::uint8_t status = Transfer(host, 0xFF);
+            std::uint8_t status;
+            if (steadyUntil != 0) {
+                Spend(b, 8 / std::min(Lines(), 4));
+                if (b.Clock().NowUs() < steadyUntil) {
+                    status = last;
+                    ++repeats;
+                } else {
+                    bus_.Repeated(b, repeats);
+                    repeats = 0;
+                    steadyUntil = 0;
+                    status = last = Exchange(host, 0xFF);
+                }
+            } else {
+                status = last = Transfer(host, 0xFF);
+                if (status & busy) steadyUntil = bus_.SteadyUntil(b);
+            }
             if (!(status & busy)) break;
             if (waited >= pollLimit_) {
                 b.Note(TraceKind::Register, kRegPollStart, status, "status polling timed out");
@@ -288,6 +371,7 @@ private:
             b.Clock().Advance(kPollStepUs);
             waited += kPollStepUs;
         }
+        bus_.Repeated(b, repeats);
         EndFrame(host);
     }
 
@@ -306,7 +390,13 @@ private:
     int dummy_ = 0;
     bool frame_ = false;
     std::uint64_t ns_ = 0;
+    int spendClocks_ = -1, spendDivider_ = -1;
+    std::uint64_t spendNs_ = 0;
     SerialBus bus_;
+    std::uint64_t pinsVersion_ = 0, wiringVersion_ = 0;
+    int wiringMode_ = 0;
+    bool wiringValid_ = false, wiringSampled_ = false;
+    SerialWiring wiring_;
 };
 
 const LogicRegistrar kSingleQuad(3, {221, 224, 225},

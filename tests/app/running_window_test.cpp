@@ -1,0 +1,198 @@
+// The main window inside this process, wired as at start-up, on a simulated
+// model-8 programmer: operations run on their worker while the window goes
+// on handling events, ESC stops them, and the result shows on the LEDs and
+// in the result sound.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/edition.h"
+#include "app/simulator_setup.h"
+#include "app/startup.h"
+#include "app/wiring.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
+#include "catalogue/device_registration.h"
+#include "core/data_file.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/settings_file.h"
+#include "core/sv_fields.h"
+#include "core/worker.h"
+#include "hw/data_items.h"
+#include "hw/usb/usb_transport.h"
+#include "platform/host_clock.h"
+#include "platform/port_io.h"
+#include "platform/usb_port.h"
+#include "sim/sim_usb_port.h"
+#include "support/recording_frontend.h"
+#include "support/temp_dir.h"
+#include "ui/commands.h"
+#include "ui/file_commands.h"
+#include "ui/main_window.h"
+#include "ui/select_product.h"
+#include "ui/window_links.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kRunWaitMs = 120000;
+
+class RunningWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(setenv("FENNICK_SIM", dir.File("sim").c_str(), 1), 0);
+        ResetProgramState();
+        ResetServices();
+        ResetLinks();
+        ClearCommands();
+        SvRecord.Clear();
+        ResetCurrentDevice();
+        ResetUsbTransport();
+        SelectEdition(EditionForExecutable("fennick"), FENNICK_TEST_BIN_DIR);
+        WireServices();
+        WireCommands();
+        ASSERT_NE(AllocBuffers(), -1);
+        BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
+        SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+            auto bytes = ReadDatItem(item);
+            if (bytes.size() <= 4) return std::nullopt;
+            return bytes;
+        });
+        HwModel = 8;
+        ASSERT_TRUE(StartSimulator());
+        DeviceSelectedHook() = [](int) { SimulatorSelectDevice(CurDevName); };
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        BuildCatalogue();
+        form->show();
+        PostStartUp([] {
+            ApplyProduct(8);
+            return true;
+        });
+        ASSERT_EQ(HwConnected, 1) << ui.LogText();
+        svSound.Set(1);
+    }
+    void TearDown() override {
+        (void)QTest::qWaitFor([] { return Busy == 0; }, kRunWaitMs);
+        WaitForWorker();
+        Form1 = nullptr;
+        form.reset();
+        DeviceSelectedHook() = nullptr;
+        BindCfgDevice({});
+        ClearCommands();
+        ResetServices();
+        ResetLinks();
+        ResetUsbTransport();
+        InstallUsbPort(nullptr);
+        InstallPortIo(nullptr);
+        InstallClock(nullptr);
+        SetDataItemReader(nullptr);
+        FreeBuffers();
+        unsetenv("FENNICK_SIM");
+    }
+
+    void Select(const std::string& name) {
+        for (const auto& entry : DeviceList)
+            if (entry.Name == name) {
+                SetCurDev(entry, 1);
+                return;
+            }
+        FAIL() << "no device " << name;
+    }
+
+    // Runs a main-window command and waits, with the event loop running, for
+    // the operation it started to end.
+    int RunAndWait(const std::string& command) {
+        LastOpResult = kNoOpResult;
+        EXPECT_TRUE(RunCommand(command)) << command;
+        EXPECT_TRUE(QTest::qWaitFor([] { return Busy == 0 && LastOpResult != kNoOpResult; }, kRunWaitMs))
+            << command << " did not end";
+        return LastOpResult;
+    }
+
+    const sim::Board& Board() {
+        auto& port = dynamic_cast<sim::SimUsbPort&>(TheUsbPort());
+        return port.At(0).board();
+    }
+
+    std::vector<bool> Beeps() {
+        std::lock_guard lock(ui.mutex);
+        return ui.beeps;
+    }
+
+    test::TempDir dir;
+    test::RecordingFrontend ui;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(RunningWindowTest, EscapeStopsALongReadWhileTheWindowGoesOn) {
+    Select("W25Q128FV");
+    ui.answers = {true};  // "Abort?": Yes
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    bool escapeSent = false;
+    int ticksAtEscape = 0;
+    LastOpResult = kNoOpResult;
+    ASSERT_TRUE(RunCommand("SmRead"));
+    // ESC once the read has started on its worker and shows progress.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(ui.mutex);
+            return !ui.progress.empty() && ui.progress.back() > 0 && ticks > 0;
+        },
+        kRunWaitMs));
+    ASSERT_NE(Busy, 0) << "the read ended before ESC";
+    ticksAtEscape = ticks;
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    escapeSent = true;
+    ASSERT_TRUE(QTest::qWaitFor([] { return Busy == 0 && LastOpResult != kNoOpResult; }, kRunWaitMs));
+
+    EXPECT_TRUE(escapeSent);
+    EXPECT_EQ(LastOpResult, 3);
+    EXPECT_GT(ticksAtEscape, 0) << "the window handled no events while the read ran";
+    std::lock_guard lock(ui.mutex);
+    ASSERT_EQ(ui.questions.size(), 1u) << ui.LogText();
+    EXPECT_NE(ui.questions[0].find("Abort?"), std::string::npos) << ui.questions[0];
+    bool userBreak = false, readOk = false;
+    for (const auto& line : ui.log) {
+        userBreak |= line == "-User break.";
+        readOk |= line.find("Read ok.") != std::string::npos;
+    }
+    EXPECT_TRUE(userBreak) << ui.LogText();
+    EXPECT_FALSE(readOk) << ui.LogText();
+}
+
+TEST_F(RunningWindowTest, ResultLedsAndSoundFollowEachRun) {
+    Select("AT27C256R");
+    // The blank chip read into the buffer verifies: pass LED, success sound.
+    ASSERT_EQ(RunAndWait("SmRead"), 1) << ui.LogText();
+    ASSERT_EQ(RunAndWait("SmVerify"), 1) << ui.LogText();
+    EXPECT_TRUE(Board().Led(1));
+    EXPECT_FALSE(Board().Led(0));
+    ASSERT_FALSE(Beeps().empty());
+    EXPECT_TRUE(Beeps().back());
+
+    // One cell changed in the buffer: the verify fails with the fail LED and
+    // the failure sound, and names the cell.
+    SetBufByte(0x1234, static_cast<std::uint8_t>(GetBufByte(0x1234) ^ 0x01));
+    EXPECT_EQ(RunAndWait("SmVerify"), -1) << ui.LogText();
+    EXPECT_TRUE(Board().Led(0));
+    EXPECT_FALSE(Board().Led(1));
+    EXPECT_FALSE(Beeps().back());
+    EXPECT_TRUE(ui.LogHas("Chip addr:0001234h")) << ui.LogText();
+
+    // With the Sound option off nothing sounds.
+    svSound.Set(0);
+    const std::size_t before = Beeps().size();
+    EXPECT_EQ(RunAndWait("SmVerify"), -1);
+    EXPECT_EQ(Beeps().size(), before);
+}
+
+}  // namespace
+}  // namespace fennick
