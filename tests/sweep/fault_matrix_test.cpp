@@ -163,7 +163,7 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
     std::vector<unsigned long> addrs;  // the addresses the report may give; empty: any
     switch (c.fault) {
         case Fault::StuckBit:
-            faults->stuckBitAddr = stuckCell * static_cast<std::uint32_t>(CellBytes());
+            faults->stuckBitAddr = stuckCell;
             faults->stuckBitMask = 0x10;
             addrs = {stuckCell};
             break;
