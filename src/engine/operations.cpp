@@ -113,7 +113,12 @@ void ProgressLine(int& logMark, int msgNo) {
 }  // namespace
 
 int RunAlgoStep(const std::function<int()>& routine) {
-    ClearLinkFailure();
+    // A transfer lost since the last step (the power-down between steps) fails
+    // this one: what the chip was left in is not known.
+    if (HwLinkFailed()) {
+        LogLine("The link to the programmer failed.");
+        return kFailure;
+    }
     const int result = routine ? routine() : 0;
     if (HwLinkFailed() && result != kUserBreak) {
         LogLine("The link to the programmer failed.");

@@ -322,6 +322,8 @@ int LogicDownload() {
 
 int RunSteps(int& logMark, int opCode) {
     if (PreOpCheck(logMark) != 1) return -1;
+    // The programmer answers: a failure of an earlier run is no failure of this one.
+    ClearLinkFailure();
     PowerScope power;
 
     if (HwModel != 1 && HwModel != 2 && HwModel != 3 && svInsertTest.Get() && GangIdx == 0 && !DemoMode) {
@@ -348,6 +350,11 @@ int RunSteps(int& logMark, int opCode) {
     }
 
     power.Off();
+    // A lost power-down may have left the socket powered: the run is no success.
+    if (result == 1 && HwLinkFailed()) {
+        LogLine("The link to the programmer failed.");
+        result = -1;
+    }
 
     if (result == 1) {
         ShowProgressAddr(100, ChipEnd);

@@ -22,6 +22,9 @@ struct Faults {
     std::uint32_t stuckBitAddr = 0;
     std::uint8_t stuckBitMask = 0;  // bits that stay 1 at stuckBitAddr
     bool chipNeverReady = false;
+    // A program at or above this array byte address never finishes (the
+    // chip stays busy from then on); -1 none. Earlier cells program as usual.
+    std::int64_t chipNeverReadyFrom = -1;
     int badBlock = -1;
 };
 

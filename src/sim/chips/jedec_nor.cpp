@@ -328,6 +328,8 @@ private:
         array_[b] = static_cast<std::uint8_t>(after & 0xFF);
         if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
         StartBusy(s, Work::Program, row_.programUs);
+        const std::int64_t stuckFrom = s.SocketFaults().chipNeverReadyFrom;
+        if (stuckFrom >= 0 && b >= static_cast<std::uint64_t>(stuckFrom)) busyUntil_ = UINT64_MAX;
         // A 1 cannot be programmed over a 0: the part exceeds its time limit.
         if ((before & programData_) != programData_) failed_ = true;
     }

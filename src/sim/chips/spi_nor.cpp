@@ -564,6 +564,8 @@ void SpiNorFlash::Execute(SocketPins& s) {
             for (std::uint32_t c = 0; c < row_.page; ++c)
                 if (latch[c] >= 0) array_[base + c] &= static_cast<std::uint8_t>(latch[c]);
             StartBusy(s, row_.tPageUs);
+            const std::int64_t stuckFrom = s.SocketFaults().chipNeverReadyFrom;
+            if (stuckFrom >= 0 && start >= static_cast<std::uint64_t>(stuckFrom)) foreverBusy_ = true;
             return;
         }
         case 0x20:
