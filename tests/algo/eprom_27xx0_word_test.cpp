@@ -159,6 +159,44 @@ TEST_F(EpromWordFamily, TheEraseWalkStaysAtAWordUntilTheBudgetEnds) {
     EXPECT_EQ(TraceCount("EraEprom16() pulse:20 Addr:42"), 1);
 }
 
+// The erase pulse is the program pulse of the record: on the eight-socket
+// model with the sockets left deselected (SubAlgo1 set) it enables them all
+// for its length; with SubAlgo1 0 they stay enabled for the whole walk.
+TEST_F(EpromWordFamily, TheErasePulseEnablesTheGangSocketsLikeTheProgramPulse) {
+    struct Case {
+        unsigned subAlgo1;
+        int enabledSpans;  // spans of all sockets enabled that hold an erase pulse
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 20}}) {
+        SCOPED_TRACE(static_cast<int>(c.subAlgo1));
+        const DeviceEntry* found = FindDevice("M27C1024");
+        ASSERT_NE(found, nullptr);
+        dev = *found;
+        dev.OpFlags |= 0x20;
+        dev.SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
+        dev.Models = static_cast<decltype(dev.Models)>(dev.Models | ModelBit(3));
+        ASSERT_TRUE(FamilyBench::Use(dev, 3)) << ui.LogText();
+        ChipEnd = 0xFF;
+        Chip()[2 * 0x10] = 0x00;
+        ui.trace.clear();
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_EQ(TraceCount("EraEprom16() pulse:"), 20);
+        // Time waited between the socket select's "all" (0) and "none" (255):
+        // the eight-socket model selects through its register 14.
+        int spans = 0;
+        std::int64_t waited = -1;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Register && e.a == 14) {
+                if (e.b == 0) waited = 0;
+                if (e.b == 255 && waited >= 50000) ++spans;
+                if (e.b == 255) waited = -1;
+            }
+            if (e.kind == sim::TraceKind::Delay && waited >= 0) waited += e.a;
+        }
+        EXPECT_EQ(spans, c.enabledSpans);
+    }
+}
+
 // Without the eight-socket model's tolerance the first word that fails all
 // its pulses fails the run.
 TEST_F(EpromWordFamily, AWordThatNeverVerifiesFailsTheRunAtOnce) {

@@ -336,6 +336,9 @@ int EraseEntry() {
     HwFunc.SetLevel(pins40 ? 1 : 2, static_cast<int>(kEraseLevel));
     HwFunc.Delay(50);
     if (SubAlgo1 == 0) HwFunc.SelSocket(kSocketsAll);
+    // The erase pulse is the program pulse: on the eight-socket model with
+    // the sockets left deselected it enables them all for its length.
+    const bool enableAround = GangModel() && SubAlgo1 != 0;
     int pulses = 0;
     auto blank = [](std::uint32_t a) {
         SetWhole(a);
@@ -348,7 +351,7 @@ int EraseEntry() {
             if (pulses >= kErasePulses) return kFailure;
             HwFunc.WrReg(kRegAddr0, 0);
             HwFunc.VppPin(eraPin, 1);
-            PulseFor(kErasePulseUs, false);
+            PulseFor(kErasePulseUs, enableAround);
             HwFunc.WrReg(kRegControl, kCtlIdle);
             HwFunc.VppPin(eraPin, 0);
             ++pulses;
