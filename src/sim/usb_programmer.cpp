@@ -112,8 +112,13 @@ UsbStatus UsbProgrammer::Gate(int epoch, bool* shortOne) {
     *shortOne = false;
     if (!plugged_) return UsbStatus::Gone;
     if (faults_.pullCableAt && transfers_ >= faults_.pullCableAt) {
+        // The programmer takes its power from the bus: with the cable gone
+        // every supply and driver drops and the loaded logic is lost.
         plugged_ = false;
         running_ = false;
+        logic_.reset();
+        latches_.fill(0);
+        board_.AllOff();
         trace_.Add(clock_->NowUs(), TraceKind::Usb, transfers_, 0, "cable pulled");
         return UsbStatus::Gone;
     }

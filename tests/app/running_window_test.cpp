@@ -4,6 +4,8 @@
 // in the result sound.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -53,6 +55,11 @@ protected:
         ResetCurrentDevice();
         ResetUsbTransport();
         SelectEdition(EditionForExecutable("fennick"), FENNICK_TEST_BIN_DIR);
+        // A program folder of the test's own, so that tests running side by
+        // side never share a swap file.
+        std::filesystem::copy_file(std::filesystem::path(FENNICK_TEST_BIN_DIR) / DatFileName,
+                                   std::filesystem::path(dir.path()) / DatFileName);
+        LibraryPath = dir.path();
         WireServices();
         WireCommands();
         ASSERT_NE(AllocBuffers(), -1);
@@ -130,7 +137,7 @@ protected:
 };
 
 TEST_F(RunningWindowTest, EscapeStopsALongReadWhileTheWindowGoesOn) {
-    Select("W25Q128FV");
+    Select("MX29LV160BTC");  // a read of some seconds on the simulator
     ui.answers = {true};  // "Abort?": Yes
     int ticks = 0;
     QTimer ticker;
