@@ -300,7 +300,7 @@ inline constexpr SvField<std::uint8_t> svSM25PStatus{17456};
 inline constexpr SvField<std::uint16_t> svSX25Mask{17469};
 inline constexpr SvField<std::uint8_t> svSX25Status{17471};
 // Area masks of the families with option containers (PrcStr.Mask between
-// sessions), by algorithm; 482 and 483 share one field.
+// program runs), by algorithm; 482 and 483 share one field.
 inline constexpr SvField<std::uint16_t> svAreaMask43{17489};
 inline constexpr SvField<std::uint16_t> svAreaMask388{17654};
 inline constexpr SvField<std::uint16_t> svAreaMask399{18286};
