@@ -324,6 +324,12 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
         cmd_ = 0;
         phase_ = Phase::Ignore;
     };
+    // A dual or quad command: taken only when the part offers that width.
+    auto wide = [&](bool offered, int width, int addrLines, int dummyClocks, Phase phase) {
+        if (!offered) return reject();
+        dataWidth_ = width;
+        address(addrLines, dummyClocks, phase);
+    };
     switch (cmd) {
         case 0x03:
         case 0x13:
@@ -335,39 +341,19 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             break;
         case 0x3B:
         case 0x3C:
-            if (!row_.dual) {
-                reject();
-                break;
-            }
-            dataWidth_ = 2;
-            address(1, 8, Phase::DataOut);
+            wide(row_.dual, 2, 1, 8, Phase::DataOut);
             break;
         case 0xBB:
         case 0xBC:
-            if (!row_.dual) {
-                reject();
-                break;
-            }
-            dataWidth_ = 2;
-            address(2, 4, Phase::DataOut);
+            wide(row_.dual, 2, 2, 4, Phase::DataOut);
             break;
         case 0x6B:
         case 0x6C:
-            if (!row_.quad || !qe) {
-                reject();
-                break;
-            }
-            dataWidth_ = 4;
-            address(1, 8, Phase::DataOut);
+            wide(row_.quad && qe, 4, 1, 8, Phase::DataOut);
             break;
         case 0xEB:
         case 0xEC:
-            if (!row_.quad || !qe) {
-                reject();
-                break;
-            }
-            dataWidth_ = 4;
-            address(4, 6, Phase::DataOut);
+            wide(row_.quad && qe, 4, 4, 6, Phase::DataOut);
             break;
         case 0x02:
         case 0x12:
@@ -375,12 +361,7 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
             break;
         case 0x32:
         case 0x34:
-            if (!row_.quad || !qe) {
-                reject();
-                break;
-            }
-            dataWidth_ = 4;
-            address(1, 0, Phase::DataIn);
+            wide(row_.quad && qe, 4, 1, 0, Phase::DataIn);
             break;
         case 0x20:
         case 0x52:
