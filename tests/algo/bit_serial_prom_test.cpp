@@ -64,12 +64,7 @@ protected:
         pg.Vpp = 1250;
         pg.Tpwp = 100;
         pg.VccN = pg.VccL = pg.VccH = 50;
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
+        RunSettings();
         ASSERT_EQ(Connect(model, kConnectStartup), 1);
         for (std::uint32_t i = 0; i < 0x800; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 5 + 0x31);
     }

@@ -107,12 +107,7 @@ protected:
         BufStart = 0;
         BufEnd = 0x3FF;
         pg.VccN = pg.VccL = pg.VccH = 50;
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
+        RunSettings();
 
         prog = &Plug(8);
         port->SetImageFolder(chipDir.path());

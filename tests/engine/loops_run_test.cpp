@@ -134,12 +134,7 @@ protected:
         CurDev.Size = 0x8000;
         CurDev.OpFlags = kOpBlank | kOpProgram | kOpRead | kOpVerify;
         pg.VccN = pg.VccL = pg.VccH = 50;
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
+        RunSettings();
         SetRange(0, 0x3FF, 0, 0);
 
         if (Model() == 0) {

@@ -128,12 +128,7 @@ protected:
         pg.Vccp = 625;
         pg.Vpp = 1275;
         pg.Tpwp = 100;
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
+        RunSettings();
 
         prog = &Plug(8);
         port->SetImageFolder(chipDir.path());

@@ -64,17 +64,6 @@ protected:
         return nullptr;
     }
 
-    // Safe defaults for a run: no insertion test or identifier check, a blank
-    // check before and a verify after programming, nothing extra after Auto.
-    static void RunSettings() {
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svChecksumDevAfterAuto.Set(0);
-    }
-
     // The device on a fresh simulated programmer of the model, connected and
     // selected again as a user does (its own logic configuration goes in).
     // False when the programmer does not connect.

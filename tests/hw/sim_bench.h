@@ -140,6 +140,17 @@ protected:
 
     static std::vector<std::string> Errors(sim::UsbProgrammer& p) { return p.trace().Errors(); }
 
+    // Safe defaults for a run: no insertion test or identifier check, a blank
+    // check before and a verify after programming, nothing extra after Auto.
+    static void RunSettings() {
+        svInsertTest.Set(0);
+        svIdCheck.Set(0);
+        svBlankBeforePgm.Set(1);
+        svVfyAfterPgm.Set(1);
+        svEraseBeforePgm.Set(0);
+        svChecksumDevAfterAuto.Set(0);
+    }
+
     RecordingFrontend ui;
     std::map<int, std::vector<std::uint8_t>> items;
     std::unique_ptr<sim::SimUsbPort> port;
