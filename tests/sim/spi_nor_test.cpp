@@ -229,5 +229,46 @@ TEST_F(SpiNorModel, TheStatusIsPromisedSteadyExactlyUntilTheChipIsReady) {
     flash->Deselect(board);
 }
 
+// A maker's extension: a security register read with 0x2B (also while busy)
+// and a lock-down command 0x2F that protects the whole array once written.
+class LockDown : public SpiNorExtension {
+public:
+    std::optional<SpiNorCmd> Command(SpiNorFlash&, std::uint8_t cmd) override {
+        if (cmd == 0x2B) return SpiNorCmd{0, 0, SpiNorCmd::Data::Out, 0, true};
+        if (cmd == 0x2F) return SpiNorCmd{};
+        return std::nullopt;
+    }
+    std::uint8_t Output(SpiNorFlash&, SocketPins&, std::uint8_t, std::uint32_t, std::uint32_t) override {
+        return locked ? 0x02 : 0x00;
+    }
+    void Execute(SpiNorFlash& chip, SocketPins&, std::uint8_t cmd, std::uint32_t,
+                 std::span<const std::uint8_t>) override {
+        if (cmd == 0x2F && chip.WriteEnabled()) locked = true;
+        chip.SetWriteEnabled(false);
+    }
+    bool Protected(const SpiNorFlash&, std::uint32_t, std::uint32_t) const override { return locked; }
+    bool locked = false;
+};
+
+TEST_F(SpiNorModel, AnExtensionTakesItsCommandsAndProtects) {
+    row.extension = [] { return std::unique_ptr<SpiNorExtension>(std::make_unique<LockDown>()); };
+    Insert();
+    EXPECT_EQ(Frame({0x2B}, 1)[0], 0x00);
+    Frame({0x2F});
+    EXPECT_EQ(Frame({0x2B}, 1)[0], 0x00) << "no lock without write enable";
+    Program(0x10, {0x00});
+    EXPECT_EQ(flash->Array()[0x10], 0x00);
+    Frame({0x06});
+    Frame({0x20, 0, 0, 0});  // erase, busy for a while
+    EXPECT_EQ(Frame({0x2B}, 1)[0], 0x00) << "read while busy";
+    WaitReady();
+    Frame({0x06});
+    Frame({0x2F});
+    EXPECT_EQ(Frame({0x2B}, 1)[0], 0x02);
+    Program(0x20, {0x00});
+    EXPECT_EQ(flash->Array()[0x20], 0xFF) << "locked down";
+    EXPECT_EQ(Frame({0x9F}, 3)[0], 0xEF) << "the generic commands stay";
+}
+
 }  // namespace
 }  // namespace fennick::sim

@@ -64,7 +64,10 @@ bool IsStatusRead(std::uint8_t c) { return c == 0x05 || c == 0x35 || c == 0x15; 
 }  // namespace
 
 SpiNorFlash::SpiNorFlash(const SpiNorRow& row)
-    : row_(row), array_(row.size, 0xFF), security_(static_cast<std::size_t>(row.securityRegs)) {
+    : row_(row),
+      ext_(row.extension ? row.extension() : nullptr),
+      array_(row.size, 0xFF),
+      security_(static_cast<std::size_t>(row.securityRegs)) {
     for (auto& r : security_) r.assign(row.securitySize, 0xFF);
     sr_[1] = row.sr2Default;
     vccPin_ = Sock(PinsOf(row_.package).vcc);
@@ -108,6 +111,7 @@ void SpiNorFlash::PowerOnReset() {
     busyUntil_ = 0;
     foreverBusy_ = false;
     selected_ = false;
+    if (ext_) ext_->PowerOnReset();
 }
 
 bool SpiNorFlash::Busy(SocketPins& s) const { return foreverBusy_ || s.NowUs() < busyUntil_; }
@@ -210,7 +214,8 @@ std::uint8_t SpiNorFlash::Clock(SocketPins& s, std::uint8_t out, int lines) {
 
 std::size_t SpiNorFlash::ClockOut(SocketPins& s, int lines, std::size_t n, std::vector<std::uint8_t>& into) {
     // Only the array's bytes: the status bits change with time.
-    if (!selected_ || phase_ != Phase::DataOut || !IsRead(cmd_) || lines != dataWidth_ || !Powered(s)) return 0;
+    if (!selected_ || extCmd_ || phase_ != Phase::DataOut || !IsRead(cmd_) || lines != dataWidth_ || !Powered(s))
+        return 0;
     const int open = s.SocketFaults().openPin;
     if (!(lines == 4 ? wired4_ : wired1_) || open == wiring_.io[0] || open == wiring_.io[1]) return 0;
     // Whole stretches of the array up to where the address wraps, then the
@@ -243,20 +248,44 @@ std::size_t SpiNorFlash::ClockIn(SocketPins& s, int lines, std::span<const std::
 
 std::uint64_t SpiNorFlash::SteadyUntil(SocketPins& s) {
     // Status register 1 while busy: nothing changes it before the end.
-    if (!selected_ || phase_ != Phase::DataOut || cmd_ != 0x05 || !Busy(s)) return 0;
+    if (!selected_ || extCmd_ || phase_ != Phase::DataOut || cmd_ != 0x05 || !Busy(s)) return 0;
     return foreverBusy_ ? UINT64_MAX : busyUntil_;
 }
 
 void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
     cmd_ = cmd;
+    extCmd_ = false;
     const int w = qpiMode_ ? 4 : 1;
     addrWidth_ = w;
     dataWidth_ = w;
     addrLeft_ = 0;
     dummyLeft_ = 0;
+    // A maker's command, when the extension takes it.
+    SpiNorCmd shape;
+    bool extension = false;
+    if (ext_) {
+        if (const auto taken = ext_->Command(*this, cmd)) {
+            shape = *taken;
+            extension = true;
+        }
+    }
     // While busy, only the status can be read.
-    if (Busy(s) && !IsStatusRead(cmd)) {
+    if (Busy(s) && !(extension ? shape.whileBusy : IsStatusRead(cmd))) {
         phase_ = Phase::Ignore;
+        return;
+    }
+    if (extension) {
+        extCmd_ = true;
+        const int lines = shape.lines > 0 ? shape.lines : w;
+        addrWidth_ = lines;
+        dataWidth_ = lines;
+        addrLeft_ = shape.addrBytes < 0 ? AddrBytesFor(cmd) : shape.addrBytes;
+        dummyLeft_ = shape.dummyClocks;
+        afterAddress_ = shape.data == SpiNorCmd::Data::Out  ? Phase::DataOut
+                        : shape.data == SpiNorCmd::Data::In ? Phase::DataIn
+                                                            : Phase::Ignore;
+        phase_ = Phase::Address;
+        if (addrLeft_ == 0) AfterAddress(s);
         return;
     }
     const bool qe = (sr_[1] & kQe) != 0;
@@ -427,6 +456,10 @@ void SpiNorFlash::StartCommand(SocketPins& s, std::uint8_t cmd) {
 }
 
 void SpiNorFlash::AfterAddress(SocketPins&) {
+    if (extCmd_) {
+        phase_ = dummyLeft_ > 0 ? Phase::Dummy : afterAddress_;
+        return;
+    }
     const int bytes = (cmd_ == 0x90 || cmd_ == 0xAB) ? 3 : AddrBytesFor(cmd_);
     if (bytes == 3 && row_.addr4 && cmd_ != 0x90 && cmd_ != 0xAB && cmd_ != 0x48 && cmd_ != 0x42 && cmd_ != 0x44)
         addr_ |= static_cast<std::uint32_t>(extAddr_) << 24;
@@ -447,6 +480,7 @@ std::uint8_t SpiNorFlash::ReadArray(SocketPins& s, std::uint32_t address) const 
 
 std::uint8_t SpiNorFlash::OutputByte(SocketPins& s) {
     const std::uint32_t i = count_++;
+    if (extCmd_) return ext_->Output(*this, s, cmd_, addr_, i);
     if (IsRead(cmd_)) return ReadArray(s, addr_ + i);
     switch (cmd_) {
         case 0x05:
@@ -493,6 +527,10 @@ void SpiNorFlash::Deselect(SocketPins& s) {
     if (!Powered(s)) return;
     // Only a command whose address phase was complete acts.
     if (cmd_ == 0 || addrLeft_ > 0) return;
+    if (extCmd_) {
+        ext_->Execute(*this, s, cmd_, addr_, in_);
+        return;
+    }
     if (Busy(s) && !IsStatusRead(cmd_)) return;
     Execute(s);
 }
@@ -511,6 +549,7 @@ bool SpiNorFlash::Protected(std::uint32_t address, std::uint32_t length) const {
         size = std::min(n, (n / 64) << (bp - 1));
     std::uint32_t lo = tb ? 0 : n - size, hi = tb ? size : n;  // protected [lo, hi)
     const std::uint32_t a = address & Mask(), end = a + length;
+    if (ext_ && ext_->Protected(*this, address, length)) return true;
     const bool inside = size > 0 && a < hi && end > lo;
     if (!cmp) return inside;
     // Complement: protected unless the whole range lies inside [lo, hi).

@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -23,6 +25,63 @@
 namespace fennick::sim {
 
 enum class SpiNorPackage { Soic8, Soic16 };
+
+class SpiNorFlash;
+
+// How the chip frames a command that a maker's extension knows.
+struct SpiNorCmd {
+    enum class Data { None, Out, In };
+    int addrBytes = 0;    // address bytes after the command; -1: the chip's present width (3 or 4)
+    int dummyClocks = 0;  // clocks between address and data
+    Data data = Data::None;
+    int lines = 0;           // data lines of address and data; 0: the present mode's (1, or 4 in QPI)
+    bool whileBusy = false;  // taken while a program or erase runs (a status read)
+};
+
+// Maker-specific commands, registers and protection (security and OTP areas,
+// sector locks, configuration registers) added to the generic chip. A family
+// writes its extension in a file of its own and names its factory in the row;
+// the chip asks the extension first about every command.
+class SpiNorExtension {
+public:
+    virtual ~SpiNorExtension() = default;
+    // The frame of `cmd` when the extension takes it; nullopt leaves it to
+    // the generic command set.
+    virtual std::optional<SpiNorCmd> Command(SpiNorFlash& chip, std::uint8_t cmd) {
+        (void)chip;
+        (void)cmd;
+        return std::nullopt;
+    }
+    // The index-th byte the chip drives in the data phase of such a command.
+    virtual std::uint8_t Output(SpiNorFlash& chip, SocketPins& socket, std::uint8_t cmd, std::uint32_t addr,
+                                std::uint32_t index) {
+        (void)chip;
+        (void)socket;
+        (void)cmd;
+        (void)addr;
+        (void)index;
+        return 0xFF;
+    }
+    // Chip select rises after such a command with its address complete.
+    virtual void Execute(SpiNorFlash& chip, SocketPins& socket, std::uint8_t cmd, std::uint32_t addr,
+                         std::span<const std::uint8_t> in) {
+        (void)chip;
+        (void)socket;
+        (void)cmd;
+        (void)addr;
+        (void)in;
+    }
+    // Protection on top of the block-protect bits, for array programs and
+    // erases of [address, address + length).
+    virtual bool Protected(const SpiNorFlash& chip, std::uint32_t address, std::uint32_t length) const {
+        (void)chip;
+        (void)address;
+        (void)length;
+        return false;
+    }
+    // Power-on reset of the extension's volatile state.
+    virtual void PowerOnReset() {}
+};
 
 struct SpiNorRow {
     std::uint32_t size = 0;               // bytes of the main array
@@ -57,6 +116,9 @@ struct SpiNorRow {
     std::uint32_t tBlock64kUs = 150000;
     std::uint32_t tChipUs = 40000000;
     std::uint32_t tStatusUs = 10000;
+
+    // The maker's extension, made once a chip; null: the generic chip only.
+    std::unique_ptr<SpiNorExtension> (*extension)() = nullptr;
 };
 
 class SpiNorFlash : public ChipModel, public SerialChip {
@@ -85,6 +147,19 @@ public:
     std::vector<std::uint8_t>& Security(int n) { return security_[static_cast<std::size_t>(n)]; }
     // Frames the chip could not follow (wrong pins, width or mode).
     int Confusions() const { return confusions_; }
+    SpiNorExtension* Extension() const { return ext_.get(); }
+
+    // What an extension acts with.
+    const SpiNorRow& Row() const { return row_; }
+    bool WriteEnabled() const { return wel_; }
+    void SetWriteEnabled(bool on) { wel_ = on; }
+    bool IsBusy(SocketPins& socket) const { return Busy(socket); }
+    // Busy for `us` microseconds from now (for ever under the never-ready fault).
+    void BeginBusy(SocketPins& socket, std::uint32_t us) { StartBusy(socket, us); }
+    // The block-protect bits and the extension's own protection together.
+    bool AreaProtected(std::uint32_t address, std::uint32_t length) const { return Protected(address, length); }
+    // The socket pin of a package pin of the chip.
+    int SocketPin(int packagePin) const { return Sock(packagePin); }
 
 private:
     enum class Phase { Command, Address, Dummy, DataOut, DataIn, Ignore };
@@ -108,6 +183,8 @@ private:
     void Confused();
 
     SpiNorRow row_;
+    std::unique_ptr<SpiNorExtension> ext_;
+    bool extCmd_ = false;  // the frame's command belongs to the extension
     std::vector<std::uint8_t> array_;
     std::vector<std::vector<std::uint8_t>> security_;
     std::array<std::uint8_t, 3> sr_{};
