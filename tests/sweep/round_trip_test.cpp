@@ -35,6 +35,9 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // Two-wire and pin-level serial EEPROMs.
+    {"BR24C04", 8, 0},
+    {"CAT24C256", 4, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

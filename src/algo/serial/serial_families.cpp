@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -12,6 +13,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
+    SetRegistration("RegDev24xxI2c", RegDev24xxI2c);
 }
 
 }  // namespace fennick

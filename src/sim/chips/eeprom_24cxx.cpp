@@ -230,6 +230,15 @@ const ChipModelRegistrar k24C64("AT24C64", Make({8192, 32, 2, true}));
 const ChipModelRegistrar k24C128("AT24C128", Make({16384, 64, 2, true}));
 const ChipModelRegistrar k24C256("AT24C256", Make({32768, 64, 2, true}));
 const ChipModelRegistrar k24C512("AT24C512", Make({65536, 128, 2, true}));
+const ChipModelRegistrar kBr24C01("BR24C01", Make({128, 4, 1, false}));
+const ChipModelRegistrar kBr24C02("BR24C02", Make({256, 4, 1, false}));
+const ChipModelRegistrar kBr24C04("BR24C04", Make({512, 16, 1, false}));
+const ChipModelRegistrar kBr24T02("BR24T02", Make({256, 8, 1, false}));
+const ChipModelRegistrar kBr24T64("BR24T64", Make({8192, 32, 2, true}));
+const ChipModelRegistrar kBr24T128("BR24T128", Make({16384, 64, 2, true}));
+const ChipModelRegistrar kCat24C256("CAT24C256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar kCat24Fc256("CAT24FC256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar kCat24Wc256("CAT24WC256", Make({32768, 64, 2, true}));
 
 }  // namespace
 }  // namespace fennick::sim
