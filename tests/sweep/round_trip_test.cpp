@@ -35,6 +35,9 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // 25-series serial flash on the bit-banged serial registers.
+    {"MX25L8005", 4, 0x4000},
+    {"MX25L3233F", 4, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
