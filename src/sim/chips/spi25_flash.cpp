@@ -20,6 +20,8 @@ struct Part {
 constexpr Part kParts[] = {
     {"MX25L8005", 1 * M, {0xC2, 0x20, 0x14}, 0x13, 1},
     {"MX25L3233F", 4 * M, {0xC2, 0x20, 0x16}, 0x15, 2},
+    {"MX25L4005", M / 2, {0xC2, 0x20, 0x13}, 0x12, 1},
+    {"AT26F004", M / 2, {0x1F, 0x04, 0x00}, 0x04, 1},
 };
 
 const bool kRegistered = [] {
