@@ -38,6 +38,11 @@ constexpr TripRow kRows[] = {
     // Two-wire and pin-level serial EEPROMs.
     {"BR24C04", 8, 0},
     {"CAT24C256", 4, 0x2000},
+    // 25-series serial flash on the bit-banged serial registers.
+    {"MX25L8005", 4, 0x4000},
+    {"MX25L3233F", 4, 0x4000},
+    {"MX25L4005", 0, 0x4000},
+    {"AT26F004", 0, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -12,6 +12,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxx, Spi25Record(kAlgo25xxx));
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
     SetRegistration("RegDev24xxI2c", RegDev24xxI2c);
