@@ -35,6 +35,10 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // S25HS quad flash and S26HS in SPI mode.
+    {"S25HS256T", 8, 0x20000},
+    {"S25HL512T(QPI)", 8, 0x10000},
+    {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

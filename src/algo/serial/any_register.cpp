@@ -37,6 +37,9 @@ AnyRegIo AnyRegSpi(FlashPort& port, int addrBytes, std::uint32_t pollTime) {
         f.addr = addr;
         f.out = b;
         if (port.Transfer(f) != kSuccess) return kFailure;
+        // A volatile copy takes the value at once, with no write cycle to
+        // wait for (and may have changed the interface the status is read in).
+        if (addr >= kVolatileRegOffset) return kSuccess;
         const int r = port.WaitReady(pollTime, false);
         return r == kWaitReady ? kSuccess : (r == kWaitBreak ? kUserBreak : kFailure);
     };

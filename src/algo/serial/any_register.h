@@ -33,7 +33,8 @@ struct AnyRegIo {
 };
 
 // 0x65 with `addrBytes` address bytes and one dummy byte; 0x71 after write
-// enable, then busy polling for at most `pollTime` units.
+// enable, then busy polling for at most `pollTime` units (none after a write
+// of a volatile copy).
 AnyRegIo AnyRegSpi(FlashPort& port, int addrBytes, std::uint32_t pollTime);
 
 // A settings field of any width, as a register table names it.

@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/s25hs.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -12,6 +13,11 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    // S25HS quad and S26HS in SPI mode.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25HS, S25HSRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
+    SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
+    SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
 }
 
 }  // namespace fennick
