@@ -156,8 +156,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {937, Adapted(kSop, 16, "2", "10")},
     {931, Adapted(kTfbga, 24)},
     {932, Adapted(kTfbga, 24)},
-    {947, Adapted(kTfbga, 24)},
-    {953, Adapted(kTfbga, 24)},
+    // 24-ball serial flash on its adapter: the supply lands where the 16-pin
+    // serial flash has it (socket pins 18 and 26), as the 24-pin pin layout.
+    {947, Adapted(kTfbga, 24, "6", "14")},
+    {953, Adapted(kTfbga, 24, "6", "14")},
     {939, Adapted(kWlcsp, 12)},
     {942, Adapted(kWlcsp, 8)},
     {943, Adapted(kWlcsp, 31)},

@@ -43,6 +43,10 @@ constexpr TripRow kRows[] = {
     {"MX25L3233F", 4, 0x4000},
     {"MX25L4005", 0, 0x4000},
     {"AT26F004", 0, 0x4000},
+    // S25HS quad flash and S26HS in SPI mode.
+    {"S25HS256T", 8, 0x20000},
+    {"S25HL512T(QPI)", 8, 0x10000},
+    {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

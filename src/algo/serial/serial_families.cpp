@@ -1,6 +1,7 @@
 #include "algo/serial/serial_families.h"
 
 #include "algo/serial/i2c_eeprom.h"
+#include "algo/serial/s25hs.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -17,6 +18,11 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
     SetRegistration("RegDev24xxI2c", RegDev24xxI2c);
+    // S25HS quad and S26HS in SPI mode.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25HS, S25HSRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
+    SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
+    SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
 }
 
 }  // namespace fennick

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi.h"
 #include "engine/bus/spi2.h"
 #include "engine/bus/spi_common.h"
@@ -50,10 +51,24 @@ public:
 
     int Transfer(const SpiFrame& f) override {
         if (failed_) return kFailure;
-        if (f.lines != SpiLines::Single || f.die != 0) {
+        if ((f.lines != SpiLines::Single && f.lines != SpiLines::Qpi) || f.die != 0) {
             LogPrintf("%s transfers not available", LinesName(f.lines));
             failed_ = true;
             return kFailure;
+        }
+        // QPI frames run every phase on the quad pin map; a single-line frame
+        // after them goes back to the single one.
+        const std::uint8_t sqi = f.lines == SpiLines::Qpi ? 1 : 0;
+        if (sqi != spi.SQI) {
+            spi.SQI = sqi;
+            if (spi.SetPinMap(sqi) != 1) {
+                failed_ = true;
+                return kFailure;
+            }
+        }
+        if (f.divider != spi.DivClk) {
+            spi.DivClk = static_cast<std::uint8_t>(f.divider);
+            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, spi.DivClk);
         }
         const bool reads = !f.in.empty();
         const bool out = !f.out.empty();
