@@ -35,6 +35,18 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // Small 25-series flash with one or two status registers.
+    {"M25P80", 8, 0x20000},
+    {"M25P80", 4, 0x4000},
+    {"Pm25LV040", 8, 0x20000},
+    {"A25L016", 8, 0x20000},
+    {"A25LQ080", 8, 0x20000},
+    {"AT25FS010", 8, 0x8000},
+    {"SST25WF080B", 8, 0x8000},
+    {"SST25VF020B", 8, 0x2000},
+    {"SST25VF020B", 4, 0x2000},
+    {"SST26VF040A", 8, 0x20000},
+    {"SST26VF040A(QUAD I/O)", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

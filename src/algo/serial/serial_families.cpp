@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/basic25.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -12,6 +13,13 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    // Small 25-series families with one or two status registers.
+    for (int algo : {kAlgoM25P, kAlgoPm25, kAlgoA25L, kAlgoA25LQ, kAlgoAT25, kAlgoSST25WF, kAlgoS26VF016, kAlgoSST25VF,
+                     kAlgoSST26VF0x0})
+        AddAlgoRecord(AlgoTableId::Usb, algo, Basic25Record(algo));
+    SetRegistration("RegDevSPm25xxx", RegDevSPm25xxx);
+    SetRegistration("RegDevS25VFx", RegDevS25VFx);
+    SetRegistration("RegDevS26VF0x0", RegDevS26VF0x0);
 }
 
 }  // namespace fennick
