@@ -47,6 +47,11 @@ constexpr TripRow kRows[] = {
     {"SST25VF020B", 4, 0x2000},
     {"SST26VF040A", 8, 0x20000},
     {"SST26VF040A(QUAD I/O)", 8, 0x20000},
+    // N25Q and MT25Q, single and stacked dies.
+    {"N25Q128Ax3E", 8, 0x20000},
+    {"N25Q064Ax3E(Quad_IO)", 8, 0x20000},
+    {"N25Q032Ax3E", 4, 0x4000},
+    {"N25Q00AAx3G", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -1,6 +1,7 @@
 #include "algo/serial/serial_families.h"
 
 #include "algo/serial/basic25.h"
+#include "algo/serial/n25q.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -20,6 +21,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSPm25xxx", RegDevSPm25xxx);
     SetRegistration("RegDevS25VFx", RegDevS25VFx);
     SetRegistration("RegDevS26VF0x0", RegDevS26VF0x0);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoN25Q, N25QRecord());
+    SetRegistration("RegDevSN25Qxxx", RegDevSN25Qxxx);
 }
 
 }  // namespace fennick
