@@ -353,6 +353,17 @@ inline constexpr SvField<std::uint16_t> svAreaMask569{17954};
 inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
 inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
 inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
+// Small serial flash families: the register bytes the user chose.
+inline constexpr SvField<std::uint8_t> svPm25Status{17515};
+inline constexpr SvField<std::uint8_t> svS26VF0x0Config{17836};
+inline constexpr SvField<std::uint8_t> svSST26Config{17881};
+inline constexpr SvField<std::uint16_t> svSST26LockBits{17882};
+inline constexpr SvField<std::uint8_t> svAT25DFStatus{17756};
+inline constexpr SvField<std::uint8_t> svN25QStatus{17476};
+inline constexpr SvField<std::uint16_t> svN25QNvcr{17477};
+inline constexpr SvField<std::uint8_t> svEN25Status{17466};
+inline constexpr SvField<std::uint8_t> svEN25StatusOtp{17467};
+inline constexpr SvField<std::uint8_t> svEN25Status4{17468};
 
 // --- NAND flash options ------------------------------------------------------
 // Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,

@@ -47,6 +47,23 @@ constexpr TripRow kRows[] = {
     {"S25HS256T", 8, 0x20000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
+    // Small 25-series flash with one or two status registers.
+    {"M25P80", 8, 0x20000},
+    {"M25P80", 4, 0x4000},
+    {"Pm25LV040", 8, 0x20000},
+    {"A25L016", 8, 0x20000},
+    {"A25LQ080", 8, 0x20000},
+    {"AT25FS010", 8, 0x8000},
+    {"SST25WF080B", 8, 0x8000},
+    {"SST25VF020B", 8, 0x2000},
+    {"SST25VF020B", 4, 0x2000},
+    {"SST26VF040A", 8, 0x20000},
+    {"SST26VF040A(QUAD I/O)", 8, 0x20000},
+    // N25Q and MT25Q, single and stacked dies.
+    {"N25Q128Ax3E", 8, 0x20000},
+    {"N25Q064Ax3E(Quad_IO)", 8, 0x20000},
+    {"N25Q032Ax3E", 4, 0x4000},
+    {"N25Q00AAx3G", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

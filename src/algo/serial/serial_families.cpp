@@ -2,6 +2,8 @@
 
 #include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/s25hs.h"
+#include "algo/serial/basic25.h"
+#include "algo/serial/n25q.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -23,6 +25,15 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
     SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
     SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
+    // Small 25-series families with one or two status registers.
+    for (int algo : {kAlgoM25P, kAlgoPm25, kAlgoA25L, kAlgoA25LQ, kAlgoAT25, kAlgoSST25WF, kAlgoS26VF016, kAlgoSST25VF,
+                     kAlgoSST26VF0x0})
+        AddAlgoRecord(AlgoTableId::Usb, algo, Basic25Record(algo));
+    SetRegistration("RegDevSPm25xxx", RegDevSPm25xxx);
+    SetRegistration("RegDevS25VFx", RegDevS25VFx);
+    SetRegistration("RegDevS26VF0x0", RegDevS26VF0x0);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoN25Q, N25QRecord());
+    SetRegistration("RegDevSN25Qxxx", RegDevSN25Qxxx);
 }
 
 }  // namespace fennick

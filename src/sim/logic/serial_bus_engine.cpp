@@ -340,6 +340,8 @@ private:
     void Poll(LogicHost& host) {
         Board& b = host.board;
         const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
+        // Type 1 polls a flag status register: ready when its bit 7 is set.
+        const bool readyHigh = pollType_ == 1;
         std::uint64_t waited = 0;
         // While the chip promises the same status byte, the reads cost their
         // bus time and give that byte without clocking the chip.
@@ -362,7 +364,7 @@ private:
                 status = last = Transfer(host, 0xFF);
                 if (status & busy) steadyUntil = bus_.SteadyUntil(b);
             }
-            if (!(status & busy)) break;
+            if (readyHigh ? (status & 0x80) != 0 : !(status & busy)) break;
             if (waited >= pollLimit_) {
                 b.Note(TraceKind::Register, kRegPollStart, status, "status polling timed out");
                 host.errorLatch = true;
