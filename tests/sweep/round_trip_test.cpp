@@ -35,6 +35,9 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // The byte- and word-wide EPROMs on the eight-socket model.
+    {"AT27C256R", 3, 0},
+    {"M27C1024", 3, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
