@@ -40,6 +40,9 @@ public:
     std::string imageFile;             // where the chip's array persists; empty: not kept
     std::array<int, kPins> chipDrive;  // chip outputs, -1 released
     std::vector<std::string> damage;
+    // The chip's own supply and ground pins (bit p - 1: socket pin p), which
+    // a gang board's socket supplies reach.
+    std::uint64_t supplyPins = 0, groundPins = 0;
 
     Socket() { chipDrive.fill(-1); }
 };
@@ -64,6 +67,11 @@ public:
         relayOffsetMv_ = offsetMv;
     }
     void SetLed(int led, bool on);  // 0 fail, 1 pass
+    // A gang board's socket supplies: VCC (from the relay source) and ground
+    // wired by the board to each socket's supply and ground pins.
+    void SetSocketVcc(bool on);
+    void SetSocketGnd(bool on);
+    bool SocketVcc() const { return socketVcc_; }
     void AllOff();                  // power-on state
     // While held, pin changes reach the chip only once, at the release: a
     // bus engine changes a whole group of lines in one clock.
@@ -144,6 +152,7 @@ private:
     bool hold_ = false, heldChange_ = false;
     int relayChannel_ = 5;
     int relayOffsetMv_ = 0;
+    bool socketVcc_ = false, socketGnd_ = false;
 };
 
 }  // namespace fennick::sim

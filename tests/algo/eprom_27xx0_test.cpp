@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
         EXPECT_EQ(Run(kCmdProgram), -1);
         EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
         EXPECT_FALSE(ui.LogHas("Program ok."));
+        char where[32];
+        std::snprintf(where, sizeof where, "Chip addr:%07Xh", stuck);
+        EXPECT_TRUE(ui.LogHas(where)) << "the report names the stuck cell:\n" << ui.LogText();
         EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
         if (stuck == 0x123) {
             EXPECT_EQ(Chip()[0x200], 0xFF);
@@ -189,12 +193,16 @@ TEST_P(EpromFamily, TheErasablePartErasesToBlankAtItsMakersLevel) {
 // A part that never finishes its erase: the pulses run out and the erase
 // fails; a confirmed abort stops at once with 3. The socket is off either way.
 TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
-    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase walks the cells one by one";
     Use("W27C512", GetParam());
     ChipEnd = BufEnd = 0xFF;
     std::fill(Chip().begin(), Chip().end(), 0x00);
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    // The parallel-port erase stays at the first cell until its pulses run out.
+    if (GetParam() == 0) {
+        EXPECT_EQ(OpState.CurAddr, 0u);
+        return;
+    }
     const auto pulsesOf = [this] {
         return std::count_if(ui.trace.begin(), ui.trace.end(),
                              [](const std::string& t) { return t.starts_with("Era270x0Y"); });

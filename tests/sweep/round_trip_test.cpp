@@ -64,6 +64,9 @@ constexpr TripRow kRows[] = {
     {"N25Q064Ax3E(Quad_IO)", 8, 0x20000},
     {"N25Q032Ax3E", 4, 0x4000},
     {"N25Q00AAx3G", 8, 0x20000},
+    // The byte- and word-wide EPROMs on the eight-socket model.
+    {"AT27C256R", 3, 0},
+    {"M27C1024", 3, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
