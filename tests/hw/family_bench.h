@@ -69,6 +69,7 @@ protected:
     // False when the programmer does not connect.
     bool Use(const DeviceEntry& dev, int model, bool emptySocket = false) {
         NewBus();
+        usb = nullptr;
         if (IsParallelModel(model)) {
             sim::LptProgrammerSetup s;
             s.model = model;
@@ -82,6 +83,7 @@ protected:
             InstallPortIo(std::move(io));
         } else {
             auto& p = Plug(model);
+            usb = &p;
             port->SetImageFolder(chips.path());
             port->SelectDevice(dev.Name);
             board = &p.board();
@@ -131,6 +133,7 @@ protected:
     sim::Board* board = nullptr;
     sim::Faults* faults = nullptr;
     sim::Trace* trace = nullptr;
+    sim::UsbProgrammer* usb = nullptr;  // the programmer on a USB model
 };
 
 }  // namespace fennick::test
