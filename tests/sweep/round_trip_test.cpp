@@ -35,6 +35,16 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // MX25 serial flash
+    {"MX25L5121E", 8, 0},
+    {"MX25L6433F", 8, 0x20000},
+    {"MX25L6433F", 4, 0x4000},
+    {"MX25L12835F (QPI)", 8, 0x20000},
+    {"MX25U25645G", 8, 0x20000},
+    {"MX25L25735F", 8, 0x20000},
+    {"MX25L51245G (QPI)", 8, 0x20000},
+    {"MX25V20066 (Dual I/O)", 8, 0x10000},
+    {"MX77L6450F (Quad I/O)", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/mx25.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -12,6 +13,11 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    // MX25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25, Mx25Record(kAlgoMx25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Multi, Mx25Record(kAlgoMx25Multi));
+    SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
+    SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
 }
 
 }  // namespace fennick
