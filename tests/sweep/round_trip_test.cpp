@@ -45,6 +45,12 @@ constexpr TripRow kRows[] = {
     {"MX25L51245G (QPI)", 8, 0x20000},
     {"MX25V20066 (Dual I/O)", 8, 0x10000},
     {"MX77L6450F (Quad I/O)", 8, 0x20000},
+    // GD25 serial flash
+    {"GD25D05B", 8, 0},
+    {"GD25Q16E", 8, 0x20000},
+    {"GD25Q64C", 4, 0x4000},
+    {"GD25B64C (Quad)", 8, 0x20000},
+    {"GD25B256D", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

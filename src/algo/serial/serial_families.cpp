@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/gd25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
@@ -18,6 +19,11 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Multi, Mx25Record(kAlgoMx25Multi));
     SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
     SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
+    // GD25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25, Gd25Record(kAlgoGd25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
+    SetRegistration("RegDevSGD25xx", RegDevSGD25xx);
+    SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
 }
 
 }  // namespace fennick
