@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algo/serial/extra_area.h"
+#include "algo/serial/flash_array.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_modes.h"
@@ -251,7 +252,6 @@ Variant Var;
 FlashPort* TestPort = nullptr;
 std::array<std::uint8_t, 3> Sr{};
 ExtAddrReg ExtAddr;
-bool UseExtAddr = false;
 BusModes Modes;
 
 FlashPort& Port() {
@@ -354,7 +354,6 @@ int Prepare(int op) {
     }
     port.SetTimes(Var.programTime, Var.eraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
-    UseExtAddr = CurDev.Size > k16M;
     ExtAddr.Forget();
     for (std::size_t i = 0; i < Var.sr.size(); ++i) {
         if (Var.sr[i].mask == 0) continue;
@@ -377,68 +376,25 @@ int Prepare(int op) {
 
 // --- Main array ---------------------------------------------------------------
 
-bool InQpi(SpiLines l) { return l == SpiLines::Qpi; }
-int SelectBank(std::uint32_t address) { return UseExtAddr ? ExtAddr.Select(Port(), address) : kSuccess; }
-std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
-
-// QPI around the array of algorithm 569 (0x38 in, 0xFF out); in QPI the parts
-// above 16 MB take 4-byte addresses.
-int QpiOn(FlashPort& port, SpiLines lines) { return InQpi(lines) ? SendCmd(port, 0x38) : kSuccess; }
-int QpiOff(FlashPort& port, SpiLines lines) {
-    if (!InQpi(lines)) return kSuccess;
-    SpiFrame f;
-    f.cmd = 0xFF;
-    f.lines = SpiLines::Qpi;
-    return port.Transfer(f);
+ArrayModes ArrayOf() {
+    ArrayModes m;
+    m.read = Modes.read;
+    m.write = Modes.write;
+    m.readDivider = Modes.readDivider;
+    m.writeDivider = Modes.writeDivider;
+    // QPI of algorithm 569: 0x38 in, 0xFF out, 0x0B with one dummy byte.
+    m.qpiEnter = 0x38;
+    m.qpiExit = 0xFF;
+    m.qpiRead = 0x0B;
+    m.qpiRead4 = 0x0C;
+    m.qpiDummy = 1;
+    m.programTime = Var.programTime;
+    return m;
 }
 
-int ReadFlash(int type) {
-    FlashPort& port = Port();
-    const SpiLines lines = Modes.read;
-    const bool four = InQpi(lines) && CurDev.Size > k16M;
-    MainRead how;
-    how.lines = lines;
-    how.addrBytes = four ? 4 : 3;
-    if (InQpi(lines)) {
-        how.cmd = four ? 0x0C : 0x0B;
-        how.dummyBytes = 1;
-    } else {
-        how.cmd = ReadCmdOf(lines, false);
-        how.dummyBytes = ReadDummyOf(lines);
-    }
-    if (!four) how.beforeBlock = SelectBank;
-    const int divider = Modes.readDivider;
-    how.shape = [divider](SpiFrame& f) { f.divider = divider; };
-    if (QpiOn(port, lines) != kSuccess) return kFailure;
-    const int r = ReadMainArray(port, how, type, LastCell());
-    const int off = QpiOff(port, lines);
-    return r != kSuccess ? r : off;
-}
-
-int ProgramFlash(int) {
-    FlashPort& port = Port();
-    const SpiLines lines = Modes.write;
-    const bool four = InQpi(lines) && CurDev.Size > k16M;
-    MainProgram how;
-    how.lines = lines;
-    how.addrBytes = four ? 4 : 3;
-    how.cmd = ProgramCmdOf(lines, four);
-    how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
-    how.waitTime = Var.programTime;
-    if (!four) how.beforePage = SelectBank;
-    const int divider = Modes.writeDivider;
-    how.shape = [divider](SpiFrame& f) { f.divider = divider; };
-    if (QpiOn(port, lines) != kSuccess) return kFailure;
-    const int r = ProgramMainArray(port, how, LastCell());
-    const int off = QpiOff(port, lines);
-    return r != kSuccess ? r : off;
-}
-
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(Var.eraseTime, true));
-}
+int ReadFlash(int type) { return ReadArray(Port(), ArrayOf(), ExtAddr, type); }
+int ProgramFlash(int) { return ProgramArray(Port(), ArrayOf(), ExtAddr); }
+int EraseFlash(int) { return ChipErase(Port(), Var.eraseTime); }
 
 // --- Register areas -------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_array.h"
 #include "algo/serial/mx25_core.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_modes.h"
@@ -305,7 +306,6 @@ std::uint8_t Sr = 0, Cr = 0, Cr2 = 0, SecReg = 0;
 std::uint64_t LockReg = 0, FastBoot = 0, Password = 0;
 std::vector<bool> Spb;
 int AddrBytes = 3;
-bool UseExtAddr = false;
 ExtAddrReg ExtAddr;
 BusModes Modes;
 
@@ -477,12 +477,10 @@ int Prepare(int op) {
     port.SetTimes(Var.programTime, Var.eraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
     AddrBytes = 3;
-    UseExtAddr = CurDev.Size > k16M;
     ExtAddr.Forget();
     const bool only4 = fam.multiMode ? NameHasAny(k559Addr4Only) : NameHasAny(k560Addr4Only);
     if (only4) {
         DbgPrintf(fam.multiMode ? "**4-Byte Address only" : "**4Byte Address only");
-        UseExtAddr = false;
         AddrBytes = 4;
     }
     DbgPrintf(fam.multiMode ? "**spi2.AddrSize:%d" : "**spi.AddrSize:%d", AddrBytes);
@@ -501,72 +499,31 @@ int Prepare(int op) {
 
 // --- Main array -----------------------------------------------------------
 
-bool InQpi(SpiLines lines) { return lines == SpiLines::Qpi; }
-
-// The array of a QPI entry runs in QPI: entered before, left after, also
-// after a failure. In QPI the parts above 16 MB take 4-byte addresses (the
-// extended-address register is not reachable there).
-int EnterArrayMode(FlashPort& port, SpiLines lines) {
-    if (!InQpi(lines)) return kSuccess;
-    return SendCmd(port, kMx25EnterQpi);
-}
-int LeaveArrayMode(FlashPort& port, SpiLines lines) {
-    if (!InQpi(lines)) return kSuccess;
-    SpiFrame f;
-    f.cmd = kMx25ExitQpi;
-    f.lines = SpiLines::Qpi;
-    return port.Transfer(f);
-}
-int SlowQpiDivider() { return Var.qpi && !Var.fam->multiMode && (DevNameHas("MX25U") || DevNameHas("MX25L12855F")) ? 1 : 0; }
-
-int SelectBank(std::uint32_t address) { return UseExtAddr ? ExtAddr.Select(Port(), address) : kSuccess; }
-
-std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
-
-int ReadFlash(int type) {
-    FlashPort& port = Port();
-    const SpiLines lines = Modes.read;
-    const bool four = AddrBytes == 4 || (InQpi(lines) && CurDev.Size > k16M);
-    MainRead how;
-    how.lines = lines;
-    how.addrBytes = four ? 4 : 3;
-    how.cmd = ReadCmdOf(lines, four);
-    how.dummyBytes = ReadDummyOf(lines);
-    if (InQpi(lines) && !Var.fam->multiMode && (DevNameHas("MX66U1G45G 54") || DevNameHas("MX66U2G45G 54")))
-        how.dummyBytes = 5;
-    if (!four) how.beforeBlock = SelectBank;
-    const int divider = Var.fam->multiMode ? Modes.readDivider : SlowQpiDivider();
-    how.shape = [divider](SpiFrame& f) { f.divider = divider; };
-    if (EnterArrayMode(port, lines) != kSuccess) return kFailure;
-    const int r = ReadMainArray(port, how, type, LastCell());
-    const int off = LeaveArrayMode(port, lines);
-    return r != kSuccess ? r : off;
+ArrayModes ArrayOf() {
+    ArrayModes m;
+    m.read = Modes.read;
+    m.write = Modes.write;
+    m.fourByte = AddrBytes == 4;
+    m.qpiEnter = kMx25EnterQpi;
+    m.qpiExit = kMx25ExitQpi;
+    m.programTime = Var.programTime;
+    if (Var.fam->multiMode) {
+        m.readDivider = Modes.readDivider;
+        m.writeDivider = Modes.writeDivider;
+    } else {
+        // The slower parts run their QPI array at the divided clock.
+        const int div = Var.qpi && (DevNameHas("MX25U") || DevNameHas("MX25L12855F")) ? 1 : 0;
+        m.readDivider = m.writeDivider = div;
+        if (DevNameHas("MX66U1G45G 54") || DevNameHas("MX66U2G45G 54")) m.qpiDummy = 5;
+    }
+    return m;
 }
 
-int ProgramFlash(int) {
-    FlashPort& port = Port();
-    const SpiLines lines = Modes.write;
-    const bool four = AddrBytes == 4 || (InQpi(lines) && CurDev.Size > k16M);
-    MainProgram how;
-    how.lines = lines;
-    how.addrBytes = four ? 4 : 3;
-    how.cmd = ProgramCmdOf(lines, four);
-    how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
-    how.waitTime = Var.programTime;
-    if (!four) how.beforePage = SelectBank;
-    const int divider = Var.fam->multiMode ? Modes.writeDivider : SlowQpiDivider();
-    how.shape = [divider](SpiFrame& f) { f.divider = divider; };
-    if (EnterArrayMode(port, lines) != kSuccess) return kFailure;
-    const int r = ProgramMainArray(port, how, LastCell());
-    const int off = LeaveArrayMode(port, lines);
-    return r != kSuccess ? r : off;
-}
-
+int ReadFlash(int type) { return ReadArray(Port(), ArrayOf(), ExtAddr, type); }
+int ProgramFlash(int) { return ProgramArray(Port(), ArrayOf(), ExtAddr); }
 int EraseFlash(int) {
-    FlashPort& port = Port();
     DbgPrintf("Tera:%dms", Var.eraseTime);
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(Var.eraseTime, true));
+    return ChipErase(Port(), Var.eraseTime);
 }
 
 // --- Register areas -------------------------------------------------------
