@@ -67,6 +67,22 @@ constexpr TripRow kRows[] = {
     // The byte- and word-wide EPROMs on the eight-socket model.
     {"AT27C256R", 3, 0},
     {"M27C1024", 3, 0x2000},
+    // MX25 serial flash
+    {"MX25L5121E", 8, 0},
+    {"MX25L6433F", 8, 0x20000},
+    {"MX25L6433F", 4, 0x4000},
+    {"MX25L12835F (QPI)", 8, 0x20000},
+    {"MX25U25645G", 8, 0x20000},
+    {"MX25L25735F", 8, 0x20000},
+    {"MX25L51245G (QPI)", 8, 0x20000},
+    {"MX25V20066 (Dual I/O)", 8, 0x10000},
+    {"MX77L6450F (Quad I/O)", 8, 0x20000},
+    // GD25 serial flash
+    {"GD25D05B", 8, 0},
+    {"GD25Q16E", 8, 0x20000},
+    {"GD25Q64C", 4, 0x4000},
+    {"GD25B64C (Quad)", 8, 0x20000},
+    {"GD25B256D", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -4,6 +4,8 @@
 #include "algo/serial/s25hs.h"
 #include "algo/serial/basic25.h"
 #include "algo/serial/n25q.h"
+#include "algo/serial/gd25.h"
+#include "algo/serial/mx25.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -34,6 +36,16 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevS26VF0x0", RegDevS26VF0x0);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoN25Q, N25QRecord());
     SetRegistration("RegDevSN25Qxxx", RegDevSN25Qxxx);
+    // MX25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25, Mx25Record(kAlgoMx25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Multi, Mx25Record(kAlgoMx25Multi));
+    SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
+    SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
+    // GD25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25, Gd25Record(kAlgoGd25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
+    SetRegistration("RegDevSGD25xx", RegDevSGD25xx);
+    SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
 }
 
 }  // namespace fennick
