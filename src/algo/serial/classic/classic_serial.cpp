@@ -1,0 +1,11 @@
+#include "algo/serial/classic/classic_serial.h"
+
+#include "algo/serial/classic/two_wire_wpr.h"
+
+namespace fennick {
+
+void RegisterClassicSerialEeproms() {
+    RegisterTwoWireWpr();
+}
+
+}  // namespace fennick
