@@ -69,6 +69,7 @@ protected:
     // False when the programmer does not connect.
     bool Use(const DeviceEntry& dev, int model, bool emptySocket = false) {
         NewBus();
+        CurLogic = -1;  // the fresh programmer holds no logic configuration
         if (IsParallelModel(model)) {
             sim::LptProgrammerSetup s;
             s.model = model;

@@ -35,6 +35,10 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // JTAG configuration PROMs: fixed waits, status polling.
+    {"XC18V01", 0, 0x2000},
+    {"XC18V04", 8, 0x2000},
+    {"XCF01S", 8, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -4,6 +4,7 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/serial/isp_config_prom.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -16,6 +17,7 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
+    RegisterIspConfigProm();
     InstallAlgoTables();
 }
 
