@@ -206,6 +206,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {883, Unchecked(Socketed(Adapted(kTssop, 20), "34", "24"))},
     {884, Unchecked(Socketed(Adapted(kPlcc, 44), "40", "21"))},
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
+    {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

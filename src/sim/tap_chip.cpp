@@ -1,5 +1,7 @@
 #include "sim/tap_chip.h"
 
+#include <string>
+
 namespace fennick::sim {
 
 TapState NextTapState(TapState s, int tms) {
@@ -56,14 +58,15 @@ std::uint64_t TapChip::LastBits(const std::vector<int>& in, int n) {
 void TapChip::PinsChanged(SocketPins& s) {
     socket_ = &s;
     bool powered = true;
-    for (int p : w_.vcc) {
-        const int mv = s.Millivolts(p);
-        if (mv > w_.vccMaxMv && !damaged_) {
-            damaged_ = true;
-            s.Damage("JTAG PROM: supply above its limit");
+    for (const TapRail& rail : w_.rails)
+        for (int p : rail.pins) {
+            const int mv = s.Millivolts(p);
+            if (mv > rail.maxMv && !damaged_) {
+                damaged_ = true;
+                s.Damage("JTAG PROM: supply above its limit on pin " + std::to_string(p));
+            }
+            if (mv < rail.minMv) powered = false;
         }
-        if (mv < w_.vccMinMv) powered = false;
-    }
     for (int p : w_.gnd)
         if (s.Millivolts(p) != 0) powered = false;
     if (!powered) {
@@ -82,8 +85,12 @@ void TapChip::PinsChanged(SocketPins& s) {
     const int tck = s.DrivenLevel(w_.tck) == 1 ? 1 : 0;
     if (tck == 1 && lastTck_ == 0) Rise(level(w_.tms), level(w_.tdi));
     if (tck == 0 && lastTck_ == 1) {
-        const bool shifting = state_ == TapState::ShiftDr || state_ == TapState::ShiftIr;
-        tdo_ = shifting ? OutBit(pos_) : -1;
+        if (state_ == TapState::ShiftDr)
+            tdo_ = OutBit(pos_);
+        else if (state_ == TapState::ShiftIr)
+            tdo_ = pos_ < captured_.size() ? captured_[pos_] : 0;
+        else
+            tdo_ = -1;
     }
     lastTck_ = tck;
     s.Drive(w_.tdo, tdo_);

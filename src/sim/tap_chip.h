@@ -34,11 +34,18 @@ enum class TapState {
 
 TapState NextTapState(TapState s, int tms);
 
-// Socket pins of the port and the supply the chip needs.
+// A supply of the chip: every pin must carry it; above its limit the chip
+// is harmed.
+struct TapRail {
+    std::vector<int> pins;
+    int minMv = 3000, maxMv = 4000;
+};
+
+// Socket pins of the port and the supplies the chip needs.
 struct TapWiring {
     int tck = 0, tms = 0, tdi = 0, tdo = 0;
-    std::vector<int> vcc, gnd;  // every one must carry the supply, every ground 0 V
-    int vccMinMv = 3000, vccMaxMv = 4000;
+    std::vector<TapRail> rails;
+    std::vector<int> gnd;  // every ground at 0 V
 };
 
 class TapChip : public ChipModel {
@@ -59,7 +66,7 @@ protected:
     }
     // Update-IR with the new instruction.
     virtual void UpdateIr(std::uint32_t instruction) { (void)instruction; }
-    // Bit i of the register being shifted out; the default reads what
+    // Bit i of the data register being shifted out; the default reads what
     // Capture() stored and gives 0 past its end.
     virtual int OutBit(std::size_t i) { return i < captured_.size() ? captured_[i] : 0; }
 

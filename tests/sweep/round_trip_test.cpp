@@ -39,6 +39,8 @@ constexpr TripRow kRows[] = {
     {"XC18V01", 0, 0x2000},
     {"XC18V04", 8, 0x2000},
     {"XCF01S", 8, 0x2000},
+    {"XCF32P", 8, 0x2000},
+    {"XCF08P", 0, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -43,8 +43,8 @@ struct Part {
 // Socket pins by package: TMS, TCK, TDI, TDO and the supply the package row
 // of the devices takes to the socket.
 TapWiring Wiring(int pins) {
-    if (pins == 44) return {15, 13, 11, 39, {40}, {21}};
-    return {20, 19, 18, 31, {34}, {24}};
+    if (pins == 44) return {15, 13, 11, 39, {{{40}}}, {21}};
+    return {20, 19, 18, 31, {{{34}}}, {24}};
 }
 
 class IspConfigProm : public TapChip {
