@@ -12,6 +12,7 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
@@ -309,6 +310,7 @@ void RegisterIspConfigProm() {
     r.Read = RdXC18V_96;
     r.Program = PgmXC18V_96;
     r.Erase = EraXC18V_96;
+    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoIspConfigProm) : kNotAvailable; };
     r.Security = SecXC18V_96;
     AddAlgoRecord(AlgoTableId::Main, kAlgoIspConfigProm, r);
 }

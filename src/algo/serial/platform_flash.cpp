@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
@@ -361,6 +362,7 @@ void RegisterPlatformFlash() {
     r.Read = RdXCF_427;
     r.Program = PgmXCF_427;
     r.Erase = EraXCF_427;
+    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoPlatformFlash) : kNotAvailable; };
     r.Security = SecXCF_427;
     AddAlgoRecord(AlgoTableId::Main, kAlgoPlatformFlash, r);
 }
