@@ -483,4 +483,15 @@ inline constexpr SvField<std::uint32_t> svS25FL546Extra{17641};
 // The engineering marker: the byte value in bits 8..15 of svWindowFlags that
 // the engineering test window writes when it is unlocked and clears again.
 inline constexpr std::uint8_t kEngMarker = 0xA7;
+// --- Configuration PROMs, 1-Wire EEPROMs, secure serial memories ------------
+// JTAG in-system configuration PROMs: configuration byte and user code.
+inline constexpr SvField<std::uint8_t> svIspPromConfig{16767};
+inline constexpr SvBytes svIspPromUserCode{16768, 4};
+// JTAG platform flash: register values.
+inline constexpr SvField<std::uint16_t> svPfRdpt{24778};
+inline constexpr SvField<std::uint16_t> svPfWrpt{24780};
+inline constexpr SvField<std::uint16_t> svPfCcb{24782};
+inline constexpr SvField<std::uint16_t> svPfSucr{24784};
+inline constexpr SvField<std::uint32_t> svPfUserCode{28756};
+inline constexpr SvField<std::uint32_t> svPfBtc{28760};
 }  // namespace fennick

@@ -83,6 +83,12 @@ constexpr TripRow kRows[] = {
     {"GD25Q64C", 4, 0x4000},
     {"GD25B64C (Quad)", 8, 0x20000},
     {"GD25B256D", 8, 0x20000},
+    // JTAG configuration PROMs: fixed waits, status polling.
+    {"XC18V01", 0, 0x2000},
+    {"XC18V04", 8, 0x2000},
+    {"XCF01S", 8, 0x2000},
+    {"XCF32P", 8, 0x2000},
+    {"XCF08P", 0, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

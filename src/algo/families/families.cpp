@@ -5,6 +5,8 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
+#include "algo/serial/isp_config_prom.h"
+#include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -18,6 +20,8 @@ void RegisterFamilies() {
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
     RegisterClassicSerialEeproms();
+    RegisterIspConfigProm();
+    RegisterPlatformFlash();
     InstallAlgoTables();
 }
 
