@@ -40,6 +40,8 @@ constexpr TripRow kRows[] = {
     {"MX25L3233F", 4, 0x4000},
     {"MX25L4005", 0, 0x4000},
     {"AT26F004", 0, 0x4000},
+    {"AT45DB041B", 0, 0x4200},
+    {"AT45DB161D", 0, 0x4200},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

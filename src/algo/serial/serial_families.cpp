@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/dataflash.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -13,6 +14,7 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
 }
 
