@@ -267,6 +267,28 @@ int Port25xxx::WaitReady(std::uint32_t count, bool progress) {
         return kWaitReady;
     }
     const bool slowPoll = CurDevName == "S25FL127S";
+    if (statusStream && !failed_ && open_) {
+        // One 0x05, then the status read continuously in the same frame.
+        HwFunc.WrReg(kRegSelect, kSelect);
+        Byte(kSpiReadStatus);
+        int r = kWaitTimeout;
+        for (std::uint32_t i = 0; i < count && r == kWaitTimeout; ++i) {
+            std::array<std::uint8_t, 1> st{};
+            if (ReadInto(st) != kSuccess) {
+                failed_ = true;
+                break;
+            }
+            if ((st[0] & kStatusBusy) == 0) r = kWaitReady;
+            else if (progress) {
+                HwFunc.DelayMs(1);
+                if (i % std::max<std::uint32_t>(count / 100, 1) == 0 &&
+                    ShowProgressAt(0, static_cast<int>(std::min<std::uint64_t>(95, i * 100ull / count))) == kUserBreak)
+                    r = kWaitBreak;
+            }
+        }
+        HwFunc.WrReg(kRegSelect, kRelease);
+        return r;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::array<std::uint8_t, 1> st{};
         if (ReadBytes(*this, kSpiReadStatus, st) != kSuccess) return kWaitTimeout;
