@@ -181,15 +181,19 @@ TEST_F(Spi25Run, Sst25wfPartsWaitAfterEveryByteOfAPage) {
     EXPECT_EQ(c.mem[0x7F], 0x7F);
 }
 
-TEST_F(Spi25Run, TheConfigurationWriteKeepsTheHighByteOfTheChip) {
+TEST_F(Spi25Run, TheConfigurationRegisterGoesBothWaysAsSixteenBits) {
     auto& c = Select("N25Q032A", 13, 30, 0x400000, 1, 43);
     c.config16 = 0xAB07;
-    sv25xxxProtLevel.Set(0x1C);
-    sv25xxxProtBit.Set(0x35);
+    c.sr1 = 0x08;
+    ASSERT_EQ(Opt25xxxRdStatusReg(), 1);
+    EXPECT_EQ(ConfigRegImage, 0xAB07);
+    EXPECT_EQ(StatusRegImage, 0x08);
+    StatusRegImage = 0x1C;
+    ConfigRegImage = 0x5A35;
     ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
-    EXPECT_EQ(c.config16, 0xAB35);
+    EXPECT_EQ(c.config16, 0x5A35);
     EXPECT_EQ(c.sr1, 0x1C);
-    EXPECT_TRUE(ui.LogHas(" - vfy Config Reg = ab35")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" - vfy Config Reg = 5a35")) << ui.LogText();
     EXPECT_FALSE(c.powered);
 }
 

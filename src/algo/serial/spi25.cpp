@@ -113,6 +113,9 @@ bool Scheme5Part() {
 
 }  // namespace
 
+std::uint16_t StatusRegImage = 0;
+std::uint16_t ConfigRegImage = 0;
+
 Flags25 Decide25xxx() {
     Flags25 f;
     const std::uint32_t dev = CurDev.DevFlags;
@@ -848,8 +851,8 @@ int ReadStatusRegNow() {
         if (ReadBytes(Port(), kCmdReadConfig16, cfg) != kSuccess) return kFailure;
         LogPrintf("\n - read Status Reg = %x ", v);
         LogPrintf("\n - read Config Reg = %x ", cfg[0] | cfg[1] << 8);
-        sv25xxxProtLevel.Set(static_cast<std::uint8_t>(v));
-        sv25xxxProtBit.Set(cfg[0]);
+        StatusRegImage = static_cast<std::uint16_t>(v);
+        ConfigRegImage = static_cast<std::uint16_t>(cfg[0] | cfg[1] << 8);
         return kSuccess;
     }
     if (Classic) LogPrintf(" Status Register : %02x", v);
@@ -862,16 +865,14 @@ int ReadStatusRegNow() {
 
 int PgmStatusRegNow() {
     if (SubAlgo1 == 43 && !Classic) {
-        // The option byte holds the low byte of the configuration register;
-        // its high byte is written back as the chip holds it.
-        std::array<std::uint8_t, 2> now{};
-        if (ReadBytes(Port(), kCmdReadConfig16, now) != kSuccess) return kFailure;
-        const std::uint8_t st = sv25xxxProtLevel.Get();
-        const int cfg = sv25xxxProtBit.Get() | now[1] << 8;
+        // Both register images of the option form, read back and compared.
+        const auto st = static_cast<std::uint8_t>(StatusRegImage);
+        const int cfg = ConfigRegImage;
         LogPrintf("\n - Pgm Register = %x , Config =  %x ", st, cfg);
         if (WriteStatus({st}) != kSuccess) return kFailure;
         if (Cmd(kSpiWriteEnable) != kSuccess ||
-            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), now[1]}) != kSuccess ||
+            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), static_cast<std::uint8_t>(cfg >> 8)}) !=
+                kSuccess ||
             Poll(PollPage()) != kSuccess)
             return kFailure;
         const int vs = ReadReg(Port(), kSpiReadStatus);
