@@ -130,6 +130,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
+    // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
+    {948, Unchecked(Adapted(kSoic, 8, "6", "7"))},
     {925, Serial8(kSoic)},
     {935, Serial8(kSop)},
     {936, Serial8(kSop)},

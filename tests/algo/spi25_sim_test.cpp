@@ -9,6 +9,7 @@
 #include "algo/serial/spi25.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
+#include "core/program_state.h"
 #include "engine/operations.h"
 #include "buffer/device_buffer.h"
 #include "hw/family_bench.h"
@@ -78,6 +79,26 @@ TEST_F(Spi25Sim, TheBitBangedRegistersCarryEveryOperationOfBothRecords) {
         EXPECT_EQ(Chip()[0x2000], 0xFF);
         EXPECT_THAT(Refused(), ::testing::IsEmpty());
     }
+}
+
+TEST_F(Spi25Sim, StatusStreamingPollsInOneFrame) {
+    Take("MX25L8005", 4);
+    SubAlgo = 3;  // multi-byte address and status streaming
+    ChipStart = 0;
+    ChipEnd = 0x3FF;
+    Fill(0x400, 9);
+    const auto before = trace->Events().size();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    // Four pages, each followed by one status frame: eight selects for the
+    // write enables and pages, four for the polls.
+    int selects = 0;
+    for (auto i = before; i < trace->Events().size(); ++i) {
+        const auto& e = trace->Events()[i];
+        if (e.kind == sim::TraceKind::Register && e.a == 3 && (e.b == 0xFC || e.b == 0xFE)) ++selects;
+    }
+    EXPECT_LE(selects, 12 + 8) << "the verify's reads add a few";
+    EXPECT_THAT(Refused(), ::testing::IsEmpty());
 }
 
 TEST_F(Spi25Sim, TheProtectionLevelGoesToTheChipAndBack) {

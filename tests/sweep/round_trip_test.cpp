@@ -89,6 +89,8 @@ constexpr TripRow kRows[] = {
     {"XCF01S", 8, 0x2000},
     {"XCF32P", 8, 0x2000},
     {"XCF08P", 0, 0x2000},
+    {"AT45DB041B", 0, 0x4200},
+    {"AT45DB161D", 0, 0x4200},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

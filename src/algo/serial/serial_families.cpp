@@ -6,6 +6,7 @@
 #include "algo/serial/n25q.h"
 #include "algo/serial/gd25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/dataflash.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -19,6 +20,7 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
     SetRegistration("RegDev24xxI2c", RegDev24xxI2c);

@@ -113,6 +113,9 @@ bool Scheme5Part() {
 
 }  // namespace
 
+std::uint16_t StatusRegImage = 0;
+std::uint16_t ConfigRegImage = 0;
+
 Flags25 Decide25xxx() {
     Flags25 f;
     const std::uint32_t dev = CurDev.DevFlags;
@@ -267,6 +270,28 @@ int Port25xxx::WaitReady(std::uint32_t count, bool progress) {
         return kWaitReady;
     }
     const bool slowPoll = CurDevName == "S25FL127S";
+    if (statusStream && !failed_ && open_) {
+        // One 0x05, then the status read continuously in the same frame.
+        HwFunc.WrReg(kRegSelect, kSelect);
+        Byte(kSpiReadStatus);
+        int r = kWaitTimeout;
+        for (std::uint32_t i = 0; i < count && r == kWaitTimeout; ++i) {
+            std::array<std::uint8_t, 1> st{};
+            if (ReadInto(st) != kSuccess) {
+                failed_ = true;
+                break;
+            }
+            if ((st[0] & kStatusBusy) == 0) r = kWaitReady;
+            else if (progress) {
+                HwFunc.DelayMs(1);
+                if (i % std::max<std::uint32_t>(count / 100, 1) == 0 &&
+                    ShowProgressAt(0, static_cast<int>(std::min<std::uint64_t>(95, i * 100ull / count))) == kUserBreak)
+                    r = kWaitBreak;
+            }
+        }
+        HwFunc.WrReg(kRegSelect, kRelease);
+        return r;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::array<std::uint8_t, 1> st{};
         if (ReadBytes(*this, kSpiReadStatus, st) != kSuccess) return kWaitTimeout;
@@ -826,8 +851,8 @@ int ReadStatusRegNow() {
         if (ReadBytes(Port(), kCmdReadConfig16, cfg) != kSuccess) return kFailure;
         LogPrintf("\n - read Status Reg = %x ", v);
         LogPrintf("\n - read Config Reg = %x ", cfg[0] | cfg[1] << 8);
-        sv25xxxProtLevel.Set(static_cast<std::uint8_t>(v));
-        sv25xxxProtBit.Set(cfg[0]);
+        StatusRegImage = static_cast<std::uint16_t>(v);
+        ConfigRegImage = static_cast<std::uint16_t>(cfg[0] | cfg[1] << 8);
         return kSuccess;
     }
     if (Classic) LogPrintf(" Status Register : %02x", v);
@@ -840,16 +865,14 @@ int ReadStatusRegNow() {
 
 int PgmStatusRegNow() {
     if (SubAlgo1 == 43 && !Classic) {
-        // The option byte holds the low byte of the configuration register;
-        // its high byte is written back as the chip holds it.
-        std::array<std::uint8_t, 2> now{};
-        if (ReadBytes(Port(), kCmdReadConfig16, now) != kSuccess) return kFailure;
-        const std::uint8_t st = sv25xxxProtLevel.Get();
-        const int cfg = sv25xxxProtBit.Get() | now[1] << 8;
+        // Both register images of the option form, read back and compared.
+        const auto st = static_cast<std::uint8_t>(StatusRegImage);
+        const int cfg = ConfigRegImage;
         LogPrintf("\n - Pgm Register = %x , Config =  %x ", st, cfg);
         if (WriteStatus({st}) != kSuccess) return kFailure;
         if (Cmd(kSpiWriteEnable) != kSuccess ||
-            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), now[1]}) != kSuccess ||
+            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), static_cast<std::uint8_t>(cfg >> 8)}) !=
+                kSuccess ||
             Poll(PollPage()) != kSuccess)
             return kFailure;
         const int vs = ReadReg(Port(), kSpiReadStatus);
