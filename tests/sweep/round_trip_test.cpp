@@ -37,6 +37,7 @@ constexpr TripRow kRows[] = {
     {"MX29LV160BTC", 8, 0x20000},
     // S25HS quad flash and S26HS in SPI mode.
     {"S25HS256T", 8, 0x20000},
+    {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
 };
