@@ -40,6 +40,10 @@ constexpr TripRow kRows[] = {
     {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
+    // 25L-type quad flash.
+    {"MX25L25635E", 4, 0x2000},
+    {"MX25L25635E(Quad_I/O)", 8, 0x10000},
+    {"MX25L51245G", 8, 0x10000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -1,6 +1,7 @@
 #include "algo/serial/serial_families.h"
 
 #include "algo/serial/s25hs.h"
+#include "algo/serial/s25l.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -18,6 +19,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
     SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
     SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
+    // 25L-type quad flash: devices from the device list.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
 }
 
 }  // namespace fennick
