@@ -10,6 +10,7 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "app/serial_flash_options.h"
+#include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -185,6 +186,7 @@ void WireServices() {
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
     RegisterConfigPromOptions();
+    RegisterSpansionOptions();
 }
 
 void WireCommands() {

@@ -45,6 +45,7 @@ constexpr TripRow kRows[] = {
     {"AT26F004", 0, 0x4000},
     // S25HS quad flash and S26HS in SPI mode.
     {"S25HS256T", 8, 0x20000},
+    {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
     // Small 25-series flash with one or two status registers.
@@ -91,6 +92,10 @@ constexpr TripRow kRows[] = {
     {"XCF08P", 0, 0x2000},
     {"AT45DB041B", 0, 0x4200},
     {"AT45DB161D", 0, 0x4200},
+    // 25L-type quad flash.
+    {"MX25L25635E", 4, 0x2000},
+    {"MX25L25635E(Quad_I/O)", 8, 0x10000},
+    {"MX25L51245G", 8, 0x10000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -65,6 +65,12 @@ protected:
     // the chip out first.
     void RunRecord(AlgoTableId table, int algo, int model, bool empty) {
         const DeviceEntry* dev = DeviceFor(algo, model);
+        // A USB record whose every device needs the serial-bus engine runs on
+        // the bus-engine model.
+        if (!dev && table == AlgoTableId::Usb && DeviceFor(algo, 8)) {
+            model = 8;
+            dev = DeviceFor(algo, model);
+        }
         if (!dev) {
             ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
                           << model;

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "algo/serial/any_register.h"
@@ -161,7 +162,11 @@ constexpr Dev kDevs542[] = {
 constexpr std::uint32_t kTpwp = 680;
 constexpr std::uint32_t kSectorEraseB = 0x305, kFieldC = 42;
 
-void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uint32_t b, std::uint32_t c) {
+// busEngine: the restriction flag of the rows (the parts run only on the
+// programmers with the serial-bus engine). The QPI rows always have it: the
+// bit-banged socket schemes have no quad lines for 16- and 24-pin packages.
+void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uint32_t b, std::uint32_t c,
+              bool busEngine) {
     for (const Dev& d : devs) {
         SpiRow row;
         row.Mfg = kMfgCypress;
@@ -174,7 +179,7 @@ void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uin
         row.FuseRowLen = d.eraseA;
         row.UesAddr = b;
         row.UesLen = c;
-        row.BusEngine = 1;
+        row.BusEngine = busEngine || std::string_view(d.name).find("(QPI)") != std::string_view::npos ? 1 : 0;
         row.Variants = d.variants;
         setup.AddSpi(row);
     }
@@ -482,8 +487,8 @@ AlgoRecord Record(const Family& f) {
 
 void UseS25HSPort(FlashPort* port) { TestPort = port; }
 
-void RegDevS25HSxxx(cSelDevSetup& setup) { Register(setup, kDevs541, kAlgoS25HS, 0, 0); }
-void RegDevS26HSxxx(cSelDevSetup& setup) { Register(setup, kDevs542, kAlgoS26HSSpi, kSectorEraseB, kFieldC); }
+void RegDevS25HSxxx(cSelDevSetup& setup) { Register(setup, kDevs541, kAlgoS25HS, 0, 0, false); }
+void RegDevS26HSxxx(cSelDevSetup& setup) { Register(setup, kDevs542, kAlgoS26HSSpi, kSectorEraseB, kFieldC, true); }
 void Init_S25HSxxxY2_541(int action) { Init(kS25HS, action); }
 void Init_S26HSxxxY2_542(int action) { Init(kS26HS, action); }
 AlgoRecord S25HSRecord() { return Record(kS25HS); }

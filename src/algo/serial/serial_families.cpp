@@ -7,6 +7,7 @@
 #include "algo/serial/gd25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/dataflash.h"
+#include "algo/serial/s25l.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -48,6 +49,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
     SetRegistration("RegDevSGD25xx", RegDevSGD25xx);
     SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
+    // 25L-type quad flash: devices from the device list.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
 }
 
 }  // namespace fennick
