@@ -52,6 +52,10 @@ constexpr TripRow kRows[] = {
     {"N25Q064Ax3E(Quad_IO)", 8, 0x20000},
     {"N25Q032Ax3E", 4, 0x4000},
     {"N25Q00AAx3G", 8, 0x20000},
+    // SST26VF and SST26WF, locked at power-up.
+    {"SST26VF016B", 8, 0x20000},
+    {"SST26VF032B(Quad_IO)", 8, 0x20000},
+    {"SST26WF080B", 4, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -2,6 +2,7 @@
 
 #include "algo/serial/basic25.h"
 #include "algo/serial/n25q.h"
+#include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -23,6 +24,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevS26VF0x0", RegDevS26VF0x0);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoN25Q, N25QRecord());
     SetRegistration("RegDevSN25Qxxx", RegDevSN25Qxxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoSST26, SST26Record());
+    SetRegistration("RegDevS26VFx", RegDevS26VFx);
 }
 
 }  // namespace fennick
