@@ -56,6 +56,10 @@ constexpr TripRow kRows[] = {
     {"SST26VF016B", 8, 0x20000},
     {"SST26VF032B(Quad_IO)", 8, 0x20000},
     {"SST26WF080B", 4, 0x4000},
+    // AT25DF and AT26DF, sectors protected at power-up.
+    {"AT25DF041A", 8, 0x20000},
+    {"AT25DF161", 4, 0x4000},
+    {"AT26DF081", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

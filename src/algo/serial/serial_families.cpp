@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
 #include "algo/serial/n25q.h"
 #include "algo/serial/sst26.h"
@@ -26,6 +27,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSN25Qxxx", RegDevSN25Qxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoSST26, SST26Record());
     SetRegistration("RegDevS26VFx", RegDevS26VFx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoAT25DF, AT25DFRecord());
+    SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
 }
 
 }  // namespace fennick
