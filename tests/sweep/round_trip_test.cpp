@@ -60,6 +60,11 @@ constexpr TripRow kRows[] = {
     {"AT25DF041A", 8, 0x20000},
     {"AT25DF161", 4, 0x4000},
     {"AT26DF081", 8, 0x20000},
+    // EN25 and XM25 with OTP sectors.
+    {"EN25Q16", 8, 0x20000},
+    {"EN25QH256", 8, 0x20000},
+    {"EN25QH256 (QPI)", 8, 0x20000},
+    {"XM25QH128A", 4, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -2,6 +2,7 @@
 
 #include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
+#include "algo/serial/en25.h"
 #include "algo/serial/n25q.h"
 #include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
@@ -29,6 +30,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevS26VFx", RegDevS26VFx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoAT25DF, AT25DFRecord());
     SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25, EN25Record());
+    SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
 }
 
 }  // namespace fennick
