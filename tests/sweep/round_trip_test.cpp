@@ -96,6 +96,19 @@ constexpr TripRow kRows[] = {
     {"MX25L25635E", 4, 0x2000},
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},
     {"MX25L51245G", 8, 0x10000},
+    // SST26VF and SST26WF, locked at power-up.
+    {"SST26VF016B", 8, 0x20000},
+    {"SST26VF032B(Quad_IO)", 8, 0x20000},
+    {"SST26WF080B", 4, 0x4000},
+    // AT25DF and AT26DF, sectors protected at power-up.
+    {"AT25DF041A", 8, 0x20000},
+    {"AT25DF161", 4, 0x4000},
+    {"AT26DF081", 8, 0x20000},
+    // EN25 and XM25 with OTP sectors.
+    {"EN25Q16", 8, 0x20000},
+    {"EN25QH256", 8, 0x20000},
+    {"EN25QH256 (QPI)", 8, 0x20000},
+    {"XM25QH128A", 4, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -407,33 +407,8 @@ int ReadFlash(int type) {
     return ReadMainArray(Port(), how, type, LastCell());
 }
 
-// Auto-address-increment programming of one chunk: the first frame carries
-// the address, the following ones only data; write disable ends it.
-// Words start at even addresses: an odd start or end is padded with 0xFF,
-// which leaves the neighbouring cell as it is.
 int SendAai(std::uint32_t address, std::span<const std::uint8_t> data, bool words) {
-    FlashPort& port = Port();
-    const std::size_t step = words ? 2 : 1;
-    std::vector<std::uint8_t> padded;
-    if (words && (address & 1)) padded.push_back(0xFF);
-    padded.insert(padded.end(), data.begin(), data.end());
-    if (words && (padded.size() & 1)) padded.push_back(0xFF);
-    if (words) address &= ~1u;
-    const std::span<const std::uint8_t> bytes = padded;
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
-    for (std::size_t i = 0; i < bytes.size(); i += step) {
-        std::array<std::uint8_t, 2> data{bytes[i], i + 1 < bytes.size() ? bytes[i + 1] : std::uint8_t{0xFF}};
-        SpiFrame f;
-        f.cmd = words ? kCmdAaiWord : kCmdAaiByte;
-        f.addrBytes = i == 0 ? 3 : 0;
-        f.addr = address;
-        f.out = std::span(data).first(step);
-        f.program = true;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        const int r = port.WaitReady(ProgramTime / 1000 + 1, false);
-        if (r != kWaitReady) return WaitResult(r);
-    }
-    return SendCmd(port, kSpiWriteDisable);
+    return ProgramAai(Port(), address, data, words, ProgramTime);
 }
 int SendByteByByte(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     FlashPort& port = Port();
@@ -886,6 +861,35 @@ SpiRow BaseRow(std::uint8_t mfg, const char* name, int algo, std::uint8_t subAlg
 }
 
 }  // namespace
+
+// Auto-address-increment programming of one chunk: the first frame carries
+// the address, the following ones only data; write disable ends it. Words
+// start at even addresses: an odd start or end is padded with 0xFF, which
+// leaves the neighbouring cell as it is.
+int ProgramAai(FlashPort& port, std::uint32_t address, std::span<const std::uint8_t> data, bool words,
+               std::uint32_t programTime) {
+    const std::size_t step = words ? 2 : 1;
+    std::vector<std::uint8_t> padded;
+    if (words && (address & 1)) padded.push_back(0xFF);
+    padded.insert(padded.end(), data.begin(), data.end());
+    if (words && (padded.size() & 1)) padded.push_back(0xFF);
+    if (words) address &= ~1u;
+    const std::span<const std::uint8_t> bytes = padded;
+    if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
+    for (std::size_t i = 0; i < bytes.size(); i += step) {
+        std::array<std::uint8_t, 2> pair{bytes[i], i + 1 < bytes.size() ? bytes[i + 1] : std::uint8_t{0xFF}};
+        SpiFrame f;
+        f.cmd = words ? kCmdAaiWord : kCmdAaiByte;
+        f.addrBytes = i == 0 ? 3 : 0;
+        f.addr = address;
+        f.out = std::span(pair).first(step);
+        f.program = true;
+        if (port.Transfer(f) != kSuccess) return kFailure;
+        const int r = port.WaitReady(programTime / 1000 + 1, false);
+        if (r != kWaitReady) return r == kWaitBreak ? kUserBreak : kFailure;
+    }
+    return SendCmd(port, kSpiWriteDisable);
+}
 
 std::uint8_t AT25LockMask(int subAlgo) {
     constexpr std::uint8_t kMasks[] = {0x0C, 0x8C, 0x84, 0x9C, 0xEC, 0xFC};

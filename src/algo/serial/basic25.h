@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "hw/hw_func.h"
 
@@ -41,6 +42,11 @@ void Init_S26VF0x0Y2_564(int action);
 
 // The status-register lock mask of the current 527 device (by SubAlgo).
 std::uint8_t AT25LockMask(int subAlgo);
+
+// Auto-address-increment programming (0xAF bytes, 0xAD words) of one chunk
+// at `address`: 1, -1 or 3.
+int ProgramAai(FlashPort& port, std::uint32_t address, std::span<const std::uint8_t> data, bool words,
+               std::uint32_t programTime);
 
 // The port the families drive (tests put a fake here; null: the programmer's).
 void UseBasic25Port(FlashPort* port);

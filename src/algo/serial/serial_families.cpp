@@ -2,12 +2,15 @@
 
 #include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/s25hs.h"
+#include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
+#include "algo/serial/en25.h"
 #include "algo/serial/n25q.h"
 #include "algo/serial/gd25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/dataflash.h"
 #include "algo/serial/s25l.h"
+#include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -51,6 +54,12 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
     // 25L-type quad flash: devices from the device list.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoSST26, SST26Record());
+    SetRegistration("RegDevS26VFx", RegDevS26VFx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoAT25DF, AT25DFRecord());
+    SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25, EN25Record());
+    SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
 }
 
 }  // namespace fennick
