@@ -28,6 +28,7 @@
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -513,6 +514,8 @@ int ReadIdEntry() {
     }
     SocketHold s;
     if (s.Open(kOpId, true) != kSuccess) return kFailure;
+    // The USB register logic reads it with the engine's signature routine.
+    if (s.Kind() == Transport::Usb) return ReadIdSig() == 1 ? kSuccess : kFailure;
     ParallelBus& bus = s.Bus();
     // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);
