@@ -151,7 +151,7 @@ int Board::ReadLevel(int pin) const {
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
-            const int d = sockets_[n].chip && Connected(static_cast<int>(n))
+            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u)
                               ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
                               : -1;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);

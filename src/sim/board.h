@@ -103,6 +103,9 @@ public:
     int SocketCount() const { return static_cast<int>(sockets_.size()); }
     void SelectSockets(unsigned mask);
     unsigned SelectedSockets() const { return selected_; }
+    // The sockets whose chip outputs reach the pins (a gang board's per-socket
+    // chip enable; bit n: socket n). All of them unless a logic says otherwise.
+    void SetOutputSockets(unsigned mask) { outputs_ = mask; }
     Socket& Sock(int n = 0) { return sockets_[static_cast<std::size_t>(n)]; }
     void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile,
                     int socket = 0);
@@ -147,6 +150,7 @@ private:
     bool startKey_ = false;
     std::vector<Socket> sockets_ = std::vector<Socket>(1);
     unsigned selected_ = 1;
+    unsigned outputs_ = ~0u;
     int cur_ = 0;  // the socket whose chip is being told of a change
     bool inChip_ = false;
     bool hold_ = false, heldChange_ = false;

@@ -14,6 +14,7 @@
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 #include "platform/file_io.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -254,6 +255,33 @@ protected:
 // then 0 before its reads on the parallel-port models; the single-pulse
 // record and the other rows do not.
 class EpromLatch : public EpromFamily {};
+
+// On the eight-socket model every gang socket is read back after a pulse: a
+// byte passes only when each socket gives it, so a socket that does not take
+// the data fails the program at its first byte.
+TEST_F(EpromLatch, TheGangVerifyReadsBackEverySocket) {
+    for (const bool second : {true, false}) {
+        SCOPED_TRACE(second ? "a chip in the second socket" : "the second socket empty");
+        Use("M27C256B", 3);
+        SubAlgo = 8;  // on the latch bus its own row with the gang verify added
+        GangIdx = 1;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+        board->InsertChip("M27C256B", second ? sim::MakeChipModel("M27C256B") : nullptr, "", 1);
+        const int r = Run(kCmdProgram);
+        GangIdx = 0;
+        const std::vector<std::uint8_t> want(Buffer8, Buffer8 + 0x100);
+        if (second) {
+            EXPECT_EQ(r, 1) << ui.LogText();
+            EXPECT_EQ(std::vector<std::uint8_t>(Chip().begin(), Chip().begin() + 0x100), want);
+            const auto& other = board->Sock(1).chip->Array();
+            EXPECT_EQ(std::vector<std::uint8_t>(other.begin(), other.begin() + 0x100), want);
+        } else {
+            EXPECT_EQ(r, -1) << ui.LogText();
+            EXPECT_EQ(OpState.CurAddr, 0u) << "the first byte does not read back from the second socket";
+        }
+    }
+}
 TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
     struct Case {
         const char* device;

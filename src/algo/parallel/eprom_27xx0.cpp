@@ -28,6 +28,7 @@
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -334,6 +335,39 @@ int CellValue(const ProgramMode& m, Cells values, int i) {
     return m.zero ? 0x00 : static_cast<int>(values[static_cast<std::size_t>(i)] & 0xFF);
 }
 
+bool GangVerifies(const SocketHold& s) { return s.Kind() == Transport::Latch && s.Row().gangVerify && GangIdx > 0; }
+
+// The chunk read back after a pass. With the row's gang verify on a gang run
+// every socket is read in turn and a cell passes only when each socket gives
+// its value: read holds the first value that differs.
+int ReadBack(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m, std::vector<std::uint16_t>& read) {
+    ParallelBus& bus = s.Bus();
+    if (!GangVerifies(s)) {
+        // With VPP on OE# the read-back is a plain read: CE# low for it.
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
+        const int r = bus.ReadBlock(addr, read);
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
+        return r;
+    }
+    const auto n = static_cast<int>(values.size());
+    for (int i = 0; i < n; ++i) read[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(CellValue(m, values, i));
+    std::vector<std::uint16_t> got(read.size());
+    int r = kSuccess;
+    for (int socket = 0; socket <= GangIdx && r == kSuccess; ++socket) {
+        bus.SelectSocket(~(1 << socket) & 0xFF);
+        r = bus.ReadBlock(addr, got);
+        for (int i = 0; i < n && r == kSuccess; ++i) {
+            const int v = CellValue(m, values, i);
+            const auto k = static_cast<std::size_t>(i);
+            if ((got[k] & 0xFF) == v || (read[k] & 0xFF) != v) continue;
+            read[k] = got[k];
+            DbgPrintf("Socket%d %x %02x %02x", socket + 1, addr + static_cast<std::uint32_t>(i), v, got[k] & 0xFF);
+        }
+    }
+    bus.SelectSocket(0);
+    return r;
+}
+
 // One chunk of cells from addr: passes of pulses on the cells still to
 // program, each pass read back, then the over-program pulses.
 int ProgramChunk(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m) {
@@ -355,11 +389,7 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, Cells values, const ProgramM
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
         if (m.noVerify || EngineProgramsBytes(s)) break;
-        // With VPP on OE# the read-back is a plain read: CE# low for it.
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
-        const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
-        if (r != 1) return kFailure;
+        if (ReadBack(s, addr, values, m, read) != 1) return kFailure;
         bool mismatch = false;
         for (int i = 0; i < n; ++i) {
             const int v = CellValue(m, values, i);
@@ -484,6 +514,8 @@ int ReadIdEntry() {
     }
     SocketHold s;
     if (s.Open(kOpId, true) != kSuccess) return kFailure;
+    // The USB register logic reads it with the engine's signature routine.
+    if (s.Kind() == Transport::Usb) return ReadIdSig() == 1 ? kSuccess : kFailure;
     ParallelBus& bus = s.Bus();
     // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);
