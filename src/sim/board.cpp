@@ -111,8 +111,6 @@ void Board::AllOff() {
     Changed();
 }
 
-bool Board::ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
-
 int Board::Millivolts(int pin) const { return ChipSees(pin) ? PinMillivolts(pin) : -1; }
 
 int Board::PinMillivolts(int pin) const {

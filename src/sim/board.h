@@ -129,7 +129,7 @@ private:
     PinState& P(int pin) { return pins_[static_cast<std::size_t>(pin - 1)]; }
     void CheckShort(int pin);
     void Changed();
-    bool ChipSees(int pin) const;
+    bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
     int PinMillivolts(int pin) const;  // as the programmer sees it
     bool Connected(int socket) const { return (selected_ >> socket) & 1u; }
     Socket& Cur() { return sockets_[static_cast<std::size_t>(cur_)]; }

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -29,18 +28,6 @@ protected:
         svVfyAfterRd.Set(0);
         Init_SW25QxxxY2_530(1);  // what selection does: the main array alone
     }
-    // The simulator's complaints, less the programmer reset's clearing of
-    // registers 0 to 15, which the serial configuration does not decode.
-    std::vector<std::string> ChipErrors() {
-        std::vector<std::string> out;
-        for (const auto& e : trace->Errors()) {
-            int reg = -1;
-            if (std::sscanf(e.c_str(), "command %d unknown to logic configuration", &reg) == 1 && reg >= 0 && reg <= 15)
-                continue;
-            out.push_back(e);
-        }
-        return out;
-    }
 };
 
 TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
@@ -65,7 +52,7 @@ TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
     std::ifstream in(saved, std::ios::binary);
     std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(back == image) << "the saved file is the image";
-    EXPECT_THAT(ChipErrors(), ::testing::IsEmpty());
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(W25QSim, AnUnalignedRangeOnTheByteEngineChangesNoOtherCell) {
