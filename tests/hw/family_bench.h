@@ -71,7 +71,6 @@ protected:
         NewBus();
         CurLogic = -1;  // the new programmer holds no logic configuration yet
         usb = nullptr;
-        CurLogic = -1;  // the fresh programmer holds no logic configuration
         if (IsParallelModel(model)) {
             sim::LptProgrammerSetup s;
             s.model = model;

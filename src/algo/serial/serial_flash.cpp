@@ -222,7 +222,6 @@ int ProgramMainArray(FlashPort& port, const MainProgram& how, std::uint32_t last
         // In QPI the chip takes every command on four lines, write enable too.
         if (f.lines == SpiLines::Qpi) we.lines = SpiLines::Qpi;
         we.divider = f.divider;
-        if (f.lines == SpiLines::Qpi) we.lines = SpiLines::Qpi;  // a part in QPI takes only QPI commands
         if (port.Transfer(we) != kSuccess || port.Transfer(f) != kSuccess) return kFailure;
         r = port.WaitProgram(how.waitTime);
         if (r != kSuccess) {

@@ -58,13 +58,9 @@ public:
             failed_ = true;
             return kFailure;
         }
-        // QPI frames run every phase on the quad pin map; a single-line frame
-        // after them goes back to the single one.
-        const std::uint8_t sqi = f.lines == SpiLines::Qpi ? 1 : 0;
-        if (sqi != spi.SQI) {
-            spi.SQI = sqi;
         // QPI frames run on the four-line pin map of the chip's QPI mode,
-        // which the family enters and leaves by the chip's own commands.
+        // which the family enters and leaves by the chip's own commands; a
+        // single-line frame after them goes back to the single map.
         const int sqi = f.lines == SpiLines::Qpi ? 1 : 0;
         if (spi.SQI != sqi) {
             spi.SQI = static_cast<std::uint8_t>(sqi);
@@ -73,11 +69,8 @@ public:
                 return kFailure;
             }
         }
-        if (f.divider != spi.DivClk) {
-            spi.DivClk = static_cast<std::uint8_t>(f.divider);
-            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, spi.DivClk);
         if (f.divider != divider_) {
-            HwFunc.WrReg(busreg::kClockDiv, f.divider);
+            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, f.divider);
             divider_ = f.divider;
         }
         const bool reads = !f.in.empty();
