@@ -138,6 +138,38 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
     }
 }
 
+// A transfer that fails in a read, whichever it is, fails the step with the
+// socket off; inside the walk it names the first cell of the block it
+// carried, and the cells before that block are stored as read.
+TEST_P(EpromFamily, AFailedReadTransferNamesItsBlock) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel port has no transfers to fail";
+    std::vector<std::uint8_t> image(0x8000);
+    for (std::uint32_t a = 0; a < image.size(); ++a) image[a] = Pattern(a);
+    Use("M27C256B", GetParam());
+    const int before = port->At(0).Transfers();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const int transfers = port->At(0).Transfers() - before;
+    bool secondBlock = false;
+    for (int k = 1; k <= transfers; ++k) {
+        SCOPED_TRACE("transfer " + std::to_string(k));
+        Use("M27C256B", GetParam());
+        Chip() = image;
+        std::fill(Buffer8, Buffer8 + 0x8000, 0);
+        OpState.CurAddr = 0xFFFFFFFF;
+        faults->failTransferAt = port->At(0).Transfers() + k;
+        const int r = Run(kCmdRead);
+        // The last transfers close the run after the step has ended.
+        if (r == 1) continue;
+        EXPECT_EQ(r, -1) << ui.LogText();
+        // Stopped before the walk, or failed after its last cell.
+        if (OpState.CurAddr == 0xFFFFFFFF || OpState.CurAddr == ChipEnd) continue;
+        ASSERT_EQ(OpState.CurAddr % 0x4000, 0u) << std::hex << OpState.CurAddr;
+        EXPECT_TRUE(std::equal(Buffer8, Buffer8 + OpState.CurAddr, image.begin()));
+        secondBlock = secondBlock || OpState.CurAddr == 0x4000;
+    }
+    EXPECT_TRUE(secondBlock) << "no transfer of the second block failed";
+}
+
 // The Cypress parts erase to 00h: 00h bytes are left alone and FFh bytes
 // programmed, except by the parallel-port single-pulse record, which keeps
 // FFh as the blank value.
