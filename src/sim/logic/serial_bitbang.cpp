@@ -21,6 +21,7 @@ constexpr int kRegDivider = 115;
 constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kCsSelect = 0xFC, kCsRelease = 0xFD, kCsPowerUp = 255, kCsPowerDown = 31;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
+constexpr int kLastLatch = 15;
 // A shifted bit or nibble costs this much virtual time.
 constexpr std::uint64_t kShiftNs = 500;
 
@@ -70,7 +71,7 @@ public:
                     samples_.clear();
                     if (frame_) bus_.Deselect(b);
                     frame_ = false;
-                } else if (value == kCsPowerUp || value == kCsPowerDown) {
+                } else if (value == kCsPowerUp || value == kCsPowerDown || value == 0) {
                     b.Note(TraceKind::Register, command, value, "chip-select latch");
                 } else {
                     b.Error("chip-select latch value " + std::to_string(value));
@@ -97,6 +98,12 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider, not used when bits are shifted");
                 return true;
             default:
+                // The other registers up to 15 are latches that the
+                // programmer's reset clears whatever configuration is loaded.
+                if (command >= 0 && command <= kLastLatch && value == 0) {
+                    b.Note(TraceKind::Register, command, value, "latch cleared");
+                    return true;
+                }
                 return false;
         }
     }
