@@ -67,6 +67,7 @@ TEST_F(W25QSim, AnUnalignedRangeOnTheByteEngineChangesNoOtherCell) {
         ASSERT_EQ(Chip()[a], static_cast<std::uint8_t>((a - ChipStart + 0x10) * 5 + 1)) << std::hex << a;
     EXPECT_EQ(Chip()[ChipStart - 1], 0xFF);
     EXPECT_EQ(Chip()[ChipEnd + 1], 0xFF);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(W25QSim, TheIdIsReadAndAnEmptySocketNeverPasses) {

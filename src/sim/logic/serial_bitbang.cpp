@@ -23,6 +23,7 @@ constexpr int kCsPowerDown = 31;
 // Written 5 by the power-up that the 25-series family shares with the EPROMs.
 constexpr int kRegPowerUp = 11;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
+constexpr int kLastLatch = 15;
 // A shifted bit or nibble costs this much virtual time.
 constexpr std::uint64_t kShiftNs = 500;
 
@@ -94,6 +95,10 @@ public:
                     if (selected_) bus_.Deselect(b);
                     selected_ = false;
                     frame_ = false;
+                } else if (value == kCsPowerUp || value == kCsPowerDown || value == 0) {
+                    b.Note(TraceKind::Register, command, value, "chip-select latch");
+                } else {
+                    b.Error("chip-select latch value " + std::to_string(value));
                 }
                 return true;
             }
@@ -121,6 +126,12 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider, not used when bits are shifted");
                 return true;
             default:
+                // The other registers up to 15 are latches that the
+                // programmer's reset clears whatever configuration is loaded.
+                if (command >= 0 && command <= kLastLatch && value == 0) {
+                    b.Note(TraceKind::Register, command, value, "latch cleared");
+                    return true;
+                }
                 return false;
         }
     }
