@@ -95,10 +95,6 @@ public:
                     if (selected_) bus_.Deselect(b);
                     selected_ = false;
                     frame_ = false;
-                } else if (value == kCsPowerUp || value == kCsPowerDown || value == 0) {
-                    b.Note(TraceKind::Register, command, value, "chip-select latch");
-                } else {
-                    b.Error("chip-select latch value " + std::to_string(value));
                 }
                 return true;
             }
