@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "algo/serial/flash_port.h"
+#include "core/flash_reg_images.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -70,12 +71,6 @@ private:
     bool failed_ = false;
     bool open_ = false;
 };
-
-// The register images of the option form for the parts with a 16-bit
-// configuration register (SubAlgo1 43): the status register in the low byte
-// of the first. Filled by a status read, written by the program routine.
-extern std::uint16_t StatusRegImage;
-extern std::uint16_t ConfigRegImage;
 
 // Status-register routines of the option forms.
 int Opt25xxxRdStatusReg();
