@@ -48,6 +48,7 @@ void RegisterSerialFlashOptions() {
     OptActions().routines["Opt25xxxRdConfigReg"] = Opt25xxxRdConfigReg;
     OptActions().routines["RdStatus25xxx_13"] = RdStatus25xxx_13;
     OptActions().routines["PgmStatus25xxx_13"] = PgmStatus25xxx_13;
+    Register25xxxPinRoutines(OptActions().routines);
     RegisterOpt25xxxDialogs();
     RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
 }

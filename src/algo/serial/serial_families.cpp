@@ -15,6 +15,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
 }
 

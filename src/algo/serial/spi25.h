@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "algo/serial/flash_port.h"
 #include "core/flash_reg_images.h"
@@ -90,6 +93,15 @@ AlgoRecord Spi25Record(int algo);
 inline constexpr int kAlgo25xxxSector = 433;
 AlgoRecord Spi25ClassicRecord();
 AlgoRecord Spi25SectorRecord();
+// Records 57 (SPI EEPROM) and 441 (SPI flash) driven pin by pin, and the
+// status routines of their option forms by name.
+inline constexpr int kAlgo25xxxEepromPins = 57;
+inline constexpr int kAlgo25xxxFlashPins = 441;
+AlgoRecord Spi25EepromPinRecord();
+AlgoRecord Spi25FlashPinRecord();
+void Register25xxxPinRoutines(std::map<std::string, std::function<int()>>& routines);
+// The port the pin-level records drive (tests put a fake here; null: the pins).
+void Use25xxxPinPort(FlashPort* port);
 // Status-register routines of record 13's option form.
 int RdStatus25xxx_13();
 int PgmStatus25xxx_13();
