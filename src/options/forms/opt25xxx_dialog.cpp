@@ -22,6 +22,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/forms/opt25xxx_lists.h"
+#include "options/forms/opt_at45db.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 
@@ -518,6 +519,8 @@ void RegisterOpt25xxxDialogs() {
                          [] { return std::make_unique<Opt25xxxDialog>(QApplication::activeWindow()); });
     RegisterOptionDialog("ShowOpt25xxxCfg",
                          [] { return std::make_unique<Opt25xxxCfgDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOptAT45DB",
+                         [] { return std::make_unique<OptAt45dbDialog>(QApplication::activeWindow()); });
     RegisterOptionDialog("ShowOpt25xxx1",
                          [] { return std::make_unique<Opt25xxx1Dialog>(QApplication::activeWindow()); });
 }
