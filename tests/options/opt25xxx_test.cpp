@@ -180,6 +180,9 @@ TEST_F(Opt25xxxForms, TheDataProtectDialogKeepsItsValuesForTheRun) {
     d.Levels(0)->button(1)->click();
     EXPECT_EQ(Sfr57Level, 1);
     EXPECT_EQ(Sfr57Wpen, 1) << "WPEN keeps the last value read";
+    d.Read();  // no routine filled in: the read fails and says so
+    EXPECT_TRUE(ui.LogHas("Read error!"));
+    EXPECT_FALSE(ui.LogHas("Read ok!"));
 }
 
 }  // namespace

@@ -503,9 +503,9 @@ void Opt25xxx1Dialog::Load() {
 }
 
 void Opt25xxx1Dialog::Read() {
-    RunOptRoutine("RdStatus25xxx_57");
+    const int r = RunOptRoutine("RdStatus25xxx_57");
     Load();
-    LogPrintf("Read ok!");
+    LogPrintf(r == kSuccess ? "Read ok!" : "Read error!");
 }
 
 void Opt25xxx1Dialog::Program() {
