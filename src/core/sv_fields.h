@@ -324,6 +324,13 @@ inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
 inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
 inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
 inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
+
+// DataFlash page-size and sector dialog: the page-size item (0 the DataFlash
+// page, 1 the power-of-two page) and the sector lists to protect and to lock
+// down, canonical texts of at most 19 characters.
+inline constexpr SvField<std::uint8_t> svAt45PageSize{17367};
+inline constexpr SvText svAt45ProtectText{21480, 20};
+inline constexpr SvText svAt45LockdownText{21500, 20};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};

@@ -25,6 +25,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
     SetRegistration("RegDev24xxI2c", RegDev24xxI2c);
