@@ -1,6 +1,7 @@
 #include "algo/serial/classic/classic_serial.h"
 
 #include "algo/serial/classic/microwire.h"
+#include "algo/serial/classic/two_wire_pin.h"
 #include "algo/serial/classic/two_wire_wpr.h"
 
 namespace fennick {
@@ -8,6 +9,7 @@ namespace fennick {
 void RegisterClassicSerialEeproms() {
     RegisterTwoWireWpr();
     RegisterMicrowire();
+    RegisterTwoWirePin();
 }
 
 }  // namespace fennick
