@@ -1,6 +1,7 @@
 #include "algo/serial/classic/classic_serial.h"
 
 #include "algo/serial/classic/microwire.h"
+#include "algo/serial/classic/pin_serial.h"
 #include "algo/serial/classic/two_wire_pin.h"
 #include "algo/serial/classic/two_wire_wpr.h"
 
@@ -10,6 +11,7 @@ void RegisterClassicSerialEeproms() {
     RegisterTwoWireWpr();
     RegisterMicrowire();
     RegisterTwoWirePin();
+    RegisterPinSerial();
 }
 
 }  // namespace fennick
