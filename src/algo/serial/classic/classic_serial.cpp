@@ -2,6 +2,7 @@
 
 #include "algo/serial/classic/microwire.h"
 #include "algo/serial/classic/pin_serial.h"
+#include "algo/serial/classic/two_wire_engine.h"
 #include "algo/serial/classic/two_wire_pin.h"
 #include "algo/serial/classic/two_wire_wpr.h"
 
@@ -12,6 +13,7 @@ void RegisterClassicSerialEeproms() {
     RegisterMicrowire();
     RegisterTwoWirePin();
     RegisterPinSerial();
+    RegisterTwoWireEngine();
 }
 
 }  // namespace fennick
