@@ -1,6 +1,7 @@
 #include "algo/serial/classic/classic_serial.h"
 
 #include "algo/serial/classic/microwire.h"
+#include "algo/serial/classic/parallel_nv.h"
 #include "algo/serial/classic/pin_serial.h"
 #include "algo/serial/classic/two_wire_engine.h"
 #include "algo/serial/classic/two_wire_pin.h"
@@ -14,6 +15,7 @@ void RegisterClassicSerialEeproms() {
     RegisterTwoWirePin();
     RegisterPinSerial();
     RegisterTwoWireEngine();
+    RegisterParallelNv();
 }
 
 }  // namespace fennick
