@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "algo/serial/classic/eeprom_settings.h"
 #include "algo/serial/classic/microwire.h"
@@ -28,6 +29,18 @@ int WithProgrammer(const std::function<int()>& routine) {
     const int r = routine();
     if (open && USB_Func.Close) USB_Func.Close();
     return r;
+}
+
+// A check box over bits of an 8- or 16-bit settings field.
+template <typename T>
+FieldDesc CheckBox(std::string label, SvField<T> field, std::uint32_t mask, std::string group = "") {
+    FieldDesc f;
+    f.label = std::move(label);
+    f.widget = FieldWidget::Check;
+    f.store = Store::Settings(field);
+    f.mask = mask;
+    f.group = std::move(group);
+    return f;
 }
 
 // ---- Block protect of the two-wire parts with a write-protect register ----
@@ -70,13 +83,7 @@ OptionFormDesc Opt24xxxForm() {
 OptionFormDesc Opt93SxxForm() {
     OptionFormDesc d;
     d.caption = "Option";
-    FieldDesc enable;
-    enable.label = "Write protecton enable";
-    enable.widget = FieldWidget::Check;
-    enable.store = Store::Settings(svMw394Protect);
-    enable.mask = 0x01;
-    enable.group = "Write &Protection Option";
-    d.fields.push_back(enable);
+    d.fields.push_back(CheckBox("Write protecton enable", svMw394Protect, 0x01, "Write &Protection Option"));
     FieldDesc reg;
     reg.label = "Protection &Register";
     reg.widget = FieldWidget::HexEdit;
@@ -85,12 +92,8 @@ OptionFormDesc Opt93SxxForm() {
     reg.max = 0xFF;
     reg.group = "Write &Protection Option";
     d.fields.push_back(reg);
-    FieldDesc otp;
-    otp.label = "OTP protecton bit (if checked, the protection register can no longer be changed)";
-    otp.widget = FieldWidget::Check;
-    otp.store = Store::Settings(svMw394Otp);
-    otp.mask = 0x01;
-    d.fields.push_back(otp);
+    d.fields.push_back(
+        CheckBox("OTP protecton bit (if checked, the protection register can no longer be changed)", svMw394Otp, 0x01));
     return d;
 }
 
@@ -128,14 +131,9 @@ OptionFormDesc OptX68C64Form() {
         return d;
     }
     for (int i = 0; i < w.boxes; ++i) {
-        FieldDesc box;
-        box.label = fmt::format("Protect {:X}h-{:X}h", static_cast<std::uint32_t>(i) * w.blockSize,
-                                static_cast<std::uint32_t>(i + 1) * w.blockSize - 1);
-        box.widget = FieldWidget::Check;
-        box.store = Store::Settings(*w.word);
-        box.mask = 1u << i;
-        box.group = "&Protect option";
-        d.fields.push_back(box);
+        d.fields.push_back(CheckBox(fmt::format("Protect {:X}h-{:X}h", static_cast<std::uint32_t>(i) * w.blockSize,
+                                                static_cast<std::uint32_t>(i + 1) * w.blockSize - 1),
+                                    *w.word, 1u << i, "&Protect option"));
     }
     d.actions = {{"Set All", "DataProtectSetAll", false, true},
                  {"Reset All", "DataProtectResetAll", false, true},
@@ -162,13 +160,7 @@ int WriteBlocks(const std::function<int()>& security) {
 OptionFormDesc Opt000Form() {
     OptionFormDesc d;
     d.caption = "FormOpt000";
-    FieldDesc shot;
-    shot.label = "[0] 1 Shot";
-    shot.widget = FieldWidget::Check;
-    shot.store = Store::Settings(svDs426Config);
-    shot.mask = 0x01;
-    shot.group = "Configuration register";
-    d.fields.push_back(shot);
+    d.fields.push_back(CheckBox("[0] 1 Shot", svDs426Config, 0x01, "Configuration register"));
     return d;
 }
 

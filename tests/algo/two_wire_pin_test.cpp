@@ -1,6 +1,5 @@
 #include "algo/serial/classic/two_wire_pin.h"
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "algo/serial/classic/eeprom_settings.h"
@@ -66,33 +65,6 @@ TEST_P(TwoWireXa, ProgramsAndReadsTheWholeArray) {
 INSTANTIATE_TEST_SUITE_P(Parts, TwoWireXa, ::testing::Values(Case{"I2C-1KB-XA32", 0}, Case{"I2C-1KB-XA32", 4}),
                          [](const auto& info) { return "model" + std::to_string(info.param.model); });
 
-// What the master sends, as a listener decodes it ("S", "P", bytes); the
-// acknowledge slots are dropped.
-std::string Listen(const std::vector<PinRecorder::Change>& changes, int sdaPin, int sclPin) {
-    int scl = 1, sda = 1, bits = 0, byte = 0;
-    std::string out;
-    for (const auto& c : changes) {
-        const int level = c.level == 2 ? 1 : c.level;
-        if (c.pin == sdaPin) {
-            if (scl == 1 && level != sda) {
-                out += level == 0 ? "S " : "P ";
-                bits = byte = 0;
-            }
-            sda = level;
-        } else if (c.pin == sclPin) {
-            if (level == 1 && scl == 0) {
-                if (bits < 8) byte = (byte << 1) | sda;
-                if (++bits == 9) {
-                    out += fmt::format("{:02X} ", byte);
-                    bits = byte = 0;
-                }
-            }
-            scl = level;
-        }
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
 
 class TwoWireTrace : public BufferBench {};
 
@@ -107,7 +79,7 @@ TEST_F(TwoWireTrace, TheThermometerReadsFromChipStartAndChecksItsConfiguration) 
     rec.script = std::vector<int>(16, 1);
     for (int i = 0; i < 8; ++i) rec.script.push_back(i == 7 ? 0 : 1);
     EXPECT_EQ(RdDS1624_426(3), -1);
-    EXPECT_EQ(Listen(rec.changes, 21, 22), "S 90 17 10 S 91 FF FF P S 90 AC S 91 FF P");
+    EXPECT_EQ(ListenTwoWire(rec.changes, 21, 22), "S 90 17 10 S 91 FF FF P S 90 AC S 91 FF P");
 }
 
 TEST_F(TwoWireTrace, TheRegisterDeviceIsFoundAtTheFirstAddressThatAnswers) {
@@ -127,7 +99,7 @@ TEST_F(TwoWireTrace, TheRegisterDeviceIsFoundAtTheFirstAddressThatAnswers) {
     s.insert(s.end(), 8, 1);
     rec.script = s;
     EXPECT_EQ(PgmRegDev_373(), 1);
-    const std::string bus = Listen(rec.changes, 27, 28);
+    const std::string bus = ListenTwoWire(rec.changes, 27, 28);
     EXPECT_NE(bus.find("S B4 0D S B5"), std::string::npos) << bus;
     EXPECT_NE(bus.find("S B4 08 12 34 P"), std::string::npos) << "register 8 takes two bytes: " << bus;
     EXPECT_EQ(bus.find("S B6"), std::string::npos) << bus;
