@@ -112,5 +112,22 @@ TEST_F(ParallelNvTrace, AByteThatDoesNotReadBackFailsTheProgramAtOnce) {
     EXPECT_FALSE(vccOn);
 }
 
+TEST_F(ParallelNvTrace, AVerifyOfATimeKeeperPartLeavesItsClockRegistersOut) {
+    SubAlgo = 0;  // 8 KB with clock registers
+    int reads = 0;
+    HwFunc.RdGroup = [&reads](int, int, int) {
+        ++reads;
+        return std::uint64_t{0xFF};
+    };
+    HwFunc.RdVfy8 = [](int) { return 1; };
+    ChipStart = 0;
+    ChipEnd = 0x1FFF;
+    EXPECT_EQ(RdNvram_50(3), 1);
+    EXPECT_EQ(reads, 0x1FF8);
+    reads = 0;
+    EXPECT_EQ(RdNvram_50(2), 1);
+    EXPECT_EQ(reads, 0x2000);
+}
+
 }  // namespace
 }  // namespace fennick::test

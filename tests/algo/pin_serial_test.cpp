@@ -64,5 +64,31 @@ TEST_F(PinSerialTrace, OneCellOfEachFamilyGoesOutInItsOwnFraming) {
     CurDev.DataWidth = 8;
 }
 
+TEST_F(PinSerialTrace, TheSixteenBitCommandPartsSendTheLowAddressByteLeastSignificantFirst) {
+    PinRecorder rec;
+    CurDev.DataWidth = 16;
+    SubAlgo1 = 0;
+    ChipStart = ChipEnd = 0x123;
+    HwFunc.RdVfy16 = [](int) { return 1; };
+    EXPECT_EQ(RdSerial_70(2), 1);
+    // 0xA9 most significant first, then 0x23 least significant first; the
+    // clock idles high, so the first rising edge is the first bit's.
+    EXPECT_EQ(EdgeBits(rec.changes, 22, 23).substr(0, 16), "10101001" "11000100");
+    CurDev.DataWidth = 8;
+}
+
+TEST_F(PinSerialTrace, APageThatNeverReportsReadyFailsAndPowersDown) {
+    PinRecorder rec;
+    bool vcc = false;
+    HwFunc.VccOnOff = [&vcc](int on, int) { vcc = on != 0; };
+    HwFunc.RdPin = [](int) { return 0; };
+    CurDev.PinStyle = 0;  // DIP8
+    pg.Page = 16;
+    ChipStart = 0;
+    ChipEnd = 15;
+    EXPECT_EQ(PgmSerial_44(), -1);
+    EXPECT_FALSE(vcc);
+}
+
 }  // namespace
 }  // namespace fennick::test
