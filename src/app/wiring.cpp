@@ -9,6 +9,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/serial_eeprom_options.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -187,6 +188,7 @@ void WireServices() {
     RegisterSerialFlashOptions();
     RegisterConfigPromOptions();
     RegisterSpansionOptions();
+    RegisterSerialEepromOptions();
 }
 
 void WireCommands() {

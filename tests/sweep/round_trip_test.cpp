@@ -35,7 +35,8 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
-    // Two-wire and pin-level serial EEPROMs.
+    // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
+    // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},
     {"CAT24C256", 4, 0x2000},
     // 25-series serial flash on the bit-banged serial registers.
@@ -109,6 +110,8 @@ constexpr TripRow kRows[] = {
     {"EN25QH256", 8, 0x20000},
     {"EN25QH256 (QPI)", 8, 0x20000},
     {"XM25QH128A", 4, 0x4000},
+    {"AT24C16A", 0, 0},
+    {"AT93C66(x8)", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
