@@ -51,6 +51,13 @@ constexpr TripRow kRows[] = {
     {"GD25Q64C", 4, 0x4000},
     {"GD25B64C (Quad)", 8, 0x20000},
     {"GD25B256D", 8, 0x20000},
+    // IS25 serial flash
+    {"IS25LP032", 8, 0x20000},
+    {"IS25LP032(QPI)", 8, 0x20000},
+    {"IS25LQ040B", 4, 0x4000},
+    {"IS25WP032D", 8, 0x20000},
+    {"IS25LP128F (QPI)", 8, 0x20000},
+    {"IS25WP256D", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -1,6 +1,7 @@
 #include "algo/serial/serial_families.h"
 
 #include "algo/serial/gd25.h"
+#include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
@@ -24,6 +25,11 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
     SetRegistration("RegDevSGD25xx", RegDevSGD25xx);
     SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
+    // IS25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoIs25, Is25Record(kAlgoIs25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoIs25x512, Is25Record(kAlgoIs25x512));
+    SetRegistration("RegDevSIS25xxx", RegDevSIS25xxx);
+    SetRegistration("RegDevSIS25x512", RegDevSIS25x512);
 }
 
 }  // namespace fennick
