@@ -9,6 +9,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/maker_flash_options.h"
 #include "app/serial_flash_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
@@ -183,6 +184,7 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterMakerFlashOptions();
 }
 
 void WireCommands() {

@@ -283,9 +283,14 @@ void SetUp536() {
             v.rows.skipBlankRegions = true;
         }
     }
+    // The option panel's grids: status, function, read and extended read.
     ClearRegDesc();
-    SetSrBitNames(kRegSingle, v.status.bitNames);
-    RegDesc[kRegSingle].EditMask = static_cast<std::uint8_t>(v.status.mask);
+    const std::pair<int, const FlashReg*> grids[] = {
+        {kRegSingle, &v.status}, {kRegSr1, &v.function}, {kRegSr2, &v.read}, {kRegSr3, &v.extRead}};
+    for (const auto& [desc, reg] : grids) {
+        SetSrBitNames(desc, reg->bitNames);
+        RegDesc[static_cast<std::size_t>(desc)].EditMask = static_cast<std::uint8_t>(reg->mask);
+    }
     SetFlashAreas(names);
 }
 
