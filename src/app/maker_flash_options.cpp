@@ -15,6 +15,7 @@
 #include "algo/serial/gd25.h"
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_list.h"
 #include "algo/serial/serial_flash.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -310,6 +311,7 @@ void RegisterMakerFlashOptions() {
                                          [] { return Mx25Container(k560Sv); }});
     RegisterY3Family(kAlgoMx25Multi, Y3Family{Store::Settings(svAreaMask559), Init_SMX25xx3Y2_559,
                                               [] { return Mx25Container(k559Sv); }});
+    RegisterY3Family(kAlgoMx25List, Y3Family{Store::Settings(svAreaMask538), Init_SMX25xxxY2_538, Mx25xxxContainer});
     RegisterY3Family(kAlgoGd25, Y3Family{Store::Settings(svAreaMask568), Init_SGD25xxY2_568, Gd25Container});
     RegisterY3Family(kAlgoIs25, Y3Family{Store::Settings(svAreaMask536), Init_SIS25xxxY2_536, Is25xxxContainer});
     RegisterY3Family(kAlgoIs25x512,

@@ -15,8 +15,15 @@ constexpr std::uint32_t k16M = 0x1000000;
 
 class Mx25Sim : public FamilyBench {
 protected:
+    // The entry of the MX25 families (the device list names some parts again
+    // under another algorithm).
+    static const DeviceEntry* Mx25Entry(const std::string& name) {
+        for (const auto& e : DeviceList)
+            if (e.Name == name && (e.Algo == kAlgoMx25 || e.Algo == kAlgoMx25Multi)) return &e;
+        return nullptr;
+    }
     void Attach(const std::string& name, int model = 8) {
-        const DeviceEntry* dev = FindDevice(name);
+        const DeviceEntry* dev = Mx25Entry(name);
         ASSERT_NE(dev, nullptr) << name;
         ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
         ASSERT_NE(board->Sock().chip, nullptr);

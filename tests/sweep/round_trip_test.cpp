@@ -51,6 +51,8 @@ constexpr TripRow kRows[] = {
     {"GD25Q64C", 4, 0x4000},
     {"GD25B64C (Quad)", 8, 0x20000},
     {"GD25B256D", 8, 0x20000},
+    {"GD25LB256E", 8, 0x20000},
+    {"MX25L6473F", 8, 0x20000},
     // IS25 serial flash
     {"IS25LP032", 8, 0x20000},
     {"IS25LP032(QPI)", 8, 0x20000},

@@ -3,6 +3,7 @@
 #include "algo/serial/gd25.h"
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_list.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -20,6 +21,7 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Multi, Mx25Record(kAlgoMx25Multi));
     SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
     SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25List, Mx25ListRecord());  // devices from the device list
     // GD25 serial flash.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25, Gd25Record(kAlgoGd25));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
