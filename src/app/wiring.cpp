@@ -11,6 +11,7 @@
 #include "app/core_inputs.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_flash_options.h"
+#include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -26,6 +27,7 @@
 #include "hw/sector_layout.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/config_prom_dialogs.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -185,6 +187,8 @@ void WireServices() {
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
     RegisterMakerFlashOptions();
+    RegisterConfigPromOptions();
+    RegisterSpansionOptions();
 }
 
 void WireCommands() {

@@ -71,6 +71,12 @@ private:
     bool open_ = false;
 };
 
+// The register images of the option form for the parts with a 16-bit
+// configuration register (SubAlgo1 43): the status register in the low byte
+// of the first. Filled by a status read, written by the program routine.
+extern std::uint16_t StatusRegImage;
+extern std::uint16_t ConfigRegImage;
+
 // Status-register routines of the option forms.
 int Opt25xxxRdStatusReg();
 int Opt25xxxPgmStatusReg();
@@ -84,13 +90,23 @@ int Erase_25xxx();
 
 AlgoRecord Spi25Record(int algo);
 
+// The parallel-port table: record 13 (the same protocol over the serial
+// logic's byte shifter) and record 433 (SPI flash with sector protection).
+inline constexpr int kAlgo25xxxSector = 433;
+AlgoRecord Spi25ClassicRecord();
+AlgoRecord Spi25SectorRecord();
+// Status-register routines of record 13's option form.
+int RdStatus25xxx_13();
+int PgmStatus25xxx_13();
+
 // The port the family drives (tests put a fake here; null: Port25xxx).
 void Use25xxxPort(FlashPort* port);
 
 // The byte a status-register write composes from the option values, and the
 // option values a status read gives (by SubAlgo1 and maker); exposed for the
 // option forms and tests.
-std::uint16_t Compose25xxxStatus(int level, int bit);
+// The parallel-port record codes fewer layouts: -1 for one it does not know.
+int Compose25xxxStatus(int level, int bit);
 void Decode25xxxStatus(std::uint8_t status, int& level, int& bit);
 
 }  // namespace fennick

@@ -59,7 +59,8 @@ public:
             return kFailure;
         }
         // QPI frames run on the four-line pin map of the chip's QPI mode,
-        // which the family enters and leaves by the chip's own commands.
+        // which the family enters and leaves by the chip's own commands; a
+        // single-line frame after them goes back to the single map.
         const int sqi = f.lines == SpiLines::Qpi ? 1 : 0;
         if (spi.SQI != sqi) {
             spi.SQI = static_cast<std::uint8_t>(sqi);
@@ -69,7 +70,7 @@ public:
             }
         }
         if (f.divider != divider_) {
-            HwFunc.WrReg(busreg::kClockDiv, f.divider);
+            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, f.divider);
             divider_ = f.divider;
         }
         const bool reads = !f.in.empty();
