@@ -159,11 +159,10 @@ int UsbReadStatus(std::uint8_t* status) {
     if (USB_Func.UserRequest(kReqMode, kModeStatus, 0) != 1) return -1;
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(4 * UsbMaxPkt));
     if (USB_Func.BulkTransfer(kEpStatusIn, 0, buf) != 1) {
-        UsbBackToCommandMode();
         // The status mode lasts until its read: a lost read leaves the
         // programmer in it, deaf to the commands (the power-down among them)
         // until it is switched back.
-        USB_Func.UserRequest(kReqMode, kModeCommand, 0);
+        UsbBackToCommandMode();
         return -1;
     }
     *status = buf[static_cast<std::size_t>(2 * UsbMaxPkt)];
