@@ -5,39 +5,18 @@
 
 #include "algo/serial/is25.h"
 #include "core/sv_fields.h"
-#include "hw/family_bench.h"
-#include "sim/chips/spi_nor.h"
+#include "flash_family_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class Is25Sim : public FamilyBench {
+class Is25Sim : public FlashFamilyBench {
 protected:
     void Attach(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
+        const DeviceEntry* dev = Entry(name, {kAlgoIs25, kAlgoIs25x512});
         ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        flash = dynamic_cast<sim::SpiNorFlash*>(board->Sock().chip.get());
-        ASSERT_NE(flash, nullptr);
-        svIdCheck.Set(1);
-        if (CurDev.Algo == kAlgoIs25x512)
-            Init_SIS25x512Y2_567(1);
-        else
-            Init_SIS25xxxY2_536(1);
-        SetDevRange();
-    }
-    static int Area(const std::string& name) {
-        for (int i = 0; i < AreaCount; ++i)
-            if (AreaNames[static_cast<std::size_t>(i)].rfind(name, 0) == 0) return i;
-        return -1;
-    }
-    void Select(std::initializer_list<const char*> names) {
-        PrcStr.Mask = 0;
-        for (const char* n : names) {
-            const int a = Area(n);
-            ASSERT_GE(a, 0) << n;
-            PrcStr.Mask |= static_cast<std::uint16_t>(1u << a);
-        }
+        AttachEntry(name, {kAlgoIs25, kAlgoIs25x512},
+                    dev->Algo == kAlgoIs25x512 ? Init_SIS25x512Y2_567 : Init_SIS25xxxY2_536);
     }
     // A register read back from the chip into its option byte.
     std::uint64_t ReadBack(std::uint32_t sv, int width) {
@@ -47,7 +26,6 @@ protected:
         for (int i = 0; i < width; ++i) v |= std::uint64_t{SvRecord.bytes[sv + static_cast<std::uint32_t>(i)]} << (8 * i);
         return v;
     }
-    sim::SpiNorFlash* flash = nullptr;
 };
 
 TEST_F(Is25Sim, RegisterSetsGiveTheirAreas) {

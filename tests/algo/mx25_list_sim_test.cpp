@@ -6,46 +6,17 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/serial_flash.h"
 #include "core/sv_fields.h"
-#include "hw/family_bench.h"
+#include "flash_family_bench.h"
 #include "sim/chips/mx25_flash.h"
 
 namespace fennick::test {
 namespace {
 
-class ListedFlash : public FamilyBench {
+class ListedFlash : public FlashFamilyBench {
 protected:
-    static const DeviceEntry* Entry(const std::string& name, int algo) {
-        for (const auto& e : DeviceList)
-            if (e.Name == name && static_cast<int>(e.Algo) == algo) return &e;
-        return nullptr;
-    }
     void Attach(const std::string& name, int algo) {
-        const DeviceEntry* dev = Entry(name, algo);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        flash = dynamic_cast<sim::SpiNorFlash*>(board->Sock().chip.get());
-        ASSERT_NE(flash, nullptr);
-        svIdCheck.Set(1);
-        if (algo == kAlgoMx25List)
-            Init_SMX25xxxY2_538(1);
-        else
-            Init_SGD25Lx256EY2_569(1);
-        SetDevRange();
+        AttachEntry(name, {algo}, algo == kAlgoMx25List ? Init_SMX25xxxY2_538 : Init_SGD25Lx256EY2_569);
     }
-    static int Area(const std::string& name) {
-        for (int i = 0; i < AreaCount; ++i)
-            if (AreaNames[static_cast<std::size_t>(i)].rfind(name, 0) == 0) return i;
-        return -1;
-    }
-    void Select(std::initializer_list<const char*> names) {
-        PrcStr.Mask = 0;
-        for (const char* n : names) {
-            const int a = Area(n);
-            ASSERT_GE(a, 0) << n;
-            PrcStr.Mask |= static_cast<std::uint16_t>(1u << a);
-        }
-    }
-    sim::SpiNorFlash* flash = nullptr;
 };
 
 TEST_F(ListedFlash, SubAlgoChoosesTheMx25Areas) {
