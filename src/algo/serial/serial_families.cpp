@@ -10,6 +10,7 @@
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/mx25_list.h"
+#include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/sst26.h"
@@ -50,6 +51,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
     SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25List, Mx25ListRecord());  // devices from the device list
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Octal, Mx25OctalRecord());
+    SetRegistration("RegDevSMX25UM", RegDevSMX25UM);
     // GD25 serial flash.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25, Gd25Record(kAlgoGd25));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
