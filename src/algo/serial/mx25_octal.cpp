@@ -35,7 +35,9 @@ namespace {
 
 constexpr std::uint8_t kMfgMacronix = 30;
 constexpr std::uint32_t M = 1024 * 1024;
-constexpr std::uint64_t kVariantBga24 = 1ull << 38;  // TFBGA24 on the octal adapter
+// TFBGA24 on the octal adapter, whose supply pins lie beside the bus engine's.
+constexpr std::uint16_t kOctalAdapter = 541;
+constexpr std::int16_t kOctalPackage = 954;
 
 struct OctalDev {
     const char* name;
@@ -469,14 +471,16 @@ void RegDevSMX25UM(cSelDevSetup& setup) {
         row.UesLen = d.map;
         row.BusEngine = 1;
         row.Note = "unconfirmed";
-        row.Variants = kVariantBga24;
-        setup.AddSpiNamed(row, " (SPI)");
+        auto add = [&setup, &row](const char* suffix) {
+            setup.AddDevSpi(row, std::string(row.Name) + suffix, kOctalAdapter, kOctalPackage);
+        };
+        add(" (SPI)");
         const Mx25Features f = DecodeMx25Features(d.features);
-        if (f.variant30) setup.AddSpiNamed(row, " (Octa I/O / STR)");
+        if (f.variant30) add(" (Octa I/O / STR)");
         if (f.variant31) {
             // The 3.3 V part takes DTR at 2.7 V.
             if (std::string_view(d.name) == "MX66LM1G45G") row.DevIdVcc = d.devId | 270u << 16;
-            setup.AddSpiNamed(row, " (Octa I/O / DTR)");
+            add(" (Octa I/O / DTR)");
         }
     }
 }
