@@ -10,6 +10,7 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "app/serial_eeprom_options.h"
+#include "app/maker_flash_options.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -186,6 +187,7 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
     RegisterSpansionOptions();
     RegisterSerialEepromOptions();

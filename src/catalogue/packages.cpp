@@ -162,6 +162,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // serial flash has it (socket pins 18 and 26), as the 24-pin pin layout.
     {947, Adapted(kTfbga, 24, "6", "14")},
     {953, Adapted(kTfbga, 24, "6", "14")},
+    // Octal serial flash in TFBGA24 on its adapter: the supply beside the
+    // bus engine's pins (socket pins 15 and 36, ground 16 and 35).
+    {954, Adapted(kTfbga, 24, "3,24", "4,23")},
     {939, Adapted(kWlcsp, 12)},
     {942, Adapted(kWlcsp, 8)},
     {943, Adapted(kWlcsp, 31)},

@@ -5,37 +5,14 @@
 
 #include "algo/serial/gd25.h"
 #include "core/sv_fields.h"
-#include "hw/family_bench.h"
-#include "sim/chips/spi_nor.h"
+#include "flash_family_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class Gd25Sim : public FamilyBench {
+class Gd25Sim : public FlashFamilyBench {
 protected:
-    void Attach(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        flash = dynamic_cast<sim::SpiNorFlash*>(board->Sock().chip.get());
-        ASSERT_NE(flash, nullptr);
-        svIdCheck.Set(1);
-        Init_SGD25xxY2_568(1);
-    }
-    static int Area(const std::string& name) {
-        for (int i = 0; i < AreaCount; ++i)
-            if (AreaNames[static_cast<std::size_t>(i)].rfind(name, 0) == 0) return i;
-        return -1;
-    }
-    void Select(std::initializer_list<const char*> names) {
-        PrcStr.Mask = 0;
-        for (const char* n : names) {
-            const int a = Area(n);
-            ASSERT_GE(a, 0) << n;
-            PrcStr.Mask |= static_cast<std::uint16_t>(1u << a);
-        }
-    }
-    sim::SpiNorFlash* flash = nullptr;
+    void Attach(const std::string& name) { AttachEntry(name, {kAlgoGd25}, Init_SGD25xxY2_568); }
 };
 
 TEST_F(Gd25Sim, AreasAndDefaultsFollowTheLayoutWord) {

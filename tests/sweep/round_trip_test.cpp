@@ -85,6 +85,19 @@ constexpr TripRow kRows[] = {
     {"GD25Q64C", 4, 0x4000},
     {"GD25B64C (Quad)", 8, 0x20000},
     {"GD25B256D", 8, 0x20000},
+    {"GD25LB256E", 8, 0x20000},
+    {"MX25L6473F", 8, 0x20000},
+    // IS25 serial flash
+    {"IS25LP032", 8, 0x20000},
+    {"IS25LP032(QPI)", 8, 0x20000},
+    {"IS25LQ040B", 4, 0x4000},
+    {"IS25WP032D", 8, 0x20000},
+    {"IS25LP128F (QPI)", 8, 0x20000},
+    {"IS25WP256D", 8, 0x20000},
+    // Octal MX25
+    {"MX25UW6345G (Octa I/O / DTR)", 8, 0x20000},
+    {"MX25LM51245G (Octa I/O / STR)", 8, 0x20000},
+    {"MX25UM25345G (SPI)", 8, 0x10000},
     // JTAG configuration PROMs: fixed waits, status polling.
     {"XC18V01", 0, 0x2000},
     {"XC18V04", 8, 0x2000},

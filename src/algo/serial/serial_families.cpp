@@ -7,7 +7,10 @@
 #include "algo/serial/en25.h"
 #include "algo/serial/n25q.h"
 #include "algo/serial/gd25.h"
+#include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_list.h"
+#include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/sst26.h"
@@ -49,11 +52,19 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Multi, Mx25Record(kAlgoMx25Multi));
     SetRegistration("RegDevSMX25xx2", RegDevSMX25xx2);
     SetRegistration("RegDevSMX25xx3", RegDevSMX25xx3);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25List, Mx25ListRecord());  // devices from the device list
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoMx25Octal, Mx25OctalRecord());
+    SetRegistration("RegDevSMX25UM", RegDevSMX25UM);
     // GD25 serial flash.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25, Gd25Record(kAlgoGd25));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoGd25L256, Gd25Record(kAlgoGd25L256));
     SetRegistration("RegDevSGD25xx", RegDevSGD25xx);
     SetRegistration("RegDevSGD25Lx256E", RegDevSGD25Lx256E);
+    // IS25 serial flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoIs25, Is25Record(kAlgoIs25));
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoIs25x512, Is25Record(kAlgoIs25x512));
+    SetRegistration("RegDevSIS25xxx", RegDevSIS25xxx);
+    SetRegistration("RegDevSIS25x512", RegDevSIS25x512);
     // 25L-type quad flash: devices from the device list.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoSST26, SST26Record());

@@ -44,7 +44,13 @@ public:
         if (erase_ != 0) spi.Tera = erase_;
         return spi.Init(op) == 1 ? kSuccess : kFailure;
     }
-    void Close() override { spi.PowerDown(); }
+    void Close() override {
+        // The next operation, of any family, starts on the single-line map
+        // with the class's 3-byte addresses.
+        spi.SQI = 0;
+        spi.AddrSize = 3;
+        spi.PowerDown();
+    }
     void SetTimes(std::uint32_t program, std::uint32_t erase) override {
         program_ = program;
         erase_ = erase;

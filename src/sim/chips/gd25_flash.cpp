@@ -35,6 +35,7 @@ constexpr Part kParts[] = {
     {"GD25B256D", 32 * M, 0x40, 0x19, false, 3, true, {0x1000, 0x2000, 0x3000}, 3, 2048},
     {"GD25Q40B", 512 * K, 0x40, 0x13, false, 2, false, {0x1000, 0x2000, 0x3000}, 3, 256},
     {"GD25LQ256D", 32 * M, 0x60, 0x19, true, 2, false, {0x2000, 0x3000}, 2, 1024},
+    {"GD25LB256E", 32 * M, 0x67, 0x19, true, 1, false, {0}, 1, 4096},
 };
 // clang-format on
 
@@ -110,7 +111,8 @@ const bool kRegistered = [] {
         r.deviceId = p.capacity;
         r.statusRegs = p.statusRegs;
         r.sr2Default = p.qeFactory ? 0x02 : 0x00;
-        r.qpi = false;
+        // The single-register parts take QPI by 0x38 and leave it by 0xFF.
+        r.qpi = p.statusRegs == 1 && p.secCount == 1;
         r.addr4 = p.size > 16 * M;
         r.securityRegs = 0;
         r.tChipUs = std::max<std::uint32_t>(p.size / 0x10000, 2) * 250000;

@@ -1,0 +1,101 @@
+// The option dialogs of the MX25 and IS25 families: which panels a part
+// gets from its feature or layout word, and the rows of the register panels.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <cstdlib>
+
+#include "algo/serial/is25.h"
+#include "algo/serial/mx25.h"
+#include "app/maker_flash_options.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "options/panels/option_container.h"
+#include "options/panels/opt_y3_main.h"
+
+namespace fennick::test {
+namespace {
+
+class MakerFlashDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetY3Families();
+        RegisterMakerFlashOptions();
+    }
+    void TearDown() override {
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+        ResetY3Families();
+    }
+    void Device(const char* name, int algo, std::uint32_t word, std::uint32_t map, std::uint8_t sub,
+                std::uint32_t size) {
+        CurDevName = CurDevEntry.Name = name;
+        CurDev.Algo = static_cast<std::uint32_t>(algo);
+        CurDev.UesAddr = word;
+        CurDev.UesLen = map;
+        CurDev.Size = size;
+        SubAlgo = sub;
+        InitDevOption(kOptDefaults);
+    }
+    std::unique_ptr<OptY3MainDialog> Open() {
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+        const int r = InitDevOption(kOptBuild);
+        auto d = std::make_unique<OptY3MainDialog>(r == 1);
+        d->show();
+        return d;
+    }
+    DescribedContainer& Container() { return static_cast<DescribedContainer&>(*OptY3Form); }
+    // A picture of the dialog when FENNICK_SHOTS names a folder.
+    static void Shot(QWidget& w, const char* file) {
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) {
+            QApplication::processEvents();
+            w.grab().save(QString(dir) + "/" + file);
+        }
+    }
+};
+
+TEST_F(MakerFlashDialog, Mx25PanelsFollowTheFeatureWord) {
+    // Status, configuration, lock kind 3, fast boot, password, block list, security view.
+    Device("MX25U25643G", kAlgoMx25Multi, 0x71133213, 14, 0x22, 32u << 20);
+    auto d = Open();
+    auto& c = Container();
+    EXPECT_EQ(c.statusRegs.size(), 1u);
+    EXPECT_EQ(c.values64.size(), 1u);
+    EXPECT_EQ(c.sectorLists.size(), 1u);
+    // Configuration, lock, fast boot, security view.
+    EXPECT_EQ(c.registers.size(), 4u);
+    Shot(*d, "mx25_559.png");
+}
+
+TEST_F(MakerFlashDialog, Is25PanelsFollowTheLayoutWord) {
+    Device("IS25LP512MG", kAlgoIs25x512, 0x195D95, 15, 0x22, 64u << 20);
+    auto d = Open();
+    auto& c = Container();
+    EXPECT_EQ(c.statusRegs.size(), 1u);
+    EXPECT_EQ(c.values64.size(), 1u);
+    EXPECT_EQ(c.sectorLists.size(), 1u);
+    // Function, read, extended read, AutoBoot, bank address, advanced protection, data learning.
+    EXPECT_EQ(c.registers.size(), 7u);
+    Shot(*d, "is25_567.png");
+}
+
+TEST_F(MakerFlashDialog, Is25RegisterSetsGiveTheirGrids) {
+    struct Case {
+        std::uint8_t set;
+        std::size_t grids, registers;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{3, 2, 0}, Case{5, 4, 1}, Case{9, 1, 0}}) {
+        SCOPED_TRACE(c.set);
+        Device("IS25WP020D", kAlgoIs25, 0, 0, c.set, 256u << 10);
+        auto d = Open();
+        EXPECT_EQ(Container().statusRegs.size(), c.grids);
+        EXPECT_EQ(Container().registers.size(), c.registers);
+        if (c.set == 5) Shot(*d, "is25_536.png");
+    }
+}
+
+}  // namespace
+}  // namespace fennick::test
