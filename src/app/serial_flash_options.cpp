@@ -1,5 +1,7 @@
 #include "app/serial_flash_options.h"
 
+#include "app/small_flash_options.h"
+
 #include <memory>
 
 #include "algo/serial/serial_flash.h"
@@ -46,6 +48,7 @@ void RegisterSerialFlashOptions() {
     OptActions().routines["Opt25xxxPgmStatusReg"] = Opt25xxxPgmStatusReg;
     OptActions().routines["Opt25xxxRdConfigReg"] = Opt25xxxRdConfigReg;
     RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
+    RegisterSmallFlashOptions();
 }
 
 }  // namespace fennick
