@@ -190,6 +190,25 @@ std::unique_ptr<OptionContainer> EN25Container() {
     return std::make_unique<DescribedContainer>(d);
 }
 
+// EN25 on the multi-line class: one grid a present register.
+std::unique_ptr<OptionContainer> EN25x2Container() {
+    ContainerDesc d;
+    d.title = " Options ";
+    const struct {
+        int reg;
+        const char* title;
+        std::uint32_t offset;
+    } regs[] = {{kRegSingle, "Status Register", 17986}, {kRegOtp, "Status Register (OTP)", 17987},
+                {kRegSr2, "Status Register-2", 17988},  {kRegSr3, "Status Register-3", 17989}};
+    for (const auto& r : regs) {
+        const SrDescRec& desc = RegDesc[static_cast<std::size_t>(r.reg)];
+        if (desc.EditMask == 0) continue;
+        d.panels.push_back(
+            {GridOf(r.title, desc, Store::Settings(SvField<std::uint8_t>{r.offset}), desc.Default), nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
 std::unique_ptr<OptionContainer> S26VF0x0Container() {
     ContainerDesc d;
     d.title = " Options ";
@@ -283,6 +302,7 @@ void RegisterSmallFlashOptions() {
     RegisterY3Family(kAlgoSST26, Y3Family{Store::Settings(svAreaMask434), Init_S26VFxY2_434, SST26Container});
     RegisterY3Family(kAlgoAT25DF, Y3Family{Store::Settings(svAreaMask433), Init_SAT25DFxxxY2_433, AT25DFContainer});
     RegisterY3Family(kAlgoEN25, Y3Family{Store::Settings(svAreaMask533), Init_SEN25xxxY2_533, EN25Container});
+    RegisterY3Family(kAlgoEN25x2, Y3Family{Store::Settings(svAreaMask551), Init_SEN25xx2Y2_551, EN25x2Container});
     RegisterY3Family(kAlgoCAT25C, Y3Family{Store::Settings(svAreaMask532), InitCat25c, [] {
                                                ContainerDesc d;
                                                d.title = " Options ";

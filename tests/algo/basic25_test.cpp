@@ -218,6 +218,21 @@ TEST_F(SmallFlash, EN25OtpGoesInAndOutAndItsLockOnlyWhenChosen) {
     PrcStr.Mask = 1;
 }
 
+// The QPI rows reach above 16 MB through the extended address in four-line frames.
+TEST_F(SmallFlash, EN25QpiRowsCrossA16MBBank) {
+    for (const char* name : {"EN25QX256A(2SC) (QPI)", "EN25QX256A(2SC)"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        Range(16 * M - 0x100, 16 * M + 0xFF);
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, Pattern(i));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[16 * M], Pattern(0x100));
+        EXPECT_EQ(Chip()[16 * M - 1], Pattern(0xFF));
+        EXPECT_EQ(Chip()[0x100], 0xFF) << "nothing landed in the lower bank";
+        EXPECT_EQ(Flash().Confusions(), 0);
+    }
+}
+
 // --- Small families ---------------------------------------------------------------
 
 TEST_F(SmallFlash, M45PEIsErasedInBlocksAndAnEraseLimitIsNeverZero) {

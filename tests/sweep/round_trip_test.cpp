@@ -65,6 +65,10 @@ constexpr TripRow kRows[] = {
     {"EN25QH256", 8, 0x20000},
     {"EN25QH256 (QPI)", 8, 0x20000},
     {"XM25QH128A", 4, 0x4000},
+    {"EN25Q80B", 4, 0x4000},
+    {"EN25Q80B (Dual I/O)", 8, 0x20000},
+    {"EN25QX128A(2V) (QPI)", 8, 0x20000},
+    {"EN25QX256A(2SC)", 8, 0x20000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
