@@ -9,6 +9,7 @@
 #include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
 #include "algo/serial/en25.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/n25q.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/sst26.h"
@@ -225,20 +226,15 @@ std::unique_ptr<OptionContainer> S26VF0x0Container() {
 
 // --- CAT25C (532) and X25 (534): the set-ups their containers read ----------------
 
-struct NamedLayout {
-    int subAlgo;
-    std::array<const char*, 8> names;
-    std::uint8_t mask;
-};
 // clang-format off
-constexpr NamedLayout kCat25c[] = {
+constexpr SrNames kCat25c[] = {
     {1, {"WPEN", "PR_MD", "SPI_MD", "R", "BP1", "BP0", "WEL", "RDY"}, 0xEC},
     {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "RDY"}, 0x8C},
     {3, {"WPEN", "R", "R", "BP2", "BP1", "BP0", "WEL", "RDY"}, 0x9C},
     {4, {"WPEN", "IPL", "R", "LIP", "BP1", "BP0", "WEL", "RDY"}, 0xDC},
     {5, {"1", "1", "1", "1", "BP1", "BP0", "WEL", "RDY"}, 0x0C},
 };
-constexpr NamedLayout kX25[] = {
+constexpr SrNames kX25[] = {
     {1, {"R", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
     {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
     {3, {"R", "R", "R", "R", "R", "IDL2", "IDL1", "IDL0"}, 0x07},
@@ -246,25 +242,10 @@ constexpr NamedLayout kX25[] = {
 };
 // clang-format on
 
-void DescribeNamed(std::span<const NamedLayout> table, const char* routine) {
-    ClearRegDesc();
-    if (SubAlgo == 0) {
-        DbgPrintf("**%s SubAlgo not defined", routine);
-        return;
-    }
-    for (const auto& l : table)
-        if (l.subAlgo == SubAlgo) {
-            SetSrBitNames(kRegSingle, l.names);
-            RegDesc[kRegSingle].EditMask = l.mask;
-            return;
-        }
-    DbgPrintf("**%s Worng SubAlgo", routine);
-}
-
 std::uint8_t Cat25cDefault() { return SubAlgo == 5 ? 0xF0 : 0x00; }
 
 void InitCat25c(int action) {
-    DescribeNamed(kCat25c, "Init_SC25CxxY2_532");
+    DescribeBySubAlgo(kCat25c, "Init_SC25CxxY2_532");
     const std::array<std::string, 2> names{"Flash", "Status Register"};
     SetFlashAreas(names);
     if (action == kOptDefaults) svSC25CStatus.Set(Cat25cDefault());
@@ -281,7 +262,7 @@ void RegisterSmallFlashOptions() {
     };
     if (!HasOptRoutine("Init_SX25xxxY2_534"))
         OptActions().routines["Init_SX25xxxY2_534"] = [] {
-            DescribeNamed(kX25, "Init_SX25xxxY2_534");
+            DescribeBySubAlgo(kX25, "Init_SX25xxxY2_534");
             return 1;
         };
     RegisterY3Family(kAlgoM25P, Y3Family{Store::Settings(svSM25PMask), nullptr,

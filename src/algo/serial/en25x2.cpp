@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "algo/serial/en25.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -408,44 +409,19 @@ void RegDevSEN25xx2(cSelDevSetup& setup) {
 
 void Init_SEN25xx2Y2_551(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask551.Set(kAreaFlash);
-            svSr.Set(RegDesc[kRegSingle].Default);
-            svSrOtp.Set(C.otpMode == 1 ? 0x80 : 0);
-            svSr2.Set(RegDesc[kRegSr2].Default);
-            svSr3.Set(RegDesc[kRegSr3].Default);
-            svSr4.Set(0);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask551.Get();
-            break;
-        case 3:
-            svAreaMask551.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask551, [] {
+        svSr.Set(RegDesc[kRegSingle].Default);
+        svSrOtp.Set(C.otpMode == 1 ? 0x80 : 0);
+        svSr2.Set(RegDesc[kRegSr2].Default);
+        svSr3.Set(RegDesc[kRegSr3].Default);
+        svSr4.Set(0);
+    });
 }
 
 AlgoRecord EN25x2Record() {
     AlgoRecord r;
     r.ReadId = [] {
-        auto id = [](int) {
-            std::array<std::uint8_t, 3> b{};
-            if (ReadBytes(Port(), kSpiJedecId, b) != kSuccess) return kFailure;
-            IdRd = b[0];
-            IdRd2 = b[1] << 8 | b[2];
-            DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-            return kSuccess;
-        };
-        const std::vector<AreaStep> steps{{0xFFFF, id}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = 0xFFFF;
-        const int res = Run(kSfIdentify, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunIdentify(Port(), Prepare, kSfIdentify, [] { return ReadJedecIds(Port()); });
     };
     r.Read = [](int type) {
         SetUp();
@@ -463,14 +439,7 @@ AlgoRecord EN25x2Record() {
     };
     r.Erase = [] {
         SetUp();
-        const std::vector<AreaStep> steps{{kAreaFlash,
-                                           [](int) {
-                                               FlashPort& port = Port();
-                                               if (SendCmd(port, kSpiWriteEnable) != kSuccess ||
-                                                   SendCmd(port, kSpiChipErase) != kSuccess)
-                                                   return kFailure;
-                                               return WaitResult(port.WaitReady(EraseTime, true));
-                                           }},
+        const std::vector<AreaStep> steps{{kAreaFlash, [](int) { return ChipEraseWait(Port(), kSpiChipErase, EraseTime); }},
                                           {A.otp, [](int) { return Otp(kSfErase, 0); }}};
         return Run(kSfErase, steps, 0);
     };
