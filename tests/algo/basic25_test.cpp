@@ -269,6 +269,34 @@ TEST_F(SmallFlash, AT25StatusAloneIsWrittenAndReported) {
     PrcStr.Mask = 1;
 }
 
+// The S26VF016 runs in QPI from its set-up on: identifier 0xAF, and the
+// global unlock before every program and erase.
+TEST_F(SmallFlash, SST26VF016UnlocksBeforeProgramAndErase) {
+    Use("SST26VF016");
+    FakeFlashPort fake(2 * M, 0x2601);
+    UseBasic25Port(&fake);
+    Range(0, 0x1FF);
+    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, Pattern(i));
+    svVfyAfterPgm.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_GE(fake.frames.size(), 4u);
+    auto first = [&](std::uint8_t cmd) {
+        for (std::size_t i = 0; i < fake.frames.size(); ++i)
+            if (fake.frames[i].cmd == cmd) return static_cast<int>(i);
+        return -1;
+    };
+    EXPECT_GE(first(0x98), 0);
+    EXPECT_LT(first(0x98), first(0x02)) << "unlock before the first page";
+    EXPECT_EQ(fake.Of(0x02).size(), 2u);
+    fake.frames.clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_LT(first(0x98), first(0xC7));
+    fake.frames.clear();
+    svIdCheck.Set(1);
+    Run(kCmdBlankCheck);
+    EXPECT_EQ(fake.Of(0xAF).size(), 1u) << "the identifier in QPI";
+}
+
 TEST_F(SmallFlash, AT25040PagesAboveAddress255CarryBit8InTheCommand) {
     Use("AT25040");
     FakeFlashPort fake(0x200, 0);
