@@ -324,6 +324,13 @@ inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
 inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
 inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
 inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
+
+// DataFlash page-size and sector dialog: the page-size item (0 the DataFlash
+// page, 1 the power-of-two page) and the sector lists to protect and to lock
+// down, canonical texts of at most 19 characters.
+inline constexpr SvField<std::uint8_t> svAt45PageSize{17367};
+inline constexpr SvText svAt45ProtectText{21480, 20};
+inline constexpr SvText svAt45LockdownText{21500, 20};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
@@ -412,7 +419,87 @@ inline constexpr SvField<std::int32_t> svPgmOptTop{12552};
 inline constexpr SvField<std::int32_t> svPgmOptLeft{12556};
 inline constexpr SvField<std::int32_t> svPgmOptHeight{12560};
 inline constexpr SvField<std::int32_t> svPgmOptWidth{12564};
+// S25FL-S, S25HS, S26HS, S28HS and the S25FL P/K/L generations, and the S25L
+// configuration byte: the register values the user chose (little-endian).
+inline constexpr SvField<std::uint8_t> svS25LConfig{17417};
+inline constexpr SvField<std::uint8_t> svS25FLSStatus1{17556};
+inline constexpr SvField<std::uint8_t> svS25FLSStatus2{17557};
+inline constexpr SvField<std::uint8_t> svS25FLSConfig1{17558};
+inline constexpr SvField<std::uint32_t> svS25FLSAutoBoot{17559};
+inline constexpr SvField<std::uint16_t> svS25FLSAsp{17563};
+inline constexpr SvField<std::uint64_t> svS25FLSPassword{17565};
+inline constexpr SvField<std::uint8_t> svS25FLSDataLearn{17573};
+inline constexpr SvField<std::uint8_t> svS25HSStr1n{17576};
+inline constexpr SvField<std::uint8_t> svS25HSCfr1n{17577};
+inline constexpr SvField<std::uint8_t> svS25HSCfr2n{17578};
+inline constexpr SvField<std::uint8_t> svS25HSCfr3n{17579};
+inline constexpr SvField<std::uint8_t> svS25HSCfr4n{17580};
+inline constexpr SvField<std::uint8_t> svS25HSEfx0{17581};
+inline constexpr SvField<std::uint16_t> svS25HSEfx1{17582};
+inline constexpr SvField<std::uint16_t> svS25HSEfx2{17584};
+inline constexpr SvField<std::uint16_t> svS25HSEfx3{17586};
+inline constexpr SvField<std::uint16_t> svS25HSEfx4{17588};
+inline constexpr SvField<std::uint32_t> svS25HSAutoBoot{17590};
+inline constexpr SvField<std::uint8_t> svS25HSDataLearn{17594};
+inline constexpr SvField<std::uint16_t> svS25HSAsp{17595};
+inline constexpr SvField<std::uint64_t> svS25HSPassword{17597};
+inline constexpr SvField<std::uint8_t> svS26HSCfr1n{17677};
+inline constexpr SvField<std::uint8_t> svS26HSCfr2n{17678};
+inline constexpr SvField<std::uint8_t> svS26HSCfr3n{17679};
+inline constexpr SvField<std::uint8_t> svS26HSCfr4n{17680};
+inline constexpr SvField<std::uint8_t> svS26HSEfx0{17681};
+inline constexpr SvField<std::uint16_t> svS26HSEfx1{17682};
+inline constexpr SvField<std::uint16_t> svS26HSEfx2{17684};
+inline constexpr SvField<std::uint16_t> svS26HSEfx3{17686};
+inline constexpr SvField<std::uint16_t> svS26HSEfx4{17688};
+inline constexpr SvField<std::uint32_t> svS26HSAutoBoot{17690};
+inline constexpr SvField<std::uint16_t> svS26HSAsp{17695};
+inline constexpr SvField<std::uint64_t> svS26HSPassword{17697};
+inline constexpr SvField<std::uint16_t> svS26HBCfr1n{17716};
+inline constexpr SvField<std::uint16_t> svS26HBCfr2n{17718};
+inline constexpr SvFieldArray<std::uint16_t> svS26HBEfx{17720, 5};
+inline constexpr SvField<std::uint16_t> svS26HBPor{17730};
+inline constexpr SvField<std::uint32_t> svS26HBAutoBoot{17732};
+inline constexpr SvField<std::uint16_t> svS26HBAsp{17736};
+inline constexpr SvField<std::uint64_t> svS26HBPassword{17738};
+inline constexpr SvField<std::uint8_t> svS28HSStr1n{17846};
+inline constexpr SvField<std::uint8_t> svS28HSCfr1n{17847};
+inline constexpr SvField<std::uint8_t> svS28HSCfr2n{17848};
+inline constexpr SvField<std::uint8_t> svS28HSCfr3n{17849};
+inline constexpr SvField<std::uint8_t> svS28HSCfr4n{17850};
+inline constexpr SvField<std::uint8_t> svS28HSCfr5n{17851};
+inline constexpr SvField<std::uint16_t> svS28HSAsp{17852};
+inline constexpr SvField<std::uint64_t> svS28HSPassword{17854};
+inline constexpr SvField<std::uint32_t> svS28HSAutoBoot{17862};
+inline constexpr SvField<std::uint16_t> svS28HSEfx4{17866};
+inline constexpr SvField<std::uint16_t> svS28HSEfx3{17868};
+inline constexpr SvField<std::uint16_t> svS28HSEfx2{17870};
+inline constexpr SvField<std::uint16_t> svS28HSEfx1{17872};
+inline constexpr SvField<std::uint8_t> svS28HSEfx0{17874};
+inline constexpr SvField<std::uint8_t> svS25FL539Status{17546};
+inline constexpr SvField<std::uint8_t> svS25FL539Config{17547};
+inline constexpr SvField<std::uint8_t> svS25FL545Status1{17616};
+inline constexpr SvField<std::uint8_t> svS25FL545Status2{17617};
+inline constexpr SvField<std::uint8_t> svS25FL546Sr1{17626};
+inline constexpr SvField<std::uint8_t> svS25FL546Cr1{17627};
+inline constexpr SvField<std::uint8_t> svS25FL546Cr2{17628};
+inline constexpr SvField<std::uint8_t> svS25FL546Cr3{17629};
+inline constexpr SvField<std::uint16_t> svS25FL546Irp{17630};
+inline constexpr SvField<std::uint64_t> svS25FL546Password{17632};
+inline constexpr SvField<std::uint8_t> svS25FL546DataLearn{17640};
+inline constexpr SvField<std::uint32_t> svS25FL546Extra{17641};
 // The engineering marker: the byte value in bits 8..15 of svWindowFlags that
 // the engineering test window writes when it is unlocked and clears again.
 inline constexpr std::uint8_t kEngMarker = 0xA7;
+// --- Configuration PROMs, 1-Wire EEPROMs, secure serial memories ------------
+// JTAG in-system configuration PROMs: configuration byte and user code.
+inline constexpr SvField<std::uint8_t> svIspPromConfig{16767};
+inline constexpr SvBytes svIspPromUserCode{16768, 4};
+// JTAG platform flash: register values.
+inline constexpr SvField<std::uint16_t> svPfRdpt{24778};
+inline constexpr SvField<std::uint16_t> svPfWrpt{24780};
+inline constexpr SvField<std::uint16_t> svPfCcb{24782};
+inline constexpr SvField<std::uint16_t> svPfSucr{24784};
+inline constexpr SvField<std::uint32_t> svPfUserCode{28756};
+inline constexpr SvField<std::uint32_t> svPfBtc{28760};
 }  // namespace fennick

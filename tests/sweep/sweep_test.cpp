@@ -20,7 +20,7 @@ namespace {
 // The models on which each table's records run.
 std::vector<int> ModelsOf(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main: return {0};
+        case AlgoTableId::Main: return {0, 3};
         case AlgoTableId::Bus: return {8};
         case AlgoTableId::M3: return {3};
         case AlgoTableId::Usb: return {4};
@@ -65,6 +65,12 @@ protected:
     // the chip out first.
     void RunRecord(AlgoTableId table, int algo, int model, bool empty) {
         const DeviceEntry* dev = DeviceFor(algo, model);
+        // A USB record whose every device needs the serial-bus engine runs on
+        // the bus-engine model.
+        if (!dev && table == AlgoTableId::Usb && DeviceFor(algo, 8)) {
+            model = 8;
+            dev = DeviceFor(algo, model);
+        }
         if (!dev) {
             ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
                           << model;

@@ -219,6 +219,9 @@ int ProgramMainArray(FlashPort& port, const MainProgram& how, std::uint32_t last
         f.program = true;
         if (how.shape) how.shape(f);
         we.die = f.die;  // the write enable goes to the die that is programmed
+        // In QPI the chip takes every command on four lines, write enable too.
+        if (f.lines == SpiLines::Qpi) we.lines = SpiLines::Qpi;
+        we.divider = f.divider;
         if (port.Transfer(we) != kSuccess || port.Transfer(f) != kSuccess) return kFailure;
         r = port.WaitProgram(how.waitTime);
         if (r != kSuccess) {

@@ -20,7 +20,7 @@ namespace {
 constexpr int kSelSocketReg0 = 3;
 constexpr int kDacReg13 = 13;  // bits 0-1 DAC channel, 2-3 pull, 4-6 EEPROM lines, 7 strobe
 constexpr int kSocketReg3 = 14;
-constexpr int kBankReg = 15;  // bit 7: registers 16-29 are switch latches
+constexpr int kBankReg = 15;  // bit 7: registers 16-31 are switch and LED latches
 constexpr int kDacCodeReg = 18;
 constexpr int kPrescalerReg = 19;
 constexpr int kGangReg20 = 20;
@@ -183,9 +183,9 @@ void Reset() {
     for (int r = 0; r <= 11; ++r) WrReg(r, 0);
     Shadow(kBankReg) = 1;
     WrReg(kBankReg, 0x81);
-    // The bank covers latches 16 to 29 only: 30 and 31 stay programming-supply
-    // latches, where writing the output indexes would put the supply on pins
-    // 43 to 48 for a moment. They are cleared with the others below.
+    // Under the bank, 30 and 31 hold the sockets' pass LEDs (model 3 takes a
+    // mask there, not an output index), so the clearing stops at 29; the
+    // programming-supply latches 26 to 31 are cleared below without the bank.
     for (int latch = 16; latch <= 29; ++latch)
         for (int k = 0; k < 8; ++k) WrReg(latch, k);
     WrReg(kBankReg, 1);

@@ -143,6 +143,8 @@ public:
     std::uint8_t Status(int n) const { return sr_[static_cast<std::size_t>(n)]; }
     void SetStatus(int n, std::uint8_t value) { sr_[static_cast<std::size_t>(n)] = value; }
     bool InQpi() const { return qpiMode_; }
+    // Parts that enter QPI through a configuration register rather than a command.
+    void SetQpi(bool on) { qpiMode_ = on; }
     bool In4ByteMode() const { return (sr_[2] & 1) != 0; }
     // The extended-address register (0xC5): the top address byte of 3-byte commands.
     std::uint8_t ExtAddress() const { return extAddr_; }

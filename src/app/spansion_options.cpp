@@ -1,0 +1,482 @@
+#include "app/spansion_options.h"
+
+#include <fmt/printf.h>
+
+#include "algo/serial/s25hs.h"
+#include "algo/serial/s25l.h"
+#include "algo/serial/serial_flash.h"
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "options/option_actions.h"
+#include "options/panels/opt_y3_main.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kAlgoSA25L = 528;
+constexpr int kAlgoS25FLS = 540;
+
+const std::vector<std::string> kDisableEnable{"[0] Disable", "[1] Enable"};
+
+// --- S25L ------------------------------------------------------------------------
+
+LockChoiceDesc S25LDesc() {
+    const S25LBpRow& row = S25LBpTbl(SubAlgo);
+    LockChoiceDesc d;
+    d.status = Store::Settings(svS25LStatus);
+    d.displayMask = S25LStatusMask(row);
+    d.locks.push_back({"Status Register Write Protect[7] SRWD", 7, kDisableEnable});
+    if (row.QeBit) d.locks.push_back({"Quad Enable[6] QE", 6, kDisableEnable});
+    d.choiceLabel = row.BpBits == 2   ? "Block Protection[3:2] BP[1:0]"
+                    : row.BpBits == 3 ? "Block Protection[4:2] BP[2:0]"
+                                      : "Block Protection[5:2] BP[3:0]";
+    d.choiceField = 0x3C;
+    const int sub = SubAlgo;
+    d.choices = [sub](std::uint8_t config) {
+        const S25LBpRow& r = S25LBpTbl(sub);
+        std::vector<ProtectChoice> list;
+        for (int v = 0; v < (1 << r.BpBits); ++v)
+            list.push_back({S25LChoiceText(sub, v, (config & 0x08) != 0), static_cast<std::uint8_t>(v << 2), 0x3C});
+        return list;
+    };
+    d.unmatched = -1;  // a stored value beyond the list selects nothing
+    if (row.CfgTb) {
+        d.hasSecond = true;
+        d.second = Store::Settings(svS25LConfig);
+        d.secondMask = 0x08;
+        d.secondRow = {"TB(OTP)", 3, {"[0] Top area Protect (default)", "[1] Bottom area Protect"}};
+    }
+    return d;
+}
+
+// --- SA25L -----------------------------------------------------------------------
+
+// A choice from its text: the bracket's digits are the bits it fixes in the
+// field from bit 2 up ("x": left open), `bits` what it writes.
+ProtectChoice Pattern(std::string text, std::uint8_t bits) {
+    const auto open = text.find('['), close = text.find(']');
+    std::uint8_t care = 0;
+    const std::string p = text.substr(open + 1, close - open - 1);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const int bit = 2 + static_cast<int>(p.size() - 1 - i);
+        if (p[i] != 'x') care = static_cast<std::uint8_t>(care | 1u << bit);
+    }
+    return {std::move(text), bits, care};
+}
+
+void AddSectorChoices(std::vector<ProtectChoice>& list, int s) {
+    const int ranges[16][2] = {{2, s - 1}, {4, s - 1}, {6, s - 1}, {8, s - 1}, {0, 1},      {0, 3},
+                               {0, 5},     {0, 7},     {0, s - 3}, {0, s - 5}, {0, s - 7},  {0, s - 9},
+                               {s - 2, s - 1}, {s - 4, s - 1}, {s - 6, s - 1}, {s - 8, s - 1}};
+    for (int k = 0; k < 16; ++k) {
+        const int f = 0x10 | k;
+        std::string code;
+        for (int b = 4; b >= 0; --b) code += ((f >> b) & 1) ? '1' : '0';
+        list.push_back(Pattern(fmt::sprintf("[%s] Sector %d-%d", code, ranges[k][0], ranges[k][1]),
+                               static_cast<std::uint8_t>(f << 2)));
+    }
+}
+
+LockChoiceDesc SA25LDesc() {
+    const SA25LChoices c = SA25LChoicesOf(SubAlgo);
+    LockChoiceDesc d;
+    d.status = Store::Settings(svSA25LStatus);
+    d.displayMask = c.displayMask;
+    d.locks.push_back({"Status Register Write Protect[7] SRWD", 7, kDisableEnable});
+    d.choiceLabel = c.label;
+    d.choiceField = static_cast<std::uint8_t>(c.displayMask & 0x7F);
+    const std::vector<ProtectChoice> list = c.choices;
+    d.choices = [list](std::uint8_t) { return list; };
+    const int sub = SubAlgo;
+    if (sub <= 7) {
+        // The smaller parts select by the field's value as it stands.
+        d.indexOf = [sub, mask = c.displayMask](std::uint8_t status) {
+            const std::uint8_t v = status & mask & 0x7F;
+            switch (sub) {
+                case 0:
+                case 1:
+                    return v != 0 ? 1 : 0;
+                case 2:
+                    return (v & 0x0C) != 0 ? 1 : 0;
+                case 3:
+                    return (v & 0x0C) == 0 ? 0 : (v & 0x0C) == 0x04 ? 1 : 2;
+                case 4:
+                    return (v & 0x0C) >> 2;
+                default:
+                    return (v & 0x1C) >> 2;
+            }
+        };
+    }
+    d.unmatched = 0;
+    return d;
+}
+
+// --- Register panels ---------------------------------------------------------------
+
+const char* const kOff01[] = {"0", "1", nullptr};
+const char* const kLc[] = {"00", "01", "10", "11", nullptr};
+const char* const kAutoBootEn540[] = {"0 = AutoBoot is not enabled", "1 = AutoBoot is enabled", nullptr};
+const char* const kAutoBootEn[] = {"0 = AutoBoot feature disabled (Default)", "1 = AutoBoot feature enabled", nullptr};
+const char* const kBlockErase[] = {"0 = 64 KB Erase (Hybrid 4-KB / 64-KB sectors)", "1 = 256 KB Erase (Uniform sectors)",
+                                   nullptr};
+const char* const kWrap[] = {"0 = Wrap at 256B", "1 = Wrap at 512B", nullptr};
+const char* const kIo3[] = {"0 = IO3 alternate function is HOLD#", "1 = IO3 alternate function is RESET#", nullptr};
+const char* const kTbProt[] = {"0 = BP starts at top (High address)", "1 = BP starts at bottom (Low address)", nullptr};
+const char* const kBpnv[] = {"0 = Nonvolatile", "1 = Volatile", nullptr};
+const char* const kTbParm[] = {"0 = 4-KB physical sectors at bottom (Low address)",
+                               "1 = 4-KB physical sectors at top, (high address)", nullptr};
+const char* const kQuad[] = {"0 = Dual or Serial}", "1 = Quad", nullptr};
+const char* const kAdrByt[] = {"0 = Instructions will use 3 Bytes for address",
+                               "1 = Instructions will use 4 Bytes for address", nullptr};
+const char* const kMemLat[] = {
+    "0000 = 0/8/2 Latency Cycles Selection based on transaction opcodes",
+    "0001 = 1/8/3 Latency Cycles Selection based on transaction opcodes",
+    "0010 = 2/8/4 Latency Cycles Selection based on transaction opcodes",
+    "0011 = 3/8/5 Latency Cycles Selection based on transaction opcodes",
+    "0100 = 4/8/6 Latency Cycles Selection based on transaction opcodes",
+    "0101 = 5/8/7 Latency Cycles Selection based on transaction opcodes",
+    "0110 = 6/8/8 Latency Cycles Selection based on transaction opcodes",
+    "0111 = 7/8/9 Latency Cycles Selection based on transaction opcodes",
+    "1000 = 8/8/10 Latency Cycles Selection based on transaction opcodes",
+    "1001 = 9/8/11 Latency Cycles Selection based on transaction opcodes",
+    "1010 = 10/8/12 Latency Cycles Selection based on transaction opcodes",
+    "1011 = 11/8/13 Latency Cycles Selection based on transaction opcodes",
+    "1100 = 12/8/14 Latency Cycles Selection based on transaction opcodes",
+    "1101 = 13/8/15 Latency Cycles Selection based on transaction opcodes",
+    "1110 = 14/8/16 Latency Cycles Selection based on transaction opcodes",
+    "1111 = 15/8/17 Latency Cycles Selection based on transaction opcodes",
+    nullptr};
+const char* const kVrgLat[] = {"00 = 0/0/32 Latency Cycles Selection based on transaction opcodes",
+                               "01 = 1/0/32 Latency Cycles Selection based on transaction opcodes",
+                               "10 = 1/1/32 Latency Cycles Selection based on transaction opcodes",
+                               "11 = 2/2/32 Latency Cycles Selection based on transaction opcodes", nullptr};
+const char* const kPgmBuf[] = {"0 = 256 Byte Write Buffer Size", "1 = 512 Byte Write Buffer Size", nullptr};
+const char* const kIntfTp[] = {"0 = Legacy (x1) SPI", "1 = HyperBus Interface", nullptr};
+const char* const kImpedance[] = {"000 = 45 Ohms", "001 = 120 Ohms", "010 = 90 Ohms", "011 = 60 Ohms",
+                                  "100 = 45 Ohms", "101 = 30 Ohms (Factory Default)", "110 = 20 Ohms",
+                                  "111 = 15 Ohms", nullptr};
+const char* const kWrapLen[] = {"00 = 8 Bytes Wrap length", "01 = 16 Bytes Wrap length", "10 = 32 Bytes Wrap length",
+                                "11 = 64 Bytes Wrap length", nullptr};
+
+const BitFieldDesc kSr2Fields540[] = {
+    {7, 7, 0, "Block Erase Size, D8h_O (OTP)", kBlockErase},
+    {6, 6, 0, "Page Buffer Wrap, 02h_O (OTP)", kWrap},
+    {5, 5, 0, "IO3 Reset, IO3R_O (OTP)", kIo3},
+    {kBitFieldEnd},
+};
+const BitFieldDesc kCr1Fields540[] = {
+    {7, 6, 0, "LC[1:0]", kLc},       {5, 5, 0, "TBPROT (OTP)", kTbProt}, {3, 3, 0, "BPNV (OTP)", kBpnv},
+    {2, 2, 0, "TBPARM (OTP)", kTbParm}, {1, 1, 0, "QUAD", kQuad},        {kBitFieldEnd},
+};
+const BitFieldDesc kAutoBoot540[] = {
+    {31, 9, 0, "Starting Address, ABSA", nullptr},
+    {8, 1, 0, "Start Delay, ABSD", nullptr},
+    {0, 0, 0, "Enable, ABE", kAutoBootEn540},
+    {kBitFieldEnd},
+};
+const BitFieldDesc kCfr1542[] = {
+    {6, 6, 0, "SP4KBS", kOff01}, {5, 5, 0, "TBPROT", kOff01}, {4, 4, 0, "PLPROT", kOff01},
+    {2, 2, 0, "TB4KBS", kOff01}, {0, 0, 0, "TLPROT", kOff01}, {kBitFieldEnd},
+};
+const BitFieldDesc kCfr2542[] = {{7, 7, 0, "ADRBYT", kAdrByt}, {3, 0, 0, "MEMLAT", kMemLat}, {kBitFieldEnd}};
+const BitFieldDesc kCfr3542[] = {
+    {7, 6, 0, "VRGLAT", kVrgLat}, {5, 5, 0, "BLKCHK", kOff01}, {4, 4, 0, "PGMBUF", kPgmBuf},
+    {3, 3, 0, "UNHYSA", kOff01},  {1, 1, 0, "INTFTP", kIntfTp}, {kBitFieldEnd},
+};
+const BitFieldDesc kCfr4542[] = {
+    {7, 5, 0, "IOIMPD[2:0]", kImpedance}, {4, 4, 0, "RBSTWP", kOff01},       {3, 3, 0, "ECC12S", kOff01},
+    {2, 2, 0, "DPDPOR", kOff01},          {1, 0, 0, "RBSTWL[1:0]", kWrapLen}, {kBitFieldEnd},
+};
+const BitFieldDesc kAtbn542[] = {
+    {31, 9, 0, "Starting Address", nullptr},
+    {8, 1, 0, "Read Starting Delay", nullptr},
+    {0, 0, 0, "Feature Selection", kAutoBootEn},
+    {kBitFieldEnd},
+};
+
+BitFieldDesc Hex(std::uint8_t hi, std::uint8_t lo, const char* text) { return {hi, lo, 0, text, nullptr}; }
+
+RegisterDesc Fields(std::string title, const char* regName, int width, Store live, std::uint32_t def,
+                    std::span<const BitFieldDesc> fields) {
+    RegisterDesc r;
+    r.title = std::move(title);
+    r.regName = regName;
+    r.widthBits = width;
+    r.sharedValue = true;
+    r.live = std::move(live);
+    r.defaultValue = def;
+    r.fields.assign(fields.begin(), fields.end());
+    return r;
+}
+
+// Hexadecimal rows without a register name, each with a store of its own.
+RegisterDesc HexRows(std::string title, int width, std::uint32_t def, std::vector<std::pair<BitFieldDesc, Store>> rows) {
+    RegisterDesc r;
+    r.title = std::move(title);
+    r.widthBits = width;
+    r.sharedValue = false;
+    r.defaultValue = def;
+    for (auto& [f, s] : rows) {
+        r.fields.push_back(f);
+        r.rowStores.push_back(s);
+    }
+    r.live = r.rowStores.empty() ? Store{} : r.rowStores.front();
+    return r;
+}
+
+template <typename T>
+Value64Desc Password(std::string title, std::string label, SvField<T> field) {
+    return Value64Desc{std::move(title), std::move(label), [field] { return static_cast<std::uint64_t>(field.Get()); },
+                       [field](std::uint64_t v) { field.Set(static_cast<T>(v)); }};
+}
+
+StatusRegDesc Grid(std::string title, const BitNames8& names, std::uint8_t def, std::uint8_t mask, Store live) {
+    StatusRegDesc s;
+    s.title = std::move(title);
+    s.names = names;
+    s.defaultValue = def;
+    s.editMask = mask;
+    s.live = std::move(live);
+    return s;
+}
+
+// A described container that writes the stored registers to the debug trace
+// after a good OK.
+class TracedContainer : public DescribedContainer {
+public:
+    TracedContainer(const ContainerDesc& d, std::function<void()> trace)
+        : DescribedContainer(d), trace_(std::move(trace)) {}
+    void Ok(std::uint8_t& valid) override {
+        DescribedContainer::Ok(valid);
+        if (valid && trace_) trace_();
+    }
+
+private:
+    std::function<void()> trace_;
+};
+
+std::unique_ptr<OptionContainer> S25FLSContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({Grid("Status Register-1", {"SRWD", "P_ERR", "E_ERR", "BP2", "BP1", "BP0", "WEL", "WIP"}, 0x00,
+                             0x9C, Store::Settings(svS25FLSStatus1)),
+                        nullptr});
+    d.panels.push_back({Fields("Status Register-2", "SR2", 8, Store::Settings(svS25FLSStatus2), 0x00, kSr2Fields540),
+                        [] { return DevNameHas("S25FL127S"); }});
+    d.panels.push_back(
+        {Fields("Configuration Register-1", "CR1", 8, Store::Settings(svS25FLSConfig1), 0x00, kCr1Fields540), nullptr});
+    d.panels.push_back({Fields("AutoBoot Register", "ABR", 32, Store::Settings(svS25FLSAutoBoot), 0, kAutoBoot540),
+                        nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection (OTP) [Default:FE7Fh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPR[15:0]"), Store::Settings(svS25FLSAsp)}}),
+                        nullptr});
+    d.panels.push_back({Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWD[63:0]", svS25FLSPassword),
+                        nullptr});
+    d.panels.push_back(
+        {SectorListDesc{"Persistent Protection Bits (PPBAR)", "", [] { return -1; }, TextStore::Settings(svPtStr)},
+         nullptr});
+    d.panels.push_back({HexRows("Data Learning Register (OTP) [Default:00h]", 8, 0x00,
+                                {{Hex(7, 0, "NVDLP[7:0]"), Store::Settings(svS25FLSDataLearn)}}),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+std::unique_ptr<OptionContainer> S26HSSpiContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back(
+        {Fields("Configuration Register-1", "CFR1N", 8, Store::Settings(svS26HSCfr1n), 0x00, kCfr1542), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-2", "CFR2N", 8, Store::Settings(svS26HSCfr2n), 0x08, kCfr2542), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-3", "CFR3N", 8, Store::Settings(svS26HSCfr3n), 0x08, kCfr3542), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-4", "CFR4N", 8, Store::Settings(svS26HSCfr4n), 0xA8, kCfr4542), nullptr});
+    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0xFFFF,
+                                {{Hex(1, 0, "EFX0O[1:0]"), Store::Settings(svS26HSEfx0)},
+                                 {Hex(10, 0, "EFX1O[10:0]"), Store::Settings(svS26HSEfx1)},
+                                 {Hex(10, 0, "EFX2O[10:0]"), Store::Settings(svS26HSEfx2)},
+                                 {Hex(10, 0, "EFX3O[10:0]"), Store::Settings(svS26HSEfx3)},
+                                 {Hex(10, 0, "EFX4O[10:0]"), Store::Settings(svS26HSEfx4)}}),
+                        nullptr});
+    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HSAutoBoot), 0, kAtbn542), nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPO[15:0]"), Store::Settings(svS26HSAsp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWDO[63:0]", svS26HSPassword), nullptr});
+    return std::make_unique<TracedContainer>(d, [] {
+        DbgPrintf("CFR1N:%04X", svS26HSCfr1n.Get());
+        DbgPrintf("CFR2N:%04X", svS26HSCfr2n.Get());
+        DbgPrintf("CFR3N:%04X", svS26HSCfr3n.Get());
+        DbgPrintf("CFR4N:%04X", svS26HSCfr4n.Get());
+        DbgPrintf("EFX0O:%04X", svS26HSEfx0.Get());
+        DbgPrintf("EFX1O:%04X", svS26HSEfx1.Get());
+        DbgPrintf("EFX2O:%04X", svS26HSEfx2.Get());
+        DbgPrintf("EFX3O:%04X", svS26HSEfx3.Get());
+        DbgPrintf("EFX4O:%04X", svS26HSEfx4.Get());
+        DbgPrintf(" ATBN:%08X", svS26HSAutoBoot.Get());
+        DbgPrintf(" ASPO:%04X", svS26HSAsp.Get());
+        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HSPassword.Get()));
+    });
+}
+
+// --- S25HS -----------------------------------------------------------------------------
+
+std::unique_ptr<OptionContainer> S25HSContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({Grid("Status Register1 [Default:00h]",
+                             {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00,
+                             0x9C, Store::Settings(svS25HSStr1n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register 1 [Default:00h]",
+                             {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"}, 0x00, 0x75,
+                             Store::Settings(svS25HSCfr1n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register 2 [Default:08h]",
+                             {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08,
+                             0xBF, Store::Settings(svS25HSCfr2n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register 3 [Default:00h]",
+                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00, 0xFF,
+                             Store::Settings(svS25HSCfr3n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register 4 [Default:08h]",
+                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"}, 0x08,
+                             0xFF, Store::Settings(svS25HSCfr4n)),
+                        nullptr});
+    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0x7FF,
+                                {{Hex(1, 0, "EFX0O[1:0] [Default:3h] "), Store::Settings(svS25HSEfx0)},
+                                 {Hex(10, 0, "EFX1O[10:0] [Default:7FFh] "), Store::Settings(svS25HSEfx1)},
+                                 {Hex(10, 0, "EFX2O[10:0] [Default:7FFh] "), Store::Settings(svS25HSEfx2)},
+                                 {Hex(10, 0, "EFX3O[10:0] [Default:7FFh] "), Store::Settings(svS25HSEfx3)},
+                                 {Hex(10, 0, "EFX4O[10:0] [Default:7FFh] "), Store::Settings(svS25HSEfx4)}}),
+                        nullptr});
+    static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
+    static const BitFieldDesc kAtbn[] = {
+        {31, 9, 0, "Starting Address ATBN[31:9] ", nullptr},
+        {8, 1, 0, "Read Starting Delay ATBN[8:1] ", nullptr},
+        {0, 0, 0, "Feature Selection ATBN[0]", kEnable},
+        {kBitFieldEnd},
+    };
+    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS25HSAutoBoot), 0, kAtbn), nullptr});
+    d.panels.push_back({HexRows("Data Learning Register [Default:00h]", 8, 0,
+                                {{Hex(7, 0, "DLPN[7:0] "), Store::Settings(svS25HSDataLearn)}}),
+                        nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPO[15:0] "), Store::Settings(svS25HSAsp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", " PWDO[63:0] ", svS25HSPassword), nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+}  // namespace
+
+std::string S25LChoiceText(int subAlgo, int value, bool bottomByConfig) {
+    const S25LBpRow& row = S25LBpTbl(subAlgo);
+    std::string text = "[";
+    for (int b = row.BpBits - 1; b >= 0; --b) text += ((value >> b) & 1) ? '1' : '0';
+    text += "]";
+    const int n = row.BpBlocks[static_cast<std::size_t>(value & 15)], total = row.Blocks;
+    if (n == 0) return text + " None";
+    if (n == total) return text + " All";
+    const bool bottom = row.CfgTb ? bottomByConfig : value >= (1 << row.BpBits) / 2;
+    if (bottom) return text + (n == 1 ? std::string(" 1 Block(0)") : fmt::sprintf(" %d Blocks(0-%d)", n, n - 1));
+    return text + (n == 1 ? fmt::sprintf(" 1 Block(%d)", total - 1)
+                          : fmt::sprintf(" %d Blocks(%d-%d)", n, total - n, total - 1));
+}
+
+SA25LChoices SA25LChoicesOf(int sub) {
+    const std::string bp3 = "Block Protection[4:2] BP[2:0]";
+    const std::string sec = "Block Protection[6:2] SEC,TB,BP[2:0]";
+    auto list = [](std::initializer_list<std::pair<const char*, std::uint8_t>> items) {
+        std::vector<ProtectChoice> v;
+        for (const auto& [t, b] : items) v.push_back(Pattern(t, b));
+        return v;
+    };
+    switch (sub) {
+        case 0:
+            return {"Block Protection[3:2] BP[1:0]", 0x8C, list({{"[00] None", 0x00}, {"[11] ALL", 0x0C}})};
+        case 1:
+            return {bp3, 0x9C, list({{"[000] None", 0x00}, {"[111] All", 0x1C}})};
+        case 2:
+            return {bp3, 0x9C, list({{"[x00] None", 0x00}, {"[xx1] All", 0x1C}})};
+        case 3:
+            return {bp3, 0x9C, list({{"[x00] None", 0x00}, {"[x01] 1/2", 0x04}, {"[x1x] All", 0x1C}})};
+        case 4:
+            return {bp3, 0x9C,
+                    list({{"[x00] None", 0x00}, {"[x01] 1/4", 0x04}, {"[x10] 1/2", 0x08}, {"[x11] All", 0x0C}})};
+        case 5:
+        case 6:
+        case 7: {
+            static const char* const kTexts[3][8] = {
+                {"[000] None", "[001] 1/8", "[010] 1/4", "[011] 1/2", "[100] All", "[101] All", "[110] All",
+                 "[111] All"},
+                {"[000] None", "[001] 1/16", "[010] 1/8", "[011] 1/4", "[100] 1/2", "[101] All", "[110] All",
+                 "[111] All"},
+                {"[000] None", "[001] 1/32", "[010] 1/16", "[011] 1/8", "[100] 1/4", "[101] 1/2", "[110] All",
+                 "[111] All"}};
+            std::vector<ProtectChoice> v;
+            for (int i = 0; i < 8; ++i) v.push_back(Pattern(kTexts[sub - 5][i], static_cast<std::uint8_t>(i << 2)));
+            return {bp3, 0x9C, v};
+        }
+        case 8: {
+            auto v = list({{"[0xx00] None", 0x00}, {"[0xxx1] All", 0x3C}});
+            AddSectorChoices(v, 16);
+            return {sec, 0xFC, v};
+        }
+        case 9: {
+            auto v = list({{"[0xx00] None", 0x00},
+                           {"[00x01] Block 1", 0x04},
+                           {"[01x01] Block 0", 0x24},
+                           {"[0xx1x] All Blocks", 0x3C}});
+            AddSectorChoices(v, 32);
+            return {sec, 0xFC, v};
+        }
+        case 10: {
+            auto v = list({{"[0xx00] None", 0x00},
+                           {"[00x01] Block 3", 0x04},
+                           {"[00x10] Block 2-3", 0x08},
+                           {"[01x01] Block 0", 0x24},
+                           {"[01x10] Block 0-1", 0x28},
+                           {"[0xx11] All Blocks", 0x3C}});
+            AddSectorChoices(v, 64);
+            return {sec, 0xFC, v};
+        }
+        case 11: {
+            auto v = list({{"[0x000] None", 0x00},
+                           {"[00001] Block 7", 0x04},
+                           {"[00010] Block 6-7", 0x08},
+                           {"[00011] Block 4-7", 0x0C},
+                           {"[01001] Block 0", 0x24},
+                           {"[01010] Block 0-1", 0x28},
+                           {"[01011] Block 0-3", 0x2C},
+                           {"[0x1xx] All Blocks", 0x3C}});
+            AddSectorChoices(v, 128);
+            return {sec, 0xFC, v};
+        }
+        default:
+            return {bp3, 0x9C, {}};
+    }
+}
+
+std::unique_ptr<OptionContainer> S25LContainer() { return std::make_unique<LockChoiceContainer>(S25LDesc()); }
+std::unique_ptr<OptionContainer> SA25LContainer() { return std::make_unique<LockChoiceContainer>(SA25LDesc()); }
+
+void RegisterSpansionOptions() {
+    // The dispatcher names the S25L status area after the part's configuration register.
+    OptActions().routines["S25LBpTbl.CfgTb"] = [] { return S25LBpTbl(SubAlgo).CfgTb ? 1 : 0; };
+    RegisterY3Family(kAlgoS25L, Y3Family{{}, {}, S25LContainer});
+    RegisterY3Family(kAlgoSA25L, Y3Family{{}, {}, SA25LContainer});
+    RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, S25HSContainer});
+    RegisterY3Family(kAlgoS26HSSpi,
+                     Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
+    // The S25FL-S container opens with the family's own set-up once that is in.
+    RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), {}, S25FLSContainer});
+}
+
+}  // namespace fennick

@@ -1,0 +1,216 @@
+// S25HS/S25HL quad flash and S26HS/S26HL flash in SPI mode in the simulator's
+// socket: the generic SPI NOR chip with the register address space that read
+// any register (0x65) and write any register (0x71) reach, the 1,024-byte
+// secure silicon region (0x4B read, 0x42 program, its first 32 bytes set at
+// the factory), the status register kept as a non-volatile and a volatile
+// copy, and QPI entered and left through configuration register 2.
+//
+// Non-volatile registers answer at their address, the volatile copies at
+// 0x800000 above it; a write to a non-volatile register also sets its
+// volatile copy, a power-up copies every non-volatile register into the
+// volatile one. The one-time registers (EnduraFlex, protection, password)
+// only clear bits.
+#include "sim/chips/s25hs_flash.h"
+
+#include <array>
+#include <map>
+
+#include "sim/chips/spi_nor.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr std::uint32_t M = 1024 * 1024;
+constexpr std::uint32_t kVolatile = 0x800000;
+constexpr std::uint32_t kStr = 0x00, kCfr2 = 0x03;
+constexpr std::uint8_t kQpiBit = 0x40;
+constexpr std::uint32_t kOtpSize = 1024, kOtpFactory = 32, kOtpPage = 512;
+constexpr std::uint32_t kRegWriteUs = 2000;
+
+bool OneTime(std::uint32_t a) { return (a >= 0x20 && a <= 0x31) || (a >= 0x50 && a <= 0x59); }
+
+struct Defaults {
+    std::uint8_t cfr1, cfr2, cfr3, cfr4;
+};
+
+class S25HSRegs : public SpiNorExtension {
+public:
+    explicit S25HSRegs(const Defaults& d) {
+        nv_ = {{0x00, 0x00}, {0x02, d.cfr1}, {0x03, d.cfr2}, {0x04, d.cfr3}, {0x05, d.cfr4}, {0x10, 0x00},
+               {0x50, 0xFF}};
+        for (std::uint32_t a = 0x20; a <= 0x27; ++a) nv_[a] = 0xFF;
+        nv_[0x30] = nv_[0x31] = 0xFF;
+        for (std::uint32_t a = 0x42; a <= 0x45; ++a) nv_[a] = 0x00;
+        for (std::uint32_t a = 0x52; a <= 0x59; ++a) nv_[a] = 0xFF;
+        otp_.fill(0xFF);
+        for (std::uint32_t i = 0; i < kOtpFactory; ++i) otp_[i] = static_cast<std::uint8_t>(0xA0 + i);  // factory
+        v_ = nv_;
+    }
+
+    std::optional<SpiNorCmd> Command(SpiNorFlash& chip, std::uint8_t cmd) override {
+        chip_ = &chip;
+        switch (cmd) {
+            case 0x65:
+                return SpiNorCmd{-1, 8, SpiNorCmd::Data::Out, 0, false};
+            case 0x71:
+            case 0x42:
+                return SpiNorCmd{-1, 0, SpiNorCmd::Data::In, 0, false};
+            case 0x01:
+                return SpiNorCmd{0, 0, SpiNorCmd::Data::In, 0, false};
+            case 0x4B:
+                return SpiNorCmd{-1, 8, SpiNorCmd::Data::Out, 0, false};
+            default:
+                return std::nullopt;
+        }
+    }
+
+    std::uint8_t Output(SpiNorFlash& chip, SocketPins&, std::uint8_t cmd, std::uint32_t addr,
+                        std::uint32_t index) override {
+        if (cmd == 0x4B) return otp_[(addr + index) % kOtpSize];
+        const std::uint32_t a = addr + index;
+        if (a == kStr || a == kVolatile + kStr) return static_cast<std::uint8_t>(chip.Status(0) & 0xFC);
+        const auto& bank = a >= kVolatile ? v_ : nv_;
+        const auto it = bank.find(a & ~kVolatile);
+        return it == bank.end() ? 0xFF : it->second;
+    }
+
+    void Execute(SpiNorFlash& chip, SocketPins& s, std::uint8_t cmd, std::uint32_t addr,
+                 std::span<const std::uint8_t> in) override {
+        if (in.empty() || !chip.WriteEnabled()) return;
+        chip.SetWriteEnabled(false);
+        if (cmd == 0x42) {
+            // Programming wraps inside the region's page and cannot touch the factory bytes.
+            const std::uint32_t page = addr & ~(kOtpPage - 1) & (kOtpSize - 1);
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                const std::uint32_t at = page + ((addr + static_cast<std::uint32_t>(i)) & (kOtpPage - 1));
+                if (at >= kOtpFactory) otp_[at] &= in[i];
+            }
+            chip.BeginBusy(s, chip.Row().tPageUs);
+            return;
+        }
+        if (cmd == 0x01) {
+            WriteReg(chip, kStr, in[0]);
+        } else {
+            WriteReg(chip, addr, in[0]);
+            if (addr >= kVolatile) return;  // volatile copies change at once
+        }
+        chip.BeginBusy(s, kRegWriteUs);
+    }
+
+    void PowerOnReset() override {
+        v_ = nv_;
+        if (!chip_) return;
+        chip_->SetStatus(0, nv_[kStr]);
+        chip_->SetQpi((nv_[kCfr2] & kQpiBit) != 0);
+    }
+
+    // What tests look at and set.
+    std::uint8_t Nv(std::uint32_t a) const { return nv_.count(a) ? nv_.at(a) : 0xFF; }
+    void SetNv(std::uint32_t a, std::uint8_t v) { nv_[a] = v; }
+    std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
+
+private:
+    void WriteReg(SpiNorFlash& chip, std::uint32_t a, std::uint8_t value) {
+        const bool isVolatile = a >= kVolatile;
+        const std::uint32_t reg = a & ~kVolatile;
+        if (reg == kStr) {
+            const auto kept = static_cast<std::uint8_t>(value & 0x9C);
+            if (!isVolatile) nv_[kStr] = kept;
+            chip.SetStatus(0, kept);
+            return;
+        }
+        if (!nv_.count(reg)) return;  // no such register
+        if (!isVolatile) nv_[reg] = OneTime(reg) ? static_cast<std::uint8_t>(nv_[reg] & value) : value;
+        if (!OneTime(reg)) v_[reg] = value;
+        if (reg == kCfr2) chip.SetQpi((v_[kCfr2] & kQpiBit) != 0);
+    }
+
+    SpiNorFlash* chip_ = nullptr;
+    std::map<std::uint32_t, std::uint8_t> nv_, v_;
+    std::array<std::uint8_t, kOtpSize> otp_{};
+};
+
+struct Part {
+    const char* name;
+    std::uint32_t size;
+    std::uint8_t type, capacity;
+    bool lowVolt;
+    bool quadFamily;  // the S25HS/S25HL defaults; else the S26HS/S26HL ones
+};
+// clang-format off
+constexpr Part kParts[] = {
+    {"S25HS256T", 32 * M, 0x2B, 0x19, true, true},  {"S25HS512T", 64 * M, 0x2B, 0x1A, true, true},
+    {"S25HS01GT", 128 * M, 0x2B, 0x1B, true, true}, {"S25HL256T", 32 * M, 0x2A, 0x19, false, true},
+    {"S25HL512T", 64 * M, 0x2A, 0x1A, false, true}, {"S25HL01GT", 128 * M, 0x2A, 0x1B, false, true},
+    {"S26HS256TxxBxx01x(SPI)", 32 * M, 0x7B, 0x19, true, false},
+    {"S26HS512TxxBxx01x(SPI)", 64 * M, 0x7B, 0x1A, true, false},
+    {"S26HS01GTxxBxx01x(SPI)", 128 * M, 0x7B, 0x1B, true, false},
+    {"S26HL256TxxBxx01x(SPI)", 32 * M, 0x6A, 0x19, false, false},
+    {"S26HL512TxxBxx01x(SPI)", 64 * M, 0x6A, 0x1A, false, false},
+    {"S26HL01GTxxBxx01x(SPI)", 128 * M, 0x6A, 0x1B, false, false},
+};
+// clang-format on
+
+std::unique_ptr<SpiNorExtension> QuadRegs() { return std::make_unique<S25HSRegs>(Defaults{0x00, 0x08, 0x00, 0x08}); }
+std::unique_ptr<SpiNorExtension> SpiModeRegs() {
+    return std::make_unique<S25HSRegs>(Defaults{0x00, 0x08, 0x08, 0xA8});
+}
+
+SpiNorRow RowOf(const Part& p) {
+    SpiNorRow r;
+    r.size = p.size;
+    r.jedec = {0x34, p.type, p.capacity};
+    r.page = 512;
+    r.package = SpiNorPackage::Soic16;
+    if (p.lowVolt) {
+        r.vccMinMv = 1700;
+        r.vccMaxMv = 2000;
+        r.vccDamageMv = 2500;
+    }
+    r.statusRegs = 1;
+    r.dual = false;
+    r.quad = false;
+    r.qpi = p.quadFamily;
+    r.qpiEnter = 0;  // QPI is entered through CFR2V only
+    r.qpiExit = 0;
+    r.qpiDummyClocks = 10;
+    r.addr4 = true;
+    r.securityRegs = 0;
+    r.tPageUs = 340;
+    r.tChipUs = 30000000;
+    r.extension = p.quadFamily ? QuadRegs : SpiModeRegs;
+    return r;
+}
+
+const bool kRegistered = [] {
+    for (const Part& p : kParts) {
+        const SpiNorRow row = RowOf(p);
+        RegisterChipModel(p.name, [row] { return MakeSpiNor(row); });
+    }
+    return true;
+}();
+
+S25HSRegs* RegsOf(ChipModel& chip) {
+    auto* nor = dynamic_cast<SpiNorFlash*>(&chip);
+    return nor ? dynamic_cast<S25HSRegs*>(nor->Extension()) : nullptr;
+}
+
+}  // namespace
+
+int S25HSRegister(ChipModel& chip, std::uint32_t addr) {
+    auto* r = RegsOf(chip);
+    return r ? r->Nv(addr) : -1;
+}
+
+bool SetS25HSRegister(ChipModel& chip, std::uint32_t addr, std::uint8_t value) {
+    auto* r = RegsOf(chip);
+    if (r) r->SetNv(addr, value);
+    return r != nullptr;
+}
+
+std::span<std::uint8_t> S25HSSecureSilicon(ChipModel& chip) {
+    auto* r = RegsOf(chip);
+    return r ? std::span<std::uint8_t>(r->Otp()) : std::span<std::uint8_t>();
+}
+
+}  // namespace fennick::sim

@@ -1,0 +1,67 @@
+// 25L-type quad flash of the device list in the simulator's socket: generic
+// SPI NOR rows with 4-byte addressing, QPI entered by 0x35 and the QPI
+// identifier read 0xAF.
+#include "sim/chips/spi_nor.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr std::uint32_t M = 1024 * 1024;
+
+class QpiId : public SpiNorExtension {
+public:
+    std::optional<SpiNorCmd> Command(SpiNorFlash& chip, std::uint8_t cmd) override {
+        if (cmd != 0xAF || !chip.InQpi()) return std::nullopt;
+        return SpiNorCmd{0, 0, SpiNorCmd::Data::Out, 0, false};
+    }
+    std::uint8_t Output(SpiNorFlash& chip, SocketPins&, std::uint8_t, std::uint32_t, std::uint32_t index) override {
+        return index < 3 ? chip.Row().jedec[index] : 0xFF;
+    }
+};
+std::unique_ptr<SpiNorExtension> MakeQpiId() { return std::make_unique<QpiId>(); }
+
+struct Part {
+    const char* name;
+    std::uint32_t size;
+    std::uint8_t type, capacity;
+    bool lowVolt;
+};
+constexpr Part kParts[] = {
+    {"MX25L25635E", 32 * M, 0x20, 0x19, false},
+    {"MX25L25735E", 32 * M, 0x20, 0x19, false},
+    {"MX25U25635F", 32 * M, 0x25, 0x39, true},
+    {"MX25L51245G", 64 * M, 0x20, 0x1A, false},
+};
+
+SpiNorRow RowOf(const Part& p) {
+    SpiNorRow r;
+    r.size = p.size;
+    r.jedec = {0xC2, p.type, p.capacity};
+    if (p.lowVolt) {
+        r.vccMinMv = 1650;
+        r.vccMaxMv = 2000;
+        r.vccDamageMv = 2500;
+    }
+    r.statusRegs = 1;
+    r.dual = false;
+    r.quad = true;
+    r.qpi = true;
+    r.qpiEnter = 0x35;
+    r.qpiExit = 0xF5;
+    r.qpiDummyClocks = 6;
+    r.addr4 = true;
+    r.securityRegs = 0;
+    r.extension = MakeQpiId;
+    return r;
+}
+
+const bool kRegistered = [] {
+    for (const Part& p : kParts) {
+        const SpiNorRow row = RowOf(p);
+        RegisterChipModel(p.name, [row] { return MakeSpiNor(row); });
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace fennick::sim

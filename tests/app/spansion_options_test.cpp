@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/spansion_options.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+
+namespace fennick {
+namespace {
+
+std::vector<std::string> Texts(const QComboBox* c) {
+    std::vector<std::string> v;
+    for (int i = 0; i < c->count(); ++i) v.push_back(c->itemText(i).toStdString());
+    return v;
+}
+
+LockChoicePanel* PanelOf(OptionContainer& c) { return static_cast<LockChoiceContainer&>(c).Panel(); }
+
+TEST(S25LContainer, ChoiceTextsCountFromTheTopOrTheBottom) {
+    EXPECT_EQ(S25LChoiceText(0, 3, false), "[0011] 4 Blocks(12-15)");
+    EXPECT_EQ(S25LChoiceText(0, 11, false), "[1011] 8 Blocks(0-7)");
+    EXPECT_EQ(S25LChoiceText(0, 15, false), "[1111] All");
+    SubAlgo = 22;
+    svS25LStatus.Set(0x00);
+    auto c = S25LContainer();
+    EXPECT_EQ(Texts(PanelOf(*c)->ChoiceCombo()),
+              (std::vector<std::string>{"[000] None", "[001] 1 Block(3)", "[010] 2 Blocks(2-3)", "[011] All",
+                                        "[100] All", "[101] 2 Blocks(0-1)", "[110] 3 Blocks(0-2)", "[111] All"}));
+    EXPECT_EQ(PanelOf(*c)->SecondPanel(), nullptr) << "no configuration register on this row";
+    EXPECT_EQ(PanelOf(*c)->StatusText()->text().toStdString(), "00x000xx") << "three BP bits with QE";
+}
+
+TEST(S25LContainer, TheOneTimeTopBottomBitTurnsTheTextsAndKeepsTheValue) {
+    SubAlgo = 2;  // TB in the configuration register
+    svS25LStatus.Set(0x0C);
+    svS25LConfig.Set(0x00);
+    auto c = S25LContainer();
+    auto* p = PanelOf(*c);
+    EXPECT_EQ(p->ChoiceCombo()->currentText().toStdString(), "[0011] 4 Blocks(60-63)");
+    p->SecondCombo()->setCurrentIndex(1);
+    EXPECT_EQ(p->ChoiceCombo()->currentText().toStdString(), "[0011] 4 Blocks(0-3)");
+    EXPECT_EQ(p->SecondText()->text().toStdString(), "xxxx1xxx");
+    std::uint8_t valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(svS25LStatus.Get(), 0x0C);
+    EXPECT_EQ(svS25LConfig.Get(), 0x08);
+
+    SubAlgo = 25;  // two BP bits: a stored 0x3C is beyond the list
+    svS25LStatus.Set(0x3C);
+    auto small = S25LContainer();
+    EXPECT_EQ(PanelOf(*small)->ChoiceCombo()->currentIndex(), -1);
+}
+
+TEST(SA25LContainer, StoredFieldsSelectTheirChoice) {
+    const struct {
+        int sub;
+        std::uint8_t status;
+        const char* shown;
+    } cases[] = {
+        {8, 0x3C, "[0xxx1] All"},          {8, 0x04, "[0xxx1] All"},
+        {8, 0x40, "[10000] Sector 2-15"},  {8, 0x7C, "[11111] Sector 8-15"},
+        {9, 0x24, "[01x01] Block 0"},      {9, 0x3C, "[0xx1x] All Blocks"},
+        {9, 0x08, "[0xx1x] All Blocks"},  // 00010 is All Blocks by its pattern
+        {3, 0x08, "[x1x] All"},            {11, 0x7C, "[11111] Sector 120-127"},
+    };
+    for (const auto& k : cases) {
+        SubAlgo = k.sub;
+        svSA25LStatus.Set(k.status);
+        auto c = SA25LContainer();
+        EXPECT_EQ(PanelOf(*c)->ChoiceCombo()->currentText().toStdString(), k.shown) << k.sub << " " << int(k.status);
+    }
+}
+
+TEST(SA25LContainer, AChoiceWritesItsBitsAndKeepsTheLock) {
+    SubAlgo = 8;
+    svSA25LStatus.Set(0x80);
+    auto c = SA25LContainer();
+    auto* p = PanelOf(*c);
+    p->ChoiceCombo()->setCurrentIndex(1);
+    EXPECT_EQ(p->Status(), 0xBC);
+    SubAlgo = 3;
+    svSA25LStatus.Set(0x00);
+    auto c3 = SA25LContainer();
+    PanelOf(*c3)->ChoiceCombo()->setCurrentIndex(2);
+    std::uint8_t valid = 1;
+    c3->Ok(valid);
+    EXPECT_EQ(svSA25LStatus.Get(), 0x1C);
+}
+
+}  // namespace
+}  // namespace fennick
