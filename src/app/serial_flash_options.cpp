@@ -1,5 +1,7 @@
 #include "app/serial_flash_options.h"
 
+#include "app/small_flash_options.h"
+
 #include <memory>
 
 #include "algo/serial/serial_flash.h"
@@ -51,6 +53,7 @@ void RegisterSerialFlashOptions() {
     Register25xxxPinRoutines(OptActions().routines);
     RegisterOpt25xxxDialogs();
     RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
+    RegisterSmallFlashOptions();
 }
 
 }  // namespace fennick

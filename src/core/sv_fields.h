@@ -371,6 +371,7 @@ inline constexpr SvField<std::uint16_t> svN25QNvcr{17477};
 inline constexpr SvField<std::uint8_t> svEN25Status{17466};
 inline constexpr SvField<std::uint8_t> svEN25StatusOtp{17467};
 inline constexpr SvField<std::uint8_t> svEN25Status4{17468};
+inline constexpr SvField<std::uint8_t> svSC25CStatus{17461};
 
 // --- NAND flash options ------------------------------------------------------
 // Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,

@@ -73,6 +73,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25, EN25Record());
     SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25x2, EN25x2Record());
+    SetRegistration("RegDevSEN25xx2", RegDevSEN25xx2);
 }
 
 }  // namespace fennick
