@@ -328,23 +328,23 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
 std::unique_ptr<OptionContainer> S25HSContainer() {
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({Grid("Status Register1 [Default:00h]",
+    d.panels.push_back({Grid("Status Register1",
                              {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00,
                              0x9C, Store::Settings(svS25HSStr1n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 1 [Default:00h]",
+    d.panels.push_back({Grid("Configuration Register 1",
                              {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"}, 0x00, 0x75,
                              Store::Settings(svS25HSCfr1n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 2 [Default:08h]",
+    d.panels.push_back({Grid("Configuration Register 2",
                              {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08,
                              0xBF, Store::Settings(svS25HSCfr2n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 3 [Default:00h]",
+    d.panels.push_back({Grid("Configuration Register 3",
                              {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00, 0xFF,
                              Store::Settings(svS25HSCfr3n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 4 [Default:08h]",
+    d.panels.push_back({Grid("Configuration Register 4",
                              {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"}, 0x08,
                              0xFF, Store::Settings(svS25HSCfr4n)),
                         nullptr});
@@ -357,9 +357,9 @@ std::unique_ptr<OptionContainer> S25HSContainer() {
                         nullptr});
     static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
     static const BitFieldDesc kAtbn[] = {
-        {31, 9, 0, "Starting Address ATBN[31:9] ", nullptr},
-        {8, 1, 0, "Read Starting Delay ATBN[8:1] ", nullptr},
-        {0, 0, 0, "Feature Selection ATBN[0]", kEnable},
+        {31, 9, 0, "Starting Address", nullptr},
+        {8, 1, 0, "Read Starting Delay", nullptr},
+        {0, 0, 0, "Feature Selection", kEnable},
         {kBitFieldEnd},
     };
     d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS25HSAutoBoot), 0, kAtbn), nullptr});
