@@ -2,6 +2,7 @@
 
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
+#include "algo/serial/s26hs_hb.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
@@ -18,9 +19,14 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25HS, S25HSRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
     SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
-    SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
+    // The registration order has the SPI-mode S26HS rows in the slot named
+    // after the 25L family, and the HyperBus rows in the next.
+    SetRegistration("RegDevS25Lxxx", RegDevS26HSxxx);
     // 25L-type quad flash: devices from the device list.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
+    // S26HS/S26HL in HyperBus mode.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSHb, S26HSHbRecord());
+    SetRegistration("RegDevS26HSxxx", RegDevS26HS_HB);
 }
 
 }  // namespace fennick

@@ -98,6 +98,11 @@ public:
                     }
                 } else if (w == 0xA0) {
                     state_ = State::SpaceProgram;
+                } else if (a == kUnlock1 && w == 0x70) {
+                    readStatus_ = true;
+                } else if (a == kUnlock1 && w == 0xAA) {
+                    back_ = state_;
+                    state_ = State::Unlock1;
                 }
                 return;
             case State::SpaceProgram:
@@ -224,6 +229,10 @@ private:
     std::uint16_t Status(SocketPins& s) const { return static_cast<std::uint16_t>((Busy(s) ? 0 : kReady) | status_); }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t w, bool busy) {
+        if (back_ == State::Space) {  // a word program inside a register space
+            state_ = !busy && w == 0xA0 ? State::SpaceProgram : State::Space;
+            return;
+        }
         state_ = back_ == State::Id ? State::Id : State::Read;
         if (busy) return;
         if (a == kUnlock1 && w == 0x90) {
