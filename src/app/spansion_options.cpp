@@ -4,6 +4,7 @@
 
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
+#include "algo/serial/s26hs_hb.h"
 #include "algo/serial/serial_flash.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -323,6 +324,62 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
     });
 }
 
+const char* const kTb4kbs[] = {"00", "01", "10", "11", nullptr};
+const char* const kMemLatHb[] = {
+    "0000 = 5 Latency Cycles",  "0001 = 6 Latency Cycles",  "0010 = 7 Latency Cycles",
+    "0011 = 8 Latency Cycles",  "0100 = 9 Latency Cycles",  "0101 = 10 Latency Cycles",
+    "0110 = 11 Latency Cycles", "0111 = 12 Latency Cycles", "1000 = 13 Latency Cycles",
+    "1001 = 14 Latency Cycles", "1010 = 15 Latency Cycles", "1011 = 16 Latency Cycles (Factory Default)",
+    "1100 = 17 Latency Cycles", "1101 = 18 Latency Cycles", "1110 = 19 Latency Cycles",
+    "1111 = 20 Latency Cycles", nullptr};
+const char* const kWrapHb[] = {"00 = Reserved", "01 = 64 Bytes Wrap length", "10 = 16 Bytes Wrap length",
+                               "11 = 32 Bytes Wrap length (Factory Default)", nullptr};
+const BitFieldDesc kCfr1543[] = {
+    {15, 15, 0, "DPDPOR", kOff01},     {14, 12, 0, "IOIMPD[2:0]", kImpedance}, {11, 11, 0, "TLCFRP", kOff01},
+    {10, 10, 0, "TLSSRP", kOff01},     {9, 8, 0, "TB4KBS[1:0]", kTb4kbs},      {7, 4, 0, "MEMLAT[3:0]", kMemLatHb},
+    {3, 3, 0, "RESVRD", nullptr},      {2, 2, 0, "DTSTSL", kOff01},            {1, 0, 0, "RBSTWL[1:0]", kWrapHb},
+    {kBitFieldEnd},
+};
+const BitFieldDesc kCfr2543[] = {
+    {15, 8, 0, "RESVRD", nullptr}, {7, 7, 0, "PGLTNS", kOff01}, {6, 6, 0, "ATP12S", kOff01},
+    {5, 5, 0, "ECC12S", kOff01},   {4, 4, 0, "HYBSEL", kOff01}, {3, 3, 0, "RESVRD", nullptr},
+    {2, 2, 0, "SP4KBS", kOff01},   {1, 1, 0, "RESVRD", nullptr}, {0, 0, 0, "CK#SEL", kOff01},
+    {kBitFieldEnd},
+};
+
+std::unique_ptr<OptionContainer> S26HSHbContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back(
+        {Fields("Configuration Register - 1", "CFR1N", 16, Store::Settings(svS26HBCfr1n), 0xDEBF, kCfr1543), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register - 2", "CFR2N", 16, Store::Settings(svS26HBCfr2n), 0xFFDF, kCfr2543), nullptr});
+    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0xFFFF,
+                                {{Hex(1, 0, "EFX0O[1:0]"), Store::Settings(svS26HBEfx[0])},
+                                 {Hex(10, 0, "EFX1O[10:0]"), Store::Settings(svS26HBEfx[1])},
+                                 {Hex(10, 0, "EFX2O[10:0]"), Store::Settings(svS26HBEfx[2])},
+                                 {Hex(10, 0, "EFX3O[10:0]"), Store::Settings(svS26HBEfx[3])},
+                                 {Hex(10, 0, "EFX4O[10:0]"), Store::Settings(svS26HBEfx[4])}}),
+                        nullptr});
+    d.panels.push_back({HexRows("POR Timer [Default:FFFFh]", 16, 0xFFFF, {{Hex(15, 0, "POR[15:0]"), Store::Settings(svS26HBPor)}}),
+                        nullptr});
+    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HBAutoBoot), 0, kAtbn542), nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection Register [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPO[15:0]"), Store::Settings(svS26HBAsp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWDO[63:0]", svS26HBPassword), nullptr});
+    return std::make_unique<TracedContainer>(d, [] {
+        DbgPrintf("CFR1N:%04X", svS26HBCfr1n.Get());
+        DbgPrintf("CFR2N:%04X", svS26HBCfr2n.Get());
+        for (std::uint32_t k = 0; k < 5; ++k) DbgPrintf("EFX%uO:%04X", k, svS26HBEfx[k].Get());
+        DbgPrintf(" PORO:%04X", svS26HBPor.Get());
+        DbgPrintf(" ATBN:%08X", svS26HBAutoBoot.Get());
+        DbgPrintf(" ASPO:%04X", svS26HBAsp.Get());
+        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HBPassword.Get()));
+    });
+}
+
 // --- S25HS -----------------------------------------------------------------------------
 
 std::unique_ptr<OptionContainer> S25HSContainer() {
@@ -475,6 +532,7 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, S25HSContainer});
     RegisterY3Family(kAlgoS26HSSpi,
                      Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
+    RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
     // The S25FL-S container opens with the family's own set-up once that is in.
     RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), {}, S25FLSContainer});
 }

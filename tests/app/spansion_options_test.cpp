@@ -102,7 +102,7 @@ TEST(SpansionScreens, CommonDialogs) {
     const struct {
         int algo, sub;
         const char* name;
-    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}};
+    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"}};
     for (const auto& s : shots) {
         CurDev.Algo = static_cast<std::uint16_t>(s.algo);
         CurDev.Size = 0x2000000;
