@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
@@ -17,7 +18,6 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgoSA25L = 528;
-constexpr int kAlgoS25FLS = 540;
 
 const std::vector<std::string> kDisableEnable{"[0] Disable", "[1] Enable"};
 
@@ -533,8 +533,7 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS26HSSpi,
                      Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
     RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
-    // The S25FL-S container opens with the family's own set-up once that is in.
-    RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), {}, S25FLSContainer});
+    RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
 }
 
 }  // namespace fennick

@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
