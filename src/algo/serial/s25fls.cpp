@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/secure_silicon.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -33,7 +34,6 @@ constexpr std::uint8_t kAbRead = 0x14, kAbWrite = 0x15, kAspRead = 0x2B, kAspPro
 constexpr std::uint8_t kPwdRead = 0xE7, kPwdProgram = 0xE8, kDlpRead = 0x41, kDlpProgram = 0x43;
 constexpr std::uint8_t kPpbRead = 0xE2, kPpbProgram = 0xE3, kPpbEraseAll = 0xE4;
 constexpr std::uint8_t kBankWrite = 0x17;
-constexpr std::uint8_t kOtpRead = 0x4B, kOtpProgram = 0x42;
 constexpr std::uint8_t kQuadRead = 0x6B, kQuadProgram = 0x32;
 constexpr std::uint8_t kCr1Quad = 0x02, kCr1Tbparm = 0x04;
 constexpr std::uint8_t kLockBits = 0x1C;
@@ -319,37 +319,17 @@ int ProgramStatusArea(int) {
     return WriteWait(kSpiWriteStatus, b, kRegTime);
 }
 
-int ReadOtp(int type) {
-    std::vector<std::uint8_t> data(kOtpSize);
-    SpiFrame f;
-    f.cmd = kOtpRead;
-    f.addrBytes = 3;
-    f.dummyBytes = 1;
-    f.in = data;
-    if (Port().Transfer(f) != kSuccess) return kFailure;
-    if (type == 2) return CheckExtraBytes(CurDev.Size, data, type);
-    return CheckExtraBytes(CurDev.Size + kOtpFactory, std::span(data).subspan(kOtpFactory), type);
+// 540 programs the region in pages of the part's page size, blank ones skipped.
+SecureSilicon Otp() {
+    SecureSilicon r;
+    r.size = kOtpSize;
+    r.factory = kOtpFactory;
+    r.page = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
+    r.waitTime = kRegTime;
+    return r;
 }
-
-int ProgramOtp(int) {
-    auto bytes = ExtraBytes(CurDev.Size, kOtpSize);
-    std::fill_n(bytes.begin(), kOtpFactory, 0xFF);  // the factory bytes are never programmed
-    const std::uint32_t page = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
-    for (std::uint32_t at = 0; at < kOtpSize; at += page) {
-        const auto chunk = std::span(bytes).subspan(at, std::min(page, kOtpSize - at));
-        if (std::all_of(chunk.begin(), chunk.end(), [](std::uint8_t c) { return c == 0xFF; })) continue;
-        if (SendCmd(Port(), kSpiWriteEnable) != kSuccess) return kFailure;
-        SpiFrame f;
-        f.cmd = kOtpProgram;
-        f.addrBytes = 3;
-        f.addr = at;
-        f.out = chunk;
-        f.program = true;
-        if (Port().Transfer(f) != kSuccess) return kFailure;
-        if (Port().WaitReady(kRegTime, false) != kWaitReady) return kFailure;
-    }
-    return kSuccess;
-}
+int ReadOtp(int type) { return ReadSecureSilicon(Port(), Otp(), type); }
+int ProgramOtp(int) { return ProgramSecureSilicon(Port(), Otp()); }
 
 template <std::size_t N>
 std::array<std::uint8_t, N> Bytes(std::uint64_t v) {
