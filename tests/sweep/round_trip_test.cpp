@@ -40,6 +40,10 @@ constexpr TripRow kRows[] = {
     {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
+    // S25FL A/D/P and K generations.
+    {"S25FL001D", 4, 0},
+    {"S25FL064P", 8, 0x10000},
+    {"S25FL116K", 4, 0x4000},
     // 25L-type quad flash.
     {"MX25L25635E", 4, 0x2000},
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},

@@ -1,5 +1,6 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/s25fl_pk.h"
 #include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
@@ -16,6 +17,14 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgo25xxxCfg, Spi25Record(kAlgo25xxxCfg));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoW25Q, W25QRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    // S25FL P, A/D and K generations.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLP, S25FLPRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLK, S25FLKRecord());
+    SetRegistration("RegDevS25FLxxx539", RegDevS25FLxxx539);
+    SetRegistration("RegDevS25FLxxxK", RegDevS25FLxxxK);
+    // S25FL-S with persistent sector protection.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLS, S25FLSRecord());
+    SetRegistration("RegDevS25FLxxx", RegDevS25FLxxx);
     // S25HS quad and S26HS in SPI mode.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25HS, S25HSRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
