@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -419,15 +420,9 @@ void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uin
 }
 
 AlgoRecord Record(const Family& f) {
-    AlgoRecord r;
     const Family* fp = &f;
-    r.ReadId = [fp] { return ReadId(*fp); };
-    r.Read = [fp](int type) { return Run(*fp, kSfRead, type); };
-    r.Program = [fp] { return Run(*fp, kSfProgram, 0); };
-    r.Erase = [fp] { return Run(*fp, kSfErase, 0); };
-    const int algo = f.algo;
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(f.algo, [fp] { return ReadId(*fp); },
+                             [fp](int op, int type) { return Run(*fp, op, type); });
 }
 
 }  // namespace

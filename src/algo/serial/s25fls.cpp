@@ -9,6 +9,7 @@
 
 #include "algo/serial/any_register.h"
 #include "algo/serial/secure_silicon.h"
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -492,13 +493,11 @@ void Init_S25FLxxxY2_540(int action) {
 }
 
 AlgoRecord S25FLSRecord() {
-    AlgoRecord r;
-    r.ReadId = ReadId;
-    r.Read = [](int type) { return Run(kSfRead, ReadSteps(), type); };
-    r.Program = [] { return Run(kSfProgram, ProgramSteps(), 0); };
-    r.Erase = [] { return Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0); };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoS25FLS) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(kAlgoS25FLS, ReadId, [](int op, int type) {
+        return op == kSfRead      ? Run(kSfRead, ReadSteps(), type)
+               : op == kSfProgram ? Run(kSfProgram, ProgramSteps(), 0)
+                                  : Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0);
+    });
 }
 
 }  // namespace fennick

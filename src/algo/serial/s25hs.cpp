@@ -11,6 +11,7 @@
 
 #include "algo/serial/any_register.h"
 #include "algo/serial/secure_silicon.h"
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -446,15 +447,9 @@ void Init(const Family& f, int action) {
 }
 
 AlgoRecord Record(const Family& f) {
-    AlgoRecord r;
     const Family* fp = &f;
-    r.ReadId = [fp] { return ReadId(*fp); };
-    r.Read = [fp](int type) { return Run(*fp, kSfRead, type); };
-    r.Program = [fp] { return Run(*fp, kSfProgram, 0); };
-    r.Erase = [fp] { return Run(*fp, kSfErase, 0); };
-    const int algo = f.algo;
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(f.algo, [fp] { return ReadId(*fp); },
+                             [fp](int op, int type) { return Run(*fp, op, type); });
 }
 
 }  // namespace

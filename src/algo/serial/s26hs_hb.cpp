@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -452,13 +453,11 @@ void Init_S26HS_HBY2_543(int action) {
 }
 
 AlgoRecord S26HSHbRecord() {
-    AlgoRecord r;
-    r.ReadId = ReadId;
-    r.Read = [](int type) { return Run(kSfRead, ReadSteps(), type); };
-    r.Program = [] { return Run(kSfProgram, ProgramSteps(), 0); };
-    r.Erase = [] { return Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0); };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoS26HSHb) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(kAlgoS26HSHb, ReadId, [](int op, int type) {
+        return op == kSfRead      ? Run(kSfRead, ReadSteps(), type)
+               : op == kSfProgram ? Run(kSfProgram, ProgramSteps(), 0)
+                                  : Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0);
+    });
 }
 
 }  // namespace fennick
