@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/flash_record.h"
+#include "algo/serial/quad_bit_array.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr std::uint32_t K = 1024, M = 1024 * 1024;
 constexpr std::uint8_t kMfgSpansion = 100, kMfgCypress = 9;
 constexpr std::uint8_t kSpiReadSr2 = 0x35;
-constexpr std::uint8_t kQuadRead = 0x6B, kQuadProgram = 0x32;
 constexpr std::uint8_t kOtpRead = 0x4B, kOtpProgram = 0x42, kSecRead = 0x48, kSecProgram = 0x42, kSecErase = 0x44;
 constexpr std::uint8_t kQuadBit = 0x02;
 constexpr std::uint32_t kSrTime = 300000;  // 300 ms of polling
@@ -183,40 +183,24 @@ int Prepare(int op) {
     return kSuccess;
 }
 
-// The quad bit of the configuration (second status) register, set for the
-// quad transfers and put back as it was read.
-int QuadBit(bool on) {
-    if (!Quad || (Sr2 & kQuadBit) != 0) return kSuccess;
+QuadBitArray Array() {
+    QuadBitArray a;
     const bool k = Fam->algo == kAlgoS25FLK;
-    DbgPrintf(on ? (k ? "Program CR QE bit" : "Program CR QUID bit") : (k ? "Restore CR QE bit" : "Restore CR QUID bit"));
-    const std::array<std::uint8_t, 2> b{Sr1, static_cast<std::uint8_t>(on ? Sr2 | kQuadBit : Sr2)};
-    return WriteStatus(b, kQuadTime);
+    a.quad = Quad;
+    a.status = Sr1;
+    a.config = Sr2;
+    a.quadBit = kQuadBit;
+    a.registerTime = kQuadTime;
+    a.setText = k ? "Program CR QE bit" : "Program CR QUID bit";
+    a.restoreText = k ? "Restore CR QE bit" : "Restore CR QUID bit";
+    a.programTime = ProgramTime;
+    a.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
+    return a;
 }
 
 std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
-
-int ReadFlash(int type) {
-    if (QuadBit(true) != kSuccess) return kFailure;
-    MainRead how;
-    how.cmd = Quad ? kQuadRead : kSpiRead;
-    how.lines = Quad ? SpiLines::QuadOut : SpiLines::Single;
-    how.dummyBytes = Quad ? 4 : 0;
-    const int r = ReadMainArray(Port(), how, type, LastCell());
-    const int q = QuadBit(false);
-    return r != kSuccess ? r : q;
-}
-
-int ProgramFlash(int) {
-    if (QuadBit(true) != kSuccess) return kFailure;
-    MainProgram how;
-    how.cmd = Quad ? kQuadProgram : kSpiPageProgram;
-    how.lines = Quad ? SpiLines::QuadOut : SpiLines::Single;
-    how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
-    how.waitTime = ProgramTime;
-    const int r = ProgramMainArray(Port(), how, LastCell());
-    const int q = QuadBit(false);
-    return r != kSuccess ? r : q;
-}
+int ReadFlash(int type) { return ReadQuadBitArray(Port(), Array(), type, LastCell()); }
+int ProgramFlash(int) { return ProgramQuadBitArray(Port(), Array(), LastCell()); }
 
 int EraseFlash(int) {
     FlashPort& port = Port();

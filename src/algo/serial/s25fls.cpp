@@ -10,6 +10,7 @@
 #include "algo/serial/any_register.h"
 #include "algo/serial/secure_silicon.h"
 #include "algo/serial/flash_record.h"
+#include "algo/serial/quad_bit_array.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -35,7 +36,6 @@ constexpr std::uint8_t kAbRead = 0x14, kAbWrite = 0x15, kAspRead = 0x2B, kAspPro
 constexpr std::uint8_t kPwdRead = 0xE7, kPwdProgram = 0xE8, kDlpRead = 0x41, kDlpProgram = 0x43;
 constexpr std::uint8_t kPpbRead = 0xE2, kPpbProgram = 0xE3, kPpbEraseAll = 0xE4;
 constexpr std::uint8_t kBankWrite = 0x17;
-constexpr std::uint8_t kQuadRead = 0x6B, kQuadProgram = 0x32;
 constexpr std::uint8_t kCr1Quad = 0x02, kCr1Tbparm = 0x04;
 constexpr std::uint8_t kLockBits = 0x1C;
 constexpr std::uint32_t kOtpSize = 1024, kOtpFactory = 32;
@@ -253,44 +253,26 @@ int SelectBank(std::uint32_t address) {
     return kSuccess;
 }
 
-// The quad bit of CR1 around the quad transfers, and back as it was.
-int QuadBit(bool on) {
-    if (!Quad || (Chip.cr1 & kCr1Quad) != 0) return kSuccess;
-    DbgPrintf(on ? "Program CR1 QUID bit" : "Restore CR1 QUID bit");
-    const std::array<std::uint8_t, 2> b{static_cast<std::uint8_t>(Chip.sr1 & ~kLockBits),
-                                        static_cast<std::uint8_t>(on ? Chip.cr1 | kCr1Quad : Chip.cr1)};
-    return WriteWait(kSpiWriteStatus, b, kRegTime);
+QuadBitArray Array() {
+    QuadBitArray a;
+    a.quad = Quad;
+    a.status = static_cast<std::uint8_t>(Chip.sr1 & ~kLockBits);
+    a.config = Chip.cr1;
+    a.quadBit = kCr1Quad;
+    a.registerTime = kRegTime;
+    a.setText = "Program CR1 QUID bit";
+    a.restoreText = "Restore CR1 QUID bit";
+    a.programTime = ProgramTime;
+    a.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
+    a.readDivider = 1;
+    a.beforeAccess = SelectBank;
+    a.blockLimit = k16M;  // a block never crosses a bank
+    return a;
 }
 
 std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
-
-int ReadFlash(int type) {
-    if (QuadBit(true) != kSuccess) return kFailure;
-    MainRead how;
-    how.cmd = Quad ? kQuadRead : kSpiRead;
-    how.lines = Quad ? SpiLines::QuadOut : SpiLines::Single;
-    how.dummyBytes = Quad ? 4 : 0;
-    how.beforeBlock = SelectBank;
-    how.blockLimit = k16M;  // a block never crosses a bank
-    const int divider = Quad ? 1 : 0;
-    how.shape = [divider](SpiFrame& f) { f.divider = divider; };
-    const int r = ReadMainArray(Port(), how, type, LastCell());
-    const int q = QuadBit(false);
-    return r != kSuccess ? r : q;
-}
-
-int ProgramFlash(int) {
-    if (QuadBit(true) != kSuccess) return kFailure;
-    MainProgram how;
-    how.cmd = Quad ? kQuadProgram : kSpiPageProgram;
-    how.lines = Quad ? SpiLines::QuadOut : SpiLines::Single;
-    how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
-    how.waitTime = ProgramTime;
-    how.beforePage = SelectBank;
-    const int r = ProgramMainArray(Port(), how, LastCell());
-    const int q = QuadBit(false);
-    return r != kSuccess ? r : q;
-}
+int ReadFlash(int type) { return ReadQuadBitArray(Port(), Array(), type, LastCell()); }
+int ProgramFlash(int) { return ProgramQuadBitArray(Port(), Array(), LastCell()); }
 
 int EraseFlash(int) {
     FlashPort& port = Port();
