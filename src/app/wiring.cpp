@@ -9,6 +9,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/serial_eeprom_options.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -26,6 +27,7 @@
 #include "hw/sector_layout.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/config_prom_dialogs.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -184,7 +186,9 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterConfigPromOptions();
     RegisterSpansionOptions();
+    RegisterSerialEepromOptions();
 }
 
 void WireCommands() {

@@ -130,6 +130,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
+    // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
+    {948, Unchecked(Adapted(kSoic, 8, "6", "7"))},
     {925, Serial8(kSoic)},
     {935, Serial8(kSop)},
     {936, Serial8(kSop)},
@@ -201,6 +203,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Configuration PROMs behind JTAG on their adapters: the supply pins the
+    // adapters take to the socket could not be checked.
+    {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    {882, Unchecked(Socketed(Adapted(kSoic, 20), "34", "24"))},
+    {883, Unchecked(Socketed(Adapted(kTssop, 20), "34", "24"))},
+    {884, Unchecked(Socketed(Adapted(kPlcc, 44), "40", "21"))},
+    {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
+    {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

@@ -324,6 +324,13 @@ inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
 inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
 inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
 inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
+
+// DataFlash page-size and sector dialog: the page-size item (0 the DataFlash
+// page, 1 the power-of-two page) and the sector lists to protect and to lock
+// down, canonical texts of at most 19 characters.
+inline constexpr SvField<std::uint8_t> svAt45PageSize{17367};
+inline constexpr SvText svAt45ProtectText{21480, 20};
+inline constexpr SvText svAt45LockdownText{21500, 20};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
@@ -353,6 +360,17 @@ inline constexpr SvField<std::uint16_t> svAreaMask569{17954};
 inline constexpr SvField<std::uint16_t> svAreaMask577{17924};
 inline constexpr SvField<std::uint16_t> svAreaMask581{18094};
 inline constexpr SvField<std::uint16_t> svAreaMask583{18104};
+// Small serial flash families: the register bytes the user chose.
+inline constexpr SvField<std::uint8_t> svPm25Status{17515};
+inline constexpr SvField<std::uint8_t> svS26VF0x0Config{17836};
+inline constexpr SvField<std::uint8_t> svSST26Config{17881};
+inline constexpr SvField<std::uint16_t> svSST26LockBits{17882};
+inline constexpr SvField<std::uint8_t> svAT25DFStatus{17756};
+inline constexpr SvField<std::uint8_t> svN25QStatus{17476};
+inline constexpr SvField<std::uint16_t> svN25QNvcr{17477};
+inline constexpr SvField<std::uint8_t> svEN25Status{17466};
+inline constexpr SvField<std::uint8_t> svEN25StatusOtp{17467};
+inline constexpr SvField<std::uint8_t> svEN25Status4{17468};
 
 // --- NAND flash options ------------------------------------------------------
 // Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,
@@ -472,4 +490,15 @@ inline constexpr SvField<std::uint32_t> svS25FL546Extra{17641};
 // The engineering marker: the byte value in bits 8..15 of svWindowFlags that
 // the engineering test window writes when it is unlocked and clears again.
 inline constexpr std::uint8_t kEngMarker = 0xA7;
+// --- Configuration PROMs, 1-Wire EEPROMs, secure serial memories ------------
+// JTAG in-system configuration PROMs: configuration byte and user code.
+inline constexpr SvField<std::uint8_t> svIspPromConfig{16767};
+inline constexpr SvBytes svIspPromUserCode{16768, 4};
+// JTAG platform flash: register values.
+inline constexpr SvField<std::uint16_t> svPfRdpt{24778};
+inline constexpr SvField<std::uint16_t> svPfWrpt{24780};
+inline constexpr SvField<std::uint16_t> svPfCcb{24782};
+inline constexpr SvField<std::uint16_t> svPfSucr{24784};
+inline constexpr SvField<std::uint32_t> svPfUserCode{28756};
+inline constexpr SvField<std::uint32_t> svPfBtc{28760};
 }  // namespace fennick

@@ -227,6 +227,22 @@ void ReserveCmpBuf(std::size_t n) {
 
 int WalkRead(AddrRange range, const CellReader& reader, int type) { return WalkReadImpl(range, reader, type, 0); }
 
+namespace {
+
+// The final check covers the steps since the last progress point, and the
+// walker has passed the range by then: a failure names the last step's first
+// cell, whose buffer cell lies `cursorBack` cells behind Cur.
+int FinalPollingCheckOfStep(std::uint32_t stepAddr, int cursorBack, std::uint32_t lastAddr) {
+    const int r = FinalPollingCheck(lastAddr);
+    if (r != 1) {
+        OpState.CurAddr = stepAddr;
+        OpState.Cur -= cursorBack;
+    }
+    return r;
+}
+
+}  // namespace
+
 int WalkProgram(AddrRange range, const CellWriter& w) {
     if (range.first > range.last) return 1;
     const bool pages = w.pageCells > 1 || (w.Page && !w.Cell);
@@ -266,8 +282,10 @@ int WalkProgram(AddrRange range, const CellWriter& w) {
         }
         OpState.Cur += static_cast<int>(n) * OpState.BuffInc;
         if (FollowBuffer(w.width) != 1) return -1;
+        const std::uint32_t stepAddr = addr;
         const std::uint32_t lastDone = addr + (n - 1) * std::max(w.addrStep, 1u);
-        if (!Advance(addr, range.last, n, w.addrStep)) return FinalPollingCheck(lastDone);
+        if (!Advance(addr, range.last, n, w.addrStep))
+            return FinalPollingCheckOfStep(stepAddr, static_cast<int>(n) * OpState.BuffInc, lastDone);
     }
 }
 
@@ -282,7 +300,7 @@ int WalkAddresses(AddrRange range, std::uint32_t step, const std::function<int(s
             return -1;
         }
         const std::uint32_t done = addr;
-        if (!Advance(addr, range.last, 1, std::max(step, 1u))) return FinalPollingCheck(done);
+        if (!Advance(addr, range.last, 1, std::max(step, 1u))) return FinalPollingCheckOfStep(done, 0, done);
     }
 }
 
@@ -517,8 +535,10 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
             OpState.Cur += static_cast<int>(n) * OpState.BuffInc;
             if (FollowBuffer(width) != 1) return -1;
         }
+        const std::uint32_t stepAddr = addr;
         const std::uint32_t done = addr + n - 1;
-        if (!Advance(addr, range.last, n, 1)) return FinalPollingCheck(done);
+        if (!Advance(addr, range.last, n, 1))
+            return FinalPollingCheckOfStep(stepAddr, usesBuffer ? static_cast<int>(n) * OpState.BuffInc : 0, done);
     }
 }
 

@@ -56,4 +56,11 @@ void PinSampler::Clear() {
     next_ = 0;
 }
 
+int SamplePinNow(int pin) {
+    PinSampler s;
+    s.Sample(pin);
+    if (s.Collect() != 1) return -1;
+    return s.Next();
+}
+
 }  // namespace fennick

@@ -39,4 +39,8 @@ private:
     std::size_t next_ = 0;
 };
 
+// One reading of a pin taken now on every model: on the queued models what is
+// queued runs first. 0 or 1, or -1 when the transfer failed.
+int SamplePinNow(int pin);
+
 }  // namespace fennick

@@ -88,7 +88,22 @@ void Board::SetLed(int led, bool on) {
     Note(TraceKind::Led, led, on ? 1 : 0, led ? "pass" : "fail");
 }
 
+void Board::SetSocketVcc(bool on) {
+    if (socketVcc_ == on) return;
+    socketVcc_ = on;
+    Note(TraceKind::Switch, 0, on ? 1 : 0, "socket vcc");
+    Changed();
+}
+
+void Board::SetSocketGnd(bool on) {
+    if (socketGnd_ == on) return;
+    socketGnd_ = on;
+    Note(TraceKind::Switch, 0, on ? 1 : 0, "socket gnd");
+    Changed();
+}
+
 void Board::AllOff() {
+    socketVcc_ = socketGnd_ = false;
     pins_ = {};
     supply_ = {};
     pullMode_ = kNoPull;
@@ -96,15 +111,16 @@ void Board::AllOff() {
     Changed();
 }
 
-bool Board::ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
-
 int Board::Millivolts(int pin) const { return ChipSees(pin) ? PinMillivolts(pin) : -1; }
 
 int Board::PinMillivolts(int pin) const {
     if (faults_.openPin == pin) return -1;
     const PinState& s = Pin(pin);
     if (s.gnd || s.gndRelay) return 0;
+    const std::uint64_t bit = std::uint64_t{1} << (pin - 1);
+    if (socketGnd_ && (Cur().groundPins & bit)) return 0;
     if (s.vpp) return supply_[pin % 2 ? 1 : 2];
+    if (socketVcc_ && (Cur().supplyPins & bit)) return RelayMillivolts();
     if (s.vccRelay) return RelayMillivolts();
     if (s.vcc) return supply_[pin % 2 ? 3 : 4];
     if (s.driven) return s.level ? supply_[0] : 0;
@@ -133,7 +149,7 @@ int Board::ReadLevel(int pin) const {
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
-            const int d = sockets_[n].chip && Connected(static_cast<int>(n))
+            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u)
                               ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
                               : -1;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
@@ -193,6 +209,7 @@ bool Board::ConductsLowIn(const Socket& socket, int pin) const {
 }
 
 bool Board::AnySupplyOn() const {
+    if (socketVcc_) return true;
     for (const auto& s : pins_)
         if (s.vcc || s.vpp || s.vccRelay) return true;
     return false;
@@ -261,6 +278,18 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
     s.imageFile = imageFile;
     s.chipDrive.fill(-1);
     s.damage.clear();
+    s.supplyPins = s.groundPins = 0;
+    if (s.chip) {
+        const ProbePins probe = s.chip->Probe();
+        auto bits = [&probe](const std::vector<int>& pins) {
+            std::uint64_t b = 0;
+            for (int p : pins)
+                if (int sp = SocketPinOf(p, probe.pinCount); sp >= 1 && sp <= kPins) b |= std::uint64_t{1} << (sp - 1);
+            return b;
+        };
+        s.supplyPins = bits(probe.supply);
+        s.groundPins = bits(probe.ground);
+    }
     if (s.chip && !imageFile.empty()) {
         auto& array = s.chip->Array();
         if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) array = *data;

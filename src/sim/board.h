@@ -40,6 +40,9 @@ public:
     std::string imageFile;             // where the chip's array persists; empty: not kept
     std::array<int, kPins> chipDrive;  // chip outputs, -1 released
     std::vector<std::string> damage;
+    // The chip's own supply and ground pins (bit p - 1: socket pin p), which
+    // a gang board's socket supplies reach.
+    std::uint64_t supplyPins = 0, groundPins = 0;
 
     Socket() { chipDrive.fill(-1); }
 };
@@ -64,6 +67,11 @@ public:
         relayOffsetMv_ = offsetMv;
     }
     void SetLed(int led, bool on);  // 0 fail, 1 pass
+    // A gang board's socket supplies: VCC (from the relay source) and ground
+    // wired by the board to each socket's supply and ground pins.
+    void SetSocketVcc(bool on);
+    void SetSocketGnd(bool on);
+    bool SocketVcc() const { return socketVcc_; }
     void AllOff();                  // power-on state
     // While held, pin changes reach the chip only once, at the release: a
     // bus engine changes a whole group of lines in one clock.
@@ -95,6 +103,9 @@ public:
     int SocketCount() const { return static_cast<int>(sockets_.size()); }
     void SelectSockets(unsigned mask);
     unsigned SelectedSockets() const { return selected_; }
+    // The sockets whose chip outputs reach the pins (a gang board's per-socket
+    // chip enable; bit n: socket n). All of them unless a logic says otherwise.
+    void SetOutputSockets(unsigned mask) { outputs_ = mask; }
     Socket& Sock(int n = 0) { return sockets_[static_cast<std::size_t>(n)]; }
     void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile,
                     int socket = 0);
@@ -118,7 +129,7 @@ private:
     PinState& P(int pin) { return pins_[static_cast<std::size_t>(pin - 1)]; }
     void CheckShort(int pin);
     void Changed();
-    bool ChipSees(int pin) const;
+    bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
     int PinMillivolts(int pin) const;  // as the programmer sees it
     bool Connected(int socket) const { return (selected_ >> socket) & 1u; }
     Socket& Cur() { return sockets_[static_cast<std::size_t>(cur_)]; }
@@ -139,11 +150,13 @@ private:
     bool startKey_ = false;
     std::vector<Socket> sockets_ = std::vector<Socket>(1);
     unsigned selected_ = 1;
+    unsigned outputs_ = ~0u;
     int cur_ = 0;  // the socket whose chip is being told of a change
     bool inChip_ = false;
     bool hold_ = false, heldChange_ = false;
     int relayChannel_ = 5;
     int relayOffsetMv_ = 0;
+    bool socketVcc_ = false, socketGnd_ = false;
 };
 
 }  // namespace fennick::sim

@@ -58,7 +58,8 @@ LptProgrammer::LptProgrammer(const LptProgrammerSetup& setup, std::shared_ptr<Vi
     DefaultEeprom();
     board_.SetPull(kNoPull);
     // Model 0's VCC relays take channel 4 through a path that adds about a volt.
-    if (setup_.model == 0) board_.SetRelaySource(4, 1000);
+    // So do model 3's socket supplies.
+    if (setup_.model == 0 || setup_.model == 3) board_.SetRelaySource(4, 1000);
     if (setup_.model == 3) board_.SetSocketCount(kGangSockets);
 }
 
@@ -188,7 +189,9 @@ void LptProgrammer::StartTimer(int count) {
 
 void LptProgrammer::RegisterWrite(int reg, int value) {
     regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
-    const bool banked = BankSet() && reg >= 16 && reg <= 29;
+    // With the bank bit set, registers 16 to 31 are switch and LED latches;
+    // the programming-supply latches 26 to 31 take only writes without it.
+    const bool banked = BankSet() && reg >= 16;
     if (reg == kTimerCountReg && !banked) return StartTimer(value);
     if (latch_ && !banked && latch_->Write(board_, reg, value)) return;
     if (reg == kEepromReg) {
@@ -234,14 +237,24 @@ bool LptProgrammer::Model0Register(int reg, int value, bool banked) {
             if (setup_.model == 0 && is(r.vccRelay)) return board_.SetSwitch(p, SwitchKind::VccRelay, on), true;
         }
         if (reg == 29 && index == 7) return board_.SetLed(1, on), true;
-        if (setup_.model == 3 && reg == 28) {
+        if (setup_.model == 3 && reg == 31) {
+            // The eight sockets' pass LEDs, one bit a socket.
+            socketLeds_ = static_cast<unsigned>(value) & 0xFFu;
+            return board_.Note(TraceKind::Led, reg, value, "socket pass leds"), true;
+        }
+        if (setup_.model == 0 && reg == 30) {
+            // The gang adapter's pass LEDs, one latch output a socket.
+            socketLeds_ = on ? socketLeds_ | (1u << index) : socketLeds_ & ~(1u << index);
+            return board_.Note(TraceKind::Led, reg, value, "socket pass led " + std::to_string(index)), true;
+        }
+        if (setup_.model == 3 && reg == 28 && index <= 3) {
             // The gang sockets' own supplies: outputs 0 and 3 VCC, 1 and 2 ground.
-            const char* what = index == 0 || index == 3   ? "socket vcc"
-                               : index == 1 || index == 2 ? "socket gnd"
-                                                          : nullptr;
-            if (what)
-                return board_.Note(TraceKind::Switch, 0, on ? 1 : 0, std::string(what) + " " + std::to_string(index)),
-                       true;
+            board_.Note(TraceKind::Switch, 0, on ? 1 : 0,
+                        std::string(index == 0 || index == 3 ? "socket vcc " : "socket gnd ") + std::to_string(index));
+            socketSupply_ = on ? socketSupply_ | (1u << index) : socketSupply_ & ~(1u << index);
+            board_.SetSocketVcc((socketSupply_ & 0x9u) != 0);
+            board_.SetSocketGnd((socketSupply_ & 0x6u) != 0);
+            return true;
         }
         board_.Note(TraceKind::Register, reg, value, "latch output");
         return true;

@@ -48,6 +48,9 @@ public:
     std::uint8_t Register(int r) const { return regs_[static_cast<std::size_t>(r & 31)]; }
     std::vector<std::uint16_t>& Eeprom() { return eeprom_; }
     int LogicNumber() const { return logic_; }
+    // The sockets' pass LEDs (bit n = socket n): model 3's LED register,
+    // model 0's gang-adapter LED latch.
+    unsigned SocketLeds() const { return socketLeds_; }
     bool Powered() const { return powered_; }
     void Unplug() { powered_ = false; }
 
@@ -72,6 +75,8 @@ private:
     Faults faults_;
     Board board_;
     bool powered_ = true;
+    unsigned socketLeds_ = 0;
+    unsigned socketSupply_ = 0;  // model 3: latch 28 outputs 0-3
 
     std::array<std::uint8_t, 32> regs_{};
     Phase phase_ = Phase::Idle;

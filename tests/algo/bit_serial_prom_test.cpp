@@ -1,92 +1,29 @@
-#include "algo/parallel/bit_serial_prom.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "buffer/device_buffer.h"
-#include "catalogue/current_device.h"
-#include "core/progress.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
-#include "engine/operations.h"
-#include "engine/sequencer.h"
-#include "hw/sim_bench.h"
-#include "sim/sim_port_io.h"
-#include "support/temp_dir.h"
+#include "hw/family_bench.h"
 
 namespace fennick::test {
 namespace {
 
 // The bit-serial PROM record on a simulated parallel-port programmer (model 0,
 // every call at once) and on a queued USB model (8), through the sequencer.
-constexpr int kAlgo = 35;
-constexpr char kDevice[] = "BITSERIAL-PROM-2K";
-
-class BitSerialProm : public SimBench, public ::testing::WithParamInterface<int> {
+class BitSerialProm : public FamilyBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        items[47] = MakeStandIn(47, "parallel-port logic", 8838);
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
-        ClearAlgoRecords();
-        RegisterBitSerialProm();
-        InstallAlgoTables();
-
-        const int model = GetParam();
-        if (model == 0) {
-            sim::LptProgrammerSetup s;
-            s.model = 0;
-            s.makerTag = Maker().makerTag;
-            auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
-            io->SetImageFolder(chipDir.path());
-            io->SelectDevice(kDevice);
-            board = &io->Programmer().board();
-            faults = &io->Programmer().faults();
-            InstallPortIo(std::move(io));
-        } else {
-            auto& p = Plug(model);
-            port->SetImageFolder(chipDir.path());
-            port->SelectDevice(kDevice);
-            board = &p.board();
-            faults = &p.faults();
-        }
-        CurDev.Algo = kAlgo;
-        CurDev.DownNo = 47;
-        CurDev.PinStyle = 7;
-        CurDev.DataWidth = 8;
-        CurDev.Size = 0x800;
-        CurDev.OpFlags = kOpBlank | kOpProgram | kOpRead | kOpVerify;
-        pg.Vccp = 500;
-        pg.Vpp = 1250;
-        pg.Tpwp = 100;
-        pg.VccN = pg.VccL = pg.VccH = 50;
-        RunSettings();
-        ASSERT_EQ(Connect(model, kConnectStartup), 1);
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice("BITSERIAL-PROM-2K");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
         for (std::uint32_t i = 0; i < 0x800; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 5 + 0x31);
-    }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        SimBench::TearDown();
     }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = BufStart = first;
         ChipEnd = BufEnd = last;
     }
-    int Run(int opCode) {
-        int mark = LogLineCount();
-        return RunOp(mark, opCode);
-    }
-    std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
-
-    TempDir dir, chipDir;
-    sim::Board* board = nullptr;
-    sim::Faults* faults = nullptr;
 };
 
 TEST_P(BitSerialProm, ProgramsVerifiesAndReadsARangeThatStartsInsideTheChip) {

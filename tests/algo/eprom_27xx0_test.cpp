@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/bus/parallel_engine.h"
 #include "engine/op_state.h"
+#include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 #include "platform/file_io.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -126,11 +129,46 @@ TEST_P(EpromFamily, AStuckBitFailsTheProgramAndKeepsTheBuffer) {
         EXPECT_EQ(Run(kCmdProgram), -1);
         EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
         EXPECT_FALSE(ui.LogHas("Program ok."));
+        char where[32];
+        std::snprintf(where, sizeof where, "Chip addr:%07Xh", stuck);
+        EXPECT_TRUE(ui.LogHas(where)) << "the report names the stuck cell:\n" << ui.LogText();
         EXPECT_EQ(std::vector<std::uint8_t>(Buffer8, Buffer8 + 0x400), before);
         if (stuck == 0x123) {
             EXPECT_EQ(Chip()[0x200], 0xFF);
         }
     }
+}
+
+// A transfer that fails in a read, whichever it is, fails the step with the
+// socket off; inside the walk it names the first cell of the block it
+// carried, and the cells before that block are stored as read.
+TEST_P(EpromFamily, AFailedReadTransferNamesItsBlock) {
+    if (GetParam() == 0) GTEST_SKIP() << "the parallel port has no transfers to fail";
+    std::vector<std::uint8_t> image(0x8000);
+    for (std::uint32_t a = 0; a < image.size(); ++a) image[a] = Pattern(a);
+    Use("M27C256B", GetParam());
+    const int before = port->At(0).Transfers();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const int transfers = port->At(0).Transfers() - before;
+    bool secondBlock = false;
+    for (int k = 1; k <= transfers; ++k) {
+        SCOPED_TRACE("transfer " + std::to_string(k));
+        Use("M27C256B", GetParam());
+        Chip() = image;
+        std::fill(Buffer8, Buffer8 + 0x8000, 0);
+        OpState.CurAddr = 0xFFFFFFFF;
+        faults->failTransferAt = port->At(0).Transfers() + k;
+        const int r = Run(kCmdRead);
+        // The last transfers close the run after the step has ended.
+        if (r == 1) continue;
+        EXPECT_EQ(r, -1) << ui.LogText();
+        // Stopped before the walk, or failed after its last cell.
+        if (OpState.CurAddr == 0xFFFFFFFF || OpState.CurAddr == ChipEnd) continue;
+        ASSERT_EQ(OpState.CurAddr % 0x4000, 0u) << std::hex << OpState.CurAddr;
+        EXPECT_TRUE(std::equal(Buffer8, Buffer8 + OpState.CurAddr, image.begin()));
+        secondBlock = secondBlock || OpState.CurAddr == 0x4000;
+    }
+    EXPECT_TRUE(secondBlock) << "no transfer of the second block failed";
 }
 
 // The Cypress parts erase to 00h: 00h bytes are left alone and FFh bytes
@@ -189,12 +227,16 @@ TEST_P(EpromFamily, TheErasablePartErasesToBlankAtItsMakersLevel) {
 // A part that never finishes its erase: the pulses run out and the erase
 // fails; a confirmed abort stops at once with 3. The socket is off either way.
 TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
-    if (GetParam() == 0) GTEST_SKIP() << "the parallel-port erase walks the cells one by one";
     Use("W27C512", GetParam());
     ChipEnd = BufEnd = 0xFF;
     std::fill(Chip().begin(), Chip().end(), 0x00);
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    // The parallel-port erase stays at the first cell until its pulses run out.
+    if (GetParam() == 0) {
+        EXPECT_EQ(OpState.CurAddr, 0u);
+        return;
+    }
     const auto pulsesOf = [this] {
         return std::count_if(ui.trace.begin(), ui.trace.end(),
                              [](const std::string& t) { return t.starts_with("Era270x0Y"); });
@@ -246,6 +288,52 @@ protected:
 // then 0 before its reads on the parallel-port models; the single-pulse
 // record and the other rows do not.
 class EpromLatch : public EpromFamily {};
+
+// On the eight-socket model every gang socket is read back after a pulse: a
+// byte passes only when each socket gives it, so a socket that does not take
+// the data fails the program at its first byte.
+TEST_F(EpromLatch, TheGangVerifyReadsBackEverySocket) {
+    for (const bool second : {true, false}) {
+        SCOPED_TRACE(second ? "a chip in the second socket" : "the second socket empty");
+        Use("M27C256B", 3);
+        SubAlgo = 8;  // on the latch bus its own row with the gang verify added
+        GangIdx = 1;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) Buffer8[a] = Pattern(a);
+        board->InsertChip("M27C256B", second ? sim::MakeChipModel("M27C256B") : nullptr, "", 1);
+        const int r = Run(kCmdProgram);
+        GangIdx = 0;
+        const std::vector<std::uint8_t> want(Buffer8, Buffer8 + 0x100);
+        if (second) {
+            EXPECT_EQ(r, 1) << ui.LogText();
+            // Once more on the programmed pair: each byte's read-back selects
+            // socket 0, then socket 1, then all of them again.
+            std::vector<int> gate;
+            const auto wr = HwFunc.WrReg;
+            HwFunc.WrReg = [&](int reg, int value) {
+                if (reg == 3) gate.push_back(value);
+                wr(reg, value);
+            };
+            GangIdx = 1;
+            int mark = LogLineCount();
+            EXPECT_EQ(OpProgram(mark), 1) << ui.LogText();
+            GangIdx = 0;
+            HwFunc.Reset();
+            HwFunc.WrReg = wr;
+            const std::array<int, 3> sweep{0xFE, 0xFD, 0x00};
+            const auto pulsed = std::count_if(want.begin(), want.end(), [](std::uint8_t v) { return v != 0xFF; });
+            EXPECT_EQ(std::count(gate.begin(), gate.end(), 0xFD), pulsed) << ::testing::PrintToString(gate);
+            EXPECT_NE(std::search(gate.begin(), gate.end(), sweep.begin(), sweep.end()), gate.end())
+                << ::testing::PrintToString(gate);
+            EXPECT_EQ(std::vector<std::uint8_t>(Chip().begin(), Chip().begin() + 0x100), want);
+            const auto& other = board->Sock(1).chip->Array();
+            EXPECT_EQ(std::vector<std::uint8_t>(other.begin(), other.begin() + 0x100), want);
+        } else {
+            EXPECT_EQ(r, -1) << ui.LogText();
+            EXPECT_EQ(OpState.CurAddr, 0u) << "the first byte does not read back from the second socket";
+        }
+    }
+}
 TEST_F(EpromLatch, TheReadsOfTheTwentyFourPinRowsToggleTheAddress) {
     struct Case {
         const char* device;

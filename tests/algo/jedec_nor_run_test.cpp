@@ -13,8 +13,6 @@
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
 #include "hw/link_state.h"
-#include "hw/sim_bench.h"
-#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
@@ -27,61 +25,31 @@ using ::testing::IsEmpty;
 // sequencer.
 constexpr int kLogic = 74;
 
-class JedecNorRun : public SimBench {
+class JedecNorRun : public FamilyBench {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        items[4000 + kLogic] = MakeStandIn(4000 + kLogic, "parallel bus logic", 3000);
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
-        ClearAlgoRecords();
-        RegisterJedecNorEngine();
-        InstallAlgoTables();
-
-        CurDevName = "MX29LV160BTC";
-        CurMfgNo = 30;
-        CurDev.Algo = kAlgoJedecNor;
-        CurDev.DataWidth = 16;
-        CurDev.Size = 0x100000;
-        CurDev.PinStyle = 228;
-        CurDev.PollMode = 7;
-        CurDev.DevFlags = 0;
-        CurDev.OpFlags = kOpBlank | kOpProgram | kOpRead | kOpVerify | kOpErase | kOpSecurity | kOpAuto;
-        SubAlgo = 23;  // 8K, 2 x 4K, 16K, 31 x 32K words
-        SubAlgo1 = 0;
+        FamilyBench::SetUp();
+        Select("MX29LV160BTC");
         // A range across the 64 K-word boundary, starting inside a sector.
-        ChipStart = 0xFFF0;
-        ChipEnd = 0x1000F;
-        BufStart = 0;  // the range's first word is the buffer's first
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        pg.Vccp = 330;
-        pg.Vpp = 0;
-        pg.Tpwp = 300;
-        pg.MfgId = 0xC2;
-        pg.DevId = 0x2249;
-        pg.VccN = pg.VccL = pg.VccH = 33;
-        svInsertTest.Set(0);
-        svIdCheck.Set(1);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(1);
-        svChecksumDevAfterAuto.Set(0);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-
-        prog = &Plug(8);
-        port->SetImageFolder(chipDir.path());
-        port->SelectDevice(CurDevName);
-        ASSERT_EQ(Connect(8, kConnectStartup), 1);
-        CurDev.DownNo = kLogic;
-        Fill();
+        Range(0xFFF0, 0x1000F);
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        SimBench::TearDown();
+    void Select(const char* name) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+        prog = usb;
+        CurDev.DevFlags = 0;
+        svIdCheck.Set(1);
+        svEraseBeforePgm.Set(1);
+        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+    }
+    // The range's first word is the buffer's first.
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = 0;
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        Fill();
     }
 
     // The word the buffer holds for a device word of the range.
@@ -96,17 +64,12 @@ protected:
         return static_cast<std::uint16_t>(m[2 * w] | m[2 * w + 1] << 8);
     }
     std::uint16_t BufWord(std::uint32_t w) { return Buffer16[w - ChipStart]; }
-    int Run(int opCode) {
-        int mark = LogLineCount();
-        return RunOp(mark, opCode);
-    }
     int Routine(const char* name) {
         for (auto& [n, r] : JedecNorOptionRoutines())
             if (std::string_view(n) == name) return r();
         return 0;
     }
 
-    TempDir dir, chipDir;
     sim::UsbProgrammer* prog = nullptr;
 };
 
@@ -149,18 +112,14 @@ TEST_F(JedecNorRun, TheOtherTsop48PartsAreProgrammedUpToTheirLastWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CurDevName = c.name;
-        CurMfgNo = c.mfgNo;
-        CurDev.Size = c.words;
+        Select(c.name);
+        EXPECT_EQ(CurMfgNo, c.mfgNo);
+        EXPECT_EQ(CurDev.Size, c.words);
+        EXPECT_EQ(SubAlgo, c.subAlgo);
+        EXPECT_EQ(pg.MfgId, c.mfgId);
+        EXPECT_EQ(pg.DevId, c.devId);
         CurDev.DevFlags = 0x1000;  // the top sector only
-        SubAlgo = c.subAlgo;
-        pg.MfgId = c.mfgId;
-        pg.DevId = c.devId;
-        port->SelectDevice(CurDevName);
-        ChipStart = c.words - 0x10;
-        ChipEnd = c.words - 1;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        Fill();
+        Range(c.words - 0x10, c.words - 1);
         ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
         for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
         EXPECT_EQ(ChipWord(ChipStart - c.words / 2), 0xFFFF) << "nothing written half a part lower";

@@ -181,15 +181,19 @@ TEST_F(Spi25Run, Sst25wfPartsWaitAfterEveryByteOfAPage) {
     EXPECT_EQ(c.mem[0x7F], 0x7F);
 }
 
-TEST_F(Spi25Run, TheConfigurationWriteKeepsTheHighByteOfTheChip) {
+TEST_F(Spi25Run, TheConfigurationRegisterGoesBothWaysAsSixteenBits) {
     auto& c = Select("N25Q032A", 13, 30, 0x400000, 1, 43);
     c.config16 = 0xAB07;
-    sv25xxxProtLevel.Set(0x1C);
-    sv25xxxProtBit.Set(0x35);
+    c.sr1 = 0x08;
+    ASSERT_EQ(Opt25xxxRdStatusReg(), 1);
+    EXPECT_EQ(ConfigRegImage, 0xAB07);
+    EXPECT_EQ(StatusRegImage, 0x08);
+    StatusRegImage = 0x1C;
+    ConfigRegImage = 0x5A35;
     ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
-    EXPECT_EQ(c.config16, 0xAB35);
+    EXPECT_EQ(c.config16, 0x5A35);
     EXPECT_EQ(c.sr1, 0x1C);
-    EXPECT_TRUE(ui.LogHas(" - vfy Config Reg = ab35")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" - vfy Config Reg = 5a35")) << ui.LogText();
     EXPECT_FALSE(c.powered);
 }
 
@@ -240,6 +244,61 @@ TEST(Spi25Status, LevelsAndBitsComposeAsTheLayoutSays) {
     }
     SubAlgo1 = 0;
     CurMfgNo = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Record 13 of the parallel-port table: the same chip protocol with its own
+// erase rules, identifiers and status codings.
+class Spi25Classic : public Spi25Run {
+protected:
+    FakeFlashPort& Classic(const char* name, int mfg, std::uint32_t size, std::uint8_t sub1) {
+        auto& c = Select(name, 13, mfg, size, 1, sub1);
+        const AlgoRecord r = Spi25ClassicRecord();
+        CurAlgoOps.ReadId = r.ReadId;
+        CurAlgoOps.Read = r.Read;
+        CurAlgoOps.Program = r.Program;
+        CurAlgoOps.Erase = r.Erase;
+        CurAlgoOps.Security = r.Security;
+        return c;
+    }
+};
+
+TEST_F(Spi25Classic, AMacronixBootSectorPartIsErasedSectorBySector) {
+    auto& c = Classic("MX25L4005", 30, 0x80000, 5);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    std::vector<std::uint32_t> at;
+    for (const auto& f : c.Of(0xD8)) at.push_back(f.addr);
+    EXPECT_THAT(at, ElementsAre(0x00000, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000, 0x73000,
+                                0x76000, 0x77000, 0x78000, 0x7C000));
+    EXPECT_THAT(c.Of(0xC7), IsEmpty());
+    EXPECT_FALSE(c.powered);
+}
+
+TEST_F(Spi25Classic, AnUnknownStatusLayoutWritesNothingAndFails) {
+    auto& c = Classic("MX25L4005", 30, 0x80000, 31);
+    sv25xxxProtLevel.Set(2);
+    EXPECT_EQ(PgmStatus25xxx_13(), -1);
+    EXPECT_THAT(c.Of(0x01), IsEmpty());
+    EXPECT_FALSE(c.powered);
+    // A known one: level << 2 with the bit in 7.
+    SubAlgo1 = 1;
+    sv25xxxProtBit.Set(1);
+    ASSERT_EQ(PgmStatus25xxx_13(), 1);
+    ASSERT_EQ(c.Of(0x01).size(), 1u);
+    EXPECT_THAT(c.Of(0x01)[0].data, ElementsAre(0x88));
+}
+
+TEST_F(Spi25Classic, MakerOneIsIdentifiedByTheReleaseCommandAlone) {
+    auto& c = Classic("SST25VF512", 1, 0x10000, 0);
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    ASSERT_EQ(c.Of(0xAB).size(), 1u);
+    EXPECT_THAT(c.Of(0x90), IsEmpty());
+    EXPECT_EQ(IdRd, 0);
 }
 
 }  // namespace

@@ -1,26 +1,15 @@
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 
-#include "algo/serial/serial_families.h"
 #include "algo/serial/w25q.h"
 #include "buffer/device_buffer.h"
-#include "catalogue/device_list.h"
-#include "catalogue/device_setup.h"
-#include "core/progress.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
-#include "engine/operations.h"
-#include "engine/sequencer.h"
-#include "hw/link_state.h"
-#include "hw/sim_bench.h"
-#include "hw/usb/usb_transport.h"
+#include "hw/family_bench.h"
 #include "sim/board.h"
 #include "sim/chip_model.h"
 #include "sim/chips/spi_nor.h"
-#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
@@ -30,77 +19,15 @@ constexpr std::uint32_t k16M = 0x1000000;
 // A W25Q128FV in the socket of a simulated Yorvane-III: the family's record
 // through the sequencer, the serial transport, the command queue and the
 // simulated byte engine.
-class W25QSim : public SimBench {
+class W25QSim : public FamilyBench {
 protected:
-    void SetUp() override {
-        SimBench::SetUp();
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        RegisterEngineServices();
-        ClearAlgoRecords();
-        ResetDeviceList();
-        SelDevSetup.Reset();
-        RegisterSerialFlashFamilies();
-        InstallAlgoTables();
-        RegDevSW25Qxxx(SelDevSetup);
-        svInsertTest.Set(0);
-        svIdCheck.Set(0);
-        svBlankBeforePgm.Set(1);
-        svVfyAfterPgm.Set(1);
-        svEraseBeforePgm.Set(0);
-        svVfyAfterRd.Set(0);
-        svChecksumDevAfterAuto.Set(0);
-    }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        ResetDeviceList();
-        SimBench::TearDown();
-    }
-
     void Select(const std::string& name, int model = 8) {
-        const DeviceEntry* e = nullptr;
-        for (const auto& d : DeviceList)
-            if (d.Name == name) {
-                e = &d;
-                break;
-            }
+        const DeviceEntry* e = FindDevice(name);
         ASSERT_NE(e, nullptr);
-        prog = &Plug(model);
-        port->SetImageFolder(chipDir.path());
-        port->SelectDevice(name);
-        HwModel = model;
-        SetCurDev(*e, 0);
-        // A stand-in of the device's logic configuration.
-        const int logic = static_cast<int>(CurDev.DownNo);
-        items[(model >= 8 ? 4000 : 3000) + logic] =
-            MakeStandIn((model >= 8 ? 4000 : 3000) + logic, "serial logic", 3000);
-        ASSERT_EQ(Connect(model, kConnectStartup), 1) << ui.LogText();
-        BindHwFunc();
+        ASSERT_TRUE(Use(*e, model)) << ui.LogText();
+        svVfyAfterRd.Set(0);
         Init_SW25QxxxY2_530(1);  // what selection does: the main array alone
     }
-    int Run(int opCode) {
-        int mark = LogLineCount();
-        return RunOp(mark, opCode);
-    }
-    std::vector<std::uint8_t>& Chip() { return prog->board().Sock().chip->Array(); }
-    // The simulator's complaints, less the programmer reset's clearing of
-    // registers 0 to 15, which the serial configuration does not decode.
-    std::vector<std::string> ChipErrors() {
-        std::vector<std::string> out;
-        for (const auto& e : Errors(*prog)) {
-            int reg = -1;
-            if (std::sscanf(e.c_str(), "command %d unknown to logic configuration", &reg) == 1 && reg >= 0 && reg <= 15)
-                continue;
-            out.push_back(e);
-        }
-        return out;
-    }
-
-    TempDir dir, chipDir;
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
@@ -116,7 +43,7 @@ TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
     ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
     EXPECT_TRUE(Chip() == image) << "the chip holds the image";
-    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_FALSE(board->AnySupplyOn());
 
     ASSERT_EQ(FillBuf(0, k16M - 1, 0x00), 1);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -125,7 +52,7 @@ TEST_F(W25QSim, AWholeImageGoesInByAutoAndComesBackByRead) {
     std::ifstream in(saved, std::ios::binary);
     std::vector<std::uint8_t> back((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(back == image) << "the saved file is the image";
-    EXPECT_THAT(ChipErrors(), ::testing::IsEmpty());
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(W25QSim, AnUnalignedRangeOnTheByteEngineChangesNoOtherCell) {
@@ -140,6 +67,7 @@ TEST_F(W25QSim, AnUnalignedRangeOnTheByteEngineChangesNoOtherCell) {
         ASSERT_EQ(Chip()[a], static_cast<std::uint8_t>((a - ChipStart + 0x10) * 5 + 1)) << std::hex << a;
     EXPECT_EQ(Chip()[ChipStart - 1], 0xFF);
     EXPECT_EQ(Chip()[ChipEnd + 1], 0xFF);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 TEST_F(W25QSim, TheIdIsReadAndAnEmptySocketNeverPasses) {
@@ -151,10 +79,10 @@ TEST_F(W25QSim, TheIdIsReadAndAnEmptySocketNeverPasses) {
     EXPECT_EQ(IdRd2, 0x4018);
     for (std::uint32_t i = 0; i <= BufEnd; ++i) Buffer8[i] = static_cast<std::uint8_t>(i);
     svIdCheck.Set(0);
-    prog->faults().emptySocket = true;
+    faults->emptySocket = true;
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Program error.")) << ui.LogText();
-    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // The chip models answer 0x9F with the identifiers of the parts' data

@@ -124,6 +124,44 @@ TEST_F(JtagOnTheSimulator, LostSamplesFailTheRead) {
     EXPECT_EQ(id, 0x55u) << "nothing stale is handed on";
 }
 
+// The simulator's user register stands in for a PROM's status register: the
+// poll reads it once per try and stops on the verdict.
+TEST_F(JtagOnTheSimulator, StatusPollStopsOnTheVerdictAndIsBounded) {
+    struct Case {
+        std::uint32_t status;
+        int result, tries;
+    } cases[] = {
+        {0x14, 1, 1},   // ready and passed
+        {0x1C, -1, 1},  // ready with the error bit: no second try
+        {0x04, -1, 1},  // ready, neither bit
+        {0x10, -1, 5},  // never ready: every try used
+    };
+    for (const Case& c : cases) {
+        JtagInit(kTms, kTck, kTdi, kTdo, kIrLen);
+        JtagReset();
+        JtagClock(0, 0);
+        JtagIrWrDr(kUser, c.status, 16);
+        JtagStatusPoll poll;
+        poll.instruction = kUser;
+        poll.bits = 8;
+        poll.waitUs = 10;
+        poll.tries = 5;
+        poll.judge = JtagPromStatus;
+        const JtagPollResult r = JtagPollStatus(poll);
+        EXPECT_EQ(r.result, c.result) << std::hex << c.status;
+        EXPECT_EQ(r.tries, c.tries) << std::hex << c.status;
+        if (c.tries == 1) {
+            EXPECT_EQ(r.status, c.status);  // a read shifts zeros in behind it
+        }
+    }
+    JtagStatusPoll lost;
+    lost.instruction = kUser;
+    lost.tries = 3;
+    lost.judge = JtagPromStatus;
+    prog->faults().pullCableAt = prog->Transfers() + 1;
+    EXPECT_EQ(JtagPollStatus(lost).result, -1) << "lost samples are no verdict";
+}
+
 // The pin writes themselves, on a recording vector of a direct model.
 class JtagPinWrites : public ::testing::Test {
 protected:

@@ -69,6 +69,8 @@ protected:
     // False when the programmer does not connect.
     bool Use(const DeviceEntry& dev, int model, bool emptySocket = false) {
         NewBus();
+        CurLogic = -1;  // the new programmer holds no logic configuration yet
+        usb = nullptr;
         if (IsParallelModel(model)) {
             sim::LptProgrammerSetup s;
             s.model = model;
@@ -82,6 +84,7 @@ protected:
             InstallPortIo(std::move(io));
         } else {
             auto& p = Plug(model);
+            usb = &p;
             port->SetImageFolder(chips.path());
             port->SelectDevice(dev.Name);
             board = &p.board();
@@ -131,6 +134,7 @@ protected:
     sim::Board* board = nullptr;
     sim::Faults* faults = nullptr;
     sim::Trace* trace = nullptr;
+    sim::UsbProgrammer* usb = nullptr;  // the programmer on a USB model
 };
 
 }  // namespace fennick::test

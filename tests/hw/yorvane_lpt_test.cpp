@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "hw/pin_latch.h"
 #include "sim_bench.h"
 
 namespace fennick::test {
@@ -72,6 +73,28 @@ TEST_P(YorvaneLptTest, SwitchesAndRelaysReachTheirPins) {
     EXPECT_TRUE(b.Led(1));
     EXPECT_EQ(prog->Register(15) & 0x80, 0);
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+}
+
+// The sockets' pass LEDs share register numbers with the programming-supply
+// latches 30 and 31; with the bank bit set they light LEDs and never put the
+// supply on a pin.
+TEST_P(YorvaneLptTest, SocketPassLedsPutNoSupplyOnAPin) {
+    const bool gang = GetParam() == 3;
+    HwFunc.WrReg(15, PinLatch[15] | 0x80);
+    if (gang)
+        HwFunc.WrReg(31, 0x05);  // sockets 1 and 3
+    else
+        HwFunc.CSout(30, 2, 1);  // the gang adapter's socket 3
+    HwFunc.WrReg(15, PinLatch[15] & 0x7F);
+    EXPECT_EQ(prog->SocketLeds(), gang ? 0x05u : 0x04u);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    // Without the bank bit the same registers are supply latches again.
+    HwFunc.VppPin(48, 1);
+    EXPECT_TRUE(prog->board().Pin(48).vpp);
+    EXPECT_EQ(prog->SocketLeds(), gang ? 0x05u : 0x04u);
+    HwFunc.Reset();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_EQ(prog->SocketLeds(), 0u) << "a pass from the last run must not stay lit";
 }
 
 TEST_P(YorvaneLptTest, VccRelaysOnlyOnTheSingleSocketModel) {

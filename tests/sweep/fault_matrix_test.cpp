@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ constexpr unsigned Bit(Fault f) { return 1u << static_cast<unsigned>(f); }
 constexpr unsigned kCellFaults = Bit(Fault::StuckBit) | Bit(Fault::WrongId) | Bit(Fault::EmptySocket);
 constexpr unsigned kBusyFaults = Bit(Fault::NeverReady) | Bit(Fault::NeverReadyInLastPage);
 constexpr unsigned kLostTransfers = Bit(Fault::TransferLostMidway) | Bit(Fault::TransferLostNearEnd);
+constexpr unsigned kPulledCables = Bit(Fault::CablePulledMidway) | Bit(Fault::CablePulledNearEnd);
+constexpr unsigned kTransportFaults = kLostTransfers | kPulledCables;
 
 struct Row {
     const char* device;
@@ -44,11 +47,11 @@ struct Row {
 // programmer has no transfers to lose.
 constexpr Row kRows[] = {
     {"AT27C256R", 0, 0x8000, Bit(Fault::StuckBit) | Bit(Fault::EmptySocket)},
-    {"AT27C256R", 4, 0x8000, kCellFaults | kLostTransfers},
-    {"AT27C256R", 8, 0x8000, kCellFaults | kLostTransfers},
-    {"W25Q128FV", 8, 0x2000, kCellFaults | kBusyFaults | kLostTransfers},
-    {"W25Q128FV", 4, 0x1000, kCellFaults | kBusyFaults | Bit(Fault::TransferLostNearEnd)},
-    {"MX29LV160BTC", 8, 0x2000, kCellFaults | Bit(Fault::NeverReady) | kLostTransfers},
+    {"AT27C256R", 4, 0x8000, kCellFaults | kTransportFaults},
+    {"AT27C256R", 8, 0x8000, kCellFaults | kTransportFaults},
+    {"W25Q128FV", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
+    {"W25Q128FV", 4, 0x1000, kCellFaults | kBusyFaults | kTransportFaults},
+    {"MX29LV160BTC", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
 };
 
 const char* FaultName(Fault f) {
@@ -84,6 +87,10 @@ struct Case {
     Row row;
     Fault fault;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.row.device << " on model " << c.row.model << ", " << FaultName(c.fault);
+}
 
 std::vector<Case> Cases() {
     std::vector<Case> out;

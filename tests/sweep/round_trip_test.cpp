@@ -35,6 +35,15 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
+    // fewer cells than the stuck-bit case needs: their family tests cover them).
+    {"BR24C04", 8, 0},
+    {"CAT24C256", 4, 0x2000},
+    // 25-series serial flash on the bit-banged serial registers.
+    {"MX25L8005", 4, 0x4000},
+    {"MX25L3233F", 4, 0x4000},
+    {"MX25L4005", 0, 0x4000},
+    {"AT26F004", 0, 0x4000},
     // S25HS quad flash and S26HS in SPI mode.
     {"S25HS256T", 8, 0x20000},
     {"S25HS256T", 4, 0x2000},
@@ -44,10 +53,69 @@ constexpr TripRow kRows[] = {
     {"S25FL001D", 4, 0},
     {"S25FL064P", 8, 0x10000},
     {"S25FL116K", 4, 0x4000},
+    // Small 25-series flash with one or two status registers.
+    {"M25P80", 8, 0x20000},
+    {"M25P80", 4, 0x4000},
+    {"Pm25LV040", 8, 0x20000},
+    {"A25L016", 8, 0x20000},
+    {"A25LQ080", 8, 0x20000},
+    {"AT25FS010", 8, 0x8000},
+    {"SST25WF080B", 8, 0x8000},
+    {"SST25VF020B", 8, 0x2000},
+    {"SST25VF020B", 4, 0x2000},
+    {"SST26VF040A", 8, 0x20000},
+    {"SST26VF040A(QUAD I/O)", 8, 0x20000},
+    // N25Q and MT25Q, single and stacked dies.
+    {"N25Q128Ax3E", 8, 0x20000},
+    {"N25Q064Ax3E(Quad_IO)", 8, 0x20000},
+    {"N25Q032Ax3E", 4, 0x4000},
+    {"N25Q00AAx3G", 8, 0x20000},
+    // The byte- and word-wide EPROMs on the eight-socket model.
+    {"AT27C256R", 3, 0},
+    {"M27C1024", 3, 0x2000},
+    // MX25 serial flash
+    {"MX25L5121E", 8, 0},
+    {"MX25L6433F", 8, 0x20000},
+    {"MX25L6433F", 4, 0x4000},
+    {"MX25L12835F (QPI)", 8, 0x20000},
+    {"MX25U25645G", 8, 0x20000},
+    {"MX25L25735F", 8, 0x20000},
+    {"MX25L51245G (QPI)", 8, 0x20000},
+    {"MX25V20066 (Dual I/O)", 8, 0x10000},
+    {"MX77L6450F (Quad I/O)", 8, 0x20000},
+    // GD25 serial flash
+    {"GD25D05B", 8, 0},
+    {"GD25Q16E", 8, 0x20000},
+    {"GD25Q64C", 4, 0x4000},
+    {"GD25B64C (Quad)", 8, 0x20000},
+    {"GD25B256D", 8, 0x20000},
+    // JTAG configuration PROMs: fixed waits, status polling.
+    {"XC18V01", 0, 0x2000},
+    {"XC18V04", 8, 0x2000},
+    {"XCF01S", 8, 0x2000},
+    {"XCF32P", 8, 0x2000},
+    {"XCF08P", 0, 0x2000},
+    {"AT45DB041B", 0, 0x4200},
+    {"AT45DB161D", 0, 0x4200},
     // 25L-type quad flash.
-    {"MX25L25635E", 4, 0x2000},
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},
-    {"MX25L51245G", 8, 0x10000},
+    {"MX25L25735E(Quad_I/O)", 8, 0x10000},
+    {"MX25L51245G(Quad_I/O)", 8, 0x10000},
+    // SST26VF and SST26WF, locked at power-up.
+    {"SST26VF016B", 8, 0x20000},
+    {"SST26VF032B(Quad_IO)", 8, 0x20000},
+    {"SST26WF080B", 4, 0x4000},
+    // AT25DF and AT26DF, sectors protected at power-up.
+    {"AT25DF041A", 8, 0x20000},
+    {"AT25DF161", 4, 0x4000},
+    {"AT26DF081", 8, 0x20000},
+    // EN25 and XM25 with OTP sectors.
+    {"EN25Q16", 8, 0x20000},
+    {"EN25QH256", 8, 0x20000},
+    {"EN25QH256 (QPI)", 8, 0x20000},
+    {"XM25QH128A", 4, 0x4000},
+    {"AT24C16A", 0, 0},
+    {"AT93C66(x8)", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -20,7 +20,7 @@ namespace {
 // The models on which each table's records run.
 std::vector<int> ModelsOf(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main: return {0};
+        case AlgoTableId::Main: return {0, 3};
         case AlgoTableId::Bus: return {8};
         case AlgoTableId::M3: return {3};
         case AlgoTableId::Usb: return {4};

@@ -4,6 +4,9 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/serial/classic/classic_serial.h"
+#include "algo/serial/isp_config_prom.h"
+#include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -16,6 +19,9 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
+    RegisterClassicSerialEeproms();
+    RegisterIspConfigProm();
+    RegisterPlatformFlash();
     InstallAlgoTables();
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,7 +26,9 @@
 #include "core/result.h"
 #include "engine/algo_registry.h"
 #include "engine/data_steps.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -264,45 +267,57 @@ private:
 
 // ---- Walking the range ----
 
-// The buffer value of cell i of the chunk that starts at the window position
-// Cur (the window's overhang holds the largest chunk).
-std::uint8_t BufferCell(int i) { return Buffer8[static_cast<std::size_t>(OpState.Cur + i * OpState.BuffInc)]; }
+// The walker's reads in the bus's blocks: the read of a cell that the last
+// block does not hold fetches the block it starts (at most to the range's
+// end), so a transfer failure names that block's first cell; the values come
+// back in the order the cells were issued.
+class BlockReads {
+public:
+    BlockReads(ParallelBus& bus, AddrRange range)
+        : bus_(bus), range_(range), block_(static_cast<std::uint32_t>(std::max(1, bus.BlockCells()))) {}
 
-// Moves Cur past n cells, and the window to the next page when Cur leaves it.
-int AdvanceBuffer(int n) {
-    OpState.Cur += n * OpState.BuffInc;
-    if (OpState.Cur >= static_cast<int>(kBufPageSize)) return NextBufPage();
-    return kSuccess;
-}
-
-// The progress and abort check of every address of [first, first + n).
-int CheckAddresses(std::uint32_t first, int n) {
-    for (int i = 0; i < n; ++i)
-        if (int e = CheckEvent(first + static_cast<std::uint32_t>(i)); e != kSuccess) return e;
-    return kSuccess;
-}
-
-// Reads ChipStart..ChipEnd in blocks and runs each value through the data
-// step of the type.
-int ReadRange(ParallelBus& bus, int type) {
-    const auto block = static_cast<std::uint32_t>(std::max(1, bus.BlockCells()));
-    std::vector<std::uint16_t> cells;
-    std::vector<std::uint8_t> bytes;
-    for (std::uint64_t a = ChipStart; a <= ChipEnd; a += block) {
-        const auto first = static_cast<std::uint32_t>(a);
-        const auto n = static_cast<int>(std::min<std::uint64_t>(block, std::uint64_t{ChipEnd} - a + 1));
-        if (int e = CheckAddresses(first, n); e != kSuccess) return e;
-        cells.resize(static_cast<std::size_t>(n));
-        if (bus.ReadBlock(first, cells) != 1) return kFailure;
-        for (int i = 0; i < n; ++i) {
-            OpState.CurAddr = first + static_cast<std::uint32_t>(i);
-            OpState.read_d = cells[static_cast<std::size_t>(i)] & 0xFF;
-            if (BlkRdVfy8(type) != kSuccess) return kFailure;
-            if (type != kOpBlank && OpState.Cur >= static_cast<int>(kBufPageSize) && NextBufPage() != kSuccess)
-                return kFailure;
-        }
+    CellReader Reader() {
+        CellReader r;
+        r.width = 8;
+        r.batch = static_cast<int>(block_);
+        r.Issue = [this](std::uint32_t a) { return Issue(a); };
+        r.Value = [this] { return Next(); };
+        return r;
     }
-    return kSuccess;
+
+private:
+    bool Holds(std::uint32_t a) const { return held_ && a >= first_ && a - first_ < cells_.size(); }
+    int Issue(std::uint32_t a) {
+        if (!Holds(a)) {
+            held_ = false;
+            cells_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(block_, std::uint64_t{range_.last} - a + 1)));
+            if (bus_.ReadBlock(a, cells_) != 1) return kFailure;
+            first_ = a;
+            held_ = true;
+        }
+        issued_.push_back(a);
+        return kSuccess;
+    }
+    std::uint32_t Next() {
+        if (issued_.empty()) return 0;
+        const std::uint32_t a = issued_.front();
+        issued_.pop_front();
+        return Holds(a) ? cells_[a - first_] & 0xFFu : 0;
+    }
+
+    ParallelBus& bus_;
+    AddrRange range_;
+    std::uint32_t block_;
+    std::vector<std::uint16_t> cells_;
+    std::uint32_t first_ = 0;
+    bool held_ = false;
+    std::deque<std::uint32_t> issued_;
+};
+
+// Reads ChipStart..ChipEnd and runs each value through the data step of the type.
+int ReadRange(ParallelBus& bus, int type) {
+    BlockReads reads(bus, DeviceRange());
+    return WalkRead(DeviceRange(), reads.Reader(), type);
 }
 
 // ---- Programming ----
@@ -314,15 +329,53 @@ struct ProgramMode {
     bool noVerify = false;  // one pulse a cell, no read-back
 };
 
-int CellValue(const ProgramMode& m, int i) { return m.zero ? 0x00 : BufferCell(i); }
+using Cells = std::span<const std::uint32_t>;
 
-// One chunk of n cells from addr: passes of pulses on the cells still to
-// program, each pass read back, then the over-program pulses.
-int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
+int CellValue(const ProgramMode& m, Cells values, int i) {
+    return m.zero ? 0x00 : static_cast<int>(values[static_cast<std::size_t>(i)] & 0xFF);
+}
+
+bool GangVerifies(const SocketHold& s) { return s.Kind() == Transport::Latch && s.Row().gangVerify && GangIdx > 0; }
+
+// The chunk read back after a pass. With the row's gang verify on a gang run
+// every socket is read in turn and a cell passes only when each socket gives
+// its value: read holds the first value that differs.
+int ReadBack(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m, std::vector<std::uint16_t>& read) {
     ParallelBus& bus = s.Bus();
+    if (!GangVerifies(s)) {
+        // With VPP on OE# the read-back is a plain read: CE# low for it.
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
+        const int r = bus.ReadBlock(addr, read);
+        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
+        return r;
+    }
+    const auto n = static_cast<int>(values.size());
+    for (int i = 0; i < n; ++i) read[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(CellValue(m, values, i));
+    std::vector<std::uint16_t> got(read.size());
+    int r = kSuccess;
+    for (int socket = 0; socket <= GangIdx && r == kSuccess; ++socket) {
+        bus.SelectSocket(~(1 << socket) & 0xFF);
+        r = bus.ReadBlock(addr, got);
+        for (int i = 0; i < n && r == kSuccess; ++i) {
+            const int v = CellValue(m, values, i);
+            const auto k = static_cast<std::size_t>(i);
+            if ((got[k] & 0xFF) == v || (read[k] & 0xFF) != v) continue;
+            read[k] = got[k];
+            DbgPrintf("Socket%d %x %02x %02x", socket + 1, addr + static_cast<std::uint32_t>(i), v, got[k] & 0xFF);
+        }
+    }
+    bus.SelectSocket(0);
+    return r;
+}
+
+// One chunk of cells from addr: passes of pulses on the cells still to
+// program, each pass read back, then the over-program pulses.
+int ProgramChunk(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m) {
+    ParallelBus& bus = s.Bus();
+    const auto n = static_cast<int>(values.size());
     const int blank = OpState.blankchar;
     bool anything = m.zero;
-    for (int i = 0; i < n && !anything; ++i) anything = CellValue(m, i) != blank;
+    for (int i = 0; i < n && !anything; ++i) anything = CellValue(m, values, i) != blank;
     if (!anything) return kSuccess;
 
     std::vector<char> pending(static_cast<std::size_t>(n), 1);
@@ -330,20 +383,16 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m)
     int pass = 1;
     for (; pass < pg.Retry; ++pass) {
         for (int i = 0; i < n; ++i) {
-            const int v = CellValue(m, i);
+            const int v = CellValue(m, values, i);
             if (v != blank && pending[static_cast<std::size_t>(i)])
                 bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v),
                                  static_cast<std::uint32_t>(pg.Tpwp));
         }
         if (m.noVerify || EngineProgramsBytes(s)) break;
-        // With VPP on OE# the read-back is a plain read: CE# low for it.
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
-        const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
-        if (r != 1) return kFailure;
+        if (ReadBack(s, addr, values, m, read) != 1) return kFailure;
         bool mismatch = false;
         for (int i = 0; i < n; ++i) {
-            const int v = CellValue(m, i);
+            const int v = CellValue(m, values, i);
             const int got = read[static_cast<std::size_t>(i)] & 0xFF;
             pending[static_cast<std::size_t>(i)] = got != v;
             if (got != v) {
@@ -359,7 +408,7 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m)
         int i = 0;
         while (i < n - 1 && !pending[static_cast<std::size_t>(i)]) ++i;
         OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
-        OpState.pgm_d = static_cast<std::uint32_t>(CellValue(m, i));
+        OpState.pgm_d = static_cast<std::uint32_t>(CellValue(m, values, i));
         OpState.read_d = read[static_cast<std::size_t>(i)] & 0xFFu;
         OpState.Cur += i * OpState.BuffInc;
         return kFailure;
@@ -367,7 +416,7 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m)
     if (pg.Topwp == 0 || EngineProgramsBytes(s)) return kSuccess;
     const auto over = static_cast<std::uint32_t>(pg.Topwpm ? pass * pg.Topwp : pg.Topwp);
     for (int i = 0; i < n; ++i) {
-        const int v = CellValue(m, i);
+        const int v = CellValue(m, values, i);
         if (v != blank) bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v), over);
     }
     return kSuccess;
@@ -376,11 +425,12 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m)
 // The engine reports only that a chunk failed: the chunk is read back so
 // that the report names the first cell that differs (the chunk's first cell
 // when the read-back fails too or finds none).
-void PointAtFirstMismatch(SocketHold& s, std::uint32_t addr, int n, const ProgramMode& m) {
+void PointAtFirstMismatch(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m) {
+    const auto n = static_cast<int>(values.size());
     std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
     if (s.Bus().ReadBlock(addr, read) != 1) return;
     for (int i = 0; i < n; ++i) {
-        const int v = CellValue(m, i);
+        const int v = CellValue(m, values, i);
         const int got = read[static_cast<std::size_t>(i)] & 0xFF;
         if (got == v) continue;
         OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
@@ -393,26 +443,22 @@ void PointAtFirstMismatch(SocketHold& s, std::uint32_t addr, int n, const Progra
 
 // The program run over ChipStart..ChipEnd, chunk by chunk, then the
 // programmer's polling status once more so that a failure in the last chunk
-// is seen.
+// is seen. Chunks end at multiples of the page, so a range that starts inside
+// one begins with a short chunk and no cell outside the range is sent.
 int ProgramRange(SocketHold& s, const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
-    const auto page = static_cast<std::uint32_t>(s.Page());
-    for (std::uint64_t a = ChipStart; a <= ChipEnd;) {
-        const auto first = static_cast<std::uint32_t>(a);
-        // Chunks end at multiples of the page, so a range that starts inside
-        // one begins with a short chunk and no cell outside the range is sent.
-        const std::uint64_t end = std::min<std::uint64_t>((a / page + 1) * page - 1, ChipEnd);
-        const auto n = static_cast<int>(end - a + 1);
-        if (int e = CheckAddresses(first, n); e != kSuccess) return e;
-        OpState.CurAddr = first;
-        if (int r = ProgramChunk(s, first, n, m); r != kSuccess) return r;
+    CellWriter w;
+    w.width = 8;
+    w.pageCells = s.Page();
+    w.Page = [&](std::uint32_t first, Cells values) {
+        if (int r = ProgramChunk(s, first, values, m); r != kSuccess) return r;
         if (EngineProgramsBytes(s) && bus.Poll() != 1) {
-            PointAtFirstMismatch(s, first, n, m);
+            PointAtFirstMismatch(s, first, values, m);
             return kFailure;
         }
-        if (AdvanceBuffer(n) != kSuccess) return kFailure;
-        a = end + 1;
-    }
+        return kSuccess;
+    };
+    if (const int r = WalkProgram(DeviceRange(), w); r != kSuccess) return r;
     if (bus.Flush() != 1 || bus.Poll() != 1) {
         DbgPrintf("Polling Error!");
         return kFailure;
@@ -468,6 +514,8 @@ int ReadIdEntry() {
     }
     SocketHold s;
     if (s.Open(kOpId, true) != kSuccess) return kFailure;
+    // The USB register logic reads it with the engine's signature routine.
+    if (s.Kind() == Transport::Usb) return ReadIdSig() == 1 ? kSuccess : kFailure;
     ParallelBus& bus = s.Bus();
     // 12 V on A9 before the chip is selected.
     bus.HighVoltage(kA9Pin, kIdLevel);
@@ -585,22 +633,17 @@ int EraseLatch() {
         pulse();
     } else {
         int pulses = 0;
-        std::uint16_t v = 0;
-        for (std::uint64_t a = ChipStart; a <= ChipEnd && r == kSuccess; ++a) {
-            const auto addr = static_cast<std::uint32_t>(a);
-            OpState.CurAddr = addr;
-            if ((r = CheckEvent(addr)) != kSuccess) break;
-            if (ReadSelected(bus, addr, v) != 1) r = kFailure;
-            while (r == kSuccess && (v & 0xFF) != 0xFF) {
-                if (pulses >= row.pulses) {
-                    r = kFailure;
-                    break;
-                }
+        r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t addr) {
+            std::uint16_t v = 0;
+            if (ReadSelected(bus, addr, v) != 1) return kFailure;
+            while ((v & 0xFF) != 0xFF) {
+                if (pulses >= row.pulses) return kFailure;
                 pulse();
                 ++pulses;
-                if (ReadSelected(bus, addr, v) != 1) r = kFailure;
+                if (ReadSelected(bus, addr, v) != 1) return kFailure;
             }
-        }
+            return kSuccess;
+        });
     }
     if (plcc) HwFunc.SetLevel(1, 0);
     bus.Vpp(0);

@@ -100,6 +100,10 @@ public:
     // OE# held at a level, or back to the transport's own handling (only the
     // bus engine maps it as a pin of its own; the others keep it to their reads).
     virtual void Oe(BusLine) {}
+    // The gang sockets' select of the latch bus: the complement of 1 << n
+    // reads socket n alone, 0 enables every socket (the other transports
+    // have one socket).
+    virtual void SelectSocket(int) {}
     // Everything queued goes out; 1 or -1.
     virtual int Flush() = 0;
     // The control lines for a kind of work (a program or erase run, reads).

@@ -137,6 +137,8 @@ public:
         HwFunc.WrReg(kRegGate, level == BusLine::Low ? (~(1 << OpState.SocketNo) & 0xFF) : kGateRest);
     }
 
+    void SelectSocket(int mask) override { HwFunc.WrReg(kRegGate, mask & 0xFF); }
+
     int Flush() override { return 1; }
 
     void EnterMode(BusMode m) override {

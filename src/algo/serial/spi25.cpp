@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "algo/serial/serial_flash.h"
+#include "algo/serial/shift_port.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
+#include "core/flash_reg_images.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -55,9 +57,9 @@ constexpr std::uint8_t kCmdMxEnterOtp = 0xB1;
 constexpr std::uint8_t kCmdMxExitOtp = 0xC1;
 
 // Polling budgets (status reads).
-constexpr std::uint32_t kPollPage = 100;
-constexpr std::uint32_t kPollBlock = 2000;
-constexpr std::uint32_t kPollBoot = 1000;
+constexpr std::uint32_t kPollPageUsb = 100, kPollPageLpt = 500;
+constexpr std::uint32_t kPollBlockUsb = 2000, kPollBlockLpt = 10000;
+constexpr std::uint32_t kPollBootUsb = 1000, kPollBootLpt = 5000;
 constexpr std::uint32_t kPollChipSmall = 20000;
 constexpr std::uint32_t kPollChipLarge = 200000;
 constexpr std::uint32_t kBlock64K = 0x10000;
@@ -73,12 +75,25 @@ constexpr int kMfgLowRead80 = 80;  // read at 2.7 V on model 5
 
 FlashPort* TestPort = nullptr;
 Port25xxx ThePort;
+ShifterPort TheShifter;
 Flags25 F;
+// The entries of the parallel-port table run: the byte shifter of the serial
+// logic, the longer polling budgets, and none of the 4-byte, parallel,
+// two-die, OTP, flag-status or gang-child variants.
+bool Classic = false;
 
 // The programmers with the byte engine take the frames through `spi`; the
-// others have the chip's lines on the serial registers.
-FlashPort& Port() { return TestPort ? *TestPort : HwBusEngine ? SpiPort() : ThePort; }
+// others have the chip's lines on the serial registers, the parallel-port
+// models on the byte shifter.
+FlashPort& Port() {
+    if (TestPort) return *TestPort;
+    if (Classic) return TheShifter;
+    return HwBusEngine ? SpiPort() : ThePort;
+}
 int Maker() { return CurMfgNo; }
+std::uint32_t PollPage() { return Classic ? kPollPageLpt : kPollPageUsb; }
+std::uint32_t PollBlock() { return Classic ? kPollBlockLpt : kPollBlockUsb; }
+std::uint32_t PollBoot() { return Classic ? kPollBootLpt : kPollBootUsb; }
 bool NameBegins(const char* p) { return CurDevName.rfind(p, 0) == 0; }
 bool NameIn(std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [](const char* n) { return CurDevName == n; });
@@ -253,6 +268,28 @@ int Port25xxx::WaitReady(std::uint32_t count, bool progress) {
         return kWaitReady;
     }
     const bool slowPoll = CurDevName == "S25FL127S";
+    if (statusStream && !failed_ && open_) {
+        // One 0x05, then the status read continuously in the same frame.
+        HwFunc.WrReg(kRegSelect, kSelect);
+        Byte(kSpiReadStatus);
+        int r = kWaitTimeout;
+        for (std::uint32_t i = 0; i < count && r == kWaitTimeout; ++i) {
+            std::array<std::uint8_t, 1> st{};
+            if (ReadInto(st) != kSuccess) {
+                failed_ = true;
+                break;
+            }
+            if ((st[0] & kStatusBusy) == 0) r = kWaitReady;
+            else if (progress) {
+                HwFunc.DelayMs(1);
+                if (i % std::max<std::uint32_t>(count / 100, 1) == 0 &&
+                    ShowProgressAt(0, static_cast<int>(std::min<std::uint64_t>(95, i * 100ull / count))) == kUserBreak)
+                    r = kWaitBreak;
+            }
+        }
+        HwFunc.WrReg(kRegSelect, kRelease);
+        return r;
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         std::array<std::uint8_t, 1> st{};
         if (ReadBytes(*this, kSpiReadStatus, st) != kSuccess) return kWaitTimeout;
@@ -295,6 +332,7 @@ void DieOf(SpiFrame& f) {
 }
 
 int Level(int op) {
+    if (Classic) return op == kSfProgram || op == kSfErase ? pg.Vccp / 10 : OpState.VCCV;
     if (op == kSfProgram || op == kSfErase) {
         int v = pg.Vccp / 10;
         if (pg.MfgId == 1 && pg.DevId == 533) v -= 1;
@@ -308,6 +346,15 @@ int Level(int op) {
 
 int Prepare(int op) {
     F = Decide25xxx();
+    if (Classic) {
+        F.enter4B = F.cmd4B = F.read13 = F.parallel = F.twoDies = F.otpAtEnd = F.flagStatus = false;
+        F.is25AA1024 = F.isSst25vf064c = F.isSst25wf = F.isMx12805 = false;
+        TheShifter.profile = ShifterProfile{};
+        TheShifter.level = Level(op);
+        TheShifter.block = static_cast<std::uint32_t>(std::max(pg.Page, 1));
+        TheShifter.streaming = F.statusStream;
+        return Port().Open(op);
+    }
     ThePort.level = 0;
     const int level = Level(op);
     ThePort.level = level;
@@ -372,7 +419,7 @@ int CmdBytes(std::uint8_t cmd, std::initializer_list<std::uint8_t> bytes, int di
 int WriteStatus(std::initializer_list<std::uint8_t> bytes, int die = 0) {
     if (Cmd(kSpiWriteEnable, die) != kSuccess || CmdBytes(kSpiWriteStatus, bytes, die) != kSuccess) return kFailure;
     HwFunc.DelayMs(10);
-    return Poll(kPollPage, die);
+    return Poll(PollPage(), die);
 }
 
 int Unlock() {
@@ -431,7 +478,7 @@ int OtpArea(int op, int type) {
     if (n == 0) return kSuccess;
     const std::uint32_t buf = CurDev.Size - n;
     FlashPort& port = Port();
-    auto wait = [] { return Poll(kPollPage); };
+    auto wait = [] { return Poll(PollPage()); };
     if (n == 768) {  // three Winbond security registers
         for (std::uint32_t r = 0; r < 3; ++r) {
             const std::uint32_t addr = 0x1000 * (r + 1);
@@ -510,7 +557,10 @@ int OtpArea(int op, int type) {
     return r;
 }
 
-bool SstWordIds() { return In(pg.DevId, {0x8C, 0x8D, 0x8E, 0x41, 0x4A, 1, 2, 3, 4, 5}); }
+bool SstWordIds() {
+    if (Classic) return In(pg.DevId, {0x8D, 0x8E, 0x41, 0x4A, 1, 2, 3, 4}) || Maker() == kMfgEsmt;
+    return In(pg.DevId, {0x8C, 0x8D, 0x8E, 0x41, 0x4A, 1, 2, 3, 4, 5});
+}
 
 void WaitTpwp() { HwFunc.DelayUs(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0))); }
 
@@ -546,7 +596,7 @@ int SendSst25wf(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     f.byteDelayUs = static_cast<std::uint32_t>(std::max(pg.Tpwp, 0));
     if (Port().Transfer(f) != kSuccess) return kFailure;
     if (Cmd(kSpiWriteDisable) != kSuccess) return kFailure;
-    return Poll(kPollPage);
+    return Poll(PollPage());
 }
 
 int ProgramMain() {
@@ -554,20 +604,20 @@ int ProgramMain() {
     how.cmd = F.cmd4B ? kSpiPageProgram4B : kSpiPageProgram;
     how.addrBytes = AddrBytes();
     how.pageSize = static_cast<std::uint32_t>(std::max(pg.Page, 1));
-    how.waitTime = kPollPage;
+    how.waitTime = PollPage();
     how.shape = [](SpiFrame& f) {
         NineBit(f);
         DieOf(f);
     };
-    const bool fixedWait = AutoMode != 0 && pg.Tpwp != 0;
-    const bool esmtSst25wf = Maker() == kMfgEsmt && NameBegins("F25D");
+    const bool fixedWait = !Classic && AutoMode != 0 && pg.Tpwp != 0;
+    const bool esmtSst25wf = !Classic && Maker() == kMfgEsmt && NameBegins("F25D");
     if (F.sst && SstWordIds()) {
         how.sendChunk = [](std::uint32_t a, std::span<const std::uint8_t> b) { return SendAai(a, b, true); };
     } else if (F.sst && Maker() != kMfgEsmt) {
         how.sendChunk = [](std::uint32_t a, std::span<const std::uint8_t> b) { return SendAai(a, b, false); };
     } else if (F.sst && !esmtSst25wf) {
         how.sendChunk = [](std::uint32_t a, std::span<const std::uint8_t> b) { return SendAai(a, b, true); };
-    } else if (F.isSst25wf || esmtSst25wf) {
+    } else if (!Classic && (F.isSst25wf || esmtSst25wf)) {
         how.sendChunk = SendSst25wf;
     } else if (F.isSst25vf064c || F.flagStatus || fixedWait || F.twoDies) {
         how.sendChunk = [how, fixedWait](std::uint32_t a, std::span<const std::uint8_t> b) {
@@ -589,7 +639,7 @@ int ProgramMain() {
                 WaitTpwp();
                 return kSuccess;
             }
-            return Poll(kPollPage, f.die);
+            return Poll(PollPage(), f.die);
         };
     }
     return ProgramMainArray(Port(), how, MainLast());
@@ -621,7 +671,7 @@ int EraseBlocks(std::uint32_t step, std::uint8_t cmd) {
         f.addr = a;
         DieOf(f);
         if (Cmd(kSpiWriteEnable, f.die) != kSuccess || Port().Transfer(f) != kSuccess) return kFailure;
-        if (Poll(kPollBlock, f.die) != kSuccess) return kFailure;
+        if (Poll(PollBlock(), f.die) != kSuccess) return kFailure;
     }
     return kSuccess;
 }
@@ -634,7 +684,7 @@ int EraseBoot(const BootRow& row) {
             f.cmd = kSpiBlockErase64K;
             f.addrBytes = AddrBytes();
             f.addr = a;
-            if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(kPollBoot) != kSuccess)
+            if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(PollBoot()) != kSuccess)
                 return kFailure;
             a += static_cast<std::uint32_t>(row.size256[static_cast<std::size_t>(g)]) * 256;
         }
@@ -660,7 +710,64 @@ bool Whole16(int algo) {
 
 }  // namespace
 
-std::uint16_t Compose25xxxStatus(int level, int bit) {
+namespace {
+
+// The parallel-port record's coding, which knows fewer layouts: -1 for one
+// it does not know (nothing is written then).
+int ComposeClassic(int level, int bit) {
+    const int s = SubAlgo1;
+    if (s == 0) return level << 2;
+    if (In(s, {1, 3, 28, 29})) return level << 2 | bit << 7;
+    if (s == 2) return level;
+    if (s == 4) {
+        int v = level << 2;
+        if (MakerIn({30, kMfgSpansion})) v |= bit << 7;
+        if (Maker() == kMfgSpansion && (v & 0x10)) v |= 0x0C;
+        return v;
+    }
+    if ((s >= 5 && s <= 13) || (s >= 16 && s <= 19) || In(s, {38, 39})) return level << 2;
+    if (s == 20) {
+        int v = level << 2 | bit << 7;
+        if (v & 0x10) v |= 0x0C;
+        return v;
+    }
+    if ((s >= 21 && s <= 24) || In(s, {26, 27})) return level << 2 | bit << 5;
+    if (s == 41) return kLevels41[static_cast<std::size_t>(std::clamp(level, 0, 6))] | bit << 7;
+    return -1;
+}
+
+bool DecodeClassic(std::uint8_t v, int& level, int& bit) {
+    const int s = SubAlgo1;
+    if (In(s, {0, 1, 3})) {
+        level = (v >> 2) & 3;
+        bit = v >> 7;
+    } else if (s == 2) {
+        level = v & 7;
+    } else if (s == 4) {
+        level = (v >> 2) & 7;
+        if (MakerIn({30, kMfgSpansion})) bit = v >> 7;
+    } else if ((s >= 5 && s <= 13) || (s >= 16 && s <= 19) || In(s, {38, 39})) {
+        level = (v >> 2) & 7;
+    } else if ((s >= 21 && s <= 24) || In(s, {26, 27})) {
+        level = (v >> 2) & 7;
+        bit = (v >> 5) & 1;
+    } else if (In(s, {28, 29})) {
+        level = (v >> 2) & 0xF;
+        bit = v >> 7;
+    } else if (s == 41) {
+        const auto it = std::find(kLevels41.begin(), kLevels41.end(), static_cast<std::uint8_t>(v & 0x6C));
+        level = it == kLevels41.end() ? 0 : static_cast<int>(it - kLevels41.begin());
+        bit = v >> 7;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int Compose25xxxStatus(int level, int bit) {
+    if (Classic) return ComposeClassic(level, bit);
     const int s = SubAlgo1;
     const auto algo = static_cast<int>(CurDev.Algo);
     if (Whole16(algo)) return static_cast<std::uint16_t>(level * 256 + sv25xxxProtBit.Get());
@@ -688,6 +795,10 @@ std::uint16_t Compose25xxxStatus(int level, int bit) {
 }
 
 void Decode25xxxStatus(std::uint8_t v, int& level, int& bit) {
+    if (Classic) {
+        DecodeClassic(v, level, bit);
+        return;
+    }
     const int s = SubAlgo1;
     if (Whole16(static_cast<int>(CurDev.Algo))) {
         level = v;
@@ -733,15 +844,16 @@ int WithPower(int op, const std::function<int()>& work) {
 int ReadStatusRegNow() {
     const int v = ReadReg(Port(), kSpiReadStatus);
     if (v < 0) return kFailure;
-    if (SubAlgo1 == 43) {
+    if (SubAlgo1 == 43 && !Classic) {
         std::array<std::uint8_t, 2> cfg{};
         if (ReadBytes(Port(), kCmdReadConfig16, cfg) != kSuccess) return kFailure;
         LogPrintf("\n - read Status Reg = %x ", v);
         LogPrintf("\n - read Config Reg = %x ", cfg[0] | cfg[1] << 8);
-        sv25xxxProtLevel.Set(static_cast<std::uint8_t>(v));
-        sv25xxxProtBit.Set(cfg[0]);
+        StatusRegImage = static_cast<std::uint16_t>(v);
+        ConfigRegImage = static_cast<std::uint16_t>(cfg[0] | cfg[1] << 8);
         return kSuccess;
     }
+    if (Classic) LogPrintf(" Status Register : %02x", v);
     int level = sv25xxxProtLevel.Get(), bit = sv25xxxProtBit.Get();
     Decode25xxxStatus(static_cast<std::uint8_t>(v), level, bit);
     sv25xxxProtLevel.Set(static_cast<std::uint8_t>(level));
@@ -750,18 +862,16 @@ int ReadStatusRegNow() {
 }
 
 int PgmStatusRegNow() {
-    if (SubAlgo1 == 43) {
-        // The option byte holds the low byte of the configuration register;
-        // its high byte is written back as the chip holds it.
-        std::array<std::uint8_t, 2> now{};
-        if (ReadBytes(Port(), kCmdReadConfig16, now) != kSuccess) return kFailure;
-        const std::uint8_t st = sv25xxxProtLevel.Get();
-        const int cfg = sv25xxxProtBit.Get() | now[1] << 8;
+    if (SubAlgo1 == 43 && !Classic) {
+        // Both register images of the option form, read back and compared.
+        const auto st = static_cast<std::uint8_t>(StatusRegImage);
+        const int cfg = ConfigRegImage;
         LogPrintf("\n - Pgm Register = %x , Config =  %x ", st, cfg);
         if (WriteStatus({st}) != kSuccess) return kFailure;
         if (Cmd(kSpiWriteEnable) != kSuccess ||
-            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), now[1]}) != kSuccess ||
-            Poll(kPollPage) != kSuccess)
+            CmdBytes(kCmdWriteConfig16, {static_cast<std::uint8_t>(cfg), static_cast<std::uint8_t>(cfg >> 8)}) !=
+                kSuccess ||
+            Poll(PollPage()) != kSuccess)
             return kFailure;
         const int vs = ReadReg(Port(), kSpiReadStatus);
         std::array<std::uint8_t, 2> c{};
@@ -770,7 +880,12 @@ int PgmStatusRegNow() {
         LogPrintf("\n - vfy Config Reg = %x ", c[0] | c[1] << 8);
         return vs == st && (c[0] | c[1] << 8) == cfg ? kSuccess : kFailure;
     }
-    const std::uint16_t v = Compose25xxxStatus(sv25xxxProtLevel.Get(), sv25xxxProtBit.Get());
+    const int composed = Compose25xxxStatus(sv25xxxProtLevel.Get(), sv25xxxProtBit.Get());
+    if (composed < 0) {
+        LogPrintf("Wrong setting");
+        return kFailure;
+    }
+    const auto v = static_cast<std::uint16_t>(composed);
     if (Whole16(static_cast<int>(CurDev.Algo)))
         return WriteStatus({static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
     // Algorithm 519 writes the configuration byte after the status byte.
@@ -814,7 +929,25 @@ int ReadId_25xxx() {
             return port.Transfer(f);
         };
         int r = kSuccess;
-        if (MakerIn({kMfgUnlockFirst, kMfgSpansion, kMfgBlock49, 79, 123, 33, 120}) &&
+        if (Classic) {
+            if (MakerIn({kMfgUnlockFirst, kMfgBlock49, kMfgSpansion})) {
+                r = jedec();
+                IdRd = b[0];
+                IdRd2 = b[1] * 256 + b[2];
+            } else if (Maker() == kMfgLevel86) {
+                r = jedec();
+                IdRd = b[0];
+                IdRd2 = b[1];
+            } else if (Maker() == kMfgIdAB) {
+                r = idAB();
+                IdRd = 0;
+                IdRd2 = b[0];
+            } else {
+                r = id90();
+                IdRd = b[0];
+                IdRd2 = b[1];
+            }
+        } else if (MakerIn({kMfgUnlockFirst, kMfgSpansion, kMfgBlock49, 79, 123, 33, 120}) &&
             !(Maker() == kMfgSpansion && pg.DevId == 23)) {
             r = jedec();
             IdRd = b[0];
@@ -887,15 +1020,42 @@ int Program_25xxx() {
     });
 }
 
+// The erase of the parallel-port record: block, boot-sector or chip erase.
+int EraseClassic() {
+    const bool bootMakers = MakerIn({30, kMfgSpansion});
+    if (bootMakers && In(SubAlgo1, {5, 6})) {
+        if (WriteStatus({0}) != kSuccess) return kFailure;
+        return EraseBoot(SubAlgo1 == 5 ? kBootSectors5 : kBootSectors6);
+    }
+    if (bootMakers || F.blockErase) {
+        if (WriteStatus({0}) != kSuccess) return kFailure;
+        if (F.statusUnlock && (Cmd(kSpiWriteEnable) != kSuccess || CmdBytes(kSpiWriteStatus, {0}) != kSuccess))
+            return kFailure;
+        for (std::uint32_t a = ChipStart - ChipStart % kBlock64K; a <= ChipEnd; a += kBlock64K) {
+            const int e = RangeEvent(a, std::min(a + kBlock64K - 1, ChipEnd));
+            if (e != kSuccess) return e;
+            SpiFrame f;
+            f.cmd = kSpiBlockErase64K;
+            f.addrBytes = 3;
+            f.addr = a;
+            if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(PollBlock()) != kSuccess)
+                return kFailure;
+        }
+        return kSuccess;
+    }
+    return ChipErase();
+}
+
 int Erase_25xxx() {
     return WithPower(kSfErase, [] {
+        if (Classic) return EraseClassic();
         if (NameIn({"W25Q32FVZPIG", "W25Q32JVZPIQ"})) {
             for (std::uint32_t a : {0x1000u, 0x2000u, 0x3000u}) {
                 SpiFrame f;
                 f.cmd = kCmdSecErase;
                 f.addrBytes = 3;
                 f.addr = a;
-                if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(kPollBlock) != kSuccess)
+                if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(PollBlock()) != kSuccess)
                     return kFailure;
             }
         }
@@ -913,7 +1073,7 @@ int Erase_25xxx() {
                 f.cmd = kCmdPageErase;
                 f.addrBytes = 3;
                 f.addr = a;
-                if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(kPollBlock) != kSuccess)
+                if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess || Poll(PollBlock()) != kSuccess)
                     return kFailure;
             }
             return kSuccess;
@@ -955,5 +1115,164 @@ AlgoRecord Spi25Record(int algo) {
 }
 
 void Use25xxxPort(FlashPort* port) { TestPort = port; }
+
+// --- The parallel-port records ------------------------------------------------
+
+namespace {
+
+template <typename Fn>
+int AsClassic(Fn&& fn) {
+    struct Scope {
+        Scope() { Classic = true; }
+        ~Scope() { Classic = false; }
+    } scope;
+    return fn();
+}
+
+// Record 433: SPI flash with sector protection. Its status polling reads the
+// status continuously after one 0x05.
+int Prepare433(int op) {
+    Classic = true;
+    F = Decide25xxx();
+    TheShifter.profile = ShifterProfile{};
+    TheShifter.profile.delayBeforeReg4 = true;
+    TheShifter.level = Level(op);
+    TheShifter.block = static_cast<std::uint32_t>(std::max(pg.Page, 1));
+    TheShifter.streaming = true;
+    TheShifter.pollDelay = 0;
+    return Port().Open(op);
+}
+
+int With433(int op, const std::function<int()>& work) {
+    struct Close {
+        ~Close() {
+            Port().Close();
+            TheShifter.pollDelay = 100;
+            Classic = false;
+        }
+    } close;
+    if (Prepare433(op) != kSuccess) return kFailure;
+    return work();
+}
+
+bool SectorUnprotect433() { return (CurDev.DevFlags & (1u << 8)) != 0; }
+bool ByteAai433() { return (CurDev.DevFlags & (1u << 9)) != 0; }
+
+// 0x39 (unprotect sector) at every sector of the part's boot-sector layout.
+int UnprotectSectors433() {
+    if (!In(SubAlgo1, {5, 6})) {
+        DbgPrintf("Wrong setting");
+        LogPrintf("Wrong setting.");
+        return kFailure;
+    }
+    const BootRow& row = SubAlgo1 == 5 ? kBootSectors5 : kBootSectors6;
+    std::uint32_t a = 0;
+    for (int g = 0; g < 6; ++g)
+        for (int i = 0; i < row.perGroup[static_cast<std::size_t>(g)]; ++i) {
+            SpiFrame f;
+            f.cmd = 0x39;
+            f.addrBytes = 3;
+            f.addr = a;
+            if (Cmd(kSpiWriteEnable) != kSuccess || Port().Transfer(f) != kSuccess) return kFailure;
+            a += static_cast<std::uint32_t>(row.size256[static_cast<std::size_t>(g)]) * 256;
+        }
+    return kSuccess;
+}
+
+int ReadId_433() {
+    return With433(kSfRead, [] {
+        std::array<std::uint8_t, 2> b{};
+        const int r = ReadBytes(Port(), kSpiJedecId, b);
+        IdRd = b[0];
+        IdRd2 = b[1];
+        DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
+        return r == kSuccess ? kSuccess : kFailure;
+    });
+}
+
+int Read_433(int type) {
+    return With433(kSfRead, [type] {
+        MainRead how;
+        how.cmd = 0x0B;
+        how.addrBytes = 3;
+        how.dummyBytes = 1;
+        return ReadMainArray(Port(), how, type, ChipEnd);
+    });
+}
+
+int Program_433() {
+    return With433(kSfProgram, [] {
+        if (SectorUnprotect433() && UnprotectSectors433() != kSuccess) return kFailure;
+        MainProgram how;
+        how.addrBytes = 3;
+        how.pageSize = static_cast<std::uint32_t>(std::max(pg.Page, 1));
+        how.waitTime = kPollPageLpt;
+        if (ByteAai433()) {
+            how.sendChunk = [](std::uint32_t a, std::span<const std::uint8_t> b) {
+                if (Cmd(kSpiWriteEnable) != kSuccess) return kFailure;
+                for (std::size_t i = 0; i < b.size(); ++i) {
+                    SpiFrame f;
+                    f.cmd = kCmdAaiByte;
+                    f.addrBytes = i == 0 ? 3 : 0;
+                    f.addr = a;
+                    f.out = b.subspan(i, 1);
+                    if (Port().Transfer(f) != kSuccess) return kFailure;
+                    HwFunc.Delay(15);
+                }
+                return Cmd(kSpiWriteDisable);
+            };
+        } else if (WriteStatus({0}) != kSuccess) {
+            // Status 0 once, and its write waited for: a page sent while the
+            // status write runs would be dropped.
+            return kFailure;
+        }
+        return ProgramMainArray(Port(), how, ChipEnd);
+    });
+}
+
+int Erase_433() {
+    return With433(kSfErase, [] {
+        if (Maker() != 5) return ChipErase();
+        VppOnOff(1);
+        int r = WriteStatus({0});
+        if (r == kSuccess && SectorUnprotect433()) r = UnprotectSectors433();
+        for (std::uint32_t a = 0; r == kSuccess && a < CurDev.Size; a += kBlock64K) {
+            r = RangeEvent(a, a + kBlock64K - 1);
+            if (r != kSuccess) break;
+            SpiFrame f;
+            f.cmd = kSpiBlockErase64K;
+            f.addrBytes = 3;
+            f.addr = a;
+            r = Cmd(kSpiWriteEnable) == kSuccess && Port().Transfer(f) == kSuccess ? Poll(kPollBlockLpt) : kFailure;
+        }
+        VppOnOff(0);
+        return r;
+    });
+}
+
+}  // namespace
+
+int RdStatus25xxx_13() { return AsClassic(Opt25xxxRdStatusReg); }
+int PgmStatus25xxx_13() { return AsClassic(Opt25xxxPgmStatusReg); }
+
+AlgoRecord Spi25ClassicRecord() {
+    AlgoRecord r;
+    r.ReadId = [] { return AsClassic(ReadId_25xxx); };
+    r.Read = [](int type) { return AsClassic([type] { return Read_25xxx(type); }); };
+    r.Program = [] { return AsClassic(Program_25xxx); };
+    r.Erase = [] { return AsClassic(Erase_25xxx); };
+    r.Security = PgmStatus25xxx_13;
+    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgo25xxx) : kNotAvailable; };
+    return r;
+}
+
+AlgoRecord Spi25SectorRecord() {
+    AlgoRecord r;
+    r.ReadId = ReadId_433;
+    r.Read = Read_433;
+    r.Program = Program_433;
+    r.Erase = Erase_433;
+    return r;
+}
 
 }  // namespace fennick

@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "algo/serial/flash_port.h"
+#include "core/flash_reg_images.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -84,13 +88,32 @@ int Erase_25xxx();
 
 AlgoRecord Spi25Record(int algo);
 
+// The parallel-port table: record 13 (the same protocol over the serial
+// logic's byte shifter) and record 433 (SPI flash with sector protection).
+inline constexpr int kAlgo25xxxSector = 433;
+AlgoRecord Spi25ClassicRecord();
+AlgoRecord Spi25SectorRecord();
+// Records 57 (SPI EEPROM) and 441 (SPI flash) driven pin by pin, and the
+// status routines of their option forms by name.
+inline constexpr int kAlgo25xxxEepromPins = 57;
+inline constexpr int kAlgo25xxxFlashPins = 441;
+AlgoRecord Spi25EepromPinRecord();
+AlgoRecord Spi25FlashPinRecord();
+void Register25xxxPinRoutines(std::map<std::string, std::function<int()>>& routines);
+// The port the pin-level records drive (tests put a fake here; null: the pins).
+void Use25xxxPinPort(FlashPort* port);
+// Status-register routines of record 13's option form.
+int RdStatus25xxx_13();
+int PgmStatus25xxx_13();
+
 // The port the family drives (tests put a fake here; null: Port25xxx).
 void Use25xxxPort(FlashPort* port);
 
 // The byte a status-register write composes from the option values, and the
 // option values a status read gives (by SubAlgo1 and maker); exposed for the
 // option forms and tests.
-std::uint16_t Compose25xxxStatus(int level, int bit);
+// The parallel-port record codes fewer layouts: -1 for one it does not know.
+int Compose25xxxStatus(int level, int bit);
 void Decode25xxxStatus(std::uint8_t status, int& level, int& bit);
 
 }  // namespace fennick

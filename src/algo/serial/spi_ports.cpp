@@ -38,6 +38,8 @@ class CSpiPort : public FlashPort {
 public:
     int Open(int op) override {
         failed_ = false;
+        divider_ = 0;
+        spi.SQI = 0;
         if (program_ != 0) spi.Tpwp = program_;
         if (erase_ != 0) spi.Tera = erase_;
         return spi.Init(op) == 1 ? kSuccess : kFailure;
@@ -56,19 +58,20 @@ public:
             failed_ = true;
             return kFailure;
         }
-        // QPI frames run every phase on the quad pin map; a single-line frame
-        // after them goes back to the single one.
-        const std::uint8_t sqi = f.lines == SpiLines::Qpi ? 1 : 0;
-        if (sqi != spi.SQI) {
-            spi.SQI = sqi;
+        // QPI frames run on the four-line pin map of the chip's QPI mode,
+        // which the family enters and leaves by the chip's own commands; a
+        // single-line frame after them goes back to the single map.
+        const int sqi = f.lines == SpiLines::Qpi ? 1 : 0;
+        if (spi.SQI != sqi) {
+            spi.SQI = static_cast<std::uint8_t>(sqi);
             if (spi.SetPinMap(sqi) != 1) {
                 failed_ = true;
                 return kFailure;
             }
         }
-        if (f.divider != spi.DivClk) {
-            spi.DivClk = static_cast<std::uint8_t>(f.divider);
-            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, spi.DivClk);
+        if (f.divider != divider_) {
+            if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, f.divider);
+            divider_ = f.divider;
         }
         const bool reads = !f.in.empty();
         const bool out = !f.out.empty();
@@ -115,6 +118,7 @@ public:
 
 protected:
     bool failed_ = false;
+    int divider_ = 0;
     std::uint32_t program_ = 0, erase_ = 0;
 };
 
@@ -156,6 +160,7 @@ public:
             divider_ = f.divider;
         }
         spi2.iMode = static_cast<std::uint16_t>(mode);
+        lastQpi_ = f.lines == SpiLines::Qpi;
         const int cmdLines = (mode >> 8) & 0xF, addrLines = (mode >> 4) & 0xF, dataLines = mode & 0xF;
         const bool reads = !f.in.empty();
         const bool out = !f.out.empty();
@@ -199,11 +204,13 @@ public:
     int WaitProgram(std::uint32_t time) override {
         if (failed_) return kWaitTimeout;
         spi2.Tpwp = std::max<std::uint32_t>(time, 1);
-        return spi2.WaitWip(1) == 1 ? kWaitReady : kWaitTimeout;
+        // A part in QPI answers the status read only on four lines.
+        return spi2.WaitWip(lastQpi_ ? 4 : 1) == 1 ? kWaitReady : kWaitTimeout;
     }
 
 private:
     bool failed_ = false;
+    bool lastQpi_ = false;
     int pinMode_ = 0x111;
     int divider_ = 0;
     std::uint32_t program_ = 0, erase_ = 0;

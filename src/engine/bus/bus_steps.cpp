@@ -3,11 +3,18 @@
 #include <algorithm>
 
 #include "buffer/device_buffer.h"
+#include "engine/bus/bus_engine_regs.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
+
+void SetEnginePinFunc(int pin, int code) {
+    if (pin == busreg::kNoPin) return;
+    HwFunc.WrReg(busreg::kPinSelect, pin - 1);
+    HwFunc.WrReg(busreg::kPinFunc, code);
+}
 
 int EngineWaitReady(std::uint32_t time, bool progress, const std::function<int(int attempt)>& ready, bool delayFirst) {
     const std::uint32_t tries = time / 2 + 1;

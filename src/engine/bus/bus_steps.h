@@ -1,6 +1,7 @@
-// Steps the HyperBus and octal classes share: their status polling (time / 2
-// + 1 status reads, 1800 delay units apart, with the progress and abort
-// question before each read when asked) and the cells of one page step.
+// Steps the bus-engine classes share: a socket pin's function, the HyperBus
+// and octal status polling (time / 2 + 1 status reads, 1800 delay units
+// apart, with the progress and abort question before each read when asked)
+// and the cells of one page step.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 namespace fennick {
 
 inline constexpr std::uint32_t kEnginePollDelay = 1800;
+
+// Gives socket pin `pin` (1-48) the engine function `code`; no pin, nothing.
+void SetEnginePinFunc(int pin, int code);
 
 // ready(attempt): 1 ready, 0 not yet, -1 the read failed. delayFirst puts the
 // delay before every read instead of after a busy one. Returns 1 ready, -1

@@ -72,11 +72,7 @@ void WrReg(int reg, int value) { HwFunc.WrReg(reg, value & 0xFF); }
 
 CSpiHb::CSpiHb() { Pins.fill(kNoPin); }
 
-void CSpiHb::SetPinFunc(int pin, int code) {
-    if (pin == kNoPin) return;
-    WrReg(kPinSelect, pin - 1);
-    WrReg(kPinFunc, code);
-}
+void CSpiHb::SetPinFunc(int pin, int code) { SetEnginePinFunc(pin, code); }
 
 void CSpiHb::SetPinMap() {
     for (std::size_t i = 0; i < kPinTable.size(); ++i) {

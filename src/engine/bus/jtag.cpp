@@ -5,6 +5,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "engine/loops.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -310,6 +311,37 @@ void TapWaitToShiftDr(std::uint32_t us) {
 }
 
 void TapResetToShiftIr() { walker.Moves({1, 1, 0, 1, 1, 0, 0}); }
+
+JtagPollResult JtagPollStatus(const JtagStatusPoll& poll) {
+    JtagPollResult out;
+    for (int i = 0; i < poll.tries; ++i) {
+        if (poll.progress) {
+            const int p = ProgressAbort95(static_cast<int>(static_cast<long long>(i) * 100 / poll.tries));
+            if (p != 1) {
+                out.result = p;
+                return out;
+            }
+        }
+        if (poll.waitUs) HwFunc.DelayUs(poll.waitUs);
+        if (poll.waitUnits) HwFunc.Delay(poll.waitUnits);
+        if (poll.instruction >= 0) JtagIr(static_cast<std::uint64_t>(poll.instruction));
+        out.tries = i + 1;
+        if (JtagRdDr(out.status, poll.bits) != 1) return out;
+        const JtagPoll v = poll.judge ? poll.judge(out.status) : JtagPoll::Done;
+        if (v == JtagPoll::Done) {
+            out.result = 1;
+            return out;
+        }
+        if (v == JtagPoll::Failed) return out;
+    }
+    return out;
+}
+
+JtagPoll JtagPromStatus(std::uint32_t status) {
+    constexpr std::uint32_t kReady = 0x04, kError = 0x08, kPass = 0x10;
+    if (!(status & kReady)) return JtagPoll::Busy;
+    return (status & (kError | kPass)) == kPass ? JtagPoll::Done : JtagPoll::Failed;
+}
 
 void ResetJtag() {
     JtagPins = JtagPinsData{};

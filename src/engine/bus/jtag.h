@@ -74,6 +74,29 @@ void TapWaitToShiftIr(std::uint32_t us);              // Run-Test/Idle -> Shift-
 void TapWaitToShiftDr(std::uint32_t us);              // Run-Test/Idle -> Shift-DR
 void TapResetToShiftIr();                             // Test-Logic-Reset -> Shift-IR
 
+// Status poll of the PROMs behind a TAP: up to tries reads of a status
+// register, each after its wait, until the part reports done. Every try is
+// bounded, so a part that never gets ready ends the poll with -1.
+enum class JtagPoll { Done, Busy, Failed };
+struct JtagStatusPoll {
+    std::int64_t instruction = -1;  // shifted before every read; -1: selected once before the poll
+    int bits = 8;                   // status register length
+    std::uint32_t waitUs = 0;       // HwFunc.DelayUs before each read
+    std::uint32_t waitUnits = 0;    // HwFunc.Delay before each read
+    int tries = 1;
+    bool progress = false;          // the share of tries used; ESC asks to stop
+    JtagPoll (*judge)(std::uint32_t status) = nullptr;
+};
+struct JtagPollResult {
+    int result = -1;  // 1 done, -1 failed, busy to the end or samples lost, 3 stopped by the user
+    int tries = 0;    // reads made
+    std::uint32_t status = 0;  // the last status read
+};
+JtagPollResult JtagPollStatus(const JtagStatusPoll& poll);
+// The in-system PROMs' 8-bit status: bit 2 ready; once ready, bit 4 set with
+// bit 3 clear is success and any other pair a failed program or erase.
+JtagPoll JtagPromStatus(std::uint32_t status);
+
 // Back to start-up state (tests).
 void ResetJtag();
 

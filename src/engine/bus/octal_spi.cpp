@@ -71,11 +71,7 @@ void WrReg(int reg, int value) { HwFunc.WrReg(reg, value & 0xFF); }
 
 CSpiOb::CSpiOb() { Pins.fill(kNoPin); }
 
-void CSpiOb::SetPinFunc(int pin, int code) {
-    if (pin == kNoPin) return;
-    WrReg(kPinSelect, pin - 1);
-    WrReg(kPinFunc, code);
-}
+void CSpiOb::SetPinFunc(int pin, int code) { SetEnginePinFunc(pin, code); }
 
 void CSpiOb::SetPinMap() {
     Pins = (Package16() ? kLayout16 : kLayoutOther).pins;

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/progress.h"
 #include "engine/bus/bus_engine_regs.h"
+#include "engine/bus/bus_steps.h"
 #include "engine/bus/spi_common.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
@@ -208,11 +209,7 @@ std::uint16_t CSpi::BitsToByte(std::span<const std::uint8_t> samples) {
     return value;
 }
 
-void CSpi::SetPinFunc(int pin, int code) {
-    if (pin == kNoPin) return;
-    HwFunc.WrReg(kPinSelect, pin - 1);
-    HwFunc.WrReg(kPinFunc, code);
-}
+void CSpi::SetPinFunc(int pin, int code) { SetEnginePinFunc(pin, code); }
 
 int CSpi::SetPinMap(int quad) {
     const int pins = PackagePins();

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/progress.h"
 #include "engine/bus/bus_engine_regs.h"
+#include "engine/bus/bus_steps.h"
 #include "engine/bus/spi_common.h"
 #include "engine/data_steps.h"
 #include "engine/dumps.h"
@@ -189,11 +190,7 @@ std::uint8_t cSpi2::BitsToByte(std::span<const std::uint8_t> samples) {
 
 void cSpi2::SetPollTime(std::uint32_t time) { WriteWord32(kPollLimit, time); }
 
-void cSpi2::SetPinFunc(int pin, int code) {
-    if (pin == kNoPin) return;
-    HwFunc.WrReg(kPinSelect, pin - 1);
-    HwFunc.WrReg(kPinFunc, code);
-}
+void cSpi2::SetPinFunc(int pin, int code) { SetEnginePinFunc(pin, code); }
 
 // ---- Mode control ----
 

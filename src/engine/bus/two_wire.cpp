@@ -5,6 +5,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
@@ -133,7 +134,10 @@ int CI2c::PgmPage(std::uint32_t address) {
             break;
     }
     const int step = std::max(OpState.BuffInc, 1);
-    for (int i = 0; i < static_cast<int>(OpState.Page); ++i) {
+    // The cells of the running page step: a range that starts or ends inside
+    // a page sends only its own cells.
+    const int cells = CurPageCells();
+    for (int i = 0; i < cells; ++i) {
         const long long at = OpState.Cur + static_cast<long long>(i) * step;
         if (at < 0 || at >= static_cast<long long>(kBufWindowSize)) break;  // the loop moves the window first
         WrByte(Buffer8[at]);

@@ -40,7 +40,7 @@ public:
     // in the command itself, 1 address bits 8-10 in the device byte, 2 to 4
     // two address bytes.
     void SetRdAddr(std::uint32_t address);
-    // Writes Page bytes from the buffer at Cur (stepping BuffInc) to the
+    // Writes the cells of the running page step (CurPageCells) from the buffer at Cur (stepping BuffInc) to the
     // address, then waits the write time pg.Tpwp. 1, or -1 after a transfer
     // failure.
     int PgmPage(std::uint32_t address);

@@ -158,7 +158,13 @@ int UsbSendLockNow() {
 int UsbReadStatus(std::uint8_t* status) {
     if (USB_Func.UserRequest(kReqMode, kModeStatus, 0) != 1) return -1;
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(4 * UsbMaxPkt));
-    if (USB_Func.BulkTransfer(kEpStatusIn, 0, buf) != 1) return -1;
+    if (USB_Func.BulkTransfer(kEpStatusIn, 0, buf) != 1) {
+        // The status mode lasts until its read: a lost read leaves the
+        // programmer in it, deaf to the commands (the power-down among them)
+        // until it is switched back.
+        UsbBackToCommandMode();
+        return -1;
+    }
     *status = buf[static_cast<std::size_t>(2 * UsbMaxPkt)];
     return 1;
 }

@@ -289,9 +289,17 @@ int UsbLoadFirmware() {
 int UsbEepRead(int address, std::span<std::uint8_t> buffer) {
     if (USB_Func.UserRequest(kReqMode, kModeEepromRead, address) != 1) return -1;
     std::vector<std::uint8_t> discard(static_cast<std::size_t>(2 * UsbMaxPkt));
-    if (USB_Func.BulkTransfer(kEpStatusIn, 0, discard) != 1) return -1;
-    if (USB_Func.BulkTransfer(kEpStatusIn, 0, buffer) != 1) return -1;
+    if (USB_Func.BulkTransfer(kEpStatusIn, 0, discard) != 1 || USB_Func.BulkTransfer(kEpStatusIn, 0, buffer) != 1) {
+        UsbBackToCommandMode();
+        return -1;
+    }
     return USB_Func.UserRequest(kReqMode, kModeCommand, 0);
+}
+
+void UsbBackToCommandMode() {
+    // A read that was lost leaves the firmware waiting in the read's mode,
+    // where it refuses the command queue; the failure is already marked.
+    if (USB_Func.UserRequest) USB_Func.UserRequest(kReqMode, kModeCommand, 0);
 }
 
 int UsbEepWrite(int address, std::span<const std::uint8_t> data) {

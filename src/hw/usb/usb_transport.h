@@ -89,6 +89,8 @@ int UsbDriverDeviceCount();
 
 int UsbLoadFirmware();
 int UsbEepRead(int address, std::span<std::uint8_t> buffer);
+// Takes the firmware back to command mode after a failed status or EEPROM read.
+void UsbBackToCommandMode();
 int UsbEepWrite(int address, std::span<const std::uint8_t> data);
 
 // The driver check at start-up: counts the programmers present and those that

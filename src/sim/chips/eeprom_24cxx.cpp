@@ -26,11 +26,23 @@ struct Geometry {
     std::uint32_t page;
     int addressBytes;  // 0: the address is in the command byte (X24C01 kind)
     bool chipSelect;   // A0-A2 pick the part (two-byte parts)
+    // The device code the part answers to (the bits of codeMask) and, for
+    // one address byte, the high address bits that follow it in the device
+    // byte (blockMask, from bit 1).
+    std::uint8_t code = 0xA0, codeMask = 0xF0, blockMask = 7;
+    // The last byte address is a write-protect register: writes 0x02 (write
+    // enable), then 0x06 (register write enable), then value | 0x02 set the
+    // block protection (bits 4-3: none, upper quarter, upper half, all) and
+    // WPEN (bit 7: with WP high the register itself is locked). Array writes
+    // need the write enable.
+    bool protectRegister = false;
 };
 
 class Eeprom24 : public ChipModel {
 public:
-    explicit Eeprom24(Geometry g) : g_(g), array_(g.size, 0xFF) {}
+    explicit Eeprom24(Geometry g) : g_(g), array_(g.size, 0xFF) {
+        if (g.protectRegister) array_[g.size - 1] = 0x00;  // delivered unprotected
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {kPins, {kGnd}, {kVcc}}; }
@@ -90,10 +102,13 @@ private:
     }
 
     void OnStop(SocketPins& s) {
-        if (phase_ == Phase::Data && loaded_ > 0 && !writeProtect_) {
-            for (const auto& [a, v] : pending_) array_[a] = v;
+        if (phase_ == Phase::Data && !pending_.empty() && !writeProtect_) {
+            for (const auto& [a, v] : pending_)
+                if (!Protected(a)) array_[a] = v;
             busyUntil_ = s.NowUs() + kWriteCycleUs;
         }
+        if (phase_ == Phase::Data && registerWritten_) busyUntil_ = s.NowUs() + kWriteCycleUs;
+        registerWritten_ = false;
         pending_.clear();
         Idle(s);
     }
@@ -147,14 +162,14 @@ private:
                 if (g_.addressBytes == 0) {
                     address_ = static_cast<std::uint32_t>(b >> 1) % g_.size;
                 } else {
-                    if ((b & 0xF0) != 0xA0) return false;
+                    if ((b & g_.codeMask) != g_.code) return false;
                     if (g_.chipSelect) {
                         const int sel = (Line(s, kA2) << 2) | (Line(s, kA1) << 1) | Line(s, kA0);
                         if (((b >> 1) & 7) != sel) return false;
                     } else if (g_.addressBytes == 1) {
                         // A read goes on from the address counter; a write
                         // takes the block from here.
-                        blockBits_ = static_cast<std::uint32_t>((b >> 1) & 7);
+                        blockBits_ = static_cast<std::uint32_t>((b >> 1) & g_.blockMask);
                     }
                 }
                 writeProtect_ = Line(s, kWp) == 1;
@@ -176,6 +191,12 @@ private:
                 phase_ = Phase::Data;
                 return true;
             case Phase::Data: {
+                if (g_.protectRegister && address_ == g_.size - 1 && loaded_ == 0) {
+                    RegisterWrite(s, b);
+                    ++loaded_;
+                    return true;
+                }
+                if (g_.protectRegister && !wel_) return true;  // taken, not written
                 // The page buffer: the low address bits wrap inside the page.
                 const std::uint32_t base = address_ & ~(g_.page - 1);
                 const std::uint32_t at = base | ((address_ + loaded_) & (g_.page - 1));
@@ -186,6 +207,33 @@ private:
             default:
                 return false;
         }
+    }
+
+    // The protected upper part of the array by the block-protect field.
+    bool Protected(std::uint32_t a) const {
+        if (!g_.protectRegister) return false;
+        const std::uint32_t bp = (array_[g_.size - 1] >> 3) & 3;
+        if (a == g_.size - 1) return true;
+        if (bp == 0) return false;
+        const std::uint32_t from = bp == 1 ? g_.size / 4 * 3 : bp == 2 ? g_.size / 2 : 0;
+        return a >= from;
+    }
+    void RegisterWrite(SocketPins& s, std::uint8_t v) {
+        std::uint8_t& reg = array_[g_.size - 1];
+        const bool locked = (reg & 0x80) && Line(s, kWp) == 1;
+        if (v == 0x02) {
+            wel_ = true;
+            rwel_ = false;
+        } else if (v == 0x06 && wel_) {
+            rwel_ = true;
+        } else if (rwel_ && (v & 0x02) && !locked) {
+            reg = static_cast<std::uint8_t>(v & 0x98);
+            rwel_ = false;
+            registerWritten_ = true;
+        } else if (v == 0x00) {
+            wel_ = rwel_ = false;
+        }
+        reg = static_cast<std::uint8_t>((reg & 0x98) | (rwel_ ? 0x04 : 0) | (wel_ ? 0x02 : 0));
     }
 
     void LoadOutput() {
@@ -210,6 +258,7 @@ private:
     std::uint32_t loaded_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> pending_;
     bool writeProtect_ = false;
+    bool wel_ = false, rwel_ = false, registerWritten_ = false;
     std::uint8_t out_ = 0xFF;
     std::uint64_t busyUntil_ = 0;
     const Faults* faults_ = nullptr;
@@ -230,6 +279,26 @@ const ChipModelRegistrar k24C64("AT24C64", Make({8192, 32, 2, true}));
 const ChipModelRegistrar k24C128("AT24C128", Make({16384, 64, 2, true}));
 const ChipModelRegistrar k24C256("AT24C256", Make({32768, 64, 2, true}));
 const ChipModelRegistrar k24C512("AT24C512", Make({65536, 128, 2, true}));
+// Two-wire parts with a write-protect register at the top byte.
+Geometry WithRegister(Geometry g) {
+    g.protectRegister = true;
+    return g;
+}
+const ChipModelRegistrar kX24165("X24165", Make(WithRegister({2048, 16, 1, false, 0x80, 0xF0, 7})));
+const ChipModelRegistrar kX24325("X24325", Make(WithRegister({4096, 32, 1, false, 0xA0, 0xE0, 0x0F})));
+const ChipModelRegistrar kX24645("X24645", Make(WithRegister({8192, 32, 1, false, 0x80, 0x80, 0x1F})));
+// A 1 KB part answering to 1010 1 A9 A8; its extra area (commands 0xB8 and
+// 0xB9) is not modelled.
+const ChipModelRegistrar kXa1K("I2C-1KB-XA32", Make({1024, 16, 1, false, 0xA8, 0xF8, 3}));
+const ChipModelRegistrar kBr24C01("BR24C01", Make({128, 4, 1, false}));
+const ChipModelRegistrar kBr24C02("BR24C02", Make({256, 4, 1, false}));
+const ChipModelRegistrar kBr24C04("BR24C04", Make({512, 16, 1, false}));
+const ChipModelRegistrar kBr24T02("BR24T02", Make({256, 8, 1, false}));
+const ChipModelRegistrar kBr24T64("BR24T64", Make({8192, 32, 2, true}));
+const ChipModelRegistrar kBr24T128("BR24T128", Make({16384, 64, 2, true}));
+const ChipModelRegistrar kCat24C256("CAT24C256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar kCat24Fc256("CAT24FC256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar kCat24Wc256("CAT24WC256", Make({32768, 64, 2, true}));
 
 }  // namespace
 }  // namespace fennick::sim

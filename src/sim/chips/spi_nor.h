@@ -146,6 +146,8 @@ public:
     // Parts that enter QPI through a configuration register rather than a command.
     void SetQpi(bool on) { qpiMode_ = on; }
     bool In4ByteMode() const { return (sr_[2] & 1) != 0; }
+    // The extended-address register (0xC5): the top address byte of 3-byte commands.
+    std::uint8_t ExtAddress() const { return extAddr_; }
     std::vector<std::uint8_t>& Security(int n) { return security_[static_cast<std::size_t>(n)]; }
     // Frames the chip could not follow (wrong pins, width or mode).
     int Confusions() const { return confusions_; }

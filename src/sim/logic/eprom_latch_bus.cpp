@@ -35,11 +35,11 @@ public:
                 break;
             case kGate:
                 gate_ = value;
-                Lines();
+                Lines(board);
                 return true;
             case kControl:
                 control_ = value;
-                Lines();
+                Lines(board);
                 return true;
             case kMode:
                 if (value != kModeSetup && value != kModeAutoRead && value != kModeStrobed && value != 0)
@@ -48,7 +48,7 @@ public:
                 return true;
             case kData:
                 data_ = static_cast<std::uint8_t>(value);
-                Lines();
+                Lines(board);
                 return true;
             case kDataHigh:
             case kFlag:
@@ -83,7 +83,7 @@ private:
         bus_ = std::make_unique<EpromBusDriver>(board);
         bus_->SetScheme(EpromSchemeOf(3));
     }
-    void Lines() {
+    void Lines(Board& board) {
         const bool oeLow = !(control_ & kOeBit);
         if (oeLow)
             bus_->ReleaseData();
@@ -91,7 +91,19 @@ private:
             bus_->Data(data_);
         bus_->Oe(oeLow ? 0 : 1);
         bus_->Pgm((control_ & kPgmBit) ? 1 : 0);
-        bus_->Ce(((gate_ & 1) == 0 || !(control_ & kCeBit)) ? 0 : 1);
+        const bool ceLow = !(control_ & kCeBit);
+        if (board.SocketCount() > 1) {
+            // A gang board gates each socket by its own bit: while some are
+            // selected, a socket whose bit is set keeps its outputs off the
+            // data lines; with none selected (or CE# low by the control
+            // register) every chip answers for itself.
+            const unsigned all = (1u << board.SocketCount()) - 1;
+            const unsigned gated = ~static_cast<unsigned>(gate_) & all;
+            board.SetOutputSockets(ceLow || gated == 0 ? all : gated);
+            bus_->Ce((gated != 0 || ceLow) ? 0 : 1);
+            return;
+        }
+        bus_->Ce(((gate_ & 1) == 0 || ceLow) ? 0 : 1);
     }
 
     std::unique_ptr<EpromBusDriver> bus_;

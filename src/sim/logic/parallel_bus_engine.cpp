@@ -230,6 +230,7 @@ private:
         }
     }
     static void Wait(Board& b, std::uint64_t us) {
+        if (us == 0) return;  // the chip has seen the pins already
         b.Clock().Advance(us);
         b.TimePassed();
     }
@@ -258,7 +259,10 @@ private:
             Wait(b, width);
             SetControl(b, kFuncCe, 1 - active);
         }
+        // The data lines let go together, as the engine's output enable does.
+        b.HoldChanges(true);
         PutData(b, std::nullopt);
+        b.HoldChanges(false);
     }
 
     std::uint16_t ReadWord(Board& b, std::uint32_t a) {

@@ -19,8 +19,11 @@ constexpr int kRegData = 1, kRegCs = 3, kRegLatch4 = 4, kRegLatch5 = 5, kRegSche
 constexpr int kRegDivider = 115;
 // Address latches of the register engine, which the page loops set for every chip.
 constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
-constexpr int kCsSelect = 0xFC, kCsRelease = 0xFD, kCsPowerUp = 255, kCsPowerDown = 31;
+constexpr int kCsPowerDown = 31;
+// Written 5 by the power-up that the 25-series family shares with the EPROMs.
+constexpr int kRegPowerUp = 11;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
+constexpr int kLastLatch = 15;
 // A shifted bit or nibble costs this much virtual time.
 constexpr std::uint64_t kShiftNs = 500;
 
@@ -58,24 +61,43 @@ public:
                 scheme_ = FindScheme(value);
                 b.Note(TraceKind::Register, command, value, "socket scheme");
                 if (!scheme_) b.Error("socket scheme " + std::to_string(value) + " has no simulated wiring");
+                // A frame open across the change goes on over the new wiring.
+                if (selected_) bus_.Deselect(b);
+                selected_ = false;
+                if (frame_ && scheme_) {
+                    bus_.Select(b, Wiring());
+                    selected_ = true;
+                }
                 return true;
-            case kRegCs:
-                if (value == kCsSelect) {
+            case kRegCs: {
+                // Two active-low selects: bit 0 the chip (the lower die of a
+                // two-die part), bit 1 the upper die. 0xFC and 0xFE select the
+                // chip, 0xFD, 0xFF and the power-down value 31 release it; the
+                // power-up ends with 254, the chip selected before any clock.
+                // The programmer's reset clears the latch (0): the lines are
+                // not driven then, and the chip counts as released.
+                if ((value & ~0x03) != 0xFC && value != kCsPowerDown && value != 0) {
+                    b.Error("chip-select latch value " + std::to_string(value));
+                    return true;
+                }
+                b.Note(TraceKind::Register, command, value, "chip-select latch");
+                if (value != 0 && (value & 1) == 0) {
                     Flush(b);
-                    if (scheme_) bus_.Select(b, Wiring());
+                    if (scheme_ && !selected_) {
+                        bus_.Select(b, Wiring());
+                        selected_ = true;
+                    }
                     frame_ = true;
-                } else if (value == kCsRelease) {
+                } else {
                     if (bits_ != 0) b.Error("chip select released inside a byte");
                     bits_ = 0;
                     samples_.clear();
-                    if (frame_) bus_.Deselect(b);
+                    if (selected_) bus_.Deselect(b);
+                    selected_ = false;
                     frame_ = false;
-                } else if (value == kCsPowerUp || value == kCsPowerDown) {
-                    b.Note(TraceKind::Register, command, value, "chip-select latch");
-                } else {
-                    b.Error("chip-select latch value " + std::to_string(value));
                 }
                 return true;
+            }
             case kRegLatch4:
                 b.Note(TraceKind::Register, command, value, "supply latch");
                 return true;
@@ -87,6 +109,9 @@ public:
             case kRegData:
                 Shift(b, value);
                 return true;
+            case kRegPowerUp:
+                b.Note(TraceKind::Register, command, value, "power-up register, not used by the serial bus");
+                return true;
             case kRegAddr24:
             case kRegAddr0:
             case kRegAddr8:
@@ -97,6 +122,12 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider, not used when bits are shifted");
                 return true;
             default:
+                // The other registers up to 15 are latches that the
+                // programmer's reset clears whatever configuration is loaded.
+                if (command >= 0 && command <= kLastLatch && value == 0) {
+                    b.Note(TraceKind::Register, command, value, "latch cleared");
+                    return true;
+                }
                 return false;
         }
     }
@@ -168,7 +199,8 @@ private:
     void Shift(Board& b, int value) {
         pendingBytes_.clear();
         samples_.clear();
-        if (!scheme_) return;
+        // Bits shifted with the chip released reach no chip.
+        if (!scheme_ || !frame_) return;
         if (scheme_->nibbles) {
             byte_ = static_cast<std::uint8_t>((byte_ << 4) | (value & 0x0F));
             bits_ += 4;
@@ -190,6 +222,7 @@ private:
     int number_;
     const Scheme* scheme_ = nullptr;
     bool frame_ = false;
+    bool selected_ = false;  // the chips saw the falling edge of the frame
     std::uint8_t byte_ = 0;
     int bits_ = 0;
     std::deque<std::uint16_t> samples_;

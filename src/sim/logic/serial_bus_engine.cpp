@@ -24,6 +24,7 @@ constexpr int kRegPinSelect = 112, kRegPinFunc = 113, kRegMode = 114, kRegDivide
               kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100, kRegNandPages = 126;
 constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kNandParams = 7;
+constexpr int kLastLatch = 15;
 constexpr int kFnLow = 0, kFnHigh = 1, kFnSpare = 2, kFnClock = 3, kFnDevOut = 4, kFnDevIn = 5, kFnCs = 6, kFnIo0 = 7,
               kFnIo7 = 14;
 constexpr int kDataInputBase = 48, kDataInputs = 16;
@@ -113,6 +114,13 @@ public:
                 ReadPages(host, (value & 0xFF) + 1);
                 return true;
             default:
+                // Registers 0 to 15 other than the address are the control
+                // latches of the wide-bus configurations; the programmer's
+                // reset clears them whatever configuration is loaded.
+                if (command >= 0 && command <= kLastLatch && value == 0) {
+                    b.Note(TraceKind::Register, command, value, "control latch cleared");
+                    return true;
+                }
                 return false;
         }
     }
@@ -340,6 +348,8 @@ private:
     void Poll(LogicHost& host) {
         Board& b = host.board;
         const std::uint8_t busy = pollType_ == 2 ? 0x80 : 0x01;
+        // Type 1 polls a flag status register: ready when its bit 7 is set.
+        const bool readyHigh = pollType_ == 1;
         std::uint64_t waited = 0;
         // While the chip promises the same status byte, the reads cost their
         // bus time and give that byte without clocking the chip.
@@ -362,7 +372,7 @@ private:
                 status = last = Transfer(host, 0xFF);
                 if (status & busy) steadyUntil = bus_.SteadyUntil(b);
             }
-            if (!(status & busy)) break;
+            if (readyHigh ? (status & 0x80) != 0 : !(status & busy)) break;
             if (waited >= pollLimit_) {
                 b.Note(TraceKind::Register, kRegPollStart, status, "status polling timed out");
                 host.errorLatch = true;

@@ -1,0 +1,186 @@
+#include "algo/serial/classic/microwire.h"
+
+#include <gtest/gtest.h>
+
+#include "algo/serial/classic/eeprom_settings.h"
+#include "engine/wire_bench.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+struct Case {
+    const char* device;
+    int model;
+};
+
+class Microwire : public FamilyBench, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ASSERT_TRUE(Use(*FindDevice(GetParam().device), GetParam().model)) << ui.LogText();
+    }
+    int CellBytes() const { return CurDev.DataWidth == 16 ? 2 : 1; }
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = first * static_cast<std::uint32_t>(CellBytes());
+        BufEnd = (last + 1) * static_cast<std::uint32_t>(CellBytes()) - 1;
+    }
+};
+
+// Through the sequencer on a parallel-port model and a queued USB model: a
+// range that starts inside the part, the cells outside it untouched.
+TEST_P(Microwire, ProgramsVerifiesAndReadsARangeInsideThePart) {
+    const std::uint32_t last = CurDev.Size - 3;
+    Range(5, last);
+    for (std::uint32_t i = 0; i < 2 * CurDev.Size; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    const int cb = CellBytes();
+    EXPECT_EQ(Chip()[5 * cb - 1], 0xFF);
+    EXPECT_EQ(Chip()[5 * cb], Buffer8[5 * cb]);
+    EXPECT_EQ(Chip()[(last + 1) * cb - 1], Buffer8[(last + 1) * cb - 1]);
+    EXPECT_EQ(Chip()[(last + 1) * cb], 0xFF);
+    Chip()[9 * cb] ^= 0x40;
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000009h")) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Microwire,
+                         ::testing::Values(Case{"AT93C46", 0}, Case{"AT93C66", 8}, Case{"AT93C46(x8)", 4},
+                                           Case{"AT93C66(x8)", 0}, Case{"AT93C56(x8)", 8}, Case{"NM93CS46", 0},
+                                           Case{"NM93CS66", 8}),
+                         [](const auto& info) {
+                             std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+class MicrowireProtect : public Microwire {};
+
+TEST_P(MicrowireProtect, TheProtectRegisterGoesToThePartAndBackAndRefusesWords) {
+    Range(0, CurDev.Size - 1);
+    for (std::uint32_t i = 0; i < 2 * CurDev.Size; ++i) Buffer8[i] = static_cast<std::uint8_t>(i + 3);
+    svBlankBeforePgm.Set(0);
+    svMw394Protect.Set(1);
+    svMw394Register.Set(0x20);
+    svMw394Otp.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svMw394Protect.Set(0);
+    svMw394Register.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svMw394Protect.Get(), 1);
+    EXPECT_EQ(svMw394Register.Get(), 0x20);
+    EXPECT_EQ(svMw394Otp.Get(), 0);
+    EXPECT_TRUE(ui.LogHas("OTP. bit not set")) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+
+    // The one-time disable: the register stays; a program can no longer
+    // clear it, writes the words below it and fails on the kept ones that
+    // differ from the buffer.
+    svMw394Otp.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 2 * CurDev.Size; ++i) Buffer8[i] = static_cast<std::uint8_t>(i + 9);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x1F * 2], Buffer8[0x1F * 2]) << "the words below the register are written";
+    EXPECT_EQ(Chip()[0x20 * 2], static_cast<std::uint8_t>(0x40 + 3)) << "the protected word is kept";
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("OTP. bit set")) << ui.LogText();
+    EXPECT_EQ(svMw394Otp.Get(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, MicrowireProtect, ::testing::Values(Case{"NM93CS56", 0}, Case{"NM93CS56", 8}),
+                         [](const auto& info) { return "model" + std::to_string(info.param.model); });
+
+// The write enable of the 8-bit parts at each address width: start bit,
+// opcode 00, then two one bits and zeros.
+TEST(MicrowireWriteEnable, TwoOnesThenZerosAtEveryWidth) {
+    for (int sub = 0; sub <= 4; ++sub) {
+        PinRecorder rec;
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        CurDev.AdtNo = 0;
+        HwFunc.VccOnOff = [](int, int) {};
+        // Only the part of the program before the first write is looked at:
+        // the empty range leaves the loop at once.
+        ChipStart = 1;
+        ChipEnd = 0;
+        Pgm93Cxx_18();
+        std::string bits;
+        int di = 0, cs = 0;
+        for (const auto& c : rec.changes) {
+            if (c.pin == 23) di = c.level;
+            if (c.pin == 21) {
+                if (cs == 1 && c.level == 0) break;
+                cs = c.level;
+            }
+            if (c.pin == 22 && c.level == 1 && cs == 1) bits += static_cast<char>('0' + di);
+        }
+        const int width = sub <= 3 ? 7 + sub : 11;
+        EXPECT_EQ(bits, "0100" + std::string("11") + std::string(static_cast<std::size_t>(width - 2), '0'))
+            << "width " << width;
+    }
+    SubAlgo = 0;
+    ChipStart = ChipEnd = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// DI at each rising SK edge, one string a CS-high frame (default pins).
+std::vector<std::string> Frames(const std::vector<PinRecorder::Change>& changes) {
+    std::vector<std::string> frames;
+    int di = 0, cs = 0;
+    for (const auto& ch : changes) {
+        if (ch.pin == 23) di = ch.level;
+        if (ch.pin == 21) {
+            if (ch.level == 1 && cs == 0) frames.emplace_back();
+            cs = ch.level;
+        }
+        if (ch.pin == 22 && ch.level == 1 && cs == 1 && !frames.empty()) frames.back() += static_cast<char>('0' + di);
+    }
+    return frames;
+}
+
+// The 16-bit parts' instruction formats: what DI holds at each rising SK edge
+// while CS is high, for the write enable and the first read.
+TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
+    struct Case {
+        int sub;
+        const char* writeEnable;
+        const char* read;  // command and address of word 5
+    };
+    const Case cases[] = {
+        {0, "001" "00" "111111", "001" "10" "000101"},
+        {4, "001" "0011" "0000000", "001" "1000" "0000101"},
+        {10, "001" "00" "1111111111", "001" "10" "0000000101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sub);
+        PinRecorder rec;
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        CurDev.PinStyle = 1;
+        CurDev.AdtNo = 0;
+        HwFunc.VccOnOff = [](int, int) {};
+        ChipStart = ChipEnd = 5;
+        Pgm93Cxx_10();
+        std::vector<std::string> frames = Frames(rec.changes);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), c.writeEnable);
+        rec.changes.clear();
+        Rd93Cxx_10(2);
+        frames = Frames(rec.changes);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().substr(0, std::string(c.read).size()), c.read);
+    }
+    SubAlgo = 0;
+    CurDev.PinStyle = 0;
+    ChipStart = ChipEnd = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test
