@@ -49,6 +49,10 @@ constexpr TripRow kRows[] = {
     {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
+    // S25FL A/D/P and K generations.
+    {"S25FL001D", 4, 0},
+    {"S25FL064P", 8, 0x10000},
+    {"S25FL116K", 4, 0x4000},
     // Small 25-series flash with one or two status registers.
     {"M25P80", 8, 0x20000},
     {"M25P80", 4, 0x4000},
@@ -107,9 +111,9 @@ constexpr TripRow kRows[] = {
     {"AT45DB041B", 0, 0x4200},
     {"AT45DB161D", 0, 0x4200},
     // 25L-type quad flash.
-    {"MX25L25635E", 4, 0x2000},
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},
-    {"MX25L51245G", 8, 0x10000},
+    {"MX25L25735E(Quad_I/O)", 8, 0x10000},
+    {"MX25L51245G(Quad_I/O)", 8, 0x10000},
     // SST26VF and SST26WF, locked at power-up.
     {"SST26VF016B", 8, 0x20000},
     {"SST26VF032B(Quad_IO)", 8, 0x20000},
