@@ -41,6 +41,10 @@ constexpr TripRow kRows[] = {
     {"XCF01S", 8, 0x2000},
     {"XCF32P", 8, 0x2000},
     {"XCF08P", 0, 0x2000},
+    // 1-Wire EEPROMs (the smaller parts' register pages hold protection bytes:
+    // their family test covers them).
+    {"DS2433", 8, 0},
+    {"DS28EC20", 5, 0x400},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -5,6 +5,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/isp_config_prom.h"
+#include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
@@ -20,6 +21,7 @@ void RegisterFamilies() {
     RegisterJedecNorEngine();
     RegisterIspConfigProm();
     RegisterPlatformFlash();
+    RegisterOneWireEeprom();
     InstallAlgoTables();
 }
 
