@@ -5,6 +5,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/isp_config_prom.h"
+#include "algo/serial/jtag_config_device.h"
 #include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_families.h"
@@ -22,6 +23,7 @@ void RegisterFamilies() {
     RegisterIspConfigProm();
     RegisterPlatformFlash();
     RegisterOneWireEeprom();
+    RegisterJtagConfigDevice();
     InstallAlgoTables();
 }
 
