@@ -8,6 +8,7 @@
 #include "algo/serial/jtag_config_device.h"
 #include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
+#include "algo/serial/serial_config_prom.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -24,6 +25,7 @@ void RegisterFamilies() {
     RegisterPlatformFlash();
     RegisterOneWireEeprom();
     RegisterJtagConfigDevice();
+    RegisterSerialConfigProm();
     InstallAlgoTables();
 }
 
