@@ -29,6 +29,7 @@
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/config_prom_dialogs.h"
+#include "options/panels/one_wire_container.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -191,6 +192,7 @@ void WireServices() {
     RegisterConfigPromOptions();
     RegisterSpansionOptions();
     RegisterSerialEepromOptions();
+    RegisterOneWireOptions();
 }
 
 void WireCommands() {

@@ -495,6 +495,13 @@ inline constexpr std::uint8_t kEngMarker = 0xA7;
 // JTAG in-system configuration PROMs: configuration byte and user code.
 inline constexpr SvField<std::uint8_t> svIspPromConfig{16767};
 inline constexpr SvBytes svIspPromUserCode{16768, 4};
+// Serial configuration PROMs: reset polarity and option bits.
+inline constexpr SvField<std::uint8_t> svAt17ResetPolarity{16916};  // 0 active low, 1 active high
+inline constexpr SvField<std::uint8_t> svAt17Oscillator{16917};     // 0 enable, 1 disable
+inline constexpr SvField<std::uint8_t> svXc17ResetBit{17362};       // non-zero: reset active low
+inline constexpr SvField<std::uint8_t> svXc17ExpressMode{17363};
+inline constexpr SvField<std::uint8_t> svXc17BusyPullDown{17364};
+inline constexpr SvField<std::uint8_t> svXc17ResetBit34{17270};
 // JTAG platform flash: register values.
 inline constexpr SvField<std::uint16_t> svPfRdpt{24778};
 inline constexpr SvField<std::uint16_t> svPfWrpt{24780};

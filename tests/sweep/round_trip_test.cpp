@@ -133,6 +133,12 @@ constexpr TripRow kRows[] = {
     {"EN25QX256A(2SC)", 8, 0x20000},
     {"AT24C16A", 0, 0},
     {"AT93C66(x8)", 8, 0},
+    // 1-Wire EEPROMs (the smaller parts' register pages hold protection bytes:
+    // their family test covers them).
+    {"DS2433", 8, 0},
+    {"DS28EC20", 5, 0x400},
+    // Serial configuration PROM, clocked and pulsed.
+    {"XC1765E", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
