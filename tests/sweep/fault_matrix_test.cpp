@@ -219,9 +219,10 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
     }
     EXPECT_TRUE(Buffer() == before) << "the buffer changed";
 
+    // The program itself finds its way back: no reset of the host's USB
+    // state between the runs, as none happens for a user.
     *faults = sim::Faults{};
     if (c.fault == Fault::CablePulledMidway || c.fault == Fault::CablePulledNearEnd) port->At(0).Replug();
-    if (IsTransport(c.fault)) ResetUsbTransport();
     if (c.fault == Fault::EmptySocket) {
         ASSERT_TRUE(Use(*dev, c.row.model)) << ui.LogText();
         Range(c.row.cells);
@@ -229,6 +230,12 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
     Blank();
     EXPECT_EQ(Run(kCmdProgram), 1) << "after the fault was cleared:\n" << ui.LogText();
     EXPECT_TRUE(Buffer() == before);
+    // A run that reports success leaves the chip holding the image.
+    ASSERT_NE(board->Sock().chip, nullptr);
+    std::uint32_t differing = 0;
+    for (std::uint32_t i = 0; i <= BufEnd; ++i)
+        if (Chip()[i] != before[i]) ++differing;
+    EXPECT_EQ(differing, 0u) << "bytes of the chip that differ from the buffer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FaultMatrix, ::testing::ValuesIn(Cases()), [](const auto& info) {
