@@ -41,6 +41,7 @@ struct Row {
     int model;
     std::uint32_t cells;  // device cells programmed from the first one
     unsigned faults;      // the faults the row runs under
+    const char* variant = "";  // tells apart rows of one device and model
 };
 
 // A one-time-programmable EPROM has no busy state, and the parallel-port
@@ -52,6 +53,9 @@ constexpr Row kRows[] = {
     {"W25Q128FV", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
     {"W25Q128FV", 4, 0x1000, kCellFaults | kBusyFaults | kTransportFaults},
     {"MX29LV160BTC", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
+    // A range that ends where the buffer moves to its next page.
+    {"W25Q128FV", 8, 0x10000, Bit(Fault::NeverReadyInLastPage), "page_end"},
+    {"MX29LV160BTC", 8, 0x8000, Bit(Fault::NeverReadyInLastPage), "page_end"},
 };
 
 const char* FaultName(Fault f) {
@@ -241,6 +245,7 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
 INSTANTIATE_TEST_SUITE_P(Devices, FaultMatrix, ::testing::ValuesIn(Cases()), [](const auto& info) {
     std::string n = std::string(info.param.row.device) + "_model" + std::to_string(info.param.row.model) + "_" +
                     FaultName(info.param.fault);
+    if (*info.param.row.variant) n += std::string("_") + info.param.row.variant;
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
