@@ -214,6 +214,9 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
         std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return log.find(t) != std::string::npos; }))
         << "no error text:\n"
         << log;
+    // Whatever the fault, a reported cell lies inside the range.
+    for (unsigned long a : ReportedChipAddresses(log))
+        EXPECT_TRUE(a >= ChipStart && a <= ChipEnd) << "reported chip address " << std::hex << a << "\n" << log;
     if (!addrs.empty()) {
         const auto reported = ReportedChipAddresses(log);
         ASSERT_FALSE(reported.empty()) << "no failing address:\n" << log;
