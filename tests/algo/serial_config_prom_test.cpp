@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         FamilyBench::SetUp();
         ui.traceVisible = true;
-        svInsertTest.Set(0);
+        svInsertTest.Set(1);
         svIdCheck.Set(1);
         const DeviceEntry* dev = FindDevice("XC1765E");
         ASSERT_NE(dev, nullptr);

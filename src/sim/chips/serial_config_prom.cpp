@@ -39,6 +39,7 @@ class SerialConfigProm : public ChipModel {
 public:
     explicit SerialConfigProm(Part p) : p_(p), array_(p.size, 0xFF) {}
     std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {8, {5}, {8}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(kVcc), vpp = s.Millivolts(kVpp);
