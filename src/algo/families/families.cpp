@@ -9,6 +9,7 @@
 #include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_config_prom.h"
+#include "algo/serial/serial_prom_37lv.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -26,6 +27,7 @@ void RegisterFamilies() {
     RegisterOneWireEeprom();
     RegisterJtagConfigDevice();
     RegisterSerialConfigProm();
+    RegisterSerialProm37Lv();
     InstallAlgoTables();
 }
 
