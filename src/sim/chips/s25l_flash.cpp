@@ -1,7 +1,6 @@
 // 25L-type quad flash of the device list (their QPI entries) in the
-// simulator's socket: generic
-// SPI NOR rows with 4-byte addressing, QPI entered by 0x35 and the QPI
-// identifier read 0xAF.
+// simulator's socket: generic SPI NOR rows with 4-byte addressing, QPI
+// entered by 0x35 and the QPI identifier read 0xAF.
 #include "sim/chips/spi_nor.h"
 
 namespace fennick::sim {
