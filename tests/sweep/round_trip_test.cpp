@@ -99,6 +99,7 @@ constexpr TripRow kRows[] = {
     {"AT45DB161D", 0, 0x4200},
     // 25L-type quad flash.
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},
+    {"MX25L25735E(Quad_I/O)", 8, 0x10000},
     {"MX25L51245G(Quad_I/O)", 8, 0x10000},
     // SST26VF and SST26WF, locked at power-up.
     {"SST26VF016B", 8, 0x20000},
