@@ -89,11 +89,15 @@ FlashPort* TestPort = nullptr;
 std::uint8_t Sr1 = 0, Sr2 = 0, Cr = 0;
 std::uint8_t LockMask = 0;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
-bool Qpi = false;   // the set-up put the chip in QPI
 bool Quad = false;  // the row runs its main array in QPI
 int AddrBytes = 3;
 
-FlashPort& Port() { return TestPort ? *TestPort : SpiPort(); }
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return TestPort ? *TestPort : SpiPort(); });
+    return port;
+}
+FlashPort& Port() { return Wire(); }
 
 bool NameIs(const char* n) { return CurDevName == n; }
 bool NameIsOneOf(std::initializer_list<const char*> names) {
@@ -113,22 +117,8 @@ void SlowClock(int on) {
     if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, on);
 }
 
-void LeaveQpi() {
-    if (!Qpi) return;
-    SlowClock(0);
-    SendCmd(Port(), kCmdQpiExit);
-    spi.SQI = 0;
-    spi.SetPinMap(0);
-    HwFunc.Delay(10);
-    Qpi = false;
-}
-void EnterQpi(std::uint8_t cmd) {
-    if (cmd == 0x35)
-        spi.EnterQpi35();
-    else
-        spi.EnterQpi38();
-    Qpi = true;
-}
+void QpiOn(std::uint8_t cmd) { EnterQpi(Wire(), cmd); }
+void QpiOff() { LeaveQpi(Wire(), kCmdQpiExit); }
 
 // --- Register descriptions -------------------------------------------------------
 
@@ -318,7 +308,6 @@ int Prepare(int op) {
     DbgPrintf("%s", Fam->banner);
     SetTimes(op);
     SetLockMask();
-    Qpi = false;
     SpiDefaults();
     AddrBytes = 3;
     switch (Fam->algo) {
@@ -346,10 +335,10 @@ int Prepare(int op) {
     }
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
-    if (Fam->algo == kAlgoS26VF016) EnterQpi(0x38);
+    if (Fam->algo == kAlgoS26VF016) QpiOn(0x38);
     if (Fam->algo == kAlgoPm25 && Quad && op != kSfIdentify && op != kSfErase) {
         SlowClock(1);
-        EnterQpi(0x35);
+        QpiOn(0x35);
         DbgPrintf("**QPI:%d", 1);
     }
     if (Fam->algo == kAlgoPm25) DbgPrintf("**spi.DivClk:%d", spi.DivClk);
@@ -370,7 +359,7 @@ int Prepare(int op) {
 int ReadFlash(int type) {
     MainRead how;
     how.addrBytes = AddrBytes;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = Fam->algo == kAlgoS26VF016 ? 1 : 3;
     }
@@ -578,10 +567,7 @@ int S26Lockout(int) {
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     // The S26VF016's busy bit 7 is not left to the next family.
     struct QpiOff {
-        ~QpiOff() {
-            Qpi = false;
-            SpiDefaults();
-        }
+        ~QpiOff() { SpiDefaults(); }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }
@@ -597,9 +583,9 @@ AreaStep FlashStep(int (*body)(int)) {
     if (Fam->algo != kAlgoSST26VF0x0 || !Quad) return {kAreaFlash, body};
     return {kAreaFlash, [body](int type) {
                 SlowClock(1);
-                EnterQpi(0x38);
+                QpiOn(0x38);
                 const int r = body(type);
-                LeaveQpi();
+                QpiOff();
                 return r;
             }};
 }

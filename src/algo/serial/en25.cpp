@@ -38,7 +38,12 @@ constexpr std::uint32_t kOtpSector = 512;
 
 constexpr int kAreaSr = 1, kAreaOtp = 2, kAreaOtpSr = 3, kAreaSr4 = 4;
 
-FlashPort& Port() { return SpiPort(); }
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
+    return port;
+}
+FlashPort& Port() { return Wire(); }
 
 // --- Register layouts -----------------------------------------------------------
 
@@ -129,7 +134,6 @@ struct Variant {
 Variant Var;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
 std::uint8_t Sr = 0;
-bool Qpi = false;
 
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
 std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
@@ -184,7 +188,6 @@ int Prepare(int op) {
     FlashPort& port = Port();
     SetUp();
     DbgPrintf("__SEN25xxxY2_533");
-    Qpi = false;
     SpiDefaults();
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
@@ -202,23 +205,11 @@ int Prepare(int op) {
 int SwitchesOn() {
     FlashPort& port = Port();
     if (Var.addr4 && SendCmd(port, kSpiEnter4B) != kSuccess) return kFailure;
-    if (Var.qpi) {
-        spi.EnterQpi38();
-        Qpi = true;
-    }
-    return kSuccess;
+    return Var.qpi ? EnterQpi(Wire(), 0x38) : kSuccess;
 }
 int SwitchesOff(int r) {
     FlashPort& port = Port();
-    if (Qpi) {
-        spi.DivClk = 0;
-        if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, 0);
-        SendCmd(port, kCmdQpiExit);
-        spi.SQI = 0;
-        spi.SetPinMap(0);
-        HwFunc.Delay(10);
-        Qpi = false;
-    }
+    if (Wire().qpi && LeaveQpi(Wire(), kCmdQpiExit) != kSuccess && r == kSuccess) r = kFailure;
     if (Var.addr4 && SendCmd(port, kCmdExit4B) != kSuccess && r == kSuccess) return kFailure;
     return r;
 }
@@ -227,7 +218,7 @@ int ReadFlash(int type) {
     if (SwitchesOn() != kSuccess) return SwitchesOff(kFailure);
     MainRead how;
     how.addrBytes = Var.addr4 ? 4 : 3;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = 1;
     }
@@ -360,7 +351,7 @@ std::uint16_t OtpBits(int area) { return Var.otp.size ? AreaBit(area) : 0; }
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     struct Off {
-        ~Off() { Qpi = false; }
+        ~Off() { Wire().qpi = false; }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }

@@ -45,7 +45,12 @@ constexpr int kPollTypeFlagStatus = 1;  // engine polling: ready when bit 7 of t
 
 constexpr int kAreaSr = 1, kAreaNvcr = 2, kAreaOtp = 3;
 
-FlashPort& Port() { return SpiPort(); }
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
+    return port;
+}
+FlashPort& Port() { return Wire(); }
 
 // --- Variant by name ---------------------------------------------------------------
 
@@ -161,8 +166,7 @@ int Prepare(int op) {
         const std::array<std::uint8_t, 1> evcr{static_cast<std::uint8_t>(v & ~clear)};
         if (WriteRegWait(port, kCmdWriteEvcr, evcr, 0) != kSuccess) return kFailure;
         HwFunc.Delay(100);
-        spi.SQI = 1;
-        if (spi.SetPinMap(1) != 1) return kFailure;
+        Wire().qpi = true;  // four-line frames from here to the power-down
         v = ReadReg(port, kCmdReadEvcr);
         DbgPrintf("*EVCR:0x%02X", v < 0 ? 0 : v);
         DbgPrintf("**QPI:%d", 1);

@@ -38,7 +38,12 @@ constexpr std::uint8_t kCmdFastRead = 0x0B;
 constexpr std::uint32_t kSecIdSize = 2048;
 constexpr std::uint32_t kSecIdFactory = 8;  // the factory identifier, never written
 
-FlashPort& Port() { return SpiPort(); }
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
+    return port;
+}
+FlashPort& Port() { return Wire(); }
 
 // Feature word (family field B).
 struct Features {
@@ -65,7 +70,7 @@ std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 Features Feat;
 Areas Area;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
-bool Quad = false, Qpi = false;
+bool Quad = false;
 std::uint8_t Sr = 0, Cr = 0;
 
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
@@ -94,7 +99,6 @@ int Prepare(int op) {
     FlashPort& port = Port();
     SetUp();
     DbgPrintf("__S26VFxY2");
-    Qpi = false;
     SpiDefaults();
     spi.VlimitPullUpDown = 0;
     port.SetTimes(ProgramTime, EraseTime);
@@ -127,19 +131,9 @@ void SlowClock(int on) {
 int QuadOn(bool program) {
     if (!Quad) return kSuccess;
     if (program) SlowClock(1);
-    spi.EnterQpi38();
-    Qpi = true;
-    return kSuccess;
+    return EnterQpi(Wire(), kCmdQpiEnter);
 }
-void QuadOff() {
-    if (!Qpi) return;
-    SlowClock(0);
-    SendCmd(Port(), kCmdQpiExit);
-    spi.SQI = 0;
-    spi.SetPinMap(0);
-    HwFunc.Delay(10);
-    Qpi = false;
-}
+void QuadOff() { LeaveQpi(Wire(), kCmdQpiExit); }
 
 int GlobalUnlock(int) {
     if (SendCmd(Port(), kSpiWriteEnable) != kSuccess) return kFailure;
@@ -149,7 +143,7 @@ int GlobalUnlock(int) {
 int ReadFlash(int type) {
     QuadOn(false);
     MainRead how;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = 1;
     }
@@ -235,7 +229,7 @@ int LockDown(int) {
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     struct Off {
-        ~Off() { Qpi = false; }
+        ~Off() { Wire().qpi = false; }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }
