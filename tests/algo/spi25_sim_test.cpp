@@ -3,7 +3,6 @@
 // parallel-port models, with a 25-series chip model in the socket.
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <random>
 
 #include "algo/serial/spi25.h"
@@ -33,18 +32,8 @@ protected:
         svEraseBeforePgm.Set(0);
     }
     sim::SpiNorFlash& Nor() { return dynamic_cast<sim::SpiNorFlash&>(*board->Sock().chip); }
-    // What the simulated programmer refused, less the reset's clearing of
-    // registers 0 to 15 that the serial logic does not decode.
-    std::vector<std::string> Refused() const {
-        std::vector<std::string> out;
-        for (const auto& e : trace->Errors()) {
-            int reg = -1;
-            if (std::sscanf(e.c_str(), "command %d unknown to logic configuration", &reg) == 1 && reg >= 0 && reg <= 15)
-                continue;
-            out.push_back(e);
-        }
-        return out;
-    }
+    // What the simulated programmer refused.
+    std::vector<std::string> Refused() const { return trace->Errors(); }
     // A button of an option dialog: the main window loads the device's logic
     // first and resets the programmer after.
     int Button(int (*routine)()) {
