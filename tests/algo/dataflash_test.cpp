@@ -5,7 +5,10 @@
 #include "algo/serial/dataflash.h"
 #include "buffer/device_buffer.h"
 #include "core/services.h"
+#include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "core/sv_fields.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -59,6 +62,22 @@ protected:
         return r;
     }
 };
+
+// The parallel-port DataFlash record offers no security and no option
+// operation, and its device rows say so to the main window's commands.
+TEST_F(DataFlashLpt, HasNoOptionOperation) {
+    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Main, kAlgoDataFlash);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->Option);
+    EXPECT_FALSE(r->Security);
+    int rows = 0;
+    for (const auto& e : DeviceList) {
+        if (e.Algo != kAlgoDataFlash || !IsDevSupportedOn(e, 0)) continue;
+        ++rows;
+        EXPECT_EQ(e.OpFlags & (kOpOption | kOpSecurity), 0) << e.Name;
+    }
+    EXPECT_GT(rows, 0);
+}
 
 TEST_F(DataFlashLpt, EachPartIsKnownByItsIdentifierOrItsDensityCode) {
     for (const char* name : {"AT45DB041B", "AT45DB161D"}) {
