@@ -1,5 +1,7 @@
 #include "app/serial_flash_options.h"
 
+#include "app/small_flash_options.h"
+
 #include <memory>
 
 #include "algo/serial/serial_flash.h"
@@ -7,6 +9,7 @@
 #include "algo/serial/w25q.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/opt25xxx_dialog.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 
@@ -45,7 +48,12 @@ void RegisterSerialFlashOptions() {
     OptActions().routines["Opt25xxxRdStatusReg"] = Opt25xxxRdStatusReg;
     OptActions().routines["Opt25xxxPgmStatusReg"] = Opt25xxxPgmStatusReg;
     OptActions().routines["Opt25xxxRdConfigReg"] = Opt25xxxRdConfigReg;
+    OptActions().routines["RdStatus25xxx_13"] = RdStatus25xxx_13;
+    OptActions().routines["PgmStatus25xxx_13"] = PgmStatus25xxx_13;
+    Register25xxxPinRoutines(OptActions().routines);
+    RegisterOpt25xxxDialogs();
     RegisterY3Family(kAlgoW25Q, Y3Family{Store::Settings(svAreaMask530), Init_SW25QxxxY2_530, W25QContainer});
+    RegisterSmallFlashOptions();
 }
 
 }  // namespace fennick

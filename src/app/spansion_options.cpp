@@ -2,8 +2,10 @@
 
 #include <fmt/printf.h>
 
+#include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
+#include "algo/serial/s26hs_hb.h"
 #include "algo/serial/serial_flash.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -16,7 +18,6 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgoSA25L = 528;
-constexpr int kAlgoS25FLS = 540;
 
 const std::vector<std::string> kDisableEnable{"[0] Disable", "[1] Enable"};
 
@@ -323,28 +324,84 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
     });
 }
 
+const char* const kTb4kbs[] = {"00", "01", "10", "11", nullptr};
+const char* const kMemLatHb[] = {
+    "0000 = 5 Latency Cycles",  "0001 = 6 Latency Cycles",  "0010 = 7 Latency Cycles",
+    "0011 = 8 Latency Cycles",  "0100 = 9 Latency Cycles",  "0101 = 10 Latency Cycles",
+    "0110 = 11 Latency Cycles", "0111 = 12 Latency Cycles", "1000 = 13 Latency Cycles",
+    "1001 = 14 Latency Cycles", "1010 = 15 Latency Cycles", "1011 = 16 Latency Cycles (Factory Default)",
+    "1100 = 17 Latency Cycles", "1101 = 18 Latency Cycles", "1110 = 19 Latency Cycles",
+    "1111 = 20 Latency Cycles", nullptr};
+const char* const kWrapHb[] = {"00 = Reserved", "01 = 64 Bytes Wrap length", "10 = 16 Bytes Wrap length",
+                               "11 = 32 Bytes Wrap length (Factory Default)", nullptr};
+const BitFieldDesc kCfr1543[] = {
+    {15, 15, 0, "DPDPOR", kOff01},     {14, 12, 0, "IOIMPD[2:0]", kImpedance}, {11, 11, 0, "TLCFRP", kOff01},
+    {10, 10, 0, "TLSSRP", kOff01},     {9, 8, 0, "TB4KBS[1:0]", kTb4kbs},      {7, 4, 0, "MEMLAT[3:0]", kMemLatHb},
+    {3, 3, 0, "RESVRD", nullptr},      {2, 2, 0, "DTSTSL", kOff01},            {1, 0, 0, "RBSTWL[1:0]", kWrapHb},
+    {kBitFieldEnd},
+};
+const BitFieldDesc kCfr2543[] = {
+    {15, 8, 0, "RESVRD", nullptr}, {7, 7, 0, "PGLTNS", kOff01}, {6, 6, 0, "ATP12S", kOff01},
+    {5, 5, 0, "ECC12S", kOff01},   {4, 4, 0, "HYBSEL", kOff01}, {3, 3, 0, "RESVRD", nullptr},
+    {2, 2, 0, "SP4KBS", kOff01},   {1, 1, 0, "RESVRD", nullptr}, {0, 0, 0, "CK#SEL", kOff01},
+    {kBitFieldEnd},
+};
+
+std::unique_ptr<OptionContainer> S26HSHbContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back(
+        {Fields("Configuration Register - 1", "CFR1N", 16, Store::Settings(svS26HBCfr1n), 0xDEBF, kCfr1543), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register - 2", "CFR2N", 16, Store::Settings(svS26HBCfr2n), 0xFFDF, kCfr2543), nullptr});
+    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0xFFFF,
+                                {{Hex(1, 0, "EFX0O[1:0]"), Store::Settings(svS26HBEfx[0])},
+                                 {Hex(10, 0, "EFX1O[10:0]"), Store::Settings(svS26HBEfx[1])},
+                                 {Hex(10, 0, "EFX2O[10:0]"), Store::Settings(svS26HBEfx[2])},
+                                 {Hex(10, 0, "EFX3O[10:0]"), Store::Settings(svS26HBEfx[3])},
+                                 {Hex(10, 0, "EFX4O[10:0]"), Store::Settings(svS26HBEfx[4])}}),
+                        nullptr});
+    d.panels.push_back({HexRows("POR Timer [Default:FFFFh]", 16, 0xFFFF, {{Hex(15, 0, "POR[15:0]"), Store::Settings(svS26HBPor)}}),
+                        nullptr});
+    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HBAutoBoot), 0, kAtbn542), nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection Register [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPO[15:0]"), Store::Settings(svS26HBAsp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWDO[63:0]", svS26HBPassword), nullptr});
+    return std::make_unique<TracedContainer>(d, [] {
+        DbgPrintf("CFR1N:%04X", svS26HBCfr1n.Get());
+        DbgPrintf("CFR2N:%04X", svS26HBCfr2n.Get());
+        for (std::uint32_t k = 0; k < 5; ++k) DbgPrintf("EFX%uO:%04X", k, svS26HBEfx[k].Get());
+        DbgPrintf(" PORO:%04X", svS26HBPor.Get());
+        DbgPrintf(" ATBN:%08X", svS26HBAutoBoot.Get());
+        DbgPrintf(" ASPO:%04X", svS26HBAsp.Get());
+        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HBPassword.Get()));
+    });
+}
+
 // --- S25HS -----------------------------------------------------------------------------
 
 std::unique_ptr<OptionContainer> S25HSContainer() {
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({Grid("Status Register1 [Default:00h]",
+    d.panels.push_back({Grid("Status Register1",
                              {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00,
                              0x9C, Store::Settings(svS25HSStr1n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 1 [Default:00h]",
+    d.panels.push_back({Grid("Configuration Register 1",
                              {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"}, 0x00, 0x75,
                              Store::Settings(svS25HSCfr1n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 2 [Default:08h]",
+    d.panels.push_back({Grid("Configuration Register 2",
                              {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08,
                              0xBF, Store::Settings(svS25HSCfr2n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 3 [Default:00h]",
+    d.panels.push_back({Grid("Configuration Register 3",
                              {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00, 0xFF,
                              Store::Settings(svS25HSCfr3n)),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 4 [Default:08h]",
+    d.panels.push_back({Grid("Configuration Register 4",
                              {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"}, 0x08,
                              0xFF, Store::Settings(svS25HSCfr4n)),
                         nullptr});
@@ -357,9 +414,9 @@ std::unique_ptr<OptionContainer> S25HSContainer() {
                         nullptr});
     static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
     static const BitFieldDesc kAtbn[] = {
-        {31, 9, 0, "Starting Address ATBN[31:9] ", nullptr},
-        {8, 1, 0, "Read Starting Delay ATBN[8:1] ", nullptr},
-        {0, 0, 0, "Feature Selection ATBN[0]", kEnable},
+        {31, 9, 0, "Starting Address", nullptr},
+        {8, 1, 0, "Read Starting Delay", nullptr},
+        {0, 0, 0, "Feature Selection", kEnable},
         {kBitFieldEnd},
     };
     d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS25HSAutoBoot), 0, kAtbn), nullptr});
@@ -475,8 +532,8 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, S25HSContainer});
     RegisterY3Family(kAlgoS26HSSpi,
                      Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
-    // The S25FL-S container opens with the family's own set-up once that is in.
-    RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), {}, S25FLSContainer});
+    RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
+    RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
 }
 
 }  // namespace fennick

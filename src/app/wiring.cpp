@@ -9,6 +9,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
@@ -28,6 +29,7 @@
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/config_prom_dialogs.h"
+#include "options/panels/one_wire_container.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -189,6 +191,8 @@ void WireServices() {
     RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
     RegisterSpansionOptions();
+    RegisterSerialEepromOptions();
+    RegisterOneWireOptions();
 }
 
 void WireCommands() {

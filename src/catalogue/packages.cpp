@@ -214,6 +214,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {884, Unchecked(Socketed(Adapted(kPlcc, 44), "40", "21"))},
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
+    {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

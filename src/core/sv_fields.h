@@ -324,6 +324,13 @@ inline constexpr SvField<std::uint8_t> svW25QStatus3{17448};
 inline constexpr SvField<std::uint8_t> sv25xxxProtLevel{16781};
 inline constexpr SvField<std::uint8_t> sv25xxxProtBit{16782};
 inline constexpr SvField<std::uint8_t> sv25xxxOtpAreas{17408};
+
+// DataFlash page-size and sector dialog: the page-size item (0 the DataFlash
+// page, 1 the power-of-two page) and the sector lists to protect and to lock
+// down, canonical texts of at most 19 characters.
+inline constexpr SvField<std::uint8_t> svAt45PageSize{17367};
+inline constexpr SvText svAt45ProtectText{21480, 20};
+inline constexpr SvText svAt45LockdownText{21500, 20};
 inline constexpr SvField<std::uint16_t> svAreaMask532{17459};
 inline constexpr SvField<std::uint16_t> svAreaMask533{17464};
 inline constexpr SvField<std::uint16_t> svAreaMask535{17474};
@@ -364,6 +371,7 @@ inline constexpr SvField<std::uint16_t> svN25QNvcr{17477};
 inline constexpr SvField<std::uint8_t> svEN25Status{17466};
 inline constexpr SvField<std::uint8_t> svEN25StatusOtp{17467};
 inline constexpr SvField<std::uint8_t> svEN25Status4{17468};
+inline constexpr SvField<std::uint8_t> svSC25CStatus{17461};
 
 // --- NAND flash options ------------------------------------------------------
 // Bad-block policy: 0 all data (blocks taken as they are), 1 skip bad blocks,
@@ -487,6 +495,13 @@ inline constexpr std::uint8_t kEngMarker = 0xA7;
 // JTAG in-system configuration PROMs: configuration byte and user code.
 inline constexpr SvField<std::uint8_t> svIspPromConfig{16767};
 inline constexpr SvBytes svIspPromUserCode{16768, 4};
+// Serial configuration PROMs: reset polarity and option bits.
+inline constexpr SvField<std::uint8_t> svAt17ResetPolarity{16916};  // 0 active low, 1 active high
+inline constexpr SvField<std::uint8_t> svAt17Oscillator{16917};     // 0 enable, 1 disable
+inline constexpr SvField<std::uint8_t> svXc17ResetBit{17362};       // non-zero: reset active low
+inline constexpr SvField<std::uint8_t> svXc17ExpressMode{17363};
+inline constexpr SvField<std::uint8_t> svXc17BusyPullDown{17364};
+inline constexpr SvField<std::uint8_t> svXc17ResetBit34{17270};
 // JTAG platform flash: register values.
 inline constexpr SvField<std::uint16_t> svPfRdpt{24778};
 inline constexpr SvField<std::uint16_t> svPfWrpt{24780};

@@ -5,6 +5,7 @@
 
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/at45_sectors.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/services.h"
@@ -128,6 +129,7 @@ void SetDeviceDefaults() {
     AlgorithmPresets();
     NandValues.ReadMode = {0, 0};
     SettingsDefaults();
+    if (CurDev.Algo == 43) RebuildAt45Flags();  // the DataFlash sector lists, with the part's count
     ChecksumHeld = 0;
     if (Svc().ShowChecksumButton) Svc().ShowChecksumButton(false);
 }

@@ -63,7 +63,7 @@ void TapChip::PinsChanged(SocketPins& s) {
             const int mv = s.Millivolts(p);
             if (mv > rail.maxMv && !damaged_) {
                 damaged_ = true;
-                s.Damage("JTAG PROM: supply above its limit on pin " + std::to_string(p));
+                s.Damage("supply above the chip's limit on pin " + std::to_string(p));
             }
             if (mv < rail.minMv) powered = false;
         }

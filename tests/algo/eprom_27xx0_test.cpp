@@ -10,6 +10,7 @@
 
 #include "engine/bus/parallel_engine.h"
 #include "engine/op_state.h"
+#include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
@@ -305,6 +306,25 @@ TEST_F(EpromLatch, TheGangVerifyReadsBackEverySocket) {
         const std::vector<std::uint8_t> want(Buffer8, Buffer8 + 0x100);
         if (second) {
             EXPECT_EQ(r, 1) << ui.LogText();
+            // Once more on the programmed pair: each byte's read-back selects
+            // socket 0, then socket 1, then all of them again.
+            std::vector<int> gate;
+            const auto wr = HwFunc.WrReg;
+            HwFunc.WrReg = [&](int reg, int value) {
+                if (reg == 3) gate.push_back(value);
+                wr(reg, value);
+            };
+            GangIdx = 1;
+            int mark = LogLineCount();
+            EXPECT_EQ(OpProgram(mark), 1) << ui.LogText();
+            GangIdx = 0;
+            HwFunc.Reset();
+            HwFunc.WrReg = wr;
+            const std::array<int, 3> sweep{0xFE, 0xFD, 0x00};
+            const auto pulsed = std::count_if(want.begin(), want.end(), [](std::uint8_t v) { return v != 0xFF; });
+            EXPECT_EQ(std::count(gate.begin(), gate.end(), 0xFD), pulsed) << ::testing::PrintToString(gate);
+            EXPECT_NE(std::search(gate.begin(), gate.end(), sweep.begin(), sweep.end()), gate.end())
+                << ::testing::PrintToString(gate);
             EXPECT_EQ(std::vector<std::uint8_t>(Chip().begin(), Chip().begin() + 0x100), want);
             const auto& other = board->Sock(1).chip->Array();
             EXPECT_EQ(std::vector<std::uint8_t>(other.begin(), other.begin() + 0x100), want);

@@ -127,3 +127,60 @@ TEST(MicrowireWriteEnable, TwoOnesThenZerosAtEveryWidth) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// DI at each rising SK edge, one string a CS-high frame (default pins).
+std::vector<std::string> Frames(const std::vector<PinRecorder::Change>& changes) {
+    std::vector<std::string> frames;
+    int di = 0, cs = 0;
+    for (const auto& ch : changes) {
+        if (ch.pin == 23) di = ch.level;
+        if (ch.pin == 21) {
+            if (ch.level == 1 && cs == 0) frames.emplace_back();
+            cs = ch.level;
+        }
+        if (ch.pin == 22 && ch.level == 1 && cs == 1 && !frames.empty()) frames.back() += static_cast<char>('0' + di);
+    }
+    return frames;
+}
+
+// The 16-bit parts' instruction formats: what DI holds at each rising SK edge
+// while CS is high, for the write enable and the first read.
+TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
+    struct Case {
+        int sub;
+        const char* writeEnable;
+        const char* read;  // command and address of word 5
+    };
+    const Case cases[] = {
+        {0, "001" "00" "111111", "001" "10" "000101"},
+        {4, "001" "0011" "0000000", "001" "1000" "0000101"},
+        {10, "001" "00" "1111111111", "001" "10" "0000000101"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sub);
+        PinRecorder rec;
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        CurDev.PinStyle = 1;
+        CurDev.AdtNo = 0;
+        HwFunc.VccOnOff = [](int, int) {};
+        ChipStart = ChipEnd = 5;
+        Pgm93Cxx_10();
+        std::vector<std::string> frames = Frames(rec.changes);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front(), c.writeEnable);
+        rec.changes.clear();
+        Rd93Cxx_10(2);
+        frames = Frames(rec.changes);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames.front().substr(0, std::string(c.read).size()), c.read);
+    }
+    SubAlgo = 0;
+    CurDev.PinStyle = 0;
+    ChipStart = ChipEnd = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test

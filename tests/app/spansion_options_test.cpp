@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <cstdlib>
 
 #include "app/spansion_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/panels/opt_y3_main.h"
 
 namespace fennick {
 namespace {
@@ -88,6 +91,33 @@ TEST(SA25LContainer, AChoiceWritesItsBitsAndKeepsTheLock) {
     std::uint8_t valid = 1;
     c3->Ok(valid);
     EXPECT_EQ(svSA25LStatus.Get(), 0x1C);
+}
+
+// With FENNICK_SCREEN_DIR set, the common dialog of each container is saved
+// as a picture there.
+TEST(SpansionScreens, CommonDialogs) {
+    const char* dir = std::getenv("FENNICK_SCREEN_DIR");
+    if (!dir) GTEST_SKIP() << "FENNICK_SCREEN_DIR not set";
+    RegisterSpansionOptions();
+    const struct {
+        int algo, sub;
+        const char* name;
+    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"}};
+    for (const auto& s : shots) {
+        CurDev.Algo = static_cast<std::uint16_t>(s.algo);
+        CurDev.Size = 0x2000000;
+        SubAlgo = s.sub;
+        InitDevOption(kOptDefaults);
+        OptY3Form.reset();
+        int r = InitDevOption(kOptBuild);
+        OptY3MainDialog d(r == 1);
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(QString::fromStdString(std::string(dir) + "/" + s.name + ".png"));
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+    }
+    ResetY3Families();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "engine/bus/two_wire_master.h"
 
-#include <fmt/format.h>
 
 #include "engine/bus/clocked_shift.h"
 #include "engine/pin_power.h"
@@ -34,34 +33,6 @@ TEST(TwoWireScheme, DeviceBytesCarryTheAddressBitsOfEachScheme) {
     }
 }
 
-// What the master puts on SDA and SCL, as a listener decodes it: "S", "P",
-// the bytes, and the level SDA shows during each ninth clock (" a" low, " n"
-// high or released).
-std::string Listen(const std::vector<PinRecorder::Change>& changes, int sdaPin, int sclPin) {
-    int scl = 1, sda = 1, bits = 0, byte = 0;
-    std::string out;
-    for (const auto& c : changes) {
-        const int level = c.level == 2 ? 1 : c.level;
-        if (c.pin == sdaPin) {
-            if (scl == 1 && level != sda) {
-                out += level == 0 ? "S " : "P ";
-                bits = byte = 0;
-            }
-            sda = level;
-        } else if (c.pin == sclPin) {
-            if (level == 1 && scl == 0) {
-                if (bits < 8) byte = (byte << 1) | sda;
-                if (++bits == 9) {
-                    out += fmt::format("{:02X}{} ", byte, sda == 0 ? "a" : "n");
-                    bits = byte = 0;
-                }
-            }
-            scl = level;
-        }
-    }
-    if (!out.empty()) out.pop_back();
-    return out;
-}
 
 TEST(TwoWireMasterPins, AcknowledgePolicyDecidesTheNinthClock) {
     const TwoWireScheme twoBytes{0xA0, 0, 0, 2, 0xA1, false};
@@ -80,7 +51,7 @@ TEST(TwoWireMasterPins, AcknowledgePolicyDecidesTheNinthClock) {
         m.ack = c.ack;
         m.Address(twoBytes, 0x1234);
         m.TurnToRead(twoBytes, 0x1234);
-        EXPECT_EQ(Listen(rec.changes, 21, 22), c.bus);
+        EXPECT_EQ(ListenTwoWire(rec.changes, 21, 22, true), c.bus);
     }
 }
 

@@ -98,4 +98,38 @@ public:
     std::size_t next = 0;
 };
 
+// What a two-wire master put on SDA and SCL, as a listener decodes it: "S" a
+// start, "P" a stop, and each byte in hex; with acks, the level SDA showed
+// in the byte's ninth clock follows it ("a" low, "n" high or released).
+inline std::string ListenTwoWire(const std::vector<PinRecorder::Change>& changes, int sdaPin, int sclPin,
+                                 bool acks = false) {
+    int scl = 1, sda = 1, bits = 0, byte = 0;
+    std::string out;
+    static const char* kHex = "0123456789ABCDEF";
+    for (const auto& c : changes) {
+        const int level = c.level == 2 ? 1 : c.level;
+        if (c.pin == sdaPin) {
+            if (scl == 1 && level != sda) {
+                out += level == 0 ? "S " : "P ";
+                bits = byte = 0;
+            }
+            sda = level;
+        } else if (c.pin == sclPin) {
+            if (level == 1 && scl == 0) {
+                if (bits < 8) byte = (byte << 1) | sda;
+                if (++bits == 9) {
+                    out += kHex[(byte >> 4) & 0xF];
+                    out += kHex[byte & 0xF];
+                    if (acks) out += sda == 0 ? 'a' : 'n';
+                    out += ' ';
+                    bits = byte = 0;
+                }
+            }
+            scl = level;
+        }
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
 }  // namespace fennick::test

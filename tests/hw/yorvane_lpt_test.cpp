@@ -94,6 +94,7 @@ TEST_P(YorvaneLptTest, SocketPassLedsPutNoSupplyOnAPin) {
     EXPECT_EQ(prog->SocketLeds(), gang ? 0x05u : 0x04u);
     HwFunc.Reset();
     EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_EQ(prog->SocketLeds(), 0u) << "a pass from the last run must not stay lit";
 }
 
 TEST_P(YorvaneLptTest, VccRelaysOnlyOnTheSingleSocketModel) {

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
+#include "hw/hw_func.h"
+#include "options/forms/option_form.h"
+#include "options/option_actions.h"
 #include "support/recording_frontend.h"
 
 namespace fennick {
@@ -80,6 +85,59 @@ TEST_F(ConfigPromDialogs, PlatformFlashDialogKeepsTheForcedBits) {
     d.accept();
     EXPECT_EQ(svPfRdpt.Get(), 0xFFFC);
     EXPECT_EQ(svPfUserCode.Get(), 0x0BADC0DEu);
+}
+
+// Algorithm 34 keeps its reset bit apart from 30's; hidden boxes are stored
+// too, on any way out.
+TEST_F(ConfigPromDialogs, SerialPromBitsAreStoredOnEveryClose) {
+    CurDev.Algo = 34;
+    svXc17ResetBit.Set(1);
+    svXc17ExpressMode.Set(1);
+    {
+        SerialPromBitsDialog d;
+        d.show();
+        EXPECT_FALSE(d.ResetBit()->isChecked()) << "34's own bit";
+        EXPECT_FALSE(d.ExpressMode()->isVisible());
+        d.ResetBit()->setChecked(true);
+        d.reject();  // Esc
+    }
+    EXPECT_EQ(svXc17ResetBit34.Get(), 1);
+    EXPECT_EQ(svXc17ResetBit.Get(), 1);
+    EXPECT_EQ(svXc17ExpressMode.Get(), 1) << "hidden and stored as it was";
+
+    CurDev.Algo = 30;
+    CurDev.DevFlags = 0x100;
+    SerialPromBitsDialog d;
+    d.show();
+    EXPECT_TRUE(d.BusyPullDown()->isVisible());
+    d.ResetBit()->setChecked(false);
+    d.BusyPullDown()->setChecked(true);
+    d.accept();
+    EXPECT_EQ(svXc17ResetBit.Get(), 0);
+    EXPECT_EQ(svXc17BusyPullDown.Get(), 1);
+}
+
+// The option-fuse buttons report what the routine gave: with no routine
+// for the programmer the button fails and says so.
+TEST_F(ConfigPromDialogs, At17ButtonsReportTheRoutinesResult) {
+    ResetOptActions();
+    ResetServices();
+    RegisterConfigPromOptions();
+    std::vector<int> beeps;
+    Svc().BeepResult = [&](int r) { beeps.push_back(r); };
+    CurDev.Algo = 355;
+    SubAlgo1 = 0;
+    LptDirect = 0;
+    OptionForm form(DescribeAt17Options());
+    form.show();
+    EXPECT_EQ(form.FieldWidgetAt(1), nullptr) << "no oscillator setting on this part";
+    form.ActionButton(1)->click();
+    EXPECT_TRUE(ui.LogHas("RdPolarityAT17Fxx not available")) << ui.LogText();
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_NE(beeps[0], 1);
+    OptActions().routines["PgmPolarityAT17Fxx"] = [] { return 1; };
+    form.ActionButton(0)->click();
+    EXPECT_EQ(beeps.back(), 1);
 }
 
 }  // namespace

@@ -190,6 +190,37 @@ TEST_F(Wire, UnknownCommandsAreErrorsAndUnconfiguredRegistersAreNot) {
     EXPECT_THAT(prog->trace().Errors(), Contains(HasSubstr("unknown command 99")));
 }
 
+// The serial configurations give most of the registers 0 to 15 no meaning:
+// they take them as the reset's clearing run and as nothing else.
+TEST_F(Wire, SerialLogicsTakeTheLowRegistersOnlyAsTheResetClearsThem) {
+    struct Row {
+        int model, item;
+        std::initializer_list<std::pair<int, int>> strays;  // each an error on its own
+    };
+    const Row rows[] = {
+        {8, 4221, {{0, 0}, {6, 0}, {12, 0}, {15, 0}}},
+        {8, 4533, {{0, 0}, {5, 0}, {11, 0}, {13, 0}}},
+        {6, 3221, {{0, 0}, {3, 0}, {6, 0}, {15, 0}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        Start(r.model);
+        LoadLogic(r.item, r.model >= 8);
+        Mode(0);
+        ASSERT_EQ(prog->LogicNumber(), r.item % 1000);
+        std::vector<std::uint8_t> run;
+        for (int reg = 0; reg <= 15; ++reg) run.insert(run.end(), {0, static_cast<std::uint8_t>(reg)});
+        ASSERT_TRUE(dev->BulkOut(0x02, run, 100).ok());
+        ASSERT_TRUE(dev->BulkOut(0x02, run, 100).ok());  // a second reset
+        EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+        std::size_t errors = 0;
+        for (auto [c, v] : r.strays) {
+            Send({{c, v}, {115, 0}});  // a lone write, then an ordinary command
+            EXPECT_EQ(prog->trace().Errors().size(), ++errors) << "register " << c << " taken outside the reset";
+        }
+    }
+}
+
 TEST_F(Wire, LogicStreamsConfigureTheFpga) {
     Start(8);
     EXPECT_EQ(Status() & 0x40, 0);

@@ -41,6 +41,7 @@ struct Row {
     int model;
     std::uint32_t cells;  // device cells programmed from the first one
     unsigned faults;      // the faults the row runs under
+    const char* variant = "";  // tells apart rows of one device and model
 };
 
 // A one-time-programmable EPROM has no busy state, and the parallel-port
@@ -52,6 +53,9 @@ constexpr Row kRows[] = {
     {"W25Q128FV", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
     {"W25Q128FV", 4, 0x1000, kCellFaults | kBusyFaults | kTransportFaults},
     {"MX29LV160BTC", 8, 0x2000, kCellFaults | kBusyFaults | kTransportFaults},
+    // A range that ends where the buffer moves to its next page.
+    {"W25Q128FV", 8, 0x10000, Bit(Fault::NeverReadyInLastPage), "page_end"},
+    {"MX29LV160BTC", 8, 0x8000, Bit(Fault::NeverReadyInLastPage), "page_end"},
 };
 
 const char* FaultName(Fault f) {
@@ -210,6 +214,9 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
         std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return log.find(t) != std::string::npos; }))
         << "no error text:\n"
         << log;
+    // Whatever the fault, a reported cell lies inside the range.
+    for (unsigned long a : ReportedChipAddresses(log))
+        EXPECT_TRUE(a >= ChipStart && a <= ChipEnd) << "reported chip address " << std::hex << a << "\n" << log;
     if (!addrs.empty()) {
         const auto reported = ReportedChipAddresses(log);
         ASSERT_FALSE(reported.empty()) << "no failing address:\n" << log;
@@ -219,9 +226,10 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
     }
     EXPECT_TRUE(Buffer() == before) << "the buffer changed";
 
+    // The program itself finds its way back: no reset of the host's USB
+    // state between the runs, as none happens for a user.
     *faults = sim::Faults{};
     if (c.fault == Fault::CablePulledMidway || c.fault == Fault::CablePulledNearEnd) port->At(0).Replug();
-    if (IsTransport(c.fault)) ResetUsbTransport();
     if (c.fault == Fault::EmptySocket) {
         ASSERT_TRUE(Use(*dev, c.row.model)) << ui.LogText();
         Range(c.row.cells);
@@ -229,11 +237,18 @@ TEST_P(FaultMatrix, FailsWithItsTextAndAddressAndTheNextRunWorks) {
     Blank();
     EXPECT_EQ(Run(kCmdProgram), 1) << "after the fault was cleared:\n" << ui.LogText();
     EXPECT_TRUE(Buffer() == before);
+    // A run that reports success leaves the chip holding the image.
+    ASSERT_NE(board->Sock().chip, nullptr);
+    std::uint32_t differing = 0;
+    for (std::uint32_t i = 0; i <= BufEnd; ++i)
+        if (Chip()[i] != before[i]) ++differing;
+    EXPECT_EQ(differing, 0u) << "bytes of the chip that differ from the buffer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FaultMatrix, ::testing::ValuesIn(Cases()), [](const auto& info) {
     std::string n = std::string(info.param.row.device) + "_model" + std::to_string(info.param.row.model) + "_" +
                     FaultName(info.param.fault);
+    if (*info.param.row.variant) n += std::string("_") + info.param.row.variant;
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;

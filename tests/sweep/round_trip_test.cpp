@@ -35,7 +35,8 @@ constexpr TripRow kRows[] = {
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
-    // Two-wire and pin-level serial EEPROMs.
+    // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
+    // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},
     {"CAT24C256", 4, 0x2000},
     // 25-series serial flash on the bit-banged serial registers.
@@ -48,6 +49,10 @@ constexpr TripRow kRows[] = {
     {"S25HS256T", 4, 0x2000},
     {"S25HL512T(QPI)", 8, 0x10000},
     {"S26HL256TxxBxx01x(SPI)", 8, 0x10000},
+    // S25FL A/D/P and K generations.
+    {"S25FL001D", 4, 0},
+    {"S25FL064P", 8, 0x10000},
+    {"S25FL116K", 4, 0x4000},
     // Small 25-series flash with one or two status registers.
     {"M25P80", 8, 0x20000},
     {"M25P80", 4, 0x4000},
@@ -106,9 +111,9 @@ constexpr TripRow kRows[] = {
     {"AT45DB041B", 0, 0x4200},
     {"AT45DB161D", 0, 0x4200},
     // 25L-type quad flash.
-    {"MX25L25635E", 4, 0x2000},
     {"MX25L25635E(Quad_I/O)", 8, 0x10000},
-    {"MX25L51245G", 8, 0x10000},
+    {"MX25L25735E(Quad_I/O)", 8, 0x10000},
+    {"MX25L51245G(Quad_I/O)", 8, 0x10000},
     // SST26VF and SST26WF, locked at power-up.
     {"SST26VF016B", 8, 0x20000},
     {"SST26VF032B(Quad_IO)", 8, 0x20000},
@@ -122,6 +127,18 @@ constexpr TripRow kRows[] = {
     {"EN25QH256", 8, 0x20000},
     {"EN25QH256 (QPI)", 8, 0x20000},
     {"XM25QH128A", 4, 0x4000},
+    {"EN25Q80B", 4, 0x4000},
+    {"EN25Q80B (Dual I/O)", 8, 0x20000},
+    {"EN25QX128A(2V) (QPI)", 8, 0x20000},
+    {"EN25QX256A(2SC)", 8, 0x20000},
+    {"AT24C16A", 0, 0},
+    {"AT93C66(x8)", 8, 0},
+    // 1-Wire EEPROMs (the smaller parts' register pages hold protection bytes:
+    // their family test covers them).
+    {"DS2433", 8, 0},
+    {"DS28EC20", 5, 0x400},
+    // Serial configuration PROM, clocked and pulsed.
+    {"XC1765E", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

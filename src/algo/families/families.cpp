@@ -6,7 +6,10 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/isp_config_prom.h"
+#include "algo/serial/jtag_config_device.h"
+#include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
+#include "algo/serial/serial_config_prom.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -22,6 +25,9 @@ void RegisterFamilies() {
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();
+    RegisterOneWireEeprom();
+    RegisterJtagConfigDevice();
+    RegisterSerialConfigProm();
     InstallAlgoTables();
 }
 

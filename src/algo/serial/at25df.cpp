@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/basic25.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -138,6 +139,7 @@ int Prepare(int op) {
     DbgPrintf("lcSecProt:%d lcSecType:%d", Feat.lockdown ? 1 : 0, SecType);
     DbgPrintf("dfFlash:%x dfSR:%x dfSectorLockdown:%x dfFreezeSectorLockdown:%x dfOTPSecReg:%x", Bits.flash, Bits.sr,
               Bits.lockdown, Bits.freeze, Bits.otp);
+    SpiDefaults();
     spi.DivClk = DevNameHas("AT25DF02") ? 2 : 0;
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
@@ -202,8 +204,7 @@ int Status(int op, int type) {
 int EraseFlash(int) {
     FlashPort& port = Port();
     DbgPrintf("Tera:%dms", EraseTime);
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(EraseTime, true));
+    return ChipEraseWait(port, kSpiChipErase, EraseTime);
 }
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
@@ -289,22 +290,10 @@ void RegDevSAT25DFxxx(cSelDevSetup& setup) {
 
 void Init_SAT25DFxxxY2_433(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask433.Set(kAreaFlash);
-            svAT25DFStatus.Set(0);
-            svPtStr.Set("");
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask433.Get();
-            break;
-        case 3:
-            svAreaMask433.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask433, [] {
+        svAT25DFStatus.Set(0);
+        svPtStr.Set("");
+    });
 }
 
 AlgoRecord AT25DFRecord() {
@@ -322,12 +311,7 @@ AlgoRecord AT25DFRecord() {
             DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
             return kSuccess;
         };
-        const std::vector<AreaStep> steps{{0xFFFF, id}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = 0xFFFF;
-        const int res = Run(kSfRead, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunIdentify(Port(), Prepare, kSfRead, [&id] { return id(0); });
     };
     r.Read = [](int type) {
         SetUp();
@@ -348,11 +332,7 @@ AlgoRecord AT25DFRecord() {
     };
     r.Erase = [] {
         const std::vector<AreaStep> steps{{kAreaFlash, EraseFlash}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = kAreaFlash;
-        const int res = Run(kSfProgram, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunFlashOnly(Port(), Prepare, kSfProgram, steps);
     };
     r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoAT25DF) : kNotAvailable; };
     return r;

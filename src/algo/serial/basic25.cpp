@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -131,11 +132,6 @@ void EnterQpi(std::uint8_t cmd) {
 
 // --- Register descriptions -------------------------------------------------------
 
-struct SrNames {
-    int subAlgo;
-    std::array<const char*, 8> names;
-    std::uint8_t mask;
-};
 // clang-format off
 constexpr SrNames kM25PNames[] = {
     {1, {"SRWD", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x8C},
@@ -147,23 +143,6 @@ constexpr SrNames kPm25Names[] = {
     {2, {"SRWD", "-R-", "-R-", "BP2", "BP1", "BP0", "WEL", "WIP"}, 0x9C},
 };
 // clang-format on
-
-// Names and mask of the single status register by SubAlgo; an unknown value
-// is traced and leaves the register without editable bits.
-void DescribeBySubAlgo(std::span<const SrNames> table, const char* routine) {
-    ClearRegDesc();
-    if (SubAlgo == 0) {
-        DbgPrintf("**%s SubAlgo not defined", routine);
-        return;
-    }
-    for (const auto& r : table)
-        if (r.subAlgo == SubAlgo) {
-            SetSrBitNames(kRegSingle, r.names);
-            RegDesc[kRegSingle].EditMask = r.mask;
-            return;
-        }
-    DbgPrintf("**%s Worng SubAlgo", routine);
-}
 
 std::uint8_t A25LMask() {
     if (SubAlgo == 0) return 0x8C;
@@ -340,9 +319,7 @@ int Prepare(int op) {
     SetTimes(op);
     SetLockMask();
     Qpi = false;
-    spi.DivClk = 0;
-    spi.VlimitOffset = 0;
-    spi.PollingMask = 1;
+    SpiDefaults();
     AddrBytes = 3;
     switch (Fam->algo) {
         case kAlgoM25P:
@@ -451,11 +428,7 @@ int ProgramFlash(int) {
     return ProgramMainArray(Port(), how, LastCell());
 }
 
-int ChipErase(std::uint8_t cmd) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, cmd) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(EraseTime, true));
-}
+int ChipErase(std::uint8_t cmd) { return ChipEraseWait(Port(), cmd, EraseTime); }
 
 // M45PE parts have no chip erase: 64 KB blocks, each with the erase limit.
 int EraseBlocks() {
@@ -603,8 +576,12 @@ int S26Lockout(int) {
 // --- Entries ----------------------------------------------------------------------------
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
+    // The S26VF016's busy bit 7 is not left to the next family.
     struct QpiOff {
-        ~QpiOff() { Qpi = false; }
+        ~QpiOff() {
+            Qpi = false;
+            SpiDefaults();
+        }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }
@@ -714,11 +691,8 @@ int ReadIdEntry(int algo) {
         DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::vector<AreaStep> steps{{0xFFFF, id}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;  // the identifier is read whatever areas are selected
-    const int r = Run(Fam->idOp, steps, 0);
-    PrcStr.Mask = mask;
+    const int r = RunIdentify(Port(), Prepare, Fam->idOp, [&id] { return id(0); });
+    SpiDefaults();
     return r;
 }
 
@@ -769,12 +743,10 @@ int EraseEntry(int algo) {
     std::vector<AreaStep> steps;
     if (Fam->algo == kAlgoS26VF016) steps.push_back({kAreaFlash, GlobalUnlock});
     steps.push_back({kAreaFlash, EraseFlash});
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = kAreaFlash;  // the other areas are not erased
     // The SST25VF020B and SST26VF0x0A are unprotected by the program set-up.
     const int op = Fam->algo == kAlgoSST25VF || Fam->algo == kAlgoSST26VF0x0 ? kSfProgram : kSfErase;
-    const int r = Run(op, steps, 0);
-    PrcStr.Mask = mask;
+    const int r = RunFlashOnly(Port(), Prepare, op, steps);
+    SpiDefaults();
     return r;
 }
 
@@ -962,40 +934,12 @@ void Init_SPm25xxxY2_537(int action) {
     DescribeBySubAlgo(kPm25Names, "Init_SPm25xxxY2_537");
     const std::array<std::string, 2> names{"Flash", "Status Register"};
     SetFlashAreas(names);
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask537.Set(kAreaFlash);
-            svPm25Status.Set(0);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask537.Get();
-            break;
-        case 3:
-            svAreaMask537.Set(static_cast<std::uint8_t>(PrcStr.Mask));
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask537, [] { svPm25Status.Set(0); });
 }
 
 void Init_S26VF0x0Y2_564(int action) {
     SetS26Areas();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask564.Set(kAreaFlash);
-            svS26VF0x0Config.Set(0);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask564.Get();
-            break;
-        case 3:
-            svAreaMask564.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask564, [] { svS26VF0x0Config.Set(0); });
 }
 
 }  // namespace fennick

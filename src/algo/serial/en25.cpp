@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -184,7 +185,7 @@ int Prepare(int op) {
     SetUp();
     DbgPrintf("__SEN25xxxY2_533");
     Qpi = false;
-    spi.DivClk = 0;
+    SpiDefaults();
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
     const int v = ReadReg(port, kSpiReadStatus);
@@ -242,11 +243,7 @@ int ProgramFlash(int) {
     return SwitchesOff(ProgramMainArray(Port(), how, LastCell()));
 }
 
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(EraseTime, true));
-}
+int EraseFlash(int) { return ChipEraseWait(Port(), kSpiChipErase, EraseTime); }
 
 // The OTP in OTP mode: the 1,536-byte parts as three 512-byte sectors, the
 // others as one region from its base.
@@ -545,23 +542,11 @@ void RegDevSEN25xxx(cSelDevSetup& setup) {
 
 void Init_SEN25xxxY2_533(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask533.Set(kAreaFlash);
-            svEN25Status.Set(0);
-            svEN25StatusOtp.Set(0);
-            svEN25Status4.Set(0);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask533.Get();
-            break;
-        case 3:
-            svAreaMask533.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask533, [] {
+        svEN25Status.Set(0);
+        svEN25StatusOtp.Set(0);
+        svEN25Status4.Set(0);
+    });
 }
 
 AlgoRecord EN25Record() {
@@ -580,12 +565,7 @@ AlgoRecord EN25Record() {
             DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
             return kSuccess;
         };
-        const std::vector<AreaStep> steps{{0xFFFF, id}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = 0xFFFF;
-        const int res = Run(kSfRead, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunIdentify(Port(), Prepare, kSfRead, [&id] { return id(0); });
     };
     r.Read = [](int type) {
         SetUp();

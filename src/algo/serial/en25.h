@@ -28,4 +28,11 @@ struct EN25Otp {
 };
 EN25Otp EN25OtpOfCurrent();
 
+// The same family on the multi-line class, with a layout code a row
+// (algorithm 551).
+inline constexpr int kAlgoEN25x2 = 551;
+void RegDevSEN25xx2(cSelDevSetup& setup);
+void Init_SEN25xx2Y2_551(int action);
+AlgoRecord EN25x2Record();
+
 }  // namespace fennick

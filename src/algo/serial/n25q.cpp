@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -143,7 +144,7 @@ int Prepare(int op) {
     DbgPrintf("Tera:%dsec", EraseTime / 1000);
     DbgPrintf("Addr4B:%d DieCount:%d rCR.Type:%d", Var.extAddr ? 1 : 0, Var.dies, Var.nvcrType);
     Quad = DevNameHas("Quad_IO") && op != kSfIdentify && op != kSfErase;
-    spi.DivClk = 0;
+    SpiDefaults();
     if (DevNameHas("MT25QU512") && !HwBusEngine) {
         pg.Vccp = op == kSfErase ? 210 : 200;
         spi.VlimitPullUpDown = 1;
@@ -247,10 +248,7 @@ int DieErase(std::uint32_t address) {
 
 int EraseFlash(int) {
     FlashPort& port = Port();
-    if (Var.dies <= 1) {
-        if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-        return WaitResult(port.WaitReady(EraseTime, true));
-    }
+    if (Var.dies <= 1) return ChipEraseWait(port, kSpiChipErase, EraseTime);
     for (int die = 0; die < Var.dies; ++die) {
         const std::uint32_t address = static_cast<std::uint32_t>(die) * DieSpan();
         OpState.CurAddr = address;
@@ -430,22 +428,10 @@ void RegDevSN25Qxxx(cSelDevSetup& setup) {
 
 void Init_SN25QxxxY2_535(int action) {
     Describe();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask535.Set(kAreaFlash);
-            svN25QStatus.Set(0);
-            svN25QNvcr.Set(0xFFFF);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask535.Get();
-            break;
-        case 3:
-            svAreaMask535.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask535, [] {
+        svN25QStatus.Set(0);
+        svN25QNvcr.Set(0xFFFF);
+    });
 }
 
 int WrNvcr_SN25QxxxY2_535(std::uint16_t value) {
@@ -466,21 +452,7 @@ int WrNvcr_SN25QxxxY2_535(std::uint16_t value) {
 AlgoRecord N25QRecord() {
     AlgoRecord r;
     r.ReadId = [] {
-        auto id = [](int) {
-            std::array<std::uint8_t, 3> b{};
-            if (ReadBytes(Port(), kSpiJedecId, b) != kSuccess) return kFailure;
-            DbgPrintf("%02X %02X %02X", b[0], b[1], b[2]);
-            IdRd = b[0];
-            IdRd2 = b[1] << 8 | b[2];
-            DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-            return kSuccess;
-        };
-        const std::vector<AreaStep> steps{{0xFFFF, id}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = 0xFFFF;
-        const int res = Run(kSfIdentify, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunIdentify(Port(), Prepare, kSfIdentify, [] { return ReadJedecIds(Port()); });
     };
     r.Read = [](int type) {
         const std::vector<AreaStep> steps{{kAreaFlash, ReadFlash},
@@ -497,11 +469,7 @@ AlgoRecord N25QRecord() {
     };
     r.Erase = [] {
         const std::vector<AreaStep> steps{{kAreaFlash, EraseFlash}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = kAreaFlash;
-        const int res = Run(kSfErase, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunFlashOnly(Port(), Prepare, kSfErase, steps);
     };
     r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoN25Q) : kNotAvailable; };
     return r;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/secure_silicon.h"
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -40,7 +42,6 @@ constexpr std::uint8_t kCfr3ChipErase = 0x20;     // blank check off: the erase 
 constexpr std::uint8_t kCfr2Qpi = 0x48, kCfr2Spi = 0x08;
 constexpr std::uint8_t kLockBits = 0x1C;  // block-protect bits of STR1N
 
-constexpr std::uint8_t kOtpRead = 0x4B, kOtpProgram = 0x42;
 constexpr std::uint32_t kOtpSize = 1024, kOtpPage = 512, kOtpFactory = 32;
 constexpr std::uint32_t kRegWriteTime = 100;
 constexpr std::uint32_t kSrWriteTime = 300000;  // 300 ms of polling
@@ -352,43 +353,17 @@ int EraseFlash(int) {
 
 // --- Secure silicon region -------------------------------------------------------
 
-int ReadOtp(int type) {
-    std::vector<std::uint8_t> data(kOtpSize);
-    SpiFrame f;
-    f.cmd = kOtpRead;
-    f.addrBytes = 3;
-    f.dummyBytes = 1;
-    f.in = data;
-    if (Port().Transfer(f) != kSuccess) return kFailure;
-    // The factory bytes at the head are stored by a read, never compared.
-    if (type == 2) return CheckExtraBytes(CurDev.Size, data, type);
-    return CheckExtraBytes(CurDev.Size + kOtpFactory, std::span(data).subspan(kOtpFactory), type);
+SecureSilicon Otp() {
+    SecureSilicon r;
+    r.size = kOtpSize;
+    r.factory = kOtpFactory;
+    r.page = kOtpPage;
+    r.skipBlank = Fam->skipBlankOtp;
+    r.waitTime = ProgramTime;
+    return r;
 }
-
-int ProgramOtp(int) {
-    FlashPort& port = Port();
-    auto bytes = ExtraBytes(CurDev.Size, kOtpSize);
-    std::fill_n(bytes.begin(), kOtpFactory, 0xFF);
-    for (std::uint32_t at = 0; at < kOtpSize; at += kOtpPage) {
-        const auto page = std::span(bytes).subspan(at, kOtpPage);
-        if (Fam->skipBlankOtp && std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0xFF; }))
-            continue;
-        if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
-        SpiFrame f;
-        f.cmd = kOtpProgram;
-        f.addrBytes = 3;
-        f.addr = at;
-        f.out = page;
-        f.program = true;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        const int r = port.WaitReady(ProgramTime, false);
-        if (r != kWaitReady) {
-            DbgPrintf("ExtMemory Addr:%X failed", at);
-            return r == kWaitBreak ? kUserBreak : kFailure;
-        }
-    }
-    return kSuccess;
-}
+int ReadOtp(int type) { return ReadSecureSilicon(Port(), Otp(), type); }
+int ProgramOtp(int) { return ProgramSecureSilicon(Port(), Otp()); }
 
 // --- Register areas ---------------------------------------------------------------
 
@@ -472,15 +447,9 @@ void Init(const Family& f, int action) {
 }
 
 AlgoRecord Record(const Family& f) {
-    AlgoRecord r;
     const Family* fp = &f;
-    r.ReadId = [fp] { return ReadId(*fp); };
-    r.Read = [fp](int type) { return Run(*fp, kSfRead, type); };
-    r.Program = [fp] { return Run(*fp, kSfProgram, 0); };
-    r.Erase = [fp] { return Run(*fp, kSfErase, 0); };
-    const int algo = f.algo;
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(f.algo, [fp] { return ReadId(*fp); },
+                             [fp](int op, int type) { return Run(*fp, op, type); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -304,13 +305,11 @@ std::uint8_t S25LStatusMask(const S25LBpRow& row) {
 }
 
 AlgoRecord S25LRecord() {
-    AlgoRecord r;
-    r.ReadId = ReadId;
-    r.Read = [](int type) { return Run(kSfRead, {{kAreaFlash, ReadFlash}, {kAreaStatus, ReadStatusArea}}, type); };
-    r.Program = [] { return Run(kSfProgram, {{kAreaFlash, ProgramFlash}, {kAreaStatus, ProgramStatusArea}}, 0); };
-    r.Erase = [] { return Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0); };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoS25L) : kNotAvailable; };
-    return r;
+    return FlashFamilyRecord(kAlgoS25L, ReadId, [](int op, int type) {
+        return op == kSfRead      ? Run(kSfRead, {{kAreaFlash, ReadFlash}, {kAreaStatus, ReadStatusArea}}, type)
+               : op == kSfProgram ? Run(kSfProgram, {{kAreaFlash, ProgramFlash}, {kAreaStatus, ProgramStatusArea}}, 0)
+                                  : Run(kSfErase, {{kAreaFlash, EraseFlash}}, 0);
+    });
 }
 
 }  // namespace fennick

@@ -1,5 +1,7 @@
 #include "algo/serial/serial_families.h"
 
+#include "algo/serial/s25fl_pk.h"
+#include "algo/serial/s25fls.h"
 #include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/at25df.h"
@@ -13,6 +15,7 @@
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
 #include "algo/serial/s25l.h"
+#include "algo/serial/s26hs_hb.h"
 #include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
 #include "algo/serial/w25q.h"
@@ -28,14 +31,31 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
+    AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
+    // S25FL P, A/D and K generations.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLP, S25FLPRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLK, S25FLKRecord());
+    SetRegistration("RegDevS25FLxxx539", RegDevS25FLxxx539);
+    SetRegistration("RegDevS25FLxxxK", RegDevS25FLxxxK);
+    // S25FL-S with persistent sector protection.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLS, S25FLSRecord());
+    SetRegistration("RegDevS25FLxxx", RegDevS25FLxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoI2cEeprom, I2cEepromRecord());
     SetRegistration("RegDev24xxI2c", RegDev24xxI2c);
     // S25HS quad and S26HS in SPI mode.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25HS, S25HSRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSSpi, S26HSSpiRecord());
     SetRegistration("RegDevS25HSxxx", RegDevS25HSxxx);
-    SetRegistration("RegDevS26HSxxx", RegDevS26HSxxx);
+    // The registration order has the SPI-mode S26HS rows in the slot named
+    // after the 25L family, and the HyperBus rows in the next.
+    SetRegistration("RegDevS25Lxxx", RegDevS26HSxxx);
+    // 25L-type quad flash: devices from the device list.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
+    // S26HS/S26HL in HyperBus mode.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSHb, S26HSHbRecord());
+    SetRegistration("RegDevS26HSxxx", RegDevS26HS_HB);
     // Small 25-series families with one or two status registers.
     for (int algo : {kAlgoM25P, kAlgoPm25, kAlgoA25L, kAlgoA25LQ, kAlgoAT25, kAlgoSST25WF, kAlgoS26VF016, kAlgoSST25VF,
                      kAlgoSST26VF0x0})
@@ -71,6 +91,8 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25, EN25Record());
     SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25x2, EN25x2Record());
+    SetRegistration("RegDevSEN25xx2", RegDevSEN25xx2);
 }
 
 }  // namespace fennick

@@ -12,6 +12,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
+#include "core/flash_reg_images.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -112,9 +113,6 @@ bool Scheme5Part() {
 // --- Variant ---------------------------------------------------------------
 
 }  // namespace
-
-std::uint16_t StatusRegImage = 0;
-std::uint16_t ConfigRegImage = 0;
 
 Flags25 Decide25xxx() {
     Flags25 f;

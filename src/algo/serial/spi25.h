@@ -6,8 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "algo/serial/flash_port.h"
+#include "core/flash_reg_images.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -71,12 +75,6 @@ private:
     bool open_ = false;
 };
 
-// The register images of the option form for the parts with a 16-bit
-// configuration register (SubAlgo1 43): the status register in the low byte
-// of the first. Filled by a status read, written by the program routine.
-extern std::uint16_t StatusRegImage;
-extern std::uint16_t ConfigRegImage;
-
 // Status-register routines of the option forms.
 int Opt25xxxRdStatusReg();
 int Opt25xxxPgmStatusReg();
@@ -95,6 +93,15 @@ AlgoRecord Spi25Record(int algo);
 inline constexpr int kAlgo25xxxSector = 433;
 AlgoRecord Spi25ClassicRecord();
 AlgoRecord Spi25SectorRecord();
+// Records 57 (SPI EEPROM) and 441 (SPI flash) driven pin by pin, and the
+// status routines of their option forms by name.
+inline constexpr int kAlgo25xxxEepromPins = 57;
+inline constexpr int kAlgo25xxxFlashPins = 441;
+AlgoRecord Spi25EepromPinRecord();
+AlgoRecord Spi25FlashPinRecord();
+void Register25xxxPinRoutines(std::map<std::string, std::function<int()>>& routines);
+// The port the pin-level records drive (tests put a fake here; null: the pins).
+void Use25xxxPinPort(FlashPort* port);
 // Status-register routines of record 13's option form.
 int RdStatus25xxx_13();
 int PgmStatus25xxx_13();

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -94,7 +95,7 @@ int Prepare(int op) {
     SetUp();
     DbgPrintf("__S26VFxY2");
     Qpi = false;
-    spi.DivClk = 0;
+    SpiDefaults();
     spi.VlimitPullUpDown = 0;
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
@@ -167,11 +168,7 @@ int ProgramFlash(int) {
     return r;
 }
 
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    return WaitResult(port.WaitReady(EraseTime, true));
-}
+int EraseFlash(int) { return ChipEraseWait(Port(), kSpiChipErase, EraseTime); }
 
 int Config(int op, int type) {
     if (op == kSfProgram) {
@@ -310,42 +307,18 @@ void RegDevS26VFx(cSelDevSetup& setup) {
 
 void Init_S26VFxY2_434(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask434.Set(kAreaFlash);
-            svSST26Config.Set(0);
-            svPtStr.Set("");
-            svSST26LockBits.Set(static_cast<std::uint16_t>(std::max(CurDev.UesLen, 0)));
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask434.Get();
-            break;
-        case 3:
-            svAreaMask434.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask434, [] {
+        svSST26Config.Set(0);
+        svPtStr.Set("");
+        svSST26LockBits.Set(static_cast<std::uint16_t>(std::max(CurDev.UesLen, 0)));
+    });
 }
 
 AlgoRecord SST26Record() {
     AlgoRecord r;
     r.ReadId = [] {
-        auto id = [](int) {
-            std::array<std::uint8_t, 3> b{};
-            if (ReadBytes(Port(), Qpi ? kCmdQpiId : kSpiJedecId, b) != kSuccess) return kFailure;
-            IdRd = b[0];
-            IdRd2 = b[1] << 8 | b[2];
-            DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-            return kSuccess;
-        };
-        const std::vector<AreaStep> steps{{0xFFFF, id}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = 0xFFFF;
-        const int res = Run(kSfIdentify, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        // The identifier is read in single-bit mode (0xAF would be its QPI form).
+        return RunIdentify(Port(), Prepare, kSfIdentify, [] { return ReadJedecIds(Port()); });
     };
     r.Read = [](int type) {
         SetUp();
@@ -366,11 +339,7 @@ AlgoRecord SST26Record() {
     };
     r.Erase = [] {
         const std::vector<AreaStep> steps{{kAreaFlash, GlobalUnlock}, {kAreaFlash, EraseFlash}};
-        const std::uint16_t mask = PrcStr.Mask;
-        PrcStr.Mask = kAreaFlash;
-        const int res = Run(kSfProgram, steps, 0);
-        PrcStr.Mask = mask;
-        return res;
+        return RunFlashOnly(Port(), Prepare, kSfProgram, steps);
     };
     r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoSST26) : kNotAvailable; };
     return r;

@@ -30,7 +30,7 @@ constexpr std::uint32_t kSettleMs = 10;
 constexpr std::uint32_t kFactoryByte = 133;
 
 // Commands.
-constexpr int kReadRom = 0x33, kSkipRom = 0xCC;
+constexpr int kReadRom = 0x33, kSkipRom = 0xCC, kReadMemory = 0xF0;
 constexpr int kWriteScratchpad = 0x0F, kReadScratchpad = 0xAA, kCopyScratchpad = 0x55;
 constexpr int kCopyDone = 0xAA;  // the pattern a finished copy sends
 constexpr int kCopyTries = 10;
@@ -178,11 +178,15 @@ int COneWire::PgmPage() {
         if (at < 0 || at >= static_cast<long long>(kBufWindowSize)) return -1;
         data.push_back(Buffer8[at]);
     }
+    return PgmRow(OpState.CurAddr, data);
+}
+
+int COneWire::PgmRow(std::uint32_t address, std::span<const std::uint8_t> data) {
     WrByte(kSkipRom);
-    const int written = WrScratchpad(OpState.CurAddr, data);
+    const int written = WrScratchpad(address, data);
     if (ResetPresence() != 1 || written != 1) return -1;
 
-    std::vector<std::uint8_t> pad(static_cast<std::size_t>(page) + 3);
+    std::vector<std::uint8_t> pad(data.size() + 3);
     WrByte(kSkipRom);
     if (RdScratchpad(pad) != 1 || ResetPresence() != 1) return -1;
 
@@ -192,6 +196,14 @@ int COneWire::PgmPage() {
     const int copied = WaitByte(kCopyDone, kCopyTries);
     if (ResetPresence() != 1) return -1;
     return copied;
+}
+
+int COneWire::RdMemory(std::uint32_t address, std::span<std::uint8_t> out) {
+    WrByte(kSkipRom);
+    WrByte(kReadMemory);
+    WrWord(static_cast<int>(address));
+    const int r = RdBytes(out);
+    return ResetPresence() == 1 ? r : -1;
 }
 
 int COneWire::ReadRom() {

@@ -62,6 +62,10 @@ public:
     void CopyScratchpad(int ta1, int ta2, int es);
     // One row from the buffer at Cur (stepping BuffInc) to CurAddr: 1 or -1.
     int PgmPage();
+    // One row of data to address: write, read back and copy the scratchpad.
+    int PgmRow(std::uint32_t address, std::span<const std::uint8_t> data);
+    // n bytes of memory from address (read memory): 1 or -1.
+    int RdMemory(std::uint32_t address, std::span<std::uint8_t> out);
     // Reads the ROM identifier into RomId; IdRd2 becomes the family code. A
     // CRC difference is only traced. 1, or -1 when the transfer failed.
     int ReadRom();

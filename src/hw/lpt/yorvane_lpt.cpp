@@ -28,6 +28,7 @@ constexpr int kPullLevelLatch = 25;
 constexpr int kRelayLatch = 28;
 constexpr int kMiscLatch = 29;  // 0, 1 supply routing; 2, 5, 6 ground relays; 3, 4 pull; 7 result LED
 constexpr int kLedOutput = 7;
+constexpr int kGangLedReg = 31;  // model 3, bank set: the sockets' pass LEDs, one bit a socket
 constexpr int kNone = -1;
 
 struct Out {
@@ -183,11 +184,14 @@ void Reset() {
     for (int r = 0; r <= 11; ++r) WrReg(r, 0);
     Shadow(kBankReg) = 1;
     WrReg(kBankReg, 0x81);
-    // Under the bank, 30 and 31 hold the sockets' pass LEDs (model 3 takes a
-    // mask there, not an output index), so the clearing stops at 29; the
-    // programming-supply latches 26 to 31 are cleared below without the bank.
-    for (int latch = 16; latch <= 29; ++latch)
+    // Every switch and LED latch off, the gang adapter's pass LEDs on latch 30
+    // with them. Model 3's LED register takes a mask, not an output index, so
+    // it gets 0 after its eight writes: no socket shows a pass from the last
+    // run. The programming-supply latches 26 to 31 are cleared below without
+    // the bank.
+    for (int latch = 16; latch <= 31; ++latch)
         for (int k = 0; k < 8; ++k) WrReg(latch, k);
+    if (HwModel == 3) WrReg(kGangLedReg, 0);
     WrReg(kBankReg, 1);
     for (int k = 0; k < 8; ++k) WrReg(kPullLevelLatch, k);
     for (int r = 26; r <= 31; ++r) WrReg(r, 0);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,7 +18,9 @@
 #include "algo/serial/platform_flash.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
+#include "hw/hw_func.h"
 #include "options/forms/option_form.h"
+#include "options/option_actions.h"
 
 namespace fennick {
 namespace {
@@ -166,7 +169,89 @@ void PlatformFlashOptionDialog::accept() {
     QDialog::accept();
 }
 
+SerialPromBitsDialog::SerialPromBitsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Reset Polarity"));
+    auto* layout = new QVBoxLayout(this);
+    auto* box = new QGroupBox(tr("User bits"), this);
+    auto* bits = new QVBoxLayout(box);
+    reset_ = new QCheckBox(tr("Reset bit"), box);
+    reset_->setToolTip(tr("Check makes the polarity reset pin active low."));
+    express_ = new QCheckBox(tr("Express mode"), box);
+    express_->setToolTip(tr("Check makes the express mode activated. (eight outputs)"));
+    busy_ = new QCheckBox(tr("Busy pull-down"), box);
+    busy_->setToolTip(tr("Check makes the busy pull-down is enabled."));
+    for (QCheckBox* c : {reset_, express_, busy_}) bits->addWidget(c);
+    layout->addWidget(box);
+    auto* close = new QPushButton(tr("&Close"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+
+    const bool alg34 = CurDev.Algo == 34;
+    reset_->setChecked((alg34 ? svXc17ResetBit34 : svXc17ResetBit).Get() != 0);
+    express_->setChecked(svXc17ExpressMode.Get() != 0);
+    busy_->setChecked(svXc17BusyPullDown.Get() != 0);
+    // Express mode and busy pull-down exist only on the flagged parts of
+    // algorithm 30.
+    const bool extra = CurDev.Algo == 30 && (CurDev.DevFlags & 0x100);
+    express_->setVisible(extra);
+    busy_->setVisible(extra);
+}
+
+void SerialPromBitsDialog::done(int r) {
+    // Every way out stores, hidden boxes included.
+    (CurDev.Algo == 34 ? svXc17ResetBit34 : svXc17ResetBit).Set(reset_->isChecked() ? 1 : 0);
+    svXc17ExpressMode.Set(express_->isChecked() ? 1 : 0);
+    svXc17BusyPullDown.Set(busy_->isChecked() ? 1 : 0);
+    QDialog::done(r);
+}
+
+OptionFormDesc DescribeAt17Options() {
+    OptionFormDesc d;
+    d.caption = "Option";
+    FieldDesc oe;
+    oe.label = "RESET/&OE";
+    oe.store = Store::Settings(svAt17ResetPolarity);
+    oe.widget = FieldWidget::Radio;
+    oe.items = {"Active Low RESET", "Active High RESET"};
+    d.fields.push_back(oe);
+    FieldDesc osc;
+    osc.label = "&Internal oscillator";
+    osc.store = Store::Settings(svAt17Oscillator);
+    osc.widget = FieldWidget::Radio;
+    osc.items = {"Enable internal oscillator", "Disable internal oscillator"};
+    // Only the parts with the oscillator setting offer it; its value stays.
+    osc.visible = [] { return SubAlgo1 != 0; };
+    d.fields.push_back(osc);
+    d.actions = {{"&Program Option Fuses", "At17PgmOptionFuses", true, false},
+                 {"&Read Option Fuses", "At17RdOptionFuses", false, true}};
+    return d;
+}
+
+namespace {
+
+// The option-fuse routines of the current algorithm and programmer kind.
+struct At17Routines {
+    const char* read;
+    const char* program;
+};
+At17Routines At17RoutinesFor() {
+    const bool direct = LptDirect != 0;
+    if (CurDev.Algo == 355)
+        return direct ? At17Routines{"RdPolarity_355", "PgmPolarity_355"}
+                      : At17Routines{"RdPolarityAT17Fxx", "PgmPolarityAT17Fxx"};
+    return direct ? At17Routines{"RdPolarity_31", "PgmPolarity_31"}
+                  : At17Routines{"RdPolarityAT17Cxx", "PgmPolarityAT17Cxx"};
+}
+
+}  // namespace
+
 void RegisterConfigPromOptions() {
+    // The families fill the routines by name; an empty one reports itself
+    // "not available" and the button sounds the failure.
+    OptActions().routines["At17RdOptionFuses"] = [] { return RunOptRoutine(At17RoutinesFor().read); };
+    OptActions().routines["At17PgmOptionFuses"] = [] { return RunOptRoutine(At17RoutinesFor().program); };
+    RegisterOptionForm("ShowOptAT17Cxx", DescribeAt17Options);
+    RegisterOptionDialog("ShowOptXC17xx", [] { return std::make_unique<SerialPromBitsDialog>(); });
     RegisterOptionDialog("ShowOptXC18V00", [] { return std::make_unique<IspPromOptionDialog>(); });
     RegisterOptionDialog("ShowOptXCF00P", [] { return std::make_unique<PlatformFlashOptionDialog>(); });
 }

@@ -7,11 +7,14 @@
 #include <array>
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
 namespace fennick {
+
+struct OptionFormDesc;
 
 class IspPromOptionDialog : public QDialog {
     Q_OBJECT
@@ -47,7 +50,26 @@ private:
     QPushButton* defaults_;
 };
 
-// Registers both under their show functions.
+// The user bits of the clocked serial PROMs: stored on every close.
+class SerialPromBitsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SerialPromBitsDialog(QWidget* parent = nullptr);
+    void done(int r) override;
+    QCheckBox* ResetBit() const { return reset_; }
+    QCheckBox* ExpressMode() const { return express_; }
+    QCheckBox* BusyPullDown() const { return busy_; }
+
+private:
+    QCheckBox *reset_, *express_, *busy_;
+};
+
+// The option fuses of the two-wire configuration PROMs, with the buttons
+// that read and program them.
+OptionFormDesc DescribeAt17Options();
+
+// Registers the dialogs under their show functions and the option-fuse
+// buttons' routines.
 void RegisterConfigPromOptions();
 
 }  // namespace fennick

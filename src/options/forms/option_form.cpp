@@ -138,6 +138,7 @@ const std::vector<ShowRow>& ShowRows() {
         {"ShowOptLpc2xxx", P::Remembered, {512}},
         {"ShowOpt89C51RE2", P::Design, {514}},
         {"ShowOpt25xxxCfg", P::BesideMain, {519}},
+        {"ShowOptAT45DB", P::Design, {43}},
         {"ShowOpt89V52X", P::Design, {464}},
         {"ShowOptSTM8Lxxxx", P::Remembered, {522}},
         {"ShowOptSTM8Sxxxx", P::Remembered, {467}},

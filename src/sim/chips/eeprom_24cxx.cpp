@@ -287,6 +287,9 @@ Geometry WithRegister(Geometry g) {
 const ChipModelRegistrar kX24165("X24165", Make(WithRegister({2048, 16, 1, false, 0x80, 0xF0, 7})));
 const ChipModelRegistrar kX24325("X24325", Make(WithRegister({4096, 32, 1, false, 0xA0, 0xE0, 0x0F})));
 const ChipModelRegistrar kX24645("X24645", Make(WithRegister({8192, 32, 1, false, 0x80, 0x80, 0x1F})));
+// A 1 KB part answering to 1010 1 A9 A8; its extra area (commands 0xB8 and
+// 0xB9) is not modelled.
+const ChipModelRegistrar kXa1K("I2C-1KB-XA32", Make({1024, 16, 1, false, 0xA8, 0xF8, 3}));
 const ChipModelRegistrar kBr24C01("BR24C01", Make({128, 4, 1, false}));
 const ChipModelRegistrar kBr24C02("BR24C02", Make({256, 4, 1, false}));
 const ChipModelRegistrar kBr24C04("BR24C04", Make({512, 16, 1, false}));

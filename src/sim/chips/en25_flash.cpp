@@ -119,6 +119,38 @@ constexpr Part kParts[] = {
     {"EN25QH256", 32 * M, 0x70, 0x18, true},   {"XM25QH128A", 16 * M, 0x70, 0x17, false},
 };
 
+// The parts of the multi-line class: three status registers, dual reads and
+// QPI, no OTP mode of their own in this model.
+struct WidePart {
+    const char* name;
+    std::uint32_t size;
+    std::array<std::uint8_t, 3> jedec;
+};
+constexpr WidePart kWideParts[] = {
+    {"EN25Q80B", 1 * M, {0x1C, 0x30, 0x14}},
+    {"EN25QX128A", 16 * M, {0x1C, 0x71, 0x18}},
+    {"EN25QX256A", 32 * M, {0x1C, 0x71, 0x19}},
+};
+
+const bool kWideRegistered = [] {
+    for (const WidePart& p : kWideParts) {
+        SpiNorRow r;
+        r.size = p.size;
+        r.jedec = p.jedec;
+        r.statusRegs = 3;
+        r.sr2Default = 0x02;
+        r.dual = true;
+        r.quad = true;
+        r.qpi = true;
+        r.qpiDummyClocks = 6;
+        r.addr4 = p.size > 16 * M;
+        r.securityRegs = 0;
+        r.tChipUs = 2000000;
+        RegisterChipModel(p.name, [r] { return MakeSpiNor(r); });
+    }
+    return true;
+}();
+
 const bool kRegistered = [] {
     for (const Part& p : kParts) {
         SpiNorRow r;

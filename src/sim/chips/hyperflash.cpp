@@ -14,9 +14,26 @@
 //   is refused with the program error;
 // - 0x80, unlock, 0x30 at a sector address: sector erase (0x20000 words);
 //   0x80, unlock, 0x10 at 0x555: chip erase.
+// - 0x33 at a sector (evaluate erase status): the status's erase bit (bit 5)
+//   then shows whether the sector holds a programmed word;
+// - register reads that give their word on the next read: 0xC6 and 0xCA the
+//   non-volatile configuration registers 1 and 2, 0xC7 and 0xC9 the volatile
+//   ones; 0x38 and 0x3A load the volatile ones with the next word written,
+//   0x39 and 0x3B program the non-volatile ones (only clearing bits), 0xC8
+//   erases both; 0x34 programs the power-on-reset timer;
+// - register spaces read at word 0 up until a reset (0xF0): 0x16 EnduraFlex
+//   (five words), 0x3C power-on-reset timer, 0x14 AutoBoot (two words), 0x40
+//   advanced sector protection, 0x60 password (four words), 0x15 the security
+//   value, 0x88 the 512-word secure silicon region (its first 16 words set at
+//   the factory); in them 0xA0 then a word programs it, only clearing bits.
 // Programs and erases take virtual time; the status shows busy meanwhile.
+// The read latency is the part's.
+#include "sim/chips/hyperflash.h"
+
+#include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "sim/chip_model.h"
 #include "sim/wide_bus_chip.h"
@@ -26,7 +43,6 @@ namespace {
 
 constexpr std::array<int, 19> kSignals{31, 24, 25, 17, 30, 29, 28, 27, 32, 21, 23, 19, 18, 45, 26, 44, 20, 5, 22};
 constexpr int kResetPin = 19;
-constexpr int kLatency = 15;
 constexpr std::uint32_t kUnlock1 = 0x555, kUnlock2 = 0x2AA;
 constexpr std::uint32_t kSectorWords = 0x20000;
 constexpr std::uint32_t kBufferWords = 256;
@@ -39,11 +55,20 @@ struct HyperRow {
     std::uint32_t words;
     std::uint8_t maker, dev1, dev2;
     int minMv, maxMv;
+    int latency = 15;  // words before the data of a read
 };
+
+constexpr std::uint32_t kSecureWords = 512, kSecureFactory = 16;
+constexpr std::uint64_t kRegisterUs = 2000, kCfrEraseUs = 100000;
+
+// The register spaces that replace the array for reads until a reset.
+enum class Space { None, Efx, Por, Atb, Asp, Pwd, Sec, Secure };
 
 class HyperFlash : public ChipModel, public WideBusChip {
 public:
-    explicit HyperFlash(const HyperRow& row) : row_(row), array_(static_cast<std::size_t>(row.words) * 2, 0xFF) {}
+    explicit HyperFlash(const HyperRow& row) : row_(row), array_(static_cast<std::size_t>(row.words) * 2, 0xFF) {
+        for (std::uint32_t i = 0; i < kSecureFactory; ++i) secure_[i] = static_cast<std::uint16_t>(0xA500 + i);
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {}; }
@@ -57,7 +82,7 @@ public:
         }
     }
 
-    int HyperLatency() const override { return kLatency; }
+    int HyperLatency() const override { return row_.latency; }
     std::uint64_t BusyUntilUs() const override { return busyUntil_; }
 
     void HyperWrite(SocketPins& s, std::uint32_t a, std::uint16_t w) override {
@@ -65,6 +90,32 @@ public:
         const bool busy = Busy(s);
         readStatus_ = false;
         switch (state_) {
+            case State::Space:
+                if (w == 0xF0) {
+                    if (!busy) {
+                        state_ = State::Read;
+                        space_ = Space::None;
+                    }
+                } else if (w == 0xA0) {
+                    state_ = State::SpaceProgram;
+                } else if (a == kUnlock1 && w == 0x70) {
+                    readStatus_ = true;
+                } else if (a == kUnlock1 && w == 0xAA) {
+                    back_ = state_;
+                    state_ = State::Unlock1;
+                }
+                return;
+            case State::SpaceProgram:
+                state_ = State::Space;
+                if (!busy && space_ != Space::Sec && !(space_ == Space::Secure && a % kSecureWords < kSecureFactory)) {
+                    SpaceWord(a) &= w;
+                    busyUntil_ = s.NowUs() + kRegisterUs;
+                }
+                return;
+            case State::NextWord:
+                state_ = State::Read;
+                if (!busy) NextWord(s, w);
+                return;
             case State::Read:
             case State::Id:
                 if (w == 0xF0) {
@@ -121,18 +172,36 @@ public:
     std::vector<std::uint16_t> HyperRead(SocketPins& s, std::uint32_t a, std::size_t words) override {
         std::vector<std::uint16_t> out(words, 0xFFFF);
         if (!Live(s)) return out;
-        for (std::size_t i = kLatency; i < words; ++i) {
-            const std::uint32_t at = a + static_cast<std::uint32_t>(i - kLatency);
+        const auto latency = static_cast<std::size_t>(row_.latency);
+        for (std::size_t i = latency; i < words; ++i) {
+            const std::uint32_t at = a + static_cast<std::uint32_t>(i - latency);
             if (readStatus_ || Busy(s))
                 out[i] = Status(s);
+            else if (oneShot_)
+                out[i] = *oneShot_;
+            else if (state_ == State::Space || state_ == State::SpaceProgram)
+                out[i] = SpaceWord(at);
             else if (state_ == State::Id)
                 out[i] = IdWord(s, at);
             else
                 out[i] = ArrayWord(s, at);
         }
         readStatus_ = false;
+        oneShot_.reset();
         return out;
     }
+
+    // What tests look at.
+    std::uint16_t Register(int which) const {
+        switch (which) {
+            case 0: return cfr1n_;
+            case 1: return cfr2n_;
+            case 2: return por_;
+            case 3: return asp_;
+            default: return which >= 10 && which < 15 ? efx_[static_cast<std::size_t>(which - 10)] : 0;
+        }
+    }
+    std::uint16_t* SecureRegion() { return secure_.data(); }
 
 private:
     enum class State {
@@ -145,7 +214,10 @@ private:
         BufferData,
         EraseSetup,
         EraseUnlock1,
-        EraseUnlock2
+        EraseUnlock2,
+        Space,
+        SpaceProgram,
+        NextWord
     };
 
     bool Powered(SocketPins& s) {
@@ -157,6 +229,10 @@ private:
     std::uint16_t Status(SocketPins& s) const { return static_cast<std::uint16_t>((Busy(s) ? 0 : kReady) | status_); }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t w, bool busy) {
+        if (back_ == State::Space) {  // a word program inside a register space
+            state_ = !busy && w == 0xA0 ? State::SpaceProgram : State::Space;
+            return;
+        }
         state_ = back_ == State::Id ? State::Id : State::Read;
         if (busy) return;
         if (a == kUnlock1 && w == 0x90) {
@@ -170,8 +246,67 @@ private:
             state_ = State::EraseSetup;
         } else if (a == kUnlock1 && w == 0x71) {
             status_ = 0;
+        } else if (w == 0x33) {
+            EvaluateErase(a / kSectorWords);
+        } else if (a == kUnlock1 && (w == 0xC6 || w == 0xCA || w == 0xC7 || w == 0xC9)) {
+            oneShot_ = w == 0xC6 ? cfr1n_ : w == 0xCA ? cfr2n_ : w == 0xC7 ? cfr1v_ : cfr2v_;
+        } else if (a == kUnlock1 && (w == 0x38 || w == 0x3A || w == 0x39 || w == 0x3B || w == 0x34)) {
+            next_ = w;
+            state_ = State::NextWord;
+        } else if (a == kUnlock1 && w == 0xC8) {
+            cfr1n_ = cfr2n_ = 0xFFFF;
+            busyUntil_ = s.NowUs() + kCfrEraseUs;
+        } else if (a == kUnlock1 && SpaceOf(w) != Space::None) {
+            space_ = SpaceOf(w);
+            state_ = State::Space;
         }
-        (void)s;
+    }
+
+    static Space SpaceOf(std::uint16_t w) {
+        switch (w) {
+            case 0x16: return Space::Efx;
+            case 0x3C: return Space::Por;
+            case 0x14: return Space::Atb;
+            case 0x40: return Space::Asp;
+            case 0x60: return Space::Pwd;
+            case 0x15: return Space::Sec;
+            case 0x88: return Space::Secure;
+            default: return Space::None;
+        }
+    }
+
+    std::uint16_t& SpaceWord(std::uint32_t a) {
+        static std::uint16_t none;
+        none = space_ == Space::Sec ? 0x0000 : 0xFFFF;
+        switch (space_) {
+            case Space::Efx: return a < 5 ? efx_[a] : none;
+            case Space::Por: return a == 0 ? por_ : none;
+            case Space::Atb: return a < 2 ? atb_[a] : none;
+            case Space::Asp: return a == 0 ? asp_ : none;
+            case Space::Pwd: return a < 4 ? pwd_[a] : none;
+            case Space::Secure: return secure_[a % kSecureWords];
+            default: return none;
+        }
+    }
+
+    void NextWord(SocketPins& s, std::uint16_t w) {
+        switch (next_) {
+            case 0x38: cfr1v_ = w; return;
+            case 0x3A: cfr2v_ = w; return;
+            case 0x39: cfr1n_ &= w; break;
+            case 0x3B: cfr2n_ &= w; break;
+            case 0x34: por_ &= w; break;
+            default: return;
+        }
+        busyUntil_ = s.NowUs() + kRegisterUs;
+    }
+
+    void EvaluateErase(std::uint32_t sector) {
+        const std::size_t from = static_cast<std::size_t>(sector % (row_.words / kSectorWords)) * kSectorWords * 2;
+        const bool programmed = std::any_of(array_.begin() + static_cast<std::ptrdiff_t>(from),
+                                            array_.begin() + static_cast<std::ptrdiff_t>(from + kSectorWords * 2),
+                                            [](std::uint8_t b) { return b != 0xFF; });
+        status_ = static_cast<std::uint16_t>(programmed ? (status_ | kEraseError) : (status_ & ~kEraseError));
     }
 
     std::uint16_t IdWord(SocketPins& s, std::uint32_t a) const {
@@ -244,6 +379,20 @@ private:
     std::map<std::uint32_t, std::uint16_t> buffer_;
     std::uint32_t bufferLeft_ = 0, bufferSector_ = 0;
     bool damaged_ = false;
+    // Registers: non-volatile (n) and volatile (v) configuration, the
+    // one-time spaces and the secure silicon region.
+    std::uint16_t cfr1n_ = 0xDEBF, cfr2n_ = 0xFFDF, cfr1v_ = 0xDEBF, cfr2v_ = 0xFFDF, por_ = 0xFFFF, asp_ = 0xFFFF;
+    std::array<std::uint16_t, 5> efx_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::array<std::uint16_t, 2> atb_{0, 0};
+    std::array<std::uint16_t, 4> pwd_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    std::array<std::uint16_t, kSecureWords> secure_ = [] {
+        std::array<std::uint16_t, kSecureWords> a{};
+        a.fill(0xFFFF);
+        return a;
+    }();
+    Space space_ = Space::None;
+    std::uint16_t next_ = 0;
+    std::optional<std::uint16_t> oneShot_;
 };
 
 // Identifier words from the makers' data sheets; sizes in 16-bit words.
@@ -266,4 +415,15 @@ const ChipModelRegistrar k5("S26HL512T", Make(kS26HL512));
 const ChipModelRegistrar k6("S26HL01GT", Make(kS26HL01G));
 
 }  // namespace
+
+int HyperFlashRegister(ChipModel& chip, int which) {
+    auto* f = dynamic_cast<HyperFlash*>(&chip);
+    return f ? f->Register(which) : -1;
+}
+
+std::uint16_t* HyperFlashSecureRegion(ChipModel& chip) {
+    auto* f = dynamic_cast<HyperFlash*>(&chip);
+    return f ? f->SecureRegion() : nullptr;
+}
+
 }  // namespace fennick::sim

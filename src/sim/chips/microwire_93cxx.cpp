@@ -144,7 +144,7 @@ private:
             n = 8;
         }
         const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && (Wide(s) ? a * 2 : a) == (f.stuckBitAddr % array_.size())) v |= f.stuckBitMask;
+        if (f.stuckBitMask && a == (f.stuckBitAddr % (Mask(s) + 1))) v |= f.stuckBitMask;  // a cell address
         for (int i = n - 1; i >= 0; --i) output_.push_back(static_cast<int>((v >> i) & 1));
     }
 

@@ -1,4 +1,5 @@
-// 25L-type quad flash of the device list in the simulator's socket: generic
+// 25L-type quad flash of the device list (their QPI entries) in the
+// simulator's socket: generic
 // SPI NOR rows with 4-byte addressing, QPI entered by 0x35 and the QPI
 // identifier read 0xAF.
 #include "sim/chips/spi_nor.h"
@@ -27,10 +28,10 @@ struct Part {
     bool lowVolt;
 };
 constexpr Part kParts[] = {
-    {"MX25L25635E", 32 * M, 0x20, 0x19, false},
-    {"MX25L25735E", 32 * M, 0x20, 0x19, false},
-    {"MX25U25635F", 32 * M, 0x25, 0x39, true},
-    {"MX25L51245G", 64 * M, 0x20, 0x1A, false},
+    {"MX25L25635E(Quad_I/O)", 32 * M, 0x20, 0x19, false},
+    {"MX25L25735E(Quad_I/O)", 32 * M, 0x20, 0x19, false},
+    {"MX25U25635F(Quad_I/O)", 32 * M, 0x25, 0x39, true},
+    {"MX25L51245G(Quad_I/O)", 64 * M, 0x20, 0x1A, false},
 };
 
 SpiNorRow RowOf(const Part& p) {

@@ -23,7 +23,6 @@ constexpr int kCsPowerDown = 31;
 // Written 5 by the power-up that the 25-series family shares with the EPROMs.
 constexpr int kRegPowerUp = 11;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
-constexpr int kLastLatch = 15;
 // A shifted bit or nibble costs this much virtual time.
 constexpr std::uint64_t kShiftNs = 500;
 
@@ -56,6 +55,7 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
+        const bool resetRun = resetRun_.Take(b, command, value);
         switch (command) {
             case kRegScheme:
                 scheme_ = FindScheme(value);
@@ -76,7 +76,7 @@ public:
                 // power-up ends with 254, the chip selected before any clock.
                 // The programmer's reset clears the latch (0): the lines are
                 // not driven then, and the chip counts as released.
-                if ((value & ~0x03) != 0xFC && value != kCsPowerDown && value != 0) {
+                if ((value & ~0x03) != 0xFC && value != kCsPowerDown && !(value == 0 && resetRun)) {
                     b.Error("chip-select latch value " + std::to_string(value));
                     return true;
                 }
@@ -122,10 +122,10 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider, not used when bits are shifted");
                 return true;
             default:
-                // The other registers up to 15 are latches that the
-                // programmer's reset clears whatever configuration is loaded.
-                if (command >= 0 && command <= kLastLatch && value == 0) {
-                    b.Note(TraceKind::Register, command, value, "latch cleared");
+                // The other registers up to 15 mean nothing here; the
+                // programmer's reset clears them all.
+                if (resetRun) {
+                    b.Note(TraceKind::Register, command, value, "cleared by the reset");
                     return true;
                 }
                 return false;
@@ -220,6 +220,7 @@ private:
     }
 
     int number_;
+    ResetClearRun resetRun_;
     const Scheme* scheme_ = nullptr;
     bool frame_ = false;
     bool selected_ = false;  // the chips saw the falling edge of the frame

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -14,6 +15,36 @@
 #include "sim/serial_chip.h"
 
 namespace fennick::sim {
+
+// The programmer's reset clears registers 0 to 15 in one run, (0, 0) up to
+// (15, 0). A serial configuration gives most of them no meaning: it takes
+// them inside that run, and anywhere else they stay unknown commands; a run
+// that stops short was no reset either.
+class ResetClearRun {
+public:
+    // Every command of the configuration, in order; true while it carries on
+    // the run (or starts one).
+    bool Take(Board& b, int command, int value) {
+        if (value == 0 && command == next_) {
+            next_ = command == kLast ? 0 : command + 1;
+            return true;
+        }
+        Break(b);
+        if (value == 0 && command == 0) {
+            next_ = 1;
+            return true;
+        }
+        return false;
+    }
+    void Break(Board& b) {
+        if (next_ != 0) b.Error("registers 0 to " + std::to_string(next_ - 1) + " written outside a reset");
+        next_ = 0;
+    }
+
+private:
+    static constexpr int kLast = 15;
+    int next_ = 0;
+};
 
 class SerialBus {
 public:

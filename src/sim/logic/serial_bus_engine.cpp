@@ -24,7 +24,6 @@ constexpr int kRegPinSelect = 112, kRegPinFunc = 113, kRegMode = 114, kRegDivide
               kRegReadPhase = 123, kRegDummy = 124, kRegPollType = 125, kRegEngineOn = 100, kRegNandPages = 126;
 constexpr int kRegAddr24 = 7, kRegAddr0 = 8, kRegAddr8 = 9, kRegAddr16 = 10;
 constexpr int kNandParams = 7;
-constexpr int kLastLatch = 15;
 constexpr int kFnLow = 0, kFnHigh = 1, kFnSpare = 2, kFnClock = 3, kFnDevOut = 4, kFnDevIn = 5, kFnCs = 6, kFnIo0 = 7,
               kFnIo7 = 14;
 constexpr int kDataInputBase = 48, kDataInputs = 16;
@@ -45,6 +44,7 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
+        const bool resetRun = resetRun_.Take(b, command, value);
         if (command != lastCmd_) multi_ = 0;
         lastCmd_ = command;
         switch (command) {
@@ -114,11 +114,10 @@ public:
                 ReadPages(host, (value & 0xFF) + 1);
                 return true;
             default:
-                // Registers 0 to 15 other than the address are the control
-                // latches of the wide-bus configurations; the programmer's
-                // reset clears them whatever configuration is loaded.
-                if (command >= 0 && command <= kLastLatch && value == 0) {
-                    b.Note(TraceKind::Register, command, value, "control latch cleared");
+                // Registers 0 to 15 other than the address mean nothing to
+                // this engine; the programmer's reset clears them all.
+                if (resetRun) {
+                    b.Note(TraceKind::Register, command, value, "cleared by the reset");
                     return true;
                 }
                 return false;
@@ -132,6 +131,7 @@ public:
         if (command != lastCmd_) multi_ = 0;
         lastCmd_ = command;
         Board& b = host.board;
+        resetRun_.Break(b);
         bool sampled = false;
         const SerialWiring& w = Wiring(&sampled);
         if (!frame_) {
@@ -386,6 +386,7 @@ private:
     }
 
     int number_;
+    ResetClearRun resetRun_;
     Dialect dialect_;
     std::array<int, kPins> func_{};
     std::array<int, kDataInputs> input_{};

@@ -1,6 +1,10 @@
 #include "algo/serial/classic/classic_serial.h"
 
 #include "algo/serial/classic/microwire.h"
+#include "algo/serial/classic/parallel_nv.h"
+#include "algo/serial/classic/pin_serial.h"
+#include "algo/serial/classic/two_wire_engine.h"
+#include "algo/serial/classic/two_wire_pin.h"
 #include "algo/serial/classic/two_wire_wpr.h"
 
 namespace fennick {
@@ -8,6 +12,10 @@ namespace fennick {
 void RegisterClassicSerialEeproms() {
     RegisterTwoWireWpr();
     RegisterMicrowire();
+    RegisterTwoWirePin();
+    RegisterPinSerial();
+    RegisterTwoWireEngine();
+    RegisterParallelNv();
 }
 
 }  // namespace fennick

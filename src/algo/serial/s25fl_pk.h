@@ -1,0 +1,25 @@
+// S25FL-A/D/P and S25FL2xxK serial flash (algorithm 539) and S25FLxxxK
+// (algorithm 545): status and configuration registers, the quad bit set
+// around quad transfers and put back afterwards, protection bits cleared
+// before program and erase, and OTP or security registers kept in the
+// buffer after the main array.
+#pragma once
+
+#include "hw/hw_func.h"
+
+namespace fennick {
+
+class cSelDevSetup;
+class FlashPort;
+
+inline constexpr int kAlgoS25FLP = 539;
+inline constexpr int kAlgoS25FLK = 545;
+
+void RegDevS25FLxxx539(cSelDevSetup& setup);
+void RegDevS25FLxxxK(cSelDevSetup& setup);
+void Init_S25FLxxxY2_539(int action);
+void Init_S25FLxxxKY2_545(int action);
+AlgoRecord S25FLPRecord();
+AlgoRecord S25FLKRecord();
+
+}  // namespace fennick

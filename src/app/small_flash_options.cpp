@@ -1,0 +1,299 @@
+// The option containers of the small 25-series families and of the N25Q,
+// SST26, AT25DF and EN25 families: bit grids of their status registers,
+// bit-field rows of their configuration registers, sector and block lists,
+// and the block-protection lists of the SST25WF and AT25-type parts.
+#include "app/small_flash_options.h"
+
+#include <memory>
+
+#include "algo/serial/at25df.h"
+#include "algo/serial/basic25.h"
+#include "algo/serial/en25.h"
+#include "algo/serial/flash_common.h"
+#include "algo/serial/n25q.h"
+#include "algo/serial/serial_flash.h"
+#include "algo/serial/sst26.h"
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/sector_map.h"
+#include "options/option_actions.h"
+#include "options/panels/block_protect_list.h"
+#include "options/panels/opt_y3_main.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kAlgoCAT25C = 532;
+constexpr int kAlgoX25 = 534;
+
+StatusRegDesc GridOf(const std::string& title, const SrDescRec& desc, Store live, std::uint8_t def = 0) {
+    StatusRegDesc sr;
+    sr.title = title;
+    for (std::size_t i = 0; i < sr.names.size(); ++i) sr.names[i] = desc.BitNames[i];
+    sr.defaultValue = def;
+    sr.editMask = desc.EditMask;
+    sr.live = live;
+    return sr;
+}
+StatusRegDesc GridOf(const std::string& title, const BitNames8& names, std::uint8_t mask, Store live) {
+    StatusRegDesc sr;
+    sr.title = title;
+    sr.names = names;
+    sr.editMask = mask;
+    sr.live = live;
+    return sr;
+}
+
+// One status register from the family's description (531, 534, 537).
+std::unique_ptr<OptionContainer> SingleGrid(Store live) {
+    ContainerDesc d;
+    d.title = " Options ";
+    d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], live), nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// A25LQ: two registers whose names the container knows itself.
+std::unique_ptr<OptionContainer> A25LQContainer() {
+    BitNames8 r2 = {"SUS", "CMP", "R", "R", "R", "APT", "QE", "SRP1"};
+    std::uint8_t m2 = 0x47;
+    if (DevNameHas("A25L032")) {
+        r2[0] = "R";
+        r2[6] = "R";
+        m2 = 0x45;
+    } else if (DevNameHas("A25LQ080")) {
+        r2[7] = "R";
+        m2 = 0x46;
+    }
+    ContainerDesc d;
+    d.title = " Options ";
+    d.panels.push_back({GridOf("Status Register-1", {"SRP0", "SEC", "TB", "BP2", "BP1", "BP0", "WEL", "WIP"}, 0xFC,
+                               Store::Settings(svSA25LQStatus1)),
+                        nullptr});
+    d.panels.push_back({GridOf("Status Register-2", r2, m2, Store::Settings(svSA25LQStatus2)), nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// --- 12.125-type containers ---------------------------------------------------------
+
+std::unique_ptr<OptionContainer> AT25DFContainer() {
+    const AT25DFFeatures f = AT25DFFeaturesOf(CurDev.UesAddr);
+    ContainerDesc d;
+    d.title = " Options ";
+    if (f.lockdown) {
+        SectorListDesc sl;
+        sl.title = "Sector lockdown";
+        sl.label = "Sector(s) to lockdown (ex:0,1,3-5,... or \"all\")";
+        const int map = CurDev.UesLen & 0xFF;
+        sl.count = [map] { return SectorMapCount(map); };
+        sl.live = TextStore::Settings(svPtStr);
+        d.panels.push_back({sl, nullptr});
+    }
+    if (f.status && RegDesc[kRegSingle].EditMask != 0)
+        d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svAT25DFStatus)), nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+const char* const kWpen[] = {"0 = WP# disabled (default)", "1 = WP# enabled", nullptr};
+const char* const kRstHld[] = {"0 = HOLD# pin enabled (default)", "1 = RESET# pin enabled", nullptr};
+const BitFieldDesc kSst26Config[] = {{7, 7, 0, "WPEN", kWpen, 0, 0, 0}, {kBitFieldEnd}};
+const BitFieldDesc kSst26WfConfig[] = {{7, 7, 0, "WPEN", kWpen, 0, 0, 0}, {6, 6, 0, "RSTHLD", kRstHld, 0, 0, 0}, {kBitFieldEnd}};
+
+std::unique_ptr<OptionContainer> SST26Container() {
+    const std::uint32_t w = CurDev.UesAddr;
+    ContainerDesc d;
+    d.title = " Options ";
+    if ((w >> 4) & 0xF) {
+        RegisterDesc reg;
+        reg.title = "Configuration Register";
+        reg.regName = "r";
+        reg.live = Store::Settings(svSST26Config);
+        if (DevNameHas("SST26WF064C"))
+            reg.fields.assign(std::begin(kSst26WfConfig), std::end(kSst26WfConfig));
+        else
+            reg.fields.assign(std::begin(kSst26Config), std::end(kSst26Config));
+        d.panels.push_back({reg, nullptr});
+    }
+    if ((w >> 20) & 0xF) {
+        SectorListDesc sl;
+        sl.title = "Write Lock-Down Register";
+        sl.label = "Block(s) to lock (ex:0,1,3-5,... or \"all\")";
+        sl.count = [] { return static_cast<int>(svSST26LockBits.Get()); };
+        sl.live = TextStore::Settings(svPtStr);
+        d.panels.push_back({sl, nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// NVCR fields of the N25Q and MT25Q parts by variant.
+const char* const kDummy[] = {"[0000] As '1111'", "[0001] 1", "[0010] 2", "[0011] 3", "[0100] 4", "[0101] 5",
+                              "[0110] 6", "[0111] 7", "[1000] 8", "[1001] 9", "[1010] 10", "[1011] 11", "[1100] 12",
+                              "[1101] 13", "[1110] 14",
+                              "[1111] 15 Target on maximum allowed frequency fc(108MHz) and to guarantee backward "
+                              "compatibility (default)",
+                              nullptr};
+const char* const kXip[] = {"[000] XIP for SIO Read", "[001] XIP for DOFR", "[010] XIP for DIOFR", "[011] XIP for QOFR",
+                            "[100] XIP for QIOFR",    "[101] reserved",     "[110] reserved",      "[111] XIP disabled (default)",
+                            nullptr};
+const char* const kDrive[] = {"[000] reserved", "[001] 90", "[010] 60", "[011] 45", "[100] reserved", "[101] 20",
+                              "[110] 15", "[111] 30 (default)", nullptr};
+const char* const kEnDis[] = {"[0] Enbaled", "[1] Disabled (default)", nullptr};
+const char* const kDisEn[] = {"[0] Disabled", "[1] Enbaled (default)", nullptr};
+const char* const kSegment[] = {"[0] Upper 128Mb segment", "[1] Lower 128Mb segment (Default)", nullptr};
+const char* const kAddrBytes[] = {"[0] Enable 4B address", "[1] Enable 3B address (Default)", nullptr};
+
+std::vector<BitFieldDesc> NvcrFields(int variant) {
+    std::vector<BitFieldDesc> f{{15, 12, 0, "Dummy clock cycles", kDummy, 0, 0, 0},
+                                {11, 9, 0, "XIP enabling at POR", kXip, 0, 0, 0},
+                                {8, 6, 0, "Output Driver Strength", kDrive, 0, 0, 0}};
+    if (variant == 2) f.push_back({5, 5, 0, "Fast POR x READ", kEnDis, 0, 0, 0});
+    if (variant == 4 || variant == 5) f.push_back({5, 5, 0, "Double transfer rate protocol", kEnDis, 0, 0, 0});
+    f.push_back({4, 4, 0, "Reset/Hold disable", kDisEn, 0, 0, 0});
+    f.push_back({3, 3, 0, "Quad Input Command", kEnDis, 0, 0, 0});
+    f.push_back({2, 2, 0, "Dual Input Command", kEnDis, 0, 0, 0});
+    if (variant == 3 || variant == 5) {
+        f.push_back({1, 1, 0, "128Mb segment select", kSegment, 0, 0, 0});
+        f.push_back({0, 0, 0, "Address bytes", kAddrBytes, 0, 0, 0});
+    }
+    f.push_back({kBitFieldEnd});
+    return f;
+}
+
+std::unique_ptr<OptionContainer> N25QContainer() {
+    ContainerDesc d;
+    d.title = " Options ";
+    d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svN25QStatus)), nullptr});
+    const N25QVariant v = N25QOfCurrent();
+    if (v.nvcrMask != 0) {
+        RegisterDesc reg;
+        reg.title = "Configuration Register";
+        reg.regName = "NVCR";
+        reg.widthBits = 16;
+        reg.live = Store::Settings(svN25QNvcr);
+        reg.defaultValue = 0xFFFF;
+        reg.fields = NvcrFields(v.nvcrType);
+        d.panels.push_back({reg, nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// EN25: the status register, its OTP-mode meaning and status register 4.
+std::unique_ptr<OptionContainer> EN25Container() {
+    ContainerDesc d;
+    d.title = " Options ";
+    d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svEN25Status)), nullptr});
+    if (RegDesc[kRegOtp].EditMask)
+        d.panels.push_back(
+            {GridOf("Status Register (OTP Mode)", RegDesc[kRegOtp], Store::Settings(svEN25StatusOtp)), nullptr});
+    if (RegDesc[kRegSr4].EditMask)
+        d.panels.push_back({GridOf("Status Register 4", RegDesc[kRegSr4], Store::Settings(svEN25Status4)), nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// EN25 on the multi-line class: one grid a present register.
+std::unique_ptr<OptionContainer> EN25x2Container() {
+    ContainerDesc d;
+    d.title = " Options ";
+    const struct {
+        int reg;
+        const char* title;
+        std::uint32_t offset;
+    } regs[] = {{kRegSingle, "Status Register", 17986}, {kRegOtp, "Status Register (OTP)", 17987},
+                {kRegSr2, "Status Register-2", 17988},  {kRegSr3, "Status Register-3", 17989}};
+    for (const auto& r : regs) {
+        const SrDescRec& desc = RegDesc[static_cast<std::size_t>(r.reg)];
+        if (desc.EditMask == 0) continue;
+        d.panels.push_back(
+            {GridOf(r.title, desc, Store::Settings(SvField<std::uint8_t>{r.offset}), desc.Default), nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
+std::unique_ptr<OptionContainer> S26VF0x0Container() {
+    ContainerDesc d;
+    d.title = " Options ";
+    if (RegDesc[kRegConfig].EditMask) {
+        RegisterDesc reg;
+        reg.title = "Configuration Register";
+        reg.regName = "r";
+        reg.live = Store::Settings(svS26VF0x0Config);
+        reg.fields.assign(std::begin(kSst26WfConfig), std::end(kSst26WfConfig));
+        d.panels.push_back({reg, nullptr});
+    }
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// --- CAT25C (532) and X25 (534): the set-ups their containers read ----------------
+
+// clang-format off
+constexpr SrNames kCat25c[] = {
+    {1, {"WPEN", "PR_MD", "SPI_MD", "R", "BP1", "BP0", "WEL", "RDY"}, 0xEC},
+    {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "RDY"}, 0x8C},
+    {3, {"WPEN", "R", "R", "BP2", "BP1", "BP0", "WEL", "RDY"}, 0x9C},
+    {4, {"WPEN", "IPL", "R", "LIP", "BP1", "BP0", "WEL", "RDY"}, 0xDC},
+    {5, {"1", "1", "1", "1", "BP1", "BP0", "WEL", "RDY"}, 0x0C},
+};
+constexpr SrNames kX25[] = {
+    {1, {"R", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
+    {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
+    {3, {"R", "R", "R", "R", "R", "IDL2", "IDL1", "IDL0"}, 0x07},
+    {4, {"PPEN", "R", "R", "R", "BL1", "BL0", "PEL", "PIP"}, 0x8C},
+};
+// clang-format on
+
+std::uint8_t Cat25cDefault() { return SubAlgo == 5 ? 0xF0 : 0x00; }
+
+void InitCat25c(int action) {
+    DescribeBySubAlgo(kCat25c, "Init_SC25CxxY2_532");
+    const std::array<std::string, 2> names{"Flash", "Status Register"};
+    SetFlashAreas(names);
+    if (action == kOptDefaults) svSC25CStatus.Set(Cat25cDefault());
+}
+
+}  // namespace
+
+void RegisterSmallFlashOptions() {
+    // Families whose mask and status bytes the dispatcher keeps: only their
+    // containers (and the 531 and 534 set-ups that name the bits).
+    OptActions().routines["Init_SM25PxxY2_531"] = [] {
+        Init_SM25PxxY2_531();
+        return 1;
+    };
+    if (!HasOptRoutine("Init_SX25xxxY2_534"))
+        OptActions().routines["Init_SX25xxxY2_534"] = [] {
+            DescribeBySubAlgo(kX25, "Init_SX25xxxY2_534");
+            return 1;
+        };
+    RegisterY3Family(kAlgoM25P, Y3Family{Store::Settings(svSM25PMask), nullptr,
+                                          [] { return SingleGrid(Store::Settings(svSM25PStatus)); }});
+    RegisterY3Family(kAlgoX25, Y3Family{Store::Settings(svSX25Mask), nullptr,
+                                         [] { return SingleGrid(Store::Settings(svSX25Status)); }});
+    RegisterY3Family(kAlgoA25LQ, Y3Family{Store::Settings(svSA25LQMask), nullptr, A25LQContainer});
+    RegisterY3Family(kAlgoSST25WF, Y3Family{Store::Settings(svS25WFMask), nullptr,
+                                             [] { return std::make_unique<BlockProtectContainer>(SST25WFList()); }});
+    RegisterY3Family(kAlgoAT25, Y3Family{Store::Settings(svS25LCMask), nullptr,
+                                          [] { return std::make_unique<BlockProtectContainer>(AT25List()); }});
+    // Families with set-up routines of their own.
+    RegisterY3Family(kAlgoPm25, Y3Family{Store::Settings(svAreaMask537), Init_SPm25xxxY2_537,
+                                          [] { return SingleGrid(Store::Settings(svPm25Status)); }});
+    RegisterY3Family(kAlgoSST26VF0x0,
+                     Y3Family{Store::Settings(svAreaMask564), Init_S26VF0x0Y2_564, S26VF0x0Container});
+    RegisterY3Family(kAlgoN25Q, Y3Family{Store::Settings(svAreaMask535), Init_SN25QxxxY2_535, N25QContainer});
+    RegisterY3Family(kAlgoSST26, Y3Family{Store::Settings(svAreaMask434), Init_S26VFxY2_434, SST26Container});
+    RegisterY3Family(kAlgoAT25DF, Y3Family{Store::Settings(svAreaMask433), Init_SAT25DFxxxY2_433, AT25DFContainer});
+    RegisterY3Family(kAlgoEN25, Y3Family{Store::Settings(svAreaMask533), Init_SEN25xxxY2_533, EN25Container});
+    RegisterY3Family(kAlgoEN25x2, Y3Family{Store::Settings(svAreaMask551), Init_SEN25xx2Y2_551, EN25x2Container});
+    RegisterY3Family(kAlgoCAT25C, Y3Family{Store::Settings(svAreaMask532), InitCat25c, [] {
+                                               ContainerDesc d;
+                                               d.title = " Options ";
+                                               d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle],
+                                                                          Store::Settings(svSC25CStatus),
+                                                                          Cat25cDefault()),
+                                                                   nullptr});
+                                               return std::unique_ptr<OptionContainer>(
+                                                   std::make_unique<DescribedContainer>(d));
+                                           }});
+}
+
+}  // namespace fennick

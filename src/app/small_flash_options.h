@@ -1,0 +1,9 @@
+// The option containers of the small 25-series, N25Q, SST26, AT25DF, EN25
+// and CAT25C families in the common option dialog.
+#pragma once
+
+namespace fennick {
+
+void RegisterSmallFlashOptions();
+
+}  // namespace fennick

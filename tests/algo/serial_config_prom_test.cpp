@@ -1,0 +1,62 @@
+// The clocked serial configuration PROM on a simulated USB programmer,
+// through the catalogue and the sequencer.
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+class SerialConfigProm : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+        svInsertTest.Set(0);
+        svIdCheck.Set(1);
+        const DeviceEntry* dev = FindDevice("XC1765E");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    }
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = BufStart = first;
+        ChipEnd = BufEnd = last;
+    }
+};
+
+// A range inside the part, blank pages stepped over but not pulsed, the
+// reset bit programmed last and then sensed by the read.
+TEST_F(SerialConfigProm, ProgramsARangeAndTheResetBitAndReadsThemBack) {
+    Range(0x105, 0x1F2);
+    for (std::uint32_t a = 0x105; a <= 0x1F2; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 3));
+    for (std::uint32_t a = 0x140; a < 0x150; ++a) SetBufByte(a, 0xFF);
+    svXc17ResetBit.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x104], 0xFF);
+    EXPECT_EQ(Chip()[0x105], static_cast<std::uint8_t>(0x105 * 3));
+    EXPECT_EQ(Chip()[0x1F2], static_cast<std::uint8_t>(0x1F2 * 3));
+    EXPECT_EQ(Chip()[0x1F3], 0xFF);
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+
+    svXc17ResetBit.Set(0);
+    for (std::uint32_t a = 0x105; a <= 0x1F2; ++a) SetBufByte(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Reset active low.")) << ui.LogText();
+    EXPECT_EQ(svXc17ResetBit.Get(), 1);
+    EXPECT_EQ(GetBufByte(0x1F2), static_cast<std::uint8_t>(0x1F2 * 3));
+}
+
+// A new part reads its default polarity.
+TEST_F(SerialConfigProm, ANewPartReportsTheDefaultPolarity) {
+    Range(0, 0x1FFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Reset active high.(default)")) << ui.LogText();
+    EXPECT_EQ(svXc17ResetBit.Get(), 0);
+}
+
+}  // namespace
+}  // namespace fennick::test

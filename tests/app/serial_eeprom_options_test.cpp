@@ -1,0 +1,88 @@
+#include "app/serial_eeprom_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "algo/serial/classic/eeprom_settings.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/sv_record.h"
+#include "hw/hw_func.h"
+#include "options/option_actions.h"
+#include "support/recording_frontend.h"
+
+namespace fennick {
+namespace {
+
+class SerialEepromOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SvRecord.Clear();
+        ResetProgramState();
+        ResetCurrentDevice();
+        ResetServices();
+        ResetOptActions();
+        ResetOptionDialogs();
+        RegisterSerialEepromOptions();
+    }
+    void TearDown() override {
+        ResetCurrentDevice();
+        ResetOptActions();
+        ResetOptionDialogs();
+    }
+    test::RecordingFrontend ui;
+};
+
+TEST_F(SerialEepromOptions, DataProtectBoxesNameTheirBlocksAndEditTheWord) {
+    CurDev.Algo = 9;
+    svMux9Bpr.Set(0x05);
+    OptionForm form(DescribeOptX68C64());
+    form.show();
+    auto* first = qobject_cast<QCheckBox*>(form.FieldWidgetAt(0));
+    auto* last = qobject_cast<QCheckBox*>(form.FieldWidgetAt(7));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(first->text().toStdString(), "Protect 0h-3FFh");
+    EXPECT_EQ(last->text().toStdString(), "Protect 1C00h-1FFFh");
+    EXPECT_TRUE(first->isChecked());
+    QTest::mouseClick(form.ActionButton(2), Qt::LeftButton);  // Toggle
+    EXPECT_EQ(svMux9Bpr.Get(), 0xFA);
+    EXPECT_FALSE(first->isChecked());
+    QTest::mouseClick(form.ActionButton(0), Qt::LeftButton);  // Set All
+    EXPECT_EQ(svMux9Bpr.Get(), 0xFF);
+
+    CurDev.Algo = 50;
+    SubAlgo = 3;
+    OptionForm nv(DescribeOptX68C64());
+    auto* top = qobject_cast<QCheckBox*>(nv.FieldWidgetAt(15));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text().toStdString(), "Protect 78000h-7FFFFh");
+    SubAlgo = 1;
+    EXPECT_TRUE(DescribeOptX68C64().fields.empty());
+    EXPECT_TRUE(ui.LogHas("Wrong data at OptX68C64()"));
+    SubAlgo = 0;
+}
+
+TEST_F(SerialEepromOptions, BlockProtectKeepsTheTwoAlgorithmsApartAndReportsTheRealResult) {
+    CurDev.Algo = 14;
+    const OptionFormDesc d14 = DescribeOpt24xxx();
+    EXPECT_EQ(d14.fields[1].label, "PP&EN");
+    d14.fields[0].store.Set(2);
+    CurDev.Algo = 16;
+    EXPECT_EQ(DescribeOpt24xxx().fields[1].label, "WP&EN");
+    EXPECT_EQ(svWpr14BlockProtect.Get(), 2);
+    EXPECT_EQ(svWpr16BlockProtect.Get(), 0);
+    // No programmer: the read fails, and the log says so.
+    HwConnected = -1;
+    EXPECT_NE(RunOptRoutine("RdProtReg24xxx"), 1);
+    EXPECT_TRUE(ui.LogHas(" Protect register read error!")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas(" Protect register read ok!"));
+}
+
+}  // namespace
+}  // namespace fennick
