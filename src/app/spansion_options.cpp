@@ -68,8 +68,8 @@ ProtectChoice Pattern(std::string text, std::uint8_t bits) {
 }
 
 void AddSectorChoices(std::vector<ProtectChoice>& list, int s) {
-    const int ranges[16][2] = {{2, s - 1}, {4, s - 1}, {6, s - 1}, {8, s - 1}, {0, 1},      {0, 3},
-                               {0, 5},     {0, 7},     {0, s - 3}, {0, s - 5}, {0, s - 7},  {0, s - 9},
+    const int ranges[16][2] = {{2, s - 1},     {4, s - 1},     {6, s - 1},     {8, s - 1},    {0, 1},     {0, 3},
+                               {0, 5},         {0, 7},         {0, s - 3},     {0, s - 5},    {0, s - 7}, {0, s - 9},
                                {s - 2, s - 1}, {s - 4, s - 1}, {s - 6, s - 1}, {s - 8, s - 1}};
     for (int k = 0; k < 16; ++k) {
         const int f = 0x10 | k;
@@ -120,8 +120,8 @@ const char* const kOff01[] = {"0", "1", nullptr};
 const char* const kLc[] = {"00", "01", "10", "11", nullptr};
 const char* const kAutoBootEn540[] = {"0 = AutoBoot is not enabled", "1 = AutoBoot is enabled", nullptr};
 const char* const kAutoBootEn[] = {"0 = AutoBoot feature disabled (Default)", "1 = AutoBoot feature enabled", nullptr};
-const char* const kBlockErase[] = {"0 = 64 KB Erase (Hybrid 4-KB / 64-KB sectors)", "1 = 256 KB Erase (Uniform sectors)",
-                                   nullptr};
+const char* const kBlockErase[] = {"0 = 64 KB Erase (Hybrid 4-KB / 64-KB sectors)",
+                                   "1 = 256 KB Erase (Uniform sectors)", nullptr};
 const char* const kWrap[] = {"0 = Wrap at 256B", "1 = Wrap at 512B", nullptr};
 const char* const kIo3[] = {"0 = IO3 alternate function is HOLD#", "1 = IO3 alternate function is RESET#", nullptr};
 const char* const kTbProt[] = {"0 = BP starts at top (High address)", "1 = BP starts at bottom (Low address)", nullptr};
@@ -131,33 +131,32 @@ const char* const kTbParm[] = {"0 = 4-KB physical sectors at bottom (Low address
 const char* const kQuad[] = {"0 = Dual or Serial}", "1 = Quad", nullptr};
 const char* const kAdrByt[] = {"0 = Instructions will use 3 Bytes for address",
                                "1 = Instructions will use 4 Bytes for address", nullptr};
-const char* const kMemLat[] = {
-    "0000 = 0/8/2 Latency Cycles Selection based on transaction opcodes",
-    "0001 = 1/8/3 Latency Cycles Selection based on transaction opcodes",
-    "0010 = 2/8/4 Latency Cycles Selection based on transaction opcodes",
-    "0011 = 3/8/5 Latency Cycles Selection based on transaction opcodes",
-    "0100 = 4/8/6 Latency Cycles Selection based on transaction opcodes",
-    "0101 = 5/8/7 Latency Cycles Selection based on transaction opcodes",
-    "0110 = 6/8/8 Latency Cycles Selection based on transaction opcodes",
-    "0111 = 7/8/9 Latency Cycles Selection based on transaction opcodes",
-    "1000 = 8/8/10 Latency Cycles Selection based on transaction opcodes",
-    "1001 = 9/8/11 Latency Cycles Selection based on transaction opcodes",
-    "1010 = 10/8/12 Latency Cycles Selection based on transaction opcodes",
-    "1011 = 11/8/13 Latency Cycles Selection based on transaction opcodes",
-    "1100 = 12/8/14 Latency Cycles Selection based on transaction opcodes",
-    "1101 = 13/8/15 Latency Cycles Selection based on transaction opcodes",
-    "1110 = 14/8/16 Latency Cycles Selection based on transaction opcodes",
-    "1111 = 15/8/17 Latency Cycles Selection based on transaction opcodes",
-    nullptr};
+const char* const kMemLat[] = {"0000 = 0/8/2 Latency Cycles Selection based on transaction opcodes",
+                               "0001 = 1/8/3 Latency Cycles Selection based on transaction opcodes",
+                               "0010 = 2/8/4 Latency Cycles Selection based on transaction opcodes",
+                               "0011 = 3/8/5 Latency Cycles Selection based on transaction opcodes",
+                               "0100 = 4/8/6 Latency Cycles Selection based on transaction opcodes",
+                               "0101 = 5/8/7 Latency Cycles Selection based on transaction opcodes",
+                               "0110 = 6/8/8 Latency Cycles Selection based on transaction opcodes",
+                               "0111 = 7/8/9 Latency Cycles Selection based on transaction opcodes",
+                               "1000 = 8/8/10 Latency Cycles Selection based on transaction opcodes",
+                               "1001 = 9/8/11 Latency Cycles Selection based on transaction opcodes",
+                               "1010 = 10/8/12 Latency Cycles Selection based on transaction opcodes",
+                               "1011 = 11/8/13 Latency Cycles Selection based on transaction opcodes",
+                               "1100 = 12/8/14 Latency Cycles Selection based on transaction opcodes",
+                               "1101 = 13/8/15 Latency Cycles Selection based on transaction opcodes",
+                               "1110 = 14/8/16 Latency Cycles Selection based on transaction opcodes",
+                               "1111 = 15/8/17 Latency Cycles Selection based on transaction opcodes",
+                               nullptr};
 const char* const kVrgLat[] = {"00 = 0/0/32 Latency Cycles Selection based on transaction opcodes",
                                "01 = 1/0/32 Latency Cycles Selection based on transaction opcodes",
                                "10 = 1/1/32 Latency Cycles Selection based on transaction opcodes",
                                "11 = 2/2/32 Latency Cycles Selection based on transaction opcodes", nullptr};
 const char* const kPgmBuf[] = {"0 = 256 Byte Write Buffer Size", "1 = 512 Byte Write Buffer Size", nullptr};
 const char* const kIntfTp[] = {"0 = Legacy (x1) SPI", "1 = HyperBus Interface", nullptr};
-const char* const kImpedance[] = {"000 = 45 Ohms", "001 = 120 Ohms", "010 = 90 Ohms", "011 = 60 Ohms",
-                                  "100 = 45 Ohms", "101 = 30 Ohms (Factory Default)", "110 = 20 Ohms",
-                                  "111 = 15 Ohms", nullptr};
+const char* const kImpedance[] = {"000 = 45 Ohms", "001 = 120 Ohms", "010 = 90 Ohms",
+                                  "011 = 60 Ohms", "100 = 45 Ohms",  "101 = 30 Ohms (Factory Default)",
+                                  "110 = 20 Ohms", "111 = 15 Ohms",  nullptr};
 const char* const kWrapLen[] = {"00 = 8 Bytes Wrap length", "01 = 16 Bytes Wrap length", "10 = 32 Bytes Wrap length",
                                 "11 = 64 Bytes Wrap length", nullptr};
 
@@ -168,8 +167,8 @@ const BitFieldDesc kSr2Fields540[] = {
     {kBitFieldEnd},
 };
 const BitFieldDesc kCr1Fields540[] = {
-    {7, 6, 0, "LC[1:0]", kLc},       {5, 5, 0, "TBPROT (OTP)", kTbProt}, {3, 3, 0, "BPNV (OTP)", kBpnv},
-    {2, 2, 0, "TBPARM (OTP)", kTbParm}, {1, 1, 0, "QUAD", kQuad},        {kBitFieldEnd},
+    {7, 6, 0, "LC[1:0]", kLc},          {5, 5, 0, "TBPROT (OTP)", kTbProt}, {3, 3, 0, "BPNV (OTP)", kBpnv},
+    {2, 2, 0, "TBPARM (OTP)", kTbParm}, {1, 1, 0, "QUAD", kQuad},           {kBitFieldEnd},
 };
 const BitFieldDesc kAutoBoot540[] = {
     {31, 9, 0, "Starting Address, ABSA", nullptr},
@@ -183,11 +182,11 @@ const BitFieldDesc kCfr1542[] = {
 };
 const BitFieldDesc kCfr2542[] = {{7, 7, 0, "ADRBYT", kAdrByt}, {3, 0, 0, "MEMLAT", kMemLat}, {kBitFieldEnd}};
 const BitFieldDesc kCfr3542[] = {
-    {7, 6, 0, "VRGLAT", kVrgLat}, {5, 5, 0, "BLKCHK", kOff01}, {4, 4, 0, "PGMBUF", kPgmBuf},
+    {7, 6, 0, "VRGLAT", kVrgLat}, {5, 5, 0, "BLKCHK", kOff01},  {4, 4, 0, "PGMBUF", kPgmBuf},
     {3, 3, 0, "UNHYSA", kOff01},  {1, 1, 0, "INTFTP", kIntfTp}, {kBitFieldEnd},
 };
 const BitFieldDesc kCfr4542[] = {
-    {7, 5, 0, "IOIMPD[2:0]", kImpedance}, {4, 4, 0, "RBSTWP", kOff01},       {3, 3, 0, "ECC12S", kOff01},
+    {7, 5, 0, "IOIMPD[2:0]", kImpedance}, {4, 4, 0, "RBSTWP", kOff01},        {3, 3, 0, "ECC12S", kOff01},
     {2, 2, 0, "DPDPOR", kOff01},          {1, 0, 0, "RBSTWL[1:0]", kWrapLen}, {kBitFieldEnd},
 };
 const BitFieldDesc kAtbn542[] = {
@@ -213,7 +212,8 @@ RegisterDesc Fields(std::string title, const char* regName, int width, Store liv
 }
 
 // Hexadecimal rows without a register name, each with a store of its own.
-RegisterDesc HexRows(std::string title, int width, std::uint32_t def, std::vector<std::pair<BitFieldDesc, Store>> rows) {
+RegisterDesc HexRows(std::string title, int width, std::uint32_t def,
+                     std::vector<std::pair<BitFieldDesc, Store>> rows) {
     RegisterDesc r;
     r.title = std::move(title);
     r.widthBits = width;
@@ -268,13 +268,13 @@ std::unique_ptr<OptionContainer> S25FLSContainer() {
                         [] { return DevNameHas("S25FL127S"); }});
     d.panels.push_back(
         {Fields("Configuration Register-1", "CR1", 8, Store::Settings(svS25FLSConfig1), 0x00, kCr1Fields540), nullptr});
-    d.panels.push_back({Fields("AutoBoot Register", "ABR", 32, Store::Settings(svS25FLSAutoBoot), 0, kAutoBoot540),
-                        nullptr});
+    d.panels.push_back(
+        {Fields("AutoBoot Register", "ABR", 32, Store::Settings(svS25FLSAutoBoot), 0, kAutoBoot540), nullptr});
     d.panels.push_back({HexRows("Advanced Sector Protection (OTP) [Default:FE7Fh]", 16, 0xFFFF,
                                 {{Hex(15, 0, "ASPR[15:0]"), Store::Settings(svS25FLSAsp)}}),
                         nullptr});
-    d.panels.push_back({Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWD[63:0]", svS25FLSPassword),
-                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWD[63:0]", svS25FLSPassword), nullptr});
     d.panels.push_back(
         {SectorListDesc{"Persistent Protection Bits (PPBAR)", "", [] { return -1; }, TextStore::Settings(svPtStr)},
          nullptr});
@@ -302,7 +302,8 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
                                  {Hex(10, 0, "EFX3O[10:0]"), Store::Settings(svS26HSEfx3)},
                                  {Hex(10, 0, "EFX4O[10:0]"), Store::Settings(svS26HSEfx4)}}),
                         nullptr});
-    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HSAutoBoot), 0, kAtbn542), nullptr});
+    d.panels.push_back(
+        {Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HSAutoBoot), 0, kAtbn542), nullptr});
     d.panels.push_back({HexRows("Advanced Sector Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
                                 {{Hex(15, 0, "ASPO[15:0]"), Store::Settings(svS26HSAsp)}}),
                         nullptr});
@@ -325,26 +326,38 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
 }
 
 const char* const kTb4kbs[] = {"00", "01", "10", "11", nullptr};
-const char* const kMemLatHb[] = {
-    "0000 = 5 Latency Cycles",  "0001 = 6 Latency Cycles",  "0010 = 7 Latency Cycles",
-    "0011 = 8 Latency Cycles",  "0100 = 9 Latency Cycles",  "0101 = 10 Latency Cycles",
-    "0110 = 11 Latency Cycles", "0111 = 12 Latency Cycles", "1000 = 13 Latency Cycles",
-    "1001 = 14 Latency Cycles", "1010 = 15 Latency Cycles", "1011 = 16 Latency Cycles (Factory Default)",
-    "1100 = 17 Latency Cycles", "1101 = 18 Latency Cycles", "1110 = 19 Latency Cycles",
-    "1111 = 20 Latency Cycles", nullptr};
+const char* const kMemLatHb[] = {"0000 = 5 Latency Cycles",
+                                 "0001 = 6 Latency Cycles",
+                                 "0010 = 7 Latency Cycles",
+                                 "0011 = 8 Latency Cycles",
+                                 "0100 = 9 Latency Cycles",
+                                 "0101 = 10 Latency Cycles",
+                                 "0110 = 11 Latency Cycles",
+                                 "0111 = 12 Latency Cycles",
+                                 "1000 = 13 Latency Cycles",
+                                 "1001 = 14 Latency Cycles",
+                                 "1010 = 15 Latency Cycles",
+                                 "1011 = 16 Latency Cycles (Factory Default)",
+                                 "1100 = 17 Latency Cycles",
+                                 "1101 = 18 Latency Cycles",
+                                 "1110 = 19 Latency Cycles",
+                                 "1111 = 20 Latency Cycles",
+                                 nullptr};
 const char* const kWrapHb[] = {"00 = Reserved", "01 = 64 Bytes Wrap length", "10 = 16 Bytes Wrap length",
                                "11 = 32 Bytes Wrap length (Factory Default)", nullptr};
 const BitFieldDesc kCfr1543[] = {
-    {15, 15, 0, "DPDPOR", kOff01},     {14, 12, 0, "IOIMPD[2:0]", kImpedance}, {11, 11, 0, "TLCFRP", kOff01},
-    {10, 10, 0, "TLSSRP", kOff01},     {9, 8, 0, "TB4KBS[1:0]", kTb4kbs},      {7, 4, 0, "MEMLAT[3:0]", kMemLatHb},
-    {3, 3, 0, "RESVRD", nullptr},      {2, 2, 0, "DTSTSL", kOff01},            {1, 0, 0, "RBSTWL[1:0]", kWrapHb},
-    {kBitFieldEnd},
+    {15, 15, 0, "DPDPOR", kOff01},     {14, 12, 0, "IOIMPD[2:0]", kImpedance},
+    {11, 11, 0, "TLCFRP", kOff01},     {10, 10, 0, "TLSSRP", kOff01},
+    {9, 8, 0, "TB4KBS[1:0]", kTb4kbs}, {7, 4, 0, "MEMLAT[3:0]", kMemLatHb},
+    {3, 3, 0, "RESVRD", nullptr},      {2, 2, 0, "DTSTSL", kOff01},
+    {1, 0, 0, "RBSTWL[1:0]", kWrapHb}, {kBitFieldEnd},
 };
 const BitFieldDesc kCfr2543[] = {
-    {15, 8, 0, "RESVRD", nullptr}, {7, 7, 0, "PGLTNS", kOff01}, {6, 6, 0, "ATP12S", kOff01},
-    {5, 5, 0, "ECC12S", kOff01},   {4, 4, 0, "HYBSEL", kOff01}, {3, 3, 0, "RESVRD", nullptr},
-    {2, 2, 0, "SP4KBS", kOff01},   {1, 1, 0, "RESVRD", nullptr}, {0, 0, 0, "CK#SEL", kOff01},
-    {kBitFieldEnd},
+    {15, 8, 0, "RESVRD", nullptr}, {7, 7, 0, "PGLTNS", kOff01},
+    {6, 6, 0, "ATP12S", kOff01},   {5, 5, 0, "ECC12S", kOff01},
+    {4, 4, 0, "HYBSEL", kOff01},   {3, 3, 0, "RESVRD", nullptr},
+    {2, 2, 0, "SP4KBS", kOff01},   {1, 1, 0, "RESVRD", nullptr},
+    {0, 0, 0, "CK#SEL", kOff01},   {kBitFieldEnd},
 };
 
 std::unique_ptr<OptionContainer> S26HSHbContainer() {
@@ -361,9 +374,11 @@ std::unique_ptr<OptionContainer> S26HSHbContainer() {
                                  {Hex(10, 0, "EFX3O[10:0]"), Store::Settings(svS26HBEfx[3])},
                                  {Hex(10, 0, "EFX4O[10:0]"), Store::Settings(svS26HBEfx[4])}}),
                         nullptr});
-    d.panels.push_back({HexRows("POR Timer [Default:FFFFh]", 16, 0xFFFF, {{Hex(15, 0, "POR[15:0]"), Store::Settings(svS26HBPor)}}),
-                        nullptr});
-    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HBAutoBoot), 0, kAtbn542), nullptr});
+    d.panels.push_back(
+        {HexRows("POR Timer [Default:FFFFh]", 16, 0xFFFF, {{Hex(15, 0, "POR[15:0]"), Store::Settings(svS26HBPor)}}),
+         nullptr});
+    d.panels.push_back(
+        {Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS26HBAutoBoot), 0, kAtbn542), nullptr});
     d.panels.push_back({HexRows("Advanced Sector Protection Register [Default:FFFFh]", 16, 0xFFFF,
                                 {{Hex(15, 0, "ASPO[15:0]"), Store::Settings(svS26HBAsp)}}),
                         nullptr});
@@ -385,25 +400,25 @@ std::unique_ptr<OptionContainer> S26HSHbContainer() {
 std::unique_ptr<OptionContainer> S25HSContainer() {
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({Grid("Status Register1",
-                             {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00,
-                             0x9C, Store::Settings(svS25HSStr1n)),
-                        nullptr});
-    d.panels.push_back({Grid("Configuration Register 1",
-                             {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"}, 0x00, 0x75,
-                             Store::Settings(svS25HSCfr1n)),
-                        nullptr});
+    d.panels.push_back(
+        {Grid("Status Register1", {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"},
+              0x00, 0x9C, Store::Settings(svS25HSStr1n)),
+         nullptr});
+    d.panels.push_back(
+        {Grid("Configuration Register 1", {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"},
+              0x00, 0x75, Store::Settings(svS25HSCfr1n)),
+         nullptr});
     d.panels.push_back({Grid("Configuration Register 2",
                              {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08,
                              0xBF, Store::Settings(svS25HSCfr2n)),
                         nullptr});
     d.panels.push_back({Grid("Configuration Register 3",
-                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00, 0xFF,
-                             Store::Settings(svS25HSCfr3n)),
+                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00,
+                             0xFF, Store::Settings(svS25HSCfr3n)),
                         nullptr});
     d.panels.push_back({Grid("Configuration Register 4",
-                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"}, 0x08,
-                             0xFF, Store::Settings(svS25HSCfr4n)),
+                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"},
+                             0x08, 0xFF, Store::Settings(svS25HSCfr4n)),
                         nullptr});
     d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0x7FF,
                                 {{Hex(1, 0, "EFX0O[1:0] [Default:3h] "), Store::Settings(svS25HSEfx0)},
@@ -470,13 +485,12 @@ SA25LChoices SA25LChoicesOf(int sub) {
         case 5:
         case 6:
         case 7: {
-            static const char* const kTexts[3][8] = {
-                {"[000] None", "[001] 1/8", "[010] 1/4", "[011] 1/2", "[100] All", "[101] All", "[110] All",
-                 "[111] All"},
-                {"[000] None", "[001] 1/16", "[010] 1/8", "[011] 1/4", "[100] 1/2", "[101] All", "[110] All",
-                 "[111] All"},
-                {"[000] None", "[001] 1/32", "[010] 1/16", "[011] 1/8", "[100] 1/4", "[101] 1/2", "[110] All",
-                 "[111] All"}};
+            static const char* const kTexts[3][8] = {{"[000] None", "[001] 1/8", "[010] 1/4", "[011] 1/2", "[100] All",
+                                                      "[101] All", "[110] All", "[111] All"},
+                                                     {"[000] None", "[001] 1/16", "[010] 1/8", "[011] 1/4", "[100] 1/2",
+                                                      "[101] All", "[110] All", "[111] All"},
+                                                     {"[000] None", "[001] 1/32", "[010] 1/16", "[011] 1/8",
+                                                      "[100] 1/4", "[101] 1/2", "[110] All", "[111] All"}};
             std::vector<ProtectChoice> v;
             for (int i = 0; i < 8; ++i) v.push_back(Pattern(kTexts[sub - 5][i], static_cast<std::uint8_t>(i << 2)));
             return {bp3, 0x9C, v};
@@ -530,8 +544,7 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS25L, Y3Family{{}, {}, S25LContainer});
     RegisterY3Family(kAlgoSA25L, Y3Family{{}, {}, SA25LContainer});
     RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, S25HSContainer});
-    RegisterY3Family(kAlgoS26HSSpi,
-                     Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
+    RegisterY3Family(kAlgoS26HSSpi, Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
     RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
     RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
 }

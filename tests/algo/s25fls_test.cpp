@@ -50,15 +50,28 @@ public:
         const bool en = wel;
         if (f.cmd != 0x06 && (f.out.size() || f.cmd == 0xE3 || f.cmd == 0xE4 || f.cmd == 0xC7)) wel = false;
         switch (f.cmd) {
-            case 0x06: wel = true; break;
-            case 0x05: fill([&](std::size_t) { return sr1; }); break;
-            case 0x35: fill([&](std::size_t) { return cr1; }); break;
+            case 0x06:
+                wel = true;
+                break;
+            case 0x05:
+                fill([&](std::size_t) { return sr1; });
+                break;
+            case 0x35:
+                fill([&](std::size_t) { return cr1; });
+                break;
             case 0x9F:
                 fill([&](std::size_t i) -> std::uint8_t {
-                    return i == 0 ? 0x01 : i == 1 ? 0x02 : i == 2 ? 0x19 : i == 0x2A ? 0x08 : i == 0x2C ? sectorType : 0;
+                    return i == 0      ? 0x01
+                           : i == 1    ? 0x02
+                           : i == 2    ? 0x19
+                           : i == 0x2A ? 0x08
+                           : i == 0x2C ? sectorType
+                                       : 0;
                 });
                 break;
-            case 0xE2: fill([&](std::size_t) { return static_cast<std::uint8_t>(ppb[a] ? 0x00 : 0xFF); }); break;
+            case 0xE2:
+                fill([&](std::size_t) { return static_cast<std::uint8_t>(ppb[a] ? 0x00 : 0xFF); });
+                break;
             case 0xE3:
                 if (en) ppb[a] = true, ppbWrites.push_back(a);
                 break;
@@ -72,7 +85,9 @@ public:
                 if (en && f.out.size() > 0) sr1 = f.out[0];
                 if (en && f.out.size() > 1) cr1 = f.out[1];
                 break;
-            case 0x03: fill([&](std::size_t i) { return mem[(a + i) % mem.size()]; }); break;
+            case 0x03:
+                fill([&](std::size_t i) { return mem[(a + i) % mem.size()]; });
+                break;
             case 0x02:
                 if (!en || (sr1 & 0x1C) || ppb[a & ~0xFFFFu]) break;  // 64 KB sectors in this fixture
                 for (std::size_t i = 0; i < f.out.size(); ++i) mem[(a & ~0xFFu) + ((a + i) & 0xFF)] &= f.out[i];
@@ -80,12 +95,16 @@ public:
             case 0xC7:
                 if (en) std::fill(mem.begin(), mem.end(), 0xFF);
                 break;
-            case 0x4B: fill([&](std::size_t i) { return otp[(f.addr + i) % 1024]; }); break;
+            case 0x4B:
+                fill([&](std::size_t i) { return otp[(f.addr + i) % 1024]; });
+                break;
             case 0x42:
                 for (std::size_t i = 0; en && i < f.out.size(); ++i)
                     if (f.addr + i >= 32) otp[f.addr + i] &= f.out[i];
                 break;
-            default: fill([](std::size_t) { return std::uint8_t{0xFF}; }); break;
+            default:
+                fill([](std::size_t) { return std::uint8_t{0xFF}; });
+                break;
         }
         return 1;
     }

@@ -36,7 +36,9 @@ protected:
         for (const auto& l : ui.trace) t += l + "\n";
         return t;
     }
-    std::uint16_t ChipWord(std::uint32_t w) { return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8);
+    }
     void Range(std::uint32_t first, std::uint32_t last) {
         SetDevRange();
         ChipStart = first;
@@ -49,7 +51,9 @@ protected:
         SetBufByte(2 * w, static_cast<std::uint8_t>(v));
         SetBufByte(2 * w + 1, static_cast<std::uint8_t>(v >> 8));
     }
-    std::uint16_t BufWord(std::uint32_t w) { return static_cast<std::uint16_t>(GetBufByte(2 * w) | GetBufByte(2 * w + 1) << 8); }
+    std::uint16_t BufWord(std::uint32_t w) {
+        return static_cast<std::uint16_t>(GetBufByte(2 * w) | GetBufByte(2 * w + 1) << 8);
+    }
     int Reg(int which) { return sim::HyperFlashRegister(*board->Sock().chip, which); }
 };
 

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         FamilyBench::SetUp();
         ui.traceVisible = true;
-        svInsertTest.Set(0);
+        svInsertTest.Set(1);
         svIdCheck.Set(1);
         const DeviceEntry* dev = FindDevice("XC1765E");
         ASSERT_NE(dev, nullptr);
@@ -56,6 +56,35 @@ TEST_F(SerialConfigProm, ANewPartReportsTheDefaultPolarity) {
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_TRUE(ui.LogHas(" Reset active high.(default)")) << ui.LogText();
     EXPECT_EQ(svXc17ResetBit.Get(), 0);
+}
+
+// The 37LV kind: words from the range's first, the polarity word after the
+// array whatever the range's end, and the polarity sensed by the read itself.
+TEST_F(SerialConfigProm, The37LvKindProgramsItsPolarityAfterTheArray) {
+    const DeviceEntry* dev = FindDevice("37LV65");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    svIdCheck.Set(0);
+    svXc17ResetBit34.Set(0);
+    Range(0, 0x1FFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Reset active high.(default)")) << ui.LogText();
+
+    Range(0x21, 0x3E);
+    for (std::uint32_t a = 0x21; a <= 0x3E; ++a) SetBufByte(a, static_cast<std::uint8_t>(a + 7));
+    svXc17ResetBit34.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x20], 0xFF);
+    EXPECT_EQ(Chip()[0x21], 0x28);
+    EXPECT_EQ(Chip()[0x3E], 0x45);
+    EXPECT_EQ(Chip()[0x3F], 0xFF) << "the range's end is not the polarity word";
+
+    svXc17ResetBit34.Set(0);
+    Range(0x21, 0x3E);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Reset active low.")) << ui.LogText();
+    EXPECT_EQ(svXc17ResetBit34.Get(), 1);
+    EXPECT_EQ(GetBufByte(0x3E), 0x45);
 }
 
 }  // namespace

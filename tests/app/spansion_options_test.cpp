@@ -1,3 +1,5 @@
+#include "app/spansion_options.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,7 +7,6 @@
 #include <QLineEdit>
 #include <cstdlib>
 
-#include "app/spansion_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
@@ -63,11 +64,11 @@ TEST(SA25LContainer, StoredFieldsSelectTheirChoice) {
         std::uint8_t status;
         const char* shown;
     } cases[] = {
-        {8, 0x3C, "[0xxx1] All"},          {8, 0x04, "[0xxx1] All"},
-        {8, 0x40, "[10000] Sector 2-15"},  {8, 0x7C, "[11111] Sector 8-15"},
-        {9, 0x24, "[01x01] Block 0"},      {9, 0x3C, "[0xx1x] All Blocks"},
+        {8, 0x3C, "[0xxx1] All"},         {8, 0x04, "[0xxx1] All"},
+        {8, 0x40, "[10000] Sector 2-15"}, {8, 0x7C, "[11111] Sector 8-15"},
+        {9, 0x24, "[01x01] Block 0"},     {9, 0x3C, "[0xx1x] All Blocks"},
         {9, 0x08, "[0xx1x] All Blocks"},  // 00010 is All Blocks by its pattern
-        {3, 0x08, "[x1x] All"},            {11, 0x7C, "[11111] Sector 120-127"},
+        {3, 0x08, "[x1x] All"},           {11, 0x7C, "[11111] Sector 120-127"},
     };
     for (const auto& k : cases) {
         SubAlgo = k.sub;

@@ -137,8 +137,9 @@ constexpr TripRow kRows[] = {
     // their family test covers them).
     {"DS2433", 8, 0},
     {"DS28EC20", 5, 0x400},
-    // Serial configuration PROM, clocked and pulsed.
+    // Serial configuration PROMs, clocked and pulsed.
     {"XC1765E", 8, 0},
+    {"37LV65", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

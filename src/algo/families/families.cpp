@@ -10,6 +10,7 @@
 #include "algo/serial/one_wire_eeprom.h"
 #include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_config_prom.h"
+#include "algo/serial/serial_prom_37lv.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -28,6 +29,7 @@ void RegisterFamilies() {
     RegisterOneWireEeprom();
     RegisterJtagConfigDevice();
     RegisterSerialConfigProm();
+    RegisterSerialProm37Lv();
     InstallAlgoTables();
 }
 

@@ -111,8 +111,7 @@ void SetUp(const Family& f) {
     std::vector<std::string> names{"Flash"};
     if (f.algo == kAlgoS25FLK) {
         Names(kRegSr1, {"SRP0", "SEC", "TB", "BP2", "BP1", "BP0", "WEL", "BUSY"}, 0xFC, 0);
-        Names(kRegSr2, {"SUS", "CMP", "LB3", "LB2", "LB1", K116() ? "LB0" : "-R-", "QE", "SRP1"}, 0x7B,
-              K116() ? 4 : 0);
+        Names(kRegSr2, {"SUS", "CMP", "LB3", "LB2", "LB1", K116() ? "LB0" : "-R-", "QE", "SRP1"}, 0x7B, K116() ? 4 : 0);
         Var.two = true;
         Var.areaStatus = 1;
         Var.areaExtra = 2;
@@ -325,8 +324,7 @@ int Run(const Family& f, int op, int type) {
     std::vector<AreaStep> steps;
     const std::uint16_t regs = Bit(Var.areaStatus) | Bit(Var.areaConfig);
     if (op == kSfRead) steps = {{kAreaFlash, ReadFlash}, {regs, CompareRegs}, {Bit(Var.areaExtra), ReadExtra}};
-    if (op == kSfProgram)
-        steps = {{kAreaFlash, ProgramFlash}, {regs, ProgramRegs}, {Bit(Var.areaExtra), ProgramExtra}};
+    if (op == kSfProgram) steps = {{kAreaFlash, ProgramFlash}, {regs, ProgramRegs}, {Bit(Var.areaExtra), ProgramExtra}};
     if (op == kSfErase) steps = {{kAreaFlash, EraseFlash}, {Bit(Var.areaExtra), EraseExtra}};
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }
@@ -405,8 +403,8 @@ void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uin
 
 AlgoRecord Record(const Family& f) {
     const Family* fp = &f;
-    return FlashFamilyRecord(f.algo, [fp] { return ReadId(*fp); },
-                             [fp](int op, int type) { return Run(*fp, op, type); });
+    return FlashFamilyRecord(
+        f.algo, [fp] { return ReadId(*fp); }, [fp](int op, int type) { return Run(*fp, op, type); });
 }
 
 }  // namespace

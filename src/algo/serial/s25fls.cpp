@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
-#include "algo/serial/secure_silicon.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/quad_bit_array.h"
+#include "algo/serial/secure_silicon.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -290,8 +290,7 @@ int CompareOne(std::uint64_t chip, SvSlot slot, std::uint64_t mask, int type) {
 
 int ReadStatusArea(int type) {
     int r = CompareOne(Chip.sr1, Slot(svS25FLSStatus1), 0x9C, type);
-    if (r == kSuccess)
-        r = CompareOne(Chip.cr1, Slot(svS25FLSConfig1), DevNameHas("S25FL512S") ? 0xEB : 0xEF, type);
+    if (r == kSuccess) r = CompareOne(Chip.cr1, Slot(svS25FLSConfig1), DevNameHas("S25FL512S") ? 0xEB : 0xEF, type);
     if (r == kSuccess && Is127()) r = CompareOne(Chip.sr2, Slot(svS25FLSStatus2), 0xE0, type);
     return r;
 }

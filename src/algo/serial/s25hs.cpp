@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
-#include "algo/serial/secure_silicon.h"
 #include "algo/serial/flash_record.h"
+#include "algo/serial/secure_silicon.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -45,7 +45,7 @@ constexpr std::uint8_t kLockBits = 0x1C;  // block-protect bits of STR1N
 constexpr std::uint32_t kOtpSize = 1024, kOtpPage = 512, kOtpFactory = 32;
 constexpr std::uint32_t kRegWriteTime = 100;
 constexpr std::uint32_t kSrWriteTime = 300000;  // 300 ms of polling
-constexpr std::uint32_t kEraseUnit = 3000;       // family field A: chip erase in 3 s units
+constexpr std::uint32_t kEraseUnit = 3000;      // family field A: chip erase in 3 s units
 constexpr std::uint16_t kAdapterBga = 541;
 
 // --- Registers ------------------------------------------------------------------
@@ -393,7 +393,8 @@ std::vector<AreaStep> Steps(int op) {
     for (const Area& a : Fam->areas) {
         const std::uint16_t bit = AreaBit(a.bit);
         if (a.count == 0) {
-            steps.push_back({bit, op == kSfRead ? std::function<int(int)>(ReadOtp) : std::function<int(int)>(ProgramOtp)});
+            steps.push_back(
+                {bit, op == kSfRead ? std::function<int(int)>(ReadOtp) : std::function<int(int)>(ProgramOtp)});
         } else if (op == kSfRead) {
             steps.push_back({bit, [&a](int type) { return CompareAnyRegs(RegsOf(a), ChipOf(a), type); }});
         } else {
@@ -448,8 +449,8 @@ void Init(const Family& f, int action) {
 
 AlgoRecord Record(const Family& f) {
     const Family* fp = &f;
-    return FlashFamilyRecord(f.algo, [fp] { return ReadId(*fp); },
-                             [fp](int op, int type) { return Run(*fp, op, type); });
+    return FlashFamilyRecord(
+        f.algo, [fp] { return ReadId(*fp); }, [fp](int op, int type) { return Run(*fp, op, type); });
 }
 
 }  // namespace

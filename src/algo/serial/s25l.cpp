@@ -268,7 +268,9 @@ int ProgramStatusArea(int) {
 
 constexpr std::uint16_t kAreaStatus = 1u << 1;
 
-int Run(int op, const std::vector<AreaStep>& steps, int type) { return RunFlashSteps(Port(), Prepare, op, steps, type); }
+int Run(int op, const std::vector<AreaStep>& steps, int type) {
+    return RunFlashSteps(Port(), Prepare, op, steps, type);
+}
 
 int ReadId() {
     auto id = [](int) {

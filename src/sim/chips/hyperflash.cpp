@@ -194,11 +194,16 @@ public:
     // What tests look at.
     std::uint16_t Register(int which) const {
         switch (which) {
-            case 0: return cfr1n_;
-            case 1: return cfr2n_;
-            case 2: return por_;
-            case 3: return asp_;
-            default: return which >= 10 && which < 15 ? efx_[static_cast<std::size_t>(which - 10)] : 0;
+            case 0:
+                return cfr1n_;
+            case 1:
+                return cfr2n_;
+            case 2:
+                return por_;
+            case 3:
+                return asp_;
+            default:
+                return which >= 10 && which < 15 ? efx_[static_cast<std::size_t>(which - 10)] : 0;
         }
     }
     std::uint16_t* SecureRegion() { return secure_.data(); }
@@ -264,14 +269,22 @@ private:
 
     static Space SpaceOf(std::uint16_t w) {
         switch (w) {
-            case 0x16: return Space::Efx;
-            case 0x3C: return Space::Por;
-            case 0x14: return Space::Atb;
-            case 0x40: return Space::Asp;
-            case 0x60: return Space::Pwd;
-            case 0x15: return Space::Sec;
-            case 0x88: return Space::Secure;
-            default: return Space::None;
+            case 0x16:
+                return Space::Efx;
+            case 0x3C:
+                return Space::Por;
+            case 0x14:
+                return Space::Atb;
+            case 0x40:
+                return Space::Asp;
+            case 0x60:
+                return Space::Pwd;
+            case 0x15:
+                return Space::Sec;
+            case 0x88:
+                return Space::Secure;
+            default:
+                return Space::None;
         }
     }
 
@@ -279,24 +292,42 @@ private:
         static std::uint16_t none;
         none = space_ == Space::Sec ? 0x0000 : 0xFFFF;
         switch (space_) {
-            case Space::Efx: return a < 5 ? efx_[a] : none;
-            case Space::Por: return a == 0 ? por_ : none;
-            case Space::Atb: return a < 2 ? atb_[a] : none;
-            case Space::Asp: return a == 0 ? asp_ : none;
-            case Space::Pwd: return a < 4 ? pwd_[a] : none;
-            case Space::Secure: return secure_[a % kSecureWords];
-            default: return none;
+            case Space::Efx:
+                return a < 5 ? efx_[a] : none;
+            case Space::Por:
+                return a == 0 ? por_ : none;
+            case Space::Atb:
+                return a < 2 ? atb_[a] : none;
+            case Space::Asp:
+                return a == 0 ? asp_ : none;
+            case Space::Pwd:
+                return a < 4 ? pwd_[a] : none;
+            case Space::Secure:
+                return secure_[a % kSecureWords];
+            default:
+                return none;
         }
     }
 
     void NextWord(SocketPins& s, std::uint16_t w) {
         switch (next_) {
-            case 0x38: cfr1v_ = w; return;
-            case 0x3A: cfr2v_ = w; return;
-            case 0x39: cfr1n_ &= w; break;
-            case 0x3B: cfr2n_ &= w; break;
-            case 0x34: por_ &= w; break;
-            default: return;
+            case 0x38:
+                cfr1v_ = w;
+                return;
+            case 0x3A:
+                cfr2v_ = w;
+                return;
+            case 0x39:
+                cfr1n_ &= w;
+                break;
+            case 0x3B:
+                cfr2n_ &= w;
+                break;
+            case 0x34:
+                por_ &= w;
+                break;
+            default:
+                return;
         }
         busyUntil_ = s.NowUs() + kRegisterUs;
     }

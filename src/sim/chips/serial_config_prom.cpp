@@ -19,14 +19,13 @@
 // reached with nCE low.
 #include <array>
 
-#include "sim/chip_model.h"
+#include "sim/chips/dip8_prom.h"
 
 namespace fennick::sim {
 namespace {
 
-constexpr int kData = 21, kClk = 22, kResetOe = 23, kCe = 24, kGnd = 25, kCeo = 26, kVpp = 27, kVcc = 28;
+constexpr int kData = 21, kClk = 22, kResetOe = 23, kCe = 24, kCeo = 26;
 constexpr int kPage = 4;
-constexpr int kProgramMv = 10000, kVppMaxMv = 13500, kVccMinMv = 3000, kVccMaxMv = 6000;
 
 struct Part {
     std::uint32_t size;
@@ -35,18 +34,12 @@ struct Part {
     std::array<std::uint8_t, 2> id;
 };
 
-class SerialConfigProm : public ChipModel {
+class SerialConfigProm : public Dip8Prom {
 public:
-    explicit SerialConfigProm(Part p) : p_(p), array_(p.size, 0xFF) {}
-    std::vector<std::uint8_t>& Array() override { return array_; }
+    explicit SerialConfigProm(Part p) : Dip8Prom(p.size), p_(p) {}
 
     void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(kVcc), vpp = s.Millivolts(kVpp);
-        if ((vcc > kVccMaxMv || vpp > kVppMaxMv) && !damaged_) {
-            damaged_ = true;
-            s.Damage("serial PROM: supply above its limit");
-        }
-        if (vcc < kVccMinMv || s.Millivolts(kGnd) != 0) {
+        if (!Powered(s)) {
             program_ = false;
             counter_ = 0;
             loc_ = 0;
@@ -58,7 +51,7 @@ public:
         }
         const auto low = [&s](int pin) { return s.DrivenLevel(pin) == 0 || s.Millivolts(pin) == 0; };
         const int clk = s.DrivenLevel(kClk) == 1 ? 1 : 0;
-        const bool high = vpp >= kProgramMv;
+        const bool high = VppHigh(s);
         const bool ce = low(kCe);
         const bool resetLow = low(kResetOe);
         if (program_) {
@@ -109,15 +102,8 @@ private:
                 data = (p_.id[idBit_ / 8] >> (7 - idBit_ % 8)) & 1;
             if (const bool* bit = Option(loc_)) ceo = *bit ? 1 : 0;
         } else if (!program_ && ce && !ResetActive(resetLow)) {
-            const std::uint64_t byte = counter_ / 8;
-            if (byte < array_.size()) {
-                std::uint8_t v = array_[byte];
-                const Faults& f = s.SocketFaults();
-                if (f.stuckBitMask && byte == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
-                data = (v >> (counter_ % 8)) & 1;
-            } else {
-                data = 1;
-            }
+            const int bit = ArrayBit(s, counter_);
+            data = bit < 0 ? 1 : bit;
         }
         s.Drive(kData, data);
         s.Drive(kCeo, ceo);
@@ -151,8 +137,7 @@ private:
     }
 
     Part p_;
-    std::vector<std::uint8_t> array_;
-    bool program_ = false, entering_ = false, vppHigh_ = false, pulse_ = false, damaged_ = false;
+    bool program_ = false, entering_ = false, vppHigh_ = false, pulse_ = false;
     bool polarity_ = false, express_ = false, busy_ = false;
     std::uint64_t counter_ = 0;
     std::uint32_t loc_ = 0, idBit_ = 0;
