@@ -173,7 +173,7 @@ const Fields kB13{F(6, 6, "SPBLKDN: SPB Lock Down bit", kSpbProt), F(2, 2, "Pass
 const Fields kB14{Hex(31, 4, "FBSA: FastBoot StartAddress", 0xFFFFFFF), F(2, 1, "FBSD: FastBoot Start Delay Cycle", kFbsd563),
                   F(0, 0, "FBE: FastBoot Enable", kFbe)};
 
-// --- Panel helpers --------------------------------------------------------------
+// --- Panel builders -------------------------------------------------------------
 
 template <typename T>
 Store Sv(std::uint32_t offset) {
