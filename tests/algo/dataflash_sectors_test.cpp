@@ -5,6 +5,7 @@
 #include "algo/serial/dataflash.h"
 #include "algo/serial/dataflash_sectors.h"
 #include "catalogue/current_device.h"
+#include "core/sv_fields.h"
 
 namespace fennick::test {
 namespace {
@@ -17,7 +18,12 @@ protected:
         saved_ = CurDev.Algo;
         CurDev.Algo = kAlgoDataFlash;  // the halves 0A and 0B exist on this family only
     }
-    void TearDown() override { CurDev.Algo = saved_; }
+    void TearDown() override {
+        CurDev.Algo = saved_;
+        svPtStr.Set("");
+        svS45LockdownText.Set("");
+        svS45PageSize.Set(0);
+    }
     CSelInput sel;
 
 private:
@@ -79,6 +85,32 @@ TEST_F(DataFlashSectors, ListsAreNormalisedOrRefusedWholeNeverCut) {
     for (int n = 1; n < 64; n += 2) odd += std::to_string(n) + ",";
     odd.pop_back();
     EXPECT_EQ(NormalDataFlashList(odd, 64), odd);
+}
+
+TEST_F(DataFlashSectors, OptionsStoreBothNormalListsOrNothing) {
+    svPtStr.Set("old");
+    svS45LockdownText.Set("old");
+    svS45PageSize.Set(0);
+    // A bad protection list is reported before the lockdown list is looked at.
+    DataFlashOptions o{"9", "x", 1};
+    EXPECT_EQ(StoreDataFlashOptions(o, 8, true), DataFlashListCheck::BadProtect);
+    o = {"1", "0C", 1};
+    EXPECT_EQ(StoreDataFlashOptions(o, 8, true), DataFlashListCheck::BadLockdown);
+    EXPECT_EQ(svPtStr.Get(), "old");
+    EXPECT_EQ(svS45LockdownText.Get(), "old");
+    EXPECT_EQ(svS45PageSize.Get(), 0);
+    // A part without the page-size option leaves the choice alone.
+    o = {"all", "", 1};
+    EXPECT_EQ(StoreDataFlashOptions(o, 8, false), DataFlashListCheck::Good);
+    EXPECT_EQ(o.protect, "0-7");
+    EXPECT_EQ(svPtStr.Get(), "0-7");
+    EXPECT_EQ(svS45LockdownText.Get(), "");
+    EXPECT_EQ(svS45PageSize.Get(), 0);
+    o = {"0b, 3-4", "0A,3", 1};
+    EXPECT_EQ(StoreDataFlashOptions(o, 16, true), DataFlashListCheck::Good);
+    EXPECT_EQ(svPtStr.Get(), "0B,3-4");
+    EXPECT_EQ(svS45LockdownText.Get(), "0A,3");
+    EXPECT_EQ(svS45PageSize.Get(), 1);
 }
 
 TEST_F(DataFlashSectors, PartsAndTheirKinds) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/sv_fields.h"
+
 namespace fennick {
 namespace {
 
@@ -73,6 +75,19 @@ std::optional<std::string> NormalDataFlashList(std::string_view text, int count)
     std::string normal = sel.ToText(count);
     if (normal.size() > CSelInput::kMaxText) return std::nullopt;
     return normal;
+}
+
+DataFlashListCheck StoreDataFlashOptions(DataFlashOptions& o, int count, bool pageOption) {
+    const auto protect = NormalDataFlashList(o.protect, count);
+    if (!protect) return DataFlashListCheck::BadProtect;
+    const auto lockdown = NormalDataFlashList(o.lockdown, count);
+    if (!lockdown) return DataFlashListCheck::BadLockdown;
+    o.protect = *protect;
+    o.lockdown = *lockdown;
+    svPtStr.Set(o.protect);
+    svS45LockdownText.Set(o.lockdown);
+    if (pageOption) svS45PageSize.Set(static_cast<std::uint8_t>(o.pageChoice == 1 ? 1 : 0));
+    return DataFlashListCheck::Good;
 }
 
 }  // namespace fennick

@@ -46,4 +46,16 @@ std::vector<std::uint32_t> DataFlashLockdownAddresses(const CSelInput& sel, int 
 // settings' text fields (it is neither cut nor stored).
 std::optional<std::string> NormalDataFlashList(std::string_view text, int count);
 
+// The protection and lockdown lists and the page-size choice of the option
+// container. The protection list is checked first and the lockdown list only
+// when it is good; only when both are good are the normal forms stored (and
+// left in `protect` and `lockdown`), with the page-size choice for the parts
+// that have one. Nothing is stored otherwise.
+enum class DataFlashListCheck { Good, BadProtect, BadLockdown };
+struct DataFlashOptions {
+    std::string protect, lockdown;
+    int pageChoice = 0;  // 0 the device's page size, 1 power-of-two pages
+};
+DataFlashListCheck StoreDataFlashOptions(DataFlashOptions& o, int count, bool pageOption);
+
 }  // namespace fennick
