@@ -112,6 +112,14 @@ constexpr TripRow kRows[] = {
     {"XM25QH128A", 4, 0x4000},
     {"AT24C16A", 0, 0},
     {"AT93C66(x8)", 8, 0},
+    // SPI EEPROM and FRAM: one-byte parts with address bit 8 in the
+    // instruction, two- and three-byte parts, FRAM without write time.
+    {"CAT25040", 8, 0},
+    {"CAT25C256", 4, 0x2000},
+    {"M95040-W", 4, 0},
+    {"M95M02-DR", 8, 0x10000},
+    {"MB85RS4MT", 8, 0x20000},
+    {"X25160", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -12,6 +12,7 @@
 #include "algo/serial/s25l.h"
 #include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
+#include "algo/serial/spi_eeprom.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
 #include "engine/algo_registry.h"
@@ -62,6 +63,11 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSAT25DFxxx", RegDevSAT25DFxxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25, EN25Record());
     SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
+    // SPI EEPROM and FRAM (534: devices from the device list).
+    for (int algo : {kAlgoC25, kAlgoM95, kAlgoMB85, kAlgoX25}) AddAlgoRecord(AlgoTableId::Usb, algo, SpiEepromRecord(algo));
+    SetRegistration("RegDevSC25Cxx", RegDevSC25Cxx);
+    SetRegistration("RegDevSM95xxx", RegDevSM95xxx);
+    SetRegistration("RegDevSMB85xx", RegDevSMB85xx);
 }
 
 }  // namespace fennick
