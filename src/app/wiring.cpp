@@ -10,7 +10,7 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "app/serial_eeprom_options.h"
-#include "app/spi_eeprom_options.h"
+#include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -190,7 +190,7 @@ void WireServices() {
     RegisterConfigPromOptions();
     RegisterSpansionOptions();
     RegisterSerialEepromOptions();
-    RegisterSpiEepromOptions();
+    RegisterSerialMemoryContainers();
 }
 
 void WireCommands() {
