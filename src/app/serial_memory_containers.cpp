@@ -249,6 +249,20 @@ std::unique_ptr<OptionContainer> Gd25LContainer() {
 
 }  // namespace
 
+std::unique_ptr<OptionContainer> SerialMemoryContainer(int algo) {
+    switch (algo) {
+        case kAlgoC25: return SingleStatus(svC25Status);
+        case kAlgoM95: return SingleStatus(svM95Status);
+        case kAlgoMB85: return SingleStatus(svMB85Status);
+        case kAlgoX25: return SingleStatus(svSX25Status);
+        case kAlgoMx25: return Mx25Container();
+        case kAlgoSST26VF0x0: return Sst26Container();
+        case kAlgoGd25: return Gd25Container();
+        case kAlgoGd25L256: return Gd25LContainer();
+        default: return nullptr;
+    }
+}
+
 void RegisterSerialMemoryContainers() {
     RegisterY3Family(kAlgoC25, Y3Family{Store::Settings(svAreaMask532), Init_SC25CxxY2_532,
                                         [] { return SingleStatus(svC25Status); }});

@@ -3,8 +3,15 @@
 // GD25 and GD25L serial flash with their register sets.
 #pragma once
 
+#include <memory>
+
+#include "options/panels/option_container.h"
+
 namespace fennick {
 
 void RegisterSerialMemoryContainers();
+// The container of one of these algorithms for the current device (after its
+// family's set-up has run); none for any other algorithm.
+std::unique_ptr<OptionContainer> SerialMemoryContainer(int algo);
 
 }  // namespace fennick
