@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <cstdlib>
 
 #include "algo/serial/basic25.h"
 #include "algo/serial/gd25.h"
@@ -10,6 +12,10 @@
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_eeprom.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
+#include "catalogue/device_setup.h"
+#include "core/program_state.h"
+#include "options/panels/opt_y3_main.h"
 #include "core/sv_fields.h"
 
 namespace fennick {
@@ -92,6 +98,41 @@ TEST_F(SerialMemoryContainers, Mx25ShowsTheRegistersItsLayoutWordNames) {
     CurDevEntry.UesAddr = 0x00070000;  // a lock nibble without a field list shows nothing
     auto odd = SerialMemoryContainer(kAlgoMx25);
     EXPECT_TRUE(Of(odd).registers.empty());
+}
+
+// The common dialog of an M95 part with identification page: its areas on
+// the left, the status register on the right (a picture with
+// FENNICK_SCREEN_DIR=<folder>).
+TEST_F(SerialMemoryContainers, TheCommonDialogShowsTheAreasAndTheStatusRegister) {
+    ResetDeviceList();
+    SelDevSetup.Reset();
+    RegDevSM95xxx(SelDevSetup);
+    const DeviceEntry* e = nullptr;
+    for (const auto& d : DeviceList)
+        if (d.Name == "M95040-DF" && !e) e = &d;
+    ASSERT_NE(e, nullptr);
+    SetCurDev(*e, 0);
+    ResetY3Families();
+    RegisterSerialMemoryContainers();
+    ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+    svM95Status.Set(0xF8);
+    OptY3Form.reset();
+    ASSERT_EQ(InitDevOption(kOptBuild), 1);
+    ASSERT_NE(OptY3Gb, nullptr);
+    {
+        OptY3MainDialog dialog(true);
+        dialog.show();
+        EXPECT_EQ(dialog.AreaBox(2)->text().toStdString(), "Identification Page (Size:0x10, 0x200-0x20F)");
+        EXPECT_EQ(dialog.AreaBox(3)->text().toStdString(), "Lock Identification Page");
+        EXPECT_TRUE(dialog.AreaBox(0)->isChecked());
+        EXPECT_FALSE(dialog.AreaBox(3)->isChecked()) << "the one-time lock only when chosen";
+        if (const char* dir = std::getenv("FENNICK_SCREEN_DIR"))
+            dialog.grab().save(QString::fromStdString(std::string(dir) + "/m95_option.png"));
+    }
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+    ResetDeviceList();
 }
 
 }  // namespace
