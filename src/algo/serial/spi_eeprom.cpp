@@ -198,32 +198,26 @@ struct TableOf {
     std::uint16_t vcc;  // 10 mV
 };
 
+SpiRow RowOf(const EeDev& d, TableOf t) {
+    SpiRow row;
+    row.Mfg = d.mfg;
+    row.Name = d.name;
+    row.AlgoWord = static_cast<std::uint32_t>(t.algo) | static_cast<std::uint32_t>(d.subAlgo) << 16;
+    row.Size = d.size;
+    row.PageMfgId = d.page;
+    row.DevIdVcc = static_cast<std::uint32_t>(t.vcc) << 16;
+    row.Tpwp = d.tpwp;
+    row.UesAddr = d.features;
+    row.Variants = kVariants;
+    return row;
+}
+
+// The rows in order, then those from `again` on under the maker's later name.
 void AddRows(cSelDevSetup& setup, std::span<const EeDev> devs, TableOf t, std::size_t again) {
-    for (std::size_t i = 0; i < devs.size(); ++i) {
-        const EeDev& d = devs[i];
-        SpiRow row;
-        row.Mfg = d.mfg;
-        row.Name = d.name;
-        row.AlgoWord = static_cast<std::uint32_t>(t.algo) | static_cast<std::uint32_t>(d.subAlgo) << 16;
-        row.Size = d.size;
-        row.PageMfgId = d.page;
-        row.DevIdVcc = static_cast<std::uint32_t>(t.vcc) << 16;
-        row.Tpwp = d.tpwp;
-        row.UesAddr = d.features;
-        row.Variants = kVariants;
-        setup.AddSpi(row);
-    }
+    for (const EeDev& d : devs) setup.AddSpi(RowOf(d, t));
     for (std::size_t i = again; i < devs.size(); ++i) {
-        SpiRow row;
-        const EeDev& d = devs[i];
+        SpiRow row = RowOf(devs[i], t);
         row.Mfg = kMfgOnSemi;
-        row.Name = d.name;
-        row.AlgoWord = static_cast<std::uint32_t>(t.algo) | static_cast<std::uint32_t>(d.subAlgo) << 16;
-        row.Size = d.size;
-        row.PageMfgId = d.page;
-        row.DevIdVcc = static_cast<std::uint32_t>(t.vcc) << 16;
-        row.Tpwp = d.tpwp;
-        row.Variants = kVariants;
         setup.AddSpi(row);
     }
 }
