@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "algo/serial/serial_flash.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/device_list.h"
 #include "catalogue/device_setup.h"
 #include "engine/engine_fixture.h"
+#include "engine/op_state.h"
 #include "fake_flash_port.h"
 #include "hw/family_bench.h"
 
@@ -33,6 +35,10 @@ protected:
         RegDevSMB85xx(SelDevSetup);
     }
     void TearDown() override {
+        // Leave the buffer window and position as a fresh start has them.
+        SetBufPage(0);
+        OpState.Cur = 0;
+        ChipStart = ChipEnd = BufStart = BufEnd = 0;
         UseSpiEepromPort(nullptr);
         ResetDeviceList();
         EngineTest::TearDown();
@@ -182,6 +188,10 @@ TEST_F(SpiEepromRun, TheIdentificationPageAloneIsReadFromAddressZero) {
 // The families on the simulated programmer, with the chip model.
 class SpiEepromSim : public FamilyBench {
 protected:
+    void TearDown() override {
+        OpState.Cur = 0;
+        FamilyBench::TearDown();
+    }
     void Select(const std::string& name, int model) {
         const DeviceEntry* e = FindDevice(name);
         ASSERT_NE(e, nullptr);
