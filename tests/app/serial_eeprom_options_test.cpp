@@ -84,5 +84,25 @@ TEST_F(SerialEepromOptions, BlockProtectKeepsTheTwoAlgorithmsApartAndReportsTheR
     EXPECT_FALSE(ui.LogHas(" Protect register read ok!"));
 }
 
+
+TEST_F(SerialEepromOptions, MicrowireOptionKeepsItsTextsAndFields) {
+    CurDev.Algo = 394;
+    const OptionFormDesc d = DescribeOpt93Sxx();
+    ASSERT_EQ(d.fields.size(), 3u);
+    EXPECT_EQ(d.caption, "Option");
+    EXPECT_EQ(d.fields[0].label, "Write protecton enable");
+    EXPECT_EQ(d.fields[0].group, "Write &Protection Option");
+    EXPECT_EQ(d.fields[1].label, "Protection &Register");
+    // The one-time bit's caption carries the form's warning word for word.
+    EXPECT_NE(d.fields[2].label.find("OTP protecton bit"), std::string::npos);
+    EXPECT_NE(d.fields[2].label.find("If check this, you can't accss Protection bit."), std::string::npos);
+    d.fields[0].store.Set(1);
+    d.fields[1].store.Set(0x45);
+    d.fields[2].store.Set(1);
+    EXPECT_EQ(svMw394Protect.Get(), 1);
+    EXPECT_EQ(svMw394Register.Get(), 0x45);
+    EXPECT_EQ(svMw394Otp.Get(), 1);
+}
+
 }  // namespace
 }  // namespace fennick
