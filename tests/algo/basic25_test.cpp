@@ -269,6 +269,21 @@ TEST_F(SmallFlash, AT25StatusAloneIsWrittenAndReported) {
     PrcStr.Mask = 1;
 }
 
+// The SST25WF and SST26VF0x0A erase the main array only when it is chosen.
+TEST_F(SmallFlash, RegistersAloneEraseNothing) {
+    for (const char* name : {"SST25WF080B", "SST26VF040A"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        Chip()[5] = 0;
+        PrcStr.Mask = 1u << 1;
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[5], 0x00) << "the main array was not chosen";
+        PrcStr.Mask = 1;
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[5], 0xFF);
+    }
+}
+
 // The S26VF016 runs in QPI from its set-up on: identifier 0xAF, and the
 // global unlock before every program and erase.
 TEST_F(SmallFlash, SST26VF016UnlocksBeforeProgramAndErase) {

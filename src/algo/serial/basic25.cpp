@@ -726,6 +726,9 @@ int ProgramEntry(int algo) {
 int EraseEntry(int algo) {
     Begin(algo);
     if (Fam->algo == kAlgoAT25 && !Selected(0)) return kNotAvailable;
+    // The SST25WF and SST26VF0x0A erase only a chosen main array; with the
+    // registers alone there is nothing to erase.
+    if ((Fam->algo == kAlgoSST25WF || Fam->algo == kAlgoSST26VF0x0) && !Selected(0)) return kSuccess;
     std::vector<AreaStep> steps;
     if (Fam->algo == kAlgoS26VF016) steps.push_back({kAreaFlash, GlobalUnlock});
     steps.push_back({kAreaFlash, EraseFlash});
