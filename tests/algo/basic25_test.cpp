@@ -230,6 +230,13 @@ TEST_F(SmallFlash, EN25QpiRowsCrossA16MBBank) {
         EXPECT_EQ(Chip()[16 * M - 1], Pattern(0xFF));
         EXPECT_EQ(Chip()[0x100], 0xFF) << "nothing landed in the lower bank";
         EXPECT_EQ(Flash().Confusions(), 0);
+        // A range that starts inside the upper bank sets the bank at its first page.
+        Use(name);
+        Range(16 * M + 0x80, 16 * M + 0x17F);
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, Pattern(i + 1));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[16 * M + 0x80], Pattern(1));
+        EXPECT_EQ(Chip()[0x80], 0xFF) << "nothing landed in the lower bank";
     }
 }
 
