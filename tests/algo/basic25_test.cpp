@@ -276,6 +276,18 @@ TEST_F(SmallFlash, AT25StatusAloneIsWrittenAndReported) {
     PrcStr.Mask = 1;
 }
 
+// The families with option areas offer the Option command on every row, so
+// their registers and one-time areas can be chosen at all.
+TEST_F(SmallFlash, RowsWithOptionAreasOfferTheOptionCommand) {
+    constexpr std::uint32_t kOption = 0x100;
+    for (const char* name : {"SST26VF016B", "SST26VF016B(Quad_IO)", "SST26WF064C", "SST26VF040A",
+                             "SST26VF040A(QUAD I/O)", "AT25DF041A", "N25Q128Ax3E", "EN25Q16", "Pm25LV040"}) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        EXPECT_NE(dev->OpFlags & kOption, 0u) << name;
+    }
+}
+
 // The SST25WF and SST26VF0x0A erase the main array only when it is chosen.
 TEST_F(SmallFlash, RegistersAloneEraseNothing) {
     for (const char* name : {"SST25WF080B", "SST26VF040A"}) {
