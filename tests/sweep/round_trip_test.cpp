@@ -140,6 +140,12 @@ constexpr TripRow kRows[] = {
     // Serial configuration PROMs, clocked and pulsed.
     {"XC1765E", 8, 0},
     {"37LV65", 8, 0},
+    // AT17-type configuration PROMs: one die with two and three address
+    // bytes, and the two-die part (its die boundary is in the family test: a
+    // whole 256 KB walk takes some 40 s).
+    {"AT17C65", 8, 0},
+    {"AT17LV512", 8, 0x4000},
+    {"AT17C002", 8, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
