@@ -109,6 +109,20 @@ TEST_F(At17Usb, OptionRoutinesReadAndProgramThePolarity) {
     USB_Func.Close();
 }
 
+// The flash kind: the stream addressed at the range's first byte, the closing
+// byte changing no cell, the bulk erase ending at the first erased status.
+TEST_F(At17Usb, FlashPartProgramsFromTheRangeStartAndErases) {
+    Part("AT17F040");
+    ProgramAndReadBack(0x12345, 0x12543);
+    ui.trace.clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x12345], 0xFF);
+    EXPECT_THAT(ui.trace, ::testing::Contains("EraAT17FxxY2 read_d:FF"));
+    EXPECT_THAT(ui.trace, ::testing::Contains("EraAT17FxxY2 read_d:00"));
+    Range(0x12300, 0x125FF);
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
 TEST_F(At17Usb, AnUnknownPackageFailsUnpowered) {
     DeviceEntry dev = *FindDevice("AT17C512");
     dev.PinStyle = 12;  // DIP28: no pin table row

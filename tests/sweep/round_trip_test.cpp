@@ -146,6 +146,7 @@ constexpr TripRow kRows[] = {
     {"AT17C65", 8, 0},
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
+    {"AT17F040", 8, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -8,6 +8,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "core/progress.h"
 #include "core/program_state.h"
 #include "core/result.h"
 #include "core/services.h"
@@ -397,6 +398,109 @@ AlgoRecord RecordOf(int (*id)(), int (*read)(int), int (*program)(), int (*secur
     return r;
 }
 
+
+// ---- Flash-based parts (algorithm 397): a command byte after the device
+// byte (1 read, 2 program, 3 erase, 5 identifier), data most significant bit
+// first, a bulk erase with status polling.
+
+constexpr Kind kFlash{kAlgoAt17Flash, false, 3, true, 0, false, 0, 0};
+constexpr int kCmdRead = 1, kCmdProgram = 2, kCmdErase = 3, kCmdIdentify = 5;
+constexpr int kErasePolls = 200;
+
+bool PrepareFlash() {
+    run.kind = &kFlash;
+    int key = PackagePinCount() * 100;
+    if (key == 2000 && CurDev.DownNo == 407) key += 8;
+    const auto p = PinMapFor<Pins>(kPinRows, key);
+    if (!p) {
+        LogPrintf("Wrong setting!!!");
+        return false;
+    }
+    run.p = *p;
+    bus.UsePins({.sda = run.p.data, .scl = run.p.dclk, .wait = kFlash.wait, .waitQueued = true,
+                 .startEnd = kLvFloat, .stopEnd = kLvFloat});
+    bus.msbFirst = true;
+    return true;
+}
+
+// The unused pin that the flash parts want low.
+std::uint8_t FlashExtraPin() {
+    switch (PackagePinCount()) {
+        case 8: return 1;
+        case 20: return 30;
+        case 44: return 3;
+        default: return 0;
+    }
+}
+
+template <typename Body>
+int FlashOperation(int op, Body body) {
+    PowerScope power([] {
+        HwFunc.WrReg(kTimeBase, 47);
+        const PinLevel first[] = {{run.p.ncs, kLvHigh}};
+        PinPowerDown down;
+        down.first = first;
+        PinPowerOff(down);
+        PowerDownSocket();
+    });
+    USB_Func.ReadFunc = bus.ReadBackDecoder();
+    USB_Func.VfyPage = 4096;
+    const PinLevel rest[] = {{run.p.ncs, kLvHigh},   {run.p.resetOe, kLvHigh}, {run.p.nceo, kLvHigh},
+                             {run.p.serEn, kLvLow},  {run.p.dclk, kLvLow},     {FlashExtraPin(), kLvLow}};
+    PinPowerUp up;
+    up.pull = 1;
+    up.groundMs = 100;
+    up.rest = rest;
+    up.vccMs = 0;
+    if (PinPowerOn(up, op == kProgramOp ? kProgramOp : kReadOp) != 1) return kFailure;
+    HwFunc.Delay(100);
+    HwFunc.SetPin(run.p.ncs, kLvLow);
+    HwFunc.SetPin(run.p.resetOe, kLvLow);
+    HwFunc.DelayMs(100);
+    HwFunc.WrReg(kTimeBase, 6);
+    return body();
+}
+
+// Start, 0xAE, the command and the bytes after it, each acknowledged; up to
+// ten tries. The stop follows when asked.
+int FlashCommand(int command, std::span<const std::uint8_t> after, bool stop) {
+    bus.ack = AckPolicy::Sample;
+    for (int t = 0; t < kAddressTries; ++t) {
+        bus.Start();
+        bus.WriteByte(kDieHigh);
+        bus.WriteByte(command);
+        for (std::uint8_t b : after) bus.WriteByte(b);
+        if (stop) bus.Stop();
+        const int a = bus.Acked();
+        if (a < 0) return kFailure;
+        if (a == 1) return kSuccess;
+        if (!stop) bus.Stop();
+    }
+    DbgPrintf("AT17F command %d: no acknowledge", command);
+    return kFailure;
+}
+
+int FlashAddress(int command, std::uint32_t address, bool read) {
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
+                                  static_cast<std::uint8_t>(address), 0x00};
+    return FlashCommand(command, std::span<const std::uint8_t>(bytes, read ? 4 : 3), read);
+}
+
+// The repeated start and the read device byte, acknowledged.
+int FlashTurnToRead() {
+    bus.ack = AckPolicy::Sample;
+    bus.Start();
+    bus.WriteByte(kDieHigh | 1);
+    return bus.Acked() == 1 ? kSuccess : kFailure;
+}
+
+std::optional<std::uint8_t> FlashReadByte() {
+    bus.ReadByte(true);
+    if (LptDirect) return static_cast<std::uint8_t>(OpState.read_d);
+    if (UsbExecute() != 1) return std::nullopt;
+    return static_cast<std::uint8_t>(bus.DecodeByte());
+}
+
 }  // namespace
 
 int IdAT17Y2_31() { return IdOf(kOneDie); }
@@ -412,10 +516,99 @@ int PgmPolarityAT17Cxx() { return ProgramPolarityOption(kOneDie); }
 int RdPolarityAT17Fxx() { return ReadPolarityOption(kTwoDies); }
 int PgmPolarityAT17Fxx() { return ProgramPolarityOption(kTwoDies); }
 
+int IdAT17FlashY2_397() {
+    if (!PrepareFlash()) return kFailure;
+    return FlashOperation(kReadOp, [] {
+        const std::uint8_t zero[] = {0x00};
+        if (FlashCommand(kCmdIdentify, zero, true) != kSuccess || FlashTurnToRead() != kSuccess) return kFailure;
+        std::uint8_t b[4];
+        for (auto& v : b) {
+            const auto r = FlashReadByte();
+            if (!r) return kFailure;
+            v = *r;
+        }
+        bus.Stop();
+        IdRd = b[0] << 8 | b[1];
+        IdRd2 = b[2] << 8 | b[3];
+        return UsbExecute() == 1 ? kSuccess : kFailure;
+    });
+}
+
+int RdAT17FlashY2_397(int type) {
+    if (!PrepareFlash()) return kFailure;
+    return FlashOperation(kReadOp, [type] {
+        if (FlashAddress(kCmdRead, ChipStart, true) != kSuccess || FlashTurnToRead() != kSuccess) return kFailure;
+        const int r = RdLoop8(ChipStart, ChipEnd, [] {
+            bus.ReadByte(true);
+            return kSuccess;
+        }, type);
+        bus.Stop();
+        return r;
+    });
+}
+
+int PgmAT17FlashY2_397() {
+    if (!PrepareFlash()) return kFailure;
+    return FlashOperation(kProgramOp, [] {
+        if (FlashAddress(kCmdProgram, ChipStart, false) != kSuccess) return kFailure;
+        bus.ack = AckPolicy::Release;
+        int r = PgmLoop8(ChipStart, ChipEnd, [] {
+            HwFunc.WrReg(kTimeBase, 6);
+            bus.WriteByte(static_cast<int>(OpState.pgm_d & 0xFF));
+            HwFunc.WrReg(kTimeBase, 47);
+            HwFunc.Delay(30);
+            return kSuccess;
+        });
+        // The closing byte completes the last cell; its answer is the result.
+        HwFunc.Delay(100);
+        bus.ack = AckPolicy::Sample;
+        bus.WriteByte(0x00);
+        const int a = bus.Acked();
+        bus.Stop();
+        if (r == kSuccess && a != 1) r = kFailure;
+        return r;
+    });
+}
+
+int EraAT17FxxY2() {
+    if (!PrepareFlash()) return kFailure;
+    return FlashOperation(kProgramOp, [] {
+        const std::uint8_t zero[] = {0x00};
+        int started = kFailure;
+        for (int loop = 0; loop < kAddressTries && started != kSuccess; ++loop) {
+            DbgPrintf("EraAT17FxxY2 loop:%d", loop);
+            if (FlashCommand(kCmdErase, zero, true) == kSuccess) started = FlashTurnToRead();
+        }
+        if (started != kSuccess) return kFailure;
+        for (int i = 0; i < kErasePolls; ++i) {
+            if (ShowWaitTime(i) == 3) return kFailure;
+            ShowProgress(i / 2);
+            const auto v = FlashReadByte();
+            if (!v) return kFailure;
+            DbgPrintf("EraAT17FxxY2 read_d:%02X", *v);
+            if (*v == 0xFF) {
+                bus.Stop();
+                return UsbExecute() == 1 ? kSuccess : kFailure;
+            }
+            HwFunc.DelayMs(100);
+        }
+        bus.Stop();
+        LogPrintf("Erase time out!");
+        return kFailure;
+    });
+}
+
 void RegisterAt17Usb() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17, RecordOf(IdAT17Y2_31, RdAT17Y2_31, PgmAT17Y2_31, SecAT17Y2_31, kAlgoAt17));
     AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17Dual,
                   RecordOf(IdAT17FY2_355, RdAT17FY2_355, PgmAT17FY2_355, SecAT17FY2_355, kAlgoAt17Dual));
+    AlgoRecord f;
+    f.Group = 9;
+    f.ReadId = IdAT17FlashY2_397;
+    f.Read = RdAT17FlashY2_397;
+    f.Program = PgmAT17FlashY2_397;
+    f.Erase = EraAT17FxxY2;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17Flash, f);
 }
 
 }  // namespace fennick

@@ -18,6 +18,14 @@
 // during which the part answers nothing. Beyond the array of a die lie the
 // identifier (two bytes; on the old parts at 0 while nCS is above 10 V),
 // the four polarity bytes and the oscillator byte.
+//
+// The flash-based parts take a command byte after the device byte 0xAE and
+// move data most significant bit first: 1 read (three address bytes and a
+// zero, then a read from there), 2 program (three address bytes, then the
+// bytes; each one is programmed, 1 to 0 only, when the next arrives, so the
+// last byte before the stop only closes the stream), 3 erase (one zero; the
+// read that follows gives the status, 0x00 until the array is erased, then
+// 0xFF) and 5 identifier (one zero; the read gives four bytes).
 #include <algorithm>
 #include <array>
 
@@ -30,6 +38,7 @@ constexpr int kData = 21, kClk = 22, kResetOe = 23, kCs = 24, kGnd = 25, kSerEn 
 constexpr std::uint64_t kWriteCycleUs = 100;
 constexpr std::uint8_t kDieLow = 0xA6, kDieHigh = 0xAE;
 constexpr std::uint32_t kDieSize = 0x20000, kOldFuse = 0x3FFF;
+constexpr std::uint64_t kFlashEraseUs = 400000;
 
 struct Part {
     std::uint32_t size;
@@ -38,6 +47,8 @@ struct Part {
     bool twoDies;
     std::uint32_t polarityAt, oscillatorAt, idAt;
     std::array<std::uint8_t, 2> id;
+    bool commands = false;  // the flash-based parts
+    std::array<std::uint8_t, 4> flashId{};
 };
 
 class At17Prom : public ChipModel {
@@ -54,7 +65,8 @@ public:
             s.Damage("AT17 PROM: a pin above its limit");
         }
         faults_ = &s.SocketFaults();
-        highCs_ = cs > 10000;  // the old parts then show their identifier at 0
+        highCs_ = cs > 10000;
+        now_ = s.NowUs();  // the old parts then show their identifier at 0
         if (vcc < 3000 || s.Millivolts(kGnd) != 0) {
             Idle(s);
             counter_ = 0;
@@ -79,7 +91,7 @@ public:
     }
 
 private:
-    enum class Phase { Idle, Device, Address, Data, Read };
+    enum class Phase { Idle, Device, Command, Address, Data, Read };
 
     static int Level(SocketPins& s, int pin) {
         const int d = s.DrivenLevel(pin);
@@ -123,6 +135,7 @@ private:
 
     void OnStart(SocketPins& s) {
         Release(s);
+        held_ = false;  // a stop or start ends a program stream
         phase_ = s.NowUs() < busyUntil_ ? Phase::Idle : Phase::Device;
         bit_ = 0;
         shift_ = 0;
@@ -131,7 +144,8 @@ private:
 
     void OnStop(SocketPins& s) {
         Release(s);
-        if (phase_ == Phase::Data && !pending_.empty()) Commit(s);
+        if (phase_ == Phase::Data && !pending_.empty() && !p_.commands) Commit(s);
+        held_ = false;
         phase_ = Phase::Idle;
         inAck_ = false;
     }
@@ -192,7 +206,8 @@ private:
     }
 
     void DriveBit(SocketPins& s) {
-        s.Drive(kData, (ReadAt(address_) >> bit_) & 1);
+        const int bit = p_.commands ? 7 - bit_ : bit_;
+        s.Drive(kData, (ReadAt(address_) >> bit) & 1);
         driving_ = true;
     }
 
@@ -205,6 +220,9 @@ private:
                 if (b & 1) {
                     phase_ = Phase::Read;
                     readStarted_ = true;
+                    if (p_.commands && command_ != kRead) address_ = 0;
+                } else if (p_.commands) {
+                    phase_ = Phase::Command;
                 } else {
                     phase_ = Phase::Address;
                     left_ = p_.addressBytes;
@@ -212,7 +230,17 @@ private:
                 }
                 return true;
             }
+            case Phase::Command:
+                command_ = b;
+                phase_ = Phase::Address;
+                left_ = command_ == kRead || command_ == kProgram ? 3 : 1;
+                address_ = 0;
+                return true;
             case Phase::Address:
+                if (p_.commands && left_ == 1 && command_ == kErase) {
+                    std::fill(array_.begin(), array_.end(), 0xFF);
+                    erasedAt_ = now_ + kFlashEraseUs;
+                }
                 address_ = (address_ << 8) | b;
                 if (--left_ == 0) {
                     phase_ = Phase::Data;
@@ -220,6 +248,15 @@ private:
                 }
                 return true;
             case Phase::Data: {
+                if (p_.commands) {
+                    if (command_ == kProgram) {
+                        if (held_ && heldAt_ < array_.size()) array_[heldAt_] &= heldValue_;
+                        held_ = true;
+                        heldAt_ = address_++;
+                        heldValue_ = b;
+                    }
+                    return true;
+                }
                 std::uint8_t v = 0;  // data bytes come bit 0 first
                 for (int i = 0; i < 8; ++i) v = static_cast<std::uint8_t>(v | (((b >> (7 - i)) & 1) << i));
                 pending_.push_back(v);
@@ -234,11 +271,22 @@ private:
     std::uint32_t DieArray() const { return p_.twoDies ? kDieSize : p_.size; }
 
     std::uint8_t ReadAt(std::uint32_t a) const {
+        if (p_.commands) {
+            if (command_ == kIdentify) return a < 4 ? p_.flashId[a] : 0xFF;
+            if (command_ == kErase) return now_ < erasedAt_ ? 0x00 : 0xFF;
+            return a < array_.size() ? StuckAt(a) : 0xFF;
+        }
         if (a >= p_.idAt && a < p_.idAt + 2 && (p_.addressBytes == 3 || highCs_)) return p_.id[a - p_.idAt];
         if (a < DieArray() && DieBase() + a < array_.size()) return array_[DieBase() + a];
         if (a >= p_.polarityAt && a < p_.polarityAt + 4) return polarity_[a - p_.polarityAt];
         if (a == p_.oscillatorAt) return oscillator_;
         return 0xFF;
+    }
+
+    std::uint8_t StuckAt(std::uint32_t a) const {
+        std::uint8_t v = array_[a];
+        if (faults_->stuckBitMask && a == faults_->stuckBitAddr % array_.size()) v |= faults_->stuckBitMask;
+        return v;
     }
 
     void Commit(SocketPins& s) {
@@ -272,7 +320,12 @@ private:
     std::uint8_t shift_ = 0, die_ = kDieHigh;
     std::uint32_t address_ = 0;
     std::vector<std::uint8_t> pending_;
-    std::uint64_t busyUntil_ = 0, counter_ = 0;
+    std::uint64_t busyUntil_ = 0, counter_ = 0, now_ = 0, erasedAt_ = 0;
+    static constexpr int kRead = 1, kProgram = 2, kErase = 3, kIdentify = 5;
+    int command_ = 0;
+    bool held_ = false;
+    std::uint32_t heldAt_ = 0;
+    std::uint8_t heldValue_ = 0xFF;
 };
 
 
@@ -315,6 +368,24 @@ const ChipModelRegistrar kPart11("AT17C002", [] {
 });
 const ChipModelRegistrar kPart12("AT17LV002", [] {
     return std::make_unique<At17Prom>(Part{0x40000, 128, 3, true, 0x20000, 0x380000, 0x40000, {0x1E, 0x0F}});
+});
+
+// The flash-based parts.
+const ChipModelRegistrar kFlash0("AT17F040", [] {
+    return std::make_unique<At17Prom>(
+        Part{0x80000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x04}});
+});
+const ChipModelRegistrar kFlash1("AT17F080", [] {
+    return std::make_unique<At17Prom>(
+        Part{0x100000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x08}});
+});
+const ChipModelRegistrar kFlash2("AT17F16", [] {
+    return std::make_unique<At17Prom>(
+        Part{0x200000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x16}});
+});
+const ChipModelRegistrar kFlash3("AT17F32", [] {
+    return std::make_unique<At17Prom>(
+        Part{0x400000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x32}});
 });
 
 }  // namespace
