@@ -9,6 +9,7 @@
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "hw/usb/usb_transport.h"
 #include "hw/family_bench.h"
 
@@ -121,6 +122,24 @@ TEST_F(At17Usb, FlashPartProgramsFromTheRangeStartAndErases) {
     EXPECT_THAT(ui.trace, ::testing::Contains("EraAT17FxxY2 read_d:00"));
     Range(0x12300, 0x125FF);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// Each kind's identifier location, read as the main window's command does: the old parts under 11.5 V on nCS, the
+// newer ones beyond the array, the two-die parts on the lower die, the flash
+// parts through their identifier command.
+TEST_F(At17Usb, EachKindReadsItsIdentifier) {
+    for (const char* name : {"AT17C65", "AT17C512", "AT17LV040", "AT17C002", "AT17F040"}) {
+        SCOPED_TRACE(name);
+        Part(name);
+        IdRd = IdRd2 = -1;
+        ASSERT_EQ(USB_Func.Open(), 1);
+        InitOpState();  // as the main window's identifier read does
+        EXPECT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        USB_Func.Close();
+        EXPECT_EQ(IdRd, pg.MfgId);
+        EXPECT_EQ(IdRd2, pg.DevId);
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 TEST_F(At17Usb, AnUnknownPackageFailsUnpowered) {
