@@ -34,10 +34,11 @@ constexpr std::uint8_t kIdRead = 0x83;
 constexpr std::uint32_t kIdLockAddr = 0x400;
 constexpr std::uint32_t kOneByteLimit = 512;
 
-// Polling limits (units of the port's busy wait).
-constexpr std::uint32_t kSrWrite300 = 300000;
-constexpr std::uint32_t kSrWrite100 = 100000;
-constexpr std::uint32_t kPoll500 = 500000;
+// Limits of the port's busy wait, about a millisecond each: a status read
+// every 1.8 ms, time / 2 + 1 of them.
+constexpr std::uint32_t kSrWrite300 = 300;
+constexpr std::uint32_t kSrWrite100 = 100;
+constexpr std::uint32_t kPoll500 = 500;
 constexpr std::uint32_t kLockDelayMs = 50;
 constexpr std::uint32_t kX25WelDelay = 10;  // delay units between write enable and a write
 
