@@ -241,7 +241,6 @@ std::uint8_t Sr = 0;  // read by the set-up
 FlashPort& Port() { return TestPort ? *TestPort : SpiPort(); }
 
 std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
-bool Selected(int area) { return area >= 0 && (PrcStr.Mask & AreaBit(area)) != 0; }
 
 // Register description, areas, times and address width of the current device.
 void SetUpVariant(int algo) {
