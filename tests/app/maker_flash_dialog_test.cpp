@@ -71,6 +71,23 @@ TEST_F(MakerFlashDialog, Mx25PanelsFollowTheFeatureWord) {
     Shot(*d, "mx25_559.png");
 }
 
+TEST_F(MakerFlashDialog, LockAndSecurityKindsWithoutAListStillShowTheirRegister) {
+    struct Case {
+        int algo;
+        std::uint32_t word;
+        std::size_t registers, rows;  // register panels; rows of the last one
+    };
+    // 559: lock kind 4 and security view 3 have no list; 563: lock kind 3 has none.
+    for (const Case c : {Case{kAlgoMx25Multi, 0x00040000, 1, 0}, Case{kAlgoMx25Multi, 0x00000300, 1, 0},
+                         Case{kAlgoMx25Multi, 0x00020000, 1, 1}, Case{kAlgoMx25Octal, 0x00030000, 1, 0}}) {
+        SCOPED_TRACE(c.word);
+        Device(c.algo == kAlgoMx25Octal ? "MX25UW6345G (SPI)" : "MX25U25643G", c.algo, c.word, 12, 0x22, 8u << 20);
+        auto d = Open();
+        ASSERT_EQ(Container().registers.size(), c.registers);
+        EXPECT_EQ(Container().registers.back()->RowCount(), static_cast<int>(c.rows));
+    }
+}
+
 TEST_F(MakerFlashDialog, OctalPartsShowEveryConfigurationRegister2Byte) {
     struct Case {
         std::uint32_t word;
