@@ -349,7 +349,9 @@ std::unique_ptr<OptionContainer> Mx25xxxContainer() {
     if (sub >= 4) {
         const Fields fb{Hex(31, 4, "FastBoot Start Address FBR[31:4] ", 0xFFFFFFF),
                         Hex(2, 1, "FastBoot Start Delay FBR[2:1] ", 3), F(0, 0, "FastBoot Enable FBR[0]", kFbEnable538)};
-        d.panels.push_back({Reg("FastBoot Register", nullptr, Sv<std::uint32_t>(17523), 0xFFFFFFFF, fb), nullptr});
+        RegisterDesc r = Reg("FastBoot Register", nullptr, Sv<std::uint32_t>(17523), 0xFFFFFFFF, fb);
+        r.valueTitle = true;
+        d.panels.push_back({r, nullptr});
     }
     return std::make_unique<DescribedContainer>(d);
 }
@@ -371,7 +373,9 @@ std::unique_ptr<OptionContainer> Is25xxxContainer() {
         d.panels.push_back({ext, nullptr});
         const Fields ab{Hex(23, 5, "AutoBoot Start Address AB[23:5] ", 0x7FFFF),
                         Hex(4, 1, "AutoBoot Start Delay AB[4:1] ", 0xF), F(0, 0, "AutoBoot Enable AB[0]", kAbEnable536)};
-        d.panels.push_back({Reg("AutoBoot Register", nullptr, Sv<std::uint32_t>(17504), 0, ab), nullptr});
+        RegisterDesc r = Reg("AutoBoot Register", nullptr, Sv<std::uint32_t>(17504), 0, ab);
+        r.valueTitle = true;
+        d.panels.push_back({r, nullptr});
     }
     return std::make_unique<DescribedContainer>(d);
 }

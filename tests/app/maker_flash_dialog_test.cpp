@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
 
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "app/maker_flash_options.h"
 #include "catalogue/current_device.h"
@@ -128,6 +130,25 @@ TEST_F(MakerFlashDialog, Is25RegisterSetsGiveTheirGrids) {
         EXPECT_EQ(Container().statusRegs.size(), c.grids);
         EXPECT_EQ(Container().registers.size(), c.registers);
         if (c.set == 5) Shot(*d, "is25_536.png");
+    }
+}
+
+TEST_F(MakerFlashDialog, BootRegisterTitlesShowValueAndDefault) {
+    struct Case {
+        const char* name;
+        int algo;
+        std::uint32_t size, value;
+        const char* title;
+    };
+    for (const Case c : {Case{"IS25WP020D", kAlgoIs25, 256u << 10, 0x00012345,
+                              " AutoBoot Register [00012345h Default:00000000h] "},
+                         Case{"MX25L25635F", kAlgoMx25List, 32u << 20, 0xFFFFFFF9,
+                              " FastBoot Register [FFFFFFF9h Default:FFFFFFFFh] "}}) {
+        SCOPED_TRACE(c.name);
+        Device(c.name, c.algo, 0, 0, 5, c.size);
+        SvField<std::uint32_t>{c.algo == kAlgoIs25 ? 17504u : 17523u}.Set(c.value);
+        auto d = Open();
+        EXPECT_EQ(Container().registers.back()->Title()->text().toStdString(), c.title);
     }
 }
 
