@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
@@ -321,7 +322,7 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
         DbgPrintf("EFX4O:%04X", svS26HSEfx4.Get());
         DbgPrintf(" ATBN:%08X", svS26HSAutoBoot.Get());
         DbgPrintf(" ASPO:%04X", svS26HSAsp.Get());
-        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HSPassword.Get()));
+        DbgPrintf(" PWDO:%s", kPasswordNotShown);
     });
 }
 
@@ -391,7 +392,7 @@ std::unique_ptr<OptionContainer> S26HSHbContainer() {
         DbgPrintf(" PORO:%04X", svS26HBPor.Get());
         DbgPrintf(" ATBN:%08X", svS26HBAutoBoot.Get());
         DbgPrintf(" ASPO:%04X", svS26HBAsp.Get());
-        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HBPassword.Get()));
+        DbgPrintf(" PWDO:%s", kPasswordNotShown);
     });
 }
 
