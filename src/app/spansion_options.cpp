@@ -231,7 +231,7 @@ RegisterDesc HexRows(std::string title, int width, std::uint32_t def,
 template <typename T>
 Value64Desc Password(std::string title, std::string label, SvField<T> field) {
     return Value64Desc{std::move(title), std::move(label), [field] { return static_cast<std::uint64_t>(field.Get()); },
-                       [field](std::uint64_t v) { field.Set(static_cast<T>(v)); }};
+                       [field](std::uint64_t v) { field.Set(static_cast<T>(v)); }, true};
 }
 
 StatusRegDesc Grid(std::string title, const BitNames8& names, std::uint8_t def, std::uint8_t mask, Store live) {
