@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/extra_area.h"
 #include "algo/serial/flash_array.h"
 #include "algo/serial/flash_register.h"
@@ -45,8 +46,8 @@ int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ?
 bool Selected(int area) { return area >= 0 && (PrcStr.Mask & AreaBit(area)) != 0; }
 std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 
-AlgoRecord MakeRecord(int algo, std::function<int()> readId, std::function<int(int)> read,
-                      std::function<int()> program, std::function<int()> erase) {
+AlgoRecord MakeRecord(int algo, std::function<int()> readId, std::function<int(int)> read, std::function<int()> program,
+                      std::function<int()> erase) {
     AlgoRecord r;
     r.ReadId = std::move(readId);
     r.Read = std::move(read);
@@ -157,7 +158,6 @@ constexpr std::size_t kChingisRows = 7;  // the last rows again under the second
 constexpr std::uint32_t kSv536Mask = 17499, kSv536Status = 17500, kSv536Function = 17501, kSv536Read = 17502,
                         kSv536ExtRead = 17503, kSv536AutoBoot = 17504, kSv536ExtReadShown = 17508;
 
-
 struct V536 {
     int set = 0;
     FlashReg status, function, read, extRead, autoBoot;
@@ -172,9 +172,11 @@ std::uint64_t Abr536 = 0;
 FlashPort& Port536() { return TestPort ? *TestPort : SpiPort(); }
 
 constexpr std::array<const char*, 8> kNamesStatus{"SRWD", "QE", "BP3", "BP2", "BP1", "BP0", "WEL", "WIP"};
-constexpr std::array<const char*, 8> kNamesFunction{"IRL[3]", "IRL[2]", "IRL[1]", "IRL[0]", "PSUS", "ESUS", "TBS", "RSTDis"};
+constexpr std::array<const char*, 8> kNamesFunction{"IRL[3]", "IRL[2]", "IRL[1]", "IRL[0]",
+                                                    "PSUS",   "ESUS",   "TBS",    "RSTDis"};
 constexpr std::array<const char*, 8> kNamesRead{"P7", "P6", "P5", "P4", "P3", "P2", "P1", "P0"};
-constexpr std::array<const char*, 8> kNamesExtRead{"OSD[2]", "OSD[1]", "OSD[0]", "-R-", "E_ERR", "P_ERR", "PROT_E", "WIP"};
+constexpr std::array<const char*, 8> kNamesExtRead{"OSD[2]", "OSD[1]", "OSD[0]", "-R-",
+                                                   "E_ERR",  "P_ERR",  "PROT_E", "WIP"};
 
 FlashReg Reg8(const char* name, std::uint8_t rd, std::uint8_t wr, std::uint32_t sv, std::array<const char*, 8> names,
               std::uint8_t mask, std::uint32_t time) {
@@ -599,8 +601,8 @@ void SetUp567() {
         v.rows.eraseTime = 1000;
         v.aRows = static_cast<int>(names.size());
         const std::uint32_t size = ExtraAreaSize(v.rows);
-        names.push_back(fmt::sprintf("Security Information Row (Size:0x%X, 0x%X-0x%X)", size, CurDev.Size,
-                                     CurDev.Size + size - 1));
+        names.push_back(
+            fmt::sprintf("Security Information Row (Size:0x%X, 0x%X-0x%X)", size, CurDev.Size, CurDev.Size + size - 1));
     }
     if (field(20) && v.map != 0) {
         v.aPpb = static_cast<int>(names.size());
@@ -708,7 +710,7 @@ int ReadId567() {
         if (Present(kAutoBoot)) DbgPrintf(" **ABR32     :0x%08X", static_cast<unsigned>(c[kAutoBoot]));
         if (Present(kBank)) DbgPrintf("   **BAR     :0x%02X", static_cast<unsigned>(c[kBank]));
         if (Present(kAsp)) DbgPrintf("**ASPR16(OTP):0x%04X", static_cast<unsigned>(c[kAsp]));
-        if (Present(kPassword)) DbgPrintf("**PWDR64(OTP):0x%016llX", static_cast<unsigned long long>(c[kPassword]));
+        if (Present(kPassword)) DbgPrintf("**PWDR64(OTP):%s", kPasswordNotShown);
         if (Present(kLearning)) DbgPrintf("**NvDLR      :0x%02X", static_cast<unsigned>(c[kLearning]));
         if (Selected(A567.aPpb)) LogSectorProtect(Ppb567(), A567.ppb, "DispSPBLoop()");
         std::array<std::uint8_t, 3> b{};
@@ -747,7 +749,8 @@ int Erase567() {
     const std::vector<AreaStep> steps{
         {Bit(A567.aPpb),
          [](int) {
-             if (SendCmd(Port567(), kSpiWriteEnable) != kSuccess || SendCmd(Port567(), 0xE4) != kSuccess) return kFailure;
+             if (SendCmd(Port567(), kSpiWriteEnable) != kSuccess || SendCmd(Port567(), 0xE4) != kSuccess)
+                 return kFailure;
              return WaitResult(Port567().WaitReady(500, false));
          }},
         {kAreaFlash, [](int) { return ChipErase(Port567(), A567.eraseTime); }},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/flash_array.h"
 #include "algo/serial/mx25_core.h"
 #include "algo/serial/serial_flash.h"
@@ -40,17 +41,43 @@ struct Family {
     int algo;
     const char* banner;
     const char* initName;
-    bool multiMode;          // mode byte from SubAlgo, layouts 14 and 15, configuration register 2
-    std::uint32_t eraseUnit; // family field A in ms
-    int eraseOp;             // set-up op of Erase
+    bool multiMode;           // mode byte from SubAlgo, layouts 14 and 15, configuration register 2
+    std::uint32_t eraseUnit;  // family field A in ms
+    int eraseOp;              // set-up op of Erase
     std::uint32_t srWriteTime;
     std::uint32_t svMask, svStatus, svConfig, svConfig2, svSecurity, svLock, svFastBoot, svPassword;
 };
 
-constexpr Family k560{kAlgoMx25, "__SMX25xx2Y2_560", "Init_SMX25xx2Y2_560()", false, 3000, kSfProgram, 100,
-                      17764, 17766, 17767, 0, 17768, 17769, 17771, 17775};
-constexpr Family k559{kAlgoMx25Multi, "__SMX25xx3Y2_559", "Init_SMX25xx3Y2_559()", true, 5000, kSfErase, 300,
-                      18074, 18076, 18077, 18078, 18079, 18080, 18082, 18086};
+constexpr Family k560{kAlgoMx25,
+                      "__SMX25xx2Y2_560",
+                      "Init_SMX25xx2Y2_560()",
+                      false,
+                      3000,
+                      kSfProgram,
+                      100,
+                      17764,
+                      17766,
+                      17767,
+                      0,
+                      17768,
+                      17769,
+                      17771,
+                      17775};
+constexpr Family k559{kAlgoMx25Multi,
+                      "__SMX25xx3Y2_559",
+                      "Init_SMX25xx3Y2_559()",
+                      true,
+                      5000,
+                      kSfErase,
+                      300,
+                      18074,
+                      18076,
+                      18077,
+                      18078,
+                      18079,
+                      18080,
+                      18082,
+                      18086};
 
 const Family& FamilyOf(int algo) { return algo == kAlgoMx25Multi ? k559 : k560; }
 
@@ -60,12 +87,12 @@ struct Mx25Dev {
     const char* name;
     std::uint32_t size;
     std::uint16_t devId;
-    std::uint16_t vcc;   // 10 mV
+    std::uint16_t vcc;  // 10 mV
     std::uint16_t page;
     std::uint16_t tpwp;  // page-program polling limit
     std::uint16_t eraseA;
     std::uint32_t features;
-    std::uint16_t map;   // sector map of the per-sector protection and lock register
+    std::uint16_t map;  // sector map of the per-sector protection and lock register
     bool confirmed;
 };
 
@@ -240,7 +267,7 @@ constexpr std::uint8_t kModeQpiSlowRead = 0xCD;
 constexpr std::uint8_t kModeDualRead = 0x24;
 constexpr std::uint8_t kModeQuad = 0x88;
 
-constexpr const char* k559QpiSlowRead[] = {"MX25L25645G", "MX25U1632F",  "MX25U16356",  "MX25U32356",  "MX25U64736",
+constexpr const char* k559QpiSlowRead[] = {"MX25L25645G", "MX25U1632F",  "MX25U16356",  "MX25U32356", "MX25U64736",
                                            "MX25U12873F", "MX25U12891F", "MX25U25643G", "MX25L25745G"};
 constexpr const char* k559QuadIo[] = {"MX77L6450F", "MX77L12850F"};
 // Parts that take only 4-byte addresses.
@@ -291,8 +318,8 @@ struct Variant {
     bool hasConfig = false, hasConfig2 = false, hasLock = false;
     int map = 0;
     // Area index of each area, -1 when absent.
-    int aStatus = -1, aOtp = -1, aConfig = -1, aConfig2 = -1, aSecurity = -1, aLock = -1, aSpb = -1,
-        aFastBoot = -1, aPassword = -1, aWpsel = -1;
+    int aStatus = -1, aOtp = -1, aConfig = -1, aConfig2 = -1, aSecurity = -1, aLock = -1, aSpb = -1, aFastBoot = -1,
+        aPassword = -1, aWpsel = -1;
     FlashReg status, config, config2, security, lock, fastBoot, password;
     bool qpi = false;
     std::uint32_t programTime = 0, eraseTime = 0;
@@ -433,15 +460,15 @@ void LogRegisters() {
     if (Var.aSpb >= 0 && Var.aWpsel >= 0 && (Var.fam->multiMode || WpselOn()))
         LogSectorProtect(Mx25Spb(Var.map), Spb, "DispSPBLoop()");
     if (Var.aFastBoot >= 0) DbgPrintf(" FBR:0x%08X", static_cast<unsigned>(FastBoot));
-    if (Var.aPassword >= 0) DbgPrintf(" PWD:0x%016llX", static_cast<unsigned long long>(Password));
+    if (Var.aPassword >= 0) DbgPrintf(" PWD:%s", kPasswordNotShown);
 }
 
 // The QPI entries' output driver strength: the unchanged status register
 // written back with the configuration value of the table.
 int SetDriveStrength(FlashPort& port) {
     const DriveStrength* d = nullptr;
-    for (const auto& e : Var.fam->multiMode ? std::span<const DriveStrength>(kDrive559)
-                                            : std::span<const DriveStrength>(kDrive560))
+    for (const auto& e :
+         Var.fam->multiMode ? std::span<const DriveStrength>(kDrive559) : std::span<const DriveStrength>(kDrive560))
         if (Var.fam->multiMode ? CurDevName == e.name : DevNameHas(e.name)) d = &e;
     if (!d) return kSuccess;
     const int r = Mx25WriteStatusConfig(port, Sr, d->config, Var.fam->multiMode ? 300 : 500);
@@ -678,7 +705,9 @@ void Register(cSelDevSetup& setup, const Family& fam, std::span<const Mx25Dev> d
         row.UesLen = d.map;
         row.Note = d.confirmed ? "" : "unconfirmed";
         row.Variants = d.size >= 16 * M ? kVariants16 : kVariants8;
-        auto word = [&fam](std::uint8_t sub) { return static_cast<std::uint32_t>(fam.algo) | static_cast<std::uint32_t>(sub) << 16; };
+        auto word = [&fam](std::uint8_t sub) {
+            return static_cast<std::uint32_t>(fam.algo) | static_cast<std::uint32_t>(sub) << 16;
+        };
         if (fam.multiMode) {
             row.AlgoWord = word(kModeSingle);
             setup.AddSpi(row);

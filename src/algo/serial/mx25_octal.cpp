@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/extra_area.h"
 #include "algo/serial/flash_port.h"
 #include "algo/serial/flash_register.h"
@@ -241,10 +242,10 @@ int Prepare(int op) {
     spiob.VlimitOffset = 0;
     spiob.DoubleVcc = 1;
     spiob.SrCmd = 0x05FA;
-    spiob.Swap = (DevNameHas("MX25UM25645G") || DevNameHas("MX25LM51245G") || DevNameHas("MX66LM1G45G")) &&
-                         Var.opi && Var.dtr
-                     ? 1
-                     : 0;
+    spiob.Swap =
+        (DevNameHas("MX25UM25645G") || DevNameHas("MX25LM51245G") || DevNameHas("MX66LM1G45G")) && Var.opi && Var.dtr
+            ? 1
+            : 0;
     spiob.ODS = PinInfo(CurDev.PinStyle).PinCount == 16 ? 7 : 0;
     spiob.VlimitPullUpDown = 1;
     spiob.AddrSize = 4;
@@ -394,8 +395,7 @@ int ReadId() {
                                                LogSectorProtect(Spb563(), Spb, "DispSPBLoop()");
                                            if (Var.aFastBoot >= 0)
                                                DbgPrintf("**FBR:0x%08X", static_cast<unsigned>(FastBoot));
-                                           if (Var.aPassword >= 0)
-                                               DbgPrintf("**PWD:0x%016llX", static_cast<unsigned long long>(Password));
+                                           if (Var.aPassword >= 0) DbgPrintf("**PWD:%s", kPasswordNotShown);
                                            return spiob.ReadId() == 1 ? kSuccess : kFailure;
                                        }}};
     const std::uint16_t mask = PrcStr.Mask;

@@ -22,7 +22,7 @@ constexpr std::uint32_t kBlock = 64 * K;
 
 class Sst26Extension : public SpiNorExtension {
 public:
-    Sst26Extension(int lockBits) : bits_(lockBits), sid_(kSecIdSize, 0xFF) {
+    explicit Sst26Extension(int lockBits) : sid_(kSecIdSize, 0xFF), bits_(lockBits) {
         for (std::uint32_t i = 0; i < 8; ++i) sid_[i] = static_cast<std::uint8_t>(0xA0 + i);  // factory identifier
         PowerOnReset();
     }
