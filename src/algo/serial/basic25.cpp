@@ -89,11 +89,15 @@ FlashPort* TestPort = nullptr;
 std::uint8_t Sr1 = 0, Sr2 = 0, Cr = 0;
 std::uint8_t LockMask = 0;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
-bool Qpi = false;   // the set-up put the chip in QPI
+bool Qpi = false;   // the chip is in QPI: its frames go out on four lines
 bool Quad = false;  // the row runs its main array in QPI
 int AddrBytes = 3;
 
-FlashPort& Port() { return TestPort ? *TestPort : SpiPort(); }
+FlashPort& Wire() { return TestPort ? *TestPort : SpiPort(); }
+FlashPort& Port() {
+    static QpiFramesPort port(Wire, Qpi);
+    return port;
+}
 
 bool NameIs(const char* n) { return CurDevName == n; }
 bool NameIsOneOf(std::initializer_list<const char*> names) {
@@ -117,16 +121,11 @@ void LeaveQpi() {
     if (!Qpi) return;
     SlowClock(0);
     SendCmd(Port(), kCmdQpiExit);
-    spi.SQI = 0;
-    spi.SetPinMap(0);
-    HwFunc.Delay(10);
     Qpi = false;
+    HwFunc.Delay(10);
 }
 void EnterQpi(std::uint8_t cmd) {
-    if (cmd == 0x35)
-        spi.EnterQpi35();
-    else
-        spi.EnterQpi38();
+    SendCmd(Port(), cmd);
     Qpi = true;
 }
 

@@ -31,6 +31,7 @@ constexpr std::uint8_t kCmdReadSr4 = 0x85;
 constexpr std::uint8_t kCmdWriteSr4 = 0xC1;
 constexpr std::uint8_t kCmdExit4B = 0xE9;
 constexpr std::uint8_t kCmdQpiExit = 0xFF;
+constexpr std::uint8_t kCmdQpiEnter = 0x38;
 constexpr std::uint8_t kCmdFastRead = 0x0B;
 constexpr std::uint8_t kOtpLock = 0x80;
 constexpr std::uint8_t kSr4Mask = 0x46;
@@ -38,7 +39,11 @@ constexpr std::uint32_t kOtpSector = 512;
 
 constexpr int kAreaSr = 1, kAreaOtp = 2, kAreaOtpSr = 3, kAreaSr4 = 4;
 
-FlashPort& Port() { return SpiPort(); }
+bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
+FlashPort& Port() {
+    static QpiFramesPort port(SpiPort, Qpi);
+    return port;
+}
 
 // --- Register layouts -----------------------------------------------------------
 
@@ -129,7 +134,6 @@ struct Variant {
 Variant Var;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
 std::uint8_t Sr = 0;
-bool Qpi = false;
 
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
 std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
@@ -203,7 +207,7 @@ int SwitchesOn() {
     FlashPort& port = Port();
     if (Var.addr4 && SendCmd(port, kSpiEnter4B) != kSuccess) return kFailure;
     if (Var.qpi) {
-        spi.EnterQpi38();
+        if (SendCmd(port, kCmdQpiEnter) != kSuccess) return kFailure;
         Qpi = true;
     }
     return kSuccess;
@@ -214,10 +218,8 @@ int SwitchesOff(int r) {
         spi.DivClk = 0;
         if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, 0);
         SendCmd(port, kCmdQpiExit);
-        spi.SQI = 0;
-        spi.SetPinMap(0);
-        HwFunc.Delay(10);
         Qpi = false;
+        HwFunc.Delay(10);
     }
     if (Var.addr4 && SendCmd(port, kCmdExit4B) != kSuccess && r == kSuccess) return kFailure;
     return r;

@@ -45,7 +45,11 @@ constexpr int kPollTypeFlagStatus = 1;  // engine polling: ready when bit 7 of t
 
 constexpr int kAreaSr = 1, kAreaNvcr = 2, kAreaOtp = 3;
 
-FlashPort& Port() { return SpiPort(); }
+bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
+FlashPort& Port() {
+    static QpiFramesPort port(SpiPort, Qpi);
+    return port;
+}
 
 // --- Variant by name ---------------------------------------------------------------
 
@@ -144,6 +148,7 @@ int Prepare(int op) {
     DbgPrintf("Tera:%dsec", EraseTime / 1000);
     DbgPrintf("Addr4B:%d DieCount:%d rCR.Type:%d", Var.extAddr ? 1 : 0, Var.dies, Var.nvcrType);
     Quad = DevNameHas("Quad_IO") && op != kSfIdentify && op != kSfErase;
+    Qpi = false;
     SpiDefaults();
     if (DevNameHas("MT25QU512") && !HwBusEngine) {
         pg.Vccp = op == kSfErase ? 210 : 200;
@@ -161,8 +166,7 @@ int Prepare(int op) {
         const std::array<std::uint8_t, 1> evcr{static_cast<std::uint8_t>(v & ~clear)};
         if (WriteRegWait(port, kCmdWriteEvcr, evcr, 0) != kSuccess) return kFailure;
         HwFunc.Delay(100);
-        spi.SQI = 1;
-        if (spi.SetPinMap(1) != 1) return kFailure;
+        Qpi = true;
         v = ReadReg(port, kCmdReadEvcr);
         DbgPrintf("*EVCR:0x%02X", v < 0 ? 0 : v);
         DbgPrintf("**QPI:%d", 1);

@@ -38,7 +38,11 @@ constexpr std::uint8_t kCmdFastRead = 0x0B;
 constexpr std::uint32_t kSecIdSize = 2048;
 constexpr std::uint32_t kSecIdFactory = 8;  // the factory identifier, never written
 
-FlashPort& Port() { return SpiPort(); }
+bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
+FlashPort& Port() {
+    static QpiFramesPort port(SpiPort, Qpi);
+    return port;
+}
 
 // Feature word (family field B).
 struct Features {
@@ -65,7 +69,7 @@ std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 Features Feat;
 Areas Area;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
-bool Quad = false, Qpi = false;
+bool Quad = false;
 std::uint8_t Sr = 0, Cr = 0;
 
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
@@ -127,7 +131,7 @@ void SlowClock(int on) {
 int QuadOn(bool program) {
     if (!Quad) return kSuccess;
     if (program) SlowClock(1);
-    spi.EnterQpi38();
+    if (SendCmd(Port(), kCmdQpiEnter) != kSuccess) return kFailure;
     Qpi = true;
     return kSuccess;
 }
@@ -135,10 +139,8 @@ void QuadOff() {
     if (!Qpi) return;
     SlowClock(0);
     SendCmd(Port(), kCmdQpiExit);
-    spi.SQI = 0;
-    spi.SetPinMap(0);
-    HwFunc.Delay(10);
     Qpi = false;
+    HwFunc.Delay(10);
 }
 
 int GlobalUnlock(int) {
