@@ -3,11 +3,20 @@
 #include <gmock/gmock.h>
 
 #include "algo/serial/dataflash.h"
+
+#include <functional>
+#include <utility>
+
+#include "algo/serial/shift_port.h"
 #include "buffer/device_buffer.h"
 #include "core/services.h"
+#include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "core/sv_fields.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "engine/wire_bench.h"
 #include "hw/family_bench.h"
 
 namespace fennick::test {
@@ -60,6 +69,22 @@ protected:
     }
 };
 
+// The parallel-port DataFlash record offers no security and no option
+// operation, and its device rows say so to the main window's commands.
+TEST_F(DataFlashLpt, HasNoOptionOperation) {
+    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Main, kAlgoDataFlash);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->Option);
+    EXPECT_FALSE(r->Security);
+    int rows = 0;
+    for (const auto& e : DeviceList) {
+        if (e.Algo != kAlgoDataFlash || !IsDevSupportedOn(e, 0)) continue;
+        ++rows;
+        EXPECT_EQ(e.OpFlags & (kOpOption | kOpSecurity), 0) << e.Name;
+    }
+    EXPECT_GT(rows, 0);
+}
+
 TEST_F(DataFlashLpt, EachPartIsKnownByItsIdentifierOrItsDensityCode) {
     for (const char* name : {"AT45DB041B", "AT45DB161D"}) {
         SCOPED_TRACE(name);
@@ -102,6 +127,60 @@ TEST_F(DataFlashLpt, EraseStepsEightPagesAndAChipThatStaysBusyFails) {
     for (std::uint32_t a = 0; a < 528 * 4; ++a) SetBufByte(a, 0x11);
     ChipEnd = 528 * 4 - 1;
     EXPECT_EQ(Run(kCmdProgram), -1);
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// A byte shifter that never finishes its shift: each record of the shifter
+// gives up within its bound, fails and switches the socket off.
+class StuckShifter : public BufferBench {
+protected:
+    void SetUp() override {
+        BufferBench::SetUp();
+        ResetHwFunc();
+        LptDirect = 1;
+        HwFunc.RdReg = [this](int reg) {
+            if (reg == 7) ++busyReads;
+            return reg == 7 ? 0x02 : 0xFF;
+        };
+        HwFunc.VccOnOff = [this](int on, int) { vccOn = on != 0; };
+        pg.Page = 264;
+        pg.MfgId = 0;
+        pg.DevId = 0x1C;
+        CurDev.Size = 0x84000;
+        CurDev.OpFlags = 0x43F;
+        ChipStart = 0;
+        ChipEnd = 264 * 16 - 1;
+        for (int i = 0; i < 264 * 16; ++i) Buffer8[i] = static_cast<std::uint8_t>(i);
+    }
+    void TearDown() override {
+        ResetHwFunc();
+        LptDirect = 0;
+        BufferBench::TearDown();
+    }
+    int busyReads = 0;
+    bool vccOn = false;
+};
+
+TEST_F(StuckShifter, EveryDataFlashOperationFailsWithTheSocketOff) {
+    const AlgoRecord r = DataFlashClassicRecord();
+    const std::pair<const char*, std::function<int()>> ops[] = {
+        {"read id", r.ReadId},
+        {"read", [&] { return r.Read(1); }},
+        {"program", r.Program},
+        {"erase", r.Erase},
+    };
+    for (const auto& [name, op] : ops) {
+        busyReads = 0;
+        EXPECT_EQ(op(), -1) << name;
+        EXPECT_FALSE(vccOn) << name;
+        EXPECT_GT(busyReads, 0) << name;
+        EXPECT_LE(busyReads, ShifterPort::kShiftPolls + 1) << name << ": one lost shift ends the operation";
+    }
 }
 
 }  // namespace

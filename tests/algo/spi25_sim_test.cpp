@@ -3,7 +3,6 @@
 // parallel-port models, with a 25-series chip model in the socket.
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <random>
 
 #include "algo/serial/spi25.h"
@@ -33,18 +32,8 @@ protected:
         svEraseBeforePgm.Set(0);
     }
     sim::SpiNorFlash& Nor() { return dynamic_cast<sim::SpiNorFlash&>(*board->Sock().chip); }
-    // What the simulated programmer refused, less the reset's clearing of
-    // registers 0 to 15 that the serial logic does not decode.
-    std::vector<std::string> Refused() const {
-        std::vector<std::string> out;
-        for (const auto& e : trace->Errors()) {
-            int reg = -1;
-            if (std::sscanf(e.c_str(), "command %d unknown to logic configuration", &reg) == 1 && reg >= 0 && reg <= 15)
-                continue;
-            out.push_back(e);
-        }
-        return out;
-    }
+    // What the simulated programmer refused.
+    std::vector<std::string> Refused() const { return trace->Errors(); }
     // A button of an option dialog: the main window loads the device's logic
     // first and resets the programmer after.
     int Button(int (*routine)()) {
@@ -82,23 +71,28 @@ TEST_F(Spi25Sim, TheBitBangedRegistersCarryEveryOperationOfBothRecords) {
 }
 
 TEST_F(Spi25Sim, StatusStreamingPollsInOneFrame) {
-    Take("MX25L8005", 4);
-    SubAlgo = 3;  // multi-byte address and status streaming
-    ChipStart = 0;
-    ChipEnd = 0x3FF;
-    Fill(0x400, 9);
-    const auto before = trace->Events().size();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
-    // Four pages, each followed by one status frame: eight selects for the
-    // write enables and pages, four for the polls.
-    int selects = 0;
-    for (auto i = before; i < trace->Events().size(); ++i) {
-        const auto& e = trace->Events()[i];
-        if (e.kind == sim::TraceKind::Register && e.a == 3 && (e.b == 0xFC || e.b == 0xFE)) ++selects;
-    }
-    EXPECT_LE(selects, 12 + 8) << "the verify's reads add a few";
-    EXPECT_THAT(Refused(), ::testing::IsEmpty());
+    // Selects of a four-page program with and without status streaming.
+    auto selects = [this](int subAlgo) {
+        Take("MX25L8005", 4);
+        SubAlgo = subAlgo;  // bit 0 multi-byte address, bit 1 status streaming
+        ChipStart = 0;
+        ChipEnd = 0x3FF;
+        Fill(0x400, 9);
+        svVfyAfterPgm.Set(0);
+        const auto before = trace->Events().size();
+        EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        int n = 0;
+        for (auto i = before; i < trace->Events().size(); ++i) {
+            const auto& e = trace->Events()[i];
+            if (e.kind == sim::TraceKind::Register && e.a == 3 && (e.b == 0xFC || e.b == 0xFE)) ++n;
+        }
+        for (std::uint32_t a : {0u, 0x1FFu, 0x3FFu}) EXPECT_EQ(Chip()[a], GetBufByte(a)) << a;
+        EXPECT_THAT(Refused(), ::testing::IsEmpty());
+        return n;
+    };
+    const int framed = selects(1), streamed = selects(3);
+    // One status frame a page instead of one a poll.
+    EXPECT_LT(streamed, framed);
 }
 
 TEST_F(Spi25Sim, TheProtectionLevelGoesToTheChipAndBack) {

@@ -221,6 +221,32 @@ TEST_F(Wire, SerialLogicsTakeTheLowRegistersOnlyAsTheResetClearsThem) {
     }
 }
 
+// The bit-banged serial configuration takes the register values the
+// power-up, the frames, the programming supply, the power-down and the reset
+// write, and refuses anything else.
+TEST_F(Wire, SerialLogicTakesOnlyTheValuesItsRegistersHave) {
+    Start(6);
+    LoadLogic(3221, false);
+    Status();
+    ASSERT_EQ(prog->LogicNumber(), 221) << ::testing::PrintToString(prog->trace().Errors());
+    Mode(0);
+    const std::pair<int, int> taken[] = {{11, 5},   {3, 255}, {4, 46},   {4, 47},   {5, 54},
+                                         {5, 55},   {3, 254}, {3, 0xFC}, {3, 0xFD}, {3, 0xFE},
+                                         {3, 0xFF}, {5, 23},  {3, 31},   {4, 46},   {5, 52}};
+    for (auto [reg, value] : taken) {
+        Send({{reg, value}});
+        EXPECT_THAT(prog->trace().Errors(), IsEmpty()) << reg << " <- " << value;
+    }
+    // A lone 0 is the reset's only outside its run.
+    const std::pair<int, int> refused[] = {{11, 7}, {4, 31}, {5, 9}, {3, 0x7C}, {3, 1},
+                                           {12, 1}, {99, 1}, {4, 0}, {11, 0}};
+    for (auto [reg, value] : refused) {
+        const auto before = prog->trace().Errors().size();
+        Send({{reg, value}});
+        EXPECT_EQ(prog->trace().Errors().size(), before + 1) << reg << " <- " << value;
+    }
+}
+
 TEST_F(Wire, LogicStreamsConfigureTheFpga) {
     Start(8);
     EXPECT_EQ(Status() & 0x40, 0);

@@ -89,15 +89,15 @@ FlashPort* TestPort = nullptr;
 std::uint8_t Sr1 = 0, Sr2 = 0, Cr = 0;
 std::uint8_t LockMask = 0;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
-bool Qpi = false;   // the chip is in QPI: its frames go out on four lines
 bool Quad = false;  // the row runs its main array in QPI
 int AddrBytes = 3;
 
-FlashPort& Wire() { return TestPort ? *TestPort : SpiPort(); }
-FlashPort& Port() {
-    static QpiFramesPort port(Wire, Qpi);
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return TestPort ? *TestPort : SpiPort(); });
     return port;
 }
+FlashPort& Port() { return Wire(); }
 
 bool NameIs(const char* n) { return CurDevName == n; }
 bool NameIsOneOf(std::initializer_list<const char*> names) {
@@ -117,17 +117,8 @@ void SlowClock(int on) {
     if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, on);
 }
 
-void LeaveQpi() {
-    if (!Qpi) return;
-    SlowClock(0);
-    SendCmd(Port(), kCmdQpiExit);
-    Qpi = false;
-    HwFunc.Delay(10);
-}
-void EnterQpi(std::uint8_t cmd) {
-    SendCmd(Port(), cmd);
-    Qpi = true;
-}
+void QpiOn(std::uint8_t cmd) { EnterQpi(Wire(), cmd); }
+void QpiOff() { LeaveQpi(Wire(), kCmdQpiExit); }
 
 // --- Register descriptions -------------------------------------------------------
 
@@ -317,7 +308,6 @@ int Prepare(int op) {
     DbgPrintf("%s", Fam->banner);
     SetTimes(op);
     SetLockMask();
-    Qpi = false;
     SpiDefaults();
     AddrBytes = 3;
     switch (Fam->algo) {
@@ -345,10 +335,10 @@ int Prepare(int op) {
     }
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
-    if (Fam->algo == kAlgoS26VF016) EnterQpi(0x38);
+    if (Fam->algo == kAlgoS26VF016) QpiOn(0x38);
     if (Fam->algo == kAlgoPm25 && Quad && op != kSfIdentify && op != kSfErase) {
         SlowClock(1);
-        EnterQpi(0x35);
+        QpiOn(0x35);
         DbgPrintf("**QPI:%d", 1);
     }
     if (Fam->algo == kAlgoPm25) DbgPrintf("**spi.DivClk:%d", spi.DivClk);
@@ -369,7 +359,7 @@ int Prepare(int op) {
 int ReadFlash(int type) {
     MainRead how;
     how.addrBytes = AddrBytes;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = Fam->algo == kAlgoS26VF016 ? 1 : 3;
     }
@@ -577,10 +567,7 @@ int S26Lockout(int) {
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     // The S26VF016's busy bit 7 is not left to the next family.
     struct QpiOff {
-        ~QpiOff() {
-            Qpi = false;
-            SpiDefaults();
-        }
+        ~QpiOff() { SpiDefaults(); }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }
@@ -596,9 +583,9 @@ AreaStep FlashStep(int (*body)(int)) {
     if (Fam->algo != kAlgoSST26VF0x0 || !Quad) return {kAreaFlash, body};
     return {kAreaFlash, [body](int type) {
                 SlowClock(1);
-                EnterQpi(0x38);
+                QpiOn(0x38);
                 const int r = body(type);
-                LeaveQpi();
+                QpiOff();
                 return r;
             }};
 }

@@ -12,7 +12,6 @@
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/result.h"
-#include "core/services.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 
@@ -198,8 +197,7 @@ AlgoRecord DataFlashClassicRecord() {
     r.Erase = EraDataFlash_43;
     r.Group = 4;
     r.Kind = 2;
-    // The page-size and sector dialog of the DataFlash parts.
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoDataFlash) : kNotAvailable; };
+    // No security and no option operation on the parallel-port models.
     return r;
 }
 

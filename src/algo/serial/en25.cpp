@@ -31,7 +31,6 @@ constexpr std::uint8_t kCmdReadSr4 = 0x85;
 constexpr std::uint8_t kCmdWriteSr4 = 0xC1;
 constexpr std::uint8_t kCmdExit4B = 0xE9;
 constexpr std::uint8_t kCmdQpiExit = 0xFF;
-constexpr std::uint8_t kCmdQpiEnter = 0x38;
 constexpr std::uint8_t kCmdFastRead = 0x0B;
 constexpr std::uint8_t kOtpLock = 0x80;
 constexpr std::uint8_t kSr4Mask = 0x46;
@@ -39,11 +38,12 @@ constexpr std::uint32_t kOtpSector = 512;
 
 constexpr int kAreaSr = 1, kAreaOtp = 2, kAreaOtpSr = 3, kAreaSr4 = 4;
 
-bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
-FlashPort& Port() {
-    static QpiFramesPort port(SpiPort, Qpi);
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
     return port;
 }
+FlashPort& Port() { return Wire(); }
 
 // --- Register layouts -----------------------------------------------------------
 
@@ -188,7 +188,6 @@ int Prepare(int op) {
     FlashPort& port = Port();
     SetUp();
     DbgPrintf("__SEN25xxxY2_533");
-    Qpi = false;
     SpiDefaults();
     port.SetTimes(ProgramTime, EraseTime);
     if (port.Open(op) != kSuccess) return kFailure;
@@ -206,21 +205,11 @@ int Prepare(int op) {
 int SwitchesOn() {
     FlashPort& port = Port();
     if (Var.addr4 && SendCmd(port, kSpiEnter4B) != kSuccess) return kFailure;
-    if (Var.qpi) {
-        if (SendCmd(port, kCmdQpiEnter) != kSuccess) return kFailure;
-        Qpi = true;
-    }
-    return kSuccess;
+    return Var.qpi ? EnterQpi(Wire(), 0x38) : kSuccess;
 }
 int SwitchesOff(int r) {
     FlashPort& port = Port();
-    if (Qpi) {
-        spi.DivClk = 0;
-        if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, 0);
-        SendCmd(port, kCmdQpiExit);
-        Qpi = false;
-        HwFunc.Delay(10);
-    }
+    if (Wire().qpi && LeaveQpi(Wire(), kCmdQpiExit) != kSuccess && r == kSuccess) r = kFailure;
     if (Var.addr4 && SendCmd(port, kCmdExit4B) != kSuccess && r == kSuccess) return kFailure;
     return r;
 }
@@ -229,7 +218,7 @@ int ReadFlash(int type) {
     if (SwitchesOn() != kSuccess) return SwitchesOff(kFailure);
     MainRead how;
     how.addrBytes = Var.addr4 ? 4 : 3;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = 1;
     }
@@ -362,7 +351,7 @@ std::uint16_t OtpBits(int area) { return Var.otp.size ? AreaBit(area) : 0; }
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     struct Off {
-        ~Off() { Qpi = false; }
+        ~Off() { Wire().qpi = false; }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }

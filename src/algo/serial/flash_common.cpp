@@ -5,7 +5,9 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi.h"
+#include "hw/hw_func.h"
 #include "engine/op_state.h"
 
 namespace fennick {
@@ -42,6 +44,25 @@ void SpiDefaults() {
     spi.PollingMask = 1;
     spi.VlimitOffset = 0;
     spi.SQI = 0;
+}
+
+int EnterQpi(QpiPort& port, std::uint8_t cmd) {
+    port.qpi = false;
+    if (SendCmd(port, cmd) != kSuccess) return kFailure;
+    port.qpi = true;
+    return kSuccess;
+}
+
+int LeaveQpi(QpiPort& port, std::uint8_t exit) {
+    if (!port.qpi) return kSuccess;
+    spi.DivClk = 0;
+    if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, 0);
+    const int r = SendCmd(port, exit);
+    port.qpi = false;
+    spi.SQI = 0;
+    spi.SetPinMap(0);
+    HwFunc.Delay(10);
+    return r;
 }
 
 int WaitToResult(int wait) { return wait == kWaitBreak ? kUserBreak : (wait == kWaitReady ? kSuccess : kFailure); }

@@ -53,6 +53,42 @@ void KeepAreaMask(int action, SvField<T> mask, const std::function<void()>& defa
     }
 }
 
+// The wire of a family whose chip can be in QPI: while `qpi` is set every
+// single-line frame goes out on four lines, so the family's register and
+// status frames follow the chip's mode without knowing it.
+class QpiPort : public FlashPort {
+public:
+    explicit QpiPort(std::function<FlashPort&()> base) : base_(std::move(base)) {}
+    bool qpi = false;
+
+    int Open(int op) override {
+        qpi = false;
+        return base_().Open(op);
+    }
+    void Close() override {
+        qpi = false;
+        base_().Close();
+    }
+    int Transfer(const SpiFrame& f) override {
+        if (!qpi || f.lines != SpiLines::Single) return base_().Transfer(f);
+        SpiFrame g = f;
+        g.lines = SpiLines::Qpi;
+        return base_().Transfer(g);
+    }
+    int WaitReady(std::uint32_t time, bool progress) override { return base_().WaitReady(time, progress); }
+    std::uint32_t BlockSize() const override { return base_().BlockSize(); }
+    int WaitProgram(std::uint32_t time) override { return base_().WaitProgram(time); }
+    void SetTimes(std::uint32_t program, std::uint32_t erase) override { base_().SetTimes(program, erase); }
+
+private:
+    std::function<FlashPort&()> base_;
+};
+
+// Enters QPI with `cmd` (0x38 or 0x35, sent on one line) and leaves it with
+// `exit` sent on four lines; the clock divider goes back to 0 on leaving.
+int EnterQpi(QpiPort& port, std::uint8_t cmd);
+int LeaveQpi(QpiPort& port, std::uint8_t exit);
+
 // One layout of a single status register.
 struct SrNames {
     int subAlgo;

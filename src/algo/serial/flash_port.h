@@ -83,30 +83,4 @@ public:
     }
 };
 
-// The port of a family that puts the chip in QPI by the chip's own command
-// and then speaks to it through the same helpers as on one line: while
-// `inQpi` is set, every single-line frame goes out on four lines. The port
-// itself sets its pin map from each frame's lines only.
-class QpiFramesPort final : public FlashPort {
-public:
-    QpiFramesPort(FlashPort& (*port)(), const bool& inQpi) : port_(port), inQpi_(inQpi) {}
-
-    int Open(int op) override { return port_().Open(op); }
-    void Close() override { port_().Close(); }
-    int Transfer(const SpiFrame& frame) override {
-        if (!inQpi_ || frame.lines != SpiLines::Single) return port_().Transfer(frame);
-        SpiFrame f = frame;
-        f.lines = SpiLines::Qpi;
-        return port_().Transfer(f);
-    }
-    int WaitReady(std::uint32_t time, bool progress) override { return port_().WaitReady(time, progress); }
-    std::uint32_t BlockSize() const override { return port_().BlockSize(); }
-    int WaitProgram(std::uint32_t time) override { return port_().WaitProgram(time); }
-    void SetTimes(std::uint32_t program, std::uint32_t erase) override { port_().SetTimes(program, erase); }
-
-private:
-    FlashPort& (*port_)();
-    const bool& inQpi_;
-};
-
 }  // namespace fennick

@@ -45,11 +45,12 @@ constexpr int kPollTypeFlagStatus = 1;  // engine polling: ready when bit 7 of t
 
 constexpr int kAreaSr = 1, kAreaNvcr = 2, kAreaOtp = 3;
 
-bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
-FlashPort& Port() {
-    static QpiFramesPort port(SpiPort, Qpi);
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
     return port;
 }
+FlashPort& Port() { return Wire(); }
 
 // --- Variant by name ---------------------------------------------------------------
 
@@ -148,7 +149,6 @@ int Prepare(int op) {
     DbgPrintf("Tera:%dsec", EraseTime / 1000);
     DbgPrintf("Addr4B:%d DieCount:%d rCR.Type:%d", Var.extAddr ? 1 : 0, Var.dies, Var.nvcrType);
     Quad = DevNameHas("Quad_IO") && op != kSfIdentify && op != kSfErase;
-    Qpi = false;
     SpiDefaults();
     if (DevNameHas("MT25QU512") && !HwBusEngine) {
         pg.Vccp = op == kSfErase ? 210 : 200;
@@ -166,7 +166,7 @@ int Prepare(int op) {
         const std::array<std::uint8_t, 1> evcr{static_cast<std::uint8_t>(v & ~clear)};
         if (WriteRegWait(port, kCmdWriteEvcr, evcr, 0) != kSuccess) return kFailure;
         HwFunc.Delay(100);
-        Qpi = true;
+        Wire().qpi = true;  // four-line frames from here to the power-down
         v = ReadReg(port, kCmdReadEvcr);
         DbgPrintf("*EVCR:0x%02X", v < 0 ? 0 : v);
         DbgPrintf("**QPI:%d", 1);

@@ -38,11 +38,12 @@ constexpr std::uint8_t kCmdFastRead = 0x0B;
 constexpr std::uint32_t kSecIdSize = 2048;
 constexpr std::uint32_t kSecIdFactory = 8;  // the factory identifier, never written
 
-bool Qpi = false;  // the chip is in QPI: its frames go out on four lines
-FlashPort& Port() {
-    static QpiFramesPort port(SpiPort, Qpi);
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return SpiPort(); });
     return port;
 }
+FlashPort& Port() { return Wire(); }
 
 // Feature word (family field B).
 struct Features {
@@ -98,7 +99,6 @@ int Prepare(int op) {
     FlashPort& port = Port();
     SetUp();
     DbgPrintf("__S26VFxY2");
-    Qpi = false;
     SpiDefaults();
     spi.VlimitPullUpDown = 0;
     port.SetTimes(ProgramTime, EraseTime);
@@ -131,17 +131,9 @@ void SlowClock(int on) {
 int QuadOn(bool program) {
     if (!Quad) return kSuccess;
     if (program) SlowClock(1);
-    if (SendCmd(Port(), kCmdQpiEnter) != kSuccess) return kFailure;
-    Qpi = true;
-    return kSuccess;
+    return EnterQpi(Wire(), kCmdQpiEnter);
 }
-void QuadOff() {
-    if (!Qpi) return;
-    SlowClock(0);
-    SendCmd(Port(), kCmdQpiExit);
-    Qpi = false;
-    HwFunc.Delay(10);
-}
+void QuadOff() { LeaveQpi(Wire(), kCmdQpiExit); }
 
 int GlobalUnlock(int) {
     if (SendCmd(Port(), kSpiWriteEnable) != kSuccess) return kFailure;
@@ -151,7 +143,7 @@ int GlobalUnlock(int) {
 int ReadFlash(int type) {
     QuadOn(false);
     MainRead how;
-    if (Qpi) {
+    if (Wire().qpi) {
         how.cmd = kCmdFastRead;
         how.dummyBytes = 1;
     }
@@ -237,7 +229,7 @@ int LockDown(int) {
 
 int Run(int op, const std::vector<AreaStep>& steps, int type) {
     struct Off {
-        ~Off() { Qpi = false; }
+        ~Off() { Wire().qpi = false; }
     } off;
     return RunFlashSteps(Port(), Prepare, op, steps, type);
 }

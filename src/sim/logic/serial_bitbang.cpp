@@ -23,6 +23,19 @@ constexpr int kCsPowerDown = 31;
 // Written 5 by the power-up that the 25-series family shares with the EPROMs.
 constexpr int kRegPowerUp = 11;
 constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
+// The values the supply and output latches and the power-up register take:
+// the power-up (46, 47; 54, 55; 5), the programming supply's outputs (23),
+// the power-down (46; 52); the reset's clearing (0) only within its run.
+constexpr std::array kLatch4Values{46, 47};
+constexpr std::array kLatch5Values{23, 52, 54, 55};
+constexpr std::array kPowerUpValues{5};
+
+template <std::size_t N>
+bool Known(const std::array<int, N>& values, int v) {
+    for (int x : values)
+        if (x == v) return true;
+    return false;
+}
 // A shifted bit or nibble costs this much virtual time.
 constexpr std::uint64_t kShiftNs = 500;
 
@@ -99,9 +112,17 @@ public:
                 return true;
             }
             case kRegLatch4:
+                if (!Known(kLatch4Values, value) && !(value == 0 && resetRun)) {
+                    b.Error("supply latch value " + std::to_string(value));
+                    return true;
+                }
                 b.Note(TraceKind::Register, command, value, "supply latch");
                 return true;
             case kRegLatch5:
+                if (!Known(kLatch5Values, value) && !(value == 0 && resetRun)) {
+                    b.Error("output latch value " + std::to_string(value));
+                    return true;
+                }
                 b.Note(TraceKind::Register, command, value, "output latch");
                 if (value == kLatch5OutputsOn) Outputs(b, true);
                 if (value == kLatch5OutputsOff) Outputs(b, false);
@@ -110,6 +131,10 @@ public:
                 Shift(b, value);
                 return true;
             case kRegPowerUp:
+                if (!Known(kPowerUpValues, value) && !(value == 0 && resetRun)) {
+                    b.Error("power-up register value " + std::to_string(value));
+                    return true;
+                }
                 b.Note(TraceKind::Register, command, value, "power-up register, not used by the serial bus");
                 return true;
             case kRegAddr24:
