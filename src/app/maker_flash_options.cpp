@@ -16,6 +16,7 @@
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/mx25_list.h"
+#include "algo/serial/mx25_octal.h"
 #include "algo/serial/serial_flash.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -70,6 +71,32 @@ NAMES(kPstmlb, "0 = Persistent Protection Mode permanently enabled",
       "1 = Persistent Protection Mode not permanently enabled (default)");
 NAMES(kFbsd538, "00 = 7 delay cycles", "01 = 9 delay cycles", "10 = 11 delay cycles", "11 = 13 delay cycles");
 NAMES(kFbEnable538, "(0) Enabled", "(1) Disabled");
+NAMES(kDefMode, "00 = Inhibit", "01 = Default DTR OPI mode", "10 = Default STR OPI mode", "11 = Default SPI mode (default)");
+NAMES(kCrcEn, "0 = Parity check Enable", "1 = Parity check Disable (default)");
+NAMES(kFtrLkdn, "0 = All NV bit of CR2 are unlock", "1 = All NV bit of CR2 are lockdown");
+NAMES(kDos, "0 = Disale", "1 = Enable 0 R/W OTP");
+NAMES(kDqsPrc, "0 = 0 cycle", "1 = 1 cycle");
+NAMES(kDummy563, "000 = Numbers of Dummy Cycle : 20, Octa I/O STR : 200 MHz, Octa I/O DTR : 200 MHz (Default)",
+      "001 = Numbers of Dummy Cycle : 18, Octa I/O STR : 173 MHz, Octa I/O DTR : 173 MHz",
+      "010 = Numbers of Dummy Cycle : 16, Octa I/O STR : 166 MHz, Octa I/O DTR : 166 MHz",
+      "011 = Numbers of Dummy Cycle : 14, Octa I/O STR : 155 MHz, Octa I/O DTR : 155 MHz",
+      "100 = Numbers of Dummy Cycle : 12, Octa I/O STR : 133 MHz, Octa I/O DTR : 133 MHz",
+      "101 = Numbers of Dummy Cycle : 10, Octa I/O STR : 104 MHz, Octa I/O DTR : 104 MHz",
+      "110 = Numbers of Dummy Cycle : 8, Octa I/O STR : 84 MHz, Octa I/O DTR : 84 MHz",
+      "111 = Numbers of Dummy Cycle : 6, Octa I/O STR : 66 MHz, Octa I/O DTR : 66 MHz");
+NAMES(kEcs, "00 = 2 bit error or double programmed", "01 = 1 or 2 bit error or double programmed", "10 = 2 bit error only",
+      "11 = 1 or 2 bit error");
+NAMES(kCrcBin, "0 = CRC# input Disable", "1 = CRC# input Enable");
+NAMES(kCrcChunk, "00 = 16Byte", "01 = 32Byte", "10 = 64Byte", "11 = 128Byte");
+NAMES(kCrcBen, "0 = CRC# output Disable", "1 = CRC# output Enable");
+NAMES(kDlpSel, "0 = 0011 0100 1001 1010 (All SIOs (Except SIO3)), 0011 0101 0001 0100 (SIO3)",
+      "1 = 0101 0101 0101 0101 (All SIOs (Except SIO3)), 0101 0101 0101 0101 (SIO3)");
+NAMES(kPbe, "0 = Disable", "1 = Enable");
+NAMES(kOds563, "000 = 146 Ohms", "001 = 76 Ohms", "010 = 52 Ohms", "011 = 41 Ohms", "100 = 34 Ohms", "101 = 30 Ohms",
+      "110 = 26 Ohms", "111 = 24 Ohms (Default)");
+NAMES(kWrapEn, "0 =Enable", "1 = Disable");
+NAMES(kWrapSize, "00 = Reserved", "01 = 16 Byte", "10 = 32 Byte", "11 = 64 Byte");
+NAMES(kFbsd563, "00 = 11 delay cycles", "01 = 15 delay cycles", "10 = 17 delay cycles", "11 = 21 delay cycles");
 NAMES(kAbEnable536, "(0) Disabled", "(1) Enabled");
 #undef NAMES
 
@@ -126,7 +153,27 @@ const Fields kC11{F(15, 15, "TBPARM (Configures Parameter Sectors location)", kT
                   F(1, 1, "PSTMLB (Persistent Protection Mode Lock Bit)", kPstmlb)};
 const Fields kC12{Hex(7, 0, "Non-Volatile Data Learning Pattern", 0xFF)};
 
-// --- Panel helpers --------------------------------------------------------------
+const Fields kB1{F(3, 3, "TB: Top/Bottom selected (OTP)", kTopBottom)};
+const Fields kB2{F(1, 0, "DEFDOPI#/DEFSOPI#: Default mode after power on or reset (OTP)", kDefMode)};
+const Fields kB3{F(3, 3, "CRCEN#: Parity checking (OTP)", kCrcEn),
+                 F(1, 0, "DEFDOPI#/DEFSOPI#: Default mode after power on or reset (OTP)", kDefMode)};
+const Fields kB4{F(0, 0, "FTRLKDN: Lock down all the NV bit of CR2 (OTP)", kFtrLkdn)};
+const Fields kB5{F(1, 1, "DOS: DQS on STR mode (OTP)", kDos), F(0, 0, "DQSPRC: DQS pre-toggle at DOPI mode (OTP)", kDqsPrc)};
+const Fields kB6{F(2, 0, "DC Dummy cycle (OTP)", kDummy563)};
+const Fields kB7{F(1, 0, "ECS: ECS# pin goes low define (OTP)", kEcs)};
+const Fields kB8{F(7, 7, "CRCBIN: CRC# input enable (OTP)", kCrcBin), F(6, 5, "CRC: CYC CRC chunk size configuration (OTP)", kCrcChunk),
+                 F(4, 4, "CRCBEN: CRC# output enable (OTP)", kCrcBen),
+                 F(0, 0, "DLPPTSEL: Learning pattern selection (1 for logic CKB) (OTP)", kDlpSel)};
+const Fields kB9{F(4, 4, "PBE: Data learning pattern enable (OTP)", kPbe), F(2, 0, "ODS: Output strength selection (OTP)", kOds563)};
+const Fields kB10{F(4, 4, "ENWRAP#: Enable wrap around (OTP)", kWrapEn), F(1, 0, "WRAPSIZE: Wrap around size selection (OTP)", kWrapSize)};
+const Fields kB11{F(7, 7, "WPSEL: Write Protection Selection OTP bit", kWpsel), F(1, 1, "LDSO: Lock-down Secured OTP bit", kLdso),
+                  F(0, 0, "Secured OTP indicator bit", kSoi)};
+const Fields kB12{F(6, 6, "SPBLKDN: SPB Lock Down bit", kSpbProt)};
+const Fields kB13{F(6, 6, "SPBLKDN: SPB Lock Down bit", kSpbProt), F(2, 2, "Password Protection Mode Lock Bit", kPwdLockOtp)};
+const Fields kB14{Hex(31, 4, "FBSA: FastBoot StartAddress", 0xFFFFFFF), F(2, 1, "FBSD: FastBoot Start Delay Cycle", kFbsd563),
+                  F(0, 0, "FBE: FastBoot Enable", kFbe)};
+
+// --- Panel builders -------------------------------------------------------------
 
 template <typename T>
 Store Sv(std::uint32_t offset) {
@@ -203,6 +250,42 @@ std::unique_ptr<OptionContainer> Mx25Container(const Mx25Offsets& sv) {
         d.panels.push_back({Reg("View Security Register", "Bit", Sv<std::uint8_t>(sv.security), 0,
                                 view == 1 ? kA7 : kA8),
                             nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// --- Octal MX25 ------------------------------------------------------------------------
+
+std::unique_ptr<OptionContainer> Mx25OctalContainer() {
+    const std::uint32_t w = CurDev.UesAddr;
+    const std::uint8_t b0 = w & 0xFF, b1 = (w >> 8) & 0xFF, b2 = (w >> 16) & 0xFF, b3 = (w >> 24) & 0xFF;
+    ContainerDesc d;
+    d.title = " Option ";
+    if ((b0 & 0x0F) && RegDesc[kRegSingle].EditMask)
+        d.panels.push_back({StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(17806)), nullptr});
+    if (b0 & 0x30) d.panels.push_back({Reg("Configuration Register-1", "Bit", Sv<std::uint8_t>(17807), 7, kB1), nullptr});
+    const int type2 = b0 / 64;
+    if (type2) {
+        d.panels.push_back({Reg("Configuration Register-2, Address:0x40000000", "Bit", Sv<std::uint8_t>(17808), 0xFF,
+                                type2 == 1 ? kB2 : kB3),
+                            nullptr});
+        if (type2 == 3) {
+            const Fields* more[] = {&kB4, &kB5, &kB6, &kB7, &kB8, &kB9, &kB10};
+            const std::uint32_t defs[] = {0, 0, 0, 0, DevNameHas("MX25UW51245G") ? 0u : 2u, 7, 16};
+            for (std::uint32_t i = 0; i < 7; ++i)
+                d.panels.push_back({Reg(fmt::sprintf("Configuration Register-2, Address:0x40000%X00", i + 1), "Bit",
+                                        Sv<std::uint8_t>(17809 + i), defs[i], *more[i]),
+                                    nullptr});
+        }
+    }
+    if (b3 & 0x0F)
+        d.panels.push_back({Reg("Fast Boot Register", "FBR", Sv<std::uint32_t>(17818), 0xFFFFFFFF, kB14), nullptr});
+    const int lock = b2 & 0x0F;
+    if (lock >= 1 && lock <= 2)
+        d.panels.push_back({Reg("Lock Register (OTP)", "Bit", Sv<std::uint8_t>(17817), 0xFF, lock == 1 ? kB12 : kB13),
+                            nullptr});
+    if (b3 & 0x10) d.panels.push_back({Password(17822, "PWD[63:0]"), nullptr});
+    if (b2 > 15) d.panels.push_back({BlockList("Block lock protection"), nullptr});
+    if (b1 & 0x0F) d.panels.push_back({Reg("View Security Register", "Bit", Sv<std::uint8_t>(17816), 0, kB11), nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
 
@@ -312,6 +395,8 @@ void RegisterMakerFlashOptions() {
     RegisterY3Family(kAlgoMx25Multi, Y3Family{Store::Settings(svAreaMask559), Init_SMX25xx3Y2_559,
                                               [] { return Mx25Container(k559Sv); }});
     RegisterY3Family(kAlgoMx25List, Y3Family{Store::Settings(svAreaMask538), Init_SMX25xxxY2_538, Mx25xxxContainer});
+    RegisterY3Family(kAlgoMx25Octal,
+                     Y3Family{Store::Settings(svAreaMask563), Init_SMX25UMY2_563, Mx25OctalContainer});
     RegisterY3Family(kAlgoGd25, Y3Family{Store::Settings(svAreaMask568), Init_SGD25xxY2_568, Gd25Container});
     RegisterY3Family(kAlgoIs25, Y3Family{Store::Settings(svAreaMask536), Init_SIS25xxxY2_536, Is25xxxContainer});
     RegisterY3Family(kAlgoIs25x512,

@@ -8,6 +8,7 @@
 
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_octal.h"
 #include "app/maker_flash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -68,6 +69,22 @@ TEST_F(MakerFlashDialog, Mx25PanelsFollowTheFeatureWord) {
     // Configuration, lock, fast boot, security view.
     EXPECT_EQ(c.registers.size(), 4u);
     Shot(*d, "mx25_559.png");
+}
+
+TEST_F(MakerFlashDialog, OctalPartsShowEveryConfigurationRegister2Byte) {
+    struct Case {
+        std::uint32_t word;
+        std::size_t registers;  // register panels (grids apart)
+    };
+    // b0 0xF1: CR1 and eight CR2 panels; b0 0x41: one CR2 panel and no CR1.
+    for (const Case c : {Case{0x000000F1, 9}, Case{0x00000041, 1}}) {
+        SCOPED_TRACE(c.word);
+        Device("MX25UW6345G (SPI)", kAlgoMx25Octal, c.word, 12, 1, 8u << 20);
+        auto d = Open();
+        EXPECT_EQ(Container().statusRegs.size(), 1u);
+        EXPECT_EQ(Container().registers.size(), c.registers);
+        if (c.word == 0xF1) Shot(*d, "mx25_563.png");
+    }
 }
 
 TEST_F(MakerFlashDialog, Is25PanelsFollowTheLayoutWord) {
