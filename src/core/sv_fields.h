@@ -302,6 +302,10 @@ inline constexpr SvField<std::uint8_t> svSX25Status{17471};
 // Area masks of the families with option containers (PrcStr.Mask between
 // program runs), by algorithm; 482 and 483 share one field.
 inline constexpr SvField<std::uint16_t> svAreaMask43{17489};
+// The USB DataFlash family's page-size choice (1: power-of-two pages) and its
+// sector lockdown list; the protection list is svPtStr.
+inline constexpr SvField<std::uint8_t> svS45PageSize{17491};
+inline constexpr SvText svS45LockdownText{22580, 100};
 inline constexpr SvField<std::uint16_t> svAreaMask388{17654};
 inline constexpr SvField<std::uint16_t> svAreaMask399{18286};
 inline constexpr SvField<std::uint8_t> svAreaMask411{18384};

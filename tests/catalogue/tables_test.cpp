@@ -146,6 +146,15 @@ TEST(ShippedDeviceList, EveryRowLoadsAndFitsItsPackage) {
         }
     }
     EXPECT_TRUE(m27c256);
+    // A name comes back on the same models only in another package: a repeated
+    // row would hide behind the first one, which is the one selection finds.
+    for (std::size_t i = 0; i < DeviceList.size(); ++i)
+        for (std::size_t j = i + 1; j < DeviceList.size(); ++j) {
+            const DeviceEntry &a = DeviceList[i], &b = DeviceList[j];
+            if (a.Name == b.Name && (a.Models & b.Models) != 0) {
+                EXPECT_NE(a.PinStyle, b.PinStyle) << a.Name << ": rows " << i << " and " << j;
+            }
+        }
     ResetDeviceList();
     ResetProgramState();
     DatFileName = "fq.dat";
