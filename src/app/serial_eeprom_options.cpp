@@ -92,8 +92,9 @@ OptionFormDesc Opt93SxxForm() {
     reg.max = 0xFF;
     reg.group = "Write &Protection Option";
     d.fields.push_back(reg);
+    // The form has no separate note: the warning follows the box's caption.
     d.fields.push_back(
-        CheckBox("OTP protecton bit (if checked, the protection register can no longer be changed)", svMw394Otp, 0x01));
+        CheckBox("OTP protecton bit - If check this, you can't accss Protection bit.", svMw394Otp, 0x01));
     return d;
 }
 

@@ -11,6 +11,7 @@
 #include "app/core_inputs.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
+#include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
@@ -193,6 +194,7 @@ void WireServices() {
     RegisterSpansionOptions();
     RegisterSerialEepromOptions();
     RegisterOneWireOptions();
+    RegisterSerialMemoryContainers();
 }
 
 void WireCommands() {

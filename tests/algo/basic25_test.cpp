@@ -230,6 +230,13 @@ TEST_F(SmallFlash, EN25QpiRowsCrossA16MBBank) {
         EXPECT_EQ(Chip()[16 * M - 1], Pattern(0xFF));
         EXPECT_EQ(Chip()[0x100], 0xFF) << "nothing landed in the lower bank";
         EXPECT_EQ(Flash().Confusions(), 0);
+        // A range that starts inside the upper bank sets the bank at its first page.
+        Use(name);
+        Range(16 * M + 0x80, 16 * M + 0x17F);
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, Pattern(i + 1));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[16 * M + 0x80], Pattern(1));
+        EXPECT_EQ(Chip()[0x80], 0xFF) << "nothing landed in the lower bank";
     }
 }
 
@@ -267,6 +274,33 @@ TEST_F(SmallFlash, AT25StatusAloneIsWrittenAndReported) {
     EXPECT_EQ(Flash().Status(0) & 0x0C, 0x0C);
     EXPECT_EQ(Run(kCmdErase), 0) << "erase without the main array is not available";
     PrcStr.Mask = 1;
+}
+
+// The families with option areas offer the Option command on every row, so
+// their registers and one-time areas can be chosen at all.
+TEST_F(SmallFlash, RowsWithOptionAreasOfferTheOptionCommand) {
+    constexpr std::uint32_t kOption = 0x100;
+    for (const char* name : {"SST26VF016B", "SST26VF016B(Quad_IO)", "SST26WF064C", "SST26VF040A",
+                             "SST26VF040A(QUAD I/O)", "AT25DF041A", "N25Q128Ax3E", "EN25Q16", "Pm25LV040"}) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        EXPECT_NE(dev->OpFlags & kOption, 0u) << name;
+    }
+}
+
+// The SST25WF and SST26VF0x0A erase the main array only when it is chosen.
+TEST_F(SmallFlash, RegistersAloneEraseNothing) {
+    for (const char* name : {"SST25WF080B", "SST26VF040A"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        Chip()[5] = 0;
+        PrcStr.Mask = 1u << 1;
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[5], 0x00) << "the main array was not chosen";
+        PrcStr.Mask = 1;
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[5], 0xFF);
+    }
 }
 
 // The S26VF016 runs in QPI from its set-up on: identifier 0xAF, and the

@@ -184,3 +184,74 @@ TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The ready wait after a write looks at the busy signal only after a clock
+// and the poll delay with CS high, in every family that uses it.
+TEST(MicrowireReadyWait, ClocksAndWaitsBeforeEachLook) {
+    struct Case {
+        const char* name;
+        int (*program)();
+        int size;
+    };
+    const Case cases[] = {
+        {"16-bit", Pgm93Cxx_10, 0},
+        {"8-bit", Pgm93Cxx_18, 0},
+        {"protect register", Pgm93Sxx_394, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PinRecorder rec;
+        struct Event {
+            char kind;  // 'c' pin change, 'r' read, 'd' delay
+            int pin, value;
+        };
+        std::vector<Event> events;
+        HwFunc.SetPin = [&](int pin, int level) { events.push_back({'c', pin, level}); };
+        HwFunc.Delay = [&](std::uint32_t units) { events.push_back({'d', 0, static_cast<int>(units)}); };
+        // Busy for the first look, ready after.
+        int looks = 0;
+        HwFunc.RdPin = [&](int pin) {
+            events.push_back({'r', pin, 0});
+            return looks++ == 0 ? 0 : 1;
+        };
+        HwFunc.VccOnOff = [](int, int) {};
+        SubAlgo = 0;
+        SubAlgo1 = 0;
+        CurDev.AdtNo = 0;
+        CurDev.Size = static_cast<std::uint32_t>(c.size);
+        ChipStart = ChipEnd = 3;
+        c.program();
+        // Every read of DO (pin 24) with CS high comes after a clock since CS
+        // rose; a read after a single clock (the ready wait's) also after the
+        // delay of 100.
+        bool csHigh = false, waited = false;
+        int clocks = 0;
+        bool checked = false;
+        for (const auto& e : events) {
+            if (e.kind == 'c' && e.pin == 21) {
+                if (e.value == 1 && !csHigh) clocks = 0, waited = false;
+                csHigh = e.value == 1;
+            }
+            if (e.kind == 'c' && e.pin == 22 && e.value == 1 && csHigh) ++clocks;
+            if (e.kind == 'd' && e.value == 100 && csHigh && clocks > 0) waited = true;
+            if (e.kind == 'r' && e.pin == 24 && csHigh) {
+                EXPECT_GT(clocks, 0) << "DO looked at before a clock";
+                if (clocks == 1) {
+                    EXPECT_TRUE(waited) << "DO looked at before the delay";
+                    checked = true;
+                }
+            }
+        }
+        EXPECT_TRUE(checked);
+        EXPECT_GE(looks, 2);
+    }
+    SubAlgo = 0;
+    CurDev.Size = 0;
+    ChipStart = ChipEnd = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test

@@ -67,6 +67,19 @@ TEST_F(OneWireEeprom, AnEmptySocketFailsEveryEntry) {
     EXPECT_FALSE(ui.LogHas("Read ok.")) << ui.LogText();
 }
 
+// An identifier whose CRC does not match is a bad contact or a second part
+// on the line: read and verify fail, unpowered.
+TEST_F(OneWireEeprom, ABadRomCrcFailsTheOperations) {
+    Use("DS2431");
+    Range(0, CurDev.Size - 1);
+    svIdCheck.Set(0);
+    faults->wrongId = true;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_THAT(ui.trace, ::testing::Contains("ERROR! CRC not matched!"));
+    EXPECT_FALSE(ui.LogHas("Read ok.")) << ui.LogText();
+}
+
 // The catalogue has every part twice, under both makers, in table order.
 TEST_F(OneWireEeprom, EveryPartIsListedUnderBothMakers) {
     std::vector<std::string> names;

@@ -50,6 +50,30 @@ TEST_F(SerialConfigProm, ProgramsARangeAndTheResetBitAndReadsThemBack) {
     EXPECT_EQ(GetBufByte(0x1F2), static_cast<std::uint8_t>(0x1F2 * 3));
 }
 
+// Programming mode is entered on the channel that feeds the package's VPP
+// pin: channel 1 for an odd socket pin, 2 for an even one.
+TEST_F(SerialConfigProm, EntersProgrammingModeOnTheVppPinsChannel) {
+    struct Case {
+        std::int16_t package;
+        int channel;
+    };
+    const Case cases[] = {{1, 1} /* DIP8, VPP on 27 */, {881, 2} /* 20 pins, VPP on 32 */,
+                          {884, 1} /* 44 pins, VPP on 43 */};
+    for (const Case& c : cases) {
+        DeviceEntry dev = *FindDevice("XC1765E");
+        dev.PinStyle = c.package;
+        dev.AdtNo = 0;
+        ASSERT_TRUE(Use(dev, 8)) << ui.LogText();
+        svInsertTest.Set(0);  // only the DIP8 model sits in the socket
+        trace->Clear();
+        Run(kCmdRead);
+        int top = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply && e.a == c.channel) top = std::max(top, e.b);
+        EXPECT_GE(top, dev.Vpp * 10 - 100) << "package " << c.package;
+    }
+}
+
 // A new part reads its default polarity.
 TEST_F(SerialConfigProm, ANewPartReportsTheDefaultPolarity) {
     Range(0, 0x1FFF);

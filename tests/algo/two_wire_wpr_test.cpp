@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "algo/serial/classic/eeprom_settings.h"
+#include "engine/wire_bench.h"
 #include "hw/family_bench.h"
 #include "hw/usb/usb_transport.h"
 
@@ -81,6 +82,70 @@ INSTANTIATE_TEST_SUITE_P(Parts, TwoWireWpr,
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+class TwoWireWprTrace : public BufferBench {
+protected:
+    void SetUp() override {
+        BufferBench::SetUp();
+        CurDev.PinStyle = 0;  // DIP8
+        CurDev.Size = 0x800;
+        pg.Page = 16;
+        pg.Tpwp = 0;
+    }
+    void TearDown() override {
+        ResetCurrentDevice();
+        SubAlgo = 0;
+        ChipStart = ChipEnd = 0;
+        BufferBench::TearDown();
+    }
+};
+
+// The device bytes of a 2 KB part: a page at 0x100, the register at the top
+// (written after the enable values, then read back).
+TEST_F(TwoWireWprTrace, DeviceBytesFollowTheAddressScheme) {
+    struct Case {
+        int algo, sub;
+        const char* page;      // programming the page at 0x100
+        const char* regRead;   // reading the register
+    };
+    const Case cases[] = {
+        {kAlgoWpr14, 0, "S 8E FF 02 S 8E FF 06 S 82 00", "S 8E FF S 8F"},
+        {kAlgoWpr14, 1, "S 0E FF 02 S 0E FF 06 S 02 00", "S 0E FF S 0F"},
+        // Any other one-byte scheme takes base 0x00, as 1 does.
+        {kAlgoWpr14, 3, "S 0E FF 02 S 0E FF 06 S 02 00", "S 0E FF S 0F"},
+        {kAlgoWpr16, 1, "S BE FF 02 P S A2 00", "S BE FF S A1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "algorithm " << c.algo << " SubAlgo " << c.sub);
+        CurDev.Algo = static_cast<std::uint16_t>(c.algo);
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        {
+            PinRecorder rec;
+            // Algorithm 16 polls: the part answers at once.
+            rec.script = std::vector<int>(64, 0);
+            ChipStart = 0x100;
+            ChipEnd = 0x10F;
+            OpState.Cur = 0x100;
+            const int r = c.algo == kAlgoWpr14 ? Pgm24xxx_14() : Pgm24xxx_16();
+            EXPECT_EQ(r, 1);
+            const std::string bus = ListenTwoWire(rec.changes, 25, 26);
+            EXPECT_EQ(bus.substr(0, std::string(c.page).size()), c.page) << bus;
+        }
+        {
+            PinRecorder rec;
+            const int r = c.algo == kAlgoWpr14 ? RdProtReg24xxx_14() : RdProtReg24xxx_16();
+            EXPECT_EQ(r, 1);
+            const std::string bus = ListenTwoWire(rec.changes, 25, 26);
+            EXPECT_EQ(bus.substr(0, std::string(c.regRead).size()), c.regRead) << bus;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace fennick::test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -82,6 +85,52 @@ TEST_F(SerialEepromOptions, BlockProtectKeepsTheTwoAlgorithmsApartAndReportsTheR
     EXPECT_NE(RunOptRoutine("RdProtReg24xxx"), 1);
     EXPECT_TRUE(ui.LogHas(" Protect register read error!")) << ui.LogText();
     EXPECT_FALSE(ui.LogHas(" Protect register read ok!"));
+}
+
+
+TEST_F(SerialEepromOptions, MicrowireOptionKeepsItsTextsAndFields) {
+    CurDev.Algo = 394;
+    const OptionFormDesc d = DescribeOpt93Sxx();
+    ASSERT_EQ(d.fields.size(), 3u);
+    EXPECT_EQ(d.caption, "Option");
+    EXPECT_EQ(d.fields[0].label, "Write protecton enable");
+    EXPECT_EQ(d.fields[0].group, "Write &Protection Option");
+    EXPECT_EQ(d.fields[1].label, "Protection &Register");
+    // The one-time bit's caption carries the form's warning word for word.
+    EXPECT_NE(d.fields[2].label.find("OTP protecton bit"), std::string::npos);
+    EXPECT_NE(d.fields[2].label.find("If check this, you can't accss Protection bit."), std::string::npos);
+    d.fields[0].store.Set(1);
+    d.fields[1].store.Set(0x45);
+    d.fields[2].store.Set(1);
+    EXPECT_EQ(svMw394Protect.Get(), 1);
+    EXPECT_EQ(svMw394Register.Get(), 0x45);
+    EXPECT_EQ(svMw394Otp.Get(), 1);
+}
+
+
+// With FENNICK_SCREEN_DIR set, each of the four forms is saved as a picture
+// there.
+TEST_F(SerialEepromOptions, Screens) {
+    const char* dir = std::getenv("FENNICK_SCREEN_DIR");
+    if (!dir) GTEST_SKIP() << "FENNICK_SCREEN_DIR not set";
+    const struct {
+        int algo, sub;
+        OptionFormDesc (*describe)();
+        const char* name;
+    } shots[] = {{14, 0, DescribeOpt24xxx, "opt24xxx"},
+                 {394, 0, DescribeOpt93Sxx, "opt93sxx"},
+                 {9, 0, DescribeOptX68C64, "optxx8c64_9"},
+                 {50, 3, DescribeOptX68C64, "optxx8c64_50"},
+                 {426, 0, DescribeOpt000, "opt000"}};
+    for (const auto& s : shots) {
+        CurDev.Algo = static_cast<std::uint16_t>(s.algo);
+        SubAlgo = static_cast<std::uint8_t>(s.sub);
+        OptionForm form(s.describe());
+        form.show();
+        QApplication::processEvents();
+        form.grab().save(QString::fromStdString(std::string(dir) + "/" + s.name + ".png"));
+    }
+    SubAlgo = 0;
 }
 
 }  // namespace

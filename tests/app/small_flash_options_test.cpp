@@ -2,8 +2,10 @@
 // option dialog: what each shows for a device, and what OK stores.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <cstdlib>
@@ -56,6 +58,8 @@ protected:
     DescribedContainer& Described() { return dynamic_cast<DescribedContainer&>(*OptY3Form); }
     // A picture of the dialog, when FENNICK_SHOTS names a folder.
     void Shot(QWidget& w, const char* name) {
+        // The layout settles first, or the picture shows its first pass.
+        QApplication::processEvents();
         if (const char* dir = std::getenv("FENNICK_SHOTS")) w.grab().save(QString(dir) + "/" + name + ".png");
     }
     test::RecordingFrontend ui;
@@ -105,6 +109,7 @@ TEST_F(SmallFlashOptions, TheAT25DialogStoresItsStatusOnOkOnly) {
     EXPECT_EQ(c.Choices()->currentIndex(), 1);
     EXPECT_EQ(c.StatusText()->text().toStdString(), "1xxx01xx");
     Shot(dlg, "at25_block_protection");
+    EXPECT_GE(dlg.Scroll()->viewport()->width(), OptY3Gb->minimumWidth()) << "the pane shows the whole box";
     c.Choices()->setCurrentIndex(3);
     emit c.Choices()->activated(3);
     c.Lock()->setCurrentIndex(0);

@@ -140,6 +140,14 @@ constexpr TripRow kRows[] = {
     // Serial configuration PROMs, clocked and pulsed.
     {"XC1765E", 8, 0},
     {"37LV65", 8, 0},
+    // SPI EEPROM and FRAM: one-byte parts with address bit 8 in the
+    // instruction, two- and three-byte parts, FRAM without write time.
+    {"CAT25040", 8, 0},
+    {"CAT25C256", 4, 0x2000},
+    {"M95040-W", 4, 0},
+    {"M95M02-DR", 8, 0x10000},
+    {"MB85RS4MT", 8, 0x20000},
+    {"X25160", 8, 0},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

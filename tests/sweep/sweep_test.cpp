@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,10 +101,21 @@ protected:
         }
     }
 
+    // FENNICK_SWEEP_SHARD=k/n sweeps only every n-th record from the k-th,
+    // so that a long table can run in several processes side by side.
+    static std::pair<int, int> Shard() {
+        const char* s = std::getenv("FENNICK_SWEEP_SHARD");
+        int k = 0, n = 1;
+        if (s && std::sscanf(s, "%d/%d", &k, &n) == 2 && n > 0 && k >= 0 && k < n) return {k, n};
+        return {0, 1};
+    }
+
     void SweepTable(AlgoTableId table) {
-        int runs = 0;
+        int runs = 0, index = 0;
+        const auto [shard, shards] = Shard();
         for (const auto& [t, algo] : RegisteredAlgos()) {
             if (t != table) continue;
+            if (index++ % shards != shard) continue;
             for (int model : ModelsOf(table)) {
                 RunRecord(table, algo, model, false);
                 RunRecord(table, algo, model, true);

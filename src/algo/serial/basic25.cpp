@@ -726,6 +726,9 @@ int ProgramEntry(int algo) {
 int EraseEntry(int algo) {
     Begin(algo);
     if (Fam->algo == kAlgoAT25 && !Selected(0)) return kNotAvailable;
+    // The SST25WF and SST26VF0x0A erase only a chosen main array; with the
+    // registers alone there is nothing to erase.
+    if ((Fam->algo == kAlgoSST25WF || Fam->algo == kAlgoSST26VF0x0) && !Selected(0)) return kSuccess;
     std::vector<AreaStep> steps;
     if (Fam->algo == kAlgoS26VF016) steps.push_back({kAreaFlash, GlobalUnlock});
     steps.push_back({kAreaFlash, EraseFlash});
@@ -903,7 +906,9 @@ void RegDevS26VF0x0(cSelDevSetup& setup) {
                            {"SST26VF080A", 1 * M, 0x2618}};
     constexpr std::uint32_t kLayout = 0x10011010;
     for (const D& d : kDevs) {
-        SpiRow row = BaseRow(32, d.name, kAlgoSST26VF0x0, 0, d.size, 0xBF, d.devId, 300, 1500, true);
+        // SubAlgo 1 only marks a row with option areas (a row with 0 gets no
+        // Option command); the family reads no SubAlgo.
+        SpiRow row = BaseRow(32, d.name, kAlgoSST26VF0x0, 1, d.size, 0xBF, d.devId, 300, 1500, true);
         row.FuseRowLen = 1;
         row.UesAddr = kLayout;
         setup.AddSpi(row);

@@ -36,7 +36,12 @@ constexpr std::uint8_t kModeDualIo = 0x24, kModeQpi = 0xCC;
 // Settings of algorithm 551.
 constexpr SvField<std::uint8_t> svSr{17986}, svSrOtp{17987}, svSr2{17988}, svSr3{17989}, svSr4{17990};
 
-FlashPort& Port() { return Spi2Port(); }
+// The wire, which follows the chip into QPI.
+QpiPort& Wire() {
+    static QpiPort port([]() -> FlashPort& { return Spi2Port(); });
+    return port;
+}
+FlashPort& Port() { return Wire(); }
 
 struct Code {
     int sr, otpMode, sr2, sr3, sr4, otpKind;
@@ -176,76 +181,31 @@ int Prepare(int op) {
 
 int SelectBank(std::uint32_t address) { return CurDev.Size > 0x1000000 ? ExtAddr.Select(Port(), address) : kSuccess; }
 
-// The QPI rows run their main array in four-line frames, the wait included.
-int QpiWait(std::uint32_t time) {
-    FlashPort& port = Port();
-    for (std::uint32_t i = 0; i < time / 2 + 1; ++i) {
-        std::array<std::uint8_t, 1> s{};
-        SpiFrame f;
-        f.cmd = kSpiReadStatus;
-        f.in = s;
-        f.lines = SpiLines::Qpi;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        if ((s[0] & 1) == 0) return kSuccess;
-    }
-    return kFailure;
-}
-int QpiCmd(std::uint8_t cmd) {
-    SpiFrame f;
-    f.cmd = cmd;
-    f.lines = SpiLines::Qpi;
-    return Port().Transfer(f);
-}
-
-// The extended address in four-line frames.
-int QpiTop = -1;
-int QpiSelectBank(std::uint32_t address) {
-    const int top = static_cast<int>(address >> 24);
-    if (CurDev.Size <= 0x1000000 || top == QpiTop) return kSuccess;
-    const std::array<std::uint8_t, 1> b{static_cast<std::uint8_t>(top)};
-    if (QpiCmd(kSpiWriteEnable) != kSuccess) return kFailure;
-    SpiFrame f;
-    f.cmd = kSpiWriteExtAddr;
-    f.out = b;
-    f.lines = SpiLines::Qpi;
-    if (Port().Transfer(f) != kSuccess) return kFailure;
-    QpiTop = top;
-    return kSuccess;
-}
-
 int Flash(int op, int type) {
+    // The QPI rows run their main array, bank register and waits included,
+    // in four-line frames.
     const bool qpi = ReadLines == SpiLines::Qpi;
-    QpiTop = -1;
-    if (qpi && SendCmd(Port(), spi2.QpiEnterCmd) != kSuccess) return kFailure;
+    ExtAddr.Forget();
+    if (qpi && EnterQpi(Wire(), spi2.QpiEnterCmd) != kSuccess) return kFailure;
     int r;
     if (op == kSfRead) {
         MainRead how;
         how.lines = ReadLines;
         how.cmd = qpi ? 0xEB : ReadLines == SpiLines::DualOut ? 0x3B : kSpiRead;
         how.dummyBytes = qpi ? 3 : ReadLines == SpiLines::DualOut ? 2 : 0;
-        how.beforeBlock = qpi ? QpiSelectBank : SelectBank;
+        how.beforeBlock = SelectBank;
         r = ReadMainArray(Port(), how, type, LastCell());
     } else {
         MainProgram how;
         how.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
         how.waitTime = ProgramTime;
-        how.beforePage = qpi ? QpiSelectBank : SelectBank;
-        if (qpi)
-            how.sendChunk = [](std::uint32_t address, std::span<const std::uint8_t> bytes) {
-                if (QpiCmd(kSpiWriteEnable) != kSuccess) return kFailure;
-                SpiFrame f;
-                f.cmd = kSpiPageProgram;
-                f.addrBytes = 3;
-                f.addr = address;
-                f.out = bytes;
-                f.lines = SpiLines::Qpi;
-                f.program = true;
-                if (Port().Transfer(f) != kSuccess) return kFailure;
-                return QpiWait(ProgramTime);
-            };
+        how.beforePage = SelectBank;
         r = ProgramMainArray(Port(), how, LastCell());
     }
-    if (qpi && QpiCmd(spi2.QpiExitCmd) != kSuccess && r == kSuccess) r = kFailure;
+    if (qpi) {
+        if (SendCmd(Port(), spi2.QpiExitCmd) != kSuccess && r == kSuccess) r = kFailure;
+        Wire().qpi = false;
+    }
     return r;
 }
 

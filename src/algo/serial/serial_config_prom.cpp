@@ -79,6 +79,10 @@ std::uint32_t DataByteLsb() {
 
 int VppLevel() { return pg.Vpp / 10; }
 
+// The programming channel that feeds the VPP pin: 1 for an odd socket pin,
+// 2 for an even one.
+int VppPinChannel() { return run.p.vpp % 2 ? kVppChannels[0] : kVppChannels[1]; }
+
 void Clock() {
     HwFunc.SetPin(run.p.clk, kLow);
     HwFunc.SetPin(run.p.clk, kHigh);
@@ -148,13 +152,13 @@ void Setup(int op) {
     HwFunc.SetLevel(kVppChannels[1], run.idle);
     HwFunc.Delay(5);
     if (op == kProgramOp || op == kIdentifyOp) {
-        HwFunc.SetLevel(kVppChannels[0], VppLevel() - 20);
-        HwFunc.SetLevel(kVppChannels[0], VppLevel());
+        HwFunc.SetLevel(VppPinChannel(), VppLevel() - 20);
+        HwFunc.SetLevel(VppPinChannel(), VppLevel());
         HwFunc.SetPin(run.p.clk, kHigh);
         HwFunc.SetPin(run.p.clk, kLow);
         HwFunc.SetPin(run.p.clk, kHigh);
         HwFunc.Delay(1);
-        HwFunc.SetLevel(kVppChannels[0], run.idle);
+        HwFunc.SetLevel(VppPinChannel(), run.idle);
         Clock();
     }
 }

@@ -18,6 +18,7 @@
 #include "algo/serial/s26hs_hb.h"
 #include "algo/serial/sst26.h"
 #include "algo/serial/spi25.h"
+#include "algo/serial/spi_eeprom.h"
 #include "algo/serial/w25q.h"
 #include "catalogue/device_registration.h"
 #include "engine/algo_registry.h"
@@ -93,6 +94,11 @@ void RegisterSerialFlashFamilies() {
     SetRegistration("RegDevSEN25xxx", RegDevSEN25xxx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoEN25x2, EN25x2Record());
     SetRegistration("RegDevSEN25xx2", RegDevSEN25xx2);
+    // SPI EEPROM and FRAM (534: devices from the device list).
+    for (int algo : {kAlgoC25, kAlgoM95, kAlgoMB85, kAlgoX25}) AddAlgoRecord(AlgoTableId::Usb, algo, SpiEepromRecord(algo));
+    SetRegistration("RegDevSC25Cxx", RegDevSC25Cxx);
+    SetRegistration("RegDevSM95xxx", RegDevSM95xxx);
+    SetRegistration("RegDevSMB85xx", RegDevSMB85xx);
 }
 
 }  // namespace fennick

@@ -286,7 +286,9 @@ void RegDevS26VFx(cSelDevSetup& setup) {
         SpiRow row;
         row.Mfg = 32;
         row.Name = d.name;
-        row.AlgoWord = kAlgoSST26;
+        // SubAlgo 1 only marks a row with option areas (a row with 0 gets no
+        // Option command); the family reads no SubAlgo.
+        row.AlgoWord = kAlgoSST26 | 1u << 16;
         row.Size = d.size;
         row.PageMfgId = 256u | 0xBFu << 16;
         row.DevIdVcc = d.devId | static_cast<std::uint32_t>(wf ? 180 : (quad ? 250 : 300)) << 16;

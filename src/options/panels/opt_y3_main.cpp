@@ -308,6 +308,9 @@ OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(pare
         scroll_->setWidgetResizable(true);
         scroll_->setWidget(OptY3Gb);  // the dialog owns the box from here on
         scroll_->verticalScrollBar()->setSingleStep(26);
+        // With no horizontal scroll bar the pane is never narrower than its box.
+        const int box = std::max({OptY3Gb->minimumSizeHint().width(), OptY3Gb->minimumWidth()});
+        scroll_->setMinimumWidth(box + scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth());
         body->addWidget(scroll_, 1);
     }
 
@@ -323,7 +326,7 @@ OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(pare
     // A container taller than the screen scrolls inside the dialog.
     QSize want = sizeHint();
     if (scroll_ && OptY3Gb) {
-        want.setWidth(gb->sizeHint().width() + OptY3Gb->sizeHint().width() + 40);
+        want.setWidth(gb->sizeHint().width() + std::max(OptY3Gb->sizeHint().width(), scroll_->minimumWidth()) + 40);
         want.setHeight(std::max(gb->sizeHint().height(), OptY3Gb->sizeHint().height()) + 70);
     }
     if (const QScreen* screen = QApplication::primaryScreen()) {

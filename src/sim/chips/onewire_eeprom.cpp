@@ -66,6 +66,7 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const std::uint64_t now = s.NowUs();
+        wrongId_ = s.SocketFaults().wrongId;
         if (s.Millivolts(kGnd) != 0) {
             charged_ = false;
             phase_ = Phase::Idle;
@@ -142,7 +143,13 @@ private:
             case Phase::Rom:
                 sendingData_ = false;
                 copyAt_ = 0;
-                if (b == 0x33) return Send({rom_, rom_ + 8});
+                if (b == 0x33) {
+                    // Another identifier: the family code misread, its CRC
+                    // left as it was.
+                    std::vector<std::uint8_t> rom(rom_, rom_ + 8);
+                    if (wrongId_) rom[0] ^= 0xFF;
+                    return Send(rom);
+                }
                 if (b == 0xCC) {
                     phase_ = Phase::Command;
                     return;
@@ -231,6 +238,7 @@ private:
     Geometry g_;
     std::vector<std::uint8_t> array_, pad_;
     std::uint8_t rom_[8]{};
+    bool wrongId_ = false;
     Phase phase_ = Phase::Idle;
     bool charged_ = false, lineLow_ = false;
     std::uint64_t fellAt_ = 0, holdTo_ = 0, presenceFrom_ = 0, presenceTo_ = 0, copyAt_ = 0;

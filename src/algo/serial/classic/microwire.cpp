@@ -329,11 +329,12 @@ int ThreeWireReadyWait(const ShiftLines& lines, int cs, int csActive, int signal
     HwFunc.SetPin(cs, csActive);
     int r = 1;
     if (LptDirect) {
+        // Each try clocks and waits before it looks: the part drives its
+        // busy level only once it has seen the chip select.
         const auto outcome = WaitUntil({kPollTries, 0, false}, [&] {
-            if (HwFunc.RdPin(signal) & 1) return 1;
             ShiftBit(lines, 0);
             HwFunc.Delay(pollDelay);
-            return 0;
+            return HwFunc.RdPin(signal) & 1;
         });
         r = outcome == WaitOutcome::Ready ? 1 : -1;
     } else {

@@ -82,11 +82,12 @@ bool Choose(int algo) {
     if (algo == kAlgoWpr14) {
         map = PinMapFor<WprPins>(kPins14, pins);
         if (map && SubAlgo1 == 2) map->a0 = kFreePin;
+        // Base 0x80 for SubAlgo 0, 0x00 for every other one-byte scheme; 2
+        // has two address bytes.
         switch (SubAlgo) {
             case 0: fam.scheme = {0x80, 7, 0x7E, 1, 0x81, true}; break;
-            case 1: fam.scheme = {0x00, 7, 0x7E, 1, 0x01, true}; break;
             case 2: fam.scheme = {0xA0, 0, 0, 2, 0xA1, false}; break;
-            default: DbgPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo)); return false;
+            default: fam.scheme = {0x00, 7, 0x7E, 1, 0x01, true}; break;
         }
         // The register sits in the last page of the part; two-byte parts
         // reach it at 0xFFFF.

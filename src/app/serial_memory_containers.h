@@ -1,0 +1,17 @@
+// Option containers built from what the family's set-up and the selected
+// device row provide: the SPI EEPROM and FRAM families, and the MX25, SST26,
+// GD25 and GD25L serial flash with their register sets.
+#pragma once
+
+#include <memory>
+
+#include "options/panels/option_container.h"
+
+namespace fennick {
+
+void RegisterSerialMemoryContainers();
+// The container of one of these algorithms for the current device (after its
+// family's set-up has run); none for any other algorithm.
+std::unique_ptr<OptionContainer> SerialMemoryContainer(int algo);
+
+}  // namespace fennick
