@@ -236,19 +236,21 @@ std::unique_ptr<OptionContainer> Mx25Container(const Mx25Offsets& sv) {
     if (b0 & 0x30) d.panels.push_back({Reg("Configuration Register", "Bit", Sv<std::uint8_t>(sv.config), 0, kA1), nullptr});
     if (b0 > 63 && sv.config2)
         d.panels.push_back({Reg("Configuration Register 2", "Bit", Sv<std::uint8_t>(sv.config2), 0, kA2), nullptr});
+    // A kind without a bit-field list still shows its register, without rows.
+    static const Fields kNoRows;
     const int lock = b2 & 0x0F;
-    if (lock >= 1 && lock <= 3)
+    if (lock != 0)
         d.panels.push_back({Reg("Lock Register", "Bit", Sv<std::uint16_t>(sv.lock), 0xFFFF,
-                                lock == 1 ? kA3 : lock == 2 ? kA4 : kA5),
+                                lock == 1 ? kA3 : lock == 2 ? kA4 : lock == 3 ? kA5 : kNoRows),
                             nullptr});
     if (b3 & 0x0F)
         d.panels.push_back({Reg("Fast Boot Register", "FBR", Sv<std::uint32_t>(sv.fastBoot), 0xFFFFFFFF, kA6), nullptr});
     if (b3 & 0x10) d.panels.push_back({Password(sv.password, "PWD[63:0]"), nullptr});
     if (b2 > 15) d.panels.push_back({BlockList("Block lock protection"), nullptr});
     const int view = b1 & 0x0F;
-    if (view == 1 || view == 2)
+    if (view != 0)
         d.panels.push_back({Reg("View Security Register", "Bit", Sv<std::uint8_t>(sv.security), 0,
-                                view == 1 ? kA7 : kA8),
+                                view == 1 ? kA7 : view == 2 ? kA8 : kNoRows),
                             nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
@@ -279,9 +281,11 @@ std::unique_ptr<OptionContainer> Mx25OctalContainer() {
     }
     if (b3 & 0x0F)
         d.panels.push_back({Reg("Fast Boot Register", "FBR", Sv<std::uint32_t>(17818), 0xFFFFFFFF, kB14), nullptr});
+    static const Fields kNoRows;
     const int lock = b2 & 0x0F;
-    if (lock >= 1 && lock <= 2)
-        d.panels.push_back({Reg("Lock Register (OTP)", "Bit", Sv<std::uint8_t>(17817), 0xFF, lock == 1 ? kB12 : kB13),
+    if (lock != 0)
+        d.panels.push_back({Reg("Lock Register (OTP)", "Bit", Sv<std::uint8_t>(17817), 0xFF,
+                                lock == 1 ? kB12 : lock == 2 ? kB13 : kNoRows),
                             nullptr});
     if (b3 & 0x10) d.panels.push_back({Password(17822, "PWD[63:0]"), nullptr});
     if (b2 > 15) d.panels.push_back({BlockList("Block lock protection"), nullptr});
@@ -345,7 +349,9 @@ std::unique_ptr<OptionContainer> Mx25xxxContainer() {
     if (sub >= 4) {
         const Fields fb{Hex(31, 4, "FastBoot Start Address FBR[31:4] ", 0xFFFFFFF),
                         Hex(2, 1, "FastBoot Start Delay FBR[2:1] ", 3), F(0, 0, "FastBoot Enable FBR[0]", kFbEnable538)};
-        d.panels.push_back({Reg("FastBoot Register", nullptr, Sv<std::uint32_t>(17523), 0xFFFFFFFF, fb), nullptr});
+        RegisterDesc r = Reg("FastBoot Register", nullptr, Sv<std::uint32_t>(17523), 0xFFFFFFFF, fb);
+        r.valueTitle = true;
+        d.panels.push_back({r, nullptr});
     }
     return std::make_unique<DescribedContainer>(d);
 }
@@ -367,7 +373,9 @@ std::unique_ptr<OptionContainer> Is25xxxContainer() {
         d.panels.push_back({ext, nullptr});
         const Fields ab{Hex(23, 5, "AutoBoot Start Address AB[23:5] ", 0x7FFFF),
                         Hex(4, 1, "AutoBoot Start Delay AB[4:1] ", 0xF), F(0, 0, "AutoBoot Enable AB[0]", kAbEnable536)};
-        d.panels.push_back({Reg("AutoBoot Register", nullptr, Sv<std::uint32_t>(17504), 0, ab), nullptr});
+        RegisterDesc r = Reg("AutoBoot Register", nullptr, Sv<std::uint32_t>(17504), 0, ab);
+        r.valueTitle = true;
+        d.panels.push_back({r, nullptr});
     }
     return std::make_unique<DescribedContainer>(d);
 }

@@ -9,6 +9,7 @@
 #include "algo/families/families.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
+#include "app/config_prom_routines.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
@@ -191,6 +192,7 @@ void WireServices() {
     RegisterSerialFlashOptions();
     RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
+    RegisterConfigPromRoutines();
     RegisterSpansionOptions();
     RegisterSerialEepromOptions();
     RegisterOneWireOptions();

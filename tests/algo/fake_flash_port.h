@@ -42,6 +42,7 @@ public:
     int failTransferAt = -1;  // the n-th frame fails (and every later one)
     bool neverReady = false;
     int timeouts = 0;  // the next waits that time out
+    std::vector<std::uint32_t> waitLimits;  // the limit of every WaitReady
     bool powered = false;
     int opens = 0;
     std::vector<FrameLog> frames;
@@ -55,7 +56,8 @@ public:
     }
     void Close() override { powered = false; }
     std::uint32_t BlockSize() const override { return blockSize; }
-    int WaitReady(std::uint32_t, bool) override {
+    int WaitReady(std::uint32_t time, bool) override {
+        waitLimits.push_back(time);
         if (timeouts > 0) {
             --timeouts;
             return kWaitTimeout;

@@ -32,14 +32,21 @@ TEST_F(ListedFlash, SubAlgoChoosesTheMx25Areas) {
     EXPECT_EQ(RegDesc[kRegOtp].EditMask, 0x83);
 }
 
-TEST_F(ListedFlash, ASecurityByteOfZeroNeverLocksTheOtp) {
+TEST_F(ListedFlash, OnlyTheChosenLdsoBitLocksTheOtp) {
     Attach("MX25L6473F", kAlgoMx25List);
     const auto* regs = sim::ViewMx25(*flash);
     ASSERT_NE(regs, nullptr);
     Select({"Security Register"});
-    SvRecord.bytes[17522] = 0;
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(*regs->sec & 0x02, 0);
+    // None, the factory-lock indicator a read-back stores, WPSEL alone.
+    // (No verify: the chip keeps its own value of these bits.)
+    svVfyAfterPgm.Set(0);
+    for (const std::uint8_t b : {0x00, 0x01, 0x80, 0x81}) {
+        SCOPED_TRACE(static_cast<int>(b));
+        SvRecord.bytes[17522] = b;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(*regs->sec & 0x02, 0);
+    }
+    svVfyAfterPgm.Set(1);
     SvRecord.bytes[17522] = 0x02;
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(*regs->sec & 0x02, 0x02);

@@ -69,10 +69,16 @@ TEST_F(Mx25Sim, RegistersGoFromTheOptionsToTheChipAndBack) {
 }
 
 TEST_F(Mx25Sim, ProtectedSectorsAreSetFromTheListAndRefuseToProgram) {
-    Attach("MX25U25645G");
-    svPtStr.Set("0,17");
-    Select({"Write Protection Selection", "Selected block(s) protect"});
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << TraceText();
+    // Each family logs the sectors it protects under its own name.
+    for (const auto& [name, line] : {std::pair{"MX25L51245G (QPI)", "RdWrSPBLoop(PROGRAM) 17"},
+                                     std::pair{"MX25U25645G", "RdWrSPBLoop() 17"}}) {
+        SCOPED_TRACE(name);
+        Attach(name);
+        svPtStr.Set("0,17");
+        Select({"Write Protection Selection", "Selected block(s) protect"});
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << TraceText();
+        EXPECT_TRUE(TraceHas(line)) << TraceText();
+    }
     EXPECT_EQ(*regs->sec & 0x80, 0x80) << "WPSEL";
     EXPECT_NE((*regs->spb)[0], 0);
     EXPECT_NE((*regs->spb)[17], 0);

@@ -156,6 +156,31 @@ TEST_F(SpiEepromRun, AFailedArrayStepWritesNoStatusRegister) {
     }
 }
 
+// The waits after the register writes are short bounds (a status read
+// every 1.8 ms), not minutes: the unlock of the set-up, then the program of
+// the identification page and of the register.
+TEST_F(SpiEepromRun, RegisterWritesWaitWithinTheirShortLimits) {
+    struct Case {
+        const char* name;
+        std::uint16_t areas;
+        std::vector<std::uint32_t> limits;
+    };
+    const Case cases[] = {
+        {"CAT25C16", 0x2, {300, 300}},
+        {"M95160-W", 0x2, {100, 500}},
+        {"M95M01-DF", 0x6, {100, 500, 500}},
+    };
+    for (const auto& k : cases) {
+        auto& c = Select(k.name);
+        c.sr1 = 0x0C;  // BP1:BP0 set: the set-up clears them first
+        c.bpMask = 0x0C;
+        PrcStr.Mask = k.areas;
+        Range(0, 0xF);
+        ASSERT_EQ(Run(kCmdProgram), 1) << k.name << ui.LogText();
+        EXPECT_EQ(c.waitLimits, k.limits) << k.name;
+    }
+}
+
 TEST_F(SpiEepromRun, FramWritesWholePagesWithoutWaiting) {
     auto& c = Select("MB85RS4MT");
     c.neverReady = true;

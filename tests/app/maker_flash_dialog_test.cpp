@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
 
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
+#include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "app/maker_flash_options.h"
 #include "catalogue/current_device.h"
@@ -71,6 +73,23 @@ TEST_F(MakerFlashDialog, Mx25PanelsFollowTheFeatureWord) {
     Shot(*d, "mx25_559.png");
 }
 
+TEST_F(MakerFlashDialog, LockAndSecurityKindsWithoutAListStillShowTheirRegister) {
+    struct Case {
+        int algo;
+        std::uint32_t word;
+        std::size_t registers, rows;  // register panels; rows of the last one
+    };
+    // 559: lock kind 4 and security view 3 have no list; 563: lock kind 3 has none.
+    for (const Case c : {Case{kAlgoMx25Multi, 0x00040000, 1, 0}, Case{kAlgoMx25Multi, 0x00000300, 1, 0},
+                         Case{kAlgoMx25Multi, 0x00020000, 1, 1}, Case{kAlgoMx25Octal, 0x00030000, 1, 0}}) {
+        SCOPED_TRACE(c.word);
+        Device(c.algo == kAlgoMx25Octal ? "MX25UW6345G (SPI)" : "MX25U25643G", c.algo, c.word, 12, 0x22, 8u << 20);
+        auto d = Open();
+        ASSERT_EQ(Container().registers.size(), c.registers);
+        EXPECT_EQ(Container().registers.back()->RowCount(), static_cast<int>(c.rows));
+    }
+}
+
 TEST_F(MakerFlashDialog, OctalPartsShowEveryConfigurationRegister2Byte) {
     struct Case {
         std::uint32_t word;
@@ -111,6 +130,25 @@ TEST_F(MakerFlashDialog, Is25RegisterSetsGiveTheirGrids) {
         EXPECT_EQ(Container().statusRegs.size(), c.grids);
         EXPECT_EQ(Container().registers.size(), c.registers);
         if (c.set == 5) Shot(*d, "is25_536.png");
+    }
+}
+
+TEST_F(MakerFlashDialog, BootRegisterTitlesShowValueAndDefault) {
+    struct Case {
+        const char* name;
+        int algo;
+        std::uint32_t size, value;
+        const char* title;
+    };
+    for (const Case c : {Case{"IS25WP020D", kAlgoIs25, 256u << 10, 0x00012345,
+                              " AutoBoot Register [00012345h Default:00000000h] "},
+                         Case{"MX25L25635F", kAlgoMx25List, 32u << 20, 0xFFFFFFF9,
+                              " FastBoot Register [FFFFFFF9h Default:FFFFFFFFh] "}}) {
+        SCOPED_TRACE(c.name);
+        Device(c.name, c.algo, 0, 0, 5, c.size);
+        SvField<std::uint32_t>{c.algo == kAlgoIs25 ? 17504u : 17523u}.Set(c.value);
+        auto d = Open();
+        EXPECT_EQ(Container().registers.back()->Title()->text().toStdString(), c.title);
     }
 }
 

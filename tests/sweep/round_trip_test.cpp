@@ -148,6 +148,13 @@ constexpr TripRow kRows[] = {
     {"M95M02-DR", 8, 0x10000},
     {"MB85RS4MT", 8, 0x20000},
     {"X25160", 8, 0},
+    // AT17-type configuration PROMs: one die with two and three address
+    // bytes, and the two-die part (its die boundary is in the family test: a
+    // whole 256 KB walk takes some 40 s).
+    {"AT17C65", 8, 0},
+    {"AT17LV512", 8, 0x4000},
+    {"AT17C002", 8, 0x4000},
+    {"AT17F040", 8, 0x4000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

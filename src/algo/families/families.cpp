@@ -11,6 +11,7 @@
 #include "algo/serial/platform_flash.h"
 #include "algo/serial/serial_config_prom.h"
 #include "algo/serial/serial_prom_37lv.h"
+#include "algo/serial/at17_usb.h"
 #include "algo/serial/serial_families.h"
 #include "engine/algo_registry.h"
 
@@ -30,6 +31,7 @@ void RegisterFamilies() {
     RegisterJtagConfigDevice();
     RegisterSerialConfigProm();
     RegisterSerialProm37Lv();
+    RegisterAt17Usb();
     InstallAlgoTables();
 }
 

@@ -558,6 +558,14 @@ int ProgramConfig(int) {
     return Mx25WriteStatusConfig(Port(), sr, cr, Var.fam->multiMode ? 300 : 500);
 }
 
+// The per-sector protection bits; the multi-mode parts name their program
+// lines after the operation.
+SectorProtect SpbOf() {
+    SectorProtect p = Mx25Spb(Var.map);
+    if (Var.fam->multiMode) p.logName = "RdWrSPBLoop(PROGRAM)";
+    return p;
+}
+
 int EraseSpb(int) { return Mx25Command(Port(), kMx25EraseAllSpb, 500); }
 int EraseFastBoot(int) { return Mx25Command(Port(), kMx25EraseFastBoot, 300); }
 
@@ -609,7 +617,7 @@ int ProgramOf(const Family& fam) {
         {Bit(Var.aFastBoot), [](int) { return ProgramFlashReg(Port(), Var.fastBoot); }},
         {Bit(Var.aPassword), [](int) { return ProgramFlashReg(Port(), Var.password); }},
         {Bit(Var.aWpsel), [](int) { return Mx25Command(Port(), kMx25SetWpsel, 500); }},
-        {Bit(Var.aSpb), [](int) { return ProgramSectorProtect(Port(), Mx25Spb(Var.map), svPtStr.Get()); }},
+        {Bit(Var.aSpb), [](int) { return ProgramSectorProtect(Port(), SpbOf(), svPtStr.Get()); }},
         {Bit(Var.aSecurity), [](int) { return Mx25Command(Port(), kMx25LockDownOtp, 500); }},
         {Bit(Var.aConfig), ProgramConfig},
         {Bit(Var.aStatus), ProgramStatus},

@@ -225,9 +225,12 @@ ArrayModes ArrayOf() {
 
 int Otp(int op, int type) { return RunExtraArea(Port(), Mx25SecuredOtp(Var.otpSize), op, type, CurDev.Size); }
 
-// The security register's byte is the lock-down choice: 0 locks nothing.
+// The lock-down of the secured OTP is for good: it is sent only when the
+// LDSO bit is chosen in the security register's byte. The other bits (WPSEL,
+// the factory-lock indicator, as a read-back stores them) lock nothing.
+constexpr std::uint8_t kLdso = 0x02;
 int ProgramSecurity(int) {
-    if (RegOption(Var.security) == 0) return kSuccess;
+    if ((RegOption(Var.security) & kLdso) == 0) return kSuccess;
     const int r = Mx25Command(Port(), kMx25LockDownOtp, 0);
     if (r == kSuccess) HwFunc.DelayMs(100);
     return r;

@@ -34,10 +34,11 @@ constexpr std::uint8_t kIdRead = 0x83;
 constexpr std::uint32_t kIdLockAddr = 0x400;
 constexpr std::uint32_t kOneByteLimit = 512;
 
-// Polling limits (units of the port's busy wait).
-constexpr std::uint32_t kSrWrite300 = 300000;
-constexpr std::uint32_t kSrWrite100 = 100000;
-constexpr std::uint32_t kPoll500 = 500000;
+// Limits of the port's busy wait, about a millisecond each: a status read
+// every 1.8 ms, time / 2 + 1 of them.
+constexpr std::uint32_t kSrWrite300 = 300;
+constexpr std::uint32_t kSrWrite100 = 100;
+constexpr std::uint32_t kPoll500 = 500;
 constexpr std::uint32_t kLockDelayMs = 50;
 constexpr std::uint32_t kX25WelDelay = 10;  // delay units between write enable and a write
 
@@ -240,7 +241,6 @@ std::uint8_t Sr = 0;  // read by the set-up
 FlashPort& Port() { return TestPort ? *TestPort : SpiPort(); }
 
 std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
-bool Selected(int area) { return area >= 0 && (PrcStr.Mask & AreaBit(area)) != 0; }
 
 // Register description, areas, times and address width of the current device.
 void SetUpVariant(int algo) {

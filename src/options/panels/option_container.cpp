@@ -19,6 +19,7 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                     usesBuffer_ = usesBuffer_ || p.live.inBuffer;
                     for (const auto& rs : p.rowStores) usesBuffer_ = usesBuffer_ || rs.inBuffer;
                     auto* panel = new RegisterPanel(p.title, p.widthBits, p.sharedValue, p.regName, box_);
+                    panel->SetValueTitle(p.valueTitle);
                     auto fields = FieldList(p.fields);
                     for (std::size_t i = 0; i < fields.size(); ++i) {
                         const Store& s = p.sharedValue || i >= p.rowStores.size() ? p.live : p.rowStores[i];

@@ -32,6 +32,7 @@ public:
 struct RegisterDesc {
     std::string title;
     const char* regName = nullptr;  // none: no register-name column, plain title
+    bool valueTitle = false;        // without a register name: the title still shows value and default
     int widthBits = 8;
     bool sharedValue = true;
     Store live;  // with a shared value: the register image

@@ -209,7 +209,7 @@ std::uint32_t RegisterPanel::Working(int i) const { return working_[shared_ ? 0 
 void RegisterPanel::ShowTitle() {
     // With a register name the title follows the value; otherwise it is the
     // plain title.
-    if (!regName_ || rows_.empty()) return;
+    if ((!regName_ && !valueTitle_) || rows_.empty()) return;
     std::uint32_t v = Working(0);
     const char* fmt = width_ == 8    ? " %s [%02Xh Default:%02Xh] "
                       : width_ == 16 ? " %s [%04Xh Default:%04Xh] "

@@ -89,6 +89,8 @@ public:
     BitFieldRow* Row(int i) const { return rows_[static_cast<std::size_t>(i)].row; }
     std::uint32_t Working(int i) const;
     QLabel* Title() const { return title_; }
+    // Value and default in the title also without a register name.
+    void SetValueTitle(bool on) { valueTitle_ = on; }
 
 private:
     void ShowTitle();
@@ -100,6 +102,7 @@ private:
     int width_;
     bool shared_;
     const char* regName_;
+    bool valueTitle_ = false;
     std::uint32_t default_ = 0;
     // Working copies: one when shared, one a row otherwise. A deque-like
     // fixed array keeps the addresses the rows hold.

@@ -1,0 +1,34 @@
+#include "app/config_prom_routines.h"
+
+#include "algo/serial/at17_usb.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_transport.h"
+#include "options/option_actions.h"
+
+namespace fennick {
+namespace {
+
+// A button's routine runs outside an operation: the programmer's port is
+// opened for it when it is closed, and closed again after.
+template <int (*Routine)()>
+int WithPort() {
+    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
+    if (open && USB_Func.Open() != 1) return -1;
+    const int r = Routine();
+    if (open && USB_Func.Close) USB_Func.Close();
+    return r;
+}
+
+}  // namespace
+
+void RegisterConfigPromRoutines() {
+    auto& r = OptActions().routines;
+    // The polarity reads give the polarity (0 or 1) and store it; the
+    // button reports whether the read went through.
+    r["RdPolarityAT17Cxx"] = [] { return WithPort<RdPolarityAT17Cxx>() < 0 ? -1 : 1; };
+    r["PgmPolarityAT17Cxx"] = WithPort<PgmPolarityAT17Cxx>;
+    r["RdPolarityAT17Fxx"] = [] { return WithPort<RdPolarityAT17Fxx>() < 0 ? -1 : 1; };
+    r["PgmPolarityAT17Fxx"] = WithPort<PgmPolarityAT17Fxx>;
+}
+
+}  // namespace fennick

@@ -1,0 +1,8 @@
+// The routines behind the configuration PROMs' option buttons.
+#pragma once
+
+namespace fennick {
+
+void RegisterConfigPromRoutines();
+
+}  // namespace fennick
