@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s25l.h"
@@ -230,7 +231,7 @@ RegisterDesc HexRows(std::string title, int width, std::uint32_t def,
 template <typename T>
 Value64Desc Password(std::string title, std::string label, SvField<T> field) {
     return Value64Desc{std::move(title), std::move(label), [field] { return static_cast<std::uint64_t>(field.Get()); },
-                       [field](std::uint64_t v) { field.Set(static_cast<T>(v)); }};
+                       [field](std::uint64_t v) { field.Set(static_cast<T>(v)); }, true};
 }
 
 StatusRegDesc Grid(std::string title, const BitNames8& names, std::uint8_t def, std::uint8_t mask, Store live) {
@@ -321,7 +322,7 @@ std::unique_ptr<OptionContainer> S26HSSpiContainer() {
         DbgPrintf("EFX4O:%04X", svS26HSEfx4.Get());
         DbgPrintf(" ATBN:%08X", svS26HSAutoBoot.Get());
         DbgPrintf(" ASPO:%04X", svS26HSAsp.Get());
-        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HSPassword.Get()));
+        DbgPrintf(" PWDO:%s", kPasswordNotShown);
     });
 }
 
@@ -391,7 +392,7 @@ std::unique_ptr<OptionContainer> S26HSHbContainer() {
         DbgPrintf(" PORO:%04X", svS26HBPor.Get());
         DbgPrintf(" ATBN:%08X", svS26HBAutoBoot.Get());
         DbgPrintf(" ASPO:%04X", svS26HBAsp.Get());
-        DbgPrintf(" PWDO:%016llX", static_cast<unsigned long long>(svS26HBPassword.Get()));
+        DbgPrintf(" PWDO:%s", kPasswordNotShown);
     });
 }
 

@@ -33,6 +33,13 @@ public:
     virtual std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) = 0;
     // Chip select rises: a program or erase command starts here.
     virtual void Deselect(SocketPins& socket) = 0;
+    // The programmer routes the lines of an open frame anew (a data phase on
+    // more lines than its command). A chip that follows it keeps its frame;
+    // by default the frame ends and a new one starts on the new wiring.
+    virtual void Rewire(SocketPins& socket, const SerialWiring& wiring) {
+        Deselect(socket);
+        Select(socket, wiring);
+    }
     // Up to n bytes of the frame clocked out at once on `lines` data lines,
     // the programmer's lines released, each appended to `into` as Clock would
     // give it. A chip does this only where the bytes do not depend on the

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "algo/serial/s25fl_pk.h"
@@ -59,6 +60,29 @@ TEST_F(S25FLPKSim, StatusAndConfigurationGoToTheChipAndBack) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Nor().Status(0) & 0xFC, 0x80);
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// The quad rows move the array's data on four lines (0x32 and 0x6B) with the
+// quad bit set for the array and put back afterwards.
+TEST_F(S25FLPKSim, QuadRowsMoveTheArrayOnFourLines) {
+    for (const char* name : {"S25FL064K(Quad_IO)", "S25FL064P(Quad_IO)"}) {
+        SCOPED_TRACE(name);
+        Attach(name);
+        PrcStr.Mask = AreaBit(0);
+        ChipStart = BufStart = 0x1F0;
+        ChipEnd = BufEnd = 0x40F;
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, static_cast<std::uint8_t>(i * 7 + 3));
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a)
+            ASSERT_EQ(Chip()[a], static_cast<std::uint8_t>(a * 7 + 3)) << std::hex << a;
+        EXPECT_EQ(Chip()[ChipStart - 1], 0xFF);
+        EXPECT_EQ(Chip()[ChipEnd + 1], 0xFF);
+        EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+        EXPECT_EQ(Nor().Status(1) & 0x02, 0) << "the quad bit is put back";
+        EXPECT_FALSE(ui.LogHas("transfers not available")) << ui.LogText();
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
 }
 
 }  // namespace

@@ -212,5 +212,19 @@ TEST_F(S25FLSRun, SecureSiliconNeverProgramsOrComparesItsFactoryBytes) {
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
+TEST_F(S25FLSRun, ThePasswordNeverReachesTheTrace) {
+    auto& c = Select("S25FL128S");
+    (void)c;
+    ui.traceVisible = true;
+    svS25FLSPassword.Set(0x0123456789ABCDEFull);  // the chip answers all ones
+    PrcStr.Mask = AreaBit(5);
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a different password fails the verify";
+    std::string all;
+    for (const auto& line : ui.trace) all += line + "\n";
+    EXPECT_NE(all.find("PASS:(not shown)"), std::string::npos) << all;
+    for (const char* value : {"0123456789ABCDEF", "FFFFFFFFFFFFFFFF"})
+        EXPECT_EQ(all.find(value), std::string::npos) << value << " in\n" << all;
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -94,6 +94,27 @@ TEST(SA25LContainer, AChoiceWritesItsBitsAndKeepsTheLock) {
     EXPECT_EQ(svSA25LStatus.Get(), 0x1C);
 }
 
+TEST(S25HSContainer, ThePasswordIsMaskedOutsideItsEdit) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 541;
+    CurDev.Size = 0x2000000;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    svS25HSPassword.Set(0x0123456789ABCDEFull);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    int found = 0;
+    for (auto* e : d.findChildren<QLineEdit*>()) {
+        if (e->text() != "0123456789ABCDEF") continue;
+        ++found;
+        EXPECT_EQ(e->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    }
+    EXPECT_EQ(found, 1);
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+}
+
 // With FENNICK_SCREEN_DIR set, the common dialog of each container is saved
 // as a picture there.
 TEST(SpansionScreens, CommonDialogs) {

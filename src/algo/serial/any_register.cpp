@@ -123,6 +123,11 @@ int CmpRegValue(std::uint64_t chip, std::uint64_t& option, std::uint64_t mask, i
         return kSuccess;
     }
     if (type == kTypeVerify && ((chip ^ option) & mask & WidthMask(width)) != 0) {
+        // The 64-bit registers hold passwords: their values stay out of the log.
+        if (width >= 8) {
+            DbgPrintf("Device and buffer register differ");
+            return kFailure;
+        }
         const int digits = width * 2;
         DbgPrintf("Device Registger:0x%0*llX", digits, static_cast<unsigned long long>(chip));
         DbgPrintf("Buffer Registger:0x%0*llX", digits, static_cast<unsigned long long>(option));

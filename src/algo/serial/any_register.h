@@ -24,6 +24,9 @@ inline constexpr std::uint8_t kSpiReadAnyReg = 0x65;
 inline constexpr std::uint8_t kSpiWriteAnyReg = 0x71;
 // Volatile copies of a register answer at this offset from the non-volatile one.
 inline constexpr std::uint32_t kVolatileRegOffset = 0x800000;
+// What the trace shows in place of a password read from a chip or held in
+// the settings.
+inline constexpr const char* kPasswordNotShown = "(not shown)";
 
 struct AnyRegIo {
     // The byte at a register address, or -1 when the transfer failed.

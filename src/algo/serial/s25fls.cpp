@@ -191,7 +191,7 @@ int Prepare(int op) {
     DbgPrintf("** CR1:0x%02X", Chip.cr1);
     DbgPrintf("**ABRD:0x%08X", Chip.ab);
     DbgPrintf("**ASPR:0x%04X", Chip.asp);
-    DbgPrintf("** PASS:0x%016llX", static_cast<unsigned long long>(Chip.pwd));
+    DbgPrintf("** PASS:%s", kPasswordNotShown);
     DbgPrintf("**NVDLP:0x%02X", Chip.dlp);
 
     if (ReadN(kSpiJedecId, spi.CFI) != kSuccess) return kFailure;

@@ -269,7 +269,10 @@ int Prepare(int op) {
         for (std::size_t i = 0; i < Fam->regs.size(); ++i) {
             const AnyReg& r = Fam->regs[i];
             const int digits = r.bitsMask == 0x3 ? 1 : r.bitsMask == 0x7FF ? 3 : r.bytes * 2;
-            DbgPrintf("%s:0x%0*llX", r.name, digits, static_cast<unsigned long long>(Chip[i]));
+            if (r.bytes >= 8)
+                DbgPrintf("%s:%s", r.name, kPasswordNotShown);  // the password register
+            else
+                DbgPrintf("%s:0x%0*llX", r.name, digits, static_cast<unsigned long long>(Chip[i]));
         }
     }
     const auto str1n = static_cast<std::uint8_t>(Chip[0]);

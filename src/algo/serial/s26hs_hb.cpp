@@ -170,7 +170,7 @@ void LogRegisters() {
     DbgPrintf(" PORN:0x%04X", Chip.por);
     DbgPrintf(" ATBN:0x%08X", Chip.atb);
     DbgPrintf(" ASPO:0x%04X", Chip.asp);
-    DbgPrintf(" PWDO:0x%016llX", static_cast<unsigned long long>(Chip.pwd));
+    DbgPrintf(" PWDO:%s", kPasswordNotShown);
     DbgPrintf(" SECV:0x%08X", Chip.secv);
 }
 

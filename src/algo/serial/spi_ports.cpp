@@ -59,22 +59,18 @@ public:
 
     int Transfer(const SpiFrame& f) override {
         if (failed_) return kFailure;
-        if ((f.lines != SpiLines::Single && f.lines != SpiLines::Qpi) || f.die != 0) {
+        const bool quadData = f.lines == SpiLines::QuadOut;
+        if ((f.lines != SpiLines::Single && f.lines != SpiLines::Qpi && !quadData) || f.die != 0) {
             LogPrintf("%s transfers not available", LinesName(f.lines));
             failed_ = true;
             return kFailure;
         }
         // QPI frames run on the four-line pin map of the chip's QPI mode,
         // which the family enters and leaves by the chip's own commands; a
-        // single-line frame after them goes back to the single map.
-        const int sqi = f.lines == SpiLines::Qpi ? 1 : 0;
-        if (spi.SQI != sqi) {
-            spi.SQI = static_cast<std::uint8_t>(sqi);
-            if (spi.SetPinMap(sqi) != 1) {
-                failed_ = true;
-                return kFailure;
-            }
-        }
+        // single-line frame after them goes back to the single map. A
+        // quad-output frame starts on the single map and switches to the
+        // four-line map for its data phase.
+        if (!SelectMap(f.lines == SpiLines::Qpi ? 1 : 0)) return kFailure;
         if (f.divider != divider_) {
             if (HwBusEngine) HwFunc.WrReg(busreg::kClockDiv, f.divider);
             divider_ = f.divider;
@@ -87,7 +83,14 @@ public:
             spi.AddrSize = static_cast<std::uint8_t>(f.addrBytes);
             spi.WrAddr(f.addr, f.dummyBytes == 0 && !out && !reads);
         }
-        for (int i = 0; i < f.dummyBytes; ++i) spi.WrByte(0, i + 1 == f.dummyBytes && !out && !reads);
+        // The dummy clocks of a quad-output read pass as bytes of its data
+        // phase, read and dropped.
+        const int dummy = quadData && reads ? f.dummyBytes : 0;
+        for (int i = dummy; i < f.dummyBytes; ++i) spi.WrByte(0, i + 1 == f.dummyBytes && !out && !reads);
+        if (quadData && !SelectMap(1)) {
+            spi.SetCS(1);
+            return kFailure;
+        }
         if (out && f.byteDelayUs != 0) {
             for (std::size_t i = 0; i < f.out.size(); ++i) {
                 spi.WrByte(f.out[i], i + 1 == f.out.size() && !reads);
@@ -97,18 +100,19 @@ public:
             spi.WrData(f.out, !reads);
         }
         if (reads) {
-            const int n = static_cast<int>(f.in.size());
+            const int n = static_cast<int>(f.in.size()) + dummy;
             if (spi.RdBytes(n) != 1) {
                 failed_ = true;
             } else {
                 const auto data = UsbRbData();
-                if (data.size() < f.in.size())
+                if (data.size() < static_cast<std::size_t>(n))
                     failed_ = true;
                 else
-                    std::copy_n(data.begin(), f.in.size(), f.in.begin());
+                    std::copy_n(data.begin() + dummy, f.in.size(), f.in.begin());
             }
         }
         spi.SetCS(1);
+        if (quadData) SelectMap(0);
         if (HwLinkDown()) failed_ = true;
         return failed_ ? kFailure : kSuccess;
     }
@@ -123,6 +127,15 @@ public:
     }
 
 protected:
+    // The single (0) or four-line (1) pin map; false once it failed.
+    bool SelectMap(int sqi) {
+        if (spi.SQI == sqi) return true;
+        spi.SQI = static_cast<std::uint8_t>(sqi);
+        if (spi.SetPinMap(sqi) == 1) return true;
+        failed_ = true;
+        return false;
+    }
+
     bool failed_ = false;
     int divider_ = 0;
     std::uint32_t program_ = 0, erase_ = 0;

@@ -1,5 +1,6 @@
 #include "options/panels/option_container.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace fennick {
@@ -34,6 +35,7 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, Value64Desc>) {
                     auto* panel = new Value64Panel(p.title, p.regLabel, p.get, p.set, box_);
+                    if (p.secret) panel->Edit()->setEchoMode(QLineEdit::PasswordEchoOnEdit);
                     values64.push_back(panel);
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, SectorListDesc>) {

@@ -51,6 +51,7 @@ struct Value64Desc {
     std::string title, regLabel;
     std::function<std::uint64_t()> get;
     std::function<void(std::uint64_t)> set;
+    bool secret = false;  // a password: masked except while it is edited
 };
 struct SectorListDesc {
     std::string title, label;

@@ -146,6 +146,20 @@ void SpiNorFlash::Select(SocketPins& s, const SerialWiring& w) {
     if (!holdIsIo && s.DrivenLevel(Sock(p.hold)) == 0) phase_ = Phase::Ignore;
 }
 
+// The frame goes on; only the lines that carry it change.
+void SpiNorFlash::Rewire(SocketPins& s, const SerialWiring& w) {
+    if (!selected_) return;
+    const auto& p = PinsOf(row_.package);
+    if (w.cs != Sock(p.cs) || w.sck != Sock(p.sck)) {
+        Deselect(s);
+        return;
+    }
+    (void)s;
+    wiring_ = w;
+    wired1_ = WiredFor(1);
+    wired4_ = WiredFor(4);
+}
+
 bool SpiNorFlash::WiredFor(int lines) const {
     const auto& p = PinsOf(row_.package);
     if (wiring_.io[0] != Sock(p.si) || wiring_.io[1] != Sock(p.so)) return false;

@@ -134,6 +134,7 @@ public:
     void Select(SocketPins& socket, const SerialWiring& wiring) override;
     std::uint8_t Clock(SocketPins& socket, std::uint8_t out, int lines) override;
     void Deselect(SocketPins& socket) override;
+    void Rewire(SocketPins& socket, const SerialWiring& wiring) override;
     std::size_t ClockOut(SocketPins& socket, int lines, std::size_t n, std::vector<std::uint8_t>& into) override;
     std::uint64_t SteadyUntil(SocketPins& socket) override;
     void Repeated(std::uint64_t n) override { count_ += static_cast<std::uint32_t>(n); }

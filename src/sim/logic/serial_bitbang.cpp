@@ -75,6 +75,10 @@ public:
                 b.Note(TraceKind::Register, command, value, "socket scheme");
                 if (!scheme_) b.Error("socket scheme " + std::to_string(value) + " has no simulated wiring");
                 // A frame open across the change goes on over the new wiring.
+                if (frame_ && scheme_ && selected_) {
+                    bus_.Rewire(b, Wiring());
+                    return true;
+                }
                 if (selected_) bus_.Deselect(b);
                 selected_ = false;
                 if (frame_ && scheme_) {

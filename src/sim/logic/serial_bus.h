@@ -92,6 +92,9 @@ public:
     void Deselect(Board& b) {
         ForEach(b, [&](SerialChip& c) { c.Deselect(b); });
     }
+    void Rewire(Board& b, const SerialWiring& w) {
+        ForEach(b, [&](SerialChip& c) { c.Rewire(b, w); });
+    }
 
 private:
     SerialChip* Only(Board& b) {

@@ -134,10 +134,7 @@ public:
         resetRun_.Break(b);
         bool sampled = false;
         const SerialWiring& w = Wiring(&sampled);
-        if (!frame_) {
-            bus_.Select(b, w);
-            frame_ = true;
-        }
+        Begin(b, w);
         const int lines = std::min(Lines(), 4);
         const std::size_t done = bus_.ClockIn(b, lines, pairs, 2);
         for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
@@ -252,10 +249,7 @@ private:
         Board& b = host.board;
         bool sampled = false;
         const SerialWiring& w = Wiring(&sampled);
-        if (!frame_) {
-            bus_.Select(b, w);
-            frame_ = true;
-        }
+        Begin(b, w);
         const int lines = std::min(Lines(), 4);
         Spend(b, 8 / lines);
         const std::uint8_t in = bus_.Clock(b, out, lines);
@@ -268,6 +262,18 @@ private:
         Wiring(&sampled);
         const std::uint8_t in = bus_.Clock(host.board, out, std::min(Lines(), 4));
         return sampled ? in : 0xFF;
+    }
+
+    // The frame starts on the wiring, or goes on over it when the pins or
+    // the mode changed inside it.
+    void Begin(Board& b, const SerialWiring& w) {
+        if (!frame_) {
+            bus_.Select(b, w);
+            frame_ = true;
+        } else if (w.cs != frameWiring_.cs || w.sck != frameWiring_.sck || w.io != frameWiring_.io) {
+            bus_.Rewire(b, w);
+        }
+        frameWiring_ = w;
     }
 
     void EndFrame(LogicHost& host) {
@@ -295,10 +301,7 @@ private:
         bool sampled = false;
         const SerialWiring& w = Wiring(&sampled);
         if (!sampled) return 0;
-        if (!frame_) {
-            bus_.Select(b, w);
-            frame_ = true;
-        }
+        Begin(b, w);
         const int lines = std::min(Lines(), 4);
         const std::size_t done = bus_.ClockOut(b, lines, n, host.romStream);
         for (std::size_t k = 0; k < done; ++k) Spend(b, 8 / lines);
@@ -400,6 +403,7 @@ private:
     std::array<int, kNandParams> nandParams_{};
     int dummy_ = 0;
     bool frame_ = false;
+    SerialWiring frameWiring_;
     std::uint64_t ns_ = 0;
     int spendClocks_ = -1, spendDivider_ = -1;
     std::uint64_t spendNs_ = 0;
