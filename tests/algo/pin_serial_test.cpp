@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "catalogue/current_device.h"
 #include "engine/wire_bench.h"
 
 namespace fennick::test {
@@ -31,7 +32,15 @@ std::string EdgeBits(const std::vector<PinRecorder::Change>& changes, int clock,
     return bits;
 }
 
-class PinSerialTrace : public BufferBench {};
+// The traces are of each family's ordinary framing: no sub-algorithm or
+// other field of a device selected before is left.
+class PinSerialTrace : public BufferBench {
+protected:
+    void SetUp() override {
+        ResetCurrentDevice();
+        BufferBench::SetUp();
+    }
+};
 
 TEST_F(PinSerialTrace, OneCellOfEachFamilyGoesOutInItsOwnFraming) {
     const Case cases[] = {

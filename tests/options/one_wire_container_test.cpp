@@ -13,6 +13,7 @@
 #include "core/sv_fields.h"
 #include "options/panels/opt_y3_main.h"
 #include "support/recording_frontend.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
@@ -24,6 +25,7 @@ protected:
         ResetProgramState();
         ResetCurrentDevice();
         ResetY3Families();
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
         ASSERT_EQ(AllocBuffers(), 1);
         RegisterOneWireOptions();
         CurDev.Algo = kAlgoOneWireEeprom;
@@ -46,6 +48,7 @@ protected:
     }
     DescribedContainer& Container() { return static_cast<DescribedContainer&>(*OptY3Form); }
     test::RecordingFrontend ui;
+    test::TempDir dir;
 };
 
 // The register bytes are buffer bytes: OK writes the edited one, the ROM
