@@ -137,7 +137,6 @@ std::uint8_t Sr = 0;
 
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
 std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0); }
-bool Selected(int area) { return (PrcStr.Mask & AreaBit(area)) != 0; }
 std::uint8_t SrMask() { return RegDesc[kRegSingle].EditMask; }
 
 void SetUp() {
