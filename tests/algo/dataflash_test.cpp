@@ -40,7 +40,9 @@ TEST(DataFlashPageAddr, PageNumberAboveTheOffsetBitsOrAPlainAddress) {
     for (const auto& c : cases) {
         const PageAddr a = DataFlashPageAddr(c.address, c.page, c.pow2);
         EXPECT_EQ(a.count, c.count) << c.address << "/" << c.page;
-        if (c.count) EXPECT_EQ(a.Value(), c.value) << c.address << "/" << c.page;
+        if (c.count) {
+            EXPECT_EQ(a.Value(), c.value) << c.address << "/" << c.page;
+        }
     }
 }
 

@@ -30,7 +30,6 @@ namespace fennick {
 namespace {
 
 bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-bool Begins(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 void Reset() {
     if (Svc().HwReset) Svc().HwReset();
 }
