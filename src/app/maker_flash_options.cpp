@@ -1,4 +1,4 @@
-// The option containers of the MX25, GD25 and IS25 serial-flash families:
+// The option containers of the MX25 and IS25 serial-flash families:
 // descriptions on the panel kit, one panel a register the current part has,
 // bound to the register images in the settings record that the families
 // program and read back.
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/serial/gd25.h"
 #include "algo/serial/is25.h"
 #include "algo/serial/mx25.h"
 #include "algo/serial/mx25_list.h"
@@ -218,12 +217,11 @@ SectorListDesc BlockList(const char* title) {
 }
 
 
-// --- MX25 (single-bit and multi-mode families) -------------------------------------
+// --- MX25 (multi-mode family) ------------------------------------------------------
 
 struct Mx25Offsets {
     std::uint32_t status, config, config2, security, lock, fastBoot, password;
 };
-constexpr Mx25Offsets k560Sv{17766, 17767, 0, 17768, 17769, 17771, 17775};
 constexpr Mx25Offsets k559Sv{18076, 18077, 18078, 18079, 18080, 18082, 18086};
 
 std::unique_ptr<OptionContainer> Mx25Container(const Mx25Offsets& sv) {
@@ -380,32 +378,14 @@ std::unique_ptr<OptionContainer> Is25xxxContainer() {
     return std::make_unique<DescribedContainer>(d);
 }
 
-// GD25: one bit grid a status register, in area order.
-std::unique_ptr<OptionContainer> Gd25Container() {
-    ContainerDesc d;
-    d.title = " Status Registers ";
-    int area = 1;
-    for (int i = 0; i < 3; ++i) {
-        const int desc = kRegSr1 + i;
-        if (RegDesc[static_cast<std::size_t>(desc)].EditMask == 0) continue;
-        d.panels.push_back({StatusOf(AreaNames[static_cast<std::size_t>(area++)], desc,
-                                     Sv<std::uint8_t>(17946 + static_cast<std::uint32_t>(i))),
-                            nullptr});
-    }
-    return std::make_unique<DescribedContainer>(d);
-}
-
 }  // namespace
 
 void RegisterMakerFlashOptions() {
-    RegisterY3Family(kAlgoMx25, Y3Family{Store::Settings(svAreaMask560), Init_SMX25xx2Y2_560,
-                                         [] { return Mx25Container(k560Sv); }});
     RegisterY3Family(kAlgoMx25Multi, Y3Family{Store::Settings(svAreaMask559), Init_SMX25xx3Y2_559,
                                               [] { return Mx25Container(k559Sv); }});
     RegisterY3Family(kAlgoMx25List, Y3Family{Store::Settings(svAreaMask538), Init_SMX25xxxY2_538, Mx25xxxContainer});
     RegisterY3Family(kAlgoMx25Octal,
                      Y3Family{Store::Settings(svAreaMask563), Init_SMX25UMY2_563, Mx25OctalContainer});
-    RegisterY3Family(kAlgoGd25, Y3Family{Store::Settings(svAreaMask568), Init_SGD25xxY2_568, Gd25Container});
     RegisterY3Family(kAlgoIs25, Y3Family{Store::Settings(svAreaMask536), Init_SIS25xxxY2_536, Is25xxxContainer});
     RegisterY3Family(kAlgoIs25x512,
                      Y3Family{Store::Settings(svAreaMask567), Init_SIS25x512Y2_567, Is25x512Container});

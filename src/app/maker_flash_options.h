@@ -2,7 +2,7 @@
 
 namespace fennick {
 
-// The option dialogs of the MX25, GD25 and IS25 serial-flash families.
+// The option dialogs of the MX25 and IS25 serial-flash families.
 void RegisterMakerFlashOptions();
 
 }  // namespace fennick

@@ -25,9 +25,6 @@
 namespace fennick {
 namespace {
 
-constexpr int kAlgoCAT25C = 532;
-constexpr int kAlgoX25 = 534;
-
 StatusRegDesc GridOf(const std::string& title, const SrDescRec& desc, Store live, std::uint8_t def = 0) {
     StatusRegDesc sr;
     sr.title = title;
@@ -46,7 +43,7 @@ StatusRegDesc GridOf(const std::string& title, const BitNames8& names, std::uint
     return sr;
 }
 
-// One status register from the family's description (531, 534, 537).
+// One status register from the family's description (531, 537).
 std::unique_ptr<OptionContainer> SingleGrid(Store live) {
     ContainerDesc d;
     d.title = " Options ";
@@ -210,65 +207,17 @@ std::unique_ptr<OptionContainer> EN25x2Container() {
     return std::make_unique<DescribedContainer>(d);
 }
 
-std::unique_ptr<OptionContainer> S26VF0x0Container() {
-    ContainerDesc d;
-    d.title = " Options ";
-    if (RegDesc[kRegConfig].EditMask) {
-        RegisterDesc reg;
-        reg.title = "Configuration Register";
-        reg.regName = "r";
-        reg.live = Store::Settings(svS26VF0x0Config);
-        reg.fields.assign(std::begin(kSst26WfConfig), std::end(kSst26WfConfig));
-        d.panels.push_back({reg, nullptr});
-    }
-    return std::make_unique<DescribedContainer>(d);
-}
-
-// --- CAT25C (532) and X25 (534): the set-ups their containers read ----------------
-
-// clang-format off
-constexpr SrNames kCat25c[] = {
-    {1, {"WPEN", "PR_MD", "SPI_MD", "R", "BP1", "BP0", "WEL", "RDY"}, 0xEC},
-    {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "RDY"}, 0x8C},
-    {3, {"WPEN", "R", "R", "BP2", "BP1", "BP0", "WEL", "RDY"}, 0x9C},
-    {4, {"WPEN", "IPL", "R", "LIP", "BP1", "BP0", "WEL", "RDY"}, 0xDC},
-    {5, {"1", "1", "1", "1", "BP1", "BP0", "WEL", "RDY"}, 0x0C},
-};
-constexpr SrNames kX25[] = {
-    {1, {"R", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
-    {2, {"WPEN", "R", "R", "R", "BP1", "BP0", "WEL", "WIP"}, 0x0C},
-    {3, {"R", "R", "R", "R", "R", "IDL2", "IDL1", "IDL0"}, 0x07},
-    {4, {"PPEN", "R", "R", "R", "BL1", "BL0", "PEL", "PIP"}, 0x8C},
-};
-// clang-format on
-
-std::uint8_t Cat25cDefault() { return SubAlgo == 5 ? 0xF0 : 0x00; }
-
-void InitCat25c(int action) {
-    DescribeBySubAlgo(kCat25c, "Init_SC25CxxY2_532");
-    const std::array<std::string, 2> names{"Flash", "Status Register"};
-    SetFlashAreas(names);
-    if (action == kOptDefaults) svSC25CStatus.Set(Cat25cDefault());
-}
-
 }  // namespace
 
 void RegisterSmallFlashOptions() {
     // Families whose mask and status bytes the dispatcher keeps: only their
-    // containers (and the 531 and 534 set-ups that name the bits).
+    // containers (and the 531 set-up that names the bits).
     OptActions().routines["Init_SM25PxxY2_531"] = [] {
         Init_SM25PxxY2_531();
         return 1;
     };
-    if (!HasOptRoutine("Init_SX25xxxY2_534"))
-        OptActions().routines["Init_SX25xxxY2_534"] = [] {
-            DescribeBySubAlgo(kX25, "Init_SX25xxxY2_534");
-            return 1;
-        };
     RegisterY3Family(kAlgoM25P, Y3Family{Store::Settings(svSM25PMask), nullptr,
                                           [] { return SingleGrid(Store::Settings(svSM25PStatus)); }});
-    RegisterY3Family(kAlgoX25, Y3Family{Store::Settings(svSX25Mask), nullptr,
-                                         [] { return SingleGrid(Store::Settings(svSX25Status)); }});
     RegisterY3Family(kAlgoA25LQ, Y3Family{Store::Settings(svSA25LQMask), nullptr, A25LQContainer});
     RegisterY3Family(kAlgoSST25WF, Y3Family{Store::Settings(svS25WFMask), nullptr,
                                              [] { return std::make_unique<BlockProtectContainer>(SST25WFList()); }});
@@ -277,23 +226,11 @@ void RegisterSmallFlashOptions() {
     // Families with set-up routines of their own.
     RegisterY3Family(kAlgoPm25, Y3Family{Store::Settings(svAreaMask537), Init_SPm25xxxY2_537,
                                           [] { return SingleGrid(Store::Settings(svPm25Status)); }});
-    RegisterY3Family(kAlgoSST26VF0x0,
-                     Y3Family{Store::Settings(svAreaMask564), Init_S26VF0x0Y2_564, S26VF0x0Container});
     RegisterY3Family(kAlgoN25Q, Y3Family{Store::Settings(svAreaMask535), Init_SN25QxxxY2_535, N25QContainer});
     RegisterY3Family(kAlgoSST26, Y3Family{Store::Settings(svAreaMask434), Init_S26VFxY2_434, SST26Container});
     RegisterY3Family(kAlgoAT25DF, Y3Family{Store::Settings(svAreaMask433), Init_SAT25DFxxxY2_433, AT25DFContainer});
     RegisterY3Family(kAlgoEN25, Y3Family{Store::Settings(svAreaMask533), Init_SEN25xxxY2_533, EN25Container});
     RegisterY3Family(kAlgoEN25x2, Y3Family{Store::Settings(svAreaMask551), Init_SEN25xx2Y2_551, EN25x2Container});
-    RegisterY3Family(kAlgoCAT25C, Y3Family{Store::Settings(svAreaMask532), InitCat25c, [] {
-                                               ContainerDesc d;
-                                               d.title = " Options ";
-                                               d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle],
-                                                                          Store::Settings(svSC25CStatus),
-                                                                          Cat25cDefault()),
-                                                                   nullptr});
-                                               return std::unique_ptr<OptionContainer>(
-                                                   std::make_unique<DescribedContainer>(d));
-                                           }});
 }
 
 }  // namespace fennick

@@ -1,5 +1,5 @@
-// The option containers of the small 25-series, N25Q, SST26, AT25DF, EN25
-// and CAT25C families in the common option dialog.
+// The option containers of the small 25-series, N25Q, SST26, AT25DF and
+// EN25 families in the common option dialog.
 #pragma once
 
 namespace fennick {
