@@ -8,30 +8,15 @@
 
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 29 + (a >> 7)) ^ 0xA5); }
 
-class IspConfigProm : public FamilyBench, public ::testing::WithParamInterface<int> {
+class IspConfigProm : public CatalogueBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        svIdCheck.Set(1);
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = BufStart = first;
-        ChipEnd = BufEnd = last;
-    }
     void SetUserCode(std::array<std::uint8_t, 4> u) { std::copy(u.begin(), u.end(), svIspPromUserCode.Get().begin()); }
     std::array<std::uint8_t, 4> UserCode() {
         std::array<std::uint8_t, 4> u{};

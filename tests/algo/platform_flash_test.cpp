@@ -8,30 +8,15 @@
 #include "buffer/device_buffer.h"
 #include "core/sv_fields.h"
 #include "algo/serial/platform_flash.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 13 + (a >> 9)) ^ 0x3C); }
 
-class PlatformFlash : public FamilyBench, public ::testing::WithParamInterface<int> {
+class PlatformFlash : public CatalogueBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        svIdCheck.Set(1);
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = BufStart = first;
-        ChipEnd = BufEnd = last;
-    }
     void Whole() { Range(0, CurDev.Size - 1); }
 };
 

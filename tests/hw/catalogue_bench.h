@@ -1,0 +1,35 @@
+// A family bench for each programmer model: a catalogue device picked by
+// name with the trace shown, the insertion test off and the ID check on, and
+// the chip and buffer ranges set together.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/sv_fields.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+
+class CatalogueBench : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+        svInsertTest.Set(0);
+        svIdCheck.Set(1);
+    }
+    void Use(const std::string& name) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = BufStart = first;
+        ChipEnd = BufEnd = last;
+    }
+};
+
+}  // namespace fennick::test
