@@ -60,17 +60,36 @@ protected:
     }
 };
 
-TEST_F(MakerFlashDialog, Mx25PanelsFollowTheFeatureWord) {
-    // Status, configuration, lock kind 3, fast boot, password, block list, security view.
-    Device("MX25U25643G", kAlgoMx25Multi, 0x71133213, 14, 0x22, 32u << 20);
-    auto d = Open();
-    auto& c = Container();
-    EXPECT_EQ(c.statusRegs.size(), 1u);
-    EXPECT_EQ(c.values64.size(), 1u);
-    EXPECT_EQ(c.sectorLists.size(), 1u);
-    // Configuration, lock, fast boot, security view.
-    EXPECT_EQ(c.registers.size(), 4u);
-    Shot(*d, "mx25_559.png");
+TEST_F(MakerFlashDialog, PanelsFollowTheFeatureOrLayoutWord) {
+    struct Case {
+        const char* name;
+        int algo;
+        std::uint32_t word;
+        std::uint32_t map;
+        std::uint8_t sub;
+        std::uint32_t size;
+        std::size_t registers;
+        const char* shot;
+    };
+    // Each has one status grid, one password value and one block list.
+    const Case cases[] = {
+        // Feature word: configuration, lock kind 3, fast boot, security view.
+        {"MX25U25643G", kAlgoMx25Multi, 0x71133213, 14, 0x22, 32u << 20, 4, "mx25_559.png"},
+        // Layout word: function, read, extended read, AutoBoot, bank address,
+        // advanced protection, data learning.
+        {"IS25LP512MG", kAlgoIs25x512, 0x195D95, 15, 0x22, 64u << 20, 7, "is25_567.png"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Device(k.name, k.algo, k.word, k.map, k.sub, k.size);
+        auto d = Open();
+        auto& c = Container();
+        EXPECT_EQ(c.statusRegs.size(), 1u);
+        EXPECT_EQ(c.values64.size(), 1u);
+        EXPECT_EQ(c.sectorLists.size(), 1u);
+        EXPECT_EQ(c.registers.size(), k.registers);
+        Shot(*d, k.shot);
+    }
 }
 
 TEST_F(MakerFlashDialog, LockAndSecurityKindsWithoutAListStillShowTheirRegister) {
@@ -104,18 +123,6 @@ TEST_F(MakerFlashDialog, OctalPartsShowEveryConfigurationRegister2Byte) {
         EXPECT_EQ(Container().registers.size(), c.registers);
         if (c.word == 0xF1) Shot(*d, "mx25_563.png");
     }
-}
-
-TEST_F(MakerFlashDialog, Is25PanelsFollowTheLayoutWord) {
-    Device("IS25LP512MG", kAlgoIs25x512, 0x195D95, 15, 0x22, 64u << 20);
-    auto d = Open();
-    auto& c = Container();
-    EXPECT_EQ(c.statusRegs.size(), 1u);
-    EXPECT_EQ(c.values64.size(), 1u);
-    EXPECT_EQ(c.sectorLists.size(), 1u);
-    // Function, read, extended read, AutoBoot, bank address, advanced protection, data learning.
-    EXPECT_EQ(c.registers.size(), 7u);
-    Shot(*d, "is25_567.png");
 }
 
 TEST_F(MakerFlashDialog, Is25RegisterSetsGiveTheirGrids) {
