@@ -4,22 +4,15 @@
 
 #include "algo/serial/classic/eeprom_settings.h"
 #include "engine/wire_bench.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
-struct Case {
-    const char* device;
-    int model;
-};
+using Case = PartOnModel;
 
-class Microwire : public FamilyBench, public ::testing::WithParamInterface<Case> {
+class Microwire : public PartOnModelBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ASSERT_TRUE(Use(*FindDevice(GetParam().device), GetParam().model)) << ui.LogText();
-    }
     int CellBytes() const { return CurDev.DataWidth == 16 ? 2 : 1; }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = first;

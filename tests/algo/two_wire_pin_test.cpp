@@ -4,23 +4,14 @@
 
 #include "algo/serial/classic/eeprom_settings.h"
 #include "engine/wire_bench.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
-struct Case {
-    const char* device;
-    int model;
-};
+using Case = PartOnModel;
 
-class TwoWirePin : public FamilyBench, public ::testing::WithParamInterface<Case> {
-protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ASSERT_TRUE(Use(*FindDevice(GetParam().device), GetParam().model)) << ui.LogText();
-    }
-};
+class TwoWirePin : public PartOnModelBench {};
 
 TEST_P(TwoWirePin, ProgramsAndVerifiesAcrossABlockBoundaryFromInsideABlock) {
     svBlankBeforePgm.Set(0);

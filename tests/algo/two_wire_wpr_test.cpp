@@ -4,7 +4,7 @@
 
 #include "algo/serial/classic/eeprom_settings.h"
 #include "engine/wire_bench.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 #include "hw/usb/usb_transport.h"
 
 namespace fennick::test {
@@ -12,17 +12,10 @@ namespace {
 
 // The write-protect-register EEPROMs through the sequencer, on a parallel-port
 // model (every call at once) and a queued USB model.
-struct Case {
-    const char* device;
-    int model;
-};
+using Case = PartOnModel;
 
-class TwoWireWpr : public FamilyBench, public ::testing::WithParamInterface<Case> {
+class TwoWireWpr : public PartOnModelBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ASSERT_TRUE(Use(*FindDevice(GetParam().device), GetParam().model)) << ui.LogText();
-    }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = BufStart = first;
         ChipEnd = BufEnd = last;

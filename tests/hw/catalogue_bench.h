@@ -32,4 +32,18 @@ protected:
     }
 };
 
+// A catalogue device on a programmer model, for suites run over both.
+struct PartOnModel {
+    const char* device;
+    int model;
+};
+
+class PartOnModelBench : public FamilyBench, public ::testing::WithParamInterface<PartOnModel> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ASSERT_TRUE(Use(*FindDevice(GetParam().device), GetParam().model)) << ui.LogText();
+    }
+};
+
 }  // namespace fennick::test
