@@ -305,28 +305,11 @@ void SetUpVariant() {
 
 std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 
-SpiLines LinesOfMode(int code) {
-    switch (code) {
-        case 2:
-            return SpiLines::DualOut;
-        case 3:
-            return SpiLines::DualIo;
-        case 4:
-            return SpiLines::QuadOut;
-        case 5:
-            return SpiLines::QuadIo;
-        case 6:
-            return SpiLines::Qpi;
-        default:
-            return SpiLines::Single;
-    }
-}
-
 // Read and write modes from the mode byte (bits 1-3 read, bits 5-7 write).
 void SetModeRdWr(std::uint8_t mode) {
     const int rd = (mode >> 1) & 7, wr = (mode >> 5) & 7;
-    ReadLines = rd == 0 ? ReadLines : LinesOfMode(rd);
-    WriteLines = wr == 0 ? WriteLines : LinesOfMode(wr);
+    ReadLines = LinesOfModeCode(rd, ReadLines);
+    WriteLines = LinesOfModeCode(wr, WriteLines);
     ReadDivider = mode & 1;
     WriteDivider = (mode >> 4) & 1;
     DbgPrintf("*iModeRd:0x%x, iModeWr:0x%x, iDivClkRd:%d, iDivClkWr:%d", static_cast<int>(ReadLines),
