@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/serial_flash.h"
+#include "algo/serial/spi_modes.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -304,68 +305,15 @@ void SetUpVariant() {
 
 std::uint16_t Bit(int area) { return area < 0 ? 0 : AreaBit(area); }
 
-SpiLines LinesOfMode(int code) {
-    switch (code) {
-        case 2:
-            return SpiLines::DualOut;
-        case 3:
-            return SpiLines::DualIo;
-        case 4:
-            return SpiLines::QuadOut;
-        case 5:
-            return SpiLines::QuadIo;
-        case 6:
-            return SpiLines::Qpi;
-        default:
-            return SpiLines::Single;
-    }
-}
-
 // Read and write modes from the mode byte (bits 1-3 read, bits 5-7 write).
 void SetModeRdWr(std::uint8_t mode) {
     const int rd = (mode >> 1) & 7, wr = (mode >> 5) & 7;
-    ReadLines = rd == 0 ? ReadLines : LinesOfMode(rd);
-    WriteLines = wr == 0 ? WriteLines : LinesOfMode(wr);
+    ReadLines = LinesOfModeCode(rd, ReadLines);
+    WriteLines = LinesOfModeCode(wr, WriteLines);
     ReadDivider = mode & 1;
     WriteDivider = (mode >> 4) & 1;
     DbgPrintf("*iModeRd:0x%x, iModeWr:0x%x, iDivClkRd:%d, iDivClkWr:%d", static_cast<int>(ReadLines),
               static_cast<int>(WriteLines), mode & 1, (mode >> 4) & 1);
-}
-
-std::uint8_t ReadCmdOf(SpiLines lines, bool fourByte) {
-    switch (lines) {
-        case SpiLines::DualOut:
-            return fourByte ? 0x3C : 0x3B;
-        case SpiLines::DualIo:
-            return fourByte ? 0xBC : 0xBB;
-        case SpiLines::QuadOut:
-            return fourByte ? 0x6C : 0x6B;
-        case SpiLines::QuadIo:
-            return fourByte ? 0xEC : 0xEB;
-        default:
-            return fourByte ? kSpiRead4B : kSpiRead;
-    }
-}
-// Dummy clocks of the fast reads, in bytes at the data width: eight clocks
-// for the output modes, four (dual) and six (quad, with the mode bits) for
-// the I/O modes.
-int ReadDummyOf(SpiLines lines) {
-    switch (lines) {
-        case SpiLines::DualOut:
-            return 2;
-        case SpiLines::QuadOut:
-            return 4;
-        case SpiLines::DualIo:
-            return 1;
-        case SpiLines::QuadIo:
-            return 3;
-        default:
-            return 0;
-    }
-}
-std::uint8_t ProgramCmdOf(SpiLines lines, bool fourByte) {
-    if (lines == SpiLines::QuadOut) return fourByte ? 0x34 : 0x32;
-    return fourByte ? kSpiPageProgram4B : kSpiPageProgram;
 }
 
 int Prepare(int op) {
@@ -429,8 +377,10 @@ int ReadFlash(int type) {
     MainRead how;
     how.lines = ReadLines;
     how.addrBytes = AddrBytes;
-    how.cmd = ReadCmdOf(ReadLines, AddrBytes == 4);
-    how.dummyBytes = ReadDummyOf(ReadLines);
+    // In QPI these parts take the plain read command, without dummy clocks.
+    const SpiLines cmdLines = ReadLines == SpiLines::Qpi ? SpiLines::Single : ReadLines;
+    how.cmd = ReadCmdOf(cmdLines, AddrBytes == 4);
+    how.dummyBytes = ReadDummyOf(cmdLines);
     how.beforeBlock = SelectBank;
     how.shape = [](SpiFrame& f) { f.divider = ReadDivider; };
     return ReadMainArray(Port(), how, type, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
