@@ -515,13 +515,8 @@ void InitOf(const Family& fam, int action) {
                 for (std::size_t i = 0; i < kNvDefaults569.size(); ++i)
                     SvRecord.bytes[kSvNvRegs569 + i] = kNvDefaults569[i];
             break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }

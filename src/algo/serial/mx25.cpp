@@ -680,13 +680,8 @@ void InitOf(const Family& fam, int action) {
             SetRegDefault(Mx25PasswordReg(fam.svPassword));
             svPtStr.Set("");
             break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }
