@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algo/serial/extra_area.h"
+#include "algo/serial/family_record.h"
 #include "algo/serial/flash_array.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/serial_flash.h"
@@ -514,26 +515,14 @@ void InitOf(const Family& fam, int action) {
                 for (std::size_t i = 0; i < kNvDefaults569.size(); ++i)
                     SvRecord.bytes[kSvNvRegs569 + i] = kNvDefaults569[i];
             break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }
 
 AlgoRecord RecordOf(const Family& fam) {
-    AlgoRecord r;
-    const Family* f = &fam;
-    r.ReadId = [f] { return ReadIdOf(*f); };
-    r.Read = [f](int type) { return ReadOf(*f, type); };
-    r.Program = [f] { return ProgramOf(*f); };
-    r.Erase = [f] { return EraseOf(*f); };
-    r.Option = [f] { return Svc().ShowDevOption ? Svc().ShowDevOption(f->algo) : kNotAvailable; };
-    return r;
+    return FamilyRecord(fam, FamilyOps<Family>{ReadIdOf, ReadOf, ProgramOf, EraseOf});
 }
 
 }  // namespace

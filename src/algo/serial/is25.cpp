@@ -10,6 +10,7 @@
 
 #include "algo/serial/any_register.h"
 #include "algo/serial/extra_area.h"
+#include "algo/serial/family_record.h"
 #include "algo/serial/flash_array.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/sector_protect.h"
@@ -819,13 +820,8 @@ void Init_SIS25xxxY2_536(int action) {
             }
             break;
         }
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(static_cast<std::uint8_t>(PrcStr.Mask));
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }
@@ -844,13 +840,8 @@ void Init_SIS25x512Y2_567(int action) {
             SvRecord.bytes[kSv567FunctionMask] = ((CurDev.UesAddr >> 2) & 3) == 2 ? 0xF1 : 0xF3;
             svPtStr.Set("");
             break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/family_record.h"
 #include "algo/serial/flash_array.h"
 #include "algo/serial/mx25_core.h"
 #include "algo/serial/serial_flash.h"
@@ -679,13 +680,8 @@ void InitOf(const Family& fam, int action) {
             SetRegDefault(Mx25PasswordReg(fam.svPassword));
             svPtStr.Set("");
             break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }
@@ -737,14 +733,7 @@ void Register(cSelDevSetup& setup, const Family& fam, std::span<const Mx25Dev> d
 }
 
 AlgoRecord RecordOf(const Family& fam) {
-    AlgoRecord r;
-    const Family* f = &fam;
-    r.ReadId = [f] { return ReadIdOf(*f); };
-    r.Read = [f](int type) { return ReadOf(*f, type); };
-    r.Program = [f] { return ProgramOf(*f); };
-    r.Erase = [f] { return EraseOf(*f); };
-    r.Option = [f] { return Svc().ShowDevOption ? Svc().ShowDevOption(f->algo) : kNotAvailable; };
-    return r;
+    return FamilyRecord(fam, FamilyOps<Family>{ReadIdOf, ReadOf, ProgramOf, EraseOf});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "algo/serial/any_register.h"
 #include "algo/serial/extra_area.h"
+#include "algo/serial/family_record.h"
 #include "algo/serial/flash_port.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/mx25_core.h"
@@ -500,13 +501,8 @@ void Init_SMX25UMY2_563(int action) {
             svPtStr.Set("");
             break;
         }
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(PrcStr.Mask);
-            break;
         default:
+            KeepAreaMask(action, mask);
             break;
     }
 }
