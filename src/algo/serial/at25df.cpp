@@ -169,14 +169,7 @@ int Otp(int op, int type) {
     FlashPort& port = Port();
     if (op == kSfProgram) {
         const auto bytes = ExtraBytes(CurDev.Size, kOtpSize);
-        if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
-        SpiFrame f;
-        f.cmd = kCmdOtpProgram;
-        f.addrBytes = 3;
-        f.out = bytes;
-        f.program = true;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        return WaitResult(port.WaitReady(ProgramTime, false));
+        return ProgramFrameWait(port, kCmdOtpProgram, 3, 0, bytes, ProgramTime);
     }
     // The user bytes and, on a read, the factory bytes after them.
     std::vector<std::uint8_t> data(type == 2 ? 2 * kOtpSize : kOtpSize);

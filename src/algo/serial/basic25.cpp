@@ -530,21 +530,7 @@ int S26SecurityId(int op, int type) {
     if (op == kSfProgram) {
         const auto head = ExtraBytes(CurDev.Size, 32);
         DbgPrintf("SecID %02X %02X %02X %02X ...", head[0], head[1], head[2], head[3]);
-        for (std::uint32_t page = 0; page < kSecIdSize / 256; ++page) {
-            auto bytes = ExtraBytes(CurDev.Size + page * 256, 256);
-            if (page == 0) std::fill_n(bytes.begin(), kSecIdFactory, 0xFF);
-            if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
-            SpiFrame f;
-            f.cmd = kCmdSecIdProgram;
-            f.addrBytes = 2;
-            f.addr = page * 256;
-            f.out = bytes;
-            f.program = true;
-            if (port.Transfer(f) != kSuccess) return kFailure;
-            const int r = WaitResult(port.WaitReady(ProgramTime, false));
-            if (r != kSuccess) return r;
-        }
-        return kSuccess;
+        return ProgramSecIdPages(port, kCmdSecIdProgram, kSecIdSize, kSecIdFactory, ProgramTime);
     }
     std::vector<std::uint8_t> data(kSecIdSize);
     SpiFrame f;

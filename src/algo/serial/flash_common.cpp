@@ -1,5 +1,6 @@
 #include "algo/serial/flash_common.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "catalogue/current_device.h"
@@ -66,6 +67,30 @@ int LeaveQpi(QpiPort& port, std::uint8_t exit) {
 }
 
 int WaitToResult(int wait) { return wait == kWaitBreak ? kUserBreak : (wait == kWaitReady ? kSuccess : kFailure); }
+
+int ProgramFrameWait(FlashPort& port, std::uint8_t cmd, int addrBytes, std::uint32_t addr,
+                     std::span<const std::uint8_t> data, std::uint32_t time) {
+    if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
+    SpiFrame f;
+    f.cmd = cmd;
+    f.addrBytes = addrBytes;
+    f.addr = addr;
+    f.out = data;
+    f.program = true;
+    if (port.Transfer(f) != kSuccess) return kFailure;
+    return WaitToResult(port.WaitReady(time, false));
+}
+
+int ProgramSecIdPages(FlashPort& port, std::uint8_t cmd, std::uint32_t size, std::uint32_t factory,
+                      std::uint32_t time) {
+    for (std::uint32_t page = 0; page < size / 256; ++page) {
+        auto bytes = ExtraBytes(CurDev.Size + page * 256, 256);
+        if (page == 0) std::fill_n(bytes.begin(), factory, 0xFF);
+        const int r = ProgramFrameWait(port, cmd, 2, page * 256, bytes, time);
+        if (r != kSuccess) return r;
+    }
+    return kSuccess;
+}
 
 int ChipEraseWait(FlashPort& port, std::uint8_t cmd, std::uint32_t time) {
     if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, cmd) != kSuccess) return kFailure;

@@ -31,6 +31,15 @@ int ChipEraseWait(FlashPort& port, std::uint8_t cmd, std::uint32_t time);
 void SpiDefaults();
 // A wait result as an entry's result.
 int WaitToResult(int wait);
+// Write enable, one program frame (`cmd`, `addrBytes` of address, `data`)
+// and the wait for ready.
+int ProgramFrameWait(FlashPort& port, std::uint8_t cmd, int addrBytes, std::uint32_t addr,
+                     std::span<const std::uint8_t> data, std::uint32_t time);
+// The security ID area after the main array in the buffer, `size` bytes
+// programmed 256 a page on 2-byte addresses; its first `factory` bytes go
+// out as 0xFF (the factory part is never written).
+int ProgramSecIdPages(FlashPort& port, std::uint8_t cmd, std::uint32_t size, std::uint32_t factory,
+                      std::uint32_t time);
 
 // Action 1 writes the defaults (mask 1, `defaults` the family's bytes), 2
 // loads the mask into PrcStr.Mask, 3 stores it.

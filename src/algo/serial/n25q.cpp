@@ -288,14 +288,7 @@ int Otp(int op, int type) {
     FlashPort& port = Port();
     if (op == kSfProgram) {
         const auto bytes = ExtraBytes(CurDev.Size, kOtpSize);
-        if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
-        SpiFrame f;
-        f.cmd = kCmdOtpProgram;
-        f.addrBytes = 3;
-        f.out = bytes;
-        f.program = true;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        return WaitResult(port.WaitReady(kOtpWaitTime, false));
+        return ProgramFrameWait(port, kCmdOtpProgram, 3, 0, bytes, kOtpWaitTime);
     }
     std::vector<std::uint8_t> data(kOtpSize);
     SpiFrame f;
