@@ -10,6 +10,7 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "app/config_prom_routines.h"
+#include "app/family_options.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
@@ -197,6 +198,14 @@ void WireServices() {
     RegisterSerialEepromOptions();
     RegisterOneWireOptions();
     RegisterSerialMemoryContainers();
+    RegisterUsbNorOptions();
+    RegisterNandOptions();
+    RegisterMcs51Options();
+    RegisterPicOptions();
+    RegisterAvrOptions();
+    RegisterStm8Options();
+    RegisterPldOptions();
+    RegisterCpldOptions();
 }
 
 void WireCommands() {

@@ -156,6 +156,33 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== JEDEC NOR flash of the USB models ====
+    //
+    //
+    // ==== NAND flash ====
+    //
+    //
+    // ==== 8051-family microcontrollers ====
+    //
+    //
+    // ==== PIC microcontrollers, classic and mid-range ====
+    //
+    //
+    // ==== PIC microcontrollers, third generation and dsPIC ====
+    //
+    //
+    // ==== AVR microcontrollers ====
+    //
+    //
+    // ==== HCS08 and STM8 microcontrollers ====
+    //
+    //
+    // ==== GAL-type PLDs ====
+    //
+    //
+    // ==== CPLDs (JTAG and MAX 7000 kinds) ====
+    //
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

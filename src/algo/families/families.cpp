@@ -13,6 +13,13 @@
 #include "algo/serial/serial_prom_37lv.h"
 #include "algo/serial/at17_usb.h"
 #include "algo/serial/serial_families.h"
+#include "algo/nand/nand_families.h"
+#include "algo/mcs51/mcs51_families.h"
+#include "algo/pic/pic_families.h"
+#include "algo/mcu/mcu_families.h"
+#include "algo/pld/pld_families.h"
+#include "algo/cpld/cpld_families.h"
+#include "algo/parallel/usb_nor_families.h"
 #include "engine/algo_registry.h"
 
 namespace fennick {
@@ -32,6 +39,13 @@ void RegisterFamilies() {
     RegisterSerialConfigProm();
     RegisterSerialProm37Lv();
     RegisterAt17Usb();
+    RegisterUsbNorFamilies();
+    RegisterNandFamilies();
+    RegisterMcs51Families();
+    RegisterPicFamilies();
+    RegisterMcuFamilies();
+    RegisterPldFamilies();
+    RegisterCpldFamilies();
     InstallAlgoTables();
 }
 

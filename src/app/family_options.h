@@ -1,0 +1,16 @@
+// The option dialogs and option routines of the microcontroller, NAND, NOR
+// and logic-device families, registered by name at start-up.
+#pragma once
+
+namespace fennick {
+
+void RegisterUsbNorOptions();  // JEDEC NOR flash of the USB models
+void RegisterNandOptions();  // NAND flash
+void RegisterMcs51Options();  // 8051-family microcontrollers
+void RegisterPicOptions();  // PIC microcontrollers
+void RegisterAvrOptions();  // AVR microcontrollers
+void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
+void RegisterPldOptions();  // simple PLDs
+void RegisterCpldOptions();  // CPLDs
+
+}  // namespace fennick
