@@ -310,6 +310,8 @@ void Init_Nand389(int action) {
 }
 
 int ShowBadBlocksNand389() {
+    // Called from the option dialog, outside an operation: the device's logic first.
+    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
     int r;
     {
         NandSession s(kCmdRead);
