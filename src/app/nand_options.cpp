@@ -2,15 +2,18 @@
 #include <functional>
 #include <memory>
 
+#include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "app/family_options.h"
 #include "core/program_state.h"
+#include "catalogue/current_device.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/opt_nand.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
+#include "options/panels/y3_nand_container.h"
 
 namespace fennick {
 namespace {
@@ -31,9 +34,13 @@ void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
-    // The common dialog of the USB models: the areas and defaults of the
-    // device; the bad-block container of its right side is not built.
-    RegisterY3Family(411, Y3Family{Store{}, Init_Nand389, nullptr});
+    // The common dialog of the USB models.
+    RegisterY3Family(411, Y3Family{Store{}, Init_Nand389, [] {
+                                       return MakeNandY3Container([] {
+                                           const NandGeomRow g = NandGeomOf(SubAlgo);
+                                           return NandGeometryView{g.blocks, g.page + g.spare};
+                                       });
+                                   }});
 }
 
 }  // namespace fennick

@@ -1,5 +1,7 @@
 #include "options/forms/opt_nand.h"
 
+#include "options/panels/y3_nand_container.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -131,6 +133,40 @@ TEST_F(NandOptions, TheSerialNandDialogStoresItsFields) {
     EXPECT_EQ(svNandMaxBadBlock.Get(), 0);
     EXPECT_EQ(svNandReservoirStart.Get(), 29);
     EXPECT_TRUE(ui.LogHas("StoreOptSpiNand_497 not available")) << ui.LogText();
+}
+
+// The container of the common dialog: values outside the device are refused
+// with "Wrong value" and nothing is stored.
+TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
+    std::array<int, 5> cols{};
+    EXPECT_TRUE(ParseNandMarkColumns("2048, 2053", cols));
+    EXPECT_EQ(cols[1], 2053);
+    EXPECT_EQ(cols[2], -1);
+    EXPECT_TRUE(ParseNandMarkColumns("", cols));
+    EXPECT_EQ(cols[0], -1);
+    EXPECT_FALSE(ParseNandMarkColumns("1,2,3,4,5,6", cols));
+    EXPECT_FALSE(ParseNandMarkColumns("20x8", cols));
+
+    svNandBlockEnd.Set(1023);
+    svNandMaxBadBlock.Set(40);
+    svNandReservoirStart.Set(918);
+    svNandMarkOffset[0].Set(2048);
+    for (std::uint32_t i = 1; i < 5; ++i) svNandMarkOffset[i].Set(-1);
+    auto c = MakeNandY3Container([] { return NandGeometryView{1024, 2112}; });
+    auto* end = c->GbOption()->findChildren<QLineEdit*>().at(3);
+    end->setText("1024");  // past the last block
+    std::uint8_t valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(valid, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Wrong value");
+    EXPECT_EQ(svNandBlockEnd.Get(), 1023);
+    end->setText("99");
+    valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svNandBlockEnd.Get(), 99);
+    EXPECT_EQ(svNandMarkOffset[0].Get(), 2048);
 }
 
 }  // namespace
