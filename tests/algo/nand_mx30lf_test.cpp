@@ -17,6 +17,8 @@
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "platform/file_io.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -77,6 +79,25 @@ TEST_P(NandMx30lf, EachLogicalMethodGivesTheImageBack) {
         EXPECT_EQ(Buffer(used), std::vector<std::uint8_t>(image.begin(), image.begin() + used));
         EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
     }
+}
+
+// The chip keeps only the pages written: its image after ten blocks is a
+// small part of the 1 Gbit array, and it loads back as it was saved.
+TEST_P(NandMx30lf, TheChipImageHoldsOnlyWrittenPages) {
+    if (GetParam() != 8) GTEST_SKIP() << "the chip is the same on every model";
+    svNandAlgorithm.Set(0);
+    FillImage(kRangeBlocks - 2);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    board->SaveChip();
+    const auto image = ReadWholeFile(board->Sock().imageFile, 1u << 30);
+    ASSERT_TRUE(image);
+    const std::size_t pages = 10 * 64;
+    EXPECT_EQ(image->size(), 8 + pages * (4 + 2112));
+    auto copy = sim::MakeChipModel("MX30LF1G08AA");
+    copy->LoadImage(*image);
+    EXPECT_EQ(copy->SaveImage(), *image);
+    EXPECT_TRUE(Chip().empty());
 }
 
 // After a reservoir program, a physical read shows where the data went:
