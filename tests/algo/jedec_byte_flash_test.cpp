@@ -14,6 +14,8 @@
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "platform/file_io.h"
+#include "catalogue/current_device.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -63,6 +65,89 @@ TEST_F(JedecByteFlash, AutoReadAndSaveGiveBackTheInput) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, input);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+bool AnySwitchOn(const sim::Trace& t) {
+    return std::any_of(t.Events().begin(), t.Events().end(),
+                       [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
+}
+
+// The dialog's write protects the marked groups and unprotects the others;
+// its read gives the marks back, and a protected sector keeps its data
+// through program and erase.
+TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
+    Use("Am29F010B");
+    auto marks = SectorProtByte.Get();
+    auto readMarks = [&] {
+        std::fill(marks.begin(), marks.begin() + 8, 0xEE);
+        EXPECT_EQ(Routine("RdSecProtY2_72"), 1) << ui.LogText();
+        return std::vector<std::uint8_t>(marks.begin(), marks.begin() + 8);
+    };
+    // With no group marked the write leaves the part fully unprotected.
+    std::fill(marks.begin(), marks.begin() + 8, 0);
+    ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
+    EXPECT_EQ(readMarks(), std::vector<std::uint8_t>(8, 0));
+
+    const std::vector<std::uint8_t> want{1, 0, 0, 1, 0, 0, 0, 1};  // eight 16 KB groups
+    std::copy(want.begin(), want.end(), marks.begin());
+    ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
+    EXPECT_EQ(readMarks(), want);
+
+    // Erase clears only the free sectors.
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x0000], 0x00);
+    EXPECT_EQ(Chip()[0x4000], 0xFF);
+    EXPECT_EQ(Chip()[0x1C000], 0x00);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// A protection method the part does not have, and a package without pins,
+// are refused before any supply is switched.
+TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
+    Use("Am29F040B");
+    struct Case {
+        int catalogueAlgo, subAlgo1, pinStyle;
+        const char* routine;
+        int result;
+    };
+    const Case cases[] = {
+        {72, 9, -1, "PgmSecProtY2_72", 0},
+        {27, 4, -1, "PgmSecProtY2_72", 0},
+        {72, 8, 1, "PgmSecProtY2_72", -1},  // DIP8: no scheme
+        {72, 8, 1, "RdSecProtY2_72", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine + std::string(" ") + std::to_string(c.subAlgo1));
+        CurDevEntry.Algo = static_cast<std::uint32_t>(c.catalogueAlgo);
+        SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
+        const int style = CurDev.PinStyle;
+        if (c.pinStyle >= 0) CurDev.PinStyle = c.pinStyle;
+        trace->Clear();
+        EXPECT_EQ(Routine(c.routine), c.result);
+        EXPECT_FALSE(AnySwitchOn(*trace));
+        CurDev.PinStyle = style;
+    }
+    CurDev.PinStyle = 1;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
+    EXPECT_TRUE(ui.LogHas("no socket scheme for a 8-pin package")) << ui.LogText();
+}
+
+// A chip that never finishes its erase fails it within the budget; one that
+// never finishes a byte in the last stretch fails the program (the polling
+// latch is read once more after the loop).
+TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
+    Use("Am29F010B");
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    faults->chipNeverReady = false;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, 0xFF);
+    SetBufByte(0x1FFFE, 0x12);
+    faults->chipNeverReadyFrom = 0x1FFFE;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
 }
 
 }  // namespace

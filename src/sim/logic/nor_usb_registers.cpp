@@ -2,8 +2,8 @@
 // address counter in registers 8, 9, 10 and 7, the data byte in register 1
 // (a write there is one bus write cycle: data on the lines, WE# pulsed low
 // while CE# is low), CE# in bit 0 of register 3, the read mode (OE# low, data
-// released, the device-memory stream from the address counter) in bit 6 of
-// register 4 and WE# in its bit 2, the polling commands of register 13 with
+// released) in bit 6 of register 4 and WE# in its bit 2, block reads of the
+// device-memory stream from the address counter (each with its own OE# low), the polling commands of register 13 with
 // the expected data in register 12, and the socket scheme in register 14.
 //
 // A polling command watches the chip for as long as the wait queued after it
@@ -145,7 +145,9 @@ public:
 
     void StreamMore(LogicHost& host, std::size_t bytes, std::vector<std::uint8_t>& out) override {
         Bus(host);
-        if (!(control4_ & kReadBit)) return;
+        // The block read makes its own read cycles, whatever mode register 4 holds.
+        bus_->ReleaseData();
+        bus_->Oe(0);
         for (std::size_t i = 0; i < bytes; i += 2) {
             bus_->Address(address_);
             out.push_back(bus_->SampleData());
@@ -153,6 +155,7 @@ public:
             ++address_;
         }
         bus_->Address(address_);
+        Lines();
     }
 
 private:
