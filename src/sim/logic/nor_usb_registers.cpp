@@ -64,11 +64,13 @@ public:
                 return true;
             }
             case kData:
+                // A write cycle in any mode: OE# high for it, the mode's lines after.
                 data_ = static_cast<std::uint8_t>(value);
-                if (control4_ & kReadBit) return true;
+                bus_->Oe(1);
                 bus_->Data(data_);
                 bus_->Pgm(0);
                 bus_->Pgm(1);
+                Lines();
                 return true;
             case kDataHigh:
                 host.board.Note(TraceKind::Register, command, value, "data high byte");
