@@ -1,5 +1,6 @@
 #include "algo/pic/pic_families.h"
 
+#include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic_midrange_flash.h"
 
 namespace fennick {
@@ -7,6 +8,7 @@ namespace fennick {
 void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicMidrangeFlash();
+    RegisterPic16F8xx();
 }
 
 }  // namespace fennick
