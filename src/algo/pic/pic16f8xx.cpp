@@ -222,7 +222,7 @@ int Read(int type) {
                 std::vector<std::uint16_t> data;
                 if (s.link.ReadRun(kPicReadData, static_cast<int>(*bytes), data) != 1) return -1;
                 for (std::uint32_t i = 0; i < *bytes; ++i)
-                    if (PicCellStep(type, kDataAddr + i, data[i] & 0xFF, 0xFF) != 1) return -1;
+                    if (PicDataStep(type, kDataAddr + i, static_cast<std::uint8_t>(data[i])) != 1) return -1;
             }
             SetBufPage(0);
         }

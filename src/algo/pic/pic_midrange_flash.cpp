@@ -91,7 +91,7 @@ int ReadData(PicLink& link, int type, std::uint32_t addr, std::uint32_t bytes) {
     if (link.ReadRun(kPicReadData, static_cast<int>(bytes), words) != 1) return -1;
     for (std::uint32_t i = 0; i < bytes; ++i) {
         OpState.CurAddr = i;
-        if (PicCellStep(type, addr + i, words[i] & 0xFF, 0xFF) != 1) return -1;
+        if (PicDataStep(type, addr + i, static_cast<std::uint8_t>(words[i])) != 1) return -1;
     }
     SetBufPage(0);
     return 1;

@@ -346,3 +346,17 @@ int PicCellStep(int type, std::uint32_t wordAddress, std::uint16_t value, std::u
 }
 
 }  // namespace fennick
+
+namespace fennick {
+
+int PicDataStep(int type, std::uint32_t wordAddress, std::uint8_t value) {
+    // A data byte is the whole buffer word: its high byte reads 0.
+    if (type == 2) {
+        OpState.read_d = value;
+        SetPicBufWord(wordAddress, value);
+        return 1;
+    }
+    return PicCellStep(type, wordAddress, value, 0xFF);
+}
+
+}  // namespace fennick

@@ -151,4 +151,7 @@ std::uint32_t PicGetWord();
 // compares under the mask; other types pass. 1 or -1.
 int PicCellStep(int type, std::uint32_t wordAddress, std::uint16_t value, std::uint16_t mask);
 
+// The same on a data-EEPROM byte held in the low half of a buffer word.
+int PicDataStep(int type, std::uint32_t wordAddress, std::uint8_t value);
+
 }  // namespace fennick
