@@ -137,29 +137,35 @@ TEST_P(Stm8Family, SecurityWritesTheOptionBlockAndProtectionHoldsUntilErase) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
-TEST_P(Stm8Family, RefusalsComeBeforeAnySupply) {
-    struct Case {
-        const char* what;
-        int command;
-        int subAlgo;
-        int package;
-    };
-    // Erase with a SubAlgo that has no unprotect block would send a bare
-    // option frame header; a package without pin roles would keep the last
-    // device's.
-    for (const Case& c : {Case{"unlisted SubAlgo", kCmdErase, 2, 1004}, Case{"16-pin package", kCmdRead, 0, 93}}) {
-        // The catalogue row itself, as a user's data file could give it.
-        auto& dev = const_cast<DeviceEntry&>(*FindDevice("STM8S103F3"));
-        const DeviceEntry kept = dev;
-        dev.SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
-        dev.PinStyle = static_cast<std::int16_t>(c.package);
-        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
-        trace->Clear();
-        EXPECT_EQ(Run(c.command), -1) << c.what;
-        EXPECT_TRUE(ui.LogHas("Wrong setting!")) << c.what;
-        EXPECT_FALSE(SupplySwitched()) << c.what;
-        dev = kept;
-    }
+// Erase with a SubAlgo that has no unprotect block would send a bare option
+// frame header, and the next frames would land in the option bytes: it is
+// refused before anything is written.
+TEST_P(Stm8Family, EraseWithAnUnlistedSubAlgoWritesNothing) {
+    auto& dev = const_cast<DeviceEntry&>(*FindDevice("STM8S103F3"));
+    const DeviceEntry kept = dev;
+    dev.SubAlgo = 2;
+    ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+    Chip()[0] = 0x5A;
+    Chip()[kOptionAt + 1] = 0x33;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!"));
+    EXPECT_EQ(Chip()[0], 0x5A);
+    EXPECT_EQ(Chip()[kOptionAt + 1], 0x33);
+    dev = kept;
+}
+
+// A package without pin roles would keep the previous device's: the
+// operation stops before any supply is switched.
+TEST_P(Stm8Family, APackageWithoutPinRolesIsRefusedUnpowered) {
+    auto& dev = const_cast<DeviceEntry&>(*FindDevice("STM8S103F3"));
+    const DeviceEntry kept = dev;
+    dev.PinStyle = 93;  // DIP16
+    ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!"));
+    EXPECT_FALSE(SupplySwitched());
+    dev = kept;
 }
 
 TEST_P(Stm8Family, AnEmptySocketFailsTheEntry) {
