@@ -225,6 +225,12 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    // CPLDs programmed through JTAG on their adapters. PLCC44 sits two pins
+    // down (package pin n on socket pin n + 2); the supply pins the PLCC84
+    // and TQFP100 adapters take to the socket could not be checked.
+    {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
+    {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
+    {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},
