@@ -165,6 +165,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 4, 0},
+    {"AT89C51", 4, 0},
+    {"AT89C51", 8, 0},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
