@@ -394,6 +394,29 @@ inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
 
+// Parallel NAND of the USB models (the operation-area mask is svAreaMask411):
+// bad-block method 0 skip, 1 reservoir, 2 physical read; spare usage 0 data
+// only, 1 data and spare; mark page 0 first, 1 first and second.
+inline constexpr SvField<std::uint8_t> svNandAlgorithm{18385};
+inline constexpr SvField<std::uint8_t> svNandSpareUsage{18386};
+inline constexpr SvField<std::uint8_t> svNandUserRange{18387};
+inline constexpr SvField<std::uint8_t> svNandBadBlockPage{18390};
+// Block numbers; the SPI NAND dialog calls the same fields its reservoir start,
+// maximum bad-block count, start block and total write blocks.
+inline constexpr SvField<std::int32_t> svNandReservoirStart{28740};
+inline constexpr SvField<std::int32_t> svNandMaxBadBlock{28744};
+inline constexpr SvField<std::int32_t> svNandBlockStart{28748};
+inline constexpr SvField<std::int32_t> svNandBlockEnd{28752};
+inline constexpr SvField<std::int32_t> svNandUserMarkPage{28868};
+inline constexpr SvField<std::int32_t> svNandUserMarkSpare{28872};
+// Columns (within page plus spare) tested for the bad-block mark; -1 ends the list.
+inline constexpr SvFieldArray<std::int32_t> svNandMarkOffset{28880, 5};
+// Read modes of the classic NAND option dialog, by family.
+inline constexpr SvField<std::uint8_t> svNandReadMode359{16739};
+inline constexpr SvField<std::uint8_t> svNandReadMode362{16740};
+inline constexpr SvField<std::uint8_t> svNandReadMode366{16741};
+inline constexpr SvField<std::uint8_t> svNandReadMode367{16742};
+
 
 
 // --- Settings dialogs ----------------------------------------------------------
