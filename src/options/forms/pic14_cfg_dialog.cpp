@@ -110,7 +110,7 @@ Pic14CfgDialog::Pic14CfgDialog(const Pic14CfgRow& row, bool second193x, QWidget*
     idAsc->setBuddy(id_->Text());
     h->addWidget(idHex);
     h->addWidget(id_);
-    h->insertWidget(2, idAsc);
+    if (auto* pair = qobject_cast<QHBoxLayout*>(id_->layout())) pair->insertWidget(1, idAsc);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
