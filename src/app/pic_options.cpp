@@ -9,6 +9,7 @@
 #include "catalogue/current_device.h"
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
+#include "options/forms/pic_y3_form.h"
 
 namespace fennick {
 namespace {
@@ -35,6 +36,7 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
 void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptP16F8x", [] { return MakePic14Dialog(false); });
     RegisterOptionDialog("ShowOptP16F193x", [] { return MakePic14Dialog(true); });
+    RegisterPicY3Options();
 }
 
 }  // namespace fennick

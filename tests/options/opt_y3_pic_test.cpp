@@ -10,6 +10,7 @@
 
 #include "buffer/device_buffer.h"
 #include "engine/bus/pic_icsp.h"
+#include "options/forms/pic_config_desc.h"
 #include "options/panels/option_panels.h"
 
 namespace fennick {
@@ -25,8 +26,8 @@ protected:
         pic.SetDefault();
         pic.CfgAddr = {0x8007, 0x8008, 0x8009, 0x800A, 0x800B};
         pic.UserIdAddr = 0x8000;
-        PicCfgDesc() = {};
-        PicCfgDesc()[0] = kWord1;
+        PicCfgDesc = {};
+        PicCfgDesc[0] = kWord1;
     }
     void TearDown() override { FreeBuffers(); }
     static std::vector<std::string> Titles(const ContainerDesc& d) {

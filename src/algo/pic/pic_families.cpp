@@ -4,6 +4,7 @@
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
+#include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
 
@@ -11,6 +12,7 @@ void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
+    RegisterPicThirdGen();
     InstallPicChecksums();
     InstallPicHexExtras();
 }

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "engine/bus/pic_icsp.h"
+#include "options/forms/pic_config_desc.h"
 #include "options/option_store.h"
 
 namespace fennick {
-
-std::array<std::span<const BitFieldDesc>, 5>& PicCfgDesc() {
-    static std::array<std::span<const BitFieldDesc>, 5> desc;
-    return desc;
-}
 
 namespace {
 
@@ -43,7 +39,7 @@ ContainerDesc DescribeY3Pic(int algo) {
         r.sharedValue = true;
         r.live = Word(addr);
         r.defaultValue = 0x3FFF;
-        const auto fields = FieldList(PicCfgDesc()[kk]);
+        const auto fields = FieldList(PicCfgDesc[kk]);
         r.fields.assign(fields.begin(), fields.end());
         d.panels.push_back({r, {}});
     }

@@ -13,10 +13,6 @@
 
 namespace fennick {
 
-// The field lists of configuration words 1 to 5 of the current family; the
-// family's option set-up fills them.
-std::array<std::span<const BitFieldDesc>, 5>& PicCfgDesc();
-
 ContainerDesc DescribeY3Pic(int algo);
 std::unique_ptr<OptionContainer> MakeY3PicContainer(int algo);
 
