@@ -1,5 +1,6 @@
 #include "algo/pic/pic_families.h"
 
+#include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
@@ -7,6 +8,7 @@ namespace fennick {
 void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicThirdGen();
+    RegisterDsPic30F();
 }
 
 }  // namespace fennick
