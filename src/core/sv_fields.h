@@ -540,4 +540,8 @@ inline constexpr SvField<std::uint16_t> svPfCcb{24782};
 inline constexpr SvField<std::uint16_t> svPfSucr{24784};
 inline constexpr SvField<std::uint32_t> svPfUserCode{28756};
 inline constexpr SvField<std::uint32_t> svPfBtc{28760};
+
+// --- dsPIC30F ----------------------------------------------------------------
+// Bit 0: the data EEPROM, bit 1: the unit-ID area take part in Read and Program.
+inline constexpr SvField<std::uint8_t> svDsPic30Areas{17273};
 }  // namespace fennick
