@@ -127,5 +127,42 @@ TEST_F(OptAtMega, AReadThenCancelKeepsTheValuesRead) {
     EXPECT_EQ(MegaFuseReadRoutine(152), "RdFuseAtMega_152");
 }
 
+
+// Every row shown edits a bit of its variant's field, names that bit in its
+// label, and no two rows of a byte share one. The one stated exception is
+// the high byte's bit 6 of variant 14, whose label says "[8]".
+TEST_F(OptAtMega, EveryShownRowIsABitOfItsFieldNamedByItsNumber) {
+    for (int v = 2; v <= 14; ++v) {
+        for (const char* name : {"ATMEGA8", "ATMEGA88", "ATMEGA168", "ATMEGA328P", "ATMEGA32C1", "ATMEGA64"})
+            for (int id : {146, 0x95}) {
+                SCOPED_TRACE(std::to_string(v) + " " + name);
+                const MegaFuseLayout l = MegaFuseLayoutFor(v, name, id);
+                const auto field = MegaFuseFieldFor(v);
+                ASSERT_TRUE(field);
+                auto check = [&](const auto& rows, int shift, bool shown) {
+                    for (std::size_t bit = 0; bit < rows.size(); ++bit) {
+                        if (!shown || !rows[bit].visible) continue;
+                        EXPECT_TRUE(field->mask & (1u << (bit + static_cast<std::size_t>(shift))))
+                            << "row " << rows[bit].label << " outside the field";
+                        const std::string want = "[" + std::to_string(bit) + "]";
+                        if (v == 14 && shift == 8 && bit == 6) continue;
+                        EXPECT_NE(rows[bit].label.find(want), std::string::npos) << rows[bit].label;
+                    }
+                };
+                check(l.low, 0, l.tabs);
+                check(l.high, 8, l.tabs);
+                check(l.ext, 16, l.tabs && l.extTab);
+            }
+    }
+    for (const auto* rows : {&kMega161Rows, &kMega163Rows}) {
+        std::uint32_t seen = 0;
+        for (const auto& r : *rows) {
+            EXPECT_FALSE(seen & (1u << r.bit)) << r.label;
+            seen |= 1u << r.bit;
+        }
+    }
+    EXPECT_FALSE(MegaFuseFieldFor(15));
+}
+
 }  // namespace
 }  // namespace fennick

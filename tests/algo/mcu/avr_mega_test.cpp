@@ -239,5 +239,22 @@ TEST_F(AvrMega, AProgramOfOurOwnComesBackUnchanged) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+
+// Each fuse record compares only bits of the fuse bytes its parts have, and
+// the groups without a record are refused (see above).
+TEST(AvrMegaFuseRecords, MasksStayInsideTheBytesOfTheRecord) {
+    int records = 0;
+    for (int sub = 0; sub < 32; ++sub) {
+        const auto r = MegaFuseRecordOf(sub);
+        if (!r) continue;
+        ++records;
+        const int bytes = 1 + (r->high ? 1 : 0) + (r->ext ? 1 : 0);
+        EXPECT_EQ(r->mask >> (8 * bytes), 0u) << sub;
+        EXPECT_TRUE(!r->ext || r->high) << sub;
+        EXPECT_EQ(r->wide, sub >= 2) << sub;
+    }
+    EXPECT_EQ(records, 12);
+}
+
 }  // namespace
 }  // namespace fennick::test
