@@ -181,6 +181,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== AVR microcontrollers ====
+    // The USB record's ATmega328P (fuse, lock and EEPROM areas) has its family test.
+    {"ATMEGA8", 4, 0},
+    {"ATMEGA8", 0, 0x800},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====
