@@ -1,5 +1,6 @@
 #include "algo/mcu/mcu_families.h"
 
+#include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -7,6 +8,7 @@ namespace fennick {
 void RegisterMcuFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterStm8();
+    RegisterHcs08Direct();
 }
 
 }  // namespace fennick
