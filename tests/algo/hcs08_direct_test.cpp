@@ -63,7 +63,7 @@ TEST_P(Hcs08Direct, TheSmallPartRoundTripsAndSecurityHoldsUntilErase) {
 }
 
 TEST_P(Hcs08Direct, TheTrimRecordTouchesOnlyItsTrimBytes) {
-    Use("MC9S08GT16A");
+    Use("MC9S08AW16");
     SetBufPage(0);
     std::fill(Buffer8, Buffer8 + 0x10000, 0x00);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
