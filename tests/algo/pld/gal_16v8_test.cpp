@@ -16,6 +16,7 @@
 #include "algo/pld/pld_fuse_steps.h"
 #include "buffer/data_files.h"
 #include "catalogue/current_file_device.h"
+#include "core/op_inputs.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -32,6 +33,19 @@ struct GalCase {
 
 class GalBench : public FamilyBench {
 protected:
+    // The progress display counts fuses against the device's size, as the
+    // program wires it.
+    void SetUp() override {
+        FamilyBench::SetUp();
+        savedSize = OpIn().DevSize;
+        OpIn().DevSize = &CurDev.Size;
+    }
+    void TearDown() override {
+        OpIn().DevSize = savedSize;
+        FamilyBench::TearDown();
+    }
+    const std::uint32_t* savedSize = nullptr;
+
     void Attach(const char* device, int model) {
         const DeviceEntry* dev = FindDevice(device);
         ASSERT_NE(dev, nullptr) << device;
