@@ -188,6 +188,10 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         // The maker's table: National, algorithm code 2 is 16.5 V.
         {"GAL16V8D", "GAL16V8", nullptr, kCmdProgram, 1, false, 165},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.algorithmCode = 6; }, kCmdProgram, -1, false, 0},
+        // A 20V8 code the record does not know starts from the first order,
+        // whatever chip came before (the row above seated a B-order part).
+        {"GAL20V8B", "GAL20V8B", nullptr, kCmdProgram, 1, false, 155},
+        {"GAL20V8B", "GAL20V8", [](sim::GalChipRow& r) { r.deviceCode = 40; }, kCmdProgram, 1, false, 145},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.maker = 64; }, kCmdRead, -1, false, 0},
         {"GAL20V8B", "GAL20V8B", [](sim::GalChipRow& r) { r.maker = 64; }, kCmdRead, -1, true, 0},
         // A code without a width refuses the operation that needs it.
@@ -216,6 +220,10 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         EXPECT_EQ(id, r.idMessage) << ui.LogText();
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
+        }
+        if (r.result == 1 && r.command == kCmdProgram) {
+            // The architecture order, too, is the seated chip's.
+            for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), GetBufBit(n)) << "fuse " << n;
         }
         if (r.vpp) {
             EXPECT_EQ(HighestVpp(2), r.vpp);
