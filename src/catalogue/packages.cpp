@@ -175,6 +175,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
     {675, Adapted(kPlcc, 28)},
     {677, Adapted(kPlcc, 28)},
+    {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},

@@ -190,6 +190,8 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== GAL-type PLDs ====
+    // The GAL parts hold fuse maps, not cells: their family test takes a
+    // JEDEC file to each of them and back (tests/algo/pld).
     //
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
