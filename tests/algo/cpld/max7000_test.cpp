@@ -237,6 +237,26 @@ TEST_P(Max7000Chip, AbortStopsBeforeTheNextPulse) {
     EXPECT_EQ(Chip(), before);
 }
 
+// A variant, adapter or package without a row switches nothing on.
+TEST_P(Max7000Chip, AVariantWithoutARowIsRefusedUnpowered) {
+    struct Case {
+        int subAlgo;
+        std::uint32_t adapter;
+        const char* text;
+    };
+    for (const Case c : {Case{2, 82, "Wrong setting!"}, Case{5, 82, "Wrong setting!"}, Case{0, 99, "No pin assignment"},
+                         Case{3, 82, "No pin assignment"}}) {
+        SCOPED_TRACE(c.adapter);
+        SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
+        CurDev.AdtNo = c.adapter;
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdRead), -1);
+        EXPECT_TRUE(ui.LogHas(c.text)) << ui.LogText();
+        for (const auto& e : trace->Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Max7000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
