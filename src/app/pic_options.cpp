@@ -1,8 +1,11 @@
 // Option dialogs and routines of the PIC microcontrollers.
 #include "app/family_options.h"
+#include "options/forms/pic_y3_form.h"
 
 namespace fennick {
 
-void RegisterPicOptions() {}
+void RegisterPicOptions() {
+    RegisterPicY3Options();
+}
 
 }  // namespace fennick

@@ -21,7 +21,7 @@ namespace {
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
               kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
-              kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+              kLqfp = 34, kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
 // numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
@@ -192,6 +192,16 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
     {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
     {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
+    // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
+    // led to the same socket pins as its package pins. The adapters' leads
+    // could not be checked.
+    {1004, Unchecked(Socketed(Adapted(kTssop, 20, "9", "7"), "23", "21"))},
+    {1005, Unchecked(Socketed(Adapted(kLqfp, 48, "10", "9"), "10", "9"))},
+    // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
+    // background-debug adapter; the adapters' leads could not be checked.
+    {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

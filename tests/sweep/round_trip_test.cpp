@@ -157,6 +157,8 @@ constexpr TripRow kRows[] = {
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
     // ==== JEDEC NOR flash of the USB models ====
+    {"Am29F040B", 4, 0x4000},
+    {"Am29F010B", 6, 0x4000},
     //
     //
     // ==== NAND flash ====
