@@ -174,6 +174,9 @@ TEST_P(Atf150xChip, AbortStopsProgrammingBeforeTheNextPulse) {
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     const auto& a = Chip();
     EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t b) { return b == 0xFF; })) << "no row was pulsed";
+    // A read broken off is a user break, not a failing fuse.
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
 }
 
 // A package without a pin map switches nothing on.
