@@ -31,8 +31,15 @@ constexpr int kTbeMs[8] = {10, 20, 30, 40, 60, 100, 200, 500};
 constexpr int kTpgMs[32] = {2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26,  28,  30,  34,
                             36, 38, 40, 44, 48, 52, 56, 60, 66, 72, 80, 90, 100, 130, 160, 200};
 
+// Where the signature bytes lie in row 0: pairs over LABs 0 and 1 at
+// columns 5n and 5n + 1 with bytes 8 and 9 at 5n + 2 of LAB 0 (2 LABs);
+// LABs 0 to 3 at 5n with bytes 8 and 9 at 5n + 1 of LAB 0 (4 LABs); LABs 0 to
+// 4 at 5n (8 LABs).
+enum class SigLayout { Lab2, Lab4, Lab8 };
+
 struct Max7kChipRow {
     const char* name;
+    SigLayout layout;
     int labs, mainRows, secondRows;
     std::array<int, 8> din, dout;
     int rsel0, rsel1, rsel2, dclk, rclk, sclk, sen, pgm, pulse, era, era2, vpp;
@@ -40,29 +47,25 @@ struct Max7kChipRow {
     std::array<std::uint8_t, 10> signature;
 };
 
+// clang-format off
 // EPM7032 in PLCC44 on its programming adapter: "ALTERA98", erase code 5,
 // program code 9, programming-voltage code 5, revision 0.
-constexpr Max7kChipRow kEpm7032{"EPM7032",
-                                2,
-                                108,
-                                21,
-                                {7, 43},
-                                {23, 26},
-                                41,
-                                40,
-                                39,
-                                6,
-                                34,
-                                45,
-                                15,
-                                20,
-                                3,
-                                9,
-                                42,
-                                46,
-                                {5, 17, 25, 37},
-                                {12, 24, 32, 44},
-                                {'A', 'L', 'T', 'E', 'R', 'A', '9', '8', (5 << 5) | 9, (5 << 5) | 0}};
+constexpr Max7kChipRow kEpm7032{"EPM7032", SigLayout::Lab2, 2, 108, 21,
+    {7, 43}, {23, 26}, 41, 40, 39, 6, 34, 45, 15, 20, 3, 9, 42, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
+    {'A', 'L', 'T', 'E', 'R', 'A', '9', '8', (5 << 5) | 9, (5 << 5) | 0}};
+// EPM7064 in PLCC44 on the same adapter (its 4-LAB pins), revision 1.
+constexpr Max7kChipRow kEpm7064{"EPM7064", SigLayout::Lab4, 4, 108, 37,
+    {13, 22, 27, 36}, {6, 15, 34, 43}, 20, 21, 23, 42, 18, 45, 40, 39, 3, 9, 38, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
+    {'A', 'L', 'T', 'E', 'R', 'A', '9', '4', (5 << 5) | 9, (5 << 5) | 1}};
+// 8-LAB parts in PLCC84 on the 8-LAB adapter: the EPM7128 (second array of
+// 57 rows) and the EPM7128E (106 main rows, 77 second rows).
+constexpr Max7kChipRow kEpm7128{"EPM7128", SigLayout::Lab8, 8, 108, 57,
+    {27, 36, 40, 47, 2, 8, 1, 11}, {32, 33, 37, 41, 7, 13, 18, 23}, 45, 4, 6, 17, 26, 22, 25, 38, 20, 12, 10, 30,
+    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '6', (5 << 5) | 9, (5 << 5) | 0}};
+constexpr Max7kChipRow kEpm7128E{"EPM7128E", SigLayout::Lab8, 8, 106, 77,
+    {27, 36, 40, 47, 2, 8, 1, 11}, {32, 33, 37, 41, 7, 13, 18, 23}, 45, 4, 6, 17, 26, 22, 25, 38, 20, 12, 10, 30,
+    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '7', (5 << 5) | 9, (5 << 5) | 2}};
+// clang-format on
 
 class Max7000 : public ChipModel {
 public:
@@ -212,9 +215,20 @@ private:
             }
         };
         const auto& b = row_.signature;
-        for (int off = 0; off < 2; ++off)
-            for (int j = 0; j < 2; ++j) put(j, off, b[4 * off + 2 * j], b[4 * off + 2 * j + 1]);
-        put(0, 2, b[8], b[9]);
+        switch (row_.layout) {
+            case SigLayout::Lab2:
+                for (int off = 0; off < 2; ++off)
+                    for (int j = 0; j < 2; ++j) put(j, off, b[4 * off + 2 * j], b[4 * off + 2 * j + 1]);
+                put(0, 2, b[8], b[9]);
+                break;
+            case SigLayout::Lab4:
+                for (int j = 0; j < 4; ++j) put(j, 0, b[2 * j], b[2 * j + 1]);
+                put(0, 1, b[8], b[9]);
+                break;
+            case SigLayout::Lab8:
+                for (int j = 0; j < 5; ++j) put(j, 0, b[2 * j], b[2 * j + 1]);
+                break;
+        }
     }
 
     const Max7kChipRow& row_;
@@ -229,6 +243,9 @@ private:
 };
 
 const ChipModelRegistrar kEpm7032Registrar("EPM7032", [] { return std::make_unique<Max7000>(kEpm7032); });
+const ChipModelRegistrar kEpm7064Registrar("EPM7064", [] { return std::make_unique<Max7000>(kEpm7064); });
+const ChipModelRegistrar kEpm7128Registrar("EPM7128", [] { return std::make_unique<Max7000>(kEpm7128); });
+const ChipModelRegistrar kEpm7128ERegistrar("EPM7128E", [] { return std::make_unique<Max7000>(kEpm7128E); });
 
 }  // namespace
 }  // namespace fennick::sim

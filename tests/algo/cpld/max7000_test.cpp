@@ -14,9 +14,11 @@
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
@@ -87,11 +89,13 @@ TEST(Max7000Translators, BitHelpers) {
 class Max7000Fields : public ::testing::Test {
 protected:
     void SetUp() override {
+        LibraryPath = dir.path();
         ASSERT_EQ(AllocBuffers(), 1);
         InitOpState();
         OpState.blankchar = OpState.secchar = 1;
     }
     void TearDown() override { FreeBuffers(); }
+    TempDir dir;
 };
 
 // A blank map programs the stored-inverted macrocell row as zeros; a
@@ -259,6 +263,48 @@ TEST_P(Max7000Chip, AVariantWithoutARowIsRefusedUnpowered) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Max7000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
+
+// The 4- and 8-LAB parts on both row-register records: a pattern goes in and
+// comes back. A 4-bit select holds at most 12 on its 13 cells, so the
+// pattern keeps those fields below 8.
+struct TripCase {
+    const char* device;
+    std::uint32_t selectFirst, selectStride;  // 4-bit select fields, LAB stride 36 fields
+};
+
+class Max7000Family : public FamilyBench, public ::testing::WithParamInterface<TripCase> {};
+
+TEST_P(Max7000Family, PatternRoundTrip) {
+    ui.traceVisible = true;
+    svInsertTest.Set(0);
+    const DeviceEntry* dev = FindDevice(GetParam().device);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
+    auto pattern = [&](std::uint32_t f) {
+        const auto& c = GetParam();
+        if (c.selectStride && f >= c.selectFirst && f < c.selectFirst + 8 * 36 * c.selectStride &&
+            (f - c.selectFirst) % c.selectStride == 0)
+            return 0;
+        return (f * 3 + f / 7) % 5 != 0 ? 1 : 0;
+    };
+    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    std::uint32_t wrong = 0;
+    for (std::uint32_t f = 0; f < dev->Size; ++f)
+        if (GetBufBit(f) != pattern(f)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Max7000Family,
+                         ::testing::Values(TripCase{"EPM7064", 0, 0}, TripCase{"EPM7128", 57856, 4},
+                                           TripCase{"EPM7128E", 58112, 5}),
+                         [](const auto& info) {
+                             std::string n = info.param.device;
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace fennick::test
