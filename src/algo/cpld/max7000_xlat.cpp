@@ -66,6 +66,13 @@ struct Builder {
         f.rawBlank = rawBlank;
         t.fields.push_back(f);
     }
+    // I/O entries past the end of a LAB's column list have no cell.
+    void NoCell(std::uint32_t labBase, int count, std::size_t listed, int bits) {
+        const int have = static_cast<int>(listed);
+        if (have < count)
+            t.unmapped.emplace_back(labBase + static_cast<std::uint32_t>(bits * have),
+                                    static_cast<std::uint32_t>(bits * (count - have)));
+    }
     void Code23(std::uint32_t fuse, std::uint32_t bit) {
         XlatField f;
         f.kind = XlatKind::Code23;
@@ -307,6 +314,7 @@ std::optional<Translator> Xlat296(const XlatDevice& d) {
         for (int k = 0; k < 4; ++k) {
             const auto list = Io4(d.subAlgo1, k, false);
             if (!list) return std::nullopt;
+            b.NoCell(static_cast<std::uint32_t>(29360 + 2 * count * k), count, list->size(), 2);
             for (int e = 0; e < count && e < static_cast<int>(list->size()); ++e)
                 b.Code23(static_cast<std::uint32_t>(29360 + 2 * count * k + 2 * e), im.Main(k, 102, 5 * (*list)[e]));
         }
@@ -331,6 +339,7 @@ std::optional<Translator> Xlat296(const XlatDevice& d) {
     for (int k = 0; k < 8; ++k) {
         const auto list = Io8(d.subAlgo1, k);
         if (!list) return std::nullopt;
+        b.NoCell(static_cast<std::uint32_t>(59008 + 2 * count * k), count, list->size(), 2);
         for (int e = 0; e < count && e < static_cast<int>(list->size()); ++e)
             for (int x = 0; x < 2; ++x)
                 b.Direct(static_cast<std::uint32_t>(59008 + 2 * count * k + 2 * e + x),
@@ -363,6 +372,7 @@ std::optional<Translator> Xlat299(const XlatDevice& d) {
     for (int k = 0; k < 8; ++k) {
         const auto list = Io8(d.subAlgo1, k);
         if (!list) return std::nullopt;
+        b.NoCell(static_cast<std::uint32_t>(59582 + 3 * count * k), count, list->size(), 3);
         for (int e = 0; e < count && e < static_cast<int>(list->size()); ++e)
             for (int x = 0; x < 3; ++x)
                 b.Direct(static_cast<std::uint32_t>(59582 + 3 * count * k + 3 * e + x),
@@ -462,6 +472,7 @@ std::optional<Translator> Xlat295(const XlatDevice& d) {
             for (int k = 0; k < labs; ++k) {
                 const auto list = four ? Io4(d.subAlgo1, k, true) : Io6(d.subAlgo1, k);
                 if (!list) return std::nullopt;
+                b.NoCell(io + static_cast<std::uint32_t>(2 * count * k), count, list->size(), 2);
                 for (int e = 0; e < count && e < static_cast<int>(list->size()); ++e)
                     for (int x = 0; x < 2; ++x)
                         b.Direct(io + static_cast<std::uint32_t>(2 * count * k + 2 * e + x),
@@ -495,10 +506,7 @@ std::optional<Translator> Xlat295(const XlatDevice& d) {
             MainArray(b, 8, [&](int k, int i, int j) { return im.Main(k, i, j); });
             // The macrocell, I/O and select fuses of this device have no cell
             // in the image: they are kept out, and the operations say so.
-            if (d.size > 56320) {
-                b.t.unmappedFirst = 56320;
-                b.t.unmappedCount = d.size - 56320;
-            }
+            if (d.size > 56320) b.t.unmapped.emplace_back(56320, d.size - 56320);
             return b.t;
         default:
             return std::nullopt;
@@ -618,12 +626,12 @@ std::optional<Translator> MakeMax7kTranslator(const XlatDevice& dev) {
 }
 
 int RunTranslator(const Translator& t, int type) {
-    if (t.unmappedCount != 0) {
-        const std::uint32_t last = t.unmappedFirst + t.unmappedCount - 1;
+    for (const auto& [first, count] : t.unmapped) {
+        const std::uint32_t last = first + count - 1;
         if (type == kProgram)
-            LogPrintf("Fuses %u to %u have no cell in this device: they were not written.", t.unmappedFirst, last);
+            LogPrintf("Fuses %u to %u have no cell in this device: they were not written.", first, last);
         else
-            LogPrintf("Fuses %u to %u have no cell in this device: they were not checked.", t.unmappedFirst, last);
+            LogPrintf("Fuses %u to %u have no cell in this device: they were not checked.", first, last);
     }
     if (type == kProgram) {
         for (const XlatField& f : t.fields) WriteField(f);

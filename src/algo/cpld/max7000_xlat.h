@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fennick {
@@ -39,9 +40,10 @@ struct XlatField {
 
 struct Translator {
     std::vector<XlatField> fields;
-    std::vector<std::uint32_t> clears;                   // image bits programmed 0 after the fields
-    std::vector<std::uint32_t> readOnes;                 // fuses a read sets to 1 (they have no cell)
-    std::uint32_t unmappedFirst = 0, unmappedCount = 0;  // fuses of the map without a cell
+    std::vector<std::uint32_t> clears;    // image bits programmed 0 after the fields
+    std::vector<std::uint32_t> readOnes;  // fuses a read sets to 1 (they have no cell)
+    // Fuses of the map without a cell: (first, count).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> unmapped;
 };
 
 // What selects a translator.

@@ -45,6 +45,13 @@ struct Max7kChipRow {
     int rsel0, rsel1, rsel2, dclk, rclk, sclk, sen, pgm, pulse, era, era2, vpp;
     std::array<int, 4> vcc, gnd;  // socket pins, 0 ends
     std::array<std::uint8_t, 10> signature;
+    // Row address bus in place of the row registers (mainRows rows, no
+    // second array): RADDR bit 7 set takes bits 5 and 6 from RADDRX.
+    bool addressBus = false;
+    std::array<int, 8> raddr{};
+    std::array<int, 2> raddrx{};
+    int sigRow = 0;       // row of the signature
+    int securityRow = 0;  // 0: row 0 of the second array
 };
 
 // clang-format off
@@ -52,19 +59,29 @@ struct Max7kChipRow {
 // program code 9, programming-voltage code 5, revision 0.
 constexpr Max7kChipRow kEpm7032{"EPM7032", SigLayout::Lab2, 2, 108, 21,
     {7, 43}, {23, 26}, 41, 40, 39, 6, 34, 45, 15, 20, 3, 9, 42, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
-    {'A', 'L', 'T', 'E', 'R', 'A', '9', '8', (5 << 5) | 9, (5 << 5) | 0}};
+    {'A', 'L', 'T', 'E', 'R', 'A', '9', '8', (5 << 5) | 9, (5 << 5) | 0},
+    false, {}, {}, 0, 0};
 // EPM7064 in PLCC44 on the same adapter (its 4-LAB pins), revision 1.
 constexpr Max7kChipRow kEpm7064{"EPM7064", SigLayout::Lab4, 4, 108, 37,
     {13, 22, 27, 36}, {6, 15, 34, 43}, 20, 21, 23, 42, 18, 45, 40, 39, 3, 9, 38, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
-    {'A', 'L', 'T', 'E', 'R', 'A', '9', '4', (5 << 5) | 9, (5 << 5) | 1}};
+    {'A', 'L', 'T', 'E', 'R', 'A', '9', '4', (5 << 5) | 9, (5 << 5) | 1},
+    false, {}, {}, 0, 0};
 // 8-LAB parts in PLCC84 on the 8-LAB adapter: the EPM7128 (second array of
 // 57 rows) and the EPM7128E (106 main rows, 77 second rows).
 constexpr Max7kChipRow kEpm7128{"EPM7128", SigLayout::Lab8, 8, 108, 57,
     {27, 36, 40, 47, 2, 8, 1, 11}, {32, 33, 37, 41, 7, 13, 18, 23}, 45, 4, 6, 17, 26, 22, 25, 38, 20, 12, 10, 30,
-    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '6', (5 << 5) | 9, (5 << 5) | 0}};
+    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '6', (5 << 5) | 9, (5 << 5) | 0},
+    false, {}, {}, 0, 0};
 constexpr Max7kChipRow kEpm7128E{"EPM7128E", SigLayout::Lab8, 8, 106, 77,
     {27, 36, 40, 47, 2, 8, 1, 11}, {32, 33, 37, 41, 7, 13, 18, 23}, 45, 4, 6, 17, 26, 22, 25, 38, 20, 12, 10, 30,
-    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '7', (5 << 5) | 9, (5 << 5) | 2}};
+    {3, 35}, {19, 43}, {'A', 'L', 'T', 'E', 'R', 'A', '9', '7', (5 << 5) | 9, (5 << 5) | 2},
+    false, {}, {}, 0, 0};
+// EPM7096 in PLCC84 on its row-address adapter: 240 rows a LAB, signature
+// in row 124, security in row 116; an erase takes the signature row too.
+constexpr Max7kChipRow kEpm7096{"EPM7096", SigLayout::Lab8, 6, 240, 0,
+    {29, 38, 48, 1, 10, 12}, {32, 33, 39, 9, 16, 23}, 0, 0, 0, 18, 0, 22, 21, 11, 25, 34, 27, 30, {3, 35}, {19, 43},
+    {'A', 'L', 'T', 'E', 'R', 'A', '9', '6', (5 << 5) | 9, (5 << 5) | 0},
+    true, {41, 42, 45, 47, 2, 4, 5, 7}, {37, 40}, 124, 116};
 // clang-format on
 
 class Max7000 : public ChipModel {
@@ -98,7 +115,7 @@ public:
             return;
         }
         on_ = true;
-        const auto level = [&s](int pin) { return s.DrivenLevel(pin) == 1 ? 1 : 0; };
+        const auto level = [&s](int pin) { return pin != 0 && s.DrivenLevel(pin) == 1 ? 1 : 0; };
         const int dclk = level(row_.dclk), rclk = level(row_.rclk), sclk = level(row_.sclk), sen = level(row_.sen),
                   pulse = level(row_.pulse);
         if (dclk && !dclk_)
@@ -107,14 +124,20 @@ public:
                 std::rotate(reg.rbegin(), reg.rbegin() + 1, reg.rend());
                 reg[0] = level(row_.din[static_cast<std::size_t>(k)]);
             }
-        if (rclk && !rclk_) {
+        if (rclk && !rclk_ && !row_.addressBus) {
             std::rotate(main_.rbegin(), main_.rbegin() + 1, main_.rend());
             main_[0] = level(row_.rsel0) && level(row_.rsel1) ? 1 : 0;
             std::rotate(second_.rbegin(), second_.rbegin() + 1, second_.rend());
             second_[0] = level(row_.rsel2);
         }
         const bool pgm = level(row_.pgm) == 1;
-        if (sen && !sen_ && sclk && !pgm) {
+        if (row_.addressBus) {
+            int a = 0;
+            for (int i = 0; i < 8; ++i) a |= level(row_.raddr[static_cast<std::size_t>(i)]) << i;
+            if (a & 0x80) a |= level(row_.raddrx[0]) << 5 | level(row_.raddrx[1]) << 6;
+            address_ = a;
+        }
+        if (sen && !sen_ && !pgm) {
             marked_.clear();
             for (int c = kColumns - 1; c >= 0; --c)
                 if (column_[0][static_cast<std::size_t>(c)]) marked_.push_back(c);
@@ -166,6 +189,11 @@ private:
     // Rows 0 .. mainRows-1 are the main array, the second array follows.
     std::vector<int> Selected() const {
         std::vector<int> rows;
+        if (row_.addressBus) {
+            if (row_.mainRows > 0) rows.push_back(address_ < row_.mainRows ? address_ : -1);
+            if (rows.back() < 0) rows.clear();
+            return rows;
+        }
         for (int r = 0; r < row_.mainRows; ++r)
             if (main_[static_cast<std::size_t>(r)]) rows.push_back(r);
         for (int r = 0; r < row_.secondRows; ++r)
@@ -175,7 +203,7 @@ private:
     bool Secured() const {
         for (int k = 0; k < row_.labs; ++k)
             for (int c = 0; c < kColumns; ++c)
-                if (!Cell(k, row_.mainRows, c)) return true;
+                if (!Cell(k, row_.addressBus ? row_.securityRow : row_.mainRows, c)) return true;
         return false;
     }
     int Sensed(int lab) const {
@@ -183,7 +211,7 @@ private:
         const int column = marked_[at_];
         int v = 1;
         for (int r : Selected()) {
-            if (r != 0 && Secured()) return 0;
+            if (r != row_.sigRow && Secured()) return 0;
             v &= Cell(lab, r, column);
         }
         return v;
@@ -195,8 +223,9 @@ private:
         if (erase) {
             if (us * 2 < static_cast<std::uint64_t>(tbe) * 1000) return;
             for (int k = 0; k < row_.labs; ++k)
-                for (int r = 1; r < rowsPerLab_; ++r)
-                    for (int c = 0; c < kColumns; ++c) Set(k, r, c, 1);
+                for (int r = 0; r < rowsPerLab_; ++r)
+                    if (r != row_.sigRow || row_.addressBus)
+                        for (int c = 0; c < kColumns; ++c) Set(k, r, c, 1);
             return;
         }
         if (!sense || us * 2 < static_cast<std::uint64_t>(tpg) * 1000) return;
@@ -211,7 +240,7 @@ private:
         const auto put = [this](int lab, int offset, std::uint8_t hi, std::uint8_t lo) {
             for (int n = 0; n < 16; ++n) {
                 const int bit = n < 8 ? (hi >> (7 - n)) & 1 : (lo >> (15 - n)) & 1;
-                Set(lab, 0, 5 * n + offset, bit);
+                Set(lab, row_.sigRow, 5 * n + offset, bit);
             }
         };
         const auto& b = row_.signature;
@@ -237,6 +266,7 @@ private:
     std::array<std::array<int, kColumns>, 8> column_{};
     std::vector<int> main_, second_, marked_;
     std::size_t at_ = 0;
+    int address_ = 0;
     bool sensing_ = false, on_ = false, harmed_ = false;
     int dclk_ = 0, rclk_ = 0, sclk_ = 0, sen_ = 0, pulse_ = 1;
     std::uint64_t pulseAt_ = 0;
@@ -245,6 +275,7 @@ private:
 const ChipModelRegistrar kEpm7032Registrar("EPM7032", [] { return std::make_unique<Max7000>(kEpm7032); });
 const ChipModelRegistrar kEpm7064Registrar("EPM7064", [] { return std::make_unique<Max7000>(kEpm7064); });
 const ChipModelRegistrar kEpm7128Registrar("EPM7128", [] { return std::make_unique<Max7000>(kEpm7128); });
+const ChipModelRegistrar kEpm7096Registrar("EPM7096", [] { return std::make_unique<Max7000>(kEpm7096); });
 const ChipModelRegistrar kEpm7128ERegistrar("EPM7128E", [] { return std::make_unique<Max7000>(kEpm7128E); });
 
 }  // namespace

@@ -69,7 +69,18 @@ TEST(Max7000Translators, InRangeAndOneToOne) {
             }
         }
         for (std::uint32_t bit : t->clears) EXPECT_FALSE(owner.count(bit)) << "clear on a cell, bit " << bit;
-        for (std::uint32_t f : t->readOnes) EXPECT_FALSE(fuses[f]);
+        // Every fuse of the map is placed, set by a read, or stated to have no cell.
+        for (std::uint32_t f : t->readOnes) {
+            EXPECT_FALSE(fuses[f]);
+            fuses[f] = true;
+        }
+        for (const auto& [first, count] : t->unmapped)
+            for (std::uint32_t f = first; f < first + count; ++f) {
+                ASSERT_LT(f, c.dev.size);
+                EXPECT_FALSE(fuses[f]) << "fuse " << f << " placed and without a cell";
+                fuses[f] = true;
+            }
+        EXPECT_EQ(std::count(fuses.begin(), fuses.end(), false), 0);
     }
     // Sub-algorithms and lists outside the tables have no translator.
     EXPECT_FALSE(MakeMax7kTranslator({296, 2, 0, 44, 20000, "X"}));
@@ -264,9 +275,9 @@ TEST_P(Max7000Chip, AVariantWithoutARowIsRefusedUnpowered) {
 INSTANTIATE_TEST_SUITE_P(Models, Max7000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
-// The 4- and 8-LAB parts on both row-register records: a pattern goes in and
-// comes back. A 4-bit select holds at most 12 on its 13 cells, so the
-// pattern keeps those fields below 8.
+// The 4-, 6- and 8-LAB parts on the row-register and row-address records:
+// a pattern goes in and comes back. A 4-bit select holds at most 12 on its
+// 13 cells (9 on 10), so the pattern keeps those fields below 8.
 struct TripCase {
     const char* device;
     std::uint32_t selectFirst, selectStride;  // 4-bit select fields, LAB stride 36 fields
@@ -300,7 +311,7 @@ TEST_P(Max7000Family, PatternRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, Max7000Family,
                          ::testing::Values(TripCase{"EPM7064", 0, 0}, TripCase{"EPM7128", 57856, 4},
-                                           TripCase{"EPM7128E", 58112, 5}),
+                                           TripCase{"EPM7128E", 58112, 5}, TripCase{"EPM7096", 43392, 4}),
                          [](const auto& info) {
                              std::string n = info.param.device;
                              return n;
