@@ -9,13 +9,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/presets.h"
 #include "hw/hw_func.h"
+#include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/panels/opt_y3_main.h"
 #include "support/recording_frontend.h"
 
 namespace fennick {
@@ -167,6 +172,35 @@ TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(svNandBlockEnd.Get(), 99);
     EXPECT_EQ(svNandMarkOffset[0].Get(), 2048);
+}
+
+// The Option command of the USB NAND record opens the common dialog with the
+// NAND container; its OK stores the range.
+TEST_F(NandOptions, TheOptionCommandOpensTheCommonDialogWithTheNandContainer) {
+    ResetY3Families();
+    HwModel = 8;
+    CurDev.Algo = 411;
+    PrcStr.Mask = 1;
+    svNandBlockEnd.Set(1023);
+    svNandMaxBadBlock.Set(40);
+    int inits = 0;
+    RegisterNandY3Family(411, [&inits](int) {
+        ++inits;
+        AreaNames[0] = "Flash";
+        AreaCount = 1;
+    }, [] { return NandGeometryView{1024, 2112}; });
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptY3MainDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto edits = OptY3Gb->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 5);
+        edits.at(3)->setText("511");
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowDevOption(411), 1);
+    EXPECT_EQ(svNandBlockEnd.Get(), 511);
+    EXPECT_GT(inits, 0);
+    ResetY3Families();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/frontend.h"
 #include "core/sv_fields.h"
+#include "options/panels/opt_y3_main.h"
 
 namespace fennick {
 namespace {
@@ -123,6 +124,11 @@ bool ParseNandMarkColumns(const std::string& text, std::array<int, 5>& columns) 
 
 std::unique_ptr<OptionContainer> MakeNandY3Container(std::function<NandGeometryView()> geometry) {
     return std::make_unique<NandY3Container>(std::move(geometry));
+}
+
+void RegisterNandY3Family(int algo, std::function<void(int action)> init, std::function<NandGeometryView()> geometry) {
+    RegisterY3Family(algo, Y3Family{Store{}, std::move(init),
+                                    [geometry] { return MakeNandY3Container(geometry); }});
 }
 
 }  // namespace fennick
