@@ -260,7 +260,7 @@ int PowerUp() {
     std::uint32_t id = 0;
     for (int i = 0; i < kIdBits; ++i)
         id |= static_cast<std::uint32_t>(GetBufBit(d.readImage + static_cast<std::uint32_t>(i)) & 1) << i;
-    DbgPrintf("%08lx", static_cast<unsigned long>(id));
+    if (d.algo != kAlgoAtf1508) DbgPrintf("%08lx", static_cast<unsigned long>(id));
     for (const Timing& t : d.ids)
         if (t.id == id) {
             cur.timing = t;
