@@ -206,12 +206,12 @@ bool Fuses(const AtfRow& d, int kind, int row, F f) {
 
 // The module's state of one operation: the device row, its pins and the
 // timings its identifier chose.
-struct Session {
+struct OpContext {
     const AtfRow* row = nullptr;
     JtagPinMap pins{};
     Timing timing{};
 };
-Session cur;
+OpContext cur;
 
 std::optional<JtagPinMap> PinsOf(const AtfRow& d) {
     const int count = PinInfo(CurDev.PinStyle).PinCount;
