@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/mcs51/mcs51_families.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -17,6 +18,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 #include "platform/file_io.h"
 #include "sim/trace.h"
 
@@ -85,6 +87,75 @@ TEST_P(Mcs51Parallel, ASecuredChipNoLongerReadsBackUntilErased) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+bool AnySwitchOn(const sim::Trace& t) {
+    return std::any_of(t.Events().begin(), t.Events().end(),
+                       [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
+}
+
+class Mcs51Single : public FamilyBench {
+protected:
+    void Use(const char* name, int model = 4) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(FamilyBench::Use(*dev, model)) << ui.LogText();
+        svEncMode.Set(0);
+        svSecMode.Set(0);
+        svAT89Protect.Set(0);
+        // The bench's sequencer reset drops the encryption entries the families registered.
+        RegisterMcs51Families();
+    }
+};
+
+// The table goes into the chip; reads decoded with it give the program back,
+// undecoded ones NOT(byte XOR key) of the key at address mod the table size.
+TEST_F(Mcs51Single, TheEncryptionTableDecodesReads) {
+    Use("87C51");
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ 0x5A));
+    pg.EncSize = 64;
+    for (int i = 0; i < 64; ++i) EncTable[i] = static_cast<std::uint8_t>(0x11 * (i % 15));
+    EncTable[5] = 0xFF;  // a blank key byte is left as it is and passes the byte through
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
+    svEncMode.Set(1);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svEncMode.Set(0);
+    FillBuf(0, 0xFFF, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a : {0x000u, 0x005u, 0x123u, 0xFFFu}) {
+        const std::uint8_t d = static_cast<std::uint8_t>(a ^ 0x5A), key = EncTable[a % 64];
+        EXPECT_EQ(GetBufByte(a), static_cast<std::uint8_t>(~(d ^ key))) << a;
+    }
+}
+
+// No identifier was read: the flash part's programming voltage still comes
+// from its own signature, so the 12 V part is programmed with 12 V.
+TEST_F(Mcs51Single, TheProgrammingVoltageComesFromTheChipInTheSocket) {
+    Use("AT89C51");
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto& ev = trace->Events();
+    EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.a == 35 && e.b && e.text.find("vpp") != std::string::npos;
+    }));
+    EXPECT_EQ(Chip()[0x123], 0x23);
+}
+
+// A lock write whose ready line never returns fails Security; a package
+// without the 8051 wiring is refused before any supply.
+TEST_F(Mcs51Single, ATimedOutLockWriteAndAForeignPackageFail) {
+    Use("AT89C51");
+    faults->chipNeverReady = true;
+    svAT89Protect.Set(2);
+    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    faults->chipNeverReady = false;
+    CurDev.PinStyle = 13;  // DIP32
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
+    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Mcs51Parallel,
