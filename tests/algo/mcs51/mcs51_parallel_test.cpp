@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_families.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
@@ -156,6 +157,22 @@ TEST_F(Mcs51Single, ATimedOutLockWriteAndAForeignPackageFail) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_FALSE(AnySwitchOn(*trace));
     EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+}
+
+// The encryption dialog's option-register buttons: programmed at FCh, read
+// back from the signature row at 61h with the identifiers logged.
+TEST_F(Mcs51Single, TheOptionRegisterIsProgrammedAndReadBack) {
+    Use("87C51");
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    OptionRegValue = 0xA5;
+    ASSERT_EQ(PgmOptionReg100(), 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    OptionRegValue = 0;
+    ASSERT_EQ(RdOptionReg(), 1);
+    EXPECT_EQ(OptionRegValue, 0xA5);
+    EXPECT_TRUE(ui.LogHas("Option Register : A5")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Manufacturer    : 89")) << ui.LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Mcs51Parallel,
