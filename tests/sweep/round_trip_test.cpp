@@ -163,7 +163,8 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== NAND flash ====
-    //
+    // The MX30LF parts (bad-block skip, reservoir and physical read over
+    // factory-bad blocks; the chip keeps only written pages) have their family test.
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 4, 0},
