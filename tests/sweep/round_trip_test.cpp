@@ -166,6 +166,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 4, 0},
+    {"AT89C51", 4, 0},
+    {"AT89C51", 8, 0},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
@@ -178,12 +181,17 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== AVR microcontrollers ====
+    // The USB record's ATmega328P (fuse, lock and EEPROM areas) has its family test.
+    {"ATMEGA8", 4, 0},
+    {"ATMEGA8", 0, 0x800},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====
     //
     //
     // ==== GAL-type PLDs ====
+    // The GAL parts hold fuse maps, not cells: their family test takes a
+    // JEDEC file to each of them and back (tests/algo/pld).
     //
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
