@@ -21,7 +21,7 @@ namespace {
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
               kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
-              kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+              kLqfp = 34, kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
 // numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
@@ -128,6 +128,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
     {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
+    {993, Unchecked(Dip(40, "10,30", "11,31", "14,34", "15,35", 9))},  // AVR 40-pin, RESET takes 12 V (row number not checked)
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
@@ -174,6 +175,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
     {675, Adapted(kPlcc, 28)},
     {677, Adapted(kPlcc, 28)},
+    {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},
@@ -192,6 +194,16 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
     {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
     {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
+    // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
+    // led to the same socket pins as its package pins. The adapters' leads
+    // could not be checked.
+    {1004, Unchecked(Socketed(Adapted(kTssop, 20, "9", "7"), "23", "21"))},
+    {1005, Unchecked(Socketed(Adapted(kLqfp, 48, "10", "9"), "10", "9"))},
+    // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
+    // background-debug adapter; the adapters' leads could not be checked.
+    {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},
@@ -215,6 +227,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    // CPLDs programmed through JTAG on their adapters. PLCC44 sits two pins
+    // down (package pin n on socket pin n + 2); the supply pins the PLCC84
+    // and TQFP100 adapters take to the socket could not be checked.
+    {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
+    {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
+    {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
+    {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

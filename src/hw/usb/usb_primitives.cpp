@@ -82,7 +82,7 @@ constexpr Relay kVccRelays[] = {{25, {51, 5}}, {28, {51, 3}}, {34, {51, 2}}, {36
                                 {46, {50, 3}}, {47, {50, 1}}, {48, {50, 0}}};
 
 // Logic configurations after which the reset drives every pin.
-constexpr int kPinLevelLogics[] = {47, 70, 134, 182, 500, 503, 509, 511};
+constexpr int kPinLevelLogics[] = {47, 70, 134, 182, 499, 500, 503, 509, 511, 520};
 
 bool ValidPin(int pin) { return pin >= 1 && pin <= 48; }
 std::size_t Ix(int pin) { return static_cast<std::size_t>(pin - 1); }
@@ -301,13 +301,20 @@ void RestartUsb() {
 
 }  // namespace
 
+// Pin 49 is the programmer's debug input (bit 0 of port 6), which the
+// single-wire debug logic configurations answer.
+namespace {
+constexpr int kDebugInputPin = 49;
+bool ReadablePin(int pin) { return ValidPin(pin) || pin == kDebugInputPin; }
+}  // namespace
+
 int UsbRdPin(int pin) {
-    if (ValidPin(pin)) UsbRdReg((pin - 1) / 8);
+    if (ReadablePin(pin)) UsbRdReg((pin - 1) / 8);
     return 0;
 }
 
 int UsbGetPin(int pin) {
-    const int bit = ValidPin(pin) ? (UsbRbWord(UsbRbIdx) >> ((pin - 1) % 8)) & 1 : 0;
+    const int bit = ReadablePin(pin) ? (UsbRbWord(UsbRbIdx) >> ((pin - 1) % 8)) & 1 : 0;
     ++UsbRbIdx;
     return bit;
 }
