@@ -1,8 +1,9 @@
 // Option dialogs and routines of the STM8 and HCS08 microcontrollers.
 #include "app/family_options.h"
+#include "options/forms/stm8_option_dialog.h"
 
 namespace fennick {
 
-void RegisterStm8Options() {}
+void RegisterStm8Options() { RegisterStm8OptionDialogs(); }
 
 }  // namespace fennick

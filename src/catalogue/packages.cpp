@@ -175,6 +175,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
     {675, Adapted(kPlcc, 28)},
     {677, Adapted(kPlcc, 28)},
+    {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},
@@ -232,6 +233,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
     {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
     {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
+    {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

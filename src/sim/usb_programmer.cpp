@@ -652,8 +652,13 @@ void UsbProgrammer::TimedWait(std::uint32_t queued) {
         us = counts;
     else if (timeBase_ == 235)
         us = 5 * counts;
-    else
-        us = counts * static_cast<std::uint64_t>(timeBase_ + 1) / 48;
+    else {
+        // Fine time bases: what a wait leaves below a microsecond is carried
+        // into the next, so a run of short waits takes its true time.
+        const std::uint64_t ticks = counts * static_cast<std::uint64_t>(timeBase_ + 1) + fineTicks_;
+        us = ticks / 48;
+        fineTicks_ = ticks % 48;
+    }
     clock_->Advance(us);
     board_.Note(TraceKind::Delay, static_cast<int>(us), timeBase_);
     board_.TimePassed();

@@ -116,6 +116,7 @@ private:
     std::vector<std::uint8_t> pendingOut_;  // an odd byte waiting for its pair
     std::array<std::uint8_t, 128> latches_{};
     int timeBase_ = 47;
+    std::uint64_t fineTicks_ = 0;  // 1/48 us left over by fine time-base waits
     int waitHigh_ = 0;
     bool window_ = false;
     bool errorLatch_ = false;

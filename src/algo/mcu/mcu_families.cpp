@@ -1,6 +1,8 @@
 #include "algo/mcu/mcu_families.h"
 
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/hcs08_direct.h"
+#include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -9,6 +11,8 @@ void RegisterMcuFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAvrFamilies();
     RegisterStm8();
+    RegisterHcs08Direct();
+    RegisterHcs08Gt();
 }
 
 }  // namespace fennick

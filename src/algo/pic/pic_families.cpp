@@ -4,6 +4,7 @@
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
+#include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
@@ -15,6 +16,7 @@ void RegisterPicFamilies() {
     RegisterPicThirdGen();
     InstallPicChecksums();
     InstallPicHexExtras();
+    RegisterDsPic30F();
 }
 
 }  // namespace fennick

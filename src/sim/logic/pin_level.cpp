@@ -14,6 +14,7 @@ constexpr int kCmdClock = 2;
 constexpr int kCmdWaitPin = 7;
 constexpr int kCmdClockDivider = 8;
 constexpr int kCmdReset9 = 9;
+constexpr int kCmdBitSetup10 = 10;  // the background-debug set-up value some families write
 constexpr int kCmdPulse12 = 12;
 constexpr int kCmdPicPort = 30;
 constexpr int kCmdPicSample = 31;
@@ -58,6 +59,7 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider");
                 return true;
             case kCmdReset9:
+            case kCmdBitSetup10:
             case kCmdPulse12:
                 b.Note(TraceKind::Register, command, value);
                 return true;

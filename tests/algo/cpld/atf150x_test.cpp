@@ -174,6 +174,19 @@ TEST_P(Atf150xChip, AbortStopsProgrammingBeforeTheNextPulse) {
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     const auto& a = Chip();
     EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t b) { return b == 0xFF; })) << "no row was pulsed";
+    // A read broken off is a user break, not a failing fuse.
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+}
+
+// A package without a pin map switches nothing on.
+TEST_P(Atf150xChip, APackageWithoutPinsIsRefusedUnpowered) {
+    CurDev.PinStyle = 0x3FF;  // an empty package row
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("No pin assignment")) << ui.LogText();
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Atf150xChip, ::testing::Values(0, 8),

@@ -8,10 +8,12 @@
 
 #include "algo/pic/pic_tables.h"
 #include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -86,6 +88,32 @@ TEST_P(Pic88x, ReadIdGivesTheDeviceWord) {
     InitOpState();
     ASSERT_EQ(CurAlgoOps.ReadId(), 1);
     EXPECT_EQ(IdRd2, 0x2080);
+}
+
+// A package without pins in the module's table, or a sub-algorithm without a
+// data-EEPROM size, is refused before any switch closes: nothing is kept
+// from the previous device.
+TEST_P(Pic88x, UnlistedPackageOrSubAlgoIsRefusedUnpowered) {
+    struct Case {
+        std::int16_t pinStyle;
+        std::uint8_t subAlgo;
+        const char* log;
+    } cases[] = {{3, 1, "Wrong setting!"}, {91, 7, "Wrong SubAlgo!"}};
+    for (const auto& c : cases) {
+        DeviceEntry dev = *FindDevice("PIC16F886");
+        dev.PinStyle = c.pinStyle;
+        dev.SubAlgo = c.subAlgo;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        svIdCheck.Set(0);  // the refusal of the operation itself, without the identifier read first
+        const std::size_t before = trace->Events().size();
+        EXPECT_EQ(Run(kCmdProgram), -1) << c.pinStyle;
+        EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
+        if (c.pinStyle != 3) continue;  // the operations' refusal; the sequencer may still test the socket
+        for (std::size_t i = before; i < trace->Events().size(); ++i) {
+            const auto& e = trace->Events()[i];
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1 && e.text != "gnd") << e.text << " pin " << e.a;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));

@@ -1,0 +1,74 @@
+// MC9S08GT parts on the simulated USB programmers: background debug bits
+// toggled on BKGD, the RAM routine's 16-byte block port, the registers and
+// vectors through debug commands, security and the unsecuring mass erase.
+#include "algo/mcu/hcs08_gt.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+
+#include "buffer/device_buffer.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+class Hcs08Gt : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+    }
+    void Use(const std::string& name) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
+    void Fill(std::uint32_t start) {
+        SetBufPage(0);
+        std::fill(Buffer8, Buffer8 + 0x10000, 0xFF);
+        for (std::uint32_t a = start; a < 0x10000; ++a) Buffer8[a] = static_cast<std::uint8_t>(a * 29 + (a >> 9));
+        for (std::uint32_t a = 0xFFB8; a <= 0xFFBF; ++a) Buffer8[a] = 0xFF;
+    }
+};
+
+TEST_P(Hcs08Gt, ProgramReadAndTheSkippedBytes) {
+    Use("MC9S08GT16ACFB");
+    const std::uint8_t trim = Chip()[0xFFBE];
+    Fill(0xC000);
+    for (int command : {kCmdErase, kCmdBlankCheck, kCmdProgram, kCmdVerify})
+        ASSERT_EQ(Run(command), 1) << command << ui.LogText();
+    EXPECT_TRUE(std::equal(Buffer8 + 0xC000, Buffer8 + 0xFFB8, Chip().begin() + 0xC000));
+    // Erase kept the factory trim and left NVOPT unsecured; Program touched
+    // neither.
+    EXPECT_EQ(Chip()[0xFFBE], trim);
+    EXPECT_EQ(Chip()[0xFFBF], 0xC2);
+
+    std::fill(Buffer8 + 0xC000, Buffer8 + 0x10000, 0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0xC000], Chip()[0xC000]);
+    EXPECT_TRUE(std::equal(Buffer8 + 0xC000, Buffer8 + 0xFFB8, Chip().begin() + 0xC000));
+    EXPECT_EQ(Buffer8[0xFFBE], 0x00) << "the trim byte is not read into the buffer";
+    EXPECT_EQ(Buffer8[0xFFBF], 0x00) << "nor is NVOPT";
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+TEST_P(Hcs08Gt, ASecuredPartNoLongerReadsUntilErased) {
+    Use("MC9S08GT32CFB");
+    Fill(0x8000);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0xFFBF], 0xC0);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Hcs08Gt, ::testing::Values(4, 8));
+
+}  // namespace
+}  // namespace fennick::test
