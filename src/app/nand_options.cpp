@@ -1,8 +1,46 @@
 // Option dialogs and routines of the NAND flash.
+#include <functional>
+#include <memory>
+
+#include "algo/nand/nand_flash.h"
+#include "algo/nand/nand_mx30lf.h"
 #include "app/family_options.h"
+#include "core/program_state.h"
+#include "catalogue/current_device.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_transport.h"
+#include "options/forms/opt_nand.h"
+#include "options/forms/option_form.h"
+#include "options/option_actions.h"
+#include "options/panels/opt_y3_main.h"
+#include "options/panels/y3_nand_container.h"
 
 namespace fennick {
+namespace {
 
-void RegisterNandOptions() {}
+// A button's routine outside an operation: the programmer's port is opened
+// for it when it is not open, and closed again after.
+int WithProgrammer(const std::function<int()>& routine) {
+    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
+    if (open && USB_Func.Open() != 1) return -1;
+    const int r = routine();
+    if (open && USB_Func.Close) USB_Func.Close();
+    return r;
+}
+
+}  // namespace
+
+void RegisterNandOptions() {
+    OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
+    RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
+    // The common dialog of the USB models.
+    RegisterY3Family(411, Y3Family{Store{}, Init_Nand389, [] {
+                                       return MakeNandY3Container([] {
+                                           const NandGeomRow g = NandGeomOf(SubAlgo);
+                                           return NandGeometryView{g.blocks, g.page + g.spare};
+                                       });
+                                   }});
+}
 
 }  // namespace fennick

@@ -122,7 +122,9 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
         LogPrintfRed("%s", std::string(kTxtTekRangeTooHigh));
         return kFailure;
     }
-    const AlgoFileTraits* traits = FindFileTraits(dev.algo);
+    // The extra areas are Intel-hex records: the other formats carry the
+    // saved range alone.
+    const AlgoFileTraits* traits = kind == kIntel ? FindFileTraits(dev.algo) : nullptr;
     if (traits && traits->hexHookName && !traits->hexHook) {
         // Without its extra areas the file would not hold the whole device.
         LogPrintfRed("-%s", NotAvailableText(traits->hexHookName));

@@ -128,6 +128,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
     {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
+    {993, Unchecked(Dip(40, "10,30", "11,31", "14,34", "15,35", 9))},  // AVR 40-pin, RESET takes 12 V (row number not checked)
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
@@ -174,6 +175,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
     {675, Adapted(kPlcc, 28)},
     {677, Adapted(kPlcc, 28)},
+    {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
     {788, Adapted(kTssop, 20)},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},
@@ -225,6 +227,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    // CPLDs programmed through JTAG on their adapters. PLCC44 sits two pins
+    // down (package pin n on socket pin n + 2); the supply pins the PLCC84
+    // and TQFP100 adapters take to the socket could not be checked.
+    {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
+    {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
+    {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
+    {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

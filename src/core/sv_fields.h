@@ -394,6 +394,29 @@ inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
 
+// Parallel NAND of the USB models (the operation-area mask is svAreaMask411):
+// bad-block method 0 skip, 1 reservoir, 2 physical read; spare usage 0 data
+// only, 1 data and spare; mark page 0 first, 1 first and second.
+inline constexpr SvField<std::uint8_t> svNandAlgorithm{18385};
+inline constexpr SvField<std::uint8_t> svNandSpareUsage{18386};
+inline constexpr SvField<std::uint8_t> svNandUserRange{18387};
+inline constexpr SvField<std::uint8_t> svNandBadBlockPage{18390};
+// Block numbers; the SPI NAND dialog calls the same fields its reservoir start,
+// maximum bad-block count, start block and total write blocks.
+inline constexpr SvField<std::int32_t> svNandReservoirStart{28740};
+inline constexpr SvField<std::int32_t> svNandMaxBadBlock{28744};
+inline constexpr SvField<std::int32_t> svNandBlockStart{28748};
+inline constexpr SvField<std::int32_t> svNandBlockEnd{28752};
+inline constexpr SvField<std::int32_t> svNandUserMarkPage{28868};
+inline constexpr SvField<std::int32_t> svNandUserMarkSpare{28872};
+// Columns (within page plus spare) tested for the bad-block mark; -1 ends the list.
+inline constexpr SvFieldArray<std::int32_t> svNandMarkOffset{28880, 5};
+// Read modes of the classic NAND option dialog, by family.
+inline constexpr SvField<std::uint8_t> svNandReadMode359{16739};
+inline constexpr SvField<std::uint8_t> svNandReadMode362{16740};
+inline constexpr SvField<std::uint8_t> svNandReadMode366{16741};
+inline constexpr SvField<std::uint8_t> svNandReadMode367{16742};
+
 
 
 // --- Settings dialogs ----------------------------------------------------------
@@ -408,6 +431,10 @@ inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
 inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
 inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+// AT89C5x flash 8051: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits
+// 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
+inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
+inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
@@ -513,4 +540,36 @@ inline constexpr SvField<std::uint16_t> svPfCcb{24782};
 inline constexpr SvField<std::uint16_t> svPfSucr{24784};
 inline constexpr SvField<std::uint32_t> svPfUserCode{28756};
 inline constexpr SvField<std::uint32_t> svPfBtc{28760};
+
+// --- dsPIC30F ----------------------------------------------------------------
+// Bit 0: the data EEPROM, bit 1: the unit-ID area take part in Read and Program.
+inline constexpr SvField<std::uint8_t> svDsPic30Areas{17273};
+
+// --- AVR microcontrollers ------------------------------------------------------
+// Lock bits of the parallel ATmega/ATtiny algorithms and their fuse dialog
+// (bits 5-0: BLB12, BLB11, BLB02, BLB01, LB2, LB1).
+inline constexpr SvField<std::uint16_t> svAvrLockBits{24638};
+// Fuse values, one per group of parts: low byte bits 0-7, high 8-15,
+// extended 16-23. The two oldest groups keep one byte in a 16-bit field.
+inline constexpr SvField<std::uint16_t> svAvrFuse161{24640};
+inline constexpr SvField<std::uint16_t> svAvrFuse163{24642};
+inline constexpr SvField<std::uint32_t> svAvrFuse28712{28712};
+inline constexpr SvField<std::uint32_t> svAvrFuse28716{28716};
+inline constexpr SvField<std::uint32_t> svAvrFuse28720{28720};
+inline constexpr SvField<std::uint32_t> svAvrFuse28724{28724};
+inline constexpr SvField<std::uint32_t> svAvrFuse28728{28728};
+inline constexpr SvField<std::uint32_t> svAvrFuse28732{28732};
+inline constexpr SvField<std::uint32_t> svAvrFuse28784{28784};
+inline constexpr SvField<std::uint32_t> svAvrFuse28876{28876};
+// The ATmega8/48/88/168/328P block of the common option dialog (the area mask
+// is svAreaMask577): value and factory value of each fuse byte (a factory
+// value of 0 means the part lacks the byte), and the lock byte (0xFF: none).
+inline constexpr SvField<std::uint8_t> svMega577High{17926};
+inline constexpr SvField<std::uint8_t> svMega577HighFactory{17927};
+inline constexpr SvField<std::uint8_t> svMega577Low{17928};
+inline constexpr SvField<std::uint8_t> svMega577LowFactory{17929};
+inline constexpr SvField<std::uint8_t> svMega577Ext{17930};
+inline constexpr SvField<std::uint8_t> svMega577ExtFactory{17931};
+inline constexpr SvField<std::uint8_t> svMega577Lock{17932};
+inline constexpr SvField<std::uint8_t> svMega577Spare{17933};  // written with the defaults only
 }  // namespace fennick

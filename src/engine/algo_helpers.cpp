@@ -4,14 +4,17 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/progress.h"
+#include "core/result.h"
 #include "core/sv_fields.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
+#include "engine/operations.h"
 
 namespace fennick {
 namespace {
 
-constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeStore = 2, kTypeCompare = 3, kTypeSecured = 6;
+constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeStore = 2, kTypeCompare = 3, kTypeCompareFile = 4,
+              kTypeSecured = 6;
 constexpr std::uint32_t kAlgoBlankTo6399 = 241, kLastBlankFuse241 = 6399;
 
 template <typename T>
@@ -104,7 +107,8 @@ int PldFuseBit(std::uint32_t fuse, int shift, std::uint32_t word, int type) {
         s.FailAddr = fuse;
         return -1;
     };
-    if (s.FuseProgress == 1 && UpdateProgress(fuse) != 1) return fail();
+    // A confirmed "Abort?" is the user's break, not a failing fuse.
+    if (s.FuseProgress == 1 && UpdateProgress(fuse) != 1) return kUserBreak;
     if (fuse >= kBufWindowFuses || shift < 0 || shift > 31) return fail();
     const int bit = static_cast<int>((word >> shift) & 1);
     switch (type) {
@@ -120,9 +124,24 @@ int PldFuseBit(std::uint32_t fuse, int shift, std::uint32_t word, int type) {
         case kTypeSecured:
             if (CurDev.UesAddr != 0 && fuse >= CurDev.UesAddr) return 1;
             return bit == s.secchar ? 1 : fail();
+        case kTypeCompareFile:
+            if (bit != GetBufBit(fuse)) WriteFuseCmpLine(fuse, GetBufBit(fuse), bit);
+            return 1;
         default:
             return 1;
     }
+}
+
+void WriteFuseCmpLine(std::uint32_t fuse, int buffered, int read) {
+    auto& s = OpState;
+    const int cur = s.Cur, bank = s.BankNo;
+    const std::uint32_t pgm = s.pgm_d, rd = s.read_d;
+    s.Cur = static_cast<int>(fuse);
+    s.BankNo = 0;
+    s.pgm_d = static_cast<std::uint32_t>(buffered);
+    s.read_d = static_cast<std::uint32_t>(read);
+    WriteCmpLine();
+    s.Cur = cur, s.BankNo = bank, s.pgm_d = pgm, s.read_d = rd;
 }
 
 std::uint32_t BitCellStep(std::uint32_t fuse, int shift, std::uint32_t value, int type) {

@@ -34,9 +34,13 @@ bool AllBytesMasked(std::span<const std::uint8_t> block, std::uint8_t mask, std:
 std::uint32_t GetBufBitShl(std::uint32_t fuse, int shift);
 // The per-fuse data step of the simple logic devices on bit (word >> shift)
 // & 1: blank (0), store into the fuse map (2), verify (3), the check after
-// security (6); other types 1. With FuseProgress 1 the fuse moves the progress
-// display first. A failing fuse goes to FailAddr; 1 or -1.
+// security (6); a data compare (4) writes one compare line for a fuse that
+// differs from the buffer and goes on; other types 1. With FuseProgress 1 the
+// fuse moves the progress display first, and a confirmed "Abort?" there
+// gives 3. A failing fuse goes to FailAddr; 1, -1 or 3.
 int PldFuseBit(std::uint32_t fuse, int shift, std::uint32_t word, int type);
+// The compare-file line of one fuse: its number, the buffer's and the chip's bit.
+void WriteFuseCmpLine(std::uint32_t fuse, int buffered, int read);
 // Type 1: the fuse's part of a program word (progress and FailAddr kept);
 // other types the per-fuse data step, ErrFlag set on a failing fuse; 0.
 std::uint32_t BitCellStep(std::uint32_t fuse, int shift, std::uint32_t value, int type);

@@ -9,6 +9,7 @@ namespace {
 
 std::array<std::map<int, AlgoRecord>, 4> records;
 std::array<std::vector<AlgoRecord>, 4> built;
+std::vector<std::pair<AlgoTableId, int>> replaced;
 
 std::map<int, AlgoRecord>& Table(AlgoTableId t) { return records[static_cast<std::size_t>(t)]; }
 
@@ -16,7 +17,8 @@ std::map<int, AlgoRecord>& Table(AlgoTableId t) { return records[static_cast<std
 
 void AddAlgoRecord(AlgoTableId table, int algo, AlgoRecord record) {
     if (algo < 0) return;
-    Table(table)[algo] = std::move(record);
+    auto [it, added] = Table(table).insert_or_assign(algo, std::move(record));
+    if (!added) replaced.emplace_back(table, algo);
 }
 
 const AlgoRecord* FindAlgoRecord(AlgoTableId table, int algo) {
@@ -31,6 +33,8 @@ std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos() {
         for (const auto& [algo, rec] : records[i]) out.emplace_back(static_cast<AlgoTableId>(i), algo);
     return out;
 }
+
+std::vector<std::pair<AlgoTableId, int>> ReplacedAlgos() { return replaced; }
 
 void InstallAlgoTables() {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -47,6 +51,7 @@ void InstallAlgoTables() {
 
 void ClearAlgoRecords() {
     for (auto& t : records) t.clear();
+    replaced.clear();
     InstallAlgoTables();
 }
 

@@ -19,6 +19,9 @@ void AddAlgoRecord(AlgoTableId table, int algo, AlgoRecord record);
 const AlgoRecord* FindAlgoRecord(AlgoTableId table, int algo);
 // Every (table, number) added, in table then number order (the sweep walks it).
 std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos();
+// Every (table, number) added more than once since the last clear: two
+// modules claiming one number would leave only the later one reachable.
+std::vector<std::pair<AlgoTableId, int>> ReplacedAlgos();
 
 // Builds the tables from the records added and gives them to SetAlgoTables.
 void InstallAlgoTables();

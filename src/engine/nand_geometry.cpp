@@ -300,4 +300,42 @@ int cNandApi::BlockLoop(const std::function<int(int block)>& callback, int op) {
 
 void cNandApi::Clear() { *this = cNandApi{}; }
 
+int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, int* skipped) {
+    if (skipped) *skipped = 0;
+    for (int b = walk.first; b <= walk.last; ++b) {
+        OpState.CurAddr = static_cast<std::uint32_t>(b) * walk.addrStep;
+        const int check = AddrModCheck(OpState.CurAddr);
+        if (check != 1) return check;
+        int target = b;
+        if (walk.policy != NandPolicy::Physical && walk.isBad(b)) {
+            if (walk.policy == NandPolicy::Skip) {
+                if (walk.onSkip) walk.onSkip(b);
+                if (skipped) ++*skipped;
+                continue;
+            }
+            target = walk.nextGood(walk.reservoirNext);
+            if (target < 0) return -1;
+            DbgPrintf(walk.replaceText, b, target);
+            walk.reservoirNext = target + 1;
+        }
+        const int r = work(target);
+        if (r != 1) return r;
+    }
+    return 1;
+}
+
+std::int64_t NandDroppedData(std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t limit = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(BufPageCnt) * kBufPageSize);
+    for (std::uint64_t a = from; a < limit; ++a)
+        if (ReadBufByte(static_cast<std::uint32_t>(a)) != 0xFF) return static_cast<std::int64_t>(a);
+    return -1;
+}
+
+void LogNandBadBlocks(std::span<const std::uint8_t> badTbl, std::uint32_t blockBytes, int count,
+                      const NandBadListTexts& texts) {
+    for (std::size_t b = 0; b < badTbl.size(); ++b)
+        if (badTbl[b]) LogPrintf(texts.line, static_cast<int>(b), static_cast<std::uint32_t>(b) * blockBytes);
+    LogPrintf(texts.count, count);
+}
+
 }  // namespace fennick

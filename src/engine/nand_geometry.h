@@ -82,6 +82,44 @@ private:
 
 extern cNandApi ndapi;
 
+// ---- The block walker of the parallel NAND families ---------------------------
+// Bad-block methods: skip a bad block (its data take no room in the buffer),
+// replace it by the next good block of a reservoir, or take every block as it
+// is (physical read).
+enum class NandPolicy { Skip, Reservoir, Physical };
+
+struct NandWalk {
+    int first = 0, last = -1;  // block range, both included
+    NandPolicy policy = NandPolicy::Skip;
+    int reservoirNext = 0;     // first candidate of the reservoir
+    std::uint32_t addrStep = 0;  // CurAddr step a block (progress and reports)
+    std::function<bool(int block)> isBad;
+    std::function<int(int from)> nextGood;  // -1 when no good block is left
+    // The family's texts: a skipped block (with the block), a replacement
+    // (block, replacement), both to the debug trace.
+    std::function<void(int block)> onSkip;
+    const char* replaceText = "Replace Block #%d to #%d.";
+};
+
+// Runs work(block) on each block of the range under the method; returns the
+// first result that is not 1 (3: abort at the progress point), -1 when the
+// reservoir has no good block left, else 1. Counts the skipped blocks.
+int WalkNandBlocks(NandWalk& walk, const std::function<int(int block)>& work, int* skipped = nullptr);
+
+// Skipped bad blocks push the tail of an image past the block range. The
+// first buffer address in [from, to) that is not blank (0xFF), or -1: data
+// there were never written to the chip nor compared with it.
+std::int64_t NandDroppedData(std::uint64_t from, std::uint64_t to);
+
+// The bad-block list in the main log: one line a bad block (block, address of
+// its first byte), then the count line.
+struct NandBadListTexts {
+    const char* line = " Bad block found! Block No.:%d Address:%X";
+    const char* count = " Bad block count :%d";
+};
+void LogNandBadBlocks(std::span<const std::uint8_t> badTbl, std::uint32_t blockBytes, int count,
+                      const NandBadListTexts& texts = {});
+
 // Set bits among bits 0 .. n - 1.
 int CountBits(std::uint32_t value, int n);
 // Index of the highest set bit (0 for 0 and 1).

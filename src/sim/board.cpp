@@ -290,7 +290,10 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
         s.supplyPins = bits(probe.supply);
         s.groundPins = bits(probe.ground);
     }
-    if (s.chip && !imageFile.empty()) {
+    if (s.chip && !imageFile.empty() && s.chip->OwnImage()) {
+        constexpr std::uint64_t kOwnImageLimit = std::uint64_t{1} << 31;
+        if (auto data = ReadWholeFile(imageFile, kOwnImageLimit)) s.chip->LoadImage(*data);
+    } else if (s.chip && !imageFile.empty()) {
         auto& array = s.chip->Array();
         if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) array = *data;
     }
@@ -301,7 +304,9 @@ void Board::SaveChip() {
     for (const Socket& s : sockets_) {
         if (!s.chip || s.imageFile.empty()) continue;
         IoError err;
-        if (!WriteFileAtomic(s.imageFile, s.chip->Array(), &err)) Error("chip image not saved: " + err.text);
+        const bool saved = s.chip->OwnImage() ? WriteFileAtomic(s.imageFile, s.chip->SaveImage(), &err)
+                                              : WriteFileAtomic(s.imageFile, s.chip->Array(), &err);
+        if (!saved) Error("chip image not saved: " + err.text);
     }
 }
 

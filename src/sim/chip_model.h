@@ -50,6 +50,12 @@ public:
     virtual std::vector<std::uint8_t>& Array() = 0;
     // How the chip looks to the insertion test.
     virtual ProbePins Probe() const { return {}; }
+    // A chip too large to hold whole keeps only what was written and stores
+    // its image itself (Array() is then empty): the socket saves and loads
+    // that image in its place.
+    virtual bool OwnImage() const { return false; }
+    virtual std::vector<std::uint8_t> SaveImage() const { return {}; }
+    virtual void LoadImage(const std::vector<std::uint8_t>& /*image*/) {}
 };
 
 using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;

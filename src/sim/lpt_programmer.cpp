@@ -157,7 +157,10 @@ std::uint8_t LptProgrammer::ReadStatus() {
     clock_->Advance(kPortAccessUs);
     if (!powered_) return 0x00;
     bool done = !faults_.neverReady;
-    if (done && clock_->NowUs() < timerEnd_) clock_->Advance(timerEnd_ - clock_->NowUs());
+    if (done && clock_->NowUs() < timerEnd_) {
+        clock_->Advance(timerEnd_ - clock_->NowUs());
+        board_.TimePassed();  // chips that finish a write in the meantime say so
+    }
     return static_cast<std::uint8_t>((done ? 0x80 : 0) | (statusNibble_ << 3));
 }
 

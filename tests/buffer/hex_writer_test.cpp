@@ -112,10 +112,13 @@ TEST_F(HexWriter, AlgorithmExtrasLengthenTheRangeAndAppendRecords) {
     }
     dev = {};
     dev.algo = 111;
-    auto lines = Save(0, 3, 2, dev);
-    ASSERT_EQ(lines.size(), 2u);
+    auto lines = Save(0, 3, 1, dev);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], ":02400E00FF3F72");
     EXPECT_TRUE(ui.LogHas(" 4h(4) byte saved."));
+    // The extra records are Intel hex: a Motorola file carries the range alone.
+    lines = Save(0, 3, 2, dev);
+    for (const std::string& l : lines) EXPECT_NE(l.front(), ':');
 }
 
 TEST_F(HexWriter, AFamilyWhoseExtraAreasCannotBeWrittenSavesNothing) {
@@ -131,9 +134,12 @@ TEST_F(HexWriter, AFamilyWhoseExtraAreasCannotBeWrittenSavesNothing) {
         ui.log.clear();
         FileDevice dev;
         dev.algo = c.algo;
-        EXPECT_EQ(SaveHexImage(path, source, 0, 15, 2, dev), -1);
+        EXPECT_EQ(SaveHexImage(path, source, 0, 15, 1, dev), -1);
         EXPECT_EQ(ui.log, (std::vector<std::string>{std::string("-") + c.hook + " not available"}));
         EXPECT_FALSE(std::filesystem::exists(path));
+        // A Motorola file needs no extra areas.
+        EXPECT_EQ(SaveHexImage(path, source, 0, 15, 2, dev), 1);
+        std::filesystem::remove(path);
     }
 }
 

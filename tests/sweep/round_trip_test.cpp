@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/op_state.h"
 #include "hw/family_bench.h"
 
 namespace fennick::test {
@@ -157,27 +158,40 @@ constexpr TripRow kRows[] = {
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
     // ==== JEDEC NOR flash of the USB models ====
+    {"Am29F040B", 4, 0x4000},
+    {"Am29F010B", 6, 0x4000},
     //
     //
     // ==== NAND flash ====
     //
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 4, 0},
+    {"AT89C51", 4, 0},
+    {"AT89C51", 8, 0},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
-    //
+    // Program memory of the PIC16F88x kind; the configuration area and the
+    // data EEPROM are in the family test.
+    {"PIC16F886", 4, 0},
+    {"PIC16F886", 0, 0x800},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     //
     //
     // ==== AVR microcontrollers ====
+    // The USB record's ATmega328P (fuse, lock and EEPROM areas) has its family test.
+    {"ATMEGA8", 4, 0},
+    {"ATMEGA8", 0, 0x800},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====
     //
     //
     // ==== GAL-type PLDs ====
+    // The GAL parts hold fuse maps, not cells: their family test takes a
+    // JEDEC file to each of them and back (tests/algo/pld).
     //
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
@@ -246,6 +260,13 @@ protected:
     void Fill(std::uint32_t seed) {
         for (std::uint32_t i = 0; i <= BufEnd; ++i)
             SetBufByte(i, static_cast<std::uint8_t>((i * 37 + seed) ^ (i >> 8)));
+        // Cells narrower than their two buffer bytes (14-bit words) hold
+        // only their data bits.
+        if (CellBytes() == 2 && CurDev.DataWidth < 16) {
+            const auto high = static_cast<std::uint8_t>(DataMaskFor(CurDev.DataWidth) >> 8);
+            for (std::uint32_t i = BufStart + 1; i <= BufEnd; i += 2)
+                SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
+        }
     }
 
 };

@@ -126,6 +126,12 @@ protected:
     }
 };
 
+// Two modules registering one algorithm number would leave only the later
+// one reachable from its devices.
+TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
+    for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
+}
+
 TEST_F(Sweep, MainTable) { SweepTable(AlgoTableId::Main); }
 TEST_F(Sweep, BusEngineTable) { SweepTable(AlgoTableId::Bus); }
 TEST_F(Sweep, GangTable) { SweepTable(AlgoTableId::M3); }

@@ -1,9 +1,14 @@
 #include "algo/mcs51/mcs51_families.h"
 
+#include "algo/mcs51/at89c5x_flash.h"
+#include "algo/mcs51/mcs51_classic.h"
+
 namespace fennick {
 
 void RegisterMcs51Families() {
     // One line a family module: its records, then its device registrations.
+    RegisterMcs51Classic();
+    RegisterAt89c5xFlash();
 }
 
 }  // namespace fennick

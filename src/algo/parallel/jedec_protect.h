@@ -18,7 +18,7 @@ namespace fennick {
 struct ProtectTarget {
     std::vector<std::uint32_t> groups;                  // cell address where each protection group starts
     std::span<std::uint8_t> marks;                      // one a group: 1 protect (read: 1 protected)
-    int resetPin = 0, a9Pin = 0, oePin = 0, cePin = 0;  // socket pins
+    int resetPin = 0, a9Pin = 0, oePin = 0, cePin = 0, wePin = 0;  // socket pins
     // Device quirks.
     bool addressGroupFirst = false;     // each group's address is set before its commands
     bool shortUnprotectVerify = false;  // verify 40h at group | 2, then A0-A7 to 42h

@@ -1,9 +1,12 @@
 #include "algo/parallel/usb_nor_families.h"
 
+#include "algo/parallel/jedec_byte_flash.h"
+
 namespace fennick {
 
 void RegisterUsbNorFamilies() {
     // One line a family module: its records, then its device registrations.
+    RegisterJedecByteFlash();
 }
 
 }  // namespace fennick

@@ -1,9 +1,12 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/gal_16v8.h"
+
 namespace fennick {
 
 void RegisterPldFamilies() {
     // One line a family module: its records, then its device registrations.
+    RegisterGal16V8();
 }
 
 }  // namespace fennick

@@ -84,8 +84,6 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Usb, kAlgoIs25x512, Is25Record(kAlgoIs25x512));
     SetRegistration("RegDevSIS25xxx", RegDevSIS25xxx);
     SetRegistration("RegDevSIS25x512", RegDevSIS25x512);
-    // 25L-type quad flash: devices from the device list.
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25L, S25LRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoSST26, SST26Record());
     SetRegistration("RegDevS26VFx", RegDevS26VFx);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoAT25DF, AT25DFRecord());

@@ -1,6 +1,7 @@
-// JEDEC-command (AMD-type) NOR flash, 16 bits wide with a BYTE# pin, in the
-// 48-pin TSOP pinout. One model serves every part of this kind; a row gives
-// its size, sector and protection-group layout, identifiers and timings.
+// JEDEC-command (AMD-type) NOR flash: 16 bits wide with a BYTE# pin in the
+// 48-pin TSOP pinout, or byte-wide in the 32-pin DIP. One model serves every
+// part of this kind; a row gives its pinout, size, sector and
+// protection-group layout, identifiers and timings.
 //
 // As the data sheets describe it:
 // - reads with VCC up, CE# and OE# low, WE# high; BYTE# low gives byte mode,
@@ -32,15 +33,50 @@
 namespace fennick::sim {
 namespace {
 
+// Socket pins of a package's lines; 0: the package has no such pin. Probe
+// pins are package pins.
+struct NorPinout {
+    int packagePins;
+    std::array<int, 22> addr;  // A0..A21
+    std::array<int, 16> data;  // DQ0..DQ15 (DQ8 up absent on byte-wide parts)
+    int we, reset, wpAcc, ryBy, ce, oe, byte, vcc;
+    std::array<int, 2> gnd;
+    int probeVcc;
+    std::array<int, 2> probeGnd;
+};
+
 // 48-pin TSOP, pin numbers as the data sheets give them (the package fills
 // the socket, so they are socket pins too).
-constexpr int kPins = 48;
-constexpr std::array<int, 22> kAddress{25, 24, 23, 22, 21, 20, 19, 18, 8, 7,  6,
-                                       5,  4,  3,  2,  1,  48, 17, 16, 9, 10, 13};                    // A0..A21
-constexpr std::array<int, 16> kData{29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45};  // DQ0..DQ15
-constexpr int kWe = 11, kReset = 12, kWpAcc = 14, kRyBy = 15, kCe = 26, kOe = 28, kByte = 47;
-constexpr int kVcc = 37, kGnd1 = 27, kGnd2 = 46;
-constexpr int kA9 = 7;
+constexpr NorPinout kTsop48{48,
+                            {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13},
+                            {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
+                            11,
+                            12,
+                            14,
+                            15,
+                            26,
+                            28,
+                            47,
+                            37,
+                            {27, 46},
+                            37,
+                            {27, 46}};
+// The byte-wide 32-pin DIP (A0 on pin 12, DQ0 on 13, GND 16, CE# 22, OE# 24,
+// A9 26, WE# 31, VCC 32), placed with pin n on socket pin n + 8.
+constexpr NorPinout kDip32{32,
+                           {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 9, 0, 0, 0},
+                           {21, 22, 23, 25, 26, 27, 28, 29},
+                           39,
+                           0,
+                           0,
+                           0,
+                           30,
+                           32,
+                           0,
+                           40,
+                           {24, 0},
+                           32,
+                           {16, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 
@@ -59,6 +95,7 @@ struct JedecNorRow {
     int vidMinMv;
     std::uint32_t programUs, sectorEraseUs;
     bool a22OnPin15 = false;  // the 128 Mbit pinout: A22 where RY/BY# would be
+    const NorPinout* pins = &kTsop48;
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -83,12 +120,17 @@ public:
           protected_(groups_.size() - 1, false) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {kPins, {kGnd1, kGnd2}, {kVcc}}; }
+    ProbePins Probe() const override {
+        ProbePins probe{P().packagePins, {}, {P().probeVcc}};
+        for (int g : P().probeGnd)
+            if (g) probe.ground.push_back(g);
+        return probe;
+    }
 
     void PinsChanged(SocketPins& s) override {
         CheckVoltages(s);
-        const int vcc = s.Millivolts(kVcc);
-        const bool powered = s.Millivolts(kGnd1) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccAbsMaxMv;
+        const int vcc = s.Millivolts(P().vcc);
+        const bool powered = s.Millivolts(P().gnd[0]) == 0 && vcc >= row_.vccMinMv && vcc <= row_.vccAbsMaxMv;
         if (!powered) {
             Release(s);
             state_ = State::Read;
@@ -97,7 +139,7 @@ public:
             return;
         }
         Settle(s);
-        const int reset = Level(s, kReset);
+        const int reset = P().reset ? Level(s, P().reset) : 1;
         if (reset == 0) {
             // A hardware reset ends everything, an erase or program included.
             state_ = State::Read;
@@ -107,16 +149,16 @@ public:
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
         }
-        if (state_ == State::ProtectSetup && !HighVoltage(s, kReset)) state_ = State::Read;
-        const int ce = Level(s, kCe), oe = Level(s, kOe), we = Level(s, kWe);
-        const bool oeHigh = HighVoltage(s, kOe);
+        if (state_ == State::ProtectSetup && !HighVoltage(s, P().reset)) state_ = State::Read;
+        const int ce = Level(s, P().ce), oe = Level(s, P().oe), we = Level(s, P().we);
+        const bool oeHigh = HighVoltage(s, P().oe);
         // Bus write: address at the falling edge of the later of WE# and CE#,
         // data at the rising edge of the first.
         const bool selected = ce == 0 && we == 0;
         const bool wasSelected = lastCe_ == 0 && lastWe_ == 0;
         if (selected && !wasSelected && (oe == 1 || oeHigh)) writeAddr_ = CellAddress(s);
         if (!selected && wasSelected && (lastOe_ == 1 || oeHighAtWrite_)) {
-            if (oeHighAtWrite_ && HighVoltage(s, kA9))
+            if (oeHighAtWrite_ && HighVoltage(s, A9()))
                 HighVoltagePulse(s);
             else if (!oeHighAtWrite_)
                 Write(s, writeAddr_, DataIn(s));
@@ -129,7 +171,7 @@ public:
         lastOe_ = oe;
         lastWe_ = we;
 
-        if (!row_.a22OnPin15) s.Drive(kRyBy, Busy(s) ? 0 : -1);  // open drain
+        if (!row_.a22OnPin15 && P().ryBy) s.Drive(P().ryBy, Busy(s) ? 0 : -1);  // open drain
         if (!reading) {
             ReleaseData(s);
             return;
@@ -138,10 +180,11 @@ public:
         const int width = WordMode(s) ? 16 : 8;
         for (int i = 0; i < 16; ++i) {
             if (i >= width) {
-                if (i != 15) s.Drive(kData[static_cast<std::size_t>(i)], -1);
+                if (i != 15 && P().data[static_cast<std::size_t>(i)])
+                    s.Drive(P().data[static_cast<std::size_t>(i)], -1);
                 continue;
             }
-            s.Drive(kData[static_cast<std::size_t>(i)], (value >> i) & 1);
+            s.Drive(P().data[static_cast<std::size_t>(i)], (value >> i) & 1);
         }
     }
 
@@ -167,17 +210,24 @@ private:
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;  // an open input floats high
     }
-    bool HighVoltage(SocketPins& s, int pin) const { return s.Millivolts(pin) >= row_.vidMinMv; }
-    static bool WordMode(SocketPins& s) { return Level(s, kByte) == 1; }
+    bool HighVoltage(SocketPins& s, int pin) const { return pin && s.Millivolts(pin) >= row_.vidMinMv; }
+    const NorPinout& P() const { return *row_.pins; }
+    int A9() const { return P().addr[9]; }
+    // A byte-wide part without BYTE#: cells are bytes, commands at 555h/2AAh.
+    bool Native8() const { return P().byte == 0; }
+    bool WordMode(SocketPins& s) const { return !Native8() && Level(s, P().byte) == 1; }
+    // Command and identifier addresses count cells, not bytes.
+    bool CellWide(SocketPins& s) const { return Native8() || WordMode(s); }
 
     void CheckVoltages(SocketPins& s) {
-        if (s.Millivolts(kVcc) > row_.vccAbsMaxMv && !vccDamage_) {
+        if (s.Millivolts(P().vcc) > row_.vccAbsMaxMv && !vccDamage_) {
             vccDamage_ = true;
             s.Damage(std::string(row_.prefix) + ": VCC above its absolute maximum");
         }
         // Only the pins that take a high voltage are checked: the others see
         // logic levels, which the board keeps at the supply of the drivers.
-        for (int pin : {kA9, kOe, kReset, kWpAcc}) {
+        for (int pin : {A9(), P().oe, P().reset, P().wpAcc}) {
+            if (!pin) continue;
             if (s.Millivolts(pin) > kHighVoltageMaxMv && !pinDamage_[static_cast<std::size_t>(pin - 1)]) {
                 pinDamage_[static_cast<std::size_t>(pin - 1)] = true;
                 s.Damage(std::string(row_.prefix) + ": pin " + std::to_string(pin) + " above 13 V");
@@ -188,32 +238,32 @@ private:
     // The cell address: word address in word mode, byte address in byte mode.
     std::uint32_t CellAddress(SocketPins& s) const {
         std::uint32_t a = 0;
-        for (std::size_t i = 0; i < kAddress.size(); ++i)
-            if (Level(s, kAddress[i]) == 1) a |= 1u << i;
-        if (row_.a22OnPin15 && Level(s, kRyBy) == 1) a |= 1u << 22;
-        if (WordMode(s)) return a;
-        return (a << 1) | static_cast<std::uint32_t>(Level(s, kData[15]));
+        for (std::size_t i = 0; i < P().addr.size(); ++i)
+            if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
+        if (row_.a22OnPin15 && Level(s, P().ryBy) == 1) a |= 1u << 22;
+        if (WordMode(s) || Native8()) return a;
+        return (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
     }
-    static std::uint16_t DataIn(SocketPins& s) {
+    std::uint16_t DataIn(SocketPins& s) const {
         std::uint16_t d = 0;
         const int width = WordMode(s) ? 16 : 8;
         for (int i = 0; i < width; ++i)
-            if (Level(s, kData[static_cast<std::size_t>(i)]) == 1) d = static_cast<std::uint16_t>(d | (1u << i));
+            if (Level(s, P().data[static_cast<std::size_t>(i)]) == 1) d = static_cast<std::uint16_t>(d | (1u << i));
         return d;
     }
     // The command address bits the part decodes: A0-A10 in word mode, A-1-A10
-    // in byte mode.
-    static std::uint32_t CommandAddress(SocketPins& s, std::uint32_t cell) {
-        return WordMode(s) ? cell & 0x7FF : cell & 0xFFF;
+    // in byte mode (A0-A10 on a byte-wide part).
+    std::uint32_t CommandAddress(SocketPins& s, std::uint32_t cell) const {
+        return WordMode(s) || Native8() ? cell & 0x7FF : cell & 0xFFF;
     }
-    static bool IsUnlock1(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (WordMode(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
+    bool IsUnlock1(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu) && (d & 0xFF) == 0xAA;
     }
-    static bool IsUnlock2(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
-        return CommandAddress(s, cell) == (WordMode(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
+    bool IsUnlock2(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        return CommandAddress(s, cell) == (CellWide(s) ? 0x2AAu : 0x555u) && (d & 0xFF) == 0x55;
     }
-    static bool IsCommand(SocketPins& s, std::uint32_t cell) {
-        return CommandAddress(s, cell) == (WordMode(s) ? 0x555u : 0xAAAu);
+    bool IsCommand(SocketPins& s, std::uint32_t cell) {
+        return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu);
     }
     std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
         return (WordMode(s) ? cell * 2 : cell) % row_.bytes;
@@ -224,7 +274,7 @@ private:
         return static_cast<int>(groups_.size()) - 2;
     }
     bool Writable(SocketPins& s, std::uint32_t byteAddr) const {
-        return !protected_[static_cast<std::size_t>(GroupOf(byteAddr))] || HighVoltage(s, kReset);
+        return !protected_[static_cast<std::size_t>(GroupOf(byteAddr))] || HighVoltage(s, P().reset);
     }
 
     void Settle(SocketPins& s) {
@@ -306,7 +356,7 @@ private:
                 if (cmd == 0xF0) {
                     state_ = State::Read;
                     verifying_ = false;
-                } else if (cmd == 0x60 && HighVoltage(s, kReset)) {
+                } else if (cmd == 0x60 && HighVoltage(s, P().reset)) {
                     state_ = State::ProtectSetup;
                 } else if (IsUnlock1(s, cell, d)) {
                     state_ = State::Unlock1;
@@ -360,13 +410,13 @@ private:
 
     // 60h under RESET# at VID: A6 = 0 protects the group, A6 = 1 unprotects all.
     void ProtectPulse(SocketPins& s, std::uint32_t cell) {
-        const std::uint32_t wordAddr = WordMode(s) ? cell : cell >> 1;
+        const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
         if ((wordAddr & kA1Bit) == 0) return;
         SetProtection(ByteAddress(s, cell), (wordAddr & kA6Bit) == 0);
         verifying_ = false;
     }
     void HighVoltagePulse(SocketPins& s) {
-        const std::uint32_t wordAddr = WordMode(s) ? writeAddr_ : writeAddr_ >> 1;
+        const std::uint32_t wordAddr = CellWide(s) ? writeAddr_ : writeAddr_ >> 1;
         if ((wordAddr & kA1Bit) == 0) return;
         SetProtection(ByteAddress(s, writeAddr_), (wordAddr & kA6Bit) == 0);
     }
@@ -383,7 +433,7 @@ private:
     }
 
     std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
-        const std::uint32_t wordAddr = WordMode(s) ? cell : cell >> 1;
+        const std::uint32_t wordAddr = CellWide(s) ? cell : cell >> 1;
         const auto& f = s.SocketFaults();
         switch (wordAddr & 0x03) {
             case 0:
@@ -412,7 +462,7 @@ private:
             if (busy_ == Work::Erase && toggle_) st |= 0x04;
             return st;
         }
-        if (HighVoltage(s, kA9) || state_ == State::Autoselect) return Identifier(s, cell);
+        if (HighVoltage(s, A9()) || state_ == State::Autoselect) return Identifier(s, cell);
         // After 40h the part reads the protection of the addressed group.
         if (state_ == State::ProtectSetup && verifying_)
             return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
@@ -420,20 +470,22 @@ private:
         std::uint16_t v = Cell(b, word);
         const auto& f = s.SocketFaults();
         // The stuck bits sit in the low byte of word stuckBitAddr: the cell
-        // of that number in word mode, its even byte in byte mode.
+        // of that number in word mode, its even byte in byte mode (a byte-wide
+        // part: the byte of that number).
         if (f.stuckBitMask) {
-            const std::uint32_t stuck = (f.stuckBitAddr * 2) % row_.bytes;
+            const std::uint32_t stuck = (Native8() ? f.stuckBitAddr : f.stuckBitAddr * 2) % row_.bytes;
             if (b == stuck) v = static_cast<std::uint16_t>(v | f.stuckBitMask);
         }
         return v;
     }
 
     void ReleaseData(SocketPins& s) {
-        for (int d : kData) s.Drive(d, -1);
+        for (int d : P().data)
+            if (d) s.Drive(d, -1);
     }
     void Release(SocketPins& s) {
         ReleaseData(s);
-        if (!row_.a22OnPin15) s.Drive(kRyBy, -1);
+        if (!row_.a22OnPin15 && P().ryBy) s.Drive(P().ryBy, -1);
     }
 
     const JedecNorRow& row_;
@@ -449,7 +501,7 @@ private:
     bool verifying_ = false, oeHighAtWrite_ = false;
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
-    std::array<bool, kPins> pinDamage_{};
+    std::array<bool, 48> pinDamage_{};
 };
 
 // Data-sheet values. Program and erase times are the typical ones; VCC ranges
@@ -494,6 +546,14 @@ const JedecNorRow kMx29lv128b{"MX29LV128",
                               900000,
                               true};
 
+// 5 V byte-wide parts in DIP32: uniform sectors (16 KB on the 1 Mbit part,
+// 64 KB on the 4 Mbit part), each its own protection group; byte program
+// 7 us and sector erase 1 s typical.
+const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01, 0x20, {{8, 0x4000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
+                             false, &kDip32};
+const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01, 0xA4, {{8, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
+                             false, &kDip32};
+
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<JedecNor>(Row); };
@@ -509,6 +569,8 @@ const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
 const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
+const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
+const ChipModelRegistrar kRegAm040b("Am29F040B", Factory<kAm29f040b>());
 
 }  // namespace
 }  // namespace fennick::sim

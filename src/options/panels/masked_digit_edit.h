@@ -1,0 +1,69 @@
+// Edits of a value as a fixed row of digits, and the pair that shows a
+// 16-bit ID both as hexadecimal digits and as two characters. The value is
+// the model: a key changes only the digit or character typed over, and a
+// position the device does not implement shows "*" and takes no key.
+#pragma once
+
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdint>
+
+namespace fennick {
+
+class MaskedDigitEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // radix 2: one position a bit, radix 16: one a nibble; `positions` of
+    // them, the first the most significant. A position is typed only where
+    // `mask` has a bit in it.
+    MaskedDigitEdit(int radix, int positions, std::uint32_t mask, QWidget* parent = nullptr);
+
+    void SetMask(std::uint32_t mask);
+    std::uint32_t Mask() const { return mask_; }
+    // The value shown: the bits of unimplemented positions read 0.
+    std::uint32_t Value() const { return value_ & mask_; }
+    void SetValue(std::uint32_t value);
+    // Types one character at the cursor, as a key does; false when refused.
+    bool TypeChar(QChar c);
+
+signals:
+    void ValueEdited(std::uint32_t value);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    std::uint32_t PositionMask(int i) const;
+    bool Enabled(int i) const { return (PositionMask(i) & mask_) != 0; }
+    void Render();
+
+    int radix_, positions_;
+    std::uint32_t mask_, value_ = 0;
+};
+
+// A 16-bit value as four hexadecimal digits and as two characters (high
+// byte first; an unprintable byte shows "." and stays what it is).
+class IdHexTextPair : public QWidget {
+    Q_OBJECT
+public:
+    explicit IdHexTextPair(QWidget* parent = nullptr);
+    std::uint16_t Value() const { return value_; }
+    void SetValue(std::uint16_t v);
+    MaskedDigitEdit* Hex() const { return hex_; }
+    QLineEdit* Text() const { return text_; }
+    bool TypeText(QChar c);
+
+signals:
+    void ValueEdited(std::uint16_t value);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void RenderText();
+    std::uint16_t value_ = 0;
+    MaskedDigitEdit* hex_;
+    QLineEdit* text_;
+};
+
+}  // namespace fennick

@@ -1,0 +1,303 @@
+// ATmega parts in DIP on the high-voltage parallel programming interface.
+// With VCC at 4.5-5.5 V and 11.5-12.5 V on RESET the part enters programming
+// mode, provided PAGEL, XA1, XA0 and BS1 are low at that moment. A rising
+// XTAL1 edge loads the data bus as address (XA 00; BS1 picks the high byte),
+// data (XA 01; BS1 picks the high byte) or command (XA 10). PAGEL latches the
+// data into the flash page buffer (BS1 high: the whole word) or the EEPROM
+// page buffer. A falling WR starts the command: chip erase (flash, EEPROM
+// unless EESAVE is programmed, lock bits), a fuse byte (BS1: high, BS2:
+// extended), the lock bits (which can only be programmed further), a flash
+// page (programming only clears bits) or an EEPROM page; RDY/BSY is low while
+// it runs. With OE low the part drives flash, EEPROM, signature, calibration,
+// fuse or lock bytes. Lock mode 2 (LB2 programmed) ignores further writes of
+// flash, EEPROM and fuses; mode 3 (LB1 too) also reads flash and EEPROM as
+// FFh. Unimplemented fuse bits read 1.
+//
+// One model for the family; a row gives the package, sizes, signature and
+// factory fuses of each part.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+struct PackagePins {
+    int pins;
+    std::array<int, 8> data;
+    int reset, xtal1, rdy, oe, wr, bs1, xa0, xa1, pagel, bs2;
+    std::vector<int> vcc, gnd;
+};
+
+const PackagePins kDip28 = {28, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3, 4, 5, 6, 11, 12, 13, 25, {7, 20}, {8, 22}};
+const PackagePins kDip40 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 13, 15, 16, 17, 18, 19, 20, 21, 40, {10, 30}, {11, 31}};
+
+struct AvrPart {
+    const char* name;
+    const PackagePins* package;
+    std::uint32_t flashBytes;
+    std::uint32_t pageWords;
+    std::uint32_t eepromBytes;
+    std::uint32_t eepromPage;
+    std::array<std::uint8_t, 3> signature;
+    std::array<std::uint8_t, 3> factory;  // low, high, extended
+    std::array<std::uint8_t, 3> used;     // implemented bits of each fuse byte
+    std::uint8_t eesaveMask;              // EESAVE in the high fuse byte
+};
+
+constexpr std::uint8_t kCalibration = 0xA8;
+
+const AvrPart kParts[] = {
+    {"ATmega8", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x07}, {0xE1, 0xD9, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
+    {"ATmega48", &kDip28, 0x1000, 32, 256, 4, {0x1E, 0x92, 0x05}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08},
+    {"ATmega88", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x0A}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08},
+    {"ATmega168", &kDip28, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x06}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08},
+    {"ATmega328P", &kDip28, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x0F}, {0x62, 0xD9, 0xFF}, {0xFF, 0xFF, 0x07}, 0x08},
+    {"ATmega16", &kDip40, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x03}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
+    {"ATmega32", &kDip40, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x02}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
+};
+
+constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000;
+constexpr std::uint64_t kPageUs = 4500, kEepromUs = 3600, kFuseUs = 4500, kEraseUs = 9000;
+
+class AvrHvppChip : public ChipModel {
+public:
+    explicit AvrHvppChip(const AvrPart& part)
+        : part_(part), pk_(*part.package), flash_(part.flashBytes, 0xFF), eeprom_(part.eepromBytes, 0xFF) {
+        fuses_ = part.factory;
+        for (int i = 0; i < 3; ++i) fuses_[i] = static_cast<std::uint8_t>(fuses_[i] | ~part.used[i]);
+        pageBuf_.assign(part.pageWords, 0xFFFF);
+        eepromBuf_.assign(part.eepromPage, -1);
+    }
+
+    std::vector<std::uint8_t>& Array() override { return flash_; }
+    ProbePins Probe() const override { return {pk_.pins, pk_.gnd, pk_.vcc}; }
+
+    void PinsChanged(SocketPins& s) override {
+        int vcc = 1 << 30;
+        bool over = false;
+        for (int p : pk_.vcc) {
+            const int mv = s.Millivolts(Sock(p));
+            vcc = std::min(vcc, mv);
+            over = over || mv > kVccMaxMv;
+        }
+        bool grounded = true;
+        for (int p : pk_.gnd) grounded = grounded && s.Millivolts(Sock(p)) == 0;
+        const int reset = s.Millivolts(Sock(pk_.reset));
+        if ((over || reset > kResetMaxMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(part_.name) + ": VCC above 6 V or RESET above 13 V");
+        }
+        const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv;
+        if (mode && !inMode_) {
+            entered_ = Lv(s, pk_.pagel) == 0 && Lv(s, pk_.xa1) == 0 && Lv(s, pk_.xa0) == 0 && Lv(s, pk_.bs1) == 0;
+            command_ = 0;
+            last_ = Levels(s);
+        }
+        inMode_ = mode;
+        if (!mode || !entered_) {
+            ReleaseAll(s);
+            return;
+        }
+        const Snapshot now = Levels(s);
+        const bool ready = s.NowUs() >= busyUntil_;
+        if (now.xtal1 && !last_.xtal1 && ready) Load(s, now);
+        if (now.pagel && !last_.pagel && ready) Latch(now);
+        if (!now.wr && last_.wr && ready) Start(s, now);
+        last_ = now;
+        s.Drive(Sock(pk_.rdy), s.NowUs() >= busyUntil_ ? 1 : 0);
+        if (now.oe == 0)
+            Output(s, now);
+        else
+            ReleaseData(s);
+    }
+
+private:
+    struct Snapshot {
+        int xtal1 = 0, pagel = 0, wr = 1, oe = 1, bs1 = 0, bs2 = 0, xa = 0;
+    };
+
+    int Sock(int pin) const { return SocketPinOf(pin, pk_.pins); }
+    int Lv(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 0 : l;
+    }
+    Snapshot Levels(SocketPins& s) const {
+        Snapshot n;
+        n.xtal1 = Lv(s, pk_.xtal1);
+        n.pagel = Lv(s, pk_.pagel);
+        const int wr = s.DrivenLevel(Sock(pk_.wr)), oe = s.DrivenLevel(Sock(pk_.oe));
+        n.wr = wr < 0 ? 1 : wr;
+        n.oe = oe < 0 ? 1 : oe;
+        n.bs1 = Lv(s, pk_.bs1);
+        n.bs2 = Lv(s, pk_.bs2);
+        n.xa = Lv(s, pk_.xa0) | (Lv(s, pk_.xa1) << 1);
+        return n;
+    }
+    std::uint8_t Bus(SocketPins& s) const {
+        std::uint8_t v = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int l = s.DrivenLevel(Sock(pk_.data[static_cast<std::size_t>(i)]));
+            if (l != 0) v = static_cast<std::uint8_t>(v | (1u << i));
+        }
+        return v;
+    }
+    void ReleaseData(SocketPins& s) {
+        for (int p : pk_.data) s.Drive(Sock(p), -1);
+    }
+    void ReleaseAll(SocketPins& s) {
+        ReleaseData(s);
+        s.Drive(Sock(pk_.rdy), -1);
+    }
+
+    std::uint32_t Address() const { return (static_cast<std::uint32_t>(addrHigh_) << 8) | addrLow_; }
+    bool WritesLocked() const { return (lock_ & 0x02) == 0; }
+    bool ReadsLocked() const { return (lock_ & 0x03) == 0; }
+
+    void Load(SocketPins& s, const Snapshot& n) {
+        const std::uint8_t v = Bus(s);
+        switch (n.xa) {
+            case 0: (n.bs1 ? addrHigh_ : addrLow_) = v; break;
+            case 1: (n.bs1 ? dataHigh_ : dataLow_) = v; break;
+            case 2:
+                command_ = v;
+                std::fill(pageBuf_.begin(), pageBuf_.end(), 0xFFFF);
+                std::fill(eepromBuf_.begin(), eepromBuf_.end(), -1);
+                break;
+            default: break;
+        }
+    }
+
+    void Latch(const Snapshot& n) {
+        if (command_ == 0x10) {
+            auto& w = pageBuf_[addrLow_ % part_.pageWords];
+            w = static_cast<std::uint16_t>((w & 0xFF00) | dataLow_);
+            if (n.bs1) w = static_cast<std::uint16_t>((w & 0x00FF) | (dataHigh_ << 8));
+        } else if (command_ == 0x11) {
+            eepromBuf_[Address() % part_.eepromPage] = dataLow_;
+        }
+    }
+
+    void Busy(SocketPins& s, std::uint64_t us, std::int64_t arrayAddr) {
+        const auto& f = s.SocketFaults();
+        const bool stuck = f.chipNeverReady || (f.chipNeverReadyFrom >= 0 && arrayAddr >= f.chipNeverReadyFrom);
+        busyUntil_ = stuck ? ~std::uint64_t{0} : s.NowUs() + us;
+    }
+
+    void Start(SocketPins& s, const Snapshot& n) {
+        switch (command_) {
+            case 0x80:
+                std::fill(flash_.begin(), flash_.end(), 0xFF);
+                if (fuses_[1] & part_.eesaveMask) std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
+                lock_ = 0xFF;
+                Busy(s, kEraseUs, -1);
+                return;
+            case 0x40: {
+                if (!WritesLocked()) {
+                    const int i = n.bs1 ? 1 : n.bs2 ? 2 : 0;
+                    fuses_[static_cast<std::size_t>(i)] =
+                        static_cast<std::uint8_t>(dataLow_ | ~part_.used[static_cast<std::size_t>(i)]);
+                }
+                Busy(s, kFuseUs, -1);
+                return;
+            }
+            case 0x20:
+                lock_ = static_cast<std::uint8_t>(lock_ & (dataLow_ | 0xC0));
+                Busy(s, kFuseUs, -1);
+                return;
+            case 0x10: {
+                const std::uint32_t base = Address() / part_.pageWords * part_.pageWords;
+                if (!WritesLocked())
+                    for (std::uint32_t i = 0; i < part_.pageWords; ++i) {
+                        const std::uint32_t b = ((base + i) * 2) % part_.flashBytes;
+                        flash_[b] = static_cast<std::uint8_t>(flash_[b] & pageBuf_[i]);
+                        flash_[b + 1] = static_cast<std::uint8_t>(flash_[b + 1] & (pageBuf_[i] >> 8));
+                    }
+                std::fill(pageBuf_.begin(), pageBuf_.end(), 0xFFFF);
+                Busy(s, kPageUs, static_cast<std::int64_t>(base * 2));
+                return;
+            }
+            case 0x11: {
+                if (!WritesLocked()) {
+                    bool paged = false;
+                    const std::uint32_t base = Address() / part_.eepromPage * part_.eepromPage;
+                    for (std::uint32_t i = 0; i < part_.eepromPage; ++i)
+                        if (eepromBuf_[i] >= 0) {
+                            eeprom_[(base + i) % part_.eepromBytes] = static_cast<std::uint8_t>(eepromBuf_[i]);
+                            paged = true;
+                        }
+                    if (!paged) eeprom_[Address() % part_.eepromBytes] = dataLow_;  // byte-wise parts
+                }
+                std::fill(eepromBuf_.begin(), eepromBuf_.end(), -1);
+                Busy(s, kEepromUs, -1);
+                return;
+            }
+            default: return;  // a read command: WR does nothing
+        }
+    }
+
+    void Output(SocketPins& s, const Snapshot& n) {
+        std::uint8_t v = 0xFF;
+        const auto& f = s.SocketFaults();
+        switch (command_) {
+            case 0x02: {
+                const std::uint32_t b = (Address() * 2 + (n.bs1 ? 1 : 0)) % part_.flashBytes;
+                if (!ReadsLocked()) {
+                    v = flash_[b];
+                    if (f.stuckBitMask && b == f.stuckBitAddr % part_.flashBytes) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
+                }
+                break;
+            }
+            case 0x03:
+                if (!ReadsLocked()) v = eeprom_[Address() % part_.eepromBytes];
+                break;
+            case 0x08:
+                if (n.bs1)
+                    v = kCalibration;
+                else
+                    v = addrLow_ < 3 ? part_.signature[addrLow_] : 0xFF;
+                if (!n.bs1 && addrLow_ == 1 && f.wrongId) v = static_cast<std::uint8_t>(v ^ 0x5A);
+                break;
+            case 0x04:
+                v = !n.bs2 && !n.bs1 ? fuses_[0] : n.bs2 && n.bs1 ? fuses_[1] : n.bs2 ? fuses_[2] : lock_;
+                break;
+            default: break;
+        }
+        for (int i = 0; i < 8; ++i) s.Drive(Sock(pk_.data[static_cast<std::size_t>(i)]), (v >> i) & 1);
+    }
+
+    const AvrPart& part_;
+    const PackagePins& pk_;
+    std::vector<std::uint8_t> flash_, eeprom_;
+    std::array<std::uint8_t, 3> fuses_{};
+    std::uint8_t lock_ = 0xFF;
+    std::vector<std::uint16_t> pageBuf_;
+    std::vector<int> eepromBuf_;
+    bool inMode_ = false, entered_ = false, damaged_ = false;
+    Snapshot last_;
+    std::uint8_t command_ = 0, addrLow_ = 0, addrHigh_ = 0, dataLow_ = 0xFF, dataHigh_ = 0xFF;
+    std::uint64_t busyUntil_ = 0;
+};
+
+// The same part under the catalogue's two spellings.
+struct Registrations {
+    Registrations() {
+        for (const AvrPart& p : kParts) {
+            std::string upper = p.name;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            auto make = [&p] { return std::make_unique<AvrHvppChip>(p); };
+            RegisterChipModel(p.name, make);
+            RegisterChipModel(upper, make);
+        }
+    }
+};
+const Registrations kRegistrations;
+
+}  // namespace
+}  // namespace fennick::sim

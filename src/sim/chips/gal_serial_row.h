@@ -1,0 +1,55 @@
+// The GAL-type parts of the 16V8 and 20V8 classes: one model, one row a
+// part. Tests take a part's row and change its signature to see how the
+// programs treat other chips.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+
+// Package pins of the programming functions.
+struct GalPackage {
+    int pinCount;
+    int vcc, gnd, vpp;
+    std::array<int, 6> row;  // address bits 0 .. 5
+    int clock, dataIn, strobe, dataOut, progVerify;
+};
+
+struct GalRun {
+    int first, last;
+};
+
+// Array rows (one per input column), the user signature's first fuse, the
+// fuses of the map, and the architecture row: bit j belongs to the fuse the
+// runs list in order.
+struct GalLayout {
+    int columns;
+    int uesFuse;
+    int fuses;
+    std::span<const GalRun> arch;
+};
+
+// The electronic signature's fields and what the cells need.
+struct GalChipRow {
+    const char* name;
+    const GalPackage* package;
+    const GalLayout* layout;
+    int algorithmCode, deviceCode, maker;
+    int verifyCode, eraseCode, programCode, programVoltageCode, readVoltageCode;
+    int vccMinMv;
+    int programMinMv, vppMaxMv;  // a write needs programMinMv on VPP; above vppMaxMv the part is harmed
+    std::uint32_t pulseMinUs, eraseMinUs;
+    bool termRow;  // keeps the row of used product terms
+};
+
+// The row of a part by its device name; null when there is none.
+const GalChipRow* FindGalChipRow(std::string_view name);
+std::unique_ptr<ChipModel> MakeGalChip(const GalChipRow& row);
+
+}  // namespace fennick::sim

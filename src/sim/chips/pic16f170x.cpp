@@ -1,0 +1,258 @@
+// Flash PIC16(L)F170x parts with the 6-bit ICSP command set of the enhanced
+// mid-range core, in their 14-pin packages: VDD on pin 1, VSS on 14, MCLR/VPP
+// on 4, ICSPCLK on 12 and ICSPDAT on 13. Programming mode is entered with
+// VDD up and MCLR at VIHH while both ICSP lines are low; the address counter
+// then stands at 0. Commands are six bits taken on the falling clock edges;
+// a load takes 16 more clocks (start bit, 14 data bits, stop bit), a read
+// drives the 14 data bits on the rising edges of clocks 2 to 15.
+//
+// Load Configuration (0x00) moves the counter to 0x8000: user IDs
+// 0x8000-0x8003, revision ID 0x8005, device ID 0x8006, configuration words
+// 0x8007-0x8008, calibration words after them. Program memory is written a
+// row of 32 latches at a time by Begin Programming (0x08 internally timed,
+// 0x18 ... 0x0A externally timed), the configuration area one word at a
+// time; writing only clears bits. Bulk Erase (0x09) sets program memory to
+// 3FFFh, and with the counter in 0x8000-0x8008 the user IDs and the
+// configuration words too. A clear CP bit (bit 7 of word 1) makes program
+// memory read 0 and refuse writes until such an erase. Each write and erase
+// takes time, and commands during it are lost. Unimplemented configuration
+// bits read 1.
+#include <array>
+#include <string_view>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kPins = 14;
+constexpr int kVdd = 1, kMclr = 4, kPgc = 12, kPgd = 13, kVss = 14;
+constexpr int kVddMinMv = 1800, kVihhMv = 7900, kMclrMaxMv = 9500;
+constexpr std::uint16_t kBlank = 0x3FFF;
+constexpr std::uint16_t kCpBit = 0x0080;
+constexpr std::uint32_t kConfigBase = 0x8000, kRowWords = 32;
+constexpr std::uint64_t kRowWriteUs = 2500, kConfigWriteUs = 5000, kBulkEraseUs = 5000;
+
+struct Pic170xRow {
+    std::string_view name;
+    std::uint32_t words;
+    std::uint16_t devId, revId;
+    std::uint16_t mask1, mask2;  // implemented bits of configuration words 1 and 2
+    int vddMaxMv;
+};
+
+constexpr Pic170xRow kRows[] = {
+    {"PIC16F1703", 0x800, 0x3061, 0x2002, 0x0EFB, 0x3F87, 6500},
+    {"PIC16F1704", 0x1000, 0x3043, 0x2002, 0x3EFF, 0x3F87, 6500},
+    {"PIC16F1705", 0x2000, 0x3055, 0x2002, 0x3EFF, 0x3F87, 6500},
+    {"PIC16LF1704", 0x1000, 0x3045, 0x2002, 0x3EFF, 0x3F87, 4000},
+};
+
+class Pic170x : public ChipModel {
+public:
+    explicit Pic170x(const Pic170xRow& row) : row_(row), array_(2 * row.words, 0xFF) {
+        for (std::size_t i = 1; i < array_.size(); i += 2) array_[i] = 0x3F;
+        config_.fill(kBlank);
+        config_[5] = row.revId;
+        config_[6] = row.devId;
+        config_[9] = 0x1A5C;  // factory calibration words: never written
+        config_[10] = 0x0F3D;
+        latches_.fill(kBlank);
+    }
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {kPins, {kVss}, {kVdd}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vdd = s.Millivolts(Sock(kVdd)), mclr = s.Millivolts(Sock(kMclr));
+        if ((vdd > row_.vddMaxMv || mclr > kMclrMaxMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(row_.name) + ": VDD or MCLR above its absolute maximum");
+        }
+        const bool powered = s.Millivolts(Sock(kVss)) == 0 && vdd >= kVddMinMv;
+        const int pgc = Level(s, kPgc), pgd = Level(s, kPgd);
+        const bool mode = powered && mclr >= kVihhMv;
+        if (mode && !inMode_) {
+            entered_ = pgc == 0 && pgd == 0;
+            pc_ = 0;
+            phase_ = Phase::Command;
+            bits_ = 0;
+            shift_ = 0;
+            latches_.fill(kBlank);
+        }
+        inMode_ = mode;
+        if (!mode || !entered_) {
+            s.Drive(Sock(kPgd), -1);
+            lastPgc_ = pgc;
+            return;
+        }
+        if (pgc != lastPgc_ && s.NowUs() >= busyUntil_) {
+            if (pgc == 0)
+                Fall(s, pgd);
+            else
+                Rise(s);
+        }
+        lastPgc_ = pgc;
+    }
+
+private:
+    enum class Phase { Command, Load, Read, Address };
+
+    static int Sock(int pin) { return SocketPinOf(pin, kPins); }
+    static int Level(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 0 : l;
+    }
+
+    bool Protected() const { return !(config_[7] & kCpBit); }
+    bool InConfig() const { return pc_ >= kConfigBase; }
+    std::uint16_t Implemented(std::uint32_t i) const {
+        return i == 7 ? row_.mask1 : i == 8 ? row_.mask2 : kBlank;
+    }
+
+    void Fall(SocketPins& s, int pgd) {
+        if (phase_ == Phase::Command) {
+            shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
+            if (++bits_ < 6) return;
+            Execute(s, static_cast<int>(shift_));
+            bits_ = 0;
+            shift_ = 0;
+            return;
+        }
+        ++bits_;
+        const int last = phase_ == Phase::Address ? 24 : 16;
+        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last) shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
+        if (bits_ < last) return;
+        if (phase_ == Phase::Load) Latch(static_cast<std::uint16_t>(shift_ & kBlank));
+        if (phase_ == Phase::Read) s.Drive(Sock(kPgd), -1);
+        // A PC load is a command of the newer parts: this one takes its 24 clocks and ignores it.
+        phase_ = Phase::Command;
+        bits_ = 0;
+        shift_ = 0;
+    }
+
+    void Rise(SocketPins& s) {
+        if (phase_ != Phase::Read) return;
+        const int clock = bits_ + 1;
+        if (clock >= 2 && clock <= 15)
+            s.Drive(Sock(kPgd), (out_ >> (clock - 2)) & 1);
+        else
+            s.Drive(Sock(kPgd), -1);
+    }
+
+    void Latch(std::uint16_t w) {
+        if (InConfig())
+            configLatch_ = w;
+        else
+            latches_[pc_ % kRowWords] = w;
+    }
+
+    std::uint16_t ProgramWord(std::uint32_t a) const {
+        return static_cast<std::uint16_t>(array_[2 * a] | (array_[2 * a + 1] << 8));
+    }
+    void SetProgramWord(std::uint32_t a, std::uint16_t w) {
+        array_[2 * a] = static_cast<std::uint8_t>(w);
+        array_[2 * a + 1] = static_cast<std::uint8_t>(w >> 8);
+    }
+
+    std::uint16_t ReadAt(SocketPins& s) const {
+        if (InConfig()) {
+            const std::uint32_t i = pc_ - kConfigBase;
+            return i < config_.size() ? config_[i] : 0;
+        }
+        if (Protected()) return 0;
+        const std::uint32_t a = pc_ % row_.words;
+        std::uint16_t w = ProgramWord(a);
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && a == f.stuckBitAddr % row_.words) w = static_cast<std::uint16_t>(w | f.stuckBitMask);
+        return w & kBlank;
+    }
+
+    // Begin Programming: the row of latches, or the addressed configuration word.
+    std::uint64_t Write() {
+        if (InConfig()) {
+            const std::uint32_t i = pc_ - kConfigBase;
+            if (i < 4 || i == 7 || i == 8)
+                config_[i] = static_cast<std::uint16_t>((config_[i] & configLatch_) | (~Implemented(i) & kBlank));
+            configLatch_ = kBlank;
+            return kConfigWriteUs;
+        }
+        if (!Protected()) {
+            const std::uint32_t row = (pc_ % row_.words) / kRowWords * kRowWords;
+            for (std::uint32_t i = 0; i < kRowWords; ++i)
+                SetProgramWord(row + i, static_cast<std::uint16_t>(ProgramWord(row + i) & latches_[i]));
+        }
+        latches_.fill(kBlank);
+        return kRowWriteUs;
+    }
+
+    void BulkErase() {
+        for (std::uint32_t a = 0; a < row_.words; ++a) SetProgramWord(a, kBlank);
+        if (pc_ >= kConfigBase && pc_ <= kConfigBase + 8) {
+            for (std::uint32_t i : {0u, 1u, 2u, 3u}) config_[i] = kBlank;
+            config_[7] = config_[8] = kBlank;
+        }
+    }
+
+    void Execute(SocketPins& s, int cmd) {
+        const std::uint64_t now = s.NowUs();
+        switch (cmd) {
+            case 0x00:
+                pc_ = kConfigBase;
+                phase_ = Phase::Load;
+                return;
+            case 0x02:
+                phase_ = Phase::Load;
+                return;
+            case 0x04:
+                out_ = ReadAt(s);
+                phase_ = Phase::Read;
+                return;
+            case 0x06:
+                pc_ = (pc_ + 1) & 0xFFFF;
+                return;
+            case 0x16:
+                pc_ = 0;
+                return;
+            case 0x08:
+                busyUntil_ = now + Write();
+                return;
+            case 0x18:
+                Write();
+                return;
+            case 0x0A:
+                return;  // end of an externally timed write
+            case 0x09:
+                BulkErase();
+                busyUntil_ = now + kBulkEraseUs;
+                return;
+            case 0x1D:
+                phase_ = Phase::Address;
+                return;
+            default:
+                return;  // not a command of these parts
+        }
+    }
+
+    const Pic170xRow& row_;
+    std::vector<std::uint8_t> array_;
+    std::array<std::uint16_t, 32> config_{};
+    std::array<std::uint16_t, kRowWords> latches_{};
+    std::uint16_t configLatch_ = kBlank;
+    bool inMode_ = false, entered_ = false, damaged_ = false;
+    int lastPgc_ = 0;
+    Phase phase_ = Phase::Command;
+    int bits_ = 0;
+    std::uint32_t shift_ = 0;
+    std::uint32_t pc_ = 0;
+    std::uint16_t out_ = 0;
+    std::uint64_t busyUntil_ = 0;
+};
+
+const ChipModelRegistrar kF1703("PIC16F1703", [] { return std::make_unique<Pic170x>(kRows[0]); });
+const ChipModelRegistrar kF1704("PIC16F1704", [] { return std::make_unique<Pic170x>(kRows[1]); });
+const ChipModelRegistrar kF1705("PIC16F1705", [] { return std::make_unique<Pic170x>(kRows[2]); });
+const ChipModelRegistrar kLF1704("PIC16LF1704", [] { return std::make_unique<Pic170x>(kRows[3]); });
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,273 @@
+// The parallel NAND configurations of the USB programmers. Register 3 holds
+// CE# (bit 4, high = deselected), ALE (bit 5) and CLE (bit 6); a write of
+// register 1 is a command cycle under CLE, an address cycle under ALE and a
+// data cycle otherwise (register 2 first holds the high byte). Bit 1 of
+// register 4 is RE#: its falling edge takes a data cycle from the chip,
+// which queued reads of registers 1 and 2 then answer.
+//
+// The second generation (389, 390) wires the socket by its scheme (register
+// 14: 0 TSOP-48, 2 the 63-ball adapter); register 14 with bit 7 waits for
+// R/B#, with bit 6 starts the block reader, which streams one word a data
+// cycle and reads the next row at each page end. The third generation (299)
+// takes the pins from engine functions (data line i 3 + i, CE# 19, RE# 20,
+// WE# 21, ALE 22, CLE 23) and reads pages by itself: register 116 the bytes a
+// page, 124 the first row (armed by 123 = 0 and a row), 117 the pages less
+// one; without a row, 117 reads data cycles only. Register 122 waits for
+// R/B#, bounded by the polling time of register 121 (the error latch then).
+#include <array>
+#include <string>
+
+#include "sim/logic_config.h"
+#include "sim/nand_bus_chip.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kData = 1, kDataHigh = 2, kCtrl = 3, kRe = 4, kScheme = 14;
+constexpr int kEngine = 100, kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, kPageBytes = 116, kReadStart = 117;
+constexpr int kPollTime = 121, kWaitReady = 122, kReadPhase = 123, kRow = 124, kPageKind = 125, kConfig = 127;
+constexpr int kCeHighBit = 0x10, kAleBit = 0x20, kCleBit = 0x40, kReBit = 0x02;
+constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40;
+constexpr int kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCle = 23;
+constexpr std::uint64_t kSchemeWaitLimitUs = 100000;
+
+const NandWiring kSchemes[] = {
+    {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}},   // 0: TSOP-48
+    {0, 0, 0, 0, 0, {}},                                      // 1: none
+    {31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}},  // 2: 63-ball adapter
+};
+
+class NandRegisters : public LogicConfig {
+public:
+    NandRegisters(int number, bool engine) : number_(number), engine_(engine) { func_.fill(-1); }
+    int Number() const override { return number_; }
+
+    bool Command(LogicHost& host, int command, int value) override {
+        Board& b = host.board;
+        if (command != lastReg_) byteIdx_ = 0;
+        lastReg_ = command;
+        const int byte = byteIdx_++;
+        switch (command) {
+            case kData:
+                Cycle(b, static_cast<std::uint16_t>((high_ << 8) | (value & 0xFF)));
+                return true;
+            case kDataHigh:
+                high_ = value & 0xFF;
+                return true;
+            case kCtrl:
+                ctrl_ = value;
+                return true;
+            case kRe: {
+                const bool low = !(value & kReBit);
+                if (low && reHigh_) {
+                    NandBusChip* chip = Chip(b);
+                    latch_ = chip && Selected() ? chip->DataOut(b) : 0xFF;
+                }
+                reHigh_ = !low;
+                return true;
+            }
+            case 5: case 7: case 8: case 9: case 10: case 11:
+                return true;  // power sequence and the address counter of the block reader
+            case kScheme:
+                if (engine_) return true;  // the engine wires the pins itself
+                return SchemeCommand(host, value);
+            default:
+                break;
+        }
+        if (!engine_) return command == kPollTime || (command <= 15 && value == 0);
+        switch (command) {
+            case kEngine:
+                on_ = value == 1;
+                b.Note(TraceKind::Register, command, value, on_ ? "engine on" : "engine off");
+                return true;
+            case kPinSelect:
+                select_ = value;
+                return true;
+            case kPinFunc:
+                if (select_ >= 0 && select_ < kPins) {
+                    func_[static_cast<std::size_t>(select_)] = value;
+                } else if (select_ < 48 || select_ >= 64) {
+                    b.Error("NAND pin select " + std::to_string(select_));
+                }
+                return true;
+            case kReadyPin:
+            case kPageKind:
+            case kConfig:
+                if (command == kConfig) config_ = value;
+                return true;
+            case kPageBytes:
+                pageBytes_ = Gather(pageBytes_, byte, value, 2);
+                return true;
+            case kPollTime:
+                pollTime_ = Gather(pollTime_, byte, value, 4);
+                return true;
+            case kReadPhase:
+                rowArmed_ = false;
+                return true;
+            case kRow:
+                row_ = Gather(row_, byte, value, 3);
+                rowArmed_ = true;
+                return true;
+            case kWaitReady:
+                WaitReady(host, PollLimit());
+                return true;
+            case kReadStart:
+                EngineRead(host, value + 1);
+                return true;
+            default:
+                return command <= 15 && value == 0;
+        }
+    }
+
+    bool Read(LogicHost& host, int reg, std::uint16_t* word) override {
+        if (reg == kData) return *word = latch_ & 0xFF, true;
+        if (reg == kDataHigh) return *word = latch_ >> 8, true;
+        return LogicConfig::Read(host, reg, word);
+    }
+
+    void StreamMore(LogicHost& host, std::size_t n, std::vector<std::uint8_t>& out) override {
+        if (!blockRead_) return;
+        Board& b = host.board;
+        NandBusChip* chip = Chip(b);
+        for (std::size_t i = 0; i < n; i += 2) {
+            std::uint16_t v = 0xFF;
+            if (chip && Selected()) {
+                if (column_ == chip->PageSpareBytes()) {
+                    chip->NextRow(b);
+                    Pass(b, chip, kSchemeWaitLimitUs);
+                    column_ = 0;
+                }
+                v = chip->DataOut(b);
+                ++column_;
+            }
+            out.push_back(static_cast<std::uint8_t>(v));
+            out.push_back(0);
+        }
+    }
+
+private:
+    static std::uint32_t Gather(std::uint32_t current, int idx, int value, int bytes) {
+        idx %= bytes;
+        if (idx == 0) current = 0;
+        return current | (static_cast<std::uint32_t>(value & 0xFF) << (8 * idx));
+    }
+
+    bool Selected() const { return !(ctrl_ & kCeHighBit); }
+
+    NandWiring Wiring() const {
+        if (!engine_) return scheme_ >= 0 && scheme_ < 3 ? kSchemes[scheme_] : NandWiring{};
+        NandWiring w;
+        for (int p = 0; p < kPins; ++p) {
+            const int f = func_[static_cast<std::size_t>(p)];
+            if (f >= kFnIo0 && f < kFnIo0 + 8) w.io[static_cast<std::size_t>(f - kFnIo0)] = p + 1;
+            if (f == kFnCe) w.ce = p + 1;
+            if (f == kFnRe) w.re = p + 1;
+            if (f == kFnWe) w.we = p + 1;
+            if (f == kFnAle) w.ale = p + 1;
+            if (f == kFnCle) w.cle = p + 1;
+        }
+        return w;
+    }
+
+    NandBusChip* Chip(Board& b) const {
+        if (engine_ && !on_) return nullptr;
+        if (b.SocketFaults().emptySocket || !b.Sock().chip) return nullptr;
+        auto* chip = dynamic_cast<NandBusChip*>(b.Sock().chip.get());
+        if (!chip || !chip->Reached(b, Wiring())) return nullptr;
+        return chip;
+    }
+
+    void Cycle(Board& b, std::uint16_t v) {
+        NandBusChip* chip = Chip(b);
+        if (!chip || !Selected()) return;
+        if (ctrl_ & kCleBit)
+            chip->CommandCycle(b, static_cast<std::uint8_t>(v));
+        else if (ctrl_ & kAleBit)
+            chip->AddressCycle(b, static_cast<std::uint8_t>(v));
+        else
+            chip->DataIn(b, v);
+    }
+
+    static bool Pass(Board& b, NandBusChip* chip, std::uint64_t limitUs) {
+        const std::uint64_t now = b.NowUs();
+        const std::uint64_t until = chip ? chip->BusyUntilUs() : 0;
+        if (until <= now) return true;
+        const bool ok = until - now <= limitUs;
+        b.Clock().Advance(ok ? until - now : limitUs);
+        b.TimePassed();
+        return ok;
+    }
+
+    std::uint64_t PollLimit() const { return pollTime_ ? pollTime_ * 10ull : kSchemeWaitLimitUs; }
+
+    void WaitReady(LogicHost& host, std::uint64_t limit) {
+        NandBusChip* chip = Chip(host.board);
+        if (!Pass(host.board, chip, limit)) {
+            host.board.Note(TraceKind::Register, kWaitReady, 0, "R/B# stayed low");
+            host.errorLatch = true;
+        }
+    }
+
+    bool SchemeCommand(LogicHost& host, int value) {
+        const int scheme = value & 0x07;
+        if (scheme != 0 && scheme != 2) {
+            host.board.Error("NAND socket scheme " + std::to_string(value));
+            return true;
+        }
+        scheme_ = scheme;
+        if (value & kSchemeWait) WaitReady(host, kSchemeWaitLimitUs);
+        blockRead_ = (value & kSchemeBlockRead) != 0;
+        if (blockRead_) {
+            Pass(host.board, Chip(host.board), kSchemeWaitLimitUs);
+            column_ = 0;
+        }
+        return true;
+    }
+
+    // The engine's page read: with a row armed, each page is loaded by
+    // command, address and 0x30 first.
+    void EngineRead(LogicHost& host, int pages) {
+        Board& b = host.board;
+        NandBusChip* chip = Chip(b);
+        const bool wide = config_ & 0x01;
+        const int cycles = (config_ >> 2) & 0x07;
+        for (int p = 0; p < pages; ++p) {
+            if (chip && rowArmed_ && Selected()) {
+                const std::uint32_t r = row_ + static_cast<std::uint32_t>(p);
+                chip->CommandCycle(b, 0x00);
+                chip->AddressCycle(b, 0);
+                chip->AddressCycle(b, 0);
+                for (int k = 0; k < cycles - 2; ++k) chip->AddressCycle(b, static_cast<std::uint8_t>(r >> (8 * k)));
+                chip->CommandCycle(b, 0x30);
+                Pass(b, chip, PollLimit());
+            }
+            for (std::uint32_t i = 0; i < pageBytes_; ++i) {
+                const std::uint16_t v = chip && Selected() ? chip->DataOut(b) : 0xFF;
+                host.romStream.push_back(static_cast<std::uint8_t>(v));
+                if (wide) host.romStream.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+        }
+    }
+
+    int number_;
+    bool engine_;
+    bool on_ = false;
+    int lastReg_ = -1, byteIdx_ = 0;
+    int high_ = 0, ctrl_ = 0x1F;
+    bool reHigh_ = true;
+    std::uint16_t latch_ = 0xFF;
+    int scheme_ = -1;
+    bool blockRead_ = false;
+    int column_ = 0;
+    std::array<int, kPins> func_{};
+    int select_ = -1;
+    int config_ = 0;
+    std::uint32_t pageBytes_ = 0, pollTime_ = 0, row_ = 0;
+    bool rowArmed_ = false;
+};
+
+const LogicRegistrar kGen2(2, {389, 390}, [](int n) { return std::make_unique<NandRegisters>(n, false); });
+const LogicRegistrar kGen3(3, {299}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
+
+}  // namespace
+}  // namespace fennick::sim

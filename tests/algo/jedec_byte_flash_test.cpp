@@ -1,0 +1,154 @@
+// The JEDEC byte flash of the USB models on the simulated programmer: the
+// record's operations end to end, the sector-protection routines against the
+// chip model, and the refusals that leave the socket untouched.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "algo/parallel/jedec_byte_flash.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "platform/file_io.h"
+#include "catalogue/current_device.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+class JedecByteFlash : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+    }
+    void Use(const std::string& name, int model = 4) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, model)) << ui.LogText();
+    }
+    int Routine(const char* name) {
+        for (auto& [n, fn] : JedecByteFlashOptionRoutines())
+            if (std::string(n) == name) {
+                ClearLinkFailure();
+                EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+                InitOpState();
+                const int r = fn();
+                EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
+                return r;
+            }
+        ADD_FAILURE() << "no routine " << name;
+        return 0;
+    }
+};
+
+std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
+
+TEST_F(JedecByteFlash, AutoReadAndSaveGiveBackTheInput) {
+    Use("Am29F010B");
+    std::fill(Chip().begin(), Chip().end(), 0x00);  // a used part: Auto erases it first
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, Pattern(a));
+    SetBufByte(0x100, 0xFF);
+    std::vector<std::uint8_t> input(0x20000);
+    for (std::uint32_t a = 0; a < 0x20000; ++a) input[a] = GetBufByte(a);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_EQ(Chip(), input);
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string file = dir.path() + "/read.bin";
+    ASSERT_EQ(SaveBinFile(file, 0, 0x1FFFF), 1);
+    const auto saved = ReadWholeFile(file, 1 << 20);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, input);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+bool AnySwitchOn(const sim::Trace& t) {
+    return std::any_of(t.Events().begin(), t.Events().end(),
+                       [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
+}
+
+// The dialog's write protects the marked groups and unprotects the others;
+// its read gives the marks back, and a protected sector keeps its data
+// through program and erase.
+TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
+    Use("Am29F010B");
+    auto marks = SectorProtByte.Get();
+    auto readMarks = [&] {
+        std::fill(marks.begin(), marks.begin() + 8, 0xEE);
+        EXPECT_EQ(Routine("RdSecProtY2_72"), 1) << ui.LogText();
+        return std::vector<std::uint8_t>(marks.begin(), marks.begin() + 8);
+    };
+    // With no group marked the write leaves the part fully unprotected.
+    std::fill(marks.begin(), marks.begin() + 8, 0);
+    ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
+    EXPECT_EQ(readMarks(), std::vector<std::uint8_t>(8, 0));
+
+    const std::vector<std::uint8_t> want{1, 0, 0, 1, 0, 0, 0, 1};  // eight 16 KB groups
+    std::copy(want.begin(), want.end(), marks.begin());
+    ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
+    EXPECT_EQ(readMarks(), want);
+
+    // Erase clears only the free sectors.
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x0000], 0x00);
+    EXPECT_EQ(Chip()[0x4000], 0xFF);
+    EXPECT_EQ(Chip()[0x1C000], 0x00);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// A protection method the part does not have, and a package without pins,
+// are refused before any supply is switched.
+TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
+    Use("Am29F040B");
+    struct Case {
+        int catalogueAlgo, subAlgo1, pinStyle;
+        const char* routine;
+        int result;
+    };
+    const Case cases[] = {
+        {72, 9, -1, "PgmSecProtY2_72", 0},
+        {27, 4, -1, "PgmSecProtY2_72", 0},
+        {72, 8, 1, "PgmSecProtY2_72", -1},  // DIP8: no scheme
+        {72, 8, 1, "RdSecProtY2_72", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine + std::string(" ") + std::to_string(c.subAlgo1));
+        CurDevEntry.Algo = static_cast<std::uint32_t>(c.catalogueAlgo);
+        SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
+        const int style = CurDev.PinStyle;
+        if (c.pinStyle >= 0) CurDev.PinStyle = c.pinStyle;
+        trace->Clear();
+        EXPECT_EQ(Routine(c.routine), c.result);
+        EXPECT_FALSE(AnySwitchOn(*trace));
+        CurDev.PinStyle = style;
+    }
+    CurDev.PinStyle = 1;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
+    EXPECT_TRUE(ui.LogHas("no socket scheme for a 8-pin package")) << ui.LogText();
+}
+
+// A chip that never finishes its erase fails it within the budget; one that
+// never finishes a byte in the last stretch fails the program (the polling
+// latch is read once more after the loop).
+TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
+    Use("Am29F010B");
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+    faults->chipNeverReady = false;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, 0xFF);
+    SetBufByte(0x1FFFE, 0x12);
+    faults->chipNeverReadyFrom = 0x1FFFE;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+}
+
+}  // namespace
+}  // namespace fennick::test

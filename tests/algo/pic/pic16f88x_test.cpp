@@ -1,0 +1,122 @@
+// The PIC16F88x family on simulated programmers: program memory, data
+// EEPROM, IDs and configuration words through the sequencer, code
+// protection and the bulk erase that frees it.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "algo/pic/pic_tables.h"
+#include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr std::uint32_t kWords = 0x2000;
+
+class Pic88x : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+    }
+    void Use(const std::string& name) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
+    static std::uint16_t Word(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x1357 + 0x0A5) & 0x3FFF); }
+    // A program, data bytes, IDs 1-4 and unprotected configuration words.
+    void FillImage() {
+        for (std::uint32_t a = 0; a < kWords; ++a) SetPicBufWord(a, Word(a));
+        for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0x2100 + i, static_cast<std::uint16_t>(i ^ 0x5A));
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, static_cast<std::uint16_t>(i + 1));
+        SetPicBufWord(0x2007, 0x2FE4);  // CP and CPD off (bits 6, 7 set)
+        SetPicBufWord(0x2008, 0x3EFF);
+        SetBufPage(0);
+    }
+    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+};
+
+TEST_P(Pic88x, ProgramVerifySecurityAndReadBackEveryArea) {
+    Use("PIC16F886");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    FillImage();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a : {0u, 1u, 7u, 8u, 0x1234u, kWords - 1}) EXPECT_EQ(ChipWord(a), Word(a)) << a;
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+
+    for (std::uint32_t a = 0; a < 0x2200; ++a) SetPicBufWord(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a : {0u, 0x777u, kWords - 1}) EXPECT_EQ(PicBufWord(a), Word(a)) << a;
+    EXPECT_EQ(PicBufWord(0x2100 + 3), 3 ^ 0x5A);
+    EXPECT_EQ(PicBufWord(0x2100 + 255), 255 ^ 0x5A);
+    EXPECT_EQ(PicBufWord(0x2002) & 0xF, 3);
+    EXPECT_EQ(PicBufWord(0x2007), 0x2FE4);
+    EXPECT_EQ(PicBufWord(0x2008) & 0x0700, 0x0600);
+}
+
+// A cleared CP bit makes program memory read 0; the bulk erase frees it.
+TEST_P(Pic88x, ProtectedPartReadsZeroUntilErased) {
+    Use("PIC16F886");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    FillImage();
+    SetPicBufWord(0x2007, 0x2FA4);  // CP on
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x10), 0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// The identifier comes from the chip in the socket.
+TEST_P(Pic88x, ReadIdGivesTheDeviceWord) {
+    Use("PIC16F887");
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(IdRd2, 0x2080);
+}
+
+// A package without pins in the module's table, or a sub-algorithm without a
+// data-EEPROM size, is refused before any switch closes: nothing is kept
+// from the previous device.
+TEST_P(Pic88x, UnlistedPackageOrSubAlgoIsRefusedUnpowered) {
+    struct Case {
+        std::int16_t pinStyle;
+        std::uint8_t subAlgo;
+        const char* log;
+    } cases[] = {{3, 1, "Wrong setting!"}, {91, 7, "Wrong SubAlgo!"}};
+    for (const auto& c : cases) {
+        DeviceEntry dev = *FindDevice("PIC16F886");
+        dev.PinStyle = c.pinStyle;
+        dev.SubAlgo = c.subAlgo;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        svIdCheck.Set(0);  // the refusal of the operation itself, without the identifier read first
+        const std::size_t before = trace->Events().size();
+        EXPECT_EQ(Run(kCmdProgram), -1) << c.pinStyle;
+        EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
+        if (c.pinStyle != 3) continue;  // the operations' refusal; the sequencer may still test the socket
+        for (std::size_t i = before; i < trace->Events().size(); ++i) {
+            const auto& e = trace->Events()[i];
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1 && e.text != "gnd") << e.text << " pin " << e.a;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));
+
+}  // namespace
+}  // namespace fennick::test

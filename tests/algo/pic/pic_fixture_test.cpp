@@ -1,0 +1,89 @@
+// A program of our own built with gputils, with both configuration words,
+// the IDs and data-EEPROM bytes: loaded, programmed and secured, read back
+// into a cleared buffer and saved, it comes back with every byte the
+// assembler wrote (of the ID words the nibbles the chip keeps), and the
+// configuration records unchanged.
+#include <gmock/gmock.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "buffer/data_files.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_file_device.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "platform/file_io.h"
+
+namespace fennick::test {
+namespace {
+
+// Address -> byte of the data records of an Intel hex text.
+std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& text) {
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    std::istringstream in(text);
+    std::string line;
+    std::uint32_t base = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(line.substr(i, 2), nullptr, 16)); };
+        const std::uint32_t n = at(1), offset = at(3) << 8 | at(5), type = at(7);
+        if (type == 4) base = (at(9) << 8 | at(11)) << 16;
+        if (type != 0) continue;
+        for (std::uint32_t i = 0; i < n; ++i) bytes[base + offset + i] = static_cast<std::uint8_t>(at(9 + 2 * i));
+    }
+    return bytes;
+}
+
+std::string Text(const std::string& path) {
+    const auto v = ReadWholeFile(path, 1 << 20);
+    return v ? std::string(v->begin(), v->end()) : std::string();
+}
+
+class PicFixture : public FamilyBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PicFixture, AssembledProgramComesBackUnchanged) {
+    const DeviceEntry* dev = FindDevice("PIC16F886");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+    const std::string source = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/pic/blink886.hex";
+    const std::string original = Text(source);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(LoadHexFile(source, 0, 0), 1) << ui.LogText();
+
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+
+    // A cleared buffer holds erased words.
+    for (std::uint32_t a = 0; a < 0x4400; a += 2) {
+        SetBufByte(a, 0xFF);
+        SetBufByte(a + 1, 0x3F);
+    }
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string saved = dir.path() + "/read.hex";
+    ASSERT_EQ(SaveBufHex(saved, 0, 0x43FF, 1, CurFileDevice()), 1) << ui.LogText();
+    const std::string back = Text(saved);
+
+    const auto want = HexBytes(original), got = HexBytes(back);
+    for (const auto& [addr, byte] : want) {
+        // The chip keeps the ID nibbles only (the rest is programmed as 1s).
+        if (addr >= 0x4000 && addr < 0x4008) {
+            EXPECT_EQ(got.at(addr) & (addr % 2 ? 0 : 0xF), byte & (addr % 2 ? 0 : 0xF)) << std::hex << addr;
+            continue;
+        }
+        ASSERT_TRUE(got.count(addr)) << std::hex << addr;
+        EXPECT_EQ(got.at(addr), byte) << std::hex << addr;
+    }
+    for (const char* line : {":02400E00E42F9D", ":02401000FF3E71"})
+        EXPECT_NE(back.find(line), std::string::npos) << line << "\n" << back.substr(back.size() > 400 ? back.size() - 400 : 0);
+    EXPECT_EQ(back.substr(back.size() - 13), ":00000001FF\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PicFixture, ::testing::Values(0, 4));
+
+}  // namespace
+}  // namespace fennick::test

@@ -1,0 +1,219 @@
+// The flash PICs of the common option dialog on the simulated programmer: a
+// PIC16F1704 in its socket, taken through the sequencer's commands.
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "algo/pic/pic_third_gen.h"
+#include "buffer/algo_file_traits.h"
+#include "buffer/checksums.h"
+#include "buffer/data_files.h"
+#include "catalogue/current_file_device.h"
+#include "catalogue/device_setup.h"
+#include "core/program_state.h"
+#include "engine/bus/pic_icsp.h"
+#include "engine/op_state.h"
+#include "hw/hw_func.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr int kUsbModel = 4;
+constexpr std::uint32_t kIds = 0x8000, kCfg1 = 0x8007, kCfg2 = 0x8008;
+
+std::uint16_t Pattern(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x1D3 + 0x155) & 0x3FFF); }
+
+std::filesystem::path FixtureDir() {
+    if (const char* src = std::getenv("FENNICK_SOURCE_DIR")) return std::filesystem::path(src) / "tests/fixtures/pic";
+    return std::filesystem::path(FENNICK_TEST_BIN_DIR).parent_path().parent_path().parent_path() / "tests/fixtures/pic";
+}
+
+class Pic1704 : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+        const DeviceEntry* dev = FindDevice("PIC16F1704");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, kUsbModel)) << ui.LogText();
+        PrcStr.Mask = 0x3;  // program memory and user IDs
+    }
+    void TearDown() override {
+        PrcStr.Mask = 1;
+        ChipStart = 0;
+        ResetFileTraits();
+        ResetChecksums();
+        FamilyBench::TearDown();
+    }
+    static std::uint16_t Word(std::uint32_t a) { return pic.GetBufWord(a); }
+    static void SetWord(std::uint32_t a, std::uint16_t w) { pic.SetBufWord(a, w); }
+    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+    void FillImage(std::uint16_t cfg1) {
+        for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, Pattern(a));
+        for (std::uint32_t i = 0; i < 4; ++i) SetWord(kIds + i, static_cast<std::uint16_t>(0x0A0 + i));
+        SetWord(kCfg1, cfg1);
+        SetWord(kCfg2, 0x1FFF);
+    }
+    void ClearImage() {
+        for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, 0);
+        for (std::uint32_t a = kIds; a <= kCfg2; ++a) SetWord(a, 0);
+    }
+};
+
+TEST_F(Pic1704, ProgramSecurityAndReadBringBackMemoryIdsAndConfiguration) {
+    FillImage(0x3FE4);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a : {0u, 0x3Fu, 0x800u, 0xFFFu}) EXPECT_EQ(ChipWord(a), Pattern(a)) << a;
+
+    ClearImage();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x1000; ++a) ASSERT_EQ(Word(a), Pattern(a)) << a;
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(kIds + i), 0x0A0 + i);
+    EXPECT_EQ(Word(kCfg1), 0x3FE4) << "bit 8 is not implemented and reads 1";
+    EXPECT_EQ(Word(kCfg2), 0x1FFF);
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+TEST_F(Pic1704, TheIdentifierComesFromThePartInTheSocket) {
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(IdRd, 0);
+    EXPECT_EQ(IdRd2, 0x3043);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_F(Pic1704, ACodeProtectedPartReadsZeroUntilErased) {
+    FillImage(0x3F64);  // CP (bit 7) clear
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_NE(Run(kCmdVerify), 1) << "program memory of a protected part reads 0";
+    ClearImage();
+    PrcStr.Mask = 1;
+    ASSERT_EQ(Run(kCmdRead), 1);
+    EXPECT_EQ(Word(0x10), 0);
+    EXPECT_EQ(Word(kCfg1), 0x3F64) << "the configuration still reads";
+
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << "the bulk erase frees the part: " << ui.LogText();
+    FillImage(0x3FE4);
+    ASSERT_EQ(Run(kCmdProgram), 1);
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// Blank check looks at the configuration words under their masks; verify
+// leaves them to Security.
+TEST_F(Pic1704, ConfigurationWordsCountForBlankCheckButNotForVerify) {
+    FillImage(0x3FE4);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, 0x3FFF);
+    PrcStr.Mask = 0;  // the configuration words alone
+    EXPECT_NE(Run(kCmdBlankCheck), 1) << "WDTE and FOSC bits are cleared";
+    PrcStr.Mask = 0x3;
+    FillImage(0x3FE4);
+    SetWord(kCfg1, 0x3FFF);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_NE(Run(kCmdSecurity), 1) << "Security verifies the words it wrote";
+}
+
+// A range that starts inside program memory reaches the chip at its own
+// addresses (the buffer start holding its first cell), the cells around it
+// untouched.
+TEST_F(Pic1704, ARangeStartingInsideTheMemoryLandsAtItsAddresses) {
+    FillImage(0x3FE4);
+    PrcStr.Mask = 1;
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ChipStart = 0x105;
+    ChipEnd = 0x1F0;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x104), 0x3FFF);
+    EXPECT_EQ(ChipWord(0x105), Pattern(0));
+    EXPECT_EQ(ChipWord(0x1F0), Pattern(0x1F0 - 0x105));
+    EXPECT_EQ(ChipWord(0x1F1), 0x3FFF);
+    ChipEnd = 0xFFF;
+}
+
+TEST_F(Pic1704, OnlyTheUserIdAreaLeavesProgramMemoryAlone) {
+    FillImage(0x3FE4);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    PrcStr.Mask = 0x2;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0), 0x3FFF);
+    ClearImage();
+    ASSERT_EQ(Run(kCmdRead), 1);
+    EXPECT_EQ(Word(kIds + 3), 0x0A3);
+    EXPECT_EQ(Word(kCfg1), 0x3FFF);
+    EXPECT_EQ(Word(0), 0) << "program memory is not read";
+}
+
+// A package that no pin rule covers is refused before any supply is on.
+TEST_F(Pic1704, APackageWithoutPinsIsRefusedUnpowered) {
+    CurDev.PinStyle = 6;  // a 24-pin memory socket row: no ICSP pins
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    trace->Clear();
+    for (const auto& op : {CurAlgoOps.Program, CurAlgoOps.Erase, CurAlgoOps.Security}) EXPECT_EQ(op(), -1);
+    EXPECT_EQ(CurAlgoOps.Read(2), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+}
+
+// The PIC16F1704 program built by gputils: loaded, programmed, read back
+// into a cleared buffer and saved, it gives the same words again.
+TEST_F(Pic1704, TheAssembledProgramComesBackUnchanged) {
+    const auto src = FixtureDir() / "count1704.hex";
+    ASSERT_TRUE(std::filesystem::exists(src)) << src;
+    ClearImage();
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, 0x3FFF);
+    ASSERT_EQ(LoadHexFile(src.string(), 0, 0), 1);
+    std::vector<std::uint16_t> loaded;
+    for (std::uint32_t a = 0; a < 0x1000; ++a) loaded.push_back(Word(a));
+    for (std::uint32_t a = kIds; a <= kCfg2; ++a) loaded.push_back(Word(a));
+    EXPECT_EQ(Word(kCfg1), 0x3FE4);
+
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ClearImage();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    InstallPicHooks();  // as start-up does: the areas beside program memory go into the file
+    const std::string out = dir.path() + "/read.hex";
+    ASSERT_EQ(SaveBufHex(out, 0, 2 * 0x1000 - 1, 1, CurFileDevice()), 1);
+
+    ClearImage();
+    ASSERT_EQ(LoadHexFile(out, 0, 0), 1);
+    std::vector<std::uint16_t> again;
+    for (std::uint32_t a = 0; a < 0x1000; ++a) again.push_back(Word(a));
+    for (std::uint32_t a = kIds; a <= kCfg2; ++a) again.push_back(Word(a));
+    // 0x8004-0x8006 (reserved, revision and device ID) are not in either file.
+    for (std::uint32_t i : {0x1004u, 0x1005u, 0x1006u}) again[i] = loaded[i];
+    EXPECT_EQ(again, loaded);
+}
+
+TEST(PicThirdGenRows, PackageVariantsGiveOneEntryEach) {
+    DeviceList.clear();
+    cSelDevSetup setup;
+    setup.AddPic(ThirdGenRows(399)[0], 399, 1100, 3000, 4);  // PIC12F635, variants 0x1809
+    ASSERT_EQ(DeviceList.size(), 3u) << "DIP8, SOIC8 and DFN8; bit 11 adds none";
+    EXPECT_EQ(DeviceList[0].PinStyle, 110);
+    EXPECT_EQ(DeviceList[1].AdtNo, 532);
+    EXPECT_EQ(DeviceList[2].AdtNo, 68);
+    DeviceList.clear();
+}
+
+}  // namespace
+}  // namespace fennick::test

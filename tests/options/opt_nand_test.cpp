@@ -1,0 +1,173 @@
+#include "options/forms/opt_nand.h"
+
+#include "options/panels/y3_nand_container.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/presets.h"
+#include "hw/hw_func.h"
+#include "options/option_actions.h"
+#include "support/recording_frontend.h"
+
+namespace fennick {
+namespace {
+
+class NandOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SvRecord.Clear();
+        ResetCurrentDevice();
+        NandValues = {};
+        OptActions().routines.clear();
+    }
+    void TearDown() override { OptActions().routines.clear(); }
+    test::RecordingFrontend ui;
+};
+
+TEST_F(NandOptions, TheSerialNandBlockValuesAreClampedOnOk) {
+    const struct {
+        SpiNandBlocks in, out;
+    } cases[] = {
+        {{500, 3, 0, 1000}, {500, 5, 0, 1000}},    // at least 5 bad blocks
+        {{500, 250, 0, 1000}, {500, 200, 0, 1000}},  // at most 200
+        {{50, 5, 100, 102}, {50, 1, 100, 102}},      // the range holds fewer than the maximum
+        {{500, 5, 0, 400}, {399, 5, 0, 400}},        // the reservoir ends before the range end
+        {{500, 5, 10, 4}, {9, 0, 10, 10}},           // an end below the start does not wrap
+        {{0, 5, 0, 0}, {0, 0, 0, 0}},                // nor an end of 0 with a reservoir at 0
+    };
+    for (const auto& c : cases) {
+        const SpiNandBlocks v = ClampSpiNandBlocks(c.in);
+        EXPECT_EQ(v.reservoir, c.out.reservoir) << c.in.reservoir << " " << c.in.maxBad << " " << c.in.start << " "
+                                                << c.in.end;
+        EXPECT_EQ(v.maxBad, c.out.maxBad);
+        EXPECT_EQ(v.end, c.out.end);
+    }
+}
+
+// The block map family: 9000/9000 become 8182/8181; a reservoir at 0 leaves a
+// program size of 0, not -1.
+TEST_F(NandOptions, TheBlockMapReservoirIsClamped) {
+    CurDev.Algo = 360;
+    OptNandDialog d;
+    EXPECT_FALSE(d.ReadModeGroup()->isVisibleTo(&d));
+    EXPECT_TRUE(d.ReservoirStart()->isVisibleTo(&d));
+    d.ProgramBlockSize()->setText("9000");
+    d.ReservoirStart()->setText("9000");
+    d.Store();
+    EXPECT_EQ(NandValues.ReservoirStart, 8182);
+    EXPECT_EQ(NandValues.PgmBlockSize, 8181);
+    d.ReservoirStart()->setText("0");
+    d.Store();
+    EXPECT_EQ(NandValues.PgmBlockSize, 0);
+}
+
+// What each family shows and where OK puts the read mode and block size.
+TEST_F(NandOptions, TheClassicDialogFollowsTheAlgorithm) {
+    CurDev.Algo = 359;
+    svNandFamilyCfg[0].Set(1024);
+    svNandReadMode359.Set(1);
+    {
+        OptNandDialog d;
+        EXPECT_TRUE(d.ReadModeGroup()->isVisibleTo(&d));
+        EXPECT_TRUE(d.PhysicalButton()->isChecked());
+        EXPECT_EQ(d.ProgramBlockSize()->text(), "1024");
+        d.ProgramBlockSize()->setText("2000");
+        d.Store();
+        EXPECT_EQ(svNandFamilyCfg[0].Get(), 2000u);
+        EXPECT_EQ(NandValues.ReadMode[0], 1);
+    }
+    CurDev.Algo = 86;
+    NandValues.ReadMode[1] = 1;
+    {
+        OptNandDialog d;
+        EXPECT_FALSE(d.ReadModeGroup()->isVisibleTo(&d));
+        d.Store();
+        EXPECT_EQ(NandValues.ReadMode[1], 1);  // kept as it was
+    }
+}
+
+// The bad-block button: the USB generic NAND runs its routine; algorithm 368
+// has none and the button does nothing.
+TEST_F(NandOptions, TheBadBlockButtonRunsTheBoundRoutine) {
+    EXPECT_EQ(NandBadBlockRoutine(411, false), "ShowBadBlocksNandUsb_411");
+    EXPECT_EQ(NandBadBlockRoutine(362, true), "ShowBadBlocksNand_362");
+    EXPECT_EQ(NandBadBlockRoutine(368, true), "");
+    EXPECT_EQ(NandBadBlockRoutine(83, false), "");
+    int calls = 0;
+    OptActions().routines["ShowBadBlocksNandUsb_411"] = [&calls] { return ++calls; };
+    LptDirect = 0;
+    CurDev.Algo = 411;
+    OptNandDialog d;
+    d.DisplayButton()->click();
+    EXPECT_EQ(calls, 1);
+    CurDev.Algo = 368;
+    OptNandDialog none;
+    none.DisplayButton()->click();
+    EXPECT_EQ(calls, 1);
+}
+
+// Serial NAND: the values come from and go to the settings fields; the
+// groups follow the read mode and method.
+TEST_F(NandOptions, TheSerialNandDialogStoresItsFields) {
+    svNandMaxBadBlock.Set(20);
+    svNandBlockEnd.Set(1023);
+    svNandReservoirStart.Set(1004);
+    OptSpiNandDialog d;
+    EXPECT_EQ(d.MaxBad()->text(), "20");
+    EXPECT_TRUE(d.AlgorithmGroup()->isEnabled());
+    d.SkipButton()->setChecked(true);
+    EXPECT_FALSE(d.ReservoirGroup()->isEnabled());
+    d.StartBlock()->setText("30");
+    d.WriteEnd()->setText("10");
+    d.Store();
+    EXPECT_EQ(svNandBlockEnd.Get(), 30);
+    EXPECT_EQ(svNandMaxBadBlock.Get(), 0);
+    EXPECT_EQ(svNandReservoirStart.Get(), 29);
+    EXPECT_TRUE(ui.LogHas("StoreOptSpiNand_497 not available")) << ui.LogText();
+}
+
+// The container of the common dialog: values outside the device are refused
+// with "Wrong value" and nothing is stored.
+TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
+    std::array<int, 5> cols{};
+    EXPECT_TRUE(ParseNandMarkColumns("2048, 2053", cols));
+    EXPECT_EQ(cols[1], 2053);
+    EXPECT_EQ(cols[2], -1);
+    EXPECT_TRUE(ParseNandMarkColumns("", cols));
+    EXPECT_EQ(cols[0], -1);
+    EXPECT_FALSE(ParseNandMarkColumns("1,2,3,4,5,6", cols));
+    EXPECT_FALSE(ParseNandMarkColumns("20x8", cols));
+
+    svNandBlockEnd.Set(1023);
+    svNandMaxBadBlock.Set(40);
+    svNandReservoirStart.Set(918);
+    svNandMarkOffset[0].Set(2048);
+    for (std::uint32_t i = 1; i < 5; ++i) svNandMarkOffset[i].Set(-1);
+    auto c = MakeNandY3Container([] { return NandGeometryView{1024, 2112}; });
+    auto* end = c->GbOption()->findChildren<QLineEdit*>().at(3);
+    end->setText("1024");  // past the last block
+    std::uint8_t valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(valid, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Wrong value");
+    EXPECT_EQ(svNandBlockEnd.Get(), 1023);
+    end->setText("99");
+    valid = 1;
+    c->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svNandBlockEnd.Get(), 99);
+    EXPECT_EQ(svNandMarkOffset[0].Get(), 2048);
+}
+
+}  // namespace
+}  // namespace fennick
