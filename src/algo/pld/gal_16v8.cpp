@@ -21,18 +21,15 @@
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/serial_row.h"
-#include "buffer/data_files.h"
 #include "buffer/gal_fuse_map.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
-#include "core/log.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
-#include "engine/pin_ops.h"
 #include "engine/pin_power.h"
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
@@ -123,6 +120,9 @@ struct GalMember {
     std::span<const int> deviceCodes;      // FullSignature flow: the codes accepted
     std::span<const int> termRowCodes;     // FullSignature flow: codes that keep the term row
     bool wideRows;                         // 20V8 flow differences (strobe after every address, no bit delay)
+    bool strobeInDelayUnits;               // the read strobe counted in hardware delay units
+    bool rampDownFromRead;                 // the power-down ramp starts at the read level
+    int adapter24;                         // not 0: the 24-pin map on this adapter, else the 28-pin map
 };
 
 constexpr int kCodes232[] = {26, 27, 30, 31};
@@ -131,10 +131,10 @@ constexpr int kCodes233[] = {58, 59, 62, 63};
 constexpr int kTerms233[] = {59, 63};
 
 constexpr GalMember kMembers[] = {
-    {219, Flow::Tables, &kGal16V8Class, kPins16Class, &kTables16, {}, {}, false},
-    {220, Flow::Tables, &kGal20V8Class, kPins20Class, &kTables20, {}, {}, true},
-    {232, Flow::FullSignature, &kGal16V8Class, kPins16Class, nullptr, kCodes232, kTerms232, false},
-    {233, Flow::FullSignature, &kGal20V8Class, kPins20Class, nullptr, kCodes233, kTerms233, true},
+    {219, Flow::Tables, &kGal16V8Class, kPins16Class, &kTables16, {}, {}, false, false, false, 0},
+    {220, Flow::Tables, &kGal20V8Class, kPins20Class, &kTables20, {}, {}, true, false, false, 0},
+    {232, Flow::FullSignature, &kGal16V8Class, kPins16Class, nullptr, kCodes232, kTerms232, false, false, false, 0},
+    {233, Flow::FullSignature, &kGal20V8Class, kPins20Class, nullptr, kCodes233, kTerms233, true, true, true, 264},
 };
 
 // What a power-up took from the chip in the socket; nothing of it outlives
@@ -176,7 +176,7 @@ void RowAddress(const Session& s, int row) {
 }
 
 void ReadStrobe(const Session& s) {
-    if (s.member->algo == 233) {
+    if (s.member->strobeInDelayUnits) {
         HwFunc.SetPin(s.pins.strobe, kLow);
         HwFunc.Delay(s.readStrobeUs);
         HwFunc.SetPin(s.pins.strobe, kHigh);
@@ -409,7 +409,7 @@ void PowerDownFull(const Session& s) {
     HwFunc.SetPin(p.progVerify, 2);
     HwFunc.FloatGroup(kGroupOutputs, 0, 4);
     if (p.lowGroup[0] != 0) HwFunc.FloatGroup(kGroupLow, 0, 4);
-    const int from = s.member->algo == 233 ? s.readLevel : s.levelReached;
+    const int from = s.member->rampDownFromRead ? s.readLevel : s.levelReached;
     HwFunc.RampDown(s.vppChannel, from, kFirstVpp, 10, 1);
     HwFunc.Delay(10);
     HwFunc.RampDown(s.vppChannel, kFirstVpp, kLowVpp, 10, 1);
@@ -428,8 +428,8 @@ std::optional<Session> Begin(int algo) {
         if (m.algo == algo) s.member = &m;
     if (!s.member) return std::nullopt;
     // The 3.3 V 20V8 record knows its 24-pin socket by the adapter.
-    constexpr int kAdapter24 = 264;
-    const int key = algo == 233 ? (CurDev.AdtNo == kAdapter24 ? 24 : 28) : PackagePinCount();
+    const int adapter = s.member->adapter24;
+    const int key = adapter ? (static_cast<int>(CurDev.AdtNo) == adapter ? 24 : 28) : PackagePinCount();
     const auto pins = PinMapFor(s.member->maps, key);
     if (!pins) {
         RefusePinMap("GAL rows");
