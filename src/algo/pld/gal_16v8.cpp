@@ -21,8 +21,8 @@
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/serial_row.h"
-#include "buffer/gal_fuse_map.h"
 #include "buffer/device_buffer.h"
+#include "buffer/gal_fuse_map.h"
 #include "catalogue/current_device.h"
 #include "core/messages.h"
 #include "core/progress.h"
@@ -48,10 +48,10 @@ constexpr int kSecurityRow = 61, kBulkEraseRow = 63;
 
 // Levels in 0.1 V.
 constexpr int kVcc5 = 50, kVcc33 = 33;
-constexpr int kReadVpp = 120;       // edit mode of the 5 V records
-constexpr int kFirstVpp = 100;      // edit mode of the 3.3 V records
-constexpr int kLowVpp = 20;         // where the 3.3 V records start and end the supply
-constexpr int kRestVpp = 50;        // programming channel between operations
+constexpr int kReadVpp = 120;         // edit mode of the 5 V records
+constexpr int kFirstVpp = 100;        // edit mode of the 3.3 V records
+constexpr int kLowVpp = 20;           // where the 3.3 V records start and end the supply
+constexpr int kRestVpp = 50;          // programming channel between operations
 constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
@@ -76,12 +76,11 @@ struct GalPins {
     int progVerify;
 };
 
-constexpr GalPins kPins20{15, {0, 0, 0, 0, 0}, 16, {32, 17, 18, 19, 20, 21}, 22, 23, 25, 26,
-                          {27, 28, 29, 30, 31}, 33};
-constexpr GalPins kPins24{0, {13, 18, 19, 26, 35}, 14, {33, 15, 16, 17, 20, 21}, 22, 23, 25, 27,
-                          {28, 29, 30, 31, 32}, 34};
-constexpr GalPins kPins28{0, {12, 17, 19, 27, 37}, 13, {35, 14, 15, 16, 20, 21}, 22, 23, 26, 28,
-                          {29, 30, 31, 33, 34}, 36};
+constexpr GalPins kPins20{15, {0, 0, 0, 0, 0}, 16, {32, 17, 18, 19, 20, 21}, 22, 23, 25, 26, {27, 28, 29, 30, 31}, 33};
+constexpr GalPins kPins24{0,  {13, 18, 19, 26, 35}, 14, {33, 15, 16, 17, 20, 21}, 22, 23, 25,
+                          27, {28, 29, 30, 31, 32}, 34};
+constexpr GalPins kPins28{0,  {12, 17, 19, 27, 37}, 13, {35, 14, 15, 16, 20, 21}, 22, 23, 26,
+                          28, {29, 30, 31, 33, 34}, 36};
 
 constexpr KeyedPinMap<GalPins> kPins16Class[] = {{20, kPins20}};
 constexpr KeyedPinMap<GalPins> kPins20Class[] = {{24, kPins24}, {28, kPins28}};
@@ -116,13 +115,13 @@ struct GalMember {
     Flow flow;
     const GalClass* cls;
     std::span<const KeyedPinMap<GalPins>> maps;
-    const MakerTables* tables;             // Tables flow
-    std::span<const int> deviceCodes;      // FullSignature flow: the codes accepted
-    std::span<const int> termRowCodes;     // FullSignature flow: codes that keep the term row
-    bool wideRows;                         // 20V8 flow differences (strobe after every address, no bit delay)
-    bool strobeInDelayUnits;               // the read strobe counted in hardware delay units
-    bool rampDownFromRead;                 // the power-down ramp starts at the read level
-    int adapter24;                         // not 0: the 24-pin map on this adapter, else the 28-pin map
+    const MakerTables* tables;          // Tables flow
+    std::span<const int> deviceCodes;   // FullSignature flow: the codes accepted
+    std::span<const int> termRowCodes;  // FullSignature flow: codes that keep the term row
+    bool wideRows;                      // 20V8 flow differences (strobe after every address, no bit delay)
+    bool strobeInDelayUnits;            // the read strobe counted in hardware delay units
+    bool rampDownFromRead;              // the power-down ramp starts at the read level
+    int adapter24;                      // not 0: the 24-pin map on this adapter, else the 28-pin map
 };
 
 constexpr int kCodes232[] = {26, 27, 30, 31};
@@ -144,8 +143,8 @@ struct Session {
     GalPins pins{};
     int vppChannel = 2;
     int vccp = kVcc5;
-    int vppLevel = 0;    // programming voltage, 0.1 V
-    int readLevel = 0;   // read voltage, 0.1 V
+    int vppLevel = 0;   // programming voltage, 0.1 V
+    int readLevel = 0;  // read voltage, 0.1 V
     int levelReached = 0;
     std::uint32_t pulseUs = 0, eraseUs = 0, readStrobeUs = kSignatureStrobeUs;
     GalSignature sig;
