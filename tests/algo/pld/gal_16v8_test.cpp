@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, GalRoundTrip,
                          ::testing::Values(GalCase{"GAL16V8D", 0}, GalCase{"GAL16V8D", 8}, GalCase{"GAL16V8", 4},
                                            GalCase{"GAL20V8B", 0}, GalCase{"GAL20V8", 8},
                                            GalCase{"GAL20V8B(PLCC28)", 0}, GalCase{"GAL16LV8D", 0},
-                                           GalCase{"GAL16LV8D", 8}, GalCase{"GAL20LV8D", 8}),
+                                           GalCase{"GAL16LV8D", 8}, GalCase{"GAL20LV8D", 8}, GalCase{"GAL16V8D", 1},
+                                           GalCase{"GAL16V8D", 6}, GalCase{"GAL20V8B", 9}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
