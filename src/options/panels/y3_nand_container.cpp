@@ -36,8 +36,8 @@ public:
     explicit NandY3Container(std::function<NandGeometryView()> geometry) : geometry_(std::move(geometry)) {
         box_ = new QGroupBox("NAND");
         auto* f = new QFormLayout(box_);
-        algorithm_ = Combo(box_, {"Bad block skip", "Use reservoir block", "Physical address read"},
-                           svNandAlgorithm.Get());
+        algorithm_ =
+            Combo(box_, {"Bad block skip", "Use reservoir block", "Physical address read"}, svNandAlgorithm.Get());
         spare_ = Combo(box_, {"Not use", "User data"}, svNandSpareUsage.Get());
         page_ = Combo(box_, {"First page", "First & second page"}, svNandBadBlockPage.Get());
         reservoir_ = DecimalEdit(box_);
@@ -127,8 +127,7 @@ std::unique_ptr<OptionContainer> MakeNandY3Container(std::function<NandGeometryV
 }
 
 void RegisterNandY3Family(int algo, std::function<void(int action)> init, std::function<NandGeometryView()> geometry) {
-    RegisterY3Family(algo, Y3Family{Store{}, std::move(init),
-                                    [geometry] { return MakeNandY3Container(geometry); }});
+    RegisterY3Family(algo, Y3Family{Store{}, std::move(init), [geometry] { return MakeNandY3Container(geometry); }});
 }
 
 }  // namespace fennick
