@@ -80,22 +80,27 @@ public:
         }
     }
 
+    // The supply is judged on every change of the pins, once for each pinout
+    // (a data cycle then costs no look at the socket).
     void PinsChanged(SocketPins& s) override {
-        const bool now = Powered(s, kPinouts[0].w);
-        if (!now) mode_ = Mode::Idle;
-        powered_ = now;
+        bool any = false;
+        for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
+            powered_[i] = Powered(s, kPinouts[i].w);
+            any = any || powered_[i];
+        }
+        if (!any) mode_ = Mode::Idle;
     }
 
     bool Reached(SocketPins& s, const NandWiring& w) override {
-        bool wired = false;
-        for (const auto& p : kPinouts)
-            if (p.w.ce == w.ce && p.w.re == w.re && p.w.we == w.we && p.w.ale == w.ale && p.w.cle == w.cle &&
-                p.w.io == w.io)
-                wired = true;
-        if (!wired) return false;
-        const int open = s.SocketFaults().openPin;
-        if (open == w.ce || open == w.we || open == w.re) return false;
-        return Powered(s, w);
+        for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
+            const NandWiring& p = kPinouts[i].w;
+            if (p.ce != w.ce || p.re != w.re || p.we != w.we || p.ale != w.ale || p.cle != w.cle || p.io != w.io)
+                continue;
+            const int open = s.SocketFaults().openPin;
+            if (open == w.ce || open == w.we || open == w.re) return false;
+            return powered_[i];
+        }
+        return false;
     }
 
     void CommandCycle(SocketPins& s, std::uint8_t c) override {
@@ -265,7 +270,8 @@ private:
     Mode mode_ = Mode::Idle;
     std::uint8_t status_ = kStatusReady | kStatusWp;
     std::uint64_t busyUntil_ = 0;
-    bool powered_ = false, damaged_ = false;
+    std::array<bool, 2> powered_{};
+    bool damaged_ = false;
 };
 
 // Three factory-bad blocks: two inside the first blocks of the array and one
