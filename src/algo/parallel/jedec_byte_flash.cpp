@@ -250,8 +250,7 @@ int SecProt72() {
     if (!CurrentSectorTables(tables)) return -1;
     const ProtectTarget t = Target(tables);
     int level = kProtectLevel;
-    if (CurDevEntry.Algo == kAlgoJedecByteFlash &&
-        ((SubAlgo1 == 2 && CurMfgNo != kMfgEon) || SubAlgo1 == 7))
+    if (CurDevEntry.Algo == kAlgoJedecByteFlash && ((SubAlgo1 == 2 && CurMfgNo != kMfgEon) || SubAlgo1 == 7))
         level = kProtectLevelLow;
     PowerScope power([] {
         HwFunc.WrReg(kCeReg, kCeHigh);
