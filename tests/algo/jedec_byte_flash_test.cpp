@@ -136,6 +136,15 @@ TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
     EXPECT_TRUE(ui.LogHas("no socket scheme for a 8-pin package")) << ui.LogText();
 }
 
+// The bus-engine models have a logic of their own under this number: the
+// register record drives nothing there.
+TEST_F(JedecByteFlash, TheBusEngineModelsAreRefused) {
+    Use("Am29F040B", 8);
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
+}
+
 // A chip that never finishes its erase fails it within the budget; one that
 // never finishes a byte in the last stretch fails the program (the polling
 // latch is read once more after the loop).
