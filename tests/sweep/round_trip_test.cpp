@@ -166,7 +166,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 0, 0},
     {"87C51", 4, 0},
+    {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
     //
