@@ -160,6 +160,7 @@ constexpr TripRow kRows[] = {
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
+    {"Am29F040", 5, 0x4000},
     //
     //
     // ==== NAND flash ====
