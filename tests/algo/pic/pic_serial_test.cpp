@@ -29,7 +29,10 @@ std::vector<int> BitsAtFall(const std::vector<PinRecorder::Change>& changes, int
 
 class PicSerial : public ::testing::Test {
 protected:
-    void TearDown() override { ResetCurrentDevice(); }
+    void TearDown() override {
+        ResetCurrentDevice();
+        ResetOpState();
+    }
     PinRecorder rec;
 };
 
