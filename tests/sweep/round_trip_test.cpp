@@ -163,7 +163,8 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== NAND flash ====
-    //
+    // The MX30LF parts (bad-block skip, reservoir and physical read over
+    // factory-bad blocks; the chip keeps only written pages) have their family test.
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 4, 0},
@@ -182,6 +183,9 @@ constexpr TripRow kRows[] = {
     {"PIC12F675", 0, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
+    // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
+    // dsPIC30F (an unprogrammed fourth byte an instruction, EEPROM, unit ID)
+    // go through their round trips in their family tests.
     //
     //
     // ==== AVR microcontrollers ====
