@@ -1,5 +1,7 @@
 // The flash PICs of the common option dialog on the simulated programmer: a
 // PIC16F1704 in its socket, taken through the sequencer's commands.
+#include "algo/pic/pic_third_gen.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "algo/pic/pic_third_gen.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
 #include "buffer/data_files.h"
@@ -16,8 +17,8 @@
 #include "core/program_state.h"
 #include "engine/bus/pic_icsp.h"
 #include "engine/op_state.h"
-#include "hw/hw_func.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
@@ -51,7 +52,9 @@ protected:
     }
     static std::uint16_t Word(std::uint32_t a) { return pic.GetBufWord(a); }
     static void SetWord(std::uint32_t a, std::uint16_t w) { pic.SetBufWord(a, w); }
-    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+    }
     void FillImage(std::uint16_t cfg1) {
         for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, Pattern(a));
         for (std::uint32_t i = 0; i < 4; ++i) SetWord(kIds + i, static_cast<std::uint16_t>(0x0A0 + i));
