@@ -19,6 +19,7 @@
 #include "hw/hw_func.h"
 #include "platform/file_io.h"
 #include "sim/chip_model.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -176,6 +177,21 @@ TEST_P(NandMx30lf, SettingsAndLimitsAreChecked) {
     svNandMaxBadBlock.Set(2);
     EXPECT_EQ(Run(kCmdErase), -1);
     EXPECT_TRUE(ui.LogHas("Too many invalid block(2).")) << ui.LogText();
+}
+
+// A package without a pin map or socket scheme keeps nothing of the device
+// before: the operation is refused before any supply is on.
+TEST_P(NandMx30lf, APackageWithoutPinsIsRefusedUnpowered) {
+    constexpr std::int16_t kDip28 = 198;
+    CurDev.PinStyle = kDip28;
+    const auto switchedOn = [this] {
+        return std::count_if(trace->Events().begin(), trace->Events().end(),
+                             [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b == 1; });
+    };
+    const auto before = switchedOn();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong pin info")) << ui.LogText();
+    EXPECT_EQ(switchedOn(), before);
 }
 
 TEST_P(NandMx30lf, TheIdentifierComesFromTheChip) {

@@ -12,6 +12,8 @@
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
 #include "options/panels/option_panels.h"
+#include "core/program_state.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
@@ -21,7 +23,9 @@ const BitFieldDesc kWord1[] = {{1, 0, 0, "FOSC", kOsc}, {}};
 
 class Y3PicContainer : public ::testing::Test {
 protected:
+    test::TempDir dir;
     void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
         ASSERT_EQ(AllocBuffers(), 1);
         pic.SetDefault();
         pic.CfgAddr = {0x8007, 0x8008, 0x8009, 0x800A, 0x800B};

@@ -83,12 +83,10 @@ struct Session {
     PicLink link{*PicLinkRowOf(kAlgo)};
     PowerScope off{[this] { link.PowerOff(); }};
 
-    void LoadConfig() {
-        if (Has(kFEndCmd10))
-            link.Load(kPicLoadConfig, kWord);
-        else
-            link.Cmd(kPicLoadConfig);
-    }
+    // Load Configuration always carries its data frame: without one the
+    // part would take the next command and frame as that data and read the
+    // rest of the stream out of step (a stray 1Fh there is Chip Erase).
+    void LoadConfig() { link.Load(kPicLoadConfig, kWord); }
     // The programming cycle of one word of program memory (and of the IDs).
     void WordCycle() {
         if (Has(kFEndCmd10)) {
@@ -300,7 +298,7 @@ int EraseKeepingCalibration() {
         s.link.Skip(CurDev.Size);
         PinSampler two;
         s.link.ReadInto(kPicReadProgram, two);
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Skip(7);
         s.link.ReadInto(kPicReadProgram, two);
@@ -313,7 +311,7 @@ int EraseKeepingCalibration() {
     {
         Session s;
         if (s.link.Init(kPicOpProgram) != 1) return -1;
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Cmd(kPicBulkErasePgm);
         Wait();
@@ -326,7 +324,7 @@ int EraseKeepingCalibration() {
     s.link.Load(kPicLoadProgram, cal);
     s.link.Cmd(kPicBeginErasePgm);
     Wait();
-    s.link.Cmd(kPicLoadConfig);
+    s.LoadConfig();
     s.link.Load(kPicLoadProgram, kWord);
     s.link.Skip(7);
     s.link.Load(kPicLoadProgram, cfg | 0x01FF);
@@ -365,7 +363,7 @@ int Erase() {
         s.link.Cmd(kPicBulkErasePgm);
     } else {
         // Code-protected parts are cleared by the protection-clearing sequence.
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Skip(7);
         s.link.Load(kPicLoadProgram, 0x0400);

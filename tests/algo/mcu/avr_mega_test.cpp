@@ -160,6 +160,24 @@ TEST_F(AvrMega, TheClassicRecordKeepsTheLockSettingOutsideRead) {
     }
 }
 
+// The DIP40 parts: an erase writes the factory fuses back on the parts that
+// need it (ATmega32), and leaves them on the others (ATmega16).
+TEST_F(AvrMega, EraseWritesTheFactoryFusesBackOnlyWhereThePartNeedsIt) {
+    for (const auto& [name, after] : {std::pair{"ATMEGA32", 0x99E1u}, std::pair{"ATMEGA16", 0x1234u}}) {
+        SCOPED_TRACE(name);
+        Attach(name, 4);
+        Range(0x200);
+        svAvrFuse28720.Set(0x1234);
+        PrcStr.Mask = 1;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();  // writes 0x1234
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        svAvrFuse28720.Set(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(svAvrFuse28720.Get(), after);
+    }
+}
+
 // A part whose package, adapter or group has no row is refused before any
 // supply is switched.
 TEST_F(AvrMega, APartWithoutARowIsRefusedBeforePowerUp) {
