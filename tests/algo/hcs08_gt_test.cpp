@@ -6,10 +6,13 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "buffer/device_buffer.h"
 #include "engine/operations.h"
+#include "hw/data_items.h"
 #include "hw/family_bench.h"
 
 namespace fennick::test {
@@ -66,6 +69,22 @@ TEST_P(Hcs08Gt, ASecuredPartNoLongerReadsUntilErased) {
     EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// A RAM routine that does not reach its load address is refused before the
+// programming run powers the part: nothing is uploaded or programmed.
+TEST_P(Hcs08Gt, AShortRamRoutineIsRefusedUnpowered) {
+    Use("MC9S08GT16CFB");
+    SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
+        if (item == 111) return std::vector<std::uint8_t>(0x80, 0x9D);
+        auto v = ReadDatItem(item);
+        if (v.size() <= 4) return std::nullopt;
+        return v;
+    });
+    Fill(0xC000);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("RAM routine")) << ui.LogText();
+    EXPECT_EQ(std::count(Chip().begin() + 0xC000, Chip().end(), 0xFF), 0x4000 - 1);  // all but NVOPT
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Hcs08Gt, ::testing::Values(4, 8));
