@@ -1,4 +1,4 @@
-// The NOR flash helper layer on the register logic of the USB models, with a
+// The shared NOR flash routines on the register logic of the USB models, with a
 // byte-wide JEDEC part in the socket: id read, chip erase and its status
 // polling, the sector walk.
 #include "algo/parallel/norf.h"
