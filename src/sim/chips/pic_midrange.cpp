@@ -51,6 +51,8 @@ const PicPart kParts[] = {
     {"PIC16F887", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x2080, 8, 0x0040, 0x0080},
     {"PIC16F883", 28, 1, 27, 28, {20}, {8, 19}, 4096, 256, 0x2000, 0x2020, 8, 0x0040, 0x0080},
     {"PIC16F882", 28, 1, 27, 28, {20}, {8, 19}, 2048, 128, 0x2000, 0x2000, 4, 0x0040, 0x0080},
+    // The configuration area at 8000h (PIC16F182x kind).
+    {"PIC16F1827", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x8000, 0x27A0, 8, 0x0080, 0x0100},
     // First flash generation: rows ended by End Programming, Chip Erase.
     {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
     // An oscillator calibration word (RETLW) in the last program word and
