@@ -151,6 +151,32 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     EXPECT_NE(text.find(":10E00000FF00FE00FD00FC00FB00FA00F900F800"), std::string::npos);
 }
 
+// The PIC16F8x kind takes masks and addresses from the layout row: with a
+// row of one word, Security writes and checks word 1 only.
+TEST_P(Pic88x, LayoutRowChoosesTheConfigurationWords) {
+    for (std::uint8_t row : {0, 1}) {
+        SCOPED_TRACE(row);
+        DeviceEntry dev = *FindDevice("PIC16F88");
+        dev.SubAlgo1 = row;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, static_cast<std::uint16_t>(i + 3));
+        SetPicBufWord(0x2007, 0x3F2A);
+        SetPicBufWord(0x2008, 0x3FFE);
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        SetPicBufWord(0x2007, 0);
+        SetPicBufWord(0x2008, 0);
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        // Row 1 implements bits 12:0 of word 1 and has no word 2.
+        EXPECT_EQ(PicBufWord(0x2007), row == 0 ? 0x3F2A : 0x1F2A);
+        EXPECT_EQ(PicBufWord(0x2008), row == 0 ? 0x0002 : 0x0000);
+        EXPECT_EQ(PicBufWord(0x2003) & 0xF, 6);
+        SetBufPage(0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));
 
 }  // namespace
