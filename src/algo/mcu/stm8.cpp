@@ -44,7 +44,7 @@ const SwimVariant& VariantOf(int algo) { return algo == kAlgoStm8L ? kStm8L : kS
 template <typename Body>
 int Operation(int algo, int type, Body body) {
     link.v = &VariantOf(algo);
-    if (!link.PinsOfPackage()) return kFailure;
+    if (!link.Usable()) return kFailure;
     PowerScope power([] {
         link.PowerOff();
         PowerDownSocket();
