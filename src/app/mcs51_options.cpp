@@ -1,8 +1,26 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
+#include "algo/mcs51/mcs51_classic.h"
 #include "app/family_options.h"
+#include "core/log.h"
+#include "core/result.h"
+#include "core/services.h"
+#include "ui/dialogs/encryption_dialog.h"
 
 namespace fennick {
 
-void RegisterMcs51Options() {}
+void RegisterMcs51Options() {
+    // The encryption dialog's option-register buttons.
+    Svc().EncOptionRoutine = [](int routine) {
+        switch (routine) {
+            case kEncRdOptionReg:
+                return RdOptionReg();
+            case kEncPgmOptionReg100:
+                return PgmOptionReg100();
+            default:
+                LogPrintf("-%s", NotAvailableText("Option register access"));
+                return kNotAvailable;
+        }
+    };
+}
 
 }  // namespace fennick

@@ -15,13 +15,17 @@
 #include "catalogue/current_device.h"
 #include "options/forms/option_form.h"
 #include "support/recording_frontend.h"
+#include "core/program_state.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
 
 class Stm8Options : public ::testing::Test {
 protected:
+    test::TempDir dir;
     void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
         ASSERT_EQ(AllocBuffers(), 1);
         ResetCurrentDevice();
         ResetOptionDialogs();

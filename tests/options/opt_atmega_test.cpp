@@ -114,7 +114,7 @@ TEST_F(OptAtMega, AReadThenCancelKeepsTheValuesRead) {
         EXPECT_EQ(d.Low(1)->currentIndex(), 0);
         EXPECT_EQ(d.High(6)->currentIndex(), 0);
         EXPECT_EQ(d.Lock(0)->currentIndex(), 0);
-        if (const char* dir = std::getenv("FENNICK_SCREENSHOT_DIR")) {
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) {
             d.show();
             d.grab().save(QString(dir) + "/opt_atmega.png");
         }

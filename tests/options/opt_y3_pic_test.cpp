@@ -9,9 +9,11 @@
 #include <QGroupBox>
 
 #include "buffer/device_buffer.h"
+#include "core/program_state.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
 #include "options/panels/option_panels.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
@@ -21,7 +23,9 @@ const BitFieldDesc kWord1[] = {{1, 0, 0, "FOSC", kOsc}, {}};
 
 class Y3PicContainer : public ::testing::Test {
 protected:
+    test::TempDir dir;
     void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
         ASSERT_EQ(AllocBuffers(), 1);
         pic.SetDefault();
         pic.CfgAddr = {0x8007, 0x8008, 0x8009, 0x800A, 0x800B};
@@ -43,8 +47,9 @@ protected:
 TEST_F(Y3PicContainer, PanelsFollowTheWordsThatExist) {
     pic.CfgMask = {0x3FFF, 0, 0, 0, 0};
     EXPECT_EQ(Titles(DescribeY3Pic(480)),
-              (std::vector<std::string>{"Address 8007h : Configuration Word", "Address 8000h - 8003h : User ID",
-                                        "Note:The \"CONFIGURATION WORDS\" are programmed by setting \"Security\" Function."}));
+              (std::vector<std::string>{
+                  "Address 8007h : Configuration Word", "Address 8000h - 8003h : User ID",
+                  "Note:The \"CONFIGURATION WORDS\" are programmed by setting \"Security\" Function."}));
     pic.CfgMask = {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF};
     const auto t = Titles(DescribeY3Pic(483));
     ASSERT_EQ(t.size(), 7u);

@@ -9,14 +9,20 @@
 #include <QTest>
 
 #include "buffer/device_buffer.h"
+#include "core/program_state.h"
 #include "options/panels/masked_digit_edit.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
 
 class Pic14Dialog : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(AllocBuffers(), 1); }
+    test::TempDir dir;
+    void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
+        ASSERT_EQ(AllocBuffers(), 1);
+    }
     void TearDown() override { FreeBuffers(); }
     static void Put(std::uint32_t word, std::uint16_t v) {
         SetBufByte(2 * word, static_cast<std::uint8_t>(v));

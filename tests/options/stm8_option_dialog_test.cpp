@@ -11,13 +11,19 @@
 
 #include "algo/mcu/stm8.h"
 #include "buffer/device_buffer.h"
+#include "core/program_state.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
 
 class Stm8OptionDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(AllocBuffers(), 1); }
+    test::TempDir dir;
+    void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
+        ASSERT_EQ(AllocBuffers(), 1);
+    }
     void TearDown() override { FreeBuffers(); }
     static void SetWord(int w, std::uint16_t v) {
         SetBufPage(kStm8OptionPage);

@@ -163,7 +163,8 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== NAND flash ====
-    //
+    // The MX30LF parts (bad-block skip, reservoir and physical read over
+    // factory-bad blocks; the chip keeps only written pages) have their family test.
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 4, 0},
@@ -176,8 +177,15 @@ constexpr TripRow kRows[] = {
     // data EEPROM are in the family test.
     {"PIC16F886", 4, 0},
     {"PIC16F886", 0, 0x800},
+    // The first flash generation: rows with chip erase, and single words
+    // with the calibration word kept behind the program area.
+    {"PIC16F877A", 4, 0x800},
+    {"PIC12F675", 0, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
+    // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
+    // dsPIC30F (an unprogrammed fourth byte an instruction, EEPROM, unit ID)
+    // go through their round trips in their family tests.
     //
     //
     // ==== AVR microcontrollers ====

@@ -206,12 +206,12 @@ bool Fuses(const AtfRow& d, int kind, int row, F f) {
 
 // The module's state of one operation: the device row, its pins and the
 // timings its identifier chose.
-struct Session {
+struct OpContext {
     const AtfRow* row = nullptr;
     JtagPinMap pins{};
     Timing timing{};
 };
-Session cur;
+OpContext cur;
 
 std::optional<JtagPinMap> PinsOf(const AtfRow& d) {
     const int count = PinInfo(CurDev.PinStyle).PinCount;
@@ -260,7 +260,7 @@ int PowerUp() {
     std::uint32_t id = 0;
     for (int i = 0; i < kIdBits; ++i)
         id |= static_cast<std::uint32_t>(GetBufBit(d.readImage + static_cast<std::uint32_t>(i)) & 1) << i;
-    DbgPrintf("%08lx", static_cast<unsigned long>(id));
+    if (d.algo != kAlgoAtf1508) DbgPrintf("%08lx", static_cast<unsigned long>(id));
     for (const Timing& t : d.ids)
         if (t.id == id) {
             cur.timing = t;

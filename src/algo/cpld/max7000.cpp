@@ -142,7 +142,7 @@ constexpr int kRelayPin4to8 = 34;
 enum class Style { OneHot296, OneHot299, Address295 };
 
 // The module's state of one operation.
-struct Session {
+struct OpContext {
     Style style = Style::OneHot296;
     int algo = 0;
     Pins pins{};
@@ -152,7 +152,7 @@ struct Session {
     bool relay = false;  // adapters 4 to 8: VCC through the relay of pin 34
     Translator xlat;
 };
-Session cur;
+OpContext cur;
 
 // The signature codes of each record outlive an operation until a
 // signature is read again.

@@ -126,14 +126,15 @@ int Init153(int type, std::optional<PowerScope>& power) {
     OpState.BlankChkAfterEra = 1;
     eepromEnd = kEepromEnd[SubAlgo1];
 
-    const std::array<PinLevel, 8> rest = {{{hv.pins.reset, kLvLow},
+    const std::array<PinLevel, 9> rest = {{{hv.pins.reset, kLvLow},
                                            {hv.pins.bs1, kLvLow},
                                            {hv.pins.bs2, kLvLow},
                                            {hv.pins.wr, kLvHigh},
                                            {hv.pins.oe, kLvHigh},
                                            {hv.pins.xtal1, kLvLow},
                                            {hv.pins.pagel, kLvLow},
-                                           {hv.pins.xa0, kLvLow}}};
+                                           {hv.pins.xa0, kLvLow},
+                                           {hv.pins.xa1, kLvLow}}};
     PinPowerUp up;
     up.pull = NameBeginsWithOneOf(kPullUpNames) ? 1 : 0;
     up.groundMs = 1;
@@ -146,7 +147,6 @@ int Init153(int type, std::optional<PowerScope>& power) {
     ClearQueuedWaitLatch();
     const int on = PinPowerOn(up, type == kModeProgram ? kModeProgram : kModeRead);
     vccp = OpState.VCCP;
-    HwFunc.SetPin(hv.pins.xa1, kLvLow);
     if (on != 1) return -1;
     if (In(SubAlgo, {2, 3, 4, 5, 14}))
         for (int i = 0; i < 10; ++i) hv.Strobe(hv.pins.xtal1, true, {0, 1, 1});

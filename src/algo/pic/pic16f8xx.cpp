@@ -38,11 +38,17 @@ bool Has(std::uint32_t flag) { return (CurDev.DevFlags & flag) != 0; }
 // Data-EEPROM bytes by SubAlgo; none (logged) for an unlisted value.
 std::optional<std::uint32_t> DataBytes() {
     switch (SubAlgo) {
-        case 0: return 64u;
-        case 1: return 128u;
-        case 2: return 256u;
-        case 16: return 0u;
-        default: LogLine(" Wrong SubAlgo!"); return std::nullopt;
+        case 0:
+            return 64u;
+        case 1:
+            return 128u;
+        case 2:
+            return 256u;
+        case 16:
+            return 0u;
+        default:
+            LogLine(" Wrong SubAlgo!");
+            return std::nullopt;
     }
 }
 
@@ -52,14 +58,21 @@ std::optional<std::uint16_t> Cfg121Mask(int subAlgo1) {
     switch (subAlgo1) {
         case 19:
         case 20:
-        case 24: return 0x3BFF;
+        case 24:
+            return 0x3BFF;
         case 26:
-        case 27: return 0x2FCF;
-        case 28: return 0x01FF;
-        case 30: return 0x3FFF;
-        case 31: return 0x21FF;
-        case 32: return 0x03FF;
-        default: return std::nullopt;
+        case 27:
+            return 0x2FCF;
+        case 28:
+            return 0x01FF;
+        case 30:
+            return 0x3FFF;
+        case 31:
+            return 0x21FF;
+        case 32:
+            return 0x03FF;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -83,12 +96,10 @@ struct Session {
     PicLink link{*PicLinkRowOf(kAlgo)};
     PowerScope off{[this] { link.PowerOff(); }};
 
-    void LoadConfig() {
-        if (Has(kFEndCmd10))
-            link.Load(kPicLoadConfig, kWord);
-        else
-            link.Cmd(kPicLoadConfig);
-    }
+    // Load Configuration always carries its data frame: without one the
+    // part would take the next command and frame as that data and read the
+    // rest of the stream out of step (a stray 1Fh there is Chip Erase).
+    void LoadConfig() { link.Load(kPicLoadConfig, kWord); }
     // The programming cycle of one word of program memory (and of the IDs).
     void WordCycle() {
         if (Has(kFEndCmd10)) {
@@ -198,11 +209,14 @@ int Read(int type) {
         Session s;
         if (s.link.Init(kPicOpRead) != 1) return -1;
         s.link.Skip(ChipStart);
-        int res = RdLoop16(ChipStart, ChipEnd, [&] {
-            s.link.Read(kPicReadProgram);
-            s.link.Cmd(kPicIncrement);
-            return 1;
-        }, type);
+        int res = RdLoop16(
+            ChipStart, ChipEnd,
+            [&] {
+                s.link.Read(kPicReadProgram);
+                s.link.Cmd(kPicIncrement);
+                return 1;
+            },
+            type);
         if (res != 1) return res;
         if (!Has(kFEndCmd10)) {
             std::uint32_t pointer = ChipEnd + 1;
@@ -300,7 +314,7 @@ int EraseKeepingCalibration() {
         s.link.Skip(CurDev.Size);
         PinSampler two;
         s.link.ReadInto(kPicReadProgram, two);
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Skip(7);
         s.link.ReadInto(kPicReadProgram, two);
@@ -313,7 +327,7 @@ int EraseKeepingCalibration() {
     {
         Session s;
         if (s.link.Init(kPicOpProgram) != 1) return -1;
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Cmd(kPicBulkErasePgm);
         Wait();
@@ -326,7 +340,7 @@ int EraseKeepingCalibration() {
     s.link.Load(kPicLoadProgram, cal);
     s.link.Cmd(kPicBeginErasePgm);
     Wait();
-    s.link.Cmd(kPicLoadConfig);
+    s.LoadConfig();
     s.link.Load(kPicLoadProgram, kWord);
     s.link.Skip(7);
     s.link.Load(kPicLoadProgram, cfg | 0x01FF);
@@ -365,7 +379,7 @@ int Erase() {
         s.link.Cmd(kPicBulkErasePgm);
     } else {
         // Code-protected parts are cleared by the protection-clearing sequence.
-        s.link.Cmd(kPicLoadConfig);
+        s.LoadConfig();
         s.link.Load(kPicLoadProgram, kWord);
         s.link.Skip(7);
         s.link.Load(kPicLoadProgram, 0x0400);

@@ -21,18 +21,15 @@
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/serial_row.h"
-#include "buffer/data_files.h"
-#include "buffer/gal_fuse_map.h"
 #include "buffer/device_buffer.h"
+#include "buffer/gal_fuse_map.h"
 #include "catalogue/current_device.h"
-#include "core/log.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
-#include "engine/pin_ops.h"
 #include "engine/pin_power.h"
 #include "engine/pin_sampler.h"
 #include "engine/power_scope.h"
@@ -51,10 +48,10 @@ constexpr int kSecurityRow = 61, kBulkEraseRow = 63;
 
 // Levels in 0.1 V.
 constexpr int kVcc5 = 50, kVcc33 = 33;
-constexpr int kReadVpp = 120;       // edit mode of the 5 V records
-constexpr int kFirstVpp = 100;      // edit mode of the 3.3 V records
-constexpr int kLowVpp = 20;         // where the 3.3 V records start and end the supply
-constexpr int kRestVpp = 50;        // programming channel between operations
+constexpr int kReadVpp = 120;         // edit mode of the 5 V records
+constexpr int kFirstVpp = 100;        // edit mode of the 3.3 V records
+constexpr int kLowVpp = 20;           // where the 3.3 V records start and end the supply
+constexpr int kRestVpp = 50;          // programming channel between operations
 constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
@@ -79,12 +76,11 @@ struct GalPins {
     int progVerify;
 };
 
-constexpr GalPins kPins20{15, {0, 0, 0, 0, 0}, 16, {32, 17, 18, 19, 20, 21}, 22, 23, 25, 26,
-                          {27, 28, 29, 30, 31}, 33};
-constexpr GalPins kPins24{0, {13, 18, 19, 26, 35}, 14, {33, 15, 16, 17, 20, 21}, 22, 23, 25, 27,
-                          {28, 29, 30, 31, 32}, 34};
-constexpr GalPins kPins28{0, {12, 17, 19, 27, 37}, 13, {35, 14, 15, 16, 20, 21}, 22, 23, 26, 28,
-                          {29, 30, 31, 33, 34}, 36};
+constexpr GalPins kPins20{15, {0, 0, 0, 0, 0}, 16, {32, 17, 18, 19, 20, 21}, 22, 23, 25, 26, {27, 28, 29, 30, 31}, 33};
+constexpr GalPins kPins24{0,  {13, 18, 19, 26, 35}, 14, {33, 15, 16, 17, 20, 21}, 22, 23, 25,
+                          27, {28, 29, 30, 31, 32}, 34};
+constexpr GalPins kPins28{0,  {12, 17, 19, 27, 37}, 13, {35, 14, 15, 16, 20, 21}, 22, 23, 26,
+                          28, {29, 30, 31, 33, 34}, 36};
 
 constexpr KeyedPinMap<GalPins> kPins16Class[] = {{20, kPins20}};
 constexpr KeyedPinMap<GalPins> kPins20Class[] = {{24, kPins24}, {28, kPins28}};
@@ -119,10 +115,13 @@ struct GalMember {
     Flow flow;
     const GalClass* cls;
     std::span<const KeyedPinMap<GalPins>> maps;
-    const MakerTables* tables;             // Tables flow
-    std::span<const int> deviceCodes;      // FullSignature flow: the codes accepted
-    std::span<const int> termRowCodes;     // FullSignature flow: codes that keep the term row
-    bool wideRows;                         // 20V8 flow differences (strobe after every address, no bit delay)
+    const MakerTables* tables;          // Tables flow
+    std::span<const int> deviceCodes;   // FullSignature flow: the codes accepted
+    std::span<const int> termRowCodes;  // FullSignature flow: codes that keep the term row
+    bool wideRows;                      // 20V8 flow differences (strobe after every address, no bit delay)
+    bool strobeInDelayUnits;            // the read strobe counted in hardware delay units
+    bool rampDownFromRead;              // the power-down ramp starts at the read level
+    int adapter24;                      // not 0: the 24-pin map on this adapter, else the 28-pin map
 };
 
 constexpr int kCodes232[] = {26, 27, 30, 31};
@@ -131,10 +130,10 @@ constexpr int kCodes233[] = {58, 59, 62, 63};
 constexpr int kTerms233[] = {59, 63};
 
 constexpr GalMember kMembers[] = {
-    {219, Flow::Tables, &kGal16V8Class, kPins16Class, &kTables16, {}, {}, false},
-    {220, Flow::Tables, &kGal20V8Class, kPins20Class, &kTables20, {}, {}, true},
-    {232, Flow::FullSignature, &kGal16V8Class, kPins16Class, nullptr, kCodes232, kTerms232, false},
-    {233, Flow::FullSignature, &kGal20V8Class, kPins20Class, nullptr, kCodes233, kTerms233, true},
+    {219, Flow::Tables, &kGal16V8Class, kPins16Class, &kTables16, {}, {}, false, false, false, 0},
+    {220, Flow::Tables, &kGal20V8Class, kPins20Class, &kTables20, {}, {}, true, false, false, 0},
+    {232, Flow::FullSignature, &kGal16V8Class, kPins16Class, nullptr, kCodes232, kTerms232, false, false, false, 0},
+    {233, Flow::FullSignature, &kGal20V8Class, kPins20Class, nullptr, kCodes233, kTerms233, true, true, true, 264},
 };
 
 // What a power-up took from the chip in the socket; nothing of it outlives
@@ -144,8 +143,8 @@ struct Session {
     GalPins pins{};
     int vppChannel = 2;
     int vccp = kVcc5;
-    int vppLevel = 0;    // programming voltage, 0.1 V
-    int readLevel = 0;   // read voltage, 0.1 V
+    int vppLevel = 0;   // programming voltage, 0.1 V
+    int readLevel = 0;  // read voltage, 0.1 V
     int levelReached = 0;
     std::uint32_t pulseUs = 0, eraseUs = 0, readStrobeUs = kSignatureStrobeUs;
     GalSignature sig;
@@ -176,7 +175,7 @@ void RowAddress(const Session& s, int row) {
 }
 
 void ReadStrobe(const Session& s) {
-    if (s.member->algo == 233) {
+    if (s.member->strobeInDelayUnits) {
         HwFunc.SetPin(s.pins.strobe, kLow);
         HwFunc.Delay(s.readStrobeUs);
         HwFunc.SetPin(s.pins.strobe, kHigh);
@@ -409,7 +408,7 @@ void PowerDownFull(const Session& s) {
     HwFunc.SetPin(p.progVerify, 2);
     HwFunc.FloatGroup(kGroupOutputs, 0, 4);
     if (p.lowGroup[0] != 0) HwFunc.FloatGroup(kGroupLow, 0, 4);
-    const int from = s.member->algo == 233 ? s.readLevel : s.levelReached;
+    const int from = s.member->rampDownFromRead ? s.readLevel : s.levelReached;
     HwFunc.RampDown(s.vppChannel, from, kFirstVpp, 10, 1);
     HwFunc.Delay(10);
     HwFunc.RampDown(s.vppChannel, kFirstVpp, kLowVpp, 10, 1);
@@ -428,8 +427,8 @@ std::optional<Session> Begin(int algo) {
         if (m.algo == algo) s.member = &m;
     if (!s.member) return std::nullopt;
     // The 3.3 V 20V8 record knows its 24-pin socket by the adapter.
-    constexpr int kAdapter24 = 264;
-    const int key = algo == 233 ? (CurDev.AdtNo == kAdapter24 ? 24 : 28) : PackagePinCount();
+    const int adapter = s.member->adapter24;
+    const int key = adapter ? (static_cast<int>(CurDev.AdtNo) == adapter ? 24 : 28) : PackagePinCount();
     const auto pins = PinMapFor(s.member->maps, key);
     if (!pins) {
         RefusePinMap("GAL rows");

@@ -18,10 +18,14 @@ constexpr FuseRun kB20[] = {{2560, 2563}, {2705, 2705}, {2632, 2635}, {2640, 270
 
 std::span<const FuseRun> GalArchRuns(GalArchOrder order) {
     switch (order) {
-        case GalArchOrder::A16: return kA16;
-        case GalArchOrder::B16: return kB16;
-        case GalArchOrder::A20: return kA20;
-        case GalArchOrder::B20: return kB20;
+        case GalArchOrder::A16:
+            return kA16;
+        case GalArchOrder::B16:
+            return kB16;
+        case GalArchOrder::A20:
+            return kA20;
+        case GalArchOrder::B20:
+            return kB20;
     }
     return kA16;
 }

@@ -6,8 +6,8 @@
 #include "catalogue/current_file_device.h"
 #include "core/progress.h"
 #include "core/result.h"
-#include "engine/op_state.h"
 #include "engine/algo_helpers.h"
+#include "engine/op_state.h"
 
 namespace fennick {
 namespace {

@@ -34,12 +34,15 @@ struct PicPart {
     int pins;
     int mclr, pgc, pgd;
     std::vector<int> vdd, vss;
-    std::uint32_t words;      // program memory
-    std::uint32_t dataBytes;  // data EEPROM
-    std::uint32_t cfgBase;    // where Load Configuration puts the counter
-    std::uint16_t devId;      // device ID word (revision bits 0)
-    std::uint32_t latches;    // program-memory write latches
-    std::uint16_t cpBit, cpdBit;  // in configuration word 1; clear = protected
+    std::uint32_t words;            // program memory
+    std::uint32_t dataBytes;        // data EEPROM
+    std::uint32_t cfgBase;          // where Load Configuration puts the counter
+    std::uint16_t devId;            // device ID word (revision bits 0)
+    std::uint32_t latches;          // program-memory write latches
+    std::uint16_t cpBit, cpdBit;    // in configuration word 1; clear = protected
+    std::uint16_t calibration = 0;  // preset of the last program word (0: none)
+    std::uint16_t bandGap = 0;      // factory bits of configuration word 1 (erased with it)
+    bool chipErase = false;         // takes Chip Erase (1Fh)
 };
 
 // Pins are package pins.
@@ -48,6 +51,11 @@ const PicPart kParts[] = {
     {"PIC16F887", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x2080, 8, 0x0040, 0x0080},
     {"PIC16F883", 28, 1, 27, 28, {20}, {8, 19}, 4096, 256, 0x2000, 0x2020, 8, 0x0040, 0x0080},
     {"PIC16F882", 28, 1, 27, 28, {20}, {8, 19}, 2048, 128, 0x2000, 0x2000, 4, 0x0040, 0x0080},
+    // First flash generation: rows ended by End Programming, Chip Erase.
+    {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
+    // An oscillator calibration word (RETLW) in the last program word and
+    // band-gap bits 13:12 in the configuration word; a bulk erase clears both.
+    {"PIC12F675", 8, 4, 6, 7, {1}, {8}, 1024, 128, 0x2000, 0x0FC0, 1, 0x0080, 0x0100, 0x3480, 0x2000},
 };
 
 constexpr int kVddMinMv = 2000, kVddMaxMv = 6500, kVihhMv = 9000, kMclrMaxMv = 13500;
@@ -62,6 +70,8 @@ public:
         for (std::size_t i = 1; i < array_.size(); i += 2) array_[i] = 0x3F;
         config_.fill(kBlank);
         config_[kDevIdCell] = p.devId;
+        if (p.calibration) SetProgramWord(p.words - 1, p.calibration);
+        if (p.bandGap) config_[kCfg1] = static_cast<std::uint16_t>(kBlank & ~0x3000 | p.bandGap);
         latch_.fill(kBlank);
     }
 
@@ -147,11 +157,18 @@ private:
 
     void Loaded(std::uint16_t w) {
         word_ = w;
-        if (lastLoad_ == 0x02 && !InConfig()) {
-            const std::uint32_t i = pc_ % p_.latches;
-            latch_[i] = w;
-            loaded_[i] = true;
+        if (lastLoad_ != 0x02) return;
+        if (InConfig()) {
+            const std::uint32_t i = pc_ - p_.cfgBase;
+            if (i < kCfgCells) {
+                cfgLatch_[i] = w;
+                cfgLoaded_[i] = true;
+            }
+            return;
         }
+        const std::uint32_t i = pc_ % p_.latches;
+        latch_[i] = w;
+        loaded_[i] = true;
     }
 
     std::uint16_t ProgramWord(std::uint32_t a) const {
@@ -183,8 +200,12 @@ private:
             return;
         }
         if (InConfig()) {
-            const std::uint32_t i = pc_ - p_.cfgBase;
-            if (i < 4 || i == kCfg1 || i == kCfg2) config_[i] = static_cast<std::uint16_t>(config_[i] & word_);
+            for (std::uint32_t i = 0; i < kCfgCells; ++i) {
+                if (!cfgLoaded_[i]) continue;
+                cfgLoaded_[i] = false;
+                if (i < 4 || i == kCfg1 || i == kCfg2)
+                    config_[i] = static_cast<std::uint16_t>(config_[i] & cfgLatch_[i]);
+            }
             return;
         }
         const std::uint32_t row = (pc_ % p_.words) / p_.latches * p_.latches;
@@ -223,6 +244,9 @@ private:
                 else
                     pc_ = (pc_ + 1) % p_.words;
                 return;
+            case 0x18:  // Begin Programming Only: the programmer times it, End Programming ends it
+                Program();
+                return;
             case 0x08:  // Begin Programming, internally timed
                 Program();
                 busyUntil_ = now + (lastLoad_ == 0x03 ? kDataWriteUs : kWriteUs);
@@ -236,6 +260,14 @@ private:
                 }
                 for (std::uint32_t a = 0; a < p_.words; ++a) SetProgramWord(a, kBlank);
                 busyUntil_ = now + kEraseUs;
+                return;
+            case 0x1F:  // Chip Erase: everything but the device ID
+                if (p_.chipErase) {
+                    for (std::uint32_t i : {0u, 1u, 2u, 3u, kCfg1, kCfg2}) config_[i] = kBlank;
+                    for (std::uint32_t a = 0; a < p_.words; ++a) SetProgramWord(a, kBlank);
+                    std::fill(data_.begin(), data_.end(), 0xFF);
+                    busyUntil_ = now + kEraseUs;
+                }
                 return;
             case 0x0B:  // Bulk Erase Data Memory
                 if (!DataProtected()) std::fill(data_.begin(), data_.end(), 0xFF);
@@ -252,6 +284,8 @@ private:
     std::array<std::uint16_t, kCfgCells> config_{};
     std::array<std::uint16_t, 8> latch_{};
     std::array<bool, 8> loaded_{};
+    std::array<std::uint16_t, kCfgCells> cfgLatch_{};
+    std::array<bool, kCfgCells> cfgLoaded_{};
     bool inMode_ = false, entered_ = false, damaged_ = false;
     int lastPgc_ = 0;
     Phase phase_ = Phase::Command;
@@ -265,8 +299,7 @@ private:
 
 struct Registrar {
     Registrar() {
-        for (const PicPart& p : kParts)
-            RegisterChipModel(p.name, [&p] { return std::make_unique<PicMidrange>(p); });
+        for (const PicPart& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<PicMidrange>(p); });
     }
 };
 const Registrar kRegistrar;

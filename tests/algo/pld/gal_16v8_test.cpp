@@ -153,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, GalRoundTrip,
                          ::testing::Values(GalCase{"GAL16V8D", 0}, GalCase{"GAL16V8D", 8}, GalCase{"GAL16V8", 4},
                                            GalCase{"GAL20V8B", 0}, GalCase{"GAL20V8", 8},
                                            GalCase{"GAL20V8B(PLCC28)", 0}, GalCase{"GAL16LV8D", 0},
-                                           GalCase{"GAL16LV8D", 8}, GalCase{"GAL20LV8D", 8}),
+                                           GalCase{"GAL16LV8D", 8}, GalCase{"GAL20LV8D", 8}, GalCase{"GAL16V8D", 1},
+                                           GalCase{"GAL16V8D", 6}, GalCase{"GAL20V8B", 9}),
                          [](const auto& info) {
-                             std::string n = std::string(info.param.device) + "_model" +
-                                             std::to_string(info.param.model);
+                             std::string n =
+                                 std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
@@ -328,8 +329,8 @@ TEST_F(GalSignatures, ThePhysicalStepChecksOnlyTheArrayAfterSecurityAndNamesTheI
         int type, result;
     };
     const Row rows[] = {
-        {219, 12047, 0, 6, -1}, {219, 12048, 0, 6, 1}, {220, 12559, 0, 6, -1}, {220, 12560, 0, 6, 1},
-        {221, 12560, 0, 6, -1},  // other records compare every fuse
+        {219, 12047, 0, 6, -1}, {219, 12048, 0, 6, 1},  {220, 12559, 0, 6, -1},
+        {220, 12560, 0, 6, 1},  {221, 12560, 0, 6, -1},  // other records compare every fuse
         {219, 10100, 0, 0, -1}, {219, 10100, 1, 0, 1},
     };
     for (const Row& r : rows) {

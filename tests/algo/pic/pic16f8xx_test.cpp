@@ -1,0 +1,83 @@
+// The first flash generation of 14-bit PICs on simulated programmers: rows
+// and chip erase of the PIC16F877A kind, and the erase of the PIC12F675 kind
+// that keeps the calibration word and the band-gap bits.
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "algo/pic/pic_tables.h"
+#include "buffer/device_buffer.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+class Pic8xx : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+    }
+    void Use(const std::string& name) {
+        const DeviceEntry* dev = FindDevice(name);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
+    static std::uint16_t Word(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x0B35 + 7) & 0x3FFF); }
+    void Fill(std::uint32_t words, std::uint16_t cfg) {
+        for (std::uint32_t a = 0; a < words; ++a) SetPicBufWord(a, Word(a));
+        for (std::uint32_t i = 0; i < 128; ++i) SetPicBufWord(0x2100 + i, static_cast<std::uint16_t>(i * 3));
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, static_cast<std::uint16_t>(9 - i));
+        SetPicBufWord(0x2007, cfg);
+        SetBufPage(0);
+    }
+};
+
+TEST_P(Pic8xx, RowPartProgramsReadsAndProtects) {
+    Use("PIC16F877A");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    Fill(0x2000, 0x3F7F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x2200; ++a) SetPicBufWord(a, 0x3FFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x1ABC), Word(0x1ABC));
+    EXPECT_EQ(PicBufWord(0x2100 + 100), 300 & 0xFF);
+    EXPECT_EQ(PicBufWord(0x2007), 0x3F7F & 0x2FCF);
+    EXPECT_EQ(PicBufWord(0x2001), 8);
+    // CP (bit 13) cleared: program memory reads 0 until the chip erase.
+    Fill(0x2000, 0x1F7F);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+TEST_P(Pic8xx, EraseKeepsTheCalibrationWordAndBandGapBits) {
+    Use("PIC12F675");
+    ASSERT_EQ(CurDev.Size, 0x3FFu);
+    ASSERT_EQ(ChipEnd, 0x3FEu);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::uint16_t cal = PicBufWord(0x3FF);
+    EXPECT_EQ(cal, 0x3480);
+    EXPECT_TRUE(ui.LogHas("OSCCAL:3480h")) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x2007) & 0x3000, 0x2000);
+    Fill(0x3FF, 0x31D4);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x400; ++a) SetPicBufWord(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x3FF), cal);
+    EXPECT_EQ(PicBufWord(0x2007) & 0x3000, 0x2000);
+    EXPECT_EQ(PicBufWord(0x10), 0x3FFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Pic8xx, ::testing::Values(0, 4));
+
+}  // namespace
+}  // namespace fennick::test

@@ -1,0 +1,84 @@
+// The AVR option dialogs as the Option command opens them: the fuse block of
+// the ATmega8/48/88/168/328P record in the common dialog, and the fuse and
+// lock-bit dialog of the classic record.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "algo/mcu/avr_mega.h"
+#include "app/family_options.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "options/forms/option_form.h"
+#include "options/option_actions.h"
+#include "options/panels/opt_y3_main.h"
+#include "options/panels/option_panels.h"
+#include "support/recording_frontend.h"
+
+namespace fennick {
+namespace {
+
+class AvrOptions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SvRecord.Clear();
+        ResetY3Families();
+        ResetOptActions();
+        ResetOptionDialogs();
+        RegisterAvrOptions();
+    }
+    void TearDown() override {
+        dialog.reset();
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+        ResetY3Families();
+        ResetOptionDialogs();
+        SubAlgo = 0;
+    }
+    void Shot(QWidget& w, const char* name) {
+        QApplication::processEvents();
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) w.grab().save(QString(dir) + "/" + name + ".png");
+    }
+    test::RecordingFrontend ui;
+    std::unique_ptr<OptY3MainDialog> dialog;
+};
+
+// The ATmega8 has no extended fuse byte: two areas besides the flash and no
+// extended grid; what OK stores is what Program writes.
+TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
+    for (const auto& [sub, grids] : {std::pair{1, 4u}, std::pair{0, 3u}}) {
+        CurDevName = CurDevEntry.Name = sub == 1 ? "ATmega328P" : "ATmega8";
+        CurDev.Algo = kAlgoMega577;
+        CurDev.Size = sub == 1 ? 0x8000 : 0x2000;
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+        EXPECT_EQ(AreaCount, 3);
+        EXPECT_EQ(AreaNames[1], sub == 1 ? "EEPROM (Size:0x400, 0x8000-0x83FF)" : "EEPROM (Size:0x200, 0x2000-0x21FF)");
+        ASSERT_EQ(InitDevOption(kOptBuild), 1);
+        dialog = std::make_unique<OptY3MainDialog>(true);
+        dialog->show();
+        auto& c = dynamic_cast<DescribedContainer&>(*OptY3Form);
+        std::size_t shown = 0;
+        for (auto* p : c.statusRegs) shown += p->isVisibleTo(dialog.get()) ? 1 : 0;
+        EXPECT_EQ(shown, grids);
+        if (sub == 1) Shot(*dialog, "opt_atmega328p");
+        c.statusRegs[1]->EditBit(0, 0);  // low fuse bit 7 (CKDIV8) programmed
+        dialog->AreaBox(2)->setChecked(true);
+        dialog->OkButton()->click();
+        EXPECT_EQ(svMega577Low.Get(), sub == 1 ? 0x62 : 0x61);
+        EXPECT_EQ(PrcStr.Mask & 4, 4);
+        dialog.reset();
+    }
+}
+
+TEST_F(AvrOptions, TheClassicRecordOpensTheFuseDialog) {
+    EXPECT_EQ(OptionShowName(kAlgoMega153), "ShowOptATmega");
+    EXPECT_TRUE(HasOptRoutine("RdFuseBitsMega"));
+}
+
+}  // namespace
+}  // namespace fennick
