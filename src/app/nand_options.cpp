@@ -5,14 +5,13 @@
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "app/family_options.h"
-#include "core/program_state.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/opt_nand.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
-#include "options/panels/opt_y3_main.h"
 #include "options/panels/y3_nand_container.h"
 
 namespace fennick {
@@ -35,12 +34,10 @@ void RegisterNandOptions() {
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.
-    RegisterY3Family(411, Y3Family{Store{}, Init_Nand389, [] {
-                                       return MakeNandY3Container([] {
-                                           const NandGeomRow g = NandGeomOf(SubAlgo);
-                                           return NandGeometryView{g.blocks, g.page + g.spare};
-                                       });
-                                   }});
+    RegisterNandY3Family(411, Init_Nand389, [] {
+        const NandGeomRow g = NandGeomOf(SubAlgo);
+        return NandGeometryView{g.blocks, g.page + g.spare};
+    });
 }
 
 }  // namespace fennick

@@ -91,7 +91,7 @@ enum class NandPolicy { Skip, Reservoir, Physical };
 struct NandWalk {
     int first = 0, last = -1;  // block range, both included
     NandPolicy policy = NandPolicy::Skip;
-    int reservoirNext = 0;     // first candidate of the reservoir
+    int reservoirNext = 0;       // first candidate of the reservoir
     std::uint32_t addrStep = 0;  // CurAddr step a block (progress and reports)
     std::function<bool(int block)> isBad;
     std::function<int(int from)> nextGood;  // -1 when no good block is left

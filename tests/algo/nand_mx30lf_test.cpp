@@ -2,6 +2,8 @@
 // chip model carries factory-bad blocks 3, 5 and 930; every bad-block method
 // is run end to end, and no operation may erase or program a factory-bad
 // block (the model records that as harm, which Run checks).
+#include "algo/nand/nand_mx30lf.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "algo/nand/nand_flash.h"
-#include "algo/nand/nand_mx30lf.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
@@ -153,8 +154,9 @@ TEST_P(NandMx30lf, TheBadBlockListNamesTheFactoryBadBlocks) {
     InitOpState();
     ASSERT_EQ(ShowBadBlocksNand389(), 1) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
-    for (const char* line : {" Bad block found! Block No.:3 Address:60000", " Bad block found! Block No.:5 Address:A0000",
-                             " Bad block found! Block No.:930 Address:7440000", " Bad block count :3"})
+    for (const char* line :
+         {" Bad block found! Block No.:3 Address:60000", " Bad block found! Block No.:5 Address:A0000",
+          " Bad block found! Block No.:930 Address:7440000", " Bad block count :3"})
         EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
 }
 
@@ -214,8 +216,9 @@ TEST(NandAddress, RowAndColumnCyclesOfALargePage) {
     cNandFlash f;
     ASSERT_TRUE(f.SetGeometry(NandGeomOf(72), true));
     const std::uint64_t a = f.AddressOf(1234, 17);
-    EXPECT_THAT(f.AddressCycles(a, 0), ::testing::ElementsAre(0, 0, (1234 * 64 + 17) & 0xFF, ((1234 * 64 + 17) >> 8) & 0xFF,
-                                                              ((1234 * 64 + 17) >> 16) & 1));
+    EXPECT_THAT(f.AddressCycles(a, 0),
+                ::testing::ElementsAre(0, 0, (1234 * 64 + 17) & 0xFF, ((1234 * 64 + 17) >> 8) & 0xFF,
+                                       ((1234 * 64 + 17) >> 16) & 1));
     EXPECT_THAT(f.AddressCycles(a, 5), ::testing::ElementsAre((1234 * 64 + 17) & 0xFF, ((1234 * 64 + 17) >> 8) & 0xFF,
                                                               ((1234 * 64 + 17) >> 16) & 1));
     EXPECT_FALSE(f.SetGeometry(NandGeomOf(0), true));   // no geometry: refused

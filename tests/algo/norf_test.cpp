@@ -1,12 +1,13 @@
 // The NOR flash helper layer on the register logic of the USB models, with a
 // byte-wide JEDEC part in the socket: id read, chip erase and its status
 // polling, the sector walk.
+#include "algo/parallel/norf.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "algo/parallel/norf.h"
 #include "buffer/device_buffer.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
@@ -71,10 +72,11 @@ TEST_F(Norf, TheSectorWalkVisitsEachSector) {
     ChipStart = 0;
     ChipEnd = 0x7FFFF;
     std::vector<std::uint32_t> seen;
-    EXPECT_EQ(NorfAddrLoop(norf, [&](std::uint32_t a) {
-                  seen.push_back(a);
-                  return 1;
-              }),
+    EXPECT_EQ(NorfAddrLoop(norf,
+                           [&](std::uint32_t a) {
+                               seen.push_back(a);
+                               return 1;
+                           }),
               1);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000}));
 }

@@ -1,21 +1,25 @@
 #include "options/forms/opt_nand.h"
 
-#include "options/panels/y3_nand_container.h"
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/presets.h"
 #include "hw/hw_func.h"
+#include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/panels/opt_y3_main.h"
+#include "options/panels/y3_nand_container.h"
 #include "support/recording_frontend.h"
 
 namespace fennick {
@@ -37,7 +41,7 @@ TEST_F(NandOptions, TheSerialNandBlockValuesAreClampedOnOk) {
     const struct {
         SpiNandBlocks in, out;
     } cases[] = {
-        {{500, 3, 0, 1000}, {500, 5, 0, 1000}},    // at least 5 bad blocks
+        {{500, 3, 0, 1000}, {500, 5, 0, 1000}},      // at least 5 bad blocks
         {{500, 250, 0, 1000}, {500, 200, 0, 1000}},  // at most 200
         {{50, 5, 100, 102}, {50, 1, 100, 102}},      // the range holds fewer than the maximum
         {{500, 5, 0, 400}, {399, 5, 0, 400}},        // the reservoir ends before the range end
@@ -46,8 +50,8 @@ TEST_F(NandOptions, TheSerialNandBlockValuesAreClampedOnOk) {
     };
     for (const auto& c : cases) {
         const SpiNandBlocks v = ClampSpiNandBlocks(c.in);
-        EXPECT_EQ(v.reservoir, c.out.reservoir) << c.in.reservoir << " " << c.in.maxBad << " " << c.in.start << " "
-                                                << c.in.end;
+        EXPECT_EQ(v.reservoir, c.out.reservoir)
+            << c.in.reservoir << " " << c.in.maxBad << " " << c.in.start << " " << c.in.end;
         EXPECT_EQ(v.maxBad, c.out.maxBad);
         EXPECT_EQ(v.end, c.out.end);
     }
@@ -167,6 +171,40 @@ TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
     EXPECT_EQ(valid, 1);
     EXPECT_EQ(svNandBlockEnd.Get(), 99);
     EXPECT_EQ(svNandMarkOffset[0].Get(), 2048);
+}
+
+// The Option command of the USB NAND record opens the common dialog with the
+// NAND container; its OK stores the range.
+TEST_F(NandOptions, TheOptionCommandOpensTheCommonDialogWithTheNandContainer) {
+    ResetY3Families();
+    HwModel = 8;
+    CurDev.Algo = 411;
+    PrcStr.Mask = 1;
+    svNandBlockEnd.Set(1023);
+    svNandMaxBadBlock.Set(40);
+    int inits = 0;
+    RegisterNandY3Family(
+        411,
+        [&inits](int) {
+            ++inits;
+            AreaNames[0] = "Flash";
+            AreaCount = 1;
+        },
+        [] {
+            return NandGeometryView{1024, 2112};
+        });
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptY3MainDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        auto edits = OptY3Gb->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 5);
+        edits.at(3)->setText("511");
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(ShowDevOption(411), 1);
+    EXPECT_EQ(svNandBlockEnd.Get(), 511);
+    EXPECT_GT(inits, 0);
+    ResetY3Families();
 }
 
 }  // namespace

@@ -117,13 +117,13 @@ std::span<const Trim> TrimsOf(int subAlgo1) {
     }
 }
 
-struct Session {
+struct OpSetup {
     int algo = 0;
     Region region{};
     const Pins* pins = nullptr;
     int level = 0;
 };
-Session s;
+OpSetup s;
 
 // Region and pins of the device, or a refusal before any supply.
 bool Choose(int algo) {

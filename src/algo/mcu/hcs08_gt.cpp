@@ -107,14 +107,14 @@ struct FlashStart {
 constexpr FlashStart kStarts[] = {
     {"9S08GT8A", 0xE000}, {"9S08GT16", 0xC000}, {"9S08GT32", 0x8000}, {"9S08GT60", 0x1830}};
 
-struct Session {
+struct OpSetup {
     std::uint32_t start = 0;
     bool trim = false;
     std::uint8_t trimByte = 0xFF;
     int level = 0;
     std::vector<std::uint8_t> routine;
 };
-Session s;
+OpSetup s;
 
 bool HoldsTrim() { return DevNameHas("9S08GT8A") || DevNameHas("9S08GT16A"); }
 

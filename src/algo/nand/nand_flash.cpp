@@ -8,8 +8,8 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/program_state.h"
-#include "engine/algo_helpers.h"
 #include "core/sv_fields.h"
+#include "engine/algo_helpers.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -46,7 +46,6 @@ constexpr int kCmdRead0 = 0x00, kCmdRead30 = 0x30, kCmdProgram80 = 0x80, kCmdPro
 constexpr int kModeErase = 5;
 constexpr int kWpPin = 19;
 constexpr int kMfgSt = 49, kMfgToshiba = 59;
-constexpr int kOpIdOnly = 20;
 constexpr int kIdWords = 20;
 constexpr int kMsgInvalidImage = 305;
 
@@ -96,8 +95,8 @@ struct PinMapRow {
 };
 constexpr std::uint8_t N = kNdNoPin;
 constexpr PinMapRow kTsop8 = {{29, 30, 31, 32, 41, 42, 43, 44}, 9, 8, 18, 17, 16, 19, 7, 37, 36, 35};
-constexpr PinMapRow kTsop16 = {{26, 28, 30, 32, 40, 42, 44, 46, 27, 29, 31, 33, 41, 43, 45, 47}, 9, 8, 18, 17, 16,
-                               19, 7, 37, 25, N};
+constexpr PinMapRow kTsop16 = {
+    {26, 28, 30, 32, 40, 42, 44, 46, 27, 29, 31, 33, 41, 43, 45, 47}, 9, 8, 18, 17, 16, 19, 7, 37, 25, N};
 constexpr PinMapRow kAdapter10000 = {{33, 34, 35, 36, 40, 41, 42, 43}, 31, 25, 10, 14, 44, 11, N, 38, 27, N};
 constexpr PinMapRow kAdapter311 = {{32, 33, 34, 37, 39, 42, 43, 47}, 31, 25, 10, 14, 44, 11, 24, 38, 27, N};
 constexpr PinMapRow kAdapter322 = {{32, 33, 34, 37, 39, 43, 42, 47}, 31, 25, 10, 14, 44, 11, 24, 38, 27, N};
@@ -105,13 +104,20 @@ constexpr PinMapRow kAdapter322 = {{32, 33, 34, 37, 39, 43, 42, 47}, 31, 25, 10,
 // Blocks whose marks one scan batch reads, by page size.
 int MarkBatch(int page) {
     switch (page) {
-        case 256: return 128;
-        case 512: return 64;
-        case 1024: return 32;
-        case 2048: return 16;
-        case 4096: return 8;
-        case 8192: return 4;
-        default: return std::max(1, 32768 / std::max(page, 1));
+        case 256:
+            return 128;
+        case 512:
+            return 64;
+        case 1024:
+            return 32;
+        case 2048:
+            return 16;
+        case 4096:
+            return 8;
+        case 8192:
+            return 4;
+        default:
+            return std::max(1, 32768 / std::max(page, 1));
     }
 }
 
@@ -257,9 +263,15 @@ int cNandFlash::SetPinMap() {
     for (int i = 0; i < 16; ++i) PinMap[static_cast<std::size_t>(i)] = 0;
     const PinMapRow* row = nullptr;
     switch (CurDev.AdtNo) {
-        case 10000: row = &kAdapter10000; break;
-        case 311: row = &kAdapter311; break;
-        case 322: row = &kAdapter322; break;
+        case 10000:
+            row = &kAdapter10000;
+            break;
+        case 311:
+            row = &kAdapter311;
+            break;
+        case 322:
+            row = &kAdapter322;
+            break;
         default:
             // A 40-pin package leaves every line open: nothing could be driven,
             // so it is refused like a package without a map.
@@ -486,7 +498,9 @@ int cNandFlash::VfyBlock(int block, int opType) {
 
 bool cNandFlash::FileMarkOk(std::span<const std::uint16_t> page) const {
     const std::uint16_t blank = Wide() ? 0xFFFF : 0xFF;
-    auto at = [&](int col) { return static_cast<std::size_t>(col) < page.size() ? page[static_cast<std::size_t>(col)] : blank; };
+    auto at = [&](int col) {
+        return static_cast<std::size_t>(col) < page.size() ? page[static_cast<std::size_t>(col)] : blank;
+    };
     if (Wide()) return at(256) == blank && at(261) == blank;
     if (!BigPage) return at(517) == blank;
     if (at(2048) != blank) return false;

@@ -84,13 +84,19 @@ int NandBlkFirst = 0, NandBlkLast = -1, NandReplaceNext = 0;
 // has none for (the operations then refuse before power-up).
 int SchemeOfPackage() {
     switch (PinInfo(CurDev.PinStyle).PinCount) {
-        case 44: return 2;
-        case 48: return 0;
-        case 63: return 2;
+        case 44:
+            return 2;
+        case 48:
+            return 0;
+        case 63:
+            return 2;
         case 107:
-        case 137: return 3;
-        case 225: return 2;
-        default: return -1;
+        case 137:
+            return 3;
+        case 225:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -180,7 +186,7 @@ NandWalk RangeWalk() {
     w.first = NandBlkFirst;
     w.last = NandBlkLast;
     const int method = svNandAlgorithm.Get();
-    w.policy = method == kMethodReservoir   ? NandPolicy::Reservoir
+    w.policy = method == kMethodReservoir  ? NandPolicy::Reservoir
                : method == kMethodPhysical ? NandPolicy::Physical
                                            : NandPolicy::Skip;
     w.reservoirNext = NandReplaceNext;
@@ -218,7 +224,8 @@ int ReadNand389(int type) {
     NandWalk w = RangeWalk();
     const std::uint64_t start = BufPos();
     int skipped = 0;
-    int r = WalkNandBlocks(w, [type](int b) { return nandf.VfyBlock(b, type); }, &skipped);
+    int r = WalkNandBlocks(
+        w, [type](int b) { return nandf.VfyBlock(b, type); }, &skipped);
     if (r == 1 && (type == kCmdVerify || type == kRdCompare)) r = CheckDroppedData(start, skipped, "verified");
     return r;
 }
@@ -234,7 +241,8 @@ int PgmNand389() {
     NandWalk w = RangeWalk();
     const std::uint64_t start = BufPos();
     int skipped = 0;
-    int r = WalkNandBlocks(w, [](int b) { return nandf.PgmBlock(b); }, &skipped);
+    int r = WalkNandBlocks(
+        w, [](int b) { return nandf.PgmBlock(b); }, &skipped);
     if (r == 1) r = CheckDroppedData(start, skipped, "programmed");
     return r;
 }

@@ -218,11 +218,11 @@ int UnprotOe72(Bus& b, const ProtectTarget& t) {
 
 // 12 V on A9, a write pulse with 12 V on OE#, per group at its own address.
 struct A9ProtectForm {
-    std::uint32_t bits;      // added to the group address
-    bool slow;               // 5 ms around the pulse, CE# low first
-    std::uint32_t pulseUs;   // 0: by maker (100 us Eon, else 200 us)
-    std::uint32_t afterUs;   // after the pulse, before OE# goes off
-    bool resetAfter;         // read-array cycle at the end
+    std::uint32_t bits;     // added to the group address
+    bool slow;              // 5 ms around the pulse, CE# low first
+    std::uint32_t pulseUs;  // 0: by maker (100 us Eon, else 200 us)
+    std::uint32_t afterUs;  // after the pulse, before OE# goes off
+    bool resetAfter;        // read-array cycle at the end
 };
 
 int A9Protect(Bus& b, const ProtectTarget& t, bool sel, const A9ProtectForm& f) {
@@ -395,7 +395,7 @@ struct A9UnprotectForm {
     std::uint32_t afterUs;     // after the pulse, OE# still at 12 V
     std::uint32_t verifyBits;  // added to each group's address
     int passes;
-    bool resetAfter;           // read-array cycle at the end
+    bool resetAfter;  // read-array cycle at the end
 };
 
 std::uint32_t FlagPulseAddress() {

@@ -25,8 +25,7 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgoGang = 83, kAlgoInfo86 = 86, kAlgoBadPage354 = 354, kAlgoCodec359 = 359, kAlgoBlockMap360 = 360,
-              kAlgoSkip362 = 362, kAlgoReservoir366 = 366, kAlgoPartition367 = 367, kAlgoBadPage368 = 368,
-              kAlgoGeneric411 = 411;
+              kAlgoSkip362 = 362, kAlgoReservoir366 = 366, kAlgoPartition367 = 367, kAlgoGeneric411 = 411;
 // The block map family keeps its reservoir inside the first 8192 blocks.
 constexpr int kBlockMapLimit = 8192, kBlockMapReservoirMax = 8182;
 constexpr std::uint32_t kSpiMinBad = 5, kSpiMaxBad = 200;
@@ -54,8 +53,10 @@ std::string NandBadBlockRoutine(int algo, bool parallelPort) {
         case kAlgoSkip362:
         case kAlgoReservoir366:
         case kAlgoPartition367:
-        case kAlgoGeneric411: return "ShowBadBlocksNand_" + std::to_string(algo);
-        default: return "";
+        case kAlgoGeneric411:
+            return "ShowBadBlocksNand_" + std::to_string(algo);
+        default:
+            return "";
     }
 }
 
@@ -110,9 +111,9 @@ OptNandDialog::OptNandDialog(QWidget* parent) : QDialog(parent) {
 
     pgmBlock_->setText(QString::number(NandValues.PgmBlockSize));
     reservoir_->setText(QString::number(NandValues.ReservoirStart));
-    for (QWidget* w : {static_cast<QWidget*>(readMode_), static_cast<QWidget*>(pgmBlock_),
-                       static_cast<QWidget*>(reservoir_), static_cast<QWidget*>(pgmLabel_),
-                       static_cast<QWidget*>(reservoirLabel_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(readMode_), static_cast<QWidget*>(pgmBlock_), static_cast<QWidget*>(reservoir_),
+          static_cast<QWidget*>(pgmLabel_), static_cast<QWidget*>(reservoirLabel_)})
         w->setVisible(false);
     const int algo = static_cast<int>(CurDev.Algo);
     auto select = [this](int mode) { (mode == 1 ? physical_ : logical_)->setChecked(true); };
@@ -150,7 +151,9 @@ OptNandDialog::OptNandDialog(QWidget* parent) : QDialog(parent) {
             break;
     }
     switch (algo) {
-        case kAlgoBadPage354: pgmBlock_->setText(QString::number(svNandFamilyCfg[2].Get())); break;
+        case kAlgoBadPage354:
+            pgmBlock_->setText(QString::number(svNandFamilyCfg[2].Get()));
+            break;
         case kAlgoCodec359:
             pgmBlock_->setText(QString::number(svNandFamilyCfg[0].Get()));
             select(svNandReadMode359.Get());
@@ -159,9 +162,14 @@ OptNandDialog::OptNandDialog(QWidget* parent) : QDialog(parent) {
             pgmBlock_->setText(QString::number(svNandFamilyCfg[1].Get()));
             select(svNandReadMode362.Get());
             break;
-        case kAlgoReservoir366: select(svNandReadMode366.Get()); break;
-        case kAlgoPartition367: select(svNandReadMode367.Get()); break;
-        default: break;
+        case kAlgoReservoir366:
+            select(svNandReadMode366.Get());
+            break;
+        case kAlgoPartition367:
+            select(svNandReadMode367.Get());
+            break;
+        default:
+            break;
     }
     routine_ = NandBadBlockRoutine(algo, LptDirect != 0);
     connect(display_, &QPushButton::clicked, this, [this] {
@@ -180,7 +188,9 @@ void OptNandDialog::Store() {
     const int algo = static_cast<int>(CurDev.Algo);
     const auto mode = static_cast<std::uint8_t>(ReadModeIndex());
     switch (algo) {
-        case kAlgoBadPage354: svNandFamilyCfg[2].Set(static_cast<std::uint32_t>(NandValues.PgmBlockSize)); break;
+        case kAlgoBadPage354:
+            svNandFamilyCfg[2].Set(static_cast<std::uint32_t>(NandValues.PgmBlockSize));
+            break;
         case kAlgoCodec359:
             svNandFamilyCfg[0].Set(static_cast<std::uint32_t>(NandValues.PgmBlockSize));
             svNandReadMode359.Set(mode);
@@ -189,10 +199,17 @@ void OptNandDialog::Store() {
             svNandFamilyCfg[1].Set(static_cast<std::uint32_t>(NandValues.PgmBlockSize));
             svNandReadMode362.Set(mode);
             break;
-        case kAlgoReservoir366: svNandReadMode366.Set(mode); break;
-        case kAlgoPartition367: svNandReadMode367.Set(mode); break;
-        case kAlgoBlockMap360: ClampNandReservoir(NandValues.ReservoirStart, NandValues.PgmBlockSize); break;
-        default: break;
+        case kAlgoReservoir366:
+            svNandReadMode366.Set(mode);
+            break;
+        case kAlgoPartition367:
+            svNandReadMode367.Set(mode);
+            break;
+        case kAlgoBlockMap360:
+            ClampNandReservoir(NandValues.ReservoirStart, NandValues.PgmBlockSize);
+            break;
+        default:
+            break;
     }
     if (algo == kAlgoGang || algo == kAlgoCodec359 || algo == kAlgoSkip362 || algo == kAlgoReservoir366 ||
         algo == kAlgoGeneric411)

@@ -9,6 +9,7 @@
 
 #include "core/frontend.h"
 #include "core/sv_fields.h"
+#include "options/panels/opt_y3_main.h"
 
 namespace fennick {
 namespace {
@@ -35,8 +36,8 @@ public:
     explicit NandY3Container(std::function<NandGeometryView()> geometry) : geometry_(std::move(geometry)) {
         box_ = new QGroupBox("NAND");
         auto* f = new QFormLayout(box_);
-        algorithm_ = Combo(box_, {"Bad block skip", "Use reservoir block", "Physical address read"},
-                           svNandAlgorithm.Get());
+        algorithm_ =
+            Combo(box_, {"Bad block skip", "Use reservoir block", "Physical address read"}, svNandAlgorithm.Get());
         spare_ = Combo(box_, {"Not use", "User data"}, svNandSpareUsage.Get());
         page_ = Combo(box_, {"First page", "First & second page"}, svNandBadBlockPage.Get());
         reservoir_ = DecimalEdit(box_);
@@ -123,6 +124,10 @@ bool ParseNandMarkColumns(const std::string& text, std::array<int, 5>& columns) 
 
 std::unique_ptr<OptionContainer> MakeNandY3Container(std::function<NandGeometryView()> geometry) {
     return std::make_unique<NandY3Container>(std::move(geometry));
+}
+
+void RegisterNandY3Family(int algo, std::function<void(int action)> init, std::function<NandGeometryView()> geometry) {
+    RegisterY3Family(algo, Y3Family{Store{}, std::move(init), [geometry] { return MakeNandY3Container(geometry); }});
 }
 
 }  // namespace fennick

@@ -20,5 +20,8 @@ struct NandGeometryView {
 // Parses up to five mark columns ("2048, 2053"; empty: none); false for anything else.
 bool ParseNandMarkColumns(const std::string& text, std::array<int, 5>& columns);
 std::unique_ptr<OptionContainer> MakeNandY3Container(std::function<NandGeometryView()> geometry);
+// The family of the common dialog: the algorithm's initialiser and this
+// container over the device's geometry.
+void RegisterNandY3Family(int algo, std::function<void(int action)> init, std::function<NandGeometryView()> geometry);
 
 }  // namespace fennick

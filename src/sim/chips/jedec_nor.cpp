@@ -549,10 +549,10 @@ const JedecNorRow kMx29lv128b{"MX29LV128",
 // 5 V byte-wide parts in DIP32: uniform sectors (16 KB on the 1 Mbit part,
 // 64 KB on the 4 Mbit part), each its own protection group; byte program
 // 7 us and sector erase 1 s typical.
-const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01, 0x20, {{8, 0x4000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
-                             false, &kDip32};
-const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01, 0xA4, {{8, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
-                             false, &kDip32};
+const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {},    4500,
+                             5500,        7000,    11500, 7,    1000000,       false, &kDip32};
+const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
+                             5500,        7000,    11500, 7,    1000000,        false, &kDip32};
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {

@@ -74,8 +74,9 @@ public:
         for (std::size_t at = sizeof kImageTag; at + rec <= image.size(); at += rec) {
             const std::uint32_t r = image[at] | (image[at + 1] << 8) | (image[at + 2] << 16) |
                                     (static_cast<std::uint32_t>(image[at + 3]) << 24);
-            if (r < Rows()) pages_[r].assign(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                                             image.begin() + static_cast<std::ptrdiff_t>(at + rec));
+            if (r < Rows())
+                pages_[r].assign(image.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                 image.begin() + static_cast<std::ptrdiff_t>(at + rec));
         }
     }
 
@@ -207,7 +208,8 @@ private:
             i = 2;
         }
         std::uint32_t r = 0;
-        for (int k = 0; k < row_.rowCycles && i < addr_.size(); ++k, ++i) r |= static_cast<std::uint32_t>(addr_[i]) << (8 * k);
+        for (int k = 0; k < row_.rowCycles && i < addr_.size(); ++k, ++i)
+            r |= static_cast<std::uint32_t>(addr_[i]) << (8 * k);
         rowAddr_ = r % std::max<std::uint32_t>(Rows(), 1);
     }
 
@@ -219,7 +221,8 @@ private:
         else
             std::fill(page_.begin(), page_.end(), 0xFF);
         const int block = static_cast<int>(r / static_cast<std::uint32_t>(row_.pages));
-        if (FactoryBad(block) && r % static_cast<std::uint32_t>(row_.pages) < 2) page_[static_cast<std::size_t>(row_.page)] = 0x00;
+        if (FactoryBad(block) && r % static_cast<std::uint32_t>(row_.pages) < 2)
+            page_[static_cast<std::size_t>(row_.page)] = 0x00;
     }
 
     void Program(SocketPins& s) {

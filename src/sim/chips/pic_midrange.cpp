@@ -34,12 +34,12 @@ struct PicPart {
     int pins;
     int mclr, pgc, pgd;
     std::vector<int> vdd, vss;
-    std::uint32_t words;      // program memory
-    std::uint32_t dataBytes;  // data EEPROM
-    std::uint32_t cfgBase;    // where Load Configuration puts the counter
-    std::uint16_t devId;      // device ID word (revision bits 0)
-    std::uint32_t latches;    // program-memory write latches
-    std::uint16_t cpBit, cpdBit;  // in configuration word 1; clear = protected
+    std::uint32_t words;            // program memory
+    std::uint32_t dataBytes;        // data EEPROM
+    std::uint32_t cfgBase;          // where Load Configuration puts the counter
+    std::uint16_t devId;            // device ID word (revision bits 0)
+    std::uint32_t latches;          // program-memory write latches
+    std::uint16_t cpBit, cpdBit;    // in configuration word 1; clear = protected
     std::uint16_t calibration = 0;  // preset of the last program word (0: none)
     std::uint16_t bandGap = 0;      // factory bits of configuration word 1 (erased with it)
     bool chipErase = false;         // takes Chip Erase (1Fh)
@@ -203,7 +203,8 @@ private:
             for (std::uint32_t i = 0; i < kCfgCells; ++i) {
                 if (!cfgLoaded_[i]) continue;
                 cfgLoaded_[i] = false;
-                if (i < 4 || i == kCfg1 || i == kCfg2) config_[i] = static_cast<std::uint16_t>(config_[i] & cfgLatch_[i]);
+                if (i < 4 || i == kCfg1 || i == kCfg2)
+                    config_[i] = static_cast<std::uint16_t>(config_[i] & cfgLatch_[i]);
             }
             return;
         }
@@ -298,8 +299,7 @@ private:
 
 struct Registrar {
     Registrar() {
-        for (const PicPart& p : kParts)
-            RegisterChipModel(p.name, [&p] { return std::make_unique<PicMidrange>(p); });
+        for (const PicPart& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<PicMidrange>(p); });
     }
 };
 const Registrar kRegistrar;

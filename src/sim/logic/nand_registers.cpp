@@ -32,8 +32,8 @@ constexpr int kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCl
 constexpr std::uint64_t kSchemeWaitLimitUs = 100000;
 
 const NandWiring kSchemes[] = {
-    {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}},   // 0: TSOP-48
-    {0, 0, 0, 0, 0, {}},                                      // 1: none
+    {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}},    // 0: TSOP-48
+    {0, 0, 0, 0, 0, {}},                                     // 1: none
     {31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}},  // 2: 63-ball adapter
 };
 
@@ -66,7 +66,12 @@ public:
                 reHigh_ = !low;
                 return true;
             }
-            case 5: case 7: case 8: case 9: case 10: case 11:
+            case 5:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
                 return true;  // power sequence and the address counter of the block reader
             case kScheme:
                 if (engine_) return true;  // the engine wires the pins itself

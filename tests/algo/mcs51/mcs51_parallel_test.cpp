@@ -77,7 +77,9 @@ TEST_P(Mcs51Parallel, AToolBuiltProgramComesBackUnchanged) {
 // erase frees it again.
 TEST_P(Mcs51Parallel, ASecuredChipNoLongerReadsBackUntilErased) {
     for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 3));
-    if (Flash()) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    if (Flash()) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     svSecMode.Set(1);

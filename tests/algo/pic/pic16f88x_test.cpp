@@ -41,7 +41,9 @@ protected:
         SetPicBufWord(0x2008, 0x3EFF);
         SetBufPage(0);
     }
-    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+    }
 };
 
 TEST_P(Pic88x, ProgramVerifySecurityAndReadBackEveryArea) {
