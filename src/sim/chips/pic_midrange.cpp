@@ -78,7 +78,7 @@ public:
         config_.fill(kBlank);
         config_[kDevIdCell] = p.devId;
         if (p.calibration) SetProgramWord(p.words - 1, p.calibration);
-        if (p.bandGap) config_[kCfg1] = static_cast<std::uint16_t>(kBlank & ~0x3000 | p.bandGap);
+        if (p.bandGap) config_[kCfg1] = static_cast<std::uint16_t>((kBlank & ~0x3000) | p.bandGap);
         latch_.fill(kBlank);
     }
 
