@@ -184,6 +184,11 @@ constexpr TripRow kRows[] = {
     // with the calibration word kept behind the program area.
     {"PIC16F877A", 4, 0x800},
     {"PIC12F675", 0, 0},
+    {"PIC16F1827", 4, 0},
+    {"PIC16F88", 4, 0x800},
+    {"PIC16F722", 0, 0},
+    {"PIC16F1933", 4, 0x800},
+    {"PIC12F1822", 8, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
