@@ -20,8 +20,8 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
     const auto row = PicCfgLayoutRow(SubAlgo1);
     if (!row) return nullptr;
     SetBufPage(0);
-    auto d = std::make_unique<Pic14CfgDialog>(
-        Pic14CfgRow{row->mask1, row->mask2, row->addr1, row->addr2, row->idAddr}, second193x);
+    auto d = std::make_unique<Pic14CfgDialog>(Pic14CfgRow{row->mask1, row->mask2, row->addr1, row->addr2, row->idAddr},
+                                              second193x);
     QObject::connect(d.get(), &QDialog::finished, [second193x](int) {
         // The window goes back to the buffer, and the first page is shown again.
         SetBufPage(0x10000);

@@ -72,7 +72,7 @@ TEST_P(Hcs08Gt, ASecuredPartNoLongerReadsUntilErased) {
 }
 
 // A RAM routine that does not reach its load address is refused before the
-// programming session powers the part: nothing is uploaded or programmed.
+// programming run powers the part: nothing is uploaded or programmed.
 TEST_P(Hcs08Gt, AShortRamRoutineIsRefusedUnpowered) {
     Use("MC9S08GT16CFB");
     SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {

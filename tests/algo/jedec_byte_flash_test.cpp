@@ -1,20 +1,21 @@
 // The JEDEC byte flash of the USB models on the simulated programmer: the
 // record's operations end to end, the sector-protection routines against the
 // chip model, and the refusals that leave the socket untouched.
+#include "algo/parallel/jedec_byte_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/parallel/jedec_byte_flash.h"
+#include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "platform/file_io.h"
-#include "catalogue/current_device.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -75,8 +76,13 @@ bool AnySwitchOn(const sim::Trace& t) {
 // The dialog's write protects the marked groups and unprotects the others;
 // its read gives the marks back, and a protected sector keeps its data
 // through program and erase.
-TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
-    Use("Am29F010B");
+// The two method rows the chip model follows: catalogue algorithm 72 with
+// short pulses, 27 with the OE# unprotect.
+class JedecByteFlashProtect : public JedecByteFlash, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JedecByteFlashProtect, TheMarkedGroupsAreProtectedAndStayUnchanged) {
+    Use(GetParam());
+    const std::uint32_t group = static_cast<std::uint32_t>(Chip().size() / 8);
     auto marks = SectorProtByte.Get();
     auto readMarks = [&] {
         std::fill(marks.begin(), marks.begin() + 8, 0xEE);
@@ -88,7 +94,8 @@ TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
     ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
     EXPECT_EQ(readMarks(), std::vector<std::uint8_t>(8, 0));
 
-    const std::vector<std::uint8_t> want{1, 0, 0, 1, 0, 0, 0, 1};  // eight 16 KB groups
+    // Eight groups; the erase polls at 5555h, whose group stays free.
+    const std::vector<std::uint8_t> want{0, 0, 1, 1, 0, 0, 0, 1};
     std::copy(want.begin(), want.end(), marks.begin());
     ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
     EXPECT_EQ(readMarks(), want);
@@ -96,11 +103,14 @@ TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
     // Erase clears only the free sectors.
     std::fill(Chip().begin(), Chip().end(), 0x00);
     EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Chip()[0x0000], 0x00);
-    EXPECT_EQ(Chip()[0x4000], 0xFF);
-    EXPECT_EQ(Chip()[0x1C000], 0x00);
+    EXPECT_EQ(Chip()[0], 0xFF);
+    EXPECT_EQ(Chip()[2 * group], 0x00);
+    EXPECT_EQ(Chip()[4 * group], 0xFF);
+    EXPECT_EQ(Chip()[7 * group], 0x00);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, JedecByteFlashProtect, ::testing::Values("Am29F010B", "Am29F040"));
 
 // A protection method the part does not have, and a package without pins,
 // are refused before any supply is switched.
@@ -135,6 +145,15 @@ TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
     EXPECT_TRUE(ui.LogHas("no socket scheme for a 8-pin package")) << ui.LogText();
 }
 
+// The bus-engine models have a logic of their own under this number: the
+// register record drives nothing there.
+TEST_F(JedecByteFlash, TheBusEngineModelsAreRefused) {
+    Use("Am29F040B", 8);
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
+}
+
 // A chip that never finishes its erase fails it within the budget; one that
 // never finishes a byte in the last stretch fails the program (the polling
 // latch is read once more after the loop).
@@ -148,6 +167,30 @@ TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
     SetBufByte(0x1FFFE, 0x12);
     faults->chipNeverReadyFrom = 0x1FFFE;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+}
+
+// Every method of the table runs to an end on the simulated programmer:
+// a result, the socket unpowered, the chip unharmed, nothing the logic
+// refuses. (The chip model follows one maker's protection rule, so the
+// other methods may fail their verify; they must not hang or harm.)
+TEST_F(JedecByteFlash, EveryMethodRunsToAnEnd) {
+    Use("Am29F010B");
+    struct Row {
+        int catalogueAlgo, subAlgo1;
+    };
+    const Row rows[] = {{72, 0}, {72, 1}, {72, 2}, {72, 3}, {72, 4}, {72, 5}, {72, 6},
+                        {72, 7}, {72, 8}, {27, 0}, {27, 1}, {27, 2}, {27, 3}};
+    auto marks = SectorProtByte.Get();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.catalogueAlgo) + "/" + std::to_string(r.subAlgo1));
+        CurDevEntry.Algo = static_cast<std::uint32_t>(r.catalogueAlgo);
+        SubAlgo1 = static_cast<std::uint8_t>(r.subAlgo1);
+        std::fill(marks.begin(), marks.begin() + 8, 1);
+        const int result = Routine("PgmSecProtY2_72");
+        EXPECT_TRUE(result == 1 || result == -1) << result;
+        EXPECT_TRUE(board->Sock().damage.empty());
+    }
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 }  // namespace

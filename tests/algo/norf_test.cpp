@@ -1,18 +1,20 @@
-// The NOR flash helper layer on the register logic of the USB models, with a
+// The shared NOR flash routines on the register logic of the USB models, with a
 // byte-wide JEDEC part in the socket: id read, chip erase and its status
 // polling, the sector walk.
+#include "algo/parallel/norf.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "algo/parallel/norf.h"
 #include "buffer/device_buffer.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "hw/sector_layout.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -71,12 +73,29 @@ TEST_F(Norf, TheSectorWalkVisitsEachSector) {
     ChipStart = 0;
     ChipEnd = 0x7FFFF;
     std::vector<std::uint32_t> seen;
-    EXPECT_EQ(NorfAddrLoop(norf, [&](std::uint32_t a) {
-                  seen.push_back(a);
-                  return 1;
-              }),
+    EXPECT_EQ(NorfAddrLoop(norf,
+                           [&](std::uint32_t a) {
+                               seen.push_back(a);
+                               return 1;
+                           }),
               1);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000}));
+}
+
+// On the bus engine the adapter's pin map comes first: an adapter without
+// one is refused before any supply.
+TEST_F(Norf, TheBusEngineRefusesAnAdapterWithoutPinMap) {
+    const DeviceEntry* dev = FindDevice("Am29F040B");
+    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    ui.traceVisible = true;
+    CurDev.AdtNo = 0;
+    trace->Clear();
+    EXPECT_EQ(NorfInit(norf, 1), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(std::none_of(trace->Events().begin(), trace->Events().end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.b;
+    }));
+    EXPECT_TRUE(std::find(ui.trace.begin(), ui.trace.end(), "Wrong pin info") != ui.trace.end());
 }
 
 }  // namespace

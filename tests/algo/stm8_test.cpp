@@ -219,8 +219,9 @@ TEST_P(Stm8Family, TheLLineHasItsOwnRegistersAndProtectionSense) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Stm8Family, ::testing::Values(4, 8));
 
-TEST(Stm8Checksum, SumsTheAreasOfTheDeviceSize) {
-    ASSERT_EQ(AllocBuffers(), 1);
+class Stm8Checksum : public FamilyBench {};
+
+TEST_F(Stm8Checksum, SumsTheAreasOfTheDeviceSize) {
     SetBufPage(0);
     std::fill(Buffer8, Buffer8 + 0x10000, 1);
     SubAlgo = 0;
@@ -234,7 +235,7 @@ TEST(Stm8Checksum, SumsTheAreasOfTheDeviceSize) {
     EXPECT_EQ(SumSTM8S103Fx(), 0x400u + 0x4000u);
     SubAlgo1 = 5;  // no EEPROM part, no flash part
     EXPECT_EQ(SumSTM8S103Fx(), 0u);
-    FreeBuffers();
+    SubAlgo = SubAlgo1 = 0;
 }
 
 }  // namespace

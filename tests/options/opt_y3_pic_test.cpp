@@ -9,10 +9,10 @@
 #include <QGroupBox>
 
 #include "buffer/device_buffer.h"
+#include "core/program_state.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
 #include "options/panels/option_panels.h"
-#include "core/program_state.h"
 #include "support/temp_dir.h"
 
 namespace fennick {
@@ -47,8 +47,9 @@ protected:
 TEST_F(Y3PicContainer, PanelsFollowTheWordsThatExist) {
     pic.CfgMask = {0x3FFF, 0, 0, 0, 0};
     EXPECT_EQ(Titles(DescribeY3Pic(480)),
-              (std::vector<std::string>{"Address 8007h : Configuration Word", "Address 8000h - 8003h : User ID",
-                                        "Note:The \"CONFIGURATION WORDS\" are programmed by setting \"Security\" Function."}));
+              (std::vector<std::string>{
+                  "Address 8007h : Configuration Word", "Address 8000h - 8003h : User ID",
+                  "Note:The \"CONFIGURATION WORDS\" are programmed by setting \"Security\" Function."}));
     pic.CfgMask = {0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FFF};
     const auto t = Titles(DescribeY3Pic(483));
     ASSERT_EQ(t.size(), 7u);

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "buffer/device_buffer.h"
-#include "options/panels/masked_digit_edit.h"
 #include "core/program_state.h"
+#include "options/panels/masked_digit_edit.h"
 #include "support/temp_dir.h"
 
 namespace fennick {

@@ -23,7 +23,14 @@ struct TripRow {
     const char* device;
     int model;
     std::uint32_t span;  // device cells walked from the first one (0: the whole device)
+    std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
 };
+
+const DeviceEntry* RowDevice(const TripRow& row) {
+    for (const auto& e : DeviceList)
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) return &e;
+    return nullptr;
+}
 
 // One row a device family with a chip model and a programmer model that runs it.
 constexpr TripRow kRows[] = {
@@ -160,6 +167,7 @@ constexpr TripRow kRows[] = {
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
+    {"Am29F040", 5, 0x4000},
     //
     //
     // ==== NAND flash ====
@@ -167,7 +175,9 @@ constexpr TripRow kRows[] = {
     // factory-bad blocks; the chip keeps only written pages) have their family test.
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 0, 0},
     {"87C51", 4, 0},
+    {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
     //
@@ -181,6 +191,11 @@ constexpr TripRow kRows[] = {
     // with the calibration word kept behind the program area.
     {"PIC16F877A", 4, 0x800},
     {"PIC12F675", 0, 0},
+    {"PIC16F1827", 4, 0},
+    {"PIC16F88", 4, 0x800},
+    {"PIC16F722", 0, 0},
+    {"PIC16F1933", 4, 0x800},
+    {"PIC12F1822", 8, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
@@ -189,7 +204,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== AVR microcontrollers ====
-    // The USB record's ATmega328P (fuse, lock and EEPROM areas) has its family test.
+    // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas
+    // also go through their family test).
+    {"ATmega328P", 4, 0x2000, 992},
     {"ATMEGA8", 4, 0},
     {"ATMEGA8", 0, 0x800},
     //
@@ -281,7 +298,7 @@ protected:
 
 TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
     const TripRow row = GetParam();
-    const DeviceEntry* dev = FindDevice(row.device);
+    const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr) << row.device << " is not in the catalogue";
     for (Variant v : {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven,
                       Variant::SplitOdd}) {
@@ -332,7 +349,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
 
 TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
     const TripRow row = GetParam();
-    const DeviceEntry* dev = FindDevice(row.device);
+    const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(Attach(row, *dev)) << ui.LogText();
     ASSERT_TRUE(Range(Variant::Whole, row.span ? row.span : 0x1000));

@@ -34,8 +34,8 @@ constexpr int kModeSignature = 16, kModeRead = 19, kModeProgram = 23, kModeEncTa
               kModeLock2 = 28, kModeLock3 = 14, kModeOptionReg = 20;
 constexpr std::array<int, 3> kLockModes{kModeLock1, kModeLock2, kModeLock3};
 constexpr int kLockPulses = 25;
-constexpr int kRestLevel = 50;            // 5.0 V on both programming channels between pulses
-constexpr int kLowVccRaise = 4;           // a supply of 3.5 V or less is raised by 0.4 V
+constexpr int kRestLevel = 50;   // 5.0 V on both programming channels between pulses
+constexpr int kLowVccRaise = 4;  // a supply of 3.5 V or less is raised by 0.4 V
 constexpr int kLowVcc = 35;
 constexpr std::uint32_t kRstLowFlag = 0x200;  // RST held low while programming
 constexpr std::uint32_t kOptionRegAddr = 0xFC, kOptionRegRead = 0x61;

@@ -84,6 +84,8 @@ std::optional<Group577> GroupOf577() {
 AvrHvpp hv;
 int vccp = 0;
 
+void WriteFuseDefaults577();
+
 void PowerOff577() {
     HwFunc.VppOnOff(0, 50);
     HwFunc.Delay(10);
@@ -106,7 +108,7 @@ int Init577(int type, std::optional<PowerScope>& power) {
     }
     // A settings record that was never set up for these parts holds no
     // factory values: take the part's defaults rather than fuse bytes of 0.
-    if (svMega577LowFactory.Get() == 0) Init_ATmega328_577(kOptionDefaults);
+    if (svMega577LowFactory.Get() == 0) WriteFuseDefaults577();
     hv.pins = map->Pins();
     hv.style = kStyle577;
     hv.SetGroups();
@@ -160,6 +162,21 @@ int Finish(int r) {
 }
 
 bool AreaOn(std::uint32_t bit) { return bit != 0 && (PrcStr.Mask & bit) != 0; }
+
+// The part's factory fuse values (both value and factory byte of each
+// pair) and no security.
+void WriteFuseDefaults577() {
+    svMega577Lock.Set(0xFF);
+    svMega577Spare.Set(0xFF);
+    const auto group = GroupOf577();
+    if (!group) return;
+    svMega577High.Set(group->high);
+    svMega577HighFactory.Set(group->high);
+    svMega577Low.Set(group->low);
+    svMega577LowFactory.Set(group->low);
+    svMega577Ext.Set(group->ext);
+    svMega577ExtFactory.Set(group->ext);
+}
 
 std::uint32_t EepromBytes() { return GroupOf577() ? GroupOf577()->eepromBytes : 0; }
 
@@ -249,20 +266,10 @@ Mega577Areas Mega577AreaBits() {
 }
 
 int Init_ATmega328_577(int action) {
-    const auto group = GroupOf577();
     if (action == kOptionDefaults) {
         PrcStr.Mask = 1;
         svAreaMask577.Set(1);
-        svMega577Lock.Set(0xFF);
-        svMega577Spare.Set(0xFF);
-        if (group) {
-            svMega577High.Set(group->high);
-            svMega577HighFactory.Set(group->high);
-            svMega577Low.Set(group->low);
-            svMega577LowFactory.Set(group->low);
-            svMega577Ext.Set(group->ext);
-            svMega577ExtFactory.Set(group->ext);
-        }
+        WriteFuseDefaults577();
     } else if (action == kOptionApply) {
         PrcStr.Mask = svAreaMask577.Get();
     } else if (action == kOptionStore) {

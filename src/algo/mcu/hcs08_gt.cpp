@@ -107,14 +107,14 @@ struct FlashStart {
 constexpr FlashStart kStarts[] = {
     {"9S08GT8A", 0xE000}, {"9S08GT16", 0xC000}, {"9S08GT32", 0x8000}, {"9S08GT60", 0x1830}};
 
-struct Session {
+struct OpSetup {
     std::uint32_t start = 0;
     bool trim = false;
     std::uint8_t trimByte = 0xFF;
     int level = 0;
     std::vector<std::uint8_t> routine;
 };
-Session s;
+OpSetup s;
 
 bool HoldsTrim() { return DevNameHas("9S08GT8A") || DevNameHas("9S08GT16A"); }
 
@@ -397,7 +397,7 @@ void RegDevMC9S08GT(cSelDevSetup& setup) {
         const char* note;
     };
     static constexpr Row kRows[] = {
-        {"MC9S08GT16CFB", 2, "1.9a"},  {"MC9S08GT32CFB", 2, "1.9a"},  {"MC9S08GT8ACFB", 13, "6.0x"},
+        {"MC9S08GT16CFB", 2, "1.9a"},   {"MC9S08GT32CFB", 2, "1.9a"},  {"MC9S08GT8ACFB", 13, "6.0x"},
         {"MC9S08GT16ACFB", 13, "6.0x"}, {"MC9S08GT32ACFB", 2, "6.0x"},
     };
     constexpr std::uint16_t kOps = 1151;  // blank, program, read, verify, compare, erase, security, auto

@@ -9,6 +9,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "core/result.h"
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/services.h"
@@ -80,8 +81,13 @@ Flags fl72{};
 Socket72 pins72{};
 
 // The part's socket, or a refusal before anything is powered: a package
-// without pins gets nothing of the previous device.
+// without pins gets nothing of the previous device. The bus-engine models
+// would take these registers as another logic's: the record is not theirs.
 bool Resolve() {
+    if (HwBusEngine) {
+        LogPrintf("-%s", NotAvailableText("This algorithm on the bus-engine programmers"));
+        return false;
+    }
     fl72 = FlagsOf();
     const auto s = SocketOf(PinInfo(CurDev.PinStyle).PinCount, fl72);
     if (!s) {
@@ -250,8 +256,7 @@ int SecProt72() {
     if (!CurrentSectorTables(tables)) return -1;
     const ProtectTarget t = Target(tables);
     int level = kProtectLevel;
-    if (CurDevEntry.Algo == kAlgoJedecByteFlash &&
-        ((SubAlgo1 == 2 && CurMfgNo != kMfgEon) || SubAlgo1 == 7))
+    if (CurDevEntry.Algo == kAlgoJedecByteFlash && ((SubAlgo1 == 2 && CurMfgNo != kMfgEon) || SubAlgo1 == 7))
         level = kProtectLevelLow;
     PowerScope power([] {
         HwFunc.WrReg(kCeReg, kCeHigh);

@@ -150,18 +150,21 @@ int ProtCmd72(Bus& b, const ProtectTarget& t, bool sel) {
 
 int UnprotCmd72(Bus& b, const ProtectTarget& t) {
     CeLow(b);
-    bool polled = false;
+    int polled = 0;
     const int r = Passes(
         t, 100,
         [&](std::uint32_t) {
             SixCycles(b);
             b.Write(0x240, 0, k32);
-            polled = PulseUntilPoll(128, 2, true) == 1;
+            polled = PulseUntilPoll(128, 2, true);
         },
-        [&](std::uint32_t G) { return polled ? BitAt(b, G | 0x202, 0) : 0; });
+        // A confirmed abort ends the passes (reported as 3 below).
+        [&](std::uint32_t G) { return polled == 3   ? -1
+                                      : polled == 1 ? BitAt(b, G | 0x202, 0)
+                                                    : 0; });
     ReadArray(b);
     CeHigh(b);
-    return r;
+    return polled == 3 ? 3 : r;
 }
 
 void OeStart(Bus& b, const ProtectTarget& t, std::uint32_t last) {
@@ -218,11 +221,11 @@ int UnprotOe72(Bus& b, const ProtectTarget& t) {
 
 // 12 V on A9, a write pulse with 12 V on OE#, per group at its own address.
 struct A9ProtectForm {
-    std::uint32_t bits;      // added to the group address
-    bool slow;               // 5 ms around the pulse, CE# low first
-    std::uint32_t pulseUs;   // 0: by maker (100 us Eon, else 200 us)
-    std::uint32_t afterUs;   // after the pulse, before OE# goes off
-    bool resetAfter;         // read-array cycle at the end
+    std::uint32_t bits;     // added to the group address
+    bool slow;              // 5 ms around the pulse, CE# low first
+    std::uint32_t pulseUs;  // 0: by maker (100 us Eon, else 200 us)
+    std::uint32_t afterUs;  // after the pulse, before OE# goes off
+    bool resetAfter;        // read-array cycle at the end
 };
 
 int A9Protect(Bus& b, const ProtectTarget& t, bool sel, const A9ProtectForm& f) {
@@ -395,7 +398,7 @@ struct A9UnprotectForm {
     std::uint32_t afterUs;     // after the pulse, OE# still at 12 V
     std::uint32_t verifyBits;  // added to each group's address
     int passes;
-    bool resetAfter;           // read-array cycle at the end
+    bool resetAfter;  // read-array cycle at the end
 };
 
 std::uint32_t FlagPulseAddress() {

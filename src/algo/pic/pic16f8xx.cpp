@@ -38,11 +38,17 @@ bool Has(std::uint32_t flag) { return (CurDev.DevFlags & flag) != 0; }
 // Data-EEPROM bytes by SubAlgo; none (logged) for an unlisted value.
 std::optional<std::uint32_t> DataBytes() {
     switch (SubAlgo) {
-        case 0: return 64u;
-        case 1: return 128u;
-        case 2: return 256u;
-        case 16: return 0u;
-        default: LogLine(" Wrong SubAlgo!"); return std::nullopt;
+        case 0:
+            return 64u;
+        case 1:
+            return 128u;
+        case 2:
+            return 256u;
+        case 16:
+            return 0u;
+        default:
+            LogLine(" Wrong SubAlgo!");
+            return std::nullopt;
     }
 }
 
@@ -52,14 +58,21 @@ std::optional<std::uint16_t> Cfg121Mask(int subAlgo1) {
     switch (subAlgo1) {
         case 19:
         case 20:
-        case 24: return 0x3BFF;
+        case 24:
+            return 0x3BFF;
         case 26:
-        case 27: return 0x2FCF;
-        case 28: return 0x01FF;
-        case 30: return 0x3FFF;
-        case 31: return 0x21FF;
-        case 32: return 0x03FF;
-        default: return std::nullopt;
+        case 27:
+            return 0x2FCF;
+        case 28:
+            return 0x01FF;
+        case 30:
+            return 0x3FFF;
+        case 31:
+            return 0x21FF;
+        case 32:
+            return 0x03FF;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -196,11 +209,14 @@ int Read(int type) {
         Session s;
         if (s.link.Init(kPicOpRead) != 1) return -1;
         s.link.Skip(ChipStart);
-        int res = RdLoop16(ChipStart, ChipEnd, [&] {
-            s.link.Read(kPicReadProgram);
-            s.link.Cmd(kPicIncrement);
-            return 1;
-        }, type);
+        int res = RdLoop16(
+            ChipStart, ChipEnd,
+            [&] {
+                s.link.Read(kPicReadProgram);
+                s.link.Cmd(kPicIncrement);
+                return 1;
+            },
+            type);
         if (res != 1) return res;
         if (!Has(kFEndCmd10)) {
             std::uint32_t pointer = ChipEnd + 1;

@@ -63,12 +63,21 @@ std::uint32_t SumPIC16C7xx_111() {
 std::uint32_t SumPIC_112() {
     std::uint16_t m = 0;
     switch (SubAlgo) {
-        case 0: m = 0x1F; break;
+        case 0:
+            m = 0x1F;
+            break;
         case 1:
-        case 2: m = 0x3FFF; break;
-        case 3: m = 0x0BFF; break;
-        case 4: m = 0x5F; break;
-        default: m = 0;
+        case 2:
+            m = 0x3FFF;
+            break;
+        case 3:
+            m = 0x0BFF;
+            break;
+        case 4:
+            m = 0x5F;
+            break;
+        default:
+            m = 0;
     }
     return Done(P(ChipEnd, 0x3FFF) + (W(0x2007) & m));
 }
@@ -99,13 +108,21 @@ std::uint32_t SumPIC16F8xx_121() {
     switch (SubAlgo1) {
         case 19:
         case 20:
-        case 24: bit = 0x30; break;
+        case 24:
+            bit = 0x30;
+            break;
         case 26:
         case 27:
         case 30:
-        case 31: bit = 0x2000; break;
-        case 28: bit = 0x80; break;
-        case 32: bit = 0x40; break;
+        case 31:
+            bit = 0x2000;
+            break;
+        case 28:
+            bit = 0x80;
+            break;
+        case 32:
+            bit = 0x40;
+            break;
         default:
             // Without a row neither the protection nor the mask is known.
             LogLine("Wrong setting!!");

@@ -71,11 +71,14 @@ std::optional<std::uint32_t> DataBytes(const FixedRow& r) {
 // Program memory from ChipStart: the chip's pointer is at 0 after entry.
 int ReadProgram(PicLink& link, int type) {
     link.Skip(ChipStart);
-    return RdLoop16(ChipStart, ChipEnd, [&] {
-        link.Read(kPicReadProgram);
-        link.Cmd(kPicIncrement);
-        return 1;
-    }, type);
+    return RdLoop16(
+        ChipStart, ChipEnd,
+        [&] {
+            link.Read(kPicReadProgram);
+            link.Cmd(kPicIncrement);
+            return 1;
+        },
+        type);
 }
 
 // The pointer to the next multiple of 256, where data byte 0 lies.
@@ -156,7 +159,8 @@ struct Fixed {
         link.PowerOff();
         if (ok != 1) return -1;
         if (r.idTraceEach)
-            for (int i = 0; i < r.idWords; ++i) DbgPrintf(std::string(r.idName) + " %d %x", i, w[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < r.idWords; ++i)
+                DbgPrintf(std::string(r.idName) + " %d %x", i, w[static_cast<std::size_t>(i)]);
         IdRd = 0;
         IdRd2 = w[6] & 0x3FE0;
         DbgPrintf(std::string(r.idName) + " DevId:%04X", w[6]);

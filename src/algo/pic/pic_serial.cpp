@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "buffer/device_buffer.h"
 #include "algo/pic/pic_tables.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "engine/bus/pic_icsp.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "hw/hw_func.h"
@@ -41,12 +42,13 @@ constexpr P kUp336[] = {{S::VppOn}, {S::Delay, 10}, {S::VccOn}, {S::Delay, 100}}
 constexpr P kUp395[] = {{S::VccOn}, {S::ClkLow}, {S::DatLow}, {S::VppOn}, {S::Delay, 10}};
 constexpr P kUp403[] = {{S::ClkLow}, {S::VccOn}, {S::Delay, 10}, {S::VppOn}, {S::Delay, 100}};
 constexpr P kUp404[] = {{S::ClkLow}, {S::VccOn}, {S::Delay, 100}, {S::VppOn}, {S::DelayMs, 1}};
-constexpr P kUp460[] = {{S::ClkLow}, {S::DatLow}, {S::VppOn}, {S::Delay, 5}, {S::VccOn}, {S::Delay, 1}, {S::DatRelease}};
+constexpr P kUp460[] = {{S::ClkLow}, {S::DatLow},   {S::VppOn},     {S::Delay, 5},
+                        {S::VccOn},  {S::Delay, 1}, {S::DatRelease}};
 constexpr P kUp463[] = {{S::VccOn}, {S::DelayMs, 100}, {S::VppOn}, {S::DelayMs, 100}};
-constexpr P kUp465[] = {{S::ClkLow},  {S::DatLow},     {S::DelayMs, 1},  {S::VppOn},
-                        {S::Delay, 500}, {S::VccOn}, {S::Delay, 500}, {S::DatRelease}};
+constexpr P kUp465[] = {{S::ClkLow},     {S::DatLow}, {S::DelayMs, 1}, {S::VppOn},
+                        {S::Delay, 500}, {S::VccOn},  {S::Delay, 500}, {S::DatRelease}};
 
-constexpr P kDown111[] = {{S::DatRelease}, {S::VppOff}, {S::Delay, 100}, {S::VccOff},
+constexpr P kDown111[] = {{S::DatRelease}, {S::VppOff},     {S::Delay, 100}, {S::VccOff},
                           {S::GndOff},     {S::AllPinsLow}, {S::Flush}};
 constexpr P kDown112[] = {{S::DatRelease}, {S::VppOff}, {S::Delay, 100}, {S::VccOff}, {S::GndOff}, {S::AllPinsLow}};
 constexpr P kDown114[] = {{S::VppOff}, {S::Delay, 100}, {S::VccOff}, {S::GndOff}, {S::PinsLow}, {S::DelayMs, 100}};
@@ -55,7 +57,8 @@ constexpr P kDown116[] = {{S::VppOff}, {S::Delay, 100}, {S::VccOff}, {S::GndOff}
 constexpr P kDown121[] = {{S::DatRelease}, {S::VppOffRest}, {S::Delay, 100}, {S::VccOff}, {S::Flush}};
 constexpr P kDown336[] = {{S::DatRelease}, {S::VppOff}, {S::Delay, 10}, {S::VccOff}, {S::GndOff}, {S::AllPinsLow}};
 constexpr P kDown395[] = {{S::DatRelease}, {S::VppOffRest}, {S::Delay, 100}, {S::VccOff}, {S::AllPinsLow}, {S::Flush}};
-constexpr P kDown403[] = {{S::DatRelease}, {S::VppOffRest}, {S::Delay, 10}, {S::VccOff}, {S::PinsLow}, {S::DelayMs, 100}};
+constexpr P kDown403[] = {{S::DatRelease}, {S::VppOffRest}, {S::Delay, 10},
+                          {S::VccOff},     {S::PinsLow},    {S::DelayMs, 100}};
 constexpr P kDown460[] = {{S::DatRelease}, {S::VppOffRest}, {S::ClkLow}, {S::DatLow},
                           {S::Delay, 1},   {S::VccOff},     {S::Flush}};
 
@@ -63,11 +66,15 @@ bool Sub114High() { return SubAlgo == 7 || SubAlgo == 8 || SubAlgo == 10 || SubA
 bool Sub406Row17() { return SubAlgo1 == 17; }
 
 using R = PicPinRule;
-constexpr R kPins111[] = {{18, -1, -1, false, nullptr, 27, 28}, {28, -1, -1, false, nullptr, 37, 38},
-                          {40, -1, -1, false, nullptr, 43, 44}, {44, -1, -1, false, nullptr, 45, 46},
+constexpr R kPins111[] = {{18, -1, -1, false, nullptr, 27, 28},
+                          {28, -1, -1, false, nullptr, 37, 38},
+                          {40, -1, -1, false, nullptr, 43, 44},
+                          {44, -1, -1, false, nullptr, 45, 46},
                           {68, -1, -1, false, nullptr, 43, 44}};
-constexpr R kPins112[] = {{18, -1, -1, false, nullptr, 27, 28}, {28, -1, -1, false, nullptr, 37, 38},
-                          {40, -1, -1, false, nullptr, 43, 44}, {44, 1, -1, false, nullptr, 45, 46},
+constexpr R kPins112[] = {{18, -1, -1, false, nullptr, 27, 28},
+                          {28, -1, -1, false, nullptr, 37, 38},
+                          {40, -1, -1, false, nullptr, 43, 44},
+                          {44, 1, -1, false, nullptr, 45, 46},
                           {44, 2, kKindTqfp, false, nullptr, 24, 25}};
 constexpr R kPins114[] = {{8, -1, -1, false, Sub114High, 24, 25}, {8, -1, -1, false, nullptr, 26, 27},
                           {6, -1, -1, false, nullptr, 24, 25},    {14, -1, -1, false, nullptr, 29, 30},
@@ -79,16 +86,18 @@ constexpr R kPins121[] = {{8, -1, -1, false, nullptr, 26, 27},  {14, -1, -1, fal
                           {28, -1, -1, false, nullptr, 37, 38}, {40, -1, -1, false, nullptr, 43, 44},
                           {44, 1, -1, false, nullptr, 45, 46},  {44, 2, kKindTqfp, false, nullptr, 24, 25}};
 constexpr R kPins18or20[] = {{18, -1, -1, false, nullptr, 27, 28}, {20, -1, -1, false, nullptr, 27, 28}};
-constexpr R kPins403[] = {{18, -1, -1, false, nullptr, 27, 28}, {20, -1, -1, false, nullptr, 27, 28},
-                          {28, -1, -1, false, nullptr, 37, 38}};
-constexpr R kPins404[] = {{18, -1, -1, false, nullptr, 27, 28}, {20, -1, -1, false, nullptr, 27, 28},
-                          {28, -1, -1, false, nullptr, 26, 27}};
-constexpr R kPins406[] = {{8, -1, -1, false, nullptr, 26, 27},         {18, -1, -1, false, nullptr, 27, 28},
-                          {20, -1, -1, false, Sub406Row17, 32, 33},    {20, -1, -1, false, nullptr, 27, 28},
-                          {28, -1, -1, false, nullptr, 37, 38},        {40, -1, -1, false, nullptr, 43, 44},
+constexpr R kPins403[] = {
+    {18, -1, -1, false, nullptr, 27, 28}, {20, -1, -1, false, nullptr, 27, 28}, {28, -1, -1, false, nullptr, 37, 38}};
+constexpr R kPins404[] = {
+    {18, -1, -1, false, nullptr, 27, 28}, {20, -1, -1, false, nullptr, 27, 28}, {28, -1, -1, false, nullptr, 26, 27}};
+constexpr R kPins406[] = {{8, -1, -1, false, nullptr, 26, 27},      {18, -1, -1, false, nullptr, 27, 28},
+                          {20, -1, -1, false, Sub406Row17, 32, 33}, {20, -1, -1, false, nullptr, 27, 28},
+                          {28, -1, -1, false, nullptr, 37, 38},     {40, -1, -1, false, nullptr, 43, 44},
                           {44, -1, -1, false, nullptr, 24, 25}};
-constexpr R kPins460[] = {{28, kKindQfn, -1, false, nullptr, 38, 11}, {28, -1, -1, false, nullptr, 37, 38},
-                          {40, -1, -1, false, nullptr, 43, 44},       {44, -1, -1, false, nullptr, 24, 25}};
+constexpr R kPins460[] = {{28, kKindQfn, -1, false, nullptr, 38, 11},
+                          {28, -1, -1, false, nullptr, 37, 38},
+                          {40, -1, -1, false, nullptr, 43, 44},
+                          {44, -1, -1, false, nullptr, 24, 25}};
 constexpr R kPins463[] = {{20, -1, -1, false, nullptr, 27, 28}, {28, -1, -1, false, nullptr, 37, 38}};
 constexpr R kPins465[] = {{40, -1, -1, false, nullptr, 43, 44}, {28, -1, -1, false, nullptr, 37, 38}};
 constexpr R kPins470[] = {{14, -1, -1, false, nullptr, 29, 30}, {18, -1, -1, false, nullptr, 27, 28}};
@@ -163,85 +172,62 @@ std::uint32_t PicGetWord() {
     return w;
 }
 
-void PicLink::Edge(int level) { HwFunc.SetPin(clk_, level); }
+IcspFrame PicLink::Frame(std::function<void()> sample) {
+    // The pulse shape goes into the clock line: B waits after the rising
+    // edge, C around both edges.
+    auto clock = [this](int level) {
+        const bool c = row_.pulse == PicPulse::C;
+        if (level == kHigh) {
+            if (c) HwFunc.DelayQ(3);
+            HwFunc.SetPin(clk_, kHigh);
+            if (c || row_.pulse == PicPulse::B) HwFunc.DelayQ(3);
+        } else {
+            HwFunc.SetPin(clk_, kLow);
+            if (c) HwFunc.DelayQ(3);
+        }
+    };
+    auto wait = [this](std::uint32_t n) {
+        if (row_.cmdWait == PicWait::Delay) HwFunc.Delay(n);
+        if (row_.cmdWait == PicWait::DelayQ) HwFunc.DelayQ(n);
+    };
+    return IcspFrame({clock, [this](int level) { HwFunc.SetPin(dat_, level); }, std::move(sample), wait});
+}
 
 void PicLink::Clock() {
-    switch (row_.pulse) {
-        case PicPulse::A:
-            Edge(kHigh);
-            Edge(kLow);
-            break;
-        case PicPulse::B:
-            Edge(kHigh);
-            HwFunc.DelayQ(3);
-            Edge(kLow);
-            break;
-        case PicPulse::C:
-            HwFunc.DelayQ(3);
-            Edge(kHigh);
-            HwFunc.DelayQ(3);
-            Edge(kLow);
-            HwFunc.DelayQ(3);
-            break;
-    }
+    IcspFrame f = Frame();
+    f.Pulse();
 }
 
-void PicLink::Bit(int level) {
-    HwFunc.SetPin(dat_, level);
-    Clock();
-}
-
-void PicLink::CmdWait() {
-    if (row_.cmdWait == PicWait::Delay) HwFunc.Delay(row_.cmdWaitN);
-    if (row_.cmdWait == PicWait::DelayQ) HwFunc.DelayQ(row_.cmdWaitN);
-}
-
-void PicLink::Cmd(int code) {
-    for (int b = 0; b < 6; ++b) Bit((code >> b) & 1);
-    HwFunc.SetPin(dat_, kRelease);
-    CmdWait();
-}
+void PicLink::Cmd(int code) { Frame().Command(code, row_.cmdWaitN); }
 
 void PicLink::Load(int code, std::uint32_t word) {
-    Cmd(code);
-    Bit(kLow);  // start bit
-    if (Parity16(row_.algo)) {
-        const std::uint32_t v = word & row_.blank;
-        int even = 0, odd = 0;
-        for (int b = 0; b < 16; b += 2) {
-            even ^= static_cast<int>((v >> b) & 1);
-            odd ^= static_cast<int>((v >> (b + 1)) & 1);
-        }
-        const std::uint32_t frame = static_cast<std::uint32_t>(even) | static_cast<std::uint32_t>(odd) << 1 | (word << 2);
-        for (int b = 0; b < 16; ++b) Bit(static_cast<int>((frame >> b) & 1));
-    } else {
-        for (int b = 0; b < kDataBits; ++b) Bit(static_cast<int>((word >> b) & 1));
+    if (!Parity16(row_.algo)) {
+        Frame().Load(code, word, kDataBits, row_.cmdWaitN);
+        return;
     }
-    Bit(kLow);  // stop bit
-    HwFunc.SetPin(dat_, kRelease);
+    // Two parity bits (even- and odd-numbered bits of the word) below it.
+    const std::uint32_t v = word & row_.blank;
+    int even = 0, odd = 0;
+    for (int b = 0; b < 16; b += 2) {
+        even ^= static_cast<int>((v >> b) & 1);
+        odd ^= static_cast<int>((v >> (b + 1)) & 1);
+    }
+    const std::uint32_t frame = static_cast<std::uint32_t>(even) | static_cast<std::uint32_t>(odd) << 1 | (word << 2);
+    Frame().Load(code, frame, 16, row_.cmdWaitN);
 }
 
 void PicLink::Read(int code) {
-    Cmd(code);
-    Clock();  // start bit
     const int bits = Parity16(row_.algo) ? 16 : kDataBits;
     std::uint32_t w = 0;
-    for (int b = 0; b < bits; ++b) {
-        Clock();
-        w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << b;
-    }
-    Clock();  // stop bit
+    int bit = 0;
+    Frame([&] {
+        w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << bit++;
+    }).Read(code, true, row_.cmdWaitN, bits);
     if (LptDirect) OpState.read_d = bits == 16 ? w >> 2 : w;
 }
 
 void PicLink::ReadInto(int code, PinSampler& samples) {
-    Cmd(code);
-    Clock();
-    for (int b = 0; b < kDataBits; ++b) {
-        Clock();
-        samples.Sample(dat_);
-    }
-    Clock();
+    Frame([&] { samples.Sample(dat_); }).Read(code, true, row_.cmdWaitN);
 }
 
 int PicLink::ReadRun(int code, int count, std::vector<std::uint16_t>& words) {
@@ -263,11 +249,21 @@ void PicLink::Skip(std::uint32_t n) {
 void PicLink::Run(std::span<const PicPowerStep> steps) {
     for (const PicPowerStep& s : steps) {
         switch (s.step) {
-            case S::ClkLow: HwFunc.SetPin(clk_, kLow); break;
-            case S::DatLow: HwFunc.SetPin(dat_, kLow); break;
-            case S::DatRelease: HwFunc.SetPin(dat_, kRelease); break;
-            case S::VccOn: HwFunc.VccOnOff(1, OpState.VCCP); break;
-            case S::VppOn: HwFunc.VppOnOff(1, pg.Vpp / 10); break;
+            case S::ClkLow:
+                HwFunc.SetPin(clk_, kLow);
+                break;
+            case S::DatLow:
+                HwFunc.SetPin(dat_, kLow);
+                break;
+            case S::DatRelease:
+                HwFunc.SetPin(dat_, kRelease);
+                break;
+            case S::VccOn:
+                HwFunc.VccOnOff(1, OpState.VCCP);
+                break;
+            case S::VppOn:
+                HwFunc.VppOnOff(1, pg.Vpp / 10);
+                break;
             case S::SuppliesByFlags:
                 if (CurDev.DevFlags & s.arg) {
                     HwFunc.VppOnOff(1, pg.Vpp / 10);
@@ -279,18 +275,36 @@ void PicLink::Run(std::span<const PicPowerStep> steps) {
                     HwFunc.VppOnOff(1, pg.Vpp / 10);
                 }
                 break;
-            case S::VppOn110: HwFunc.VppOnOff(1, kVppFirstStep); break;
-            case S::VppOff: HwFunc.VppOnOff(0, 0); break;
-            case S::VppOffRest: HwFunc.VppOnOff(0, kVppRest); break;
-            case S::VccOff: HwFunc.VccOnOff(0, 0); break;
-            case S::GndOff: HwFunc.GndOnOff(0); break;
-            case S::AllPinsLow: AllPinsLow(); break;
+            case S::VppOn110:
+                HwFunc.VppOnOff(1, kVppFirstStep);
+                break;
+            case S::VppOff:
+                HwFunc.VppOnOff(0, 0);
+                break;
+            case S::VppOffRest:
+                HwFunc.VppOnOff(0, kVppRest);
+                break;
+            case S::VccOff:
+                HwFunc.VccOnOff(0, 0);
+                break;
+            case S::GndOff:
+                HwFunc.GndOnOff(0);
+                break;
+            case S::AllPinsLow:
+                AllPinsLow();
+                break;
             case S::PinsLow:
                 for (int pin = 1; pin <= 48; ++pin) HwFunc.SetPin(pin, kLow);
                 break;
-            case S::Delay: HwFunc.Delay(s.arg); break;
-            case S::DelayMs: HwFunc.DelayMs(s.arg); break;
-            case S::Flush: UsbFlush(); break;
+            case S::Delay:
+                HwFunc.Delay(s.arg);
+                break;
+            case S::DelayMs:
+                HwFunc.DelayMs(s.arg);
+                break;
+            case S::Flush:
+                UsbFlush();
+                break;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/bus/pic_icsp.h"
 #include "engine/pin_sampler.h"
 
 namespace fennick {
@@ -64,14 +65,14 @@ enum class PicStep {
     VccOn,
     VppOn,
     SuppliesByFlags,  // VPP first when the device has a flag of arg, else VCC first; 100 units between
-    VppOn110,     // VPP at 11.0 V first (two-step rise)
-    VppOff,       // off, channel level 0
-    VppOffRest,   // off, channel back to 2.0 V
+    VppOn110,         // VPP at 11.0 V first (two-step rise)
+    VppOff,           // off, channel level 0
+    VppOffRest,       // off, channel back to 2.0 V
     VccOff,
     GndOff,
-    AllPinsLow,   // pins 1..48 low, then 100 ms
-    PinsLow,      // pins 1..48 low
-    Delay,        // HwFunc.Delay(arg)
+    AllPinsLow,  // pins 1..48 low, then 100 ms
+    PinsLow,     // pins 1..48 low
+    Delay,       // HwFunc.Delay(arg)
     DelayMs,
     Flush,
 };
@@ -90,8 +91,8 @@ struct PicLinkRow {
     std::uint16_t blank = 0x3FFF;
     std::uint32_t addrMod = 16;
     int vfyPage = 256;
-    bool rowPages = true;          // USB_Func.PgmPage = pg.Page (else 1)
-    bool releaseFirst = false;     // pins released before the 100 ms settle
+    bool rowPages = true;           // USB_Func.PgmPage = pg.Page (else 1)
+    bool releaseFirst = false;      // pins released before the 100 ms settle
     int (*vccp)(int op) = nullptr;  // the supply of a set-up kind; null: program pg.Vccp, else VCCV
 };
 
@@ -131,9 +132,7 @@ public:
     int dat() const { return dat_; }
 
 private:
-    void Edge(int level);
-    void Bit(int level);
-    void CmdWait();
+    IcspFrame Frame(std::function<void()> sample = [] {});
     void Run(std::span<const PicPowerStep> steps);
 
     const PicLinkRow& row_;

@@ -114,9 +114,20 @@ std::optional<Pic12C5xxRow> Pic12C5xxRowOf(int subAlgo) {
 }
 
 const std::array<std::string_view, kPicCfgFieldCount> PicCfgFieldNames = {
-    "Oscillator",     "Watchdog Timer",    "Power-up Timer",         "Code Protection",    "Data Protection",
-    "Brown-out Reset", "MCLR",             "Memory Parity",          "Low Voltage Program", "Flash Write Protect",
-    "Background Debugger", "Brown-out Voltage", "CCP1 Multiplexing", "Internal Oscillator",
+    "Oscillator",
+    "Watchdog Timer",
+    "Power-up Timer",
+    "Code Protection",
+    "Data Protection",
+    "Brown-out Reset",
+    "MCLR",
+    "Memory Parity",
+    "Low Voltage Program",
+    "Flash Write Protect",
+    "Background Debugger",
+    "Brown-out Voltage",
+    "CCP1 Multiplexing",
+    "Internal Oscillator",
 };
 
 namespace {
@@ -138,17 +149,17 @@ constexpr Names V9[] = {"LP oscillator", "XT oscillator", "Int RC oscillator", "
 constexpr Names V10[] = {"Code Memory Protected", "Code Memory Unprotected"};
 constexpr Names V11[] = {"MCLR internally connected to Vdd", "MCLR pin enabled"};
 constexpr Names V12[] = {"All memory protected", "Do not use", "Do not use", "Code Protection off"};
-constexpr Names V13[] = {"LP oscillator",           "XT oscillator",          "HS oscillator",
-                         "Invalid selection",       "INTRC oscillator/GP4",   "INTRC oscillator/CLKOUT",
-                         "EXTRC oscillator/GP4",    "EXTRC oscillator/CLKOUT"};
+constexpr Names V13[] = {"LP oscillator",        "XT oscillator",          "HS oscillator",
+                         "Invalid selection",    "INTRC oscillator/GP4",   "INTRC oscillator/CLKOUT",
+                         "EXTRC oscillator/GP4", "EXTRC oscillator/CLKOUT"};
 constexpr Names V14[] = {"0000h-07FFh code protected", "0200h-07FFh code protected", "0400h-07FFh code protected",
                          "Code Protection off"};
 constexpr Names V15[] = {"MCLR pin function is digital I/O", "MCLR pin function is MCLR"};
 constexpr Names V16[] = {"HS oscillator", "Internal RC oscillator"};
 constexpr Names V17[] = {"All Protected", "Do not use", "Do not use", "All Unprotected"};
-constexpr Names V18[] = {"LP oscillator",           "XT oscillator",          "HS oscillator",
-                         "Invalid selection",       "INTRC oscillator/RB4",   "INTRC oscillator/CLKOUT",
-                         "EXTRC oscillator/RB4",    "EXTRC oscillator/CLKOUT"};
+constexpr Names V18[] = {"LP oscillator",        "XT oscillator",          "HS oscillator",
+                         "Invalid selection",    "INTRC oscillator/RB4",   "INTRC oscillator/CLKOUT",
+                         "EXTRC oscillator/RB4", "EXTRC oscillator/CLKOUT"};
 constexpr Names V19[] = {"0000h-0FFFh code protected", "0800h-0FFFh code protected", "0F00h-0FFFh code protected",
                          "Code Protection off"};
 constexpr Names V20[] = {"Mem may not be written to by EECON", "Mem may be written to by EECON"};
@@ -174,9 +185,8 @@ constexpr Names V28[] = {"0000h-07FFh write protected", "0000h-03FFh write prote
                          "Write protection off"};
 constexpr Names V29[] = {"0000h-0FFFh write protected", "0000h-07FFh write protected", "0000h-00FFh write protected",
                          "Write protection off"};
-constexpr Names V30[] = {"[000]LP oscillator",    "[001]XT oscillator",    "[010]HS oscillator",
-                         "[011]EC",               "[100]INTRC oscillator", "[101]INTRC oscillator",
-                         "[110]RC oscillator",    "[111]RC oscillator"};
+constexpr Names V30[] = {"[000]LP oscillator",    "[001]XT oscillator",    "[010]HS oscillator", "[011]EC",
+                         "[100]INTRC oscillator", "[101]INTRC oscillator", "[110]RC oscillator", "[111]RC oscillator"};
 constexpr Names V31[] = {"All memory is protected", "All but last 256 bytes of program memory code protected",
                          "Lower 1/2 of program memory code protected", "Code Protection off"};
 constexpr Names V32[] = {"[000]LP oscillator",    "[001]XT oscillator",    "[010]HS oscillator",
@@ -186,9 +196,9 @@ constexpr Names V33[] = {"0000h-05FFh write protected", "0000h-03FFh write prote
                          "Write protection off"};
 constexpr Names V34[] = {"in-Circuit Debugger enabled", "in-Circuit Debugger disabled"};
 constexpr Names V35[] = {"CCP1 function on RB3", "CCP1 function on RB2"};
-constexpr Names V36[] = {"[000]LP oscillator",      "[001]XT oscillator",    "[010]HS oscillator",
-                         "[011]EC",                 "[100]INTOSCIO oscillator", "[101]INTOSC oscillator",
-                         "[110]EXTRCIO oscillator", "[111]EXTRC oscillator"};
+constexpr Names V36[] = {
+    "[000]LP oscillator",       "[001]XT oscillator",     "[010]HS oscillator",      "[011]EC",
+    "[100]INTOSCIO oscillator", "[101]INTOSC oscillator", "[110]EXTRCIO oscillator", "[111]EXTRC oscillator"};
 constexpr Names V37[] = {"[00]BOR disabled", "[01]BOR disabled", "[10]BOR enabled while running and disabled in sleep",
                          "[11]BOR enabled"};
 constexpr Names V38[] = {"[0] 4 MHz", "[1] 8 MHz"};
@@ -233,38 +243,22 @@ const F kF32{V36, V3, V2, V2, {}, V37, V3, {}, {}, {}, {}, {}, {}, V38};
 }  // namespace
 
 const std::array<OptPicDevRow, 33> OptPicDevTbl{{
-    {"xxxxxxxxxxxx3x00", kF0, R::Pic16C5x},
-    {"xxxxxxxxxxxx3100", kF1, R::Pic16C5x},
-    {"xxxxxxxxxxx32100", kF2, R::Pic16C6x7x},
-    {"xxxxxxxxx5332100", kF3, R::Pic16C6x7x},
-    {"xxxxxxxxx5332100", kF4, R::Pic16C6x7x},
-    {"xxxxxxxxxx332100", kF5, R::Pic16C6x7x},
-    {"xxxxxxxxxxx32100", kF6, R::Pic112},
-    {"xxxxxxxx4xx32100", kF7, R::Pic112},
-    {"xxxxxxxxx3x31100", kF8, R::Pic17},
-    {"xxxxxxxxx5x32100", kF9, R::Pic16C6x7x},
-    {"xxxxxxxxxxx63100", kF10, R::Pic16C6x7x},
-    {"xxxxxxxxxx332100", kF11, R::Pic16C6x7x},
-    {"xxxxxxxxxx332100", kF12, R::Pic16C6x7x},
-    {"xxxxxxxxxx332100", kF13, R::Pic16C6x7x},
-    {"xxxxxxxx75332100", kF14, R::Pic16C6x7x},
-    {"xxxxxxxx63321000", kF15, R::Pic12C67x},
-    {"xxxxxxxxxx3321x0", kF16, R::Pic14000},
-    {"xxxxxxxxxx631000", kF17, R::Pic16C6x7x},
-    {"x5xxxxxxx3x31100", kF18, R::Pic17},
-    {"xxxx:x9485332100", kF19, R::Pic16F8xx},
-    {"xxxx:x9485332100", kF20, R::Pic16F8xx},
-    {"xxxx;;xxx5332100", kF21, R::Pic16C6x7x},
-    {"xxxx33x485602100", kF22, R::Pic112},
-    {"xxxx33x485602100", kF23, R::Pic112},
-    {"xxxx:x9485332100", kF24, R::Pic16F8xx},
-    {"xxxxxxxxx5x32100", kF9, R::Pic112},
-    {"xx3x:99485xx2100", kF26, R::Pic16F8xx},
-    {"xx3x:99485xx2100", kF27, R::Pic16F8xx},
-    {"xxxxxxx435621000", kF28, R::Pic16F8xx},
-    {"xxxxxxxxxx332100", kF29, R::Pic16C6x7x},
-    {"xx3<:99485602100", kF30, R::Pic16F8xx},
-    {"xx3xxxx485602100", kF31, R::Pic16F8xx},
+    {"xxxxxxxxxxxx3x00", kF0, R::Pic16C5x},    {"xxxxxxxxxxxx3100", kF1, R::Pic16C5x},
+    {"xxxxxxxxxxx32100", kF2, R::Pic16C6x7x},  {"xxxxxxxxx5332100", kF3, R::Pic16C6x7x},
+    {"xxxxxxxxx5332100", kF4, R::Pic16C6x7x},  {"xxxxxxxxxx332100", kF5, R::Pic16C6x7x},
+    {"xxxxxxxxxxx32100", kF6, R::Pic112},      {"xxxxxxxx4xx32100", kF7, R::Pic112},
+    {"xxxxxxxxx3x31100", kF8, R::Pic17},       {"xxxxxxxxx5x32100", kF9, R::Pic16C6x7x},
+    {"xxxxxxxxxxx63100", kF10, R::Pic16C6x7x}, {"xxxxxxxxxx332100", kF11, R::Pic16C6x7x},
+    {"xxxxxxxxxx332100", kF12, R::Pic16C6x7x}, {"xxxxxxxxxx332100", kF13, R::Pic16C6x7x},
+    {"xxxxxxxx75332100", kF14, R::Pic16C6x7x}, {"xxxxxxxx63321000", kF15, R::Pic12C67x},
+    {"xxxxxxxxxx3321x0", kF16, R::Pic14000},   {"xxxxxxxxxx631000", kF17, R::Pic16C6x7x},
+    {"x5xxxxxxx3x31100", kF18, R::Pic17},      {"xxxx:x9485332100", kF19, R::Pic16F8xx},
+    {"xxxx:x9485332100", kF20, R::Pic16F8xx},  {"xxxx;;xxx5332100", kF21, R::Pic16C6x7x},
+    {"xxxx33x485602100", kF22, R::Pic112},     {"xxxx33x485602100", kF23, R::Pic112},
+    {"xxxx:x9485332100", kF24, R::Pic16F8xx},  {"xxxxxxxxx5x32100", kF9, R::Pic112},
+    {"xx3x:99485xx2100", kF26, R::Pic16F8xx},  {"xx3x:99485xx2100", kF27, R::Pic16F8xx},
+    {"xxxxxxx435621000", kF28, R::Pic16F8xx},  {"xxxxxxxxxx332100", kF29, R::Pic16C6x7x},
+    {"xx3<:99485602100", kF30, R::Pic16F8xx},  {"xx3xxxx485602100", kF31, R::Pic16F8xx},
     {"xxxxxx55=3621000", kF32, R::Pic16F8xx},
 }};
 

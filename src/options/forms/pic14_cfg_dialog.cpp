@@ -1,11 +1,12 @@
 #include "options/forms/pic14_cfg_dialog.h"
 
+#include <fmt/format.h>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <fmt/format.h>
 
 #include "buffer/device_buffer.h"
 #include "options/option_store.h"
@@ -48,7 +49,10 @@ std::uint32_t CfgHexValue(const std::string& text) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < text.size() && i < 4; ++i) {
         const char c = text[i];
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
         if (d >= 0) v |= static_cast<std::uint32_t>(d) << (4 * (3 - i));
     }
     return v;
@@ -131,7 +135,8 @@ Pic14CfgDialog::Pic14CfgDialog(const Pic14CfgRow& row, bool second193x, QWidget*
     bin2_->SetValue(w2);
     hex2_->SetValue(w2);
     std::uint16_t idv = 0;
-    for (std::uint32_t i = 0; i < 4; ++i) idv = static_cast<std::uint16_t>(idv | (BufWord(row.idAddr + i) & 0xF) << (4 * (3 - i)));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        idv = static_cast<std::uint16_t>(idv | (BufWord(row.idAddr + i) & 0xF) << (4 * (3 - i)));
     id_->SetValue(idv);
     WriteBackBufferWindow();
 }

@@ -549,10 +549,10 @@ const JedecNorRow kMx29lv128b{"MX29LV128",
 // 5 V byte-wide parts in DIP32: uniform sectors (16 KB on the 1 Mbit part,
 // 64 KB on the 4 Mbit part), each its own protection group; byte program
 // 7 us and sector erase 1 s typical.
-const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01, 0x20, {{8, 0x4000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
-                             false, &kDip32};
-const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01, 0xA4, {{8, 0x10000}}, {}, 4500, 5500, 7000, 11500, 7, 1000000,
-                             false, &kDip32};
+const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {},    4500,
+                             5500,        7000,    11500, 7,    1000000,       false, &kDip32};
+const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
+                             5500,        7000,    11500, 7,    1000000,        false, &kDip32};
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -570,7 +570,8 @@ const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
 const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
-const ChipModelRegistrar kRegAm040b("Am29F040B", Factory<kAm29f040b>());
+// The first Am29F040 and the B revision answer alike here.
+const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
 
 }  // namespace
 }  // namespace fennick::sim

@@ -39,7 +39,7 @@ struct Mcs51Row {
 // Socket pins (DIP40 + 4).
 constexpr std::array<int, 8> kP1{5, 6, 7, 8, 9, 10, 11, 12};
 constexpr std::array<int, 8> kP0{43, 42, 41, 40, 39, 38, 37, 36};  // P0.0..P0.7
-constexpr std::array<int, 6> kP2Low{25, 26, 27, 28, 29, 30};        // P2.0..P2.5
+constexpr std::array<int, 6> kP2Low{25, 26, 27, 28, 29, 30};       // P2.0..P2.5
 constexpr int kRst = 13, kP30 = 14, kP33 = 17, kP34 = 18, kP35 = 19, kP36 = 20, kP37 = 21, kGnd = 24, kP26 = 31,
               kP27 = 32, kPsen = 33, kAle = 34, kEa = 35, kVcc = 44;
 constexpr int kVccMinMv = 4000, kVccMaxMv = 6500, kVccAbsMaxMv = 7000;

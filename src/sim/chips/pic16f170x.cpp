@@ -17,6 +17,14 @@
 // memory read 0 and refuse writes until such an erase. Each write and erase
 // takes time, and commands during it are lost. Unimplemented configuration
 // bits read 1.
+//
+// The same core serves the PIC16(L)F183xx, which add Load PC (0x1D, 24
+// clocks), Load and Increment (0x22), Read and Increment (0x24), keep their
+// data EEPROM at 0xF000 and code protection in word 4 (0x800A), and whose bulk
+// erase with the counter at 0x8000 or above takes the configuration area
+// too; and the PIC12(L)F1840, whose data EEPROM is loaded (0x03), written
+// and read (0x05) at the counter's low byte and erased by 0x0B. Data EEPROM
+// writes erase their byte first.
 #include <array>
 #include <string_view>
 
@@ -25,32 +33,55 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kPins = 14;
-constexpr int kVdd = 1, kMclr = 4, kPgc = 12, kPgd = 13, kVss = 14;
 constexpr int kVddMinMv = 1800, kVihhMv = 7900, kMclrMaxMv = 9500;
 constexpr std::uint16_t kBlank = 0x3FFF;
 constexpr std::uint16_t kCpBit = 0x0080;
 constexpr std::uint32_t kConfigBase = 0x8000, kRowWords = 32;
 constexpr std::uint64_t kRowWriteUs = 2500, kConfigWriteUs = 5000, kBulkEraseUs = 5000;
 
+enum class DataEeprom { None, CounterLowByte, At0xF000 };
+
+struct Pins {
+    int count, vdd, mclr, pgc, pgd, vss;
+};
+constexpr Pins k14{14, 1, 4, 12, 13, 14};
+constexpr Pins k8{8, 1, 4, 6, 7, 8};
+
 struct Pic170xRow {
     std::string_view name;
+    const Pins* pins;
     std::uint32_t words;
     std::uint16_t devId, revId;
-    std::uint16_t mask1, mask2;  // implemented bits of configuration words 1 and 2
+    std::array<std::uint16_t, 4> masks;  // implemented bits of configuration words 1-4 (0x8007-0x800A)
+    std::uint8_t cpWord;                 // configuration-area index of the code-protect bit
+    std::uint16_t cpBit;
+    DataEeprom eeprom;
     int vddMaxMv;
 };
 
 constexpr Pic170xRow kRows[] = {
-    {"PIC16F1703", 0x800, 0x3061, 0x2002, 0x0EFB, 0x3F87, 6500},
-    {"PIC16F1704", 0x1000, 0x3043, 0x2002, 0x3EFF, 0x3F87, 6500},
-    {"PIC16F1705", 0x2000, 0x3055, 0x2002, 0x3EFF, 0x3F87, 6500},
-    {"PIC16LF1704", 0x1000, 0x3045, 0x2002, 0x3EFF, 0x3F87, 4000},
+    {"PIC16F1703", &k14, 0x800, 0x3061, 0x2002, {0x0EFB, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 6500},
+    {"PIC16F1704", &k14, 0x1000, 0x3043, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 6500},
+    {"PIC16F1705", &k14, 0x2000, 0x3055, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 6500},
+    {"PIC16LF1704", &k14, 0x1000, 0x3045, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 4000},
+    {"PIC16F18325",
+     &k14,
+     0x2000,
+     0x303E,
+     0x2002,
+     {0x2977, 0x3AEF, 0x2003, 0x0003},
+     10,
+     0x0001,
+     DataEeprom::At0xF000,
+     6500},
+    {"PIC12F1840", &k8, 0x1000, 0x1B80, 0x0002, {0x3FFF, 0x3713, 0, 0}, 7, 0x0080, DataEeprom::CounterLowByte, 6500},
 };
+constexpr std::uint32_t kEepromBytes = 256, kEepromPc = 0xF000;
 
 class Pic170x : public ChipModel {
 public:
-    explicit Pic170x(const Pic170xRow& row) : row_(row), array_(2 * row.words, 0xFF) {
+    explicit Pic170x(const Pic170xRow& row) : row_(row), pins_(*row.pins), array_(2 * row.words, 0xFF) {
+        data_.fill(0xFF);
         for (std::size_t i = 1; i < array_.size(); i += 2) array_[i] = 0x3F;
         config_.fill(kBlank);
         config_[5] = row.revId;
@@ -61,16 +92,16 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {kPins, {kVss}, {kVdd}}; }
+    ProbePins Probe() const override { return {pins_.count, {pins_.vss}, {pins_.vdd}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vdd = s.Millivolts(Sock(kVdd)), mclr = s.Millivolts(Sock(kMclr));
+        const int vdd = s.Millivolts(Sock(pins_.vdd)), mclr = s.Millivolts(Sock(pins_.mclr));
         if ((vdd > row_.vddMaxMv || mclr > kMclrMaxMv) && !damaged_) {
             damaged_ = true;
             s.Damage(std::string(row_.name) + ": VDD or MCLR above its absolute maximum");
         }
-        const bool powered = s.Millivolts(Sock(kVss)) == 0 && vdd >= kVddMinMv;
-        const int pgc = Level(s, kPgc), pgd = Level(s, kPgd);
+        const bool powered = s.Millivolts(Sock(pins_.vss)) == 0 && vdd >= kVddMinMv;
+        const int pgc = Level(s, pins_.pgc), pgd = Level(s, pins_.pgd);
         const bool mode = powered && mclr >= kVihhMv;
         if (mode && !inMode_) {
             entered_ = pgc == 0 && pgd == 0;
@@ -82,7 +113,7 @@ public:
         }
         inMode_ = mode;
         if (!mode || !entered_) {
-            s.Drive(Sock(kPgd), -1);
+            s.Drive(Sock(pins_.pgd), -1);
             lastPgc_ = pgc;
             return;
         }
@@ -98,17 +129,19 @@ public:
 private:
     enum class Phase { Command, Load, Read, Address };
 
-    static int Sock(int pin) { return SocketPinOf(pin, kPins); }
-    static int Level(SocketPins& s, int pin) {
+    int Sock(int pin) const { return SocketPinOf(pin, pins_.count); }
+    int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 0 : l;
     }
 
-    bool Protected() const { return !(config_[7] & kCpBit); }
-    bool InConfig() const { return pc_ >= kConfigBase; }
-    std::uint16_t Implemented(std::uint32_t i) const {
-        return i == 7 ? row_.mask1 : i == 8 ? row_.mask2 : kBlank;
+    bool Protected() const { return !(config_[row_.cpWord] & row_.cpBit); }
+    bool InConfig() const { return pc_ >= kConfigBase && !InEeprom(); }
+    bool InEeprom() const {
+        return row_.eeprom == DataEeprom::At0xF000 && pc_ >= kEepromPc && pc_ < kEepromPc + kEepromBytes;
     }
+    bool ConfigWord(std::uint32_t i) const { return i >= 7 && i <= 10 && row_.masks[i - 7]; }
+    std::uint16_t Implemented(std::uint32_t i) const { return ConfigWord(i) ? row_.masks[i - 7] : kBlank; }
 
     void Fall(SocketPins& s, int pgd) {
         if (phase_ == Phase::Command) {
@@ -121,11 +154,15 @@ private:
         }
         ++bits_;
         const int last = phase_ == Phase::Address ? 24 : 16;
-        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last) shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
+        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last)
+            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
         if (bits_ < last) return;
         if (phase_ == Phase::Load) Latch(static_cast<std::uint16_t>(shift_ & kBlank));
-        if (phase_ == Phase::Read) s.Drive(Sock(kPgd), -1);
-        // A PC load is a command of the newer parts: this one takes its 24 clocks and ignores it.
+        if (phase_ == Phase::Address && !ignoreAddress_) pc_ = shift_ & 0xFFFF;
+        ignoreAddress_ = false;
+        if (phase_ == Phase::Load && incrementAfter_) pc_ = (pc_ + 1) & 0xFFFF;
+        incrementAfter_ = false;
+        if (phase_ == Phase::Read) s.Drive(Sock(pins_.pgd), -1);
         phase_ = Phase::Command;
         bits_ = 0;
         shift_ = 0;
@@ -135,13 +172,15 @@ private:
         if (phase_ != Phase::Read) return;
         const int clock = bits_ + 1;
         if (clock >= 2 && clock <= 15)
-            s.Drive(Sock(kPgd), (out_ >> (clock - 2)) & 1);
+            s.Drive(Sock(pins_.pgd), (out_ >> (clock - 2)) & 1);
         else
-            s.Drive(Sock(kPgd), -1);
+            s.Drive(Sock(pins_.pgd), -1);
     }
 
     void Latch(std::uint16_t w) {
-        if (InConfig())
+        if (loadData_ || InEeprom())
+            dataLatch_ = static_cast<std::uint8_t>(w);
+        else if (InConfig())
             configLatch_ = w;
         else
             latches_[pc_ % kRowWords] = w;
@@ -156,6 +195,7 @@ private:
     }
 
     std::uint16_t ReadAt(SocketPins& s) const {
+        if (InEeprom()) return data_[pc_ - kEepromPc];
         if (InConfig()) {
             const std::uint32_t i = pc_ - kConfigBase;
             return i < config_.size() ? config_[i] : 0;
@@ -170,9 +210,14 @@ private:
 
     // Begin Programming: the row of latches, or the addressed configuration word.
     std::uint64_t Write() {
+        if (loadData_ || InEeprom()) {
+            data_[loadData_ ? pc_ & 0xFF : pc_ - kEepromPc] = dataLatch_;  // an erase-and-write cell
+            loadData_ = false;
+            return kConfigWriteUs;
+        }
         if (InConfig()) {
             const std::uint32_t i = pc_ - kConfigBase;
-            if (i < 4 || i == 7 || i == 8)
+            if (i < 4 || ConfigWord(i))
                 config_[i] = static_cast<std::uint16_t>((config_[i] & configLatch_) | (~Implemented(i) & kBlank));
             configLatch_ = kBlank;
             return kConfigWriteUs;
@@ -188,9 +233,12 @@ private:
 
     void BulkErase() {
         for (std::uint32_t a = 0; a < row_.words; ++a) SetProgramWord(a, kBlank);
-        if (pc_ >= kConfigBase && pc_ <= kConfigBase + 8) {
+        const bool all =
+            row_.eeprom == DataEeprom::At0xF000 ? pc_ >= kConfigBase : pc_ >= kConfigBase && pc_ <= kConfigBase + 8;
+        if (all) {
             for (std::uint32_t i : {0u, 1u, 2u, 3u}) config_[i] = kBlank;
-            config_[7] = config_[8] = kBlank;
+            for (std::uint32_t i = 7; i <= 10; ++i)
+                if (ConfigWord(i)) config_[i] = static_cast<std::uint16_t>(kBlank);
         }
     }
 
@@ -202,11 +250,39 @@ private:
                 phase_ = Phase::Load;
                 return;
             case 0x02:
+                loadData_ = false;
+                phase_ = Phase::Load;
+                return;
+            case 0x22:
+                if (row_.eeprom != DataEeprom::At0xF000) return;
+                loadData_ = false;
+                incrementAfter_ = true;
+                phase_ = Phase::Load;
+                return;
+            case 0x03:
+                if (row_.eeprom != DataEeprom::CounterLowByte) return;
+                loadData_ = true;
                 phase_ = Phase::Load;
                 return;
             case 0x04:
                 out_ = ReadAt(s);
                 phase_ = Phase::Read;
+                return;
+            case 0x24:
+                if (row_.eeprom != DataEeprom::At0xF000) return;
+                out_ = ReadAt(s);
+                pc_ = (pc_ + 1) & 0xFFFF;
+                phase_ = Phase::Read;
+                return;
+            case 0x05:
+                if (row_.eeprom != DataEeprom::CounterLowByte) return;
+                out_ = data_[pc_ & 0xFF];
+                phase_ = Phase::Read;
+                return;
+            case 0x0B:
+                if (row_.eeprom != DataEeprom::CounterLowByte) return;
+                data_.fill(0xFF);
+                busyUntil_ = now + kBulkEraseUs;
                 return;
             case 0x06:
                 pc_ = (pc_ + 1) & 0xFFFF;
@@ -227,6 +303,11 @@ private:
                 busyUntil_ = now + kBulkEraseUs;
                 return;
             case 0x1D:
+                if (row_.eeprom != DataEeprom::At0xF000) {
+                    phase_ = Phase::Address;  // taken, but the part has no PC load: the counter stays
+                    ignoreAddress_ = true;
+                    return;
+                }
                 phase_ = Phase::Address;
                 return;
             default:
@@ -235,7 +316,11 @@ private:
     }
 
     const Pic170xRow& row_;
+    const Pins& pins_;
     std::vector<std::uint8_t> array_;
+    std::array<std::uint8_t, kEepromBytes> data_{};
+    std::uint8_t dataLatch_ = 0xFF;
+    bool loadData_ = false, incrementAfter_ = false, ignoreAddress_ = false;
     std::array<std::uint16_t, 32> config_{};
     std::array<std::uint16_t, kRowWords> latches_{};
     std::uint16_t configLatch_ = kBlank;
@@ -253,6 +338,8 @@ const ChipModelRegistrar kF1703("PIC16F1703", [] { return std::make_unique<Pic17
 const ChipModelRegistrar kF1704("PIC16F1704", [] { return std::make_unique<Pic170x>(kRows[1]); });
 const ChipModelRegistrar kF1705("PIC16F1705", [] { return std::make_unique<Pic170x>(kRows[2]); });
 const ChipModelRegistrar kLF1704("PIC16LF1704", [] { return std::make_unique<Pic170x>(kRows[3]); });
+const ChipModelRegistrar kF18325("PIC16F18325", [] { return std::make_unique<Pic170x>(kRows[4]); });
+const ChipModelRegistrar kF1840("PIC12F1840", [] { return std::make_unique<Pic170x>(kRows[5]); });
 
 }  // namespace
 }  // namespace fennick::sim

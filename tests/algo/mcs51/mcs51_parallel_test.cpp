@@ -77,7 +77,9 @@ TEST_P(Mcs51Parallel, AToolBuiltProgramComesBackUnchanged) {
 // erase frees it again.
 TEST_P(Mcs51Parallel, ASecuredChipNoLongerReadsBackUntilErased) {
     for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 3));
-    if (Flash()) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    if (Flash()) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     svSecMode.Set(1);
@@ -176,7 +178,8 @@ TEST_F(Mcs51Single, TheOptionRegisterIsProgrammedAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Mcs51Parallel,
-                         ::testing::Values(Part{"87C51", 4}, Part{"87C51", 8}, Part{"AT89C51", 4}, Part{"AT89C51", 8}),
+                         ::testing::Values(Part{"87C51", 0}, Part{"87C51", 4}, Part{"87C51", 8}, Part{"AT89C51", 0},
+                                           Part{"AT89C51", 4}, Part{"AT89C51", 8}),
                          [](const auto& info) {
                              std::string n = std::string(info.param.name) + "_model" + std::to_string(info.param.model);
                              for (char& c : n)

@@ -33,12 +33,12 @@ protected:
             if (e.Name == name && (package == 0 || e.PinStyle == package)) return &e;
         return nullptr;
     }
-    void Attach(const std::string& name, int model, std::int16_t package = 0) {
+    void Attach(const std::string& name, int model, std::int16_t package = 0, bool defaults = true) {
         const DeviceEntry* dev = Entry(name, package);
         ASSERT_NE(dev, nullptr) << name;
         ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
         ASSERT_NE(board->Sock().chip, nullptr);
-        if (CurDev.Algo == kAlgoMega577) Init_ATmega328_577(1);
+        if (defaults && CurDev.Algo == kAlgoMega577) Init_ATmega328_577(1);
     }
     // The flash range of the first n bytes, buffer from 0.
     void Range(std::uint32_t n) {
@@ -176,6 +176,20 @@ TEST_F(AvrMega, EraseWritesTheFactoryFusesBackOnlyWhereThePartNeedsIt) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(svAvrFuse28720.Get(), after);
     }
+}
+
+// A settings record that never held the USB record's defaults programs the
+// part's factory fuses, not bytes of 0, and keeps the areas chosen.
+TEST_F(AvrMega, AFreshSettingsRecordProgramsFactoryFusesNotZeros) {
+    Attach("ATmega328P", 4, kDip28, false);
+    ASSERT_EQ(svMega577LowFactory.Get(), 0);
+    Range(0x100);
+    PrcStr.Mask = 4;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(PrcStr.Mask, 4);
+    svMega577Low.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svMega577Low.Get(), 0x62);
 }
 
 // A part whose package, adapter or group has no row is refused before any

@@ -1,12 +1,13 @@
 // dsPIC30F by in-circuit serial programming on the simulated programmers: a
 // dsPIC30F2010 in its socket, taken through the sequencer's commands on a
 // direct and on a queued model.
+#include "algo/pic/dspic30f.h"
+
 #include <gmock/gmock.h>
 
 #include <array>
 #include <vector>
 
-#include "algo/pic/dspic30f.h"
 #include "algo/pic/dspic_six.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -41,11 +42,13 @@ protected:
         }
     }
     static std::uint16_t Config(std::uint32_t i) {
-        return static_cast<std::uint16_t>(GetBufByte(kPic30FCfgBuf + 4 * i) | GetBufByte(kPic30FCfgBuf + 4 * i + 1) << 8);
+        return static_cast<std::uint16_t>(GetBufByte(kPic30FCfgBuf + 4 * i) | GetBufByte(kPic30FCfgBuf + 4 * i + 1)
+                                                                                  << 8);
     }
     static void FillImage() {
         for (std::uint32_t a = 0; a < kProgBytes; ++a) SetBufByte(a, ProgByte(a));
-        for (std::uint32_t i = 0; i < 128; ++i) SetBufByte(kUnitId + i, i % 4 == 3 ? 0 : static_cast<std::uint8_t>(0x40 + i));
+        for (std::uint32_t i = 0; i < 128; ++i)
+            SetBufByte(kUnitId + i, i % 4 == 3 ? 0 : static_cast<std::uint8_t>(0x40 + i));
         for (std::uint32_t i = 0; i < kEepromBytes; ++i)
             SetBufByte(kEeprom + i, i % 4 >= 2 ? 0 : static_cast<std::uint8_t>(i * 3 + 5));
         SetConfig({0xC10F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003});

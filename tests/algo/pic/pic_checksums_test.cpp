@@ -1,11 +1,12 @@
 // PIC device checksums and hex extras over a buffer: the program term or the
 // ID term by the protection bit, the configuration terms under their masks,
 // and the extra records in Intel hex only.
+#include "algo/pic/pic_checksums.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/data_files.h"

@@ -79,7 +79,8 @@ TEST_P(PicFixture, AssembledProgramComesBackUnchanged) {
         EXPECT_EQ(got.at(addr), byte) << std::hex << addr;
     }
     for (const char* line : {":02400E00E42F9D", ":02401000FF3E71"})
-        EXPECT_NE(back.find(line), std::string::npos) << line << "\n" << back.substr(back.size() > 400 ? back.size() - 400 : 0);
+        EXPECT_NE(back.find(line), std::string::npos) << line << "\n"
+                                                      << back.substr(back.size() > 400 ? back.size() - 400 : 0);
     EXPECT_EQ(back.substr(back.size() - 13), ":00000001FF\r\n");
 }
 

@@ -1,11 +1,12 @@
 // The classic PIC serial link on recorded pins: the pins each module takes
 // by package, 14-bit and parity frames least significant bit first, and the
 // two-step programming-voltage rise of the PIC12C5xx module.
+#include "algo/pic/pic_serial.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "algo/pic/pic_serial.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
 #include "engine/wire_bench.h"
@@ -29,7 +30,10 @@ std::vector<int> BitsAtFall(const std::vector<PinRecorder::Change>& changes, int
 
 class PicSerial : public ::testing::Test {
 protected:
-    void TearDown() override { ResetCurrentDevice(); }
+    void TearDown() override {
+        ResetCurrentDevice();
+        ResetOpState();
+    }
     PinRecorder rec;
 };
 
@@ -40,9 +44,9 @@ TEST_F(PicSerial, PinsComeFromThePackageRow) {
         std::uint8_t subAlgo, subAlgo1;
         int clk, dat;  // 0: refused
     } cases[] = {
-        {460, 91, 0, 0, 37, 38}, {460, 22, 0, 0, 43, 44}, {460, 3, 0, 0, 0, 0},  {114, 110, 7, 0, 24, 25},
+        {460, 91, 0, 0, 37, 38},  {460, 22, 0, 0, 43, 44},  {460, 3, 0, 0, 0, 0},     {114, 110, 7, 0, 24, 25},
         {114, 110, 0, 0, 26, 27}, {121, 110, 0, 0, 26, 27}, {470, 125, 0, 0, 29, 30}, {465, 3, 0, 0, 0, 0},
-        {115, 3, 0, 0, 26, 27},  {116, 91, 0, 0, 22, 21},
+        {115, 3, 0, 0, 26, 27},   {116, 91, 0, 0, 22, 21},
     };
     for (const auto& c : cases) {
         CurDev.PinStyle = c.pinStyle;

@@ -1,10 +1,11 @@
 // The PIC configuration tables: every field of the dialog rows lies inside
 // the word, no bit belongs to two fields, and each value list names every
 // value the field can take; the layout masks keep to their words.
+#include "algo/pic/pic_tables.h"
+
 #include <gtest/gtest.h>
 
 #include "algo/pic/pic16f8xx.h"
-#include "algo/pic/pic_tables.h"
 
 namespace fennick {
 namespace {

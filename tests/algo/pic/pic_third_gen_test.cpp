@@ -1,5 +1,7 @@
 // The flash PICs of the common option dialog on the simulated programmer: a
 // PIC16F1704 in its socket, taken through the sequencer's commands.
+#include "algo/pic/pic_third_gen.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "algo/pic/pic_third_gen.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
 #include "buffer/data_files.h"
@@ -16,8 +17,8 @@
 #include "core/program_state.h"
 #include "engine/bus/pic_icsp.h"
 #include "engine/op_state.h"
-#include "hw/hw_func.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
@@ -51,7 +52,9 @@ protected:
     }
     static std::uint16_t Word(std::uint32_t a) { return pic.GetBufWord(a); }
     static void SetWord(std::uint32_t a, std::uint16_t w) { pic.SetBufWord(a, w); }
-    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+    }
     void FillImage(std::uint16_t cfg1) {
         for (std::uint32_t a = 0; a < 0x1000; ++a) SetWord(a, Pattern(a));
         for (std::uint32_t i = 0; i < 4; ++i) SetWord(kIds + i, static_cast<std::uint16_t>(0x0A0 + i));
@@ -214,6 +217,63 @@ TEST(PicThirdGenRows, PackageVariantsGiveOneEntryEach) {
     EXPECT_EQ(DeviceList[2].AdtNo, 68);
     DeviceList.clear();
 }
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The families with a data EEPROM: the 183xx through PC loads and
+// read-and-increment commands, the 1840 through the counter's low byte.
+struct EepromCase {
+    const char* device;
+    std::uint32_t words;
+    std::uint32_t cfgWords;
+    std::uint16_t cfg[4];
+};
+
+class PicWithEeprom : public FamilyBench, public ::testing::WithParamInterface<EepromCase> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice(GetParam().device);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+        PrcStr.Mask = 0x7;  // program memory, data EEPROM, user IDs
+    }
+    void TearDown() override {
+        PrcStr.Mask = 1;
+        FamilyBench::TearDown();
+    }
+};
+
+TEST_P(PicWithEeprom, EveryAreaComesBack) {
+    const EepromCase& c = GetParam();
+    for (std::uint32_t a = 0; a < c.words; ++a) pic.SetBufWord(a, static_cast<std::uint16_t>((a * 0x2B1 + 7) & 0x3FFF));
+    for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x8000 + i, static_cast<std::uint16_t>(0x30 + i));
+    for (std::uint32_t k = 0; k < c.cfgWords; ++k) pic.SetBufWord(0x8007 + k, c.cfg[k]);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        pic.SetBufWord(0xF000 + i, static_cast<std::uint16_t>(i == 9 ? 0xFF : i ^ 0x5A));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < c.words; ++a) pic.SetBufWord(a, 0);
+    for (std::uint32_t a = 0x8000; a < 0x800B; ++a) pic.SetBufWord(a, 0);
+    for (std::uint32_t i = 0; i < 256; ++i) pic.SetBufWord(0xF000 + i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < c.words; ++a) ASSERT_EQ(pic.GetBufWord(a), (a * 0x2B1 + 7) & 0x3FFF) << a;
+    for (std::uint32_t i = 0; i < 256; ++i)
+        ASSERT_EQ(pic.GetBufWord(0xF000 + i) & 0xFF, i == 9 ? 0xFF : i ^ 0x5A) << "EEPROM " << i;
+    EXPECT_EQ(pic.GetBufWord(0x8003), 0x33);
+    for (std::uint32_t k = 0; k < c.cfgWords; ++k) EXPECT_EQ(pic.GetBufWord(0x8007 + k), c.cfg[k]) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, PicWithEeprom,
+                         ::testing::Values(EepromCase{"PIC16F18325", 0x2000, 4, {0x3FEC, 0x3FDF, 0x1FFF, 0x3FFF}},
+                                           EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FFF, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.device); });
 
 }  // namespace
 }  // namespace fennick::test
