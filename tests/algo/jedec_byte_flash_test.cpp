@@ -76,8 +76,13 @@ bool AnySwitchOn(const sim::Trace& t) {
 // The dialog's write protects the marked groups and unprotects the others;
 // its read gives the marks back, and a protected sector keeps its data
 // through program and erase.
-TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
-    Use("Am29F010B");
+// The two method rows the chip model follows: catalogue algorithm 72 with
+// short pulses, 27 with the OE# unprotect.
+class JedecByteFlashProtect : public JedecByteFlash, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JedecByteFlashProtect, TheMarkedGroupsAreProtectedAndStayUnchanged) {
+    Use(GetParam());
+    const std::uint32_t group = static_cast<std::uint32_t>(Chip().size() / 8);
     auto marks = SectorProtByte.Get();
     auto readMarks = [&] {
         std::fill(marks.begin(), marks.begin() + 8, 0xEE);
@@ -89,7 +94,8 @@ TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
     ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
     EXPECT_EQ(readMarks(), std::vector<std::uint8_t>(8, 0));
 
-    const std::vector<std::uint8_t> want{1, 0, 0, 1, 0, 0, 0, 1};  // eight 16 KB groups
+    // Eight groups; the erase polls at 5555h, whose group stays free.
+    const std::vector<std::uint8_t> want{0, 0, 1, 1, 0, 0, 0, 1};
     std::copy(want.begin(), want.end(), marks.begin());
     ASSERT_EQ(Routine("PgmSecProtY2_72"), 1) << ui.LogText();
     EXPECT_EQ(readMarks(), want);
@@ -97,11 +103,14 @@ TEST_F(JedecByteFlash, TheMarkedGroupsAreProtectedAndStayUnchanged) {
     // Erase clears only the free sectors.
     std::fill(Chip().begin(), Chip().end(), 0x00);
     EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Chip()[0x0000], 0x00);
-    EXPECT_EQ(Chip()[0x4000], 0xFF);
-    EXPECT_EQ(Chip()[0x1C000], 0x00);
+    EXPECT_EQ(Chip()[0], 0xFF);
+    EXPECT_EQ(Chip()[2 * group], 0x00);
+    EXPECT_EQ(Chip()[4 * group], 0xFF);
+    EXPECT_EQ(Chip()[7 * group], 0x00);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, JedecByteFlashProtect, ::testing::Values("Am29F010B", "Am29F040"));
 
 // A protection method the part does not have, and a package without pins,
 // are refused before any supply is switched.

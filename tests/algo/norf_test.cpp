@@ -1,4 +1,4 @@
-// The NOR flash helper layer on the register logic of the USB models, with a
+// The shared NOR flash routines on the register logic of the USB models, with a
 // byte-wide JEDEC part in the socket: id read, chip erase and its status
 // polling, the sector walk.
 #include "algo/parallel/norf.h"
@@ -14,6 +14,7 @@
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "hw/sector_layout.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -79,6 +80,22 @@ TEST_F(Norf, TheSectorWalkVisitsEachSector) {
                            }),
               1);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000}));
+}
+
+// On the bus engine the adapter's pin map comes first: an adapter without
+// one is refused before any supply.
+TEST_F(Norf, TheBusEngineRefusesAnAdapterWithoutPinMap) {
+    const DeviceEntry* dev = FindDevice("Am29F040B");
+    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    ui.traceVisible = true;
+    CurDev.AdtNo = 0;
+    trace->Clear();
+    EXPECT_EQ(NorfInit(norf, 1), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(std::none_of(trace->Events().begin(), trace->Events().end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.b;
+    }));
+    EXPECT_TRUE(std::find(ui.trace.begin(), ui.trace.end(), "Wrong pin info") != ui.trace.end());
 }
 
 }  // namespace

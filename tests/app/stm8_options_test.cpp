@@ -2,13 +2,12 @@
 // algorithms, and what OK stores is the option page that Security writes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdlib>
+#include <string>
 
 #include "algo/mcu/stm8.h"
 #include "app/family_options.h"
@@ -55,7 +54,8 @@ TEST_F(Stm8Options, TheOptionCommandOpensTheDialogOfTheLine) {
             rows = static_cast<int>(edits.size());
             edits[0]->setText("1010 1010");
             if (const char* dir = std::getenv("FENNICK_SCREEN_DIR"))
-                w->grab().save(QString::fromStdString(std::string(dir) + "/stm8_options_" + std::to_string(algo) + ".png"));
+                w->grab().save(
+                    QString::fromStdString(std::string(dir) + "/stm8_options_" + std::to_string(algo) + ".png"));
             for (auto* b : w->findChildren<QAbstractButton*>())
                 if (b->text().contains("OK")) b->click();
         });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,20 @@ TEST(Stm8BitString, TextMaskAndValue) {
     EXPECT_EQ(Stm8BitMask(0x1F), "\\x\\x\\x9 9999;_");
     EXPECT_EQ(Stm8BitValue("1010 0101"), 0xA5);
     EXPECT_EQ(Stm8BitValue("xxx1 0101"), 0x15);  // fixed bits read 0
+}
+
+// Each dialog edits distinct option words inside the fifteen the chip has,
+// and no bit beyond a byte.
+TEST(Stm8OptionRows, AreInRangeAndOneToOne) {
+    for (auto rows : {Stm8SOptionRows(), Stm8LOptionRows()}) {
+        std::set<int> words;
+        for (const Stm8OptionRow& r : rows) {
+            EXPECT_GE(r.word, 0);
+            EXPECT_LT(r.word, 15);
+            EXPECT_EQ(r.mask & ~0xFFu, 0u) << r.label;
+            EXPECT_TRUE(words.insert(r.word).second) << r.label;
+        }
+    }
 }
 
 // An L-line OPT3 word holding E5h shows its five bits and goes back as 05h.

@@ -167,6 +167,7 @@ constexpr TripRow kRows[] = {
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
+    {"Am29F040", 5, 0x4000},
     //
     //
     // ==== NAND flash ====
@@ -174,7 +175,9 @@ constexpr TripRow kRows[] = {
     // factory-bad blocks; the chip keeps only written pages) have their family test.
     //
     // ==== 8051-family microcontrollers ====
+    {"87C51", 0, 0},
     {"87C51", 4, 0},
+    {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
     //
@@ -188,6 +191,11 @@ constexpr TripRow kRows[] = {
     // with the calibration word kept behind the program area.
     {"PIC16F877A", 4, 0x800},
     {"PIC12F675", 0, 0},
+    {"PIC16F1827", 4, 0},
+    {"PIC16F88", 4, 0x800},
+    {"PIC16F722", 0, 0},
+    {"PIC16F1933", 4, 0x800},
+    {"PIC12F1822", 8, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the

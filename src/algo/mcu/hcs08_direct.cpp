@@ -110,10 +110,14 @@ constexpr Trim kTrims2[] = {{kFtrim, "FTRIM  0xFFAE's = 0x%x"}, {kMcgtrm, "MCGTR
 
 std::span<const Trim> TrimsOf(int subAlgo1) {
     switch (subAlgo1) {
-        case 0: return kTrims0;
-        case 1: return kTrims1;
-        case 2: return kTrims2;
-        default: return {};
+        case 0:
+            return kTrims0;
+        case 1:
+            return kTrims1;
+        case 2:
+            return kTrims2;
+        default:
+            return {};
     }
 }
 
@@ -128,16 +132,16 @@ OpSetup s;
 // Region and pins of the device, or a refusal before any supply.
 bool Choose(int algo) {
     s.algo = algo;
-    const std::span<const Region> regions = algo == kAlgoHcs08Trim ? std::span<const Region>(kRegions513)
-                                                                   : std::span<const Region>(kRegions516);
+    const std::span<const Region> regions =
+        algo == kAlgoHcs08Trim ? std::span<const Region>(kRegions513) : std::span<const Region>(kRegions516);
     if (SubAlgo >= regions.size()) {
         LogPrintf("Wrong setting!");
         return false;
     }
     s.region = regions[SubAlgo];
     const int pinCount = PinInfo(CurDev.PinStyle).PinCount;
-    const std::span<const Pins> table = algo == kAlgoHcs08Trim ? std::span<const Pins>(kPins513)
-                                                               : std::span<const Pins>(kPins516);
+    const std::span<const Pins> table =
+        algo == kAlgoHcs08Trim ? std::span<const Pins>(kPins513) : std::span<const Pins>(kPins516);
     s.pins = nullptr;
     for (const Pins& p : table)
         if (p.pinCount == pinCount && (p.subAlgo1 < 0 || p.subAlgo1 == SubAlgo1)) s.pins = &p;

@@ -397,7 +397,7 @@ void RegDevMC9S08GT(cSelDevSetup& setup) {
         const char* note;
     };
     static constexpr Row kRows[] = {
-        {"MC9S08GT16CFB", 2, "1.9a"},  {"MC9S08GT32CFB", 2, "1.9a"},  {"MC9S08GT8ACFB", 13, "6.0x"},
+        {"MC9S08GT16CFB", 2, "1.9a"},   {"MC9S08GT32CFB", 2, "1.9a"},  {"MC9S08GT8ACFB", 13, "6.0x"},
         {"MC9S08GT16ACFB", 13, "6.0x"}, {"MC9S08GT32ACFB", 2, "6.0x"},
     };
     constexpr std::uint16_t kOps = 1151;  // blank, program, read, verify, compare, erase, security, auto

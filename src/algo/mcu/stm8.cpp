@@ -44,7 +44,7 @@ const SwimVariant& VariantOf(int algo) { return algo == kAlgoStm8L ? kStm8L : kS
 template <typename Body>
 int Operation(int algo, int type, Body body) {
     link.v = &VariantOf(algo);
-    if (!link.PinsOfPackage()) return kFailure;
+    if (!link.Usable()) return kFailure;
     PowerScope power([] {
         link.PowerOff();
         PowerDownSocket();
@@ -68,12 +68,15 @@ int ReadPass(std::uint32_t base, AddrRange r, int type) {
     BufferAt(base);
     OpState.DataMask = 0xFF;
     std::vector<std::uint8_t> block;
-    return RdLoop8Blk(r.first, r.last, [&] {
-        if (link.ReadBlock(base + OpState.CurAddr, pg.Page, block) != kSuccess) return kFailure;
-        ReserveCmpBuf(block.size());
-        std::copy(block.begin(), block.end(), CmpBuf.begin());
-        return kSuccess;
-    }, type);
+    return RdLoop8Blk(
+        r.first, r.last,
+        [&] {
+            if (link.ReadBlock(base + OpState.CurAddr, pg.Page, block) != kSuccess) return kFailure;
+            ReserveCmpBuf(block.size());
+            std::copy(block.begin(), block.end(), CmpBuf.begin());
+            return kSuccess;
+        },
+        type);
 }
 
 // One block: a whole block always goes out, and the cells outside the range
@@ -181,7 +184,7 @@ bool OptionBlockFits() {
 }
 
 const char* const kOptTraceS[kOptionWords] = {
-    "OPT_bit0  = %02x",   "OPT_bit1   = %02x", "OPT_bit1-1 = %02x", "OPT_bit2   = %02x", "OPT_bit2-1 = %02x",
+    "OPT_bit0  = %02x",  "OPT_bit1   = %02x", "OPT_bit1-1 = %02x", "OPT_bit2   = %02x", "OPT_bit2-1 = %02x",
     "OPT_bit3   = %02x", "OPT_bit3-1 = %02x", "OPT_bit4   = %02x", "OPT_bit4-1 = %02x", "OPT_bit5   = %02x",
     "OPT_bit5-1 = %02x", "OPT_bit6   = %02x", "OPT_bit6-1 = %02x", "OPT_bit7   = %02x", "OPT_bit7-1 = %02x",
 };

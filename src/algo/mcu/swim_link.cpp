@@ -69,13 +69,16 @@ bool SwimLink::PinsOfPackage() {
     return false;
 }
 
-int SwimLink::Init(int type) {
+bool SwimLink::Usable() {
     // A block is one frame, whose count is one byte.
     if (pg.Page < 1 || pg.Page > 255) {
         LogPrintf("Wrong setting!");
-        return kFailure;
+        return false;
     }
-    if (!PinsOfPackage()) return kFailure;
+    return PinsOfPackage();
+}
+
+int SwimLink::Init(int type) {
     USB_Func.ReadFunc = Stm8RdValue;
     USB_Func.VfyPage = USB_Func.PgmPage = pg.Page;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 1));

@@ -40,6 +40,9 @@ struct SwimLink {
     // Pin roles of the current package; false (with "Wrong setting!" logged)
     // when the package has none, before anything is switched.
     bool PinsOfPackage();
+    // The pin roles and a block size that fits a frame; false (logged)
+    // before anything is switched.
+    bool Usable();
     // Start of one operation (1 program, 5 erase, 2 read and ReadId, others
     // as the read type): 1, or -1 with "SYNC Fail." logged.
     int Init(int type);

@@ -150,18 +150,21 @@ int ProtCmd72(Bus& b, const ProtectTarget& t, bool sel) {
 
 int UnprotCmd72(Bus& b, const ProtectTarget& t) {
     CeLow(b);
-    bool polled = false;
+    int polled = 0;
     const int r = Passes(
         t, 100,
         [&](std::uint32_t) {
             SixCycles(b);
             b.Write(0x240, 0, k32);
-            polled = PulseUntilPoll(128, 2, true) == 1;
+            polled = PulseUntilPoll(128, 2, true);
         },
-        [&](std::uint32_t G) { return polled ? BitAt(b, G | 0x202, 0) : 0; });
+        // A confirmed abort ends the passes (reported as 3 below).
+        [&](std::uint32_t G) { return polled == 3   ? -1
+                                      : polled == 1 ? BitAt(b, G | 0x202, 0)
+                                                    : 0; });
     ReadArray(b);
     CeHigh(b);
-    return r;
+    return polled == 3 ? 3 : r;
 }
 
 void OeStart(Bus& b, const ProtectTarget& t, std::uint32_t last) {

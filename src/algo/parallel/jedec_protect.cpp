@@ -333,9 +333,10 @@ const ProtectMethod* JedecProtectMethod(int subAlgo1) {
 }
 
 int RunProtectSequence(JedecBus& bus, const ProtectTarget& t, const ProtectMethod& method) {
+    // A step that failed or that the user broke off (3) ends the sequence.
     int r = method.protect(bus, t, false);
-    if (r != -1) r = method.unprotect(bus, t);
-    if (r != -1) r = method.protect(bus, t, true);
+    if (r != -1 && r != 3) r = method.unprotect(bus, t);
+    if (r != -1 && r != 3) r = method.protect(bus, t, true);
     return r;
 }
 

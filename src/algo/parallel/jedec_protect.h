@@ -60,7 +60,8 @@ struct ProtectMethod {
 const ProtectMethod* JedecProtectMethod(int subAlgo1);
 
 // Protect all, unprotect all, protect the marked groups; a step runs only
-// after one that did not fail, and the result is the last step's.
+// after one that neither failed nor was broken off (3), and the result is
+// the last step's.
 int RunProtectSequence(JedecBus& bus, const ProtectTarget& t, const ProtectMethod& method);
 
 }  // namespace fennick

@@ -47,8 +47,8 @@ constexpr std::uint32_t kRdLowToW7 = 0xBA0BB6;  // TBLRDL [W6++], [W7]
 constexpr std::uint32_t kReadFour[] = {0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA1BB6, 0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA0BB6};
 // W0-W5 into four instructions at [W7].
 constexpr std::uint32_t kWriteFour[] = {0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, 0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6};
-constexpr std::uint32_t kWrLowInc = 0xBB1BB6;   // TBLWTL [W6++], [W7++]
-constexpr std::uint32_t kWrW6Inc = 0xBB1B86;    // TBLWTL W6, [W7++]
+constexpr std::uint32_t kWrLowInc = 0xBB1BB6;  // TBLWTL [W6++], [W7++]
+constexpr std::uint32_t kWrW6Inc = 0xBB1B86;   // TBLWTL W6, [W7++]
 constexpr std::uint32_t kNvmRow = 0x4001, kNvmEepromRow = 0x4005, kNvmConfig = 0x4008, kNvmEraseAll = 0x407F;
 constexpr std::uint32_t kEraseWaitUs = 2000;
 
@@ -66,9 +66,8 @@ struct PinRule {
     std::uint8_t clk, dat;
 };
 constexpr PinRule kPinRules[] = {
-    {18, -1, -1, 27, 26},   {28, kQfn, -1, 25, 24}, {28, -2, -1, 28, 27}, {40, -1, 0, 30, 29},
-    {40, -1, 1, 12, 13},    {44, kTqfp, 0, 9, 8},   {44, kQfn, 0, 9, 8},  {44, kTqfp, 1, 33, 34},
-    {44, kQfn, 1, 33, 34},
+    {18, -1, -1, 27, 26}, {28, kQfn, -1, 25, 24}, {28, -2, -1, 28, 27},   {40, -1, 0, 30, 29},   {40, -1, 1, 12, 13},
+    {44, kTqfp, 0, 9, 8}, {44, kQfn, 0, 9, 8},    {44, kTqfp, 1, 33, 34}, {44, kQfn, 1, 33, 34},
 };
 
 SixEngine six;
@@ -178,7 +177,8 @@ void ReadRegisters(int n) {
 // four instructions unpacked to 16 bytes, the fourth byte of each from the
 // buffer (0xFF for the blank check) so that it never differs.
 int ReadProgramBlock(int type, std::uint32_t end) {
-    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(USB_Func.VfyPage), end - OpState.CurAddr + 1);
+    const std::uint32_t n =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(USB_Func.VfyPage), end - OpState.CurAddr + 1);
     const std::uint32_t groups = (n + 15) / 16;
     samples.Clear();
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -208,7 +208,8 @@ int ReadProgramBlock(int type, std::uint32_t end) {
 // One data-EEPROM block into CmpBuf: each word gives its low and high byte,
 // the two unused bytes of its slot come from the buffer (0xFF when blank checking).
 int ReadEepromBlock(int type, std::uint32_t end) {
-    const std::uint32_t n = std::min<std::uint32_t>(static_cast<std::uint32_t>(USB_Func.VfyPage), end - OpState.CurAddr + 1);
+    const std::uint32_t n =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(USB_Func.VfyPage), end - OpState.CurAddr + 1);
     const std::uint32_t groups = (n + 15) / 16;
     samples.Clear();
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -246,9 +247,9 @@ int ReadArea(std::uint32_t bufAddr, std::uint32_t bytes, int page, std::uint32_t
     USB_Func.VfyPage = page;
     six.SetReadPointer(pointer);
     const std::uint32_t end = bytes - 1;
-    return RdLoop8Blk(0, end, [type, end, isEeprom] {
-        return isEeprom ? ReadEepromBlock(type, end) : ReadProgramBlock(type, end);
-    }, type);
+    return RdLoop8Blk(
+        0, end, [type, end, isEeprom] { return isEeprom ? ReadEepromBlock(type, end) : ReadProgramBlock(type, end); },
+        type);
 }
 
 int ReadEntry(int type) {
@@ -260,11 +261,15 @@ int ReadEntry(int type) {
     // The chip's pointer is a PC address: two of them an instruction of four buffer bytes.
     six.SetReadPointer(ChipStart >> 1);
     const std::uint32_t start = ChipStart, end = ChipEnd;
-    int r = RdLoop8Blk(start, end, [type, start, end] {
-        // W6 wraps at a 64 K boundary of the PC: the page register moves on there.
-        if (OpState.CurAddr != start && ((OpState.CurAddr >> 1) & 0xFFFF) == 0) six.SetReadPointer(OpState.CurAddr >> 1);
-        return ReadProgramBlock(type, end);
-    }, type);
+    int r = RdLoop8Blk(
+        start, end,
+        [type, start, end] {
+            // W6 wraps at a 64 K boundary of the PC: the page register moves on there.
+            if (OpState.CurAddr != start && ((OpState.CurAddr >> 1) & 0xFFFF) == 0)
+                six.SetReadPointer(OpState.CurAddr >> 1);
+            return ReadProgramBlock(type, end);
+        },
+        type);
     const std::uint8_t areas = svDsPic30Areas.Get();
     if (r == kSuccess && (areas & 2)) r = ReadArea(kUnitIdBuf, kUnitIdBytes, 128, kUnitIdPc, false, type);
     if (r == kSuccess && eeprom->bytes && (areas & 1))

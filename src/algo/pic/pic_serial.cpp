@@ -8,6 +8,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "engine/bus/pic_icsp.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "hw/hw_func.h"
@@ -171,86 +172,62 @@ std::uint32_t PicGetWord() {
     return w;
 }
 
-void PicLink::Edge(int level) { HwFunc.SetPin(clk_, level); }
+IcspFrame PicLink::Frame(std::function<void()> sample) {
+    // The pulse shape goes into the clock line: B waits after the rising
+    // edge, C around both edges.
+    auto clock = [this](int level) {
+        const bool c = row_.pulse == PicPulse::C;
+        if (level == kHigh) {
+            if (c) HwFunc.DelayQ(3);
+            HwFunc.SetPin(clk_, kHigh);
+            if (c || row_.pulse == PicPulse::B) HwFunc.DelayQ(3);
+        } else {
+            HwFunc.SetPin(clk_, kLow);
+            if (c) HwFunc.DelayQ(3);
+        }
+    };
+    auto wait = [this](std::uint32_t n) {
+        if (row_.cmdWait == PicWait::Delay) HwFunc.Delay(n);
+        if (row_.cmdWait == PicWait::DelayQ) HwFunc.DelayQ(n);
+    };
+    return IcspFrame({clock, [this](int level) { HwFunc.SetPin(dat_, level); }, std::move(sample), wait});
+}
 
 void PicLink::Clock() {
-    switch (row_.pulse) {
-        case PicPulse::A:
-            Edge(kHigh);
-            Edge(kLow);
-            break;
-        case PicPulse::B:
-            Edge(kHigh);
-            HwFunc.DelayQ(3);
-            Edge(kLow);
-            break;
-        case PicPulse::C:
-            HwFunc.DelayQ(3);
-            Edge(kHigh);
-            HwFunc.DelayQ(3);
-            Edge(kLow);
-            HwFunc.DelayQ(3);
-            break;
-    }
+    IcspFrame f = Frame();
+    f.Pulse();
 }
 
-void PicLink::Bit(int level) {
-    HwFunc.SetPin(dat_, level);
-    Clock();
-}
-
-void PicLink::CmdWait() {
-    if (row_.cmdWait == PicWait::Delay) HwFunc.Delay(row_.cmdWaitN);
-    if (row_.cmdWait == PicWait::DelayQ) HwFunc.DelayQ(row_.cmdWaitN);
-}
-
-void PicLink::Cmd(int code) {
-    for (int b = 0; b < 6; ++b) Bit((code >> b) & 1);
-    HwFunc.SetPin(dat_, kRelease);
-    CmdWait();
-}
+void PicLink::Cmd(int code) { Frame().Command(code, row_.cmdWaitN); }
 
 void PicLink::Load(int code, std::uint32_t word) {
-    Cmd(code);
-    Bit(kLow);  // start bit
-    if (Parity16(row_.algo)) {
-        const std::uint32_t v = word & row_.blank;
-        int even = 0, odd = 0;
-        for (int b = 0; b < 16; b += 2) {
-            even ^= static_cast<int>((v >> b) & 1);
-            odd ^= static_cast<int>((v >> (b + 1)) & 1);
-        }
-        const std::uint32_t frame =
-            static_cast<std::uint32_t>(even) | static_cast<std::uint32_t>(odd) << 1 | (word << 2);
-        for (int b = 0; b < 16; ++b) Bit(static_cast<int>((frame >> b) & 1));
-    } else {
-        for (int b = 0; b < kDataBits; ++b) Bit(static_cast<int>((word >> b) & 1));
+    if (!Parity16(row_.algo)) {
+        Frame().Load(code, word, kDataBits, row_.cmdWaitN);
+        return;
     }
-    Bit(kLow);  // stop bit
-    HwFunc.SetPin(dat_, kRelease);
+    // Two parity bits (even- and odd-numbered bits of the word) below it.
+    const std::uint32_t v = word & row_.blank;
+    int even = 0, odd = 0;
+    for (int b = 0; b < 16; b += 2) {
+        even ^= static_cast<int>((v >> b) & 1);
+        odd ^= static_cast<int>((v >> (b + 1)) & 1);
+    }
+    const std::uint32_t frame = static_cast<std::uint32_t>(even) | static_cast<std::uint32_t>(odd) << 1 | (word << 2);
+    Frame().Load(code, frame, 16, row_.cmdWaitN);
 }
 
 void PicLink::Read(int code) {
-    Cmd(code);
-    Clock();  // start bit
     const int bits = Parity16(row_.algo) ? 16 : kDataBits;
     std::uint32_t w = 0;
-    for (int b = 0; b < bits; ++b) {
-        Clock();
-        w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << b;
-    }
-    Clock();  // stop bit
+    int bit = 0;
+    Frame([&] {
+        w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << bit++;
+    }).Read(code, true, row_.cmdWaitN, bits);
     if (LptDirect) OpState.read_d = bits == 16 ? w >> 2 : w;
 }
 
 void PicLink::ReadInto(int code, PinSampler& samples) {
-    Cmd(code);
-    Clock();
-    for (int b = 0; b < kDataBits; ++b) {
-        Clock();
-        samples.Sample(dat_);
-    }
-    Clock();
+    Frame([&] { samples.Sample(dat_); }).Read(code, true, row_.cmdWaitN);
 }
 
 int PicLink::ReadRun(int code, int count, std::vector<std::uint16_t>& words) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/bus/pic_icsp.h"
 #include "engine/pin_sampler.h"
 
 namespace fennick {
@@ -131,9 +132,7 @@ public:
     int dat() const { return dat_; }
 
 private:
-    void Edge(int level);
-    void Bit(int level);
-    void CmdWait();
+    IcspFrame Frame(std::function<void()> sample = [] {});
     void Run(std::span<const PicPowerStep> steps);
 
     const PicLinkRow& row_;

@@ -122,24 +122,156 @@ constexpr PicRow k486Rows[] = {
 constexpr std::uint32_t kTpwp = 0;  // the device's own write time
 
 const Family kFamilies[] = {
-    {399, false, "RegDevP12F635", nullptr, 1100, 3000, 4, {"Flash", "Data EEPROM", "User ID"}, kOpRead, false, false,
-     10, DataPath::Increment, 0x2100, 0x3FE0, 6000, 5000, 5000, 0x2000, {0x2007, 0, 0, 0, 0}, 0x2007, 0x40, 1,
-     EraseKind::TwiceAndData, k399Rows},
-    {480, true, "RegDevP16F170x", "__Init_P16F170x_480()", 850, 2500, 32, {"Flash", "User ID", nullptr}, kOpReadId,
-     true, false, 17, DataPath::None, 0x2100, 0x3FFF, 0, 5000, 0, 0x8000, {0x8007, 0x8008, 0, 0, 0}, 0x8007, 0x80, 1,
-     EraseKind::Bulk, k480Rows},
-    {481, true, "RegDevP12F6xx", "__Init_P12F6xx_481()", 1100, 3000, 1, {"Flash", "User ID", nullptr}, kOpRead, false,
-     true, 10, DataPath::None, 0x2100, 0x3FE0, 0, kTpwp, 0, 0x2000, {0x2007, 0, 0, 0, 0}, 0x2007, 0x40, 1,
-     EraseKind::Bulk, k481Rows},
-    {482, true, "RegDevP16F183xx", "__Init_P16F183xx_482()", 850, 2500, 32, {"Flash", "Data EEPROM", "User ID"},
-     kOpReadId, true, false, 17, DataPath::PcLoad, 0xF000, 0x3FFF, 5000, 5000, 0, 0x8000,
-     {0x8007, 0x8008, 0x8009, 0x800A, 0}, 0x800A, 0x01, 0, EraseKind::FromPc, k482Rows},
-    {484, true, "RegDevP12F157x", "__Init_P12F157x_484()", 850, 2500, 16, {"Flash", "User ID", nullptr}, kOpReadId,
-     false, false, 12, DataPath::None, 0, 0x3FFF, 0, 5000, 0, 0x8000, {0x8007, 0x8008, 0, 0, 0}, 0x8007, 0x80, 1,
-     EraseKind::Bulk, k484Rows},
-    {486, true, "RegDevP12F1840", "__Init_P12F1840_486()", 850, 2500, 16, {"Flash", "Data EEPROM", "User ID"},
-     kOpReadId, false, false, 11, DataPath::Counted, 0xF000, 0x3FE0, 5000, 5000, 5000, 0x8000,
-     {0x8007, 0x8008, 0, 0, 0}, 0x8007, 0x80, 1, EraseKind::Bulk, k486Rows},
+    {399,
+     false,
+     "RegDevP12F635",
+     nullptr,
+     1100,
+     3000,
+     4,
+     {"Flash", "Data EEPROM", "User ID"},
+     kOpRead,
+     false,
+     false,
+     10,
+     DataPath::Increment,
+     0x2100,
+     0x3FE0,
+     6000,
+     5000,
+     5000,
+     0x2000,
+     {0x2007, 0, 0, 0, 0},
+     0x2007,
+     0x40,
+     1,
+     EraseKind::TwiceAndData,
+     k399Rows},
+    {480,
+     true,
+     "RegDevP16F170x",
+     "__Init_P16F170x_480()",
+     850,
+     2500,
+     32,
+     {"Flash", "User ID", nullptr},
+     kOpReadId,
+     true,
+     false,
+     17,
+     DataPath::None,
+     0x2100,
+     0x3FFF,
+     0,
+     5000,
+     0,
+     0x8000,
+     {0x8007, 0x8008, 0, 0, 0},
+     0x8007,
+     0x80,
+     1,
+     EraseKind::Bulk,
+     k480Rows},
+    {481,
+     true,
+     "RegDevP12F6xx",
+     "__Init_P12F6xx_481()",
+     1100,
+     3000,
+     1,
+     {"Flash", "User ID", nullptr},
+     kOpRead,
+     false,
+     true,
+     10,
+     DataPath::None,
+     0x2100,
+     0x3FE0,
+     0,
+     kTpwp,
+     0,
+     0x2000,
+     {0x2007, 0, 0, 0, 0},
+     0x2007,
+     0x40,
+     1,
+     EraseKind::Bulk,
+     k481Rows},
+    {482,
+     true,
+     "RegDevP16F183xx",
+     "__Init_P16F183xx_482()",
+     850,
+     2500,
+     32,
+     {"Flash", "Data EEPROM", "User ID"},
+     kOpReadId,
+     true,
+     false,
+     17,
+     DataPath::PcLoad,
+     0xF000,
+     0x3FFF,
+     5000,
+     5000,
+     0,
+     0x8000,
+     {0x8007, 0x8008, 0x8009, 0x800A, 0},
+     0x800A,
+     0x01,
+     0,
+     EraseKind::FromPc,
+     k482Rows},
+    {484,
+     true,
+     "RegDevP12F157x",
+     "__Init_P12F157x_484()",
+     850,
+     2500,
+     16,
+     {"Flash", "User ID", nullptr},
+     kOpReadId,
+     false,
+     false,
+     12,
+     DataPath::None,
+     0,
+     0x3FFF,
+     0,
+     5000,
+     0,
+     0x8000,
+     {0x8007, 0x8008, 0, 0, 0},
+     0x8007,
+     0x80,
+     1,
+     EraseKind::Bulk,
+     k484Rows},
+    {486,
+     true,
+     "RegDevP12F1840",
+     "__Init_P12F1840_486()",
+     850,
+     2500,
+     16,
+     {"Flash", "Data EEPROM", "User ID"},
+     kOpReadId,
+     false,
+     false,
+     11,
+     DataPath::Counted,
+     0xF000,
+     0x3FE0,
+     5000,
+     5000,
+     5000,
+     0x8000,
+     {0x8007, 0x8008, 0, 0, 0},
+     0x8007,
+     0x80,
+     1,
+     EraseKind::Bulk,
+     k486Rows},
 };
 
 const Family* FamilyOf(int algo) {
@@ -161,28 +293,40 @@ std::uint16_t IdBit(const Family& f) { return HasDataArea(f) ? 0x4 : 0x2; }
 std::uint16_t Word1Mask(const Family& f, bool& known) {
     known = true;
     switch (f.algo) {
-        case 399: return DevNameHas("12F635") || DevNameHas("16F636") || DevNameHas("16F639") ? 0x1FFF : 0x0FFF;
+        case 399:
+            return DevNameHas("12F635") || DevNameHas("16F636") || DevNameHas("16F639") ? 0x1FFF : 0x0FFF;
         case 480:
             if (DevNameHas("F1703") || DevNameHas("F1707")) return 0x0EFB;
-            if (DevNameHas("F1704") || DevNameHas("F1708") || DevNameHas("F1705") || DevNameHas("F1709"))
-                return 0x3EFF;
+            if (DevNameHas("F1704") || DevNameHas("F1708") || DevNameHas("F1705") || DevNameHas("F1709")) return 0x3EFF;
             known = false;
             return 0;
-        case 481: return DevNameHas("12F617") ? 0x0FFF : 0x03FF;
-        case 482: known = SubAlgo >= 1 && SubAlgo <= 4; return 0x2977;
-        case 484: return 0x0EFB;
-        case 486: return 0x3FFF;
-        default: known = false; return 0;
+        case 481:
+            return DevNameHas("12F617") ? 0x0FFF : 0x03FF;
+        case 482:
+            known = SubAlgo >= 1 && SubAlgo <= 4;
+            return 0x2977;
+        case 484:
+            return 0x0EFB;
+        case 486:
+            return 0x3FFF;
+        default:
+            known = false;
+            return 0;
     }
 }
 
 std::array<std::uint16_t, 5> OtherMasks(int algo) {
     switch (algo) {
-        case 480: return {0, 0x3F87, 0, 0, 0};
-        case 482: return {0, 0x3AEF, 0x2003, 0x0003, 0};
-        case 484: return {0, 0x3F03, 0, 0, 0};
-        case 486: return {0, 0x3713, 0, 0, 0};
-        default: return {};
+        case 480:
+            return {0, 0x3F87, 0, 0, 0};
+        case 482:
+            return {0, 0x3AEF, 0x2003, 0x0003, 0};
+        case 484:
+            return {0, 0x3F03, 0, 0, 0};
+        case 486:
+            return {0, 0x3713, 0, 0, 0};
+        default:
+            return {};
     }
 }
 
@@ -233,11 +377,18 @@ int DataPointerAtZero(const Family& f, int op) {
 int ReadIdEntry(const Family& f) {
     SetUpThirdGen(f.algo);
     switch (f.algo) {
-        case 481: DbgPrintf("SubAlgo:%d SubAlgo1:%d pg.Page:%d", SubAlgo, SubAlgo1, pg.Page); break;
+        case 481:
+            DbgPrintf("SubAlgo:%d SubAlgo1:%d pg.Page:%d", SubAlgo, SubAlgo1, pg.Page);
+            break;
         case 484:
-        case 486: DbgPrintf("SubAlgo:%d pg.Page:%d", SubAlgo, pg.Page); break;
-        case 482: DbgPrintf("*SubAlgo:%d", SubAlgo); break;
-        default: break;
+        case 486:
+            DbgPrintf("SubAlgo:%d pg.Page:%d", SubAlgo, pg.Page);
+            break;
+        case 482:
+            DbgPrintf("*SubAlgo:%d", SubAlgo);
+            break;
+        default:
+            break;
     }
     if (!PinsKnown()) return kFailure;  // the pin map has said why
     PowerScope power(PowerOff);
@@ -262,7 +413,8 @@ int ReadIdEntry(const Family& f) {
             DbgPrintf(" CalibrationWord-2:0x%04x", a[10]);
             if (f.algo == 484) DbgPrintf(" CalibrationWord-3:0x%04x", a[11]);
             break;
-        default: break;
+        default:
+            break;
     }
     return kSuccess;
 }
@@ -270,9 +422,12 @@ int ReadIdEntry(const Family& f) {
 int DataPass(const Family& f, int op) {
     switch (f.data) {
         case DataPath::Increment:
-        case DataPath::Counted: return pic.EepromLoop(op);
-        case DataPath::PcLoad: return pic.EepromLoopPc(op);
-        case DataPath::None: return 1;
+        case DataPath::Counted:
+            return pic.EepromLoop(op);
+        case DataPath::PcLoad:
+            return pic.EepromLoopPc(op);
+        case DataPath::None:
+            return 1;
     }
     return 1;
 }
@@ -339,7 +494,9 @@ int EraseEntry(const Family& f) {
     PowerScope power(PowerOff);
     if (Enter(f, kOpProgram) != 1) return kFailure;
     switch (f.erase) {
-        case EraseKind::Bulk: pic.BulkErase(); break;
+        case EraseKind::Bulk:
+            pic.BulkErase();
+            break;
         case EraseKind::TwiceAndData:
             pic.SendCmd(kBulkEraseProgram);
             HwFunc.Delay(pic.Teraflash);
@@ -372,7 +529,8 @@ int SecurityEntry(const Family& f) {
 }
 
 void RegisterRows(cSelDevSetup& setup, const Family& f) {
-    for (const PicRow& row : f.rows) setup.AddPic(row, static_cast<std::uint16_t>(f.algo), f.vpp, f.tpwp, PageOf(f, row.Name));
+    for (const PicRow& row : f.rows)
+        setup.AddPic(row, static_cast<std::uint16_t>(f.algo), f.vpp, f.tpwp, PageOf(f, row.Name));
 }
 
 template <int Algo>

@@ -97,10 +97,10 @@ void IcspFrame::Load(int cmd, std::uint32_t value, int bits, std::uint32_t wait)
     l_.Data(kRelease);
 }
 
-void IcspFrame::Read(int cmd, bool sample, std::uint32_t wait) {
+void IcspFrame::Read(int cmd, bool sample, std::uint32_t wait, int bits) {
     Command(cmd, wait);
     Pulse();  // start bit
-    for (int bit = 0; bit < kDataBits; ++bit) {
+    for (int bit = 0; bit < bits; ++bit) {
         Pulse();
         if (sample) l_.Sample();
     }

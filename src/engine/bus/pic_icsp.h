@@ -41,9 +41,9 @@ public:
     void Command(int cmd, std::uint32_t wait);
     // A command and its data word between a start and a stop bit.
     void Load(int cmd, std::uint32_t value, int bits, std::uint32_t wait);
-    // A read command: start bit, 14 data bits each sampled after its clock
-    // (when sample), stop bit.
-    void Read(int cmd, bool sample, std::uint32_t wait);
+    // A read command: start bit, 14 data bits (or `bits`) each sampled after
+    // its clock (when sample), stop bit.
+    void Read(int cmd, bool sample, std::uint32_t wait, int bits = 14);
 
 private:
     IcspLines l_;

@@ -22,7 +22,7 @@ constexpr Stm8OptionRow kRowsS[] = {
     {"OPT0", 0, 0xFF}, {"OPT1", 1, 0xFF}, {"OPT2", 3, 0xFF}, {"OPT3", 5, 0x1F}, {"OPT4", 7, 0x1F}, {"OPT5", 9, 0xFF},
 };
 constexpr Stm8OptionRow kRowsL[] = {
-    {"OPT0", 0, 0xFF}, {"OPT1", 2, 0xFF},    {"OPT3", 8, 0x1F},    {"OPT4", 9, 0x1F},
+    {"OPT0", 0, 0xFF},  {"OPT1", 2, 0xFF},    {"OPT3", 8, 0x1F},    {"OPT4", 9, 0x1F},
     {"OPT5", 10, 0x1F}, {"OPTL_H", 11, 0xFF}, {"OPTL_L", 12, 0xFF},
 };
 

@@ -136,11 +136,17 @@ private:
     std::uint16_t& Sfr(std::uint32_t a) {
         static std::uint16_t none;
         switch (a & ~1u) {
-            case kTblpag: return tblpag_;
-            case kNvmcon: return nvmcon_;
-            case kNvmkey: return nvmkey_;
-            case kVisi: return visi_;
-            default: none = 0; return none;
+            case kTblpag:
+                return tblpag_;
+            case kNvmcon:
+                return nvmcon_;
+            case kNvmkey:
+                return nvmkey_;
+            case kVisi:
+                return visi_;
+            default:
+                none = 0;
+                return none;
         }
     }
     std::uint16_t ReadData(std::uint32_t a, bool byte) {
@@ -159,9 +165,12 @@ private:
         (void)s;
     }
     void KeyWritten(std::uint16_t v) {
-        if (v == 0x55) keyStep_ = 1;
-        else if (v == 0xAA && keyStep_ == 1) keyStep_ = 2;
-        else keyStep_ = 0;
+        if (v == 0x55)
+            keyStep_ = 1;
+        else if (v == 0xAA && keyStep_ == 1)
+            keyStep_ = 2;
+        else
+            keyStep_ = 0;
     }
 
     // ---- Table space ----
@@ -264,12 +273,26 @@ private:
         direct = e.mode == 0;
         auto& w = w_[e.reg];
         switch (e.mode) {
-            case 1: return w;
-            case 2: { std::uint32_t a = w; w = static_cast<std::uint16_t>(w - step); return a; }
-            case 3: { std::uint32_t a = w; w = static_cast<std::uint16_t>(w + step); return a; }
-            case 4: w = static_cast<std::uint16_t>(w - step); return w;
-            case 5: w = static_cast<std::uint16_t>(w + step); return w;
-            default: return 2u * static_cast<std::uint32_t>(e.reg);
+            case 1:
+                return w;
+            case 2: {
+                std::uint32_t a = w;
+                w = static_cast<std::uint16_t>(w - step);
+                return a;
+            }
+            case 3: {
+                std::uint32_t a = w;
+                w = static_cast<std::uint16_t>(w + step);
+                return a;
+            }
+            case 4:
+                w = static_cast<std::uint16_t>(w - step);
+                return w;
+            case 5:
+                w = static_cast<std::uint16_t>(w + step);
+                return w;
+            default:
+                return 2u * static_cast<std::uint32_t>(e.reg);
         }
     }
 
@@ -291,7 +314,8 @@ private:
         TableRead(ta & ~1u, v);
         std::uint16_t out;
         if (!high)
-            out = byte ? static_cast<std::uint16_t>((ta & 1) ? (v >> 8) & 0xFF : v & 0xFF) : static_cast<std::uint16_t>(v);
+            out = byte ? static_cast<std::uint16_t>((ta & 1) ? (v >> 8) & 0xFF : v & 0xFF)
+                       : static_cast<std::uint16_t>(v);
         else
             out = static_cast<std::uint16_t>((ta & 1) ? 0 : (v >> 16) & 0xFF);
         const std::uint32_t to = Address(dst, step, direct);

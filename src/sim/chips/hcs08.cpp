@@ -266,13 +266,20 @@ private:
 
     std::uint8_t Read(std::uint16_t a) {
         switch (a) {
-            case kSdidH: return static_cast<std::uint8_t>(row_.sdid >> 8);
-            case kSdidL: return static_cast<std::uint8_t>(row_.sdid);
-            case kFcdiv: return fcdiv_ ? static_cast<std::uint8_t>(*fcdiv_ | 0x80) : 0;
-            case kFopt: return fopt_;
-            case kFstat: return fstat_;
-            case kSopt: return sopt_;
-            default: break;
+            case kSdidH:
+                return static_cast<std::uint8_t>(row_.sdid >> 8);
+            case kSdidL:
+                return static_cast<std::uint8_t>(row_.sdid);
+            case kFcdiv:
+                return fcdiv_ ? static_cast<std::uint8_t>(*fcdiv_ | 0x80) : 0;
+            case kFopt:
+                return fopt_;
+            case kFstat:
+                return fstat_;
+            case kSopt:
+                return sopt_;
+            default:
+                break;
         }
         if (IsFlash(a) && Secured()) return 0;
         return array_[a];
@@ -280,18 +287,24 @@ private:
 
     void Write(std::uint16_t a, std::uint8_t v) {
         switch (a) {
-            case kSopt: sopt_ = v; return;
+            case kSopt:
+                sopt_ = v;
+                return;
             case kFcdiv:
                 if (!fcdiv_) fcdiv_ = static_cast<std::uint8_t>(v & 0x7F);
                 return;
             case kFprot:
-            case kFopt: return;
-            case kFcmd: fcmd_ = v; return;
+            case kFopt:
+                return;
+            case kFcmd:
+                fcmd_ = v;
+                return;
             case kFstat:
                 if (v & 0x30) fstat_ = static_cast<std::uint8_t>(fstat_ & ~0x30);
                 if (v & kFcbef) Launch();
                 return;
-            default: break;
+            default:
+                break;
         }
         if (IsFlash(a)) {
             latch_ = std::make_pair(a, v);
@@ -317,14 +330,19 @@ private:
                 }
                 array_[a] &= v;
                 break;
-            case 0x41: std::fill(array_.begin() + row_.flashStart, array_.end(), 0xFF); break;
+            case 0x41:
+                std::fill(array_.begin() + row_.flashStart, array_.end(), 0xFF);
+                break;
             case 0x05:
-                if (std::all_of(array_.begin() + row_.flashStart, array_.end(), [](std::uint8_t c) { return c == 0xFF; })) {
+                if (std::all_of(array_.begin() + row_.flashStart, array_.end(),
+                                [](std::uint8_t c) { return c == 0xFF; })) {
                     fstat_ |= kFblank;
                     fopt_ = static_cast<std::uint8_t>((fopt_ & 0xC0) | 0x02);
                 }
                 break;
-            default: fstat_ |= kFaccerr; return;
+            default:
+                fstat_ |= kFaccerr;
+                return;
         }
         fstat_ |= kFcbef | kFccf;
     }

@@ -570,7 +570,8 @@ const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
 const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
-const ChipModelRegistrar kRegAm040b("Am29F040B", Factory<kAm29f040b>());
+// The first Am29F040 and the B revision answer alike here.
+const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
 
 }  // namespace
 }  // namespace fennick::sim

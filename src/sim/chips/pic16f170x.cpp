@@ -64,7 +64,15 @@ constexpr Pic170xRow kRows[] = {
     {"PIC16F1704", &k14, 0x1000, 0x3043, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 6500},
     {"PIC16F1705", &k14, 0x2000, 0x3055, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 6500},
     {"PIC16LF1704", &k14, 0x1000, 0x3045, 0x2002, {0x3EFF, 0x3F87, 0, 0}, 7, 0x0080, DataEeprom::None, 4000},
-    {"PIC16F18325", &k14, 0x2000, 0x303E, 0x2002, {0x2977, 0x3AEF, 0x2003, 0x0003}, 10, 0x0001, DataEeprom::At0xF000,
+    {"PIC16F18325",
+     &k14,
+     0x2000,
+     0x303E,
+     0x2002,
+     {0x2977, 0x3AEF, 0x2003, 0x0003},
+     10,
+     0x0001,
+     DataEeprom::At0xF000,
      6500},
     {"PIC12F1840", &k8, 0x1000, 0x1B80, 0x0002, {0x3FFF, 0x3713, 0, 0}, 7, 0x0080, DataEeprom::CounterLowByte, 6500},
 };
@@ -146,7 +154,8 @@ private:
         }
         ++bits_;
         const int last = phase_ == Phase::Address ? 24 : 16;
-        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last) shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
+        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last)
+            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
         if (bits_ < last) return;
         if (phase_ == Phase::Load) Latch(static_cast<std::uint16_t>(shift_ & kBlank));
         if (phase_ == Phase::Address && !ignoreAddress_) pc_ = shift_ & 0xFFFF;
@@ -224,7 +233,8 @@ private:
 
     void BulkErase() {
         for (std::uint32_t a = 0; a < row_.words; ++a) SetProgramWord(a, kBlank);
-        const bool all = row_.eeprom == DataEeprom::At0xF000 ? pc_ >= kConfigBase : pc_ >= kConfigBase && pc_ <= kConfigBase + 8;
+        const bool all =
+            row_.eeprom == DataEeprom::At0xF000 ? pc_ >= kConfigBase : pc_ >= kConfigBase && pc_ <= kConfigBase + 8;
         if (all) {
             for (std::uint32_t i : {0u, 1u, 2u, 3u}) config_[i] = kBlank;
             for (std::uint32_t i = 7; i <= 10; ++i)

@@ -51,6 +51,13 @@ const PicPart kParts[] = {
     {"PIC16F887", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x2080, 8, 0x0040, 0x0080},
     {"PIC16F883", 28, 1, 27, 28, {20}, {8, 19}, 4096, 256, 0x2000, 0x2020, 8, 0x0040, 0x0080},
     {"PIC16F882", 28, 1, 27, 28, {20}, {8, 19}, 2048, 128, 0x2000, 0x2000, 4, 0x0040, 0x0080},
+    // Parts of the PIC16F8x kinds: the protection bit by part.
+    {"PIC16F88", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x2000, 0x0760, 4, 0x2000, 0x0100},
+    {"PIC16F722", 28, 1, 27, 28, {20}, {8, 19}, 2048, 0, 0x2000, 0x1880, 1, 0x0040, 0x0080},
+    // The configuration area at 8000h (PIC16F182x kind).
+    {"PIC16F1827", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x8000, 0x27A0, 8, 0x0080, 0x0100},
+    {"PIC16F1933", 28, 1, 27, 28, {20}, {8, 19}, 4096, 256, 0x8000, 0x2300, 8, 0x0080, 0x0100},
+    {"PIC12F1822", 8, 4, 6, 7, {1}, {8}, 2048, 256, 0x8000, 0x2700, 16, 0x0080, 0x0100},
     // First flash generation: rows ended by End Programming, Chip Erase.
     {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
     // An oscillator calibration word (RETLW) in the last program word and
@@ -71,7 +78,7 @@ public:
         config_.fill(kBlank);
         config_[kDevIdCell] = p.devId;
         if (p.calibration) SetProgramWord(p.words - 1, p.calibration);
-        if (p.bandGap) config_[kCfg1] = static_cast<std::uint16_t>(kBlank & ~0x3000 | p.bandGap);
+        if (p.bandGap) config_[kCfg1] = static_cast<std::uint16_t>((kBlank & ~0x3000) | p.bandGap);
         latch_.fill(kBlank);
     }
 
@@ -282,8 +289,8 @@ private:
     std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> data_;
     std::array<std::uint16_t, kCfgCells> config_{};
-    std::array<std::uint16_t, 8> latch_{};
-    std::array<bool, 8> loaded_{};
+    std::array<std::uint16_t, 16> latch_{};
+    std::array<bool, 16> loaded_{};
     std::array<std::uint16_t, kCfgCells> cfgLatch_{};
     std::array<bool, kCfgCells> cfgLoaded_{};
     bool inMode_ = false, entered_ = false, damaged_ = false;

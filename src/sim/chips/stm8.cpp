@@ -39,7 +39,7 @@ struct Stm8Row {
     std::uint32_t eeprom;
     std::uint32_t eepromBase;
     std::uint32_t block;
-    bool lineL;  // L-series register map and read-out-protection sense
+    bool lineL;                           // L-series register map and read-out-protection sense
     int swimPin, rstPin, vccPin, gndPin;  // socket pins
     int packagePins;
 };

@@ -13,7 +13,8 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kCmdLevel = 0, kCmdDriver = 1, kCmdClock = 2, kCmdClockDivider = 8, kCmdBit = 9, kCmdReceive = 10, kCmdScheme = 14;
+constexpr int kCmdLevel = 0, kCmdDriver = 1, kCmdClock = 2, kCmdClockDivider = 8, kCmdBit = 9, kCmdReceive = 10,
+              kCmdScheme = 14;
 constexpr int kRegInput = 6;
 
 // Logic 499: background debug (bit codes 40 and 144); logic 520: the
@@ -47,9 +48,10 @@ public:
             case kCmdClockDivider:
             case kCmdReceive:
             case kCmdScheme:
-                b.Note(TraceKind::Register, command, value, command == kCmdScheme          ? "socket scheme"
-                                                    : command == kCmdReceive ? "receiver"
-                                                                             : "clock divider");
+                b.Note(TraceKind::Register, command, value,
+                       command == kCmdScheme    ? "socket scheme"
+                       : command == kCmdReceive ? "receiver"
+                                                : "clock divider");
                 return true;
             default:
                 return false;

@@ -3,6 +3,7 @@
 // erase, a wrong identifier and an abort.
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -191,6 +192,56 @@ TEST_P(Atf150xChip, APackageWithoutPinsIsRefusedUnpowered) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Atf150xChip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
+
+// The larger parts on each of their packages: every pin map, data-register
+// length and fuse layout carries a pattern into the chip and back; another
+// identifier is refused with the larger parts' own text.
+struct PartCase {
+    const char* device;
+    int algo;
+    std::uint32_t securityFuse;  // the kind-2 cell that secures the chip: left unprogrammed
+};
+
+class Atf150xParts : public FamilyBench, public ::testing::WithParamInterface<PartCase> {};
+
+TEST_P(Atf150xParts, PatternRoundTripAndRefusal) {
+    const PartCase& c = GetParam();
+    ui.traceVisible = true;
+    svInsertTest.Set(0);
+    const DeviceEntry* dev = FindDevice(c.device);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
+    std::set<std::uint32_t> cells;
+    for (int kind = 0; kind <= 3; ++kind)
+        for (int row = 0; row <= (kind == 0 ? AtfLastRow(c.algo) : 0); ++row)
+            ForEachAtfFuse(c.algo, kind, row, [&](std::uint32_t fuse, int) { cells.insert(fuse); });
+    auto pattern = [&](std::uint32_t f) { return f == c.securityFuse ? 1 : (f * 5 + f / 17) % 3 != 0 ? 1 : 0; };
+    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t f : cells) SetBufBit(f, 1 - pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    std::uint32_t wrong = 0;
+    for (std::uint32_t f : cells)
+        if (GetBufBit(f) != pattern(f)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+    board->Sock().chip.reset();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas(" Invalid ID")) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Atf150xParts,
+                         ::testing::Values(PartCase{"ATF1504AS", kAlgoAtf1504, 34166},
+                                           PartCase{"ATF1504AS(PLCC84)", kAlgoAtf1504, 34166},
+                                           PartCase{"ATF1508AS", kAlgoAtf1508, 74114},
+                                           PartCase{"ATF1508AS(TQFP100)", kAlgoAtf1508, 74114}),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* p = info.param.device; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace fennick::test

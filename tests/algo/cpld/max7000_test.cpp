@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Models, Max7000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 // The 4-, 6- and 8-LAB parts on the row-register and row-address records:
-// a pattern goes in and comes back. A 4-bit select holds at most 12 on its
+// a pattern goes in and comes back, and an erase clears it. A 4-bit select holds at most 12 on its
 // 13 cells (9 on 10), so the pattern keeps those fields below 8.
 struct TripCase {
     const char* device;
@@ -299,7 +299,7 @@ TEST_P(Max7000Family, PatternRoundTrip) {
         return (f * 3 + f / 7) % 5 != 0 ? 1 : 0;
     };
     for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    svEraseBeforePgm.Set(0);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -307,6 +307,9 @@ TEST_P(Max7000Family, PatternRoundTrip) {
     for (std::uint32_t f = 0; f < dev->Size; ++f)
         if (GetBufBit(f) != pattern(f)) ++wrong;
     EXPECT_EQ(wrong, 0u);
+    // The erase frees the programmed chip and leaves its signature readable.
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Max7000Family,

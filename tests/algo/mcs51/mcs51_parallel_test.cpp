@@ -178,7 +178,8 @@ TEST_F(Mcs51Single, TheOptionRegisterIsProgrammedAndReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Mcs51Parallel,
-                         ::testing::Values(Part{"87C51", 4}, Part{"87C51", 8}, Part{"AT89C51", 4}, Part{"AT89C51", 8}),
+                         ::testing::Values(Part{"87C51", 0}, Part{"87C51", 4}, Part{"87C51", 8}, Part{"AT89C51", 0},
+                                           Part{"AT89C51", 4}, Part{"AT89C51", 8}),
                          [](const auto& info) {
                              std::string n = std::string(info.param.name) + "_model" + std::to_string(info.param.model);
                              for (char& c : n)

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "algo/pic/pic_tables.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "platform/file_io.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -115,6 +118,62 @@ TEST_P(Pic88x, UnlistedPackageOrSubAlgoIsRefusedUnpowered) {
             const auto& e = trace->Events()[i];
             EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1 && e.text != "gnd") << e.text << " pin " << e.a;
         }
+    }
+}
+
+// The PIC16F182x kind: the configuration area at 8000h, the data EEPROM in
+// the second buffer page (word F000h), configuration word 2 under 3713h; a
+// hex save carries the data read from the chip at byte 1E000h.
+TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
+    Use("PIC16F1827");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetPicBufWord(a, Word(a));
+    for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0xF000 + i, static_cast<std::uint16_t>(0xFF - i));
+    for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x8000 + i, static_cast<std::uint16_t>(0xA + i));
+    SetPicBufWord(0x8007, 0x3FFF);
+    SetPicBufWord(0x8008, 0x1613);  // bits outside 3713h are not on the chip
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x10000; ++a) SetPicBufWord(a, 0x3FFF);
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x0ABC), Word(0x0ABC));
+    EXPECT_EQ(PicBufWord(0xF000 + 5), 0xFF - 5);
+    EXPECT_EQ(PicBufWord(0x8001) & 0xF, 0xB);
+    EXPECT_EQ(PicBufWord(0x8008) & 0x3713, 0x1613);
+    SetBufPage(0);
+    const std::string file = dir.path() + "/read.hex";
+    ASSERT_EQ(SaveBufHex(file, 0, 0x1FFF, 1, CurFileDevice()), 1) << ui.LogText();
+    const auto bytes = ReadWholeFile(file, 1 << 20);
+    ASSERT_TRUE(bytes);
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_NE(text.find(":10E00000FF00FE00FD00FC00FB00FA00F900F800"), std::string::npos);
+}
+
+// The PIC16F8x kind takes masks and addresses from the layout row: with a
+// row of one word, Security writes and checks word 1 only.
+TEST_P(Pic88x, LayoutRowChoosesTheConfigurationWords) {
+    for (std::uint8_t row : {0, 1}) {
+        SCOPED_TRACE(row);
+        DeviceEntry dev = *FindDevice("PIC16F88");
+        dev.SubAlgo1 = row;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, static_cast<std::uint16_t>(i + 3));
+        SetPicBufWord(0x2007, 0x3F2A);
+        SetPicBufWord(0x2008, 0x3FFE);
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        SetPicBufWord(0x2007, 0);
+        SetPicBufWord(0x2008, 0);
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        // Row 1 implements bits 12:0 of word 1 and has no word 2.
+        EXPECT_EQ(PicBufWord(0x2007), row == 0 ? 0x3F2A : 0x1F2A);
+        EXPECT_EQ(PicBufWord(0x2008), row == 0 ? 0x0002 : 0x0000);
+        EXPECT_EQ(PicBufWord(0x2003) & 0xF, 6);
+        SetBufPage(0);
     }
 }
 

@@ -253,7 +253,8 @@ TEST_P(PicWithEeprom, EveryAreaComesBack) {
     for (std::uint32_t a = 0; a < c.words; ++a) pic.SetBufWord(a, static_cast<std::uint16_t>((a * 0x2B1 + 7) & 0x3FFF));
     for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x8000 + i, static_cast<std::uint16_t>(0x30 + i));
     for (std::uint32_t k = 0; k < c.cfgWords; ++k) pic.SetBufWord(0x8007 + k, c.cfg[k]);
-    for (std::uint32_t i = 0; i < 256; ++i) pic.SetBufWord(0xF000 + i, static_cast<std::uint16_t>(i == 9 ? 0xFF : i ^ 0x5A));
+    for (std::uint32_t i = 0; i < 256; ++i)
+        pic.SetBufWord(0xF000 + i, static_cast<std::uint16_t>(i == 9 ? 0xFF : i ^ 0x5A));
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -262,8 +263,7 @@ TEST_P(PicWithEeprom, EveryAreaComesBack) {
     for (std::uint32_t a = 0x8000; a < 0x800B; ++a) pic.SetBufWord(a, 0);
     for (std::uint32_t i = 0; i < 256; ++i) pic.SetBufWord(0xF000 + i, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t a = 0; a < c.words; ++a)
-        ASSERT_EQ(pic.GetBufWord(a), (a * 0x2B1 + 7) & 0x3FFF) << a;
+    for (std::uint32_t a = 0; a < c.words; ++a) ASSERT_EQ(pic.GetBufWord(a), (a * 0x2B1 + 7) & 0x3FFF) << a;
     for (std::uint32_t i = 0; i < 256; ++i)
         ASSERT_EQ(pic.GetBufWord(0xF000 + i) & 0xFF, i == 9 ? 0xFF : i ^ 0x5A) << "EEPROM " << i;
     EXPECT_EQ(pic.GetBufWord(0x8003), 0x33);
