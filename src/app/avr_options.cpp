@@ -60,27 +60,35 @@ const std::array<Names577, 4> kNames577 = {{
      {"-", "-", "-", "-", "-", "BOOTSZ1", "BOOTSZ0", "BOOTRST"}},
 }};
 
+// Only the bits the part has can be changed; the others stay 1.
+std::uint8_t EditableBits(const BitNames8& names) {
+    std::uint8_t mask = 0;
+    for (std::size_t c = 0; c < names.size(); ++c)
+        if (names[c] != "-") mask = static_cast<std::uint8_t>(mask | (0x80u >> c));
+    return mask;
+}
+
 std::unique_ptr<OptionContainer> Mega577Container() {
     const Names577& n = kNames577[SubAlgo < kNames577.size() ? SubAlgo : 1];
     ContainerDesc d;
     d.title = " Fuses and Lock Bits ";
-    auto reg = [](const char* title, const BitNames8& names, std::uint8_t def, std::uint8_t edit, Store live) {
+    auto reg = [](const char* title, const BitNames8& names, std::uint8_t def, Store live) {
         StatusRegDesc sr;
         sr.title = title;
         sr.names = names;
         sr.defaultValue = def;
-        sr.editMask = edit;
+        sr.editMask = EditableBits(names);
         sr.live = live;
         return sr;
     };
-    d.panels.push_back({reg("Fuse High Byte", n.high, svMega577HighFactory.Get(), 0xFF, Store::Settings(svMega577High)),
+    d.panels.push_back({reg("Fuse High Byte", n.high, svMega577HighFactory.Get(), Store::Settings(svMega577High)),
                         [] { return svMega577HighFactory.Get() != 0; }});
     d.panels.push_back(
-        {reg("Fuse Low Byte", n.low, svMega577LowFactory.Get(), 0xFF, Store::Settings(svMega577Low)), nullptr});
-    d.panels.push_back({reg("Fuse Extended Byte", n.ext, svMega577ExtFactory.Get(), 0xFF, Store::Settings(svMega577Ext)),
+        {reg("Fuse Low Byte", n.low, svMega577LowFactory.Get(), Store::Settings(svMega577Low)), nullptr});
+    d.panels.push_back({reg("Fuse Extended Byte", n.ext, svMega577ExtFactory.Get(), Store::Settings(svMega577Ext)),
                         [] { return svMega577ExtFactory.Get() != 0; }});
     d.panels.push_back({reg("Lock Bits (FFh: no security)",
-                            {"-", "-", "BLB12", "BLB11", "BLB02", "BLB01", "LB2", "LB1"}, 0xFF, 0xFF,
+                            {"-", "-", "BLB12", "BLB11", "BLB02", "BLB01", "LB2", "LB1"}, 0xFF,
                             Store::Settings(svMega577Lock)),
                         nullptr});
     NoteDesc note;

@@ -67,10 +67,14 @@ TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
         EXPECT_EQ(shown, grids);
         if (sub == 1) Shot(*dialog, "opt_atmega328p");
         c.statusRegs[1]->EditBit(0, 0);  // low fuse bit 7 (CKDIV8) programmed
+        c.statusRegs.back()->EditBit(0, 0);  // lock byte bit 7: no such bit, stays 1
+        if (sub == 1) c.statusRegs[2]->EditBit(0, 0);  // extended bit 7 of the 328P: none either
         dialog->AreaBox(2)->setChecked(true);
         dialog->OkButton()->click();
         EXPECT_EQ(svMega577Low.Get(), sub == 1 ? 0x62 : 0x61);
         EXPECT_EQ(PrcStr.Mask & 4, 4);
+        EXPECT_EQ(svMega577Lock.Get(), 0xFF);
+        if (sub == 1) EXPECT_EQ(svMega577Ext.Get(), 0xFF);
         dialog.reset();
     }
 }

@@ -419,7 +419,11 @@ int Sec_577() {
     if (r == 1) {
         AvrFuseLock got;
         r = ReadFuses577(got);
-        if (r == 1 && got.lock != lock) r = -1;
+        // Bits 7 and 6 of the lock byte do not exist on these parts and read 1.
+        if (r == 1 && (got.lock & 0x3F) != (lock & 0x3F)) {
+            LogPrintf("The lock bits read back as %02Xh, not %02Xh.", got.lock, lock);
+            r = -1;
+        }
     }
     return Finish(r);
 }

@@ -130,6 +130,9 @@ TEST_F(AvrMega, ALockedChipNoLongerReadsBackUntilErased) {
     svMega577Lock.Set(0xFC);
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), -1);
+    // Bits 7 and 6 of the setting have no lock bit behind them.
+    svMega577Lock.Set(0x3C);
+    EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
