@@ -121,6 +121,28 @@ TEST_P(Pic88x, UnlistedPackageOrSubAlgoIsRefusedUnpowered) {
     }
 }
 
+// The newer parts take at most 9.0 V on MCLR: a programming voltage meant for
+// the older ones harms them, their own 9.0 V does not.
+TEST_P(Pic88x, ProgrammingVoltageAboveTheNewerPartsLimitHarmsThem) {
+    struct Case {
+        const char* name;
+        std::int32_t vpp;
+        bool harmed;
+    } cases[] = {{"PIC16F1827", 1200, true}, {"PIC16F1827", 900, false}, {"PIC16F886", 1200, false}};
+    for (const auto& c : cases) {
+        DeviceEntry dev = *FindDevice(c.name);
+        dev.Vpp = c.vpp;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        svIdCheck.Set(0);
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        int mark = LogLineCount();
+        RunOp(mark, kCmdRead);
+        EXPECT_EQ(!board->Sock().damage.empty(), c.harmed) << c.name << " at " << c.vpp;
+        board->Sock().damage.clear();
+    }
+}
+
 // The PIC16F182x kind: the configuration area at 8000h, the data EEPROM in
 // the second buffer page (word F000h), configuration word 2 under 3713h; a
 // hex save carries the data read from the chip at byte 1E000h.
