@@ -199,6 +199,31 @@ TEST_P(Pic88x, LayoutRowChoosesTheConfigurationWords) {
     }
 }
 
+// The configuration dialog of these parts edits the words of the layout row
+// in field 15: they must be the words the algorithm programs, under the mask
+// it programs them with.
+class PicRows : public FamilyBench {};
+
+TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
+    struct Expect {
+        std::uint32_t algo, addr1;
+        std::uint16_t mask2;  // 0: the algorithm takes the row's own
+    } expects[] = {{460, 0x2007, 0x0700}, {465, 0x8007, 0}, {470, 0x8007, 0x3713},
+                   {403, 0x2007, 0},      {463, 0x2007, 0}, {406, 0x8007, 0}};
+    int seen = 0;
+    for (const auto& dev : DeviceList)
+        for (const auto& e : expects) {
+            if (dev.Algo != e.algo) continue;
+            ++seen;
+            const auto row = PicCfgLayoutRow(dev.SubAlgo1);
+            ASSERT_TRUE(row) << dev.Name;
+            EXPECT_EQ(row->addr1, e.addr1) << dev.Name;
+            EXPECT_EQ(row->idAddr, e.addr1 - 7) << dev.Name;
+            if (e.mask2) EXPECT_EQ(row->mask2, e.mask2) << dev.Name;
+        }
+    EXPECT_GE(seen, 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));
 
 }  // namespace
