@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "catalogue/current_device.h"
+#include "engine/op_state.h"
 #include "engine/wire_bench.h"
 
 namespace fennick::test {
@@ -38,6 +39,9 @@ class PinSerialTrace : public BufferBench {
 protected:
     void SetUp() override {
         ResetCurrentDevice();
+        // The cell and buffer position start where a fresh step has them,
+        // whatever an earlier test left.
+        ResetOpState();
         BufferBench::SetUp();
     }
 };

@@ -23,7 +23,14 @@ struct TripRow {
     const char* device;
     int model;
     std::uint32_t span;  // device cells walked from the first one (0: the whole device)
+    std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
 };
+
+const DeviceEntry* RowDevice(const TripRow& row) {
+    for (const auto& e : DeviceList)
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) return &e;
+    return nullptr;
+}
 
 // One row a device family with a chip model and a programmer model that runs it.
 constexpr TripRow kRows[] = {
@@ -197,7 +204,9 @@ constexpr TripRow kRows[] = {
     //
     //
     // ==== AVR microcontrollers ====
-    // The USB record's ATmega328P (fuse, lock and EEPROM areas) has its family test.
+    // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas
+    // also go through their family test).
+    {"ATmega328P", 4, 0x2000, 992},
     {"ATMEGA8", 4, 0},
     {"ATMEGA8", 0, 0x800},
     //
@@ -289,7 +298,7 @@ protected:
 
 TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
     const TripRow row = GetParam();
-    const DeviceEntry* dev = FindDevice(row.device);
+    const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr) << row.device << " is not in the catalogue";
     for (Variant v : {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven,
                       Variant::SplitOdd}) {
@@ -340,7 +349,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
 
 TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
     const TripRow row = GetParam();
-    const DeviceEntry* dev = FindDevice(row.device);
+    const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(Attach(row, *dev)) << ui.LogText();
     ASSERT_TRUE(Range(Variant::Whole, row.span ? row.span : 0x1000));

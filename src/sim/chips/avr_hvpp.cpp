@@ -1,6 +1,8 @@
 // ATmega parts in DIP on the high-voltage parallel programming interface.
 // With VCC at 4.5-5.5 V and 11.5-12.5 V on RESET the part enters programming
-// mode, provided PAGEL, XA1, XA0 and BS1 are low at that moment. A rising
+// mode, provided PAGEL, XA1, XA0 and BS1 are low at that moment (the ATmega8,
+// ATmega16 and ATmega32 also want XTAL1 toggled at least six times with VCC
+// up and RESET at 0 V before the 12 V arrive; the newer parts do not). A rising
 // XTAL1 edge loads the data bus as address (XA 00; BS1 picks the high byte),
 // data (XA 01; BS1 picks the high byte) or command (XA 10). PAGEL latches the
 // data into the flash page buffer (BS1 high: the whole word) or the EEPROM
@@ -49,21 +51,22 @@ struct AvrPart {
     std::array<std::uint8_t, 3> factory;  // low, high, extended
     std::array<std::uint8_t, 3> used;     // implemented bits of each fuse byte
     std::uint8_t eesaveMask;              // EESAVE in the high fuse byte
+    int xtalToggles;                      // XTAL1 pulses needed before mode entry
 };
 
 constexpr std::uint8_t kCalibration = 0xA8;
 
 const AvrPart kParts[] = {
-    {"ATmega8", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x07}, {0xE1, 0xD9, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
-    {"ATmega48", &kDip28, 0x1000, 32, 256, 4, {0x1E, 0x92, 0x05}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08},
-    {"ATmega88", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x0A}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08},
-    {"ATmega168", &kDip28, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x06}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08},
-    {"ATmega328P", &kDip28, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x0F}, {0x62, 0xD9, 0xFF}, {0xFF, 0xFF, 0x07}, 0x08},
-    {"ATmega16", &kDip40, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x03}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
-    {"ATmega32", &kDip40, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x02}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08},
+    {"ATmega8", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x07}, {0xE1, 0xD9, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08, 6},
+    {"ATmega48", &kDip28, 0x1000, 32, 256, 4, {0x1E, 0x92, 0x05}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08, 0},
+    {"ATmega88", &kDip28, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x0A}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08, 0},
+    {"ATmega168", &kDip28, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x06}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0x07}, 0x08, 0},
+    {"ATmega328P", &kDip28, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x0F}, {0x62, 0xD9, 0xFF}, {0xFF, 0xFF, 0x07}, 0x08, 0},
+    {"ATmega16", &kDip40, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x03}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08, 6},
+    {"ATmega32", &kDip40, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x02}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08, 6},
 };
 
-constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000;
+constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000, kResetLowMv = 500;
 constexpr std::uint64_t kPageUs = 4500, kEepromUs = 3600, kFuseUs = 4500, kEraseUs = 9000;
 
 class AvrHvppChip : public ChipModel {
@@ -90,13 +93,22 @@ public:
         bool grounded = true;
         for (int p : pk_.gnd) grounded = grounded && s.Millivolts(Sock(p)) == 0;
         const int reset = s.Millivolts(Sock(pk_.reset));
+        const int xtal = Lv(s, pk_.xtal1);
+        if (vcc < kVccMinMv || !grounded) {
+            toggles_ = 0;
+        } else if (reset < kResetLowMv && xtal && !xtalWas_) {
+            ++toggles_;
+        }
+        xtalWas_ = xtal;
         if ((over || reset > kResetMaxMv) && !damaged_) {
             damaged_ = true;
             s.Damage(std::string(part_.name) + ": VCC above 6 V or RESET above 13 V");
         }
         const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv;
         if (mode && !inMode_) {
-            entered_ = Lv(s, pk_.pagel) == 0 && Lv(s, pk_.xa1) == 0 && Lv(s, pk_.xa0) == 0 && Lv(s, pk_.bs1) == 0;
+            entered_ = Lv(s, pk_.pagel) == 0 && Lv(s, pk_.xa1) == 0 && Lv(s, pk_.xa0) == 0 && Lv(s, pk_.bs1) == 0 &&
+                       toggles_ >= part_.xtalToggles;
+            toggles_ = 0;  // each entry wants its own
             command_ = 0;
             last_ = Levels(s);
         }
@@ -279,7 +291,8 @@ private:
     std::uint8_t lock_ = 0xFF;
     std::vector<std::uint16_t> pageBuf_;
     std::vector<int> eepromBuf_;
-    bool inMode_ = false, entered_ = false, damaged_ = false;
+    bool inMode_ = false, entered_ = false, damaged_ = false, xtalWas_ = false;
+    int toggles_ = 0;  // XTAL1 rising edges with VCC up and RESET low
     Snapshot last_;
     std::uint8_t command_ = 0, addrLow_ = 0, addrHigh_ = 0, dataLow_ = 0xFF, dataHigh_ = 0xFF;
     std::uint64_t busyUntil_ = 0;
