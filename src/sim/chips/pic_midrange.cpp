@@ -43,7 +43,12 @@ struct PicPart {
     std::uint16_t calibration = 0;  // preset of the last program word (0: none)
     std::uint16_t bandGap = 0;      // factory bits of configuration word 1 (erased with it)
     bool chipErase = false;         // takes Chip Erase (1Fh)
+    int vihhMinMv = 9000;           // MCLR level that enters program/verify mode
+    int mclrMaxMv = 13500;          // MCLR absolute maximum
 };
+
+// The newer parts enter program mode from 8.0 V and take no more than 9.0 V on MCLR.
+constexpr int kLowVihhMv = 8000, kLowMclrMaxMv = 9000;
 
 // Pins are package pins.
 const PicPart kParts[] = {
@@ -53,11 +58,83 @@ const PicPart kParts[] = {
     {"PIC16F882", 28, 1, 27, 28, {20}, {8, 19}, 2048, 128, 0x2000, 0x2000, 4, 0x0040, 0x0080},
     // Parts of the PIC16F8x kinds: the protection bit by part.
     {"PIC16F88", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x2000, 0x0760, 4, 0x2000, 0x0100},
-    {"PIC16F722", 28, 1, 27, 28, {20}, {8, 19}, 2048, 0, 0x2000, 0x1880, 1, 0x0040, 0x0080},
+    {"PIC16F722",
+     28,
+     1,
+     27,
+     28,
+     {20},
+     {8, 19},
+     2048,
+     0,
+     0x2000,
+     0x1880,
+     1,
+     0x0040,
+     0x0080,
+     0,
+     0,
+     false,
+     kLowVihhMv,
+     kLowMclrMaxMv},
     // The configuration area at 8000h (PIC16F182x kind).
-    {"PIC16F1827", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x8000, 0x27A0, 8, 0x0080, 0x0100},
-    {"PIC16F1933", 28, 1, 27, 28, {20}, {8, 19}, 4096, 256, 0x8000, 0x2300, 8, 0x0080, 0x0100},
-    {"PIC12F1822", 8, 4, 6, 7, {1}, {8}, 2048, 256, 0x8000, 0x2700, 16, 0x0080, 0x0100},
+    {"PIC16F1827",
+     18,
+     4,
+     12,
+     13,
+     {14},
+     {5},
+     4096,
+     256,
+     0x8000,
+     0x27A0,
+     8,
+     0x0080,
+     0x0100,
+     0,
+     0,
+     false,
+     kLowVihhMv,
+     kLowMclrMaxMv},
+    {"PIC16F1933",
+     28,
+     1,
+     27,
+     28,
+     {20},
+     {8, 19},
+     4096,
+     256,
+     0x8000,
+     0x2300,
+     8,
+     0x0080,
+     0x0100,
+     0,
+     0,
+     false,
+     kLowVihhMv,
+     kLowMclrMaxMv},
+    {"PIC12F1822",
+     8,
+     4,
+     6,
+     7,
+     {1},
+     {8},
+     2048,
+     256,
+     0x8000,
+     0x2700,
+     16,
+     0x0080,
+     0x0100,
+     0,
+     0,
+     false,
+     kLowVihhMv,
+     kLowMclrMaxMv},
     // First flash generation: rows ended by End Programming, Chip Erase.
     {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
     // An oscillator calibration word (RETLW) in the last program word and
@@ -65,7 +142,7 @@ const PicPart kParts[] = {
     {"PIC12F675", 8, 4, 6, 7, {1}, {8}, 1024, 128, 0x2000, 0x0FC0, 1, 0x0080, 0x0100, 0x3480, 0x2000},
 };
 
-constexpr int kVddMinMv = 2000, kVddMaxMv = 6500, kVihhMv = 9000, kMclrMaxMv = 13500;
+constexpr int kVddMinMv = 2000, kVddMaxMv = 6500;
 constexpr std::uint16_t kBlank = 0x3FFF;
 constexpr std::uint64_t kWriteUs = 2500, kDataWriteUs = 5000, kEraseUs = 5000;
 constexpr std::size_t kCfgCells = 16;
@@ -89,15 +166,16 @@ public:
         int vdd = 0;
         for (int pin : p_.vdd) vdd = std::max(vdd, s.Millivolts(Sock(pin)));
         const int mclr = s.Millivolts(Sock(p_.mclr));
-        if ((vdd > kVddMaxMv || mclr > kMclrMaxMv) && !damaged_) {
+        if ((vdd > kVddMaxMv || mclr > p_.mclrMaxMv) && !damaged_) {
             damaged_ = true;
-            s.Damage(std::string(p_.name) + ": VDD above 6.5 V or MCLR above 13.5 V");
+            s.Damage(std::string(p_.name) + ": VDD above 6.5 V or MCLR above " + std::to_string(p_.mclrMaxMv / 1000) +
+                     "." + std::to_string(p_.mclrMaxMv % 1000 / 100) + " V");
         }
         bool grounded = true;
         for (int pin : p_.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;
         const bool powered = grounded && vdd >= kVddMinMv;
         const int pgc = Level(s, p_.pgc), pgd = Level(s, p_.pgd);
-        const bool mode = powered && mclr >= kVihhMv;
+        const bool mode = powered && mclr >= p_.vihhMinMv;
         if (mode && !inMode_) {
             entered_ = pgc == 0 && pgd == 0;  // entry needs PGC and PGD low
             pc_ = 0;

@@ -121,6 +121,28 @@ TEST_P(Pic88x, UnlistedPackageOrSubAlgoIsRefusedUnpowered) {
     }
 }
 
+// The newer parts take at most 9.0 V on MCLR: a programming voltage meant for
+// the older ones harms them, their own 9.0 V does not.
+TEST_P(Pic88x, ProgrammingVoltageAboveTheNewerPartsLimitHarmsThem) {
+    struct Case {
+        const char* name;
+        std::int32_t vpp;
+        bool harmed;
+    } cases[] = {{"PIC16F1827", 1200, true}, {"PIC16F1827", 900, false}, {"PIC16F886", 1200, false}};
+    for (const auto& c : cases) {
+        DeviceEntry dev = *FindDevice(c.name);
+        dev.Vpp = c.vpp;
+        ASSERT_TRUE(FamilyBench::Use(dev, GetParam())) << ui.LogText();
+        svIdCheck.Set(0);
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        int mark = LogLineCount();
+        RunOp(mark, kCmdRead);
+        EXPECT_EQ(!board->Sock().damage.empty(), c.harmed) << c.name << " at " << c.vpp;
+        board->Sock().damage.clear();
+    }
+}
+
 // The PIC16F182x kind: the configuration area at 8000h, the data EEPROM in
 // the second buffer page (word F000h), configuration word 2 under 3713h; a
 // hex save carries the data read from the chip at byte 1E000h.
@@ -175,6 +197,31 @@ TEST_P(Pic88x, LayoutRowChoosesTheConfigurationWords) {
         EXPECT_EQ(PicBufWord(0x2003) & 0xF, 6);
         SetBufPage(0);
     }
+}
+
+// The configuration dialog of these parts edits the words of the layout row
+// in field 15: they must be the words the algorithm programs, under the mask
+// it programs them with.
+class PicRows : public FamilyBench {};
+
+TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
+    struct Expect {
+        std::uint32_t algo, addr1;
+        std::uint16_t mask2;  // 0: the algorithm takes the row's own
+    } expects[] = {{460, 0x2007, 0x0700}, {465, 0x8007, 0}, {470, 0x8007, 0x3713},
+                   {403, 0x2007, 0},      {463, 0x2007, 0}, {406, 0x8007, 0}};
+    int seen = 0;
+    for (const auto& dev : DeviceList)
+        for (const auto& e : expects) {
+            if (dev.Algo != e.algo) continue;
+            ++seen;
+            const auto row = PicCfgLayoutRow(dev.SubAlgo1);
+            ASSERT_TRUE(row) << dev.Name;
+            EXPECT_EQ(row->addr1, e.addr1) << dev.Name;
+            EXPECT_EQ(row->idAddr, e.addr1 - 7) << dev.Name;
+            if (e.mask2) EXPECT_EQ(row->mask2, e.mask2) << dev.Name;
+        }
+    EXPECT_GE(seen, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));

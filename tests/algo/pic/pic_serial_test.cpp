@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "catalogue/current_device.h"
@@ -122,6 +123,49 @@ TEST_F(PicSerial, Pic12C5xxRaisesVppInTwoSteps) {
     EXPECT_EQ(levels, (std::vector<int>{110, 130}));
     EXPECT_EQ(OpState.blankcharxx, 0xFFF);
     pg.Vpp = 0;
+}
+
+// Which supply each module raises first (and that VPP always goes first on
+// the way down), at the programming levels of the device row.
+TEST_F(PicSerial, SupplyOrderAndLevelsOfEveryModule) {
+    struct Case {
+        int algo;
+        std::int16_t pinStyle;
+        std::uint32_t flags;
+        bool vppFirst;
+    } cases[] = {{111, 3, 0, false}, {112, 3, 0, false},   {114, 110, 0, false},    {115, 3, 0, false},
+                 {116, 3, 0, false}, {121, 110, 0, false}, {121, 110, 0x200, true}, {336, 3, 0, true},
+                 {395, 3, 0, false}, {403, 3, 0, false},   {404, 3, 0, false},      {406, 110, 0, false},
+                 {460, 91, 0, true}, {463, 91, 0, false},  {465, 91, 0, true},      {470, 3, 0, true}};
+    const auto saved = HwFunc;
+    pg.Vccp = 500;
+    pg.Vpp = 1200;
+    for (const auto& c : cases) {
+        CurDev.PinStyle = c.pinStyle;
+        CurDev.DevFlags = c.flags;
+        std::vector<std::string> steps;
+        HwFunc.VccOnOff = [&](int on, int level) {
+            steps.push_back((on ? "vcc " : "vcc off") + (on ? std::to_string(level) : ""));
+        };
+        HwFunc.VppOnOff = [&](int on, int level) {
+            if (on)
+                steps.push_back("vpp " + std::to_string(level));
+            else
+                steps.push_back("vpp off");
+        };
+        PicLink link(*PicLinkRowOf(c.algo));
+        ASSERT_EQ(link.Init(kPicOpProgram), 1) << c.algo;
+        link.PowerOff();
+        std::vector<std::string> want =
+            c.vppFirst ? std::vector<std::string>{"vpp 120", "vcc 50"} : std::vector<std::string>{"vcc 50", "vpp 120"};
+        if (c.algo == 114) want.insert(want.begin() + 1, "vpp 110");
+        want.push_back("vpp off");
+        want.push_back("vcc off");
+        EXPECT_EQ(steps, want) << c.algo << " flags " << c.flags;
+    }
+    pg.Vccp = 0;
+    pg.Vpp = 0;
+    HwFunc = saved;
 }
 
 }  // namespace

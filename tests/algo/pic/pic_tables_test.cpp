@@ -24,7 +24,9 @@ TEST(PicTables, DialogFieldsAreInRangeAndOneToOne) {
             // A field has names exactly when the pattern gives it bits, and
             // one name for every value.
             EXPECT_EQ(names.empty(), bits == 0) << "row " << r << " field " << k;
-            if (bits) EXPECT_EQ(names.size(), 1u << bits) << "row " << r << " field " << k;
+            if (bits) {
+                EXPECT_EQ(names.size(), 1u << bits) << "row " << r << " field " << k;
+            }
         }
         for (char c : row.pattern) EXPECT_TRUE(c == 'x' || (c >= '0' && c <= '=')) << r;
     }
