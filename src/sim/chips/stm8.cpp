@@ -11,8 +11,8 @@
 // after the DUKR pair (0xAE, 0x56); SRST locks both again. FLASH_CR2 (with
 // its complement in NCR2 on the S parts) chooses the block operation of the
 // next WOTF: 0x10 fast block program (bits can only be set), 0x20 block
-// erase, 0x81 option-block program; without one every byte is written as
-// given. Each operation takes time and then sets EOP (IAPSR bit 2), which a
+// erase, 0x81 option-block program; without one every memory byte is
+// written as given, and the option bytes take nothing. Each operation takes time and then sets EOP (IAPSR bit 2), which a
 // read clears. Read-out protection (OPT0 0xAA on the S parts; anything but
 // 0xAA on the L parts) takes effect at SRST: memory then reads 0x00 and takes
 // no writes, and an option write that lifts it erases flash and EEPROM.
@@ -31,7 +31,10 @@ constexpr std::uint32_t kFlashBase = 0x8000, kCsr = 0x7F80;
 constexpr std::uint8_t kIapsrEop = 0x04, kIapsrDul = 0x08, kIapsrPul = 0x02, kIapsrWrPgDis = 0x01;
 constexpr std::uint64_t kBlockUs = 3000;
 constexpr int kEntryPulses = 8;
-constexpr int kVddMinMv = 1800, kVddMaxMv = 5500;
+// Supply range and absolute maximum: the S parts run from 2.95 V to 5.5 V,
+// the L parts from 1.8 V to 3.6 V and are damaged above 4.0 V.
+constexpr int kVddMinS = 2950, kVddDamageS = 6000;
+constexpr int kVddMinL = 1800, kVddDamageL = 4000;
 
 struct Stm8Row {
     const char* name;
@@ -76,11 +79,11 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(row_.vccPin);
-        if (vdd > kVddMaxMv + 500 && !damaged_) {
+        if (vdd > (row_.lineL ? kVddDamageL : kVddDamageS) && !damaged_) {
             damaged_ = true;
-            s.Damage("STM8: VDD above 6.0 V");
+            s.Damage(row_.lineL ? "STM8L: VDD above 4.0 V" : "STM8S: VDD above 6.0 V");
         }
-        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= kVddMinMv;
+        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= (row_.lineL ? kVddMinL : kVddMinS);
         if (!powered) {
             if (on_) PowerLost();
             return;
@@ -281,7 +284,7 @@ private:
         ncr2_ = 0xFF;
         const bool unlocked = IsFlash(a) ? pul_ : dul_;
         const bool option = IsOption(a);
-        if (!unlocked || (rop_ && !option) || (option && mode != 0x81 && mode != 0)) {
+        if (!unlocked || (rop_ && !option) || (option && mode != 0x81)) {
             wrPgDis_ = true;
             return;
         }
