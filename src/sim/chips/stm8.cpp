@@ -1,6 +1,6 @@
 // STM8S and STM8L microcontrollers on their single-wire debug link. The
-// link wakes with the reset pin low after a train of at least eight low
-// pulses on the debug pin; then it takes frames: a command (a 0 start bit,
+// link wakes with the reset pin low after the entry train on the debug pin
+// (four pulses at 1 kHz, then four at 2 kHz); then it takes frames: a command (a 0 start bit,
 // three command bits, a parity bit: SRST 000, ROTF 001, WOTF 010) and bytes
 // of a 0 start bit, eight data bits and an even-parity bit. ROTF and WOTF
 // carry a count N and a 24-bit address; ROTF sends N bytes back, WOTF takes
@@ -91,9 +91,12 @@ public:
         on_ = true;
         const int rst = s.DrivenLevel(row_.rstPin);
         const int swim = s.DrivenLevel(row_.swimPin);
-        if (!active_ && rst == 0 && swim == 0 && lastSwim_ == 1 && ++pulses_ >= kEntryPulses) {
-            active_ = true;
-            Reset();
+        if (!active_ && rst == 0 && swim != lastSwim_) {
+            if (swim == 0 && lastSwim_ == 1) {
+                fallUs_ = s.NowUs();
+            } else if (swim == 1 && lastSwim_ == 0 && fallUs_) {
+                EntryPulse(fallUs_, s.NowUs() - fallUs_);
+            }
         }
         lastSwim_ = swim;
     }
@@ -140,6 +143,26 @@ private:
         count_ = 0;
     }
 
+    // The entry train: four pulses at 1 kHz, then four at 2 kHz (half a
+    // period low each), checked on the last eight low pulses.
+    void EntryPulse(std::uint64_t fallUs, std::uint64_t lowUs) {
+        train_[trainN_ % kEntryPulses] = {fallUs, lowUs};
+        ++trainN_;
+        if (trainN_ < kEntryPulses) return;
+        auto near = [](std::uint64_t v, std::uint64_t want) { return v * 100 >= want * 85 && v * 100 <= want * 115; };
+        for (int i = 0; i < kEntryPulses; ++i) {
+            const Pulse& p = train_[(trainN_ + static_cast<std::size_t>(i)) % kEntryPulses];
+            const std::uint64_t period = i < 4 ? 1000 : 500;
+            if (!near(p.lowUs, period / 2)) return;
+            if (i != 0 && i != 4) {
+                const Pulse& q = train_[(trainN_ + static_cast<std::size_t>(i) - 1) % kEntryPulses];
+                if (!near(p.fallUs - q.fallUs, period)) return;
+            }
+        }
+        active_ = true;
+        Reset();
+    }
+
     bool Reaches(SocketPins& s, std::span<const int> routed) const {
         if (!on_ || !active_ || s.SocketFaults().emptySocket) return false;
         return std::find(routed.begin(), routed.end(), row_.swimPin) != routed.end();
@@ -147,7 +170,8 @@ private:
 
     void PowerLost() {
         on_ = active_ = false;
-        pulses_ = 0;
+        trainN_ = 0;
+        fallUs_ = 0;
         lastSwim_ = -1;
         out_.clear();
         expect_ = Expect::Command;
@@ -314,7 +338,13 @@ private:
     Regs regs_;
     std::vector<std::uint8_t> array_;
     bool damaged_ = false, on_ = false, active_ = false;
-    int pulses_ = 0, lastSwim_ = -1;
+    struct Pulse {
+        std::uint64_t fallUs, lowUs;
+    };
+    std::array<Pulse, kEntryPulses> train_{};
+    std::size_t trainN_ = 0;
+    std::uint64_t fallUs_ = 0;
+    int lastSwim_ = -1;
     std::uint32_t bits_ = 0;
     int count_ = 0;
     Expect expect_ = Expect::Command;
