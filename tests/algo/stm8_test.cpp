@@ -217,6 +217,27 @@ TEST_P(Stm8Family, TheLLineHasItsOwnRegistersAndProtectionSense) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// Erase of a part without read-out protection: the option write frees
+// nothing, so every block must be erased on its own.
+TEST_P(Stm8Family, EraseClearsAnUnprotectedPartBlockByBlock) {
+    struct Case {
+        const char* name;
+        std::uint32_t flash, eeprom, eepromAt;
+    };
+    for (const Case& c : {Case{"STM8S103F3", kFlash, kEeprom, 0x4000}, Case{"STM8L152C6", 32768, 1024, 0x1000}}) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        SetBufPage(0);
+        for (std::uint32_t a = 0; a < c.eeprom; ++a) Buffer8[c.eepromAt + a] = static_cast<std::uint8_t>(a | 0x81);
+        for (std::uint32_t a = 0; a < c.flash; ++a) Buffer8[0x8000 + a] = static_cast<std::uint8_t>(a | 0x42);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const auto memories = Chip().begin() + c.flash + c.eeprom;
+        EXPECT_EQ(std::count(Chip().begin(), memories, 0), static_cast<long>(c.flash + c.eeprom));
+        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Stm8Family, ::testing::Values(4, 8));
 
 class Stm8Checksum : public FamilyBench {};

@@ -241,12 +241,12 @@ void FlashCommand(std::uint16_t address, std::uint8_t data, std::uint8_t command
 void PgmByte(std::uint16_t address, std::uint8_t data) { FlashCommand(address, data, kCmdByteProgram); }
 
 // Mass erase, blank check and NVOPT; 1 when FOPT then says unsecured.
-int MassErase(std::uint16_t eraseAddress, std::uint8_t nvopt) {
-    FlashCommand(eraseAddress, 0xFF, kCmdMassErase);
+int MassErase(std::uint16_t eraseAddress, std::uint8_t eraseData, std::uint8_t nvopt) {
+    FlashCommand(eraseAddress, eraseData, kCmdMassErase);
     UsbFlush();
     HwFunc.DelayMs(1000);
     DbgPrintf("FSTAT = %02x", link.ReadByte(bdm::kReadByte, kFstat));
-    FlashCommand(eraseAddress, 0xFF, kCmdBlankCheck);
+    FlashCommand(eraseAddress, eraseData, kCmdBlankCheck);
     UsbFlush();
     HwFunc.DelayMs(1000);
     DbgPrintf("FSTAT = %02x", link.ReadByte(bdm::kReadByte, kFstat));
@@ -335,10 +335,10 @@ int Hcs08DirectProgram(int algo) {
 int Hcs08DirectErase(int algo) {
     return Operation(algo, kSetupProgram, [] {
         if (FcdivCheck() != kSuccess) return kFailure;
-        if (s.algo == kAlgoHcs08Trim) return MassErase(kNvopt, kUnsecured);
+        if (s.algo == kAlgoHcs08Trim) return MassErase(kNvopt, kUnsecured, kUnsecured);
         link.WriteByte(bdm::kWriteByteWs, kFcdiv, 0x29);
         link.WriteByte(bdm::kWriteByteWs, kFprot, 0xFF);
-        return MassErase(0xFFFF, 0xFE);
+        return MassErase(0xFFFF, 0xFF, 0xFE);
     });
 }
 

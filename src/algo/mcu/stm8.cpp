@@ -164,12 +164,17 @@ std::vector<std::uint8_t> UnprotectBlock() {
     return d;
 }
 
-int WriteOptionBlock(const std::vector<std::uint8_t>& data) {
+// The L line's erase reads the status once before the frame (a trace line)
+// and not after it; every other option write reads it after the frame.
+enum class OptionWrite { Security, Erase };
+
+int WriteOptionBlock(const std::vector<std::uint8_t>& data, OptionWrite kind) {
+    const bool lineLErase = kind == OptionWrite::Erase && link.v->algo == kAlgoStm8L;
     link.WriteCr2(kCr2Option);
-    if (link.v->algo == kAlgoStm8L) DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.Read1(link.v->iapsr));
+    if (lineLErase) DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.Read1(link.v->iapsr));
     link.WriteBlockHeader(kStm8OptionBase, static_cast<int>(data.size()));
     for (std::uint8_t b : data) link.SendByte(b);
-    link.Read1(link.v->iapsr);
+    if (!lineLErase) link.Read1(link.v->iapsr);
     UsbFlush();
     return link.PollEop();
 }
@@ -265,7 +270,7 @@ int Stm8Erase(int algo) {
         }
         const int passes = algo == kAlgoStm8S ? 2 : 1;
         for (int i = 0; i < passes; ++i)
-            if (WriteOptionBlock(block) != kSuccess) return kFailure;
+            if (WriteOptionBlock(block, OptionWrite::Erase) != kSuccess) return kFailure;
         HwFunc.DelayMs(150);
         link.Reenter();
         if (HasEeprom()) {
@@ -282,7 +287,7 @@ int Stm8Security(int algo) {
     return Operation(algo, kSetupProgram, [] {
         const std::vector<std::uint8_t> block = OptionBlock();
         for (int pass = 0; pass < 2; ++pass)
-            if (WriteOptionBlock(block) != kSuccess) return kFailure;
+            if (WriteOptionBlock(block, OptionWrite::Security) != kSuccess) return kFailure;
         HwFunc.DelayMs(150);
         return kSuccess;
     });

@@ -24,6 +24,7 @@
 // with 16 bytes, programs a write request's 16 bytes and answers 77h.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/debug_wire_chip.h"
@@ -35,7 +36,6 @@ constexpr std::uint16_t kSopt = 0x1802, kSdidH = 0x1806, kSdidL = 0x1807;
 constexpr std::uint16_t kFcdiv = 0x1820, kFopt = 0x1821, kFprot = 0x1824, kFstat = 0x1825, kFcmd = 0x1826;
 constexpr std::uint16_t kNvopt = 0xFFBF;
 constexpr std::uint8_t kFcbef = 0x80, kFccf = 0x40, kFaccerr = 0x10, kFblank = 0x04;
-constexpr int kVddMinMv = 1800, kVddMaxMv = 5500;
 
 struct Hcs08Row {
     const char* name;
@@ -46,18 +46,19 @@ struct Hcs08Row {
     std::uint16_t trimAt;  // a factory trim byte, 0 none
     std::uint8_t trim;
     int port0;  // first of the eight port pins of the RAM routine, 0 none
+    int vddMinMv, vddDamageMv;  // lowest supply that runs the part; absolute maximum
 };
 constexpr int kStrobe = 28, kReadRequest = 29;
 
 constexpr Hcs08Row kRows[] = {
-    {"MC9S08QD4", 0xF000, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0},
-    {"MC9S08QD2", 0xF800, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0},
-    {"MC9S08AW16", 0xC000, 0x00D, 44, 11, 3, 4, 44, 0xFFBE, 0x9C, 0},
-    {"MC9S08GT16CFB", 0xC000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30},
-    {"MC9S08GT32CFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30},
-    {"MC9S08GT8ACFB", 0xE000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0xA3, 30},
-    {"MC9S08GT16ACFB", 0xC000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0x9C, 30},
-    {"MC9S08GT32ACFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30},
+    {"MC9S08QD4", 0xF000, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5800},
+    {"MC9S08QD2", 0xF800, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5800},
+    {"MC9S08AW16", 0xC000, 0x00D, 44, 11, 3, 4, 44, 0xFFBE, 0x9C, 0, 2700, 5800},
+    {"MC9S08GT16CFB", 0xC000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
+    {"MC9S08GT32CFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
+    {"MC9S08GT8ACFB", 0xE000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0xA3, 30, 1800, 3800},
+    {"MC9S08GT16ACFB", 0xC000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0x9C, 30, 1800, 3800},
+    {"MC9S08GT32ACFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
 };
 constexpr std::uint64_t kSlotThresholdUs = 2, kDriveUs = 2;
 constexpr std::uint16_t kRoutineAt = 0x00EE, kRoutineStack = 0x00FF;
@@ -79,11 +80,12 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(row_.vccPin);
-        if (vdd > kVddMaxMv + 500 && !damaged_) {
+        // The GT parts are 1.8-3.6 V parts; the QD and AW parts run 2.7-5.5 V.
+        if (vdd > row_.vddDamageMv && !damaged_) {
             damaged_ = true;
-            s.Damage("HCS08: VDD above 6.0 V");
+            s.Damage(std::string(row_.name) + ": VDD above " + std::to_string(row_.vddDamageMv) + " mV");
         }
-        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= kVddMinMv;
+        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= row_.vddMinMv;
         if (!powered) {
             on_ = background_ = running_ = false;
             lastReset_ = -1;

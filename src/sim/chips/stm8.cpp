@@ -1,6 +1,6 @@
 // STM8S and STM8L microcontrollers on their single-wire debug link. The
-// link wakes with the reset pin low after a train of at least eight low
-// pulses on the debug pin; then it takes frames: a command (a 0 start bit,
+// link wakes with the reset pin low after the entry train on the debug pin
+// (four pulses at 1 kHz, then four at 2 kHz); then it takes frames: a command (a 0 start bit,
 // three command bits, a parity bit: SRST 000, ROTF 001, WOTF 010) and bytes
 // of a 0 start bit, eight data bits and an even-parity bit. ROTF and WOTF
 // carry a count N and a 24-bit address; ROTF sends N bytes back, WOTF takes
@@ -11,8 +11,8 @@
 // after the DUKR pair (0xAE, 0x56); SRST locks both again. FLASH_CR2 (with
 // its complement in NCR2 on the S parts) chooses the block operation of the
 // next WOTF: 0x10 fast block program (bits can only be set), 0x20 block
-// erase, 0x81 option-block program; without one every byte is written as
-// given. Each operation takes time and then sets EOP (IAPSR bit 2), which a
+// erase, 0x81 option-block program; without one every memory byte is
+// written as given, and the option bytes take nothing. Each operation takes time and then sets EOP (IAPSR bit 2), which a
 // read clears. Read-out protection (OPT0 0xAA on the S parts; anything but
 // 0xAA on the L parts) takes effect at SRST: memory then reads 0x00 and takes
 // no writes, and an option write that lifts it erases flash and EEPROM.
@@ -31,7 +31,10 @@ constexpr std::uint32_t kFlashBase = 0x8000, kCsr = 0x7F80;
 constexpr std::uint8_t kIapsrEop = 0x04, kIapsrDul = 0x08, kIapsrPul = 0x02, kIapsrWrPgDis = 0x01;
 constexpr std::uint64_t kBlockUs = 3000;
 constexpr int kEntryPulses = 8;
-constexpr int kVddMinMv = 1800, kVddMaxMv = 5500;
+// Supply range and absolute maximum: the S parts run from 2.95 V to 5.5 V,
+// the L parts from 1.8 V to 3.6 V and are damaged above 4.0 V.
+constexpr int kVddMinS = 2950, kVddDamageS = 6000;
+constexpr int kVddMinL = 1800, kVddDamageL = 4000;
 
 struct Stm8Row {
     const char* name;
@@ -76,11 +79,11 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(row_.vccPin);
-        if (vdd > kVddMaxMv + 500 && !damaged_) {
+        if (vdd > (row_.lineL ? kVddDamageL : kVddDamageS) && !damaged_) {
             damaged_ = true;
-            s.Damage("STM8: VDD above 6.0 V");
+            s.Damage(row_.lineL ? "STM8L: VDD above 4.0 V" : "STM8S: VDD above 6.0 V");
         }
-        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= kVddMinMv;
+        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= (row_.lineL ? kVddMinL : kVddMinS);
         if (!powered) {
             if (on_) PowerLost();
             return;
@@ -88,9 +91,12 @@ public:
         on_ = true;
         const int rst = s.DrivenLevel(row_.rstPin);
         const int swim = s.DrivenLevel(row_.swimPin);
-        if (!active_ && rst == 0 && swim == 0 && lastSwim_ == 1 && ++pulses_ >= kEntryPulses) {
-            active_ = true;
-            Reset();
+        if (!active_ && rst == 0 && swim != lastSwim_) {
+            if (swim == 0 && lastSwim_ == 1) {
+                fallUs_ = s.NowUs();
+            } else if (swim == 1 && lastSwim_ == 0 && fallUs_) {
+                EntryPulse(fallUs_, s.NowUs() - fallUs_);
+            }
         }
         lastSwim_ = swim;
     }
@@ -137,6 +143,26 @@ private:
         count_ = 0;
     }
 
+    // The entry train: four pulses at 1 kHz, then four at 2 kHz (half a
+    // period low each), checked on the last eight low pulses.
+    void EntryPulse(std::uint64_t fallUs, std::uint64_t lowUs) {
+        train_[trainN_ % kEntryPulses] = {fallUs, lowUs};
+        ++trainN_;
+        if (trainN_ < kEntryPulses) return;
+        auto near = [](std::uint64_t v, std::uint64_t want) { return v * 100 >= want * 85 && v * 100 <= want * 115; };
+        for (int i = 0; i < kEntryPulses; ++i) {
+            const Pulse& p = train_[(trainN_ + static_cast<std::size_t>(i)) % kEntryPulses];
+            const std::uint64_t period = i < 4 ? 1000 : 500;
+            if (!near(p.lowUs, period / 2)) return;
+            if (i != 0 && i != 4) {
+                const Pulse& q = train_[(trainN_ + static_cast<std::size_t>(i) - 1) % kEntryPulses];
+                if (!near(p.fallUs - q.fallUs, period)) return;
+            }
+        }
+        active_ = true;
+        Reset();
+    }
+
     bool Reaches(SocketPins& s, std::span<const int> routed) const {
         if (!on_ || !active_ || s.SocketFaults().emptySocket) return false;
         return std::find(routed.begin(), routed.end(), row_.swimPin) != routed.end();
@@ -144,7 +170,8 @@ private:
 
     void PowerLost() {
         on_ = active_ = false;
-        pulses_ = 0;
+        trainN_ = 0;
+        fallUs_ = 0;
         lastSwim_ = -1;
         out_.clear();
         expect_ = Expect::Command;
@@ -281,7 +308,7 @@ private:
         ncr2_ = 0xFF;
         const bool unlocked = IsFlash(a) ? pul_ : dul_;
         const bool option = IsOption(a);
-        if (!unlocked || (rop_ && !option) || (option && mode != 0x81 && mode != 0)) {
+        if (!unlocked || (rop_ && !option) || (option && mode != 0x81)) {
             wrPgDis_ = true;
             return;
         }
@@ -311,7 +338,13 @@ private:
     Regs regs_;
     std::vector<std::uint8_t> array_;
     bool damaged_ = false, on_ = false, active_ = false;
-    int pulses_ = 0, lastSwim_ = -1;
+    struct Pulse {
+        std::uint64_t fallUs, lowUs;
+    };
+    std::array<Pulse, kEntryPulses> train_{};
+    std::size_t trainN_ = 0;
+    std::uint64_t fallUs_ = 0;
+    int lastSwim_ = -1;
     std::uint32_t bits_ = 0;
     int count_ = 0;
     Expect expect_ = Expect::Command;
