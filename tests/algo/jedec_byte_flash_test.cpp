@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,22 +176,41 @@ TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
 // other methods may fail their verify; they must not hang or harm.)
 TEST_F(JedecByteFlash, EveryMethodRunsToAnEnd) {
     Use("Am29F010B");
+    // The pins each method raises to the programming supply (the DIP32's
+    // CE# 30, OE# 32, A9 34, WE# 39 and the RESET slot 9) and the supply level.
+    constexpr int CE = 30, OE = 32, A9 = 34, WE = 39, RST = 9;
     struct Row {
         int catalogueAlgo, subAlgo1;
+        std::set<int> highVoltagePins;
+        int millivolts;
     };
-    const Row rows[] = {{72, 0}, {72, 1}, {72, 2}, {72, 3}, {72, 4}, {72, 5}, {72, 6},
-                        {72, 7}, {72, 8}, {27, 0}, {27, 1}, {27, 2}, {27, 3}};
+    const Row rows[] = {
+        {72, 0, {}, 12000},          {72, 1, {OE}, 12000},         {72, 2, {A9, OE, WE}, 10000},
+        {72, 3, {A9, OE, CE}, 12000}, {72, 4, {RST}, 12000},        {72, 5, {A9, OE}, 12000},
+        {72, 6, {A9, OE, CE}, 12000}, {72, 7, {A9, OE}, 10000},     {72, 8, {A9, OE}, 12000},
+        {27, 0, {A9, OE, WE}, 12000}, {27, 1, {A9, OE, CE}, 12000}, {27, 2, {A9, OE, RST}, 12000},
+        {27, 3, {A9, OE}, 12000},
+    };
     auto marks = SectorProtByte.Get();
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.catalogueAlgo) + "/" + std::to_string(r.subAlgo1));
         CurDevEntry.Algo = static_cast<std::uint32_t>(r.catalogueAlgo);
         SubAlgo1 = static_cast<std::uint8_t>(r.subAlgo1);
         std::fill(marks.begin(), marks.begin() + 8, 1);
+        trace->Clear();
         const int result = Routine("PgmSecProtY2_72");
         EXPECT_TRUE(result == 1 || result == -1) << result;
         EXPECT_TRUE(board->Sock().damage.empty());
+        std::set<int> raised;
+        int top = 0;
+        for (const sim::TraceEvent& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.b && e.text == "vpp") raised.insert(e.a);
+            if (e.kind == sim::TraceKind::Supply) top = std::max(top, e.b);
+        }
+        EXPECT_EQ(raised, r.highVoltagePins);
+        EXPECT_EQ(top, r.millivolts);
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
     }
-    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
 }  // namespace
