@@ -2,10 +2,13 @@
 // record's operations end to end, the sector-protection routines against the
 // chip model, and the refusals that leave the socket untouched.
 #include "algo/parallel/jedec_byte_flash.h"
+#include "algo/parallel/jedec_byte_protect.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +213,71 @@ TEST_F(JedecByteFlash, EveryMethodRunsToAnEnd) {
         EXPECT_EQ(raised, r.highVoltagePins);
         EXPECT_EQ(top, r.millivolts);
         EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+}
+
+// The command cycles of the methods whose high voltage the chip model does
+// not follow: the write cycles of protect-all and of the unprotect over two
+// groups, every read verifying at once.
+TEST_F(JedecByteFlash, TheCommandMethodsWriteTheirCycles) {
+    Use("Am29F010B");
+    using C = std::pair<std::uint32_t, std::uint32_t>;
+    struct Recorder : JedecBus {
+        void Write(std::uint32_t a, std::uint32_t d, JedecForm) override { cycles.push_back({a, d}); }
+        void SetAddress(std::uint32_t) override {}
+        void SetAddressLow(std::uint8_t) override {}
+        int Read(std::span<std::uint16_t> words) override {
+            for (auto& w : words) w = bit;
+            return 1;
+        }
+        void Pin(int, int) override {}
+        void HighVoltage(int, bool) override {}
+        void Latch(int, int) override {}
+        void Level(int, int) override {}
+        void DelayUs(std::uint32_t) override {}
+        void DelayMs(std::uint32_t) override {}
+        std::vector<C> cycles;
+        std::uint16_t bit = 1;
+    };
+    const std::vector<C> six{{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x80}, {0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x20}};
+    auto with = [](std::vector<C> a, std::initializer_list<C> b) {
+        a.insert(a.end(), b);
+        return a;
+    };
+    struct Case {
+        int catalogueAlgo, subAlgo1;
+        std::vector<C> protect, unprotect;  // the first cycles of each
+    };
+    const Case cases[] = {
+        {72, 0, with(six, {{0x200, 0}}), with(six, {{0x240, 0}})},
+        {72, 1,
+         {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x24}, {0x22, 0x60}, {0x22, 0x60}, {0x2, 0x40}, {0x4022, 0x60},
+          {0x4002, 0x40}, {0, 0x90}, {0, 0}},
+         {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x24}, {0x62, 0x60}, {0x62, 0x60}, {0x42, 0x40}, {0, 0x90}, {0, 0}}},
+        {72, 4,
+         {{0, 0x60}, {0x42, 0x60}, {0x2, 0x60}, {0x2, 0x40}, {0x4042, 0x60}, {0x4002, 0x60}, {0x4002, 0x40}, {0, 0xF0}},
+         {{0, 0x60}, {0x42, 0x60}, {0x42, 0x40}, {0x4042, 0x40}, {0, 0xF0}}},
+        {27, 2, {}, {{0, 0x60}, {0x42, 0x60}, {0x2, 0x40}, {0x4002, 0x40}, {0, 0xF0}}},
+    };
+    std::array<std::uint8_t, 2> marks{};
+    ProtectTarget t;
+    t.groups = {0, 0x4000};
+    t.marks = marks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.catalogueAlgo) + "/" + std::to_string(c.subAlgo1));
+        const ByteFlashMethod* m = ByteFlashProtectMethod(c.catalogueAlgo, c.subAlgo1);
+        ASSERT_NE(m, nullptr);
+        Recorder rec;
+        m->method.protect(rec, t, false);
+        if (!c.protect.empty()) {
+            ASSERT_GE(rec.cycles.size(), c.protect.size());
+            EXPECT_EQ(std::vector<C>(rec.cycles.begin(), rec.cycles.begin() + c.protect.size()), c.protect);
+        }
+        rec.cycles.clear();
+        rec.bit = 0;
+        m->method.unprotect(rec, t);
+        ASSERT_GE(rec.cycles.size(), c.unprotect.size());
+        EXPECT_EQ(std::vector<C>(rec.cycles.begin(), rec.cycles.begin() + c.unprotect.size()), c.unprotect);
     }
 }
 
