@@ -173,6 +173,19 @@ TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
 }
 
+// With the unlock-bypass flag the part is programmed through the bypass
+// (entered once, then A0h and the data per byte); a wrong entry leaves the
+// bare A0h cycles unanswered and the verify fails.
+TEST_F(JedecByteFlash, TheUnlockBypassProgramsThePart) {
+    Use("Am29F010B");
+    CurDev.DevFlags |= 0x200;
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, Pattern(a));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a : {0u, 0x5555u, 0x1FFFFu}) EXPECT_EQ(Chip()[a], Pattern(a)) << a;
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("UnlockBypess:1"))) << "the flag was not in force";
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 // Every method of the table runs to an end on the simulated programmer:
 // a result, the socket unpowered, the chip unharmed, nothing the logic
 // refuses. (The chip model follows one maker's protection rule, so the
