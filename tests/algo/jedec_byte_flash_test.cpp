@@ -2,10 +2,14 @@
 // record's operations end to end, the sector-protection routines against the
 // chip model, and the refusals that leave the socket untouched.
 #include "algo/parallel/jedec_byte_flash.h"
+#include "algo/parallel/jedec_byte_protect.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,28 +173,125 @@ TEST_F(JedecByteFlash, ATimedOutEraseOrLastByteFails) {
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
 }
 
+// With the unlock-bypass flag the part is programmed through the bypass
+// (entered once, then A0h and the data per byte); a wrong entry leaves the
+// bare A0h cycles unanswered and the verify fails.
+TEST_F(JedecByteFlash, TheUnlockBypassProgramsThePart) {
+    Use("Am29F010B");
+    CurDev.DevFlags |= 0x200;
+    for (std::uint32_t a = 0; a < 0x20000; ++a) SetBufByte(a, Pattern(a));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a : {0u, 0x5555u, 0x1FFFFu}) EXPECT_EQ(Chip()[a], Pattern(a)) << a;
+    EXPECT_THAT(ui.trace, ::testing::Contains(::testing::HasSubstr("UnlockBypess:1"))) << "the flag was not in force";
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 // Every method of the table runs to an end on the simulated programmer:
 // a result, the socket unpowered, the chip unharmed, nothing the logic
 // refuses. (The chip model follows one maker's protection rule, so the
 // other methods may fail their verify; they must not hang or harm.)
 TEST_F(JedecByteFlash, EveryMethodRunsToAnEnd) {
     Use("Am29F010B");
+    // The pins each method raises to the programming supply (the DIP32's
+    // CE# 30, OE# 32, A9 34, WE# 39 and the RESET slot 9) and the supply level.
+    constexpr int CE = 30, OE = 32, A9 = 34, WE = 39, RST = 9;
     struct Row {
         int catalogueAlgo, subAlgo1;
+        std::set<int> highVoltagePins;
+        int millivolts;
     };
-    const Row rows[] = {{72, 0}, {72, 1}, {72, 2}, {72, 3}, {72, 4}, {72, 5}, {72, 6},
-                        {72, 7}, {72, 8}, {27, 0}, {27, 1}, {27, 2}, {27, 3}};
+    const Row rows[] = {
+        {72, 0, {}, 12000},          {72, 1, {OE}, 12000},         {72, 2, {A9, OE, WE}, 10000},
+        {72, 3, {A9, OE, CE}, 12000}, {72, 4, {RST}, 12000},        {72, 5, {A9, OE}, 12000},
+        {72, 6, {A9, OE, CE}, 12000}, {72, 7, {A9, OE}, 10000},     {72, 8, {A9, OE}, 12000},
+        {27, 0, {A9, OE, WE}, 12000}, {27, 1, {A9, OE, CE}, 12000}, {27, 2, {A9, OE, RST}, 12000},
+        {27, 3, {A9, OE}, 12000},
+    };
     auto marks = SectorProtByte.Get();
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.catalogueAlgo) + "/" + std::to_string(r.subAlgo1));
         CurDevEntry.Algo = static_cast<std::uint32_t>(r.catalogueAlgo);
         SubAlgo1 = static_cast<std::uint8_t>(r.subAlgo1);
         std::fill(marks.begin(), marks.begin() + 8, 1);
+        trace->Clear();
         const int result = Routine("PgmSecProtY2_72");
         EXPECT_TRUE(result == 1 || result == -1) << result;
         EXPECT_TRUE(board->Sock().damage.empty());
+        std::set<int> raised;
+        int top = 0;
+        for (const sim::TraceEvent& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.b && e.text == "vpp") raised.insert(e.a);
+            if (e.kind == sim::TraceKind::Supply) top = std::max(top, e.b);
+        }
+        EXPECT_EQ(raised, r.highVoltagePins);
+        EXPECT_EQ(top, r.millivolts);
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
     }
-    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// The command cycles of the methods whose high voltage the chip model does
+// not follow: the write cycles of protect-all and of the unprotect over two
+// groups, every read verifying at once.
+TEST_F(JedecByteFlash, TheCommandMethodsWriteTheirCycles) {
+    Use("Am29F010B");
+    using C = std::pair<std::uint32_t, std::uint32_t>;
+    struct Recorder : JedecBus {
+        void Write(std::uint32_t a, std::uint32_t d, JedecForm) override { cycles.push_back({a, d}); }
+        void SetAddress(std::uint32_t) override {}
+        void SetAddressLow(std::uint8_t) override {}
+        int Read(std::span<std::uint16_t> words) override {
+            for (auto& w : words) w = bit;
+            return 1;
+        }
+        void Pin(int, int) override {}
+        void HighVoltage(int, bool) override {}
+        void Latch(int, int) override {}
+        void Level(int, int) override {}
+        void DelayUs(std::uint32_t) override {}
+        void DelayMs(std::uint32_t) override {}
+        std::vector<C> cycles;
+        std::uint16_t bit = 1;
+    };
+    const std::vector<C> six{{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x80}, {0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x20}};
+    auto with = [](std::vector<C> a, std::initializer_list<C> b) {
+        a.insert(a.end(), b);
+        return a;
+    };
+    struct Case {
+        int catalogueAlgo, subAlgo1;
+        std::vector<C> protect, unprotect;  // the first cycles of each
+    };
+    const Case cases[] = {
+        {72, 0, with(six, {{0x200, 0}}), with(six, {{0x240, 0}})},
+        {72, 1,
+         {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x24}, {0x22, 0x60}, {0x22, 0x60}, {0x2, 0x40}, {0x4022, 0x60},
+          {0x4002, 0x40}, {0, 0x90}, {0, 0}},
+         {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0x24}, {0x62, 0x60}, {0x62, 0x60}, {0x42, 0x40}, {0, 0x90}, {0, 0}}},
+        {72, 4,
+         {{0, 0x60}, {0x42, 0x60}, {0x2, 0x60}, {0x2, 0x40}, {0x4042, 0x60}, {0x4002, 0x60}, {0x4002, 0x40}, {0, 0xF0}},
+         {{0, 0x60}, {0x42, 0x60}, {0x42, 0x40}, {0x4042, 0x40}, {0, 0xF0}}},
+        {27, 2, {}, {{0, 0x60}, {0x42, 0x60}, {0x2, 0x40}, {0x4002, 0x40}, {0, 0xF0}}},
+    };
+    std::array<std::uint8_t, 2> marks{};
+    ProtectTarget t;
+    t.groups = {0, 0x4000};
+    t.marks = marks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.catalogueAlgo) + "/" + std::to_string(c.subAlgo1));
+        const ByteFlashMethod* m = ByteFlashProtectMethod(c.catalogueAlgo, c.subAlgo1);
+        ASSERT_NE(m, nullptr);
+        Recorder rec;
+        m->method.protect(rec, t, false);
+        if (!c.protect.empty()) {
+            ASSERT_GE(rec.cycles.size(), c.protect.size());
+            EXPECT_EQ(std::vector<C>(rec.cycles.begin(), rec.cycles.begin() + c.protect.size()), c.protect);
+        }
+        rec.cycles.clear();
+        rec.bit = 0;
+        m->method.unprotect(rec, t);
+        ASSERT_GE(rec.cycles.size(), c.unprotect.size());
+        EXPECT_EQ(std::vector<C>(rec.cycles.begin(), rec.cycles.begin() + c.unprotect.size()), c.unprotect);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "catalogue/current_device.h"
+#include "engine/op_state.h"
 #include "engine/reg_engine.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
@@ -393,9 +394,11 @@ int UnprotRst72(Bus& b, const ProtectTarget& t) {
 
 // 12 V on A9, then passes of a pulse with 12 V on OE# (and CE#).
 struct A9UnprotectForm {
-    std::uint32_t pulseAt;     // 0: by device flags, CE# at 12 V with OE# (the flag form)
-    std::uint32_t pulseUs;     // write pulse; 0: by maker (100 ms Eon, else 10 ms)
-    std::uint32_t afterUs;     // after the pulse, OE# still at 12 V
+    std::uint32_t pulseAt;  // 0: by device flags, CE# at 12 V with OE# (the flag form)
+    std::uint32_t pulseUs;  // a short write pulse (us); 0: pulseMs
+    std::uint32_t pulseMs;  // the write pulse (ms); 0: by maker (100 ms Eon, else 10 ms)
+    std::uint32_t afterUs;  // after the pulse, OE# still at 12 V
+    std::uint32_t afterMs;
     std::uint32_t verifyBits;  // added to each group's address
     int passes;
     bool resetAfter;  // read-array cycle at the end
@@ -435,8 +438,12 @@ int A9Unprotect(Bus& b, const ProtectTarget& t, const A9UnprotectForm& f) {
             b.SetAddress(f.pulseAt);
             Vpp(b, t.oePin, true);
             b.DelayUs(10);
-            WePulseUs(b, f.pulseUs ? f.pulseUs : (CurMfgNo == kMfgEon ? 100000u : 10000u));
+            if (f.pulseUs)
+                WePulseUs(b, f.pulseUs);
+            else
+                WePulseMs(b, f.pulseMs ? f.pulseMs : (CurMfgNo == kMfgEon ? 100u : 10u));
             if (f.afterUs) b.DelayUs(f.afterUs);
+            if (f.afterMs) b.DelayMs(f.afterMs);
             Vpp(b, t.oePin, false);
             b.DelayUs(100);
         },
@@ -456,15 +463,15 @@ int A9Unprotect(Bus& b, const ProtectTarget& t, const A9UnprotectForm& f) {
 }
 
 int UnprotA9_72(Bus& b, const ProtectTarget& t) {
-    const A9UnprotectForm f{0x842, 0, 0, 0x842, 100, false};
+    const A9UnprotectForm f{0x842, 0, 0, 0, 0, 0x842, 100, false};
     const int r = A9Unprotect(b, t, f);
     // Alliance parts take the unprotect a second time; that run's result is not used.
     if (CurMfgNo == kMfgAlliance) A9Unprotect(b, t, f);
     return r;
 }
-int UnprotFlag72(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0, 0, 0, 0x42, 100, false}); }
-int UnprotShort72(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0x42, 1, 50000, 0x42, 100, true}); }
-int UnprotOe27(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0x42, 100000, 10, 0x42, 1000, false}); }
+int UnprotFlag72(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0, 0, 0, 0, 0, 0x42, 100, false}); }
+int UnprotShort72(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0x42, 1, 0, 0, 50, 0x42, 100, true}); }
+int UnprotOe27(Bus& b, const ProtectTarget& t) { return A9Unprotect(b, t, {0x42, 0, 100, 10, 0, 0x42, 1000, false}); }
 
 int UnprotCeRead72(Bus& b, const ProtectTarget& t) {
     Vpp(b, t.a9Pin, true);
@@ -546,6 +553,7 @@ int UnprotCe27(Bus& b, const ProtectTarget& t) {
 }
 
 int UnprotRst27(Bus& b, const ProtectTarget& t) {
+    OpState.CurAddr = 0;
     CeLow(b);
     Vpp(b, t.resetPin, true);
     b.Write(0, 0x60, k32);

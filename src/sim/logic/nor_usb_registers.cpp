@@ -25,9 +25,8 @@ constexpr int kCeBit = 0x01, kWeBit = 0x04, kReadBit = 0x40;
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0, kWaitE0 = 0xE0;
 constexpr int kSchemeLatch = 0x40;  // register 14: the strobe of the high-address latch
 
-// Socket schemes of the flash packages: a 32-pin DIP placed like the
-// byte-wide EPROMs (pin n on socket pin n + 8 up to 16, n + 16 above), WE#
-// on its pin 31.
+// Socket schemes of the flash packages: a 32-pin DIP placed with pin n on
+// socket pin n + 8 (CE# 30, OE# 32, A9 34), WE# on its pin 31 (socket 39).
 constexpr EpromScheme kDip32{{20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 9}, 30, 32, 39};
 
 const EpromScheme* FlashSchemeOf(int number) {
