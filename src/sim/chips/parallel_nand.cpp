@@ -3,7 +3,8 @@
 // cycles read it from the column on; 0x80, address, data and 0x10 program a
 // page (only clearing bits), 0x60, row cycles and 0xD0 erase a block, 0x90
 // with address 0x00 gives the identifier, 0x70 the status (bit 0 fail, bit 6
-// ready), 0xFF resets. Factory-bad blocks carry 0x00 in the first spare byte
+// ready, bit 7 not protected), 0xFF resets. While WP# is low a program or
+// an erase is ignored (status bit 7 clear). Factory-bad blocks carry 0x00 in the first spare byte
 // of their first two pages; programming or erasing one destroys that mark,
 // which the chip records as harm.
 //
@@ -38,10 +39,11 @@ struct NandChipRow {
 // on its adapter.
 struct Pinout {
     NandWiring w;
+    int wp;
 };
 const Pinout kPinouts[] = {
-    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}},
-    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}},
+    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19},
+    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11},
 };
 
 constexpr char kImageTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
@@ -98,6 +100,7 @@ public:
                 continue;
             const int open = s.SocketFaults().openPin;
             if (open == w.ce || open == w.we || open == w.re) return false;
+            wpHigh_ = ((w.heldHigh >> kPinouts[i].wp) & 1) != 0 && open != kPinouts[i].wp;
             return powered_[i];
         }
         return false;
@@ -231,6 +234,10 @@ private:
     }
 
     void Program(SocketPins& s) {
+        if (!wpHigh_) {
+            status_ = kStatusReady;  // write-protected: nothing happens
+            return;
+        }
         busyUntil_ = s.NowUs() + kProgramUs;
         const int block = static_cast<int>(rowAddr_ / static_cast<std::uint32_t>(row_.pages));
         if (FactoryBad(block)) {
@@ -248,6 +255,10 @@ private:
 
     void Erase(SocketPins& s) {
         TakeAddress(false);
+        if (!wpHigh_) {
+            status_ = kStatusReady;
+            return;
+        }
         busyUntil_ = s.NowUs() + kEraseUs;
         const auto pages = static_cast<std::uint32_t>(row_.pages);
         const int block = static_cast<int>(rowAddr_ / pages);
@@ -272,6 +283,7 @@ private:
     std::uint64_t busyUntil_ = 0;
     std::array<bool, 2> powered_{};
     bool damaged_ = false;
+    bool wpHigh_ = false;
 };
 
 // Three factory-bad blocks: two inside the first blocks of the array and one
