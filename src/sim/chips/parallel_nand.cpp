@@ -39,11 +39,11 @@ struct NandChipRow {
 // on its adapter.
 struct Pinout {
     NandWiring w;
-    int wp;
+    int wp, vcc, vss;
 };
 const Pinout kPinouts[] = {
-    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19},
-    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11},
+    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19, 37, 36},
+    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11, 38, 27},
 };
 
 constexpr char kImageTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
@@ -87,7 +87,7 @@ public:
     void PinsChanged(SocketPins& s) override {
         bool any = false;
         for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
-            powered_[i] = Powered(s, kPinouts[i].w);
+            powered_[i] = Powered(s, kPinouts[i]);
             any = any || powered_[i];
         }
         if (!any) mode_ = Mode::Idle;
@@ -201,10 +201,15 @@ private:
         return std::find(row_.factoryBad.begin(), row_.factoryBad.end(), block) != row_.factoryBad.end();
     }
 
-    bool Powered(SocketPins& s, const NandWiring& w) {
-        std::array<int, 13> signals{w.ce, w.re, w.we, w.ale, w.cle};
-        std::copy(w.io.begin(), w.io.end(), signals.begin() + 5);
-        return BusChipPower(s, signals, kMinMv, kMaxMv, "NAND flash", damaged_);
+    // The supply must be on the chip's own VCC pin and ground on its VSS pin
+    // (in the socket; behind the adapter any supplied pin stands for them).
+    bool Powered(SocketPins& s, const Pinout& p) {
+        const NandWiring& w = p.w;
+        std::array<int, 14> signals{w.ce, w.re, w.we, w.ale, w.cle, p.wp};
+        std::copy(w.io.begin(), w.io.end(), signals.begin() + 6);
+        const bool any = BusChipPower(s, signals, kMinMv, kMaxMv, "NAND flash", damaged_);
+        if (p.vcc == 0) return any;
+        return any && s.Millivolts(p.vcc) >= kMinMv && s.Millivolts(p.vss) == 0;
     }
 
     // Column from the first two cycles (when given), row from the others.
