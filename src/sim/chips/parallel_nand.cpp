@@ -2,7 +2,7 @@
 // row cycles and 0x30 loads a page into the page register (busy tR), data
 // cycles read it from the column on; 0x80, address, data and 0x10 program a
 // page (only clearing bits), 0x60, row cycles and 0xD0 erase a block, 0x90
-// with address 0x00 gives the identifier, 0x70 the status (bit 0 fail, bit 6
+// with address 0x00 gives the identifier (0x20 the parameter-page signature), 0x70 the status (bit 0 fail, bit 6
 // ready, bit 7 not protected), 0xFF resets. While WP# is low a program or
 // an erase is ignored (status bit 7 clear). Factory-bad blocks carry 0x00 in the first spare byte
 // of their first two pages; programming or erasing one destroys that mark,
@@ -140,6 +140,7 @@ public:
             case 0x90:
                 mode_ = Mode::Id;
                 column_ = 0;
+                idAddr_ = -1;
                 break;
             case 0x70:
                 mode_ = Mode::Status;
@@ -156,7 +157,11 @@ public:
     }
 
     void AddressCycle(SocketPins&, std::uint8_t cycle) override {
-        if (mode_ == Mode::Id) return;  // the one cycle 0x00
+        if (mode_ == Mode::Id) {
+            idAddr_ = cycle;  // 0x00 the identifier, 0x20 the parameter-page signature
+            column_ = 0;
+            return;
+        }
         addr_.push_back(cycle);
         if (mode_ == Mode::ProgAddr && addr_.size() == static_cast<std::size_t>(2 + row_.rowCycles)) {
             TakeAddress(true);
@@ -174,6 +179,8 @@ public:
         if (s.NowUs() < busyUntil_) return 0xFF;  // data are not valid while busy
         switch (mode_) {
             case Mode::Id:
+                if (idAddr_ == 0x20) return column_ < 4 ? "ONFI"[column_++] : 0x00;
+                if (idAddr_ != 0x00) return 0xFF;  // no address cycle yet: nothing is driven
                 return column_ < row_.id.size() ? row_.id[column_++] : 0x00;
             case Mode::Status:
                 return status_;
@@ -289,6 +296,7 @@ private:
     std::array<bool, 2> powered_{};
     bool damaged_ = false;
     bool wpHigh_ = false;
+    int idAddr_ = -1;
 };
 
 // Three factory-bad blocks: two inside the first blocks of the array and one
