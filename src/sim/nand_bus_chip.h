@@ -16,6 +16,9 @@ namespace fennick::sim {
 struct NandWiring {
     int ce = 0, re = 0, we = 0, ale = 0, cle = 0;
     std::array<int, 8> io{};
+    // Socket pins the logic holds high (bit n = pin n); WP# among them lets
+    // the chip program and erase.
+    std::uint64_t heldHigh = 0;
 };
 
 class NandBusChip {

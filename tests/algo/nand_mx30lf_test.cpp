@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,62 @@ TEST(NandAddress, RowAndColumnCyclesOfALargePage) {
                                                               ((1234 * 64 + 17) >> 16) & 1));
     EXPECT_FALSE(f.SetGeometry(NandGeomOf(0), true));   // no geometry: refused
     EXPECT_FALSE(f.SetGeometry(NandGeomOf(82), true));  // past the table
+}
+
+// The cycles of the other layouts: small pages (one column cycle) and 16-bit
+// devices (columns counted in words, so the row starts a bit lower).
+TEST(NandAddress, SmallPagesAndWideDevices) {
+    struct Case {
+        int width, sub;
+        std::vector<int> shifts;  // one cycle per shift; the first column cycle of a large page is masked
+    };
+    const Case cases[] = {
+        {8, 6, {0, 9, 17, 25}},   // 512-byte pages, four cycles
+        {8, 4, {0, 9, 17}},       // 512-byte pages, three cycles
+        {16, 6, {0, 8, 16, 24}},  // 16-bit small pages
+        {16, 8, {0, 8, 11, 19}},  // 16-bit, 2048-byte pages
+    };
+    for (const Case& c : cases) {
+        ResetCurrentDevice();
+        CurDev.DataWidth = static_cast<std::uint8_t>(c.width);
+        cNandFlash f;
+        ASSERT_TRUE(f.SetGeometry(NandGeomOf(c.sub), true));
+        const std::uint64_t a = f.AddressOf(301, 5);
+        std::vector<std::uint8_t> want;
+        for (std::size_t i = 0; i < c.shifts.size(); ++i) {
+            std::uint64_t v = a >> c.shifts[i];
+            if (f.BigPage && i == 1) v &= 0x0F;
+            want.push_back(static_cast<std::uint8_t>(v));
+        }
+        EXPECT_EQ(f.AddressCycles(a, 0), want) << c.width << "-bit, sub-algorithm " << c.sub;
+    }
+}
+
+// The socket pins of every map: IO0..IO15, CE#, RE#, WE#, ALE, CLE, WP#,
+// R/B#, VCC, VSS, extra input (0 / 255 not connected).
+TEST(NandPins, EveryMapPutsEachLineOnItsPin) {
+    constexpr int X = 255;
+    struct Case {
+        int adapter, width;
+        std::array<int, 26> pins;
+    };
+    const Case cases[] = {
+        {0, 8, {29, 30, 31, 32, 41, 42, 43, 44, 0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 18, 17, 16, 19, 7, 37, 36, 35}},
+        {0, 16, {26, 28, 30, 32, 40, 42, 44, 46, 27, 29, 31, 33, 41, 43, 45, 47, 9, 8, 18, 17, 16, 19, 7, 37, 25, X}},
+        {10000, 8, {33, 34, 35, 36, 40, 41, 42, 43, 0, 0, 0, 0, 0, 0, 0, 0, 31, 25, 10, 14, 44, 11, X, 38, 27, X}},
+        {311, 8, {32, 33, 34, 37, 39, 42, 43, 47, 0, 0, 0, 0, 0, 0, 0, 0, 31, 25, 10, 14, 44, 11, 24, 38, 27, X}},
+        {322, 8, {32, 33, 34, 37, 39, 43, 42, 47, 0, 0, 0, 0, 0, 0, 0, 0, 31, 25, 10, 14, 44, 11, 24, 38, 27, X}},
+    };
+    for (const Case& c : cases) {
+        ResetCurrentDevice();
+        CurDev.DataWidth = static_cast<std::uint8_t>(c.width);
+        CurDev.AdtNo = static_cast<std::uint32_t>(c.adapter);
+        CurDev.PinStyle = 227;  // TSOP, 48 pins
+        cNandFlash f;
+        ASSERT_EQ(f.SetPinMap(), 1) << c.adapter;
+        for (std::size_t i = 0; i < c.pins.size(); ++i)
+            EXPECT_EQ(f.PinMap[i], c.pins[i]) << "adapter " << c.adapter << ", " << c.width << "-bit, slot " << i;
+    }
 }
 
 }  // namespace

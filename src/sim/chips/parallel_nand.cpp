@@ -2,8 +2,9 @@
 // row cycles and 0x30 loads a page into the page register (busy tR), data
 // cycles read it from the column on; 0x80, address, data and 0x10 program a
 // page (only clearing bits), 0x60, row cycles and 0xD0 erase a block, 0x90
-// with address 0x00 gives the identifier, 0x70 the status (bit 0 fail, bit 6
-// ready), 0xFF resets. Factory-bad blocks carry 0x00 in the first spare byte
+// with address 0x00 gives the identifier (0x20 the parameter-page signature), 0x70 the status (bit 0 fail, bit 6
+// ready, bit 7 not protected), 0xFF resets. While WP# is low a program or
+// an erase is ignored (status bit 7 clear). Factory-bad blocks carry 0x00 in the first spare byte
 // of their first two pages; programming or erasing one destroys that mark,
 // which the chip records as harm.
 //
@@ -38,10 +39,11 @@ struct NandChipRow {
 // on its adapter.
 struct Pinout {
     NandWiring w;
+    int wp, vcc, vss;
 };
 const Pinout kPinouts[] = {
-    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}},
-    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}},
+    {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19, 37, 36},
+    {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11, 38, 27},
 };
 
 constexpr char kImageTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
@@ -85,7 +87,7 @@ public:
     void PinsChanged(SocketPins& s) override {
         bool any = false;
         for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
-            powered_[i] = Powered(s, kPinouts[i].w);
+            powered_[i] = Powered(s, kPinouts[i]);
             any = any || powered_[i];
         }
         if (!any) mode_ = Mode::Idle;
@@ -98,6 +100,7 @@ public:
                 continue;
             const int open = s.SocketFaults().openPin;
             if (open == w.ce || open == w.we || open == w.re) return false;
+            wpHigh_ = ((w.heldHigh >> kPinouts[i].wp) & 1) != 0 && open != kPinouts[i].wp;
             return powered_[i];
         }
         return false;
@@ -137,6 +140,7 @@ public:
             case 0x90:
                 mode_ = Mode::Id;
                 column_ = 0;
+                idAddr_ = -1;
                 break;
             case 0x70:
                 mode_ = Mode::Status;
@@ -153,7 +157,11 @@ public:
     }
 
     void AddressCycle(SocketPins&, std::uint8_t cycle) override {
-        if (mode_ == Mode::Id) return;  // the one cycle 0x00
+        if (mode_ == Mode::Id) {
+            idAddr_ = cycle;  // 0x00 the identifier, 0x20 the parameter-page signature
+            column_ = 0;
+            return;
+        }
         addr_.push_back(cycle);
         if (mode_ == Mode::ProgAddr && addr_.size() == static_cast<std::size_t>(2 + row_.rowCycles)) {
             TakeAddress(true);
@@ -171,6 +179,8 @@ public:
         if (s.NowUs() < busyUntil_) return 0xFF;  // data are not valid while busy
         switch (mode_) {
             case Mode::Id:
+                if (idAddr_ == 0x20) return column_ < 4 ? "ONFI"[column_++] : 0x00;
+                if (idAddr_ != 0x00) return 0xFF;  // no address cycle yet: nothing is driven
                 return column_ < row_.id.size() ? row_.id[column_++] : 0x00;
             case Mode::Status:
                 return status_;
@@ -198,10 +208,15 @@ private:
         return std::find(row_.factoryBad.begin(), row_.factoryBad.end(), block) != row_.factoryBad.end();
     }
 
-    bool Powered(SocketPins& s, const NandWiring& w) {
-        std::array<int, 13> signals{w.ce, w.re, w.we, w.ale, w.cle};
-        std::copy(w.io.begin(), w.io.end(), signals.begin() + 5);
-        return BusChipPower(s, signals, kMinMv, kMaxMv, "NAND flash", damaged_);
+    // The supply must be on the chip's own VCC pin and ground on its VSS pin
+    // (in the socket; behind the adapter any supplied pin stands for them).
+    bool Powered(SocketPins& s, const Pinout& p) {
+        const NandWiring& w = p.w;
+        std::array<int, 14> signals{w.ce, w.re, w.we, w.ale, w.cle, p.wp};
+        std::copy(w.io.begin(), w.io.end(), signals.begin() + 6);
+        const bool any = BusChipPower(s, signals, kMinMv, kMaxMv, "NAND flash", damaged_);
+        if (p.vcc == 0) return any;
+        return any && s.Millivolts(p.vcc) >= kMinMv && s.Millivolts(p.vss) == 0;
     }
 
     // Column from the first two cycles (when given), row from the others.
@@ -231,6 +246,10 @@ private:
     }
 
     void Program(SocketPins& s) {
+        if (!wpHigh_) {
+            status_ = kStatusReady;  // write-protected: nothing happens
+            return;
+        }
         busyUntil_ = s.NowUs() + kProgramUs;
         const int block = static_cast<int>(rowAddr_ / static_cast<std::uint32_t>(row_.pages));
         if (FactoryBad(block)) {
@@ -248,6 +267,10 @@ private:
 
     void Erase(SocketPins& s) {
         TakeAddress(false);
+        if (!wpHigh_) {
+            status_ = kStatusReady;
+            return;
+        }
         busyUntil_ = s.NowUs() + kEraseUs;
         const auto pages = static_cast<std::uint32_t>(row_.pages);
         const int block = static_cast<int>(rowAddr_ / pages);
@@ -272,6 +295,8 @@ private:
     std::uint64_t busyUntil_ = 0;
     std::array<bool, 2> powered_{};
     bool damaged_ = false;
+    bool wpHigh_ = false;
+    int idAddr_ = -1;
 };
 
 // Three factory-bad blocks: two inside the first blocks of the array and one

@@ -28,13 +28,13 @@ constexpr int kEngine = 100, kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, 
 constexpr int kPollTime = 121, kWaitReady = 122, kReadPhase = 123, kRow = 124, kPageKind = 125, kConfig = 127;
 constexpr int kCeHighBit = 0x10, kAleBit = 0x20, kCleBit = 0x40, kReBit = 0x02;
 constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40;
-constexpr int kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCle = 23;
+constexpr int kFnHigh = 1, kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCle = 23;
 constexpr std::uint64_t kSchemeWaitLimitUs = 100000;
 
 const NandWiring kSchemes[] = {
-    {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}},    // 0: TSOP-48
-    {0, 0, 0, 0, 0, {}},                                     // 1: none
-    {31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}},  // 2: 63-ball adapter
+    {9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19},    // 0: TSOP-48, WP# high
+    {0, 0, 0, 0, 0, {}, 0},                                              // 1: none
+    {31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}, 1ull << 11},  // 2: 63-ball adapter, WP# high
 };
 
 class NandRegisters : public LogicConfig {
@@ -170,6 +170,7 @@ private:
             if (f == kFnWe) w.we = p + 1;
             if (f == kFnAle) w.ale = p + 1;
             if (f == kFnCle) w.cle = p + 1;
+            if (f == kFnHigh) w.heldHigh |= 1ull << (p + 1);
         }
         return w;
     }
