@@ -230,6 +230,11 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.programCode = 15; }, kCmdErase, 1, false, 0},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.eraseCode = 7; }, kCmdErase, -1, true, 0},
         {"GAL16LV8D", "GAL16LV8D", [](sim::GalChipRow& r) { r.programCode = 15; }, kCmdSecurity, -1, true, 0},
+        // Reading: the maker's table keeps the edit level at 12.0 V, a full
+        // signature names its own (code 16 is 13.0 V).
+        {"GAL16V8D", "GAL16V8", nullptr, kCmdRead, 1, false, 120},
+        {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.readVoltageCode = 16; }, kCmdRead, 1, false, 130},
+        {"GAL16LV8D", "GAL16LV8D", nullptr, kCmdProgram, 1, false, 150, 10000},
         // The 3.3 V records take only their own full signatures.
         {"GAL16LV8D", "GAL16V8D", nullptr, kCmdRead, -1, true, 0},
         {"GAL20LV8D", "GAL20V8B", nullptr, kCmdRead, -1, true, 0},
