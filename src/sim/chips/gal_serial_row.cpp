@@ -5,7 +5,8 @@
 // towards data out and takes data in at its far end; a strobe pulse with
 // program/verify low loads the addressed row into the register, with
 // program/verify high it writes the register into the row (cells only go
-// from 1 to 0; the pulse must be long enough and the supply high enough).
+// from 1 to 0; the pulse must be long enough and the supply high enough,
+// and the 3.3 V part that programs at 5 V needs the full VCC for it).
 // Rows: the AND array (one row per input column, one bit per product
 // term), the user signature, the architecture row (address 60, 82 bits), the
 // electronic signature (58, read only), the row of used terms (45) on the
@@ -47,14 +48,14 @@ constexpr GalLayout k20{40, 2568, 2706, kArch20};
 // programming sheets give.
 constexpr GalChipRow kRows[] = {
     // 5 V parts: a full signature, one coding programming values without one.
-    {"GAL16V8D", &kDip20, &k16, 5, 26, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, false},
-    {"GAL16V8", &kDip20, &k16Early, 2, 0, 143, 0, 0, 0, 0, 0, 4000, 16000, 17500, 12000, 100000, false},
-    {"GAL20V8B", &kDip24, &k20, 5, 58, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, false},
-    {"GAL20V8", &kDip24, &k20Early, 3, 32, 32, 0, 0, 0, 0, 0, 4000, 14000, 15500, 30000, 100000, false},
-    {"GAL20V8B(PLCC28)", &kPlcc28, &k20, 5, 58, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, false},
+    {"GAL16V8D", &kDip20, &k16, 5, 26, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, 4000, false},
+    {"GAL16V8", &kDip20, &k16Early, 2, 0, 143, 0, 0, 0, 0, 0, 4000, 16000, 17500, 12000, 100000, 4000, false},
+    {"GAL20V8B", &kDip24, &k20, 5, 58, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, 4000, false},
+    {"GAL20V8", &kDip24, &k20Early, 3, 32, 32, 0, 0, 0, 0, 0, 4000, 14000, 15500, 30000, 100000, 4000, false},
+    {"GAL20V8B(PLCC28)", &kPlcc28, &k20, 5, 58, 161, 1, 3, 3, 21, 14, 4000, 15000, 17000, 8000, 80000, 4000, false},
     // 3.3 V parts (one raises VCC to 5 V to program) and their used-terms row.
-    {"GAL16LV8D", &kDip20, &k16, 21, 27, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, true},
-    {"GAL20LV8D", &kDip24, &k20, 37, 58, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, false},
+    {"GAL16LV8D", &kDip20, &k16, 21, 27, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, 4500, true},
+    {"GAL20LV8D", &kDip24, &k20, 37, 58, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, 2700, false},
 };
 
 constexpr int kSignatureRow = 58, kArchRow = 60, kTermRow = 45, kSecurityRow = 61, kEraseRow = 63;
@@ -181,8 +182,8 @@ private:
         }
     }
 
-    void Write(SocketPins&, int row, std::uint64_t heldUs, int vpp, int dataIn) {
-        if (vpp < row_.programMinMv) return;
+    void Write(SocketPins& s, int row, std::uint64_t heldUs, int vpp, int dataIn) {
+        if (vpp < row_.programMinMv || s.Millivolts(Sock(row_.package->vcc)) < row_.programVccMinMv) return;
         if (row == kEraseRow) {
             if (dataIn == 1 && heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
             return;

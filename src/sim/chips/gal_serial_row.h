@@ -45,6 +45,7 @@ struct GalChipRow {
     int vccMinMv;
     int programMinMv, vppMaxMv;  // a write needs programMinMv on VPP; above vppMaxMv the part is harmed
     std::uint32_t pulseMinUs, eraseMinUs;
+    int programVccMinMv;  // a write or erase needs this on VCC (the 3.3 V parts that program at 5 V)
     bool termRow;  // keeps the row of used product terms
 };
 

@@ -172,6 +172,20 @@ protected:
             if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
         return top;
     }
+    // The longest time the strobe was held low with program/verify high, in
+    // microseconds: the programming pulse.
+    std::uint64_t WidestStrobe(int strobe, int progVerify) const {
+        std::uint64_t widest = 0, fell = 0;
+        bool low = false, writing = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == progVerify) writing = e.b == 1;
+            if (e.a != strobe) continue;
+            if (e.b == 0 && !low && writing) fell = e.timeUs, low = true;
+            if (e.b == 1 && low) widest = std::max(widest, e.timeUs - fell), low = false;
+        }
+        return widest;
+    }
 };
 
 TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
@@ -182,17 +196,33 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         int command, result;
         bool idMessage;  // "Incorrect device ID." logged
         int vpp;         // highest programming level (0.1 V), 0 not checked
+        std::uint64_t pulseUs = 0;  // the programming pulse (strobe low), 0 not checked
     };
     const Row rows[] = {
         // Coded values: programming code 3 is 10 ms, voltage code 21 is 15.5 V.
-        {"GAL16V8D", "GAL16V8D", nullptr, kCmdProgram, 1, false, 155},
+        {"GAL16V8D", "GAL16V8D", nullptr, kCmdProgram, 1, false, 155, 10000},
         // The maker's table: National, algorithm code 2 is 16.5 V.
-        {"GAL16V8D", "GAL16V8", nullptr, kCmdProgram, 1, false, 165},
+        {"GAL16V8D", "GAL16V8", nullptr, kCmdProgram, 1, false, 165, 15000},
+        // The other makers' table without a full signature: code 5 is 12.5 V, 5 ms.
+        {"GAL16V8D", "GAL16V8D",
+         [](sim::GalChipRow& r) {
+             r.maker = 32;
+             r.programMinMv = 12000;
+             r.pulseMinUs = 4000;
+         },
+         kCmdProgram, 1, false, 125, 5000},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.algorithmCode = 6; }, kCmdProgram, -1, false, 0},
         // A 20V8 code the record does not know starts from the first order,
         // whatever chip came before (the row above seated a B-order part).
-        {"GAL20V8B", "GAL20V8B", nullptr, kCmdProgram, 1, false, 155},
-        {"GAL20V8B", "GAL20V8", [](sim::GalChipRow& r) { r.deviceCode = 40; }, kCmdProgram, 1, false, 145},
+        {"GAL20V8B", "GAL20V8B", nullptr, kCmdProgram, 1, false, 155, 10000},
+        // The 20V8 National table: code 5 is 14.0 V, 10 ms.
+        {"GAL20V8B", "GAL20V8B",
+         [](sim::GalChipRow& r) {
+             r.maker = 143;
+             r.programMinMv = 13500;
+         },
+         kCmdProgram, 1, false, 140, 10000},
+        {"GAL20V8B", "GAL20V8", [](sim::GalChipRow& r) { r.deviceCode = 40; }, kCmdProgram, 1, false, 145, 40000},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.maker = 64; }, kCmdRead, -1, false, 0},
         {"GAL20V8B", "GAL20V8B", [](sim::GalChipRow& r) { r.maker = 64; }, kCmdRead, -1, true, 0},
         // A code without a width refuses the operation that needs it.
@@ -200,6 +230,11 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.programCode = 15; }, kCmdErase, 1, false, 0},
         {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.eraseCode = 7; }, kCmdErase, -1, true, 0},
         {"GAL16LV8D", "GAL16LV8D", [](sim::GalChipRow& r) { r.programCode = 15; }, kCmdSecurity, -1, true, 0},
+        // Reading: the maker's table keeps the edit level at 12.0 V, a full
+        // signature names its own (code 16 is 13.0 V).
+        {"GAL16V8D", "GAL16V8", nullptr, kCmdRead, 1, false, 120},
+        {"GAL16V8D", "GAL16V8D", [](sim::GalChipRow& r) { r.readVoltageCode = 16; }, kCmdRead, 1, false, 130},
+        {"GAL16LV8D", "GAL16LV8D", nullptr, kCmdProgram, 1, false, 150, 10000},
         // The 3.3 V records take only their own full signatures.
         {"GAL16LV8D", "GAL16V8D", nullptr, kCmdRead, -1, true, 0},
         {"GAL20LV8D", "GAL20V8B", nullptr, kCmdRead, -1, true, 0},
@@ -228,6 +263,12 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         }
         if (r.vpp) {
             EXPECT_EQ(HighestVpp(2), r.vpp);
+        }
+        if (r.pulseUs) {
+            // The programmer's millisecond waits run a little long.
+            const std::uint64_t pulse = WidestStrobe(25, CurFileDevice().pinCount == 20 ? 33 : 34);
+            EXPECT_GE(pulse, r.pulseUs);
+            EXPECT_LT(pulse, r.pulseUs + 1500);
         }
     }
 }
