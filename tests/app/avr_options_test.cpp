@@ -74,7 +74,9 @@ TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
         EXPECT_EQ(svMega577Low.Get(), sub == 1 ? 0x62 : 0x61);
         EXPECT_EQ(PrcStr.Mask & 4, 4);
         EXPECT_EQ(svMega577Lock.Get(), 0xFF);
-        if (sub == 1) EXPECT_EQ(svMega577Ext.Get(), 0xFF);
+        if (sub == 1) {
+            EXPECT_EQ(svMega577Ext.Get(), 0xFF);
+        }
         dialog.reset();
     }
 }

@@ -219,7 +219,9 @@ TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
             ASSERT_TRUE(row) << dev.Name;
             EXPECT_EQ(row->addr1, e.addr1) << dev.Name;
             EXPECT_EQ(row->idAddr, e.addr1 - 7) << dev.Name;
-            if (e.mask2) EXPECT_EQ(row->mask2, e.mask2) << dev.Name;
+            if (e.mask2) {
+                EXPECT_EQ(row->mask2, e.mask2) << dev.Name;
+            }
         }
     EXPECT_GE(seen, 6);
 }
