@@ -67,9 +67,12 @@ public:
         }
         const bool powered = s.Millivolts(Sock(kVss1)) == 0 && vdd >= kVddMinMv;
         const int pgc = Level(s, kPgc), pgd = Level(s, kPgd);
+        // MCLR at VIHH before VDD is up does not enter the mode: it has to rise with VDD present.
+        if (mclr < kVihhMv) vppFirst_ = false;
+        else if (!powered) vppFirst_ = true;
         const bool mode = powered && mclr >= kVihhMv;
         if (mode && !inMode_) {
-            entered_ = pgc == 0 && pgd == 0;
+            entered_ = pgc == 0 && pgd == 0 && !vppFirst_;
             phase_ = Phase::Control;
             bits_ = 0;
             shift_ = 0;
@@ -386,7 +389,7 @@ private:
     int keyStep_ = 0;
     bool writing_ = false;
     std::uint64_t writeStart_ = 0;
-    bool inMode_ = false, entered_ = false, damaged_ = false;
+    bool inMode_ = false, entered_ = false, damaged_ = false, vppFirst_ = false;
     int lastPgc_ = 0;
     Phase phase_ = Phase::Control;
     int bits_ = 0;

@@ -102,9 +102,12 @@ public:
         }
         const bool powered = s.Millivolts(Sock(pins_.vss)) == 0 && vdd >= kVddMinMv;
         const int pgc = Level(s, pins_.pgc), pgd = Level(s, pins_.pgd);
+        // MCLR at VIHH before VDD is up does not enter the mode: it has to rise with VDD present.
+        if (mclr < kVihhMv) vppFirst_ = false;
+        else if (!powered) vppFirst_ = true;
         const bool mode = powered && mclr >= kVihhMv;
         if (mode && !inMode_) {
-            entered_ = pgc == 0 && pgd == 0;
+            entered_ = pgc == 0 && pgd == 0 && !vppFirst_;
             pc_ = 0;
             phase_ = Phase::Command;
             bits_ = 0;
@@ -324,7 +327,7 @@ private:
     std::array<std::uint16_t, 32> config_{};
     std::array<std::uint16_t, kRowWords> latches_{};
     std::uint16_t configLatch_ = kBlank;
-    bool inMode_ = false, entered_ = false, damaged_ = false;
+    bool inMode_ = false, entered_ = false, damaged_ = false, vppFirst_ = false;
     int lastPgc_ = 0;
     Phase phase_ = Phase::Command;
     int bits_ = 0;

@@ -135,6 +135,11 @@ const PicPart kParts[] = {
      false,
      kLowVihhMv,
      kLowMclrMaxMv},
+    // Parts of the PIC12F6xx/PIC16F6xx kinds in their 14-pin packages, both
+    // with four write latches: the 16F684 has data EEPROM, the 16F616 none
+    // and takes its writes timed by the programmer.
+    {"PIC16F684", 14, 4, 12, 13, {1}, {14}, 2048, 256, 0x2000, 0x1080, 4, 0x0040, 0x0080},
+    {"PIC16F616", 14, 4, 12, 13, {1}, {14}, 2048, 0, 0x2000, 0x1240, 4, 0x0040, 0x0080},
     // First flash generation: rows ended by End Programming, Chip Erase.
     {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
     // An oscillator calibration word (RETLW) in the last program word and

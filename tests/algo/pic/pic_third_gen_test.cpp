@@ -275,5 +275,69 @@ INSTANTIATE_TEST_SUITE_P(Parts, PicWithEeprom,
                                            EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FFF, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.device); });
 
+// The families of the older core, configuration area at 2000h: the 399 kind
+// with its data EEPROM behind program memory, word-at-a-time writes and the
+// two-step erase, the 481 kind with four-word writes timed by the programmer.
+struct ClassicCase {
+    const char* device;
+    std::uint16_t areas;
+    std::uint16_t cfgMask;
+    std::uint32_t eepromBytes;
+};
+
+class PicClassicCore : public FamilyBench, public ::testing::WithParamInterface<ClassicCase> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice(GetParam().device);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+        PrcStr.Mask = GetParam().areas;
+    }
+    void TearDown() override {
+        PrcStr.Mask = 1;
+        FamilyBench::TearDown();
+    }
+    static std::uint16_t Image(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x2B1 + 7) & 0x3FFF); }
+};
+
+TEST_P(PicClassicCore, EveryAreaComesBackAndProtectionIsErased) {
+    const ClassicCase& c = GetParam();
+    constexpr std::uint16_t kCfg = 0x3FD4;  // code and data protection off
+    for (std::uint32_t a = 0; a < 0x800; ++a) pic.SetBufWord(a, Image(a));
+    for (std::uint32_t i = 0; i < 4; ++i) pic.SetBufWord(0x2000 + i, static_cast<std::uint16_t>(0x30 + i));
+    pic.SetBufWord(0x2007, kCfg);
+    for (std::uint32_t i = 0; i < c.eepromBytes; ++i)
+        pic.SetBufWord(0x2100 + i, static_cast<std::uint16_t>(i == 9 ? 0xFF : i ^ 0x5A));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x800; ++a) pic.SetBufWord(a, 0);
+    for (std::uint32_t a = 0x2000; a < 0x2008; ++a) pic.SetBufWord(a, 0);
+    for (std::uint32_t i = 0; i < c.eepromBytes; ++i) pic.SetBufWord(0x2100 + i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x800; ++a) ASSERT_EQ(pic.GetBufWord(a), Image(a)) << a;
+    for (std::uint32_t i = 0; i < c.eepromBytes; ++i)
+        ASSERT_EQ(pic.GetBufWord(0x2100 + i) & 0xFF, i == 9 ? 0xFF : i ^ 0x5A) << "EEPROM " << i;
+    EXPECT_EQ(pic.GetBufWord(0x2003), 0x33);
+    EXPECT_EQ(pic.GetBufWord(0x2007) & c.cfgMask, kCfg & c.cfgMask);
+
+    // Code protection on: program memory reads 0 until the erase frees the part.
+    pic.SetBufWord(0x2007, kCfg & ~0x40);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x800; ++a) pic.SetBufWord(a, 0x3FFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(pic.GetBufWord(0x10), 0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, PicClassicCore,
+                         ::testing::Values(ClassicCase{"PIC16F684", 0x7, 0x0FFF, 256},
+                                           ClassicCase{"PIC16F616", 0x3, 0x03FF, 0}),
+                         [](const auto& info) { return std::string(info.param.device); });
+
 }  // namespace
 }  // namespace fennick::test
