@@ -93,6 +93,15 @@ int ReadNow() {
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
+// The status reads of the lock byte and the serial-programming fuse take the
+// data lines with P2.7 held high by their mode: no read strobe.
+int ReadHeld() {
+    const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
+    if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
+    if (!LptDirect && UsbRdData(RawRead) < 0) return -1;
+    return static_cast<int>(OpState.read_d & 0xFF);
+}
+
 // The third signature byte from the chip in the socket, which decides the
 // programming voltage (the socket is powered, in any mode).
 int ReadVoltageSignature() {
@@ -190,7 +199,7 @@ int PgmSerialFuse() {
     PinPulseUs(Pin(M51::Ale), 2, kFusePulseUs);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     Mode(kModeFuseRead, 1);
-    const int v = ReadNow();
+    const int v = ReadHeld();
     if (v < 0) return -1;
     return (v & 1) == want ? 1 : -1;
 }
@@ -283,7 +292,7 @@ int SecAt89() {
         if (WriteStatus(PgmPulse()) != 1) return -1;
         Mode(kModeLock2, 1);
         HwFunc.Delay(10);
-        const int v = ReadNow();
+        const int v = ReadHeld();
         if (v < 0) return -1;
         return ((lockByte >> 5) & 0x07) == (v & 0x03) ? 1 : -1;
     }

@@ -92,6 +92,23 @@ TEST_P(Mcs51Parallel, ASecuredChipNoLongerReadsBackUntilErased) {
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
+// Level 0 writes lock bit 1 alone: the chip still verifies but takes no
+// further programming (a wrong first lock step would stop the verify).
+TEST_P(Mcs51Parallel, OneLockBitStillVerifiesButStopsProgramming) {
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 1));
+    if (Flash()) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svSecMode.Set(0);
+    svAT89Protect.Set(0);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    SetBufByte(0x40, static_cast<std::uint8_t>(GetBufByte(0x40) & 0x0F));
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_NE(Chip()[0x40], GetBufByte(0x40));
+}
+
 bool AnySwitchOn(const sim::Trace& t) {
     return std::any_of(t.Events().begin(), t.Events().end(),
                        [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
