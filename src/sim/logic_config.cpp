@@ -1,6 +1,7 @@
 #include "sim/logic_config.h"
 
 #include <map>
+#include <string>
 
 namespace fennick::sim {
 namespace {
@@ -22,6 +23,23 @@ bool LogicConfig::Read(LogicHost& host, int reg, std::uint16_t* word) {
 }
 
 bool LogicConfig::CommandRead(LogicHost&, int, std::uint16_t*) { return false; }
+
+bool ValidPin(Board& b, int pin) {
+    if (pin >= 1 && pin <= kPins) return true;
+    b.Error("pin command for pin " + std::to_string(pin));
+    return false;
+}
+
+bool PinCommand(Board& b, int command, int value) {
+    if (command < 0 || command > 2) return false;
+    const int pin = (value & 0x3F) + 1;
+    if (!ValidPin(b, pin)) return true;
+    const bool on = (value & 0x40) != 0;
+    if (command == 0) b.SetLevel(pin, on ? 1 : 0);
+    else if (command == 1) b.SetDriver(pin, on);
+    else b.SetClock(pin, on);
+    return true;
+}
 
 void RegisterLogic(int generation, std::vector<int> numbers, LogicFactory factory) {
     for (int n : numbers) Registry()[{generation, n}] = factory;

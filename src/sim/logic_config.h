@@ -51,6 +51,14 @@ public:
     virtual std::size_t CommandRun(LogicHost&, int /*command*/, std::span<const std::uint8_t> /*pairs*/) { return 0; }
 };
 
+// The pin-level commands that several configurations share: 0 sets a pin's
+// level (bit 6), 1 its driver and 2 its clock output (bit 6 on); the pin is
+// value bits 0-5 plus one. True when command is one of the three; a pin off
+// the socket is a board error and the command is taken.
+bool PinCommand(Board& b, int command, int value);
+// A pin number of a command is on the socket; otherwise a board error.
+bool ValidPin(Board& b, int pin);
+
 using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;
 
 // Registers a configuration for the numbers given, on generation 2 (models 4

@@ -8,9 +8,6 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kCmdLevel = 0;
-constexpr int kCmdDriver = 1;
-constexpr int kCmdClock = 2;
 constexpr int kCmdWaitPin = 7;
 constexpr int kCmdClockDivider = 8;
 constexpr int kCmdReset9 = 9;
@@ -27,20 +24,9 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
+        if (PinCommand(b, command, value)) return true;
         const int pin = (value & 0x3F) + 1;
         switch (command) {
-            case kCmdLevel:
-                if (!ValidPin(b, pin)) return true;
-                b.SetLevel(pin, (value >> 6) & 1);
-                return true;
-            case kCmdDriver:
-                if (!ValidPin(b, pin)) return true;
-                b.SetDriver(pin, (value & 0x40) != 0);
-                return true;
-            case kCmdClock:
-                if (!ValidPin(b, pin)) return true;
-                b.SetClock(pin, (value & 0x40) != 0);
-                return true;
             case kCmdWaitPin:
                 if (!ValidPin(b, pin)) return true;
                 if (value & 0x80) {
@@ -91,12 +77,6 @@ private:
         int level;
         bool reached;
     };
-
-    static bool ValidPin(Board& b, int pin) {
-        if (pin >= 1 && pin <= kPins) return true;
-        b.Error("pin command for pin " + std::to_string(pin));
-        return false;
-    }
 
     int number_;
     std::optional<Wait> wait_;

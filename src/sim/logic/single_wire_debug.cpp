@@ -13,8 +13,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kCmdLevel = 0, kCmdDriver = 1, kCmdClock = 2, kCmdClockDivider = 8, kCmdBit = 9, kCmdReceive = 10,
-              kCmdScheme = 14;
+constexpr int kCmdClockDivider = 8, kCmdBit = 9, kCmdReceive = 10, kCmdScheme = 14;
 constexpr int kRegInput = 6;
 
 // Logic 499: background debug (bit codes 40 and 144); logic 520: the
@@ -29,20 +28,8 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
-        const int pin = (value & 0x3F) + 1;
+        if (PinCommand(b, command, value)) return true;
         switch (command) {
-            case kCmdLevel:
-                if (!ValidPin(b, pin)) return true;
-                b.SetLevel(pin, (value >> 6) & 1);
-                return true;
-            case kCmdDriver:
-                if (!ValidPin(b, pin)) return true;
-                b.SetDriver(pin, (value & 0x40) != 0);
-                return true;
-            case kCmdClock:
-                if (!ValidPin(b, pin)) return true;
-                b.SetClock(pin, (value & 0x40) != 0);
-                return true;
             case kCmdBit:
                 return Bit(b, value);
             case kCmdClockDivider:
@@ -102,12 +89,6 @@ private:
         for (int p = 1; p <= kPins; ++p)
             if (b.Pin(p).clock && b.SocketFaults().openPin != p) pins.push_back(p);
         return pins;
-    }
-
-    static bool ValidPin(Board& b, int pin) {
-        if (pin >= 1 && pin <= kPins) return true;
-        b.Error("pin command for pin " + std::to_string(pin));
-        return false;
     }
 
     int number_;
