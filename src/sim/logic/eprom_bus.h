@@ -19,6 +19,14 @@ struct EpromScheme {
 // Schemes 0 to 8; null for any other number.
 const EpromScheme* EpromSchemeOf(int number);
 
+// The address counter of the USB models' register decoders: registers 8, 9
+// and 10 hold bits 0-7, 8-15 and 16-23, register 7 bits 24-31. The address
+// with the byte of register reg (one of those four) set to value.
+inline std::uint32_t WithAddressByte(std::uint32_t address, int reg, int value) {
+    const int shift = reg == 7 ? 24 : 8 * (reg - 8);
+    return (address & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+}
+
 class EpromBusDriver {
 public:
     explicit EpromBusDriver(Board& board) : b_(board) {}

@@ -30,12 +30,10 @@ public:
             case kAddr0:
             case kAddr1:
             case kAddr2:
-            case kAddr3: {
-                const int shift = command == kAddr3 ? 24 : 8 * (command - kAddr0);
-                address_ = (address_ & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+            case kAddr3:
+                address_ = WithAddressByte(address_, command, value);
                 bus_->Address(address_);
                 return true;
-            }
             case kData:
                 data_ = static_cast<std::uint8_t>(value);
                 if (!(control4_ & kReadBit)) bus_->Data(data_);

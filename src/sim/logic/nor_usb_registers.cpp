@@ -56,12 +56,10 @@ public:
             case kAddr0:
             case kAddr1:
             case kAddr2:
-            case kAddr3: {
-                const int shift = command == kAddr3 ? 24 : 8 * (command - kAddr0);
-                address_ = (address_ & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+            case kAddr3:
+                address_ = WithAddressByte(address_, command, value);
                 bus_->Address(address_);
                 return true;
-            }
             case kData:
                 // A write cycle in any mode: OE# high for it, the mode's lines after.
                 data_ = static_cast<std::uint8_t>(value);
