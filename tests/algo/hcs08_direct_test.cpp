@@ -11,22 +11,13 @@
 #include "buffer/device_buffer.h"
 #include "core/progress.h"
 #include "engine/operations.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class Hcs08Direct : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Hcs08Direct : public NamedPartBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
     void Fill(std::uint32_t start) {
         SetBufPage(0);
         std::fill(Buffer8, Buffer8 + 0x10000, 0xFF);

@@ -14,7 +14,7 @@
 #include "catalogue/current_device.h"
 #include "core/progress.h"
 #include "engine/operations.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 #include "platform/file_io.h"
 
 namespace fennick::test {
@@ -22,17 +22,8 @@ namespace {
 
 constexpr std::uint32_t kFlash = 8192, kEeprom = 640, kOptionAt = kFlash + kEeprom;
 
-class Stm8Family : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Stm8Family : public NamedPartBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
     void FillBuffer() {
         SetBufPage(0);
         for (std::uint32_t a = 0; a < kEeprom; ++a) Buffer8[0x4000 + a] = static_cast<std::uint8_t>(a * 7 + 1);

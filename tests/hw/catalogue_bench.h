@@ -1,6 +1,5 @@
-// A family bench for each programmer model: a catalogue device picked by
-// name with the trace shown, the insertion test off and the ID check on, and
-// the chip and buffer ranges set together.
+// Family benches for each programmer model: a catalogue device picked by
+// name with the trace shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,18 +12,29 @@
 
 namespace fennick::test {
 
-class CatalogueBench : public FamilyBench, public ::testing::WithParamInterface<int> {
+// A catalogue device picked by name on the model of the parameter, with the
+// trace shown; the settings stay as the bench leaves them.
+class NamedPartBench : public FamilyBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         FamilyBench::SetUp();
         ui.traceVisible = true;
-        svInsertTest.Set(0);
-        svIdCheck.Set(1);
     }
     void Use(const std::string& name) {
         const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr) << name;
         ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
+};
+
+// The same with the insertion test off and the ID check on, and the chip and
+// buffer ranges set together.
+class CatalogueBench : public NamedPartBench {
+protected:
+    void SetUp() override {
+        NamedPartBench::SetUp();
+        svInsertTest.Set(0);
+        svIdCheck.Set(1);
     }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = BufStart = first;

@@ -13,7 +13,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 #include "hw/hw_func.h"
 #include "platform/file_io.h"
 #include "sim/trace.h"
@@ -23,17 +23,8 @@ namespace {
 
 constexpr std::uint32_t kWords = 0x2000;
 
-class Pic88x : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Pic88x : public NamedPartBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
     static std::uint16_t Word(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x1357 + 0x0A5) & 0x3FFF); }
     // A program, data bytes, IDs 1-4 and unprotected configuration words.
     void FillImage() {

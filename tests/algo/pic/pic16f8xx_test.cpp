@@ -8,22 +8,13 @@
 #include "algo/pic/pic_tables.h"
 #include "buffer/device_buffer.h"
 #include "engine/operations.h"
-#include "hw/family_bench.h"
+#include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class Pic8xx : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Pic8xx : public NamedPartBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Use(const std::string& name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
-    }
     static std::uint16_t Word(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x0B35 + 7) & 0x3FFF); }
     void Fill(std::uint32_t words, std::uint16_t cfg) {
         for (std::uint32_t a = 0; a < words; ++a) SetPicBufWord(a, Word(a));
