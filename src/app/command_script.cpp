@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -77,27 +78,32 @@ bool AnswerProduct(QWidget* modal, int model) {
     return false;
 }
 
-// Types the device name into the selection window's search box, walks the
-// list down to the device of exactly that name and confirms it.
+// Types the device name into the selection window's search box, then, maker
+// by maker of those the search found, walks the device list down to the
+// device of exactly that name and confirms it.
 bool AnswerSelect(QWidget* modal, const std::string& name) {
     auto* dialog = qobject_cast<TFormSelDev*>(modal);
     if (!dialog) return false;
     auto* find = dialog->findChild<QLineEdit*>(QStringLiteral("findEdit"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
-    if (!find || !ok) {
+    auto* makers = dialog->findChild<QListWidget*>(QStringLiteral("mfgList"));
+    if (!find || !ok || !makers) {
         dialog->reject();
         return false;
     }
     find->setText(QString::fromStdString(name));
-    int last = -2;
-    for (int index = dialog->SelectedIndex(); index != last; index = dialog->SelectedIndex()) {
-        if (index >= 0 && static_cast<std::size_t>(index) < DeviceList.size() && DeviceList[index].Name == name) {
-            ok->click();
-            return true;
+    for (int maker = 0; maker < makers->count(); ++maker) {
+        makers->setCurrentRow(maker);
+        int last = -2;
+        for (int index = dialog->SelectedIndex(); index != last; index = dialog->SelectedIndex()) {
+            if (index >= 0 && static_cast<std::size_t>(index) < DeviceList.size() && DeviceList[index].Name == name) {
+                ok->click();
+                return true;
+            }
+            last = index;
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(find, &down);
         }
-        last = index;
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-        QCoreApplication::sendEvent(find, &down);
     }
     dialog->reject();
     return false;

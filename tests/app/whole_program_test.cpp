@@ -164,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRu
     return n;
 });
 
+// A search that several makers answer lists the first maker's devices; a
+// device of the same name stem under a later maker is still selectable.
+TEST(WholeProgramSelect, FindsADeviceUnderTheSecondMakerOfTheSearch) {
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    bool ok = false;
+    const std::string output = run.Run("SmSelectProduct 8\nSmSelect GAL16V8\nSmExit\n", &ok);
+    EXPECT_TRUE(ok) << output;
+}
+
 // Every operation from the main window in turn, as a user would run them one
 // by one, with the log and the counter report saved at the end.
 struct OperationsRun {

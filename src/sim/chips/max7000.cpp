@@ -52,7 +52,13 @@ struct Max7kChipRow {
     std::array<int, 2> raddrx{};
     int sigRow = 0;       // row of the signature
     int securityRow = 0;  // 0: row 0 of the second array
+    // The PLCC44 parts sit on the adapter that shows the insertion test the
+    // package's ground and supply pins; the PLCC84 adapters show nothing.
+    bool plcc44 = false;
 };
+
+// PLCC44 ground and supply pins, as the insertion test sees them.
+const ProbePins kPlcc44Probe{44, {10, 22, 30, 42}, {3, 15, 23, 35}};
 
 // clang-format off
 // EPM7032 in PLCC44 on its programming adapter: "ALTERA98", erase code 5,
@@ -60,12 +66,12 @@ struct Max7kChipRow {
 constexpr Max7kChipRow kEpm7032{"EPM7032", SigLayout::Lab2, 2, 108, 21,
     {7, 43}, {23, 26}, 41, 40, 39, 6, 34, 45, 15, 20, 3, 9, 42, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
     {'A', 'L', 'T', 'E', 'R', 'A', '9', '8', (5 << 5) | 9, (5 << 5) | 0},
-    false, {}, {}, 0, 0};
+    false, {}, {}, 0, 0, true};
 // EPM7064 in PLCC44 on the same adapter (its 4-LAB pins), revision 1.
 constexpr Max7kChipRow kEpm7064{"EPM7064", SigLayout::Lab4, 4, 108, 37,
     {13, 22, 27, 36}, {6, 15, 34, 43}, 20, 21, 23, 42, 18, 45, 40, 39, 3, 9, 38, 46, {5, 17, 25, 37}, {12, 24, 32, 44},
     {'A', 'L', 'T', 'E', 'R', 'A', '9', '4', (5 << 5) | 9, (5 << 5) | 1},
-    false, {}, {}, 0, 0};
+    false, {}, {}, 0, 0, true};
 // 8-LAB parts in PLCC84 on the 8-LAB adapter: the EPM7128 (second array of
 // 57 rows) and the EPM7128E (106 main rows, 77 second rows).
 constexpr Max7kChipRow kEpm7128{"EPM7128", SigLayout::Lab8, 8, 108, 57,
@@ -94,7 +100,7 @@ public:
         PowerLost();
     }
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }
+    ProbePins Probe() const override { return row_.plcc44 ? kPlcc44Probe : ProbePins{}; }
 
     void PinsChanged(SocketPins& s) override {
         bool powered = true;

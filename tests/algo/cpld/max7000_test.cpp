@@ -272,6 +272,15 @@ TEST_P(Max7000Chip, AVariantWithoutARowIsRefusedUnpowered) {
     }
 }
 
+// With the insertion test on, a seated PLCC44 part is seen through its
+// ground and supply pins and the operation goes ahead.
+TEST_P(Max7000Chip, InsertionTestSeesTheSeatedChip) {
+    svInsertTest.Set(1);
+    Fill(1);
+    EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Socket is empty")) << ui.LogText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Max7000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
