@@ -104,7 +104,12 @@ TEST_F(DsPic30Sums, ShownSumCountsThreeBytesAnInstructionAndTheMaskedRegisters) 
     std::uint32_t cfg = 0;
     for (std::uint16_t d : Pic30FCfgDefaults) cfg += (d & 0xFFu) + (d >> 8);
     const std::uint32_t program = CurDev.Size / 4 * 3 * 0xFF;
-    ASSERT_EQ(CalcChecksum(0, CurDev.Size - 1), 1) << ui.LogText();
+    // The buffer sees the selected device as the main window shows it.
+    const auto saved = BufHooks().CurrentDevice;
+    BufHooks().CurrentDevice = [] { return CurFileDevice(); };
+    const int r = CalcChecksum(0, CurDev.Size - 1);
+    BufHooks().CurrentDevice = saved;
+    ASSERT_EQ(r, 1) << ui.LogText();
     EXPECT_EQ(ChkSumValue, program + cfg);
     EXPECT_EQ(BufPage, 0);
     // A changed fourth byte never counts; a cleared register adds nothing.
@@ -142,7 +147,7 @@ TEST_F(DsPic30Sums, IntelSaveCarriesEepromUnitIdAndConfigurationRecords) {
     };
     // 2048 EEPROM bytes and 128 unit-ID bytes in records of 16.
     EXPECT_EQ(count("\r\n:10F"), 128u);
-    EXPECT_EQ(count("\r\n:100B"), 2u);
+    EXPECT_EQ(count("\r\n:100B"), 8u);
     EXPECT_NE(intel.find(":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF33"), std::string::npos) << intel;
     EXPECT_EQ(Saved(2).find(':'), std::string::npos);
 
