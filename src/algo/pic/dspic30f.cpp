@@ -34,7 +34,7 @@ constexpr int kVppRest = 50;
 constexpr int kQfn = 22, kTqfp = 12;
 
 // Program-counter addresses and their buffer bytes (two bytes a PC unit).
-constexpr std::uint32_t kUnitIdPc = 0x8005C0, kUnitIdBuf = 0x1000B80, kUnitIdBytes = 128;
+constexpr std::uint32_t kUnitIdPc = 0x8005C0, kUnitIdBuf = kPic30FUnitIdBuf, kUnitIdBytes = kPic30FUnitIdBytes;
 constexpr std::uint32_t kDevIdPage = 0xFF, kConfigPage = 0xF8;
 constexpr int kConfigCount = 7;
 constexpr int kOptDevId = 0, kOptConfig = 2;  // words of the option area
@@ -484,6 +484,12 @@ int ReadIdEntry() {
 }
 
 }  // namespace
+
+std::optional<DsPic30Eeprom> DsPic30FEeprom(int subAlgo) {
+    for (const auto& e : kEeproms)
+        if (e.subAlgo == subAlgo) return DsPic30Eeprom{e.bytes, e.base};
+    return std::nullopt;
+}
 
 void RegisterDsPic30F() {
     AlgoRecord r;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "algo/pic/dspic30f.h"
 #include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/checksums.h"
@@ -232,6 +233,22 @@ std::uint32_t SumPIC16C5x() {
     return Done(sum);
 }
 
+// Program memory as three bytes an instruction (the fourth never reaches the
+// chip), then each configuration register's implemented bits byte by byte.
+std::uint32_t SumDsPIC30F_450() {
+    SetBufPage(0);
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < CurDev.Size; ++i)
+        if (i % 4 != 3) sum += GetBufByte(i);
+    SetBufPage(kPic30FCfgBuf);
+    for (std::size_t i = 0; i < Pic30FCfgDefaults.size(); ++i) {
+        const std::uint32_t at = kPic30FCfgBuf + 4 * static_cast<std::uint32_t>(i);
+        const std::uint16_t v = (GetBufByte(at) | GetBufByte(at + 1) << 8) & Pic30FCfgDefaults[i];
+        sum += (v & 0xFFu) + (v >> 8);
+    }
+    return Done(sum);
+}
+
 void InstallPicChecksums() {
     auto& s = DevSumSlots();
     auto put = [&s](DevSumSlot slot, DevSumFn f) { s[static_cast<int>(slot)] = std::move(f); };
@@ -248,6 +265,7 @@ void InstallPicChecksums() {
     put(DevSumSlot::PIC16F88x_460, SumPIC16F88x_460);
     put(DevSumSlot::PIC16F8x_463, SumPIC16F8x_463);
     put(DevSumSlot::PIC16F193x_470, SumPIC16F193x_470);
+    put(DevSumSlot::DsPIC30F_450, SumDsPIC30F_450);
 }
 
 }  // namespace fennick

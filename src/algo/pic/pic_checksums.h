@@ -19,6 +19,7 @@ std::uint32_t SumPIC16F8x_406();
 std::uint32_t SumPIC16F88x_460();
 std::uint32_t SumPIC16F8x_463();
 std::uint32_t SumPIC16F193x_470();
+std::uint32_t SumDsPIC30F_450();
 
 void InstallPicChecksums();
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/device_buffer.h"
@@ -115,6 +116,25 @@ bool SaveHexPIC16F193x_470(TextFileOut& out) {
     return Finish(out);
 }
 
+// Data EEPROM and unit IDs are saved whether or not the device operations
+// include them; a part without data EEPROM keeps only its address record.
+bool SaveHexDsPIC30F_450(TextFileOut& out) {
+    if (const auto ee = DsPic30FEeprom(SubAlgo)) {
+        const std::uint32_t at = 2 * ee->base;
+        SetBufPage(at);
+        SaveHexExtAddr(out, at);
+        Records(out, at, 2 * ee->bytes);
+    }
+    SetBufPage(kPic30FUnitIdBuf);
+    SaveHexExtAddr(out, kPic30FUnitIdBuf);
+    Records(out, kPic30FUnitIdBuf, kPic30FUnitIdBytes);
+    SetBufPage(kPic30FCfgBuf);
+    SaveHexExtAddr(out, kPic30FCfgBuf);
+    Record(out, kPic30FCfgBuf, 16);
+    Record(out, kPic30FCfgBuf + 16, 12);
+    return Finish(out);
+}
+
 void InstallPicHexExtras() {
     auto hook = [](bool (*w)(TextFileOut&)) { return [w](TextFileOut& out, const FileDevice&) { return w(out); }; };
     FileTraitsSlot(110).hexHook = hook(SaveHexPIC16C5x_110);
@@ -127,6 +147,7 @@ void InstallPicHexExtras() {
     FileTraitsSlot(350).hexHook = hook(SaveHexPIC18F_350);
     FileTraitsSlot(451).hexHook = hook(SaveHexPIC18FxxJ_451);
     FileTraitsSlot(470).hexHook = hook(SaveHexPIC16F193x_470);
+    FileTraitsSlot(450).hexHook = hook(SaveHexDsPIC30F_450);
 }
 
 }  // namespace fennick

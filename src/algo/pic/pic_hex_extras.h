@@ -22,6 +22,7 @@ bool SaveHexPIC18C_335(TextFileOut& out);
 bool SaveHexPIC18F_350(TextFileOut& out);
 bool SaveHexPIC18FxxJ_451(TextFileOut& out);
 bool SaveHexPIC16F193x_470(TextFileOut& out);
+bool SaveHexDsPIC30F_450(TextFileOut& out);
 
 // Puts the writers into the hex hooks of their algorithms.
 void InstallPicHexExtras();
