@@ -80,7 +80,7 @@ TEST_F(Pic1704, ProgramSecurityAndReadBringBackMemoryIdsAndConfiguration) {
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0; a < 0x1000; ++a) ASSERT_EQ(Word(a), Pattern(a)) << a;
     for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(kIds + i), 0x0A0 + i);
-    EXPECT_EQ(Word(kCfg1), 0x3FE4) << "bit 8 is not implemented and reads 1";
+    EXPECT_EQ(Word(kCfg1), 0x3FE4) << "the part has no bit 8: it reads back as 1";
     EXPECT_EQ(Word(kCfg2), 0x1FFF);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
