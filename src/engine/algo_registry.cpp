@@ -3,6 +3,9 @@
 #include <array>
 #include <map>
 
+#include "core/result.h"
+#include "core/services.h"
+
 namespace fennick {
 
 namespace {
@@ -35,6 +38,12 @@ std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos() {
 }
 
 std::vector<std::pair<AlgoTableId, int>> ReplacedAlgos() { return replaced; }
+
+int ShowDevOptionOf(int algo) { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; }
+
+std::function<int()> DevOptionRoutine(int algo) {
+    return [algo] { return ShowDevOptionOf(algo); };
+}
 
 void InstallAlgoTables() {
     for (std::size_t i = 0; i < records.size(); ++i) {

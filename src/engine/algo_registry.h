@@ -4,6 +4,7 @@
 // module adds stays an absent record.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ std::vector<std::pair<AlgoTableId, int>> RegisteredAlgos();
 // Every (table, number) added more than once since the last clear: two
 // modules claiming one number would leave only the later one reachable.
 std::vector<std::pair<AlgoTableId, int>> ReplacedAlgos();
+
+// Opens the option dialog of a device family (0: not available), and the same
+// as the Option routine of a record.
+int ShowDevOptionOf(int algo);
+std::function<int()> DevOptionRoutine(int algo);
 
 // Builds the tables from the records added and gives them to SetAlgoTables.
 void InstallAlgoTables();

@@ -305,7 +305,7 @@ int SecAt89() {
     });
 }
 
-int OptionAt89() { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoAt89c5x) : 0; }
+int OptionAt89() { return ShowDevOptionOf(kAlgoAt89c5x); }
 
 }  // namespace
 

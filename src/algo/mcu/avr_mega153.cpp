@@ -385,7 +385,7 @@ void RegisterMega153() {
     r.Program = Pgm_153;
     r.Erase = Era_153;
     r.Security = Sec_153;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoMega153) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoMega153);
     AddAlgoRecord(AlgoTableId::Main, kAlgoMega153, r);
 }
 

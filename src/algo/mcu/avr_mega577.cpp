@@ -436,7 +436,7 @@ void RegisterMega577() {
     r.Program = Pgm_577;
     r.Erase = Era_577;
     r.Security = Sec_577;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoMega577) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoMega577);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoMega577, r);
     SetRegistration("RegDevATmega328", RegDevATmega328);
 }

@@ -329,7 +329,7 @@ void RegisterStm8() {
         r.Program = [algo] { return Stm8Program(algo); };
         r.Erase = [algo] { return Stm8Erase(algo); };
         r.Security = [algo] { return Stm8Security(algo); };
-        r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+        r.Option = DevOptionRoutine(algo);
         AddAlgoRecord(AlgoTableId::Usb, algo, r);
     }
     DevSumSlots()[static_cast<int>(DevSumSlot::STM8S103Fx)] = SumSTM8S103Fx;

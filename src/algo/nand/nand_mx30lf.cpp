@@ -338,7 +338,7 @@ void RegisterNandMx30lf() {
     r.Read = ReadNand389;
     r.Program = PgmNand389;
     r.Erase = EraNand389;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgo) : 0; };
+    r.Option = DevOptionRoutine(kAlgo);
     AddAlgoRecord(AlgoTableId::Usb, kAlgo, r);
     SetRegistration("RegDevNand389", RegDevNand389);
 }

@@ -274,7 +274,7 @@ int SecProt72() {
     return r;
 }
 
-int Option72() { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoJedecByteFlash) : 0; }
+int Option72() { return ShowDevOptionOf(kAlgoJedecByteFlash); }
 
 }  // namespace
 

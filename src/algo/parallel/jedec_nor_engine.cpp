@@ -474,7 +474,7 @@ int SecUnProtect29LVY3() {
     return r;
 }
 
-int Option() { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoJedecNor) : 0; }
+int Option() { return ShowDevOptionOf(kAlgoJedecNor); }
 
 }  // namespace
 

@@ -499,7 +499,7 @@ void RegisterDsPic30F() {
     r.Program = ProgramEntry;
     r.Erase = EraseEntry;
     r.Security = SecurityEntry;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoDsPic30F) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoDsPic30F);
     AddAlgoRecord(AlgoTableId::Main, kAlgoDsPic30F, r);
 }
 

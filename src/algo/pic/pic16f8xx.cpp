@@ -415,7 +415,7 @@ void RegisterPic16F8xx() {
     r.Program = Program;
     r.Erase = Erase;
     r.Security = Sec16F8xx;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgo);
     AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
     auto& slot = PicCfgRoutineSlotOf(PicCfgRoutines::Pic16F8xx);
     slot.read = RdConfigPIC16F8xx;

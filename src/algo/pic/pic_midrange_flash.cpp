@@ -453,7 +453,7 @@ struct Layout {
 
 int ShowOption(const char* name) {
     (void)name;
-    return Svc().ShowDevOption ? Svc().ShowDevOption(static_cast<int>(CurDev.Algo)) : kNotAvailable;
+    return ShowDevOptionOf(static_cast<int>(CurDev.Algo));
 }
 
 }  // namespace

@@ -599,7 +599,7 @@ void RegisterPicThirdGen() {
         r.Program = [f] { return ProgramEntry(*f); };
         r.Erase = [f] { return EraseEntry(*f); };
         r.Security = [f] { return SecurityEntry(*f); };
-        r.Option = [algo = f->algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+        r.Option = DevOptionRoutine(f->algo);
         AddAlgoRecord(f->usb ? AlgoTableId::Usb : AlgoTableId::Main, f->algo, r);
     }
     SetRegistration("RegDevP12F635", RegDev<399>);

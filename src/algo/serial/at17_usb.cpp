@@ -394,7 +394,7 @@ AlgoRecord RecordOf(int (*id)(), int (*read)(int), int (*program)(), int (*secur
     r.Read = read;
     r.Program = program;
     r.Security = security;
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(algo);
     return r;
 }
 

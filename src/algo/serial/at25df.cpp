@@ -23,6 +23,7 @@
 #include "engine/op_state.h"
 #include "engine/sector_map.h"
 #include "engine/sel_input.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -327,7 +328,7 @@ AlgoRecord AT25DFRecord() {
         const std::vector<AreaStep> steps{{kAreaFlash, EraseFlash}};
         return RunFlashOnly(Port(), Prepare, kSfProgram, steps);
     };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoAT25DF) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoAT25DF);
     return r;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -733,7 +734,7 @@ AlgoRecord MakeRecord() {
     r.Program = [] { return ProgramEntry(Algo); };
     r.Erase = [] { return EraseEntry(Algo); };
     if constexpr (Algo != kAlgoS26VF016 && Algo != kAlgoSST25VF)
-        r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(Algo) : kNotAvailable; };
+        r.Option = DevOptionRoutine(Algo);
     return r;
 }
 

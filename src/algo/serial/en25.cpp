@@ -21,6 +21,7 @@
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/spi.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -584,7 +585,7 @@ AlgoRecord EN25Record() {
                                           {OtpBits(kAreaOtp), [](int) { return Otp(kSfErase, 0); }}};
         return Run(kSfProgram, steps, 0);
     };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoEN25) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoEN25);
     return r;
 }
 

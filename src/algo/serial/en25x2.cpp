@@ -23,6 +23,7 @@
 #include "core/sv_fields.h"
 #include "engine/bus/spi2.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -403,7 +404,7 @@ AlgoRecord EN25x2Record() {
                                           {A.otp, [](int) { return Otp(kSfErase, 0); }}};
         return Run(kSfErase, steps, 0);
     };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoEN25x2) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoEN25x2);
     return r;
 }
 

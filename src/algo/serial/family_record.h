@@ -11,6 +11,7 @@
 #include "core/services.h"
 #include "core/sv_record.h"
 #include "hw/hw_func.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 
@@ -30,7 +31,7 @@ AlgoRecord FamilyRecord(const Fam& fam, FamilyOps<Fam> ops) {
     r.Read = [f, ops](int type) { return ops.read(*f, type); };
     r.Program = [f, ops] { return ops.program(*f); };
     r.Erase = [f, ops] { return ops.erase(*f); };
-    r.Option = [f] { return Svc().ShowDevOption ? Svc().ShowDevOption(f->algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(f->algo);
     return r;
 }
 

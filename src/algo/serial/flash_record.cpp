@@ -3,6 +3,7 @@
 #include "algo/serial/flash_port.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 
@@ -12,7 +13,7 @@ AlgoRecord FlashFamilyRecord(int algo, std::function<int()> readId, std::functio
     r.Read = [run](int type) { return run(kSfRead, type); };
     r.Program = [run] { return run(kSfProgram, 0); };
     r.Erase = [run] { return run(kSfErase, 0); };
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(algo);
     return r;
 }
 

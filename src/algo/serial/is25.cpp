@@ -30,6 +30,7 @@
 #include "engine/op_state.h"
 #include "engine/sector_map.h"
 #include "hw/hw_func.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -54,7 +55,7 @@ AlgoRecord MakeRecord(int algo, std::function<int()> readId, std::function<int(i
     r.Read = std::move(read);
     r.Program = std::move(program);
     r.Erase = std::move(erase);
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(algo);
     return r;
 }
 

@@ -310,7 +310,7 @@ void RegisterIspConfigProm() {
     r.Read = RdXC18V_96;
     r.Program = PgmXC18V_96;
     r.Erase = EraXC18V_96;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoIspConfigProm) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoIspConfigProm);
     r.Security = SecXC18V_96;
     AddAlgoRecord(AlgoTableId::Main, kAlgoIspConfigProm, r);
 }

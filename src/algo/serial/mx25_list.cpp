@@ -21,6 +21,7 @@
 #include "core/sv_fields.h"
 #include "engine/bus/spi.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -341,7 +342,7 @@ AlgoRecord Mx25ListRecord() {
     r.Read = Read;
     r.Program = Program;
     r.Erase = Erase;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoMx25List) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoMx25List);
     return r;
 }
 

@@ -31,6 +31,7 @@
 #include "engine/sector_map.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -513,7 +514,7 @@ AlgoRecord Mx25OctalRecord() {
     r.Read = Read;
     r.Program = Program;
     r.Erase = Erase;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoMx25Octal) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoMx25Octal);
     return r;
 }
 

@@ -24,6 +24,7 @@
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "hw/usb/usb_queue.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -468,7 +469,7 @@ AlgoRecord N25QRecord() {
         const std::vector<AreaStep> steps{{kAreaFlash, EraseFlash}};
         return RunFlashOnly(Port(), Prepare, kSfErase, steps);
     };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoN25Q) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoN25Q);
     return r;
 }
 

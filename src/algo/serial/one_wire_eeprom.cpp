@@ -221,7 +221,7 @@ void RegisterOneWireEeprom() {
     r.ReadId = IdDS2431_583;
     r.Read = RdDS2431_583;
     r.Program = PgmDS2431_583;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoOneWireEeprom) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoOneWireEeprom);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoOneWireEeprom, r);
     SetRegistration("RegDevDS2431", RegDevDS2431);
 }

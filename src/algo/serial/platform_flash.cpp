@@ -362,7 +362,7 @@ void RegisterPlatformFlash() {
     r.Read = RdXCF_427;
     r.Program = PgmXCF_427;
     r.Erase = EraXCF_427;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoPlatformFlash) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoPlatformFlash);
     r.Security = SecXCF_427;
     AddAlgoRecord(AlgoTableId::Main, kAlgoPlatformFlash, r);
 }

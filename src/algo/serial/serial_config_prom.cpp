@@ -360,7 +360,7 @@ void RegisterSerialConfigProm() {
     r.ReadId = IdSPromY2_30;
     r.Read = RdSPromY2_30;
     r.Program = PgmSPromY2_30;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoSerialConfigProm) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoSerialConfigProm);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoSerialConfigProm, r);
 }
 

@@ -242,7 +242,7 @@ void RegisterSerialProm37Lv() {
     r.ReadId = Id37LVxxY2;
     r.Read = Rd37LVxxY2;
     r.Program = Pgm37LVxxY2;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoSerialProm37Lv) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoSerialProm37Lv);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoSerialProm37Lv, r);
 }
 

@@ -21,6 +21,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/usb/usb_queue.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -1110,7 +1111,7 @@ AlgoRecord Spi25Record(int algo) {
     r.Program = Program_25xxx;
     r.Erase = Erase_25xxx;
     r.Security = Opt25xxxPgmStatusReg;
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(algo);
     return r;
 }
 
@@ -1262,7 +1263,7 @@ AlgoRecord Spi25ClassicRecord() {
     r.Program = [] { return AsClassic(Program_25xxx); };
     r.Erase = [] { return AsClassic(Erase_25xxx); };
     r.Security = PgmStatus25xxx_13;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgo25xxx) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgo25xxx);
     return r;
 }
 

@@ -25,6 +25,7 @@
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -309,7 +310,7 @@ int PgmStatus25xxx_441() {
     });
 }
 
-int Svc25xxxOption(int algo) { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; }
+int Svc25xxxOption(int algo) { return ShowDevOptionOf(algo); }
 
 }  // namespace
 

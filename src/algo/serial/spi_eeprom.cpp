@@ -18,6 +18,7 @@
 #include "core/services.h"
 #include "engine/bus/spi.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -602,7 +603,7 @@ AlgoRecord SpiEepromRecord(int algo) {
             r.Program = Program_SC25CxxY2_532;
             break;
     }
-    r.Option = [algo] { return Svc().ShowDevOption ? Svc().ShowDevOption(algo) : kNotAvailable; };
+    r.Option = DevOptionRoutine(algo);
     return r;
 }
 

@@ -21,6 +21,7 @@
 #include "engine/bus/spi.h"
 #include "engine/op_state.h"
 #include "engine/sel_input.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -323,7 +324,7 @@ AlgoRecord SST26Record() {
         const std::vector<AreaStep> steps{{kAreaFlash, GlobalUnlock}, {kAreaFlash, EraseFlash}};
         return RunFlashOnly(Port(), Prepare, kSfProgram, steps);
     };
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoSST26) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoSST26);
     return r;
 }
 

@@ -20,6 +20,7 @@
 #include "core/sv_fields.h"
 #include "engine/bus/spi2.h"
 #include "engine/op_state.h"
+#include "engine/algo_registry.h"
 
 namespace fennick {
 namespace {
@@ -614,7 +615,7 @@ AlgoRecord W25QRecord() {
     r.Read = Read_SW25QxxxY2_530;
     r.Program = Program_SW25QxxxY2_530;
     r.Erase = Erase_SW25QxxxY2_530;
-    r.Option = [] { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoW25Q) : kNotAvailable; };
+    r.Option = DevOptionRoutine(kAlgoW25Q);
     return r;
 }
 

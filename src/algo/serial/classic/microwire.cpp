@@ -319,7 +319,7 @@ PowerScope Prepare394(int op, int& result) {
     });
 }
 
-int ShowOpt93Sxx() { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoMwProtect) : kNotAvailable; }
+int ShowOpt93Sxx() { return ShowDevOptionOf(kAlgoMwProtect); }
 
 }  // namespace
 

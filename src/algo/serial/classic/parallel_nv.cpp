@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kHighLow = 3, kLowHigh = 2;
 constexpr int kDataGroup = 0, kAddrGroup = 1;  // multiplexed bus
-int ShowOptXx8C64() { return Svc().ShowDevOption ? Svc().ShowDevOption(CurDev.Algo) : kNotAvailable; }
+int ShowOptXx8C64() { return ShowDevOptionOf(CurDev.Algo); }
 
 // ---------------------------------------------------------------- 8 and 9
 

@@ -167,7 +167,7 @@ int ReadExtra400(int type) {
     return 1;
 }
 
-int ShowOpt000() { return Svc().ShowDevOption ? Svc().ShowDevOption(kAlgoDs1624) : kNotAvailable; }
+int ShowOpt000() { return ShowDevOptionOf(kAlgoDs1624); }
 
 }  // namespace
 

@@ -231,7 +231,7 @@ void StoreRegister(int value, const SvField<std::uint8_t>& bp, const SvField<std
     wpen.Set(static_cast<std::uint8_t>((value >> 7) & 1));
 }
 
-int ShowOpt24xxx() { return Svc().ShowDevOption ? Svc().ShowDevOption(CurDev.Algo) : kNotAvailable; }
+int ShowOpt24xxx() { return ShowDevOptionOf(CurDev.Algo); }
 
 }  // namespace
 
