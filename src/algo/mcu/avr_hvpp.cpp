@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/op_state.h"
+#include "engine/pin_power.h"
+#include "engine/power_scope.h"
 #include "engine/pin_ops.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
@@ -254,6 +256,36 @@ void ClearQueuedWaitLatch() {
     if (LptDirect) return;
     HwFunc.WrReg(kCmdClearError, 1);
     HwFunc.WrReg(kCmdClearError, 0);
+}
+
+int FinishWithWaits(int r) {
+    const int waits = QueuedWaitsPassed();
+    return r == 1 && waits != 1 ? -1 : r;
+}
+
+int AvrPowerUp(const AvrHvpp& hv, int pull, int groundMs, bool program, void (*powerOff)(),
+               std::optional<PowerScope>& power) {
+    const std::array<PinLevel, 9> rest = {{{hv.pins.reset, kLvLow},
+                                           {hv.pins.bs1, kLvLow},
+                                           {hv.pins.bs2, kLvLow},
+                                           {hv.pins.wr, kLvHigh},
+                                           {hv.pins.oe, kLvHigh},
+                                           {hv.pins.xtal1, kLvLow},
+                                           {hv.pins.pagel, kLvLow},
+                                           {hv.pins.xa0, kLvLow},
+                                           {hv.pins.xa1, kLvLow}}};
+    PinPowerUp up;
+    up.pull = pull;
+    up.groundMs = groundMs;
+    up.rest = rest;
+    up.vccMs = 1;
+    power.emplace([powerOff] {
+        powerOff();
+        PowerDownSocket();
+    });
+    ClearQueuedWaitLatch();
+    constexpr int kModeProgram = 1, kModeRead = 2;
+    return PinPowerOn(up, program ? kModeProgram : kModeRead);
 }
 
 }  // namespace fennick

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace fennick {
@@ -140,6 +141,19 @@ public:
 int QueuedWaitsPassed();
 // Clears the latch before an operation's first wait (queued models).
 void ClearQueuedWaitLatch();
+// The result of an operation body, with the queued waits' verdict: a body
+// that succeeded fails when a wait timed out.
+int FinishWithWaits(int r);
+
+class PowerScope;
+// Powers the socket for the parallel programming mode of the pins in `hv`:
+// every role line at its idle level (RESET, BS1, BS2, XTAL1, PAGEL, XA0, XA1
+// low; WR and OE high), ground after groundMs, then VCC; `power` then holds
+// the family's power-down (powerOff, then the socket) for every exit, and the
+// queued-wait latch is cleared. Program mode when `program`. Returns 1, or
+// -1 when the supplies could not be switched. VPP is the family's next step.
+int AvrPowerUp(const AvrHvpp& hv, int pull, int groundMs, bool program, void (*powerOff)(),
+               std::optional<PowerScope>& power);
 
 // Pin roles of a package, given by a row key.
 struct AvrPinRow {

@@ -126,26 +126,7 @@ int Init153(int type, std::optional<PowerScope>& power) {
     OpState.BlankChkAfterEra = 1;
     eepromEnd = kEepromEnd[SubAlgo1];
 
-    const std::array<PinLevel, 9> rest = {{{hv.pins.reset, kLvLow},
-                                           {hv.pins.bs1, kLvLow},
-                                           {hv.pins.bs2, kLvLow},
-                                           {hv.pins.wr, kLvHigh},
-                                           {hv.pins.oe, kLvHigh},
-                                           {hv.pins.xtal1, kLvLow},
-                                           {hv.pins.pagel, kLvLow},
-                                           {hv.pins.xa0, kLvLow},
-                                           {hv.pins.xa1, kLvLow}}};
-    PinPowerUp up;
-    up.pull = NameBeginsWithOneOf(kPullUpNames) ? 1 : 0;
-    up.groundMs = 1;
-    up.rest = rest;
-    up.vccMs = 1;
-    power.emplace([] {
-        PowerOff153();
-        PowerDownSocket();
-    });
-    ClearQueuedWaitLatch();
-    const int on = PinPowerOn(up, type == kModeProgram ? kModeProgram : kModeRead);
+    const int on = AvrPowerUp(hv, NameBeginsWithOneOf(kPullUpNames) ? 1 : 0, 1, type == kModeProgram, PowerOff153, power);
     vccp = OpState.VCCP;
     if (on != 1) return -1;
     if (In(SubAlgo, {2, 3, 4, 5, 14}))
@@ -166,12 +147,6 @@ int ReadFuseLock153(AvrFuseLock& got) {
         DbgPrintf("ReadId() Fuse    :%06x", got.fuses);
     }
     return r;
-}
-
-// The result of an operation body, with the queued waits' verdict.
-int Finish(int r) {
-    const int waits = QueuedWaitsPassed();
-    return r == 1 && waits != 1 ? -1 : r;
 }
 
 // Writes the fuse bytes of the record; the first failing write ends it.
@@ -199,7 +174,7 @@ int WriteFactoryFuses() {
     const MegaFuseRecord rec = *MegaFuseRecordOf(SubAlgo);
     const int r = WriteFuses(rec, value, kFuseSettle);
     if (r == 1 && !rec.ext) HwFunc.Delay(kFuseSettle);
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 }  // namespace
@@ -283,7 +258,7 @@ int RdMEGA163(int type) {
             r = -1;
         }
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 int Pgm_153() {
@@ -324,7 +299,7 @@ int Pgm_153() {
         if (r == 1) r = ReadFuseLock153(got);
         if (r == 1 && (got.fuses & rec.mask) != (value & rec.mask)) r = -1;
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 int Era_153() {
@@ -332,7 +307,7 @@ int Era_153() {
     {
         std::optional<PowerScope> power;
         if (Init153(kModeProgram, power) != 1) return -1;
-        r = Finish(hv.ChipErase(true, 30));
+        r = FinishWithWaits(hv.ChipErase(true, 30));
     }
     if (r == 1 && NameBeginsWithOneOf(kFactoryFuseNames) && WriteFactoryFuses() != 1) {
         LogLine("The factory fuse values could not be written back.");
@@ -355,7 +330,7 @@ int Sec_153() {
             r = -1;
         }
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 int RdFuseBitsMega() {
@@ -366,7 +341,7 @@ int RdFuseBitsMega() {
             r = -1;
         } else {
             AvrFuseLock got;
-            r = Finish(ReadFuseLock153(got));
+            r = FinishWithWaits(ReadFuseLock153(got));
             if (r == 1) {
                 StoreMegaFuseSetting(*MegaFuseRecordOf(SubAlgo), got.fuses);
                 svAvrLockBits.Set(got.lock);

@@ -112,26 +112,7 @@ int Init577(int type, std::optional<PowerScope>& power) {
     hv.pins = map->Pins();
     hv.style = kStyle577;
     hv.SetGroups();
-    const std::array<PinLevel, 9> rest = {{{hv.pins.reset, kLvLow},
-                                           {hv.pins.bs1, kLvLow},
-                                           {hv.pins.bs2, kLvLow},
-                                           {hv.pins.wr, kLvHigh},
-                                           {hv.pins.oe, kLvHigh},
-                                           {hv.pins.xtal1, kLvLow},
-                                           {hv.pins.pagel, kLvLow},
-                                           {hv.pins.xa0, kLvLow},
-                                           {hv.pins.xa1, kLvLow}}};
-    PinPowerUp up;
-    up.pull = 1;
-    up.groundMs = 10;
-    up.rest = rest;
-    up.vccMs = 1;
-    power.emplace([] {
-        PowerOff577();
-        PowerDownSocket();
-    });
-    ClearQueuedWaitLatch();
-    const int on = PinPowerOn(up, type == kModeProgram ? kModeProgram : kModeRead);
+    const int on = AvrPowerUp(hv, 1, 10, type == kModeProgram, PowerOff577, power);
     vccp = OpState.VCCP;
     if (on != 1) return -1;
     for (int i = 0; i < 10; ++i) hv.Strobe(hv.pins.xtal1, true, kStep);
@@ -154,11 +135,6 @@ int ReadFuses577(AvrFuseLock& got) {
     DbgPrintf("    Lock Bits byte : %02x", got.lock);
     DbgPrintf("  Calibration Byte : %02x", got.calibration);
     return 1;
-}
-
-int Finish(int r) {
-    const int waits = QueuedWaitsPassed();
-    return r == 1 && waits != 1 ? -1 : r;
 }
 
 bool AreaOn(std::uint32_t bit) { return bit != 0 && (PrcStr.Mask & bit) != 0; }
@@ -344,7 +320,7 @@ int Rd_577(int type) {
              (HasExt() && ext != svMega577Ext.Get())))
             r = -1;
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 int Pgm_577() {
@@ -385,7 +361,7 @@ int Pgm_577() {
         if (r == 1 && HasHigh()) r = hv.WriteFuseByte(kFuseHigh, svMega577High.Get());
         if (r == 1 && HasExt()) r = hv.WriteFuseByte(kFuseExt, svMega577Ext.Get());
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 int Era_577() {
@@ -397,7 +373,7 @@ int Era_577() {
     int f = hv.WriteFuseByte(kFuseLow, svMega577LowFactory.Get());
     if (f == 1 && HasHigh()) f = hv.WriteFuseByte(kFuseHigh, svMega577HighFactory.Get());
     if (f == 1 && HasExt()) f = hv.WriteFuseByte(kFuseExt, svMega577ExtFactory.Get());
-    r = Finish(r);
+    r = FinishWithWaits(r);
     if (r == 1 && f != 1) {
         LogLine("The factory fuse values could not be written back.");
         r = -1;
@@ -425,7 +401,7 @@ int Sec_577() {
             r = -1;
         }
     }
-    return Finish(r);
+    return FinishWithWaits(r);
 }
 
 void RegisterMega577() {
