@@ -16,7 +16,7 @@
 #include "engine/op_state.h"
 #include "engine/sequencer.h"
 #include "hw/hw_func.h"
-#include "hw/sim_bench.h"
+#include "app/wired_sim_bench.h"
 #include "options/forms/sector_protection.h"
 #include "options/option_actions.h"
 #include "support/temp_dir.h"
@@ -27,19 +27,10 @@ namespace {
 constexpr int kLogic = 74;
 constexpr int kGroups = 8;  // 8 x 16 KB
 
-class ByteFlashProtectionOnSim : public SimBench {
+class ByteFlashProtectionOnSim : public WiredSimBench {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        items[3000 + kLogic] = MakeStandIn(3000 + kLogic, "parallel flash registers", 3000);
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        ResetOptActions();
-        ClearAlgoRecords();
-        WireServices();
-        InstallAlgoTables();
-
+        WiredSimBench::SetUp();
         CurDevName = CurDevEntry.Name = "Am29F010B";
         CurDevEntry.Algo = 72;
         CurMfgNo = 2;
@@ -56,26 +47,8 @@ protected:
         pg.MfgId = 0x01;
         pg.DevId = 0x20;
         pg.VccN = pg.VccL = pg.VccH = 50;
-
-        prog = &Plug(4);
-        port->SetImageFolder(chipDir.path());
-        port->SelectDevice(CurDevName);
-        ASSERT_EQ(Connect(4, kConnectStartup), 1);
-        CurDev.DownNo = kLogic;
-        // As the Option command does before it opens the dialog.
-        ASSERT_EQ(HwFunc.DownLogic(kLogic), 1);
-        InitOpState();
+        Seat(4, kLogic, 3000 + kLogic, "parallel flash registers", true);
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        ResetOptActions();
-        SimBench::TearDown();
-    }
-
-    TempDir dir, chipDir;
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(ByteFlashProtectionOnSim, WriteProtectsTheMarkedGroupsAndReadShowsThem) {

@@ -15,7 +15,7 @@
 #include "engine/op_state.h"
 #include "engine/sequencer.h"
 #include "hw/hw_func.h"
-#include "hw/sim_bench.h"
+#include "app/wired_sim_bench.h"
 #include "options/option_actions.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs/encryption_dialog.h"
@@ -25,19 +25,10 @@ namespace {
 
 constexpr int kLogic = 47;
 
-class EncryptionDialogOnSim : public SimBench {
+class EncryptionDialogOnSim : public WiredSimBench {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        items[3000 + kLogic] = MakeStandIn(3000 + kLogic, "pin level", 3000);
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        ResetOptActions();
-        ClearAlgoRecords();
-        WireServices();
-        InstallAlgoTables();
-
+        WiredSimBench::SetUp();
         CurDevName = CurDevEntry.Name = "87C51";
         CurDevEntry.Algo = 100;
         CurDev.Algo = 100;
@@ -50,26 +41,8 @@ protected:
         pg.Vpp = 1275;
         pg.Tpwp = 100;
         pg.VccN = pg.VccL = pg.VccH = 50;
-
-        prog = &Plug(4);
-        port->SetImageFolder(chipDir.path());
-        port->SelectDevice(CurDevName);
-        ASSERT_EQ(Connect(4, kConnectStartup), 1);
-        CurDev.DownNo = kLogic;
-        // As the Option command does before it opens the dialog.
-        ASSERT_EQ(HwFunc.DownLogic(kLogic), 1);
-        InitOpState();
+        Seat(4, kLogic, 3000 + kLogic, "pin level", true);
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        ResetOptActions();
-        SimBench::TearDown();
-    }
-
-    TempDir dir, chipDir;
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(EncryptionDialogOnSim, TheOptionRegisterButtonsReachTheChip) {

@@ -14,7 +14,7 @@
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
 #include "engine/sequencer.h"
-#include "hw/sim_bench.h"
+#include "app/wired_sim_bench.h"
 #include "options/forms/sector_protection.h"
 #include "options/option_actions.h"
 #include "support/temp_dir.h"
@@ -25,19 +25,10 @@ namespace {
 constexpr int kLogic = 74;
 constexpr int kGroups = 35;  // 8K, 2 x 4K, 16K, 31 x 32K words
 
-class SectorProtectionOnSim : public SimBench {
+class SectorProtectionOnSim : public WiredSimBench {
 protected:
     void SetUp() override {
-        SimBench::SetUp();
-        items[4000 + kLogic] = MakeStandIn(4000 + kLogic, "parallel bus logic", 3000);
-        LibraryPath = dir.path();
-        ASSERT_EQ(AllocBuffers(), 1);
-        ResetSequencer();
-        ResetOptActions();
-        ClearAlgoRecords();
-        WireServices();
-        InstallAlgoTables();
-
+        WiredSimBench::SetUp();
         CurDevName = CurDevEntry.Name = "MX29LV160BTC";
         CurDevEntry.Algo = 46;
         CurMfgNo = 30;
@@ -54,23 +45,8 @@ protected:
         pg.MfgId = 0xC2;
         pg.DevId = 0x2249;
         pg.VccN = pg.VccL = pg.VccH = 33;
-
-        prog = &Plug(8);
-        port->SetImageFolder(chipDir.path());
-        port->SelectDevice(CurDevName);
-        ASSERT_EQ(Connect(8, kConnectStartup), 1);
-        CurDev.DownNo = kLogic;
+        Seat(8, kLogic, 4000 + kLogic, "parallel bus logic", false);
     }
-    void TearDown() override {
-        FreeBuffers();
-        BufHooks() = {};
-        ClearAlgoRecords();
-        ResetOptActions();
-        SimBench::TearDown();
-    }
-
-    TempDir dir, chipDir;
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(SectorProtectionOnSim, WriteProtectsTheMarkedGroupsAndReadShowsThem) {
