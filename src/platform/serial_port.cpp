@@ -120,7 +120,15 @@ bool SerialPort::Open(const std::string& path, int baud, SerialParity parity) {
     if (tcgetattr(fd, &t) != 0) return fail();
     tcflush(fd, TCIOFLUSH);
     SerialLineSettings(t, baud, parity);
-    if (tcsetattr(fd, TCSANOW, &t) != 0) return fail();
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        // A line without parity generation (a pseudo-terminal) takes the
+        // rest of the settings and says EINVAL; it is usable when the rate
+        // and the character size stand as asked.
+        termios now{};
+        if (errno != EINVAL || tcgetattr(fd, &now) != 0 || cfgetospeed(&now) != cfgetospeed(&t) ||
+            (now.c_cflag & CSIZE) != CS8 || (now.c_iflag & (IXON | IXOFF)) != 0)
+            return fail();
+    }
     // DTR and RTS stay low: the line has no modem control. A device without
     // modem lines (a pseudo-terminal) has nothing to clear.
     int lines = TIOCM_DTR | TIOCM_RTS;
@@ -139,6 +147,8 @@ bool SerialPort::Close() {
     int lines = TIOCM_DTR;
     ioctl(fd_, TIOCMBIC, &lines);
     tcflush(fd_, TCIOFLUSH);
+    // The exclusive mark belongs to the line, not to this descriptor.
+    ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
     return true;

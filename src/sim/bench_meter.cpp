@@ -46,7 +46,7 @@ void BenchMeter::Run() {
     while (!stop_) {
         if (behaviour_ == Behaviour::Babble) {
             // Endless chatter without a prompt.
-            line_.Write("#######################\r\n");
+            line_.TryWrite("#######################\r\n");
             line_.Read(5);
             continue;
         }
@@ -68,7 +68,7 @@ void BenchMeter::Handle(const std::string& command) {
         std::lock_guard lock(mutex_);
         commands_.push_back(command);
     }
-    if (behaviour_ == Behaviour::Silent) return;
+    if (behaviour_ != Behaviour::Normal) return;
     const bool trigger = command.find("TRG") != std::string::npos;
     if (trigger) triggered_ = probe_ ? probe_() : 0;
     std::string answer;

@@ -64,6 +64,10 @@ bool PtyLine::Write(const std::string& bytes) {
     return true;
 }
 
+void PtyLine::TryWrite(const std::string& bytes) {
+    [[maybe_unused]] ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+}
+
 std::string PtyLine::Read(int timeoutMs, std::size_t max) {
     std::string out;
     pollfd p[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};

@@ -20,6 +20,8 @@ public:
     const std::string& SlavePath() const { return slave_; }
 
     bool Write(const std::string& bytes);
+    // Writes what fits now, without waiting for the other end to read.
+    void TryWrite(const std::string& bytes);
     // What arrives within timeoutMs (at most max bytes); empty on time-out.
     std::string Read(int timeoutMs, std::size_t max = 4096);
     // Everything that arrives until nothing more comes for quietMs.
