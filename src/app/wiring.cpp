@@ -16,6 +16,7 @@
 #include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
 #include "app/spansion_options.h"
+#include "app/service_link_wiring.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -254,6 +255,7 @@ void WireCommands() {
     RegisterCommand("LanguageKorean", [] { Form1->LanguageClick(2); });
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
     RegisterSettingsDialogCommands();
+    RegisterServiceLinkCommands();
 }
 
 }  // namespace fennick
