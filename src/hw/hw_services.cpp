@@ -33,6 +33,7 @@ void RegisterHwServices() {
     RegisterSupplySequences();
     RegisterInsertionTest();
     Svc().SetUsbDownNo = SetUsbDownNo;
+    Svc().UsbAlgoProgram = UsbEntryProgram;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -289,6 +289,7 @@ void RegisterJedecByteFlash() {
     r.Program = Pgm72;
     r.Erase = EraChip72;
     r.Option = Option72;
+    r.NotOnBusEngine = true;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoJedecByteFlash, r);
 }
 
