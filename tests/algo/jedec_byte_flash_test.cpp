@@ -155,7 +155,12 @@ TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
 TEST_F(JedecByteFlash, TheBusEngineModelsAreRefused) {
     Use("Am29F040B", 8);
     trace->Clear();
-    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_EQ(Run(kCmdRead), kNotAvailable);
+    // Auto stops at the refused identifier read; it asks nothing.
+    svIdCheck.Set(1);
+    ui.log.clear();
+    EXPECT_EQ(Run(kCmdAuto), kNotAvailable);
+    EXPECT_TRUE(ui.questions.empty()) << ui.questions.front();
     EXPECT_FALSE(AnySwitchOn(*trace));
 }
 
