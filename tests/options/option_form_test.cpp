@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,6 +299,7 @@ TEST_F(OptionForms, IdentifierFieldStoresItsBytes) {
     pair->Text()->setFocus();
     pair->Text()->setSelection(1, 1);
     QTest::keyClicks(pair->Text(), "k");
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) form.grab().save(QString(dir) + "/id_field.png");
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_EQ(id[0], 0x10);
     EXPECT_EQ(id[1], 'k');

@@ -66,8 +66,12 @@ bool MaskedDigitEdit::TypeChar(QChar c) {
     return true;
 }
 
-void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
+namespace {
+
+// Keys that move the cursor or the focus, or close the dialog: the edits
+// leave them to the line edit. Every other key types over a position.
+bool MovesOrCloses(int key) {
+    switch (key) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Home:
@@ -77,22 +81,27 @@ void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            QLineEdit::keyPressEvent(e);
-            return;
-        case Qt::Key_Backspace:
-            cursorBackward(false);
-            return;
+            return true;
         default:
-            break;
+            return false;
     }
-    if (!e->text().isEmpty()) TypeChar(e->text().at(0));
 }
-
-namespace {
 
 std::uint32_t ByteMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u; }
 
 }  // namespace
+
+void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
+    if (MovesOrCloses(e->key())) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Backspace) {
+        cursorBackward(false);
+        return;
+    }
+    if (!e->text().isEmpty()) TypeChar(e->text().at(0));
+}
 
 IdHexTextPair::IdHexTextPair(int bytes, bool labelled, QWidget* parent)
     : QWidget(parent),
@@ -156,22 +165,10 @@ bool IdHexTextPair::TypeText(QChar c) {
 bool IdHexTextPair::eventFilter(QObject* o, QEvent* e) {
     if (o != text_ || e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
-    switch (k->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return false;
-        case Qt::Key_Backspace:
-            text_->cursorBackward(false);
-            return true;
-        default:
-            break;
+    if (MovesOrCloses(k->key())) return false;
+    if (k->key() == Qt::Key_Backspace) {
+        text_->cursorBackward(false);
+        return true;
     }
     if (!k->text().isEmpty()) TypeText(k->text().at(0));
     return true;  // the text edit never takes a key itself
