@@ -62,6 +62,10 @@ constexpr TripRow kRows[] = {
     {"S25FL064P", 8, 0x10000},
     {"S25FL116K", 4, 0x4000},
     {"S25FL064K(Quad_IO)", 8, 0x10000},
+    // ==== S25FL-L serial flash ====
+    {"S25FL128L", 8, 0x10000},
+    {"S25FL256L(Quad_IO)", 8, 0x10000},
+    {"S25FL064L", 4, 0x4000},
     // Small 25-series flash with one or two status registers.
     {"M25P80", 8, 0x20000},
     {"M25P80", 4, 0x4000},
