@@ -168,6 +168,12 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== USB DataFlash ====
+    {"AT45DB161D", 4, 0x4200, 980},
+    {"AT45DB321D", 8, 0x4200, 980},
+    {"AT45DB041E", 4, 0x4200, 980},
+    {"AT45DB642D", 8, 0x8400},
+    {"AT45DB641E", 8, 0x4200},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
