@@ -115,6 +115,10 @@ constexpr TripRow kRows[] = {
     {"MX25UW6345G (Octa I/O / DTR)", 8, 0x20000},
     {"MX25LM51245G (Octa I/O / STR)", 8, 0x20000},
     {"MX25UM25345G (SPI)", 8, 0x10000},
+    // ==== S28HS octal flash ====
+    {"S28HS256T (Octal I/O / DDR)", 8, 0x20000},
+    {"S28HL512T (Octal I/O / SDR)", 8, 0x20000},
+    {"S28HS01GT (SPI)", 8, 0x10000},
     // JTAG configuration PROMs: fixed waits, status polling.
     {"XC18V01", 0, 0x2000},
     {"XC18V04", 8, 0x2000},
