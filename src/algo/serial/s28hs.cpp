@@ -29,6 +29,7 @@
 #include "engine/dumps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/sector_map.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -480,6 +481,10 @@ void Init_S28HSxxxY2_544(int action) {
         default:
             break;
     }
+}
+
+int S28HSProtectionSectors(std::uint8_t cfr1, std::uint8_t cfr3) {
+    return SectorMapCount(static_cast<int>(CurDev.UesLen) + LayoutIndex(cfr1, cfr3));
 }
 
 AlgoRecord S28HSRecord() { return FlashFamilyRecord(kAlgoS28HS, ReadId, Run); }

@@ -8,6 +8,8 @@
 // after the main array.
 #pragma once
 
+#include <cstdint>
+
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -19,5 +21,9 @@ inline constexpr int kAlgoS28HS = 544;
 void RegDevS28HSxxx(cSelDevSetup& setup);
 void Init_S28HSxxxY2_544(int action);
 AlgoRecord S28HSRecord();
+
+// Sectors of the protection walk of the current part under the sector layout
+// that these CFR1N and CFR3N values select.
+int S28HSProtectionSectors(std::uint8_t cfr1, std::uint8_t cfr3);
 
 }  // namespace fennick
