@@ -62,6 +62,10 @@ constexpr TripRow kRows[] = {
     {"S25FL064P", 8, 0x10000},
     {"S25FL116K", 4, 0x4000},
     {"S25FL064K(Quad_IO)", 8, 0x10000},
+    // ==== S25FL-S serial flash ====
+    {"S25FL512S", 8, 0x20000},
+    {"S25FL128S", 8, 0x10000},
+    {"S25FL256S(Quad_IO)", 8, 0x10000},
     // ==== S25FL-L serial flash ====
     {"S25FL128L", 8, 0x10000},
     {"S25FL256L(Quad_IO)", 8, 0x10000},
