@@ -6,11 +6,7 @@
 // protection bit per sector (0xE2 read, 0xE3 program, 0xE4 erase all; 00h
 // answers a protected sector).
 //
-// Non-volatile registers answer at their address, the volatile copies at
-// 0x800000 above it; a write to a non-volatile register also sets its
-// volatile copy, a power-up or reset copies every non-volatile register into
-// the volatile one. The one-time registers (password, protection,
-// EnduraFlex) only clear bits. CFR5V bits 1:0 choose the interface (01 Octa
+// The registers are the any-register space (any_register_space.h). CFR5V bits 1:0 choose the interface (01 Octa
 // I/O STR, 11 Octa I/O DDR) when the frame that writes it ends; CFR5N holds
 // the one the chip powers up in. CFR2V bit 7 sets four address bytes in
 // SPI, CFR3V bit 4 the 512-byte program page. The sector layout follows
@@ -18,9 +14,9 @@
 // bottom, the top, or half at each end).
 #include <algorithm>
 #include <array>
-#include <map>
 #include <set>
 
+#include "sim/chips/any_register_space.h"
 #include "sim/chips/octal_nor.h"
 #include "sim/chips/s28hs_octal.h"
 #include "sim/wide_bus_chip.h"
@@ -34,8 +30,6 @@ constexpr std::uint32_t kStr1 = 0x00, kCfr1 = 0x02, kCfr2 = 0x03, kCfr3 = 0x04, 
 constexpr std::uint32_t kOtpSize = 1024, kOtpFactory = 32, kOtpPage = 512;
 constexpr std::uint32_t kSector = 256 * 1024, kParam = 4 * 1024;
 constexpr std::uint64_t kRegWriteUs = 2000, kPpbUs = 500, kOtpUs = 400;
-
-bool OneTime(std::uint32_t a) { return (a >= 0x20 && a <= 0x31) || (a >= 0x50 && a <= 0x59); }
 
 using K = OctalKind;
 constexpr OctalOp kOps[] = {
@@ -53,15 +47,11 @@ constexpr OctalOp kOps[] = {
 
 class S28HSRegs : public OctalNorExtension {
 public:
-    explicit S28HSRegs(std::uint32_t size) : size_(size) {
-        nv_ = {{kStr1, 0x00}, {kCfr1, 0x00}, {kCfr2, 0x08}, {kCfr3, 0x00}, {0x05, 0xA8}, {kCfr5, 0x40}};
-        for (std::uint32_t a = 0x20; a <= 0x27; ++a) nv_[a] = 0xFF;
-        nv_[0x30] = nv_[0x31] = 0xFF;
-        for (std::uint32_t a = 0x42; a <= 0x45; ++a) nv_[a] = 0x00;
-        for (std::uint32_t a = 0x50; a <= 0x59; ++a) nv_[a] = 0xFF;
+    explicit S28HSRegs(std::uint32_t size)
+        : size_(size),
+          regs_({{kStr1, 0x00}, {kCfr1, 0x00}, {kCfr2, 0x08}, {kCfr3, 0x00}, {0x05, 0xA8}, {kCfr5, 0x40}}) {
         otp_.fill(0xFF);
         for (std::uint32_t i = 0; i < kOtpFactory; ++i) otp_[i] = static_cast<std::uint8_t>(0x5A ^ i);  // factory
-        v_ = nv_;
     }
 
     int SpiAddrBytes() const override { return (Reg(kVolatile + kCfr2) & 0x80) ? 4 : 3; }
@@ -120,7 +110,7 @@ public:
         const int bp = (Reg(kVolatile + kStr1) >> 2) & 7;
         if (bp) {
             const std::uint32_t part = bp == 7 ? size_ : std::min(size_, (size_ / 64) << (bp - 1));
-            const bool bottom = (Nv(kCfr1) & 0x20) != 0;
+            const bool bottom = (regs_.Nv(kCfr1) & 0x20) != 0;
             const std::uint32_t lo = bottom ? 0 : size_ - part, hi = bottom ? part : size_;
             if (address < hi && address + length > lo) return true;
         }
@@ -130,27 +120,20 @@ public:
     }
 
     void Reset(OctalNorChip& chip, bool) override {
-        v_ = nv_;
-        const std::uint8_t mode = nv_[kCfr5] & 0x03;
+        regs_.PowerOn();
+        const std::uint8_t mode = regs_.Nv(kCfr5) & 0x03;
         chip.SetMode(mode == 0x03 ? kFrameOctalDtr : mode == 0x01 ? kFrameOctalStr : chip.PowerUpMode());
-        chip.SetStatusBits(nv_[kStr1]);
+        chip.SetStatusBits(regs_.Nv(kStr1));
     }
 
-    std::uint8_t Nv(std::uint32_t a) const {
-        const auto it = nv_.find(a);
-        return it == nv_.end() ? 0xFF : it->second;
-    }
-    void SetNv(std::uint32_t a, std::uint8_t v) { nv_[a] = v; }
+    std::uint8_t Nv(std::uint32_t a) const { return regs_.Nv(a); }
+    void SetNv(std::uint32_t a, std::uint8_t v) { regs_.SetNv(a, v); }
     std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
     bool Ppb(std::uint32_t addr) const { return ppb_.count(SectorStart(addr)) != 0; }
     void SetPpb(std::uint32_t addr) { ppb_.insert(SectorStart(addr)); }
 
 private:
-    std::uint8_t Reg(std::uint32_t a) const {
-        const auto& bank = a >= kVolatile ? v_ : nv_;
-        const auto it = bank.find(a & ~kVolatile);
-        return it == bank.end() ? 0xFF : it->second;
-    }
+    std::uint8_t Reg(std::uint32_t a) const { return regs_.Read(a); }
 
     // The persistent protection bits are frozen once ASPO's PPB-lock scheme
     // is left at its default: nothing here locks them.
@@ -159,15 +142,12 @@ private:
     void WriteReg(OctalNorChip& chip, SocketPins& s, std::uint32_t a, std::uint8_t value) {
         const bool isVolatile = a >= kVolatile;
         const std::uint32_t reg = a & ~kVolatile;
-        if (!nv_.count(reg)) return;  // no such register
         if (reg == kStr1) {
             const auto kept = static_cast<std::uint8_t>(value & 0x1C);
-            if (!isVolatile) nv_[kStr1] = kept;
-            v_[kStr1] = kept;
+            regs_.Write(a, kept);
             chip.SetStatusBits(kept);
-        } else {
-            if (!isVolatile) nv_[reg] = OneTime(reg) ? static_cast<std::uint8_t>(nv_[reg] & value) : value;
-            if (!OneTime(reg) || !isVolatile) v_[reg] = isVolatile ? value : nv_[reg];
+        } else if (!regs_.Write(a, value)) {
+            return;  // no such register
         }
         if (reg == kCfr5 && isVolatile) {
             const std::uint8_t mode = value & 0x03;
@@ -179,8 +159,8 @@ private:
     // Runs of the present layout from address 0: (count, bytes).
     std::array<std::pair<std::uint32_t, std::uint32_t>, 5> Runs() const {
         const std::uint32_t big = size_ / kSector;
-        if (Nv(kCfr3) & 0x08) return {{{big, kSector}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}};
-        const std::uint8_t cfr1 = Nv(kCfr1);
+        if (regs_.Nv(kCfr3) & 0x08) return {{{big, kSector}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}};
+        const std::uint8_t cfr1 = regs_.Nv(kCfr1);
         if (cfr1 & 0x40)
             return {{{16, kParam}, {1, kSector - 16 * kParam}, {big - 2, kSector}, {1, kSector - 16 * kParam},
                      {16, kParam}}};
@@ -207,7 +187,7 @@ private:
     }
 
     std::uint32_t size_;
-    std::map<std::uint32_t, std::uint8_t> nv_, v_;
+    AnyRegisterSpace regs_;
     std::array<std::uint8_t, kOtpSize> otp_{};
     std::set<std::uint32_t> ppb_;
 };
