@@ -15,6 +15,7 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
+#include "algo/serial/dataflash_usb.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
 #include "algo/serial/sst26.h"
@@ -33,6 +34,8 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoDataFlashUsb, DataFlashUsbRecord());
+    SetRegistration("RegDevS45xx", RegDevS45xx);
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
