@@ -229,6 +229,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    // Two-wire configuration PROMs in PLCC on their adapters: ground 10 and
+    // VCC 20 of the 20-pin package on socket pins 24 and 34, ground 22 and
+    // VCC 44 of the 44-pin package on 24 and 46 (not checked).
+    {870, Unchecked(Socketed(Adapted(kPlcc, 20, "20", "10"), "34", "24"))},
+    {871, Unchecked(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"))},
     // CPLDs programmed through JTAG on their adapters. PLCC44 sits two pins
     // down (package pin n on socket pin n + 2); the supply pins the PLCC84
     // and TQFP100 adapters take to the socket could not be checked.

@@ -38,9 +38,10 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
-    // S25FL P, A/D and K generations.
+    // S25FL P, A/D, K and L generations.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLP, S25FLPRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLK, S25FLKRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLL, S25FLLRecord());
     SetRegistration("RegDevS25FLxxx539", RegDevS25FLxxx539);
     SetRegistration("RegDevS25FLxxxK", RegDevS25FLxxxK);
     // S25FL-S with persistent sector protection.
