@@ -531,6 +531,7 @@ void ShowResultLeds(int&, int result) {
 
 int RunOp(int& logMark, int opCode) {
     RunStepNo = 0;
+    OpState.SigMismatchOk = false;  // asked again in every command
     if (DemoMode) {
         LogPrintfRed("%s!", MsgText(kMsgDemoMode));
         return -1;
