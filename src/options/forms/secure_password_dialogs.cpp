@@ -269,7 +269,7 @@ X76F041PasswordDialog::X76F041PasswordDialog(QWidget* parent) : PasswordDialogBa
                                                {"Config password", svX76F041ConfigPw},
                                                {"New Config password", svX76F041NewConfigPw}});
     pw->setObjectName("GroupBoxX76F041Password");
-    grid->addWidget(pw, 0, 0, 2, 1);
+    grid->addWidget(pw, 0, 0, 2, 1, Qt::AlignTop);
 
     auto* acr = new QGroupBox(Q("Array Control Register"), this);
     acr->setObjectName("GroupBoxArrayControlReg");
