@@ -11,6 +11,7 @@
 #include "app/core_inputs.h"
 #include "app/config_prom_routines.h"
 #include "app/family_options.h"
+#include "app/gang_wiring.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
@@ -254,6 +255,7 @@ void WireCommands() {
     RegisterCommand("LanguageKorean", [] { Form1->LanguageClick(2); });
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
     RegisterSettingsDialogCommands();
+    WireGangMode();
 }
 
 }  // namespace fennick
