@@ -124,11 +124,11 @@ TEST_F(GangWindowTest, SetProgramDialogShowsAndStoresTheStartOfEachSet) {
     EXPECT_EQ(svGangSetStart[1].Get(), 0x60000u);
     {
         // A set that would end past the buffer is refused.
-        CurDev.Size = 0x10000000;
+        CurDev.Size = 0x12000000;
         TFormGangSetProgram d;
         d.SetBox(7)->setCurrentIndex(0);
         d.SetBox(7)->setCurrentIndex(7);
-        EXPECT_EQ(d.Grid()->item(7, 2)->text().toStdString(), "70000000");
+        EXPECT_EQ(d.Grid()->item(7, 2)->text().toStdString(), "7E000000");
         d.Mode()->setCurrentIndex(0);
         EXPECT_FALSE(d.BitBtnOkClick());
     }
