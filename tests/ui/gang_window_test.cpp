@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -108,6 +109,11 @@ TEST_F(GangWindowTest, SetProgramDialogShowsAndStoresTheStartOfEachSet) {
         TFormGangSetProgram d;
         d.SetBox(1)->setCurrentIndex(3);
         EXPECT_EQ(d.Grid()->item(1, 2)->text().toStdString(), "60000");
+        if (const char* shots = std::getenv("FENNICK_SCREENSHOTS")) {
+            d.show();
+            QTest::qWait(200);
+            d.grab().save(QString::fromLocal8Bit(shots) + "/gang_set_program.png");
+        }
         // Cancel stores nothing.
     }
     EXPECT_EQ(svGangSetStart[1].Get(), 0x20000u);
