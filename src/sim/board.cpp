@@ -79,6 +79,10 @@ void Board::SetSwitch(int pin, SwitchKind kind, bool on) {
 }
 
 void Board::SetSupply(int channel, int millivolts) {
+    // Channel 0, the pin-driver level, has no error of its own here.
+    const SupplyError& e = supplyError_[static_cast<std::size_t>(channel)];
+    if (channel > 0 && millivolts > 0)
+        millivolts = std::max(0, static_cast<int>(static_cast<long long>(millivolts) * e.gainPermille / 1000) + e.offsetMv);
     if (supply_[static_cast<std::size_t>(channel)] == millivolts) return;
     supply_[static_cast<std::size_t>(channel)] = millivolts;
     Note(TraceKind::Supply, channel, millivolts);

@@ -53,6 +53,14 @@ public:
     Socket() { chipDrive.fill(-1); }
 };
 
+// How far a supply channel's output is off what its DAC code asks for: an
+// uncalibrated programmer. Output = asked x gain / 1000 + offset (never
+// below 0; a channel asked for 0 stays at 0).
+struct SupplyError {
+    int gainPermille = 1000;
+    int offsetMv = 0;
+};
+
 class Board : public SocketPins {
 public:
     Board(VirtualClock& clock, Trace& trace, Faults& faults) : clock_(clock), trace_(trace), faults_(faults) {}
@@ -62,7 +70,10 @@ public:
     void SetLevel(int pin, int level);
     void SetClock(int pin, bool on);
     void SetSwitch(int pin, SwitchKind kind, bool on);
+    // The DAC of a channel asks for millivolts; the channel's SupplyError
+    // decides what comes out.
     void SetSupply(int channel, int millivolts);
+    void SetSupplyError(int channel, SupplyError e) { supplyError_[static_cast<std::size_t>(channel)] = e; }
     // Pull of the pin drivers on undriven pins: kPullDown, kPullUp, or
     // anything else for none (an open input reads high).
     void SetPull(int mode);
@@ -151,6 +162,7 @@ private:
     Faults& faults_;
     std::array<PinState, kPins> pins_{};
     std::array<int, kChannels> supply_{};
+    std::array<SupplyError, kChannels> supplyError_{};
     int pullMode_ = kNoPull;
     std::array<bool, 2> leds_{};
     bool startKey_ = false;

@@ -62,6 +62,10 @@ constexpr TripRow kRows[] = {
     {"S25FL064P", 8, 0x10000},
     {"S25FL116K", 4, 0x4000},
     {"S25FL064K(Quad_IO)", 8, 0x10000},
+    // ==== S25FL-L serial flash ====
+    {"S25FL128L", 8, 0x10000},
+    {"S25FL256L(Quad_IO)", 8, 0x10000},
+    {"S25FL064L", 4, 0x4000},
     // Small 25-series flash with one or two status registers.
     {"M25P80", 8, 0x20000},
     {"M25P80", 4, 0x4000},
@@ -164,6 +168,19 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== USB DataFlash ====
+    {"AT45DB161D", 4, 0x4200, 980},
+    {"AT45DB321D", 8, 0x4200, 980},
+    {"AT45DB041E", 4, 0x4200, 980},
+    {"AT45DB642D", 8, 0x8400},
+    {"AT45DB641E", 8, 0x4200},
+    // ==== Password-protected secure serial memories ====
+    // The X76F640 across its two arrays; the X76F041 with its erase. The
+    // 112-byte X76F100 holds fewer cells than the stuck-bit case needs: its
+    // family test covers it.
+    {"X76F640", 4, 0},
+    {"X76F041", 0, 0},
+    {"X76F041", 8, 0},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},

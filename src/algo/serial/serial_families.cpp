@@ -14,6 +14,7 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
+#include "algo/serial/dataflash_usb.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
 #include "algo/serial/sst26.h"
@@ -32,12 +33,15 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoDataFlashUsb, DataFlashUsbRecord());
+    SetRegistration("RegDevS45xx", RegDevS45xx);
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
-    // S25FL P, A/D and K generations.
+    // S25FL P, A/D, K and L generations.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLP, S25FLPRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLK, S25FLKRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLL, S25FLLRecord());
     SetRegistration("RegDevS25FLxxx539", RegDevS25FLxxx539);
     SetRegistration("RegDevS25FLxxxK", RegDevS25FLxxxK);
     // S25FL-S with persistent sector protection.
