@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/s25fl_pk.h"
 #include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
 #include "algo/serial/s28hs.h"
@@ -282,6 +283,39 @@ std::unique_ptr<OptionContainer> S25FLSContainer() {
          nullptr});
     d.panels.push_back({HexRows("Data Learning Register (OTP) [Default:00h]", 8, 0x00,
                                 {{Hex(7, 0, "NVDLP[7:0]"), Store::Settings(svS25FLSDataLearn)}}),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// --- S25FL-A/D/P and S25FL-K: their registers as bit grids --------------------
+
+// A grid of one register record that the family's set-up filled.
+StatusRegDesc GridOf(std::string title, int reg, std::uint8_t def, Store live) {
+    const SrDescRec& r = RegDesc[static_cast<std::size_t>(reg)];
+    BitNames8 names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = r.BitNames[i];
+    return Grid(std::move(title), names, def, r.EditMask, std::move(live));
+}
+
+std::unique_ptr<OptionContainer> S25FLPContainer() {
+    // SubAlgo 1 parts have no configuration register; 2 have both; others
+    // show both and are traced.
+    if (SubAlgo != 1 && SubAlgo != 2) DbgPrintf("Wrong SubAlgo %s", "TFormY3S25FLxxx::FormCreate");
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register", kRegSingle, 0x00, Store::Settings(svS25FL539Status)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register", kRegConfig, 0x00, Store::Settings(svS25FL539Config)),
+                        [] { return SubAlgo != 1; }});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+std::unique_ptr<OptionContainer> S25FLKContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL545Status1)), nullptr});
+    // The caption's spelling is the one the users know.
+    d.panels.push_back({GridOf("Statis Register-2", kRegSr2, RegDesc[kRegSr2].Default,
+                               Store::Settings(svS25FL545Status2)),
                         nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
@@ -608,6 +642,8 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
     RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
     RegisterY3Family(kAlgoS28HS, Y3Family{Store::Settings(svAreaMask544), Init_S28HSxxxY2_544, S28HSContainer});
+    RegisterY3Family(kAlgoS25FLP, Y3Family{Store::Settings(svAreaMask539), Init_S25FLxxxY2_539, S25FLPContainer});
+    RegisterY3Family(kAlgoS25FLK, Y3Family{Store::Settings(svAreaMask545), Init_S25FLxxxKY2_545, S25FLKContainer});
 }
 
 }  // namespace fennick

@@ -12,6 +12,8 @@
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "options/panels/opt_y3_main.h"
+#include "options/panels/option_panels.h"
+#include <QLabel>
 
 namespace fennick {
 namespace {
@@ -147,6 +149,51 @@ TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
         OptY3Form.reset();
         OptY3Gb = nullptr;
         svPtStr.Set("");
+    }
+    ResetY3Families();
+}
+
+// S25FL-P/A/D and S25FL-K: one grid a register of the part, the bits outside
+// its edit mask fixed, the working bytes stored by OK.
+TEST(S25FLGridContainers, RegistersOfThePartAsGrids) {
+    RegisterSpansionOptions();
+    const struct {
+        const char* name;
+        int algo, sub;
+        std::vector<std::string> captions;  // after the defaults
+        std::uint8_t firstMask;
+    } cases[] = {
+        {"S25FL004A", 539, 1, {" Status Register [00h Default:00h] "}, 0x9C},
+        {"S25FL032P", 539, 2, {" Status Register [00h Default:00h] ", " Configuration Register [00h Default:00h] "}, 0x9C},
+        {"S25FL116K", 545, 1, {" Status Register-1 [00h Default:00h] ", " Statis Register-2 [04h Default:04h] "}, 0xFC},
+        {"S25FL208K", 545, 1, {" Status Register-1 [00h Default:00h] ", " Statis Register-2 [00h Default:00h] "}, 0xFC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = CurDevEntry.Name = c.name;
+        CurDev.Algo = static_cast<std::uint16_t>(c.algo);
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        InitDevOption(kOptDefaults);
+        OptY3Form.reset();
+        OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+        d.show();
+        QApplication::processEvents();
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString(dir) + "/" + c.name + ".png");
+        auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+        std::vector<std::string> shown;
+        for (auto* p : box.statusRegs)
+            if (p->isVisibleTo(&d)) shown.push_back(p->Title()->text().toStdString());
+        EXPECT_EQ(shown, c.captions);
+        StatusRegPanel* sr = box.statusRegs[0];
+        sr->EditBit(0, 1);  // bit 7: SRWD or SRP0, editable
+        sr->EditBit(1, 1);  // bit 6: fixed on the P/A/D parts
+        EXPECT_EQ(sr->Working(), (0xC0 & c.firstMask));
+        std::uint8_t valid = 1;
+        OptY3Form->Ok(valid);
+        EXPECT_EQ(c.algo == 539 ? svS25FL539Status.Get() : svS25FL545Status1.Get(), 0xC0 & c.firstMask);
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
     }
     ResetY3Families();
 }

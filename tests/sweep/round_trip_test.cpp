@@ -195,6 +195,10 @@ constexpr TripRow kRows[] = {
     {"X76F640", 4, 0},
     {"X76F041", 0, 0},
     {"X76F041", 8, 0},
+    // The AT25-type record's EEPROM, with address bit 8 in the instruction.
+    {"AT25040", 8, 0},
+    {"SST26VF016", 4, 0x20000},
+    {"SST26VF016", 5, 0x20000},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
