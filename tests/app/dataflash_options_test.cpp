@@ -1,5 +1,7 @@
 // The USB DataFlash container in the common option dialog: what it shows for
 // a part, how it checks its lists and what OK stores.
+#include "app/dataflash_options.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 
 #include "algo/serial/dataflash_usb.h"
-#include "app/dataflash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"

@@ -55,7 +55,7 @@ constexpr std::uint8_t kReady = 0x80;        // status bit 7
 constexpr std::uint8_t kPow2Status = 0x01;   // status bit 0: power-of-two pages
 constexpr std::uint32_t kSecuritySize = 64;  // the user's part of the security register
 constexpr std::uint32_t kSecurityReadSize = 128;
-constexpr int kDummyBytes = 4;              // after the address of the array reads
+constexpr int kDummyBytes = 4;  // after the address of the array reads
 constexpr std::uint32_t kTimedPollDelay = 1800;
 constexpr std::uint8_t kAtmelId = 31;
 constexpr int kTypeRead = 2;
@@ -85,13 +85,13 @@ struct Working {
     Part part;
     std::uint8_t readCmd = kReadPage;
     std::uint8_t statusCmd = kStatusLegacy;
-    std::uint32_t tpwp = 10000;          // page program limit, microseconds
-    std::uint32_t blockTime = 135;       // block erase limit, milliseconds
-    std::uint32_t tera = 1000000;        // chip erase limit, milliseconds
+    std::uint32_t tpwp = 10000;     // page program limit, microseconds
+    std::uint32_t blockTime = 135;  // block erase limit, milliseconds
+    std::uint32_t tera = 1000000;   // chip erase limit, milliseconds
     int divClk = 0;
     bool pow2 = false;
     std::uint32_t page = 264;
-    std::uint32_t blockSize = 264 * 8;   // bytes erased a block step
+    std::uint32_t blockSize = 264 * 8;  // bytes erased a block step
     std::uint32_t readBlock = 264;
 };
 Working W;
@@ -125,8 +125,8 @@ void SetUp() {
     if (W.part.row) {
         const std::uint32_t at = W.part.row->securityAt;
         A.security = AreaBit(1);
-        names.push_back(fmt::sprintf("Security Register (OTP) (Size:0x%X, 0x%X-0x%X)", kSecuritySize, at,
-                                     at + kSecuritySize - 1));
+        names.push_back(
+            fmt::sprintf("Security Register (OTP) (Size:0x%X, 0x%X-0x%X)", kSecuritySize, at, at + kSecuritySize - 1));
         A.protect = AreaBit(2);
         names.emplace_back("Sector Protect");
         A.lockdown = AreaBit(3);
@@ -150,18 +150,20 @@ void SetUp() {
 int SchemeOf(const PinInfoRow& pkg) {
     switch (pkg.PinCount) {
         case 8:
-            if (pkg.PkgKind == kKindCason &&
-                std::find(std::begin(kAdaptersCasonAsSoic), std::end(kAdaptersCasonAsSoic), CurDev.AdtNo) ==
-                    std::end(kAdaptersCasonAsSoic))
+            if (pkg.PkgKind == kKindCason && std::find(std::begin(kAdaptersCasonAsSoic), std::end(kAdaptersCasonAsSoic),
+                                                       CurDev.AdtNo) == std::end(kAdaptersCasonAsSoic))
                 return kSchemeCason;
             return kScheme8;
-        case 14: return 3;
+        case 14:
+            return 3;
         case 28:
             if (pkg.PkgKind == kKindSoic || pkg.PkgKind == kKindSop) return 5;
             if (pkg.PkgKind == kKindTsop) return 2;
             return -1;
-        case 32: return 1;
-        default: return -1;
+        case 32:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -431,9 +433,10 @@ int Prepare(int op) {
     if (W.pow2) W.page &= ~0xFFu;
     ChipEnd = std::min<std::uint32_t>(ChipEnd, ModeSize() - 1);
     W.blockSize = W.page * 8;
-    // A page read wraps inside its page: blocks never cross one.
+    // Reads go by pages, or by four to eight pages on SubAlgo 1; a page read
+    // wraps inside its page, so its blocks follow the page of the mode.
     W.readBlock = W.page;
-    if (op != kSfProgram && (SubAlgo == 1 || W.part.e)) W.readBlock = W.pow2 ? 2048 : 2112;
+    if (op != kSfProgram && SubAlgo == 1) W.readBlock = W.pow2 ? 2048 : 2112;
     if (W.readCmd == kReadPage) W.readBlock = W.page;
     OpState.Page = W.page;
     OpState.AddrMod = W.page * 16;
@@ -669,18 +672,12 @@ AlgoRecord DataFlashUsbRecord() {
     };
     r.Read = [](int type) {
         SetUp();
-        const std::vector<AreaStep> steps{{kAreaFlash, ReadFlash},
-                                          {A.security, [](int t) { return Security(kSfRead, t); }},
-                                          {A.protect,
-                                           [](int t) {
-                                               return ReadSectorRegister(kProtectRead, svPtStr, "svPtStr:%s", t);
-                                           }},
-                                          {A.lockdown,
-                                           [](int t) {
-                                               return ReadSectorRegister(kLockdownRead, svS45LockdownText,
-                                                                         "svLdStr:%s", t);
-                                           }},
-                                          {A.config, ReadConfig}};
+        const std::vector<AreaStep> steps{
+            {kAreaFlash, ReadFlash},
+            {A.security, [](int t) { return Security(kSfRead, t); }},
+            {A.protect, [](int t) { return ReadSectorRegister(kProtectRead, svPtStr, "svPtStr:%s", t); }},
+            {A.lockdown, [](int t) { return ReadSectorRegister(kLockdownRead, svS45LockdownText, "svLdStr:%s", t); }},
+            {A.config, ReadConfig}};
         return Run(kSfRead, steps, type);
     };
     r.Program = [] {
