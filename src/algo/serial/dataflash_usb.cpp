@@ -38,7 +38,6 @@ using namespace busreg;
 // --- Commands ---------------------------------------------------------------
 constexpr std::uint8_t kStatusLegacy = 0x57, kStatusE = 0xD7;
 constexpr std::uint8_t kReadPage = 0x52, kReadContinuous = 0x68, kReadContinuousE = 0xE8;
-constexpr std::uint8_t kPageProgram = 0x82;  // through buffer 1, with built-in erase
 constexpr std::uint8_t kBlockErase = 0x50;
 constexpr std::uint8_t kJedecId = 0x9F;
 constexpr std::uint8_t kSecurityProgram = 0x9B, kSecurityRead = 0x77;
@@ -457,22 +456,8 @@ int ReadFlash(int type) {
     return ReadMainArray(Port(), how, type, ChipEnd);
 }
 
-// One chunk inside a page. The chip replaces the whole page, so the cells of
-// the page that the range leaves out are read first and written back.
 int ProgramChunk(std::uint32_t start, std::span<const std::uint8_t> bytes) {
-    const std::uint32_t len = W.page, base = start - start % len;
-    std::vector<std::uint8_t> page(len, 0xFF);
-    if (bytes.size() != len) {
-        SpiFrame rd = PageFrame(kReadPage, base);
-        rd.dummyBytes = kDummyBytes;
-        rd.in = page;
-        if (Port().Transfer(rd) != kSuccess) return kFailure;
-    }
-    std::copy(bytes.begin(), bytes.end(), page.begin() + (start - base));
-    SpiFrame f = PageFrame(kPageProgram, base);
-    f.out = page;
-    f.program = true;
-    if (Port().Transfer(f) != kSuccess) return kFailure;
+    if (SendDataFlashPage(Port(), start, bytes, W.page, W.pow2) != kSuccess) return kFailure;
     const int r = Port().WaitProgram(W.tpwp);
     if (r != kWaitReady) DbgPrintf("Program time-out Addr:%X", start);
     return WaitResult(r);
