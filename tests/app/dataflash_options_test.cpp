@@ -16,6 +16,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/option_form.h"
 #include "options/panels/dataflash_container.h"
 #include "options/panels/opt_y3_main.h"
 #include "support/recording_frontend.h"
@@ -63,6 +64,7 @@ protected:
 };
 
 TEST_F(DataFlashOptions, ThePartSetsTheSectorRangeAndThePageSizeRow) {
+    EXPECT_EQ(OptionShowName(kAlgoDataFlashUsb), "ShowOptY3Main") << "the Option command opens the common dialog";
     svS45PageSize.Set(1);
     Open("AT45DB161E", 528);
     Shot("dataflash_161e");

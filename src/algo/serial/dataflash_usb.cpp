@@ -100,6 +100,9 @@ struct Areas {
     std::uint16_t security = 0, protect = 0, lockdown = 0, config = 0, freeze = 0;
 };
 Areas A;
+// The range end the operation was asked for: the page size may change during
+// a program, and with it the end of the device.
+std::uint32_t RequestedEnd = 0;
 
 Part CurPart() {
     Part p;
@@ -554,6 +557,7 @@ int ProgramConfig(int) {
     if (r != kSuccess) return r;
     Port().Close();
     HwFunc.DelayMs(100);
+    ChipEnd = RequestedEnd;
     return Prepare(kSfProgram);
 }
 
@@ -667,6 +671,7 @@ AlgoRecord DataFlashUsbRecord() {
     };
     r.Program = [] {
         SetUp();
+        RequestedEnd = ChipEnd;
         // The page size first: the array and every address after it follow it.
         const std::vector<AreaStep> steps{{A.config, ProgramConfig},
                                           {kAreaFlash, ProgramFlash},
