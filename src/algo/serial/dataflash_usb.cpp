@@ -657,7 +657,12 @@ AlgoRecord DataFlashUsbRecord() {
             if (W.part.d || W.part.e) DbgPrintf("-Page size : %d Bytes", W.page);
             return kSuccess;
         };
-        return RunIdentify(Port(), Prepare, kSfRead, id);
+        // The identifier leaves the range alone: the operation after it ends
+        // the range at the device's end in the page size it finds.
+        const std::uint32_t end = ChipEnd;
+        const int result = RunIdentify(Port(), Prepare, kSfRead, id);
+        ChipEnd = end;
+        return result;
     };
     r.Read = [](int type) {
         SetUp();
