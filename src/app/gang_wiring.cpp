@@ -62,10 +62,8 @@ void WireGangMode() {
     p.CloseProgrammer = [] {
         if (USB_Func.Close) USB_Func.Close();
     };
-    p.ReadStatus = [] {
-        std::uint8_t status = 0;
-        return UsbReadStatus(&status) == 1 ? static_cast<int>(status) : -1;
-    };
+    p.StartKeyPressed = UsbStartKeyPressed;
+    p.ReadStatus = [] { return UsbCmdRead(kCmdStatus); };
     p.ResetProgrammer = [] {
         if (HwFunc.Reset) HwFunc.Reset();
     };

@@ -194,7 +194,7 @@ GangClient::GangClient() = default;
 
 GangClient::~GangClient() { Close(); }
 
-bool GangClient::Connect(const QString& name, int socket, int timeoutMs) {
+bool GangClient::Connect(const QString& name, int socket, int timeoutMs, std::int64_t serverPid) {
     Close();
     socket_ = std::make_unique<QLocalSocket>();
     socket_->connectToServer(name);
@@ -203,7 +203,7 @@ bool GangClient::Connect(const QString& name, int socket, int timeoutMs) {
         return false;
     }
     auto cred = PeerOf(*socket_);
-    if (!cred || cred->uid != static_cast<std::uint32_t>(::getuid()) || cred->pid != ::getppid() ||
+    if (!cred || cred->uid != static_cast<std::uint32_t>(::getuid()) || cred->pid != serverPid ||
         !WriteAll(*socket_, {kMsgChildHello, static_cast<std::uint32_t>(socket), 0})) {
         socket_->abort();
         socket_.reset();

@@ -96,9 +96,10 @@ public:
     GangClient();
     ~GangClient() override;
 
-    // Connects, checks that the peer is our parent running as our user, and
-    // says hello for `socket`; false, and no connection, otherwise.
-    bool Connect(const QString& name, int socket, int timeoutMs);
+    // Connects, checks that the peer is process `serverPid` (a child's
+    // parent) running as our user, and says hello for `socket`; false, and
+    // no connection, otherwise.
+    bool Connect(const QString& name, int socket, int timeoutMs, std::int64_t serverPid);
     bool IsConnected() const;
     // Writes the frame at once: a child's run holds its event loop.
     bool Send(const GangFrame& frame);

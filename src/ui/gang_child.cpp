@@ -1,5 +1,8 @@
 #include "ui/gang_child.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
@@ -37,8 +40,10 @@ void CloseMainWindow() {
         closeAfterRun = true;
         return;
     }
+    // The window is usually hidden, and closing a hidden window does not end
+    // the event loop by itself.
     QTimer::singleShot(0, Form1, [] {
-        if (Form1) Form1->close();
+        if (Form1 && Form1->close()) QCoreApplication::quit();
     });
 }
 
@@ -50,11 +55,11 @@ void RunAuto() {
     // of its own and would program whatever the settings hold past the table.
     if (svGangSetPgm.Get() != 0 && (RunNo < 0 || RunNo >= kMaxSockets)) {
         LogPrintfRed("Set program covers gang sockets 1 to %d only.", kMaxSockets);
-        PostGangMsg(GangLParam(gang::kRunEnd, -1));
+        SendToGang(GangLParam(gang::kRunEnd, -1));
         return;
     }
     if (ReloadBufWindow() != 1) {
-        PostGangMsg(GangLParam(gang::kRunEnd, -1));
+        SendToGang(GangLParam(gang::kRunEnd, -1));
         return;
     }
     AutoMask.Set(GangMask);
@@ -81,14 +86,14 @@ bool StartGangChild() {
         hWndGang = 0;
         CloseMainWindow();
     };
-    if (!client->Connect(QString::fromLocal8Bit(name), RunNo, kConnectTimeoutMs)) {
+    if (!client->Connect(QString::fromLocal8Bit(name), RunNo, kConnectTimeoutMs, ::getppid())) {
         client.reset();
         LogPrintf("%s", "The gang window cannot be reached.");
         // Nobody is left to give this child an order.
         CloseMainWindow();
         return false;
     }
-    Svc().PostGangStatus = [](int code) { PostGangMsg(static_cast<std::uint32_t>(code)); };
+    Svc().PostGangStatus = [](int code) { SendToGang(static_cast<std::uint32_t>(code)); };
     return true;
 }
 
@@ -133,7 +138,7 @@ void OnGangMsg(std::uint32_t wParam, std::uint32_t lParam) {
     }
 }
 
-void PostGangMsg(std::uint32_t lParam) {
+void SendToGang(std::uint32_t lParam) {
     if (!AutoMode || hWndGang == 0 || !client) return;
     client->Send({kMsgToGang, static_cast<std::uint32_t>(RunNo), lParam});
 }

@@ -16,7 +16,7 @@ extern std::uint32_t hWndGang;
 extern std::uint16_t GangMask;
 
 // Connects to the gang window named by the environment (true when it did)
-// and makes PostGangMsg reach it.
+// and makes the engine's gang posts reach it.
 bool StartGangChild();
 void StopGangChild();
 
@@ -24,6 +24,6 @@ void StopGangChild();
 void OnGangMsg(std::uint32_t wParam, std::uint32_t lParam);
 // Reports to the gang window; nothing outside a gang child or while the gang
 // window is unknown.
-void PostGangMsg(std::uint32_t lParam);
+void SendToGang(std::uint32_t lParam);
 
 }  // namespace fennick

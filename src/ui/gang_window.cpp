@@ -51,7 +51,6 @@ constexpr std::uint32_t kEngineeringMarker = 0xFF00;
 constexpr int kFuseMap = 1;
 constexpr int kMemory = 0;
 constexpr int kVectorPinLimit = 48;
-constexpr int kStatusStartKey = 0x01;  // low while the START key is down
 constexpr int kBaseLogic = 47;
 constexpr int kNoResult = -2;
 constexpr int kChildSpacing = 100;
@@ -704,9 +703,9 @@ void TFormGangMode::TimerStartKeyTimer() {
             notFound = true;
             continue;
         }
-        const int status = ports.ReadStatus ? ports.ReadStatus() : -1;
+        const int pressed = ports.StartKeyPressed ? ports.StartKeyPressed() : -1;
         if (ports.CloseProgrammer) ports.CloseProgrammer();
-        if (status >= 0 && (status & kStatusStartKey) == 0) {
+        if (pressed == 1) {
             if (ports.Beep) ports.Beep(1);
             DbgPrintf("START button pressed! %d", n);
             if (svStartAll.Get() & 1u) {

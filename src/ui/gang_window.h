@@ -40,7 +40,9 @@ struct GangPorts {
     // Opens the USB programmer of that number; Close closes whichever is open.
     std::function<bool(int number)> OpenProgrammer;
     std::function<void()> CloseProgrammer;
-    // The programmer's status byte (command 56), -1 when it cannot be read.
+    // The programmer's START key: 1 pressed, 0 not, -1 no answer.
+    std::function<int()> StartKeyPressed;
+    // Reads the programmer's status (command 56), as after loading a logic.
     std::function<int()> ReadStatus;
     std::function<void()> ResetProgrammer;
     std::function<bool()> SocketEmpty;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "algo/serial/s28hs.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
@@ -118,6 +119,43 @@ TEST(S25HSContainer, ThePasswordIsMaskedOutsideItsEdit) {
     ResetY3Families();
 }
 
+// The protection list is refused when it names a sector the layout chosen in
+// the configuration options does not have; the registers land in their fields.
+TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 544;
+    CurDev.Size = 0x2000000;
+    CurDev.UesLen = 30;  // the 256 Mbit part's first sector map
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    EXPECT_EQ(svS28HSCfr4n.Get(), 0xA8);
+    EXPECT_EQ(svS28HSCfr5n.Get(), 0x40);
+    EXPECT_EQ(svS28HSEfx1.Get(), 0x7FF);
+    EXPECT_EQ(S28HSProtectionSectors(0x00, 0x00), 160) << "4 KB sectors at the bottom";
+    EXPECT_EQ(S28HSProtectionSectors(0x00, 0x08), 128) << "uniform";
+    svS28HSCfr3n.Set(0x08);
+    for (const auto& [list, ok] : {std::pair{"0-127", true}, std::pair{"150", false}}) {
+        SCOPED_TRACE(list);
+        OptY3Form.reset();
+        OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+        QLineEdit* edit = nullptr;
+        for (auto* e : d.findChildren<QLineEdit*>())
+            if (e->text().isEmpty() && e->maxLength() >= 99) edit = e;
+        ASSERT_NE(edit, nullptr);
+        edit->setText(list);
+        std::uint8_t valid = 1;
+        OptY3Form->Ok(valid);
+        EXPECT_EQ(valid != 0, ok);
+        if (ok) {
+            EXPECT_EQ(svPtStr.Get(), "0-127");
+        }
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+        svPtStr.Set("");
+    }
+    ResetY3Families();
+}
+
 // S25FL-P/A/D and S25FL-K: one grid a register of the part, the bits outside
 // its edit mask fixed, the working bytes stored by OK.
 TEST(S25FLGridContainers, RegistersOfThePartAsGrids) {
@@ -210,7 +248,8 @@ TEST(SpansionScreens, CommonDialogs) {
     const struct {
         int algo, sub;
         const char* name;
-    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"}};
+    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"},
+                  {544, 1, "s28hs"}};
     for (const auto& s : shots) {
         CurDev.Algo = static_cast<std::uint16_t>(s.algo);
         CurDev.Size = 0x2000000;
