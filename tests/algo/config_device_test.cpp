@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "engine/op_state.h"
 #include "engine/wire_bench.h"
+#include "hw/family_bench.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
@@ -135,6 +136,33 @@ TEST_F(ConfigDeviceTrace, OldDieWithoutItsIdentificationTouchesNoByteAndUnknownP
     EXPECT_EQ(RdCfgDev_32(2), -1);
     EXPECT_EQ(PgmCfgDev_32(), -1);
     EXPECT_EQ(vccUps, before);
+}
+
+// The old die on a simulated programmer: found by the die check, addressed
+// from its first byte, programmed with pulses.
+class ConfigDeviceOldDie : public FamilyBench {};
+
+TEST_F(ConfigDeviceOldDie, ProgramsAndReadsARangeInsideThePart) {
+    const DeviceEntry* dev = FindDevice("EPC1");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
+    ui.traceVisible = true;
+    ChipStart = BufStart = 0x123;
+    ChipEnd = BufEnd = 0x1F0;
+    for (std::uint32_t a = 0x123; a <= 0x1F0; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 3));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    EXPECT_EQ(Chip()[0x122], 0xFF);
+    EXPECT_EQ(Chip()[0x123], static_cast<std::uint8_t>(0x123 * 3));
+    EXPECT_EQ(Chip()[0x1F0], static_cast<std::uint8_t>(0x1F0 * 3));
+    EXPECT_EQ(Chip()[0x1F1], 0xFF);
+    for (std::uint32_t a = 0x123; a <= 0x1F0; ++a) SetBufByte(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x123), static_cast<std::uint8_t>(0x123 * 3));
+    EXPECT_EQ(GetBufByte(0x1F0), static_cast<std::uint8_t>(0x1F0 * 3));
+    bool old = false;
+    for (const auto& l : ui.trace) old = old || l.find("CheckDie() OLD DIE 0") != std::string::npos;
+    EXPECT_TRUE(old);
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ constexpr TripRow kRows[] = {
     {"AT17F040", 0, 0x4000},
     {"AT17LV010(PLCC20)", 8, 0x4000},
     {"AT17LV002(PLCC44)", 8, 0x4000},
+    {"EPC1", 0, 0x4000},  // the old die, pin by pin
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
