@@ -10,6 +10,7 @@
 #include "hw/maker_values.h"
 #include "hw/result_sound.h"
 #include "hw/service/insertion_test.h"
+#include "hw/service/vector_runner.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_logic_choice.h"
@@ -32,7 +33,9 @@ void RegisterHwServices() {
     RegisterYorvaneLptRoutines();
     RegisterSupplySequences();
     RegisterInsertionTest();
+    RegisterVectorTest();
     Svc().SetUsbDownNo = SetUsbDownNo;
+    Svc().UsbAlgoProgram = UsbEntryProgram;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };
