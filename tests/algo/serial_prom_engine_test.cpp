@@ -135,7 +135,7 @@ protected:
         HwFunc.VccOnOff = [this](int on, int) {
             if (on) ++vccUps;
         };
-        CurDev.PinStyle = 1;  // DIP8
+        CurDev.PinStyle = 1;      // DIP8
         pg.MfgId = pg.DevId = 0;  // the signature that the silent engine gives
         ChipStart = 0;
         ChipEnd = 15;
@@ -166,8 +166,10 @@ TEST_F(SerialPromEngineTrace, SignatureLocationIsClockedInWritesOfTwoHundred) {
         // The entry clock, then the location.
         ASSERT_GT(counts.size(), c.fullWrites + 1);
         for (std::size_t i = 1; i <= c.fullWrites; ++i) ASSERT_EQ(counts[i], 200) << i;
-        if (c.rest) EXPECT_EQ(counts[c.fullWrites + 1], c.rest);
-        else EXPECT_EQ(counts[c.fullWrites + 1], 8);  // the first signature byte
+        if (c.rest)
+            EXPECT_EQ(counts[c.fullWrites + 1], c.rest);
+        else
+            EXPECT_EQ(counts[c.fullWrites + 1], 8);  // the first signature byte
     }
 }
 

@@ -344,7 +344,6 @@ private:
     std::uint8_t heldValue_ = 0xFF;
 };
 
-
 // The rows of the device list: sizes, pages and identifiers as theirs.
 constexpr std::uint32_t kNone = 0x7FFFFFFF;
 struct Row {

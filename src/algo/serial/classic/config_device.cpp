@@ -177,11 +177,14 @@ int OldRead(int type) {
     PowerScope power(OldPowerDown);
     if (OldSetup(type) != kSuccess) return kFailure;
     SkipTo(ChipStart);
-    return RdLoop8(ChipStart, ChipEnd, [] {
-        IssueByte();
-        NextByte();
-        return kSuccess;
-    }, type);
+    return RdLoop8(
+        ChipStart, ChipEnd,
+        [] {
+            IssueByte();
+            NextByte();
+            return kSuccess;
+        },
+        type);
 }
 
 int OldProgram() {
@@ -293,8 +296,11 @@ int Status() {
 
 // The supply of each operation type.
 void SupplyFor(int type) {
-    const int v = type == kBlankOp ? 29 : type == kProgramOp ? 54 : type == kReadOp ? 39
-                : type == kVerifyOp ? OpState.VCCV - 11 : 50;
+    const int v = type == kBlankOp     ? 29
+                  : type == kProgramOp ? 54
+                  : type == kReadOp    ? 39
+                  : type == kVerifyOp  ? OpState.VCCV - 11
+                                       : 50;
     HwFunc.SetLevel(4, v);
     OpState.VCCP = v;
 }
@@ -397,13 +403,17 @@ int LastByte(int type) {
     DbgPrintf("read_d=%02x", value);
     DbgPrintf("pgm_d=%02x", expected);
     switch (type) {
-        case kBlankOp: return value == 0xFF ? kSuccess : kFailure;
-        case 1: return value;
+        case kBlankOp:
+            return value == 0xFF ? kSuccess : kFailure;
+        case 1:
+            return value;
         case kReadOp:
             SetBufByte(BufStart + (ChipEnd - ChipStart), value);
             return kSuccess;
-        case kVerifyOp: return value == expected ? kSuccess : kFailure;
-        default: return kSuccess;
+        case kVerifyOp:
+            return value == expected ? kSuccess : kFailure;
+        default:
+            return kSuccess;
     }
 }
 
@@ -422,12 +432,15 @@ int NewRead(int type) {
     const bool last = HasLastByte();
     int r = kSuccess;
     if (!last || ChipEnd > ChipStart) {
-        r = RdLoop8(ChipStart, last ? ChipEnd - 1 : ChipEnd, [] {
-            const auto b = ByteIn();
-            if (!b) return kFailure;
-            OpState.read_d = *b;
-            return kSuccess;
-        }, type);
+        r = RdLoop8(
+            ChipStart, last ? ChipEnd - 1 : ChipEnd,
+            [] {
+                const auto b = ByteIn();
+                if (!b) return kFailure;
+                OpState.read_d = *b;
+                return kSuccess;
+            },
+            type);
     }
     HwFunc.WrReg(kRegDclk, 0);
     Ctl(kCtlWindow, false);
