@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,27 @@ TEST_F(SerialPromEngineTrace, SignatureLocationIsClockedInWritesOfTwoHundred) {
             EXPECT_EQ(counts[c.fullWrites + 1], c.rest);
         else
             EXPECT_EQ(counts[c.fullWrites + 1], 8);  // the first signature byte
+    }
+}
+
+// A block that does not verify gets two over-program pulses, then fails;
+// one that verifies gets none.
+TEST_F(SerialPromEngineTrace, BlockVerifyGivesTwoOverProgramPulsesAtMost) {
+    std::vector<std::uint32_t> delays;
+    HwFunc.DelayUs = [&](std::uint32_t us) { delays.push_back(us); };
+    pg.Page = 4;
+    pg.Tpwp = 333;
+    pg.Topwp = 777;
+    ChipEnd = 3;
+    for (int i = 0; i < 4; ++i) Buffer8[i] = 0x12;
+    for (int cell : {0x12, 0x34}) {
+        SCOPED_TRACE(cell);
+        HwFunc.RdReg = [cell](int reg) { return reg == 6 ? cell : 0; };
+        delays.clear();
+        OpState = OpStateData{};
+        EXPECT_EQ(PgmXc17xxx_30(), cell == 0x12 ? 1 : -1);
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), 333u), 1);
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), 777u), cell == 0x12 ? 0 : 2);
     }
 }
 
