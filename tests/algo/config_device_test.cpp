@@ -119,11 +119,15 @@ TEST_F(ConfigDeviceTrace, ReadStoresTheOptionBitsOfTheLastByte) {
     EXPECT_EQ(GetBufByte(0xFF), 0xF0);
 }
 
-TEST_F(ConfigDeviceTrace, BlockThatNeverGetsReadyFailsUnpowered) {
+TEST_F(ConfigDeviceTrace, BlockThatNeverGetsReadyOrAnEngineThatStaysBusyFailsUnpowered) {
     SubAlgo = 1;
     status = 0x00;
     for (int a = 0; a < 0x100; ++a) SetBufByte(static_cast<std::uint32_t>(a), 0x12);
     EXPECT_EQ(PgmCfgDev_33(), -1);
+    EXPECT_FALSE(vccOn);
+    status = 0x02;
+    idAt = 0;
+    EXPECT_EQ(RdCfgDev_33(2), -1);
     EXPECT_FALSE(vccOn);
 }
 
