@@ -224,7 +224,7 @@ TEST_F(SecureTrace, TheX76F100ReadSendsThePasswordLastByteFirstAndClocksToChipSt
     std::ranges::copy(pw, svX76F100ReadPw.Get().begin());
     for (int b : {0x19, 0x00, 0xAA, 0x55})
         for (int i = 0; i < 8; ++i) rec.script.push_back((b >> i) & 1);  // the answer, low bit first
-    rec.script.insert(rec.script.end(), 10, 0);  // command, password and poll acknowledged
+    rec.script.insert(rec.script.end(), 10, 0);                          // command, password and poll acknowledged
     EXPECT_EQ(RdX76F100_45(2), 1);
     const std::string wire = ListenTwoWire(rec.changes, 23, 26);
     EXPECT_NE(wire.find("S 81 08 07 06 05 04 03 02 01 S 55 FF FF FF P"), std::string::npos) << wire;
