@@ -105,7 +105,9 @@ TEST_F(DataFlashOptions, OkStoresBothNormalListsOrNothing) {
         Form().Ok(valid);
         EXPECT_EQ(valid, c.message ? 0 : 1);
         ASSERT_EQ(ui.boxes.size(), c.message ? 1u : 0u);
-        if (c.message) EXPECT_EQ(ui.boxes[0].text, c.message);
+        if (c.message) {
+            EXPECT_EQ(ui.boxes[0].text, c.message);
+        }
         EXPECT_EQ(svPtStr.Get(), c.storedProtect);
         EXPECT_EQ(svS45LockdownText.Get(), c.storedLockdown);
     }

@@ -145,7 +145,9 @@ TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
         std::uint8_t valid = 1;
         OptY3Form->Ok(valid);
         EXPECT_EQ(valid != 0, ok);
-        if (ok) EXPECT_EQ(svPtStr.Get(), "0-127");
+        if (ok) {
+            EXPECT_EQ(svPtStr.Get(), "0-127");
+        }
         OptY3Form.reset();
         OptY3Gb = nullptr;
         svPtStr.Set("");
