@@ -99,6 +99,20 @@ TEST_F(GangWindowTest, SilentChildrenAreBoundedAndOnlyFoundProgrammersAreReady) 
     g.close();
 }
 
+TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
+    ProgCount = 1;
+    std::memcpy(ProgList[0].data(), "00H4-00001", 10);
+    svGangSocketMask.Set(0x0001);
+    TheGangPorts().childProgram = dir.File("no-such-program");
+    TFormGangMode g;
+    g.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    EXPECT_TRUE(ui.LogHas("CreateProcess failed!(0)."));
+    EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
+    EXPECT_EQ(g.Socket(0).started, 0);
+    g.close();
+}
+
 TEST_F(GangWindowTest, SetProgramDialogShowsAndStoresTheStartOfEachSet) {
     CurDev.Size = 0x20000;
     for (std::uint32_t i = 0; i < 8; ++i) {
