@@ -475,7 +475,7 @@ bool TFormGangMode::StepChosen() const { return (svGangStepWord.Get() & kStepsAn
 void TFormGangMode::RunSocket(int n) {
     GangSocket& s = sockets_[static_cast<std::size_t>(n)];
     Row& r = rows_[static_cast<std::size_t>(n)];
-    if (!s.enabled || s.busy) return;
+    if (!s.enabled || s.busy || closing_) return;
     // The set table has eight entries: sockets past it have no set to program.
     if (svGangSetPgm.Get() == 1 && n >= kSetProgramSockets) {
         r.step->setText("Set program: sockets 1 to 8 only!");
@@ -616,7 +616,7 @@ void TFormGangMode::ButtonSerialClick(int n) {
 
 void TFormGangMode::ButtonStartAllClick() {
     if (!StepChosen()) return;
-    for (int n = 0; n < rowsShown_; ++n) {
+    for (int n = 0; n < rowsShown_ && !closing_; ++n) {
         RunSocket(n);
         Pause(kStartAllPauseMs);
     }
