@@ -1,5 +1,7 @@
 #include "ui/gang_window.h"
 
+#include <fmt/printf.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -19,8 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <csignal>
-
-#include <fmt/printf.h>
 
 #include "buffer/jedec.h"
 #include "catalogue/current_device.h"
@@ -465,7 +465,8 @@ void TFormGangMode::StartSocket(int n) {
 
 std::uint16_t TFormGangMode::AutoStepMask() const {
     std::uint32_t flags = CurDev.OpFlags;
-    if (DevType == kFuseMap && !VectorBuf.empty() && PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount <= kVectorPinLimit)
+    if (DevType == kFuseMap && !VectorBuf.empty() &&
+        PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount <= kVectorPinLimit)
         flags |= kStepVector;
     return static_cast<std::uint16_t>(svGangStepWord.Get() & flags);
 }

@@ -3,7 +3,6 @@
 // program itself, started by the window, one a socket, each on its own
 // simulated programmer whose chip persists in the image file of its socket.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QLabel>
@@ -289,9 +288,7 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
 // socket's next run starts a new child that programs it.
 TEST_F(GangModeTest, BadChipAndKilledChildFailOnlyTheirOwnSockets) {
     const std::vector<std::uint8_t> used(kChipSize, 0x00);
-    {
-        std::ofstream(ChipFile(2), std::ios::binary).write(reinterpret_cast<const char*>(used.data()), kChipSize);
-    }
+    { std::ofstream(ChipFile(2), std::ios::binary).write(reinterpret_cast<const char*>(used.data()), kChipSize); }
     Select();
     const auto image = Pattern(1);
     Edit(0, image);

@@ -87,7 +87,7 @@ TEST_F(GangChannel, FramesFlowBothWaysAndForeignSocketNumbersAreDropped) {
     ASSERT_TRUE(client.Connect(server.Name(), 2, 1000, ::getpid()));
     ASSERT_TRUE(WaitFor([&] { return server.Connected(2); }));
 
-    EXPECT_TRUE(client.Send({kMsgToGang, 3, 0x00080001}));  // claims socket 3
+    EXPECT_TRUE(client.Send({kMsgToGang, 3, 0x00080001}));   // claims socket 3
     EXPECT_TRUE(client.Send({kMsgToChild, 2, 0x00080001}));  // wrong direction
     EXPECT_TRUE(client.Send({kMsgToGang, 2, 0x00800032}));
     ASSERT_TRUE(WaitFor([&] { return !got.empty(); }));
