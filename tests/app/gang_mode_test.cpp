@@ -42,6 +42,7 @@
 #include "platform/usb_port.h"
 #include "sim/sim_usb_port.h"
 #include "support/recording_frontend.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
 #include "ui/file_commands.h"
@@ -127,7 +128,7 @@ protected:
     void SetUp() override {
         program_ = MakeProgramFolder(dir);
         ASSERT_TRUE(fs::exists(program_ / "fennick")) << "build the fennick target first";
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", MakeRuntimeFolder(dir).c_str(), 1), 0);
+        runtime_ = std::make_unique<test::ScopedEnv>("XDG_RUNTIME_DIR", MakeRuntimeFolder(dir).string());
         ASSERT_EQ(setenv("FENNICK_SIM", SimFolder().c_str(), 1), 0);
         fs::create_directories(SimFolder());
 
@@ -241,6 +242,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::unique_ptr<test::ScopedEnv> runtime_;
     test::RecordingFrontend ui;
     std::unique_ptr<TForm1> form;
     fs::path program_;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fennick {
@@ -57,7 +58,6 @@ protected:
         App();
         // The private folder goes under the runtime folder.
         ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1), 0);
         server.acceptHello = [this](int socket, std::int64_t pid) {
             hellos.push_back(socket);
             return socket != 9 && pid == ::getpid();
@@ -68,6 +68,7 @@ protected:
     }
 
     test::TempDir dir;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir.path()};
     GangServer server;
     std::vector<int> hellos, gone;
     std::vector<std::pair<int, GangFrame>> got;
