@@ -16,6 +16,7 @@
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
+#include "app/dataflash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
@@ -192,6 +193,7 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterDataFlashOptions();
     RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
     RegisterConfigPromRoutines();

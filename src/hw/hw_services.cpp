@@ -35,6 +35,7 @@ void RegisterHwServices() {
     RegisterInsertionTest();
     RegisterVectorTest();
     Svc().SetUsbDownNo = SetUsbDownNo;
+    Svc().UsbAlgoProgram = UsbEntryProgram;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -15,6 +15,7 @@
 #include "algo/serial/serial_flash.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -597,6 +598,7 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) {
 // --- Device rows -----------------------------------------------------------
 
 constexpr std::uint8_t kMfgAtmel = 5, kMfgAdesto = 132;
+constexpr std::uint16_t kUsbModels = 0x07;
 constexpr std::uint32_t k641ESize = 0x840000;  // 32,768 pages of 264 bytes
 // The two packages of AT45DB641E: SOIC8 and the 8-pad DataFlash package.
 constexpr std::int16_t k641EPackages[] = {948, 980};
@@ -628,6 +630,8 @@ void RegDevS45xx(cSelDevSetup& setup) {
             // read, verify, compare, erase and the option operation; bytes,
             // 264-byte pages, page program limit 35 ms.
             setup.AddDev(row, 0, 0, kAlgoDataFlashUsb, 0, 221, 0x53F, 31, 0, 8, 264, 0, 35000);
+            // Algorithm 43 of the parallel-port models is another family.
+            DeviceList.back().Models = kUsbModels;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "algo/serial/s25fls.h"
 #include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/s25hs.h"
+#include "algo/serial/s28hs.h"
 #include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
 #include "algo/serial/en25.h"
@@ -61,6 +62,9 @@ void RegisterSerialFlashFamilies() {
     // S26HS/S26HL in HyperBus mode.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSHb, S26HSHbRecord());
     SetRegistration("RegDevS26HSxxx", RegDevS26HS_HB);
+    // S28HS/S28HL octal flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS28HS, S28HSRecord());
+    SetRegistration("RegDevS28HSxxx", RegDevS28HSxxx);
     // Small 25-series families with one or two status registers.
     for (int algo : {kAlgoM25P, kAlgoPm25, kAlgoA25L, kAlgoA25LQ, kAlgoAT25, kAlgoSST25WF, kAlgoS26VF016, kAlgoSST25VF,
                      kAlgoSST26VF0x0})
