@@ -201,7 +201,7 @@ void TFormEditTTL::Layout() {
     numbers_->setFixedSize(numbers_->sizeHint());
     scroll_->setRange(0, VectorCapacity() - kIcVisibleRows);
     scroll_->setPageStep(kIcVisibleRows);
-    scroll_->setFixedHeight(grid_->sizeHint().height());
+    scroll_->setFixedSize(scroll_->sizeHint().width(), grid_->sizeHint().height());
     adjustSize();
     resize(std::max(sizeHint().width(), IcPins * 8 + 208), sizeHint().height());
     MoveTo(top_ + row_, col_);
