@@ -11,10 +11,12 @@
 #include "app/core_inputs.h"
 #include "app/config_prom_routines.h"
 #include "app/family_options.h"
+#include "app/gang_wiring.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
+#include "app/dataflash_options.h"
 #include "app/spansion_options.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
@@ -192,6 +194,7 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterDataFlashOptions();
     RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
     RegisterConfigPromRoutines();
@@ -256,6 +259,7 @@ void WireCommands() {
     RegisterCommand("LanguageKorean", [] { Form1->LanguageClick(2); });
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
     RegisterSettingsDialogCommands();
+    WireGangMode();
 }
 
 }  // namespace fennick

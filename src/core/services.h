@@ -28,6 +28,7 @@ struct IcTestOutcome {
     std::string in, out;
     std::string why;  // when nothing was tested
 };
+struct DeviceEntry;
 
 struct Services {
     // The operation sequencer: runs one operation code with the main log's
@@ -70,9 +71,10 @@ struct Services {
     std::function<void()> ShowDeviceInfo;
     // Per-algorithm presets of the newly selected device.
     std::function<void()> SetDeviceDefaults;
-    // The USB models' algorithm record of a catalogue algorithm (after the USB
-    // remapping): -1 no record, 0 the record cannot program, 1 it can.
-    std::function<int(int algo)> UsbAlgoProgram;
+    // The USB models' algorithm record of a catalogue entry (after the USB
+    // remapping) on a programmer model: -1 no record, 0 the record cannot
+    // program there, 1 it can.
+    std::function<int(const DeviceEntry& entry, int model)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
     // --- Hardware layer ---

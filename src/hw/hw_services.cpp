@@ -37,6 +37,7 @@ void RegisterHwServices() {
     RegisterVectorTest();
     RegisterLogicIcTest();
     Svc().SetUsbDownNo = SetUsbDownNo;
+    Svc().UsbAlgoProgram = UsbEntryProgram;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,21 @@ public:
     // The chip's own supply and ground pins (bit p - 1: socket pin p), which
     // a gang board's socket supplies reach.
     std::uint64_t supplyPins = 0, groundPins = 0;
+    // What the image file holds, as a hash of the chip's content, when the
+    // chip was read from it or last written to it: an unchanged chip is not
+    // written back, so that a process that only looked at a chip never
+    // overwrites what another process programmed into the same file.
+    std::optional<std::size_t> fileHash;
 
     Socket() { chipDrive.fill(-1); }
+};
+
+// How far a supply channel's output is off what its DAC code asks for: an
+// uncalibrated programmer. Output = asked x gain / 1000 + offset (never
+// below 0; a channel asked for 0 stays at 0).
+struct SupplyError {
+    int gainPermille = 1000;
+    int offsetMv = 0;
 };
 
 class Board : public SocketPins {
@@ -56,7 +70,10 @@ public:
     void SetLevel(int pin, int level);
     void SetClock(int pin, bool on);
     void SetSwitch(int pin, SwitchKind kind, bool on);
+    // The DAC of a channel asks for millivolts; the channel's SupplyError
+    // decides what comes out.
     void SetSupply(int channel, int millivolts);
+    void SetSupplyError(int channel, SupplyError e) { supplyError_[static_cast<std::size_t>(channel)] = e; }
     // Pull of the pin drivers on undriven pins: kPullDown, kPullUp, or
     // anything else for none (an open input reads high).
     void SetPull(int mode);
@@ -145,6 +162,7 @@ private:
     Faults& faults_;
     std::array<PinState, kPins> pins_{};
     std::array<int, kChannels> supply_{};
+    std::array<SupplyError, kChannels> supplyError_{};
     int pullMode_ = kNoPull;
     std::array<bool, 2> leds_{};
     bool startKey_ = false;

@@ -62,6 +62,14 @@ constexpr TripRow kRows[] = {
     {"S25FL064P", 8, 0x10000},
     {"S25FL116K", 4, 0x4000},
     {"S25FL064K(Quad_IO)", 8, 0x10000},
+    // ==== S25FL-S serial flash ====
+    {"S25FL512S", 8, 0x20000},
+    {"S25FL128S", 8, 0x10000},
+    {"S25FL256S(Quad_IO)", 8, 0x10000},
+    // ==== S25FL-L serial flash ====
+    {"S25FL128L", 8, 0x10000},
+    {"S25FL256L(Quad_IO)", 8, 0x10000},
+    {"S25FL064L", 4, 0x4000},
     // Small 25-series flash with one or two status registers.
     {"M25P80", 8, 0x20000},
     {"M25P80", 4, 0x4000},
@@ -111,6 +119,10 @@ constexpr TripRow kRows[] = {
     {"MX25UW6345G (Octa I/O / DTR)", 8, 0x20000},
     {"MX25LM51245G (Octa I/O / STR)", 8, 0x20000},
     {"MX25UM25345G (SPI)", 8, 0x10000},
+    // ==== S28HS octal flash ====
+    {"S28HS256T (Octal I/O / DDR)", 8, 0x20000},
+    {"S28HL512T (Octal I/O / SDR)", 8, 0x20000},
+    {"S28HS01GT (SPI)", 8, 0x10000},
     // JTAG configuration PROMs: fixed waits, status polling.
     {"XC18V01", 0, 0x2000},
     {"XC18V04", 8, 0x2000},
@@ -164,6 +176,23 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== USB DataFlash ====
+    {"AT45DB161D", 4, 0x4200, 980},
+    {"AT45DB321D", 8, 0x4200, 980},
+    {"AT45DB041E", 4, 0x4200, 980},
+    {"AT45DB642D", 8, 0x8400},
+    {"AT45DB641E", 8, 0x4200},
+    // ==== Password-protected secure serial memories ====
+    // The X76F640 across its two arrays; the X76F041 with its erase. The
+    // 112-byte X76F100 holds fewer cells than the stuck-bit case needs: its
+    // family test covers it.
+    {"X76F640", 4, 0},
+    {"X76F041", 0, 0},
+    {"X76F041", 8, 0},
+    // The AT25-type record's EEPROM, with address bit 8 in the instruction.
+    {"AT25040", 8, 0},
+    {"SST26VF016", 4, 0x20000},
+    {"SST26VF016", 5, 0x20000},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},

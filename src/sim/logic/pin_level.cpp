@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sim/logic_config.h"
+#include "sim/supply_monitor.h"
 
 namespace fennick::sim {
 namespace {
@@ -16,6 +17,8 @@ constexpr int kCmdPulse12 = 12;
 constexpr int kCmdPicPort = 30;
 constexpr int kCmdPicSample = 31;
 constexpr int kCmdPicWord = 58;
+constexpr int kCmdSampleMonitor = 97;  // the data line of the supply monitor's bus into the receive word
+constexpr int kFirstMonitorModel = 8;
 
 class PinLevelLogic : public LogicConfig {
 public:
@@ -52,6 +55,12 @@ public:
             case kCmdPicPort:
                 picPort_ = value;
                 b.Note(TraceKind::Register, command, value, "controller port");
+                // The same port carries the bus of the supply monitor.
+                if (host.model >= kFirstMonitorModel) monitor_.Lines(b, value);
+                return true;
+            case kCmdSampleMonitor:
+                if (host.model < kFirstMonitorModel) return false;
+                picWord_ = static_cast<std::uint16_t>((picWord_ << 1) | monitor_.Data());
                 return true;
             case kCmdPicSample:
                 picWord_ = static_cast<std::uint16_t>((picWord_ << 1) | ((picPort_ >> 1) & 1));
@@ -82,6 +91,7 @@ private:
     std::optional<Wait> wait_;
     int picPort_ = 0;
     std::uint16_t picWord_ = 0;
+    SupplyMonitor monitor_;
 };
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<PinLevelLogic>(n); }
