@@ -1,5 +1,7 @@
 #include "ui/gang_window.h"
 
+#include <fmt/printf.h>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -19,8 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <csignal>
-
-#include <fmt/printf.h>
 
 #include "buffer/jedec.h"
 #include "catalogue/current_device.h"
@@ -465,7 +465,8 @@ void TFormGangMode::StartSocket(int n) {
 
 std::uint16_t TFormGangMode::AutoStepMask() const {
     std::uint32_t flags = CurDev.OpFlags;
-    if (DevType == kFuseMap && !VectorBuf.empty() && PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount <= kVectorPinLimit)
+    if (DevType == kFuseMap && !VectorBuf.empty() &&
+        PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount <= kVectorPinLimit)
         flags |= kStepVector;
     return static_cast<std::uint16_t>(svGangStepWord.Get() & flags);
 }
@@ -475,7 +476,7 @@ bool TFormGangMode::StepChosen() const { return (svGangStepWord.Get() & kStepsAn
 void TFormGangMode::RunSocket(int n) {
     GangSocket& s = sockets_[static_cast<std::size_t>(n)];
     Row& r = rows_[static_cast<std::size_t>(n)];
-    if (!s.enabled || s.busy) return;
+    if (!s.enabled || s.busy || closing_) return;
     // The set table has eight entries: sockets past it have no set to program.
     if (svGangSetPgm.Get() == 1 && n >= kSetProgramSockets) {
         r.step->setText("Set program: sockets 1 to 8 only!");
@@ -616,7 +617,7 @@ void TFormGangMode::ButtonSerialClick(int n) {
 
 void TFormGangMode::ButtonStartAllClick() {
     if (!StepChosen()) return;
-    for (int n = 0; n < rowsShown_; ++n) {
+    for (int n = 0; n < rowsShown_ && !closing_; ++n) {
         RunSocket(n);
         Pause(kStartAllPauseMs);
     }

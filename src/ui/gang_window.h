@@ -80,7 +80,7 @@ public:
     // Waits up to timeoutMs for the process to end, then kills it.
     void EndWithin(int timeoutMs);
 
-    std::string commandLine;  // program and arguments, as logged
+    std::string commandLine;   // program and arguments, as logged
     bool windowKnown = false;  // the child connected and said hello
 
 private:

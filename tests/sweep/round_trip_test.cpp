@@ -182,6 +182,18 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== Serial and two-wire configuration PROMs ====
+    // The same parts on the parallel-port models' engines, and the AT17
+    // parts in PLCC on the USB models.
+    {"XC1765E", 0, 0},
+    {"37LV65", 0, 0},
+    {"AT17C65", 0, 0x2000},
+    {"AT17LV512", 0, 0x4000},
+    {"AT17C002", 0, 0x4000},
+    {"AT17F040", 0, 0x4000},
+    {"AT17LV010(PLCC20)", 8, 0x4000},
+    {"AT17LV002(PLCC44)", 8, 0x4000},
+    {"EPC1", 0, 0x4000},  // the old die, pin by pin
     // ==== USB DataFlash ====
     {"AT45DB161D", 4, 0x4200, 980},
     {"AT45DB321D", 8, 0x4200, 980},

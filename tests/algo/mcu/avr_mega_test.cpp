@@ -222,7 +222,9 @@ TEST_F(AvrMega, TheClassicRecordTakesTheFactoryFusesWhenNeverSetUp) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdVerify), c.locked ? -1 : 1) << ui.LogText();
-        if (c.locked) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();  // frees it, fuses kept
+        if (c.locked) {
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();  // frees it, fuses kept
+        }
         c.field.Set(0x5555);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(c.field.Get(), c.fusesAfter);

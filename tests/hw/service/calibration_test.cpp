@@ -29,7 +29,9 @@ TEST(MeterReading, DigitsAfterTheFirstCharacterUpToAPlus) {
     for (const Case& c : cases) {
         int r = -1;
         EXPECT_EQ(ParseMeterReading(c.answer, r), c.ok) << c.answer;
-        if (c.ok) EXPECT_EQ(r, c.reading) << c.answer;
+        if (c.ok) {
+            EXPECT_EQ(r, c.reading) << c.answer;
+        }
     }
 }
 
