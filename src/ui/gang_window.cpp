@@ -591,6 +591,13 @@ void TFormGangMode::ChildGone(int n) {
     // run starts a new one.
     if (s.busy) {
         LogPrintfRed("Socket #%d: its process ended during the run.", n + 1);
+        // It may have left the chip powered: the programmer is reset here.
+        const GangPorts& ports = TheGangPorts();
+        if (ports.OpenProgrammer && ports.OpenProgrammer(s.programmer)) {
+            if (ports.ForgetLogic) ports.ForgetLogic();
+            if (ports.ResetProgrammer) ports.ResetProgrammer();
+            if (ports.CloseProgrammer) ports.CloseProgrammer();
+        }
         FailSocket(n, "Socket process ended!");
     } else {
         rows_[static_cast<std::size_t>(n)].step->setText("Socket process ended!");
