@@ -46,6 +46,7 @@
 #include "ui/device_startup.h"
 #include "ui/editors/editor_windows.h"
 #include "ui/file_commands.h"
+#include "ui/ic_test_window.h"
 #include "ui/history_dialog.h"
 #include "ui/log_report.h"
 #include "ui/main_window.h"
@@ -215,6 +216,7 @@ void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
     RegisterEditorCommands();
+    RegisterIcTestCommands();
     RegisterCommand("SmLoad", HoldingBusy(SmLoadClick));
     RegisterCommand("SmSave", HoldingBusy(SmSaveClick));
     RegisterCommand("SmLoadProject", HoldingBusy(SmLoadProjectClick));

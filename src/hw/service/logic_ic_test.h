@@ -31,4 +31,7 @@ int IcTestVectors(std::string_view vectors, const IcTestSetup& setup, const Vect
 bool IcAutoFind(const LgLibrary& library, const IcTestSetup& setup, std::vector<std::string>& found,
                 std::string& why);
 
+// Puts the logic-IC test into the service table.
+void RegisterLogicIcTest();
+
 }  // namespace fennick
