@@ -102,7 +102,11 @@ std::unique_ptr<OptionContainer> Mega577Container() {
 
 void RegisterAvrOptions() {
     OptActions().routines["RdFuseBitsMega"] = ReadFuseBits;
-    RegisterOptionDialog("ShowOptATmega", [] { return std::make_unique<OptAtMegaDialog>(); });
+    RegisterOptionDialog("ShowOptATmega", [] {
+        // The dialog shows the part's factory fuses until the user sets them.
+        if (CurDev.Algo == kAlgoMega153) SetUpMega153Defaults();
+        return std::make_unique<OptAtMegaDialog>();
+    });
     RegisterY3Family(kAlgoMega577, Y3Family{Store::Settings(svAreaMask577),
                                             [](int action) { Init_ATmega328_577(action); },
                                             Mega577Container});

@@ -10,12 +10,14 @@
 #include "algo/serial/classic/eeprom_settings.h"
 #include "algo/serial/classic/microwire.h"
 #include "algo/serial/classic/parallel_nv.h"
+#include "algo/serial/classic/secure_memory.h"
 #include "algo/serial/classic/two_wire_wpr.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/option_form.h"
+#include "options/forms/secure_password_dialogs.h"
 #include "options/option_actions.h"
 
 namespace fennick {
@@ -187,6 +189,10 @@ void RegisterSerialEepromOptions() {
     RegisterOptionForm("ShowOpt93Sxx", DescribeOpt93Sxx);
     RegisterOptionForm("ShowOptX68C64", DescribeOptX68C64);
     RegisterOptionForm("ShowOpt000", DescribeOpt000);
+    // Secure memories: the dialogs' "Change password" runs the chip's change.
+    r["PgmPasswordX76F100_45"] = [] { return WithProgrammer(PgmPasswordX76F100_45); };
+    r["PgmPasswordX76F041_453"] = [] { return WithProgrammer(PgmPasswordX76F041_453); };
+    RegisterSecurePasswordDialogs();
 }
 
 }  // namespace fennick

@@ -176,34 +176,79 @@ std::unique_ptr<OptionContainer> N25QContainer() {
 }
 
 // EN25: the status register, its OTP-mode meaning and status register 4.
+// A part without the OTP-mode register shows the first grid alone.
 std::unique_ptr<OptionContainer> EN25Container() {
     ContainerDesc d;
-    d.title = " Options ";
+    d.title = " Option ";
     d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svEN25Status)), nullptr});
-    if (RegDesc[kRegOtp].EditMask)
+    const bool otp = RegDesc[kRegOtp].EditMask != 0;
+    if (otp)
         d.panels.push_back(
-            {GridOf("Status Register (OTP Mode)", RegDesc[kRegOtp], Store::Settings(svEN25StatusOtp)), nullptr});
-    if (RegDesc[kRegSr4].EditMask)
+            {GridOf("Status Register (OTP MODE)", RegDesc[kRegOtp], Store::Settings(svEN25StatusOtp)), nullptr});
+    if (otp && RegDesc[kRegSr4].EditMask)
         d.panels.push_back({GridOf("Status Register 4", RegDesc[kRegSr4], Store::Settings(svEN25Status4)), nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
 
-// EN25 on the multi-line class: one grid a present register.
+// Status register 3 of the EN25 parts on the multi-line class: four layouts.
+const char* const kHrsw[] = {"0 = HOLD# enable (default)", "1 = RESET# enable", nullptr};
+const char* const kBurst[] = {"00 = 8 Bytes (default)", "01 = 16 Bytes", "10 = 32 Bytes", "11 = 64 Bytes", nullptr};
+const char* const kDummyCfg[] = {"0 = Default dummy byte(default)", "1 = More dummy byte at BBh/EBh for higher speed",
+                              nullptr};
+const char* const kDrive1[] = {"00 = 67% (default)", "01 = 100%", "10 = 50% (1/2) Drive", "11 = 33% (1/3) Drive",
+                               nullptr};
+const char* const kDrive2[] = {"00 = 67% (default)", "01 = 100%", "10 = 83% (5/6) Drive", "11 = 50% (1/2) Drive",
+                               nullptr};
+const char* const kDrive3[] = {"00 = 67% (default)", "01 = 100%", "10 = 50% Drive", "11 = 83% Drive", nullptr};
+const char* const kAddrMode[] = {"0 = 3byte address mode (default)", "1 = 4byte address mode", nullptr};
+const BitFieldDesc kSr3D1[] = {{7, 7, 0, "HRSW bit (HOLD#/RESET# switch)", kHrsw},
+                               {6, 5, 0, "Output Drive Strength", kDrive1},
+                               {4, 3, 0, "Burst Length", kBurst},
+                               {}};
+const BitFieldDesc kSr3D2[] = {{7, 7, 0, "HRSW bit (HOLD#/RESET# switch)", kHrsw},
+                               {6, 5, 0, "Output Drive Strength", kDrive2},
+                               {4, 3, 0, "Burst Length", kBurst},
+                               {1, 1, 0, "4byteP (address mode select)", kAddrMode},
+                               {}};
+const BitFieldDesc kSr3D3[] = {{7, 7, 0, "Dummy configuration", kDummyCfg},
+                               {6, 5, 0, "Output Drive Strength", kDrive3},
+                               {4, 3, 0, "Burst Length", kBurst},
+                               {}};
+const BitFieldDesc kSr3D4[] = {{7, 7, 0, "Dummy configuration", kDummyCfg},
+                               {6, 5, 0, "Output Drive Strength", kDrive3},
+                               {}};
+
+// EN25 on the multi-line class: the panels that the device row's layout
+// nibbles name (status register, its OTP-mode image, status registers 2, 3
+// and 4).
 std::unique_ptr<OptionContainer> EN25x2Container() {
+    const std::uint32_t w = CurDev.UesAddr;
+    auto nibble = [w](int n) { return static_cast<int>((w >> (4 * n)) & 0xF); };
     ContainerDesc d;
-    d.title = " Options ";
-    const struct {
-        int reg;
-        const char* title;
-        std::uint32_t offset;
-    } regs[] = {{kRegSingle, "Status Register", 17986}, {kRegOtp, "Status Register (OTP)", 17987},
-                {kRegSr2, "Status Register-2", 17988},  {kRegSr3, "Status Register-3", 17989}};
-    for (const auto& r : regs) {
-        const SrDescRec& desc = RegDesc[static_cast<std::size_t>(r.reg)];
-        if (desc.EditMask == 0) continue;
+    d.title = " Option ";
+    auto grid = [&d](const char* title, int reg, std::uint32_t offset) {
+        const SrDescRec& desc = RegDesc[static_cast<std::size_t>(reg)];
         d.panels.push_back(
-            {GridOf(r.title, desc, Store::Settings(SvField<std::uint8_t>{r.offset}), desc.Default), nullptr});
+            {GridOf(title, desc, Store::Settings(SvField<std::uint8_t>{offset}), desc.Default), nullptr});
+    };
+    if (nibble(0) != 0) grid("Status Register", kRegSingle, 17986);
+    if (nibble(1) != 0 && nibble(1) != 1) grid("Status Register", kRegOtp, 17987);
+    if (nibble(2) != 0) grid("Status Register-2", kRegSr2, 17988);
+    if (nibble(3) != 0) {
+        RegisterDesc sr3;
+        sr3.title = "Status Register-3";
+        sr3.regName = "SR3";
+        sr3.sharedValue = true;
+        sr3.live = Store::Settings(SvField<std::uint8_t>{17989});
+        sr3.defaultValue = RegDesc[kRegSr3].Default;
+        const std::span<const BitFieldDesc> lists[] = {kSr3D1, kSr3D2, kSr3D3, kSr3D4};
+        if (nibble(3) <= 4) {
+            const auto fields = FieldList(lists[nibble(3) - 1]);
+            sr3.fields.assign(fields.begin(), fields.end());
+        }
+        d.panels.push_back({sr3, nullptr});
     }
+    if (nibble(4) != 0) grid("Status Register-4", kRegSr4, 17990);
     return std::make_unique<DescribedContainer>(d);
 }
 

@@ -3,8 +3,10 @@
 #include <fmt/printf.h>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/s25fl_pk.h"
 #include "algo/serial/s25fls.h"
 #include "algo/serial/s25hs.h"
+#include "algo/serial/s28hs.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
 #include "algo/serial/serial_flash.h"
@@ -285,6 +287,59 @@ std::unique_ptr<OptionContainer> S25FLSContainer() {
     return std::make_unique<DescribedContainer>(d);
 }
 
+// --- S25FL-A/D/P and S25FL-K: their registers as bit grids --------------------
+
+// A grid of one register record that the family's set-up filled.
+StatusRegDesc GridOf(std::string title, int reg, std::uint8_t def, Store live) {
+    const SrDescRec& r = RegDesc[static_cast<std::size_t>(reg)];
+    BitNames8 names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = r.BitNames[i];
+    return Grid(std::move(title), names, def, r.EditMask, std::move(live));
+}
+
+std::unique_ptr<OptionContainer> S25FLPContainer() {
+    // SubAlgo 1 parts have no configuration register; 2 have both; others
+    // show both and are traced.
+    if (SubAlgo != 1 && SubAlgo != 2) DbgPrintf("Wrong SubAlgo %s", "TFormY3S25FLxxx::FormCreate");
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register", kRegSingle, 0x00, Store::Settings(svS25FL539Status)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register", kRegConfig, 0x00, Store::Settings(svS25FL539Config)),
+                        [] { return SubAlgo != 1; }});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+std::unique_ptr<OptionContainer> S25FLKContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL545Status1)), nullptr});
+    // The caption's spelling is the one the users know.
+    d.panels.push_back({GridOf("Statis Register-2", kRegSr2, RegDesc[kRegSr2].Default,
+                               Store::Settings(svS25FL545Status2)),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
+// S25FL-L: status and three configuration registers as grids, then the
+// one-time registers as hexadecimal edits.
+std::unique_ptr<OptionContainer> S25FLLContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL546Sr1)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-1", kRegSr2, 0x00, Store::Settings(svS25FL546Cr1)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-2", kRegSr3, 0x60, Store::Settings(svS25FL546Cr2)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-3", kRegSr4, 0x78, Store::Settings(svS25FL546Cr3)), nullptr});
+    d.panels.push_back({HexRows("Individual and Region Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "IRP[15:0]"), Store::Settings(svS25FL546Irp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWD[63:0]", svS25FL546Password), nullptr});
+    d.panels.push_back({HexRows("Nonvolatile Data Learning Register (OTP) [Default:00h]", 8, 0x00,
+                                {{Hex(7, 0, "NVDLP[7:0]"), Store::Settings(svS25FL546DataLearn)}}),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
 std::unique_ptr<OptionContainer> S26HSSpiContainer() {
     ContainerDesc d;
     d.title = " Option ";
@@ -447,6 +502,64 @@ std::unique_ptr<OptionContainer> S25HSContainer() {
     return std::make_unique<DescribedContainer>(d);
 }
 
+// --- S28HS -----------------------------------------------------------------------------
+
+std::unique_ptr<OptionContainer> S28HSContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back(
+        {Grid("Status Register-1 (STR1N)",
+              {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00, 0x1C,
+              Store::Settings(svS28HSStr1n)),
+         nullptr});
+    d.panels.push_back(
+        {Grid("Configuration Register-1 (CFR1N)", {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "-R-", "TLPROT"},
+              0x00, 0x75, Store::Settings(svS28HSCfr1n)),
+         nullptr});
+    d.panels.push_back({Grid("Configuration Register-2 (CFR2N)",
+                             {"ADRBYT", "-R-", "-R-", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08, 0x8F,
+                             Store::Settings(svS28HSCfr2n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register-3 (CFR3N)",
+                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "-R-", "-R-", "-R-"}, 0x00, 0xF8,
+                             Store::Settings(svS28HSCfr3n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register-4 (CFR4N)",
+                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"},
+                             0xA8, 0xFF, Store::Settings(svS28HSCfr4n)),
+                        nullptr});
+    d.panels.push_back({Grid("Configuration Register-5 (CFR5N)",
+                             {"-R-", "-R-", "-R-", "-R-", "-R-", "-R-", "SDRDDR", "OPI-IT"}, 0x40, 0x03,
+                             Store::Settings(svS28HSCfr5n)),
+                        nullptr});
+    d.panels.push_back({HexRows("Advanced Sector Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "ASPO[15:0] "), Store::Settings(svS28HSAsp)}}),
+                        nullptr});
+    // The walk's sector count follows the layout the configuration options select.
+    d.panels.push_back({SectorListDesc{"Persistent Protection Bit (PPB)", "",
+                                       [] { return S28HSProtectionSectors(svS28HSCfr1n.Get(), svS28HSCfr3n.Get()); },
+                                       TextStore::Settings(svPtStr)},
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", " PWDO[63:0] ", svS28HSPassword), nullptr});
+    static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
+    static const BitFieldDesc kAtbn[] = {
+        {31, 9, 0, "Starting Address", nullptr},
+        {8, 1, 0, "Read Starting Delay", nullptr},
+        {0, 0, 0, "Feature Selection", kEnable},
+        {kBitFieldEnd},
+    };
+    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS28HSAutoBoot), 0, kAtbn), nullptr});
+    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0x7FF,
+                                {{Hex(1, 0, "EFX0O[1:0] [Default:3h] "), Store::Settings(svS28HSEfx0)},
+                                 {Hex(10, 0, "EFX1O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx1)},
+                                 {Hex(10, 0, "EFX2O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx2)},
+                                 {Hex(10, 0, "EFX3O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx3)},
+                                 {Hex(10, 0, "EFX4O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx4)}}),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
 }  // namespace
 
 std::string S25LChoiceText(int subAlgo, int value, bool bottomByConfig) {
@@ -548,6 +661,10 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS26HSSpi, Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
     RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
     RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
+    RegisterY3Family(kAlgoS28HS, Y3Family{Store::Settings(svAreaMask544), Init_S28HSxxxY2_544, S28HSContainer});
+    RegisterY3Family(kAlgoS25FLP, Y3Family{Store::Settings(svAreaMask539), Init_S25FLxxxY2_539, S25FLPContainer});
+    RegisterY3Family(kAlgoS25FLK, Y3Family{Store::Settings(svAreaMask545), Init_S25FLxxxKY2_545, S25FLKContainer});
+    RegisterY3Family(kAlgoS25FLL, Y3Family{Store::Settings(svAreaMask546), Init_S25FLxxxLY2_546, S25FLLContainer});
 }
 
 }  // namespace fennick

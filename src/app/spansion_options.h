@@ -1,5 +1,5 @@
-// The option containers of the S25L, SA25L, S25FL-S, S25HS and S26HS (SPI)
-// serial flash: lock and block-protection choices, register grids and
+// The option containers of the S25L, SA25L, S25FL-S, S25HS, S26HS (SPI) and
+// S28HS serial flash: lock and block-protection choices, register grids and
 // panels bound to the families' settings fields.
 #pragma once
 

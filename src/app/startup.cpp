@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/command_script.h"
 #include "app/edition.h"
+#include "app/gang_wiring.h"
 #include "app/simulator_setup.h"
 #include "app/wiring.h"
 #include "buffer/device_buffer.h"
@@ -28,6 +29,7 @@
 #include "platform/instance_lock.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
+#include "ui/gang_child.h"
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
@@ -85,6 +87,7 @@ void CheckLoadedSettings(int editionModel) {
 
 void ShutDown(InstanceLock* lock) {
     WaitForWorkerWithEvents();
+    StopGangChild();
     const auto& links = Links();
     SaveWindowState();
     if (links.ShowTestWindow) links.ShowTestWindow(false);
@@ -210,6 +213,7 @@ int RunApplication(int argc, char** argv) {
         DbgPrintf("%s", "UNKNOWN_PLATFORM");
         DbgPrintf("LibraryPath:%s", LibraryPath);
 
+        StartGangChildLink();
         if (script) script->Start();
         exitCode = app.exec();
         ShutDown(&lock);

@@ -11,10 +11,12 @@
 #include "app/core_inputs.h"
 #include "app/config_prom_routines.h"
 #include "app/family_options.h"
+#include "app/gang_wiring.h"
 #include "app/serial_eeprom_options.h"
 #include "app/maker_flash_options.h"
 #include "app/serial_memory_containers.h"
 #include "app/serial_flash_options.h"
+#include "app/dataflash_options.h"
 #include "app/spansion_options.h"
 #include "app/service_link_wiring.h"
 #include "app/settings_dialog_wiring.h"
@@ -45,6 +47,7 @@
 #include "ui/device_startup.h"
 #include "ui/editors/editor_windows.h"
 #include "ui/file_commands.h"
+#include "ui/ic_test_window.h"
 #include "ui/history_dialog.h"
 #include "ui/log_report.h"
 #include "ui/main_window.h"
@@ -192,6 +195,7 @@ void WireServices() {
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();
     RegisterSerialFlashOptions();
+    RegisterDataFlashOptions();
     RegisterMakerFlashOptions();
     RegisterConfigPromOptions();
     RegisterConfigPromRoutines();
@@ -213,6 +217,7 @@ void WireCommands() {
     RegisterSelectionCommands();
     RegisterFileCommands();
     RegisterEditorCommands();
+    RegisterIcTestCommands();
     RegisterCommand("SmLoad", HoldingBusy(SmLoadClick));
     RegisterCommand("SmSave", HoldingBusy(SmSaveClick));
     RegisterCommand("SmLoadProject", HoldingBusy(SmLoadProjectClick));
@@ -255,6 +260,7 @@ void WireCommands() {
     RegisterCommand("LanguageKorean", [] { Form1->LanguageClick(2); });
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
     RegisterSettingsDialogCommands();
+    WireGangMode();
     RegisterServiceLinkCommands();
 }
 

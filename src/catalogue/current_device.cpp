@@ -199,7 +199,7 @@ bool IsDevSupportedOn(const DeviceEntry& entry, int model) {
     // Without the USB algorithm table (not yet bound) every algorithm counts as
     // having no record there, which the rule accepts.
     if (!Svc().UsbAlgoProgram) return true;
-    const int r = Svc().UsbAlgoProgram(entry.Algo);
+    const int r = Svc().UsbAlgoProgram(entry, model);
     return r < 0 || r == 1;
 }
 

@@ -21,7 +21,7 @@ namespace {
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
               kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
-              kLqfp = 34, kUdfn = 39, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+              kLqfp = 34, kUdfn = 39, kCason = 20, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
 // numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
@@ -133,6 +133,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
     {948, Unchecked(Adapted(kSoic, 8, "6", "7"))},
+    {980, Unchecked(Adapted(kMlf, 8, "6", "7"))},    // 8-pad DataFlash (MLF, UDFN): the SOIC pinout
+    {981, Unchecked(Adapted(kCason, 8, "6", "7"))},  // 8-pad CASON DataFlash: the SOIC pinout
     {925, Serial8(kSoic)},
     {935, Serial8(kSop)},
     {936, Serial8(kSop)},
@@ -227,6 +229,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {885, Unchecked(Socketed(Adapted(kTqfp, 44), "40", "21"))},
     {886, Unchecked(Socketed(Adapted(kTsop, 48), "4,15,34", "10,23,35,47"))},
     {887, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},
+    // Two-wire configuration PROMs in PLCC on their adapters: ground 10 and
+    // VCC 20 of the 20-pin package on socket pins 24 and 34, ground 22 and
+    // VCC 44 of the 44-pin package on 24 and 46 (not checked).
+    {870, Unchecked(Socketed(Adapted(kPlcc, 20, "20", "10"), "34", "24"))},
+    {871, Unchecked(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"))},
     // CPLDs programmed through JTAG on their adapters. PLCC44 sits two pins
     // down (package pin n on socket pin n + 2); the supply pins the PLCC84
     // and TQFP100 adapters take to the socket could not be checked.

@@ -13,6 +13,23 @@
 
 namespace fennick {
 
+// One vector list of the logic-IC test and how to run it.
+struct IcTestJob {
+    std::string_view vectors;  // back to back, `pins` characters each
+    int pins = 14;
+    int xLevel = 1;      // 1 drives X pins high
+    int vccTenths = 50;  // VCC of the chip
+    int delayMs = 0;     // between two vectors
+    // Called after each vector: the vector, what was read, its 0-based index.
+    std::function<void(const std::string& in, const std::string& out, int index)> show;
+};
+struct IcTestOutcome {
+    int failIndex = -1;  // 0-based failing vector
+    std::string in, out;
+    std::string why;  // when nothing was tested
+};
+struct DeviceEntry;
+
 struct Services {
     // The operation sequencer: runs one operation code with the main log's
     // line mark (by reference); returns a result code.
@@ -54,9 +71,10 @@ struct Services {
     std::function<void()> ShowDeviceInfo;
     // Per-algorithm presets of the newly selected device.
     std::function<void()> SetDeviceDefaults;
-    // The USB models' algorithm record of a catalogue algorithm (after the USB
-    // remapping): -1 no record, 0 the record cannot program, 1 it can.
-    std::function<int(int algo)> UsbAlgoProgram;
+    // The USB models' algorithm record of a catalogue entry (after the USB
+    // remapping) on a programmer model: -1 no record, 0 the record cannot
+    // program there, 1 it can.
+    std::function<int(const DeviceEntry& entry, int model)> UsbAlgoProgram;
     // Main window: the counters labels after Counters changed.
     std::function<void()> ShowCounters;
     // --- Hardware layer ---
@@ -105,6 +123,15 @@ struct Services {
     // Runs the vectors of VectorBuf at a Vcc in tenths of a volt; 1 passes,
     // else failLine is the 1-based failing line.
     std::function<int(int vccTenths, int& failLine)> VectorTest;
+    // The logic-IC test of one vector list: 1 all matched, -1 one did not, 0
+    // nothing tested (outcome.why says why).
+    std::function<int(const IcTestJob& job, IcTestOutcome& outcome)> IcTest;
+    // Each entry in turn, with the X value, VCC and delay of `setup`; the
+    // indexes of the entries that matched. False (why) when the programmer
+    // could not be used.
+    std::function<bool(const std::vector<IcTestJob>& entries, const IcTestJob& setup, std::vector<int>& matched,
+                       std::string& why)>
+        IcAutoFind;
     // The device insertion (pin contact) test: 1 when the device sits right.
     std::function<int()> InsertTest;
     // The programmer identifies the chip in the socket (manufacturer and

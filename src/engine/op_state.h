@@ -43,6 +43,7 @@ struct OpStateData {
     int VCCV = 0;                 // read and verify supply, 0.1 V
     std::uint32_t AddrMod = 256;  // progress and abort check every AddrMod addresses
     std::uint32_t Page = 0;       // cells of one step of the page loops; 0: pg.Page
+    bool SigMismatchOk = false;   // the user accepted a signature mismatch in this command
 };
 
 extern OpStateData OpState;

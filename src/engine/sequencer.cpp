@@ -408,14 +408,18 @@ int OpIdCheck(int& logMark) {
     const int mask = (CurDev.DataWidth <= 8 && !AlgoIn({329, 560})) ? 0xFF : 0xFFFF;
 
     InitOpState(logMark);
+    int read;
     if (KeepsPowerBetweenSteps()) {
-        RunAlgoStep(CurAlgoOps.ReadId);
+        read = RunAlgoStep(CurAlgoOps.ReadId);
     } else {
         PowerScope power;
-        RunAlgoStep(CurAlgoOps.ReadId);
+        read = RunAlgoStep(CurAlgoOps.ReadId);
     }
     // Identifiers of a read whose transfers were lost are not the chip's.
     if (HwLinkFailed()) return -1;
+    // A record that refuses this programmer read nothing: the operation is not
+    // available, whatever the identifiers still hold.
+    if (read == kNotAvailable) return kNotAvailable;
     if (MayBeSecured() && (CurOp == kCmdErase || CurOp == kCmdAuto)) return 1;
     if ((IdRd & mask) == (pg.MfgId & mask) && (IdRd2 & mask) == (pg.DevId & mask)) return 1;
 
@@ -527,6 +531,7 @@ void ShowResultLeds(int&, int result) {
 
 int RunOp(int& logMark, int opCode) {
     RunStepNo = 0;
+    OpState.SigMismatchOk = false;  // asked again in every command
     if (DemoMode) {
         LogPrintfRed("%s!", MsgText(kMsgDemoMode));
         return -1;

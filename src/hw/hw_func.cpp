@@ -165,6 +165,22 @@ void SetAlgoTables(const AlgoTables& t) {
     tables.Usb.assign(t.Usb.begin(), t.Usb.end());
 }
 
+int UsbRecordProgram(int a, bool busEngine) {
+    auto present = [a](const std::vector<AlgoRecord>& t) -> const AlgoRecord* {
+        return a >= 0 && static_cast<std::size_t>(a) < t.size() ? &t[static_cast<std::size_t>(a)] : nullptr;
+    };
+    const AlgoRecord* usb = present(tables.Usb);
+    if (!usb || usb->Kind == 0xFF) return -1;
+    const auto programs = [](const AlgoRecord* r) {
+        if (!r || !r->Program) return false;
+        const auto* f = r->Program.target<int (*)()>();
+        return !f || *f != &OpNotAvail;
+    };
+    if (!programs(usb)) return 0;
+    if (busEngine && usb->NotOnBusEngine && !programs(present(tables.Bus))) return 0;
+    return 1;
+}
+
 HwFuncTable& BindSlots(BindStep step, int model) { return bindSlots[{static_cast<int>(step), model}]; }
 
 AlgoOverride& ParallelAlgoOverride(int model, int algo) { return overrides[{model, algo}]; }

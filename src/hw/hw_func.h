@@ -88,6 +88,9 @@ void InstallDemoStubs();
 struct AlgoRecord {
     std::uint8_t Group = 99;  // parameter group of the change-algorithm dialog; 99 none
     std::uint8_t Kind = 0;    // 0xFF in the USB table marks an absent record
+    // The record refuses the programmers with the serial-bus engine (it drives
+    // registers of another logic): those models do not offer its devices.
+    bool NotOnBusEngine = false;
     std::function<int()> ReadId;
     std::function<int(int mode)> Read;
     std::function<int()> Program;
@@ -121,6 +124,12 @@ struct AlgoTables {
     std::span<const AlgoRecord> Usb;   // models 4 to 7, second choice of 8 and 9
 };
 void SetAlgoTables(const AlgoTables& tables);
+// Whether the record of a USB algorithm number can program a device on a model
+// with (busEngine) or without the serial-bus engine, as the installed tables
+// hold it: -1 the USB table has no record, 0 the record cannot program there
+// (no Program, or it refuses the bus engine and the bus table has no record
+// that programs), 1 it can.
+int UsbRecordProgram(int usbAlgo, bool busEngine);
 
 // The steps of the binding that take routines from the model drivers.
 enum class BindStep { ModelRoutines, SupplySequences, PinRoutines };

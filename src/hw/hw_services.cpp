@@ -10,6 +10,8 @@
 #include "hw/maker_values.h"
 #include "hw/result_sound.h"
 #include "hw/service/insertion_test.h"
+#include "hw/service/logic_ic_test.h"
+#include "hw/service/vector_runner.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_logic.h"
 #include "hw/usb/usb_logic_choice.h"
@@ -32,7 +34,10 @@ void RegisterHwServices() {
     RegisterYorvaneLptRoutines();
     RegisterSupplySequences();
     RegisterInsertionTest();
+    RegisterVectorTest();
+    RegisterLogicIcTest();
     Svc().SetUsbDownNo = SetUsbDownNo;
+    Svc().UsbAlgoProgram = UsbEntryProgram;
     Svc().ConnectProgrammer = [](int mode) { return ConnectProgrammer(mode); };
     Svc().BindHwFunc = [] { BindHwFunc(); };
     Svc().HwReset = [] { HwFunc.Reset(); };

@@ -1,10 +1,19 @@
 #include "sim/board.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "platform/file_io.h"
 
 namespace fennick::sim {
+namespace {
+
+std::size_t ContentHash(const std::vector<std::uint8_t>& bytes) {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
 
 const char* SwitchName(SwitchKind kind) {
     switch (kind) {
@@ -294,23 +303,37 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
         s.supplyPins = bits(probe.supply);
         s.groundPins = bits(probe.ground);
     }
+    s.fileHash.reset();
     if (s.chip && !imageFile.empty() && s.chip->OwnImage()) {
         constexpr std::uint64_t kOwnImageLimit = std::uint64_t{1} << 31;
-        if (auto data = ReadWholeFile(imageFile, kOwnImageLimit)) s.chip->LoadImage(*data);
+        if (auto data = ReadWholeFile(imageFile, kOwnImageLimit)) {
+            s.chip->LoadImage(*data);
+            s.fileHash = ContentHash(*data);
+        }
     } else if (s.chip && !imageFile.empty()) {
         auto& array = s.chip->Array();
-        if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) array = *data;
+        if (auto data = ReadWholeFile(imageFile, array.size()); data && data->size() == array.size()) {
+            array = *data;
+            s.fileHash = ContentHash(array);
+        }
     }
     if (Connected(socket)) Notify(socket);
 }
 
 void Board::SaveChip() {
-    for (const Socket& s : sockets_) {
+    for (Socket& s : sockets_) {
         if (!s.chip || s.imageFile.empty()) continue;
+        std::vector<std::uint8_t> own;
+        if (s.chip->OwnImage()) own = s.chip->SaveImage();
+        const std::vector<std::uint8_t>& content = s.chip->OwnImage() ? own : s.chip->Array();
+        const std::size_t hash = ContentHash(content);
+        if (s.fileHash == hash && FileExists(s.imageFile)) continue;
         IoError err;
-        const bool saved = s.chip->OwnImage() ? WriteFileAtomic(s.imageFile, s.chip->SaveImage(), &err)
-                                              : WriteFileAtomic(s.imageFile, s.chip->Array(), &err);
-        if (!saved) Error("chip image not saved: " + err.text);
+        if (!WriteFileAtomic(s.imageFile, content, &err)) {
+            Error("chip image not saved: " + err.text);
+            continue;
+        }
+        s.fileHash = hash;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     // The chip's own supply and ground pins (bit p - 1: socket pin p), which
     // a gang board's socket supplies reach.
     std::uint64_t supplyPins = 0, groundPins = 0;
+    // What the image file holds, as a hash of the chip's content, when the
+    // chip was read from it or last written to it: an unchanged chip is not
+    // written back, so that a process that only looked at a chip never
+    // overwrites what another process programmed into the same file.
+    std::optional<std::size_t> fileHash;
 
     Socket() { chipDrive.fill(-1); }
 };

@@ -65,6 +65,15 @@ TEST_F(At17Usb, TwoDiePartCrossesFromTheLowerToTheUpperDie) {
     ProgramAndReadBack(0x1FF41, 0x200C2);
 }
 
+// The PLCC parts on the pins of their adapters.
+TEST_F(At17Usb, PlccPartsProgramAndReadOnTheirAdapterPins) {
+    for (const char* name : {"AT17LV010(PLCC20)", "AT17C65(PLCC20)", "AT17LV002(PLCC44)"}) {
+        SCOPED_TRACE(name);
+        Part(name);
+        ProgramAndReadBack(0x141, 0x1C0);
+    }
+}
+
 TEST_F(At17Usb, OldPartIdentifiesUnderProgrammingVoltageAndProgramsTwoByteAddresses) {
     Part("AT17C65");
     ProgramAndReadBack(0x141, 0x1C0);

@@ -80,7 +80,7 @@ TEST_F(DataFlashLpt, HasNoOptionOperation) {
     EXPECT_FALSE(r->Security);
     int rows = 0;
     for (const auto& e : DeviceList) {
-        if (e.Algo != kAlgoDataFlash || !IsDevSupportedOn(e, 0)) continue;
+        if (e.Algo != kAlgoDataFlash || !IsDevShownOn(e, 0)) continue;
         ++rows;
         EXPECT_EQ(e.OpFlags & (kOpOption | kOpSecurity), 0) << e.Name;
     }

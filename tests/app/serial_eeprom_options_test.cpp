@@ -11,11 +11,14 @@
 #include <QTest>
 
 #include "algo/serial/classic/eeprom_settings.h"
+#include "algo/serial/classic/secure_memory.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "core/sv_fields.h"
 #include "core/sv_record.h"
 #include "hw/hw_func.h"
+#include "options/forms/secure_password_dialogs.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
 
@@ -131,6 +134,31 @@ TEST_F(SerialEepromOptions, Screens) {
         form.grab().save(QString::fromStdString(std::string(dir) + "/" + s.name + ".png"));
     }
     SubAlgo = 0;
+}
+
+// The secure memories' dialogs open by their show names, and their change
+// buttons reach the chip routines by theirs. With FENNICK_SCREEN_DIR set the
+// three variants are saved as pictures there.
+TEST_F(SerialEepromOptions, SecureMemoryDialogsAreRegisteredAndDrawn) {
+    EXPECT_EQ(OptionShowName(45), "ShowOptX76F100");
+    EXPECT_EQ(OptionShowName(453), "ShowOptX76F041");
+    EXPECT_TRUE(OptActions().routines.count("PgmPasswordX76F100_45"));
+    EXPECT_TRUE(OptActions().routines.count("PgmPasswordX76F041_453"));
+    const char* dir = std::getenv("FENNICK_SCREEN_DIR");
+    if (!dir) GTEST_SKIP() << "FENNICK_SCREEN_DIR not set";
+    svWindowFlags.Set(static_cast<std::uint32_t>(kEngMarker) << 8);
+    for (int sub : {0, 1}) {
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        X76F100PasswordDialog d;
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(QString::fromStdString(std::string(dir) + (sub ? "/optx76f640.png" : "/optx76f100.png")));
+    }
+    SubAlgo = 0;
+    X76F041PasswordDialog d;
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(QString::fromStdString(std::string(dir) + "/optx76f041.png"));
 }
 
 }  // namespace

@@ -194,3 +194,66 @@ TEST_F(SmallFlashOptions, PanelKitContainersShowWhatTheDeviceHas) {
 
 }  // namespace
 }  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// EN25: the OTP-mode grid and status register 4 only on the parts that have
+// them, status register 4 only beside the OTP-mode grid.
+TEST_F(SmallFlashOptions, EN25GridsOfThePart) {
+    const struct {
+        const char* name;
+        std::vector<std::string> grids;
+    } cases[] = {
+        {"EN25Q80C(2A)", {"Status Register", "Status Register (OTP MODE)", "Status Register 4"}},
+        {"EN25QH64A", {"Status Register", "Status Register (OTP MODE)"}},
+        {"EN25F80", {"Status Register"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device(c.name, 533, 1, 0x100000);
+        Open();
+        std::vector<std::string> grids;
+        for (auto* p : Described().statusRegs) {
+            const std::string t = p->Title()->text().toStdString();
+            grids.push_back(t.substr(1, t.find(" [") - 1));
+        }
+        EXPECT_EQ(grids, c.grids);
+    }
+}
+
+// EN25 on the multi-line class: the layout nibbles of the device row choose
+// the panels, and the nibble of status register 3 its list of fields.
+TEST_F(SmallFlashOptions, EN25PanelsFollowTheLayoutNibbles) {
+    const struct {
+        std::uint32_t layout;
+        std::vector<std::string> grids;
+        int sr3Rows;  // -1: no status register 3
+    } cases[] = {
+        {0x012121, {"Status Register", "Status Register", "Status Register-2", "Status Register-4"}, 4},
+        {0x000011, {"Status Register"}, -1},
+        {0x004001, {"Status Register"}, 2},
+        {0x007001, {"Status Register"}, 0},  // no list for that nibble
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        Device("EN25QH128A", 551, 0, 0x1000000, c.layout);
+        OptY3MainDialog& d = Open();
+        if (c.layout == 0x012121) Shot(d, "en25x2");
+        std::vector<std::string> grids;
+        for (auto* p : Described().statusRegs) {
+            const std::string t = p->Title()->text().toStdString();
+            grids.push_back(t.substr(1, t.find(" [") - 1));
+        }
+        EXPECT_EQ(grids, c.grids);
+        if (c.sr3Rows < 0) {
+            EXPECT_TRUE(Described().registers.empty());
+            continue;
+        }
+        ASSERT_EQ(Described().registers.size(), 1u);
+        EXPECT_EQ(Described().registers[0]->RowCount(), c.sr3Rows);
+    }
+}
+
+}  // namespace
+}  // namespace fennick

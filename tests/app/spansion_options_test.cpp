@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 
+#include "algo/serial/s28hs.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "options/panels/opt_y3_main.h"
+#include "options/panels/option_panels.h"
+#include <QLabel>
 
 namespace fennick {
 namespace {
@@ -115,6 +119,126 @@ TEST(S25HSContainer, ThePasswordIsMaskedOutsideItsEdit) {
     ResetY3Families();
 }
 
+// The protection list is refused when it names a sector the layout chosen in
+// the configuration options does not have; the registers land in their fields.
+TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 544;
+    CurDev.Size = 0x2000000;
+    CurDev.UesLen = 30;  // the 256 Mbit part's first sector map
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    EXPECT_EQ(svS28HSCfr4n.Get(), 0xA8);
+    EXPECT_EQ(svS28HSCfr5n.Get(), 0x40);
+    EXPECT_EQ(svS28HSEfx1.Get(), 0x7FF);
+    EXPECT_EQ(S28HSProtectionSectors(0x00, 0x00), 160) << "4 KB sectors at the bottom";
+    EXPECT_EQ(S28HSProtectionSectors(0x00, 0x08), 128) << "uniform";
+    svS28HSCfr3n.Set(0x08);
+    for (const auto& [list, ok] : {std::pair{"0-127", true}, std::pair{"150", false}}) {
+        SCOPED_TRACE(list);
+        OptY3Form.reset();
+        OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+        QLineEdit* edit = nullptr;
+        for (auto* e : d.findChildren<QLineEdit*>())
+            if (e->text().isEmpty() && e->maxLength() >= 99) edit = e;
+        ASSERT_NE(edit, nullptr);
+        edit->setText(list);
+        std::uint8_t valid = 1;
+        OptY3Form->Ok(valid);
+        EXPECT_EQ(valid != 0, ok);
+        if (ok) {
+            EXPECT_EQ(svPtStr.Get(), "0-127");
+        }
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+        svPtStr.Set("");
+    }
+    ResetY3Families();
+}
+
+// S25FL-P/A/D and S25FL-K: one grid a register of the part, the bits outside
+// its edit mask fixed, the working bytes stored by OK.
+TEST(S25FLGridContainers, RegistersOfThePartAsGrids) {
+    RegisterSpansionOptions();
+    const struct {
+        const char* name;
+        int algo, sub;
+        std::vector<std::string> captions;  // after the defaults
+        std::uint8_t firstMask;
+    } cases[] = {
+        {"S25FL004A", 539, 1, {" Status Register [00h Default:00h] "}, 0x9C},
+        {"S25FL032P", 539, 2, {" Status Register [00h Default:00h] ", " Configuration Register [00h Default:00h] "}, 0x9C},
+        {"S25FL116K", 545, 1, {" Status Register-1 [00h Default:00h] ", " Statis Register-2 [04h Default:04h] "}, 0xFC},
+        {"S25FL208K", 545, 1, {" Status Register-1 [00h Default:00h] ", " Statis Register-2 [00h Default:00h] "}, 0xFC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = CurDevEntry.Name = c.name;
+        CurDev.Algo = static_cast<std::uint16_t>(c.algo);
+        SubAlgo = static_cast<std::uint8_t>(c.sub);
+        InitDevOption(kOptDefaults);
+        OptY3Form.reset();
+        OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+        d.show();
+        QApplication::processEvents();
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString(dir) + "/" + c.name + ".png");
+        auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+        std::vector<std::string> shown;
+        for (auto* p : box.statusRegs)
+            if (p->isVisibleTo(&d)) shown.push_back(p->Title()->text().toStdString());
+        EXPECT_EQ(shown, c.captions);
+        StatusRegPanel* sr = box.statusRegs[0];
+        sr->EditBit(0, 1);  // bit 7: SRWD or SRP0, editable
+        sr->EditBit(1, 1);  // bit 6: fixed on the P/A/D parts
+        EXPECT_EQ(sr->Working(), (0xC0 & c.firstMask));
+        std::uint8_t valid = 1;
+        OptY3Form->Ok(valid);
+        EXPECT_EQ(c.algo == 539 ? svS25FL539Status.Get() : svS25FL545Status1.Get(), 0xC0 & c.firstMask);
+        OptY3Form.reset();
+        OptY3Gb = nullptr;
+    }
+    ResetY3Families();
+}
+
+// S25FL-L: four grids from the family's records, the one-time registers as
+// hexadecimal edits; an emptied protection edit stores 0.
+TEST(S25FLGridContainers, TheLGenerationAddsItsOneTimeRegisters) {
+    RegisterSpansionOptions();
+    CurDevName = CurDevEntry.Name = "S25FL128L";
+    CurDev.Algo = 546;
+    CurDev.Size = 0x1000000;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    d.show();
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) d.grab().save(QString(dir) + "/S25FL128L.png");
+    auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+    std::vector<std::string> shown;
+    for (auto* p : box.statusRegs) shown.push_back(p->Title()->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{" Status Register-1 [00h Default:00h] ",
+                                               " Configuration Register-1 [00h Default:00h] ",
+                                               " Configuration Register-2 [60h Default:60h] ",
+                                               " Configuration Register-3 [78h Default:78h] "}));
+    EXPECT_EQ(box.values64.size(), 1u);
+    ASSERT_EQ(box.registers.size(), 2u);
+    QLineEdit* irp = box.registers[0]->Row(0)->Edit();
+    EXPECT_EQ(irp->text().toUpper().toStdString(), "FFFF");
+    irp->selectAll();
+    QTest::keyClick(irp, Qt::Key_Backspace);
+    box.statusRegs[2]->EditBit(0, 1);  // IO3R
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svS25FL546Irp.Get(), 0x0000);
+    EXPECT_EQ(svS25FL546Cr2.Get(), 0xE0);
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+}
+
 // With FENNICK_SCREEN_DIR set, the common dialog of each container is saved
 // as a picture there.
 TEST(SpansionScreens, CommonDialogs) {
@@ -124,7 +248,8 @@ TEST(SpansionScreens, CommonDialogs) {
     const struct {
         int algo, sub;
         const char* name;
-    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"}};
+    } shots[] = {{523, 2, "s25l"}, {528, 9, "sa25l"}, {541, 1, "s25hs"}, {542, 1, "s26hs_spi"}, {543, 1, "s26hs_hb"},
+                  {544, 1, "s28hs"}};
     for (const auto& s : shots) {
         CurDev.Algo = static_cast<std::uint16_t>(s.algo);
         CurDev.Size = 0x2000000;

@@ -275,7 +275,7 @@ TEST_F(CurrentDeviceTest, ModelFilterAndSupport) {
     e.NeedsBusEngine = 0;
     e.Algo = 530;
     for (auto [answer, supported] : {std::pair{-1, true}, {0, false}, {1, true}}) {
-        Svc().UsbAlgoProgram = [answer = answer](int) { return answer; };
+        Svc().UsbAlgoProgram = [answer = answer](const DeviceEntry&, int) { return answer; };
         EXPECT_EQ(IsDevSupported(e), supported) << answer;
     }
     e.Models = 0x40;

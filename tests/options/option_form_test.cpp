@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/forms/option_widgets.h"
+#include "options/panels/masked_digit_edit.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
 
@@ -262,7 +265,7 @@ TEST_F(OptionForms, AlgorithmsOpenTheirDialogs) {
 }
 
 TEST_F(OptionForms, IdentifierPairChangesOnlyTheTypedByte) {
-    IdPairEdit id(2);
+    IdHexTextPair id(2, true);
     id.show();
     id.SetValue(0x4101);
     EXPECT_EQ(id.Hex()->text(), "4101");
@@ -291,11 +294,12 @@ TEST_F(OptionForms, IdentifierFieldStoresItsBytes) {
     d.fields.push_back(f);
     OptionForm form(d);
     form.show();
-    auto* pair = qobject_cast<IdPairEdit*>(form.FieldWidgetAt(0));
+    auto* pair = qobject_cast<IdHexTextPair*>(form.FieldWidgetAt(0));
     ASSERT_NE(pair, nullptr);
     pair->Text()->setFocus();
     pair->Text()->setSelection(1, 1);
     QTest::keyClicks(pair->Text(), "k");
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) form.grab().save(QString(dir) + "/id_field.png");
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_EQ(id[0], 0x10);
     EXPECT_EQ(id[1], 'k');

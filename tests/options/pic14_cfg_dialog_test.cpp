@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <cstdlib>
 #include <QTest>
 
 #include "buffer/device_buffer.h"
@@ -89,6 +90,10 @@ TEST_F(Pic14Dialog, IdBytesChangeOnlyWhereTyped) {
     d.Id()->Text()->setCursorPosition(1);
     EXPECT_TRUE(d.Id()->TypeText('C'));
     EXPECT_EQ(d.Id()->Value(), 0x0043);
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) {
+        d.show();
+        d.grab().save(QString(dir) + "/pic14_cfg.png");
+    }
     d.Store();
     EXPECT_EQ(Get(0x2000), 0x0040);  // upper bits kept, nibble 0
     EXPECT_EQ(Get(0x2002), 0x0044);

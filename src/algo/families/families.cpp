@@ -5,6 +5,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
+#include "algo/serial/classic/config_proms.h"
 #include "algo/serial/isp_config_prom.h"
 #include "algo/serial/jtag_config_device.h"
 #include "algo/serial/one_wire_eeprom.h"
@@ -39,6 +40,7 @@ void RegisterFamilies() {
     RegisterSerialConfigProm();
     RegisterSerialProm37Lv();
     RegisterAt17Usb();
+    RegisterClassicConfigProms();
     RegisterUsbNorFamilies();
     RegisterNandFamilies();
     RegisterMcs51Families();

@@ -37,6 +37,13 @@ int Era_153();
 int Sec_153();
 // Read button of the fuse dialog: fuses and lock bits into their settings.
 int RdFuseBitsMega();
+// The part's fuse bytes as shipped, where known (low byte in bits 0-7, high
+// in 8-15, extended in 16-23).
+std::optional<std::uint32_t> MegaFactoryFuses153();
+// A settings record that was never set up for the current part (its fuse
+// setting reads 0) takes the part's factory fuses and, when the lock setting
+// is 0 as well, no lock bits. Settings the user chose stay as they are.
+void SetUpMega153Defaults();
 
 // USB record.
 int RdId_577();

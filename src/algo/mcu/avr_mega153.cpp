@@ -119,6 +119,7 @@ int Init153(int type, std::optional<PowerScope>& power) {
         LogLine("Wrong setting!");
         return -1;
     }
+    SetUpMega153Defaults();
     hv.pins = map->Pins();
     hv.style = kStyle153;
     hv.SetGroups();
@@ -210,6 +211,24 @@ void StoreMegaFuseSetting(const MegaFuseRecord& r, std::uint32_t value) {
         SvField<std::uint16_t>{r.offset}.Set(static_cast<std::uint16_t>(value));
 }
 
+std::optional<std::uint32_t> MegaFactoryFuses153() {
+    if (CurDevName.starts_with("ATMEGA644P")) return 0xFF9962;
+    switch (SubAlgo) {
+        case 2: return 0xD9E1;    // ATmega8
+        case 3: return 0x99E1;    // ATmega16, ATmega32
+        case 9: return 0xFD99E1;  // ATmega64, ATmega128
+        case 14: return 0xF4D95E;
+        default: return std::nullopt;
+    }
+}
+
+void SetUpMega153Defaults() {
+    const auto rec = MegaFuseRecordOf(SubAlgo);
+    if (!rec || MegaFuseSetting(*rec) != 0) return;
+    if (const auto factory = MegaFactoryFuses153()) StoreMegaFuseSetting(*rec, *factory);
+    if (svAvrLockBits.Get() == 0) svAvrLockBits.Set(0xFF);
+}
+
 // ---- Entries ----
 
 int RdId_153() {
@@ -262,6 +281,11 @@ int RdMEGA163(int type) {
 }
 
 int Pgm_153() {
+    if (const auto rec = MegaFuseRecordOf(SubAlgo); rec && MegaFuseSetting(*rec) == 0 && !MegaFactoryFuses153()) {
+        // Fuse bytes of 0 would switch off the part's clock and reset pin.
+        LogLine("The fuse bits of this part are not set up: choose them in the Option dialog.");
+        return -1;
+    }
     std::optional<PowerScope> power;
     if (Init153(kModeProgram, power) != 1) return -1;
     const bool pagelLow = In(SubAlgo, {2, 3, 4, 5, 8, 13});

@@ -80,22 +80,23 @@ bool NameBegins(const char* prefix) { return CurDevName.rfind(prefix, 0) == 0; }
 Flags fl72{};
 Socket72 pins72{};
 
-// The part's socket, or a refusal before anything is powered: a package
-// without pins gets nothing of the previous device. The bus-engine models
-// would take these registers as another logic's: the record is not theirs.
-bool Resolve() {
+// The part's socket (1), or a refusal before anything is powered: a package
+// without pins gets nothing of the previous device (-1). The bus-engine
+// models would take these registers as another logic's: the record is not
+// theirs (not available).
+int Resolve() {
     if (HwBusEngine) {
         LogPrintf("-%s", NotAvailableText("This algorithm on the bus-engine programmers"));
-        return false;
+        return kNotAvailable;
     }
     fl72 = FlagsOf();
     const auto s = SocketOf(PinInfo(CurDev.PinStyle).PinCount, fl72);
     if (!s) {
         LogPrintf("-%s: no socket scheme for a %d-pin package", CurDevName.c_str(), PinInfo(CurDev.PinStyle).PinCount);
-        return false;
+        return -1;
     }
     pins72 = *s;
-    return true;
+    return 1;
 }
 
 void PinDriverLevel() {
@@ -137,14 +138,14 @@ void Unlock(std::uint32_t a1, std::uint32_t a2, std::uint8_t command) {
 }
 
 int Id72() {
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup72(kOpRead);
     return ReadIdJedec() == 1 ? 1 : -1;
 }
 
 int Rd72(int type) {
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup72(type);
     HwFunc.WrReg(reg::kCtl4, CurMfgNo == kMfgMacronix ? kReadModeMacronix : kReadMode);
@@ -168,7 +169,7 @@ int PgmCell72() {
 }
 
 int Pgm72() {
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup72(kOpProgram);
     if (fl72.acc) VppOnOff(1);
@@ -182,7 +183,7 @@ int Pgm72() {
 }
 
 int EraChip72() {
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     // 1.5 s of polls per 64 KB, and at least that much for a smaller part.
     int polls = std::max<int>(1, static_cast<int>(CurDev.Size >> 16)) * 15;
     if (pg.Vpp == 0) polls *= 2;
@@ -220,7 +221,7 @@ ProtectTarget Target(const SectorTables& tables) {
 }
 
 int SecStatus72() {
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     SectorTables tables;
     if (!CurrentSectorTables(tables)) return -1;
     const ProtectTarget t = Target(tables);
@@ -251,7 +252,7 @@ int SecProt72() {
         LogPrintf("-%s: no protection method %d", CurDevName.c_str(), SubAlgo1);
         return 0;
     }
-    if (!Resolve()) return -1;
+    if (const int r = Resolve(); r != 1) return r;
     SectorTables tables;
     if (!CurrentSectorTables(tables)) return -1;
     const ProtectTarget t = Target(tables);
@@ -289,6 +290,7 @@ void RegisterJedecByteFlash() {
     r.Program = Pgm72;
     r.Erase = EraChip72;
     r.Option = Option72;
+    r.NotOnBusEngine = true;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoJedecByteFlash, r);
 }
 

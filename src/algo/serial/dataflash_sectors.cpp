@@ -7,10 +7,12 @@
 namespace fennick {
 namespace {
 
+// AT45DB161D has 16 sectors of 256 pages: a register of 32 bytes would name
+// sectors it does not have, and sector n would lock at half its address.
 constexpr DataFlashPart kParts[] = {
     {"AT45DB011D", 4, 128, 0x20000, 0x21000},   {"AT45DB021D", 8, 128, 0x40000, 0x42000},
     {"AT45DB041D", 8, 256, 0x80000, 0x84000},   {"AT45DB041E", 8, 256, 0x80000, 0x84000},
-    {"AT45DB081D", 16, 128, 0x100000, 0x108000}, {"AT45DB161D", 32, 128, 0x200000, 0x210000},
+    {"AT45DB081D", 16, 128, 0x100000, 0x108000}, {"AT45DB161D", 16, 128, 0x200000, 0x210000},
     {"AT45DB161E", 16, 256, 0x200000, 0x210000}, {"AT45DB321D", 64, 128, 0x400000, 0x420000},
     {"AT45DB642D", 32, 256, 0x800000, 0x840000}, {"AT45DB641E", 32, 256, 0x800000, 0x840000},
 };

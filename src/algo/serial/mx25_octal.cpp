@@ -13,6 +13,7 @@
 #include "algo/serial/flash_port.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/mx25_core.h"
+#include "algo/serial/octal_port.h"
 #include "algo/serial/sector_protect.h"
 #include "algo/serial/serial_flash.h"
 #include "buffer/device_buffer.h"
@@ -74,42 +75,7 @@ constexpr std::uint32_t kSvMask = 17804, kSvStatus = 17806, kSvCr1 = 17807, kSvC
 constexpr std::uint32_t kCr2Addr = 0x40000000;
 constexpr std::array<std::uint8_t, 7> kCr2MoreMasks{0x01, 0x03, 0x07, 0x03, 0xF1, 0x17, 0x13};
 
-// --- SPI frames of the register steps on the octal class ------------------------
-
-class OctalPort : public FlashPort {
-public:
-    int Open(int op) override { return spiob.Init(op) ? kSuccess : kFailure; }
-    void Close() override { spiob.PowerDown(); }
-    std::uint32_t BlockSize() const override { return 256; }
-    int Transfer(const SpiFrame& f) override {
-        const std::uint8_t size = spiob.AddrSize;
-        const bool reads = !f.in.empty(), out = !f.out.empty();
-        spiob.WrCmd(f.cmd, f.addrBytes == 0 && !reads && !out && f.dummyBytes == 0);
-        if (f.addrBytes != 0) {
-            spiob.AddrSize = static_cast<std::uint8_t>(f.addrBytes);
-            spiob.WrAddr(f.addr, !reads && !out && f.dummyBytes == 0);
-        }
-        for (int i = 0; i < f.dummyBytes; ++i) spiob.WrByte(0, i + 1 == f.dummyBytes && !reads && !out);
-        if (out) spiob.WrData(f.out, !reads);
-        int r = kSuccess;
-        if (reads) {
-            if (spiob.RdN(static_cast<int>(f.in.size())) != 1) {
-                r = kFailure;
-            } else {
-                const auto data = UsbRbData();
-                std::copy_n(data.begin(), f.in.size(), f.in.begin());
-            }
-        }
-        spiob.AddrSize = size;
-        return HwLinkFailed() ? kFailure : r;
-    }
-    int WaitReady(std::uint32_t time, bool progress) override {
-        const int r = spiob.WaitReady(time, progress ? 1 : 0);
-        return r == 1 ? kWaitReady : r == 3 ? kWaitBreak : kWaitTimeout;
-    }
-};
-
-OctalPort Port;
+OctalFlashPort Port;
 
 // --- Per-device state ---------------------------------------------------------------
 
@@ -251,6 +217,7 @@ int Prepare(int op) {
     spiob.ODS = PinInfo(CurDev.PinStyle).PinCount == 16 ? 7 : 0;
     spiob.VlimitPullUpDown = 1;
     spiob.AddrSize = 4;
+    spiob.WrEnOpi = 0x06F9;
     spiob.Opi = spiob.Dtr = 0;
     DbgPrintf("lcOPI:%d lcDTR:%d spiob.ODS:%d", Var.opi ? 1 : 0, Var.dtr ? 1 : 0, spiob.ODS);
     if (Port.Open(op) != kSuccess) return kFailure;
@@ -320,36 +287,13 @@ int ReadFlash(int type) {
     return r != kSuccess ? r : off;
 }
 
-// One chunk of a page in the present mode. In DTR the part takes byte pairs
-// at even addresses: a chunk that starts or ends on an odd cell is padded
-// with the blank value, which leaves the neighbouring cell as it is.
-int ProgramChunk(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    const auto blank = static_cast<std::uint8_t>(OpState.blankchar);
-    if (spiob.Dtr) {
-        if (address & 1) {
-            data.insert(data.begin(), blank);
-            --address;
-        }
-        if (data.size() & 1) data.push_back(blank);
-    }
-    if (spiob.Swap)
-        for (std::size_t i = 0; i + 1 < data.size(); i += 2) std::swap(data[i], data[i + 1]);
-    spiob.WrEn();
-    spiob.WrCmd(spiob.PgmCmd, 0);
-    spiob.WrAddr(address, 0);
-    spiob.WrData(data, 1);
-    spiob.StartHwPoll();
-    return HwLinkFailed() ? kFailure : kSuccess;
-}
-
 int ProgramFlash(int) {
     if (OctalOn() != kSuccess) return kFailure;
     spiob.SetPollTime(spiob.Tpwp);
     // Cut at the chip's pages: a range inside pages changes no other cell.
     MainProgram how;
     how.pageSize = 256;
-    how.sendChunk = ProgramChunk;
+    how.sendChunk = OctalProgramChunk;
     const int r = ProgramMainArray(Port, how, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
     const int off = OctalOff();
     return r != kSuccess ? r : off;

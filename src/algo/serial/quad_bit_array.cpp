@@ -10,6 +10,7 @@ namespace fennick {
 namespace {
 
 constexpr std::uint8_t kQuadRead = 0x6B, kQuadProgram = 0x32;
+constexpr std::uint8_t kQuadRead4B = 0x6C, kQuadProgram4B = 0x34;
 
 int QuadBit(FlashPort& port, const QuadBitArray& a, bool on) {
     if (!a.quad || (a.config & a.quadBit) != 0) return kSuccess;
@@ -31,7 +32,9 @@ int Around(FlashPort& port, const QuadBitArray& a, const std::function<int()>& b
 int ReadQuadBitArray(FlashPort& port, const QuadBitArray& a, int type, std::uint32_t last) {
     return Around(port, a, [&] {
         MainRead how;
-        how.cmd = a.quad ? kQuadRead : kSpiRead;
+        const bool four = a.addrBytes == 4;
+        how.cmd = a.quad ? (four ? kQuadRead4B : kQuadRead) : (four ? kSpiRead4B : kSpiRead);
+        how.addrBytes = a.addrBytes;
         how.lines = a.quad ? SpiLines::QuadOut : SpiLines::Single;
         how.dummyBytes = a.quad ? 4 : 0;
         how.beforeBlock = a.beforeAccess;
@@ -45,7 +48,9 @@ int ReadQuadBitArray(FlashPort& port, const QuadBitArray& a, int type, std::uint
 int ProgramQuadBitArray(FlashPort& port, const QuadBitArray& a, std::uint32_t last) {
     return Around(port, a, [&] {
         MainProgram how;
-        how.cmd = a.quad ? kQuadProgram : kSpiPageProgram;
+        const bool four = a.addrBytes == 4;
+        how.cmd = a.quad ? (four ? kQuadProgram4B : kQuadProgram) : (four ? kSpiPageProgram4B : kSpiPageProgram);
+        how.addrBytes = a.addrBytes;
         how.lines = a.quad ? SpiLines::QuadOut : SpiLines::Single;
         how.pageSize = a.pageSize;
         how.waitTime = a.programTime;

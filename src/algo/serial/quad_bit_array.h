@@ -22,6 +22,7 @@ struct QuadBitArray {
     std::uint32_t programTime = 0;
     std::uint32_t pageSize = 256;
     int readDivider = 0;  // of the quad reads
+    int addrBytes = 3;    // 4: the 4-byte-address commands (0x13, 0x12, 0x6C, 0x34)
     // Before each block or page (a bank register); may be empty.
     std::function<int(std::uint32_t address)> beforeAccess;
     std::uint32_t blockLimit = 0;

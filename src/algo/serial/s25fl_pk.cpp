@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "algo/serial/any_register.h"
 #include "algo/serial/flash_record.h"
+#include "algo/serial/flash_register.h"
 #include "algo/serial/quad_bit_array.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
@@ -78,21 +81,52 @@ struct Family {
 };
 const Family k539{kAlgoS25FLP, "__S25FLxxxY2_539", "Init_S25FLxxxY2_539", svAreaMask539, 0x3C, 0};
 const Family k545{kAlgoS25FLK, "__S25FLxxxKY2_545", "Init_S25FLxxxKY2_545", svAreaMask545, 0x1C, 700};
+const Family k546{kAlgoS25FLL, "__S25FLxxxLY2_546", "Init_S25FLxxxLY2_546", svAreaMask546, 0x1C, 0};
+
+// The L generation: four register bytes written by one 0x01, the protection
+// and data-learning registers by their own commands, and four secure regions
+// of 256 bytes at 0x000-0x3FF.
+constexpr std::uint8_t kReadCr2L = 0x15, kReadCr3L = 0x33;
+constexpr std::uint32_t kLRegTime = 2000;
+constexpr std::uint32_t kSecureSize = 1024, kSecureRegion = 256;
+constexpr std::uint32_t kSecureRegions[] = {0x000, 0x100, 0x200, 0x300};
+constexpr std::uint8_t kSr1MaskL = 0xFC;
+
+FlashReg LReg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t def) {
+    FlashReg r;
+    r.name = name;
+    r.readCmd = rd;
+    r.writeCmd = wr;
+    r.width = width;
+    r.svOffset = sv;
+    r.defaultValue = def;
+    r.mask = WidthMask(width);
+    r.writeTime = kLRegTime;
+    return r;
+}
+const FlashReg kIrp = LReg("Individual and Region Protection Register (OTP)", 0x2B, 0x2F, 2, 17630, 0xFFFF);
+const FlashReg kPwd = LReg("Password Register (OTP)", 0xE7, 0xE8, 8, 17632, ~0ull);
+const FlashReg kNvdlp = LReg("Nonvolatile Data Learning Register (OTP)", 0x41, 0x43, 1, 17640, 0x00);
 
 // --- Per-device set-up ---------------------------------------------------------------
 
 struct Variant {
     int areaStatus = -1, areaConfig = -1, areaExtra = -1;
+    int areaIrp = -1, areaPwd = -1, areaDlp = -1;  // 546
     std::uint32_t extraSize = 0;
     bool two = false;  // 545: two status registers written together
 };
 const Family* Fam = &k539;
 Variant Var;
 std::uint8_t Sr1 = 0, Sr2 = 0;
+std::uint8_t Cr2L = 0, Cr3L = 0;
+std::uint64_t Irp = 0, Pwd = 0, Dlp = 0;
 bool Quad = false;
 std::uint32_t ProgramTime = 0, EraseTime = 0;
 
 FlashPort& Port() { return SpiPort(); }
+
+bool IsL() { return Fam->algo == kAlgoS25FLL; }
 
 bool K116() { return DevNameHas("S25FL116K") || DevNameHas("S25FL132K") || DevNameHas("S25FL164K"); }
 
@@ -109,7 +143,27 @@ void SetUp(const Family& f) {
     EraseTime = static_cast<std::uint32_t>(std::max(CurDev.FuseRowLen, 0)) * kEraseUnit;
     ClearRegDesc();
     std::vector<std::string> names{"Flash"};
-    if (f.algo == kAlgoS25FLK) {
+    if (f.algo == kAlgoS25FLL) {
+        if (DevNameHas("S25FL064L") || DevNameHas("S25FL128L"))
+            Names(kRegSr1, {"SRP0", "SEC", "TBPROT", "BP2", "BP1", "BP0", "WEL_D", "WIP_D"}, kSr1MaskL, 0);
+        else
+            Names(kRegSr1, {"SRP0V", "TBPROT", "BP3", "BP2", "BP1", "BP0", "WEL_D", "WIP_D"}, kSr1MaskL, 0);
+        Names(kRegSr2, {"SUS_D", "CMP", "LB3", "LB2", "LB1", "LB0", "QUAD", "SRP1_D"}, 0x7F, 0);
+        Names(kRegSr3, {"IO3R", "OI1", "OI0", "-R-", "QPI", "WPS", "ADP", "-R-"}, 0xED, 0x60);
+        Names(kRegSr4, {"-R-", "WL1", "WL0", "WE", "RL3", "RL2", "RL1", "RL0"}, 0x7F, 0x78);
+        Var.two = true;
+        Var.areaStatus = 1;
+        Var.areaExtra = 2;
+        Var.areaIrp = 3;
+        Var.areaPwd = 4;
+        Var.areaDlp = 5;
+        Var.extraSize = kSecureSize;
+        names.emplace_back("Status Register && Configuration Registers");
+        names.push_back(fmt::sprintf("Secure Region 0x%X-0x%X", CurDev.Size, CurDev.Size + kSecureSize - 1));
+        names.emplace_back(kIrp.name);
+        names.emplace_back(kPwd.name);
+        names.emplace_back(kNvdlp.name);
+    } else if (f.algo == kAlgoS25FLK) {
         Names(kRegSr1, {"SRP0", "SEC", "TB", "BP2", "BP1", "BP0", "WEL", "BUSY"}, 0xFC, 0);
         Names(kRegSr2, {"SUS", "CMP", "LB3", "LB2", "LB1", K116() ? "LB0" : "-R-", "QE", "SRP1"}, 0x7B, K116() ? 4 : 0);
         Var.two = true;
@@ -158,6 +212,28 @@ int WriteStatus(std::span<const std::uint8_t> bytes, std::uint32_t time) {
     return r == kSuccess ? kSuccess : (r == kUserBreak || r == kWaitBreak ? kUserBreak : kFailure);
 }
 
+// The L generation's registers after the status byte: CR1 (kept as Sr2 for
+// the quad switch), CR2, CR3, IRP, password and data-learning pattern.
+int PrepareL(FlashPort& port) {
+    int v = 0;
+    if ((v = ReadReg(port, kSpiReadSr2)) < 0) return kFailure;
+    Sr2 = static_cast<std::uint8_t>(v);
+    if ((v = ReadReg(port, kReadCr2L)) < 0) return kFailure;
+    Cr2L = static_cast<std::uint8_t>(v);
+    if ((v = ReadReg(port, kReadCr3L)) < 0) return kFailure;
+    Cr3L = static_cast<std::uint8_t>(v);
+    if (ReadFlashReg(port, kIrp, Irp) != kSuccess || ReadFlashReg(port, kPwd, Pwd) != kSuccess ||
+        ReadFlashReg(port, kNvdlp, Dlp) != kSuccess)
+        return kFailure;
+    DbgPrintf("**CR1NV:0x%02X", Sr2);
+    DbgPrintf("**CR2NV:0x%02X", Cr2L);
+    DbgPrintf("**CR3NV:0x%02X", Cr3L);
+    DbgPrintf("**  IRP:0x%04X", static_cast<unsigned>(Irp));
+    DbgPrintf("**  PWD:%s", kPasswordNotShown);
+    DbgPrintf("**NVDLP:0x%02X", static_cast<unsigned>(Dlp));
+    return kSuccess;
+}
+
 int Prepare(int op) {
     FlashPort& port = Port();
     DbgPrintf("%s", Fam->module);
@@ -173,7 +249,8 @@ int Prepare(int op) {
         if ((v = ReadReg(port, kSpiReadStatus)) < 0) return kFailure;
     }
     Sr1 = static_cast<std::uint8_t>(v);
-    DbgPrintf(Var.two ? "**SR1:0x%02X" : "**SR:0x%02X", Sr1);
+    DbgPrintf(IsL() ? "**SR1NV:0x%02X" : Var.two ? "**SR1:0x%02X" : "**SR:0x%02X", Sr1);
+    if (IsL()) return PrepareL(port);
     if (HasConfig()) {
         if ((v = ReadReg(port, kSpiReadSr2)) < 0) return kFailure;
         Sr2 = static_cast<std::uint8_t>(v);
@@ -192,6 +269,9 @@ QuadBitArray Array() {
     a.registerTime = kQuadTime;
     a.setText = k ? "Program CR QE bit" : "Program CR QUID bit";
     a.restoreText = k ? "Restore CR QE bit" : "Restore CR QUID bit";
+    // Parts above 16 MB take the 4-byte-address commands: three address
+    // bytes would leave the upper half out of reach.
+    if (IsL() && CurDev.Size > 16 * M) a.addrBytes = 4;
     a.programTime = ProgramTime;
     a.pageSize = pg.Page > 0 ? static_cast<std::uint32_t>(pg.Page) : 256;
     return a;
@@ -208,8 +288,12 @@ int EraseFlash(int) {
     return r == kWaitReady ? kSuccess : (r == kWaitBreak ? kUserBreak : kFailure);
 }
 
-SvField<std::uint8_t> StatusField() { return Var.two ? svS25FL545Status1 : svS25FL539Status; }
-SvField<std::uint8_t> ConfigField() { return Var.two ? svS25FL545Status2 : svS25FL539Config; }
+SvField<std::uint8_t> StatusField() {
+    return IsL() ? svS25FL546Sr1 : Var.two ? svS25FL545Status1 : svS25FL539Status;
+}
+SvField<std::uint8_t> ConfigField() {
+    return IsL() ? svS25FL546Cr1 : Var.two ? svS25FL545Status2 : svS25FL539Config;
+}
 
 int CompareRegs(int type) {
     auto one = [type](std::uint8_t chip, SvField<std::uint8_t> field, int desc) {
@@ -220,12 +304,21 @@ int CompareRegs(int type) {
     };
     int r = kSuccess;
     if (Selected(Var.areaStatus)) r = one(Sr1, StatusField(), Var.two ? kRegSr1 : kRegSingle);
+    // The L generation verifies SR1 only: its configuration bytes are read back
+    // by the set-up but hold volatile-at-use bits (latency, wrap) that the
+    // chip may change itself.
+    if (IsL()) return r;
     if (r == kSuccess && Var.two && Selected(Var.areaStatus)) r = one(Sr2, ConfigField(), kRegSr2);
     if (r == kSuccess && Selected(Var.areaConfig)) r = one(Sr2, ConfigField(), kRegConfig);
     return r;
 }
 
 int ProgramRegs(int) {
+    if (IsL()) {
+        const std::array<std::uint8_t, 4> b{svS25FL546Sr1.Get(), svS25FL546Cr1.Get(), svS25FL546Cr2.Get(),
+                                            svS25FL546Cr3.Get()};
+        return WriteStatus(b, kLRegTime);
+    }
     if (Var.two || Selected(Var.areaConfig)) {
         const std::array<std::uint8_t, 2> b{StatusField().Get(), ConfigField().Get()};
         return WriteStatus(b, kSrTime);
@@ -242,6 +335,17 @@ bool OtpKept(std::uint32_t i) { return i >= 20 && i != 276 && i != 277; }
 
 int ReadExtra(int type) {
     FlashPort& port = Port();
+    if (IsL()) {
+        std::vector<std::uint8_t> data(kSecureSize);
+        SpiFrame f;
+        f.cmd = kSecRead;
+        f.addrBytes = 3;
+        f.addr = 0;
+        f.dummyBytes = 1;
+        f.in = data;
+        if (port.Transfer(f) != kSuccess) return kFailure;
+        return CheckExtraBytes(CurDev.Size, data, type);
+    }
     if (Fam->algo == kAlgoS25FLP) {
         std::vector<std::uint8_t> data(Var.extraSize);
         SpiFrame f;
@@ -274,6 +378,23 @@ int ReadExtra(int type) {
 
 int ProgramExtra(int) {
     FlashPort& port = Port();
+    if (IsL()) {
+        const std::uint32_t page = pg.Page > 0 ? std::min<std::uint32_t>(static_cast<std::uint32_t>(pg.Page), kSecureRegion)
+                                               : kSecureRegion;
+        for (std::uint32_t at = 0; at < kSecureSize; at += page) {
+            const auto bytes = ExtraBytes(CurDev.Size + at, page);
+            if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
+            SpiFrame f;
+            f.cmd = kSecProgram;
+            f.addrBytes = 3;
+            f.addr = at;
+            f.out = bytes;
+            if (port.Transfer(f) != kSuccess) return kFailure;
+            const int w = port.WaitReady(ProgramTime, false);
+            if (w != kWaitReady) return w == kWaitBreak ? kUserBreak : kFailure;
+        }
+        return kSuccess;
+    }
     if (Fam->algo == kAlgoS25FLP) {
         const auto bytes = ExtraBytes(CurDev.Size, Var.extraSize);
         for (std::uint32_t i = 0; i < Var.extraSize; ++i) {
@@ -305,8 +426,12 @@ int ProgramExtra(int) {
 }
 
 int EraseExtra(int) {
-    if (Fam->algo != kAlgoS25FLK) return kSuccess;
-    for (std::uint32_t addr : {0x1000u, 0x2000u, 0x3000u}) {
+    if (Fam->algo == kAlgoS25FLP) return kSuccess;
+    // The L generation's four regions lie where they are read and programmed.
+    static constexpr std::uint32_t kK[] = {0x1000u, 0x2000u, 0x3000u};
+    const std::span<const std::uint32_t> regions =
+        IsL() ? std::span<const std::uint32_t>(kSecureRegions) : std::span<const std::uint32_t>(kK);
+    for (std::uint32_t addr : regions) {
         if (SendCmd(Port(), kSpiWriteEnable) != kSuccess) return kFailure;
         SpiFrame f;
         f.cmd = kSecErase;
@@ -323,6 +448,26 @@ int Run(const Family& f, int op, int type) {
     SetUp(f);
     std::vector<AreaStep> steps;
     const std::uint16_t regs = Bit(Var.areaStatus) | Bit(Var.areaConfig);
+    if (IsL()) {
+        if (op == kSfRead)
+            steps = {{kAreaFlash, ReadFlash},
+                     {regs, CompareRegs},
+                     {Bit(Var.areaIrp), [](int t) { return CmpFlashReg(kIrp, Irp, t); }},
+                     {Bit(Var.areaPwd), [](int t) { return CmpFlashReg(kPwd, Pwd, t); }},
+                     {Bit(Var.areaDlp), [](int t) { return CmpFlashReg(kNvdlp, Dlp, t); }},
+                     {Bit(Var.areaExtra), ReadExtra}};
+        // The secure region goes before the registers: lock bits set in CR1
+        // would otherwise shut it before its data is in.
+        if (op == kSfProgram)
+            steps = {{kAreaFlash, ProgramFlash},
+                     {Bit(Var.areaExtra), ProgramExtra},
+                     {regs, ProgramRegs},
+                     {Bit(Var.areaIrp), [](int) { return ProgramFlashReg(Port(), kIrp); }},
+                     {Bit(Var.areaPwd), [](int) { return ProgramFlashReg(Port(), kPwd); }},
+                     {Bit(Var.areaDlp), [](int) { return ProgramFlashReg(Port(), kNvdlp); }}};
+        if (op == kSfErase) steps = {{kAreaFlash, EraseFlash}, {Bit(Var.areaExtra), EraseExtra}};
+        return RunFlashSteps(Port(), Prepare, op, steps, type);
+    }
     if (op == kSfRead) steps = {{kAreaFlash, ReadFlash}, {regs, CompareRegs}, {Bit(Var.areaExtra), ReadExtra}};
     if (op == kSfProgram) steps = {{kAreaFlash, ProgramFlash}, {regs, ProgramRegs}, {Bit(Var.areaExtra), ProgramExtra}};
     if (op == kSfErase) steps = {{kAreaFlash, EraseFlash}, {Bit(Var.areaExtra), EraseExtra}};
@@ -362,7 +507,14 @@ void Init(const Family& f, int action) {
         case 1:
             PrcStr.Mask = kAreaFlash;
             f.mask.Set(kAreaFlash);
-            if (f.algo == kAlgoS25FLK) {
+            if (f.algo == kAlgoS25FLL) {
+                svS25FL546Sr1.Set(0);
+                svS25FL546Cr1.Set(0);
+                svS25FL546Cr2.Set(0x60);
+                svS25FL546Cr3.Set(0x78);
+                for (const FlashReg* r : {&kIrp, &kPwd, &kNvdlp}) SetRegDefault(*r);
+                svS25FL546Extra.Set(0xFFFFFFFF);
+            } else if (f.algo == kAlgoS25FLK) {
                 svS25FL545Status1.Set(0);
                 svS25FL545Status2.Set(K116() ? 4 : 0);
             } else {
@@ -413,7 +565,9 @@ void RegDevS25FLxxx539(cSelDevSetup& setup) { Register(setup, kDevs539, kAlgoS25
 void RegDevS25FLxxxK(cSelDevSetup& setup) { Register(setup, kDevs545, kAlgoS25FLK, k545.tpwp); }
 void Init_S25FLxxxY2_539(int action) { Init(k539, action); }
 void Init_S25FLxxxKY2_545(int action) { Init(k545, action); }
+void Init_S25FLxxxLY2_546(int action) { Init(k546, action); }
 AlgoRecord S25FLPRecord() { return Record(k539); }
 AlgoRecord S25FLKRecord() { return Record(k545); }
+AlgoRecord S25FLLRecord() { return Record(k546); }
 
 }  // namespace fennick

@@ -52,6 +52,7 @@ int ReadSectorProtect(FlashPort& port, const SectorProtect& p, std::vector<bool>
         f.cmd = p.readCmd;
         f.addrBytes = p.addrBytes;
         f.addr = addr;
+        f.dummyBytes = p.readDummyBytes;
         f.in = in;
         if (port.Transfer(f) != kSuccess) return kFailure;
         flags[static_cast<std::size_t>(s)] = p.zeroProtected ? in[0] == 0 : in[0] != 0;

@@ -25,6 +25,7 @@ struct SectorProtect {
     std::uint8_t programCmd = 0xE3;
     int addrBytes = 4;
     int readBytes = 1;            // bytes of the answer; the first decides
+    int readDummyBytes = 0;       // between the address and the answer
     bool zeroProtected = false;   // polarity: a zero answer means protected
     std::vector<std::uint8_t> programData;  // bytes sent after the address of a set (often none)
     bool writeEnable = true;

@@ -19,7 +19,7 @@ int ReadSecureSilicon(FlashPort& port, const SecureSilicon& region, int type) {
     std::vector<std::uint8_t> data(region.size);
     SpiFrame f;
     f.cmd = kRead;
-    f.addrBytes = 3;
+    f.addrBytes = region.addrBytes;
     f.dummyBytes = 1;
     f.in = data;
     if (port.Transfer(f) != kSuccess) return kFailure;
@@ -38,7 +38,7 @@ int ProgramSecureSilicon(FlashPort& port, const SecureSilicon& region) {
         if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
         SpiFrame f;
         f.cmd = kProgram;
-        f.addrBytes = 3;
+        f.addrBytes = region.addrBytes;
         f.addr = at;
         f.out = chunk;
         f.program = true;

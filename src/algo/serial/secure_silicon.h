@@ -16,6 +16,7 @@ struct SecureSilicon {
     std::uint32_t page = 512;
     bool skipBlank = true;       // pages of erased bytes are not sent
     std::uint32_t waitTime = 0;  // polling limit after each page
+    int addrBytes = 3;           // 4 on parts switched to four address bytes
 };
 
 // The region through the data step of `type`: all of it for a read (2),

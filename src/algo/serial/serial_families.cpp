@@ -4,6 +4,7 @@
 #include "algo/serial/s25fls.h"
 #include "algo/serial/i2c_eeprom.h"
 #include "algo/serial/s25hs.h"
+#include "algo/serial/s28hs.h"
 #include "algo/serial/at25df.h"
 #include "algo/serial/basic25.h"
 #include "algo/serial/en25.h"
@@ -14,6 +15,7 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/dataflash.h"
+#include "algo/serial/dataflash_usb.h"
 #include "algo/serial/s25l.h"
 #include "algo/serial/s26hs_hb.h"
 #include "algo/serial/sst26.h"
@@ -32,12 +34,15 @@ void RegisterSerialFlashFamilies() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxx, Spi25ClassicRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxSector, Spi25SectorRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgoDataFlash, DataFlashClassicRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoDataFlashUsb, DataFlashUsbRecord());
+    SetRegistration("RegDevS45xx", RegDevS45xx);
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxEepromPins, Spi25EepromPinRecord());
     AddAlgoRecord(AlgoTableId::Main, kAlgo25xxxFlashPins, Spi25FlashPinRecord());
     SetRegistration("RegDevSW25Qxxx", RegDevSW25Qxxx);
-    // S25FL P, A/D and K generations.
+    // S25FL P, A/D, K and L generations.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLP, S25FLPRecord());
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLK, S25FLKRecord());
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS25FLL, S25FLLRecord());
     SetRegistration("RegDevS25FLxxx539", RegDevS25FLxxx539);
     SetRegistration("RegDevS25FLxxxK", RegDevS25FLxxxK);
     // S25FL-S with persistent sector protection.
@@ -57,6 +62,9 @@ void RegisterSerialFlashFamilies() {
     // S26HS/S26HL in HyperBus mode.
     AddAlgoRecord(AlgoTableId::Usb, kAlgoS26HSHb, S26HSHbRecord());
     SetRegistration("RegDevS26HSxxx", RegDevS26HS_HB);
+    // S28HS/S28HL octal flash.
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoS28HS, S28HSRecord());
+    SetRegistration("RegDevS28HSxxx", RegDevS28HSxxx);
     // Small 25-series families with one or two status registers.
     for (int algo : {kAlgoM25P, kAlgoPm25, kAlgoA25L, kAlgoA25LQ, kAlgoAT25, kAlgoSST25WF, kAlgoS26VF016, kAlgoSST25VF,
                      kAlgoSST26VF0x0})

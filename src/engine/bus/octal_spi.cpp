@@ -25,7 +25,7 @@ namespace {
 
 using namespace busreg;
 
-constexpr int kCmdWrEnSpi = 0x06, kCmdWrEnOpi = 0x06F9;
+constexpr int kCmdWrEnSpi = 0x06;
 constexpr int kCmdStatusSpi = 0x05;
 constexpr int kCmdIdSpi = 0x9F, kCmdIdOpi = 0x9F60;
 constexpr int kCmdWrCr2Spi = 0x72, kCmdWrCr2Opi = 0x728D;
@@ -96,7 +96,7 @@ void CSpiOb::WrCmd(int cmd, int last) {
     }
 }
 
-void CSpiOb::WrEn() { WrCmd(Opi ? kCmdWrEnOpi : kCmdWrEnSpi, 1); }
+void CSpiOb::WrEn() { WrCmd(Opi ? WrEnOpi : kCmdWrEnSpi, 1); }
 
 void CSpiOb::WrAddr(std::uint32_t address, int last) {
     if (AddrSize > 3) WrByte(static_cast<int>(address >> 24), 0);

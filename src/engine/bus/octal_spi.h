@@ -34,6 +34,7 @@ public:
     std::uint16_t RdCmd = 0;              // page read command
     std::uint16_t PgmCmd = 0;             // page program command
     std::uint16_t SrCmd = 0;              // status read of the octal interfaces
+    std::uint16_t WrEnOpi = 0x06F9;       // write enable of the octal interfaces
     std::uint8_t RdDummy = 0;             // read-back bytes before page data
     std::uint32_t Tpwp = 10000;           // program time (engine polling limit)
     std::uint32_t Tera = 1000000;

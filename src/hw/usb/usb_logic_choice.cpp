@@ -5,6 +5,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/program_state.h"
+#include "hw/hw_func.h"
 
 namespace fennick {
 namespace {
@@ -161,25 +162,43 @@ UsbLogicChoice ChooseUsbLogic(const UsbLogicInput& in) {
     return c;
 }
 
-void SetUsbDownNo() {
+namespace {
+
+UsbLogicInput InputOf(int model, int algo, int downNo, int adapter, std::uint32_t size, int packageRow,
+                      const std::string& name, int mfgId, int devId) {
     constexpr int kTsopKind = 4;
-    const PinInfoRow& row = PinInfo(CurDev.PinStyle);
+    const PinInfoRow& row = PinInfo(packageRow);
     UsbLogicInput in;
-    in.model = HwModel;
-    in.algo = static_cast<int>(CurDev.Algo);
-    in.downNo = static_cast<int>(CurDev.DownNo);
-    in.adapter = static_cast<int>(CurDev.AdtNo);
-    in.size = CurDev.Size;
-    in.packageRow = CurDev.PinStyle;
+    in.model = model;
+    in.algo = algo;
+    in.downNo = downNo;
+    in.adapter = adapter;
+    in.size = size;
+    in.packageRow = packageRow;
     in.pinCount = row.PinCount;
     in.tsop = row.PkgKind == kTsopKind;
-    in.name = CurDevName;
-    in.mfgId = pg.MfgId;
-    in.devId = pg.DevId;
-    const UsbLogicChoice c = ChooseUsbLogic(in);
+    in.name = name;
+    in.mfgId = mfgId;
+    in.devId = devId;
+    return in;
+}
+
+}  // namespace
+
+void SetUsbDownNo() {
+    const UsbLogicChoice c =
+        ChooseUsbLogic(InputOf(HwModel, static_cast<int>(CurDev.Algo), static_cast<int>(CurDev.DownNo),
+                               static_cast<int>(CurDev.AdtNo), CurDev.Size, CurDev.PinStyle, CurDevName, pg.MfgId,
+                               pg.DevId));
     CurDev.Algo = static_cast<std::uint32_t>(c.algo);
     CurDev.DownNo = static_cast<std::uint32_t>(c.downNo);
     CurDev.PinStyle = c.packageRow;
+}
+
+int UsbEntryProgram(const DeviceEntry& e, int model) {
+    const UsbLogicChoice c = ChooseUsbLogic(
+        InputOf(model, e.Algo, e.DownNo, e.AdtNo, e.Size, e.PinStyle, e.Name, e.MfgId, e.DevId));
+    return UsbRecordProgram(c.algo, HasBusEngine(model));
 }
 
 }  // namespace fennick

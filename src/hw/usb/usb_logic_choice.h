@@ -34,4 +34,9 @@ UsbLogicChoice ChooseUsbLogic(const UsbLogicInput& in);
 // for a few algorithms, CurDev.PinStyle.
 void SetUsbDownNo();
 
+struct DeviceEntry;
+// Whether the record a catalogue entry runs under on a programmer model can
+// program it (see UsbRecordProgram).
+int UsbEntryProgram(const DeviceEntry& entry, int model);
+
 }  // namespace fennick

@@ -24,6 +24,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/forms/option_widgets.h"
+#include "options/panels/masked_digit_edit.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
@@ -281,7 +282,7 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
                 break;
             }
             case FieldWidget::IdPair: {
-                auto* e = new IdPairEdit(std::max(1, Width(FieldMaskOf(f)) / 8), this);
+                auto* e = new IdHexTextPair(std::max(1, Width(FieldMaskOf(f)) / 8), true, this);
                 w = e;
                 form->addRow(Q(f.label), e);
                 break;
@@ -348,7 +349,7 @@ void OptionForm::LoadFields() {
                 static_cast<QLineEdit*>(w)->setText(BitText(bits, Width(mask), f.fixedBits));
                 break;
             case FieldWidget::IdPair:
-                static_cast<IdPairEdit*>(w)->SetValue(bits);
+                static_cast<IdHexTextPair*>(w)->SetValue(bits);
                 break;
         }
     }
@@ -419,7 +420,7 @@ bool OptionForm::StoreFields() {
                 break;
             }
             case FieldWidget::IdPair:
-                v = static_cast<IdPairEdit*>(w)->Value();
+                v = static_cast<IdHexTextPair*>(w)->Value();
                 break;
         }
         values[i] = v;

@@ -148,7 +148,7 @@ void Pic14CfgDialog::Store() {
         const std::uint16_t w2 = BufWord(row_.addr2);
         SetBufWord(row_.addr2, static_cast<std::uint16_t>((w2 & ~row_.mask2) | (hex2_->Value() & row_.mask2)));
     }
-    const std::uint16_t idv = id_->Value();
+    const auto idv = static_cast<std::uint16_t>(id_->Value());
     for (std::uint32_t i = 0; i < 4; ++i) {
         const std::uint16_t w = BufWord(row_.idAddr + i);
         SetBufWord(row_.idAddr + i, static_cast<std::uint16_t>((w & 0xFFF0) | ((idv >> (4 * (3 - i))) & 0xF)));

@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+
+#include <algorithm>
 
 namespace fennick {
 
@@ -50,7 +53,7 @@ bool MaskedDigitEdit::TypeChar(QChar c) {
     bool ok = false;
     const std::uint32_t digit = QString(c).toUInt(&ok, radix_);
     if (!ok) return false;
-    int at = cursorPosition();
+    int at = hasSelectedText() ? selectionStart() : cursorPosition();
     while (at < positions_ && !Enabled(at)) ++at;
     if (at >= positions_) return false;
     const int shift = (positions_ - 1 - at) * (radix_ == 2 ? 1 : 4);
@@ -63,8 +66,12 @@ bool MaskedDigitEdit::TypeChar(QChar c) {
     return true;
 }
 
-void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
+namespace {
+
+// Keys that move the cursor or the focus, or close the dialog: the edits
+// leave them to the line edit. Every other key types over a position.
+bool MovesOrCloses(int key) {
+    switch (key) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Home:
@@ -74,43 +81,67 @@ void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
-            QLineEdit::keyPressEvent(e);
-            return;
-        case Qt::Key_Backspace:
-            cursorBackward(false);
-            return;
+            return true;
         default:
-            break;
+            return false;
+    }
+}
+
+std::uint32_t ByteMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u; }
+
+}  // namespace
+
+void MaskedDigitEdit::keyPressEvent(QKeyEvent* e) {
+    if (MovesOrCloses(e->key())) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    if (e->key() == Qt::Key_Backspace) {
+        cursorBackward(false);
+        return;
     }
     if (!e->text().isEmpty()) TypeChar(e->text().at(0));
 }
 
-IdHexTextPair::IdHexTextPair(QWidget* parent)
-    : QWidget(parent), hex_(new MaskedDigitEdit(16, 4, 0xFFFF, this)), text_(new QLineEdit(this)) {
+IdHexTextPair::IdHexTextPair(int bytes, bool labelled, QWidget* parent)
+    : QWidget(parent),
+      bytes_(std::clamp(bytes, 1, 4)),
+      hex_(new MaskedDigitEdit(16, 2 * bytes_, ByteMask(bytes_), this)),
+      text_(new QLineEdit(this)) {
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    hex_->setObjectName("IdHex");
+    text_->setObjectName("IdText");
     l->addWidget(hex_);
+    if (labelled) l->addWidget(new QLabel("hex", this));
     l->addWidget(text_);
-    text_->setMaxLength(2);
+    if (labelled) {
+        l->addWidget(new QLabel("text", this));
+        const QFontMetrics fm(hex_->font());
+        hex_->setFixedWidth(fm.horizontalAdvance(QString(bytes_ * 2 + 1, 'D')) + 16);
+        text_->setFixedWidth(fm.horizontalAdvance(QString(bytes_ + 1, 'W')) + 16);
+        l->addStretch(1);
+    }
+    text_->setMaxLength(bytes_);
     text_->installEventFilter(this);
     connect(hex_, &MaskedDigitEdit::ValueEdited, this, [this](std::uint32_t v) {
-        value_ = static_cast<std::uint16_t>(v);
+        value_ = v;
         RenderText();
         emit ValueEdited(value_);
     });
     RenderText();
 }
 
-void IdHexTextPair::SetValue(std::uint16_t v) {
-    value_ = v;
-    hex_->SetValue(v);
+void IdHexTextPair::SetValue(std::uint32_t v) {
+    value_ = v & ByteMask(bytes_);
+    hex_->SetValue(value_);
     RenderText();
 }
 
 void IdHexTextPair::RenderText() {
     QString t;
-    for (int shift : {8, 0}) {
-        const int b = (value_ >> shift) & 0xFF;
+    for (int i = 0; i < bytes_; ++i) {
+        const auto b = static_cast<int>((value_ >> (8 * (bytes_ - 1 - i))) & 0xFF);
         t += b >= 0x20 && b < 0x7F ? QChar(b) : QChar('.');
     }
     const int at = text_->cursorPosition();
@@ -121,9 +152,9 @@ void IdHexTextPair::RenderText() {
 bool IdHexTextPair::TypeText(QChar c) {
     const int code = c.unicode();
     if (code < 0x20 || code > 0xFF) return false;
-    const int at = std::min(text_->cursorPosition(), 1);
-    const int shift = at == 0 ? 8 : 0;
-    value_ = static_cast<std::uint16_t>((value_ & ~(0xFF << shift)) | (code << shift));
+    const int at = std::min(text_->hasSelectedText() ? text_->selectionStart() : text_->cursorPosition(), bytes_ - 1);
+    const int shift = 8 * (bytes_ - 1 - at);
+    value_ = (value_ & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(code) << shift);
     hex_->SetValue(value_);
     RenderText();
     text_->setCursorPosition(at + 1);
@@ -134,22 +165,10 @@ bool IdHexTextPair::TypeText(QChar c) {
 bool IdHexTextPair::eventFilter(QObject* o, QEvent* e) {
     if (o != text_ || e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
-    switch (k->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return false;
-        case Qt::Key_Backspace:
-            text_->cursorBackward(false);
-            return true;
-        default:
-            break;
+    if (MovesOrCloses(k->key())) return false;
+    if (k->key() == Qt::Key_Backspace) {
+        text_->cursorBackward(false);
+        return true;
     }
     if (!k->text().isEmpty()) TypeText(k->text().at(0));
     return true;  // the text edit never takes a key itself

@@ -1,5 +1,5 @@
-// Edits of a value as a fixed row of digits, and the pair that shows a
-// 16-bit ID both as hexadecimal digits and as two characters. The value is
+// Edits of a value as a fixed row of digits, and the pair that shows an
+// identifier both as hexadecimal digits and as characters. The value is
 // the model: a key changes only the digit or character typed over, and a
 // position the device does not implement shows "*" and takes no key.
 #pragma once
@@ -41,27 +41,31 @@ private:
     std::uint32_t mask_, value_ = 0;
 };
 
-// A 16-bit value as four hexadecimal digits and as two characters (high
-// byte first; an unprintable byte shows "." and stays what it is).
+// An identifier of 1 to 4 bytes, first byte most significant, as two
+// hexadecimal digits a byte and as one character a byte (an unprintable byte
+// shows "." and stays what it is). A key changes only the digit or character
+// typed over; typing over a selection starts at its first position. With
+// `labelled` the edits carry the words "hex" and "text".
 class IdHexTextPair : public QWidget {
     Q_OBJECT
 public:
-    explicit IdHexTextPair(QWidget* parent = nullptr);
-    std::uint16_t Value() const { return value_; }
-    void SetValue(std::uint16_t v);
+    explicit IdHexTextPair(int bytes = 2, bool labelled = false, QWidget* parent = nullptr);
+    std::uint32_t Value() const { return value_; }
+    void SetValue(std::uint32_t v);
     MaskedDigitEdit* Hex() const { return hex_; }
     QLineEdit* Text() const { return text_; }
     bool TypeText(QChar c);
 
 signals:
-    void ValueEdited(std::uint16_t value);
+    void ValueEdited(std::uint32_t value);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void RenderText();
-    std::uint16_t value_ = 0;
+    int bytes_;
+    std::uint32_t value_ = 0;
     MaskedDigitEdit* hex_;
     QLineEdit* text_;
 };

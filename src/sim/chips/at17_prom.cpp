@@ -1,11 +1,13 @@
 // AT17-type FPGA configuration PROMs in the 8-pin package at the bottom of
 // the socket: DATA 1, DCLK 2, RESET/OE 3, nCS 4, GND 5, nCEO 6, SER_EN 7,
-// VCC 8 (socket pins 21 to 28).
+// VCC 8 (socket pins 21 to 28); the 20- and 44-pin packages on the socket
+// pins their adapters lead them to.
 //
 // Configuration mode (SER_EN high): while RESET/OE is at its active level
 // the address counter is held at 0 and DATA floats; otherwise, with nCS
 // low, DATA drives the bit at the counter (bit 0 of each byte first) and
-// every rising DCLK steps to the next. RESET/OE is active low until the
+// every rising DCLK steps to the next; nCEO goes low once the whole array
+// has been clocked out. RESET/OE is active low until the
 // polarity fuse says active high: on the parts with polarity bytes when
 // their last byte is not 0xFF, on the old parts when location 0x3FFF was
 // written with nCS high while RESET/OE was low.
@@ -28,13 +30,23 @@
 // 0xFF) and 5 identifier (one zero; the read gives four bytes).
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "sim/chip_model.h"
 
 namespace fennick::sim {
 namespace {
 
-constexpr int kData = 21, kClk = 22, kResetOe = 23, kCs = 24, kGnd = 25, kSerEn = 27, kVcc = 28;
+// Socket pins of the signals, and the package as the probes see it.
+struct Pins {
+    int data, clk, resetOe, cs, gnd, ceo, serEn, vcc;
+    ProbePins probe;
+};
+const Pins kDip8{21, 22, 23, 24, 25, 26, 27, 28, {8, {5}, {8}}};
+// On their adapters: the 20-pin package's ground 10 and VCC 20 on socket
+// pins 24 and 34, the 44-pin package's ground 22 and VCC 44 on 24 and 46.
+const Pins kPlcc20{16, 18, 20, 22, 24, 28, 31, 34, {20, {10}, {20}}};
+const Pins kPlcc44{4, 7, 21, 23, 24, 29, 43, 46, {44, {22}, {44}}};
 constexpr std::uint64_t kWriteCycleUs = 100;
 constexpr std::uint8_t kDieLow = 0xA6, kDieHigh = 0xAE;
 constexpr std::uint32_t kDieSize = 0x20000, kOldFuse = 0x3FFF;
@@ -53,13 +65,13 @@ struct Part {
 
 class At17Prom : public ChipModel {
 public:
-    explicit At17Prom(Part p) : p_(p), array_(p.size, 0xFF) { polarity_.fill(0xFF); }
+    At17Prom(Part p, const Pins& pins) : p_(p), pin_(pins), array_(p.size, 0xFF) { polarity_.fill(0xFF); }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {8, {5}, {8}}; }
+    ProbePins Probe() const override { return pin_.probe; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(kVcc), cs = s.Millivolts(kCs);
+        const int vcc = s.Millivolts(pin_.vcc), cs = s.Millivolts(pin_.cs);
         if ((vcc > 6500 || cs > 13000) && !damaged_) {
             damaged_ = true;
             s.Damage("AT17 PROM: a pin above its limit");
@@ -67,13 +79,14 @@ public:
         faults_ = &s.SocketFaults();
         highCs_ = cs > 10000;
         now_ = s.NowUs();  // the old parts then show their identifier at 0
-        if (vcc < 3000 || s.Millivolts(kGnd) != 0) {
+        if (vcc < 3000 || s.Millivolts(pin_.gnd) != 0) {
             Idle(s);
             counter_ = 0;
+            s.Drive(pin_.ceo, -1);
             return;
         }
-        const int scl = Level(s, kClk), sda = Level(s, kData);
-        if (Level(s, kSerEn) == 1) {
+        const int scl = Level(s, pin_.clk), sda = Level(s, pin_.data);
+        if (Level(s, pin_.serEn) == 1) {
             Idle(s);
             Configuration(s, scl);
         } else if (scl == 1 && lastScl_ == 1 && sda != lastSda_) {
@@ -101,7 +114,7 @@ private:
     bool ActiveHigh() const { return p_.addressBytes == 2 ? oldActiveHigh_ : polarity_[3] != 0xFF; }
 
     void Idle(SocketPins& s) {
-        if (phase_ != Phase::Idle || driving_) s.Drive(kData, -1);
+        if (phase_ != Phase::Idle || driving_) s.Drive(pin_.data, -1);
         phase_ = Phase::Idle;
         driving_ = false;
         inAck_ = false;
@@ -110,16 +123,16 @@ private:
     }
 
     void Configuration(SocketPins& s, int clk) {
-        const int reset = Level(s, kResetOe);
+        const int reset = Level(s, pin_.resetOe);
         const bool held = ActiveHigh() ? reset == 1 : reset == 0;
         if (held) {
             counter_ = 0;
-        } else if (clk == 1 && lastClk_ == 0 && Level(s, kCs) == 0) {
+        } else if (clk == 1 && lastClk_ == 0 && Level(s, pin_.cs) == 0) {
             ++counter_;
         }
         lastClk_ = clk;
         int data = -1;
-        if (!held && Level(s, kCs) == 0) {
+        if (!held && Level(s, pin_.cs) == 0) {
             const std::uint64_t byte = counter_ / 8;
             if (byte < array_.size()) {
                 std::uint8_t v = array_[byte];
@@ -129,8 +142,10 @@ private:
                 data = 1;
             }
         }
-        s.Drive(kData, data);
+        s.Drive(pin_.data, data);
         driving_ = data >= 0;
+        const bool done = !held && Level(s, pin_.cs) == 0 && counter_ >= std::uint64_t{array_.size()} * 8;
+        s.Drive(pin_.ceo, done ? 0 : 1);
     }
 
     void OnStart(SocketPins& s) {
@@ -190,7 +205,7 @@ private:
         }
         if (bit_ < 8) return;
         if (Byte(shift_)) {
-            s.Drive(kData, 0);
+            s.Drive(pin_.data, 0);
             driving_ = true;
             inAck_ = true;
         } else {
@@ -201,13 +216,13 @@ private:
     }
 
     void Release(SocketPins& s) {
-        if (driving_) s.Drive(kData, -1);
+        if (driving_) s.Drive(pin_.data, -1);
         driving_ = false;
     }
 
     void DriveBit(SocketPins& s) {
         const int bit = p_.commands ? 7 - bit_ : bit_;
-        s.Drive(kData, (ReadAt(address_) >> bit) & 1);
+        s.Drive(pin_.data, (ReadAt(address_) >> bit) & 1);
         driving_ = true;
     }
 
@@ -277,7 +292,7 @@ private:
             return a < array_.size() ? StuckAt(a) : 0xFF;
         }
         if (a >= p_.idAt && a < p_.idAt + 2 && (p_.addressBytes == 3 || highCs_)) return p_.id[a - p_.idAt];
-        if (a < DieArray() && DieBase() + a < array_.size()) return array_[DieBase() + a];
+        if (a < DieArray() && DieBase() + a < array_.size()) return StuckAt(DieBase() + a);
         if (a >= p_.polarityAt && a < p_.polarityAt + 4) return polarity_[a - p_.polarityAt];
         if (a == p_.oscillatorAt) return oscillator_;
         return 0xFF;
@@ -291,8 +306,8 @@ private:
 
     void Commit(SocketPins& s) {
         busyUntil_ = s.NowUs() + kWriteCycleUs;
-        if (p_.addressBytes == 2 && address_ == kOldFuse && Level(s, kCs) == 1) {
-            oldActiveHigh_ = Level(s, kResetOe) == 0;
+        if (p_.addressBytes == 2 && address_ == kOldFuse && Level(s, pin_.cs) == 1) {
+            oldActiveHigh_ = Level(s, pin_.resetOe) == 0;
             return;
         }
         const std::uint32_t base = address_ - address_ % p_.page;
@@ -309,6 +324,7 @@ private:
     }
 
     Part p_;
+    Pins pin_;
     std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, 4> polarity_{};
     std::uint8_t oscillator_ = 0xFF;
@@ -328,65 +344,47 @@ private:
     std::uint8_t heldValue_ = 0xFF;
 };
 
-
 // The rows of the device list: sizes, pages and identifiers as theirs.
-const ChipModelRegistrar kPart0("AT17C65", [] {
-    return std::make_unique<At17Prom>(Part{0x2000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0A}});
-});
-const ChipModelRegistrar kPart1("AT17LV65", [] {
-    return std::make_unique<At17Prom>(Part{0x2000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0A}});
-});
-const ChipModelRegistrar kPart2("AT17C128", [] {
-    return std::make_unique<At17Prom>(Part{0x4000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0B}});
-});
-const ChipModelRegistrar kPart3("AT17LV128", [] {
-    return std::make_unique<At17Prom>(Part{0x4000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0B}});
-});
-const ChipModelRegistrar kPart4("AT17C256", [] {
-    return std::make_unique<At17Prom>(Part{0x8000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0C}});
-});
-const ChipModelRegistrar kPart5("AT17LV256", [] {
-    return std::make_unique<At17Prom>(Part{0x8000, 64, 2, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x0, {0x1E, 0x0C}});
-});
-const ChipModelRegistrar kPart6("AT17C512", [] {
-    return std::make_unique<At17Prom>(Part{0x10000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0D}});
-});
-const ChipModelRegistrar kPart7("AT17LV512", [] {
-    return std::make_unique<At17Prom>(Part{0x10000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0D}});
-});
-const ChipModelRegistrar kPart8("AT17C010", [] {
-    return std::make_unique<At17Prom>(Part{0x20000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0E}});
-});
-const ChipModelRegistrar kPart9("AT17LV010", [] {
-    return std::make_unique<At17Prom>(Part{0x20000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0E}});
-});
-const ChipModelRegistrar kPart10("AT17LV040", [] {
-    return std::make_unique<At17Prom>(Part{0x80000, 256, 3, false, 0x400000, 0xE00000, 0x100000, {0x1E, 0x10}});
-});
-const ChipModelRegistrar kPart11("AT17C002", [] {
-    return std::make_unique<At17Prom>(Part{0x40000, 128, 3, true, 0x20000, 0x380000, 0x40000, {0x1E, 0x0F}});
-});
-const ChipModelRegistrar kPart12("AT17LV002", [] {
-    return std::make_unique<At17Prom>(Part{0x40000, 128, 3, true, 0x20000, 0x380000, 0x40000, {0x1E, 0x0F}});
-});
+constexpr std::uint32_t kNone = 0x7FFFFFFF;
+struct Row {
+    const char* name;
+    Part part;
+    bool plcc20, plcc44;  // also in these packages (rows named "<name>(PLCC20)")
+};
+const Row kRows[] = {
+    {"AT17C65", {0x2000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0A}}, true, false},
+    {"AT17LV65", {0x2000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0A}}, true, false},
+    {"AT17C128", {0x4000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0B}}, true, false},
+    {"AT17LV128", {0x4000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0B}}, true, false},
+    {"AT17C256", {0x8000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0C}}, true, false},
+    {"AT17LV256", {0x8000, 64, 2, false, kNone, kNone, 0x0, {0x1E, 0x0C}}, true, false},
+    {"AT17C512", {0x10000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0D}}, true, false},
+    {"AT17LV512", {0x10000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0D}}, true, false},
+    {"AT17C010", {0x20000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0E}}, true, false},
+    {"AT17LV010", {0x20000, 128, 3, false, 0x20000, 0x380000, 0x40000, {0x1E, 0x0E}}, true, false},
+    {"AT17LV040", {0x80000, 256, 3, false, 0x400000, 0xE00000, 0x100000, {0x1E, 0x10}}, true, true},
+    {"AT17C002", {0x40000, 128, 3, true, 0x20000, 0x380000, 0x40000, {0x1E, 0x0F}}, true, true},
+    {"AT17LV002", {0x40000, 128, 3, true, 0x20000, 0x380000, 0x40000, {0x1E, 0x0F}}, true, true},
+    // The flash-based parts.
+    {"AT17F040", {0x80000, 1, 3, false, kNone, kNone, kNone, {0, 0}, true, {0x00, 0x1F, 0x00, 0x04}}, false, false},
+    {"AT17F080", {0x100000, 1, 3, false, kNone, kNone, kNone, {0, 0}, true, {0x00, 0x1F, 0x00, 0x08}}, false, false},
+    {"AT17F16", {0x200000, 1, 3, false, kNone, kNone, kNone, {0, 0}, true, {0x00, 0x1F, 0x00, 0x16}}, false, false},
+    {"AT17F32", {0x400000, 1, 3, false, kNone, kNone, kNone, {0, 0}, true, {0x00, 0x1F, 0x00, 0x32}}, false, false},
+};
 
-// The flash-based parts.
-const ChipModelRegistrar kFlash0("AT17F040", [] {
-    return std::make_unique<At17Prom>(
-        Part{0x80000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x04}});
-});
-const ChipModelRegistrar kFlash1("AT17F080", [] {
-    return std::make_unique<At17Prom>(
-        Part{0x100000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x08}});
-});
-const ChipModelRegistrar kFlash2("AT17F16", [] {
-    return std::make_unique<At17Prom>(
-        Part{0x200000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x16}});
-});
-const ChipModelRegistrar kFlash3("AT17F32", [] {
-    return std::make_unique<At17Prom>(
-        Part{0x400000, 1, 3, false, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, {0, 0}, true, {0x00, 0x1F, 0x00, 0x32}});
-});
+const bool kRegistered = [] {
+    for (const Row& r : kRows) {
+        const Part part = r.part;
+        RegisterChipModel(r.name, [part] { return std::make_unique<At17Prom>(part, kDip8); });
+        if (r.plcc20)
+            RegisterChipModel(std::string(r.name) + "(PLCC20)",
+                              [part] { return std::make_unique<At17Prom>(part, kPlcc20); });
+        if (r.plcc44)
+            RegisterChipModel(std::string(r.name) + "(PLCC44)",
+                              [part] { return std::make_unique<At17Prom>(part, kPlcc44); });
+    }
+    return true;
+}();
 
 }  // namespace
 }  // namespace fennick::sim

@@ -3,9 +3,10 @@
 // pages), addressed by page number and byte offset; a page program goes
 // through the chip's buffer and replaces the whole page; block erase takes
 // eight pages. Status 0x57 (or 0xD7): bit 7 ready, bits 5-2 the density code,
-// bit 1 sector protection on, bit 0 power-of-two pages. Sector protection and
-// lockdown registers, the 128-byte security register (64 bytes the user's),
-// and the identifier 0x9F on the parts that have it.
+// bit 1 sector protection on, bit 0 power-of-two pages (configured pages take
+// effect at the next power-up). Sector protection and lockdown registers, the
+// 128-byte security register (64 bytes the user's), and the identifier 0x9F
+// on the parts that have it.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -25,11 +26,16 @@ struct DataFlashRow {
     std::array<std::uint8_t, 2> jedec;  // 0x9F bytes after 0x1F; {0, 0}: no 0x9F
     int sectors;                        // protection sectors (sector 0 in halves 0a and 0b)
     std::uint32_t pagesPerSector;
+    // E generation: status only by 0xD7, the page size configurable both
+    // ways, and a freeze of the lockdown state. Earlier parts take the
+    // power-of-two configuration once, for good.
+    bool eGeneration = false;
+    int vccMin = 2500;  // millivolts
 };
 
 // Package pins: SI 1, SCK 2, RESET 3, CS 4, WP 5, VCC 6, GND 7, SO 8.
 constexpr int kSi = 1, kSck = 2, kReset = 3, kCs = 4, kVcc = 6, kGnd = 7, kSo = 8;
-constexpr int kVccMin = 2500, kVccMax = 3600, kVccDamage = 4100;
+constexpr int kVccMax = 3600, kVccDamage = 4100;
 constexpr std::uint32_t kPageUs = 3000, kBlockUs = 45000, kChipUs = 2000000, kRegUs = 10000;
 
 class DataFlash : public ChipModel, public SerialChip {
@@ -49,6 +55,7 @@ public:
         }
         const bool on = Powered(s);
         if (on && !powered_) {
+            pow2_ = pow2Next_;
             busyUntil_ = 0;
             foreverBusy_ = false;
             protectOn_ = false;
@@ -73,6 +80,7 @@ public:
         bytes_.push_back(out);
         const std::uint8_t cmd = bytes_[0];
         if (Busy(s) && cmd != 0x57 && cmd != 0xD7) return 0xFF;
+        if (cmd == 0x57 && row_.eGeneration) return 0xFF;
         switch (cmd) {
             case 0x57:
             case 0xD7:
@@ -130,10 +138,14 @@ public:
             }
             busyUntil_ = s.NowUs() + kChipUs;
         } else if (Is({0x3D, 0x2A, 0x80, 0xA6})) {
-            pow2_ = true;
+            // Takes effect at the next power-up.
+            pow2Next_ = true;
             busyUntil_ = s.NowUs() + kRegUs;
-        } else if (Is({0x3D, 0x2A, 0x80, 0xA7})) {
-            pow2_ = false;
+        } else if (Is({0x3D, 0x2A, 0x80, 0xA7}) && row_.eGeneration) {
+            pow2Next_ = false;
+            busyUntil_ = s.NowUs() + kRegUs;
+        } else if (Is({0x34, 0x55, 0xAA, 0x40}) && row_.eGeneration) {
+            frozen_ = true;
             busyUntil_ = s.NowUs() + kRegUs;
         } else if (Is({0x3D, 0x2A, 0x7F, 0xA9})) {
             protectOn_ = true;
@@ -145,7 +157,7 @@ public:
         } else if (Prefix({0x3D, 0x2A, 0x7F, 0xFC})) {
             for (std::size_t i = 4; i < bytes_.size() && i - 4 < protect_.size(); ++i) protect_[i - 4] = bytes_[i];
             busyUntil_ = s.NowUs() + kRegUs;
-        } else if (Prefix({0x3D, 0x2A, 0x7F, 0x30}) && bytes_.size() == 7) {
+        } else if (Prefix({0x3D, 0x2A, 0x7F, 0x30}) && bytes_.size() == 7 && !frozen_) {
             const std::uint32_t a = static_cast<std::uint32_t>(bytes_[4] << 16 | bytes_[5] << 8 | bytes_[6]);
             const std::uint32_t lin = Linear(a);
             const int sec = SectorOf(lin);
@@ -170,7 +182,7 @@ private:
     int Sock(int pin) const { return SocketPinOf(pin, 8); }
     bool Powered(SocketPins& s) const {
         const int v = s.Millivolts(Sock(kVcc));
-        return s.Millivolts(Sock(kGnd)) == 0 && v >= kVccMin && v <= kVccMax;
+        return s.Millivolts(Sock(kGnd)) == 0 && v >= row_.vccMin && v <= kVccMax;
     }
     bool Busy(SocketPins& s) const { return foreverBusy_ || s.NowUs() < busyUntil_; }
     std::uint8_t Status(SocketPins& s) const {
@@ -230,7 +242,7 @@ private:
     DataFlashRow row_;
     std::vector<std::uint8_t> array_, buffer_, protect_, lockdown_, security_;
     std::vector<std::uint8_t> bytes_;
-    bool pow2_ = false, protectOn_ = false, selected_ = false, powered_ = false, damaged_ = false;
+    bool pow2_ = false, pow2Next_ = false, frozen_ = false, protectOn_ = false, selected_ = false, powered_ = false, damaged_ = false;
     bool foreverBusy_ = false;
     std::uint64_t busyUntil_ = 0;
 };
@@ -241,7 +253,16 @@ const bool kRegistered = [] {
         DataFlashRow row;
     } parts[] = {
         {"AT45DB041B", {2048, 264, 0x7, {0, 0}, 8, 256}},
+        {"AT45DB011D", {512, 264, 0x3, {0x22, 0x00}, 4, 128}},
+        {"AT45DB021D", {1024, 264, 0x5, {0x23, 0x00}, 8, 128}},
+        {"AT45DB041D", {2048, 264, 0x7, {0x24, 0x00}, 8, 256}},
+        {"AT45DB041E", {2048, 264, 0x7, {0x24, 0x00}, 8, 256, true, 1650}},
+        {"AT45DB081D", {4096, 264, 0x9, {0x25, 0x00}, 16, 256}},
         {"AT45DB161D", {4096, 528, 0xB, {0x26, 0x00}, 16, 256}},
+        {"AT45DB161E", {4096, 528, 0xB, {0x26, 0x00}, 16, 256, true, 2300}},
+        {"AT45DB321D", {8192, 528, 0xD, {0x27, 0x01}, 64, 128}},
+        {"AT45DB642D", {8192, 1056, 0xF, {0x28, 0x00}, 32, 256}},
+        {"AT45DB641E", {32768, 264, 0xF, {0x28, 0x00}, 32, 1024, true, 1700}},
     };
     for (const auto& p : parts) {
         const DataFlashRow row = p.row;

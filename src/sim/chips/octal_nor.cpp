@@ -1,4 +1,4 @@
-// Octal serial NOR flash (MX25UM / MX25LM / MX25UW / MX66LM kinds). The chip
+// Octal serial NOR flash, and its MX25UM / MX25LM / MX25UW / MX66LM rows. The chip
 // speaks SPI, Octa I/O STR or Octa I/O DTR: after power-up and after a reset
 // (RESET# low, or 0x66 then 0x99) the interface it was set to power up in;
 // configuration register 2 at address 0 switches it (bits 1:0: 0 SPI, 1 STR,
@@ -30,35 +30,12 @@ namespace {
 constexpr std::array<int, 19> kSignals{5, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 44, 45};
 constexpr int kResetPin = 19;
 constexpr std::uint8_t kWip = 0x01, kWel = 0x02;
-constexpr std::uint32_t kPage = 256;
 constexpr std::uint64_t kPageProgramUs = 150, kSectorEraseUs = 25000, kBlockEraseUs = 220000, kChipEraseUs = 60000000,
                         kRegisterWriteUs = 1000;
 
-enum class Kind {
-    Status,
-    Id,
-    ReadArray,
-    ReadCr,
-    ReadCr2,
-    WriteEnable,
-    WriteDisable,
-    PageProgram,
-    Erase4K,
-    Erase64K,
-    ChipErase,
-    WriteReg,
-    WriteCr2,
-    ResetEnable,
-    ResetDevice
-};
+using Kind = OctalKind;
+using Op = OctalOp;
 
-struct Op {
-    int spi;    // SPI command byte, -1 none
-    int octal;  // octal command (byte and complement), -1 none
-    Kind kind;
-    int spiAddr;  // address bytes in SPI (four in the octal interfaces where there is one)
-    bool octalAddr;
-};
 constexpr Op kOps[] = {
     {0x05, 0x05FA, Kind::Status, 0, true},       {0x9F, 0x9F60, Kind::Id, 0, true},
     {0x13, -1, Kind::ReadArray, 4, true},        {0x03, -1, Kind::ReadArray, 3, true},
@@ -72,29 +49,27 @@ constexpr Op kOps[] = {
     {0x66, 0x6699, Kind::ResetEnable, 0, false}, {0x99, 0x9966, Kind::ResetDevice, 0, false},
 };
 
+const OctalFamily kMx25Family{kOps};
+
 // Bytes the engine reads before the data, by interface (STR, DTR).
-int Turnaround(Kind kind, int mode) {
-    const bool dtr = mode == kFrameOctalDtr;
+int Turnaround(const OctalFamily& f, Kind kind, int mode) {
+    const std::size_t dtr = mode == kFrameOctalDtr ? 1 : 0;
     switch (kind) {
         case Kind::Id:
-            return dtr ? 9 : 7;
+            return f.idSkip[dtr];
         case Kind::ReadArray:
-            return dtr ? 41 : 20;
+            return f.readSkip[dtr];
         default:
-            return 4;
+            return f.otherSkip;
     }
 }
 
-struct OctalRow {
-    std::uint32_t bytes;
-    std::uint8_t dev1, dev2;
-    int minMv, maxMv;
-    bool dtrSwap;
-};
-
-class OctalNor : public ChipModel, public WideBusChip {
+class OctalNor : public ChipModel, public WideBusChip, public OctalNorChip {
 public:
-    explicit OctalNor(const OctalRow& row) : row_(row), array_(row.bytes, 0xFF) {}
+    explicit OctalNor(const OctalRow& row)
+        : row_(row), fam_(row.family ? *row.family : kMx25Family), array_(row.bytes, 0xFF) {
+        if (fam_.extension) ext_ = fam_.extension();
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     std::uint64_t BusyUntilUs() const override { return busyUntil_; }
@@ -122,7 +97,7 @@ public:
     std::uint8_t FrameIn() override {
         if (!live_ || !op_ || bytes_.size() < header_) return 0xFF;
         const std::size_t i = in_++;
-        const std::size_t skip = mode_ == kFrameSpi ? 0 : static_cast<std::size_t>(Turnaround(op_->kind, mode_));
+        const std::size_t skip = mode_ == kFrameSpi ? 0 : static_cast<std::size_t>(Turnaround(fam_, op_->kind, mode_));
         if (i < skip) return 0x00;
         return ReadByte(i - skip);
     }
@@ -135,6 +110,21 @@ public:
 
     void SetPowerUp(int mode) { powerUp_ = mode_ = mode; }
     int Mode() const { return mode_; }
+    OctalNorExtension* Extension() const { return ext_.get(); }
+
+    // OctalNorChip
+    bool WriteEnabled() const override { return (sr_ & kWel) != 0; }
+    void SetWriteEnabled(bool on) override {
+        sr_ = static_cast<std::uint8_t>(on ? (sr_ | kWel) : (sr_ & ~kWel));
+    }
+    bool IsBusy() const override { return Busy(); }
+    void BeginBusy(SocketPins& s, std::uint64_t us) override { busyUntil_ = s.NowUs() + us; }
+    void SetMode(int mode) override { mode_ = mode; }
+    int PowerUpMode() const override { return powerUp_; }
+    std::uint8_t StatusByte() const override { return Status(); }
+    void SetStatusBits(std::uint8_t bits) override {
+        sr_ = static_cast<std::uint8_t>((sr_ & 0x03) | (bits & 0xFC));
+    }
 
 private:
     bool Powered(SocketPins& s) { return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "octal flash", damaged_); }
@@ -145,20 +135,31 @@ private:
         sr_ &= static_cast<std::uint8_t>(~kWel);
         resetEnabled_ = false;
         if (powerLoss) busyUntil_ = 0;
+        if (ext_) ext_->Reset(*this, powerLoss);
+    }
+    bool Protected(std::uint32_t address, std::uint32_t length) const {
+        return ext_ && ext_->Protected(address, length);
+    }
+    std::uint32_t Page() const {
+        const std::uint32_t p = ext_ ? ext_->PageSize() : 0;
+        return p ? p : fam_.page;
     }
 
     void Decode() {
         const bool octal = mode_ != kFrameSpi;
         if (octal && bytes_.size() < 2) return;
-        if (octal && bytes_[1] != static_cast<std::uint8_t>(~bytes_[0])) {
+        const auto second = static_cast<std::uint8_t>(fam_.complement ? ~bytes_[0] : bytes_[0]);
+        if (octal && bytes_[1] != second) {
             live_ = false;  // not a command of this interface
             return;
         }
         const int code = octal ? (bytes_[0] << 8) | bytes_[1] : bytes_[0];
-        for (const Op& op : kOps) {
+        for (const Op& op : fam_.ops) {
             if ((octal ? op.octal : op.spi) != code) continue;
             op_ = op;
-            const int addr = octal ? (op.octalAddr ? 4 : 0) : op.spiAddr;
+            code_ = code;
+            const int spiAddr = op.spiAddr >= 0 ? op.spiAddr : (ext_ ? ext_->SpiAddrBytes() : 3);
+            const int addr = octal ? (op.octalAddr ? 4 : 0) : spiAddr;
             cmdLen_ = octal ? 2u : 1u;
             addrLen_ = static_cast<std::size_t>(addr);
             header_ = cmdLen_ + addrLen_;
@@ -178,15 +179,17 @@ private:
 
     std::uint8_t Status() const { return static_cast<std::uint8_t>(sr_ | (Busy() ? kWip : 0)); }
 
-    std::uint8_t ReadByte(std::size_t i) const {
-        const bool dtr = mode_ == kFrameOctalDtr;
+    std::uint8_t ReadByte(std::size_t i) {
+        const bool dtr = mode_ == kFrameOctalDtr && fam_.dtrIdTwice;
         switch (op_->kind) {
+            case Kind::Ext:
+                return ext_ ? ext_->Output(*this, code_, Address(), i) : 0xFF;
             case Kind::Status:
                 return Status();
             case Kind::Id: {
                 std::uint8_t dev2 = row_.dev2;
                 if (socket_->SocketFaults().wrongId) dev2 = static_cast<std::uint8_t>(dev2 ^ 0xFF);
-                const std::array<std::uint8_t, 3> id{0xC2, row_.dev1, dev2};
+                const std::array<std::uint8_t, 3> id{fam_.maker, row_.dev1, dev2};
                 return id[(dtr ? i / 2 : i) % 3];
             }
             case Kind::ReadCr:
@@ -195,7 +198,7 @@ private:
                 return Address() == 0 ? cr2Mode_ : 0;
             case Kind::ReadArray: {
                 if (Busy()) return 0xFF;
-                const std::size_t k = dtr && row_.dtrSwap ? (i ^ 1) : i;
+                const std::size_t k = mode_ == kFrameOctalDtr && row_.dtrSwap ? (i ^ 1) : i;
                 const std::size_t at = (Address() + k) % array_.size();
                 std::uint8_t v = array_[at];
                 const auto& f = socket_->SocketFaults();
@@ -217,6 +220,9 @@ private:
             if (enable) resetEnabled_ = true;
         }
         switch (kind) {
+            case Kind::Ext:
+                if (ext_) ext_->Execute(*this, s, code_, Address(), data);
+                return;
             case Kind::WriteEnable:
                 if (!Busy()) sr_ |= kWel;
                 return;
@@ -232,13 +238,16 @@ private:
                 Program(s, Address(), data);
                 break;
             case Kind::Erase4K:
-                if (enabled) Erase(s, Address() & ~0xFFFu, 0x1000, kSectorEraseUs);
+                if (enabled && !Protected(Address() & ~0xFFFu, 0x1000))
+                    Erase(s, Address() & ~0xFFFu, 0x1000, kSectorEraseUs);
                 break;
             case Kind::Erase64K:
-                if (enabled) Erase(s, Address() & ~0xFFFFu, 0x10000, kBlockEraseUs);
+                if (enabled && !Protected(Address() & ~0xFFFFu, 0x10000))
+                    Erase(s, Address() & ~0xFFFFu, 0x10000, kBlockEraseUs);
                 break;
             case Kind::ChipErase:
-                if (enabled) Erase(s, 0, static_cast<std::uint32_t>(array_.size()), kChipEraseUs);
+                if (enabled && !Protected(0, static_cast<std::uint32_t>(array_.size())))
+                    Erase(s, 0, static_cast<std::uint32_t>(array_.size()), kChipEraseUs);
                 break;
             case Kind::WriteReg:
                 if (!enabled || data.empty()) break;
@@ -267,10 +276,12 @@ private:
 
     void Program(SocketPins& s, std::uint32_t a, std::span<const std::uint8_t> data) {
         const bool dtrSwap = mode_ == kFrameOctalDtr && row_.dtrSwap;
-        const std::uint32_t base = a & ~(kPage - 1);
+        const std::uint32_t page = Page();
+        const std::uint32_t base = a & ~(page - 1);
+        if (Protected(base, page)) return;
         for (std::size_t i = 0; i < data.size(); ++i) {
             const std::size_t k = dtrSwap ? (i ^ 1) : i;
-            const std::uint32_t at = base + ((a + static_cast<std::uint32_t>(k)) & (kPage - 1));
+            const std::uint32_t at = base + ((a + static_cast<std::uint32_t>(k)) & (page - 1));
             if (at < array_.size()) array_[at] &= data[i];
         }
         busyUntil_ = s.NowUs() + kPageProgramUs;
@@ -285,6 +296,9 @@ private:
     }
 
     OctalRow row_;
+    const OctalFamily& fam_;
+    std::unique_ptr<OctalNorExtension> ext_;
+    int code_ = 0;
     std::vector<std::uint8_t> array_;
     SocketPins* socket_ = nullptr;
     int powerUp_ = kFrameSpi, mode_ = kFrameSpi;
@@ -338,5 +352,12 @@ int OctalMode(const ChipModel& chip) {
     const auto* o = dynamic_cast<const OctalNor*>(&chip);
     return o ? o->Mode() : -1;
 }
+
+OctalNorExtension* OctalExtension(ChipModel& chip) {
+    auto* o = dynamic_cast<OctalNor*>(&chip);
+    return o ? o->Extension() : nullptr;
+}
+
+std::unique_ptr<ChipModel> MakeOctalNor(const OctalRow& row) { return std::make_unique<OctalNor>(row); }
 
 }  // namespace fennick::sim

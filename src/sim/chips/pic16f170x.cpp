@@ -28,7 +28,7 @@
 #include <array>
 #include <string_view>
 
-#include "sim/chip_model.h"
+#include "sim/chips/pic_icsp_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -78,7 +78,7 @@ constexpr Pic170xRow kRows[] = {
 };
 constexpr std::uint32_t kEepromBytes = 256, kEepromPc = 0xF000;
 
-class Pic170x : public ChipModel {
+class Pic170x : public PicIcspTarget {
 public:
     explicit Pic170x(const Pic170xRow& row) : row_(row), pins_(*row.pins), array_(2 * row.words, 0xFF) {
         data_.fill(0xFF);
@@ -105,33 +105,10 @@ public:
         // MCLR at VIHH before VDD is up does not enter the mode: it has to rise with VDD present.
         if (mclr < kVihhMv) vppFirst_ = false;
         else if (!powered) vppFirst_ = true;
-        const bool mode = powered && mclr >= kVihhMv;
-        if (mode && !inMode_) {
-            entered_ = pgc == 0 && pgd == 0 && !vppFirst_;
-            pc_ = 0;
-            phase_ = Phase::Command;
-            bits_ = 0;
-            shift_ = 0;
-            latches_.fill(kBlank);
-        }
-        inMode_ = mode;
-        if (!mode || !entered_) {
-            s.Drive(Sock(pins_.pgd), -1);
-            lastPgc_ = pgc;
-            return;
-        }
-        if (pgc != lastPgc_ && s.NowUs() >= busyUntil_) {
-            if (pgc == 0)
-                Fall(s, pgd);
-            else
-                Rise(s);
-        }
-        lastPgc_ = pgc;
+        Clocked(s, powered && mclr >= kVihhMv, !vppFirst_, pgc, pgd);
     }
 
 private:
-    enum class Phase { Command, Load, Read, Address };
-
     int Sock(int pin) const { return SocketPinOf(pin, pins_.count); }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
@@ -146,38 +123,14 @@ private:
     bool ConfigWord(std::uint32_t i) const { return i >= 7 && i <= 10 && row_.masks[i - 7]; }
     std::uint16_t Implemented(std::uint32_t i) const { return ConfigWord(i) ? row_.masks[i - 7] : kBlank; }
 
-    void Fall(SocketPins& s, int pgd) {
-        if (phase_ == Phase::Command) {
-            shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
-            if (++bits_ < 6) return;
-            Execute(s, static_cast<int>(shift_));
-            bits_ = 0;
-            shift_ = 0;
-            return;
-        }
-        ++bits_;
-        const int last = phase_ == Phase::Address ? 24 : 16;
-        if (phase_ != Phase::Read && bits_ >= 2 && bits_ < last)
-            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
-        if (bits_ < last) return;
-        if (phase_ == Phase::Load) Latch(static_cast<std::uint16_t>(shift_ & kBlank));
-        if (phase_ == Phase::Address && !ignoreAddress_) pc_ = shift_ & 0xFFFF;
+    int PgdSocket() const override { return Sock(pins_.pgd); }
+    void Entered() override { latches_.fill(kBlank); }
+    void FrameEnded(Phase phase, std::uint32_t bits) override {
+        if (phase == Phase::Load) Latch(static_cast<std::uint16_t>(bits & kBlank));
+        if (phase == Phase::Address && !ignoreAddress_) pc_ = bits & 0xFFFF;
         ignoreAddress_ = false;
-        if (phase_ == Phase::Load && incrementAfter_) pc_ = (pc_ + 1) & 0xFFFF;
+        if (phase == Phase::Load && incrementAfter_) pc_ = (pc_ + 1) & 0xFFFF;
         incrementAfter_ = false;
-        if (phase_ == Phase::Read) s.Drive(Sock(pins_.pgd), -1);
-        phase_ = Phase::Command;
-        bits_ = 0;
-        shift_ = 0;
-    }
-
-    void Rise(SocketPins& s) {
-        if (phase_ != Phase::Read) return;
-        const int clock = bits_ + 1;
-        if (clock >= 2 && clock <= 15)
-            s.Drive(Sock(pins_.pgd), (out_ >> (clock - 2)) & 1);
-        else
-            s.Drive(Sock(pins_.pgd), -1);
     }
 
     void Latch(std::uint16_t w) {
@@ -245,7 +198,7 @@ private:
         }
     }
 
-    void Execute(SocketPins& s, int cmd) {
+    void Execute(SocketPins& s, int cmd) override {
         const std::uint64_t now = s.NowUs();
         switch (cmd) {
             case 0x00:
@@ -327,14 +280,7 @@ private:
     std::array<std::uint16_t, 32> config_{};
     std::array<std::uint16_t, kRowWords> latches_{};
     std::uint16_t configLatch_ = kBlank;
-    bool inMode_ = false, entered_ = false, damaged_ = false, vppFirst_ = false;
-    int lastPgc_ = 0;
-    Phase phase_ = Phase::Command;
-    int bits_ = 0;
-    std::uint32_t shift_ = 0;
-    std::uint32_t pc_ = 0;
-    std::uint16_t out_ = 0;
-    std::uint64_t busyUntil_ = 0;
+    bool damaged_ = false, vppFirst_ = false;
 };
 
 const ChipModelRegistrar kF1703("PIC16F1703", [] { return std::make_unique<Pic170x>(kRows[0]); });

@@ -14,7 +14,7 @@
 // The part ignores commands it does not have.
 #include <array>
 
-#include "sim/chip_model.h"
+#include "sim/chips/pic_icsp_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -27,7 +27,7 @@ constexpr std::uint16_t kBlank = 0x3FFF, kDeviceId = 0x1066;
 constexpr std::uint16_t kCpBit = 0x2000;
 constexpr std::uint64_t kWriteUs = 4000, kEraseUs = 6000;
 
-class Pic16F628A : public ChipModel {
+class Pic16F628A : public PicIcspTarget {
 public:
     Pic16F628A() : array_(2 * kProgramWords, 0xFF) {
         for (std::size_t i = 1; i < array_.size(); i += 2) array_[i] = 0x3F;
@@ -46,67 +46,19 @@ public:
             s.Damage("PIC16F628A: VDD above 6.5 V or MCLR above 13.5 V");
         }
         const bool powered = s.Millivolts(Sock(kVss)) == 0 && vdd >= kVddMinMv;
-        const int pgc = Level(s, kPgc), pgd = Level(s, kPgd);
-        const bool mode = powered && mclr >= kVihhMv;
-        if (mode && !inMode_) {
-            // Entry needs PGC and PGD low.
-            entered_ = pgc == 0 && pgd == 0;
-            pc_ = 0;
-            phase_ = Phase::Command;
-            bits_ = 0;
-            shift_ = 0;
-        }
-        inMode_ = mode;
-        if (!mode || !entered_) {
-            s.Drive(Sock(kPgd), -1);
-            lastPgc_ = pgc;
-            return;
-        }
-        if (pgc != lastPgc_ && s.NowUs() >= busyUntil_) {
-            if (pgc == 0)
-                Fall(s, pgd);
-            else
-                Rise(s);
-        }
-        lastPgc_ = pgc;
+        Clocked(s, powered && mclr >= kVihhMv, true, Level(s, kPgc), Level(s, kPgd));
     }
 
 private:
-    enum class Phase { Command, Load, Read };
-
     static int Sock(int pin) { return SocketPinOf(pin, kPins); }
     static int Level(SocketPins& s, int pin) {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 0 : l;
     }
 
-    void Fall(SocketPins& s, int pgd) {
-        if (phase_ == Phase::Command) {
-            shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
-            if (++bits_ < 6) return;
-            Execute(s, static_cast<int>(shift_));
-            bits_ = 0;
-            shift_ = 0;
-            return;
-        }
-        ++bits_;
-        if (phase_ == Phase::Load && bits_ >= 2 && bits_ <= 15)
-            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
-        if (bits_ < 16) return;
-        if (phase_ == Phase::Load) latch_ = static_cast<std::uint16_t>(shift_ & kBlank);
-        if (phase_ == Phase::Read) s.Drive(Sock(kPgd), -1);
-        phase_ = Phase::Command;
-        bits_ = 0;
-        shift_ = 0;
-    }
-
-    void Rise(SocketPins& s) {
-        if (phase_ != Phase::Read) return;
-        const int clock = bits_ + 1;  // rising edge of clock n
-        if (clock >= 2 && clock <= 15)
-            s.Drive(Sock(kPgd), (out_ >> (clock - 2)) & 1);
-        else
-            s.Drive(Sock(kPgd), -1);
+    int PgdSocket() const override { return Sock(kPgd); }
+    void FrameEnded(Phase phase, std::uint32_t bits) override {
+        if (phase == Phase::Load) latch_ = static_cast<std::uint16_t>(bits & kBlank);
     }
 
     std::uint16_t ProgramWord(std::uint32_t a) const {
@@ -145,7 +97,7 @@ private:
         SetProgramWord(a, eraseFirst ? latch_ : static_cast<std::uint16_t>(ProgramWord(a) & latch_));
     }
 
-    void Execute(SocketPins& s, int cmd) {
+    void Execute(SocketPins& s, int cmd) override {
         const std::uint64_t now = s.NowUs();
         switch (cmd) {
             case 0x00:
@@ -195,15 +147,9 @@ private:
     std::vector<std::uint8_t> array_;
     std::array<std::uint16_t, 16> config_{};
     std::array<std::uint8_t, kDataBytes> data_{};
-    bool inMode_ = false, entered_ = false, damaged_ = false;
-    int lastPgc_ = 0;
-    Phase phase_ = Phase::Command;
-    int bits_ = 0;
-    std::uint32_t shift_ = 0;
-    std::uint32_t pc_ = 0;
-    std::uint16_t latch_ = kBlank, out_ = 0;
+    bool damaged_ = false;
+    std::uint16_t latch_ = kBlank;
     int lastLoad_ = 0x02;
-    std::uint64_t busyUntil_ = 0;
 };
 
 const ChipModelRegistrar kPic628A("PIC16F628A", [] { return std::make_unique<Pic16F628A>(); });

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/chip_model.h"
+#include "sim/chips/pic_icsp_target.h"
 
 namespace fennick::sim {
 namespace {
@@ -153,7 +153,7 @@ constexpr std::uint64_t kWriteUs = 2500, kDataWriteUs = 5000, kEraseUs = 5000;
 constexpr std::size_t kCfgCells = 16;
 constexpr std::uint32_t kDevIdCell = 6, kCfg1 = 7, kCfg2 = 8;
 
-class PicMidrange : public ChipModel {
+class PicMidrange : public PicIcspTarget {
 public:
     explicit PicMidrange(const PicPart& p) : p_(p), array_(2 * p.words, 0xFF), data_(p.dataBytes, 0xFF) {
         for (std::size_t i = 1; i < array_.size(); i += 2) array_[i] = 0x3F;
@@ -179,34 +179,11 @@ public:
         bool grounded = true;
         for (int pin : p_.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;
         const bool powered = grounded && vdd >= kVddMinMv;
-        const int pgc = Level(s, p_.pgc), pgd = Level(s, p_.pgd);
         const bool mode = powered && mclr >= p_.vihhMinMv;
-        if (mode && !inMode_) {
-            entered_ = pgc == 0 && pgd == 0;  // entry needs PGC and PGD low
-            pc_ = 0;
-            phase_ = Phase::Command;
-            bits_ = 0;
-            shift_ = 0;
-            loaded_.fill(false);
-        }
-        inMode_ = mode;
-        if (!mode || !entered_) {
-            s.Drive(Sock(p_.pgd), -1);
-            lastPgc_ = pgc;
-            return;
-        }
-        if (pgc != lastPgc_ && s.NowUs() >= busyUntil_) {
-            if (pgc == 0)
-                Fall(s, pgd);
-            else
-                Rise(s);
-        }
-        lastPgc_ = pgc;
+        Clocked(s, mode, true, Level(s, p_.pgc), Level(s, p_.pgd));
     }
 
 private:
-    enum class Phase { Command, Load, Read };
-
     int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
@@ -216,33 +193,10 @@ private:
     bool CodeProtected() const { return !(config_[kCfg1] & p_.cpBit); }
     bool DataProtected() const { return !(config_[kCfg1] & p_.cpdBit); }
 
-    void Fall(SocketPins& s, int pgd) {
-        if (phase_ == Phase::Command) {
-            shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
-            if (++bits_ < 6) return;
-            Execute(s, static_cast<int>(shift_));
-            bits_ = 0;
-            shift_ = 0;
-            return;
-        }
-        ++bits_;
-        if (phase_ == Phase::Load && bits_ >= 2 && bits_ <= 15)
-            shift_ |= static_cast<std::uint32_t>(pgd) << (bits_ - 2);
-        if (bits_ < 16) return;
-        if (phase_ == Phase::Load) Loaded(static_cast<std::uint16_t>(shift_ & kBlank));
-        if (phase_ == Phase::Read) s.Drive(Sock(p_.pgd), -1);
-        phase_ = Phase::Command;
-        bits_ = 0;
-        shift_ = 0;
-    }
-
-    void Rise(SocketPins& s) {
-        if (phase_ != Phase::Read) return;
-        const int clock = bits_ + 1;  // rising edge of clock n
-        if (clock >= 2 && clock <= 15)
-            s.Drive(Sock(p_.pgd), (out_ >> (clock - 2)) & 1);
-        else
-            s.Drive(Sock(p_.pgd), -1);
+    int PgdSocket() const override { return Sock(p_.pgd); }
+    void Entered() override { loaded_.fill(false); }
+    void FrameEnded(Phase phase, std::uint32_t bits) override {
+        if (phase == Phase::Load) Loaded(static_cast<std::uint16_t>(bits & kBlank));
     }
 
     void Loaded(std::uint16_t w) {
@@ -307,7 +261,7 @@ private:
         }
     }
 
-    void Execute(SocketPins& s, int cmd) {
+    void Execute(SocketPins& s, int cmd) override {
         const std::uint64_t now = s.NowUs();
         switch (cmd) {
             case 0x00:  // Load Configuration
@@ -376,15 +330,9 @@ private:
     std::array<bool, 16> loaded_{};
     std::array<std::uint16_t, kCfgCells> cfgLatch_{};
     std::array<bool, kCfgCells> cfgLoaded_{};
-    bool inMode_ = false, entered_ = false, damaged_ = false;
-    int lastPgc_ = 0;
-    Phase phase_ = Phase::Command;
-    int bits_ = 0;
-    std::uint32_t shift_ = 0;
-    std::uint32_t pc_ = 0;
-    std::uint16_t word_ = kBlank, out_ = 0;
+    bool damaged_ = false;
+    std::uint16_t word_ = kBlank;
     int lastLoad_ = 0x02;
-    std::uint64_t busyUntil_ = 0;
 };
 
 struct Registrar {

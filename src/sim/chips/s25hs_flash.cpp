@@ -5,16 +5,12 @@
 // the factory), the status register kept as a non-volatile and a volatile
 // copy, and QPI entered and left through configuration register 2.
 //
-// Non-volatile registers answer at their address, the volatile copies at
-// 0x800000 above it; a write to a non-volatile register also sets its
-// volatile copy, a power-up copies every non-volatile register into the
-// volatile one. The one-time registers (EnduraFlex, protection, password)
-// only clear bits.
+// The registers are the any-register space (any_register_space.h).
 #include "sim/chips/s25hs_flash.h"
 
 #include <array>
-#include <map>
 
+#include "sim/chips/any_register_space.h"
 #include "sim/chips/spi_nor.h"
 
 namespace fennick::sim {
@@ -27,24 +23,16 @@ constexpr std::uint8_t kQpiBit = 0x40;
 constexpr std::uint32_t kOtpSize = 1024, kOtpFactory = 32, kOtpPage = 512;
 constexpr std::uint32_t kRegWriteUs = 2000;
 
-bool OneTime(std::uint32_t a) { return (a >= 0x20 && a <= 0x31) || (a >= 0x50 && a <= 0x59); }
-
 struct Defaults {
     std::uint8_t cfr1, cfr2, cfr3, cfr4;
 };
 
 class S25HSRegs : public SpiNorExtension {
 public:
-    explicit S25HSRegs(const Defaults& d) {
-        nv_ = {{0x00, 0x00}, {0x02, d.cfr1}, {0x03, d.cfr2}, {0x04, d.cfr3}, {0x05, d.cfr4}, {0x10, 0x00},
-               {0x50, 0xFF}};
-        for (std::uint32_t a = 0x20; a <= 0x27; ++a) nv_[a] = 0xFF;
-        nv_[0x30] = nv_[0x31] = 0xFF;
-        for (std::uint32_t a = 0x42; a <= 0x45; ++a) nv_[a] = 0x00;
-        for (std::uint32_t a = 0x52; a <= 0x59; ++a) nv_[a] = 0xFF;
+    explicit S25HSRegs(const Defaults& d)
+        : regs_({{0x00, 0x00}, {0x02, d.cfr1}, {0x03, d.cfr2}, {0x04, d.cfr3}, {0x05, d.cfr4}, {0x10, 0x00}}) {
         otp_.fill(0xFF);
         for (std::uint32_t i = 0; i < kOtpFactory; ++i) otp_[i] = static_cast<std::uint8_t>(0xA0 + i);  // factory
-        v_ = nv_;
     }
 
     std::optional<SpiNorCmd> Command(SpiNorFlash& chip, std::uint8_t cmd) override {
@@ -69,9 +57,7 @@ public:
         if (cmd == 0x4B) return otp_[(addr + index) % kOtpSize];
         const std::uint32_t a = addr + index;
         if (a == kStr || a == kVolatile + kStr) return static_cast<std::uint8_t>(chip.Status(0) & 0xFC);
-        const auto& bank = a >= kVolatile ? v_ : nv_;
-        const auto it = bank.find(a & ~kVolatile);
-        return it == bank.end() ? 0xFF : it->second;
+        return regs_.Read(a);
     }
 
     void Execute(SpiNorFlash& chip, SocketPins& s, std::uint8_t cmd, std::uint32_t addr,
@@ -98,15 +84,15 @@ public:
     }
 
     void PowerOnReset() override {
-        v_ = nv_;
+        regs_.PowerOn();
         if (!chip_) return;
-        chip_->SetStatus(0, nv_[kStr]);
-        chip_->SetQpi((nv_[kCfr2] & kQpiBit) != 0);
+        chip_->SetStatus(0, regs_.Nv(kStr));
+        chip_->SetQpi((regs_.Nv(kCfr2) & kQpiBit) != 0);
     }
 
     // What tests look at and set.
-    std::uint8_t Nv(std::uint32_t a) const { return nv_.count(a) ? nv_.at(a) : 0xFF; }
-    void SetNv(std::uint32_t a, std::uint8_t v) { nv_[a] = v; }
+    std::uint8_t Nv(std::uint32_t a) const { return regs_.Nv(a); }
+    void SetNv(std::uint32_t a, std::uint8_t v) { regs_.SetNv(a, v); }
     std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
 
 private:
@@ -115,18 +101,16 @@ private:
         const std::uint32_t reg = a & ~kVolatile;
         if (reg == kStr) {
             const auto kept = static_cast<std::uint8_t>(value & 0x9C);
-            if (!isVolatile) nv_[kStr] = kept;
+            if (!isVolatile) regs_.SetNv(kStr, kept);
             chip.SetStatus(0, kept);
             return;
         }
-        if (!nv_.count(reg)) return;  // no such register
-        if (!isVolatile) nv_[reg] = OneTime(reg) ? static_cast<std::uint8_t>(nv_[reg] & value) : value;
-        if (!OneTime(reg)) v_[reg] = value;
-        if (reg == kCfr2) chip.SetQpi((v_[kCfr2] & kQpiBit) != 0);
+        if (!regs_.Write(a, value)) return;  // no such register
+        if (reg == kCfr2) chip.SetQpi((regs_.Read(kVolatile + kCfr2) & kQpiBit) != 0);
     }
 
     SpiNorFlash* chip_ = nullptr;
-    std::map<std::uint32_t, std::uint8_t> nv_, v_;
+    AnyRegisterSpace regs_;
     std::array<std::uint8_t, kOtpSize> otp_{};
 };
 

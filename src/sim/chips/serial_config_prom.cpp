@@ -49,7 +49,12 @@ public:
             s.Drive(kCeo, -1);
             return;
         }
-        const auto low = [&s](int pin) { return s.DrivenLevel(pin) == 0 || s.Millivolts(pin) == 0; };
+        // A pin is low when driven low, or held at ground without a driver;
+        // a driven level counts as driven whatever the driver's supply.
+        const auto low = [&s](int pin) {
+            const int d = s.DrivenLevel(pin);
+            return d == 0 || (d < 0 && s.Millivolts(pin) == 0);
+        };
         const int clk = s.DrivenLevel(kClk) == 1 ? 1 : 0;
         const bool high = VppHigh(s);
         const bool ce = low(kCe);

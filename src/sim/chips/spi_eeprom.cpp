@@ -73,6 +73,7 @@ constexpr Part kParts[] = {
     {"M95M04", 512 * K, 3, 512, kSrwd, 0, false, true, 1800, 5500, {}},
     {"X25040", 512, 1, 4, 0x0C, 0, false, false, 4500, 5500, {}},
     {"X25160", 2 * K, 2, 32, 0x8C, 0, false, false, 4500, 5500, {}},
+    {"AT25040", 512, 1, 8, 0x8C, 0, false, false, 1800, 5500, {}},
     {"MB85RS4MT", 512 * K, 3, 512, kWpen, 0, true, false, 1800, 3600, {0x04, 0x7F, 0x49, 0x03}},
 };
 // clang-format on

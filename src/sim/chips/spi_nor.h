@@ -79,6 +79,10 @@ public:
         (void)length;
         return false;
     }
+    // Parts whose block-protect bits mean something else than the generic
+    // layout's (top or bottom chosen in another register) answer true and
+    // apply them in Protected themselves.
+    virtual bool OwnsBlockProtect() const { return false; }
     // Power-on reset of the extension's volatile state.
     virtual void PowerOnReset() {}
 };
@@ -149,6 +153,8 @@ public:
     bool In4ByteMode() const { return (sr_[2] & 1) != 0; }
     // The extended-address register (0xC5): the top address byte of 3-byte commands.
     std::uint8_t ExtAddress() const { return extAddr_; }
+    // Parts with a bank register of their own set the same top address byte.
+    void SetExtAddress(std::uint8_t value) { extAddr_ = value; }
     std::vector<std::uint8_t>& Security(int n) { return security_[static_cast<std::size_t>(n)]; }
     // Frames the chip could not follow (wrong pins, width or mode).
     int Confusions() const { return confusions_; }

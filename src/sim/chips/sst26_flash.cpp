@@ -4,6 +4,7 @@
 // that makes lock bits permanent, the configuration register (0x35, written
 // as the second byte of 0x01), and the 2 KB security ID (0x88 / 0xA5) whose
 // first 8 bytes are the factory identifier and which 0x85 locks for good.
+// In QPI the identifier is also read with 0xAF.
 //
 // The lock bits stand for the part's 64 KB blocks from address 0 up; the
 // finer 8 KB and 32 KB blocks at both ends are not told apart.
@@ -49,12 +50,17 @@ public:
                 c.addrBytes = 2;
                 c.data = SpiNorCmd::Data::In;
                 return c;
+            case 0xAF:  // the identifier in QPI
+                if (!chip.InQpi()) return std::nullopt;
+                c.data = SpiNorCmd::Data::Out;
+                return c;
             default:
                 return std::nullopt;
         }
     }
 
-    std::uint8_t Output(SpiNorFlash&, SocketPins&, std::uint8_t cmd, std::uint32_t addr, std::uint32_t index) override {
+    std::uint8_t Output(SpiNorFlash& chip, SocketPins&, std::uint8_t cmd, std::uint32_t addr, std::uint32_t index) override {
+        if (cmd == 0xAF) return chip.Row().jedec[index % 3];
         if (cmd == 0x35) return static_cast<std::uint8_t>((cr_ & 0xC2) | (AnyLockedDown() ? 0 : 0x08));
         if (cmd == 0x88) return sid_[(addr + index) % kSecIdSize];
         return 0xFF;
@@ -131,7 +137,7 @@ struct Part {
 };
 // clang-format off
 constexpr Part kParts[] = {
-    {"SST26VF016B", 2 * M, 0x41, 48, false}, {"SST26VF032B", 4 * M, 0x42, 80, false},
+    {"SST26VF016", 2 * M, 0x01, 48, false}, {"SST26VF016B", 2 * M, 0x41, 48, false}, {"SST26VF032B", 4 * M, 0x42, 80, false},
     {"SST26VF064B", 8 * M, 0x43, 144, false}, {"SST26WF040B", 512 * K, 0x54, 24, true},
     {"SST26WF080B", 1 * M, 0x58, 32, true}, {"SST26WF016B", 2 * M, 0x51, 48, true},
     {"SST26WF064C", 8 * M, 0x53, 144, true},

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 
 #include "sim/logic/serial_bus.h"
 
@@ -28,6 +29,9 @@ constexpr int kLatch5OutputsOn = 55, kLatch5OutputsOff = 52;
 // the power-down (46; 52); the reset's clearing (0) only within its run.
 constexpr std::array kLatch4Values{46, 47};
 constexpr std::array kLatch5Values{23, 52, 54, 55};
+// On the DataFlash configuration latch 5 also takes the chip's RESET (bit 0)
+// and WP (bit 1) levels with the outputs on: 0, 1 and 3.
+constexpr std::array kLatch5DataFlash{0, 1, 3};
 constexpr std::array kPowerUpValues{5};
 
 template <std::size_t N>
@@ -55,15 +59,24 @@ constexpr std::array<std::pair<int, Scheme>, 6> kSchemes{{
     {6, {21, 26, 25, 22, 23, 27, 0x01, true}},
 }};
 
-const Scheme* FindScheme(int n) {
-    for (const auto& [number, scheme] : kSchemes)
+// The DataFlash configuration (379) wires its scheme 0 to the DataFlash's
+// 8-pin pinout: SI 1, SCK 2, RESET 3 (held high as `hold`), CS 4, WP 5, SO 8.
+constexpr std::array<std::pair<int, Scheme>, 1> kDataFlashSchemes{{
+    {0, {24, 22, 21, 28, 25, 23, 0x01, false}},
+}};
+
+using SchemeTable = std::span<const std::pair<int, Scheme>>;
+
+const Scheme* FindScheme(SchemeTable table, int n) {
+    for (const auto& [number, scheme] : table)
         if (number == n) return &scheme;
     return nullptr;
 }
 
 class SerialBitBang : public LogicConfig {
 public:
-    explicit SerialBitBang(int number) : number_(number) {}
+    SerialBitBang(int number, SchemeTable schemes, bool dataFlashLines = false)
+        : number_(number), schemes_(schemes), dataFlashLines_(dataFlashLines) {}
     int Number() const override { return number_; }
 
     bool Command(LogicHost& host, int command, int value) override {
@@ -71,7 +84,7 @@ public:
         const bool resetRun = resetRun_.Take(b, command, value);
         switch (command) {
             case kRegScheme:
-                scheme_ = FindScheme(value);
+                scheme_ = FindScheme(schemes_, value);
                 b.Note(TraceKind::Register, command, value, "socket scheme");
                 if (!scheme_) b.Error("socket scheme " + std::to_string(value) + " has no simulated wiring");
                 // A frame open across the change goes on over the new wiring.
@@ -123,6 +136,11 @@ public:
                 b.Note(TraceKind::Register, command, value, "supply latch");
                 return true;
             case kRegLatch5:
+                if (dataFlashLines_ && !resetRun && Known(kLatch5DataFlash, value)) {
+                    b.Note(TraceKind::Register, command, value, "output latch, RESET and WP levels");
+                    Outputs(b, true, (value & 1) != 0, (value & 2) != 0);
+                    return true;
+                }
                 if (!Known(kLatch5Values, value) && !(value == 0 && resetRun)) {
                     b.Error("output latch value " + std::to_string(value));
                     return true;
@@ -200,10 +218,13 @@ private:
         return w;
     }
 
-    void Outputs(Board& b, bool on) {
+    void Outputs(Board& b, bool on, bool holdHigh = true, bool wpHigh = true) {
         if (!scheme_) return;
-        const std::array<std::pair<int, int>, 5> levels{
-            {{scheme_->cs, 1}, {scheme_->sck, 0}, {scheme_->si, 0}, {scheme_->wp, 1}, {scheme_->hold, 1}}};
+        const std::array<std::pair<int, int>, 5> levels{{{scheme_->cs, 1},
+                                                         {scheme_->sck, 0},
+                                                         {scheme_->si, 0},
+                                                         {scheme_->wp, wpHigh ? 1 : 0},
+                                                         {scheme_->hold, holdHigh ? 1 : 0}}};
         for (auto [pin, level] : levels) {
             if (scheme_->nibbles && pin != scheme_->cs && pin != scheme_->sck) {
                 b.SetDriver(pin, false);  // data lines turn round in the 4-line scheme
@@ -249,6 +270,8 @@ private:
     }
 
     int number_;
+    SchemeTable schemes_;
+    bool dataFlashLines_;
     ResetClearRun resetRun_;
     const Scheme* scheme_ = nullptr;
     bool frame_ = false;
@@ -261,7 +284,9 @@ private:
     SerialBus bus_;
 };
 
-const LogicRegistrar kRegistrar(2, {221, 224, 225}, [](int n) { return std::make_unique<SerialBitBang>(n); });
+const LogicRegistrar kRegistrar(2, {221, 224, 225},
+                                [](int n) { return std::make_unique<SerialBitBang>(n, kSchemes); });
+const LogicRegistrar kDataFlash(2, {379}, [](int n) { return std::make_unique<SerialBitBang>(n, kDataFlashSchemes, true); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -195,6 +195,52 @@ TEST_F(AvrMega, AFreshSettingsRecordProgramsFactoryFusesNotZeros) {
     EXPECT_EQ(svMega577Low.Get(), 0x62);
 }
 
+// The classic record on a settings record never set up for the part (fuse
+// setting and lock setting 0): Program and Security leave the factory fuses
+// and an unlocked chip. Settings the user chose are kept, a full lock too.
+TEST_F(AvrMega, TheClassicRecordTakesTheFactoryFusesWhenNeverSetUp) {
+    struct Case {
+        const char* name;
+        SvField<std::uint32_t> field;
+        std::uint32_t fuses, lock;  // the settings before the run
+        std::uint32_t fusesAfter;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"ATMEGA8", svAvrFuse28716, 0, 0, 0xD9E1, false},
+        {"ATMEGA32", svAvrFuse28720, 0, 0, 0x99E1, false},
+        {"ATMEGA16", svAvrFuse28720, 0, 0x3C, 0x99E1, true},
+        {"ATMEGA8", svAvrFuse28716, 0xD9E4, 0, 0xD9E4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " fuses " + std::to_string(c.fuses));
+        Attach(c.name, 4);
+        Range(0x100);
+        Fill(0x100, 0);
+        c.field.Set(c.fuses);
+        svAvrLockBits.Set(static_cast<std::uint16_t>(c.lock));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), c.locked ? -1 : 1) << ui.LogText();
+        if (c.locked) {
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();  // frees it, fuses kept
+        }
+        c.field.Set(0x5555);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(c.field.Get(), c.fusesAfter);
+        EXPECT_EQ(svAvrLockBits.Get() & 0x3F, 0x3F);
+    }
+    // A group without known factory fuses is not programmed with fuses of 0.
+    Attach("ATMEGA8", 4);
+    SubAlgo = 4;
+    svAvrFuse28724.Set(0);
+    trace->Clear();
+    InitOpState();
+    EXPECT_EQ(CurAlgoOps.Program(), -1);
+    EXPECT_TRUE(ui.LogHas("not set up")) << ui.LogText();
+    EXPECT_FALSE(AnyVccOrVppSwitched());
+}
+
 // A part whose package, adapter or group has no row is refused before any
 // supply is switched.
 TEST_F(AvrMega, APartWithoutARowIsRefusedBeforePowerUp) {

@@ -1,7 +1,7 @@
 // A program of our own built with gputils, with both configuration words,
 // the IDs and data-EEPROM bytes: loaded, programmed and secured, read back
 // into a cleared buffer and saved, it comes back with every byte the
-// assembler wrote (of the ID words the nibbles the chip keeps), and the
+// assembler wrote (of the ID words the nibbles the record handles), and the
 // configuration records unchanged.
 #include <gmock/gmock.h>
 
@@ -70,7 +70,8 @@ TEST_P(PicFixture, AssembledProgramComesBackUnchanged) {
 
     const auto want = HexBytes(original), got = HexBytes(back);
     for (const auto& [addr, byte] : want) {
-        // The chip keeps the ID nibbles only (the rest is programmed as 1s).
+        // The record programs and reads the low nibble of each ID word only;
+        // the other bits are left erased, and read back as such.
         if (addr >= 0x4000 && addr < 0x4008) {
             EXPECT_EQ(got.at(addr) & (addr % 2 ? 0 : 0xF), byte & (addr % 2 ? 0 : 0xF)) << std::hex << addr;
             continue;

@@ -3,6 +3,7 @@
 #include "algo/serial/classic/microwire.h"
 #include "algo/serial/classic/parallel_nv.h"
 #include "algo/serial/classic/pin_serial.h"
+#include "algo/serial/classic/secure_memory.h"
 #include "algo/serial/classic/two_wire_engine.h"
 #include "algo/serial/classic/two_wire_pin.h"
 #include "algo/serial/classic/two_wire_wpr.h"
@@ -16,6 +17,7 @@ void RegisterClassicSerialEeproms() {
     RegisterPinSerial();
     RegisterTwoWireEngine();
     RegisterParallelNv();
+    RegisterSecureMemories();
 }
 
 }  // namespace fennick

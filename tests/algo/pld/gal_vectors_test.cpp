@@ -1,0 +1,116 @@
+// A JEDEC file's test vectors run on a simulated 16V8 programmed from the
+// same file: as the last step of Auto and on their own, on a parallel-port
+// and on USB programmers, with the failing line reported.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buffer/data_files.h"
+#include "buffer/jedec.h"
+#include "catalogue/current_file_device.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/sv_fields.h"
+#include "algo/pld/gal_design.h"
+#include "hw/family_bench.h"
+#include "hw/connection.h"
+#include "hw/service/vector_runner.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class GalVectors : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        VectorBuf.clear();
+        const DeviceEntry* dev = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == "GAL16V8D") dev = &e;
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        svBlankBeforePgm.Set(0);
+        svVectorVcc.Set(50);
+        svVectorZ.Set(0);
+        svVectorPull.Set(0);
+        svVectorDelay.Set(0);
+    }
+    void TearDown() override {
+        VectorBuf.clear();
+        FamilyBench::TearDown();
+    }
+
+    std::string Jedec(const std::vector<std::string>& vectors) {
+        const std::string path = dir.path() + "/design.jed";
+        std::ofstream(path, std::ios::binary) << gal_design::Jedec(vectors);
+        return path;
+    }
+    void Load(const std::vector<std::string>& vectors) {
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(Jedec(vectors), CurFileDevice(), sum, blown), 1) << ui.LogText();
+    }
+    // The vector test on its own, connected first as the vector editor does.
+    int Test(int& failLine) {
+        EXPECT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+        return VectorTest(50, failLine);
+    }
+    static std::vector<std::string> Design() { return gal_design::Vectors(); }
+};
+
+TEST_P(GalVectors, AutoProgramsThePartAndItsVectorsPass) {
+    Load(Design());
+    ASSERT_EQ(VectorBuf.size(), 4u * 20u);
+    AutoMask.Set(kAutoErase | kAutoProgram | kAutoVerify | kAutoVectorTest);
+    EXPECT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_THAT(ui.LogText(), HasSubstr("Vector test pass. Vcc = 5.0V"));
+}
+
+TEST_P(GalVectors, TheFirstWrongLineFailsAndIsShown) {
+    auto v = Design();
+    v[2][2] = '1';  // pin 3 high: the AND on pin 19 reads high, L expected
+    Load(v);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    int failLine = 0;
+    EXPECT_EQ(Test(failLine), -1);
+    EXPECT_EQ(failLine, 3);
+    const std::string log = ui.LogText();
+    EXPECT_THAT(log, HasSubstr("Vector test fail."));
+    EXPECT_THAT(log, HasSubstr("Test  In:" + v[2]));
+    EXPECT_THAT(log, HasSubstr("Fail location : 3"));
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_P(GalVectors, ZPinsGoUntestedWhenAskedAndAnErasedPartFails) {
+    Load(Design());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    int failLine = 0;
+    EXPECT_EQ(Test(failLine), -1) << "an erased part does not do the design";
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Test(failLine), 1) << ui.LogText();
+    // A Z where the part drives passes only while Z is not tested.
+    VectorBuf[12] = 'Z';  // pin 13 -> still off: passes either way
+    VectorBuf[15] = 'Z';  // pin 16 drives high
+    EXPECT_EQ(Test(failLine), -1);
+    svVectorZ.Set(1);
+    EXPECT_EQ(Test(failLine), 1);
+}
+
+TEST_P(GalVectors, NoVectorsIsNoResult) {
+    Load({});
+    int failLine = 7;
+    EXPECT_EQ(Test(failLine), 0);
+    EXPECT_EQ(failLine, 0);
+    EXPECT_FALSE(Svc().HasVectors());
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
+
+}  // namespace
+}  // namespace fennick::test

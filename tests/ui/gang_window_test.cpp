@@ -1,0 +1,212 @@
+// The gang window and a gang child's handling of its orders, inside this
+// process: children that never come up, the set-program dialog, and what a
+// child does with orders for its own socket and for others.
+#include "ui/gang_window.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "catalogue/current_device.h"
+#include "core/gang_protocol.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/sv_fields.h"
+#include "hw/connection.h"
+#include "support/recording_frontend.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/dialogs/gang_set_program_dialog.h"
+#include "ui/gang_child.h"
+#include "ui/main_window.h"
+#include "ui/window_links.h"
+
+namespace fennick {
+namespace {
+
+class GangWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ResetServices();
+        SvRecord.Clear();
+        ResetCurrentDevice();
+        LibraryPath = dir.path();
+        ::chmod(dir.path().c_str(), 0700);
+        // A child that starts but never connects.
+        silent_ = dir.File("silent.sh");
+        std::ofstream(silent_) << "#!/bin/sh\nexec sleep 30\n";
+        ::chmod(silent_.c_str(), 0700);
+        TheGangPorts() = GangPorts{};
+        TheGangPorts().childProgram = silent_;
+        TheGangPorts().childStartTimeoutMs = 200;
+        TheGangPorts().childEndTimeoutMs = 200;
+    }
+    void TearDown() override {
+        TheGangPorts() = GangPorts{};
+        for (auto& row : ProgList) row.fill(0);
+        ProgCount = 0;
+        SocketSlots = 8;
+        LibraryPath.clear();
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir.path()};
+    test::RecordingFrontend ui;
+    std::string silent_;
+};
+
+TEST_F(GangWindowTest, SilentChildrenAreBoundedAndOnlyFoundProgrammersAreReady) {
+    ProgCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        auto& row = ProgList[static_cast<std::size_t>(i)];
+        const std::string text = "0" + std::to_string(i) + "H4-0000" + std::to_string(i + 1);
+        std::memcpy(row.data(), text.data(), text.size());
+    }
+    svGangSocketMask.Set(0xFFFF);
+    svGangStepWord.Set(0x8003);
+    TFormGangMode g;
+    g.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(g.StatusLabel(n)->text().toStdString(), "Ready") << n;
+        EXPECT_EQ(g.StepLabel(n)->text().toStdString(), "No answer!") << n;
+        EXPECT_EQ(g.Socket(n).started, 0);
+        EXPECT_EQ(g.Socket(n).programmer, n);
+        ASSERT_NE(g.Child(n), nullptr);
+        EXPECT_TRUE(g.Child(n)->Finished()) << "a silent child is ended, not left running";
+    }
+    EXPECT_TRUE(ui.LogHas("Socket #1: its process did not come up."));
+    for (int n = 3; n < 8; ++n) EXPECT_EQ(g.StatusLabel(n)->text().toStdString(), "Not Ready") << n;
+    EXPECT_TRUE(g.StatusLabel(7)->isVisibleTo(&g));
+    EXPECT_FALSE(g.StatusLabel(8)->isVisibleTo(&g));
+    // A run on a socket whose child cannot come up frees it again at once.
+    g.RunSocket(0);
+    EXPECT_EQ(g.Socket(0).busy, 0);
+    EXPECT_FALSE(g.AnyBusy());
+    // With no program step chosen START ALL does nothing.
+    svGangStepWord.Set(0x8000);
+    g.ButtonStartAllClick();
+    EXPECT_FALSE(g.AnyBusy());
+    g.close();
+}
+
+TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
+    ProgCount = 1;
+    std::memcpy(ProgList[0].data(), "00H4-00001", 10);
+    svGangSocketMask.Set(0x0001);
+    TheGangPorts().childProgram = dir.File("no-such-program");
+    TFormGangMode g;
+    g.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    EXPECT_TRUE(ui.LogHas("CreateProcess failed!(0)."));
+    EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
+    EXPECT_EQ(g.Socket(0).started, 0);
+    g.close();
+}
+
+TEST_F(GangWindowTest, SetProgramDialogShowsAndStoresTheStartOfEachSet) {
+    CurDev.Size = 0x20000;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        svGangSetNo[i].Set(static_cast<std::uint8_t>(i));
+        svGangSetStart[i].Set(i * 0x20000);
+    }
+    {
+        TFormGangSetProgram d;
+        d.SetBox(1)->setCurrentIndex(3);
+        EXPECT_EQ(d.Grid()->item(1, 2)->text().toStdString(), "60000");
+        if (const char* shots = std::getenv("FENNICK_SCREENSHOTS")) {
+            d.show();
+            QTest::qWait(200);
+            d.grab().save(QString::fromLocal8Bit(shots) + "/gang_set_program.png");
+        }
+        // Cancel stores nothing.
+    }
+    EXPECT_EQ(svGangSetStart[1].Get(), 0x20000u);
+    {
+        TFormGangSetProgram d;
+        d.Mode()->setCurrentIndex(1);
+        d.SetBox(1)->setCurrentIndex(3);
+        // What the grid shows is stored, even after the device changed.
+        CurDev.Size = 0x8000;
+        ASSERT_TRUE(d.BitBtnOkClick());
+    }
+    EXPECT_EQ(svGangSetPgm.Get(), 1);
+    EXPECT_EQ(svGangSetNo[1].Get(), 3);
+    EXPECT_EQ(svGangSetStart[1].Get(), 0x60000u);
+    {
+        // A set that would end past the buffer is refused.
+        CurDev.Size = 0x12000000;
+        TFormGangSetProgram d;
+        d.SetBox(7)->setCurrentIndex(0);
+        d.SetBox(7)->setCurrentIndex(7);
+        EXPECT_EQ(d.Grid()->item(7, 2)->text().toStdString(), "7E000000");
+        d.Mode()->setCurrentIndex(0);
+        EXPECT_FALSE(d.BitBtnOkClick());
+    }
+    EXPECT_EQ(svGangSetPgm.Get(), 1);
+}
+
+class GangChildTest : public GangWindowTest {
+protected:
+    void SetUp() override {
+        GangWindowTest::SetUp();
+        AutoMode = 1;
+        RunNo = 2;
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        form->show();
+    }
+    void TearDown() override {
+        Form1 = nullptr;
+        form.reset();
+        hWndGang = 0;
+        GangMask = 0;
+        AutoMode = 0;
+        GangWindowTest::TearDown();
+    }
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(GangChildTest, ObeysOrdersForItsOwnSocketOnly) {
+    const QPoint before = form->pos();
+    OnGangMsg(3, GangLParam(gang::kMoveLeft, 300));
+    EXPECT_EQ(form->pos(), before);
+    EXPECT_FALSE(ui.LogHas("Message received!"));
+
+    OnGangMsg(2, GangLParam(gang::kMoveLeft, 300));
+    EXPECT_EQ(form->x(), 300);
+    OnGangMsg(2, GangLParam(gang::kSetMask, 0x800B));
+    EXPECT_EQ(GangMask, 0x800B);
+    OnGangMsg(2, GangLParam(gang::kSetProgrammer, 7));
+    EXPECT_EQ(UsbNo, 7);
+    const std::uint32_t handle = 0x4321ABCD;
+    OnGangMsg(GangHandleWParam(2, handle), GangLParam(gang::kGangHandle, static_cast<int>(handle & 0xFFFF)));
+    EXPECT_EQ(hWndGang, handle);
+    EXPECT_TRUE(ui.LogHas("hWndGang:4321abcd"));
+}
+
+TEST_F(GangChildTest, SocketPastTheSetTableRefusesSetProgramming) {
+    int runs = 0;
+    Svc().RunOp = [&](int&, int) {
+        ++runs;
+        return 1;
+    };
+    RunNo = 9;
+    svGangSetPgm.Set(1);
+    OnGangMsg(9, GangLParam(gang::kRun, 0));
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(ui.LogHas("Set program covers gang sockets 1 to 8 only."));
+}
+
+}  // namespace
+}  // namespace fennick
