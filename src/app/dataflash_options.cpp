@@ -12,9 +12,9 @@ namespace fennick {
 
 void RegisterDataFlashOptions() {
     RegisterY3Family(kAlgoDataFlashUsb, Y3Family{Store::Settings(svAreaMask43), Init_S45xxY2_43, [] {
-                         return std::make_unique<DataFlashContainer>(DataFlashSectorCount(), DataFlashHasPageOption(),
-                                                                     pg.Page);
-                     }});
+                                                     return std::make_unique<DataFlashContainer>(
+                                                         DataFlashSectorCount(), DataFlashHasPageOption(), pg.Page);
+                                                 }});
 }
 
 }  // namespace fennick

@@ -320,6 +320,26 @@ std::unique_ptr<OptionContainer> S25FLKContainer() {
     return std::make_unique<DescribedContainer>(d);
 }
 
+// S25FL-L: status and three configuration registers as grids, then the
+// one-time registers as hexadecimal edits.
+std::unique_ptr<OptionContainer> S25FLLContainer() {
+    ContainerDesc d;
+    d.title = " Option ";
+    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL546Sr1)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-1", kRegSr2, 0x00, Store::Settings(svS25FL546Cr1)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-2", kRegSr3, 0x60, Store::Settings(svS25FL546Cr2)), nullptr});
+    d.panels.push_back({GridOf("Configuration Register-3", kRegSr4, 0x78, Store::Settings(svS25FL546Cr3)), nullptr});
+    d.panels.push_back({HexRows("Individual and Region Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
+                                {{Hex(15, 0, "IRP[15:0]"), Store::Settings(svS25FL546Irp)}}),
+                        nullptr});
+    d.panels.push_back(
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWD[63:0]", svS25FL546Password), nullptr});
+    d.panels.push_back({HexRows("Nonvolatile Data Learning Register (OTP) [Default:00h]", 8, 0x00,
+                                {{Hex(7, 0, "NVDLP[7:0]"), Store::Settings(svS25FL546DataLearn)}}),
+                        nullptr});
+    return std::make_unique<DescribedContainer>(d);
+}
+
 std::unique_ptr<OptionContainer> S26HSSpiContainer() {
     ContainerDesc d;
     d.title = " Option ";
@@ -644,6 +664,7 @@ void RegisterSpansionOptions() {
     RegisterY3Family(kAlgoS28HS, Y3Family{Store::Settings(svAreaMask544), Init_S28HSxxxY2_544, S28HSContainer});
     RegisterY3Family(kAlgoS25FLP, Y3Family{Store::Settings(svAreaMask539), Init_S25FLxxxY2_539, S25FLPContainer});
     RegisterY3Family(kAlgoS25FLK, Y3Family{Store::Settings(svAreaMask545), Init_S25FLxxxKY2_545, S25FLKContainer});
+    RegisterY3Family(kAlgoS25FLL, Y3Family{Store::Settings(svAreaMask546), Init_S25FLxxxLY2_546, S25FLLContainer});
 }
 
 }  // namespace fennick

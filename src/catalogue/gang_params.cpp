@@ -11,9 +11,9 @@ namespace {
 
 // The fields in file order.
 constexpr std::int32_t PgStruct::*kFields[] = {
-    &PgStruct::Vccp,  &PgStruct::Vpp,   &PgStruct::VccN,   &PgStruct::VccL,      &PgStruct::VccH,
-    &PgStruct::Tpwp,  &PgStruct::Topwp, &PgStruct::Topwpm, &PgStruct::Retry,     &PgStruct::Page,
-    &PgStruct::Algorithm, &PgStruct::EncSize, &PgStruct::MfgId, &PgStruct::DevId,
+    &PgStruct::Vccp,      &PgStruct::Vpp,     &PgStruct::VccN,   &PgStruct::VccL,  &PgStruct::VccH,
+    &PgStruct::Tpwp,      &PgStruct::Topwp,   &PgStruct::Topwpm, &PgStruct::Retry, &PgStruct::Page,
+    &PgStruct::Algorithm, &PgStruct::EncSize, &PgStruct::MfgId,  &PgStruct::DevId,
 };
 static_assert(std::size(kFields) * 4 == kPgStructSize);
 

@@ -10,8 +10,8 @@ struct StepName {
 };
 
 constexpr StepName kSteps[] = {
-    {0, "Blank checking...", "Blank check"}, {1, "Programming...", "Program"}, {2, "Reading...", "Read"},
-    {3, "Verifying...", "Verification"},     {5, "Erasing...", "Erase"},       {6, "Securing...", "Security"},
+    {0, "Blank checking...", "Blank check"},  {1, "Programming...", "Program"}, {2, "Reading...", "Read"},
+    {3, "Verifying...", "Verification"},      {5, "Erasing...", "Erase"},       {6, "Securing...", "Security"},
     {22, "Vector testing...", "Vector test"},
 };
 

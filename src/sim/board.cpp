@@ -10,8 +10,7 @@ namespace fennick::sim {
 namespace {
 
 std::size_t ContentHash(const std::vector<std::uint8_t>& bytes) {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ public:
     // Waits up to timeoutMs for the process to end, then kills it.
     void EndWithin(int timeoutMs);
 
-    std::string commandLine;  // program and arguments, as logged
+    std::string commandLine;   // program and arguments, as logged
     bool windowKnown = false;  // the child connected and said hello
 
 private:
@@ -173,6 +173,7 @@ private:
     int rowsShown_ = 8;
     bool activated_ = false;
     bool closing_ = false;
+    int starting_ = 0;
     std::uint32_t handle_ = 0;
     GangServer server_;
 

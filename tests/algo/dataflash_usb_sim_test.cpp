@@ -73,6 +73,17 @@ TEST_F(DataFlashUsb, EPartsChooseTheirPageSizeBothWays) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(svS45PageSize.Get(), choice) << "read back from the chip";
     }
+    // Back from power-of-two pages within one program: the array after the
+    // switch covers the whole range asked for.
+    svS45PageSize.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS45PageSize.Set(0);
+    Range(0x20F000, 0x20FFFF);
+    Fill();
+    PrcStr.Mask = kConfig | kAreaFlash;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipEnd, 0x20FFFFu);
+    for (std::uint32_t a = 0x20F000; a <= 0x20FFFF; ++a) ASSERT_EQ(Chip()[a], Pattern(a)) << std::hex << a;
 }
 
 TEST_F(DataFlashUsb, ProtectionAndLockdownListsReachTheChipAndComeBack) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "engine/wire_bench.h"
 #include "hw/catalogue_bench.h"
 
 namespace fennick::test {
@@ -208,6 +209,26 @@ TEST_P(X76F041, AnUnknownPackageIsRefusedUnpowered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, X76F041, ::testing::Values(Case{"X76F041", 0}, Case{"X76F041", 8}), CaseName);
+
+// What goes over the wire: the password last byte first, the poll, and a
+// stream clocked past the cells below the range.
+class SecureTrace : public BufferBench {};
+
+TEST_F(SecureTrace, TheX76F100ReadSendsThePasswordLastByteFirstAndClocksToChipStart) {
+    PinRecorder rec;
+    CurDev.PinStyle = 190;  // SOIC8: SDA on socket pin 23, SCL on 26
+    SubAlgo = 0;
+    ChipStart = BufStart = 2;
+    ChipEnd = BufEnd = 2;
+    const std::uint8_t pw[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    std::ranges::copy(pw, svX76F100ReadPw.Get().begin());
+    for (int b : {0x19, 0x00, 0xAA, 0x55})
+        for (int i = 0; i < 8; ++i) rec.script.push_back((b >> i) & 1);  // the answer, low bit first
+    rec.script.insert(rec.script.end(), 10, 0);                          // command, password and poll acknowledged
+    EXPECT_EQ(RdX76F100_45(2), 1);
+    const std::string wire = ListenTwoWire(rec.changes, 23, 26);
+    EXPECT_NE(wire.find("S 81 08 07 06 05 04 03 02 01 S 55 FF FF FF P"), std::string::npos) << wire;
+}
 
 }  // namespace
 }  // namespace fennick::test

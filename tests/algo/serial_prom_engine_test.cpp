@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,7 +136,7 @@ protected:
         HwFunc.VccOnOff = [this](int on, int) {
             if (on) ++vccUps;
         };
-        CurDev.PinStyle = 1;  // DIP8
+        CurDev.PinStyle = 1;      // DIP8
         pg.MfgId = pg.DevId = 0;  // the signature that the silent engine gives
         ChipStart = 0;
         ChipEnd = 15;
@@ -166,8 +167,29 @@ TEST_F(SerialPromEngineTrace, SignatureLocationIsClockedInWritesOfTwoHundred) {
         // The entry clock, then the location.
         ASSERT_GT(counts.size(), c.fullWrites + 1);
         for (std::size_t i = 1; i <= c.fullWrites; ++i) ASSERT_EQ(counts[i], 200) << i;
-        if (c.rest) EXPECT_EQ(counts[c.fullWrites + 1], c.rest);
-        else EXPECT_EQ(counts[c.fullWrites + 1], 8);  // the first signature byte
+        // The remainder, or else the first signature byte.
+        EXPECT_EQ(counts[c.fullWrites + 1], c.rest ? c.rest : 8);
+    }
+}
+
+// A block that does not verify gets two over-program pulses, then fails;
+// one that verifies gets none.
+TEST_F(SerialPromEngineTrace, BlockVerifyGivesTwoOverProgramPulsesAtMost) {
+    std::vector<std::uint32_t> delays;
+    HwFunc.DelayUs = [&](std::uint32_t us) { delays.push_back(us); };
+    pg.Page = 4;
+    pg.Tpwp = 333;
+    pg.Topwp = 777;
+    ChipEnd = 3;
+    for (int i = 0; i < 4; ++i) Buffer8[i] = 0x12;
+    for (int cell : {0x12, 0x34}) {
+        SCOPED_TRACE(cell);
+        HwFunc.RdReg = [cell](int reg) { return reg == 6 ? cell : 0; };
+        delays.clear();
+        OpState = OpStateData{};
+        EXPECT_EQ(PgmXc17xxx_30(), cell == 0x12 ? 1 : -1);
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), 333u), 1);
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), 777u), cell == 0x12 ? 0 : 2);
     }
 }
 

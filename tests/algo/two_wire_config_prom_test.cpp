@@ -55,11 +55,11 @@ TEST_F(TwoWireConfigProm, EachKindProgramsAndReadsARangeInsidePages) {
         std::uint32_t first, last;
     };
     const Case cases[] = {
-        {"AT17C65", 0x141, 0x1C0},         // two address bytes
-        {"AT17C512", 0x1F05, 0x2093},      // three address bytes
-        {"AT17LV002", 0x1FF41, 0x200C2},   // from the lower die into the upper
-        {"AT17LV002", 0x20010, 0x20051},   // inside the upper die from its start
-        {"AT17F040", 0x12345, 0x12543},    // command byte, byte stream
+        {"AT17C65", 0x141, 0x1C0},        // two address bytes
+        {"AT17C512", 0x1F05, 0x2093},     // three address bytes
+        {"AT17LV002", 0x1FF41, 0x200C2},  // from the lower die into the upper
+        {"AT17LV002", 0x20010, 0x20051},  // inside the upper die from its start
+        {"AT17F040", 0x12345, 0x12543},   // command byte, byte stream
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 
 #include "algo/mcu/avr_mega.h"
@@ -13,6 +15,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/opt_atmega.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -84,6 +87,30 @@ TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
 TEST_F(AvrOptions, TheClassicRecordOpensTheFuseDialog) {
     EXPECT_EQ(OptionShowName(kAlgoMega153), "ShowOptATmega");
     EXPECT_TRUE(HasOptRoutine("RdFuseBitsMega"));
+}
+
+// Opened on a settings record never set up for the part, the dialog shows the
+// ATmega8's factory fuses and no lock bits, and OK keeps them.
+TEST_F(AvrOptions, TheClassicDialogOpensWithTheFactoryFuses) {
+    CurDevName = CurDevEntry.Name = "ATMEGA8";
+    CurDev.Algo = kAlgoMega153;
+    SubAlgo = 2;
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        auto* d = dynamic_cast<OptAtMegaDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        EXPECT_EQ(d->Low(7)->currentIndex(), 1);   // E1h: BODLEVEL erased
+        EXPECT_EQ(d->Low(1)->currentIndex(), 0);   // CKSEL1 programmed
+        EXPECT_EQ(d->High(5)->currentIndex(), 0);  // D9h: SPIEN programmed
+        EXPECT_EQ(d->High(7)->currentIndex(), 1);  // RSTDISBL erased
+        EXPECT_EQ(d->Lock(0)->currentIndex(), 1);
+        d->OkButton()->click();
+    });
+    EXPECT_EQ(ShowDevOption(kAlgoMega153), 1);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(svAvrFuse28716.Get(), 0xD9E1u);
+    EXPECT_EQ(svAvrLockBits.Get() & 0x3F, 0x3F);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The USB DataFlash container in the common option dialog: what it shows for
 // a part, how it checks its lists and what OK stores.
+#include "app/dataflash_options.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,10 +13,10 @@
 #include <cstdlib>
 
 #include "algo/serial/dataflash_usb.h"
-#include "app/dataflash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/option_form.h"
 #include "options/panels/dataflash_container.h"
 #include "options/panels/opt_y3_main.h"
 #include "support/recording_frontend.h"
@@ -62,6 +64,7 @@ protected:
 };
 
 TEST_F(DataFlashOptions, ThePartSetsTheSectorRangeAndThePageSizeRow) {
+    EXPECT_EQ(OptionShowName(kAlgoDataFlashUsb), "ShowOptY3Main") << "the Option command opens the common dialog";
     svS45PageSize.Set(1);
     Open("AT45DB161E", 528);
     Shot("dataflash_161e");

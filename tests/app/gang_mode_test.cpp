@@ -3,17 +3,20 @@
 // program itself, started by the window, one a socket, each on its own
 // simulated programmer whose chip persists in the image file of its socket.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 
 #include "app/edition.h"
 #include "app/gang_wiring.h"
@@ -40,6 +43,7 @@
 #include "platform/usb_port.h"
 #include "sim/sim_usb_port.h"
 #include "support/recording_frontend.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
 #include "ui/file_commands.h"
@@ -71,25 +75,61 @@ std::vector<std::uint8_t> Pattern(int set) {
 
 bool ProcessAlive(std::int64_t pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
+// A program folder of the test's own: the program and its data files, where
+// the children find the settings, swap and parameter files.
+fs::path MakeProgramFolder(const test::TempDir& dir) {
+    const fs::path bin(FENNICK_TEST_BIN_DIR);
+    const fs::path program = fs::path(dir.path()) / "program";
+    fs::create_directories(program);
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".cfg") continue;
+        std::error_code ec;
+        fs::create_hard_link(entry.path(), program / entry.path().filename(), ec);
+        if (ec) fs::copy_file(entry.path(), program / entry.path().filename());
+    }
+    return program;
+}
+
+fs::path MakeRuntimeFolder(const test::TempDir& dir) {
+    const fs::path runtime = fs::path(dir.path()) / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    return runtime;
+}
+
+// Running processes whose parent is `parent` (a process that has ended but
+// not been reaped counts as ended).
+std::vector<std::int64_t> ChildrenOf(std::int64_t parent) {
+    std::vector<std::int64_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state = 0;
+        std::int64_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != 'Z') found.push_back(std::stoll(name));
+    }
+    return found;
+}
+
+bool Running(std::int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 class GangModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path bin(FENNICK_TEST_BIN_DIR);
-        program_ = fs::path(dir.path()) / "program";
-        fs::create_directories(program_);
-        // The program folder holds the program and its data files; the
-        // children find the settings, swap and parameter files there.
-        for (const auto& entry : fs::directory_iterator(bin)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".cfg") continue;
-            std::error_code ec;
-            fs::create_hard_link(entry.path(), program_ / entry.path().filename(), ec);
-            if (ec) fs::copy_file(entry.path(), program_ / entry.path().filename());
-        }
+        program_ = MakeProgramFolder(dir);
         ASSERT_TRUE(fs::exists(program_ / "fennick")) << "build the fennick target first";
-        const fs::path runtime = fs::path(dir.path()) / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
+        runtime_ = std::make_unique<test::ScopedEnv>("XDG_RUNTIME_DIR", MakeRuntimeFolder(dir).string());
         ASSERT_EQ(setenv("FENNICK_SIM", SimFolder().c_str(), 1), 0);
         fs::create_directories(SimFolder());
 
@@ -203,6 +243,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::unique_ptr<test::ScopedEnv> runtime_;
     test::RecordingFrontend ui;
     std::unique_ptr<TForm1> form;
     fs::path program_;
@@ -250,9 +291,7 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
 // socket's next run starts a new child that programs it.
 TEST_F(GangModeTest, BadChipAndKilledChildFailOnlyTheirOwnSockets) {
     const std::vector<std::uint8_t> used(kChipSize, 0x00);
-    {
-        std::ofstream(ChipFile(2), std::ios::binary).write(reinterpret_cast<const char*>(used.data()), kChipSize);
-    }
+    { std::ofstream(ChipFile(2), std::ios::binary).write(reinterpret_cast<const char*>(used.data()), kChipSize); }
     Select();
     const auto image = Pattern(1);
     Edit(0, image);
@@ -322,6 +361,73 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
             30000));
     });
     for (int n = 0; n < kSockets; ++n) EXPECT_TRUE(Chip(n) == sets[static_cast<std::size_t>(setOf[n])]) << n;
+}
+
+// AUTO RUN (an engineering setting) starts all sockets again each time they
+// are all free, until it is stopped; the counters follow and reset to 0.
+TEST_F(GangModeTest, AutoRunRepeatsUntilStoppedAndCountersReset) {
+    svWindowFlags.Set(svWindowFlags.Get() | 0x0100);
+    Select();
+    Edit(0, Pattern(2));
+    InGangMode([&](TFormGangMode& g) {
+        auto* autoRun = g.findChild<QPushButton*>("ButtonAutoRun");
+        ASSERT_NE(autoRun, nullptr);
+        ASSERT_TRUE(autoRun->isVisible());
+        autoRun->click();
+        EXPECT_EQ(autoRun->text().toStdString(), "&STOP");
+        // The first round programs the chips; the next finds them not blank.
+        EXPECT_TRUE(QTest::qWaitFor([] { return svGangFailTotal.Get() >= kSockets; }, kRunWaitMs));
+        autoRun->click();
+        EXPECT_EQ(autoRun->text().toStdString(), "&AUTO RUN");
+        ASSERT_TRUE(WaitIdle(g));
+        EXPECT_EQ(svGangPassTotal.Get(), kSockets);
+        g.findChild<QPushButton*>("ButtonResetCounter")->click();
+        EXPECT_EQ(svGangPassTotal.Get(), 0);
+        EXPECT_EQ(svGangFailTotal.Get(), 0);
+        EXPECT_EQ(svGangPass[0].Get(), 0);
+    });
+}
+
+// The program itself as the gang window's process, driven by a script; it is
+// killed while its gang window is open, and its children end by themselves.
+TEST(GangModeProgram, ChildrenEndWhenTheGangWindowsProcessDies) {
+    test::TempDir dir;
+    const fs::path program = MakeProgramFolder(dir);
+    ASSERT_TRUE(fs::exists(program / "fennick")) << "build the fennick target first";
+    const std::string script = dir.File("script.txt");
+    std::ofstream(script) << "SmSelectProduct 6\nSmSelect " << kDevice << "\nSmConcurrentMode\n";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QString::fromStdString(dir.path()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(MakeRuntimeFolder(dir).string()));
+    env.insert("FENNICK_SIM", QString::fromStdString(dir.File("sim")));
+    env.insert("FENNICK_SCRIPT", QString::fromStdString(script));
+    QProcess parent;
+    parent.setProcessEnvironment(env);
+    parent.setProcessChannelMode(QProcess::ForwardedChannels);
+    parent.start(QString::fromStdString((program / "fennick").string()), {});
+    ASSERT_TRUE(parent.waitForStarted());
+    std::vector<std::int64_t> children;
+    const bool up = QTest::qWaitFor(
+        [&] {
+            children = ChildrenOf(parent.processId());
+            return children.size() == kSockets;
+        },
+        kStartWaitMs);
+    // The last child is given time to connect before its parent goes.
+    QTest::qWait(1000);
+    ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
+    parent.waitForFinished(10000);
+    ASSERT_TRUE(up) << children.size() << " children";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto pid : children)
+                if (Running(pid)) return false;
+            return true;
+        },
+        30000));
+    for (auto pid : children)
+        if (Running(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 }  // namespace

@@ -198,6 +198,30 @@ TEST_F(SmallFlashOptions, PanelKitContainersShowWhatTheDeviceHas) {
 namespace fennick {
 namespace {
 
+// EN25: the OTP-mode grid and status register 4 only on the parts that have
+// them, status register 4 only beside the OTP-mode grid.
+TEST_F(SmallFlashOptions, EN25GridsOfThePart) {
+    const struct {
+        const char* name;
+        std::vector<std::string> grids;
+    } cases[] = {
+        {"EN25Q80C(2A)", {"Status Register", "Status Register (OTP MODE)", "Status Register 4"}},
+        {"EN25QH64A", {"Status Register", "Status Register (OTP MODE)"}},
+        {"EN25F80", {"Status Register"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device(c.name, 533, 1, 0x100000);
+        Open();
+        std::vector<std::string> grids;
+        for (auto* p : Described().statusRegs) {
+            const std::string t = p->Title()->text().toStdString();
+            grids.push_back(t.substr(1, t.find(" [") - 1));
+        }
+        EXPECT_EQ(grids, c.grids);
+    }
+}
+
 // EN25 on the multi-line class: the layout nibbles of the device row choose
 // the panels, and the nibble of status register 3 its list of fields.
 TEST_F(SmallFlashOptions, EN25PanelsFollowTheLayoutNibbles) {

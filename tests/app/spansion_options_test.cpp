@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 
 #include "algo/serial/s28hs.h"
@@ -197,6 +198,44 @@ TEST(S25FLGridContainers, RegistersOfThePartAsGrids) {
         OptY3Form.reset();
         OptY3Gb = nullptr;
     }
+    ResetY3Families();
+}
+
+// S25FL-L: four grids from the family's records, the one-time registers as
+// hexadecimal edits; an emptied protection edit stores 0.
+TEST(S25FLGridContainers, TheLGenerationAddsItsOneTimeRegisters) {
+    RegisterSpansionOptions();
+    CurDevName = CurDevEntry.Name = "S25FL128L";
+    CurDev.Algo = 546;
+    CurDev.Size = 0x1000000;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    d.show();
+    QApplication::processEvents();
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) d.grab().save(QString(dir) + "/S25FL128L.png");
+    auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+    std::vector<std::string> shown;
+    for (auto* p : box.statusRegs) shown.push_back(p->Title()->text().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{" Status Register-1 [00h Default:00h] ",
+                                               " Configuration Register-1 [00h Default:00h] ",
+                                               " Configuration Register-2 [60h Default:60h] ",
+                                               " Configuration Register-3 [78h Default:78h] "}));
+    EXPECT_EQ(box.values64.size(), 1u);
+    ASSERT_EQ(box.registers.size(), 2u);
+    QLineEdit* irp = box.registers[0]->Row(0)->Edit();
+    EXPECT_EQ(irp->text().toUpper().toStdString(), "FFFF");
+    irp->selectAll();
+    QTest::keyClick(irp, Qt::Key_Backspace);
+    box.statusRegs[2]->EditBit(0, 1);  // IO3R
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svS25FL546Irp.Get(), 0x0000);
+    EXPECT_EQ(svS25FL546Cr2.Get(), 0xE0);
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
     ResetY3Families();
 }
 

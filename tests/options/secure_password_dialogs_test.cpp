@@ -40,7 +40,8 @@ protected:
 TEST(SecurePasswordText, DigitsAndBytesConvertBothWaysAndIncompleteEntriesAreRefused) {
     const std::uint8_t pw[] = {0x01, 0xAB, 0x00, 0xFF, 0x10, 0x9C, 0x7E, 0x05};
     EXPECT_EQ(X76PwToText(pw), "01ab00ff109c7e05");
-    EXPECT_EQ(X76TextToPw("01AB00FF109C7E05"), (std::array<std::uint8_t, 8>{0x01, 0xAB, 0x00, 0xFF, 0x10, 0x9C, 0x7E, 0x05}));
+    EXPECT_EQ(X76TextToPw("01AB00FF109C7E05"),
+              (std::array<std::uint8_t, 8>{0x01, 0xAB, 0x00, 0xFF, 0x10, 0x9C, 0x7E, 0x05}));
     for (const char* bad : {"", "01AB00FF109C7E0", "01AB00FF109C7E0 ", "01AB00FF109C7E0G", "01AB00FF109C7E0501"})
         EXPECT_FALSE(X76TextToPw(bad)) << bad;
     EXPECT_EQ(HexEntryByte("F"), 0x0F);  // one digit is the low digit of the byte

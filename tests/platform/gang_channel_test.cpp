@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fennick {
@@ -57,7 +58,6 @@ protected:
         App();
         // The private folder goes under the runtime folder.
         ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1), 0);
         server.acceptHello = [this](int socket, std::int64_t pid) {
             hellos.push_back(socket);
             return socket != 9 && pid == ::getpid();
@@ -68,6 +68,7 @@ protected:
     }
 
     test::TempDir dir;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir.path()};
     GangServer server;
     std::vector<int> hellos, gone;
     std::vector<std::pair<int, GangFrame>> got;
@@ -87,7 +88,7 @@ TEST_F(GangChannel, FramesFlowBothWaysAndForeignSocketNumbersAreDropped) {
     ASSERT_TRUE(client.Connect(server.Name(), 2, 1000, ::getpid()));
     ASSERT_TRUE(WaitFor([&] { return server.Connected(2); }));
 
-    EXPECT_TRUE(client.Send({kMsgToGang, 3, 0x00080001}));  // claims socket 3
+    EXPECT_TRUE(client.Send({kMsgToGang, 3, 0x00080001}));   // claims socket 3
     EXPECT_TRUE(client.Send({kMsgToChild, 2, 0x00080001}));  // wrong direction
     EXPECT_TRUE(client.Send({kMsgToGang, 2, 0x00800032}));
     ASSERT_TRUE(WaitFor([&] { return !got.empty(); }));

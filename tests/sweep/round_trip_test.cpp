@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct TripRow {
     int model;
     std::uint32_t span;  // device cells walked from the first one (0: the whole device)
     std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
+    std::uint32_t first = 0;   // device cell the walk starts at (ranges above 16 MB, die boundaries)
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -66,6 +68,8 @@ constexpr TripRow kRows[] = {
     {"S25FL512S", 8, 0x20000},
     {"S25FL128S", 8, 0x10000},
     {"S25FL256S(Quad_IO)", 8, 0x10000},
+    {"S25FL512S", 8, 0x20000, 0, 0x2FF0000},  // across the third bank boundary
+    {"S25FL256L(Quad_IO)", 8, 0x20000, 0, 0xFF8000},
     // ==== S25FL-L serial flash ====
     {"S25FL128L", 8, 0x10000},
     {"S25FL256L(Quad_IO)", 8, 0x10000},
@@ -123,6 +127,8 @@ constexpr TripRow kRows[] = {
     {"S28HS256T (Octal I/O / DDR)", 8, 0x20000},
     {"S28HL512T (Octal I/O / SDR)", 8, 0x20000},
     {"S28HS01GT (SPI)", 8, 0x10000},
+    {"S28HS256T (Octal I/O / DDR)", 8, 0x20000, 0, 0xFF0000},  // across 16 MB
+    {"S28HL256T (SPI)", 8, 0x10000, 0, 0x1FF0000},
     // JTAG configuration PROMs: fixed waits, status polling.
     {"XC18V01", 0, 0x2000},
     {"XC18V04", 8, 0x2000},
@@ -176,6 +182,18 @@ constexpr TripRow kRows[] = {
     {"AT17LV512", 8, 0x4000},
     {"AT17C002", 8, 0x4000},
     {"AT17F040", 8, 0x4000},
+    // ==== Serial and two-wire configuration PROMs ====
+    // The same parts on the parallel-port models' engines, and the AT17
+    // parts in PLCC on the USB models.
+    {"XC1765E", 0, 0},
+    {"37LV65", 0, 0},
+    {"AT17C65", 0, 0x2000},
+    {"AT17LV512", 0, 0x4000},
+    {"AT17C002", 0, 0x4000},
+    {"AT17F040", 0, 0x4000},
+    {"AT17LV010(PLCC20)", 8, 0x4000},
+    {"AT17LV002(PLCC44)", 8, 0x4000},
+    {"EPC1", 0, 0x4000},  // the old die, pin by pin
     // ==== USB DataFlash ====
     {"AT45DB161D", 4, 0x4200, 980},
     {"AT45DB321D", 8, 0x4200, 980},
@@ -278,7 +296,7 @@ protected:
 
     // Sets the range of a variant; returns false when the variant does not
     // apply to the device.
-    bool Range(Variant v, std::uint32_t span) {
+    bool Range(Variant v, std::uint32_t span, std::uint32_t first = 0) {
         const std::uint32_t page = std::max<std::uint32_t>(pg.Page, 16);
         SplitMode = 0;
         if (v == Variant::SplitEven || v == Variant::SplitOdd) {
@@ -286,7 +304,8 @@ protected:
             SplitMode = v == Variant::SplitEven ? 1 : 2;
         }
         SetDevRange();
-        const std::uint32_t last = span ? std::min<std::uint32_t>(CurDev.Size, span) - 1 : CurDev.Size - 1;
+        const std::uint32_t room = CurDev.Size > first ? CurDev.Size - first : 1;
+        const std::uint32_t last = span ? std::min<std::uint32_t>(room, span) - 1 : room - 1;
         ChipStart = 0;
         ChipEnd = last;
         BufStart = 0;
@@ -301,6 +320,9 @@ protected:
         }
         const std::uint32_t lanes = SplitMode ? 2 : 1;
         BufEnd = BufStart + (ChipEnd - ChipStart + 1) * static_cast<std::uint32_t>(CellBytes()) * lanes - 1;
+        // A walk further up the device: the same buffer, the chip range moved.
+        ChipStart += first;
+        ChipEnd += first;
         return true;
     }
 
@@ -333,7 +355,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
                       Variant::SplitOdd}) {
         SCOPED_TRACE(std::string(row.device) + " on model " + std::to_string(row.model) + ", " + VariantName(v));
         ASSERT_TRUE(Attach(row, *dev)) << "no simulated chip:\n" << ui.LogText();
-        if (!Range(v, row.span)) continue;
+        if (!Range(v, row.span, row.first)) continue;
         auto& chip = board->Sock().chip->Array();
         const std::vector<std::uint8_t> before = chip;
 
@@ -381,21 +403,28 @@ TEST_P(RoundTrip, AStuckBitFailsTheVerifyWithItsAddress) {
     const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(Attach(row, *dev)) << ui.LogText();
-    ASSERT_TRUE(Range(Variant::Whole, row.span ? row.span : 0x1000));
-    ChipEnd = std::min<std::uint32_t>(ChipEnd, 0xFFF);
-    BufEnd = std::min<std::uint32_t>(BufEnd, (ChipEnd + 1) * static_cast<std::uint32_t>(CellBytes()) - 1);
+    ASSERT_TRUE(Range(Variant::Whole, row.span ? row.span : 0x1000, row.first));
+    ChipEnd = std::min<std::uint32_t>(ChipEnd, ChipStart + 0xFFF);
+    BufEnd = std::min<std::uint32_t>(BufEnd, (ChipEnd - ChipStart + 1) * static_cast<std::uint32_t>(CellBytes()) - 1);
     if (CurDev.OpFlags & kOpErase) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
     for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0x00);
-    faults->stuckBitAddr = 0x123;
+    faults->stuckBitAddr = ChipStart + 0x123;
     faults->stuckBitMask = 0x10;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
+    char where[32];
+    std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(ChipStart + 0x123));
+    EXPECT_TRUE(ui.LogHas(where)) << ui.LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RoundTrip, ::testing::ValuesIn(kRows), [](const auto& info) {
     std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+    if (info.param.first) {
+        char from[16];
+        std::snprintf(from, sizeof from, "_from%X", static_cast<unsigned>(info.param.first));
+        n += from;
+    }
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

@@ -23,6 +23,7 @@
 #include "core/sv_fields.h"
 #include "hw/connection.h"
 #include "support/recording_frontend.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/dialogs/gang_set_program_dialog.h"
 #include "ui/gang_child.h"
@@ -40,7 +41,6 @@ protected:
         SvRecord.Clear();
         ResetCurrentDevice();
         LibraryPath = dir.path();
-        ASSERT_EQ(setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1), 0);
         ::chmod(dir.path().c_str(), 0700);
         // A child that starts but never connects.
         silent_ = dir.File("silent.sh");
@@ -60,6 +60,7 @@ protected:
     }
 
     test::TempDir dir;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir.path()};
     test::RecordingFrontend ui;
     std::string silent_;
 };
@@ -96,6 +97,20 @@ TEST_F(GangWindowTest, SilentChildrenAreBoundedAndOnlyFoundProgrammersAreReady) 
     svGangStepWord.Set(0x8000);
     g.ButtonStartAllClick();
     EXPECT_FALSE(g.AnyBusy());
+    g.close();
+}
+
+TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
+    ProgCount = 1;
+    std::memcpy(ProgList[0].data(), "00H4-00001", 10);
+    svGangSocketMask.Set(0x0001);
+    TheGangPorts().childProgram = dir.File("no-such-program");
+    TFormGangMode g;
+    g.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    EXPECT_TRUE(ui.LogHas("CreateProcess failed!(0)."));
+    EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
+    EXPECT_EQ(g.Socket(0).started, 0);
     g.close();
 }
 

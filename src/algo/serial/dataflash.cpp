@@ -26,10 +26,17 @@ PageAddr DataFlashPageAddr(std::uint32_t address, std::uint32_t pageLength, bool
     } else {
         int shift = 0;
         switch (pageLength) {
-            case 264: shift = 9; break;
-            case 528: shift = 10; break;
-            case 1056: shift = 11; break;
-            default: return a;
+            case 264:
+                shift = 9;
+                break;
+            case 528:
+                shift = 10;
+                break;
+            case 1056:
+                shift = 11;
+                break;
+            default:
+                return a;
         }
         v = (address / pageLength) << shift | address % pageLength;
     }
@@ -38,13 +45,38 @@ PageAddr DataFlashPageAddr(std::uint32_t address, std::uint32_t pageLength, bool
     return a;
 }
 
+int SendDataFlashPage(FlashPort& port, std::uint32_t start, std::span<const std::uint8_t> bytes,
+                      std::uint32_t pageLength, bool powerOfTwo) {
+    constexpr std::uint8_t kRead = 0x52, kProgram = 0x82;
+    constexpr int kReadDummy = 4;
+    const std::uint32_t base = start - start % pageLength;
+    auto frame = [&](std::uint8_t cmd) {
+        SpiFrame f;
+        f.cmd = cmd;
+        f.addrBytes = 3;
+        f.addr = DataFlashPageAddr(base, pageLength, powerOfTwo).Value();
+        return f;
+    };
+    std::vector<std::uint8_t> page(pageLength, 0xFF);
+    if (bytes.size() != pageLength) {
+        SpiFrame rd = frame(kRead);
+        rd.dummyBytes = kReadDummy;
+        rd.in = page;
+        if (port.Transfer(rd) != kSuccess) return kFailure;
+    }
+    std::copy(bytes.begin(), bytes.end(), page.begin() + (start - base));
+    SpiFrame f = frame(kProgram);
+    f.out = page;
+    f.program = true;
+    return port.Transfer(f);
+}
+
 namespace {
 
 // --- The classic-table family: the byte shifter of the serial logic -----------
 
 constexpr std::uint8_t kStatus = 0x57;
 constexpr std::uint8_t kPageRead = 0x52;
-constexpr std::uint8_t kPageProgram = 0x82;  // through the buffer, with built-in erase
 constexpr std::uint8_t kBlockErase = 0x50;
 constexpr std::uint32_t kPollProgram = 300;
 constexpr std::uint32_t kPollErase = 200, kPollEraseLong = 1000;
@@ -134,22 +166,8 @@ int RdDataFlash_43(int type) {
     });
 }
 
-// One page through the buffer. The chip replaces the whole page, so the cells
-// of a page that the range does not cover are read first and written back.
 int ProgramPage(std::uint32_t start, std::uint32_t count) {
-    const std::uint32_t len = PageLen(), base = start - start % len;
-    std::vector<std::uint8_t> page(len, 0xFF);
-    if (count != len) {
-        SpiFrame rd = PageFrame(kPageRead, base);
-        rd.dummyBytes = 4;
-        rd.in = page;
-        if (Shifter.Transfer(rd) != kSuccess) return kFailure;
-    }
-    const auto cells = BufferCells(start, count);
-    std::copy(cells.begin(), cells.end(), page.begin() + (start - base));
-    SpiFrame f = PageFrame(kPageProgram, base);
-    f.out = page;
-    if (Shifter.Transfer(f) != kSuccess) return kFailure;
+    if (SendDataFlashPage(Shifter, start, BufferCells(start, count), PageLen(), false) != kSuccess) return kFailure;
     return Shifter.WaitReady(kPollProgram, false) == kWaitReady ? kSuccess : kFailure;
 }
 

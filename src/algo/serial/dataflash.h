@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "algo/serial/flash_port.h"
 #include "engine/algo_registry.h"
 
 namespace fennick {
@@ -22,6 +24,13 @@ struct PageAddr {
     std::uint32_t Value() const { return static_cast<std::uint32_t>(bytes[0] << 16 | bytes[1] << 8 | bytes[2]); }
 };
 PageAddr DataFlashPageAddr(std::uint32_t address, std::uint32_t pageLength, bool powerOfTwo);
+
+// Cells of one page programmed through the chip's buffer (0x82). The chip
+// replaces the whole page, so when `bytes` is not the whole page the page is
+// read first (0x52) and its other cells go back unchanged. The transfer's
+// result; the wait for the chip is the caller's.
+int SendDataFlashPage(FlashPort& port, std::uint32_t start, std::span<const std::uint8_t> bytes,
+                      std::uint32_t pageLength, bool powerOfTwo);
 
 // The classic-table record (algorithm 43 of the parallel-port table).
 inline constexpr int kAlgoDataFlash = 43;

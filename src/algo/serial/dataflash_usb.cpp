@@ -38,7 +38,6 @@ using namespace busreg;
 // --- Commands ---------------------------------------------------------------
 constexpr std::uint8_t kStatusLegacy = 0x57, kStatusE = 0xD7;
 constexpr std::uint8_t kReadPage = 0x52, kReadContinuous = 0x68, kReadContinuousE = 0xE8;
-constexpr std::uint8_t kPageProgram = 0x82;  // through buffer 1, with built-in erase
 constexpr std::uint8_t kBlockErase = 0x50;
 constexpr std::uint8_t kJedecId = 0x9F;
 constexpr std::uint8_t kSecurityProgram = 0x9B, kSecurityRead = 0x77;
@@ -55,7 +54,7 @@ constexpr std::uint8_t kReady = 0x80;        // status bit 7
 constexpr std::uint8_t kPow2Status = 0x01;   // status bit 0: power-of-two pages
 constexpr std::uint32_t kSecuritySize = 64;  // the user's part of the security register
 constexpr std::uint32_t kSecurityReadSize = 128;
-constexpr int kDummyBytes = 4;              // after the address of the array reads
+constexpr int kDummyBytes = 4;  // after the address of the array reads
 constexpr std::uint32_t kTimedPollDelay = 1800;
 constexpr std::uint8_t kAtmelId = 31;
 constexpr int kTypeRead = 2;
@@ -85,13 +84,13 @@ struct Working {
     Part part;
     std::uint8_t readCmd = kReadPage;
     std::uint8_t statusCmd = kStatusLegacy;
-    std::uint32_t tpwp = 10000;          // page program limit, microseconds
-    std::uint32_t blockTime = 135;       // block erase limit, milliseconds
-    std::uint32_t tera = 1000000;        // chip erase limit, milliseconds
+    std::uint32_t tpwp = 10000;     // page program limit, microseconds
+    std::uint32_t blockTime = 135;  // block erase limit, milliseconds
+    std::uint32_t tera = 1000000;   // chip erase limit, milliseconds
     int divClk = 0;
     bool pow2 = false;
     std::uint32_t page = 264;
-    std::uint32_t blockSize = 264 * 8;   // bytes erased a block step
+    std::uint32_t blockSize = 264 * 8;  // bytes erased a block step
     std::uint32_t readBlock = 264;
 };
 Working W;
@@ -101,6 +100,9 @@ struct Areas {
     std::uint16_t security = 0, protect = 0, lockdown = 0, config = 0, freeze = 0;
 };
 Areas A;
+// The range end the operation was asked for: the page size may change during
+// a program, and with it the end of the device.
+std::uint32_t RequestedEnd = 0;
 
 Part CurPart() {
     Part p;
@@ -125,8 +127,8 @@ void SetUp() {
     if (W.part.row) {
         const std::uint32_t at = W.part.row->securityAt;
         A.security = AreaBit(1);
-        names.push_back(fmt::sprintf("Security Register (OTP) (Size:0x%X, 0x%X-0x%X)", kSecuritySize, at,
-                                     at + kSecuritySize - 1));
+        names.push_back(
+            fmt::sprintf("Security Register (OTP) (Size:0x%X, 0x%X-0x%X)", kSecuritySize, at, at + kSecuritySize - 1));
         A.protect = AreaBit(2);
         names.emplace_back("Sector Protect");
         A.lockdown = AreaBit(3);
@@ -150,18 +152,20 @@ void SetUp() {
 int SchemeOf(const PinInfoRow& pkg) {
     switch (pkg.PinCount) {
         case 8:
-            if (pkg.PkgKind == kKindCason &&
-                std::find(std::begin(kAdaptersCasonAsSoic), std::end(kAdaptersCasonAsSoic), CurDev.AdtNo) ==
-                    std::end(kAdaptersCasonAsSoic))
+            if (pkg.PkgKind == kKindCason && std::find(std::begin(kAdaptersCasonAsSoic), std::end(kAdaptersCasonAsSoic),
+                                                       CurDev.AdtNo) == std::end(kAdaptersCasonAsSoic))
                 return kSchemeCason;
             return kScheme8;
-        case 14: return 3;
+        case 14:
+            return 3;
         case 28:
             if (pkg.PkgKind == kKindSoic || pkg.PkgKind == kKindSop) return 5;
             if (pkg.PkgKind == kKindTsop) return 2;
             return -1;
-        case 32: return 1;
-        default: return -1;
+        case 32:
+            return 1;
+        default:
+            return -1;
     }
 }
 
@@ -431,9 +435,10 @@ int Prepare(int op) {
     if (W.pow2) W.page &= ~0xFFu;
     ChipEnd = std::min<std::uint32_t>(ChipEnd, ModeSize() - 1);
     W.blockSize = W.page * 8;
-    // A page read wraps inside its page: blocks never cross one.
+    // Reads go by pages, or by four to eight pages on SubAlgo 1; a page read
+    // wraps inside its page, so its blocks follow the page of the mode.
     W.readBlock = W.page;
-    if (op != kSfProgram && (SubAlgo == 1 || W.part.e)) W.readBlock = W.pow2 ? 2048 : 2112;
+    if (op != kSfProgram && SubAlgo == 1) W.readBlock = W.pow2 ? 2048 : 2112;
     if (W.readCmd == kReadPage) W.readBlock = W.page;
     OpState.Page = W.page;
     OpState.AddrMod = W.page * 16;
@@ -454,22 +459,8 @@ int ReadFlash(int type) {
     return ReadMainArray(Port(), how, type, ChipEnd);
 }
 
-// One chunk inside a page. The chip replaces the whole page, so the cells of
-// the page that the range leaves out are read first and written back.
 int ProgramChunk(std::uint32_t start, std::span<const std::uint8_t> bytes) {
-    const std::uint32_t len = W.page, base = start - start % len;
-    std::vector<std::uint8_t> page(len, 0xFF);
-    if (bytes.size() != len) {
-        SpiFrame rd = PageFrame(kReadPage, base);
-        rd.dummyBytes = kDummyBytes;
-        rd.in = page;
-        if (Port().Transfer(rd) != kSuccess) return kFailure;
-    }
-    std::copy(bytes.begin(), bytes.end(), page.begin() + (start - base));
-    SpiFrame f = PageFrame(kPageProgram, base);
-    f.out = page;
-    f.program = true;
-    if (Port().Transfer(f) != kSuccess) return kFailure;
+    if (SendDataFlashPage(Port(), start, bytes, W.page, W.pow2) != kSuccess) return kFailure;
     const int r = Port().WaitProgram(W.tpwp);
     if (r != kWaitReady) DbgPrintf("Program time-out Addr:%X", start);
     return WaitResult(r);
@@ -566,6 +557,7 @@ int ProgramConfig(int) {
     if (r != kSuccess) return r;
     Port().Close();
     HwFunc.DelayMs(100);
+    ChipEnd = RequestedEnd;
     return Prepare(kSfProgram);
 }
 
@@ -665,26 +657,26 @@ AlgoRecord DataFlashUsbRecord() {
             if (W.part.d || W.part.e) DbgPrintf("-Page size : %d Bytes", W.page);
             return kSuccess;
         };
-        return RunIdentify(Port(), Prepare, kSfRead, id);
+        // The identifier leaves the range alone: the operation after it ends
+        // the range at the device's end in the page size it finds.
+        const std::uint32_t end = ChipEnd;
+        const int result = RunIdentify(Port(), Prepare, kSfRead, id);
+        ChipEnd = end;
+        return result;
     };
     r.Read = [](int type) {
         SetUp();
-        const std::vector<AreaStep> steps{{kAreaFlash, ReadFlash},
-                                          {A.security, [](int t) { return Security(kSfRead, t); }},
-                                          {A.protect,
-                                           [](int t) {
-                                               return ReadSectorRegister(kProtectRead, svPtStr, "svPtStr:%s", t);
-                                           }},
-                                          {A.lockdown,
-                                           [](int t) {
-                                               return ReadSectorRegister(kLockdownRead, svS45LockdownText,
-                                                                         "svLdStr:%s", t);
-                                           }},
-                                          {A.config, ReadConfig}};
+        const std::vector<AreaStep> steps{
+            {kAreaFlash, ReadFlash},
+            {A.security, [](int t) { return Security(kSfRead, t); }},
+            {A.protect, [](int t) { return ReadSectorRegister(kProtectRead, svPtStr, "svPtStr:%s", t); }},
+            {A.lockdown, [](int t) { return ReadSectorRegister(kLockdownRead, svS45LockdownText, "svLdStr:%s", t); }},
+            {A.config, ReadConfig}};
         return Run(kSfRead, steps, type);
     };
     r.Program = [] {
         SetUp();
+        RequestedEnd = ChipEnd;
         // The page size first: the array and every address after it follow it.
         const std::vector<AreaStep> steps{{A.config, ProgramConfig},
                                           {kAreaFlash, ProgramFlash},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/octal_port.h"
 #include "algo/serial/sector_protect.h"
@@ -465,22 +466,10 @@ void RegDevS28HSxxx(cSelDevSetup& setup) {
 
 void Init_S28HSxxxY2_544(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask544.Set(kAreaFlash);
-            DefaultAnyRegs(kRegTable);
-            svPtStr.Set("");
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask544.Get();
-            break;
-        case 3:
-            svAreaMask544.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask544, [] {
+        DefaultAnyRegs(kRegTable);
+        svPtStr.Set("");
+    });
 }
 
 int S28HSProtectionSectors(std::uint8_t cfr1, std::uint8_t cfr3) {

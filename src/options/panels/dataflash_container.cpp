@@ -1,5 +1,7 @@
 #include "options/panels/dataflash_container.h"
 
+#include <fmt/printf.h>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
 
 #include "algo/serial/dataflash_sectors.h"
 #include "core/frontend.h"
@@ -33,8 +33,7 @@ QLabel* Section(const char* text, QWidget* parent) {
 
 }  // namespace
 
-DataFlashContainer::DataFlashContainer(int count, bool pageOption, int page)
-    : count_(count), pageOption_(pageOption) {
+DataFlashContainer::DataFlashContainer(int count, bool pageOption, int page) : count_(count), pageOption_(pageOption) {
     box_ = new QGroupBox(" Option ");
     auto* top = new QVBoxLayout(box_);
     top->addWidget(Section(" Protectiion ", box_));

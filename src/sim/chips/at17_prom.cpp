@@ -292,7 +292,7 @@ private:
             return a < array_.size() ? StuckAt(a) : 0xFF;
         }
         if (a >= p_.idAt && a < p_.idAt + 2 && (p_.addressBytes == 3 || highCs_)) return p_.id[a - p_.idAt];
-        if (a < DieArray() && DieBase() + a < array_.size()) return array_[DieBase() + a];
+        if (a < DieArray() && DieBase() + a < array_.size()) return StuckAt(DieBase() + a);
         if (a >= p_.polarityAt && a < p_.polarityAt + 4) return polarity_[a - p_.polarityAt];
         if (a == p_.oscillatorAt) return oscillator_;
         return 0xFF;
@@ -343,7 +343,6 @@ private:
     std::uint32_t heldAt_ = 0;
     std::uint8_t heldValue_ = 0xFF;
 };
-
 
 // The rows of the device list: sizes, pages and identifiers as theirs.
 constexpr std::uint32_t kNone = 0x7FFFFFFF;

@@ -81,10 +81,17 @@ public:
 
     bool Read(Board& b, int reg, int* value) override {
         switch (reg) {
-            case kRegData: *value = inLsb_; return true;
-            case kRegSignature: *value = inMsb_; return true;
-            case kRegStatus: *value = b.ReadLevel(kCeo) ? 0x04 : 0; return true;
-            default: return false;
+            case kRegData:
+                *value = inLsb_;
+                return true;
+            case kRegSignature:
+                *value = inMsb_;
+                return true;
+            case kRegStatus:
+                *value = b.ReadLevel(kCeo) ? 0x04 : 0;
+                return true;
+            default:
+                return false;
         }
     }
 

@@ -99,12 +99,17 @@ public:
 
     bool Read(Board& b, int reg, int* value) override {
         switch (reg) {
-            case kRegData: *value = inLsb_; return true;
-            case kRegByte: *value = inMsb_; return true;
+            case kRegData:
+                *value = inLsb_;
+                return true;
+            case kRegByte:
+                *value = inMsb_;
+                return true;
             case kRegStatus:
                 *value = (b.ReadLevel(kSda) ? 0x01 : 0) | (b.ReadLevel(kCeo) ? 0x04 : 0);
                 return true;
-            default: return false;
+            default:
+                return false;
         }
     }
 

@@ -1,5 +1,7 @@
 #include "ui/dialogs/gang_set_program_dialog.h"
 
+#include <fmt/printf.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,8 +10,6 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <fmt/printf.h>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"

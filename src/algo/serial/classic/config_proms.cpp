@@ -1,5 +1,6 @@
 #include "algo/serial/classic/config_proms.h"
 
+#include "algo/serial/classic/config_device.h"
 #include "algo/serial/classic/serial_prom_engine.h"
 #include "algo/serial/classic/two_wire_config_prom.h"
 
@@ -8,6 +9,7 @@ namespace fennick {
 void RegisterClassicConfigProms() {
     RegisterSerialPromEngine();
     RegisterTwoWireConfigProm();
+    RegisterConfigDevice();
 }
 
 }  // namespace fennick

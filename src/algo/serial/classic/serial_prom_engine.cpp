@@ -51,13 +51,13 @@ constexpr int kMsgWrongId = 208;
 struct Member {
     std::uint32_t signatureAt, polarityAt;
 };
-constexpr Member kMembers[] = {{0x808, 0x800},     {0x11F8, 0x1008},   {0x4D4F, 0x4000}, {0x10060, 0x10000},
-                               {0x6690, 0x6680},   {0x20060, 0x20000}, {0x6690, 0x4000}};
+constexpr Member kMembers[] = {{0x808, 0x800},   {0x11F8, 0x1008},   {0x4D4F, 0x4000}, {0x10060, 0x10000},
+                               {0x6690, 0x6680}, {0x20060, 0x20000}, {0x6690, 0x4000}};
 
 struct Run {
     bool words = false;  // algorithm 34
     int vppPin = 27;
-    int idle = 0;        // 0.1 V on the programming channels between pulses
+    int idle = 0;  // 0.1 V on the programming channels between pulses
     Member m{};
     bool extra = false;
     bool polarity = false, express = false, busy = false;  // the user bits as last read
@@ -291,17 +291,20 @@ int Read(int type) {
     // The stream starts at the array's first bit: a range inside the part
     // clocks past the bits before it.
     if (Clocks(std::uint64_t{ChipStart} * 8) != kSuccess) return kFailure;
-    const int r = RdLoop8(ChipStart, ChipEnd, [data] {
-        const auto v = ByteOut(kRegData);
-        if (!v) return kFailure;
-        OpState.read_d = *v;
-        // The word-wide parts take a pulse on nCE after each word.
-        if (run.words && OpState.CurAddr % 4 == 3) {
-            Control(data | 1);
-            Control(data);
-        }
-        return kSuccess;
-    }, type);
+    const int r = RdLoop8(
+        ChipStart, ChipEnd,
+        [data] {
+            const auto v = ByteOut(kRegData);
+            if (!v) return kFailure;
+            OpState.read_d = *v;
+            // The word-wide parts take a pulse on nCE after each word.
+            if (run.words && OpState.CurAddr % 4 == 3) {
+                Control(data | 1);
+                Control(data);
+            }
+            return kSuccess;
+        },
+        type);
     return engineFault ? kFailure : r;
 }
 

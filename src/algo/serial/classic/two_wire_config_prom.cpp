@@ -112,12 +112,17 @@ int IdVppPin() {
     const std::uint32_t flags = CurDev.DevFlags;
     switch (CurDev.AdtNo) {
         case 0:
-        case 132: return 24;
+        case 132:
+            return 24;
         case 82:
-        case 129: return 23;
-        case 84: return (flags & 0x100) ? 23 : 22;
-        case 168: return (flags & 0x200) ? 24 : 22;
-        default: return 0;
+        case 129:
+            return 23;
+        case 84:
+            return (flags & 0x100) ? 23 : 22;
+        case 168:
+            return (flags & 0x200) ? 24 : 22;
+        default:
+            return 0;
     }
 }
 
@@ -359,21 +364,24 @@ int Read(int type) {
         Start();
         if (Send(first | 1) != 1) return kFailure;
         HwFunc.WrReg(kRegDirection, kReceive);
-        r = RdLoop8(ChipStart, ChipEnd, [] {
-            const std::uint32_t at = OpState.CurAddr;
-            // The upper die is addressed on its own from its first byte.
-            if (run.kind == Kind::TwoDies && at == kDieSize && at != ChipStart) {
-                HwFunc.WrReg(kRegDirection, kSend);
-                if (SetAddress(kDieHigh, 0) != kSuccess) return kFailure;
-                Start();
-                if (Send(kDieHigh | 1) != 1) return kFailure;
-                HwFunc.WrReg(kRegDirection, kReceive);
-            }
-            const auto v = Receive(kRegData);
-            if (!v) return kFailure;
-            OpState.read_d = *v;
-            return kSuccess;
-        }, type);
+        r = RdLoop8(
+            ChipStart, ChipEnd,
+            [] {
+                const std::uint32_t at = OpState.CurAddr;
+                // The upper die is addressed on its own from its first byte.
+                if (run.kind == Kind::TwoDies && at == kDieSize && at != ChipStart) {
+                    HwFunc.WrReg(kRegDirection, kSend);
+                    if (SetAddress(kDieHigh, 0) != kSuccess) return kFailure;
+                    Start();
+                    if (Send(kDieHigh | 1) != 1) return kFailure;
+                    HwFunc.WrReg(kRegDirection, kReceive);
+                }
+                const auto v = Receive(kRegData);
+                if (!v) return kFailure;
+                OpState.read_d = *v;
+                return kSuccess;
+            },
+            type);
         Stop();
         if (engineFault) return kFailure;
     }
@@ -490,12 +498,15 @@ int FlashRead(int type) {
     PowerScope power(PowerDown);
     PowerUp(kReadOp);
     if (FlashAddress(kCmdRead, ChipStart, true) != kSuccess || FlashTurnToRead() != kSuccess) return kFailure;
-    const int r = RdLoop8(ChipStart, ChipEnd, [] {
-        const auto v = Receive(kRegByte);
-        if (!v) return kFailure;
-        OpState.read_d = *v;
-        return kSuccess;
-    }, type);
+    const int r = RdLoop8(
+        ChipStart, ChipEnd,
+        [] {
+            const auto v = Receive(kRegByte);
+            if (!v) return kFailure;
+            OpState.read_d = *v;
+            return kSuccess;
+        },
+        type);
     Stop();
     return engineFault ? kFailure : r;
 }
@@ -582,15 +593,21 @@ int PolarityOption(Kind kind) {
 }  // namespace
 
 int IdAt17Cxxx_31() { return With(Kind::OneDie, ReadId); }
-int RdAt17Cxxx_31(int type) { return With(Kind::OneDie, [type] { return Read(type); }); }
+int RdAt17Cxxx_31(int type) {
+    return With(Kind::OneDie, [type] { return Read(type); });
+}
 int PgmAt17Cxxx_31() { return With(Kind::OneDie, Program); }
 int SecAt17Cxxx_31() { return With(Kind::OneDie, Security); }
 int IdAt17Cxxx_355() { return With(Kind::TwoDies, ReadId); }
-int RdAt17Cxxx_355(int type) { return With(Kind::TwoDies, [type] { return Read(type); }); }
+int RdAt17Cxxx_355(int type) {
+    return With(Kind::TwoDies, [type] { return Read(type); });
+}
 int PgmAt17Cxxx_355() { return With(Kind::TwoDies, Program); }
 int SecAt17Cxxx_355() { return With(Kind::TwoDies, Security); }
 int Id2Wire_397() { return With(Kind::Flash, FlashId); }
-int Rd2Wire_397(int type) { return With(Kind::Flash, [type] { return FlashRead(type); }); }
+int Rd2Wire_397(int type) {
+    return With(Kind::Flash, [type] { return FlashRead(type); });
+}
 int Pgm2Wire_397() { return With(Kind::Flash, FlashProgram); }
 int Era2Wire_397() { return With(Kind::Flash, FlashErase); }
 int RdPolarity_31() { return PolarityOption(Kind::OneDie); }
