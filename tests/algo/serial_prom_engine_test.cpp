@@ -167,10 +167,8 @@ TEST_F(SerialPromEngineTrace, SignatureLocationIsClockedInWritesOfTwoHundred) {
         // The entry clock, then the location.
         ASSERT_GT(counts.size(), c.fullWrites + 1);
         for (std::size_t i = 1; i <= c.fullWrites; ++i) ASSERT_EQ(counts[i], 200) << i;
-        if (c.rest)
-            EXPECT_EQ(counts[c.fullWrites + 1], c.rest);
-        else
-            EXPECT_EQ(counts[c.fullWrites + 1], 8);  // the first signature byte
+        // The remainder, or else the first signature byte.
+        EXPECT_EQ(counts[c.fullWrites + 1], c.rest ? c.rest : 8);
     }
 }
 
