@@ -18,6 +18,7 @@
 #include "app/serial_flash_options.h"
 #include "app/dataflash_options.h"
 #include "app/spansion_options.h"
+#include "app/service_link_wiring.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -260,6 +261,7 @@ void WireCommands() {
     RegisterCommand("LanguageJapanese", [] { Form1->LanguageClick(3); });
     RegisterSettingsDialogCommands();
     WireGangMode();
+    RegisterServiceLinkCommands();
 }
 
 }  // namespace fennick

@@ -386,7 +386,7 @@ void TFormGangMode::SetRowEnabled(int n, bool on) {
 void TFormGangMode::InitSockets() {
     timerStartKey_->stop();
     const std::uint16_t mask = svGangSocketMask.Get();
-    for (int n = 0; n < rowsShown_; ++n) {
+    for (int n = 0; n < rowsShown_ && !closing_; ++n) {
         GangSocket& s = sockets_[static_cast<std::size_t>(n)];
         Row& r = rows_[static_cast<std::size_t>(n)];
         s.enabled = s.busy = s.started = 0;
@@ -445,7 +445,10 @@ void TFormGangMode::StartSocket(int n) {
     });
     timeout.start(ports.childStartTimeoutMs);
     poll.start(10);
+    // The window does not close while it waits for a child (see closeEvent).
+    ++starting_;
     if (!thread->windowKnown && !thread->Finished()) wait.exec();
+    --starting_;
     if (!thread->windowKnown) {
         LogPrintfRed("Socket #%d: its process did not come up.", n + 1);
         thread->EndWithin(0);
@@ -588,6 +591,13 @@ void TFormGangMode::ChildGone(int n) {
     // run starts a new one.
     if (s.busy) {
         LogPrintfRed("Socket #%d: its process ended during the run.", n + 1);
+        // It may have left the chip powered: the programmer is reset here.
+        const GangPorts& ports = TheGangPorts();
+        if (ports.OpenProgrammer && ports.OpenProgrammer(s.programmer)) {
+            if (ports.ForgetLogic) ports.ForgetLogic();
+            if (ports.ResetProgrammer) ports.ResetProgrammer();
+            if (ports.CloseProgrammer) ports.CloseProgrammer();
+        }
         FailSocket(n, "Socket process ended!");
     } else {
         rows_[static_cast<std::size_t>(n)].step->setText("Socket process ended!");
@@ -783,6 +793,11 @@ void TFormGangMode::reject() {
 void TFormGangMode::closeEvent(QCloseEvent* e) {
     if (closing_) {
         QDialog::closeEvent(e);
+        return;
+    }
+    // A child is coming up: its wait is bounded, the close can come after it.
+    if (starting_ > 0) {
+        e->ignore();
         return;
     }
     closing_ = true;

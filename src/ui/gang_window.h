@@ -173,6 +173,7 @@ private:
     int rowsShown_ = 8;
     bool activated_ = false;
     bool closing_ = false;
+    int starting_ = 0;
     std::uint32_t handle_ = 0;
     GangServer server_;
 

@@ -9,6 +9,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "sim/chips/hyperflash.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
@@ -134,6 +135,35 @@ TEST_F(S26HSHbSim, SecureSiliconKeepsItsFactoryWords) {
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(BufWord(base), 0xA500) << "a read stores them";
     EXPECT_EQ(BufWord(base + 20), 0x1014);
+}
+
+TEST_F(S26HSHbSim, IdentifierAndTheEnginePollingLimit) {
+    Attach("S26HS512TxxBxx00x(HyperBus)");
+    PrcStr.Mask = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText() << Trace();
+    EXPECT_EQ(IdRd, 0x34);
+    EXPECT_EQ(IdRd2, 0x7B1A);
+    // The engine's own status polling is bounded by the part's write time.
+    std::vector<int> limits;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Register && e.a == 121) limits.push_back(e.b);
+    ASSERT_FALSE(limits.empty());
+    for (int l : limits) EXPECT_EQ(l, 6800);
+}
+
+TEST_F(S26HSHbSim, AutoBootAndPasswordGoToTheChipAndBack) {
+    Attach("S26HL256TxxBxx00x(HyperBus)");
+    svS26HBAutoBoot.Set(0x12345679u);
+    svS26HBPassword.Set(0x0123456789ABCDEFull);
+    PrcStr.Mask = AreaBit(5) | AreaBit(7);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << Trace();
+    svS26HBAutoBoot.Set(0);
+    svS26HBPassword.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS26HBAutoBoot.Get(), 0x12345679u) << "low word first";
+    EXPECT_EQ(svS26HBPassword.Get(), 0x0123456789ABCDEFull);
+    svS26HBPassword.Set(0x0123456789ABCDEEull);
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a password bit off fails the verify";
 }
 
 }  // namespace

@@ -84,9 +84,15 @@ TEST_F(S28HSSim, EveryEntryMovesTheArrayInItsModeAndLeavesThePartInSpi) {
         SCOPED_TRACE(name);
         Attach(name);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(sim::S28HSOctalEntries(Part()), 0) << "the erase runs in SPI";
         Fill(0xFFFE81, 0x1000283);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        const int entries = sim::S28HSOctalEntries(Part());
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        // Only the main array moves in octal, and only on the octal rows: once a verify.
+        const bool octal = std::string(name).find("Octal") != std::string::npos;
+        EXPECT_EQ(entries > 0, octal);
+        EXPECT_EQ(sim::S28HSOctalEntries(Part()), octal ? entries + 1 : 0);
         ExpectChip(ChipStart, ChipEnd);
         EXPECT_EQ(Chip()[ChipStart - 1], 0xFF) << "outside the range";
         EXPECT_EQ(Chip()[ChipEnd + 1], 0xFF) << "outside the range";

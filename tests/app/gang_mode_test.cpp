@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cctype>
@@ -360,6 +361,31 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
             30000));
     });
     for (int n = 0; n < kSockets; ++n) EXPECT_TRUE(Chip(n) == sets[static_cast<std::size_t>(setOf[n])]) << n;
+}
+
+// AUTO RUN (an engineering setting) starts all sockets again each time they
+// are all free, until it is stopped; the counters follow and reset to 0.
+TEST_F(GangModeTest, AutoRunRepeatsUntilStoppedAndCountersReset) {
+    svWindowFlags.Set(svWindowFlags.Get() | 0x0100);
+    Select();
+    Edit(0, Pattern(2));
+    InGangMode([&](TFormGangMode& g) {
+        auto* autoRun = g.findChild<QPushButton*>("ButtonAutoRun");
+        ASSERT_NE(autoRun, nullptr);
+        ASSERT_TRUE(autoRun->isVisible());
+        autoRun->click();
+        EXPECT_EQ(autoRun->text().toStdString(), "&STOP");
+        // The first round programs the chips; the next finds them not blank.
+        EXPECT_TRUE(QTest::qWaitFor([] { return svGangFailTotal.Get() >= kSockets; }, kRunWaitMs));
+        autoRun->click();
+        EXPECT_EQ(autoRun->text().toStdString(), "&AUTO RUN");
+        ASSERT_TRUE(WaitIdle(g));
+        EXPECT_EQ(svGangPassTotal.Get(), kSockets);
+        g.findChild<QPushButton*>("ButtonResetCounter")->click();
+        EXPECT_EQ(svGangPassTotal.Get(), 0);
+        EXPECT_EQ(svGangFailTotal.Get(), 0);
+        EXPECT_EQ(svGangPass[0].Get(), 0);
+    });
 }
 
 // The program itself as the gang window's process, driven by a script; it is

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/chips/s25fls_flash.h"
 
 namespace fennick::sim {
 namespace {
@@ -268,6 +269,41 @@ TEST_F(SpiNorModel, AnExtensionTakesItsCommandsAndProtects) {
     Program(0x20, {0x00});
     EXPECT_EQ(flash->Array()[0x20], 0xFF) << "locked down";
     EXPECT_EQ(Frame({0x9F}, 3)[0], 0xEF) << "the generic commands stay";
+}
+
+// The S25FL-S block-protect bits count from the bottom with TBPROT (CR1 bit 5)
+// and from the top without, beside the per-sector protection bits.
+TEST_F(SpiNorModel, S25FLSBlockProtectionFollowsTbprot) {
+    auto chip = MakeChipModel("S25FL128S");
+    ASSERT_NE(chip, nullptr);
+    flash = dynamic_cast<SpiNorFlash*>(chip.get());
+    ASSERT_NE(flash, nullptr);
+    board.InsertChip("SPI", std::move(chip), "");
+    board.SetSupply(4, 3300);
+    board.SetSwitch(24, SwitchKind::Gnd, true);
+    board.SetSwitch(28, SwitchKind::Vcc, true);
+    const std::uint32_t top = (16u << 20) - 0x1000, bottom = 0x1000;
+    for (const std::uint8_t cr1 : {std::uint8_t{0x00}, std::uint8_t{0x20}}) {
+        SCOPED_TRACE(int(cr1));
+        Frame({0x06});
+        Frame({0x01, 0x04, cr1});  // BP0: the 64th of the array at one end
+        WaitReady();
+        ASSERT_EQ(S25FLSConfig(*flash), cr1);
+        Frame({0x06});
+        Frame({0x02, static_cast<std::uint8_t>(top >> 16), static_cast<std::uint8_t>(top >> 8), 0x00, 0x11});
+        WaitReady();
+        Frame({0x06});
+        Frame({0x02, 0x00, static_cast<std::uint8_t>(bottom >> 8), 0x00, 0x22});
+        WaitReady();
+        EXPECT_EQ(flash->Array()[top], cr1 ? 0x11 : 0xFF);
+        EXPECT_EQ(flash->Array()[bottom], cr1 ? 0xFF : 0x22);
+        std::fill(flash->Array().begin(), flash->Array().end(), 0xFF);
+        if (cr1 == 0) {
+            Frame({0x06});
+            Frame({0x01, 0x00, 0x00});
+            WaitReady();
+        }
+    }
 }
 
 }  // namespace

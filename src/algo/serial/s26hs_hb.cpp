@@ -183,6 +183,7 @@ int Prepare(int op) {
     DbgPrintf(" hb.ExtMemory:0x%x", hb.ExtMemory);
     if (!hb.Init(op)) return kFailure;
     hb.SetPinMap();
+    hb.SetPollTime(hb.Tpwp);
     HwFunc.DelayMs(150);
     hb.ResetWait(1);
     if (ReadRegisters() != kSuccess) return kFailure;

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "engine/bus/bus_engine_regs.h"
 #include "engine/bus/bus_steps.h"
+#include "engine/bus/spi_common.h"
 #include "engine/data_steps.h"
 #include "engine/dumps.h"
 #include "engine/loops.h"
@@ -240,6 +241,8 @@ void CSpiHb::CmdC8() {
     Cmd(kCmdC8);
     HwFunc.DelayMs(kC8WaitMs);
 }
+
+void CSpiHb::SetPollTime(std::uint32_t us) { WriteWord32(kPollLimit, us); }
 
 int CSpiHb::EraseSector(std::uint32_t wordAddr, std::uint32_t time) {
     Cmd(kCmdEraseSetup);

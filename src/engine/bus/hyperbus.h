@@ -75,6 +75,8 @@ public:
     // write buffer; a blank page sends nothing.
     bool PgmBuffer();
     void CmdC8();
+    // The limit of the engine's own status polling, us.
+    void SetPollTime(std::uint32_t us);
     int EraseSector(std::uint32_t wordAddr, std::uint32_t time);
     void DoubleVccOnOff(int on, int level);
 

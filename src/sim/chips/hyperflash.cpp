@@ -18,11 +18,12 @@
 //   then shows whether the sector holds a programmed word;
 // - register reads that give their word on the next read: 0xC6 and 0xCA the
 //   non-volatile configuration registers 1 and 2, 0xC7 and 0xC9 the volatile
-//   ones; 0x38 and 0x3A load the volatile ones with the next word written,
+//   ones, 0x3C the power-on-reset timer; 0x38 and 0x3A load the volatile
+//   ones with the next word written,
 //   0x39 and 0x3B program the non-volatile ones (only clearing bits), 0xC8
 //   erases both; 0x34 programs the power-on-reset timer;
 // - register spaces read at word 0 up until a reset (0xF0): 0x16 EnduraFlex
-//   (five words), 0x3C power-on-reset timer, 0x14 AutoBoot (two words), 0x40
+//   (five words), 0x14 AutoBoot (two words, rewritten whole), 0x40
 //   advanced sector protection, 0x60 password (four words), 0x15 the security
 //   value, 0x88 the 512-word secure silicon region (its first 16 words set at
 //   the factory); in them 0xA0 then a word programs it, only clearing bits.
@@ -62,7 +63,7 @@ constexpr std::uint32_t kSecureWords = 512, kSecureFactory = 16;
 constexpr std::uint64_t kRegisterUs = 2000, kCfrEraseUs = 100000;
 
 // The register spaces that replace the array for reads until a reset.
-enum class Space { None, Efx, Por, Atb, Asp, Pwd, Sec, Secure };
+enum class Space { None, Efx, Atb, Asp, Pwd, Sec, Secure };
 
 class HyperFlash : public ChipModel, public WideBusChip {
 public:
@@ -108,7 +109,11 @@ public:
             case State::SpaceProgram:
                 state_ = State::Space;
                 if (!busy && space_ != Space::Sec && !(space_ == Space::Secure && a % kSecureWords < kSecureFactory)) {
-                    SpaceWord(a) &= w;
+                    // The AutoBoot register is rewritten as a whole; the others are one-time bits.
+                    if (space_ == Space::Atb)
+                        SpaceWord(a) = w;
+                    else
+                        SpaceWord(a) &= w;
                     busyUntil_ = s.NowUs() + kRegisterUs;
                 }
                 return;
@@ -253,8 +258,8 @@ private:
             status_ = 0;
         } else if (w == 0x33) {
             EvaluateErase(a / kSectorWords);
-        } else if (a == kUnlock1 && (w == 0xC6 || w == 0xCA || w == 0xC7 || w == 0xC9)) {
-            oneShot_ = w == 0xC6 ? cfr1n_ : w == 0xCA ? cfr2n_ : w == 0xC7 ? cfr1v_ : cfr2v_;
+        } else if (a == kUnlock1 && (w == 0xC6 || w == 0xCA || w == 0xC7 || w == 0xC9 || w == 0x3C)) {
+            oneShot_ = w == 0xC6 ? cfr1n_ : w == 0xCA ? cfr2n_ : w == 0xC7 ? cfr1v_ : w == 0xC9 ? cfr2v_ : por_;
         } else if (a == kUnlock1 && (w == 0x38 || w == 0x3A || w == 0x39 || w == 0x3B || w == 0x34)) {
             next_ = w;
             state_ = State::NextWord;
@@ -271,8 +276,6 @@ private:
         switch (w) {
             case 0x16:
                 return Space::Efx;
-            case 0x3C:
-                return Space::Por;
             case 0x14:
                 return Space::Atb;
             case 0x40:
@@ -294,8 +297,6 @@ private:
         switch (space_) {
             case Space::Efx:
                 return a < 5 ? efx_[a] : none;
-            case Space::Por:
-                return a == 0 ? por_ : none;
             case Space::Atb:
                 return a < 2 ? atb_[a] : none;
             case Space::Asp:

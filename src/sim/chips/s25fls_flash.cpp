@@ -14,7 +14,8 @@
 // sectors as the CFI table and TBPARM lay them out; a protected sector
 // refuses programs and erases. The 1,024-byte OTP region (0x4B read after
 // eight clocks, 0x42 program) has its first 32 bytes set at the factory.
-// The block-protect bits of SR1 are the generic chip's, counted from the top.
+// The block-protect bits of SR1 count from the top, or from the bottom with
+// TBPROT.
 #include "sim/chips/s25fls_flash.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr std::uint32_t M = 1024 * 1024, K = 1024;
 constexpr std::uint32_t kOtpSize = 1024, kOtpFactory = 32;
-constexpr std::uint8_t kCr1Quad = 0x02, kCr1Tbparm = 0x04, kCr1OneTime = 0x2C;
+constexpr std::uint8_t kCr1Quad = 0x02, kCr1Tbparm = 0x04, kCr1Tbprot = 0x20, kCr1OneTime = 0x2C;
 constexpr std::uint32_t kRegWriteUs = 2000, kPpbUs = 500;
 
 struct Part {
@@ -179,7 +180,18 @@ public:
         chip.BeginBusy(s, static_cast<std::uint32_t>(us));
     }
 
-    bool Protected(const SpiNorFlash&, std::uint32_t address, std::uint32_t length) const override {
+    bool OwnsBlockProtect() const override { return true; }
+
+    bool Protected(const SpiNorFlash& chip, std::uint32_t address, std::uint32_t length) const override {
+        // BP2:0 of SR1 protect 1/64 to all of the array, from the top, or from
+        // the bottom with TBPROT (CR1 bit 5).
+        const int bp = (chip.Status(0) >> 2) & 7;
+        if (bp) {
+            const std::uint32_t part = bp == 7 ? part_.size : std::min(part_.size, (part_.size / 64) << (bp - 1));
+            const bool bottom = (cr1_ & kCr1Tbprot) != 0;
+            const std::uint32_t lo = bottom ? 0 : part_.size - part, hi = bottom ? part : part_.size;
+            if (address < hi && address + length > lo) return true;
+        }
         for (std::uint32_t a = SectorStart(address); a < address + length && a < part_.size; a = SectorEnd(a))
             if (ppb_.count(a)) return true;
         return false;

@@ -130,6 +130,7 @@ public:
     void SetNv(std::uint32_t a, std::uint8_t v) { regs_.SetNv(a, v); }
     std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
     bool Ppb(std::uint32_t addr) const { return ppb_.count(SectorStart(addr)) != 0; }
+    int OctalEntries() const { return octalEntries_; }
     void SetPpb(std::uint32_t addr) { ppb_.insert(SectorStart(addr)); }
 
 private:
@@ -152,6 +153,7 @@ private:
         if (reg == kCfr5 && isVolatile) {
             const std::uint8_t mode = value & 0x03;
             chip.SetMode(mode == 0x03 ? kFrameOctalDtr : mode == 0x01 ? kFrameOctalStr : kFrameSpi);
+            if (mode) ++octalEntries_;
         }
         if (!isVolatile) chip.BeginBusy(s, kRegWriteUs);
     }
@@ -190,6 +192,7 @@ private:
     AnyRegisterSpace regs_;
     std::array<std::uint8_t, kOtpSize> otp_{};
     std::set<std::uint32_t> ppb_;
+    int octalEntries_ = 0;
 };
 
 template <std::uint32_t Size>
@@ -259,6 +262,11 @@ std::span<std::uint8_t> S28HSSecureSilicon(ChipModel& chip) {
 int S28HSSectorProtected(ChipModel& chip, std::uint32_t addr) {
     auto* r = RegsOf(chip);
     return r ? (r->Ppb(addr) ? 1 : 0) : -1;
+}
+
+int S28HSOctalEntries(ChipModel& chip) {
+    auto* r = RegsOf(chip);
+    return r ? r->OctalEntries() : -1;
 }
 
 bool SetS28HSSectorProtected(ChipModel& chip, std::uint32_t addr) {

@@ -17,5 +17,7 @@ std::span<std::uint8_t> S28HSSecureSilicon(ChipModel& chip);
 // not, -1 not such a model.
 int S28HSSectorProtected(ChipModel& chip, std::uint32_t addr);
 bool SetS28HSSectorProtected(ChipModel& chip, std::uint32_t addr);
+// How often CFR5V has switched the chip into an octal interface.
+int S28HSOctalEntries(ChipModel& chip);
 
 }  // namespace fennick::sim

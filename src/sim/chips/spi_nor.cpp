@@ -564,6 +564,7 @@ bool SpiNorFlash::Protected(std::uint32_t address, std::uint32_t length) const {
     std::uint32_t lo = tb ? 0 : n - size, hi = tb ? size : n;  // protected [lo, hi)
     const std::uint32_t a = address & Mask(), end = a + length;
     if (ext_ && ext_->Protected(*this, address, length)) return true;
+    if (ext_ && ext_->OwnsBlockProtect()) return false;
     const bool inside = size > 0 && a < hi && end > lo;
     if (!cmp) return inside;
     // Complement: protected unless the whole range lies inside [lo, hi).

@@ -79,6 +79,10 @@ public:
         (void)length;
         return false;
     }
+    // Parts whose block-protect bits mean something else than the generic
+    // layout's (top or bottom chosen in another register) answer true and
+    // apply them in Protected themselves.
+    virtual bool OwnsBlockProtect() const { return false; }
     // Power-on reset of the extension's volatile state.
     virtual void PowerOnReset() {}
 };

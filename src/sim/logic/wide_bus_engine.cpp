@@ -68,6 +68,7 @@ public:
                 return true;
             case kRegPollLimit:
                 pollLimit_ = Gather(pollLimit_, pollLimitIdx_, value, 4);
+                if (pollLimitIdx_ == 0) b.Note(TraceKind::Register, command, static_cast<int>(pollLimit_), "status polling limit");
                 return true;
             default:
                 break;
