@@ -1,9 +1,9 @@
 #include "buffer/logic_library.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <fmt/format.h>
 
 #include "core/program_state.h"
 #include "platform/file_io.h"

@@ -30,9 +30,9 @@ void ResetIcWorkArea();
 struct LgEntry {
     std::string name;
     int pins = 0;
-    std::string vectors;     // CR and LF removed
-    std::size_t begin = 0;   // offset of its "."
-    std::size_t end = 0;     // offset of the next entry's "." or the end
+    std::string vectors;    // CR and LF removed
+    std::size_t begin = 0;  // offset of its "."
+    std::size_t end = 0;    // offset of the next entry's "." or the end
 };
 
 struct LgLibrary {

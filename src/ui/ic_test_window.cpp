@@ -118,7 +118,8 @@ TFormEditTTL::TFormEditTTL(QWidget* parent) : QDialog(parent) {
     pins_ = new QLineEdit(info);
     pins_->setObjectName(QStringLiteral("MaskEditPins"));
     MakeDecEdit(pins_, 2);
-    connect(pins_, &QLineEdit::editingFinished, this, [this] { SetPins(static_cast<int>(DecTextValue(pins_->text()))); });
+    connect(pins_, &QLineEdit::editingFinished, this,
+            [this] { SetPins(static_cast<int>(DecTextValue(pins_->text()))); });
     f->addRow(QStringLiteral("X Value"), xValue_);
     f->addRow(QStringLiteral("Vcc"), vcc_);
     f->addRow(QStringLiteral("Delay"), delay_);
@@ -245,19 +246,33 @@ bool TFormEditTTL::KeyDown(QKeyEvent* e) {
     };
     switch (e->key()) {
         case Qt::Key_Left:
-            if (ctrl) page(-kIcVisibleRows);
-            else if (col_ > 0) MoveTo(v, col_ - 1);
-            else if (v > 0) MoveTo(v - 1, last);
+            if (ctrl)
+                page(-kIcVisibleRows);
+            else if (col_ > 0)
+                MoveTo(v, col_ - 1);
+            else if (v > 0)
+                MoveTo(v - 1, last);
             return true;
         case Qt::Key_Right:
-            if (ctrl) page(kIcVisibleRows);
-            else if (col_ < last) MoveTo(v, col_ + 1);
-            else if (v + 1 < VectorCapacity()) MoveTo(v + 1, 0);
+            if (ctrl)
+                page(kIcVisibleRows);
+            else if (col_ < last)
+                MoveTo(v, col_ + 1);
+            else if (v + 1 < VectorCapacity())
+                MoveTo(v + 1, 0);
             return true;
-        case Qt::Key_Up: MoveTo(v - 1, col_); return true;
-        case Qt::Key_Down: MoveTo(v + 1, col_); return true;
-        case Qt::Key_PageUp: page(-kIcVisibleRows); return true;
-        case Qt::Key_PageDown: page(kIcVisibleRows); return true;
+        case Qt::Key_Up:
+            MoveTo(v - 1, col_);
+            return true;
+        case Qt::Key_Down:
+            MoveTo(v + 1, col_);
+            return true;
+        case Qt::Key_PageUp:
+            page(-kIcVisibleRows);
+            return true;
+        case Qt::Key_PageDown:
+            page(kIcVisibleRows);
+            return true;
         case Qt::Key_Home:
             if (ctrl) top_ = 0, row_ = 0;
             MoveTo(top_ + row_, 0);
@@ -266,7 +281,8 @@ bool TFormEditTTL::KeyDown(QKeyEvent* e) {
             if (ctrl) top_ = VectorCapacity() - kIcVisibleRows, row_ = kIcVisibleRows - 1;
             MoveTo(top_ + row_, last);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -274,8 +290,8 @@ void TFormEditTTL::KeyPress(const QString& text) {
     if (text.size() != 1) return;
     const char c = text.toUpper().at(0).toLatin1();
     if (c == '\0' || std::string_view(kKeys).find(c) == std::string_view::npos) return;
-    const auto at = static_cast<std::size_t>(CursorVector()) * static_cast<std::size_t>(IcPins) +
-                    static_cast<std::size_t>(col_);
+    const auto at =
+        static_cast<std::size_t>(CursorVector()) * static_cast<std::size_t>(IcPins) + static_cast<std::size_t>(col_);
     if (at >= IcVectorBuf.size()) return;
     IcVectorBuf[at] = c == '.' ? '\0' : c;
     const int v = CursorVector();

@@ -2,6 +2,8 @@
 // with a 74-series chip in the socket: vectors typed or loaded, Test and Auto
 // Find with their boxes, the pin field, and a library file that is replaced
 // only by a valid entry.
+#include "ui/ic_test_window.h"
+
 #include <gmock/gmock.h>
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include "hw/sim_bench.h"
 #include "support/temp_dir.h"
 #include "ui/editors/cell_grid.h"
-#include "ui/ic_test_window.h"
 
 namespace fennick::test {
 namespace {

@@ -31,10 +31,9 @@ TEST(LogicLibrary, HeadersThatAreNoNameAndPinCountAreSkipped) {
         const char* text;
         std::size_t entries;
     };
-    for (const Case& c : {Case{".AB 8\r\n00000000\r\n", 1u}, Case{".AB\r\n0000\r\n", 0u},
-                          Case{". 08\r\n0000\r\n", 0u}, Case{".AB 07\r\n0000000\r\n", 0u},
-                          Case{".AB 50\r\n", 0u}, Case{".AB x8\r\n", 0u}, Case{"", 0u},
-                          Case{"junk\r\n.AB 08\r\n00000000", 1u}})
+    for (const Case& c : {Case{".AB 8\r\n00000000\r\n", 1u}, Case{".AB\r\n0000\r\n", 0u}, Case{". 08\r\n0000\r\n", 0u},
+                          Case{".AB 07\r\n0000000\r\n", 0u}, Case{".AB 50\r\n", 0u}, Case{".AB x8\r\n", 0u},
+                          Case{"", 0u}, Case{"junk\r\n.AB 08\r\n00000000", 1u}})
         EXPECT_EQ(ParseLgLibrary(c.text).entries.size(), c.entries) << c.text;
 }
 
@@ -50,8 +49,7 @@ TEST(LogicLibrary, ALargeLibraryIsIndexedWhole) {
 TEST(LogicLibrary, ASavedEntryKeepsItsPlaceAndANewOneGoesAtTheEnd) {
     const LgLibrary lib = ParseLgLibrary(kTwo);
     EXPECT_EQ(LgTextWith(lib, "AB", 8, "00000000"), ".AB 08\r\n00000000\r\n.CD 08\r\n11111111\r\n");
-    EXPECT_EQ(LgTextWith(lib, "EF", 8, "0000000011111111"),
-              std::string(kTwo) + ".EF 08\r\n00000000\r\n11111111\r\n");
+    EXPECT_EQ(LgTextWith(lib, "EF", 8, "0000000011111111"), std::string(kTwo) + ".EF 08\r\n00000000\r\n11111111\r\n");
     // A file that does not end its last line gets the line end first.
     EXPECT_EQ(LgTextWith(ParseLgLibrary(".AB 08\r\n00000000"), "EF", 8, "11111111"),
               ".AB 08\r\n00000000\r\n.EF 08\r\n11111111\r\n");

@@ -70,8 +70,7 @@ IcTestSetup SetupOf(const IcTestJob& j) { return {j.pins, j.xLevel, j.vccTenths,
 
 }  // namespace
 
-bool IcAutoFind(const LgLibrary& library, const IcTestSetup& setup, std::vector<std::string>& found,
-                std::string& why) {
+bool IcAutoFind(const LgLibrary& library, const IcTestSetup& setup, std::vector<std::string>& found, std::string& why) {
     found.clear();
     std::vector<std::pair<int, std::string_view>> entries;
     for (const LgEntry& e : library.entries) entries.emplace_back(e.pins, e.vectors);

@@ -28,8 +28,7 @@ int IcTestVectors(std::string_view vectors, const IcTestSetup& setup, const Vect
 
 // The names of the library entries whose vectors all match the chip, in file
 // order. False (with why) when the programmer could not be used.
-bool IcAutoFind(const LgLibrary& library, const IcTestSetup& setup, std::vector<std::string>& found,
-                std::string& why);
+bool IcAutoFind(const LgLibrary& library, const IcTestSetup& setup, std::vector<std::string>& found, std::string& why);
 
 // Puts the logic-IC test into the service table.
 void RegisterLogicIcTest();

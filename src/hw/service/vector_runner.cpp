@@ -132,7 +132,7 @@ private:
         for (std::size_t k = 0; k < line.size(); ++k) {
             const char c = line[k];
             if (clockRule) {
-                HwFunc.SetPin(Pin(k), c == kVecClockHigh || c == kVecLow    ? 0
+                HwFunc.SetPin(Pin(k), c == kVecClockHigh || c == kVecLow   ? 0
                                       : c == kVecClockLow || c == kVecHigh ? 1
                                                                            : kFloat);
             } else if (Expects(c) || c == kVecSupply || c == kVecGround) {
@@ -237,9 +237,7 @@ struct SocketOff {
 
 int VecFirstSocketPin(int n) { return 25 - n / 2; }
 
-int VecPinInDevice(int socketIndex, int n) {
-    return socketIndex >= 24 - n / 2 && socketIndex < 24 + n / 2 ? 1 : -1;
-}
+int VecPinInDevice(int socketIndex, int n) { return socketIndex >= 24 - n / 2 && socketIndex < 24 + n / 2 ? 1 : -1; }
 
 bool ValidVectorPins(int n) { return n >= 2 && n <= kVectorSocketPins && n % 2 == 0; }
 
@@ -425,7 +423,8 @@ int VectorTest(int level, int& failLine) {
         ShowProgressBar(100);
         if (VccIoAlgo()) {
             const int io = svVectorVccIO.Get();
-            LogPrintf("%s VccINT = %d.%dV, VccIO = %d.%dV", MsgText(kMsgPass), level / 10, level % 10, io / 10, io % 10);
+            LogPrintf("%s VccINT = %d.%dV, VccIO = %d.%dV", MsgText(kMsgPass), level / 10, level % 10, io / 10,
+                      io % 10);
         } else {
             LogPrintf("%s Vcc = %d.%dV", MsgText(kMsgPass), level / 10, level % 10);
         }

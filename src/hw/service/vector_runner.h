@@ -16,8 +16,8 @@ inline constexpr int kVectorSocketPins = 48;
 
 // Vector symbols.
 inline constexpr char kVecLow = '0', kVecHigh = '1', kVecClockHigh = 'C', kVecClockLow = 'K', kVecX = 'X',
-                      kVecOpen = 'N', kVecExpectHigh = 'H', kVecExpectLow = 'L', kVecExpectZ = 'Z',
-                      kVecSupply = 'V', kVecGround = 'G';
+                      kVecOpen = 'N', kVecExpectHigh = 'H', kVecExpectLow = 'L', kVecExpectZ = 'Z', kVecSupply = 'V',
+                      kVecGround = 'G';
 
 // Socket pin (1..48) of package pin 1 of an n-pin package.
 int VecFirstSocketPin(int n);
@@ -41,16 +41,16 @@ struct VectorRunOptions {
     // 1 high, every other pin floats); or the clock rule for a line with a C
     // and else only outputs, supply pins and K, other pins left as they are.
     enum class Preset { None, LowByDefault, ClockRule, ClockRuleOrKeep } preset = Preset::None;
-    bool strobeSets = false;    // register-12 strobe after the pre-set and the value pass
-    bool strobeClocks = false;  // register-12 strobe after each clock edge
-    bool bothPullsHL = true;    // H and L read under both pulls, else once as they stand
-    bool testZ = true;          // Z pins read under both pulls
-    int pullDelay = 5;          // Delay counts between a pull change and its read
-    int restorePull = -1;       // pull mode (0 down, 1 up, 2 none) after the reads; -1 leaves it
-    char unread = ' ';          // read text at the pins that are not read
-    bool rotate = false;        // 44-pin carriers that sit six pins round in the socket
-    int batch = 1;              // lines queued per execute on the USB models
-    std::function<void()> between;                  // after each passing line
+    bool strobeSets = false;                         // register-12 strobe after the pre-set and the value pass
+    bool strobeClocks = false;                       // register-12 strobe after each clock edge
+    bool bothPullsHL = true;                         // H and L read under both pulls, else once as they stand
+    bool testZ = true;                               // Z pins read under both pulls
+    int pullDelay = 5;                               // Delay counts between a pull change and its read
+    int restorePull = -1;                            // pull mode (0 down, 1 up, 2 none) after the reads; -1 leaves it
+    char unread = ' ';                               // read text at the pins that are not read
+    bool rotate = false;                             // 44-pin carriers that sit six pins round in the socket
+    int batch = 1;                                   // lines queued per execute on the USB models
+    std::function<void()> between;                   // after each passing line
     std::function<void(int index, int count)> step;  // after each line, for progress
     VectorShow show;
 };

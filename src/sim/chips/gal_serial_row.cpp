@@ -165,7 +165,8 @@ private:
             if (next == out) break;
             out = next;
         }
-        for (int n = 0; n < kCells; ++n) s.Drive(Sock(kCellPins[static_cast<std::size_t>(n)]), out[static_cast<std::size_t>(n)]);
+        for (int n = 0; n < kCells; ++n)
+            s.Drive(Sock(kCellPins[static_cast<std::size_t>(n)]), out[static_cast<std::size_t>(n)]);
         driving_ = true;
     }
 

@@ -47,13 +47,13 @@ constexpr Element kQuadXor[] = {Gate2(Op::Xor, 1, 2, 3), Gate2(Op::Xor, 4, 5, 6)
 constexpr Element kQuadNor[] = {Gate2(Op::Nor, 2, 3, 1), Gate2(Op::Nor, 5, 6, 4), Gate2(Op::Nor, 8, 9, 10),
                                 Gate2(Op::Nor, 11, 12, 13)};
 // Hex inverter: 1A 1Y 2A 2Y 3A 3Y, 4Y 4A 5Y 5A 6Y 6A.
-constexpr Element kHexInverter[] = {{Op::Not, {1}, 1, 2},  {Op::Not, {3}, 1, 4},   {Op::Not, {5}, 1, 6},
-                                    {Op::Not, {9}, 1, 8},  {Op::Not, {11}, 1, 10}, {Op::Not, {13}, 1, 12}};
+constexpr Element kHexInverter[] = {{Op::Not, {1}, 1, 2}, {Op::Not, {3}, 1, 4},   {Op::Not, {5}, 1, 6},
+                                    {Op::Not, {9}, 1, 8}, {Op::Not, {11}, 1, 10}, {Op::Not, {13}, 1, 12}};
 // Triple three-input gates: 1A 1B 2A 2B 2C 2Y, 3Y 3A 3B 3C 1Y 1C.
-constexpr Element kTripleNand[] = {{Op::Nand, {1, 2, 13}, 3, 12}, {Op::Nand, {3, 4, 5}, 3, 6},
-                                   {Op::Nand, {9, 10, 11}, 3, 8}};
-constexpr Element kTripleNor[] = {{Op::Nor, {1, 2, 13}, 3, 12}, {Op::Nor, {3, 4, 5}, 3, 6},
-                                  {Op::Nor, {9, 10, 11}, 3, 8}};
+constexpr Element kTripleNand[] = {
+    {Op::Nand, {1, 2, 13}, 3, 12}, {Op::Nand, {3, 4, 5}, 3, 6}, {Op::Nand, {9, 10, 11}, 3, 8}};
+constexpr Element kTripleNor[] = {
+    {Op::Nor, {1, 2, 13}, 3, 12}, {Op::Nor, {3, 4, 5}, 3, 6}, {Op::Nor, {9, 10, 11}, 3, 8}};
 // Dual four-input NAND: 1A 1B nc 1C 1D 1Y, 2Y 2A 2B nc 2C 2D.
 constexpr Element kDualNand4[] = {{Op::Nand, {1, 2, 4, 5}, 4, 6}, {Op::Nand, {9, 10, 12, 13}, 4, 8}};
 // Dual D flip-flop: 1CLR 1D 1CLK 1PRE 1Q 1Q-bar, 2Q-bar 2Q 2PRE 2CLK 2D 2CLR.
@@ -70,17 +70,19 @@ constexpr Element kQuadBufferHigh[] = {{Op::BufferOeHigh, {2, 1}, 2, 3},
 // Octal buffer in two groups of four: 1OE on pin 1 drives 1Y1..1Y4 (pins
 // 18, 16, 14, 12) from 1A1..1A4 (2, 4, 6, 8); 2OE on pin 19 drives 2Y1..2Y4
 // (9, 7, 5, 3) from 2A1..2A4 (11, 13, 15, 17).
-constexpr Element kOctalBuffer[] = {
-    {Op::BufferOeLow, {2, 1}, 2, 18},   {Op::BufferOeLow, {4, 1}, 2, 16},  {Op::BufferOeLow, {6, 1}, 2, 14},
-    {Op::BufferOeLow, {8, 1}, 2, 12},   {Op::BufferOeLow, {11, 19}, 2, 9}, {Op::BufferOeLow, {13, 19}, 2, 7},
-    {Op::BufferOeLow, {15, 19}, 2, 5},  {Op::BufferOeLow, {17, 19}, 2, 3}};
+constexpr Element kOctalBuffer[] = {{Op::BufferOeLow, {2, 1}, 2, 18},  {Op::BufferOeLow, {4, 1}, 2, 16},
+                                    {Op::BufferOeLow, {6, 1}, 2, 14},  {Op::BufferOeLow, {8, 1}, 2, 12},
+                                    {Op::BufferOeLow, {11, 19}, 2, 9}, {Op::BufferOeLow, {13, 19}, 2, 7},
+                                    {Op::BufferOeLow, {15, 19}, 2, 5}, {Op::BufferOeLow, {17, 19}, 2, 3}};
 
 constexpr LogicPart kParts[] = {
-    {"74LS00", 14, 14, 7, kQuadNand},      {"74LS02", 14, 14, 7, kQuadNor},     {"74LS04", 14, 14, 7, kHexInverter},
-    {"74LS08", 14, 14, 7, kQuadAnd},       {"74LS10", 14, 14, 7, kTripleNand},  {"74LS20", 14, 14, 7, kDualNand4},
-    {"74LS27", 14, 14, 7, kTripleNor},     {"74LS32", 14, 14, 7, kQuadOr},      {"74LS74", 14, 14, 7, kDualD},
-    {"74LS86", 14, 14, 7, kQuadXor},       {"74LS125", 14, 14, 7, kQuadBufferLow},
-    {"74LS126", 14, 14, 7, kQuadBufferHigh}, {"74LS244", 20, 20, 10, kOctalBuffer},
+    {"74LS00", 14, 14, 7, kQuadNand},       {"74LS02", 14, 14, 7, kQuadNor},
+    {"74LS04", 14, 14, 7, kHexInverter},    {"74LS08", 14, 14, 7, kQuadAnd},
+    {"74LS10", 14, 14, 7, kTripleNand},     {"74LS20", 14, 14, 7, kDualNand4},
+    {"74LS27", 14, 14, 7, kTripleNor},      {"74LS32", 14, 14, 7, kQuadOr},
+    {"74LS74", 14, 14, 7, kDualD},          {"74LS86", 14, 14, 7, kQuadXor},
+    {"74LS125", 14, 14, 7, kQuadBufferLow}, {"74LS126", 14, 14, 7, kQuadBufferHigh},
+    {"74LS244", 20, 20, 10, kOctalBuffer},
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 5500, kVccHarmMv = 7000;
@@ -131,15 +133,24 @@ private:
             parity ^= v;
         }
         switch (e.op) {
-            case Op::Nand: return !all;
-            case Op::And: return all;
-            case Op::Nor: return !any;
-            case Op::Or: return any;
-            case Op::Xor: return parity;
-            case Op::Not: return !In(s, e.in[0]);
-            case Op::BufferOeLow: return In(s, e.in[1]) == 0 ? In(s, e.in[0]) : -1;
-            case Op::BufferOeHigh: return In(s, e.in[1]) == 1 ? In(s, e.in[0]) : -1;
-            case Op::DFlipFlop: break;
+            case Op::Nand:
+                return !all;
+            case Op::And:
+                return all;
+            case Op::Nor:
+                return !any;
+            case Op::Or:
+                return any;
+            case Op::Xor:
+                return parity;
+            case Op::Not:
+                return !In(s, e.in[0]);
+            case Op::BufferOeLow:
+                return In(s, e.in[1]) == 0 ? In(s, e.in[0]) : -1;
+            case Op::BufferOeHigh:
+                return In(s, e.in[1]) == 1 ? In(s, e.in[0]) : -1;
+            case Op::DFlipFlop:
+                break;
         }
         return -1;
     }

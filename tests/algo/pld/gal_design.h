@@ -21,17 +21,17 @@ inline std::vector<int> DesignFuses() {
         for (int c = 0; c < kColumns; ++c) f[static_cast<std::size_t>(t * kColumns + c)] = 1;
         for (int c : columns) f[static_cast<std::size_t>(t * kColumns + c)] = 0;
     };
-    term(0, {});        // pin 19 always on
-    term(1, {0, 4});    // pin 2 and pin 3
-    term(8, {});        // pin 18 always on
-    term(9, {8});       // pin 4
-    term(10, {12});     // pin 5
-    term(16, {20});     // pin 17 on while pin 7 is high
-    term(17, {16});     // pin 6
-    term(24, {});       // pin 16 always on
-    term(25, {7});      // NOT pin 18
+    term(0, {});                                                            // pin 19 always on
+    term(1, {0, 4});                                                        // pin 2 and pin 3
+    term(8, {});                                                            // pin 18 always on
+    term(9, {8});                                                           // pin 4
+    term(10, {12});                                                         // pin 5
+    term(16, {20});                                                         // pin 17 on while pin 7 is high
+    term(17, {16});                                                         // pin 6
+    term(24, {});                                                           // pin 16 always on
+    term(25, {7});                                                          // NOT pin 18
     for (int n = 0; n < 8; ++n) f[static_cast<std::size_t>(2048 + n)] = 1;  // active high
-    for (int n = 2120; n < 2194; ++n) f[static_cast<std::size_t>(n)] = 1;  // AC1, PTD, SYN, AC0
+    for (int n = 2120; n < 2194; ++n) f[static_cast<std::size_t>(n)] = 1;   // AC1, PTD, SYN, AC0
     return f;
 }
 

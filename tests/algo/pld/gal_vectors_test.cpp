@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/gal_design.h"
 #include "buffer/data_files.h"
 #include "buffer/jedec.h"
 #include "catalogue/current_file_device.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
-#include "algo/pld/gal_design.h"
-#include "hw/family_bench.h"
 #include "hw/connection.h"
+#include "hw/family_bench.h"
 #include "hw/service/vector_runner.h"
 
 namespace fennick::test {

@@ -232,9 +232,10 @@ TEST_P(LptCalibration, RecordHoldsTheFoundCodesAndItsCheck) {
     EXPECT_THAT(prog.trace().Errors(), IsEmpty());
 
     // Levels within 0.2 V after the next connection (one DAC step is 0.1 V).
-    const int levelChannels[2][2] = {{1, 3}, {2, 4}};
+    // Model 1 calibrates its programming supply and its VCC (channel 4's DAC).
+    constexpr int kModel1Channels[2] = {1, 4};
     for (int c = 0; c < channels; ++c) {
-        const int ch = model == 1 ? levelChannels[c][0] * (c == 0) + 4 * (c == 1) : c + 1;
+        const int ch = model == 1 ? kModel1Channels[c] : c + 1;
         for (int level : {50, 120, 200}) EXPECT_NEAR(LevelMv(board, ch, level), 100 * level, 200) << ch << " " << level;
     }
     log.clear();
