@@ -152,10 +152,12 @@ public:
         } else if (Is({0x3D, 0x2A, 0x7F, 0x9A})) {
             protectOn_ = false;
         } else if (Is({0x3D, 0x2A, 0x7F, 0xCF})) {
-            std::fill(protect_.begin(), protect_.end(), 0);
+            // Erased, the register marks every sector protected; a program
+            // only clears bits, so a new list needs the erase first.
+            std::fill(protect_.begin(), protect_.end(), 0xFF);
             busyUntil_ = s.NowUs() + kRegUs;
         } else if (Prefix({0x3D, 0x2A, 0x7F, 0xFC})) {
-            for (std::size_t i = 4; i < bytes_.size() && i - 4 < protect_.size(); ++i) protect_[i - 4] = bytes_[i];
+            for (std::size_t i = 4; i < bytes_.size() && i - 4 < protect_.size(); ++i) protect_[i - 4] &= bytes_[i];
             busyUntil_ = s.NowUs() + kRegUs;
         } else if (Prefix({0x3D, 0x2A, 0x7F, 0x30}) && bytes_.size() == 7 && !frozen_) {
             const std::uint32_t a = static_cast<std::uint32_t>(bytes_[4] << 16 | bytes_[5] << 8 | bytes_[6]);
