@@ -166,6 +166,46 @@ TEST_F(DataFlashUsb, ALockedDownSectorRefusesToProgram) {
     EXPECT_EQ(Chip()[sector3], 0xFF);
 }
 
+TEST_F(DataFlashUsb, EraseClearsBlocksOrTheWholeChip) {
+    const struct {
+        const char* device;
+        int model;
+        std::uint32_t first, last, sector2;
+    } cases[] = {
+        // Eight-page blocks from the range's start; sector 2 is in the
+        // protection list, which must keep it from neither program nor erase.
+        {"AT45DB161D", 4, 2 * 0x21000, 2 * 0x21000 + 8 * 528 * 2 - 1, 2 * 0x21000},
+        {"AT45DB641E", 8, 0, 0x83FFFF, 2 * 0x42000},  // by the chip erase
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, c.model, 948);
+        svPtStr.Set("2");
+        PrcStr.Mask = kProtect;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        Range(c.first, c.last);
+        Fill();
+        PrcStr.Mask = kAreaFlash;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Chip()[c.sector2 + 1], Pattern(c.sector2 + 1));
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        for (std::uint32_t a = c.first; a <= c.last; a += 97) ASSERT_EQ(Chip()[a], 0xFF) << std::hex << a;
+    }
+}
+
+TEST_F(DataFlashUsb, FrozenLockdownTakesNoFurtherSectors) {
+    Attach("AT45DB161E", 8);
+    svS45LockdownText.Set("1");
+    PrcStr.Mask = kLockdown | (1u << 5);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS45LockdownText.Set("2");
+    PrcStr.Mask = kLockdown;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS45LockdownText.Set("");
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS45LockdownText.Get(), "1");
+}
+
 TEST_F(DataFlashUsb, SecurityRegisterProgramsAndVerifiesItsUserBytes) {
     Attach("AT45DB021D", 4, 948);
     constexpr std::uint32_t at = 0x42000;

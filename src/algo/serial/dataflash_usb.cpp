@@ -223,12 +223,14 @@ public:
             HwFunc.WrReg(kBbLatch4, kLatch4Off);
             HwFunc.VccOnOff(1, s.VCCP);
             HwFunc.WrReg(kBbCsLatch, kCsReleaseHigh);
-            // A reset pulse, then WP released for programming.
+            // A reset pulse, then WP released for programming and erasing:
+            // held low, it would keep the sectors of the protection list
+            // from changing while the chip still reports ready.
             HwFunc.WrReg(kBbLatch5, kLatchResetHigh);
             HwFunc.DelayMs(10);
             HwFunc.WrReg(kBbLatch5, kLatchResetLow);
             HwFunc.DelayMs(10);
-            HwFunc.WrReg(kBbLatch5, op == kSfProgram ? kLatchResetWpHigh : kLatchResetHigh);
+            HwFunc.WrReg(kBbLatch5, op == kSfProgram || op == kSfErase ? kLatchResetWpHigh : kLatchResetHigh);
             HwFunc.DelayMs(20);
             const bool normal = SubAlgo == 0 || pg.MfgId == kAtmelId;
             if (UsbPokeXdata(kXdataClockAddr, normal ? kClockNormal : kClockSlow) < 0) failed_ = true;
