@@ -133,6 +133,19 @@ TEST_F(At17Usb, FlashPartProgramsFromTheRangeStartAndErases) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
+TEST_F(At17Usb, AnAbortDuringTheFlashEraseIsReportedAsOne) {
+    Part("AT17F040");
+    struct EscInErase : RecordingFrontend {
+        void AppendTrace(std::string_view line) override {
+            RecordingFrontend::AppendTrace(line);
+            if (line.starts_with("EraAT17FxxY2 read_d")) AbortReq = 1;
+        }
+    } esc;
+    esc.traceVisible = true;
+    esc.answers.assign(8, true);
+    EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
+}
+
 // Each kind's identifier location, read as the main window's command does: the old parts under 11.5 V on nCS, the
 // newer ones beyond the array, the two-die parts on the lower die, the flash
 // parts through their identifier command.

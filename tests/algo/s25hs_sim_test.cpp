@@ -108,6 +108,29 @@ TEST_F(S25HSSim, RegistersGoFromTheOptionsToTheChipAndBack) {
     EXPECT_EQ(svS25HSCfr4n.Get(), 0x28);
 }
 
+TEST_F(S25HSSim, TheSpiModeS26HSRegistersGoToTheChipAndBackUnderTheirMasks) {
+    Attach("S26HS512TxxBxx01x(SPI)");
+    svS26HSCfr2n.Set(0x88);
+    svS26HSEfx1.Set(0x0123);
+    svS26HSAutoBoot.Set(0x00045601);
+    Areas(AreaBit(2) | AreaBit(3) | AreaBit(4));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Reg(0x03), 0x88);
+    EXPECT_EQ(Reg(0x52) | (Reg(0x53) & 7) << 8, 0x123);
+    EXPECT_EQ(Reg(0x42) | Reg(0x43) << 8 | Reg(0x44) << 16, 0x045601);
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    // CFR3N compares under 0xFA: bits 0 and 2 are not looked at, bit 1 is.
+    svS26HSCfr3n.Set(0x0D);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svS26HSCfr3n.Set(0x0A);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    svS26HSCfr2n.Set(0);
+    svS26HSEfx1.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS26HSCfr2n.Get(), 0x88);
+    EXPECT_EQ(svS26HSEfx1.Get() & 0x7FF, 0x123);
+}
+
 TEST_F(S25HSSim, ALockedArrayIsOpenedForTheOperationOnly) {
     Attach("S25HS256T");
     svS25HSStr1n.Set(0x0C);

@@ -44,5 +44,27 @@ TEST_F(S25LSim, TheStatusAreaIsStoredByAReadWrittenByAProgramAndNeverCompared) {
     EXPECT_EQ(Chip()[0x1FFFFFF], 0xFF) << "no wrap into the lower 32 MB";
 }
 
+TEST_F(S25LSim, TheOneTimeTopBottomBitGoesToTheConfigurationRegisterAndBack) {
+    const DeviceEntry* dev = FindDevice("MX25L25635E(Quad_I/O)");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    svIdCheck.Set(1);
+    svVfyAfterPgm.Set(0);
+    PrcStr.Mask = AreaBit(1);
+    svS25LStatus.Set(0x0C);
+    svS25LConfig.Set(0x08);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS25LStatus.Set(0);
+    svS25LConfig.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS25LStatus.Get(), 0x0C);
+    EXPECT_EQ(svS25LConfig.Get(), 0x08);
+    // One-time: a later program with TB clear leaves it set.
+    svS25LConfig.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS25LConfig.Get(), 0x08);
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -72,13 +72,16 @@ TEST_F(S26HSHbSim, MainArrayAbove32MB) {
     for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(BufWord(w), Pattern(w)) << std::hex << w;
 }
 
-TEST_F(S26HSHbSim, ARangeInsideAWriteBufferPageIsRefusedBeforeAnyWord) {
+TEST_F(S26HSHbSim, ARangeInsideWriteBufferPagesProgramsOnlyItsWords) {
     Attach("S26HL256TxxBxx00x(HyperBus)");
     Range(0x185, 0x2FF);
     for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) SetWord(w, Pattern(w));
-    EXPECT_EQ(Run(kCmdProgram), -1);
-    EXPECT_TRUE(ui.LogHas("The range must start and end on a 256-word page of the write buffer.")) << ui.LogText();
-    EXPECT_EQ(ChipWord(0x200), 0xFFFF);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << Trace();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x184), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x100), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x300), 0xFFFF);
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
 }
 
 TEST_F(S26HSHbSim, EraseTakesOnlyTheSectorsThatAreNotErased) {

@@ -69,7 +69,7 @@ TwoWireMaster bus;
 std::uint32_t PolarityAt() { return SubAlgo == 2 ? 0x400000 : 0x20000; }
 std::uint32_t OscillatorAt() { return SubAlgo == 2 ? 0xE00000 : 0x380000; }
 std::uint32_t IdentifierAt() {
-    if (run.kind->twoDies) return SubAlgo == 2 ? 0x100000 : 0x40000;
+    if (run.kind->twoDies) return 0x40000;  // on the lower die
     return SubAlgo == 0 ? 0 : SubAlgo == 2 ? 0x100000 : 0x40000;
 }
 bool OldScheme() { return !run.kind->twoDies && SubAlgo == 0; }
@@ -581,7 +581,10 @@ int EraAT17FxxY2() {
         }
         if (started != kSuccess) return kFailure;
         for (int i = 0; i < kErasePolls; ++i) {
-            if (ShowWaitTime(i) == 3) return kFailure;
+            if (ShowWaitTime(i) == kUserBreak) {
+                bus.Stop();
+                return kUserBreak;
+            }
             ShowProgress(i / 2);
             const auto v = FlashReadByte();
             if (!v) return kFailure;

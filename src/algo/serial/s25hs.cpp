@@ -263,6 +263,9 @@ int Prepare(int op) {
             if (WriteVolatile(kCfr2v, kCfr2Spi, SpiLines::Qpi) != kSuccess) return kFailure;
             HwFunc.Delay(10);
         }
+    } else {
+        std::array<std::uint8_t, 3> id{};
+        if (ReadJedec(id) != kSuccess) return kFailure;
     }
     if (ReadAnyRegs(Io(), Fam->regs, Chip) != kSuccess) return kFailure;
     if (op == kSfIdentify) {

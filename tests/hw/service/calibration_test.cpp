@@ -232,9 +232,10 @@ TEST_P(LptCalibration, RecordHoldsTheFoundCodesAndItsCheck) {
     EXPECT_THAT(prog.trace().Errors(), IsEmpty());
 
     // Levels within 0.2 V after the next connection (one DAC step is 0.1 V).
-    const int levelChannels[2][2] = {{1, 3}, {2, 4}};
+    // Model 1 calibrates its programming supply and its VCC (channel 4's DAC).
+    constexpr int kModel1Channels[2] = {1, 4};
     for (int c = 0; c < channels; ++c) {
-        const int ch = model == 1 ? levelChannels[c][0] * (c == 0) + 4 * (c == 1) : c + 1;
+        const int ch = model == 1 ? kModel1Channels[c] : c + 1;
         for (int level : {50, 120, 200}) EXPECT_NEAR(LevelMv(board, ch, level), 100 * level, 200) << ch << " " << level;
     }
     log.clear();
@@ -259,7 +260,11 @@ TEST_F(CalibrationBench, UsbIdentityIsWrittenInUpperCaseAndReadBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(prog.Eeprom().data()) + 7976, 4), "1.2C");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(prog.Eeprom().data()) + 7992, 8), "AB-00042");
     EXPECT_EQ(serial, "AB-00042");
-    // The next connection reads it.
+    // The next connection reads it, and still takes the programmer as ours.
+    USB_Func.Close();
+    IdBuf.fill(0);
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(IdBuf.data()) + kIdSerialOffset, 8), "AB-00042");
     log.clear();
     ASSERT_EQ(cal.SerialNoRead(), 1);
     EXPECT_EQ(rev, "1.2C");
@@ -282,6 +287,9 @@ TEST_F(CalibrationBench, ParallelIdentityWriteIsCheckedByReadingBack) {
     }
     EXPECT_TRUE(IdentityRecordValid(rec));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + 4, 7), "7654321");
+    IdBuf.fill(0);
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(IdBuf.data()) + 4, 7), "7654321");
     EXPECT_EQ(rev, std::string("2.1") + '\x7F');
     EXPECT_EQ(serial, std::string("7654321") + '\x7F');
 }

@@ -473,7 +473,9 @@ int ProgramLastByte() {
         SupplyFor(kVerifyOp);
         const std::uint8_t v = ReadLastByte() | 0xF0;
         SupplyFor(kProgramOp);
-        if (v == (expected | 0xF0)) return kSuccess;
+        // The part holds four bits: a buffer byte whose high half is not
+        // 0xF (SubAlgo 0 takes it as it stands) never compares equal.
+        if (v == expected) return kSuccess;
         Command(7);
         Bits(1, 1);
         Bits(33, 0);
@@ -491,7 +493,6 @@ int NewProgram() {
     if (NewSetup(kProgramOp) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegDir, kOut);
     const bool last = HasLastByte();
-    const std::uint32_t end = last ? ChipEnd - 1 : ChipEnd;
     bool first = true;
     // Blocks go in from the part's first: those before the range are sent
     // blank, which changes no cell.
@@ -512,7 +513,9 @@ int NewProgram() {
             first = false;
             return b;
         };
-        r = WalkProgram({ChipStart, end}, w);
+        // The last byte goes into its block as well; its option bits
+        // follow on their own.
+        r = WalkProgram({ChipStart, ChipEnd}, w);
     }
     if (r != kSuccess || engineFault) return engineFault ? kFailure : r;
     return last ? ProgramLastByte() : kSuccess;

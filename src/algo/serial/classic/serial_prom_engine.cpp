@@ -335,6 +335,7 @@ int VerifyBlock(std::uint32_t addr, std::span<const std::uint8_t> bytes, std::si
 }
 
 int ProgramBlock(std::uint32_t addr, std::span<const std::uint8_t> bytes, std::size_t cells) {
+    if (!run.words) HwFunc.WrReg(kRegDirection, kShiftIn);
     if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; })) return kSuccess;
     if (ShiftIn(bytes) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegDirection, kShiftOut);

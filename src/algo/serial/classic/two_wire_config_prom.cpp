@@ -289,8 +289,9 @@ std::optional<int> SenseOldPolarity() {
         HwFunc.VccOnOff(1, OpState.VCCP);
         HwFunc.DelayMs(1);
         HwFunc.WrReg(kRegControl, kCtlSense);
-        const std::uint64_t bytes = CurDev.Size == 0x8000 ? 0x8000 : 0x4000;
-        if (EngineClocks(bytes * 8) != kSuccess) return std::nullopt;
+        const int bytes = CurDev.Size == 0x8000 ? 0x8000 : 0x4000;
+        for (int i = 0; i < bytes; ++i)
+            if (Clocks(8) != kSuccess) return std::nullopt;
         a = HwFunc.RdReg(kEngStatus);
         polarity = (a & kSenseBit) ? 0 : 1;
     }
@@ -349,7 +350,9 @@ int ReadId() {
         }
     }
     if (vpp) VppPinSwitch(run.vppPin, 0, 0);
-    return r;
+    if (r != kSuccess) DbgPrintf("The identifier could not be read.");
+    // Callers take the identifiers from IdRd and IdRd2, never this result.
+    return kFailure;
 }
 
 int Read(int type) {
@@ -491,7 +494,8 @@ int FlashId() {
     Stop();
     IdRd = b[0] << 8 | b[1];
     IdRd2 = b[2] << 8 | b[3];
-    return kSuccess;
+    // As for the one-die parts: the identifiers are the answer.
+    return kFailure;
 }
 
 int FlashRead(int type) {
