@@ -491,6 +491,12 @@ bool UsbProgrammer::BoardCommand(int command, int value) {
     return false;
 }
 
+int UsbProgrammer::PicVppPin(int latch, int index) const {
+    if (gen_.generation == 2 && latch == 52) return index == 2 ? 19 : index == 1 ? 38 : 0;
+    if (gen_.generation == 3 && latch == 38) return index == 4 ? 19 : index == 5 ? 38 : 0;
+    return 0;
+}
+
 void UsbProgrammer::IndexLatch(int latch, int value) {
     const int index = value & 7;
     const bool on = (value >> 3) & 1;
@@ -512,6 +518,9 @@ void UsbProgrammer::IndexLatch(int latch, int value) {
         pullOn_ = on;
         return ApplyPull();
     }
+    // The PIC programming-voltage circuit: latch 52 outputs 2 (pin 19) and 1
+    // (pin 38) on the second generation, latch 38 outputs 4 and 5 on the third.
+    if (const int pic = PicVppPin(latch, index)) return board_.SetSwitch(pic, SwitchKind::PicVpp, on);
     if (latch == 52 && index == kFailLed) return board_.SetLed(0, on);
     if (latch == 52 && index == kPassLed) return board_.SetLed(1, on);
     board_.Note(TraceKind::Register, latch, value, "latch output");

@@ -74,6 +74,7 @@ private:
     std::size_t DecodeRun(std::size_t at, std::size_t& runEnd);
     bool BoardCommand(int command, int value);
     void IndexLatch(int latch, int value);
+    int PicVppPin(int latch, int index) const;  // 0: not the PIC programming-voltage circuit
     void ApplyPull();
     void MaskLatch(int latch, int value);
     void DacPort(int value);

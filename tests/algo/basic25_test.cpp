@@ -305,7 +305,9 @@ TEST_F(SmallFlash, SST26VF0x0AQuadRowsFollowTheirPartAndNeedTheBusEngine) {
         const int q = at(quad, false);
         ASSERT_GE(q, 0);
         EXPECT_GT(q, at(parts[k], true));
-        if (k + 1 < std::size(parts)) EXPECT_LT(at(quad, true), at(parts[k + 1], false));
+        if (k + 1 < std::size(parts)) {
+            EXPECT_LT(at(quad, true), at(parts[k + 1], false));
+        }
         const DeviceEntry& e = DeviceList[static_cast<std::size_t>(q)];
         EXPECT_EQ(e.NeedsBusEngine, 1);
         EXPECT_EQ(e.Vccp, 280);

@@ -195,6 +195,50 @@ TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
     ResetY3Families();
 }
 
+// Every register a panel of fields on its own settings field: a change in
+// one protection-mode row of ASPO survives the OK, and the EnduraFlex
+// pointers land at their descending offsets.
+TEST(S28HSContainer, RegistersAreFieldPanelsOnTheirOwnFields) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 544;
+    CurDev.Size = 0x2000000;
+    CurDev.UesLen = 30;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    auto& box = static_cast<DescribedContainer&>(*OptY3Form);
+    std::vector<std::string> titles;
+    for (auto* r : box.registers) titles.push_back(r->Title()->text().toStdString());
+    ASSERT_EQ(box.registers.size(), 13u);
+    EXPECT_TRUE(box.statusRegs.empty());
+    EXPECT_NE(titles[0].find("Status Register-1"), std::string::npos) << titles[0];
+    EXPECT_NE(titles[12].find("(Pointer-4)"), std::string::npos) << titles[12];
+
+    RegisterPanel* aspo = box.registers[6];
+    ASSERT_EQ(aspo->RowCount(), 6);
+    for (int row : {0, 3}) {  // ASPRDP (bit 5), ASPPWD (bit 2)
+        QComboBox* c = aspo->Row(row)->Combo();
+        c->setCurrentIndex(0);
+        emit c->activated(0);
+    }
+    RegisterPanel* efx4 = box.registers[12];
+    ASSERT_EQ(efx4->RowCount(), 3);
+    QLineEdit* eptad = efx4->Row(0)->Edit();  // EPTAD4, bits 10..2
+    eptad->selectAll();
+    QTest::keyClicks(eptad, "12");
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svS28HSAsp.Get(), 0xFFDB);
+    EXPECT_EQ(svS28HSEfx4.Get(), 0x12 << 2 | 3);
+    EXPECT_EQ(svS28HSEfx1.Get(), 0x7FF);
+    EXPECT_EQ(svS28HSEfx0.Get(), 0x03);
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+}
+
 // S25FL-P/A/D and S25FL-K: one grid a register of the part, the bits outside
 // its edit mask fixed, the working bytes stored by OK.
 TEST(S25FLGridContainers, RegistersOfThePartAsGrids) {
