@@ -63,6 +63,10 @@ constexpr const char* kDevice = "AT27C256R";
 constexpr std::size_t kChipSize = 0x8000;
 constexpr int kStartWaitMs = 90000;
 constexpr int kRunWaitMs = 180000;
+// Bounds for what a loaded machine may take: a child ending, the window's
+// START-key poll (once a second) noticing a key.
+constexpr int kEndWaitMs = 120000;
+constexpr int kPollWaitMs = 60000;
 // Blank check, program and verify.
 constexpr std::uint16_t kSteps = 0x8000 | 0x01 | 0x02 | 0x08;
 
@@ -219,7 +223,7 @@ protected:
     void InGangMode(const std::function<void(TFormGangMode&)>& body) {
         bool ran = false;
         QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([] { return FormGangMode != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return FormGangMode != nullptr; }, kStartWaitMs));
             TFormGangMode& g = *FormGangMode;
             const bool up = QTest::qWaitFor(
                 [&] {
@@ -340,7 +344,7 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
     std::vector<std::int64_t> pids;
     InGangMode([&](TFormGangMode& g) {
         port.At(1).board().PressStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g.Socket(1).busy == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g.Socket(1).busy == 1; }, kPollWaitMs));
         ASSERT_TRUE(WaitIdle(g));
         EXPECT_EQ(g.LastResult(1), 1) << ui.LogText();
         for (int n : {0, 2, 3}) EXPECT_EQ(g.LastResult(n), -2) << n;
@@ -358,7 +362,7 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
                     if (g.Child(n)->Process()->state() != QProcess::NotRunning) return false;
                 return true;
             },
-            30000));
+            kEndWaitMs));
     });
     for (int n = 0; n < kSockets; ++n) EXPECT_TRUE(Chip(n) == sets[static_cast<std::size_t>(setOf[n])]) << n;
 }
@@ -414,8 +418,9 @@ TEST(GangModeProgram, ChildrenEndWhenTheGangWindowsProcessDies) {
             return children.size() == kSockets;
         },
         kStartWaitMs);
-    // The last child is given time to connect before its parent goes.
-    QTest::qWait(1000);
+    // The window starts a socket's child once the one before said hello: the
+    // first three are connected, the last may still be coming up. Both kinds
+    // must end.
     ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
     parent.waitForFinished(10000);
     ASSERT_TRUE(up) << children.size() << " children";
@@ -425,7 +430,7 @@ TEST(GangModeProgram, ChildrenEndWhenTheGangWindowsProcessDies) {
                 if (Running(pid)) return false;
             return true;
         },
-        30000));
+        kEndWaitMs));
     for (auto pid : children)
         if (Running(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
