@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -259,7 +260,9 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
     Select();
     const auto image = Pattern(0);
     Edit(0, image);
+    // Counts go on from the stored ones: the socket's and the total alike.
     svGangPass[0].Set(5);
+    svGangPassTotal.Set(5);
     std::vector<std::int64_t> pids;
     InGangMode([&](TFormGangMode& g) {
         for (int n = 0; n < kSockets; ++n) g.RunSocket(n);
@@ -276,7 +279,7 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
     });
     EXPECT_EQ(svGangPass[0].Get(), 6);
     for (int n = 1; n < kSockets; ++n) EXPECT_EQ(svGangPass[static_cast<std::uint32_t>(n)].Get(), 1);
-    EXPECT_EQ(svGangPassTotal.Get(), kSockets);
+    EXPECT_EQ(svGangPassTotal.Get(), 5 + kSockets);
     EXPECT_EQ(svGangFailTotal.Get(), 0);
     // Closing the window ended every child, and each wrote its own chip.
     for (auto pid : pids) EXPECT_FALSE(ProcessAlive(pid));
@@ -365,6 +368,27 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
             kEndWaitMs));
     });
     for (int n = 0; n < kSockets; ++n) EXPECT_TRUE(Chip(n) == sets[static_cast<std::size_t>(setOf[n])]) << n;
+}
+
+// The main window's START key is bit 0 of its programmer's status (command
+// 56), set while the key is down; an idle programmer starts nothing.
+TEST_F(GangModeTest, MainWindowStartKeyFollowsItsProgrammersStatus) {
+    Select();
+    std::vector<int> started;
+    Svc().RunOp = [&](int&, int op) {
+        started.push_back(op);
+        return 1;
+    };
+    svStartButton.Set(1);
+    for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    WaitForWorker();
+    EXPECT_TRUE(started.empty());
+    static_cast<sim::SimUsbPort&>(TheUsbPort()).At(UsbNo).board().PressStart();
+    form->Timer1Timer();
+    WaitForWorker();
+    QApplication::processEvents();
+    EXPECT_EQ(started, std::vector<int>{10}) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("-START button pressed."));
 }
 
 // AUTO RUN (an engineering setting) starts all sockets again each time they
