@@ -32,6 +32,7 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/dev_names.h"
 #include "hw/connection.h"
 #include "platform/file_io.h"
 #include "ui/dialogs/gang_set_program_dialog.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr std::uint16_t kStepWritten = 0x8000;
 constexpr std::uint16_t kStepsAny = 0x0FFF;
 constexpr std::uint16_t kStepVector = kAutoVectorTest;
-constexpr std::uint32_t kEngineeringMarker = 0xFF00;
 constexpr int kFuseMap = 1;
 constexpr int kMemory = 0;
 constexpr int kVectorPinLimit = 48;
@@ -160,7 +160,7 @@ TFormGangMode::TFormGangMode(QWidget* parent) : QDialog(parent) {
     // Creation: AUTO RUN belongs to the engineering build of the settings.
     buttonAutoRun_->setEnabled(false);
     buttonStartAll_->setEnabled(false);
-    buttonAutoRun_->setVisible((svWindowFlags.Get() & kEngineeringMarker) != 0);
+    buttonAutoRun_->setVisible(IsEngMode());
     autoRun_ = 0;
     lastResult_.fill(kNoResult);
     rowsShown_ = SocketSlots > 8 ? 16 : 8;

@@ -394,7 +394,7 @@ TEST_F(GangModeTest, MainWindowStartKeyFollowsItsProgrammersStatus) {
 // AUTO RUN (an engineering setting) starts all sockets again each time they
 // are all free, until it is stopped; the counters follow and reset to 0.
 TEST_F(GangModeTest, AutoRunRepeatsUntilStoppedAndCountersReset) {
-    svWindowFlags.Set(svWindowFlags.Get() | 0x0100);
+    svWindowFlags.Set(svWindowFlags.Get() | (std::uint32_t{kEngMarker} << 8));
     Select();
     Edit(0, Pattern(2));
     InGangMode([&](TFormGangMode& g) {

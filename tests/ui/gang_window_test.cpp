@@ -114,6 +114,16 @@ TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
     g.close();
 }
 
+// AUTO RUN belongs to the engineering marker itself, not to any byte there.
+TEST_F(GangWindowTest, AutoRunIsShownOnlyWithTheEngineeringMarker) {
+    ProgCount = 0;
+    for (const std::uint32_t byte : {0x00u, 0x01u, 0xFFu, std::uint32_t{kEngMarker}}) {
+        svWindowFlags.Set(byte << 8);
+        TFormGangMode g;
+        EXPECT_EQ(g.findChild<QPushButton*>("ButtonAutoRun")->isVisibleTo(&g), byte == kEngMarker) << byte;
+    }
+}
+
 TEST_F(GangWindowTest, SetProgramDialogShowsAndStoresTheStartOfEachSet) {
     CurDev.Size = 0x20000;
     for (std::uint32_t i = 0; i < 8; ++i) {
