@@ -459,7 +459,7 @@ void TFormGangMode::StartSocket(int n) {
         return;
     }
     PostToChild(n, GangLParam(gang::kGangHandle, static_cast<int>(handle_ & 0xFFFF)), handle_ & 0xFFFF0000u);
-    if (!buttonAutoRun_->isVisible()) PostToChild(n, GangLParam(gang::kHide, 0));
+    if (!buttonAutoRun_->isVisibleTo(this)) PostToChild(n, GangLParam(gang::kHide, 0));
     PostToChild(n, GangLParam(gang::kMoveLeft, kChildSpacing * n));
     PostToChild(n, GangLParam(gang::kMoveTop, 0));
     repaint();
