@@ -298,7 +298,6 @@ TFormTest::TFormTest(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     maskEditPassword_ = new QLineEdit(groupBoxPassword_);
     maskEditPassword_->setObjectName(QStringLiteral("MaskEditPassword"));
     maskEditPassword_->setInputMask(QStringLiteral("NNNNNNN;_"));
-    maskEditPassword_->setEchoMode(QLineEdit::Password);
     pl->addWidget(lp);
     pl->addWidget(maskEditPassword_);
     panelButton_ = new QWidget(this);
