@@ -27,8 +27,25 @@ const char* SwitchName(SwitchKind kind) {
             return "vcc relay";
         case SwitchKind::GndRelay:
             return "gnd relay";
+        case SwitchKind::PicVpp:
+            return "pic vpp";
     }
     return "?";
+}
+
+PinState Board::Effective(int pin) const {
+    PinState s = Pin(pin);
+    if (faults_.deadDriverPin == pin) s.driven = false;
+    if (faults_.deadSwitchPin == pin) {
+        const auto dead = [&](SwitchKind k) { return ((faults_.deadSwitches >> static_cast<unsigned>(k)) & 1u) != 0; };
+        s.vcc = s.vcc && !dead(SwitchKind::Vcc);
+        s.vpp = s.vpp && !dead(SwitchKind::Vpp);
+        s.gnd = s.gnd && !dead(SwitchKind::Gnd);
+        s.vccRelay = s.vccRelay && !dead(SwitchKind::VccRelay);
+        s.gndRelay = s.gndRelay && !dead(SwitchKind::GndRelay);
+        s.picVpp = s.picVpp && !dead(SwitchKind::PicVpp);
+    }
+    return s;
 }
 
 void Board::SetDriver(int pin, bool on) {
@@ -68,6 +85,9 @@ void Board::SetSwitch(int pin, SwitchKind kind, bool on) {
             break;
         case SwitchKind::GndRelay:
             sw = &s.gndRelay;
+            break;
+        case SwitchKind::PicVpp:
+            sw = &s.picVpp;
             break;
     }
     if (*sw == on) return;
@@ -128,11 +148,11 @@ int Board::Millivolts(int pin) const { return ChipSees(pin) ? PinMillivolts(pin)
 
 int Board::PinMillivolts(int pin) const {
     if (faults_.openPin == pin) return -1;
-    const PinState& s = Pin(pin);
+    const PinState s = Effective(pin);
     if (s.gnd || s.gndRelay) return 0;
     const std::uint64_t bit = std::uint64_t{1} << (pin - 1);
     if (socketGnd_ && (Cur().groundPins & bit)) return 0;
-    if (s.vpp) return supply_[pin % 2 ? 1 : 2];
+    if (s.vpp || s.picVpp) return supply_[pin % 2 ? 1 : 2];
     if (socketVcc_ && (Cur().supplyPins & bit)) return RelayMillivolts();
     if (s.vccRelay) return RelayMillivolts();
     if (s.vcc) return supply_[pin % 2 ? 3 : 4];
@@ -142,7 +162,7 @@ int Board::PinMillivolts(int pin) const {
 
 int Board::DrivenLevel(int pin) const {
     if (!ChipSees(pin)) return -1;
-    const PinState& s = Pin(pin);
+    const PinState s = Effective(pin);
     return s.driven ? s.level : -1;
 }
 
@@ -157,7 +177,7 @@ void Board::Damage(const std::string& what) {
 }
 
 int Board::ReadLevel(int pin) const {
-    const PinState& s = Pin(pin);
+    const PinState s = Effective(pin);
     // The connected sockets' outputs meet on the pin: a low one wins.
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
@@ -183,7 +203,7 @@ int Board::RelayMillivolts() const {
 }
 
 bool Board::HeldLow(int pin) const {
-    const PinState& s = Pin(pin);
+    const PinState s = Effective(pin);
     return s.gnd || s.gndRelay || (s.driven && s.level == 0);
 }
 
@@ -224,7 +244,7 @@ bool Board::ConductsLowIn(const Socket& socket, int pin) const {
 bool Board::AnySupplyOn() const {
     if (socketVcc_) return true;
     for (const auto& s : pins_)
-        if (s.vcc || s.vpp || s.vccRelay) return true;
+        if (s.vcc || s.vpp || s.vccRelay || s.picVpp) return true;
     return false;
 }
 

@@ -24,14 +24,16 @@ inline constexpr int kChannels = 6;
 inline constexpr int kPullDown = 0, kPullUp = 1,
                      kNoPull = 2;  // 0 pin-driver (pull) level, 1..2 programming, 3..4 device, 5 relay
 
-enum class SwitchKind { Vcc, Vpp, Gnd, VccRelay, GndRelay };
+// PicVpp: the on-board PIC programming-voltage circuit, which reaches pins
+// 19 and 38 only.
+enum class SwitchKind { Vcc, Vpp, Gnd, VccRelay, GndRelay, PicVpp };
 const char* SwitchName(SwitchKind kind);
 
 struct PinState {
     int level = 0;        // output level of the driver
     bool driven = false;  // driver on
     bool clock = false;   // clock generator on the pin
-    bool vcc = false, vpp = false, gnd = false, vccRelay = false, gndRelay = false;
+    bool vcc = false, vpp = false, gnd = false, vccRelay = false, gndRelay = false, picVpp = false;
 };
 
 class Socket {
@@ -144,6 +146,9 @@ public:
 
 private:
     PinState& P(int pin) { return pins_[static_cast<std::size_t>(pin - 1)]; }
+    // What reaches the pin: the commanded state less the dead driver and
+    // switches of the faults.
+    PinState Effective(int pin) const;
     void CheckShort(int pin);
     void Changed();
     bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }

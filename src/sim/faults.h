@@ -26,6 +26,14 @@ struct Faults {
     // chip stays busy from then on); -1 none. Earlier cells program as usual.
     std::int64_t chipNeverReadyFrom = -1;
     int badBlock = -1;
+
+    // Programmer side, below the drivers. A pin whose driver never reaches
+    // the pin (the pin follows the pull as if released), and the switches of
+    // one pin that never close (bit n: the switch kind n of sim/board.h:
+    // 0 VCC, 1 VPP, 2 ground, 3 VCC relay, 4 ground relay, 5 PIC VPP). 0 none.
+    int deadDriverPin = 0;
+    int deadSwitchPin = 0;
+    unsigned deadSwitches = 0;
 };
 
 }  // namespace fennick::sim

@@ -194,6 +194,7 @@ constexpr TripRow kRows[] = {
     {"AT17LV010(PLCC20)", 8, 0x4000},
     {"AT17LV002(PLCC44)", 8, 0x4000},
     {"EPC1", 0, 0x4000},  // the old die, pin by pin
+    {"EPC1", 8, 0x4000},  // the same, queued
     // ==== USB DataFlash ====
     {"AT45DB161D", 4, 0x4200, 980},
     {"AT45DB321D", 8, 0x4200, 980},
