@@ -16,6 +16,8 @@
 namespace fennick::sim {
 
 // What a configuration may use of the programmer.
+class OnboardPic;
+
 struct LogicHost {
     Board& board;
     int model;
@@ -25,6 +27,8 @@ struct LogicHost {
     std::vector<std::uint8_t>& romStream;
     // The error latch (status bit 2) that failed pin waits set.
     bool& errorLatch;
+    // The on-board controller behind the controller port; null on models without one.
+    OnboardPic* controller = nullptr;
 };
 
 class LogicConfig {

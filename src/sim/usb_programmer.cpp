@@ -1,5 +1,7 @@
 #include "sim/usb_programmer.h"
 
+#include "sim/onboard_pic.h"
+
 #include <algorithm>
 
 #include "platform/stand_in.h"
@@ -79,6 +81,7 @@ UsbProgrammer::UsbProgrammer(const UsbProgrammerSetup& setup, std::shared_ptr<Vi
     // waits for the host to load it.
     running_ = setup_.model != 4;
     ramValid_ = running_;
+    if (setup_.model == 8 || setup_.model == 9) controller_ = std::make_unique<OnboardPic>();
 }
 
 UsbDeviceInfo UsbProgrammer::Info() const {
@@ -320,7 +323,9 @@ UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<st
     return {UsbStatus::Timeout, 0};
 }
 
-LogicHost UsbProgrammer::Host() { return LogicHost{board_, setup_.model, readBack_, romStream_, errorLatch_}; }
+LogicHost UsbProgrammer::Host() {
+    return LogicHost{board_, setup_.model, readBack_, romStream_, errorLatch_, controller_.get()};
+}
 
 void UsbProgrammer::FinishLogicLoad() {
     mode_ = Mode::Command;
@@ -521,6 +526,8 @@ void UsbProgrammer::IndexLatch(int latch, int value) {
     // The PIC programming-voltage circuit: latch 52 outputs 2 (pin 19) and 1
     // (pin 38) on the second generation, latch 38 outputs 4 and 5 on the third.
     if (const int pic = PicVppPin(latch, index)) return board_.SetSwitch(pic, SwitchKind::PicVpp, on);
+    // Latch 38 output 7: the programming voltage of the on-board controller.
+    if (controller_ && latch == 38 && index == 7) return controller_->SetVppSwitch(board_, on);
     if (latch == 52 && index == kFailLed) return board_.SetLed(0, on);
     if (latch == 52 && index == kPassLed) return board_.SetLed(1, on);
     board_.Note(TraceKind::Register, latch, value, "latch output");

@@ -16,6 +16,7 @@
 #include "sim/board.h"
 #include "sim/faults.h"
 #include "sim/logic_config.h"
+#include "sim/onboard_pic.h"
 #include "sim/trace.h"
 #include "sim/usb_tables.h"
 #include "sim/virtual_clock.h"
@@ -53,6 +54,8 @@ public:
     Board& board() { return board_; }
     Trace& trace() { return trace_; }
     Faults& faults() { return faults_; }
+    // The on-board controller (models 8 and 9), else null.
+    OnboardPic* controller() { return controller_.get(); }
     std::array<std::uint8_t, 8192>& Eeprom() { return eeprom_; }
     bool FirmwareRunning() const { return running_; }
     int LogicNumber() const { return logic_ ? logic_->Number() : -1; }
@@ -112,6 +115,7 @@ private:
     std::size_t eepromDiscard_ = 0;
     std::vector<std::uint8_t> logicStream_;
     std::unique_ptr<LogicConfig> logic_;
+    std::unique_ptr<OnboardPic> controller_;  // models 8 and 9
 
     // Command stream state.
     std::vector<std::uint8_t> pendingOut_;  // an odd byte waiting for its pair

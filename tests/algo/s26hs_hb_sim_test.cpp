@@ -105,12 +105,14 @@ TEST_F(S26HSHbSim, RegistersGoToTheChipWithTheConfigurationLast) {
     svS26HBAsp.Set(0xFFFB);
     svS26HBPor.Set(0x00FF);
     svS26HBCfr1n.Set(0xDEBB);
+    svS26HBCfr2n.Set(0xFFDB);
     PrcStr.Mask = AreaBit(2) | AreaBit(3) | AreaBit(4) | AreaBit(6);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << Trace();
     EXPECT_EQ(Reg(11), 0x0123);
     EXPECT_EQ(Reg(3), 0xFFFB);
     EXPECT_EQ(Reg(2), 0x00FF);
     EXPECT_EQ(Reg(0), 0xDEBB);
+    EXPECT_EQ(Reg(1), 0xFFDB);
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText() << Trace();
 
     // A configuration bit wanted back takes the erase of both registers first.

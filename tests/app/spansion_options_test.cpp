@@ -119,6 +119,45 @@ TEST(S25HSContainer, ThePasswordIsMaskedOutsideItsEdit) {
     ResetY3Families();
 }
 
+// The five S25HS register grids: captions with the family defaults, only the
+// bits of each edit mask change, OK stores each into its own byte.
+TEST(S25HSContainer, EachGridEditsOnlyItsMaskedBits) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 541;
+    CurDev.Size = 0x2000000;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+    const struct {
+        const char* caption;
+        std::uint8_t mask, def;
+        SvField<std::uint8_t> field;
+    } grids[] = {
+        {" Status Register1 [00h Default:00h] ", 0x9C, 0x00, svS25HSStr1n},
+        {" Configuration Register 1 [00h Default:00h] ", 0x75, 0x00, svS25HSCfr1n},
+        {" Configuration Register 2 [08h Default:08h] ", 0xBF, 0x08, svS25HSCfr2n},
+        {" Configuration Register 3 [00h Default:00h] ", 0xFF, 0x00, svS25HSCfr3n},
+        {" Configuration Register 4 [08h Default:08h] ", 0xFF, 0x08, svS25HSCfr4n},
+    };
+    ASSERT_EQ(box.statusRegs.size(), std::size(grids));
+    for (std::size_t i = 0; i < std::size(grids); ++i) {
+        SCOPED_TRACE(grids[i].caption);
+        StatusRegPanel* g = box.statusRegs[i];
+        EXPECT_EQ(g->Title()->text().toStdString(), grids[i].caption);
+        for (int col = 0; col < 8; ++col) g->EditBit(col, 2);  // toggle every bit
+        EXPECT_EQ(g->Working(), static_cast<std::uint8_t>(grids[i].def ^ grids[i].mask));
+    }
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    ASSERT_EQ(valid, 1);
+    for (const auto& g : grids) EXPECT_EQ(g.field.Get(), static_cast<std::uint8_t>(g.def ^ g.mask)) << g.caption;
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+}
+
 // The protection list is refused when it names a sector the layout chosen in
 // the configuration options does not have; the registers land in their fields.
 TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {

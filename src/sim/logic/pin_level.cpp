@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sim/logic_config.h"
+#include "sim/onboard_pic.h"
 #include "sim/supply_monitor.h"
 
 namespace fennick::sim {
@@ -57,14 +58,20 @@ public:
                 b.Note(TraceKind::Register, command, value, "controller port");
                 // The same port carries the bus of the supply monitor.
                 if (host.model >= kFirstMonitorModel) monitor_.Lines(b, value);
+                if (host.controller) host.controller->Port(b, value);
                 return true;
             case kCmdSampleMonitor:
                 if (host.model < kFirstMonitorModel) return false;
                 picWord_ = static_cast<std::uint16_t>((picWord_ << 1) | monitor_.Data());
                 return true;
-            case kCmdPicSample:
-                picWord_ = static_cast<std::uint16_t>((picWord_ << 1) | ((picPort_ >> 1) & 1));
+            case kCmdPicSample: {
+                // The controller sends least significant bit first: each
+                // sample enters at bit 13 and the word moves down, so that
+                // fourteen samples give the word as it was sent.
+                const int line = host.controller ? host.controller->DataLine() : (picPort_ >> 1) & 1;
+                picWord_ = static_cast<std::uint16_t>((picWord_ >> 1) | (line << 13));
                 return true;
+            }
             default:
                 return false;
         }
