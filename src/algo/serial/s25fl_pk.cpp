@@ -94,16 +94,7 @@ constexpr std::uint32_t kSecureRegions[] = {0x000, 0x100, 0x200, 0x300};
 constexpr std::uint8_t kSr1MaskL = 0xFC;
 
 FlashReg LReg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t def) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.width = width;
-    r.svOffset = sv;
-    r.defaultValue = def;
-    r.mask = WidthMask(width);
-    r.writeTime = kLRegTime;
-    return r;
+    return FlashRegOf(name, rd, wr, width, sv, def, WidthMask(width), kLRegTime);
 }
 const FlashReg kIrp = LReg("Individual and Region Protection Register (OTP)", 0x2B, 0x2F, 2, 17630, 0xFFFF);
 const FlashReg kPwd = LReg("Password Register (OTP)", 0xE7, 0xE8, 8, 17632, ~0ull);
