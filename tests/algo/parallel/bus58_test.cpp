@@ -90,6 +90,34 @@ TEST_F(Bus58Family, SramTestFailsOnAnEmptySocket) {
     EXPECT_TRUE(ui.LogHas("SRAM Test error!"));
 }
 
+// A read of a range that starts inside a bank sends the whole address for its
+// first word: the words land at their own buffer places, across the 64 K
+// bank boundary too.
+TEST_F(Bus58Family, ReadOfARangeInsideTheChipStartsAtItsFirstWord) {
+    Use("SRAM16-128K");
+    auto& a = Chip();
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    ChipStart = 0xFFF0;
+    ChipEnd = 0x1000F;
+    BufStart = 0;
+    BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t w = 0; w <= ChipEnd - ChipStart; ++w) {
+        const std::size_t c = 2 * (ChipStart + w);
+        ASSERT_EQ(GetBufByte(2 * w), static_cast<std::uint8_t>(c * 7 + (c >> 9))) << std::hex << w;
+        ASSERT_EQ(GetBufByte(2 * w + 1), static_cast<std::uint8_t>((c + 1) * 7 + ((c + 1) >> 9))) << std::hex << w;
+    }
+}
+
+// An erase whose status never shows the done bits (an SRAM answers the
+// command data it holds) gives up after its 50 polls, unpowered.
+TEST_F(Bus58Family, EraseWithoutDoneBitsTimesOut) {
+    Use("SRAM16-64K");
+    EXPECT_EQ(CurAlgoOps.Erase(), -1);
+    EXPECT_TRUE(ui.LogHas("Erase not finished after 5 s!")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // A package without pin rule is refused before any supply is switched.
 TEST_F(Bus58Family, NoPinRuleRefusesBeforePower) {
     Use("SRAM16-64K");
