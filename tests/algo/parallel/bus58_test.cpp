@@ -58,6 +58,16 @@ TEST_F(Bus58Family, SramTestPassesOverTheWholeRangeOfEachSize) {
     }
 }
 
+// The parallel-port models all take the record.
+TEST_F(Bus58Family, SramTestRunsOnEveryParallelPortModel) {
+    for (int model : {0, 1, 3}) {
+        SCOPED_TRACE(model);
+        Use("SRAM16-64K", model);
+        EXPECT_EQ(RunOption(), 1) << ui.LogText();
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+}
+
 // A data bit stuck at 1 fails at its word, in either byte, and the range is
 // still restored.
 TEST_F(Bus58Family, SramTestFindsAStuckBit) {
