@@ -504,60 +504,123 @@ std::unique_ptr<OptionContainer> S25HSContainer() {
 
 // --- S28HS -----------------------------------------------------------------------------
 
+const char* const kTlProt[] = {"000 = Protection is disabled (default)",
+                               "001 = 1/64 of the array is protected",
+                               "010 = 1/32 of the array is protected",
+                               "011 = 1/16 of the array is protected",
+                               "100 = 1/8 of the array is protected",
+                               "101 = 1/4 of the array is protected",
+                               "110 = 1/2 of the array is protected",
+                               "111 = All sectors are protected",
+                               nullptr};
+const BitFieldDesc kStr1544[] = {{4, 2, 0, "TLPROT[2:0]", kTlProt}, {kBitFieldEnd}};
+const BitFieldDesc kCfr1544[] = {
+    {6, 6, 0, "SP4KBS", kOff01},      {5, 5, 0, "TBPROT", kOff01},            {4, 4, 0, "PLPROT(OTP)", kOff01},
+    {2, 2, 0, "TB4KBS", kOff01},      {0, 0, 0, "TLPROT(Read only)", kOff01}, {kBitFieldEnd},
+};
+const BitFieldDesc kCfr2544[] = {{7, 7, 0, "ADRBYT", kOff01}, {3, 0, 0, "MEMLAT[3:0]", kMemLat}, {kBitFieldEnd}};
+const BitFieldDesc kCfr3544[] = {
+    {7, 6, 0, "VRGLAT[1:0]", kVrgLat}, {5, 5, 0, "BLKCHK", kOff01}, {4, 4, 0, "PGMBUF", kOff01},
+    {3, 3, 0, "UNHYSA", kOff01},       {kBitFieldEnd},
+};
+const BitFieldDesc kCfr4544[] = {
+    {7, 5, 0, "IOIMPD[2:0]", kImpedance}, {4, 4, 0, "RBSTWP", kOff01},        {3, 3, 0, "ECC12S", kOff01},
+    {2, 2, 0, "DPDPOR", kOff01},          {1, 0, 0, "RBSTWL[1:0]", kWrapLen}, {kBitFieldEnd},
+};
+const char* const kSdrDdr[] = {"0 = SDR enabled", "1 = DDR enabled", nullptr};
+const char* const kOpiIt[] = {"0 = Data Width set to 1 bit wide (1x) - Legacy Single SPI Protocol",
+                              "1 = Data Width set to 8 wide (8x) - Octal Protocol", nullptr};
+const BitFieldDesc kCfr5544[] = {{1, 1, 0, "SDRDDR", kSdrDdr}, {0, 0, 0, "OPI-IT", kOpiIt}, {kBitFieldEnd}};
+const char* const kAspRdp[] = {"0 = Read Password Protection Mode enabled",
+                               "1 = Read Password Protection Mode disabled", nullptr};
+const char* const kAspDyb[] = {"0 = Dynamic Protection Bits locked at power-up",
+                               "1 = Dynamic Protection Bits unlocked at power-up", nullptr};
+const char* const kAspPpb[] = {"0 = PPB bits are one-time programmable",
+                               "1 = PPB bits can be erased and programmed as desired", nullptr};
+const char* const kAspPwd[] = {"0 = Password Protection Mode enabled", "1 = Password Protection Mode disabled",
+                               nullptr};
+const char* const kAspPer[] = {"0 = Persistent Protection Mode enabled", "1 = Persistent Protection Mode disabled",
+                               nullptr};
+const char* const kAspPrm[] = {"0 = Permanent Protection enabled", "1 = Permanent Protection disabled", nullptr};
+const BitFieldDesc kAspo544[] = {
+    {5, 5, 0, "ASPRDP", kAspRdp}, {4, 4, 0, "ASPDYB", kAspDyb}, {3, 3, 0, "ASPPPB", kAspPpb},
+    {2, 2, 0, "ASPPWD", kAspPwd}, {1, 1, 0, "ASPPER", kAspPer}, {0, 0, 0, "ASPPRM", kAspPrm},
+    {kBitFieldEnd},
+};
+const BitFieldDesc kAtbn544[] = {
+    {31, 9, 0, "Starting Address[22:0]", nullptr},
+    {8, 1, 0, "Read Starting Delay[7:0]", nullptr},
+    {0, 0, 0, "Feature Selection", kAutoBootEn},
+    {kBitFieldEnd},
+};
+const char* const kGblSel[] = {"0 = Long Retention Sectors", "1 = High Endurance Sectors", nullptr};
+const char* const kWrlVen[] = {"0 = Pointer Address Enabled", "1 = Pointer Address Disabled", nullptr};
+const BitFieldDesc kEfx0544[] = {{1, 1, 0, "GBLSEL", kGblSel}, {0, 0, 0, "WRLVEN", kWrlVen}, {kBitFieldEnd}};
+// clang-format off
+const BitFieldDesc kEfx544[4][4] = {
+    {{10, 2, 0, "EPTAD1[8:0]", nullptr}, {1, 1, 0, "ERGBT1", kGblSel}, {0, 0, 0, "EPTEB1", kWrlVen}, {kBitFieldEnd}},
+    {{10, 2, 0, "EPTAD2[8:0]", nullptr}, {1, 1, 0, "ERGBT2", kGblSel}, {0, 0, 0, "EPTEB2", kWrlVen}, {kBitFieldEnd}},
+    {{10, 2, 0, "EPTAD3[8:0]", nullptr}, {1, 1, 0, "ERGBT3", kGblSel}, {0, 0, 0, "EPTEB3", kWrlVen}, {kBitFieldEnd}},
+    {{10, 2, 0, "EPTAD4[8:0]", nullptr}, {1, 1, 0, "ERGBT4", kGblSel}, {0, 0, 0, "EPTEB4", kWrlVen}, {kBitFieldEnd}},
+};
+// clang-format on
+
 std::unique_ptr<OptionContainer> S28HSContainer() {
     ContainerDesc d;
     d.title = " Option ";
     d.panels.push_back(
-        {Grid("Status Register-1 (STR1N)",
-              {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"}, 0x00, 0x1C,
-              Store::Settings(svS28HSStr1n)),
-         nullptr});
+        {Fields("Status Register-1", "STR1N", 8, Store::Settings(svS28HSStr1n), 0x00, kStr1544), nullptr});
     d.panels.push_back(
-        {Grid("Configuration Register-1 (CFR1N)", {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "-R-", "TLPROT"},
-              0x00, 0x75, Store::Settings(svS28HSCfr1n)),
-         nullptr});
-    d.panels.push_back({Grid("Configuration Register-2 (CFR2N)",
-                             {"ADRBYT", "-R-", "-R-", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08, 0x8F,
-                             Store::Settings(svS28HSCfr2n)),
-                        nullptr});
-    d.panels.push_back({Grid("Configuration Register-3 (CFR3N)",
-                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "-R-", "-R-", "-R-"}, 0x00, 0xF8,
-                             Store::Settings(svS28HSCfr3n)),
-                        nullptr});
-    d.panels.push_back({Grid("Configuration Register-4 (CFR4N)",
-                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"},
-                             0xA8, 0xFF, Store::Settings(svS28HSCfr4n)),
-                        nullptr});
-    d.panels.push_back({Grid("Configuration Register-5 (CFR5N)",
-                             {"-R-", "-R-", "-R-", "-R-", "-R-", "-R-", "SDRDDR", "OPI-IT"}, 0x40, 0x03,
-                             Store::Settings(svS28HSCfr5n)),
-                        nullptr});
-    d.panels.push_back({HexRows("Advanced Sector Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
-                                {{Hex(15, 0, "ASPO[15:0] "), Store::Settings(svS28HSAsp)}}),
+        {Fields("Configuration Register-1", "CFR1N", 8, Store::Settings(svS28HSCfr1n), 0x00, kCfr1544), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-2", "CFR2N", 8, Store::Settings(svS28HSCfr2n), 0x08, kCfr2544), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-3", "CFR3N", 8, Store::Settings(svS28HSCfr3n), 0x00, kCfr3544), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-4", "CFR4N", 8, Store::Settings(svS28HSCfr4n), 0xA8, kCfr4544), nullptr});
+    d.panels.push_back(
+        {Fields("Configuration Register-5", "CFR5N", 8, Store::Settings(svS28HSCfr5n), 0x40, kCfr5544), nullptr});
+    // One working value for all its rows: rows of their own would each store
+    // the whole register and the last one would undo the others' changes.
+    d.panels.push_back({Fields("Advanced Sector Protection Register (OTP) [Default:FFFFh]", "ASPO", 16,
+                               Store::Settings(svS28HSAsp), 0xFFFF, kAspo544),
                         nullptr});
     // The walk's sector count follows the layout the configuration options select.
-    d.panels.push_back({SectorListDesc{"Persistent Protection Bit (PPB)", "",
+    d.panels.push_back({SectorListDesc{"Persistent Protection Bit (PPB)",
+                                       "Sector(s) to protect (ex:1,3-5,... or \"all\")",
                                        [] { return S28HSProtectionSectors(svS28HSCfr1n.Get(), svS28HSCfr3n.Get()); },
                                        TextStore::Settings(svPtStr)},
                         nullptr});
     d.panels.push_back(
-        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", " PWDO[63:0] ", svS28HSPassword), nullptr});
-    static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
-    static const BitFieldDesc kAtbn[] = {
-        {31, 9, 0, "Starting Address", nullptr},
-        {8, 1, 0, "Read Starting Delay", nullptr},
-        {0, 0, 0, "Feature Selection", kEnable},
-        {kBitFieldEnd},
-    };
-    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS28HSAutoBoot), 0, kAtbn), nullptr});
-    d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0x7FF,
-                                {{Hex(1, 0, "EFX0O[1:0] [Default:3h] "), Store::Settings(svS28HSEfx0)},
-                                 {Hex(10, 0, "EFX1O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx1)},
-                                 {Hex(10, 0, "EFX2O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx2)},
-                                 {Hex(10, 0, "EFX3O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx3)},
-                                 {Hex(10, 0, "EFX4O[10:0] [Default:7FFh] "), Store::Settings(svS28HSEfx4)}}),
+        {Password("Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", "PWDO[63:0]", svS28HSPassword), nullptr});
+    d.panels.push_back(
+        {Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS28HSAutoBoot), 0, kAtbn544), nullptr});
+    d.panels.push_back({Fields("EnduraFlex Architecture Selection Registers (Pointer-0) (OTP)", "EFX0", 8,
+                               Store::Settings(svS28HSEfx0), 0x03, kEfx0544),
                         nullptr});
-    return std::make_unique<DescribedContainer>(d);
+    const SvField<std::uint16_t> efx[] = {svS28HSEfx1, svS28HSEfx2, svS28HSEfx3, svS28HSEfx4};
+    static const char* const kEfxNames[] = {"EFX1", "EFX2", "EFX3", "EFX4"};
+    for (std::size_t i = 0; i < 4; ++i)
+        d.panels.push_back(
+            {Fields(fmt::format("EnduraFlex Architecture Selection Registers (Pointer-{}) (OTP)", i + 1), kEfxNames[i],
+                    16, Store::Settings(efx[i]), 0x7FF, kEfx544[i]),
+             nullptr});
+    return std::make_unique<TracedContainer>(d, [] {
+        DbgPrintf("STR1N:%04X", svS28HSStr1n.Get());
+        DbgPrintf("CFR1N:%04X", svS28HSCfr1n.Get());
+        DbgPrintf("CFR2N:%04X", svS28HSCfr2n.Get());
+        DbgPrintf("CFR3N:%04X", svS28HSCfr3n.Get());
+        DbgPrintf("CFR4N:%04X", svS28HSCfr4n.Get());
+        DbgPrintf("CFR5N:%04X", svS28HSCfr5n.Get());
+        DbgPrintf(" ASPO:%04X", svS28HSAsp.Get());
+        DbgPrintf(" PWDO:%s", kPasswordNotShown);
+        DbgPrintf(" ATBN:%08X", svS28HSAutoBoot.Get());
+        DbgPrintf("EFX0O:%04X", svS28HSEfx0.Get());
+        DbgPrintf("EFX1O:%04X", svS28HSEfx1.Get());
+        DbgPrintf("EFX2O:%04X", svS28HSEfx2.Get());
+        DbgPrintf("EFX3O:%04X", svS28HSEfx3.Get());
+        DbgPrintf("EFX4O:%04X", svS28HSEfx4.Get());
+    });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/program_state.h"
 #include "core/progress.h"
 #include "core/services.h"
 #include "ui/commands.h"
@@ -46,6 +47,20 @@ void Warn(const std::string& text) { Box(text, "Warning", BoxIcon::Warning); }
 void Beep(int result) {
     if (Svc().BeepResult) Svc().BeepResult(result);
 }
+
+// Holds the busy flag while a run uses the programmer, so that no operation
+// starts on the worker meanwhile; taken() is false when one already runs.
+class BusyHold {
+public:
+    BusyHold() : taken_(Busy.exchange(1) == 0) {}
+    ~BusyHold() {
+        if (taken_) Busy = 0;
+    }
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
 
 // The delay between vectors, shown "05mS".
 class MsBox : public QSpinBox {
@@ -327,6 +342,8 @@ void TFormEditTTL::ButtonTestClick() {
         LogLine(NotAvailableText("IC test"));
         return;
     }
+    const BusyHold busy;
+    if (!busy.taken()) return;
     IcTestJob job = Job();
     job.vectors = vectors;
     job.show = [this](const std::string& in, const std::string& out, int index) { IcTestProgress(in, out, index); };
@@ -367,6 +384,8 @@ void TFormEditTTL::ButtonAutoFindClick() {
         j.vectors = e.vectors;
         jobs.push_back(std::move(j));
     }
+    const BusyHold busy;
+    if (!busy.taken()) return;
     std::vector<int> matched;
     std::string why;
     if (!Svc().IcAutoFind(jobs, Job(), matched, why)) return;

@@ -11,6 +11,7 @@
 #include "algo/serial/en25.h"
 #include "algo/serial/sst26.h"
 #include "algo/fake_flash_port.h"
+#include "catalogue/device_list.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -285,6 +286,32 @@ TEST_F(SmallFlash, RowsWithOptionAreasOfferTheOptionCommand) {
         const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr) << name;
         EXPECT_NE(dev->OpFlags & kOption, 0u) << name;
+    }
+}
+
+// Each SST26VF0x0A part is registered plain, then as its quad row at 2.8 V
+// that runs only on the bus engine, before the next part.
+TEST_F(SmallFlash, SST26VF0x0AQuadRowsFollowTheirPartAndNeedTheBusEngine) {
+    const auto at = [](const std::string& name, bool last) {
+        int found = -1;
+        for (std::size_t i = 0; i < DeviceList.size(); ++i)
+            if (DeviceList[i].Name == name && (found < 0 || last)) found = static_cast<int>(i);
+        return found;
+    };
+    const char* parts[] = {"SST26VF020A", "SST26VF040A", "SST26VF080A"};
+    for (std::size_t k = 0; k < std::size(parts); ++k) {
+        const std::string quad = std::string(parts[k]) + "(QUAD I/O)";
+        SCOPED_TRACE(quad);
+        const int q = at(quad, false);
+        ASSERT_GE(q, 0);
+        EXPECT_GT(q, at(parts[k], true));
+        if (k + 1 < std::size(parts)) {
+            EXPECT_LT(at(quad, true), at(parts[k + 1], false));
+        }
+        const DeviceEntry& e = DeviceList[static_cast<std::size_t>(q)];
+        EXPECT_EQ(e.NeedsBusEngine, 1);
+        EXPECT_EQ(e.Vccp, 280);
+        EXPECT_EQ(DeviceList[static_cast<std::size_t>(at(parts[k], false))].NeedsBusEngine, 0);
     }
 }
 

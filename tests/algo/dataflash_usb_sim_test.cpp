@@ -7,6 +7,7 @@
 #include "algo/serial/serial_flash.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -111,6 +112,43 @@ TEST_F(DataFlashUsb, ProtectionAndLockdownListsReachTheChipAndComeBack) {
         EXPECT_EQ(svPtStr.Get(), std::string(c.protect) == "all" ? "0-15" : c.protect);
         EXPECT_EQ(svS45LockdownText.Get(), c.lockdown);
     }
+    // A new protection list replaces the old one: the chip's register only
+    // clears bits when programmed, so the erase must come first.
+    svPtStr.Set("1");
+    PrcStr.Mask = kProtect;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svPtStr.Set("");
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svPtStr.Get(), "1");
+}
+
+TEST_F(DataFlashUsb, AT45DB641ERowsAreEachPackageUnderBothMakers) {
+    std::vector<std::pair<int, int>> rows;  // package, maker
+    for (const auto& e : DeviceList) {
+        if (e.Name != "AT45DB641E") continue;
+        rows.emplace_back(e.PinStyle, e.Mfg);
+        EXPECT_EQ(e.Algo, kAlgoDataFlashUsb);
+        EXPECT_EQ(e.Size, 0x840000u);
+        EXPECT_EQ(e.Models, 0x07);
+        EXPECT_EQ(e.Spare, 99);
+        EXPECT_EQ(e.Tpwp, 5000) << "waited for five times over";
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{948, 5}, {948, 132}, {980, 5}, {980, 132}}));
+}
+
+TEST_F(DataFlashUsb, BusEnginePowerUpSetsItsModeBeforeTheSupply) {
+    Attach("AT45DB161D", 8);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    bool mode = false;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Register && e.a == 126 && e.b == 1) mode = true;
+        if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos && e.b == 1) {
+            EXPECT_TRUE(mode) << "register 126 is set before VCC";
+            break;
+        }
+    }
+    EXPECT_TRUE(mode);
 }
 
 TEST_F(DataFlashUsb, ALockedDownSectorRefusesToProgram) {
@@ -126,6 +164,46 @@ TEST_F(DataFlashUsb, ALockedDownSectorRefusesToProgram) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_EQ(Chip()[sector3 - 1], Pattern(sector3 - 1)) << "the page before it is programmed";
     EXPECT_EQ(Chip()[sector3], 0xFF);
+}
+
+TEST_F(DataFlashUsb, EraseClearsBlocksOrTheWholeChip) {
+    const struct {
+        const char* device;
+        int model;
+        std::uint32_t first, last, sector2;
+    } cases[] = {
+        // Eight-page blocks from the range's start; sector 2 is in the
+        // protection list, which must keep it from neither program nor erase.
+        {"AT45DB161D", 4, 2 * 0x21000, 2 * 0x21000 + 8 * 528 * 2 - 1, 2 * 0x21000},
+        {"AT45DB641E", 8, 0, 0x83FFFF, 2 * 0x42000},  // by the chip erase
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, c.model, 948);
+        svPtStr.Set("2");
+        PrcStr.Mask = kProtect;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        Range(c.first, c.last);
+        Fill();
+        PrcStr.Mask = kAreaFlash;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Chip()[c.sector2 + 1], Pattern(c.sector2 + 1));
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        for (std::uint32_t a = c.first; a <= c.last; a += 97) ASSERT_EQ(Chip()[a], 0xFF) << std::hex << a;
+    }
+}
+
+TEST_F(DataFlashUsb, FrozenLockdownTakesNoFurtherSectors) {
+    Attach("AT45DB161E", 8);
+    svS45LockdownText.Set("1");
+    PrcStr.Mask = kLockdown | (1u << 5);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS45LockdownText.Set("2");
+    PrcStr.Mask = kLockdown;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svS45LockdownText.Set("");
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svS45LockdownText.Get(), "1");
 }
 
 TEST_F(DataFlashUsb, SecurityRegisterProgramsAndVerifiesItsUserBytes) {

@@ -112,12 +112,35 @@ TEST_F(S25FLPKSim, LRegistersGoToTheChipAndBack) {
     EXPECT_EQ(sim::S25FLLRegister(Nor(), 5), 0x34) << "the data-learning area (bit 5) has its step";
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 
-    // A read stores the chip's values; a verify against other options fails.
+    // A read stores the chip's values, the configuration bytes as well; a
+    // verify against other options fails.
     svS25FL546Irp.Set(0);
     svS25FL546DataLearn.Set(0);
+    svS25FL546Cr1.Set(0);
+    svS25FL546Cr2.Set(0);
+    svS25FL546Cr3.Set(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(svS25FL546Irp.Get(), 0xFFFD);
     EXPECT_EQ(svS25FL546DataLearn.Get(), 0x34);
+    EXPECT_EQ(svS25FL546Cr1.Get(), 0x02);
+    EXPECT_EQ(svS25FL546Cr2.Get(), 0x61);
+    EXPECT_EQ(svS25FL546Cr3.Get(), 0x70);
+    // A configuration byte that differs inside its edit mask fails the
+    // verify; outside it (CR2 bit 1) it does not.
+    PrcStr.Mask = AreaBit(kLRegs);
+    struct Case {
+        SvField<std::uint8_t> field;
+        std::uint8_t value;
+        int result;
+    };
+    for (const Case& c : {Case{svS25FL546Cr1, 0x06, -1}, Case{svS25FL546Cr2, 0x41, -1},
+                          Case{svS25FL546Cr2, 0x63, 1}, Case{svS25FL546Cr3, 0x71, -1}}) {
+        SCOPED_TRACE(c.value);
+        const std::uint8_t kept = c.field.Get();
+        c.field.Set(c.value);
+        EXPECT_EQ(Run(kCmdVerify), c.result) << ui.LogText();
+        c.field.Set(kept);
+    }
     for (int area : {kLIrp, kLDlp}) {
         SCOPED_TRACE(area);
         PrcStr.Mask = AreaBit(area);

@@ -72,13 +72,16 @@ TEST_F(S26HSHbSim, MainArrayAbove32MB) {
     for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(BufWord(w), Pattern(w)) << std::hex << w;
 }
 
-TEST_F(S26HSHbSim, ARangeInsideAWriteBufferPageIsRefusedBeforeAnyWord) {
+TEST_F(S26HSHbSim, ARangeInsideWriteBufferPagesProgramsOnlyItsWords) {
     Attach("S26HL256TxxBxx00x(HyperBus)");
     Range(0x185, 0x2FF);
     for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) SetWord(w, Pattern(w));
-    EXPECT_EQ(Run(kCmdProgram), -1);
-    EXPECT_TRUE(ui.LogHas("The range must start and end on a 256-word page of the write buffer.")) << ui.LogText();
-    EXPECT_EQ(ChipWord(0x200), 0xFFFF);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << Trace();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x184), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x100), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x300), 0xFFFF);
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
 }
 
 TEST_F(S26HSHbSim, EraseTakesOnlyTheSectorsThatAreNotErased) {
@@ -102,12 +105,14 @@ TEST_F(S26HSHbSim, RegistersGoToTheChipWithTheConfigurationLast) {
     svS26HBAsp.Set(0xFFFB);
     svS26HBPor.Set(0x00FF);
     svS26HBCfr1n.Set(0xDEBB);
+    svS26HBCfr2n.Set(0xFFDB);
     PrcStr.Mask = AreaBit(2) | AreaBit(3) | AreaBit(4) | AreaBit(6);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText() << Trace();
     EXPECT_EQ(Reg(11), 0x0123);
     EXPECT_EQ(Reg(3), 0xFFFB);
     EXPECT_EQ(Reg(2), 0x00FF);
     EXPECT_EQ(Reg(0), 0xDEBB);
+    EXPECT_EQ(Reg(1), 0xFFDB);
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText() << Trace();
 
     // A configuration bit wanted back takes the erase of both registers first.

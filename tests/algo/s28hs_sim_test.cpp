@@ -215,6 +215,40 @@ TEST_F(S28HSSim, ProtectionBitsFollowTheSectorLayout) {
     EXPECT_EQ(sim::S28HSSectorProtected(Part(), 0x3FFFF), 0);
 }
 
+// Each sector layout the configuration registers select: sectors 1 and 17
+// land where the chip has them.
+TEST_F(S28HSSim, EachSectorLayoutHasItsOwnMap) {
+    struct Case {
+        std::uint8_t cfr1, cfr3;
+        int index;
+        std::uint32_t sector1, sector17;
+    };
+    const Case cases[] = {
+        {0x00, 0x08, 0, 0x40000, 0x440000},  // uniform 256 KB
+        {0x00, 0x00, 1, 0x1000, 0x11000},    // 4 KB sectors at the bottom
+        {0x04, 0x00, 2, 0x40000, 0x440000},  // at the top
+        {0x40, 0x00, 3, 0x1000, 0x40000},    // 16 at each end, then a 192 KB sector
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Attach("S28HL256T (SPI)");
+        ASSERT_TRUE(sim::SetS28HSRegister(Part(), 0x02, c.cfr1));
+        ASSERT_TRUE(sim::SetS28HSRegister(Part(), 0x04, c.cfr3));
+        svPtStr.Set("1,17");
+        PrcStr.Mask = AreaBit(kPpb);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_TRUE(TraceHas("Sector type idx:" + std::to_string(c.index)));
+        EXPECT_EQ(sim::S28HSSectorProtected(Part(), c.sector1), 1);
+        EXPECT_EQ(sim::S28HSSectorProtected(Part(), c.sector17), 1);
+        EXPECT_EQ(sim::S28HSSectorProtected(Part(), 0), 0);
+        EXPECT_EQ(sim::S28HSSectorProtected(Part(), c.sector17 - 1), 0);
+        svPtStr.Set("");
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(svPtStr.Get(), "1,17");
+    }
+}
+
 TEST_F(S28HSSim, BlockProtectionIsClearedBeforeProgram) {
     Attach("S28HS256T (Octal I/O / DDR)");
     ASSERT_TRUE(sim::SetS28HSRegister(Part(), 0x00, 0x1C));  // every block protected at power-up

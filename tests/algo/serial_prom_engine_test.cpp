@@ -193,6 +193,50 @@ TEST_F(SerialPromEngineTrace, BlockVerifyGivesTwoOverProgramPulsesAtMost) {
     }
 }
 
+// On a part with the express-mode and busy pull-down bits, each chosen bit
+// alone gets its long pulse, at its own location; a chosen bit that does
+// not read back fails Program.
+TEST_F(SerialPromEngineTrace, OnlyChosenUserBitsArePulsedAtTheirLocations) {
+    std::uint64_t clocked = 0;
+    std::vector<std::uint64_t> pulsedAt;
+    HwFunc.WrReg = [&](int reg, int v) {
+        if (reg == 3 && v == 2) clocked = 0;  // programming mode entered
+        if (reg == 8) clocked += static_cast<std::uint64_t>(v);
+    };
+    // Past the entry clock and the four zero bytes.
+    HwFunc.DelayUs = [&](std::uint32_t us) {
+        if (us == 5000) pulsedAt.push_back(clocked - 1 - 32);
+    };
+    int ceo = 0x04;
+    HwFunc.RdReg = [&](int reg) { return reg == 9 ? ceo : 0; };
+    CurDev.DevFlags = 0x100;
+    SubAlgo = 5;
+    pg.Page = 4;
+    for (int i = 0; i < 16; ++i) Buffer8[i] = 0xFF;
+    struct Case {
+        int reset, express, busyBit;
+        std::vector<std::uint64_t> at;
+    };
+    const Case cases[] = {{0, 0, 0, {}}, {0, 1, 0, {0x200A0}}, {1, 0, 1, {0x20000, 0x200C0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.size());
+        svXc17ResetBit.Set(static_cast<std::uint8_t>(c.reset));
+        svXc17ExpressMode.Set(static_cast<std::uint8_t>(c.express));
+        svXc17BusyPullDown.Set(static_cast<std::uint8_t>(c.busyBit));
+        pulsedAt.clear();
+        OpState = OpStateData{};
+        EXPECT_EQ(PgmXc17xxx_30(), 1);
+        EXPECT_EQ(pulsedAt, c.at);
+    }
+    ceo = 0;  // the chosen bits never read back
+    OpState = OpStateData{};
+    EXPECT_EQ(PgmXc17xxx_30(), -1);
+    svXc17ResetBit.Set(0);
+    svXc17ExpressMode.Set(0);
+    svXc17BusyPullDown.Set(0);
+    CurDev.DevFlags = 0;
+}
+
 TEST_F(SerialPromEngineTrace, EngineThatStaysBusyOrUnknownSettingsFail) {
     busy = 0x02;
     EXPECT_EQ(PgmXc17xxx_34(), -1);

@@ -105,13 +105,24 @@ TEST_F(IcTestWindow, AutoFindNamesTheChipOrSaysNoneFits) {
     EXPECT_EQ(LastBox(), "Unable to open \"lg.dat\"!");
 }
 
-TEST_F(IcTestWindow, AnEmptyWorkAreaIsNotRun) {
+TEST_F(IcTestWindow, AnEmptyWorkAreaOrABusyProgrammerIsNotRun) {
     int runs = 0;
     auto run = Svc().IcTest;
     Svc().IcTest = [&](const IcTestJob& j, IcTestOutcome& o) { return ++runs, run(j, o); };
     form->ButtonTestClick();
     EXPECT_EQ(LastBox(), "Buffer is empty.");
     EXPECT_EQ(runs, 0);
+    // Nor while an operation holds the programmer.
+    LoadEntry("7474");
+    Busy = 1;
+    form->ButtonTestClick();
+    form->ButtonAutoFindClick();
+    Busy = 0;
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(LastBox(), "Buffer is empty.");
+    form->ButtonTestClick();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Busy.load(), 0);
 }
 
 TEST_F(IcTestWindow, ThePinFieldKeepsAnEvenCountFrom8To48) {

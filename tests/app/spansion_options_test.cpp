@@ -119,6 +119,45 @@ TEST(S25HSContainer, ThePasswordIsMaskedOutsideItsEdit) {
     ResetY3Families();
 }
 
+// The five S25HS register grids: captions with the family defaults, only the
+// bits of each edit mask change, OK stores each into its own byte.
+TEST(S25HSContainer, EachGridEditsOnlyItsMaskedBits) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 541;
+    CurDev.Size = 0x2000000;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    auto& box = dynamic_cast<DescribedContainer&>(*OptY3Form);
+    const struct {
+        const char* caption;
+        std::uint8_t mask, def;
+        SvField<std::uint8_t> field;
+    } grids[] = {
+        {" Status Register1 [00h Default:00h] ", 0x9C, 0x00, svS25HSStr1n},
+        {" Configuration Register 1 [00h Default:00h] ", 0x75, 0x00, svS25HSCfr1n},
+        {" Configuration Register 2 [08h Default:08h] ", 0xBF, 0x08, svS25HSCfr2n},
+        {" Configuration Register 3 [00h Default:00h] ", 0xFF, 0x00, svS25HSCfr3n},
+        {" Configuration Register 4 [08h Default:08h] ", 0xFF, 0x08, svS25HSCfr4n},
+    };
+    ASSERT_EQ(box.statusRegs.size(), std::size(grids));
+    for (std::size_t i = 0; i < std::size(grids); ++i) {
+        SCOPED_TRACE(grids[i].caption);
+        StatusRegPanel* g = box.statusRegs[i];
+        EXPECT_EQ(g->Title()->text().toStdString(), grids[i].caption);
+        for (int col = 0; col < 8; ++col) g->EditBit(col, 2);  // toggle every bit
+        EXPECT_EQ(g->Working(), static_cast<std::uint8_t>(grids[i].def ^ grids[i].mask));
+    }
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    ASSERT_EQ(valid, 1);
+    for (const auto& g : grids) EXPECT_EQ(g.field.Get(), static_cast<std::uint8_t>(g.def ^ g.mask)) << g.caption;
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
+    ResetY3Families();
+}
+
 // The protection list is refused when it names a sector the layout chosen in
 // the configuration options does not have; the registers land in their fields.
 TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
@@ -153,6 +192,50 @@ TEST(S28HSContainer, TheProtectionListFollowsTheChosenLayout) {
         OptY3Gb = nullptr;
         svPtStr.Set("");
     }
+    ResetY3Families();
+}
+
+// Every register a panel of fields on its own settings field: a change in
+// one protection-mode row of ASPO survives the OK, and the EnduraFlex
+// pointers land at their descending offsets.
+TEST(S28HSContainer, RegistersAreFieldPanelsOnTheirOwnFields) {
+    RegisterSpansionOptions();
+    CurDev.Algo = 544;
+    CurDev.Size = 0x2000000;
+    CurDev.UesLen = 30;
+    SubAlgo = 1;
+    InitDevOption(kOptDefaults);
+    OptY3Form.reset();
+    OptY3MainDialog d(InitDevOption(kOptBuild) == 1);
+    auto& box = static_cast<DescribedContainer&>(*OptY3Form);
+    std::vector<std::string> titles;
+    for (auto* r : box.registers) titles.push_back(r->Title()->text().toStdString());
+    ASSERT_EQ(box.registers.size(), 13u);
+    EXPECT_TRUE(box.statusRegs.empty());
+    EXPECT_NE(titles[0].find("Status Register-1"), std::string::npos) << titles[0];
+    EXPECT_NE(titles[12].find("(Pointer-4)"), std::string::npos) << titles[12];
+
+    RegisterPanel* aspo = box.registers[6];
+    ASSERT_EQ(aspo->RowCount(), 6);
+    for (int row : {0, 3}) {  // ASPRDP (bit 5), ASPPWD (bit 2)
+        QComboBox* c = aspo->Row(row)->Combo();
+        c->setCurrentIndex(0);
+        emit c->activated(0);
+    }
+    RegisterPanel* efx4 = box.registers[12];
+    ASSERT_EQ(efx4->RowCount(), 3);
+    QLineEdit* eptad = efx4->Row(0)->Edit();  // EPTAD4, bits 10..2
+    eptad->selectAll();
+    QTest::keyClicks(eptad, "12");
+    std::uint8_t valid = 1;
+    OptY3Form->Ok(valid);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(svS28HSAsp.Get(), 0xFFDB);
+    EXPECT_EQ(svS28HSEfx4.Get(), 0x12 << 2 | 3);
+    EXPECT_EQ(svS28HSEfx1.Get(), 0x7FF);
+    EXPECT_EQ(svS28HSEfx0.Get(), 0x03);
+    OptY3Form.reset();
+    OptY3Gb = nullptr;
     ResetY3Families();
 }
 

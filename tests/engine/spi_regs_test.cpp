@@ -25,7 +25,10 @@ using Reg = std::pair<int, int>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int kDip8 = 0, kDip14 = 125, kDip20 = 4, kDip24 = 6, kSoic16 = 853, kDip32 = 13;
+// kDataFlash8: an 8-pin package with VCC on pin 6 and GND on 7, the wiring
+// of the M45PE layout; kWlcsp8 gives no supply pins.
+constexpr int kDataFlash8 = 948, kWlcsp8 = 942, kBga24 = 931;
+constexpr int kDip8 = 0, kDip14 = 787, kDip20 = 4, kDip24 = 6, kSoic16 = 853, kDip32 = 13;
 
 class SpiRegs : public EngineTest {
 protected:
@@ -78,7 +81,10 @@ TEST_F(SpiRegs, PinLayoutsFollowPackageModeAndName) {
     const std::vector<Case> cases = {
         // SO 22 feeds data input 0; SCK 26, SI 25, CS 21, HOLD 27, WP 23.
         {kDip8, "TEST25", 0, {{21, 4}, {48, 21}, {25, 3}, {24, 5}, {20, 6}, {26, 1}, {22, 1}}},
-        {kDip8, "M45PE16-25AA640", 0, {{27, 4}, {48, 27}, {21, 3}, {20, 5}, {23, 6}, {22, 1}, {24, 1}}},
+        {kDataFlash8, "M45PE16-25AA640", 0, {{27, 4}, {48, 27}, {21, 3}, {20, 5}, {23, 6}, {22, 1}, {24, 1}}},
+        // On a package with VCC on pin 8 the M45PE layout would put the
+        // supply on SO and drive chip select into ground: the plain layout.
+        {kDip8, "M45PE80", 0, {{21, 4}, {48, 21}, {25, 3}, {24, 5}, {20, 6}, {26, 1}, {22, 1}}},
         {kDip8,
          "M45PE16",
          1,
@@ -87,9 +93,11 @@ TEST_F(SpiRegs, PinLayoutsFollowPackageModeAndName) {
          "TEST25",
          1,
          {{48, 254}, {49, 254}, {50, 254}, {51, 254}, {25, 3}, {24, 5}, {17, 6}, {29, 1}, {22, 1}}},
-        {kSoic16, "AT25256A", 0, {{17, 4}, {48, 17}, {25, 3}, {24, 5}, {16, 6}, {30, 1}, {22, 1}}},
+        {kBga24, "AT25256A", 0, {{17, 4}, {48, 17}, {25, 3}, {24, 5}, {16, 6}, {30, 1}, {22, 1}}},
+        // The AT25 name layout has SO where this package has VCC.
+        {kSoic16, "AT25256A", 0, {{23, 4}, {48, 23}, {31, 3}, {30, 5}, {22, 6}, {16, 1}, {18, 1}, {24, 1}}},
         {kDip20, "AT25256", 0, {{16, 4}, {48, 16}, {27, 3}, {26, 5}, {15, 6}, {31, 1}, {20, 1}}},
-        {kDip24,
+        {kBga24,
          "TEST25",
          1,
          {{30, 7}, {48, 30}, {23, 8}, {49, 23}, {24, 9}, {50, 24}, {16, 10}, {51, 16}, {31, 3}, {22, 6}, {18, 1}}},
@@ -131,8 +139,10 @@ TEST_F(SpiRegs, BitBangedSchemesByLogicPackageAndName) {
         int mask;
     };
     const Case cases[] = {
-        {221, kDip8, "TEST25", 0, 0, 0, 1},      {221, kDip8, "M45PE80", 0, 0, 2, 1},
-        {221, kDip8, "25AA640A", 0, 0, 3, 1},    {221, kDip8, "M45PE80", 74, 0, 4, 1},
+        {221, kDip8, "TEST25", 0, 0, 0, 1},      {221, kDataFlash8, "M45PE80", 0, 0, 2, 1},
+        {221, kWlcsp8, "25AA640A", 0, 0, 3, 1},  {221, kDip8, "M45PE80", 74, 0, 4, 1},
+        // The name schemes only where the package's supplies fit them.
+        {221, kDip8, "M45PE80", 0, 0, 0, 1},     {221, kDip8, "25AA640A", 0, 0, 0, 1},
         {221, kSoic16, "TEST25", 0, 0, 1, 0x80}, {221, kSoic16, "MX25L3237D", 0, 0, 5, 1},
         {225, kDip8, "TEST25", 0, 0, 0, 1},      {225, kDip24, "TEST25", 0, 0, 5, 1},
         {221, kDip8, "TEST25", 0, 1, 6, 1},      {221, kSoic16, "TEST25", 0, 1, -1, 1},

@@ -194,6 +194,7 @@ constexpr TripRow kRows[] = {
     {"AT17LV010(PLCC20)", 8, 0x4000},
     {"AT17LV002(PLCC44)", 8, 0x4000},
     {"EPC1", 0, 0x4000},  // the old die, pin by pin
+    {"EPC1", 8, 0x4000},  // the same, queued
     // ==== USB DataFlash ====
     {"AT45DB161D", 4, 0x4200, 980},
     {"AT45DB321D", 8, 0x4200, 980},
@@ -211,6 +212,10 @@ constexpr TripRow kRows[] = {
     {"AT25040", 8, 0},
     {"SST26VF016", 4, 0x20000},
     {"SST26VF016", 5, 0x20000},
+    {"SST26VF016", 8, 0x20000},
+    // The M45PE, erased block by block.
+    {"M45PE80", 8, 0x20000},
+    {"M45PE80", 4, 0x4000},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},

@@ -901,6 +901,7 @@ void RegDevS26VF0x0(cSelDevSetup& setup) {
         setup.AddSpi(row);
         if ((kLayout >> 24) >= 16) {
             row.DevIdVcc = d.devId | 280u << 16;
+            row.BusEngine = 1;  // the quad transfers need the bus engine
             setup.AddSpiNamed(row, "(QUAD I/O)");
         }
     }

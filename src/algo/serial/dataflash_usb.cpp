@@ -73,6 +73,8 @@ constexpr std::uint16_t kAdaptersCasonAsSoic[] = {349, 68};
 // bit-banged DataFlash logic wires it as its scheme 0).
 constexpr int kSocketSi = 21, kSocketSck = 22, kSocketReset = 23, kSocketCs = 24, kSocketWp = 25, kSocketSo = 28;
 constexpr int kScheme8 = 0, kSchemeCason = 4;
+// Set to 1 before the poll type on the bus engine's DataFlash power-up.
+constexpr int kDataFlashMode = 126;
 
 struct Part {
     const DataFlashPart* row = nullptr;
@@ -200,6 +202,7 @@ public:
         HwFunc.DelayMs(10);
         if (HwBusEngine) {
             HwFunc.WrReg(kClockDiv, W.divClk);
+            HwFunc.WrReg(kDataFlashMode, 1);
             HwFunc.WrReg(kPollType, 1);  // ready when status bit 7 is set
             WriteWord32(kPollLimit, W.tpwp);
             Pin(kSocketSi, kFnDevIn);
@@ -220,12 +223,14 @@ public:
             HwFunc.WrReg(kBbLatch4, kLatch4Off);
             HwFunc.VccOnOff(1, s.VCCP);
             HwFunc.WrReg(kBbCsLatch, kCsReleaseHigh);
-            // A reset pulse, then WP released for programming.
+            // A reset pulse, then WP released for programming and erasing:
+            // held low, it would keep the sectors of the protection list
+            // from changing while the chip still reports ready.
             HwFunc.WrReg(kBbLatch5, kLatchResetHigh);
             HwFunc.DelayMs(10);
             HwFunc.WrReg(kBbLatch5, kLatchResetLow);
             HwFunc.DelayMs(10);
-            HwFunc.WrReg(kBbLatch5, op == kSfProgram ? kLatchResetWpHigh : kLatchResetHigh);
+            HwFunc.WrReg(kBbLatch5, op == kSfProgram || op == kSfErase ? kLatchResetWpHigh : kLatchResetHigh);
             HwFunc.DelayMs(20);
             const bool normal = SubAlgo == 0 || pg.MfgId == kAtmelId;
             if (UsbPokeXdata(kXdataClockAddr, normal ? kClockNormal : kClockSlow) < 0) failed_ = true;
@@ -591,6 +596,7 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) {
 
 constexpr std::uint8_t kMfgAtmel = 5, kMfgAdesto = 132;
 constexpr std::uint16_t kUsbModels = 0x07;
+constexpr std::uint16_t kSpare = 99;
 constexpr std::uint32_t k641ESize = 0x840000;  // 32,768 pages of 264 bytes
 // The two packages of AT45DB641E: SOIC8 and the 8-pad DataFlash package.
 constexpr std::int16_t k641EPackages[] = {948, 980};
@@ -620,8 +626,9 @@ void RegDevS45xx(cSelDevSetup& setup) {
             row.AdtNo = 532;
             // Kind 0, algorithm 43 on the serial logic; blank check, program,
             // read, verify, compare, erase and the option operation; bytes,
-            // 264-byte pages, page program limit 35 ms.
-            setup.AddDev(row, 0, 0, kAlgoDataFlashUsb, 0, 221, 0x53F, 31, 0, 8, 264, 0, 35000);
+            // 264-byte pages, page program limit 5 ms (five times that is
+            // waited for).
+            setup.AddDev(row, 0, 0, kAlgoDataFlashUsb, kSpare, 221, 0x53F, 31, 0, 8, 264, 0, 5000);
             // Algorithm 43 of the parallel-port models is another family.
             DeviceList.back().Models = kUsbModels;
         }

@@ -10,6 +10,7 @@
 #include "algo/serial/any_register.h"
 #include "algo/serial/extra_area.h"
 #include "algo/serial/family_record.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_port.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/mx25_core.h"
@@ -329,26 +330,17 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) { return RunFlashS
 
 int ReadId() {
     SetUpVariant();
-    const std::vector<AreaStep> steps{{0xFFFF, [](int) {
-                                           DbgPrintf("**SR:0x%02X", Sr);
-                                           DbgPrintf("**SeR:0x%02X", SecReg);
-                                           if (Var.aCr1 >= 0) DbgPrintf("**CR1:0x%02X", Cr1);
-                                           if (Var.aCr2 >= 0)
-                                               DbgPrintf("**CR2(0x40000000):0x%02X", static_cast<unsigned>(Cr2));
-                                           if (Var.aLock >= 0)
-                                               DbgPrintf("**LockReg:0x%02X", static_cast<unsigned>(LockReg));
-                                           if (Var.aSpb >= 0 && WpselOn())
-                                               LogSectorProtect(Spb563(), Spb, "DispSPBLoop()");
-                                           if (Var.aFastBoot >= 0)
-                                               DbgPrintf("**FBR:0x%08X", static_cast<unsigned>(FastBoot));
-                                           if (Var.aPassword >= 0) DbgPrintf("**PWD:%s", kPasswordNotShown);
-                                           return spiob.ReadId() == 1 ? kSuccess : kFailure;
-                                       }}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfIdentify, steps, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port, Prepare, kSfIdentify, [] {
+        DbgPrintf("**SR:0x%02X", Sr);
+        DbgPrintf("**SeR:0x%02X", SecReg);
+        if (Var.aCr1 >= 0) DbgPrintf("**CR1:0x%02X", Cr1);
+        if (Var.aCr2 >= 0) DbgPrintf("**CR2(0x40000000):0x%02X", static_cast<unsigned>(Cr2));
+        if (Var.aLock >= 0) DbgPrintf("**LockReg:0x%02X", static_cast<unsigned>(LockReg));
+        if (Var.aSpb >= 0 && WpselOn()) LogSectorProtect(Spb563(), Spb, "DispSPBLoop()");
+        if (Var.aFastBoot >= 0) DbgPrintf("**FBR:0x%08X", static_cast<unsigned>(FastBoot));
+        if (Var.aPassword >= 0) DbgPrintf("**PWD:%s", kPasswordNotShown);
+        return spiob.ReadId() == 1 ? kSuccess : kFailure;
+    });
 }
 
 int Read(int type) {

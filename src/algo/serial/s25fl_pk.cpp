@@ -304,10 +304,14 @@ int CompareRegs(int type) {
     };
     int r = kSuccess;
     if (Selected(Var.areaStatus)) r = one(Sr1, StatusField(), Var.two ? kRegSr1 : kRegSingle);
-    // The L generation verifies SR1 only: its configuration bytes are read back
-    // by the set-up but hold volatile-at-use bits (latency, wrap) that the
-    // chip may change itself.
-    if (IsL()) return r;
+    // The L generation's area holds all four bytes that its 0x01 writes: each
+    // is read back into the options and verified under its edit mask.
+    if (IsL()) {
+        if (r == kSuccess) r = one(Sr2, svS25FL546Cr1, kRegSr2);
+        if (r == kSuccess) r = one(Cr2L, svS25FL546Cr2, kRegSr3);
+        if (r == kSuccess) r = one(Cr3L, svS25FL546Cr3, kRegSr4);
+        return r;
+    }
     if (r == kSuccess && Var.two && Selected(Var.areaStatus)) r = one(Sr2, ConfigField(), kRegSr2);
     if (r == kSuccess && Selected(Var.areaConfig)) r = one(Sr2, ConfigField(), kRegConfig);
     return r;

@@ -238,13 +238,9 @@ int ReadFlash(int type) {
     return RdLoopChunk16(page, type);
 }
 
-// The write buffer takes whole pages only: a range that starts or ends
-// inside one would put its words elsewhere in the page.
+// The page loop splits the range at the 256-word pages of the write buffer:
+// a range that starts or ends inside a page sends only its own words.
 int ProgramFlash(int) {
-    if (ChipStart % kPageWords != 0 || (ChipEnd + 1) % kPageWords != 0) {
-        LogPrintf("The range must start and end on a 256-word page of the write buffer.");
-        return kFailure;
-    }
     return PgmLoopChunk16([] { return hb.PgmBuffer() ? 1 : -1; });
 }
 

@@ -59,7 +59,7 @@ constexpr std::uint32_t kStr1v = 0x800000, kCfr2v = 0x800003, kCfr3v = 0x800004,
                         kCfr5v = 0x800006;
 constexpr std::uint8_t kCfr2FourByte = 0x88;   // ADRBYT with the factory latency
 constexpr std::uint8_t kCfr3Program = 0x10;    // 512-byte program buffer
-constexpr std::uint8_t kCfr3ChipErase = 0x20;  // blank check off: the erase takes every sector
+constexpr std::uint8_t kCfr3ChipErase = 0x20;  // BLKCHK set, 256-byte program buffer
 constexpr std::uint8_t kCfr4Spi = 0xA8;
 constexpr std::uint8_t kCfr5Spi = 0x00, kCfr5Str = 0x01, kCfr5Ddr = 0x03;
 constexpr std::uint8_t kLockBits = 0x1C;  // LBPROT2:0 of STR1N

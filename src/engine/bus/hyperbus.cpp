@@ -212,7 +212,8 @@ bool CSpiHb::PgmWord(std::uint32_t wordAddr, std::uint16_t word) {
 
 bool CSpiHb::PgmBuffer() {
     const std::uint32_t addr = OpState.CurAddr;
-    const int page = PageStepCells(true);
+    // The page loop's step: it ends at the write-buffer page or the range.
+    const int page = CurPageCells();
     if (page <= 0) return true;
     // The page's words with the stride of the verify.
     const int step = OpState.BuffInc > 0 ? OpState.BuffInc : 1;

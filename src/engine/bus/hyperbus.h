@@ -71,7 +71,7 @@ public:
     // time / 2 + 1 status reads 1800 delay units apart until bit 7 (ready).
     int WaitReady(std::uint32_t time, int progress, int log);
     bool PgmWord(std::uint32_t wordAddr, std::uint16_t word);
-    // The page step at CurAddr (PageStepCells words) from the buffer by the
+    // The page loop's step at CurAddr (CurPageCells words) from the buffer by the
     // write buffer; a blank page sends nothing.
     bool PgmBuffer();
     void CmdC8();

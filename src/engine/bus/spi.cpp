@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -119,6 +120,40 @@ bool NameMatches(const std::array<const char*, 4>& names) {
     return std::any_of(names.begin(), names.end(), [](const char* n) { return n && DevNameHas(n); });
 }
 
+// A layout fits the package unless the package's supply or ground lands on
+// one of the layout's signal pins: a chip wired that way would get a supply
+// on an output or have a driver fight its ground. A package that gives no
+// supply pins fits any layout.
+bool FitsPackage(const SpiLayout& l) {
+    const PinInfoRow& pkg = PinInfo(CurDev.PinStyle);
+    const int vcc = FirstSupplySocketPin(pkg.VccPins, pkg.PinCount);
+    const int gnd = FirstSupplySocketPin(pkg.GndPins, pkg.PinCount);
+    const std::array<std::uint8_t, 11> signals = {l.Sck,   l.So,    l.Si,    l.Cs,    l.Hold, l.Wp,
+                                                  l.Reset, l.Io[0], l.Io[1], l.Io[2], l.Io[3]};
+    return std::none_of(signals.begin(), signals.end(),
+                        [&](std::uint8_t p) { return p != 0 && (p == vcc || p == gnd); });
+}
+
+// The layout row of the package, mode and name: a name row only where it
+// fits the package.
+const SpiLayoutRow* FindLayout(int pins, int quad) {
+    for (const auto& r : kLayouts) {
+        if (r.pins != pins || (r.mode >= 0 && r.mode != (quad ? 1 : 0)) || !NameMatches(r.names)) continue;
+        if (r.names[0] != nullptr && !FitsPackage(r.layout)) continue;
+        return &r;
+    }
+    return nullptr;
+}
+
+// The name rows of the 8-pin single layout apply to the bit-banged schemes
+// of the same wiring.
+bool NameRowFits(const char* name) {
+    for (const auto& r : kLayouts)
+        if (r.pins == 8 && r.mode == 0 && r.names[0] != nullptr && std::string_view(r.names[0]) == name)
+            return FitsPackage(r.layout);
+    return false;
+}
+
 std::uint8_t Slot(std::uint8_t pin) { return pin == 0 ? kNoPin : pin; }
 
 int PackagePins() { return PinInfo(CurDev.PinStyle).PinCount; }
@@ -133,9 +168,9 @@ int BitBangScheme(int quad, int pins, std::uint16_t& dataInMask) {
     }
     if (down == kDownNoSerial && pins == 8) {
         int scheme = 0;
-        if (DevNameHas("M45PE"))
+        if (DevNameHas("M45PE") && NameRowFits("M45PE"))
             scheme = 2;
-        else if (DevNameHas("25AA640"))
+        else if (DevNameHas("25AA640") && NameRowFits("25AA640"))
             scheme = 3;
         if (CurDev.AdtNo == kAdapterScheme4) scheme = 4;
         return scheme;
@@ -221,14 +256,8 @@ int CSpi::SetPinMap(int quad) {
         HwFunc.WrReg(kBbScheme, SchNo);
         return 1;
     }
-    const SpiLayoutRow* row = nullptr;
-    for (const auto& r : kLayouts) {
-        if (r.pins == pins && (r.mode < 0 || r.mode == (quad ? 1 : 0)) && NameMatches(r.names)) {
-            row = &r;
-            break;
-        }
-    }
-    if (!row) return Refuse(pins);
+    const SpiLayoutRow* row = FindLayout(pins, quad);
+    if (!row || !FitsPackage(row->layout)) return Refuse(pins);
     const auto& l = row->layout;
     Pins = SpiPins{};
     Pins.Sck = Slot(l.Sck);

@@ -14,6 +14,7 @@
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
 #include "hw/pin_groups.h"
+#include "hw/pin_samples.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
@@ -67,42 +68,7 @@ const EpromPins* PinsOfEprom(int count) {
     return nullptr;
 }
 
-// Reads that come back at once on the parallel-port models and with the
-// execute on the USB models, in the order they were asked for.
-class Samples {
-public:
-    void Pin(int pin) {
-        asks_.push_back({pin, -1});
-        if (Direct())
-            values_.push_back(static_cast<std::uint64_t>(HwFunc.RdPin(pin)));
-        else
-            HwFunc.RdPin(pin);
-    }
-    void Group(int g) {
-        asks_.push_back({0, g});
-        if (Direct())
-            values_.push_back(HwFunc.RdGroup(g, 0, kPins - 1));
-        else
-            HwFunc.RdGroup(g, 0, kPins - 1);
-    }
-    // False when the programmer could not be read.
-    bool Collect() {
-        if (Direct()) return true;
-        if (UsbExecute() != 1) return false;
-        for (const Ask& a : asks_)
-            values_.push_back(a.group < 0 ? static_cast<std::uint64_t>(HwFunc.GetPin(a.pin))
-                                          : HwFunc.GetGroup(a.group, 0, kPins - 1));
-        return true;
-    }
-    std::uint64_t operator[](std::size_t i) const { return i < values_.size() ? values_[i] : 0; }
-
-private:
-    struct Ask {
-        int pin, group;
-    };
-    std::vector<Ask> asks_;
-    std::vector<std::uint64_t> values_;
-};
+using Samples = PinSamples;
 
 SocketPattern PatternOf(const std::array<int, kPins>& count, int threshold) {
     SocketPattern s(kPins, '.');

@@ -14,7 +14,7 @@
 #include "core/sv_fields.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
-#include "hw/usb/usb_queue.h"
+#include "hw/pin_samples.h"
 
 namespace fennick {
 namespace {
@@ -76,25 +76,9 @@ public:
         return Reads(line);
     }
 
-    void Sample(int pin) {
-        if (Direct())
-            values_.push_back(HwFunc.RdPin(pin) & 1);
-        else
-            HwFunc.RdPin(pin);
-    }
+    void Sample(int pin) { samples_.Pin(pin); }
     // On the USB models the asked values come with the execute.
-    bool Collect(const std::vector<std::vector<Ask>>& asks) {
-        if (Direct()) return true;
-        if (UsbExecute() != 1) return false;
-        values_.clear();
-        for (const auto& line : asks)
-            for (const Ask& a : line) {
-                const int pin = first_ + a.index;
-                values_.push_back(HwFunc.GetPin(pin) & 1);
-                if (a.pair) values_.push_back(HwFunc.GetPin(pin) & 1);
-            }
-        return true;
-    }
+    bool Collect() { return samples_.Collect(); }
     // Classifies the reads of one line into `out`; false on a difference.
     bool Judge(const std::string& line, const std::vector<Ask>& asks, std::string& out) {
         bool good = true;
@@ -116,12 +100,12 @@ public:
         return good;
     }
     void Forget() {
-        values_.clear();
+        samples_.Clear();
         next_ = 0;
     }
 
 private:
-    int Next() { return next_ < values_.size() ? values_[next_++] : 0; }
+    int Next() { return static_cast<int>(samples_[next_++] & 1); }
     int Pin(std::size_t k) const { return first_ + static_cast<int>(k); }
 
     void Preset(const std::string& line) {
@@ -204,7 +188,7 @@ private:
 
     const VectorRunOptions& o_;
     int first_;
-    std::vector<int> values_;
+    PinSamples samples_;
     std::size_t next_ = 0;
 };
 
@@ -270,7 +254,7 @@ VectorRunResult RunVectors(std::string_view lines, const VectorRunOptions& o) {
             // Queued with the batch; the judging comes after the execute.
             if (batch > 1 && o.between) o.between();
         }
-        if (!run.Collect(asks)) {
+        if (!run.Collect()) {
             r.result = 0;
             return r;
         }

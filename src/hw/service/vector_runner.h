@@ -71,7 +71,7 @@ VectorRunResult RunVectors(std::string_view lines, const VectorRunOptions& optio
 // The logic-IC test of one vector list: ground and VCC switches of the pins
 // marked G/g and V/v in the first line for the whole run, then every line
 // with `pauseMs` between; show (when set) sees every line applied. 1 all
-// matched, -1 a line failed, 0 no line at all. `failed` (when given) receives
+// matched, -1 a line failed, 0 no line at all. `run` (when given) receives
 // the run.
 int IcTestRun(int n, std::string_view lines, int xLevel, int pauseMs, const VectorShow& show,
               VectorRunResult* run = nullptr);

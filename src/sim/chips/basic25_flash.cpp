@@ -1,7 +1,9 @@
 // Small 25-series serial flash in the simulator's socket: M25P, Pm25LV,
 // A25L, A25LQ, AT25F, SST25WF, SST25VF and SST26VF0x0A parts as generic SPI
-// NOR rows (one or two status registers, single-line transfers), and the
-// auto-address-increment word program of the SST25VF020B.
+// NOR rows (one or two status registers, single-line transfers), the
+// auto-address-increment word program of the SST25VF020B and the M45PE's
+// missing status write and bulk erase.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,38 @@ public:
 private:
     bool active_ = false;
     std::uint32_t next_ = 0;
+};
+
+// The M45PE page-erasable flash: no status write (its status register holds
+// only WEL and WIP) and no bulk erase; a 256-byte page is erased with 0xDB.
+// The write-protect pin 3 and the reset pin 7 are held high by the
+// programmer and not modelled.
+class M45PE : public SpiNorExtension {
+public:
+    std::optional<SpiNorCmd> Command(SpiNorFlash&, std::uint8_t cmd) override {
+        SpiNorCmd c;
+        switch (cmd) {
+            case 0x01:
+            case 0xC7:
+            case 0x60:
+                return c;  // taken and ignored
+            case 0xDB:
+                c.addrBytes = 3;
+                return c;
+            default:
+                return std::nullopt;
+        }
+    }
+    void Execute(SpiNorFlash& chip, SocketPins& socket, std::uint8_t cmd, std::uint32_t addr,
+                 std::span<const std::uint8_t>) override {
+        if (!chip.WriteEnabled()) return;
+        chip.SetWriteEnabled(false);
+        if (cmd != 0xDB) return;
+        auto& a = chip.Array();
+        const std::uint32_t page = (addr % static_cast<std::uint32_t>(a.size())) & ~0xFFu;
+        std::fill_n(a.begin() + page, 256, 0xFF);
+        chip.BeginBusy(socket, 10000);
+    }
 };
 
 struct Part {
@@ -92,6 +126,10 @@ const bool kRegistered = [] {
             r.qpi = true;
             r.qpiDummyClocks = 6;
             r.sr2Default = 0x02;
+        }
+        if (std::string(p.name).starts_with("M45PE")) {
+            r.tBlock64kUs = 1000000;
+            r.extension = [] { return std::unique_ptr<SpiNorExtension>(std::make_unique<M45PE>()); };
         }
         if (p.aai) r.extension = [] { return std::unique_ptr<SpiNorExtension>(std::make_unique<AaiWord>()); };
         RegisterChipModel(p.name, [r] { return MakeSpiNor(r); });

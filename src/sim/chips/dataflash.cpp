@@ -34,7 +34,7 @@ struct DataFlashRow {
 };
 
 // Package pins: SI 1, SCK 2, RESET 3, CS 4, WP 5, VCC 6, GND 7, SO 8.
-constexpr int kSi = 1, kSck = 2, kReset = 3, kCs = 4, kVcc = 6, kGnd = 7, kSo = 8;
+constexpr int kSi = 1, kSck = 2, kReset = 3, kCs = 4, kWp = 5, kVcc = 6, kGnd = 7, kSo = 8;
 constexpr int kVccMax = 3600, kVccDamage = 4100;
 constexpr std::uint32_t kPageUs = 3000, kBlockUs = 45000, kChipUs = 2000000, kRegUs = 10000;
 
@@ -121,20 +121,20 @@ public:
             const std::uint32_t len = PageLen(), base = a - a % len;
             std::uint32_t off = a % len;
             for (std::size_t i = 4; i < bytes_.size(); ++i, off = (off + 1) % len) buffer_[off] = bytes_[i];
-            if (Locked(base, len)) return;
+            if (Locked(s, base, len)) return;
             std::copy(buffer_.begin(), buffer_.begin() + len, array_.begin() + base);
             busyUntil_ = s.NowUs() + kPageUs;
             const std::int64_t stuckFrom = s.SocketFaults().chipNeverReadyFrom;
             if (stuckFrom >= 0 && base + len > static_cast<std::uint64_t>(stuckFrom)) foreverBusy_ = true;
         } else if (cmd == 0x50 && bytes_.size() == 4) {
             const std::uint32_t len = PageLen() * 8, base = Start() - Start() % len;
-            if (base >= Used() || Locked(base, len)) return;
+            if (base >= Used() || Locked(s, base, len)) return;
             std::fill(array_.begin() + base, array_.begin() + std::min(base + len, Used()), 0xFF);
             busyUntil_ = s.NowUs() + kBlockUs;
         } else if (Is({0xC7, 0x94, 0x80, 0x9A})) {
             for (int sec = 0; sec < row_.sectors; ++sec) {
                 const auto [b, l] = SectorRange(sec);
-                if (!Locked(b, l)) std::fill(array_.begin() + b, array_.begin() + b + l, 0xFF);
+                if (!Locked(s, b, l)) std::fill(array_.begin() + b, array_.begin() + b + l, 0xFF);
             }
             busyUntil_ = s.NowUs() + kChipUs;
         } else if (Is({0x3D, 0x2A, 0x80, 0xA6})) {
@@ -152,10 +152,12 @@ public:
         } else if (Is({0x3D, 0x2A, 0x7F, 0x9A})) {
             protectOn_ = false;
         } else if (Is({0x3D, 0x2A, 0x7F, 0xCF})) {
-            std::fill(protect_.begin(), protect_.end(), 0);
+            // Erased, the register marks every sector protected; a program
+            // only clears bits, so a new list needs the erase first.
+            std::fill(protect_.begin(), protect_.end(), 0xFF);
             busyUntil_ = s.NowUs() + kRegUs;
         } else if (Prefix({0x3D, 0x2A, 0x7F, 0xFC})) {
-            for (std::size_t i = 4; i < bytes_.size() && i - 4 < protect_.size(); ++i) protect_[i - 4] = bytes_[i];
+            for (std::size_t i = 4; i < bytes_.size() && i - 4 < protect_.size(); ++i) protect_[i - 4] &= bytes_[i];
             busyUntil_ = s.NowUs() + kRegUs;
         } else if (Prefix({0x3D, 0x2A, 0x7F, 0x30}) && bytes_.size() == 7 && !frozen_) {
             const std::uint32_t a = static_cast<std::uint32_t>(bytes_[4] << 16 | bytes_[5] << 8 | bytes_[6]);
@@ -226,15 +228,17 @@ private:
         return static_cast<int>(std::min<std::uint32_t>(lin / (PageLen() * row_.pagesPerSector),
                                                         static_cast<std::uint32_t>(row_.sectors - 1)));
     }
-    // Protected by an enabled protection register, or locked down.
-    bool Locked(std::uint32_t base, std::uint32_t len) const {
+    // Protected by the protection register (while protection is enabled or
+    // WP is held low), or locked down.
+    bool Locked(SocketPins& s, std::uint32_t base, std::uint32_t len) const {
+        const bool guarded = protectOn_ || s.DrivenLevel(Sock(kWp)) == 0;
         for (std::uint32_t a = base; a < base + len; a += PageLen()) {
             const int sec = SectorOf(a);
             std::uint8_t mask = 0xFF;
             if (sec == 0) mask = a < PageLen() * 8 ? 0xC0 : 0x30;
             const auto i = static_cast<std::size_t>(sec);
             if ((lockdown_[i] & mask) != 0) return true;
-            if (protectOn_ && (protect_[i] & mask) == mask) return true;
+            if (guarded && (protect_[i] & mask) == mask) return true;
         }
         return false;
     }

@@ -139,11 +139,19 @@ private:
         return Level(s, pin);
     }
 
-    bool Term(SocketPins& s, int t, const std::array<int, kCells>& out) const {
+    // Levels of the 16 column pairs' pins, with the outputs driving theirs.
+    using Columns = std::array<int, kColumnPins.size()>;
+    Columns ColumnLevels(SocketPins& s, const std::array<int, kCells>& out) const {
+        Columns levels;
+        for (std::size_t i = 0; i < kColumnPins.size(); ++i) levels[i] = PinLevel(s, kColumnPins[i], out);
+        return levels;
+    }
+
+    bool Term(int t, const Columns& levels) const {
         if (!Fuse(kPtdFuse + t)) return false;
         for (int c = 0; c < kRunColumns; ++c) {
             if (Fuse(t * kRunColumns + c)) continue;
-            const int v = PinLevel(s, kColumnPins[static_cast<std::size_t>(c / 2)], out);
+            const int v = levels[static_cast<std::size_t>(c / 2)];
             if ((c % 2 ? !v : v) == 0) return false;
         }
         return true;
@@ -155,11 +163,12 @@ private:
         // Feedback settles within a few passes for any design without a loop.
         for (int pass = 0; pass < 4; ++pass) {
             std::array<int, kCells> next;
+            const Columns levels = ColumnLevels(s, out);
             for (int n = 0; n < kCells; ++n) {
                 const int base = n * kTermsPerCell;
-                const bool enabled = !Fuse(kAc1Fuse + n) || Term(s, base, out);
+                const bool enabled = !Fuse(kAc1Fuse + n) || Term(base, levels);
                 bool sum = false;
-                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(s, base + t, out);
+                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(base + t, levels);
                 next[static_cast<std::size_t>(n)] = enabled ? (Fuse(kXorFuse + n) ? sum : !sum) : -1;
             }
             if (next == out) break;

@@ -29,6 +29,10 @@ namespace {
 
 constexpr std::array<int, 19> kSignals{5, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 44, 45};
 constexpr int kResetPin = 19;
+// The supply and ground balls of the 24-ball package as the octal adapter
+// brings them to the socket: the chip runs only with both supplies up and
+// both grounds at 0 V.
+constexpr std::array<int, 2> kVccPins{15, 36}, kGndPins{16, 35};
 constexpr std::uint8_t kWip = 0x01, kWel = 0x02;
 constexpr std::uint64_t kPageProgramUs = 150, kSectorEraseUs = 25000, kBlockEraseUs = 220000, kChipEraseUs = 60000000,
                         kRegisterWriteUs = 1000;
@@ -127,7 +131,14 @@ public:
     }
 
 private:
-    bool Powered(SocketPins& s) { return BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "octal flash", damaged_); }
+    bool Powered(SocketPins& s) {
+        if (!BusChipPower(s, kSignals, row_.minMv, row_.maxMv, "octal flash", damaged_)) return false;
+        for (int p : kVccPins)
+            if (s.Millivolts(p) < row_.minMv) return false;
+        for (int p : kGndPins)
+            if (s.Millivolts(p) != 0) return false;
+        return true;
+    }
     bool Busy() const { return socket_ && (socket_->SocketFaults().chipNeverReady || socket_->NowUs() < busyUntil_); }
 
     void Reset(bool powerLoss) {

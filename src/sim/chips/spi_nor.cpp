@@ -15,7 +15,7 @@ constexpr PackagePins kSoic16{16, 7, 8, 9, 10, 15, 16, 1, 2};
 const PackagePins& PinsOf(SpiNorPackage p) { return p == SpiNorPackage::Soic16 ? kSoic16 : kSoic8; }
 
 // Status bits.
-constexpr std::uint8_t kBusy = 0x01, kWel = 0x02, kSrp0 = 0x80, kTb = 0x20, kSec = 0x40;
+constexpr std::uint8_t kWel = 0x02, kSrp0 = 0x80, kTb = 0x20, kSec = 0x40;
 constexpr std::uint8_t kSrp1 = 0x01, kQe = 0x02, kCmp = 0x40;
 constexpr std::uint8_t kAds = 0x01;
 constexpr std::uint8_t kSr1Writable = 0xFC, kSr2Writable = 0x43, kSr2Locks = 0x38, kSr3Writable = 0xE6;
@@ -498,7 +498,8 @@ std::uint8_t SpiNorFlash::OutputByte(SocketPins& s) {
     if (IsRead(cmd_)) return ReadArray(s, addr_ + i);
     switch (cmd_) {
         case 0x05:
-            return static_cast<std::uint8_t>((sr_[0] & kSr1Writable) | (Busy(s) ? kBusy : 0) | (wel_ ? kWel : 0));
+            return static_cast<std::uint8_t>((sr_[0] & kSr1Writable & ~row_.busyBits) | (Busy(s) ? row_.busyBits : 0) |
+                                             (wel_ ? kWel : 0));
         case 0x35:
             return row_.statusRegs >= 2 ? sr_[1] : 0xFF;
         case 0x15:

@@ -98,6 +98,9 @@ struct SpiNorRow {
     // Status registers: SR1 busy 0, WEL 1, BP0-2 2-4, TB 5, SEC 6, SRP 7;
     // SR2 SRP1 0, QE 1, LB1-3 3-5, CMP 6; SR3 ADS 0 (4-byte mode).
     int statusRegs = 2;           // 1..3
+    // The status bits that show a program or erase running (bit 0 on most
+    // parts; some show it on bit 7, or on both).
+    std::uint8_t busyBits = 0x01;
     std::uint8_t sr2Default = 0;  // QE set at the factory on some variants
     bool oneByteWrsrClearsSr2 = false;
 

@@ -135,6 +135,8 @@ struct Part {
     int lockBits;
     bool low;  // 1.65-1.95 V
 };
+// The first SST26VF016 shows a running program or erase on status bit 7
+// alone (bit 0 is reserved); the B and C parts on bits 0 and 7.
 // clang-format off
 constexpr Part kParts[] = {
     {"SST26VF016", 2 * M, 0x01, 48, false}, {"SST26VF016B", 2 * M, 0x41, 48, false}, {"SST26VF032B", 4 * M, 0x42, 80, false},
@@ -156,6 +158,7 @@ const bool kRegistered = [] {
         r.jedec = {0xBF, 0x26, p.capacity};
         r.deviceId = p.capacity;
         r.statusRegs = 2;
+        r.busyBits = p.capacity == 0x01 ? 0x80 : 0x81;
         r.sr2Default = 0x02;  // the generic chip takes 0x38 only with its QE bit; the SST26 parts need none
         if (p.low) {
             r.vccMinMv = 1650;

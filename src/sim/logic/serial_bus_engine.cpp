@@ -110,7 +110,12 @@ public:
                 pollType_ = value;
                 return true;
             case kRegNandPages:
-                if (dialect_ != Dialect::Lines) return false;
+                if (dialect_ != Dialect::Lines) {
+                    // The DataFlash power-up sets it to 1; the single/quad
+                    // engine keeps it without changing its bus behaviour.
+                    b.Note(TraceKind::Register, command, value, "kept, no effect on the bus");
+                    return true;
+                }
                 ReadPages(host, (value & 0xFF) + 1);
                 return true;
             default:

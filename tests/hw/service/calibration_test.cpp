@@ -260,7 +260,11 @@ TEST_F(CalibrationBench, UsbIdentityIsWrittenInUpperCaseAndReadBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(prog.Eeprom().data()) + 7976, 4), "1.2C");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(prog.Eeprom().data()) + 7992, 8), "AB-00042");
     EXPECT_EQ(serial, "AB-00042");
-    // The next connection reads it.
+    // The next connection reads it, and still takes the programmer as ours.
+    USB_Func.Close();
+    IdBuf.fill(0);
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(IdBuf.data()) + kIdSerialOffset, 8), "AB-00042");
     log.clear();
     ASSERT_EQ(cal.SerialNoRead(), 1);
     EXPECT_EQ(rev, "1.2C");
@@ -283,6 +287,9 @@ TEST_F(CalibrationBench, ParallelIdentityWriteIsCheckedByReadingBack) {
     }
     EXPECT_TRUE(IdentityRecordValid(rec));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.data()) + 4, 7), "7654321");
+    IdBuf.fill(0);
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(IdBuf.data()) + 4, 7), "7654321");
     EXPECT_EQ(rev, std::string("2.1") + '\x7F');
     EXPECT_EQ(serial, std::string("7654321") + '\x7F');
 }
