@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <sstream>
 
 #include "hw/lpt/lpt_protocol.h"
 #include "hw/sim_bench.h"
@@ -143,6 +144,142 @@ TEST_P(UsbCalibration, BringsSuppliesIntoTolerance) {
 INSTANTIATE_TEST_SUITE_P(Models, UsbCalibration,
                          ::testing::Values(UsbCase{4, 5}, UsbCase{5, 4}, UsbCase{7, 4}, UsbCase{8, 4}, UsbCase{9, 4}),
                          [](const auto& info) { return "model" + std::to_string(info.param.model); });
+
+// What the fixture sees at a reading: the switched pins, the pins driven
+// high, and the supply levels.
+struct Hookup {
+    std::string pins;
+    std::array<int, sim::kChannels> mv{};
+};
+
+std::string PinSignature(const sim::Board& board) {
+    std::string s;
+    auto add = [&](const char* tag, auto pred) {
+        s += tag;
+        for (int p = 1; p <= sim::kPins; ++p)
+            if (pred(board.Pin(p))) s += " " + std::to_string(p);
+        s += ";";
+    };
+    add("gnd", [](const sim::PinState& st) { return st.gnd; });
+    add("vpp", [](const sim::PinState& st) { return st.vpp; });
+    add("vcc", [](const sim::PinState& st) { return st.vcc; });
+    add("relay", [](const sim::PinState& st) { return st.vccRelay; });
+    add("high", [](const sim::PinState& st) { return st.driven && st.level == 1; });
+    return s;
+}
+
+// The start code of each channel's search: the code of its first reading
+// (USB: the next to last field of the first "-Set" line of a channel;
+// parallel: the first field of the line after "Calibration V<n>").
+std::vector<int> FirstCodes(const std::string& log, bool parallel) {
+    std::vector<int> codes;
+    bool want = !parallel;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (parallel) {
+            if (want) codes.push_back(std::atoi(line.c_str()));
+            want = line.rfind("Calibration V", 0) == 0;
+            continue;
+        }
+        if (line.rfind("Calibration PASS at", 0) == 0) want = true;
+        if (want && line.rfind("-Set V", 0) == 0) {
+            want = false;
+            std::istringstream f(line);
+            std::vector<std::string> fields;
+            for (std::string w; f >> w;) fields.push_back(w);
+            codes.push_back(std::atoi(fields[fields.size() - 2].c_str()));
+        }
+    }
+    return codes;
+}
+
+struct HookupRow {
+    const char* pins;
+    int biasChannel, biasMv;  // USB: the level the bias DAC asks for; 0: not looked at
+};
+
+struct HookupCase {
+    int model;
+    std::vector<HookupRow> rows;
+    std::vector<int> startCodes;
+};
+
+class CalibrationHookup : public CalibrationBench, public ::testing::WithParamInterface<HookupCase> {};
+
+// Each channel is read with the fixture hooked up as its row says: pin 24 to
+// ground, the channel's supply switches, the pin that puts the meter on the
+// channel, and the bias level on the other DAC; the search starts at the
+// channel's start code.
+TEST_P(CalibrationHookup, EachChannelIsReadOnItsOwnRow) {
+    const HookupCase c = GetParam();
+    sim::Board* board;
+    // Supplies off by an offset only, so that the bias level is known.
+    std::array<int, sim::kChannels> offset{};
+    if (c.model <= 1) {
+        board = &Parallel(c.model).board();
+        for (int ch = 1; ch <= 4; ++ch) board->SetSupplyError(ch, {1040, c.model == 1 && ch <= 2 ? -1500 : -300});
+    } else {
+        board = &Usb(c.model).board();
+        for (int ch = 1; ch <= 5; ++ch) {
+            offset[static_cast<std::size_t>(ch)] = ch <= 2 && c.model < 8 ? -1200 : -300;
+            board->SetSupplyError(ch, {1000, offset[static_cast<std::size_t>(ch)]});
+        }
+    }
+    std::vector<Hookup> seen;
+    meter = std::make_unique<sim::BenchMeter>([&] {
+        const std::string pins = PinSignature(*board);
+        if (seen.empty() || seen.back().pins != pins) {
+            Hookup h{pins, {}};
+            for (int ch = 0; ch < sim::kChannels; ++ch) h.mv[static_cast<std::size_t>(ch)] = board->SupplyMillivolts(ch);
+            seen.push_back(h);
+        }
+        return sim::CalibrationFixtureMillivolts(*board);
+    });
+    SetSerialPortPath(1, meter->Path());
+
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    ASSERT_EQ(seen.size(), c.rows.size()) << log;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(seen[i].pins, c.rows[i].pins) << "channel " << i + 1;
+        if (c.rows[i].biasMv) {
+            const auto bias = static_cast<std::size_t>(c.rows[i].biasChannel);
+            EXPECT_EQ(seen[i].mv[bias], c.rows[i].biasMv + offset[bias]) << "channel " << i + 1;
+        }
+    }
+    EXPECT_EQ(FirstCodes(log, c.model <= 1), c.startCodes) << log;
+}
+
+// The simulated DAC gives 25 mV a code on these channels.
+const HookupRow kUsbRows[] = {
+    {"gnd 24;vpp 11;vcc 25;relay;high 4;", 3, 25 * 200},
+    {"gnd 24;vpp 12;vcc 25;relay;high 3;", 3, 25 * 200},
+    {"gnd 24;vpp 25;vcc 11;relay;high 4;", 1, 25 * 240},
+    {"gnd 24;vpp 25;vcc 12;relay;high 3;", 1, 25 * 240},
+    {"gnd 24;vpp 25;vcc;relay 34;high 1;", 1, 25 * 240},
+};
+const HookupRow kY3Rows[] = {
+    {"gnd 24;vpp 11;vcc 25;relay;high 4;", 3, 25 * 200},
+    {"gnd 24;vpp 12;vcc 25;relay;high 3;", 3, 25 * 200},
+    {"gnd 24;vpp 25;vcc 11;relay;high 4;", 1, 25 * 200},
+    {"gnd 24;vpp 25;vcc 12;relay;high 3;", 1, 25 * 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CalibrationHookup,
+    ::testing::Values(HookupCase{4, {std::begin(kUsbRows), std::end(kUsbRows)}, {105, 105, 45, 45, 30}},
+                      HookupCase{5, {std::begin(kUsbRows), std::begin(kUsbRows) + 4}, {105, 105, 45, 45}},
+                      HookupCase{8, {std::begin(kY3Rows), std::end(kY3Rows)}, {35, 35, 35, 35}},
+                      HookupCase{0,
+                                 {{"gnd 24;vpp 11;vcc 25;relay;high 4;", 0, 0},
+                                  {"gnd 24;vpp 12;vcc 25;relay;high 3;", 0, 0},
+                                  {"gnd 24;vpp 25;vcc 11;relay;high 4;", 0, 0},
+                                  {"gnd 24;vpp 25;vcc 12;relay;high 3;", 0, 0}},
+                                 {30, 30, 23, 23}},
+                      HookupCase{1,
+                                 {{"gnd 24;vpp 11;vcc 34;relay;high 8;", 0, 0},
+                                  {"gnd 24;vpp 34;vcc 12;relay;high 7;", 0, 0}},
+                                 {32, 16}}),
+    [](const auto& info) { return "model" + std::to_string(info.param.model); });
 
 TEST_F(CalibrationBench, SupplyCheckOfTheThirdGenerationStopsBeforeAnyChannel) {
     auto& prog = Usb(8);
