@@ -281,6 +281,52 @@ INSTANTIATE_TEST_SUITE_P(
                                  {32, 16}}),
     [](const auto& info) { return "model" + std::to_string(info.param.model); });
 
+struct ToleranceCase {
+    int model;
+    int driftMv;  // every supply moves by this much after the calibration
+    bool verifyPasses;
+};
+
+class CalibrationTolerance : public CalibrationBench, public ::testing::WithParamInterface<ToleranceCase> {};
+
+// A code is taken when the reading lies 20 mV below to 30 mV above the
+// target; a verify accepts 250 mV (models 4-7) or 70 mV (models 8-10) of
+// drift from the target.
+TEST_P(CalibrationTolerance, SearchWindowAndVerifyLimit) {
+    const ToleranceCase c = GetParam();
+    auto& board = Usb(c.model).board();
+    // Low enough that each search starts below its first target.
+    auto offset = [&](int ch) { return c.model < 8 && ch <= 2 ? -1200 : -300; };
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1000, offset(ch)});
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    std::istringstream in(log);
+    int taken = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Set V", 0) != 0) continue;
+        const int deviation = std::atoi(line.substr(line.rfind(' ')).c_str());
+        EXPECT_GE(deviation, -2) << line;
+        EXPECT_LE(deviation, 3) << line;
+        ++taken;
+    }
+    EXPECT_GT(taken, 4 * 100);
+
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1000, offset(ch) + c.driftMv});
+    log.clear();
+    EXPECT_EQ(cal.CalRun(true), c.verifyPasses ? 1 : -1) << log;
+    EXPECT_THAT(log, HasSubstr(c.verifyPasses ? "Calibration Verify PASS at V4" : "Calibration Verify FAIL at V1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drift, CalibrationTolerance,
+                         ::testing::Values(ToleranceCase{5, 205, true}, ToleranceCase{5, 295, false},
+                                           ToleranceCase{5, -225, true}, ToleranceCase{5, -285, false},
+                                           ToleranceCase{8, 35, true}, ToleranceCase{8, 105, false},
+                                           ToleranceCase{8, -45, true}, ToleranceCase{8, -105, false}),
+                         [](const auto& info) {
+                             const ToleranceCase& c = info.param;
+                             return "model" + std::to_string(c.model) + (c.driftMv < 0 ? "_down" : "_up") +
+                                    std::to_string(std::abs(c.driftMv));
+                         });
+
 TEST_F(CalibrationBench, SupplyCheckOfTheThirdGenerationStopsBeforeAnyChannel) {
     auto& prog = Usb(8);
     prog.board().SetSupplyError(3, {1000, -1200});
