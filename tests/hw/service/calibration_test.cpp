@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 
 #include "hw/lpt/lpt_protocol.h"
@@ -425,6 +426,39 @@ TEST_P(LptCalibration, RecordHoldsTheFoundCodesAndItsCheck) {
     EXPECT_EQ(cal.CalRun(true), 1) << log;
     EXPECT_THAT(log, HasSubstr("Calibration verify PASS!"));
     EXPECT_FALSE(board.AnySupplyOn());
+}
+
+// Model 0 searches with the DAC one count above the code it logs and
+// stores; model 1 with the code itself. A verify allows 0.2 V either way.
+TEST_P(LptCalibration, SearchCodeAndVerifyLimit) {
+    const int model = GetParam();
+    auto& board = Parallel(model).board();
+    const int offset = model == 1 ? -1500 : -300;
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1040, ch <= 2 ? offset : -300});
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    // V1's search lines: "code  volts" with the simulated DAC's 0.1 V a count
+    // (model 0 from a code of 8 up).
+    std::istringstream in(log.substr(0, log.find("Calibration V2")));
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        int code = 0, volts = 0, hundredths = 0;
+        if (std::sscanf(line.c_str(), "%d %d.%dV", &code, &volts, &hundredths) != 3) continue;
+        const int dac = model == 0 ? code + 1 - 8 : code;
+        const int mv = std::max(0, dac * 100 * 1040 / 1000 + offset);
+        EXPECT_NEAR(100 * volts + hundredths, mv / 10, 1) << line;
+        ++lines;
+    }
+    EXPECT_GT(lines, 24);
+
+    struct Drift {
+        int mv;
+        bool passes;
+    };
+    for (const Drift d : {Drift{150, true}, Drift{-50, true}, Drift{500, false}, Drift{-350, false}}) {
+        for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1040, (ch <= 2 ? offset : -300) + d.mv});
+        log.clear();
+        EXPECT_EQ(cal.CalRun(true), d.passes ? 1 : -1) << d.mv << "\n" << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LptCalibration, ::testing::Values(0, 1),
