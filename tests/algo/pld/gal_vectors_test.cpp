@@ -3,6 +3,7 @@
 // and on USB programmers, with the failing line reported.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "hw/connection.h"
+#include "hw/hw_func.h"
 #include "hw/family_bench.h"
 #include "hw/service/vector_runner.h"
 
@@ -108,6 +110,27 @@ TEST_P(GalVectors, NoVectorsIsNoResult) {
     EXPECT_EQ(failLine, 0);
     EXPECT_FALSE(Svc().HasVectors());
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_P(GalVectors, EveryCPinIsPulsedBeforeEveryKPin) {
+    Load(Design());
+    // K on package pin 1 comes before C on pin 2 in pin order; the C pulse
+    // still goes first. Package pin 1 of 20 is socket pin 15.
+    VectorBuf = VectorBuf.substr(0, 20);
+    VectorBuf[0] = 'K';
+    VectorBuf[1] = 'C';
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<std::pair<int, int>> edges;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if (pin == 15 || pin == 16) edges.emplace_back(pin, level);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    const std::vector<std::pair<int, int>> pulses = {{16, 1}, {16, 0}, {15, 0}, {15, 1}};
+    EXPECT_NE(std::search(edges.begin(), edges.end(), pulses.begin(), pulses.end()), edges.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
