@@ -169,6 +169,20 @@ TEST_P(LogicIcTest, ALowSupplyFailsTheChip) {
     EXPECT_EQ(Test("7400", nullptr, &s), 1);
 }
 
+TEST_P(LogicIcTest, AKPinRestsHighWhileACPinBeforeItClocks) {
+    // The second flip-flop's clock (pin 11) comes before its D (pin 12) in
+    // pin order: D marked K must already be high when the C clock rises.
+    Seat("74LS74");
+    IcTestSetup s;
+    VectorRunResult run;
+    std::string why;
+    const std::string cleared = "1001NNGHL1000V", clocked = "1001NNGLH1CK1V";
+    EXPECT_EQ(IcTestVectors(cleared + clocked, s, {}, run, why), 1) << run.in << " read " << run.out;
+    // C with D low after all: the flip-flop stays cleared.
+    EXPECT_EQ(IcTestVectors(cleared + "1001NNGLH1C01V", s, {}, run, why), -1);
+    EXPECT_EQ(run.out.substr(7, 2), "HL");
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, LogicIcTest, ::testing::Values(0, 4, 8));
 
 }  // namespace
