@@ -133,6 +133,26 @@ TEST_P(GalVectors, EveryCPinIsPulsedBeforeEveryKPin) {
     EXPECT_NE(std::search(edges.begin(), edges.end(), pulses.begin(), pulses.end()), edges.end());
 }
 
+TEST_P(GalVectors, AfterAZReadTheChosenPullComesBack) {
+    Load(Design());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // Pins 12 and 13 are off: the Z on pin 12 is read under both pulls,
+    // then the H or L on pin 13 once, under the pull chosen for the test.
+    struct Case {
+        int pull;
+        char pin13;
+        int result;
+    };
+    for (const Case c : {Case{1, 'H', 1}, Case{0, 'L', 1}, Case{0, 'H', -1}, Case{1, 'L', -1}, Case{3, 'L', 1}}) {
+        svVectorPull.Set(static_cast<std::uint8_t>(c.pull));
+        VectorBuf = Design()[0];
+        VectorBuf[12] = c.pin13;
+        int failLine = 0;
+        EXPECT_EQ(Test(failLine), c.result) << "pull " << c.pull << ", pin 13 " << c.pin13;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
 
 }  // namespace
