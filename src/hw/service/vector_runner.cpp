@@ -123,7 +123,8 @@ private:
                 HwFunc.SetPin(Pin(k), kFloat);
             } else if (c == kVecClockLow) {
                 HwFunc.SetPin(Pin(k), 1);
-            } else if (o_.preset == P::LowByDefault) {
+            } else if (o_.preset == P::LowByDefault && c != '\0') {
+                // A position without a symbol may be an output: it is never driven.
                 HwFunc.SetPin(Pin(k), 0);
             }
         }

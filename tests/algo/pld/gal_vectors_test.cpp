@@ -153,6 +153,26 @@ TEST_P(GalVectors, AfterAZReadTheChosenPullComesBack) {
     }
 }
 
+TEST_P(GalVectors, APositionWithoutASymbolIsNeverDriven) {
+    Load(Design());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    VectorBuf = Design()[0];
+    VectorBuf[18] = '\0';  // the AND output on pin 19, socket pin 33
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<int> driven;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if (pin == 33 && level != 2) driven.push_back(level);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    const int r = VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    EXPECT_EQ(r, 1) << ui.LogText();
+    EXPECT_TRUE(driven.empty()) << "the chip's output was driven against";
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
 
 }  // namespace
