@@ -19,6 +19,7 @@
 #include "app/dataflash_options.h"
 #include "app/spansion_options.h"
 #include "app/service_link_wiring.h"
+#include "app/service_wiring.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -263,6 +264,7 @@ void WireCommands() {
     RegisterSettingsDialogCommands();
     WireGangMode();
     RegisterServiceLinkCommands();
+    RegisterServiceCommands();
 }
 
 }  // namespace fennick

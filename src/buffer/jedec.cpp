@@ -150,6 +150,7 @@ int VectorCount(std::string_view text, int pins) {
 
 std::string ReadJedVectors(std::string_view text, int pinCount) {
     std::string vectors;
+    std::string wrongLength;
     // A vector begins a field or a line.
     auto vector = [&](std::string_view f) {
         if (f.empty() || f[0] != 'V') return true;
@@ -162,6 +163,12 @@ std::string ReadJedVectors(std::string_view text, int pinCount) {
         while (j < f.size() && !IsSpace(f[j])) ++j;
         std::size_t need = pinCount > 0 ? static_cast<std::size_t>(pinCount) : j - i;
         if (vectors.size() + need >= kVectorBufSize) return false;
+        // Vectors are stored back to back, one symbol a pin: one of another
+        // length would shift every later vector onto the wrong pins.
+        if (pinCount > 0 && j - i != need) {
+            wrongLength = std::string(f.substr(0, j));
+            return false;
+        }
         vectors.append(f.substr(i, j - i));
         return true;
     };
@@ -176,6 +183,11 @@ std::string ReadJedVectors(std::string_view text, int pinCount) {
             }
         },
         true);
+    if (!wrongLength.empty()) {
+        LogPrintfRed("-The test vector \"%s\" does not have one symbol for each of the %d pins: no test vectors were loaded.",
+                     wrongLength, pinCount);
+        return {};
+    }
     return vectors;
 }
 

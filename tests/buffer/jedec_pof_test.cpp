@@ -71,6 +71,20 @@ TEST_F(Jedec, VectorsBeginAFieldOrALine) {
     EXPECT_EQ(VectorBuf, "01HL10LHLLHH");
 }
 
+// A vector that is one symbol short or long would put every later vector on
+// the wrong pins: the file's fuses load, its vectors do not.
+TEST_F(Jedec, AVectorOfTheWrongLengthLoadsNoVectors) {
+    for (const char* bad : {"V0002 10L*", "V0002 10LHH*"}) {
+        SCOPED_TRACE(bad);
+        VectorBuf = "stale";
+        ASSERT_EQ(Load(std::string("\x02*QF100*L0 0101*\nV0001 01HL*\n") + bad + "\nV0003 LLHH*\n\x03"), 1);
+        EXPECT_EQ(VectorBuf, "");
+        EXPECT_NE(ui.LogText().find("does not have one symbol for each of the 4 pins"), std::string::npos)
+            << ui.LogText();
+        for (std::uint32_t n = 0; n < 4; ++n) EXPECT_EQ(Fuse(image, n), n % 2 == 1) << n;
+    }
+}
+
 TEST_F(Jedec, FileWithoutLFieldsIsRefusedAndLeavesTheImage) {
     EXPECT_EQ(Load("\x02 header*QF100*F0*C0000*\x03"), -1);
     EXPECT_EQ(Load("\x02 header*L12A4 0101*\x03"), -1);  // a letter in the fuse number
