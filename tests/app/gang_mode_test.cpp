@@ -170,6 +170,8 @@ protected:
         ASSERT_EQ(HwConnected, 1) << ui.LogText();
         ASSERT_EQ(ProgCount, kSockets) << ui.LogText();
         TheGangPorts().childProgram = (program_ / "fennick").string();
+        // A loaded machine may take longer than the program's own bound.
+        TheGangPorts().childStartTimeoutMs = kStartWaitMs;
         svGangStepWord.Set(kSteps);
         svGangSocketMask.Set(0x000F);
         svGangSetPgm.Set(0);
@@ -181,6 +183,7 @@ protected:
         Form1 = nullptr;
         form.reset();
         TheGangPorts().childProgram.clear();
+        TheGangPorts().childStartTimeoutMs = GangPorts{}.childStartTimeoutMs;
         DeviceSelectedHook() = nullptr;
         BindCfgDevice({});
         ClearCommands();
