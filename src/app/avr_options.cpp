@@ -7,6 +7,7 @@
 
 #include "algo/mcu/avr_mega.h"
 #include "app/family_options.h"
+#include "app/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/sv_fields.h"
@@ -19,16 +20,6 @@
 
 namespace fennick {
 namespace {
-
-// A button's routine outside an operation: the programmer's port is opened
-// for it when it is not open, and closed again after.
-int WithProgrammer(const std::function<int()>& routine) {
-    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
-    if (open && USB_Func.Open() != 1) return -1;
-    const int r = routine();
-    if (open && USB_Func.Close) USB_Func.Close();
-    return r;
-}
 
 int ReadFuseBits() {
     const int r = WithProgrammer(RdFuseBitsMega);

@@ -2,6 +2,7 @@
 
 #include "algo/serial/at17_usb.h"
 #include "algo/serial/classic/two_wire_config_prom.h"
+#include "app/with_programmer.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/option_actions.h"
@@ -9,15 +10,9 @@
 namespace fennick {
 namespace {
 
-// A button's routine runs outside an operation: the programmer's port is
-// opened for it when it is closed, and closed again after.
 template <int (*Routine)()>
 int WithPort() {
-    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
-    if (open && USB_Func.Open() != 1) return -1;
-    const int r = Routine();
-    if (open && USB_Func.Close) USB_Func.Close();
-    return r;
+    return WithProgrammer(Routine);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/serial_flash.h"
+#include "app/serial_memory_containers.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
@@ -190,17 +191,6 @@ RegisterDesc Reg(std::string title, const char* regName, Store live, std::uint32
     return r;
 }
 
-StatusRegDesc StatusOf(const std::string& title, int desc, Store live) {
-    const SrDescRec& d = RegDesc[static_cast<std::size_t>(desc)];
-    StatusRegDesc sr;
-    sr.title = title;
-    for (std::size_t i = 0; i < sr.names.size(); ++i) sr.names[i] = d.BitNames[i];
-    sr.defaultValue = d.Default;
-    sr.editMask = d.EditMask;
-    sr.live = std::move(live);
-    return sr;
-}
-
 Value64Desc Password(std::uint32_t offset, const char* label) {
     const SvField<std::uint64_t> f{offset};
     return Value64Desc{"Password Register (OTP) [Default:FFFFFFFFFFFFFFFFh]", label, [f] { return f.Get(); },
@@ -230,7 +220,7 @@ std::unique_ptr<OptionContainer> Mx25Container(const Mx25Offsets& sv) {
     ContainerDesc d;
     d.title = " Option ";
     if ((b0 & 0x0F) && RegDesc[kRegSingle].EditMask)
-        d.panels.push_back({StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(sv.status)), nullptr});
+        d.panels.push_back({StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(sv.status)), nullptr});
     if (b0 & 0x30) d.panels.push_back({Reg("Configuration Register", "Bit", Sv<std::uint8_t>(sv.config), 0, kA1), nullptr});
     if (b0 > 63 && sv.config2)
         d.panels.push_back({Reg("Configuration Register 2", "Bit", Sv<std::uint8_t>(sv.config2), 0, kA2), nullptr});
@@ -261,7 +251,7 @@ std::unique_ptr<OptionContainer> Mx25OctalContainer() {
     ContainerDesc d;
     d.title = " Option ";
     if ((b0 & 0x0F) && RegDesc[kRegSingle].EditMask)
-        d.panels.push_back({StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(17806)), nullptr});
+        d.panels.push_back({StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17806)), nullptr});
     if (b0 & 0x30) d.panels.push_back({Reg("Configuration Register-1", "Bit", Sv<std::uint8_t>(17807), 7, kB1), nullptr});
     const int type2 = b0 / 64;
     if (type2) {
@@ -299,7 +289,7 @@ std::unique_ptr<OptionContainer> Is25x512Container() {
     ContainerDesc d;
     d.title = " Option ";
     if ((b0 & 3) && RegDesc[kRegSingle].EditMask)
-        d.panels.push_back({StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(17896)), nullptr});
+        d.panels.push_back({StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17896)), nullptr});
     if (b0 & 0x0C)
         d.panels.push_back({Reg("Function Register (OTP)", "bit", Sv<std::uint8_t>(17897), 0,
                                 ((b0 >> 2) & 3) == 1 ? kC1 : kC2),
@@ -337,13 +327,13 @@ std::unique_ptr<OptionContainer> Mx25xxxContainer() {
     d.title = " Option ";
     const int sub = SubAlgo;
     const bool def40 = DevNameHas("MX25L1673E") || DevNameHas("MX25L3273E") || DevNameHas("MX25L6473E");
-    StatusRegDesc status = StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(17520));
+    StatusRegDesc status = StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17520));
     status.defaultValue = def40 ? 0x40 : 0x00;
     d.panels.push_back({status, nullptr});
     if (sub >= 2)
-        d.panels.push_back({StatusOf("Security Register", kRegOtp, Sv<std::uint8_t>(17522)), nullptr});
+        d.panels.push_back({StatusRegOf("Security Register", kRegOtp, Sv<std::uint8_t>(17522)), nullptr});
     if (sub >= 3)
-        d.panels.push_back({StatusOf("Configuration Register", kRegConfig, Sv<std::uint8_t>(17521)), nullptr});
+        d.panels.push_back({StatusRegOf("Configuration Register", kRegConfig, Sv<std::uint8_t>(17521)), nullptr});
     if (sub >= 4) {
         const Fields fb{Hex(31, 4, "FastBoot Start Address FBR[31:4] ", 0xFFFFFFF),
                         Hex(2, 1, "FastBoot Start Delay FBR[2:1] ", 3), F(0, 0, "FastBoot Enable FBR[0]", kFbEnable538)};
@@ -360,13 +350,13 @@ std::unique_ptr<OptionContainer> Is25xxxContainer() {
     ContainerDesc d;
     d.title = " Option ";
     const int sub = SubAlgo;
-    d.panels.push_back({StatusOf("Status Register", kRegSingle, Sv<std::uint8_t>(17500)), nullptr});
+    d.panels.push_back({StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17500)), nullptr});
     if (sub >= 2 && sub <= 6)
-        d.panels.push_back({StatusOf("Function Register", kRegSr1, Sv<std::uint8_t>(17501)), nullptr});
+        d.panels.push_back({StatusRegOf("Function Register", kRegSr1, Sv<std::uint8_t>(17501)), nullptr});
     if (sub >= 4 && sub <= 6) {
-        d.panels.push_back({StatusOf("Read Register", kRegSr2, Sv<std::uint8_t>(17502)), nullptr});
+        d.panels.push_back({StatusRegOf("Read Register", kRegSr2, Sv<std::uint8_t>(17502)), nullptr});
         // The extended read register's default is the part's, kept beside it.
-        StatusRegDesc ext = StatusOf("Extended Read Register", kRegSr3, Sv<std::uint8_t>(17503));
+        StatusRegDesc ext = StatusRegOf("Extended Read Register", kRegSr3, Sv<std::uint8_t>(17503));
         ext.defaultValue = SvRecord.bytes[17508];
         d.panels.push_back({ext, nullptr});
         const Fields ab{Hex(23, 5, "AutoBoot Start Address AB[23:5] ", 0x7FFFF),

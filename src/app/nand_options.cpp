@@ -5,6 +5,7 @@
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "app/family_options.h"
+#include "app/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -15,19 +16,6 @@
 #include "options/panels/y3_nand_container.h"
 
 namespace fennick {
-namespace {
-
-// A button's routine outside an operation: the programmer's port is opened
-// for it when it is not open, and closed again after.
-int WithProgrammer(const std::function<int()>& routine) {
-    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
-    if (open && USB_Func.Open() != 1) return -1;
-    const int r = routine();
-    if (open && USB_Func.Close) USB_Func.Close();
-    return r;
-}
-
-}  // namespace
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };

@@ -12,6 +12,7 @@
 #include "algo/serial/classic/parallel_nv.h"
 #include "algo/serial/classic/secure_memory.h"
 #include "algo/serial/classic/two_wire_wpr.h"
+#include "app/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "hw/hw_func.h"
@@ -22,16 +23,6 @@
 
 namespace fennick {
 namespace {
-
-// A button's routine outside an operation: the programmer's port is opened
-// for it when it is not open, and closed again after.
-int WithProgrammer(const std::function<int()>& routine) {
-    const bool open = !LptDirect && !UsbHandle && USB_Func.Open;
-    if (open && USB_Func.Open() != 1) return -1;
-    const int r = routine();
-    if (open && USB_Func.Close) USB_Func.Close();
-    return r;
-}
 
 // A check box over bits of an 8- or 16-bit settings field.
 template <typename T>

@@ -33,16 +33,8 @@ constexpr std::uint32_t kGd25LNv = 17957, kGd25LNvDefault = 17965;
 
 int Nibble(int n) { return static_cast<int>((CurDevEntry.UesAddr >> (4 * n)) & 0xF); }
 
-// A status register from one of the family's descriptions.
 PanelDesc StatusPanel(const std::string& title, int desc, Store live) {
-    const SrDescRec& d = RegDesc[static_cast<std::size_t>(desc)];
-    StatusRegDesc sr;
-    sr.title = title;
-    for (std::size_t i = 0; i < sr.names.size(); ++i) sr.names[i] = d.BitNames[i];
-    sr.defaultValue = d.Default;
-    sr.editMask = d.EditMask;
-    sr.live = std::move(live);
-    return {sr, nullptr};
+    return {StatusRegOf(title, desc, std::move(live)), nullptr};
 }
 
 PanelDesc FieldPanel(const std::string& title, const char* regName, int width, Store live, std::uint32_t def,
@@ -281,6 +273,17 @@ void RegisterSerialMemoryContainers() {
     RegisterY3Family(kAlgoSST26VF0x0, Y3Family{Store::Settings(svAreaMask564), Init_S26VF0x0Y2_564, Sst26Container});
     RegisterY3Family(kAlgoGd25, Y3Family{Store::Settings(svAreaMask568), Init_SGD25xxY2_568, Gd25Container});
     RegisterY3Family(kAlgoGd25L256, Y3Family{Store::Settings(svAreaMask569), Init_SGD25Lx256EY2_569, Gd25LContainer});
+}
+
+StatusRegDesc StatusRegOf(const std::string& title, int desc, Store live) {
+    const SrDescRec& d = RegDesc[static_cast<std::size_t>(desc)];
+    StatusRegDesc sr;
+    sr.title = title;
+    for (std::size_t i = 0; i < sr.names.size(); ++i) sr.names[i] = d.BitNames[i];
+    sr.defaultValue = d.Default;
+    sr.editMask = d.EditMask;
+    sr.live = std::move(live);
+    return sr;
 }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/spi_modes.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -68,10 +69,6 @@ int ProgramArray(FlashPort& port, const ArrayModes& m, ExtAddrReg& bank) {
     return r != kSuccess ? r : off;
 }
 
-int ChipErase(FlashPort& port, std::uint32_t time) {
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    const int r = port.WaitReady(time, true);
-    return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure);
-}
+int ChipErase(FlashPort& port, std::uint32_t time) { return ChipEraseWait(port, kSpiChipErase, time); }
 
 }  // namespace fennick

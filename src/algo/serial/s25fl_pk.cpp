@@ -273,12 +273,7 @@ std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 
 int ReadFlash(int type) { return ReadQuadBitArray(Port(), Array(), type, LastCell()); }
 int ProgramFlash(int) { return ProgramQuadBitArray(Port(), Array(), LastCell()); }
 
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    const int r = port.WaitReady(EraseTime, true);
-    return r == kWaitReady ? kSuccess : (r == kWaitBreak ? kUserBreak : kFailure);
-}
+int EraseFlash(int) { return ChipEraseWait(Port(), kSpiChipErase, EraseTime); }
 
 SvField<std::uint8_t> StatusField() {
     return IsL() ? svS25FL546Sr1 : Var.two ? svS25FL545Status1 : svS25FL539Status;

@@ -275,12 +275,7 @@ std::uint32_t LastCell() { return std::min(ChipEnd, CurDev.Size ? CurDev.Size - 
 int ReadFlash(int type) { return ReadQuadBitArray(Port(), Array(), type, LastCell()); }
 int ProgramFlash(int) { return ProgramQuadBitArray(Port(), Array(), LastCell()); }
 
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    const int r = port.WaitReady(EraseTime, true);
-    return r == kWaitReady ? kSuccess : (r == kWaitBreak ? kUserBreak : kFailure);
-}
+int EraseFlash(int) { return ChipEraseWait(Port(), kSpiChipErase, EraseTime); }
 
 int CompareOne(std::uint64_t chip, SvSlot slot, std::uint64_t mask, int type) {
     std::uint64_t option = slot.Get();

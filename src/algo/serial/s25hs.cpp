@@ -352,10 +352,7 @@ int EraseFlash(int) {
     DbgPrintf("****%02X", io.read(kCfr3v));
     if (io.write(kCfr3v, kCfr3ChipErase) != kSuccess) return kFailure;
     DbgPrintf("****%02X", io.read(kCfr3v));
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    const int r = port.WaitReady(EraseTime, true);
-    if (r == kWaitBreak) return kUserBreak;
-    return r == kWaitReady ? kSuccess : kFailure;
+    return ChipEraseWait(port, kSpiChipErase, EraseTime);
 }
 
 // --- Secure silicon region -------------------------------------------------------

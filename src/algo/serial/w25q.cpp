@@ -398,13 +398,7 @@ int ProgramFlash(int) {
     return ProgramMainArray(Port(), how, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
 }
 
-int EraseFlash(int) {
-    FlashPort& port = Port();
-    if (SendCmd(port, kSpiWriteEnable) != kSuccess || SendCmd(port, kSpiChipErase) != kSuccess) return kFailure;
-    const int r = port.WaitReady(Var.eraseTime, true);
-    if (r == kWaitBreak) return kUserBreak;
-    return r == kWaitReady ? kSuccess : kFailure;
-}
+int EraseFlash(int) { return ChipEraseWait(Port(), kSpiChipErase, Var.eraseTime); }
 
 int CompareRegs(int type) {
     std::uint8_t v1 = svW25QStatus1.Get(), v2 = svW25QStatus2.Get(), v3 = svW25QStatus3.Get();

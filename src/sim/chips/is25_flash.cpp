@@ -230,15 +230,7 @@ private:
     Part part_;
 };
 
-template <std::size_t I>
-std::unique_ptr<SpiNorExtension> MakeExt() {
-    return std::make_unique<Is25Ext>(kParts[I]);
-}
-template <std::size_t... I>
-constexpr auto Factories(std::index_sequence<I...>) {
-    return std::array<std::unique_ptr<SpiNorExtension> (*)(), sizeof...(I)>{&MakeExt<I>...};
-}
-constexpr auto kFactories = Factories(std::make_index_sequence<std::size(kParts)>{});
+constexpr auto kFactories = ExtensionFactories<Is25Ext, kParts>();
 
 const bool kRegistered = [] {
     for (std::size_t i = 0; i < std::size(kParts); ++i) {

@@ -251,16 +251,7 @@ private:
     bool otpMode_ = false;
 };
 
-template <std::size_t I>
-std::unique_ptr<SpiNorExtension> MakeExt() {
-    return std::make_unique<Mx25Ext>(kParts[I]);
-}
-
-template <std::size_t... I>
-constexpr auto Factories(std::index_sequence<I...>) {
-    return std::array<std::unique_ptr<SpiNorExtension> (*)(), sizeof...(I)>{&MakeExt<I>...};
-}
-constexpr auto kFactories = Factories(std::make_index_sequence<std::size(kParts)>{});
+constexpr auto kFactories = ExtensionFactories<Mx25Ext, kParts>();
 
 SpiNorRow RowOf(const Part& p, std::size_t index) {
     SpiNorRow r;

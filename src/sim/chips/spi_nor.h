@@ -14,9 +14,11 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -86,6 +88,21 @@ public:
     // Power-on reset of the extension's volatile state.
     virtual void PowerOnReset() {}
 };
+
+// A maker's table of parts: one extension factory a part, entry i making an
+// `Ext` of parts[i], for the rows' `extension`.
+template <class Ext, const auto& Parts, std::size_t I>
+std::unique_ptr<SpiNorExtension> MakeExtension() {
+    return std::make_unique<Ext>(Parts[I]);
+}
+template <class Ext, const auto& Parts, std::size_t... I>
+constexpr auto ExtensionFactories(std::index_sequence<I...>) {
+    return std::array<std::unique_ptr<SpiNorExtension> (*)(), sizeof...(I)>{&MakeExtension<Ext, Parts, I>...};
+}
+template <class Ext, const auto& Parts>
+constexpr auto ExtensionFactories() {
+    return ExtensionFactories<Ext, Parts>(std::make_index_sequence<std::size(Parts)>{});
+}
 
 struct SpiNorRow {
     std::uint32_t size = 0;               // bytes of the main array
