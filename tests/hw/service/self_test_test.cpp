@@ -48,7 +48,8 @@ TEST_P(SoundProgrammer, PassesEveryOfferedTest) {
     ASSERT_EQ(SelfTestUsb(SelfTestItemMask(GetParam().model)), 1) << ui.LogText();
     EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
     EXPECT_THAT(ui.LogText(), HasSubstr(SelfTestRuler(0) + "\n" + SelfTestRuler(1)));
-    for (const auto& name : GetParam().lines) EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
+    for (const auto& name : GetParam().lines)
+        EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
     EXPECT_THAT(ui.LogText(), Not(HasSubstr(":FAIL")));
     EXPECT_TRUE(Errors(p).empty()) << Errors(p).front();
     EXPECT_TRUE(p.board().Led(1));
@@ -57,9 +58,10 @@ TEST_P(SoundProgrammer, PassesEveryOfferedTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SoundProgrammer,
-    ::testing::Values(ModelCase{4, {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"}},
-                      ModelCase{5, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
-                      ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
+    ::testing::Values(
+        ModelCase{4, {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"}},
+        ModelCase{5, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
+        ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
 
 TEST_F(SelfTestBench, RelayLinesMarkOnlyPinsWithRelays) {
     Use(4);
@@ -194,8 +196,7 @@ TEST_F(SelfTestBench, ParallelProgrammerPasses) {
     ModelName = DefaultModelName(0);
     LptPortIdx = 1;
     LptBase = 0x378;
-    EXPECT_EQ(SelfTestLpt(kSelfLogic | kSelfPull | kSelfVpp | kSelfVcc | kSelfGnd | kSelfOptional), 1)
-        << ui.LogText();
+    EXPECT_EQ(SelfTestLpt(kSelfLogic | kSelfPull | kSelfVpp | kSelfVcc | kSelfGnd | kSelfOptional), 1) << ui.LogText();
     EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
     EXPECT_FALSE(p.board().AnySupplyOn());
     ui.log.clear();
