@@ -208,3 +208,28 @@ TEST_F(SelfTestBench, ParallelProgrammerPasses) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Model 3 asks to remove the heads first; its items are Logic, Vpp and Vcc.
+TEST_F(SelfTestBench, EightSocketModelAfterTheWarning) {
+    for (int item : {1047}) items[item] = MakeStandIn(item, "pin-level test logic", 8838);
+    auto& p = PlugParallel(3);
+    HwModel = 3;
+    ModelName = DefaultModelName(3);
+    LptPortIdx = 1;
+    LptBase = 0x378;
+    int asked = 0;
+    EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, false; }), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, true; }), 1) << ui.LogText();
+    EXPECT_THAT(LineOf(" Logic"), HasSubstr(":PASS"));
+    EXPECT_THAT(LineOf(" V34"), HasSubstr(":PASS"));
+    EXPECT_EQ(LineOf(" GND"), "");
+    EXPECT_FALSE(p.board().AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
