@@ -13,7 +13,8 @@ constexpr std::uint16_t kBlank = 0x3FFF;
 
 OnboardPic::OnboardPic() {
     // The firmware it left the factory with: any non-blank words.
-    for (std::size_t i = 0; i < program_.size(); ++i) program_[i] = static_cast<std::uint16_t>((0x2800 + i * 7) & kBlank);
+    for (std::size_t i = 0; i < program_.size(); ++i)
+        program_[i] = static_cast<std::uint16_t>((0x2800 + i * 7) & kBlank);
     config_.fill(kBlank);
     config_[6] = kDeviceId;
     config_[7] = 0x3F62;

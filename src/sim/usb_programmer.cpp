@@ -1,10 +1,9 @@
 #include "sim/usb_programmer.h"
 
-#include "sim/onboard_pic.h"
-
 #include <algorithm>
 
 #include "platform/stand_in.h"
+#include "sim/onboard_pic.h"
 
 namespace fennick::sim {
 namespace {

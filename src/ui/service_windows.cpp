@@ -24,13 +24,13 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "core/worker.h"
+#include "hw/connection.h"
+#include "hw/hw_func.h"
 #include "hw/maker_values.h"
+#include "hw/result_sound.h"
 #include "hw/service/controller_firmware.h"
 #include "hw/service/self_test.h"
 #include "hw/service/supply_measure.h"
-#include "hw/connection.h"
-#include "hw/hw_func.h"
-#include "hw/result_sound.h"
 #include "hw/usb/usb_transport.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
@@ -336,9 +336,7 @@ TFormTest::TFormTest(QWidget* mainWindow) : QWidget(mainWindow, Qt::Tool) {
     connect(bitBtnClose_, &QPushButton::clicked, this, &QWidget::close);
     connect(self, &QPushButton::clicked, this, [] { HoldingBusy([] { SelfTestGang(kSelfPull); }); });
     connect(selfAll, &QPushButton::clicked, this, [] { HoldingBusy([] { SelfTestGang(0x9F); }); });
-    connect(test, &QPushButton::clicked, this, [this] {
-        WithTimerHeld([] { CheckVoutLevels(); });
-    });
+    connect(test, &QPushButton::clicked, this, [this] { WithTimerHeld([] { CheckVoutLevels(); }); });
     connect(pic, &QPushButton::clicked, this, [this] { WithTimerHeld([] { PgmPicFw(); }); });
     connect(sp, &QPushButton::clicked, this, [] {
         HoldingBusy([] {

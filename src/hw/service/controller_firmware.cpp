@@ -25,8 +25,16 @@ constexpr std::uint16_t kWord14 = 0x3FFF;
 constexpr int kDataMemory = 0x2100;
 constexpr std::uint32_t kProgramUs = 3100;
 
-enum Command { kLoadConfig = 0, kLoadData = 2, kReadData = 4, kIncrement = 6, kBulkErase = 9, kEraseData = 11,
-               kBeginProgramming = 24, kEndProgramming = 10 };
+enum Command {
+    kLoadConfig = 0,
+    kLoadData = 2,
+    kReadData = 4,
+    kIncrement = 6,
+    kBulkErase = 9,
+    kEraseData = 11,
+    kBeginProgramming = 24,
+    kEndProgramming = 10
+};
 
 int portShadow = 0;
 std::uint16_t pgm_d = 0;   // the word of the next data frame
@@ -280,8 +288,7 @@ int PgmPicFw() {
         DbgPrintf("Firmware image not found (item %d).", kControllerFirmwareItem);
         return -1;
     }
-    if (!MaySendImage(kControllerFirmwareItem, *item, "on-board controller firmware", TheUsbPort().IsReal()))
-        return -1;
+    if (!MaySendImage(kControllerFirmwareItem, *item, "on-board controller firmware", TheUsbPort().IsReal())) return -1;
     ControllerImage image;
     if (PicLoadHex(*item, image) != 1) return -1;
     if (PicReadIds() != 1) {

@@ -94,9 +94,9 @@ int RunScan(const Scan& s) {
         at[static_cast<std::size_t>(pins[i])] = r.At(i);
         if (read) TraceValue(pins[i], r.At(i));
     }
-    std::string marks = JudgeScan(
-        [&](int pin) { return read ? at[static_cast<std::size_t>(pin)] : (s.onLevel ? 0 : kAllPins); }, s.onLevel,
-        [&](int pin) { return std::find(pins.begin(), pins.end(), pin) != pins.end(); });
+    std::string marks =
+        JudgeScan([&](int pin) { return read ? at[static_cast<std::size_t>(pin)] : (s.onLevel ? 0 : kAllPins); },
+                  s.onLevel, [&](int pin) { return std::find(pins.begin(), pins.end(), pin) != pins.end(); });
     return LogLineOf(marks, s.name);
 }
 
@@ -153,7 +153,7 @@ int VccRelayTest() {
     PullAndLevels(0, 0, 0, 0, level);
     // A relay reports itself: 1 when the pin has one (2 asks without switching).
     auto has = [](int pin) { return HwFunc.VccRelayPin(pin, 2) == 1; };
-    Scan s{" VCC Relay", [](int pin, int on) { HwFunc.VccRelayPin(pin, on); }, 1, Queued() ? 300u : 0u, has,
+    Scan s{" VCC Relay",       [](int pin, int on) { HwFunc.VccRelayPin(pin, on); }, 1, Queued() ? 300u : 0u, has,
            Queued() ? 0u : 10u};
     if (!Queued()) s.settle = 0;
     if (!Queued()) {
@@ -173,8 +173,9 @@ bool HasGndRelay(int pin) {
 
 int GndRelayTest() {
     PullAndLevels(1, 0, 0, 0, 0);
-    Scan s{" GND Relay", [](int pin, int on) { HwFunc.GndRelayPin(pin, on); }, 0, Queued() ? 400u : 0u, HasGndRelay,
-           Queued() ? 0u : 10u};
+    Scan s{
+        " GND Relay",       [](int pin, int on) { HwFunc.GndRelayPin(pin, on); }, 0, Queued() ? 400u : 0u, HasGndRelay,
+        Queued() ? 0u : 10u};
     if (!Queued()) {
         s.sw = [](int pin, int on) {
             HwFunc.GndRelayPin(pin, on);
@@ -186,8 +187,8 @@ int GndRelayTest() {
 
 int OptionalTest() {
     PullAndLevels(0, 50, 50, 50, 50);
-    Scan s{" PIC VPP", [](int pin, int on) { HwFunc.SwSupply(pin, on); }, 1, 5,
-           [](int pin) { return pin == 19 || pin == 38; }, 0};
+    Scan s{" PIC VPP", [](int pin, int on) { HwFunc.SwSupply(pin, on); }, 1,
+           5,          [](int pin) { return pin == 19 || pin == 38; },    0};
     if (Queued()) {
         s.sw = [](int pin, int on) {
             HwFunc.SwSupply(pin, on);
@@ -207,9 +208,21 @@ int RunTests(int items) {
     static const Row kRows[] = {
         {kSelfLogic, LogicTest},
         {kSelfPull, PullTest},
-        {kSelfVpp, [] { return SupplyScan(" V12", [](int p, int on) { HwFunc.VppPin(p, on); }, 50, 1, 5); }},
-        {kSelfVcc, [] { return SupplyScan(" V34", [](int p, int on) { HwFunc.VccPin(p, on); }, 50, 1, 60); }},
-        {kSelfGnd, [] { return SupplyScan(" GND", [](int p, int on) { HwFunc.GndPin(p, on); }, 0, 0, 5); }},
+        {kSelfVpp,
+         [] {
+             return SupplyScan(
+                 " V12", [](int p, int on) { HwFunc.VppPin(p, on); }, 50, 1, 5);
+         }},
+        {kSelfVcc,
+         [] {
+             return SupplyScan(
+                 " V34", [](int p, int on) { HwFunc.VccPin(p, on); }, 50, 1, 60);
+         }},
+        {kSelfGnd,
+         [] {
+             return SupplyScan(
+                 " GND", [](int p, int on) { HwFunc.GndPin(p, on); }, 0, 0, 5);
+         }},
         {kSelfVccRelay, VccRelayTest},
         {kSelfGndRelay, GndRelayTest},
         {kSelfOptional, OptionalTest},
@@ -228,8 +241,9 @@ int RunTests(int items) {
 }
 
 void SetGroupAllPins() {
-    SetPinGroup(kGroup, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                         25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48});
+    SetPinGroup(kGroup,
+                {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48});
 }
 
 void Finish(int result) {
@@ -278,7 +292,8 @@ std::string JudgeScan(const std::function<std::uint64_t(int pin)>& reading, int 
     for (int pin = 1; pin <= kPins; ++pin) {
         if (!tested(pin)) continue;
         const std::uint64_t v = reading(pin);
-        const std::uint64_t expect = onLevel ? (std::uint64_t{1} << (pin - 1)) : (kAllPins & ~(std::uint64_t{1} << (pin - 1)));
+        const std::uint64_t expect =
+            onLevel ? (std::uint64_t{1} << (pin - 1)) : (kAllPins & ~(std::uint64_t{1} << (pin - 1)));
         marks[static_cast<std::size_t>(pin - 1)] = (v & kAllPins) == expect ? '*' : 'X';
     }
     return marks;

@@ -34,14 +34,12 @@ TEST(CalibrationCheck, UsbTablesMustRiseFromTheirFirstCheckedEntry) {
         int model, channel, entry;
         bool ok;
     } cases[] = {
-        {5, 3, 4, true},     // entries 3 -> 4 are below the checked range
-        {5, 3, 5, false},    // 4 -> 5 dips
-        {5, 1, 7, true},     // channel 1 starts at 7: 6 -> 7 is not checked
-        {5, 1, 8, false},
-        {5, 1, 117, false},  // 116 -> 117 is the last pair
-        {5, 1, 118, true},
-        {5, 5, 50, true},    // model 5 has four channels
-        {4, 5, 50, false},   // model 4 checks channel 5 too
+        {5, 3, 4, true},                        // entries 3 -> 4 are below the checked range
+        {5, 3, 5, false},                       // 4 -> 5 dips
+        {5, 1, 7, true},                        // channel 1 starts at 7: 6 -> 7 is not checked
+        {5, 1, 8, false},  {5, 1, 117, false},  // 116 -> 117 is the last pair
+        {5, 1, 118, true}, {5, 5, 50, true},    // model 5 has four channels
+        {4, 5, 50, false},                      // model 4 checks channel 5 too
     };
     for (const Case& c : cases) {
         auto id = RisingTables();

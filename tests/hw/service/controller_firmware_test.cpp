@@ -63,8 +63,8 @@ TEST_F(ControllerBench, ProgramsTheImageIntoTheController) {
         const auto before = std::distance(std::filesystem::directory_iterator(cwd), {});
         ASSERT_EQ(PgmPicFw(), 1) << ::testing::PrintToString(ui.trace);
         EXPECT_TRUE(Traced("size=" + std::to_string(FirmwareItem().size())));
-        for (const char* line : {"Device - DevId:0x1400 DevRev:0x0003", "Erase ok.", "Blank check ok.",
-                                 "Program ok.", "Verification ok."})
+        for (const char* line :
+             {"Device - DevId:0x1400 DevRev:0x0003", "Erase ok.", "Blank check ok.", "Program ok.", "Verification ok."})
             EXPECT_TRUE(Traced(line)) << line;
         const auto& prog = p.controller()->Program();
         EXPECT_EQ(prog[0], 0x0000);
@@ -102,8 +102,8 @@ TEST_F(ControllerBench, WordJudgement) {
         int mode;
         int result;
     } cases[] = {
-        {0x10, 0x3FFF, 0, 1},   {0x10, 0x3FFE, 0, -1},  {0x2100, 0x00FF, 0, 1},  {0x10, 0x1234, 3, 1},
-        {0x10, 0x1235, 3, -1},  {0x2007, 0x7F62, 3, 1},  {0x2007, 0x3F63, 3, -1}, {0x2100, 0x3F55, 3, 1},
+        {0x10, 0x3FFF, 0, 1},  {0x10, 0x3FFE, 0, -1},  {0x2100, 0x00FF, 0, 1},  {0x10, 0x1234, 3, 1},
+        {0x10, 0x1235, 3, -1}, {0x2007, 0x7F62, 3, 1}, {0x2007, 0x3F63, 3, -1}, {0x2100, 0x3F55, 3, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PicCheckWord(c.addr, c.data, c.mode, image), c.result) << std::hex << c.addr << " " << c.data;

@@ -48,7 +48,8 @@ TEST_P(SoundProgrammer, PassesEveryOfferedTest) {
     ASSERT_EQ(SelfTestUsb(SelfTestItemMask(GetParam().model)), 1) << ui.LogText();
     EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
     EXPECT_THAT(ui.LogText(), HasSubstr(SelfTestRuler(0) + "\n" + SelfTestRuler(1)));
-    for (const auto& name : GetParam().lines) EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
+    for (const auto& name : GetParam().lines)
+        EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
     EXPECT_THAT(ui.LogText(), Not(HasSubstr(":FAIL")));
     EXPECT_TRUE(Errors(p).empty()) << Errors(p).front();
     EXPECT_TRUE(p.board().Led(1));
@@ -57,9 +58,10 @@ TEST_P(SoundProgrammer, PassesEveryOfferedTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, SoundProgrammer,
-    ::testing::Values(ModelCase{4, {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"}},
-                      ModelCase{5, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
-                      ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
+    ::testing::Values(
+        ModelCase{4, {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"}},
+        ModelCase{5, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
+        ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
 
 TEST_F(SelfTestBench, RelayLinesMarkOnlyPinsWithRelays) {
     Use(4);
@@ -194,8 +196,7 @@ TEST_F(SelfTestBench, ParallelProgrammerPasses) {
     ModelName = DefaultModelName(0);
     LptPortIdx = 1;
     LptBase = 0x378;
-    EXPECT_EQ(SelfTestLpt(kSelfLogic | kSelfPull | kSelfVpp | kSelfVcc | kSelfGnd | kSelfOptional), 1)
-        << ui.LogText();
+    EXPECT_EQ(SelfTestLpt(kSelfLogic | kSelfPull | kSelfVpp | kSelfVcc | kSelfGnd | kSelfOptional), 1) << ui.LogText();
     EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
     EXPECT_FALSE(p.board().AnySupplyOn());
     ui.log.clear();
@@ -203,6 +204,31 @@ TEST_F(SelfTestBench, ParallelProgrammerPasses) {
     p.faults().deadSwitches = 1u << static_cast<unsigned>(sim::SwitchKind::Vpp);
     SelfTestLpt(kSelfVpp);
     EXPECT_EQ(Marks(LineOf(" V12")).find('X'), 8u) << ui.LogText();
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Model 3 asks to remove the heads first; its items are Logic, Vpp and Vcc.
+TEST_F(SelfTestBench, EightSocketModelAfterTheWarning) {
+    for (int item : {1047}) items[item] = MakeStandIn(item, "pin-level test logic", 8838);
+    auto& p = PlugParallel(3);
+    HwModel = 3;
+    ModelName = DefaultModelName(3);
+    LptPortIdx = 1;
+    LptBase = 0x378;
+    int asked = 0;
+    EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, false; }), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(ui.log.empty());
+    EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, true; }), 1) << ui.LogText();
+    EXPECT_THAT(LineOf(" Logic"), HasSubstr(":PASS"));
+    EXPECT_THAT(LineOf(" V34"), HasSubstr(":PASS"));
+    EXPECT_EQ(LineOf(" GND"), "");
+    EXPECT_FALSE(p.board().AnySupplyOn());
 }
 
 }  // namespace
