@@ -19,6 +19,7 @@
 #include "app/dataflash_options.h"
 #include "app/spansion_options.h"
 #include "app/service_link_wiring.h"
+#include "app/service_wiring.h"
 #include "app/settings_dialog_wiring.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -96,8 +97,9 @@ void WireProgrammerSlots() {
     s.UsbIsOpen = [] { return UsbHandle != nullptr; };
     s.UsbForgetEnumeration = [] { ProgCount = 0; };
     s.ReadStatusByte = [] {
-        std::uint8_t status = 0;
-        return UsbReadStatus(&status) == 1 ? static_cast<int>(status) : -1;
+        if (UsbCmdRead(kCmdStatus) != 1) return -1;
+        const auto status = UsbRbData();
+        return status.empty() ? -1 : static_cast<int>(status[0]);
     };
     s.ResultLedUsb = [](int result) { HwFunc.ResultLed(result); };
     s.CurLogic = [] { return CurLogic; };
@@ -262,6 +264,7 @@ void WireCommands() {
     RegisterSettingsDialogCommands();
     WireGangMode();
     RegisterServiceLinkCommands();
+    RegisterServiceCommands();
 }
 
 }  // namespace fennick

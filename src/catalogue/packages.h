@@ -60,4 +60,15 @@ constexpr std::int16_t PictureItem(int kind, int pins) {
 // socket.
 constexpr int SocketPinOf(int packagePin, int pinCount) { return packagePin + 24 - pinCount / 2; }
 
+// The socket pin of the first package pin in a supply list ("8", "15,36"),
+// 0 when the list gives none.
+constexpr int FirstSupplySocketPin(std::string_view packagePins, int pinCount) {
+    int pin = 0;
+    for (char c : packagePins) {
+        if (c < '0' || c > '9') break;
+        pin = pin * 10 + (c - '0');
+    }
+    return pin == 0 ? 0 : SocketPinOf(pin, pinCount);
+}
+
 }  // namespace fennick

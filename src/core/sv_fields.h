@@ -46,6 +46,14 @@ inline constexpr SvField<std::int32_t> svMainHeight{12296};
 inline constexpr SvField<std::int32_t> svMainWidth{12300};
 inline constexpr SvField<std::int32_t> svMainMaximized{12304};
 inline constexpr SvField<std::uint32_t> svWindowFlags{12332};  // bit 0 test window; bits 8..15 engineering marker
+// Engineering test window: place when it closed, client size.
+inline constexpr SvField<std::int32_t> svTestWinTop{12336};
+inline constexpr SvField<std::int32_t> svTestWinLeft{12340};
+inline constexpr SvField<std::int32_t> svTestWinHeight{12532};
+inline constexpr SvField<std::int32_t> svTestWinWidth{12536};
+// Repeat-run window: the chosen function (item index) and the run count.
+inline constexpr SvField<std::uint16_t> svRepeatFunc{24856};
+inline constexpr SvField<std::uint16_t> svRepeatMax{24858};
 inline constexpr SvField<std::int32_t> svGangTop{12352};
 inline constexpr SvField<std::int32_t> svGangLeft{12356};
 inline constexpr SvField<std::int32_t> svGangHeight{12368};

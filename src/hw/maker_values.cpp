@@ -55,6 +55,10 @@ std::string LoadMakerValues(const std::string& folder) {
         } else if (key == "eeprom_unlock" && ParseHex(value, 0xFF, &v) && v != 0) {
             maker.eepromUnlock = static_cast<std::uint8_t>(v);
             ok = true;
+        } else if (key == "engineering_code" && value.size() == 7 &&
+                   value.find_first_not_of("0123456789") == std::string::npos) {
+            maker.engineeringCode = value;
+            ok = true;
         } else if (key == "maker_tag" && value.size() == 4) {
             maker.makerTag = value;
             ok = true;

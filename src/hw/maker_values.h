@@ -18,6 +18,9 @@ struct MakerValues {
     std::string makerTag = "FNCK";
     // Written to register 100 to unlock the boot EEPROM (key "eeprom_unlock").
     std::uint8_t eepromUnlock = 0xA5;
+    // Seven decimal digits that unlock the service buttons of the engineering
+    // test window (key "engineering_code"). Empty: the buttons stay locked.
+    std::string engineeringCode;
 };
 
 MakerValues& Maker();

@@ -12,6 +12,7 @@
 #include "engine/op_state.h"
 #include "hw/usb/usb_transport.h"
 #include "hw/family_bench.h"
+#include "sim/chips/at17_prom.h"
 
 namespace fennick::test {
 namespace {
@@ -102,6 +103,32 @@ TEST_F(At17Usb, PolarityFuseIsProgrammedAndSensedByTheRead) {
         EXPECT_EQ(svAt17ResetPolarity.Get(), 1);
         EXPECT_EQ(GetBufByte(0x40), Pattern(0x40));
         EXPECT_EQ(GetBufByte(0x7F), Pattern(0x7F));
+    }
+}
+
+// The oscillator fuse is written only on the parts that have it, with the
+// byte each kind takes for "disable" and "enable".
+TEST_F(At17Usb, OscillatorFuseBytesPerKind) {
+    const struct {
+        const char* name;
+        int subAlgo1;  // -1: the row's own
+        int disabled, enabled;
+    } cases[] = {
+        {"AT17LV040", -1, 0x00, 0xFF},  // one die
+        {"AT17C002", 1, 0xFF, 0x00},    // two dies
+        {"AT17C512", -1, 0xFF, 0xFF},   // no oscillator setting: the byte is never written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Part(c.name);
+        if (c.subAlgo1 >= 0) SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
+        svAt17ResetPolarity.Set(0);
+        svAt17Oscillator.Set(1);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(sim::At17OscillatorFuse(*board->Sock().chip), c.disabled);
+        svAt17Oscillator.Set(0);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(sim::At17OscillatorFuse(*board->Sock().chip), c.enabled);
     }
 }
 

@@ -95,6 +95,32 @@ TEST_P(X76F100, BothPasswordsChangeWithTheWriteOneAndAreRecorded) {
     EXPECT_EQ(Run(kCmdVerify), -1) << "the old read password still opens the part";
 }
 
+TEST_P(X76F100, AMapWithALineOnThePackagesSupplyIsRefusedUnpowered) {
+    // DIP8 and MSOP8 at the bottom of the socket have VCC on 28 and GND on
+    // 24: the DIP map puts RST on 28, the MSOP map SDA on 24.
+    for (int package : {0, 790}) {
+        SCOPED_TRACE(package);
+        CurDev.PinStyle = static_cast<std::int16_t>(package);
+        trace->Clear();
+        Range(0, 0x1F);
+        EXPECT_EQ(Run(kCmdRead), -1);
+        EXPECT_TRUE(ui.LogHas("No pin assignment for secure memory")) << ui.LogText();
+        EXPECT_FALSE(AnyVccSwitched(*trace));
+    }
+}
+
+TEST_P(X76F100, TheKindThatAnswersLikeAnEmptySocketIsRefusedUnpowered) {
+    SubAlgo = 2;  // answer FF FF FF FF, no commands
+    for (int op : {kCmdRead, kCmdProgram, kCmdSecurity}) {
+        SCOPED_TRACE(op);
+        trace->Clear();
+        Range(0, 0x1F);
+        EXPECT_EQ(Run(op), -1);
+        EXPECT_TRUE(ui.LogHas("not available")) << ui.LogText();
+        EXPECT_FALSE(AnyVccSwitched(*trace));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, X76F100, ::testing::Values(Case{"X76F100", 0}, Case{"X76F100", 4}), CaseName);
 
 // ---- X76F640 ----

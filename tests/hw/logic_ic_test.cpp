@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include "buffer/logic_library.h"
+#include "hw/hw_func.h"
+#include "hw/service/vector_runner.h"
 #include "platform/file_io.h"
 #include "sim_bench.h"
 
@@ -169,7 +171,61 @@ TEST_P(LogicIcTest, ALowSupplyFailsTheChip) {
     EXPECT_EQ(Test("7400", nullptr, &s), 1);
 }
 
+TEST_P(LogicIcTest, AKPinRestsHighWhileACPinBeforeItClocks) {
+    // The second flip-flop's clock (pin 11) comes before its D (pin 12) in
+    // pin order: D marked K must already be high when the C clock rises.
+    Seat("74LS74");
+    IcTestSetup s;
+    VectorRunResult run;
+    std::string why;
+    const std::string cleared = "1001NNGHL1000V", clocked = "1001NNGLH1CK1V";
+    EXPECT_EQ(IcTestVectors(cleared + clocked, s, {}, run, why), 1) << run.in << " read " << run.out;
+    // C with D low after all: the flip-flop stays cleared.
+    EXPECT_EQ(IcTestVectors(cleared + "1001NNGLH1C01V", s, {}, run, why), -1);
+    EXPECT_EQ(run.out.substr(7, 2), "HL");
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, LogicIcTest, ::testing::Values(0, 4, 8));
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(VectorRunner, FortyFourPinCarriersSitSixPinsRound) {
+    // The last six symbols go to the first six package pins, and the line
+    // is shown as it was written.
+    const HwFuncTable saved = HwFunc;
+    const std::uint8_t direct = LptDirect;
+    HwFunc = UnboundHwFunc();
+    LptDirect = 1;
+    std::vector<std::pair<int, int>> set;
+    std::vector<int> read;
+    HwFunc.SetPin = [&](int pin, int level) { set.emplace_back(pin, level); };
+    HwFunc.RdPin = [&](int pin) {
+        read.push_back(pin);
+        return 1;
+    };
+    std::string line(44, 'N');
+    line[0] = 'H';
+    line[43] = '1';
+    VectorRunOptions o;
+    o.pins = 44;
+    o.rotate = true;
+    o.bothPullsHL = false;
+    o.preset = VectorRunOptions::Preset::LowByDefault;
+    const VectorRunResult r = RunVectors(line, o);
+    HwFunc = saved;
+    LptDirect = direct;
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.in, line);
+    EXPECT_EQ(r.out[0], 'H');
+    EXPECT_THAT(read, ElementsAre(3 + 6)) << "package pin 1 of 44 is socket pin 3";
+    EXPECT_THAT(set, ::testing::Contains(std::pair<int, int>(3 + 5, 1)));
+}
 
 }  // namespace
 }  // namespace fennick::test

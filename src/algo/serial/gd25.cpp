@@ -11,6 +11,7 @@
 #include "algo/serial/extra_area.h"
 #include "algo/serial/family_record.h"
 #include "algo/serial/flash_array.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_modes.h"
@@ -451,20 +452,7 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) {
 
 int ReadIdOf(const Family& fam) {
     SetUpVariant(fam);
-    auto id = [](int) {
-        std::array<std::uint8_t, 3> b{};
-        if (ReadBytes(Port(), kSpiJedecId, b) != kSuccess) return kFailure;
-        IdRd = b[0];
-        IdRd2 = b[1] << 8 | b[2];
-        DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-        return kSuccess;
-    };
-    const std::vector<AreaStep> steps{{0xFFFF, id}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfRead, steps, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare, kSfRead, [] { return ReadJedecIds(Port()); });
 }
 
 int ReadOf(const Family& fam, int type) {

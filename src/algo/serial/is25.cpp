@@ -12,6 +12,7 @@
 #include "algo/serial/extra_area.h"
 #include "algo/serial/family_record.h"
 #include "algo/serial/flash_array.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/sector_protect.h"
 #include "algo/serial/serial_flash.h"
@@ -56,16 +57,6 @@ AlgoRecord MakeRecord(int algo, std::function<int()> readId, std::function<int(i
     r.Program = std::move(program);
     r.Erase = std::move(erase);
     r.Option = DevOptionRoutine(algo);
-    return r;
-}
-
-// The identifier is read whatever areas are selected.
-int RunAlways(FlashPort& port, const PrepareFn& prepare, int op, const std::function<int(int)>& fn) {
-    const std::vector<AreaStep> steps{{0xFFFF, fn}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = RunFlashSteps(port, prepare, op, steps, 0);
-    PrcStr.Mask = mask;
     return r;
 }
 
@@ -182,14 +173,8 @@ constexpr std::array<const char*, 8> kNamesExtRead{"OSD[2]", "OSD[1]", "OSD[0]",
 
 FlashReg Reg8(const char* name, std::uint8_t rd, std::uint8_t wr, std::uint32_t sv, std::array<const char*, 8> names,
               std::uint8_t mask, std::uint32_t time) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.svOffset = sv;
+    FlashReg r = FlashRegOf(name, rd, wr, 1, sv, 0, mask, time);
     r.bitNames = names;
-    r.mask = mask;
-    r.writeTime = time;
     return r;
 }
 
@@ -399,7 +384,7 @@ int ProgramAutoBoot536(int) {
 
 int ReadId536() {
     SetUp536();
-    return RunAlways(Port536(), Prepare536, kSfIdentify, [](int) {
+    return RunIdentify(Port536(), Prepare536, kSfIdentify, [] {
         DbgPrintf("**Status reg:0x%02X", Sr536);
         if (A536.function.mask) DbgPrintf("**Function reg:0x%02X", Fr536);
         if (A536.read.mask) DbgPrintf("**Read reg:0x%02X", Rr536);
@@ -537,15 +522,7 @@ ExtAddrReg Bank567;
 
 FlashReg Reg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t mask,
              std::uint32_t time) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.width = width;
-    r.svOffset = sv;
-    r.mask = mask;
-    r.writeTime = time;
-    return r;
+    return FlashRegOf(name, rd, wr, width, sv, 0, mask, time);
 }
 
 void SetUp567() {
@@ -703,7 +680,7 @@ std::uint16_t RegAreas567() {
 
 int ReadId567() {
     SetUp567();
-    return RunAlways(Port567(), Prepare567, kSfIdentify, [](int) {
+    return RunIdentify(Port567(), Prepare567, kSfIdentify, [] {
         const auto& c = A567.chip;
         DbgPrintf("    **SR     :0x%02X", static_cast<unsigned>(c[kStatus]));
         if (Present(kFunction)) DbgPrintf("    **FR(OTP):0x%02X", static_cast<unsigned>(c[kFunction]));
@@ -715,12 +692,7 @@ int ReadId567() {
         if (Present(kPassword)) DbgPrintf("**PWDR64(OTP):%s", kPasswordNotShown);
         if (Present(kLearning)) DbgPrintf("**NvDLR      :0x%02X", static_cast<unsigned>(c[kLearning]));
         if (Selected(A567.aPpb)) LogSectorProtect(Ppb567(), A567.ppb, "DispSPBLoop()");
-        std::array<std::uint8_t, 3> b{};
-        if (ReadBytes(Port567(), kSpiJedecId, b) != kSuccess) return kFailure;
-        IdRd = b[0];
-        IdRd2 = b[1] << 8 | b[2];
-        DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-        return kSuccess;
+        return ReadJedecIds(Port567());
     });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algo/serial/flash_array.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/mx25_core.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
@@ -253,24 +254,13 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) { return RunFlashS
 
 int ReadId() {
     SetUpVariant();
-    const std::vector<AreaStep> steps{{0xFFFF, [](int) {
-                                           DbgPrintf("**Status reg:0x%02X", Sr);
-                                           if (Var.aSecurity >= 0) DbgPrintf("**Security reg:0x%02X", SecReg);
-                                           if (Var.aConfig >= 0) DbgPrintf("**Configuration reg:0x%02X", Cr);
-                                           if (Var.aFastBoot >= 0)
-                                               DbgPrintf("**FastBoot reg:0x%02X", static_cast<unsigned>(FastBoot));
-                                           std::array<std::uint8_t, 3> b{};
-                                           if (ReadBytes(Port(), kSpiJedecId, b) != kSuccess) return kFailure;
-                                           IdRd = b[0];
-                                           IdRd2 = b[1] << 8 | b[2];
-                                           DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-                                           return kSuccess;
-                                       }}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfIdentify, steps, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare, kSfIdentify, [] {
+        DbgPrintf("**Status reg:0x%02X", Sr);
+        if (Var.aSecurity >= 0) DbgPrintf("**Security reg:0x%02X", SecReg);
+        if (Var.aConfig >= 0) DbgPrintf("**Configuration reg:0x%02X", Cr);
+        if (Var.aFastBoot >= 0) DbgPrintf("**FastBoot reg:0x%02X", static_cast<unsigned>(FastBoot));
+        return ReadJedecIds(Port());
+    });
 }
 
 int Read(int type) {
@@ -317,22 +307,10 @@ void Init_SMX25xxxY2_538(int action) {
     const SvField<std::uint8_t> mask{kSvMask};
     // The parts whose QE bit is set for good show it set.
     const bool qeSet = Var.sub == 3 && (DevNameHas("MX25L3273E") || DevNameHas("MX25L6473E"));
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            mask.Set(kAreaFlash);
-            SvRecord.bytes[kSvStatus] = SvRecord.bytes[kSvConfig] = SvRecord.bytes[kSvSecurity] = 0;
-            SvField<std::uint32_t>{kSvFastBoot}.Set(0xFFFFFFFF);
-            break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(static_cast<std::uint8_t>(PrcStr.Mask));
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, mask, [] {
+        SvRecord.bytes[kSvStatus] = SvRecord.bytes[kSvConfig] = SvRecord.bytes[kSvSecurity] = 0;
+        SvField<std::uint32_t>{kSvFastBoot}.Set(0xFFFFFFFF);
+    });
     if (qeSet && action != 1) SvRecord.bytes[kSvStatus] |= 0x40;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/secure_silicon.h"
 #include "algo/serial/serial_flash.h"
@@ -417,40 +418,15 @@ int Run(const Family& f, int op, int type) {
 
 int ReadId(const Family& f) {
     SetUp(f);
-    auto id = [](int) {
-        std::array<std::uint8_t, 3> b{};
+    return RunIdentify(Port(), Prepare, kSfIdentify, [] {
         DbgPrintf("**Status reg:0x%02X", ReadReg(Port(), kSpiReadStatus));
-        if (ReadJedec(b) != kSuccess) return kFailure;
-        IdRd = b[0];
-        IdRd2 = b[1] << 8 | b[2];
-        DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
-        return kSuccess;
-    };
-    const std::vector<AreaStep> steps{{0xFFFF, id}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = RunFlashSteps(Port(), Prepare, kSfIdentify, steps, 0);
-    PrcStr.Mask = mask;
-    return r == kSuccess ? kSuccess : r;
+        return ReadJedecIds(Port());
+    });
 }
 
 void Init(const Family& f, int action) {
     SetUp(f);
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            f.mask.Set(kAreaFlash);
-            DefaultAnyRegs(f.regs);
-            break;
-        case 2:
-            PrcStr.Mask = f.mask.Get();
-            break;
-        case 3:
-            f.mask.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, f.mask, [&f] { DefaultAnyRegs(f.regs); });
 }
 
 AlgoRecord Record(const Family& f) {

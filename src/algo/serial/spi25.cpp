@@ -737,34 +737,6 @@ int ComposeClassic(int level, int bit) {
     return -1;
 }
 
-bool DecodeClassic(std::uint8_t v, int& level, int& bit) {
-    const int s = SubAlgo1;
-    if (In(s, {0, 1, 3})) {
-        level = (v >> 2) & 3;
-        bit = v >> 7;
-    } else if (s == 2) {
-        level = v & 7;
-    } else if (s == 4) {
-        level = (v >> 2) & 7;
-        if (MakerIn({30, kMfgSpansion})) bit = v >> 7;
-    } else if ((s >= 5 && s <= 13) || (s >= 16 && s <= 19) || In(s, {38, 39})) {
-        level = (v >> 2) & 7;
-    } else if ((s >= 21 && s <= 24) || In(s, {26, 27})) {
-        level = (v >> 2) & 7;
-        bit = (v >> 5) & 1;
-    } else if (In(s, {28, 29})) {
-        level = (v >> 2) & 0xF;
-        bit = v >> 7;
-    } else if (s == 41) {
-        const auto it = std::find(kLevels41.begin(), kLevels41.end(), static_cast<std::uint8_t>(v & 0x6C));
-        level = it == kLevels41.end() ? 0 : static_cast<int>(it - kLevels41.begin());
-        bit = v >> 7;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int Compose25xxxStatus(int level, int bit) {
@@ -796,12 +768,12 @@ int Compose25xxxStatus(int level, int bit) {
 }
 
 void Decode25xxxStatus(std::uint8_t v, int& level, int& bit) {
-    if (Classic) {
-        DecodeClassic(v, level, bit);
-        return;
-    }
     const int s = SubAlgo1;
-    if (Whole16(static_cast<int>(CurDev.Algo))) {
+    if (Classic) {
+        // The parallel-port record knows fewer layouts: it reads nothing
+        // from those only the USB record has, and has no 16-bit level.
+        if (In(s, {25, 30, 37, 42, 100, 101})) return;
+    } else if (Whole16(static_cast<int>(CurDev.Algo))) {
         level = v;
         return;
     }

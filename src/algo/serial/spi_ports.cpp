@@ -32,6 +32,18 @@ const char* LinesName(SpiLines l) {
     }
 }
 
+
+// The limits of one operation: those its family set just before Open, else
+// the class's common ones, never those another family or an earlier wait
+// left in the class. Open takes them, so an operation whose family sets none
+// starts from the common limits again.
+template <class Bus>
+void TakeLimits(Bus& bus, std::uint32_t& program, std::uint32_t& erase) {
+    bus.Tpwp = program != 0 ? program : Bus::kCommonTpwp;
+    bus.Tera = erase != 0 ? erase : Bus::kCommonTera;
+    program = erase = 0;
+}
+
 // The frames on `spi`: command, address and data on one line (or four in
 // QPI, which `spi` enters by its own commands).
 class CSpiPort : public FlashPort {
@@ -40,8 +52,7 @@ public:
         failed_ = false;
         divider_ = 0;
         spi.SQI = 0;
-        if (program_ != 0) spi.Tpwp = program_;
-        if (erase_ != 0) spi.Tera = erase_;
+        TakeLimits(spi, program_, erase_);
         return spi.Init(op) == 1 ? kSuccess : kFailure;
     }
     void Close() override {
@@ -148,8 +159,7 @@ class CSpi2Port : public FlashPort {
 public:
     int Open(int op) override {
         failed_ = false;
-        if (program_ != 0) spi2.Tpwp = program_;
-        if (erase_ != 0) spi2.Tera = erase_;
+        TakeLimits(spi2, program_, erase_);
         pinMode_ = static_cast<int>(SpiLines::Single);
         divider_ = 0;  // Init starts at full speed
         return spi2.Init(op) == 1 ? kSuccess : kFailure;

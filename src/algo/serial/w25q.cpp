@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_modes.h"
 #include "algo/serial/spi_ports.h"
@@ -378,10 +379,8 @@ int ReadFlash(int type) {
     MainRead how;
     how.lines = ReadLines;
     how.addrBytes = AddrBytes;
-    // In QPI these parts take the plain read command, without dummy clocks.
-    const SpiLines cmdLines = ReadLines == SpiLines::Qpi ? SpiLines::Single : ReadLines;
-    how.cmd = ReadCmdOf(cmdLines, AddrBytes == 4);
-    how.dummyBytes = ReadDummyOf(cmdLines);
+    how.cmd = ReadCmdOf(ReadLines, AddrBytes == 4);
+    how.dummyBytes = ReadDummyOf(ReadLines);
     how.beforeBlock = SelectBank;
     how.shape = [](SpiFrame& f) { f.divider = ReadDivider; };
     return ReadMainArray(Port(), how, type, std::min(ChipEnd, CurDev.Size ? CurDev.Size - 1 : 0));
@@ -532,52 +531,29 @@ void RegDevSW25Qxxx(cSelDevSetup& setup) {
 
 void Init_SW25QxxxY2_530(int action) {
     SetUpVariant();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask530.Set(kAreaFlash);
-            svW25QStatus1.Set(0);
-            svW25QStatus2.Set(Sr2Default());
-            svW25QStatus3.Set(Sr3Default());
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask530.Get();
-            break;
-        case 3:
-            svAreaMask530.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask530, [] {
+        svW25QStatus1.Set(0);
+        svW25QStatus2.Set(Sr2Default());
+        svW25QStatus3.Set(Sr3Default());
+    });
 }
 
 int ReadId_SW25QxxxY2_530() {
     FlashPort& port = Port();
-    auto id = [&port](int) {
-        std::array<std::uint8_t, 3> b{};
-        if ((pg.DevId & 0xFF00) != 0) {
-            if (ReadBytes(port, kSpiJedecId, b) != kSuccess) return kFailure;
-            IdRd = b[0];
-            IdRd2 = b[1] << 8 | b[2];
-        } else {
-            SpiFrame f;
-            f.cmd = kSpiMfgDevId;
-            f.addrBytes = 3;
-            f.in = std::span(b).first(2);
-            if (port.Transfer(f) != kSuccess) return kFailure;
-            IdRd = b[0];
-            IdRd2 = b[1];
-        }
+    auto id = [&port] {
+        if ((pg.DevId & 0xFF00) != 0) return ReadJedecIds(port);
+        std::array<std::uint8_t, 2> b{};
+        SpiFrame f;
+        f.cmd = kSpiMfgDevId;
+        f.addrBytes = 3;
+        f.in = b;
+        if (port.Transfer(f) != kSuccess) return kFailure;
+        IdRd = b[0];
+        IdRd2 = b[1];
         DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::vector<AreaStep> steps{{0xFFFF, id}};
-    // The identifier is read whatever areas are selected.
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfRead, steps, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(port, Prepare, kSfRead, id);
 }
 
 int Read_SW25QxxxY2_530(int type) {

@@ -120,25 +120,14 @@ bool NameMatches(const std::array<const char*, 4>& names) {
     return std::any_of(names.begin(), names.end(), [](const char* n) { return n && DevNameHas(n); });
 }
 
-// The first socket pin of a package's supply list ("8", "15,36"), 0 when the
-// package does not give it.
-std::uint8_t FirstSupplyPin(std::string_view packagePins, int pinCount) {
-    int pin = 0;
-    for (char c : packagePins) {
-        if (c < '0' || c > '9') break;
-        pin = pin * 10 + (c - '0');
-    }
-    return pin == 0 ? 0 : static_cast<std::uint8_t>(SocketPinOf(pin, pinCount));
-}
-
 // A layout fits the package unless the package's supply or ground lands on
 // one of the layout's signal pins: a chip wired that way would get a supply
 // on an output or have a driver fight its ground. A package that gives no
 // supply pins fits any layout.
 bool FitsPackage(const SpiLayout& l) {
     const PinInfoRow& pkg = PinInfo(CurDev.PinStyle);
-    const std::uint8_t vcc = FirstSupplyPin(pkg.VccPins, pkg.PinCount);
-    const std::uint8_t gnd = FirstSupplyPin(pkg.GndPins, pkg.PinCount);
+    const int vcc = FirstSupplySocketPin(pkg.VccPins, pkg.PinCount);
+    const int gnd = FirstSupplySocketPin(pkg.GndPins, pkg.PinCount);
     const std::array<std::uint8_t, 11> signals = {l.Sck,   l.So,    l.Si,    l.Cs,    l.Hold, l.Wp,
                                                   l.Reset, l.Io[0], l.Io[1], l.Io[2], l.Io[3]};
     return std::none_of(signals.begin(), signals.end(),

@@ -63,8 +63,10 @@ public:
     std::uint8_t ExtAddr = 255;    // last byte sent with 0xC5; 255 none yet
     std::uint8_t PollType = 0;     // 2: busy is status bit 7, else bit 0
     std::uint8_t PollingMask = 1;  // busy mask of the software polling
-    std::uint32_t Tpwp = 10000;    // page program time (engine polling limit)
-    std::uint32_t Tera = 1000000;  // erase time
+    // The limits every operation starts from unless its family sets its own.
+    static constexpr std::uint32_t kCommonTpwp = 10000, kCommonTera = 1000000;
+    std::uint32_t Tpwp = kCommonTpwp;  // page program time (engine polling limit)
+    std::uint32_t Tera = kCommonTera;  // erase time
     std::uint32_t TeraSec = 0;     // sector and block erase time
     std::uint32_t TeraAux = 0;
     std::uint16_t DataInMask = 1;       // sample bit of the device's output, 1-bit bit-banged reads

@@ -43,8 +43,10 @@ public:
     std::uint16_t iModeWr = kMode111;
     std::uint8_t iDivClkRd = 0;
     std::uint8_t iDivClkWr = 0;
-    std::uint32_t Tpwp = 1000;
-    std::uint32_t Tera = 10000;
+    // The limits every operation starts from unless its family sets its own.
+    static constexpr std::uint32_t kCommonTpwp = 1000, kCommonTera = 10000;
+    std::uint32_t Tpwp = kCommonTpwp;
+    std::uint32_t Tera = kCommonTera;
     std::uint32_t TeraBlock = 1000;
     std::uint8_t VlimitPullUpDown = 0;
     std::int8_t VlimitOffset = 0;

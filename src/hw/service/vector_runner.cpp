@@ -123,7 +123,8 @@ private:
                 HwFunc.SetPin(Pin(k), kFloat);
             } else if (c == kVecClockLow) {
                 HwFunc.SetPin(Pin(k), 1);
-            } else if (o_.preset == P::LowByDefault) {
+            } else if (o_.preset == P::LowByDefault && c != '\0') {
+                // A position without a symbol may be an output: it is never driven.
                 HwFunc.SetPin(Pin(k), 0);
             }
         }
@@ -151,6 +152,13 @@ private:
         if (o_.strobeClocks) Strobe(kStrobeValue);
     }
     void Clocks(const std::string& line) {
+        if (o_.clocksByKind) {
+            for (std::size_t k = 0; k < line.size(); ++k)
+                if (line[k] == kVecClockHigh) Edge(k, 1), Edge(k, 0);
+            for (std::size_t k = 0; k < line.size(); ++k)
+                if (line[k] == kVecClockLow) Edge(k, 0), Edge(k, 1);
+            return;
+        }
         for (std::size_t k = 0; k < line.size(); ++k) {
             if (line[k] == kVecClockHigh) Edge(k, 1), Edge(k, 0);
             if (line[k] == kVecClockLow) Edge(k, 0), Edge(k, 1);
@@ -311,6 +319,10 @@ int IcTestRun(int n, std::string_view lines, int xLevel, int pauseMs, const Vect
 
 namespace {
 
+// The pull of undriven pins; a stored value beyond the three choices is
+// "Down (L)", as the vector editor shows it.
+int VectorPull() { return svVectorPull.Get() > 2 ? 0 : svVectorPull.Get(); }
+
 bool VccIoAlgo() { return CurDev.Algo == kAlgoVccIoA || CurDev.Algo == kAlgoVccIoB; }
 
 void IoSupply(bool on) {
@@ -335,9 +347,10 @@ VectorRunOptions DeviceRunOptions(int pins) {
     o.xHigh = svVectorX.Get() == 0;
     o.testZ = svVectorZ.Get() == 0;
     o.bothPullsHL = false;
-    o.restorePull = std::min<int>(svVectorPull.Get(), 2);
+    o.restorePull = VectorPull();
     o.rotate = VccIoAlgo();
     o.strobeClocks = true;
+    o.clocksByKind = true;
     const auto delay = static_cast<std::uint32_t>(svVectorDelay.Get());
     if (Direct()) {
         o.preset = CurMfgNo == 5 ? VectorRunOptions::Preset::ClockRule : VectorRunOptions::Preset::LowByDefault;
@@ -380,7 +393,7 @@ int VectorTest(int level, int& failLine) {
     SocketOff off;
     ResetStatus();
     HwFunc.Reset();
-    HwFunc.SetPull(std::min<int>(svVectorPull.Get(), 2), level);
+    HwFunc.SetPull(VectorPull(), level);
     ReleasePins(1, kVectorSocketPins);
     if (HwModel == 0) {
         HwFunc.CSout(29, 3, 1);

@@ -43,6 +43,7 @@ struct VectorRunOptions {
     enum class Preset { None, LowByDefault, ClockRule, ClockRuleOrKeep } preset = Preset::None;
     bool strobeSets = false;                         // register-12 strobe after the pre-set and the value pass
     bool strobeClocks = false;                       // register-12 strobe after each clock edge
+    bool clocksByKind = false;                       // every C pin pulsed first, then every K pin; else in pin order
     bool bothPullsHL = true;                         // H and L read under both pulls, else once as they stand
     bool testZ = true;                               // Z pins read under both pulls
     int pullDelay = 5;                               // Delay counts between a pull change and its read

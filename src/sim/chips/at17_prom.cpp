@@ -32,7 +32,7 @@
 #include <array>
 #include <string>
 
-#include "sim/chip_model.h"
+#include "sim/chips/at17_prom.h"
 
 namespace fennick::sim {
 namespace {
@@ -323,6 +323,10 @@ private:
         pending_.clear();
     }
 
+public:
+    std::uint8_t Oscillator() const { return oscillator_; }
+
+private:
     Part p_;
     Pins pin_;
     std::vector<std::uint8_t> array_;
@@ -387,4 +391,10 @@ const bool kRegistered = [] {
 }();
 
 }  // namespace
+
+int At17OscillatorFuse(ChipModel& chip) {
+    auto* p = dynamic_cast<At17Prom*>(&chip);
+    return p ? p->Oscillator() : -1;
+}
+
 }  // namespace fennick::sim

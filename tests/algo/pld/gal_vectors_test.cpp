@@ -3,6 +3,7 @@
 // and on USB programmers, with the failing line reported.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "hw/connection.h"
+#include "hw/hw_func.h"
 #include "hw/family_bench.h"
 #include "hw/service/vector_runner.h"
 
@@ -108,6 +110,67 @@ TEST_P(GalVectors, NoVectorsIsNoResult) {
     EXPECT_EQ(failLine, 0);
     EXPECT_FALSE(Svc().HasVectors());
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_P(GalVectors, EveryCPinIsPulsedBeforeEveryKPin) {
+    Load(Design());
+    // K on package pin 1 comes before C on pin 2 in pin order; the C pulse
+    // still goes first. Package pin 1 of 20 is socket pin 15.
+    VectorBuf = VectorBuf.substr(0, 20);
+    VectorBuf[0] = 'K';
+    VectorBuf[1] = 'C';
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<std::pair<int, int>> edges;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if (pin == 15 || pin == 16) edges.emplace_back(pin, level);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    const std::vector<std::pair<int, int>> pulses = {{16, 1}, {16, 0}, {15, 0}, {15, 1}};
+    EXPECT_NE(std::search(edges.begin(), edges.end(), pulses.begin(), pulses.end()), edges.end());
+}
+
+TEST_P(GalVectors, AfterAZReadTheChosenPullComesBack) {
+    Load(Design());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // Pins 12 and 13 are off: the Z on pin 12 is read under both pulls,
+    // then the H or L on pin 13 once, under the pull chosen for the test.
+    struct Case {
+        int pull;
+        char pin13;
+        int result;
+    };
+    for (const Case c : {Case{1, 'H', 1}, Case{0, 'L', 1}, Case{0, 'H', -1}, Case{1, 'L', -1}, Case{3, 'L', 1}}) {
+        svVectorPull.Set(static_cast<std::uint8_t>(c.pull));
+        VectorBuf = Design()[0];
+        VectorBuf[12] = c.pin13;
+        int failLine = 0;
+        EXPECT_EQ(Test(failLine), c.result) << "pull " << c.pull << ", pin 13 " << c.pin13;
+    }
+}
+
+TEST_P(GalVectors, APositionWithoutASymbolIsNeverDriven) {
+    Load(Design());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    VectorBuf = Design()[0];
+    VectorBuf[18] = '\0';  // the AND output on pin 19, socket pin 33
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<int> driven;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if (pin == 33 && level != 2) driven.push_back(level);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    const int r = VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    EXPECT_EQ(r, 1) << ui.LogText();
+    EXPECT_TRUE(driven.empty()) << "the chip's output was driven against";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));

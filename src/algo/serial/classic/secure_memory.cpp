@@ -56,16 +56,28 @@ constexpr KindPins kPins45[] = {
 };
 constexpr X76Pins kPins453{27, 26, 23, 22};
 
+// A map that puts a line on the package's supply or ground pin would drive
+// against the supply: such a map does not serve the package.
+bool ClearOfSupplies(const PinInfoRow& pkg, const X76Pins& p) {
+    const int vcc = FirstSupplySocketPin(pkg.VccPins, pkg.PinCount);
+    const int gnd = FirstSupplySocketPin(pkg.GndPins, pkg.PinCount);
+    for (int pin : {p.cs, p.sda, p.scl, p.rst})
+        if (pin == vcc || pin == gnd) return false;
+    return true;
+}
+
 std::optional<X76Pins> PinsOf(int algo) {
     const PinInfoRow& pkg = PinInfo(CurDev.PinStyle);
+    std::optional<X76Pins> map;
     if (algo == kAlgoX76F041) {
-        if (pkg.PinCount == 8) return kPins453;
-        return std::nullopt;
+        if (pkg.PinCount == 8) map = kPins453;
+    } else {
+        const std::string_view kind = PkgKindName(pkg.PkgKind);
+        for (const auto& row : kPins45)
+            if (row.kind == kind) map = row.pins;
     }
-    const std::string_view kind = PkgKindName(pkg.PkgKind);
-    for (const auto& row : kPins45)
-        if (row.kind == kind) return row.pins;
-    return std::nullopt;
+    if (map && !ClearOfSupplies(pkg, *map)) return std::nullopt;
+    return map;
 }
 
 // One kind of part: its answer to reset and how its commands look.
@@ -541,6 +553,13 @@ int Prepare453Loop() {
 // ---------------------------------------------------------------- entries
 
 int RdX76F100_45(int type) {
+    // A kind that answers FF FF FF FF and takes no command cannot be told
+    // from an empty socket: its read would report an empty socket as read.
+    if (const X76Kind* k = KindOf(kAlgoX76F100); k && !k->commands) {
+        LogPrintf("Reading of sub-algorithm %d is not available: its answer to reset is that of an empty socket.",
+                  SubAlgo);
+        return -1;
+    }
     if (Prepare(kAlgoX76F100) != 1) return -1;
     PowerScope power = Powered();
     if (PowerOn(2) != 1) return -1;

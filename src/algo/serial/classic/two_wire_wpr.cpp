@@ -271,39 +271,27 @@ int Pgm24xxx_16() {
     return r;
 }
 
-int RdProtReg24xxx_14() {
+// The protect register into its option fields; `ack`: the byte read is
+// acknowledged before the stop.
+int ReadProtectRegister(int algo, bool ack, const SvField<std::uint8_t>& bp, const SvField<std::uint8_t>& wpen) {
     int r = 0;
     int value = -1;
     {
-        PowerScope power = Prepare(kAlgoWpr14, 2, r);
+        PowerScope power = Prepare(algo, 2, r);
         if (r != 1) return -1;
         fam.bus.Address(fam.scheme, fam.reg);
         fam.bus.TurnToRead(fam.scheme, fam.reg);
-        fam.bus.ReadByte(true);
+        fam.bus.ReadByte(ack);
         fam.bus.Stop();
         value = TakeByte();
     }
     if (value < 0) return -1;
-    StoreRegister(value, svWpr14BlockProtect, svWpr14Wpen);
+    StoreRegister(value, bp, wpen);
     return 1;
 }
 
-int RdProtReg24xxx_16() {
-    int r = 0;
-    int value = -1;
-    {
-        PowerScope power = Prepare(kAlgoWpr16, 2, r);
-        if (r != 1) return -1;
-        fam.bus.Address(fam.scheme, fam.reg);
-        fam.bus.TurnToRead(fam.scheme, fam.reg);
-        fam.bus.ReadByte(false);
-        fam.bus.Stop();
-        value = TakeByte();
-    }
-    if (value < 0) return -1;
-    StoreRegister(value, svWpr16BlockProtect, svWpr16Wpen);
-    return 1;
-}
+int RdProtReg24xxx_14() { return ReadProtectRegister(kAlgoWpr14, true, svWpr14BlockProtect, svWpr14Wpen); }
+int RdProtReg24xxx_16() { return ReadProtectRegister(kAlgoWpr16, false, svWpr16BlockProtect, svWpr16Wpen); }
 
 int PgmProtReg24xxx_14() {
     const int value = RegisterValue(svWpr14BlockProtect, svWpr14Wpen);
