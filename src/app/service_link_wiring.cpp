@@ -12,6 +12,7 @@ void RegisterServiceLinkCommands() {
     RegisterCommand("SmHandlerMode", [] { ShowCommSerial(Form1); });
     RegisterCommand("SmY2Calibration", [] { ShowCalY2(Form1); });
     Svc().SerialEcho = [](std::string_view line) { CommSerialPrintf(line); };
+    Svc().SerialEchoStatus = [](std::string_view line, bool fail) { CommSerialEchoStatus(line, fail); };
 }
 
 }  // namespace fennick

@@ -14,9 +14,13 @@ int& Count() { return lineCount; }
 void ResetLogLineCount() { lineCount = 0; }
 
 // Lines are kept whole, however long: nothing downstream has a fixed size.
-void LogLine(std::string_view text, LogStyle style) {
+void LogLineUnechoed(std::string_view text, LogStyle style) {
     Ui().AppendLog(text, style);
     ++Count();
+}
+
+void LogLine(std::string_view text, LogStyle style) {
+    LogLineUnechoed(text, style);
     if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
 }
 

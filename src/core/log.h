@@ -19,6 +19,8 @@ inline constexpr const char* kTextError = "Text error!";
 // Appends one line to the main log and echoes it to the serial remote panel
 // while that is active.
 void LogLine(std::string_view text, LogStyle style = LogStyle::Normal);
+// Appends one line without the serial echo (the caller echoes it its own way).
+void LogLineUnechoed(std::string_view text, LogStyle style = LogStyle::Normal);
 // Replaces the last line of the main log (no serial echo).
 void LogReplaceLine(std::string_view text);
 // Removes the last n lines; returns n.

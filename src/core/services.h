@@ -51,6 +51,9 @@ struct Services {
 
     // Echo of a main-log line to the serial remote panel (while SerialRemote).
     std::function<void(std::string_view line)> SerialEcho;
+    // Echo of an operation's status line: green for a pass, red for a failure.
+    // Empty: the status line is echoed as a plain line.
+    std::function<void(std::string_view line, bool fail)> SerialEchoStatus;
     // A gang child's status post to the gang window (progress: percent | 0x800000).
     std::function<void(int code)> PostGangStatus;
     // The programmer's polling-error status during programming: 1 passes, any

@@ -55,8 +55,13 @@ std::map<std::pair<int, bool>, EncryptRoutine>& EncryptTable() {
 
 bool Has(std::uint32_t bit) { return (CurDev.OpFlags & bit) != 0; }
 
-void EchoRemote(std::string_view text) {
-    if (SerialRemote == 1 && Svc().SerialEcho) Svc().SerialEcho(text);
+// A status line goes to the serial remote panel in its pass or fail colour.
+void EchoRemoteStatus(std::string_view text, bool fail) {
+    if (SerialRemote != 1) return;
+    if (Svc().SerialEchoStatus)
+        Svc().SerialEchoStatus(text, fail);
+    else if (Svc().SerialEcho)
+        Svc().SerialEcho(text);
 }
 
 void ProgressDone() {
@@ -128,14 +133,17 @@ int RunAlgoStep(const std::function<int()>& routine) {
 }
 
 void LogSetLineText(int logMark, std::string_view text) {
-    const bool replaces = logMark >= 0 && logMark < LogLineCount();
-    LogSetLineAt(logMark, text);
-    if (replaces) EchoRemote(text);  // an appended line is echoed by the log itself
+    if (logMark >= 0 && logMark < LogLineCount())
+        LogSetLineAt(logMark, text);
+    else
+        LogLineUnechoed(text);
+    EchoRemoteStatus(text, false);
 }
 
 void LogSetLineErrText(int logMark, std::string_view text) {
     LogRemoveLineAt(logMark);
-    LogLine(text);  // echoed to the serial remote panel by the log
+    LogLineUnechoed(text);
+    EchoRemoteStatus(text, true);
 }
 
 void LogGangUnsupported() { LogLine("Cannot support Gang Socket!"); }

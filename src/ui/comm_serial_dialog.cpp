@@ -170,7 +170,7 @@ TCommSerial::TCommSerial(QWidget* parent) : QDialog(parent) {
     remote_.OnInbox = [this] {
         QMetaObject::invokeMethod(this, [this] { remote_.ProcessInbox(); }, Qt::QueuedConnection);
     };
-    remote_.OnLog = [this](const std::string& line) { Echo(line, true); };
+    remote_.OnLog = [this](const std::string& line) { Echo(line, EchoStyle::Fail); };
     remote_.OnChanged = [this] { Refresh(); };
     Refresh();
     timer1_->start();
@@ -222,15 +222,17 @@ void TCommSerial::ResetClick() { remote_.ResetCounters(); }
 
 void TCommSerial::Timer1Timer() { remote_.TimerTick(); }
 
-void TCommSerial::Echo(std::string_view text, bool fail) {
+void TCommSerial::Echo(std::string_view text, EchoStyle style) {
     QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (line.size() > kEchoMax) line = line.left(kEchoMax);
     // Queued to the panel: a call still waiting when it goes is dropped.
     QMetaObject::invokeMethod(
         this,
-        [this, line, fail] {
+        [this, line, style] {
             QTextEdit* e = richEdit1_;
-            e->setTextColor(fail ? QColor(255, 0, 0) : QColor(0, 0, 0));
+            e->setTextColor(style == EchoStyle::Fail   ? QColor(255, 0, 0)
+                            : style == EchoStyle::Pass ? QColor(0, 128, 0)
+                                                       : QColor(0, 0, 0));
             e->append(line);
             e->setTextColor(QColor(0, 0, 0));
             e->ensureCursorVisible();
@@ -241,6 +243,11 @@ void TCommSerial::Echo(std::string_view text, bool fail) {
 void CommSerialPrintf(std::string_view line) {
     std::lock_guard lock(gOpenMutex);
     if (gOpen) gOpen->Echo(line);
+}
+
+void CommSerialEchoStatus(std::string_view line, bool fail) {
+    std::lock_guard lock(gOpenMutex);
+    if (gOpen) gOpen->Echo(line, fail ? TCommSerial::EchoStyle::Fail : TCommSerial::EchoStyle::Pass);
 }
 
 int ShowCommSerial(QWidget* parent) {

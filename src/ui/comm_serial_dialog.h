@@ -24,8 +24,10 @@ public:
     explicit TCommSerial(QWidget* parent = nullptr);
     ~TCommSerial() override;
 
-    // A line for the panel's log; any thread may call it.
-    void Echo(std::string_view text, bool fail = false);
+    // A line for the panel's log in black, or in green or red for an
+    // operation's pass or failure; any thread may call it.
+    enum class EchoStyle { Plain, Pass, Fail };
+    void Echo(std::string_view text, EchoStyle style = EchoStyle::Plain);
     RemoteControl& Remote() { return remote_; }
 
     void ConnectClick();
@@ -63,5 +65,7 @@ int ShowCommSerial(QWidget* parent);
 
 // The main log's echo into the open panel (nothing when none is open).
 void CommSerialPrintf(std::string_view line);
+// An operation's status line into the open panel: green, or red when it failed.
+void CommSerialEchoStatus(std::string_view line, bool fail);
 
 }  // namespace fennick

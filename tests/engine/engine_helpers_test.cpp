@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "catalogue/at45_sectors.h"
+#include "core/services.h"
 #include "engine/algo_helpers.h"
 #include "engine/bounded_wait.h"
 #include "engine/dev_names.h"
 #include "engine/dumps.h"
 #include "engine/loops.h"
+#include "engine/operations.h"
 #include "engine/pin_ops.h"
 #include "engine/pin_sampler.h"
 #include "engine/presets.h"
@@ -108,6 +110,27 @@ TEST(EngineHelpers, NameListsIgnoreTheInterfaceSuffix) {
 }
 
 class EngineState : public EngineTest {};
+
+// While the handler panel is open, an operation's status line reaches it
+// once, marked as a pass or a failure; plain log lines stay plain.
+TEST_F(EngineState, StatusLinesReachTheSerialPanelOnceWithTheirResult) {
+    std::vector<std::string> plain, status;
+    Svc().SerialEcho = [&](std::string_view l) { plain.emplace_back(l); };
+    Svc().SerialEchoStatus = [&](std::string_view l, bool fail) { status.push_back((fail ? "fail " : "pass ") + std::string(l)); };
+    SerialRemote = 1;
+    const int mark = LogLineCount();
+    LogLine("Programming ...");
+    LogSetLine(mark, "%s", "Program ok.");      // replaces the progress line
+    LogSetLine(LogLineCount(), "%s", "Verify ok.");  // appended
+    const int failMark = LogLineCount();
+    LogLine("Verifying ...");
+    LogSetLineErr(failMark, "%s", "Verify error!");
+    SerialRemote = 0;
+    LogSetLine(LogLineCount(), "%s", "Quiet ok.");
+    EXPECT_EQ(plain, (std::vector<std::string>{"Programming ...", "Verifying ..."}));
+    EXPECT_EQ(status, (std::vector<std::string>{"pass Program ok.", "pass Verify ok.", "fail Verify error!"}));
+    EXPECT_EQ(LogLineCount(), mark + 4);
+}
 
 TEST_F(EngineState, HexDumpOfTwentyBytesWritesTwoLinesAndTheirSum) {
     std::vector<std::uint8_t> block(20);
