@@ -41,9 +41,9 @@ constexpr int kMsgPass = 291, kMsgFail = 292, kMsgLocation = 293;
 
 bool Direct() { return LptDirect == 1; }
 bool Expects(char c) { return c == kVecExpectHigh || c == kVecExpectLow || c == kVecExpectZ; }
-bool Floats(char c) {
-    return Expects(c) || c == kVecSupply || c == kVecGround || c == 'v' || c == 'g' || c == kVecOpen;
-}
+// Supply and ground pins, either case: never driven.
+bool Supply(char c) { return c == kVecSupply || c == kVecGround || c == 'v' || c == 'g'; }
+bool Floats(char c) { return Expects(c) || Supply(c) || c == kVecOpen; }
 
 void Strobe(int value) {
     HwFunc.WrReg(kStrobeReg, value);
@@ -122,7 +122,7 @@ private:
                 HwFunc.SetPin(Pin(k), c == kVecClockHigh || c == kVecLow   ? 0
                                       : c == kVecClockLow || c == kVecHigh ? 1
                                                                            : kFloat);
-            } else if (Expects(c) || c == kVecSupply || c == kVecGround) {
+            } else if (Expects(c) || Supply(c)) {
                 HwFunc.SetPin(Pin(k), kFloat);
             } else if (c == kVecClockLow) {
                 HwFunc.SetPin(Pin(k), 1);

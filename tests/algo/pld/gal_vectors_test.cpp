@@ -186,6 +186,24 @@ TEST_P(GalVectors, APositionWithoutASymbolIsNeverDriven) {
     EXPECT_EQ(atReads.back(), 2) << "the chip's output was driven against";
 }
 
+TEST_P(GalVectors, ASupplyPinMarkedInLowerCaseIsNotDriven) {
+    Load(Design());
+    VectorBuf = Design()[0];
+    VectorBuf[19] = 'v';  // VCC on pin 20, socket pin 34
+    VectorBuf[9] = 'g';   // ground on pin 10, socket pin 24
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<int> driven;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if ((pin == 34 || pin == 24) && level != 2) driven.push_back(pin);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    EXPECT_TRUE(driven.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
 
 }  // namespace
