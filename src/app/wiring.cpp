@@ -97,8 +97,9 @@ void WireProgrammerSlots() {
     s.UsbIsOpen = [] { return UsbHandle != nullptr; };
     s.UsbForgetEnumeration = [] { ProgCount = 0; };
     s.ReadStatusByte = [] {
-        std::uint8_t status = 0;
-        return UsbReadStatus(&status) == 1 ? static_cast<int>(status) : -1;
+        if (UsbCmdRead(kCmdStatus) != 1) return -1;
+        const auto status = UsbRbData();
+        return status.empty() ? -1 : static_cast<int>(status[0]);
     };
     s.ResultLedUsb = [](int result) { HwFunc.ResultLed(result); };
     s.CurLogic = [] { return CurLogic; };

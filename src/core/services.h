@@ -108,7 +108,8 @@ struct Services {
     std::function<bool()> UsbIsOpen;
     // Forget the enumerated USB programmers so that the next access finds them again.
     std::function<void()> UsbForgetEnumeration;
-    // Programmer status byte (bit 0 low while START is pressed); -1 on failure.
+    // Programmer status byte of command 56 (bit 0 set while START is pressed,
+    // bit 2 a polling error); -1 on failure.
     std::function<int()> ReadStatusByte;
     // True when the insertion probe finds the socket empty.
     std::function<bool()> SocketEmpty;

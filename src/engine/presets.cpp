@@ -46,12 +46,9 @@ void AlgorithmPresets() {
     if (In(algo, {0, 66, 301, 302})) {
         pg.Retry = pg.Page;
     } else if (algo == 43) {
-        if (CurDev.OpFlags & kOptOperation) {
-            if (Svc().ParseSectorProtectLists)
-                Svc().ParseSectorProtectLists();
-            else
-                LogLine(NotAvailableText("Sector protection lists"));
-        }
+        // Without a parser of its own the lists are rebuilt from the settings
+        // below (RebuildAt45Flags), so nothing is missing to report.
+        if ((CurDev.OpFlags & kOptOperation) && Svc().ParseSectorProtectLists) Svc().ParseSectorProtectLists();
     } else if (algo == 83) {
         switch (SubAlgo) {
             case 3:

@@ -213,6 +213,13 @@ bool GangClient::Connect(const QString& name, int socket, int timeoutMs, std::in
     connect(socket_.get(), &QLocalSocket::disconnected, this, [this] {
         if (onGone) onGone();
     });
+    // The gang window may have gone while the hello was written: the write
+    // notices that and drops the connection before anybody listens for it.
+    if (socket_->state() != QLocalSocket::ConnectedState) {
+        socket_->disconnect(this);
+        socket_.reset();
+        return false;
+    }
     return true;
 }
 

@@ -240,6 +240,8 @@ bool LptProgrammer::Model0Register(int reg, int value, bool banked) {
             if (setup_.model == 0 && is(r.vccRelay)) return board_.SetSwitch(p, SwitchKind::VccRelay, on), true;
         }
         if (reg == 29 && index == 7) return board_.SetLed(1, on), true;
+        // Outputs 0 and 1: the PIC programming-voltage circuit on pins 19 and 38.
+        if (reg == 29 && index <= 1) return board_.SetSwitch(index == 0 ? 19 : 38, SwitchKind::PicVpp, on), true;
         if (setup_.model == 3 && reg == 31) {
             // The eight sockets' pass LEDs, one bit a socket.
             socketLeds_ = static_cast<unsigned>(value) & 0xFFu;

@@ -59,7 +59,7 @@ namespace {
 constexpr int kTimerIntervalMs = 100;
 constexpr int kCurOpOption = 8;  // CurOp while the device option command runs
 constexpr int kGroupNone = 99;
-constexpr int kStatusStartKey = 0x01;  // low while START is pressed
+constexpr int kStatusStartKey = 0x01;  // set while START is pressed
 constexpr int kMaxSocketPins = 48;
 constexpr int kCrcKinds = 5;
 constexpr const char* kCrcCaptions[kCrcKinds] = {"CRC-16 :", "CRC-CCITT :", "CRC-XMODEM :", "CRC-32 :", "CRC-CV :"};
@@ -915,7 +915,7 @@ void TForm1::Timer1Timer() {
         if (!s.UsbOpen()) return;
         int status = s.ReadStatusByte();
         s.UsbClose();
-        if (status >= 0 && (status & kStatusStartKey) == 0) {
+        if (status >= 0 && (status & kStatusStartKey) != 0) {
             Call([&] {
                 if (s.BeepResult) s.BeepResult(1);
             });

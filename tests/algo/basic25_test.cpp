@@ -244,8 +244,7 @@ TEST_F(SmallFlash, EN25QpiRowsCrossA16MBBank) {
 // --- Small families ---------------------------------------------------------------
 
 TEST_F(SmallFlash, M45PEIsErasedInBlocksAndAnEraseLimitIsNeverZero) {
-    // The M45PE sits on pins of its own, which the generic chip model has
-    // not: its frames go to the fake part.
+    // The frames go to a fake part, which records every command.
     Use("M45PE80");
     FakeFlashPort fake(M, 0x4014);
     fake.sr1 = 0x1C;

@@ -109,6 +109,18 @@ TEST_P(X76F100, AMapWithALineOnThePackagesSupplyIsRefusedUnpowered) {
     }
 }
 
+TEST_P(X76F100, TheKindThatAnswersLikeAnEmptySocketIsRefusedUnpowered) {
+    SubAlgo = 2;  // answer FF FF FF FF, no commands
+    for (int op : {kCmdRead, kCmdProgram, kCmdSecurity}) {
+        SCOPED_TRACE(op);
+        trace->Clear();
+        Range(0, 0x1F);
+        EXPECT_EQ(Run(op), -1);
+        EXPECT_TRUE(ui.LogHas("not available")) << ui.LogText();
+        EXPECT_FALSE(AnyVccSwitched(*trace));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Parts, X76F100, ::testing::Values(Case{"X76F100", 0}, Case{"X76F100", 4}), CaseName);
 
 // ---- X76F640 ----

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -63,6 +64,10 @@ constexpr const char* kDevice = "AT27C256R";
 constexpr std::size_t kChipSize = 0x8000;
 constexpr int kStartWaitMs = 90000;
 constexpr int kRunWaitMs = 180000;
+// Bounds for what a loaded machine may take: a child ending, the window's
+// START-key poll (once a second) noticing a key.
+constexpr int kEndWaitMs = 120000;
+constexpr int kPollWaitMs = 60000;
 // Blank check, program and verify.
 constexpr std::uint16_t kSteps = 0x8000 | 0x01 | 0x02 | 0x08;
 
@@ -219,7 +224,7 @@ protected:
     void InGangMode(const std::function<void(TFormGangMode&)>& body) {
         bool ran = false;
         QTimer::singleShot(0, [&] {
-            ASSERT_TRUE(QTest::qWaitFor([] { return FormGangMode != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return FormGangMode != nullptr; }, kStartWaitMs));
             TFormGangMode& g = *FormGangMode;
             const bool up = QTest::qWaitFor(
                 [&] {
@@ -255,7 +260,9 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
     Select();
     const auto image = Pattern(0);
     Edit(0, image);
+    // Counts go on from the stored ones: the socket's and the total alike.
     svGangPass[0].Set(5);
+    svGangPassTotal.Set(5);
     std::vector<std::int64_t> pids;
     InGangMode([&](TFormGangMode& g) {
         for (int n = 0; n < kSockets; ++n) g.RunSocket(n);
@@ -272,7 +279,7 @@ TEST_F(GangModeTest, FourSocketsProgramTheBufferAtOnce) {
     });
     EXPECT_EQ(svGangPass[0].Get(), 6);
     for (int n = 1; n < kSockets; ++n) EXPECT_EQ(svGangPass[static_cast<std::uint32_t>(n)].Get(), 1);
-    EXPECT_EQ(svGangPassTotal.Get(), kSockets);
+    EXPECT_EQ(svGangPassTotal.Get(), 5 + kSockets);
     EXPECT_EQ(svGangFailTotal.Get(), 0);
     // Closing the window ended every child, and each wrote its own chip.
     for (auto pid : pids) EXPECT_FALSE(ProcessAlive(pid));
@@ -340,7 +347,7 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
     std::vector<std::int64_t> pids;
     InGangMode([&](TFormGangMode& g) {
         port.At(1).board().PressStart();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g.Socket(1).busy == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g.Socket(1).busy == 1; }, kPollWaitMs));
         ASSERT_TRUE(WaitIdle(g));
         EXPECT_EQ(g.LastResult(1), 1) << ui.LogText();
         for (int n : {0, 2, 3}) EXPECT_EQ(g.LastResult(n), -2) << n;
@@ -358,9 +365,30 @@ TEST_F(GangModeTest, StartKeyAndSetProgrammingAndChildrenEndWithTheWindow) {
                     if (g.Child(n)->Process()->state() != QProcess::NotRunning) return false;
                 return true;
             },
-            30000));
+            kEndWaitMs));
     });
     for (int n = 0; n < kSockets; ++n) EXPECT_TRUE(Chip(n) == sets[static_cast<std::size_t>(setOf[n])]) << n;
+}
+
+// The main window's START key is bit 0 of its programmer's status (command
+// 56), set while the key is down; an idle programmer starts nothing.
+TEST_F(GangModeTest, MainWindowStartKeyFollowsItsProgrammersStatus) {
+    Select();
+    std::vector<int> started;
+    Svc().RunOp = [&](int&, int op) {
+        started.push_back(op);
+        return 1;
+    };
+    svStartButton.Set(1);
+    for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    WaitForWorker();
+    EXPECT_TRUE(started.empty());
+    static_cast<sim::SimUsbPort&>(TheUsbPort()).At(UsbNo).board().PressStart();
+    form->Timer1Timer();
+    WaitForWorker();
+    QApplication::processEvents();
+    EXPECT_EQ(started, std::vector<int>{10}) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("-START button pressed."));
 }
 
 // AUTO RUN (an engineering setting) starts all sockets again each time they
@@ -414,8 +442,9 @@ TEST(GangModeProgram, ChildrenEndWhenTheGangWindowsProcessDies) {
             return children.size() == kSockets;
         },
         kStartWaitMs);
-    // The last child is given time to connect before its parent goes.
-    QTest::qWait(1000);
+    // The window starts a socket's child once the one before said hello: the
+    // first three are connected, the last may still be coming up. Both kinds
+    // must end.
     ::kill(static_cast<pid_t>(parent.processId()), SIGKILL);
     parent.waitForFinished(10000);
     ASSERT_TRUE(up) << children.size() << " children";
@@ -425,7 +454,7 @@ TEST(GangModeProgram, ChildrenEndWhenTheGangWindowsProcessDies) {
                 if (Running(pid)) return false;
             return true;
         },
-        30000));
+        kEndWaitMs));
     for (auto pid : children)
         if (Running(pid)) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/at45_sectors.h"
 #include "engine/algo_helpers.h"
 #include "engine/bounded_wait.h"
 #include "engine/dev_names.h"
@@ -411,6 +412,14 @@ TEST_F(EngineState, DevicePresetsClearTheOptionAreaAndSetFixedRanges) {
     EXPECT_EQ(svOtpBlockAddr[3].Get(), 0x1234) << "applied once";
 
     CurDev.Algo = 43;
+    CurDev.OpFlags = 0x100;
+    CurDev.Size = 0x108000;  // 16 sectors
+    svAt45ProtectText.Set("12-15");
+    Svc().ParseSectorProtectLists = nullptr;
+    SetDeviceDefaults();
+    EXPECT_FALSE(ui.LogHas("not available")) << "the DataFlash lists come from the settings: " << ui.LogText();
+    EXPECT_EQ(At45ProtectFlags[15], 1);
+    svAt45ProtectText.Set("");
     CurDev.OpFlags = 0;
     int parsed = 0;
     Svc().ParseSectorProtectLists = [&] { ++parsed; };

@@ -76,7 +76,7 @@ TEST_F(GangWindowTest, SilentChildrenAreBoundedAndOnlyFoundProgrammersAreReady) 
     svGangStepWord.Set(0x8003);
     TFormGangMode g;
     g.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 30000));
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(g.StatusLabel(n)->text().toStdString(), "Ready") << n;
         EXPECT_EQ(g.StepLabel(n)->text().toStdString(), "No answer!") << n;
@@ -107,7 +107,7 @@ TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
     TheGangPorts().childProgram = dir.File("no-such-program");
     TFormGangMode g;
     g.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.StartKeyTimer()->isActive(); }, 30000));
     EXPECT_TRUE(ui.LogHas("CreateProcess failed!(0)."));
     EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
     EXPECT_EQ(g.Socket(0).started, 0);

@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
     HwModel = 8;
     HwConnected = 1;
     std::vector<int> started;
-    int opens = 0, closes = 0, resets = 0, status = 0xFE;
+    int opens = 0, closes = 0, resets = 0, status = 0x01;
     bool held = false;
     auto& s = Svc();
     s.RunOp = [&](int&, int op) {
@@ -378,10 +378,10 @@ TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
     EXPECT_EQ(opens, closes);
 
     // Key up: nothing starts; another command holding the device keeps the timer out.
-    status = 0xFF;
+    status = 0xFE;
     form->Timer1Timer();
     held = true;
-    status = 0xFE;
+    status = 0x01;
     form->Timer1Timer();
     EXPECT_EQ(started.size(), 1u);
     held = false;

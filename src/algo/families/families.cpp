@@ -3,6 +3,7 @@
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/bus58.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
@@ -29,6 +30,7 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterBus58();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();

@@ -39,6 +39,23 @@ struct FlashReg {
     std::uint32_t writeTime = 300;
 };
 
+// A register from its commands, width in bytes, image in the settings
+// record, factory value, bits the user may change and write time.
+inline FlashReg FlashRegOf(const char* name, std::uint8_t readCmd, std::uint8_t writeCmd, int width,
+                           std::uint32_t svOffset, std::uint64_t defaultValue, std::uint64_t mask,
+                           std::uint32_t writeTime) {
+    FlashReg r;
+    r.name = name;
+    r.readCmd = readCmd;
+    r.writeCmd = writeCmd;
+    r.width = width;
+    r.svOffset = svOffset;
+    r.defaultValue = defaultValue;
+    r.mask = mask;
+    r.writeTime = writeTime;
+    return r;
+}
+
 // The register's image in the settings record, and setting it.
 std::uint64_t RegOption(const FlashReg& reg);
 void SetRegOption(const FlashReg& reg, std::uint64_t value);

@@ -173,14 +173,8 @@ constexpr std::array<const char*, 8> kNamesExtRead{"OSD[2]", "OSD[1]", "OSD[0]",
 
 FlashReg Reg8(const char* name, std::uint8_t rd, std::uint8_t wr, std::uint32_t sv, std::array<const char*, 8> names,
               std::uint8_t mask, std::uint32_t time) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.svOffset = sv;
+    FlashReg r = FlashRegOf(name, rd, wr, 1, sv, 0, mask, time);
     r.bitNames = names;
-    r.mask = mask;
-    r.writeTime = time;
     return r;
 }
 
@@ -528,15 +522,7 @@ ExtAddrReg Bank567;
 
 FlashReg Reg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t mask,
              std::uint32_t time) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.width = width;
-    r.svOffset = sv;
-    r.mask = mask;
-    r.writeTime = time;
-    return r;
+    return FlashRegOf(name, rd, wr, width, sv, 0, mask, time);
 }
 
 void SetUp567() {

@@ -85,76 +85,34 @@ ExtraArea Mx25SecuredOtp(std::uint32_t size) {
 }
 
 FlashReg Mx25StatusReg(std::uint32_t svOffset, const Mx25SrLayout& layout) {
-    FlashReg r;
-    r.name = "Status Register";
-    r.readCmd = kSpiReadStatus;
-    r.writeCmd = kSpiWriteStatus;
-    r.svOffset = svOffset;
-    r.defaultValue = layout.defaultValue;
-    r.mask = layout.editMask;
+    FlashReg r = FlashRegOf("Status Register", kSpiReadStatus, kSpiWriteStatus, 1, svOffset, layout.defaultValue,
+                            layout.editMask, 500);
     r.bitNames = layout.names;
-    r.writeTime = 500;
     return r;
 }
 
 FlashReg Mx25ConfigReg(std::uint32_t svOffset, std::uint8_t mask) {
-    FlashReg r;
-    r.name = "Configuration Register";
-    r.readCmd = kMx25ReadConfig;
-    r.writeCmd = kSpiWriteStatus;  // with the status register in front
-    r.svOffset = svOffset;
-    r.mask = mask;
-    return r;
+    // Written with the status register in front.
+    return FlashRegOf("Configuration Register", kMx25ReadConfig, kSpiWriteStatus, 1, svOffset, 0, mask, 300);
 }
 
 FlashReg Mx25SecurityReg(std::uint32_t svOffset) {
-    FlashReg r;
-    r.name = "Lock-down Secured OTP bit";
-    r.readCmd = kMx25ReadSecurity;
-    r.writeCmd = kMx25LockDownOtp;
-    r.svOffset = svOffset;
-    r.mask = 0x02;
-    r.writeTime = 500;
-    return r;
+    return FlashRegOf("Lock-down Secured OTP bit", kMx25ReadSecurity, kMx25LockDownOtp, 1, svOffset, 0, 0x02, 500);
 }
 
 FlashReg Mx25LockReg(std::uint32_t svOffset, int kind) {
-    FlashReg r;
-    r.name = "Lock Register";
-    r.readCmd = kMx25ReadLock;
-    r.writeCmd = kMx25WriteLock;
-    r.width = 2;
-    r.svOffset = svOffset;
-    r.defaultValue = 0xFFFF;
-    r.mask = kind == 1 ? 0x0006 : kind == 2 ? 0x0040 : kind == 3 ? 0x0044 : 0;
-    r.writeTime = 300;
-    return r;
+    const std::uint64_t mask = kind == 1 ? 0x0006 : kind == 2 ? 0x0040 : kind == 3 ? 0x0044 : 0;
+    return FlashRegOf("Lock Register", kMx25ReadLock, kMx25WriteLock, 2, svOffset, 0xFFFF, mask, 300);
 }
 
 FlashReg Mx25FastBootReg(std::uint32_t svOffset) {
-    FlashReg r;
-    r.name = "Fast Boot Register";
-    r.readCmd = kMx25ReadFastBoot;
-    r.writeCmd = kMx25WriteFastBoot;
-    r.width = 4;
-    r.svOffset = svOffset;
-    r.defaultValue = 0xFFFFFFFF;
-    r.mask = 0xFFFFFFFF;
-    r.writeTime = 300;
-    return r;
+    return FlashRegOf("Fast Boot Register", kMx25ReadFastBoot, kMx25WriteFastBoot, 4, svOffset, 0xFFFFFFFF, 0xFFFFFFFF,
+                      300);
 }
 
 FlashReg Mx25PasswordReg(std::uint32_t svOffset) {
-    FlashReg r;
-    r.name = "Password Register";
-    r.readCmd = kMx25ReadPassword;
-    r.writeCmd = kMx25WritePassword;
-    r.width = 8;
-    r.svOffset = svOffset;
-    r.defaultValue = ~std::uint64_t{0};
-    r.mask = ~std::uint64_t{0};
-    r.writeTime = 300;
-    return r;
+    return FlashRegOf("Password Register", kMx25ReadPassword, kMx25WritePassword, 8, svOffset, ~std::uint64_t{0},
+                      ~std::uint64_t{0}, 300);
 }
 
 SectorProtect Mx25Spb(int map) {

@@ -307,22 +307,10 @@ void Init_SMX25xxxY2_538(int action) {
     const SvField<std::uint8_t> mask{kSvMask};
     // The parts whose QE bit is set for good show it set.
     const bool qeSet = Var.sub == 3 && (DevNameHas("MX25L3273E") || DevNameHas("MX25L6473E"));
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            mask.Set(kAreaFlash);
-            SvRecord.bytes[kSvStatus] = SvRecord.bytes[kSvConfig] = SvRecord.bytes[kSvSecurity] = 0;
-            SvField<std::uint32_t>{kSvFastBoot}.Set(0xFFFFFFFF);
-            break;
-        case 2:
-            PrcStr.Mask = mask.Get();
-            break;
-        case 3:
-            mask.Set(static_cast<std::uint8_t>(PrcStr.Mask));
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, mask, [] {
+        SvRecord.bytes[kSvStatus] = SvRecord.bytes[kSvConfig] = SvRecord.bytes[kSvSecurity] = 0;
+        SvField<std::uint32_t>{kSvFastBoot}.Set(0xFFFFFFFF);
+    });
     if (qeSet && action != 1) SvRecord.bytes[kSvStatus] |= 0x40;
 }
 

@@ -99,20 +99,6 @@ std::vector<bool> Spb;
 std::uint16_t Bit(int a) { return a < 0 ? 0 : AreaBit(a); }
 int WaitResult(int r) { return r == kWaitBreak ? kUserBreak : (r == kWaitReady ? kSuccess : kFailure); }
 
-FlashReg Reg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t def,
-             std::uint64_t mask, std::uint32_t time) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.width = width;
-    r.svOffset = sv;
-    r.defaultValue = def;
-    r.mask = mask;
-    r.writeTime = time;
-    return r;
-}
-
 SectorProtect Spb563() {
     SectorProtect p = Mx25Spb(Var.map);
     p.readBytes = 2;
@@ -134,7 +120,7 @@ void SetUpVariant() {
         names.push_back(std::move(name));
     };
     if (v.feat.srLayout == 1) {
-        v.status = Reg("Status Register", kSpiReadStatus, kSpiWriteStatus, 1, kSvStatus, 0, 0x3C, 100);
+        v.status = FlashRegOf("Status Register", kSpiReadStatus, kSpiWriteStatus, 1, kSvStatus, 0, 0x3C, 100);
         v.status.bitNames = {"-R-", "-R-", "BP3", "BP2", "BP1", "BP0", "WEL", "WIP"};
         SetSrBitNames(kRegSingle, v.status.bitNames);
         RegDesc[kRegSingle].EditMask = 0x3C;
@@ -154,12 +140,12 @@ void SetUpVariant() {
         DbgPrintf("No SecuredOTP");
     }
     if (v.feat.config & 3) {
-        v.cr1 = Reg("Configuration Register-1", kMx25ReadConfig, kSpiWriteStatus, 1, kSvCr1, 7, 0x08, 100);
+        v.cr1 = FlashRegOf("Configuration Register-1", kMx25ReadConfig, kSpiWriteStatus, 1, kSvCr1, 7, 0x08, 100);
         area(v.aCr1, "Configuration Register-1");
     }
     if (v.cr2Type) {
         const std::uint64_t mask = v.cr2Type == 1 ? 0x03 : 0x0B;
-        v.cr2 = Reg("Configuration Register-2", kMx25ReadConfig2, kMx25WriteConfig2, 1, kSvCr2, 0xFF, mask, 100);
+        v.cr2 = FlashRegOf("Configuration Register-2", kMx25ReadConfig2, kMx25WriteConfig2, 1, kSvCr2, 0xFF, mask, 100);
         v.cr2.addrBytes = 4;
         v.cr2.addr = kCr2Addr;
         if (v.cr2Type == 3)
@@ -167,18 +153,19 @@ void SetUpVariant() {
                 const std::uint8_t defs[7] = {0, 0, 0, 0, static_cast<std::uint8_t>(DevNameHas("MX25UW51245G") ? 0 : 2),
                                               7, 16};
                 FlashReg& r = v.cr2More[i];
-                r = Reg("Configuration Register-2", kMx25ReadConfig2, kMx25WriteConfig2, 1,
-                        kSvCr2 + 1 + static_cast<std::uint32_t>(i), defs[i], kCr2MoreMasks[i], 100);
+                r = FlashRegOf("Configuration Register-2", kMx25ReadConfig2, kMx25WriteConfig2, 1,
+                               kSvCr2 + 1 + static_cast<std::uint32_t>(i), defs[i], kCr2MoreMasks[i], 100);
                 r.addrBytes = 4;
                 r.addr = kCr2Addr + 0x100 + static_cast<std::uint32_t>(i) * 0x100;
             }
         area(v.aCr2, "Configuration Register-2");
     }
-    v.security = Reg("Lock-down Secured OTP bit", kMx25ReadSecurity, kMx25LockDownOtp, 1, kSvSecurity, 0, 0, 100);
+    v.security =
+        FlashRegOf("Lock-down Secured OTP bit", kMx25ReadSecurity, kMx25LockDownOtp, 1, kSvSecurity, 0, 0, 100);
     if (v.feat.security) area(v.aSecurity, "Lock-down Secured OTP bit");
     if (v.feat.lockKind && v.map) {
-        v.lock = Reg("Lock Register", kMx25ReadLock, kMx25WriteLock, 1, kSvLock, 0xFF,
-                     v.feat.lockKind == 1 ? 0x40 : 0x44, 300);
+        v.lock = FlashRegOf("Lock Register", kMx25ReadLock, kMx25WriteLock, 1, kSvLock, 0xFF,
+                            v.feat.lockKind == 1 ? 0x40 : 0x44, 300);
         area(v.aLock, "Lock Register");
     }
     if (v.feat.spb && v.map) area(v.aSpb, "Selected block(s) protect");
@@ -231,7 +218,7 @@ int Prepare(int op) {
     if (id != 1) return kFailure;
     // The registers, in SPI.
     std::uint64_t x = 0;
-    if (ReadFlashReg(Port, Reg("", kSpiReadStatus, 0, 1, 0, 0, 0, 0), x) != kSuccess) return kFailure;
+    if (ReadFlashReg(Port, FlashRegOf("", kSpiReadStatus, 0, 1, 0, 0, 0, 0), x) != kSuccess) return kFailure;
     Sr = static_cast<std::uint8_t>(x);
     if (ReadFlashReg(Port, Var.security, x) != kSuccess) return kFailure;
     SecReg = static_cast<std::uint8_t>(x);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/flash_register.h"
 #include "algo/serial/quad_bit_array.h"
@@ -93,16 +94,7 @@ constexpr std::uint32_t kSecureRegions[] = {0x000, 0x100, 0x200, 0x300};
 constexpr std::uint8_t kSr1MaskL = 0xFC;
 
 FlashReg LReg(const char* name, std::uint8_t rd, std::uint8_t wr, int width, std::uint32_t sv, std::uint64_t def) {
-    FlashReg r;
-    r.name = name;
-    r.readCmd = rd;
-    r.writeCmd = wr;
-    r.width = width;
-    r.svOffset = sv;
-    r.defaultValue = def;
-    r.mask = WidthMask(width);
-    r.writeTime = kLRegTime;
-    return r;
+    return FlashRegOf(name, rd, wr, width, sv, def, WidthMask(width), kLRegTime);
 }
 const FlashReg kIrp = LReg("Individual and Region Protection Register (OTP)", 0x2B, 0x2F, 2, 17630, 0xFFFF);
 const FlashReg kPwd = LReg("Password Register (OTP)", 0xE7, 0xE8, 8, 17632, ~0ull);
@@ -480,7 +472,7 @@ int Run(const Family& f, int op, int type) {
 
 int ReadId(const Family& f) {
     SetUp(f);
-    auto id = [](int) {
+    auto id = [] {
         std::array<std::uint8_t, 3> b{};
         if (pg.MfgId == 0) {
             SpiFrame fr;
@@ -498,43 +490,27 @@ int ReadId(const Family& f) {
         DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = RunFlashSteps(Port(), Prepare, kSfIdentify, std::vector<AreaStep>{{0xFFFF, id}}, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare, kSfIdentify, id);
 }
 
 void Init(const Family& f, int action) {
     SetUp(f);
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            f.mask.Set(kAreaFlash);
-            if (f.algo == kAlgoS25FLL) {
-                svS25FL546Sr1.Set(0);
-                svS25FL546Cr1.Set(0);
-                svS25FL546Cr2.Set(0x60);
-                svS25FL546Cr3.Set(0x78);
-                for (const FlashReg* r : {&kIrp, &kPwd, &kNvdlp}) SetRegDefault(*r);
-                svS25FL546Extra.Set(0xFFFFFFFF);
-            } else if (f.algo == kAlgoS25FLK) {
-                svS25FL545Status1.Set(0);
-                svS25FL545Status2.Set(K116() ? 4 : 0);
-            } else {
-                svS25FL539Status.Set(0);
-                svS25FL539Config.Set(0);
-            }
-            break;
-        case 2:
-            PrcStr.Mask = f.mask.Get();
-            break;
-        case 3:
-            f.mask.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, f.mask, [&f] {
+        if (f.algo == kAlgoS25FLL) {
+            svS25FL546Sr1.Set(0);
+            svS25FL546Cr1.Set(0);
+            svS25FL546Cr2.Set(0x60);
+            svS25FL546Cr3.Set(0x78);
+            for (const FlashReg* r : {&kIrp, &kPwd, &kNvdlp}) SetRegDefault(*r);
+            svS25FL546Extra.Set(0xFFFFFFFF);
+        } else if (f.algo == kAlgoS25FLK) {
+            svS25FL545Status1.Set(0);
+            svS25FL545Status2.Set(K116() ? 4 : 0);
+        } else {
+            svS25FL539Status.Set(0);
+            svS25FL539Config.Set(0);
+        }
+    });
 }
 
 void Register(cSelDevSetup& setup, std::span<const Dev> devs, int algo, std::uint32_t tpwp) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/quad_bit_array.h"
 #include "algo/serial/secure_silicon.h"
@@ -396,7 +397,8 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) {
 }
 
 int ReadId() {
-    auto id = [](int) {
+    SetUp();
+    auto id = [] {
         std::array<std::uint8_t, 3> b{};
         if (ReadN(kSpiJedecId, b) != kSuccess) return kFailure;
         IdRd = b[0];
@@ -404,11 +406,7 @@ int ReadId() {
         DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfIdentify, {{0xFFFF, id}}, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare, kSfIdentify, id);
 }
 
 }  // namespace
@@ -449,28 +447,16 @@ void RegDevS25FLxxx(cSelDevSetup& setup) {
 
 void Init_S25FLxxxY2_540(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask540.Set(kAreaFlash);
-            svS25FLSStatus1.Set(0);
-            svS25FLSStatus2.Set(0);
-            svS25FLSConfig1.Set(0);
-            svS25FLSAutoBoot.Set(0);
-            svS25FLSAsp.Set(0xFE7F);
-            svS25FLSPassword.Set(~0ull);
-            svS25FLSDataLearn.Set(0);
-            svPtStr.Set("");
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask540.Get();
-            break;
-        case 3:
-            svAreaMask540.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask540, [] {
+        svS25FLSStatus1.Set(0);
+        svS25FLSStatus2.Set(0);
+        svS25FLSConfig1.Set(0);
+        svS25FLSAutoBoot.Set(0);
+        svS25FLSAsp.Set(0xFE7F);
+        svS25FLSPassword.Set(~0ull);
+        svS25FLSDataLearn.Set(0);
+        svPtStr.Set("");
+    });
 }
 
 AlgoRecord S25FLSRecord() {

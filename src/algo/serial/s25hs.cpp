@@ -426,21 +426,7 @@ int ReadId(const Family& f) {
 
 void Init(const Family& f, int action) {
     SetUp(f);
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            f.mask.Set(kAreaFlash);
-            DefaultAnyRegs(f.regs);
-            break;
-        case 2:
-            PrcStr.Mask = f.mask.Get();
-            break;
-        case 3:
-            f.mask.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, f.mask, [&f] { DefaultAnyRegs(f.regs); });
 }
 
 AlgoRecord Record(const Family& f) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
@@ -273,7 +274,7 @@ int Run(int op, const std::vector<AreaStep>& steps, int type) {
 }
 
 int ReadId() {
-    auto id = [](int) {
+    auto id = [] {
         DbgPrintf("**Status reg:0x%02X", Status);
         std::array<std::uint8_t, 3> b{};
         SpiFrame f = Frame(Qpi ? kSpiQpiId : kSpiJedecId);
@@ -284,11 +285,7 @@ int ReadId() {
         DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;
-    const int r = Run(kSfRead, {{0xFFFF, id}}, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare, kSfRead, id);
 }
 
 }  // namespace

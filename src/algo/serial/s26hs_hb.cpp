@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/serial/any_register.h"
+#include "algo/serial/flash_common.h"
 #include "algo/serial/flash_record.h"
 #include "algo/serial/serial_flash.h"
 #include "buffer/device_buffer.h"
@@ -431,22 +432,10 @@ void RegDevS26HS_HB(cSelDevSetup& setup) {
 
 void Init_S26HS_HBY2_543(int action) {
     SetUp();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask543.Set(kAreaFlash);
-            for (const Reg* r : {&kCfr1, &kCfr2, &kPor, &kAtbReg, &kAspReg, &kPwdReg}) r->option.Set(r->factory);
-            for (const Reg& r : kEfxRegs) r.option.Set(r.factory);
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask543.Get();
-            break;
-        case 3:
-            svAreaMask543.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask543, [] {
+        for (const Reg* r : {&kCfr1, &kCfr2, &kPor, &kAtbReg, &kAspReg, &kPwdReg}) r->option.Set(r->factory);
+        for (const Reg& r : kEfxRegs) r.option.Set(r.factory);
+    });
 }
 
 AlgoRecord S26HSHbRecord() {

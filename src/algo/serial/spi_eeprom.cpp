@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/serial/flash_common.h"
 #include "algo/serial/serial_flash.h"
 #include "algo/serial/spi_ports.h"
 #include "buffer/device_buffer.h"
@@ -500,25 +501,12 @@ int ProgramOf(int algo) {
 void InitOf(int algo, int action) {
     SetUpVariant(algo);
     const Family& fam = *Var.fam;
-    switch (action) {
-        case 1: {
-            PrcStr.Mask = kAreaFlash;
-            fam.mask.Set(kAreaFlash);
-            std::uint8_t def = 0;
-            if (algo == kAlgoC25 && SubAlgo == 5) def = 240;
-            if (algo == kAlgoM95 && DecodeSpiEeFeatures(CurDev.UesAddr).srLayout == 1) def = 0xF0;
-            fam.reg.Set(def);
-            break;
-        }
-        case 2:
-            PrcStr.Mask = fam.mask.Get();
-            break;
-        case 3:
-            fam.mask.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, fam.mask, [&fam, algo] {
+        std::uint8_t def = 0;
+        if (algo == kAlgoC25 && SubAlgo == 5) def = 240;
+        if (algo == kAlgoM95 && DecodeSpiEeFeatures(CurDev.UesAddr).srLayout == 1) def = 0xF0;
+        fam.reg.Set(def);
+    });
 }
 
 }  // namespace
@@ -566,7 +554,7 @@ int Program_SX25xxxY2_534() { return ProgramOf(kAlgoX25); }
 
 int ReadId_SMB85xx_562() {
     SetUpVariant(kAlgoMB85);
-    auto id = [](int) {
+    auto id = [] {
         std::array<std::uint8_t, 4> b{};
         if (ReadBytes(Port(), kSpiJedecId, b) != kSuccess) return kFailure;
         IdRd = b[0] << 8 | b[1];
@@ -574,12 +562,7 @@ int ReadId_SMB85xx_562() {
         DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
         return kSuccess;
     };
-    const std::vector<AreaStep> steps{{0xFFFF, id}};
-    const std::uint16_t mask = PrcStr.Mask;
-    PrcStr.Mask = 0xFFFF;  // the identifier is read whatever areas are selected
-    const int r = RunFlashSteps(Port(), Prepare_SMB85xx_562, kSfRead, steps, 0);
-    PrcStr.Mask = mask;
-    return r;
+    return RunIdentify(Port(), Prepare_SMB85xx_562, kSfRead, id);
 }
 
 AlgoRecord SpiEepromRecord(int algo) {

@@ -531,23 +531,11 @@ void RegDevSW25Qxxx(cSelDevSetup& setup) {
 
 void Init_SW25QxxxY2_530(int action) {
     SetUpVariant();
-    switch (action) {
-        case 1:
-            PrcStr.Mask = kAreaFlash;
-            svAreaMask530.Set(kAreaFlash);
-            svW25QStatus1.Set(0);
-            svW25QStatus2.Set(Sr2Default());
-            svW25QStatus3.Set(Sr3Default());
-            break;
-        case 2:
-            PrcStr.Mask = svAreaMask530.Get();
-            break;
-        case 3:
-            svAreaMask530.Set(PrcStr.Mask);
-            break;
-        default:
-            break;
-    }
+    KeepAreaMask(action, svAreaMask530, [] {
+        svW25QStatus1.Set(0);
+        svW25QStatus2.Set(Sr2Default());
+        svW25QStatus3.Set(Sr3Default());
+    });
 }
 
 int ReadId_SW25QxxxY2_530() {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 
 #include "hw/lpt/lpt_protocol.h"
 #include "hw/sim_bench.h"
@@ -144,6 +146,188 @@ INSTANTIATE_TEST_SUITE_P(Models, UsbCalibration,
                          ::testing::Values(UsbCase{4, 5}, UsbCase{5, 4}, UsbCase{7, 4}, UsbCase{8, 4}, UsbCase{9, 4}),
                          [](const auto& info) { return "model" + std::to_string(info.param.model); });
 
+// What the fixture sees at a reading: the switched pins, the pins driven
+// high, and the supply levels.
+struct Hookup {
+    std::string pins;
+    std::array<int, sim::kChannels> mv{};
+};
+
+std::string PinSignature(const sim::Board& board) {
+    std::string s;
+    auto add = [&](const char* tag, auto pred) {
+        s += tag;
+        for (int p = 1; p <= sim::kPins; ++p)
+            if (pred(board.Pin(p))) s += " " + std::to_string(p);
+        s += ";";
+    };
+    add("gnd", [](const sim::PinState& st) { return st.gnd; });
+    add("vpp", [](const sim::PinState& st) { return st.vpp; });
+    add("vcc", [](const sim::PinState& st) { return st.vcc; });
+    add("relay", [](const sim::PinState& st) { return st.vccRelay; });
+    add("high", [](const sim::PinState& st) { return st.driven && st.level == 1; });
+    return s;
+}
+
+// The start code of each channel's search: the code of its first reading
+// (USB: the next to last field of the first "-Set" line of a channel;
+// parallel: the first field of the line after "Calibration V<n>").
+std::vector<int> FirstCodes(const std::string& log, bool parallel) {
+    std::vector<int> codes;
+    bool want = !parallel;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (parallel) {
+            if (want) codes.push_back(std::atoi(line.c_str()));
+            want = line.rfind("Calibration V", 0) == 0;
+            continue;
+        }
+        if (line.rfind("Calibration PASS at", 0) == 0) want = true;
+        if (want && line.rfind("-Set V", 0) == 0) {
+            want = false;
+            std::istringstream f(line);
+            std::vector<std::string> fields;
+            for (std::string w; f >> w;) fields.push_back(w);
+            codes.push_back(std::atoi(fields[fields.size() - 2].c_str()));
+        }
+    }
+    return codes;
+}
+
+struct HookupRow {
+    const char* pins;
+    int biasChannel, biasMv;  // USB: the level the bias DAC asks for; 0: not looked at
+};
+
+struct HookupCase {
+    int model;
+    std::vector<HookupRow> rows;
+    std::vector<int> startCodes;
+};
+
+class CalibrationHookup : public CalibrationBench, public ::testing::WithParamInterface<HookupCase> {};
+
+// Each channel is read with the fixture hooked up as its row says: pin 24 to
+// ground, the channel's supply switches, the pin that puts the meter on the
+// channel, and the bias level on the other DAC; the search starts at the
+// channel's start code.
+TEST_P(CalibrationHookup, EachChannelIsReadOnItsOwnRow) {
+    const HookupCase c = GetParam();
+    sim::Board* board;
+    // Supplies off by an offset only, so that the bias level is known.
+    std::array<int, sim::kChannels> offset{};
+    if (c.model <= 1) {
+        board = &Parallel(c.model).board();
+        for (int ch = 1; ch <= 4; ++ch) board->SetSupplyError(ch, {1040, c.model == 1 && ch <= 2 ? -1500 : -300});
+    } else {
+        board = &Usb(c.model).board();
+        for (int ch = 1; ch <= 5; ++ch) {
+            offset[static_cast<std::size_t>(ch)] = ch <= 2 && c.model < 8 ? -1200 : -300;
+            board->SetSupplyError(ch, {1000, offset[static_cast<std::size_t>(ch)]});
+        }
+    }
+    std::vector<Hookup> seen;
+    meter = std::make_unique<sim::BenchMeter>([&] {
+        const std::string pins = PinSignature(*board);
+        if (seen.empty() || seen.back().pins != pins) {
+            Hookup h{pins, {}};
+            for (int ch = 0; ch < sim::kChannels; ++ch) h.mv[static_cast<std::size_t>(ch)] = board->SupplyMillivolts(ch);
+            seen.push_back(h);
+        }
+        return sim::CalibrationFixtureMillivolts(*board);
+    });
+    SetSerialPortPath(1, meter->Path());
+
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    ASSERT_EQ(seen.size(), c.rows.size()) << log;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        EXPECT_EQ(seen[i].pins, c.rows[i].pins) << "channel " << i + 1;
+        if (c.rows[i].biasMv) {
+            const auto bias = static_cast<std::size_t>(c.rows[i].biasChannel);
+            EXPECT_EQ(seen[i].mv[bias], c.rows[i].biasMv + offset[bias]) << "channel " << i + 1;
+        }
+    }
+    EXPECT_EQ(FirstCodes(log, c.model <= 1), c.startCodes) << log;
+}
+
+// The simulated DAC gives 25 mV a code on these channels.
+const HookupRow kUsbRows[] = {
+    {"gnd 24;vpp 11;vcc 25;relay;high 4;", 3, 25 * 200},
+    {"gnd 24;vpp 12;vcc 25;relay;high 3;", 3, 25 * 200},
+    {"gnd 24;vpp 25;vcc 11;relay;high 4;", 1, 25 * 240},
+    {"gnd 24;vpp 25;vcc 12;relay;high 3;", 1, 25 * 240},
+    {"gnd 24;vpp 25;vcc;relay 34;high 1;", 1, 25 * 240},
+};
+const HookupRow kY3Rows[] = {
+    {"gnd 24;vpp 11;vcc 25;relay;high 4;", 3, 25 * 200},
+    {"gnd 24;vpp 12;vcc 25;relay;high 3;", 3, 25 * 200},
+    {"gnd 24;vpp 25;vcc 11;relay;high 4;", 1, 25 * 200},
+    {"gnd 24;vpp 25;vcc 12;relay;high 3;", 1, 25 * 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CalibrationHookup,
+    ::testing::Values(HookupCase{4, {std::begin(kUsbRows), std::end(kUsbRows)}, {105, 105, 45, 45, 30}},
+                      HookupCase{5, {std::begin(kUsbRows), std::begin(kUsbRows) + 4}, {105, 105, 45, 45}},
+                      HookupCase{8, {std::begin(kY3Rows), std::end(kY3Rows)}, {35, 35, 35, 35}},
+                      HookupCase{0,
+                                 {{"gnd 24;vpp 11;vcc 25;relay;high 4;", 0, 0},
+                                  {"gnd 24;vpp 12;vcc 25;relay;high 3;", 0, 0},
+                                  {"gnd 24;vpp 25;vcc 11;relay;high 4;", 0, 0},
+                                  {"gnd 24;vpp 25;vcc 12;relay;high 3;", 0, 0}},
+                                 {30, 30, 23, 23}},
+                      HookupCase{1,
+                                 {{"gnd 24;vpp 11;vcc 34;relay;high 8;", 0, 0},
+                                  {"gnd 24;vpp 34;vcc 12;relay;high 7;", 0, 0}},
+                                 {32, 16}}),
+    [](const auto& info) { return "model" + std::to_string(info.param.model); });
+
+struct ToleranceCase {
+    int model;
+    int driftMv;  // every supply moves by this much after the calibration
+    bool verifyPasses;
+};
+
+class CalibrationTolerance : public CalibrationBench, public ::testing::WithParamInterface<ToleranceCase> {};
+
+// A code is taken when the reading lies 20 mV below to 30 mV above the
+// target; a verify accepts 250 mV (models 4-7) or 70 mV (models 8-10) of
+// drift from the target.
+TEST_P(CalibrationTolerance, SearchWindowAndVerifyLimit) {
+    const ToleranceCase c = GetParam();
+    auto& board = Usb(c.model).board();
+    // Low enough that each search starts below its first target.
+    auto offset = [&](int ch) { return c.model < 8 && ch <= 2 ? -1200 : -300; };
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1000, offset(ch)});
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    std::istringstream in(log);
+    int taken = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Set V", 0) != 0) continue;
+        const int deviation = std::atoi(line.substr(line.rfind(' ')).c_str());
+        EXPECT_GE(deviation, -2) << line;
+        EXPECT_LE(deviation, 3) << line;
+        ++taken;
+    }
+    EXPECT_GT(taken, 4 * 100);
+
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1000, offset(ch) + c.driftMv});
+    log.clear();
+    EXPECT_EQ(cal.CalRun(true), c.verifyPasses ? 1 : -1) << log;
+    EXPECT_THAT(log, HasSubstr(c.verifyPasses ? "Calibration Verify PASS at V4" : "Calibration Verify FAIL at V1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drift, CalibrationTolerance,
+                         ::testing::Values(ToleranceCase{5, 205, true}, ToleranceCase{5, 295, false},
+                                           ToleranceCase{5, -225, true}, ToleranceCase{5, -285, false},
+                                           ToleranceCase{8, 35, true}, ToleranceCase{8, 105, false},
+                                           ToleranceCase{8, -45, true}, ToleranceCase{8, -105, false}),
+                         [](const auto& info) {
+                             const ToleranceCase& c = info.param;
+                             return "model" + std::to_string(c.model) + (c.driftMv < 0 ? "_down" : "_up") +
+                                    std::to_string(std::abs(c.driftMv));
+                         });
+
 TEST_F(CalibrationBench, SupplyCheckOfTheThirdGenerationStopsBeforeAnyChannel) {
     auto& prog = Usb(8);
     prog.board().SetSupplyError(3, {1000, -1200});
@@ -242,6 +426,39 @@ TEST_P(LptCalibration, RecordHoldsTheFoundCodesAndItsCheck) {
     EXPECT_EQ(cal.CalRun(true), 1) << log;
     EXPECT_THAT(log, HasSubstr("Calibration verify PASS!"));
     EXPECT_FALSE(board.AnySupplyOn());
+}
+
+// Model 0 searches with the DAC one count above the code it logs and
+// stores; model 1 with the code itself. A verify allows 0.2 V either way.
+TEST_P(LptCalibration, SearchCodeAndVerifyLimit) {
+    const int model = GetParam();
+    auto& board = Parallel(model).board();
+    const int offset = model == 1 ? -1500 : -300;
+    for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1040, ch <= 2 ? offset : -300});
+    ASSERT_EQ(cal.CalRun(false), 1) << log;
+    // V1's search lines: "code  volts" with the simulated DAC's 0.1 V a count
+    // (model 0 from a code of 8 up).
+    std::istringstream in(log.substr(0, log.find("Calibration V2")));
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        int code = 0, volts = 0, hundredths = 0;
+        if (std::sscanf(line.c_str(), "%d %d.%dV", &code, &volts, &hundredths) != 3) continue;
+        const int dac = model == 0 ? code + 1 - 8 : code;
+        const int mv = std::max(0, dac * 100 * 1040 / 1000 + offset);
+        EXPECT_NEAR(100 * volts + hundredths, mv / 10, 1) << line;
+        ++lines;
+    }
+    EXPECT_GT(lines, 24);
+
+    struct Drift {
+        int mv;
+        bool passes;
+    };
+    for (const Drift d : {Drift{150, true}, Drift{-50, true}, Drift{500, false}, Drift{-350, false}}) {
+        for (int ch = 1; ch <= 4; ++ch) board.SetSupplyError(ch, {1040, (ch <= 2 ? offset : -300) + d.mv});
+        log.clear();
+        EXPECT_EQ(cal.CalRun(true), d.passes ? 1 : -1) << d.mv << "\n" << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LptCalibration, ::testing::Values(0, 1),

@@ -128,6 +128,16 @@ TEST_F(RemoteLink, HelloIsAnsweredAndRepliesAreNeverLost) {
     EXPECT_EQ(Pump("", 300ms), "");
 }
 
+// A pass counts REMAIN down to 0 and no further; every pass is answered.
+TEST_F(RemoteLink, RemainStopsAtZero) {
+    ASSERT_TRUE(remote->Connect("Com1", "9600"));
+    ASSERT_TRUE(remote->SetRemainText("1"));
+    remote->Command("I");
+    remote->Command("I");
+    EXPECT_EQ(remote->Remain(), 0);
+    EXPECT_EQ(Pump("I\rI\r"), "I\rI\r");
+}
+
 TEST_F(RemoteLink, StartRunsTheSelectedFunctionOnceAndReportsItsResult) {
     struct Case {
         int result;

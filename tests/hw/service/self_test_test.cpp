@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "hw/sim_bench.h"
+#include "sim/lpt_programmer.h"
 #include "sim/usb_programmer.h"
 
 namespace fennick::test {
@@ -177,6 +178,31 @@ TEST_F(SelfTestBench, GangReportsEachSocket) {
     bad.faults().deadDriverPin = 0;
     ui.log.clear();
     EXPECT_EQ(SelfTestGang(kSelfLogic), 3);
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The parallel-port programmers: the same scans, read at once.
+TEST_F(SelfTestBench, ParallelProgrammerPasses) {
+    items[47] = MakeStandIn(47, "pin-level test logic", 8838);
+    auto& p = PlugParallel(0);
+    HwModel = 0;
+    ModelName = DefaultModelName(0);
+    LptPortIdx = 1;
+    LptBase = 0x378;
+    EXPECT_EQ(SelfTestLpt(kSelfLogic | kSelfPull | kSelfVpp | kSelfVcc | kSelfGnd | kSelfOptional), 1)
+        << ui.LogText();
+    EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
+    EXPECT_FALSE(p.board().AnySupplyOn());
+    ui.log.clear();
+    p.faults().deadSwitchPin = 9;
+    p.faults().deadSwitches = 1u << static_cast<unsigned>(sim::SwitchKind::Vpp);
+    SelfTestLpt(kSelfVpp);
+    EXPECT_EQ(Marks(LineOf(" V12")).find('X'), 8u) << ui.LogText();
 }
 
 }  // namespace

@@ -553,6 +553,13 @@ int Prepare453Loop() {
 // ---------------------------------------------------------------- entries
 
 int RdX76F100_45(int type) {
+    // A kind that answers FF FF FF FF and takes no command cannot be told
+    // from an empty socket: its read would report an empty socket as read.
+    if (const X76Kind* k = KindOf(kAlgoX76F100); k && !k->commands) {
+        LogPrintf("Reading of sub-algorithm %d is not available: its answer to reset is that of an empty socket.",
+                  SubAlgo);
+        return -1;
+    }
     if (Prepare(kAlgoX76F100) != 1) return -1;
     PowerScope power = Powered();
     if (PowerOn(2) != 1) return -1;
