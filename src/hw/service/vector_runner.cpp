@@ -41,9 +41,9 @@ constexpr int kMsgPass = 291, kMsgFail = 292, kMsgLocation = 293;
 
 bool Direct() { return LptDirect == 1; }
 bool Expects(char c) { return c == kVecExpectHigh || c == kVecExpectLow || c == kVecExpectZ; }
-bool Floats(char c) {
-    return Expects(c) || c == kVecSupply || c == kVecGround || c == 'v' || c == 'g' || c == kVecOpen;
-}
+// Supply and ground pins, either case: never driven.
+bool Supply(char c) { return c == kVecSupply || c == kVecGround || c == 'v' || c == 'g'; }
+bool Floats(char c) { return Expects(c) || Supply(c) || c == kVecOpen; }
 
 void Strobe(int value) {
     HwFunc.WrReg(kStrobeReg, value);
@@ -115,16 +115,18 @@ private:
                                (o_.preset == P::ClockRuleOrKeep && line.find(kVecClockHigh) != std::string::npos);
         for (std::size_t k = 0; k < line.size(); ++k) {
             const char c = line[k];
-            if (clockRule) {
+            if (c == '\0') {
+                // A position without a symbol may be an output: it floats.
+                HwFunc.SetPin(Pin(k), kFloat);
+            } else if (clockRule) {
                 HwFunc.SetPin(Pin(k), c == kVecClockHigh || c == kVecLow   ? 0
                                       : c == kVecClockLow || c == kVecHigh ? 1
                                                                            : kFloat);
-            } else if (Expects(c) || c == kVecSupply || c == kVecGround) {
+            } else if (Expects(c) || Supply(c)) {
                 HwFunc.SetPin(Pin(k), kFloat);
             } else if (c == kVecClockLow) {
                 HwFunc.SetPin(Pin(k), 1);
-            } else if (o_.preset == P::LowByDefault && c != '\0') {
-                // A position without a symbol may be an output: it is never driven.
+            } else if (o_.preset == P::LowByDefault) {
                 HwFunc.SetPin(Pin(k), 0);
             }
         }
@@ -141,7 +143,7 @@ private:
                 HwFunc.SetPin(Pin(k), 1);
             else if (c == kVecX)
                 HwFunc.SetPin(Pin(k), o_.xHigh ? 1 : 0);
-            else if (c == kVecOpen || (full && Floats(c)))
+            else if (c == kVecOpen || (full && (Floats(c) || c == '\0')))
                 HwFunc.SetPin(Pin(k), kFloat);
         }
         if (o_.strobeSets) Strobe(kStrobeValue);

@@ -157,20 +157,51 @@ TEST_P(GalVectors, APositionWithoutASymbolIsNeverDriven) {
     Load(Design());
     ASSERT_EQ(Run(kCmdErase), 1);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    VectorBuf = Design()[0];
-    VectorBuf[18] = '\0';  // the AND output on pin 19, socket pin 33
+    // Pin 19 (socket pin 33) is the AND output; the vector before drives
+    // it, as a wrong file might.
+    VectorBuf = Design()[0] + Design()[0];
+    VectorBuf[18] = '1';
+    VectorBuf[20 + 18] = '\0';
     ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
-    std::vector<int> driven;
+    int level = 2;
+    std::vector<int> atReads;
     const auto setPin = HwFunc.SetPin;
-    HwFunc.SetPin = [&](int pin, int level) {
-        if (pin == 33 && level != 2) driven.push_back(level);
-        setPin(pin, level);
+    const auto rdPin = HwFunc.RdPin;
+    HwFunc.SetPin = [&](int pin, int l) {
+        if (pin == 33) level = l;
+        setPin(pin, l);
+    };
+    HwFunc.RdPin = [&](int pin) {
+        atReads.push_back(level);
+        return rdPin(pin);
     };
     int failLine = 0;
     const int r = VectorTest(50, failLine);
     HwFunc.SetPin = setPin;
+    HwFunc.RdPin = rdPin;
     EXPECT_EQ(r, 1) << ui.LogText();
-    EXPECT_TRUE(driven.empty()) << "the chip's output was driven against";
+    // Driven high while the first vector is read, floated for the second.
+    ASSERT_FALSE(atReads.empty());
+    EXPECT_EQ(atReads.front(), 1);
+    EXPECT_EQ(atReads.back(), 2) << "the chip's output was driven against";
+}
+
+TEST_P(GalVectors, ASupplyPinMarkedInLowerCaseIsNotDriven) {
+    Load(Design());
+    VectorBuf = Design()[0];
+    VectorBuf[19] = 'v';  // VCC on pin 20, socket pin 34
+    VectorBuf[9] = 'g';   // ground on pin 10, socket pin 24
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    std::vector<int> driven;
+    const auto setPin = HwFunc.SetPin;
+    HwFunc.SetPin = [&](int pin, int level) {
+        if ((pin == 34 || pin == 24) && level != 2) driven.push_back(pin);
+        setPin(pin, level);
+    };
+    int failLine = 0;
+    VectorTest(50, failLine);
+    HwFunc.SetPin = setPin;
+    EXPECT_TRUE(driven.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
