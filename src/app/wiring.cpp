@@ -95,7 +95,10 @@ void WireProgrammerSlots() {
         if (USB_Func.Close) USB_Func.Close();
     };
     s.UsbIsOpen = [] { return UsbHandle != nullptr; };
-    s.UsbForgetEnumeration = [] { ProgCount = 0; };
+    s.UsbForgetEnumeration = [] {
+        ProgCount = 0;
+        ForgetUsbEnumeration();
+    };
     s.ReadStatusByte = [] {
         std::uint8_t status = 0;
         return UsbReadStatus(&status) == 1 ? static_cast<int>(status) : -1;
