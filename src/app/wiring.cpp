@@ -95,7 +95,10 @@ void WireProgrammerSlots() {
         if (USB_Func.Close) USB_Func.Close();
     };
     s.UsbIsOpen = [] { return UsbHandle != nullptr; };
-    s.UsbForgetEnumeration = [] { ProgCount = 0; };
+    s.UsbForgetEnumeration = [] {
+        ProgCount = 0;
+        ForgetUsbEnumeration();
+    };
     s.ReadStatusByte = [] {
         if (UsbCmdRead(kCmdStatus) != 1) return -1;
         const auto status = UsbRbData();

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
 #include "sim_bench.h"
 #include "support/temp_dir.h"
@@ -214,6 +215,16 @@ TEST_F(ConnectionTest, EnumerationSortsBySerialAndResetsAStaleChoice) {
     EXPECT_EQ(UsbDevNo, 2);
     EXPECT_EQ(SocketSlots, 8);
     EXPECT_TRUE(ui.LogHas(" Y3-00999 found."));
+}
+
+TEST_F(ConnectionTest, AForgottenEnumerationListsTheProgrammersAgain) {
+    Plug(8, "Y3-00001");
+    ASSERT_EQ(Connect(8, kConnectStartup), 1);
+    ASSERT_EQ(ProgCount, 1);
+    Plug(8, "Y3-00002");
+    ForgetUsbEnumeration();
+    ASSERT_EQ(Connect(8, kConnectCheck), 1);
+    EXPECT_EQ(ProgCount, 2) << "a product change must not leave an empty programmer list";
 }
 
 TEST_F(ConnectionTest, ProgrammerWithAnotherMakerTagIsSkipped) {

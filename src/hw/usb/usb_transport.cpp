@@ -353,6 +353,11 @@ int CheckUsbDriver() {
     return present;
 }
 
+void ForgetUsbEnumeration() {
+    enumerated = false;
+    UsbDevNo = -1;
+}
+
 void ResetUsbTransport() {
     Forget();
     enumerated = false;

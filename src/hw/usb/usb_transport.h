@@ -100,5 +100,8 @@ int CheckUsbDriver();
 
 // Forgets the enumeration and closes the device (tests, a new programmer list).
 void ResetUsbTransport();
+// Makes the next open list the programmers again (after a change of model the
+// old list and device number belong to another model).
+void ForgetUsbEnumeration();
 
 }  // namespace fennick

@@ -76,6 +76,8 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
+    // Package balls 3 and 24 supply, 4 and 23 ground: the socket pins above.
+    ProbePins Probe() const override { return {24, {4, 23}, {3, 24}}; }
     std::uint64_t BusyUntilUs() const override { return busyUntil_; }
 
     void PinsChanged(SocketPins& s) override {
