@@ -351,25 +351,29 @@ int Calibration::CalibrateUsbChannel(const UsbChannel& ch, bool verify, std::arr
     return result;
 }
 
+// A channel's table goes into its own 256-byte EEPROM block, little-endian words.
+int Calibration::WriteChannelTable(const UsbChannel& ch, const std::array<std::uint16_t, 128>& table) {
+    const int address = kCalBlockV1 + 256 * (ch.ordinal - 1);
+    Log(fmt::sprintf("Write data to EEPROM at %04X", address));
+    std::array<std::uint8_t, kCalBlockBytes> block{};
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        block[2 * k] = static_cast<std::uint8_t>(table[k]);
+        block[2 * k + 1] = static_cast<std::uint8_t>(table[k] >> 8);
+    }
+    if (UsbEepWrite(address, block) != 1) {
+        Log("EEPROM write failed.");
+        return -1;
+    }
+    return 1;
+}
+
 int Calibration::CalibrateY2(bool verify) {
     const int channels = HwModel == 4 ? 5 : 4;
     std::array<std::uint16_t, 128> table{};
     for (int i = 0; i < channels; ++i) {
         const UsbChannel& ch = kY2Channels[i];
         int r = CalibrateUsbChannel(ch, verify, table);
-        if (r == 1 && !verify) {
-            const int address = kCalBlockV1 + 256 * (ch.ordinal - 1);
-            Log(fmt::sprintf("Write data to EEPROM at %04X", address));
-            std::array<std::uint8_t, kCalBlockBytes> block{};
-            for (std::size_t k = 0; k < table.size(); ++k) {
-                block[2 * k] = static_cast<std::uint8_t>(table[k]);
-                block[2 * k + 1] = static_cast<std::uint8_t>(table[k] >> 8);
-            }
-            if (UsbEepWrite(address, block) != 1) {
-                Log("EEPROM write failed.");
-                r = -1;
-            }
-        }
+        if (r == 1 && !verify) r = WriteChannelTable(ch, table);
         if (r != 1) {
             Log(fmt::sprintf(verify ? "Calibration Verify FAIL at V%d" : "Calibration FAIL at V%d", ch.ordinal));
             BeepResult(-1);
@@ -397,19 +401,7 @@ int Calibration::CalibrateY3(bool verify) {
     int result = 1;
     for (const UsbChannel& ch : kY3Channels) {
         int r = CalibrateUsbChannel(ch, verify, table);
-        if (r == 1 && !verify) {
-            const int address = kCalBlockV1 + 256 * (ch.ordinal - 1);
-            Log(fmt::sprintf("Write data to EEPROM at %04X", address));
-            std::array<std::uint8_t, kCalBlockBytes> block{};
-            for (std::size_t k = 0; k < table.size(); ++k) {
-                block[2 * k] = static_cast<std::uint8_t>(table[k]);
-                block[2 * k + 1] = static_cast<std::uint8_t>(table[k] >> 8);
-            }
-            if (UsbEepWrite(address, block) != 1) {
-                Log("EEPROM write failed.");
-                r = -1;
-            }
-        }
+        if (r == 1 && !verify) r = WriteChannelTable(ch, table);
         if (r != 1) {
             Log(fmt::sprintf(verify ? "Calibration Verify FAIL at V%d" : "Calibration FAIL at V%d", ch.ordinal));
             HwFunc.ResultLed(-1);

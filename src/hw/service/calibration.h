@@ -86,6 +86,7 @@ private:
     bool Broken();
     bool MeterReading();
     int CalibrateUsbChannel(const UsbChannel& ch, bool verify, std::array<std::uint16_t, 128>& table);
+    int WriteChannelTable(const UsbChannel& ch, const std::array<std::uint16_t, 128>& table);
     void HookUsb(const UsbChannel& ch, bool on);
     void WriteDac(int channel, int code);
     int SupplyCheckY3();
