@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ui/editors/hex_entry.h"
+
 namespace fennick {
 
 MaskedDigitEdit::MaskedDigitEdit(int radix, int positions, std::uint32_t mask, QWidget* parent)
@@ -67,25 +69,6 @@ bool MaskedDigitEdit::TypeChar(QChar c) {
 }
 
 namespace {
-
-// Keys that move the cursor or the focus, or close the dialog: the edits
-// leave them to the line edit. Every other key types over a position.
-bool MovesOrCloses(int key) {
-    switch (key) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return true;
-        default:
-            return false;
-    }
-}
 
 std::uint32_t ByteMask(int bytes) { return bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1u; }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QValidator>
+#include <Qt>
 
 #include "buffer/device_buffer.h"
 
@@ -64,6 +65,23 @@ std::optional<std::uint32_t> BufAddressOf(const QString& text, QWidget* parent) 
     QMessageBox::information(parent, QStringLiteral("Error"),
                              QString::fromStdString(fmt::sprintf("Address %Xh is beyond the 2 GB buffer.", a)));
     return std::nullopt;
+}
+
+bool MovesOrCloses(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace fennick

@@ -23,4 +23,8 @@ std::uint32_t DecTextValue(const QString& text);
 // at or above the 2 GB limit.
 std::optional<std::uint32_t> BufAddressOf(const QString& text, QWidget* parent);
 
+// Keys that move the cursor or the focus, or close the dialog: the
+// type-over edits leave them to the line edit.
+bool MovesOrCloses(int key);
+
 }  // namespace fennick

@@ -26,6 +26,7 @@
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
 #include "ui/editors/cell_grid.h"
+#include "ui/editors/hex_entry.h"
 #include "ui/selection_hooks.h"
 
 namespace fennick {
@@ -127,22 +128,7 @@ private:
         if (hexCursor >= 0) hex_->setCursorPosition(hexCursor);
     }
 
-    bool Navigation(QKeyEvent* e) const {
-        switch (e->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Escape:
-                return true;
-            default:
-                return false;
-        }
-    }
+    static bool Navigation(QKeyEvent* e) { return MovesOrCloses(e->key()); }
 
     // A typed character replaces the byte under the cursor and nothing else.
     bool AscKey(QKeyEvent* e) {
