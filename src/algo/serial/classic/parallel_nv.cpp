@@ -127,18 +127,22 @@ int MuxPageStep() {
         PageWrite(addr, cells);
         return 1;
     }
+    int differs = 0;  // the first cell of the last try that did not read back
     for (int tryNo = 0; tryNo < 5; ++tryNo) {
         PageWrite(addr, cells);
-        bool same = true;
-        for (int i = 0; i < cells && same; ++i) {
+        differs = -1;
+        for (int i = 0; i < cells && differs < 0; ++i) {
             const long long at = OpState.Cur + static_cast<long long>(i) * std::max(OpState.BuffInc, 1);
             if (at < 0 || at >= static_cast<long long>(kBufWindowSize)) break;
             MuxRead(addr + static_cast<std::uint32_t>(i));
-            same = (OpState.read_d & 0xFF) == Buffer8[at];
+            if ((OpState.read_d & 0xFF) != Buffer8[at]) differs = i;
         }
-        if (same) return 1;
+        if (differs < 0) return 1;
         DbgPrintf("Addr:%X Retry:%d", addr, tryNo);
     }
+    // The report names the cell that failed, with what it read.
+    OpState.CurAddr = addr + static_cast<std::uint32_t>(differs);
+    OpState.Cur += differs * std::max(OpState.BuffInc, 1);
     return -1;
 }
 
