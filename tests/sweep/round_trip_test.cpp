@@ -228,6 +228,10 @@ constexpr TripRow kRows[] = {
     {"DS1250Y", 5, 0x4000},
     {"DS1258Y", 0, 0x2000},
     {"DS1258Y", 5, 0x2000},
+    // Ranges that start inside a page and a bank of the upper address lines.
+    {"X88C64", 5, 0x180, 0, 0x1E05},
+    {"DS1250Y", 0, 0x800, 0, 0x6F0F3},
+    {"DS1258Y", 5, 0x400, 0, 0x1A3C1},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
