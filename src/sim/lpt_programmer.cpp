@@ -174,6 +174,9 @@ void LptProgrammer::EndLogicDownload() {
     const int base = setup_.model == 1 ? 2000 : setup_.model == 3 ? 1000 : 0;
     logic_ = mark->item - base;
     latch_ = MakeLatchLogic(logic_);
+    // Model 1's pin drivers pull as the loaded configuration says, none by default.
+    if (setup_.model == 1) board_.SetPull(kNoPull);
+    if (latch_) latch_->Loaded(board_, setup_.model);
     trace_.Add(clock_->NowUs(), TraceKind::Usb, logic_, 0, "logic configuration loaded");
 }
 
