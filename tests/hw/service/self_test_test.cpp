@@ -233,3 +233,39 @@ TEST_F(SelfTestBench, EightSocketModelAfterTheWarning) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+class ParallelSelfTest : public SelfTestBench {
+protected:
+    sim::LptProgrammer& UseParallel(int model) {
+        items[47] = MakeStandIn(47, "pin-level test logic", 8838);
+        auto& p = PlugParallel(model);
+        HwModel = model;
+        ModelName = DefaultModelName(model);
+        LptPortIdx = 1;
+        LptBase = 0x378;
+        return p;
+    }
+};
+
+// Model 0 offers every item, the relay scans included: all pass on a sound
+// programmer, and the relay lines test only the pins that have a relay.
+TEST_F(ParallelSelfTest, ModelZeroPassesEveryItem) {
+    auto& p = UseParallel(0);
+    ASSERT_EQ(SelfTestLpt(SelfTestItemMask(0)), 1) << ui.LogText();
+    for (const char* name : {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"})
+        EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
+    for (const char* name : {" VCC Relay", " GND Relay"}) {
+        const std::string marks = Marks(LineOf(name));
+        EXPECT_GT(std::count(marks.begin(), marks.end(), '*'), 0) << name << " " << marks;
+        EXPECT_GT(std::count(marks.begin(), marks.end(), '-'), 0) << name << " " << marks;
+    }
+    EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
+    EXPECT_FALSE(p.board().AnySupplyOn());
+    EXPECT_TRUE(p.trace().Errors().empty()) << p.trace().Errors().front();
+}
+
+}  // namespace
+}  // namespace fennick::test
