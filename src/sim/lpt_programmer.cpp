@@ -194,10 +194,12 @@ void LptProgrammer::StartTimer(int count) {
 }
 
 void LptProgrammer::RegisterWrite(int reg, int value) {
-    regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     // With the bank bit set, registers 16 to 31 are switch and LED latches;
     // the programming-supply latches 26 to 31 take only writes without it.
+    // A latch write leaves the register of the same number (the timer's
+    // prescaler and divider among them) as it was.
     const bool banked = BankSet() && reg >= 16;
+    if (!banked) regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     if (reg == kTimerCountReg && !banked) return StartTimer(value);
     if (latch_ && !banked && latch_->Write(board_, reg, value)) return;
     if (reg == kEepromReg) {
