@@ -93,6 +93,13 @@ void LptProgrammer::DefaultEeprom() {
     for (std::size_t w = 0; w < 64; ++w) eeprom_[w] = static_cast<std::uint16_t>((rec[2 * w + 1] << 8) | rec[2 * w]);
 }
 
+bool LptProgrammer::Gate() {
+    ++transfers_;
+    if (faults_.failTransferAt != transfers_) return true;
+    trace_.Add(clock_->NowUs(), TraceKind::Usb, transfers_, 0, "port access fails");
+    return false;
+}
+
 void LptProgrammer::WriteData(std::uint8_t v) {
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = data_;
