@@ -30,7 +30,7 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgoByte = 1, kAlgoWord = 5, kAlgoFlash = 80;
-constexpr int kDnProgram = 1, kDnRead = 2;
+constexpr int kOpPgm = 1, kOpRd = 2;
 
 constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5,
               kRegData = 6, kRegDataHigh = 7;
@@ -190,7 +190,7 @@ public:
     // Records 1 and 5 (and the lockout commands).
     int OpenEeprom(int op) {
         if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kDnProgram ? pg.Vccp / 10 : OpState.VCCV;
+        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
         HwFunc.SetPull(0, OpState.VCCP);
         HwFunc.SetLevels(50, 0, 0, 0);
         scope_.emplace(EepromPowerDown);
@@ -208,7 +208,7 @@ public:
     int OpenFlash(int op) {
         OpState.BlankChkAfterEra = 0;
         if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kDnProgram ? pg.Vccp / 10 : OpState.VCCV;
+        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
         HwFunc.SetPull(0, OpState.VCCP);
         HwFunc.SetLevels(0, 0, 0, 0);
         scope_.emplace(FlashPowerDown);
@@ -221,7 +221,7 @@ public:
         HwFunc.VccOnOff(1, OpState.VCCP);
         HwFunc.DelayMs(10);
         HwFunc.VppPin(kFlashVppSocketPin, 1);
-        HwFunc.SetLevel(kFlashVppChannel, op == kDnProgram ? pg.Vpp / 10 : kFlashReadVpp);
+        HwFunc.SetLevel(kFlashVppChannel, op == kOpPgm ? pg.Vpp / 10 : kFlashReadVpp);
         HwFunc.DelayMs(1);
         return kSuccess;
     }
@@ -254,7 +254,7 @@ int ReadWalk(int type) {
 
 int ReadEeprom(int type) {
     DnSocket s;
-    if (s.OpenEeprom(WordWide() ? kDnRead : type) != kSuccess) return kFailure;
+    if (s.OpenEeprom(WordWide() ? kOpRd : type) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeCount);
     // The logic counts from where the range starts, in either width.
     SetAddress(ChipStart);
@@ -360,7 +360,7 @@ int ProgramEeprom() {
     if (!WordWide())
         OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
     DnSocket s;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     // Both widths count from the page's start address.
     HwFunc.WrReg(kRegMode, kModeCount);
     SetAddress(ChipStart);
@@ -395,14 +395,14 @@ int EraseEeprom() {
     if (!WordWide()) {
         // The command gives no answer; the blank check after it tells.
         OpState.BlankChkAfterEra = 1;
-        if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+        if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
         HwFunc.WrReg(kRegSocket, kSocketsAll);
         SendCommand(kCmdChipErase);
         HwFunc.DelayMs(20);
         return kSuccess;
     }
     OpState.BlankChkAfterEra = 1;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegSocket, kSocketsAll);
     SendCommand(kCmdChipErase);
     return CompletionWait(0, 0xFFFF);
@@ -419,7 +419,7 @@ std::uint32_t FlashStatus() {
 
 int ReadFlash(int type) {
     DnSocket s;
-    if (s.OpenFlash(kDnRead) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpRd) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashRead);
     HwFunc.WrReg(kRegSocket, SocketEnable(OpState.SocketNo));
     HwFunc.WrReg(kRegControl, kCtlRead);
@@ -428,7 +428,7 @@ int ReadFlash(int type) {
 
 int ProgramFlash() {
     DnSocket s;
-    if (s.OpenFlash(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashWrite);
     HwFunc.WrReg(kRegControl, kCtlFlashWrite);
     std::int64_t high = -1;  // address bits 8-23 last sent
@@ -468,7 +468,7 @@ int EraseFlash() {
         return kFailure;
     }
     DnSocket s;
-    if (s.OpenFlash(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashWrite);
     HwFunc.WrReg(kRegControl, kCtlFlashWrite);
     const auto& bounds = table[SubAlgo].bounds;
@@ -519,9 +519,12 @@ std::uint32_t ReadByteAt(std::uint32_t addr) {
 
 }  // namespace
 
+// The lockout routines run from the option dialog, outside an operation:
+// the read supply is the device's own, not what the last operation left.
 void ActBootLockoutDn(int type) {
+    OpState.VCCV = pg.VccN;
     DnSocket s;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return;
     HwFunc.WrReg(kRegAddr2, 0);
     HwFunc.WrReg(kRegSocket, kSocketsAll);
     if (type == 2) {
@@ -537,9 +540,10 @@ void ActBootLockoutDn(int type) {
 
 void RdBootLockoutDn() {
     std::uint32_t lower = 0, upper = 0;
+    OpState.VCCV = pg.VccN;
     {
         DnSocket s;
-        if (s.OpenEeprom(kDnRead) != kSuccess) return;
+        if (s.OpenEeprom(kOpRd) != kSuccess) return;
         HwFunc.WrReg(kRegAddr2, 0);
         HwFunc.WrReg(kRegSocket, kSocketsAll);
         SendCommand(kCmdAutoselect);
