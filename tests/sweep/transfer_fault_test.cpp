@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ constexpr Row kRows[] = {
 };
 
 // At most this many failing transfers a run (half as many in the runs that
-// load the logic); below it every transfer fails once.
-constexpr int kMaxFaults = 40;
+// load the logic); below it every transfer fails once. FENNICK_TRANSFER_FAULTS
+// sets another count for a longer run by hand.
+int MaxFaults() {
+    const char* v = std::getenv("FENNICK_TRANSFER_FAULTS");
+    const int n = v ? std::atoi(v) : 0;
+    return n >= 2 ? n : 40;
+}
 
 std::vector<int> FailingTransfers(int n, int most) {
     std::vector<int> ks;
@@ -172,7 +178,7 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
         const int n = Transfers() - before;
         ASSERT_GT(n, 0);
 
-        for (int k : FailingTransfers(n, withLogic ? kMaxFaults / 2 : kMaxFaults)) {
+        for (int k : FailingTransfers(n, withLogic ? MaxFaults() / 2 : MaxFaults())) {
             SCOPED_TRACE("transfer " + std::to_string(k) + " of " + std::to_string(n) + " fails");
             Fresh(row);
             // The run after a lost transfer loads the logic again: the clean
