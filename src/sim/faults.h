@@ -37,6 +37,10 @@ struct Faults {
     int deadDriverPin = 0;
     int deadSwitchPin = 0;
     unsigned deadSwitches = 0;
+    // Two socket pins shorted together (a solder bridge, a bent contact): a
+    // pin that is not driven reads what the other one is driven to, and of
+    // two driven pins the low one wins. 0 none.
+    int shortPinA = 0, shortPinB = 0;
 };
 
 }  // namespace fennick::sim
