@@ -94,6 +94,7 @@ void LptProgrammer::DefaultEeprom() {
 }
 
 void LptProgrammer::WriteData(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = data_;
     data_ = v;
@@ -135,6 +136,7 @@ void LptProgrammer::WriteData(std::uint8_t v) {
 }
 
 void LptProgrammer::WriteControl(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = control_;
     control_ = v;
@@ -154,6 +156,7 @@ void LptProgrammer::WriteControl(std::uint8_t v) {
 }
 
 std::uint8_t LptProgrammer::ReadStatus() {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     if (!powered_) return 0x00;
     bool done = !faults_.neverReady;
