@@ -62,15 +62,21 @@ TFormSelectProduct::TFormSelectProduct(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-void TFormSelectProduct::showEvent(QShowEvent* e) {
-    if (CfgLoaded == 0) {
-        // First run: a model must be confirmed; the main one is proposed.
-        HwModel = kDefaultProduct;
-        buttons_[0]->setChecked(true);
-        BitBtnCancel->setVisible(false);
+void TFormSelectProduct::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        if (CfgLoaded == 0) {
+            // First run: a model must be confirmed; the main one is proposed.
+            HwModel = kDefaultProduct;
+            buttons_[0]->setChecked(true);
+            BitBtnCancel->setVisible(false);
+        }
+        // Sized before it is placed, so that it is centred on its owner; wide
+        // enough for the title bar to show the whole caption beside its buttons.
+        constexpr int kTitleBarButtons = 150;
+        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtons);
+        adjustSize();
     }
-    adjustSize();
-    QDialog::showEvent(e);
+    QDialog::setVisible(visible);
 }
 
 int TFormSelectProduct::ChosenModel() const {
