@@ -1,7 +1,11 @@
 #include "ui/file_commands.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
 #include <algorithm>
 
@@ -15,6 +19,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/services.h"
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
@@ -122,8 +127,29 @@ QStringList DialogFilters(const std::string& filter) {
     return out;
 }
 
+// The folder the file dialogs open in: the last one a dialog was confirmed
+// in, or else the folder of the current data file (which the settings keep
+// across runs), or else the working folder.
+QString lastFolder;
+
+QString StartFolder() {
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
+    if (!CurFileName.empty()) {
+        const QFileInfo file(QString::fromStdString(CurFileName));
+        if (file.dir().exists()) return file.absolutePath();
+    }
+    return QDir::currentPath();
+}
+
+// Wide enough for the detail view's name, size, type and date columns.
+constexpr QSize kFileDialogSize{860, 500};
+
 std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
-    QFileDialog dialog(nullptr, QString::fromStdString(r.title));
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title), StartFolder());
+    QSize size = kFileDialogSize;
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters = DialogFilters(r.filter);
@@ -134,6 +160,7 @@ std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     FileDialogChoice c;
     c.path = dialog.selectedFiles().first().toStdString();
+    lastFolder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     c.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (c.filterIndex < 1) c.filterIndex = 1;
     return c;
@@ -277,6 +304,7 @@ void ResetFileCommands() {
     views = FileCommandViews{};
     fileDialog = {};
     projectDialog = {};
+    lastFolder.clear();
 }
 
 void SetFileDialog(FileDialogFn fn) { fileDialog = std::move(fn); }
@@ -376,7 +404,7 @@ void SmLoadClick() {
         kind = choice->filterIndex - 1;
         svLoadFilterIdx.Set(static_cast<std::uint16_t>(kind));
     }
-    Ui().SetProgress(0);
+    ResetProgress();
     LogMsgNo(kMsgFileLoading);
     JedLoadResult jed;
     if (LoadByKind(choice->path, kind, svBufClearBeforeLoad.Get() != 0, &jed) == kSuccess) {
@@ -445,7 +473,7 @@ void SmSaveClick() {
     if (r == kSuccess) {
         SavedFileName = path;
         LogMsgNo(kMsgFileSaveSuccess);
-        Ui().SetProgress(0);
+        ResetProgress();
     }
 }
 
