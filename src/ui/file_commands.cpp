@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 #include "buffer/checksums.h"
@@ -150,6 +154,25 @@ std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
     if (const QScreen* screen = dialog.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+    // The detail view's columns are laid out for a small window: once a folder
+    // is listed, size, type and date take the width of their texts and the
+    // name the rest, so that none is cut short.
+    if (auto* tree = dialog.findChild<QTreeView*>()) {
+        auto fit = [tree] {
+            QHeaderView* header = tree->header();
+            int others = 0;
+            for (int c = 1; c < header->count(); ++c) {
+                tree->resizeColumnToContents(c);
+                others += header->sectionSize(c);
+            }
+            constexpr int kLeastNameWidth = 160;
+            header->resizeSection(0, std::max(kLeastNameWidth, tree->viewport()->width() - others));
+        };
+        // Once the dialog is laid out, and again when the folder's entries are in.
+        QTimer::singleShot(0, tree, fit);
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+    }
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters = DialogFilters(r.filter);
