@@ -52,7 +52,9 @@ protected:
     int CellBytes() const { return CurDev.DataWidth > 8 ? 2 : 1; }
     // The Option command holds a USB programmer open while its form is shown.
     static void OpenForTheForm() {
-        if (!LptDirect && !UsbHandle) ASSERT_EQ(USB_Func.Open(), 1);
+        if (!LptDirect && !UsbHandle) {
+            ASSERT_EQ(USB_Func.Open(), 1);
+        }
     }
 };
 
