@@ -272,7 +272,7 @@ private:
         }
         pending_ += seconds;
         if (control & kReadBit) return;
-        // A day at most at once: a longer gap only happens between sessions.
+        // A day at most at once: a longer jump of the virtual clock loses the rest.
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pending_, 86'400); ++i) Second();
         pending_ = 0;
     }
