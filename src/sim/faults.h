@@ -9,7 +9,10 @@ struct Faults {
     // Transport: transfers are counted from 1 on each programmer (control
     // requests and bulk transfers alike). The n-th one fails, comes back short,
     // or pulls the cable (every later one fails and the programmer leaves the
-    // bus until it is plugged in again). 0 = no such fault.
+    // bus until it is plugged in again). 0 = no such fault. On a parallel-port
+    // programmer every port access (data or control write, status read) is a
+    // transfer, and only failTransferAt applies: the n-th access does not reach
+    // the programmer and the host's port reports an I/O error.
     int failTransferAt = 0;
     int shortTransferAt = 0;
     int pullCableAt = 0;
