@@ -290,6 +290,14 @@ constexpr TripRow kRows[] = {
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
     //
     //
+    // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====
+    {"AT28C256", 1, 0},
+    {"AT28C010", 1, 0x800},
+    {"AT29C010A", 1, 0x800},
+    {"AT28C1024", 1, 0x800},
+    {"28F200BX-B", 1, 0x800},
+    {"28F200BX-T", 1, 0x800},
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

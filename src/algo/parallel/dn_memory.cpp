@@ -271,17 +271,25 @@ void PageWrite(std::uint32_t addr, std::span<const std::uint32_t> values, bool p
     HwFunc.WrReg(kRegControl, kCtlIdle);
 }
 
-int PageVerify(std::uint32_t addr, std::span<const std::uint32_t> values) {
+// The index of the first cell that differs from the buffer, or -1.
+int PageMismatch(std::uint32_t addr, std::span<const std::uint32_t> values) {
     SetAddress(addr);
     for (std::size_t i = 0; i < values.size(); ++i) {
         OpState.read_d = ReadCell();
         if (OpState.read_d != values[i]) {
-            OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
-            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", OpState.CurAddr, OpState.read_d, values[i]);
-            return kFailure;
+            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", addr + static_cast<std::uint32_t>(i), OpState.read_d,
+                      values[i]);
+            return static_cast<int>(i);
         }
     }
-    return kSuccess;
+    return -1;
+}
+
+// A page that failed: CurAddr and Cur name its cell for the report.
+int FailAt(std::uint32_t addr, int index) {
+    OpState.CurAddr = addr + static_cast<std::uint32_t>(index);
+    OpState.Cur += index * OpState.BuffInc;
+    return kFailure;
 }
 
 // DATA polling on the page's last cell, socket by socket.
@@ -306,15 +314,18 @@ int CompletionWait(std::uint32_t lastAddr, std::uint32_t lastValue) {
 }
 
 int WritePageRetried(std::uint32_t addr, std::span<const std::uint32_t> values, bool prefix) {
+    const int last = static_cast<int>(values.size()) - 1;
+    int failing = last;  // a page that never completes names the cell it polled
     for (int attempt = 0; attempt < kPageAttempts; ++attempt) {
         PageWrite(addr, values, prefix);
-        if (CompletionWait(addr + static_cast<std::uint32_t>(values.size()) - 1, values.back()) == kSuccess) {
-            if (PageVerify(addr, values) == kSuccess) return kSuccess;
+        failing = last;
+        if (CompletionWait(addr + static_cast<std::uint32_t>(last), values.back()) == kSuccess) {
+            failing = PageMismatch(addr, values);
+            if (failing < 0) return kSuccess;
             HwFunc.DelayMs(100);
         }
     }
-    OpState.CurAddr = addr;
-    return kFailure;
+    return FailAt(addr, failing);
 }
 
 int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
@@ -322,7 +333,8 @@ int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
     if (CurDev.PollMode == kPollFixedDelay) {
         PageWrite(addr, values, prefix);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
-        return PageVerify(addr, values);
+        const int failing = PageMismatch(addr, values);
+        return failing < 0 ? kSuccess : FailAt(addr, failing);
     }
     return WritePageRetried(addr, values, prefix);
 }

@@ -115,7 +115,7 @@ TEST_F(DnMemory, FixedDelayAndFailedCompletion) {
     ChipStart = 0;
     ChipEnd = 0x3F;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_EQ(OpState.CurAddr, 0u);
+    EXPECT_EQ(OpState.CurAddr, 0x3Fu) << "the cell it polled";
 }
 
 // The word-wide reads (the EEPROM twin and the flash) start at the first cell
