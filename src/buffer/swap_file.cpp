@@ -19,6 +19,7 @@ std::string SwapFileName;
 namespace {
 
 constexpr std::uint32_t kChunk = 65536;
+constexpr std::uint32_t kWriteBehind = 8u << 20;  // a multiple of kChunk
 
 // Full reads and writes at an offset; short only at the end of the file.
 bool PreadAll(int fd, std::uint8_t* p, std::size_t n, std::uint64_t offset, std::size_t* got) {
@@ -237,6 +238,11 @@ int CSwapFile::CopyToFile(std::uint64_t address, std::uint64_t count, const std:
         }
         done += n;
         remaining -= n;
+        // Each finished stretch starts on its way to the disk while the next
+        // is written, so that the sync below waits for the last one only and
+        // a large save does not pile up unwritten pages.
+        if (ok && done % kWriteBehind == 0)
+            ::sync_file_range(dst, static_cast<off_t>(done - kWriteBehind), kWriteBehind, SYNC_FILE_RANGE_WRITE);
     }
     if (ok && ::fsync(dst) != 0) {
         SetIoError(fileName, errno);

@@ -58,7 +58,7 @@ TEST(SelectionText, NumbersPastTheEntriesAreRefusedAtAnyWidth) {
     // Wider than 16 bits they once wrapped round to a small entry.
     const std::string saved = test::FuzzFixture("selection/wrapped-number.txt");
     ASSERT_FALSE(saved.empty());
-    for (const std::string text : {saved, std::string("65536"), std::string("0-65537"), std::string("65540-65541")}) {
+    for (const std::string& text : {saved, std::string("65536"), std::string("0-65537"), std::string("65540-65541")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(selin.Parse(text, 9924), -1);
         for (int i = 0; i < 10; ++i) EXPECT_FALSE(selin.Selected(i));

@@ -216,6 +216,22 @@ constexpr TripRow kRows[] = {
     // The M45PE, erased block by block.
     {"M45PE80", 8, 0x20000},
     {"M45PE80", 4, 0x4000},
+    // ==== Multiplexed-bus EEPROMs and nonvolatile SRAMs ====
+    // Page writes behind software data protection on both bus kinds; the
+    // SRAMs byte- and word-wide, the TimeKeeper parts below their clock
+    // registers (which count by themselves).
+    {"X88C64", 0, 0},
+    {"X88C64(ALE)", 5, 0},
+    {"M48T08", 0, 0x1FF8},
+    {"M48T02", 5, 0x7F8},
+    {"DS1245Y", 0, 0x4000},
+    {"DS1250Y", 5, 0x4000},
+    {"DS1258Y", 0, 0x2000},
+    {"DS1258Y", 5, 0x2000},
+    // Ranges that start inside a page and a bank of the upper address lines.
+    {"X88C64", 5, 0x180, 0, 0x1E05},
+    {"DS1250Y", 0, 0x800, 0, 0x6F0F3},
+    {"DS1258Y", 5, 0x400, 0, 0x1A3C1},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
