@@ -40,7 +40,8 @@ constexpr Row kRows[] = {
     {"two_wire", "CAT24C256", 4, 0x100},
     {"two_wire", "AT24C16A", 0, 0x100},
     {"microwire", "AT93C66(x8)", 8, 0x100},
-    {"one_wire", "DS28EC20", 5, 0x100},
+    {"microwire", "AT93C66(x8)", 0, 0x80},
+    {"one_wire", "DS28EC20", 5, 0x100},  // no 1-Wire record on the parallel port
     {"eprom", "AT27C256R", 4, 0x400},
     {"eprom", "AT27C256R", 0, 0x200},
     {"nor_flash", "Am29F040B", 4, 0x400},
