@@ -2,7 +2,8 @@
 // kind, on a USB and on a parallel-port programmer. Transfer k of the n that
 // a clean run takes fails; whatever k is, the run may report success only
 // when the chip holds the image, the socket ends unpowered, and the next run
-// without the fault programs and verifies. Where n is large, k is sampled
+// without the fault programs and verifies. A read run the same way: success
+// only with the chip's content in the buffer. Where n is large, k is sampled
 // evenly over the run (the first and the last transfer always among them),
 // so that the suite stays short.
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ constexpr Row kRows[] = {
     {"two_wire", "CAT24C256", 4, 0x100},
     {"two_wire", "AT24C16A", 0, 0x100},
     {"microwire", "AT93C66(x8)", 8, 0x100},
-    {"one_wire", "DS28EC20", 5, 0x100},
+    {"microwire", "AT93C66(x8)", 0, 0x80},
+    {"one_wire", "DS28EC20", 5, 0x100},  // no 1-Wire record on the parallel port
     {"eprom", "AT27C256R", 4, 0x400},
     {"eprom", "AT27C256R", 0, 0x200},
     {"nor_flash", "Am29F040B", 4, 0x400},
@@ -119,6 +121,15 @@ protected:
         }
     }
 
+    // A buffer that holds nothing of the chip.
+    void Clear(const Row& row) {
+        if (row.fuses) {
+            for (std::uint32_t n = 0; n < CurDev.Size; ++n) SetBufBit(n, 0);
+            return;
+        }
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
+    }
+
     // The count of bytes (or fuses) in the range where the chip differs from
     // the buffer.
     std::uint32_t Differing(const Row& row) {
@@ -181,10 +192,6 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
         for (int k : FailingTransfers(n, withLogic ? MaxFaults() / 2 : MaxFaults())) {
             SCOPED_TRACE("transfer " + std::to_string(k) + " of " + std::to_string(n) + " fails");
             Fresh(row);
-            // The run after a lost transfer loads the logic again: the clean
-            // run before each fault makes both kinds of run alike.
-            ASSERT_EQ(program(), 1) << ui.LogText();
-            Fresh(row);
             faults->failTransferAt = Transfers() + k;
             const std::size_t logFrom = ui.LogText().size();
             const int r = program();
@@ -206,6 +213,29 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
             EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
             ASSERT_EQ(Differing(row), 0u) << "the run after the fault left the chip differing";
         }
+    }
+
+    // A read run: one that reports success has the chip's content in the
+    // buffer, and the next read works.
+    const int before = Transfers();
+    Clear(row);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    ASSERT_EQ(Differing(row), 0u) << "the clean read did not read the chip";
+    const int n = Transfers() - before;
+    for (int k : FailingTransfers(n, MaxFaults())) {
+        SCOPED_TRACE("transfer " + std::to_string(k) + " of the read's " + std::to_string(n) + " fails");
+        Clear(row);
+        faults->failTransferAt = Transfers() + k;
+        const int r = Run(kCmdRead);
+        faults->failTransferAt = 0;
+        if (r == 1) {
+            EXPECT_EQ(Differing(row), 0u) << "reported success, but the buffer differs from the chip\n" << ui.LogText();
+        } else {
+            EXPECT_EQ(r, -1) << ui.LogText();
+        }
+        Clear(row);
+        ASSERT_EQ(Run(kCmdRead), 1) << "the read after the fault:\n" << ui.LogText();
+        ASSERT_EQ(Differing(row), 0u) << "the read after the fault left the buffer differing";
     }
 }
 
