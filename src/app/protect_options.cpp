@@ -4,8 +4,8 @@
 #include "algo/parallel/dn_memory.h"
 #include "app/family_options.h"
 #include "core/log.h"
-#include "core/services.h"
 #include "core/program_state.h"
+#include "core/services.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 
