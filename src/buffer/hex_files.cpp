@@ -179,6 +179,8 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
     }
     if (!out.Failed()) {
         if (traits && traits->hexHook) {
+            // The extra areas give their own block records.
+            if (segmentSet) out.Write(kIntelSegmentReset);
             if (!traits->hexHook(out, dev)) {
                 LogPrintfRed("%s", std::string(kTxtFileWriteError));
                 return kFailure;

@@ -26,6 +26,13 @@ int CalibrationFixtureMillivolts(const Board& board) {
     return 0;
 }
 
+std::function<int()> CalibrationFixtureProbe(const Board& board) {
+    return [&board] {
+        std::lock_guard hold(board.Lock());
+        return CalibrationFixtureMillivolts(board);
+    };
+}
+
 BenchMeter::BenchMeter(std::function<int()> probe) : probe_(std::move(probe)) {
     if (line_.Ok()) thread_ = std::thread([this] { Run(); });
 }

@@ -24,6 +24,9 @@ namespace fennick::sim {
 // The voltage the fixture's meter sees on the board, in mV; 0 when no relay
 // is energised or the pin carries nothing.
 int CalibrationFixtureMillivolts(const Board& board);
+// The same as the meter's probe: it looks under the board's lock, since the
+// meter runs on its own thread while the programmer changes the board.
+std::function<int()> CalibrationFixtureProbe(const Board& board);
 
 class BenchMeter {
 public:

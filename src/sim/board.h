@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ struct SupplyError {
 class Board : public SocketPins {
 public:
     Board(VirtualClock& clock, Trace& trace, Faults& faults) : clock_(clock), trace_(trace), faults_(faults) {}
+
+    // The programmer's port entry points change the board only while they
+    // hold this lock; an instrument that runs on a thread of its own (the
+    // bench meter) holds it while it looks at the pins and supplies.
+    std::mutex& Lock() const { return lock_; }
 
     // Programmer side.
     void SetDriver(int pin, bool on);
@@ -180,6 +186,7 @@ private:
     int relayChannel_ = 5;
     int relayOffsetMv_ = 0;
     bool socketVcc_ = false, socketGnd_ = false;
+    mutable std::mutex lock_;
 };
 
 }  // namespace fennick::sim

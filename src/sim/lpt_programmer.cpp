@@ -101,6 +101,7 @@ bool LptProgrammer::Gate() {
 }
 
 void LptProgrammer::WriteData(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = data_;
     data_ = v;
@@ -142,6 +143,7 @@ void LptProgrammer::WriteData(std::uint8_t v) {
 }
 
 void LptProgrammer::WriteControl(std::uint8_t v) {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     const std::uint8_t prev = control_;
     control_ = v;
@@ -161,6 +163,7 @@ void LptProgrammer::WriteControl(std::uint8_t v) {
 }
 
 std::uint8_t LptProgrammer::ReadStatus() {
+    std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
     if (!powered_) return 0x00;
     bool done = !faults_.neverReady;

@@ -162,6 +162,7 @@ void UsbProgrammer::PowerCycle() {
 
 UsbTransfer UsbProgrammer::Control(int epoch, std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                                    std::uint16_t index, std::span<std::uint8_t> data) {
+    std::lock_guard hold(board_.Lock());
     bool shortOne = false;
     const UsbStatus gate = Gate(epoch, &shortOne);
     if (gate != UsbStatus::Ok) return {gate, 0};
@@ -240,6 +241,7 @@ UsbTransfer UsbProgrammer::Control(int epoch, std::uint8_t requestType, std::uin
 }
 
 UsbTransfer UsbProgrammer::BulkOut(int epoch, std::uint8_t endpoint, std::span<const std::uint8_t> data) {
+    std::lock_guard hold(board_.Lock());
     bool shortOne = false;
     const UsbStatus gate = Gate(epoch, &shortOne);
     if (gate != UsbStatus::Ok) return {gate, 0};
@@ -275,6 +277,7 @@ UsbTransfer UsbProgrammer::BulkOut(int epoch, std::uint8_t endpoint, std::span<c
 }
 
 UsbTransfer UsbProgrammer::BulkIn(int epoch, std::uint8_t endpoint, std::span<std::uint8_t> data) {
+    std::lock_guard hold(board_.Lock());
     bool shortOne = false;
     const UsbStatus gate = Gate(epoch, &shortOne);
     if (gate != UsbStatus::Ok) return {gate, 0};

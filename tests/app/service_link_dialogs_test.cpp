@@ -127,7 +127,7 @@ TEST_F(ServiceLinkDialogs, CalibrationWindowCalibratesASimulatedProgrammer) {
     board.SetSupplyError(2, {1040, -1200});
     board.SetSupplyError(3, {1020, -300});
     board.SetSupplyError(4, {990, -200});
-    sim::BenchMeter meter([&board] { return sim::CalibrationFixtureMillivolts(board); });
+    sim::BenchMeter meter(sim::CalibrationFixtureProbe(board));
     ASSERT_TRUE(meter.Ok());
     SetSerialPortPath(1, meter.Path());
     bool checked = false;

@@ -125,6 +125,11 @@ TEST_F(HexWriter, AlgorithmExtrasLengthenTheRangeAndAppendRecords) {
     auto lines = Save(0, 3, 1, dev);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], ":02400E00FF3F72");
+    // Data that ended in a segment: it goes back to 0 before the extra records.
+    lines = Save(0x10000, 0x1001F, 1, dev);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], ":020000020000FC");
+    EXPECT_EQ(lines[3], ":02400E00FF3F72");
     EXPECT_TRUE(ui.LogHas(" 4h(4) byte saved."));
     // The extra records are Intel hex: a Motorola file carries the range alone.
     lines = Save(0, 3, 2, dev);

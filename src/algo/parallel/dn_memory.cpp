@@ -30,7 +30,7 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgoByte = 1, kAlgoWord = 5, kAlgoFlash = 80;
-constexpr int kDnProgram = 1, kDnRead = 2;
+constexpr int kOpPgm = 1, kOpRd = 2;
 
 constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5,
               kRegData = 6, kRegDataHigh = 7;
@@ -190,7 +190,7 @@ public:
     // Records 1 and 5 (and the lockout commands).
     int OpenEeprom(int op) {
         if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kDnProgram ? pg.Vccp / 10 : OpState.VCCV;
+        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
         HwFunc.SetPull(0, OpState.VCCP);
         HwFunc.SetLevels(50, 0, 0, 0);
         scope_.emplace(EepromPowerDown);
@@ -208,7 +208,7 @@ public:
     int OpenFlash(int op) {
         OpState.BlankChkAfterEra = 0;
         if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kDnProgram ? pg.Vccp / 10 : OpState.VCCV;
+        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
         HwFunc.SetPull(0, OpState.VCCP);
         HwFunc.SetLevels(0, 0, 0, 0);
         scope_.emplace(FlashPowerDown);
@@ -221,7 +221,7 @@ public:
         HwFunc.VccOnOff(1, OpState.VCCP);
         HwFunc.DelayMs(10);
         HwFunc.VppPin(kFlashVppSocketPin, 1);
-        HwFunc.SetLevel(kFlashVppChannel, op == kDnProgram ? pg.Vpp / 10 : kFlashReadVpp);
+        HwFunc.SetLevel(kFlashVppChannel, op == kOpPgm ? pg.Vpp / 10 : kFlashReadVpp);
         HwFunc.DelayMs(1);
         return kSuccess;
     }
@@ -254,7 +254,7 @@ int ReadWalk(int type) {
 
 int ReadEeprom(int type) {
     DnSocket s;
-    if (s.OpenEeprom(WordWide() ? kDnRead : type) != kSuccess) return kFailure;
+    if (s.OpenEeprom(WordWide() ? kOpRd : type) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeCount);
     // The logic counts from where the range starts, in either width.
     SetAddress(ChipStart);
@@ -271,17 +271,25 @@ void PageWrite(std::uint32_t addr, std::span<const std::uint32_t> values, bool p
     HwFunc.WrReg(kRegControl, kCtlIdle);
 }
 
-int PageVerify(std::uint32_t addr, std::span<const std::uint32_t> values) {
+// The index of the first cell that differs from the buffer, or -1.
+int PageMismatch(std::uint32_t addr, std::span<const std::uint32_t> values) {
     SetAddress(addr);
     for (std::size_t i = 0; i < values.size(); ++i) {
         OpState.read_d = ReadCell();
         if (OpState.read_d != values[i]) {
-            OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
-            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", OpState.CurAddr, OpState.read_d, values[i]);
-            return kFailure;
+            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", addr + static_cast<std::uint32_t>(i), OpState.read_d,
+                      values[i]);
+            return static_cast<int>(i);
         }
     }
-    return kSuccess;
+    return -1;
+}
+
+// A page that failed: CurAddr and Cur name its cell for the report.
+int FailAt(std::uint32_t addr, int index) {
+    OpState.CurAddr = addr + static_cast<std::uint32_t>(index);
+    OpState.Cur += index * OpState.BuffInc;
+    return kFailure;
 }
 
 // DATA polling on the page's last cell, socket by socket.
@@ -306,15 +314,18 @@ int CompletionWait(std::uint32_t lastAddr, std::uint32_t lastValue) {
 }
 
 int WritePageRetried(std::uint32_t addr, std::span<const std::uint32_t> values, bool prefix) {
+    const int last = static_cast<int>(values.size()) - 1;
+    int failing = last;  // a page that never completes names the cell it polled
     for (int attempt = 0; attempt < kPageAttempts; ++attempt) {
         PageWrite(addr, values, prefix);
-        if (CompletionWait(addr + static_cast<std::uint32_t>(values.size()) - 1, values.back()) == kSuccess) {
-            if (PageVerify(addr, values) == kSuccess) return kSuccess;
+        failing = last;
+        if (CompletionWait(addr + static_cast<std::uint32_t>(last), values.back()) == kSuccess) {
+            failing = PageMismatch(addr, values);
+            if (failing < 0) return kSuccess;
             HwFunc.DelayMs(100);
         }
     }
-    OpState.CurAddr = addr;
-    return kFailure;
+    return FailAt(addr, failing);
 }
 
 int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
@@ -322,7 +333,8 @@ int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
     if (CurDev.PollMode == kPollFixedDelay) {
         PageWrite(addr, values, prefix);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
-        return PageVerify(addr, values);
+        const int failing = PageMismatch(addr, values);
+        return failing < 0 ? kSuccess : FailAt(addr, failing);
     }
     return WritePageRetried(addr, values, prefix);
 }
@@ -360,7 +372,7 @@ int ProgramEeprom() {
     if (!WordWide())
         OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
     DnSocket s;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     // Both widths count from the page's start address.
     HwFunc.WrReg(kRegMode, kModeCount);
     SetAddress(ChipStart);
@@ -395,14 +407,14 @@ int EraseEeprom() {
     if (!WordWide()) {
         // The command gives no answer; the blank check after it tells.
         OpState.BlankChkAfterEra = 1;
-        if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+        if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
         HwFunc.WrReg(kRegSocket, kSocketsAll);
         SendCommand(kCmdChipErase);
         HwFunc.DelayMs(20);
         return kSuccess;
     }
     OpState.BlankChkAfterEra = 1;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegSocket, kSocketsAll);
     SendCommand(kCmdChipErase);
     return CompletionWait(0, 0xFFFF);
@@ -419,7 +431,7 @@ std::uint32_t FlashStatus() {
 
 int ReadFlash(int type) {
     DnSocket s;
-    if (s.OpenFlash(kDnRead) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpRd) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashRead);
     HwFunc.WrReg(kRegSocket, SocketEnable(OpState.SocketNo));
     HwFunc.WrReg(kRegControl, kCtlRead);
@@ -428,7 +440,7 @@ int ReadFlash(int type) {
 
 int ProgramFlash() {
     DnSocket s;
-    if (s.OpenFlash(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashWrite);
     HwFunc.WrReg(kRegControl, kCtlFlashWrite);
     std::int64_t high = -1;  // address bits 8-23 last sent
@@ -468,7 +480,7 @@ int EraseFlash() {
         return kFailure;
     }
     DnSocket s;
-    if (s.OpenFlash(kDnProgram) != kSuccess) return kFailure;
+    if (s.OpenFlash(kOpPgm) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegMode, kModeFlashWrite);
     HwFunc.WrReg(kRegControl, kCtlFlashWrite);
     const auto& bounds = table[SubAlgo].bounds;
@@ -519,9 +531,12 @@ std::uint32_t ReadByteAt(std::uint32_t addr) {
 
 }  // namespace
 
+// The lockout routines run from the option dialog, outside an operation:
+// the read supply is the device's own, not what the last operation left.
 void ActBootLockoutDn(int type) {
+    OpState.VCCV = pg.VccN;
     DnSocket s;
-    if (s.OpenEeprom(kDnProgram) != kSuccess) return;
+    if (s.OpenEeprom(kOpPgm) != kSuccess) return;
     HwFunc.WrReg(kRegAddr2, 0);
     HwFunc.WrReg(kRegSocket, kSocketsAll);
     if (type == 2) {
@@ -537,9 +552,10 @@ void ActBootLockoutDn(int type) {
 
 void RdBootLockoutDn() {
     std::uint32_t lower = 0, upper = 0;
+    OpState.VCCV = pg.VccN;
     {
         DnSocket s;
-        if (s.OpenEeprom(kDnRead) != kSuccess) return;
+        if (s.OpenEeprom(kOpRd) != kSuccess) return;
         HwFunc.WrReg(kRegAddr2, 0);
         HwFunc.WrReg(kRegSocket, kSocketsAll);
         SendCommand(kCmdAutoselect);

@@ -155,11 +155,8 @@ private:
         }
         std::uint32_t v = Cell(a);
         const auto& f = s.SocketFaults();
-        if (f.stuckBitMask) {
-            const std::uint32_t cellOfFault = p_.width == 16 ? f.stuckBitAddr / 2 : f.stuckBitAddr;
-            if (cellOfFault == a % p_.cells)
-                v |= static_cast<std::uint32_t>(f.stuckBitMask) << (p_.width == 16 ? 8 * (f.stuckBitAddr % 2) : 0);
-        }
+        // The stuck bits sit in the low byte of cell stuckBitAddr.
+        if (f.stuckBitMask && f.stuckBitAddr % p_.cells == a % p_.cells) v |= f.stuckBitMask;
         return v;
     }
     std::uint32_t Doubled(std::uint32_t b) const { return p_.width == 16 ? b | (b << 8) : b; }

@@ -105,8 +105,8 @@ private:
         }
         std::uint16_t v = Word(a);
         const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && f.stuckBitAddr / 2 == a)
-            v = static_cast<std::uint16_t>(v | (f.stuckBitMask << (8 * (f.stuckBitAddr % 2))));
+        // The stuck bits sit in the low byte of word stuckBitAddr.
+        if (f.stuckBitMask && f.stuckBitAddr % p_.words == a) v = static_cast<std::uint16_t>(v | f.stuckBitMask);
         return v;
     }
 

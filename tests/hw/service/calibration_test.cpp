@@ -53,7 +53,7 @@ protected:
     }
 
     void Meter(sim::Board& board) {
-        meter = std::make_unique<sim::BenchMeter>([&board] { return sim::CalibrationFixtureMillivolts(board); });
+        meter = std::make_unique<sim::BenchMeter>(sim::CalibrationFixtureProbe(board));
         ASSERT_TRUE(meter->Ok());
         SetSerialPortPath(1, meter->Path());
     }
@@ -228,6 +228,7 @@ TEST_P(CalibrationHookup, EachChannelIsReadOnItsOwnRow) {
     }
     std::vector<Hookup> seen;
     meter = std::make_unique<sim::BenchMeter>([&] {
+        std::lock_guard hold(board->Lock());
         const std::string pins = PinSignature(*board);
         if (seen.empty() || seen.back().pins != pins) {
             Hookup h{pins, {}};
