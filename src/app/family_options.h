@@ -12,5 +12,6 @@ void RegisterAvrOptions();  // AVR microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
+void RegisterProtectOptions();  // page-write memories with software data protection
 
 }  // namespace fennick

@@ -216,6 +216,7 @@ void WireServices() {
     RegisterStm8Options();
     RegisterPldOptions();
     RegisterCpldOptions();
+    RegisterProtectOptions();
 }
 
 void WireCommands() {

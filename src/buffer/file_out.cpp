@@ -73,6 +73,9 @@ void TextFileOut::Flush() {
 bool TextFileOut::Finish() {
     if (fd_ < 0) return false;
     Flush();
+    // The new content is on disk before it replaces the old file: a crash
+    // after the rename must not find the name holding an empty file.
+    if (!tempPath_.empty() && !failed_ && ::fsync(fd_) != 0) Fail(errno);
     if (::close(fd_) != 0) Fail(errno);
     fd_ = -1;
     if (!tempPath_.empty()) {

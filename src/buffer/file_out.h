@@ -26,8 +26,8 @@ public:
         if (n > buffer_.capacity()) return WriteThrough(p, n);
         buffer_.insert(buffer_.end(), p, p + n);
     }
-    // Writes out what is buffered, closes and puts the file in place; false
-    // after any error (the partial file is removed).
+    // Writes out what is buffered, flushes it to disk, closes and puts the
+    // file in place; false after any error (the partial file is removed).
     bool Finish();
     // Drops an unfinished file.
     void Abandon();

@@ -138,7 +138,16 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
     PageReader pages(source);
     SaveProgress progress(std::uint64_t{last} - start + 1);
     char line[kMaxRecordText];
-    if (kind == kIntel && start > 0xFFFF && start % kPage != 0) out.Write(line, FormatIntelBlock(line, start));
+    // Below 1 MB the block records are segment records, above it linear
+    // ones. Many readers add the segment base to the linear one, so the
+    // segment goes back to 0 before the first linear record.
+    bool segmentSet = false;
+    auto block = [&](std::uint32_t a) {
+        if (a > 0xFFFFF && segmentSet) out.Write(kIntelSegmentReset);
+        segmentSet = a > 0xFFFF && a <= 0xFFFFF;
+        out.Write(line, FormatIntelBlock(line, a));
+    };
+    if (kind == kIntel && start > 0xFFFF && start % kPage != 0) block(start);
     std::uint64_t done = 0;
     std::uint64_t addr = start;
     while (addr <= last && !out.Failed()) {
@@ -146,7 +155,7 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
         const auto a = static_cast<std::uint32_t>(addr);
         // An Intel record never crosses a 64 KB boundary: its block record
         // comes first.
-        if (kind == kIntel && a % kPage == 0) out.Write(line, FormatIntelBlock(line, a));
+        if (kind == kIntel && a % kPage == 0) block(a);
         std::span<const std::uint8_t> avail = pages.At(a, last);
         std::size_t n = std::min<std::size_t>(kBytesPerRecord, avail.size());
         std::span<const std::uint8_t> bytes = avail.first(n);
@@ -170,6 +179,8 @@ int SaveHexImage(const std::string& path, ImageSource& source, std::uint32_t sta
     }
     if (!out.Failed()) {
         if (traits && traits->hexHook) {
+            // The extra areas give their own block records.
+            if (segmentSet) out.Write(kIntelSegmentReset);
             if (!traits->hexHook(out, dev)) {
                 LogPrintfRed("%s", std::string(kTxtFileWriteError));
                 return kFailure;

@@ -67,6 +67,8 @@ std::size_t FormatTekRecord(char* out, std::uint32_t address, std::span<const st
 std::size_t FormatAscHexLine(char* out, std::uint32_t address, std::span<const std::uint8_t> bytes);
 
 inline constexpr std::string_view kIntelEndRecord = ":00000001FF\r\n";
+// The extended segment address record of segment 0.
+inline constexpr std::string_view kIntelSegmentReset = ":020000020000FC\r\n";
 
 // Appends the checksum of a record text and CR LF: kind 1 Intel (two's
 // complement of the digit pairs from column 1), 2 Motorola (one's complement

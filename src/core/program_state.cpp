@@ -19,6 +19,7 @@ std::uint8_t DefaultBufValue = 0xFF;
 int LptPortIdx = 0;
 std::uint16_t LptBase = 0x378;
 int GangIdx = 0;
+int DataProtectMode = 1;
 int DevType = 0;
 std::atomic<int> Busy{0};
 int OpType = -1;
@@ -54,6 +55,7 @@ void ResetProgramState() {
     LptPortIdx = 0;
     LptBase = 0x378;
     GangIdx = 0;
+    DataProtectMode = 1;
     DevType = 0;
     Busy = 0;
     OpType = -1;

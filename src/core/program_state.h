@@ -32,6 +32,10 @@ extern std::uint8_t DefaultBufValue;
 extern int LptPortIdx;             // 0 Auto, 1..3 LPT1..3, 4 user address
 extern std::uint16_t LptBase;
 extern int GangIdx;                // 0 = one socket
+// Software data protection left on (1) or switched off (0) after programming
+// the page-write memories that have it; the "Data Protection Mode" dialog
+// sets it, 1 at start-up.
+extern int DataProtectMode;
 extern int DevType;                // kind of the current device; 1 = fuse map
 
 // Parallel-port bases by LptPortIdx: Auto's default, LPT1..3 and the user's

@@ -6,16 +6,27 @@
 namespace fennick {
 
 // A transfer that failed marks the link, and a marked link sends nothing; the
-// power-down is still sent, and the mark kept for whoever asks next.
+// power-down is still sent, and the mark kept for whoever asks next. A
+// transfer of the power-down itself that is lost would leave the socket
+// powered, so the power-down goes again, a few times at most: a programmer
+// that has gone answers none of them.
 //
 // The supply levels go to 0 before the reset releases the pins one by one:
 // with VPP still up, a chip select that falls on the way down is a program
 // pulse at whatever address the pins then show.
+namespace {
+constexpr int kPowerDownAttempts = 3;
+}
+
 void PowerDownSocket() {
-    const bool failed = HwLinkFailed();
-    ClearLinkFailure();
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.Reset();
+    bool failed = HwLinkFailed();
+    for (int attempt = 0; attempt < kPowerDownAttempts; ++attempt) {
+        ClearLinkFailure();
+        HwFunc.SetLevels(0, 0, 0, 0);
+        HwFunc.Reset();
+        if (!HwLinkFailed()) break;
+        failed = true;
+    }
     if (failed) NoteLinkFailure();
 }
 

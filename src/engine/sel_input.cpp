@@ -16,8 +16,6 @@ namespace {
 // The DataFlash family names its two small boot sectors 0A and 0B.
 constexpr std::uint32_t kAlgoDataFlash = 43;
 
-std::uint16_t Number16(std::string_view text) { return static_cast<std::uint16_t>(StrToNum(text)); }
-
 }  // namespace
 
 long StrToNum(std::string_view text) {
@@ -52,28 +50,29 @@ int CSelInput::SetRange(std::string_view item, int count) {
         DbgPrintf("**Error (%s)", text);
         return -1;
     }
-    unsigned a = 0;
-    unsigned b = 0;
+    // Compared before they are narrowed: "65536" is no sector 0.
+    long a = 0;
+    long b = 0;
     auto dash = text.find('-');
     if (dash != std::string::npos) {
-        a = Number16(std::string_view(text).substr(0, dash));
-        b = Number16(std::string_view(text).substr(dash + 1));
+        a = StrToNum(std::string_view(text).substr(0, dash));
+        b = StrToNum(std::string_view(text).substr(dash + 1));
         if (b < a) {
             DbgPrintf("**Error a > b (%s)", text.substr(0, dash));
             return -1;
         }
     } else {
-        a = Number16(text);
+        a = StrToNum(text);
     }
-    auto limit = static_cast<unsigned>(std::clamp(count, 0, kMaxEntries));
-    if (a >= limit || b >= limit) {
+    const long limit = std::clamp(count, 0, kMaxEntries);
+    if (a < 0 || b < 0 || a >= limit || b >= limit) {
         DbgPrintf("**Error a or b >= size (%s)", text);
         return -1;
     }
     if (b != 0)
         std::fill(flags_.begin() + a, flags_.begin() + b + 1, std::uint8_t{1});
     else
-        flags_[a] = 1;
+        flags_[static_cast<std::size_t>(a)] = 1;
     return 1;
 }
 

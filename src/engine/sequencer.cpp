@@ -450,6 +450,10 @@ void ReportFailAddr(int&, int opCode) {
     const auto chip = static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
     const auto cell = static_cast<unsigned long>(static_cast<std::int64_t>(BufPage) * s.BankSize + s.Cur);
     const int width = CurDev.DataWidth;
+    // A failure that no cell caused (a transfer lost once the walk had passed
+    // the last cell, or before it reached the first) leaves the walk outside
+    // the range: there is no failing cell to name.
+    if (chip < ChipStart || chip > ChipEnd) return;
 
     if (opCode == kCmdBlankCheck) {
         if (width <= 8) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <type_traits>
 
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -39,7 +40,9 @@ std::function<int(int)> directStep8, directStep16;
 // a failure, as it must be).
 template <typename R, typename... A>
 void Unbound(std::function<R(A...)>& slot) {
-    slot = [](A...) -> R { return R{}; };
+    slot = [](A...) -> R {
+        if constexpr (!std::is_void_v<R>) return R{};
+    };
 }
 
 // Stands for the time a port access takes.

@@ -20,9 +20,11 @@ public:
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 
-    virtual void WriteData(std::uint8_t value) = 0;
-    virtual void WriteControl(std::uint8_t value) = 0;
-    virtual std::uint8_t ReadStatus() = 0;
+    // Each access returns false when it did not reach the port (the device
+    // went away, an I/O error); a failed read leaves value as it was.
+    virtual bool WriteData(std::uint8_t value) = 0;
+    virtual bool WriteControl(std::uint8_t value) = 0;
+    virtual bool ReadStatus(std::uint8_t& value) = 0;
 
     // True when real hardware stands behind the port (see UsbPort::IsReal).
     virtual bool IsReal() const = 0;

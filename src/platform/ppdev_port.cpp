@@ -67,16 +67,13 @@ public:
 
     bool IsOpen() const override { return fd_ >= 0; }
 
-    void WriteData(std::uint8_t v) override {
-        if (fd_ >= 0) ioctl(fd_, PPWDATA, &v);
-    }
-    void WriteControl(std::uint8_t v) override {
-        if (fd_ >= 0) ioctl(fd_, PPWCONTROL, &v);
-    }
-    std::uint8_t ReadStatus() override {
-        std::uint8_t v = 0xFF;
-        if (fd_ >= 0) ioctl(fd_, PPRSTATUS, &v);
-        return v;
+    bool WriteData(std::uint8_t v) override { return fd_ >= 0 && ioctl(fd_, PPWDATA, &v) == 0; }
+    bool WriteControl(std::uint8_t v) override { return fd_ >= 0 && ioctl(fd_, PPWCONTROL, &v) == 0; }
+    bool ReadStatus(std::uint8_t& value) override {
+        std::uint8_t v = 0;
+        if (fd_ < 0 || ioctl(fd_, PPRSTATUS, &v) != 0) return false;
+        value = v;
+        return true;
     }
 
     bool IsReal() const override { return true; }

@@ -178,6 +178,10 @@ void Board::Damage(const std::string& what) {
 
 int Board::ReadLevel(int pin) const {
     const PinState s = Effective(pin);
+    if (faults_.shortPinA != 0 && (pin == faults_.shortPinA || pin == faults_.shortPinB)) {
+        const PinState other = Effective(pin == faults_.shortPinA ? faults_.shortPinB : faults_.shortPinA);
+        if (other.driven && (!s.driven || other.level < s.level)) return other.level;
+    }
     // The connected sockets' outputs meet on the pin: a low one wins.
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)

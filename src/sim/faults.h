@@ -9,7 +9,10 @@ struct Faults {
     // Transport: transfers are counted from 1 on each programmer (control
     // requests and bulk transfers alike). The n-th one fails, comes back short,
     // or pulls the cable (every later one fails and the programmer leaves the
-    // bus until it is plugged in again). 0 = no such fault.
+    // bus until it is plugged in again). 0 = no such fault. On a parallel-port
+    // programmer every port access (data or control write, status read) is a
+    // transfer, and only failTransferAt applies: the n-th access does not reach
+    // the programmer and the host's port reports an I/O error.
     int failTransferAt = 0;
     int shortTransferAt = 0;
     int pullCableAt = 0;
@@ -34,6 +37,10 @@ struct Faults {
     int deadDriverPin = 0;
     int deadSwitchPin = 0;
     unsigned deadSwitches = 0;
+    // Two socket pins shorted together (a solder bridge, a bent contact): a
+    // pin that is not driven reads what the other one is driven to, and of
+    // two driven pins the low one wins. 0 none.
+    int shortPinA = 0, shortPinB = 0;
 };
 
 }  // namespace fennick::sim

@@ -21,6 +21,8 @@ public:
     virtual bool Write(Board& board, int reg, int value) = 0;
     // A register read; false leaves it to the programmer.
     virtual bool Read(Board& board, int reg, int* value) = 0;
+    // The configuration has just been loaded into a programmer of the model.
+    virtual void Loaded(Board& /*board*/, int /*model*/) {}
 };
 
 using LatchLogicFactory = std::function<std::unique_ptr<LatchLogic>(int number)>;

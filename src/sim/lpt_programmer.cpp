@@ -93,6 +93,13 @@ void LptProgrammer::DefaultEeprom() {
     for (std::size_t w = 0; w < 64; ++w) eeprom_[w] = static_cast<std::uint16_t>((rec[2 * w + 1] << 8) | rec[2 * w]);
 }
 
+bool LptProgrammer::Gate() {
+    ++transfers_;
+    if (faults_.failTransferAt != transfers_) return true;
+    trace_.Add(clock_->NowUs(), TraceKind::Usb, transfers_, 0, "port access fails");
+    return false;
+}
+
 void LptProgrammer::WriteData(std::uint8_t v) {
     std::lock_guard hold(board_.Lock());
     clock_->Advance(kPortAccessUs);
@@ -177,6 +184,9 @@ void LptProgrammer::EndLogicDownload() {
     const int base = setup_.model == 1 ? 2000 : setup_.model == 3 ? 1000 : 0;
     logic_ = mark->item - base;
     latch_ = MakeLatchLogic(logic_);
+    // Model 1's pin drivers pull as the loaded configuration says, none by default.
+    if (setup_.model == 1) board_.SetPull(kNoPull);
+    if (latch_) latch_->Loaded(board_, setup_.model);
     trace_.Add(clock_->NowUs(), TraceKind::Usb, logic_, 0, "logic configuration loaded");
 }
 
@@ -194,10 +204,12 @@ void LptProgrammer::StartTimer(int count) {
 }
 
 void LptProgrammer::RegisterWrite(int reg, int value) {
-    regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     // With the bank bit set, registers 16 to 31 are switch and LED latches;
     // the programming-supply latches 26 to 31 take only writes without it.
+    // A latch write leaves the register of the same number (the timer's
+    // prescaler and divider among them) as it was.
     const bool banked = BankSet() && reg >= 16;
+    if (!banked) regs_[static_cast<std::size_t>(reg)] = static_cast<std::uint8_t>(value);
     if (reg == kTimerCountReg && !banked) return StartTimer(value);
     if (latch_ && !banked && latch_->Write(board_, reg, value)) return;
     if (reg == kEepromReg) {

@@ -40,6 +40,12 @@ public:
     void WriteControl(std::uint8_t value);
     std::uint8_t ReadStatus();
 
+    // Counts one port access; false when the transfer fault takes it (the
+    // access never reaches the programmer and the host's port reports an
+    // I/O error).
+    bool Gate();
+    int Transfers() const { return transfers_; }
+
     // Test side.
     const LptProgrammerSetup& Setup() const { return setup_; }
     Board& board() { return board_; }
@@ -75,6 +81,7 @@ private:
     Faults faults_;
     Board board_;
     bool powered_ = true;
+    int transfers_ = 0;
     unsigned socketLeds_ = 0;
     unsigned socketSupply_ = 0;  // model 3: latch 28 outputs 0-3
 

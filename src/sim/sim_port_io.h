@@ -34,16 +34,25 @@ public:
     }
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
-    void WriteData(std::uint8_t v) override {
-        if (open_) programmer_->WriteData(v);
+    // An access to a closed port, or one that the transfer fault takes,
+    // does not reach the programmer.
+    bool WriteData(std::uint8_t v) override {
+        if (!open_ || !programmer_->Gate()) return false;
+        programmer_->WriteData(v);
+        return true;
     }
-    void WriteControl(std::uint8_t v) override {
-        if (open_) programmer_->WriteControl(v);
+    bool WriteControl(std::uint8_t v) override {
+        if (!open_ || !programmer_->Gate()) return false;
+        programmer_->WriteControl(v);
+        return true;
     }
-    std::uint8_t ReadStatus() override {
-        if (open_) return programmer_->ReadStatus();
-        clock_->Advance(1);  // time passes for a poll of a closed port too
-        return 0x00;
+    bool ReadStatus(std::uint8_t& value) override {
+        if (!open_ || !programmer_->Gate()) {
+            clock_->Advance(1);  // time passes for a failed poll too
+            return false;
+        }
+        value = programmer_->ReadStatus();
+        return true;
     }
     bool IsReal() const override { return false; }
     std::string Describe() const override { return "simulated parallel-port programmer"; }

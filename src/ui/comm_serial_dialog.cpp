@@ -17,6 +17,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/worker.h"
+#include "ui/message_box.h"
 
 namespace fennick {
 namespace {
@@ -212,6 +213,7 @@ void TCommSerial::ConnectClick() {
                     ok ? QStringLiteral("The linking is Succeeded") : QStringLiteral("The linking is Failed"),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("LinkResult"));
+    FitCaption(box);
     box.exec();
     Refresh();
 }

@@ -1,8 +1,16 @@
 #include "ui/file_commands.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 #include "buffer/checksums.h"
@@ -15,6 +23,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/services.h"
 #include "core/settings_file.h"
 #include "core/sv_fields.h"
@@ -122,8 +131,48 @@ QStringList DialogFilters(const std::string& filter) {
     return out;
 }
 
+// The folder the file dialogs open in: the last one a dialog was confirmed
+// in, or else the folder of the current data file (which the settings keep
+// across runs), or else the working folder.
+QString lastFolder;
+
+QString StartFolder() {
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
+    if (!CurFileName.empty()) {
+        const QFileInfo file(QString::fromStdString(CurFileName));
+        if (file.dir().exists()) return file.absolutePath();
+    }
+    return QDir::currentPath();
+}
+
+// Wide enough for the detail view's name, size, type and date columns.
+constexpr QSize kFileDialogSize{860, 500};
+
 std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
-    QFileDialog dialog(nullptr, QString::fromStdString(r.title));
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title), StartFolder());
+    QSize size = kFileDialogSize;
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+    // The detail view's columns are laid out for a small window: once a folder
+    // is listed, size, type and date take the width of their texts and the
+    // name the rest, so that none is cut short.
+    if (auto* tree = dialog.findChild<QTreeView*>()) {
+        auto fit = [tree] {
+            QHeaderView* header = tree->header();
+            int others = 0;
+            for (int c = 1; c < header->count(); ++c) {
+                tree->resizeColumnToContents(c);
+                others += header->sectionSize(c);
+            }
+            constexpr int kLeastNameWidth = 160;
+            header->resizeSection(0, std::max(kLeastNameWidth, tree->viewport()->width() - others));
+        };
+        // Once the dialog is laid out, and again when the folder's entries are in.
+        QTimer::singleShot(0, tree, fit);
+        if (auto* model = dialog.findChild<QFileSystemModel*>())
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+    }
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QStringList filters = DialogFilters(r.filter);
@@ -134,6 +183,7 @@ std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     FileDialogChoice c;
     c.path = dialog.selectedFiles().first().toStdString();
+    lastFolder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     c.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     if (c.filterIndex < 1) c.filterIndex = 1;
     return c;
@@ -277,6 +327,7 @@ void ResetFileCommands() {
     views = FileCommandViews{};
     fileDialog = {};
     projectDialog = {};
+    lastFolder.clear();
 }
 
 void SetFileDialog(FileDialogFn fn) { fileDialog = std::move(fn); }
@@ -376,7 +427,7 @@ void SmLoadClick() {
         kind = choice->filterIndex - 1;
         svLoadFilterIdx.Set(static_cast<std::uint16_t>(kind));
     }
-    Ui().SetProgress(0);
+    ResetProgress();
     LogMsgNo(kMsgFileLoading);
     JedLoadResult jed;
     if (LoadByKind(choice->path, kind, svBufClearBeforeLoad.Get() != 0, &jed) == kSuccess) {
@@ -445,7 +496,7 @@ void SmSaveClick() {
     if (r == kSuccess) {
         SavedFileName = path;
         LogMsgNo(kMsgFileSaveSuccess);
-        Ui().SetProgress(0);
+        ResetProgress();
     }
 }
 

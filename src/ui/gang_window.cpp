@@ -181,6 +181,13 @@ TFormGangMode::TFormGangMode(QWidget* parent) : QDialog(parent) {
         {checkSecurity_, kAutoSecurity, (CurDev.OpFlags & kOpSecurity) != 0},
         {checkVector_, kStepVector, DevType == kFuseMap},
     };
+    // Until the steps are chosen here for the first time, the gang proposes
+    // the steps of the main window's Auto, so that START ALL does something.
+    if (!(svGangStepWord.Get() & kStepWritten)) {
+        constexpr std::uint16_t kGangSteps =
+            kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify | kAutoSecurity | kStepVector;
+        svGangStepWord.Set(static_cast<std::uint16_t>(kStepWritten | (AutoMask.Get() & kGangSteps)));
+    }
     const std::uint16_t word = svGangStepWord.Get();
     for (const Box& b : boxes) {
         b.box->setEnabled(b.offered);

@@ -17,6 +17,7 @@
 
 #include "core/messages.h"
 #include "core/worker.h"
+#include "ui/message_box.h"
 
 namespace fennick {
 namespace {
@@ -289,6 +290,7 @@ bool QtFrontend::AskYesNo(std::string_view text, std::string_view caption) {
         Flush();  // the lines before the question are on screen when it is asked
         QMessageBox box(QMessageBox::Information, ToQ(caption), ToQ(text), QMessageBox::Yes | QMessageBox::No,
                         DialogParent());
+        FitCaption(box);
         yes = box.exec() == QMessageBox::Yes;
     };
     if (OnUiThread())
@@ -302,6 +304,7 @@ void QtFrontend::ShowMessage(std::string_view text, std::string_view caption, Bo
     auto show = [&] {
         Flush();
         QMessageBox box(BoxIconOf(icon), ToQ(caption), ToQ(text), QMessageBox::Ok, DialogParent());
+        FitCaption(box);
         box.exec();
     };
     if (OnUiThread())

@@ -1,11 +1,14 @@
 #include "ui/select_product.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "catalogue/current_device.h"
 #include "core/messages.h"
@@ -62,15 +65,21 @@ TFormSelectProduct::TFormSelectProduct(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-void TFormSelectProduct::showEvent(QShowEvent* e) {
-    if (CfgLoaded == 0) {
-        // First run: a model must be confirmed; the main one is proposed.
-        HwModel = kDefaultProduct;
-        buttons_[0]->setChecked(true);
-        BitBtnCancel->setVisible(false);
+void TFormSelectProduct::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        if (CfgLoaded == 0) {
+            // First run: a model must be confirmed; the main one is proposed.
+            HwModel = kDefaultProduct;
+            buttons_[0]->setChecked(true);
+            BitBtnCancel->setVisible(false);
+        }
+        // Sized before it is placed, so that it is centred on its owner; wide
+        // enough for the title bar to show the whole caption beside its buttons.
+        constexpr int kTitleBarButtons = 150;
+        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarButtons);
+        adjustSize();
     }
-    adjustSize();
-    QDialog::showEvent(e);
+    QDialog::setVisible(visible);
 }
 
 int TFormSelectProduct::ChosenModel() const {
@@ -100,6 +109,16 @@ void ApplyProduct(int model) {
 }
 
 bool ShowSelectProduct(QWidget* owner) {
+    // On a first run the choice follows the main window's show at once; the
+    // window manager places that window first, so that the dialog is centred
+    // on where it ends up.
+    constexpr int kPlacementWaitMs = 1000;
+    if (QWindow* window = owner ? owner->windowHandle() : nullptr) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isExposed() && waited.elapsed() < kPlacementWaitMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
     TFormSelectProduct dialog(owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     ApplyProduct(dialog.ChosenModel());

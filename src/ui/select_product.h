@@ -39,8 +39,7 @@ public:
     QPushButton* BitBtnCancel = nullptr;
     QGroupBox* GbSelProd = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
+    void setVisible(bool visible) override;
 
 private:
     std::array<QRadioButton*, kProductChoices.size()> buttons_{};

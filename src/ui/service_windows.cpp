@@ -200,7 +200,7 @@ TTestHP_::TTestHP_(QWidget* parent) : QDialog(parent) {
     buttonGo_->setObjectName(QStringLiteral("ButtonGo"));
     buttonReset_ = new QPushButton(QStringLiteral("&RESET"), this);
     buttonReset_->setObjectName(QStringLiteral("ButtonReset"));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("BitBtn1"));
     buttons->addWidget(buttonGo_);
     buttons->addWidget(buttonReset_);

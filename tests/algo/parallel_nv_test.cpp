@@ -36,6 +36,7 @@ protected:
         LptDirect = 0;
         SubAlgo = 0;
         CurDev.PinStyle = 0;
+        CurDev.Size = 0;
         BufferBench::TearDown();
     }
     // The address/data pairs of full-address write cycles (group 1 over all
@@ -84,6 +85,7 @@ TEST_F(ParallelNvTrace, TheBlockProtectRegisterGoesOutInSixCycles) {
 }
 
 TEST_F(ParallelNvTrace, ThePartitionPatternEndsWithTheProtectWordLowestNibbleFirst) {
+    CurDev.PinStyle = 13;  // DIP32
     SubAlgo = 2;
     svNvram50Sub2Protect.Set(0x8001);
     EXPECT_EQ(SecNvram_50(), 1);
@@ -100,6 +102,7 @@ TEST_F(ParallelNvTrace, ThePartitionPatternEndsWithTheProtectWordLowestNibbleFir
 }
 
 TEST_F(ParallelNvTrace, AByteThatDoesNotReadBackFailsTheProgramAtOnce) {
+    CurDev.PinStyle = 6;  // DIP24
     SubAlgo = 5;
     ChipStart = 0;
     ChipEnd = 7;
@@ -113,6 +116,8 @@ TEST_F(ParallelNvTrace, AByteThatDoesNotReadBackFailsTheProgramAtOnce) {
 }
 
 TEST_F(ParallelNvTrace, AVerifyOfATimeKeeperPartLeavesItsClockRegistersOut) {
+    CurDev.PinStyle = 12;  // DIP28
+    CurDev.Size = 0x2000;
     SubAlgo = 0;  // 8 KB with clock registers
     int reads = 0;
     HwFunc.RdGroup = [&reads](int, int, int) {
@@ -127,6 +132,31 @@ TEST_F(ParallelNvTrace, AVerifyOfATimeKeeperPartLeavesItsClockRegistersOut) {
     reads = 0;
     EXPECT_EQ(RdNvram_50(2), 1);
     EXPECT_EQ(reads, 0x2000);
+    // A range below the clock is verified to its last cell.
+    reads = 0;
+    ChipEnd = 0x0FFF;
+    EXPECT_EQ(RdNvram_50(3), 1);
+    EXPECT_EQ(reads, 0x1000);
+}
+
+TEST_F(ParallelNvTrace, APackageOtherThanTheLayoutsIsRefusedBeforePower) {
+    const struct {
+        int algo, subAlgo, pinStyle;
+    } cases[] = {{50, 2, 12}, {50, 4, 12}, {50, 1, 6}, {51, 0, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algo * 100 + c.subAlgo);
+        CurDev.PinStyle = static_cast<std::int16_t>(c.pinStyle);
+        SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
+        ChipStart = 0;
+        ChipEnd = 7;
+        groups.clear();
+        bool powered = false;
+        HwFunc.VccOnOff = [&powered](int on, int) { powered = powered || on != 0; };
+        EXPECT_EQ(c.algo == 50 ? PgmNvram_50() : PgmNvram_51(), -1);
+        EXPECT_EQ(c.algo == 50 ? RdNvram_50(2) : RdNvram_51(2), -1);
+        EXPECT_FALSE(powered);
+        EXPECT_TRUE(groups.empty());
+    }
 }
 
 }  // namespace

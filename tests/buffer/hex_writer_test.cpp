@@ -47,6 +47,16 @@ TEST_F(HexWriter, IntelBlocksAndEndRecord) {
     lines = Save(0x100000, 0x10FFFF, 1);
     EXPECT_EQ(lines[0], ":020000040010EA");
     ExpectReadsBack(0x100000, 0x10FFFF);
+
+    // Across 1 MB the segment goes back to 0 before the first linear record:
+    // readers that add both bases would otherwise place the data 960 KB high.
+    lines = Save(0xF0000, 0x10001F, 1);
+    EXPECT_EQ(lines[0], ":02000002F0000C");
+    const std::size_t at = 1 + 0x10000 / 32;
+    EXPECT_EQ(lines[at], ":020000020000FC");
+    EXPECT_EQ(lines[at + 1], ":020000040010EA");
+    EXPECT_EQ(lines[at + 2].substr(0, 9), ":20000000");
+    ExpectReadsBack(0xF0000, 0x10001F);
 }
 
 TEST_F(HexWriter, LastRecordHoldsTheRemainderAndTheEndIsIncluded) {
@@ -115,6 +125,11 @@ TEST_F(HexWriter, AlgorithmExtrasLengthenTheRangeAndAppendRecords) {
     auto lines = Save(0, 3, 1, dev);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], ":02400E00FF3F72");
+    // Data that ended in a segment: it goes back to 0 before the extra records.
+    lines = Save(0x10000, 0x1001F, 1, dev);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], ":020000020000FC");
+    EXPECT_EQ(lines[3], ":02400E00FF3F72");
     EXPECT_TRUE(ui.LogHas(" 4h(4) byte saved."));
     // The extra records are Intel hex: a Motorola file carries the range alone.
     lines = Save(0, 3, 2, dev);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/current_device.h"
+#include "support/fuzz_fixture.h"
 #include "support/recording_frontend.h"
 
 namespace fennick {
@@ -50,6 +51,18 @@ TEST(SelectionText, ARunToTheLastEntryKeepsItsEnd) {
     EXPECT_EQ(selin.ToText(10), "7-9");
     ASSERT_EQ(selin.Parse("9-10", 16), 1);
     EXPECT_EQ(selin.ToText(10), "9");
+}
+
+TEST(SelectionText, NumbersPastTheEntriesAreRefusedAtAnyWidth) {
+    ResetCurrentDevice();
+    // Wider than 16 bits they once wrapped round to a small entry.
+    const std::string saved = test::FuzzFixture("selection/wrapped-number.txt");
+    ASSERT_FALSE(saved.empty());
+    for (const std::string& text : {saved, std::string("65536"), std::string("0-65537"), std::string("65540-65541")}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(selin.Parse(text, 9924), -1);
+        for (int i = 0; i < 10; ++i) EXPECT_FALSE(selin.Selected(i));
+    }
 }
 
 TEST(SelectionText, RefusesAnOverlongTextWhole) {

@@ -71,6 +71,7 @@ protected:
         NewBus();
         CurLogic = -1;  // the new programmer holds no logic configuration yet
         usb = nullptr;
+        lpt = nullptr;
         if (IsParallelModel(model)) {
             sim::LptProgrammerSetup s;
             s.model = model;
@@ -78,6 +79,7 @@ protected:
             auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
             io->SetImageFolder(chips.path());
             io->SelectDevice(dev.Name);
+            lpt = &io->Programmer();
             board = &io->Programmer().board();
             faults = &io->Programmer().faults();
             trace = &io->Programmer().trace();
@@ -114,6 +116,10 @@ protected:
         return r;
     }
 
+    // Transfers of the programmer in use so far: USB requests and bulk
+    // transfers, or port accesses.
+    int Transfers() const { return usb ? usb->Transfers() : lpt ? lpt->Transfers() : 0; }
+
     std::vector<std::uint8_t>& Chip() { return board->Sock().chip->Array(); }
 
     // The pins whose supply switches are closed, as text.
@@ -135,6 +141,7 @@ protected:
     sim::Faults* faults = nullptr;
     sim::Trace* trace = nullptr;
     sim::UsbProgrammer* usb = nullptr;  // the programmer on a USB model
+    sim::LptProgrammer* lpt = nullptr;  // the programmer on a parallel-port model
 };
 
 }  // namespace fennick::test

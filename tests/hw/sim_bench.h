@@ -58,9 +58,12 @@ public:
     bool Open(std::uint16_t, std::string*) override { return true; }
     void Close() override {}
     bool IsOpen() const override { return true; }
-    void WriteData(std::uint8_t) override {}
-    void WriteControl(std::uint8_t) override {}
-    std::uint8_t ReadStatus() override { return 0x80; }
+    bool WriteData(std::uint8_t) override { return true; }
+    bool WriteControl(std::uint8_t) override { return true; }
+    bool ReadStatus(std::uint8_t& value) override {
+        value = 0x80;
+        return true;
+    }
     bool IsReal() const override { return false; }
     std::string Describe() const override { return "empty"; }
 };

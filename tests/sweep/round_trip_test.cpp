@@ -44,6 +44,8 @@ constexpr TripRow kRows[] = {
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
+    // A small part: its chip erase must end within the algorithm's limit.
+    {"W25Q80DV", 8, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
@@ -216,6 +218,22 @@ constexpr TripRow kRows[] = {
     // The M45PE, erased block by block.
     {"M45PE80", 8, 0x20000},
     {"M45PE80", 4, 0x4000},
+    // ==== Multiplexed-bus EEPROMs and nonvolatile SRAMs ====
+    // Page writes behind software data protection on both bus kinds; the
+    // SRAMs byte- and word-wide, the TimeKeeper parts below their clock
+    // registers (which count by themselves).
+    {"X88C64", 0, 0},
+    {"X88C64(ALE)", 5, 0},
+    {"M48T08", 0, 0x1FF8},
+    {"M48T02", 5, 0x7F8},
+    {"DS1245Y", 0, 0x4000},
+    {"DS1250Y", 5, 0x4000},
+    {"DS1258Y", 0, 0x2000},
+    {"DS1258Y", 5, 0x2000},
+    // Ranges that start inside a page and a bank of the upper address lines.
+    {"X88C64", 5, 0x180, 0, 0x1E05},
+    {"DS1250Y", 0, 0x800, 0, 0x6F0F3},
+    {"DS1258Y", 5, 0x400, 0, 0x1A3C1},
     // ==== JEDEC NOR flash of the USB models ====
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
@@ -273,6 +291,14 @@ constexpr TripRow kRows[] = {
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
     //
+    //
+    // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====
+    {"AT28C256", 1, 0},
+    {"AT28C010", 1, 0x800},
+    {"AT29C010A", 1, 0x800},
+    {"AT28C1024", 1, 0x800},
+    {"28F200BX-B", 1, 0x800},
+    {"28F200BX-T", 1, 0x800},
     //
 };
 

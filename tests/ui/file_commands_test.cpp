@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <csignal>
 #include <deque>
+#include <filesystem>
 
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -268,10 +269,14 @@ TEST_F(FileCommands, SaveReportsSuccessOnlyWhenTheWriterSucceeded) {
     CurDev.Algo = 427;
     SaveBufEnd = 0xFF;
     Answer(dir.File("out.bin"), 1);
+    ui.status[0] = "99%";  // the writer's last step
     SmSaveClick();
     EXPECT_EQ(*FileSize(dir.File("out.bin")), 256u + 128u);
     EXPECT_EQ(SavedFileName, dir.File("out.bin"));
     EXPECT_TRUE(ui.LogHas("-File save success."));
+    // A finished save leaves no percentage beside the emptied bar.
+    EXPECT_EQ(ui.status[0], "");
+    EXPECT_EQ(ui.progress.back(), 0);
     EXPECT_EQ(requests.back().title, "Save");
 
     ui.log.clear();
@@ -363,6 +368,35 @@ TEST_F(FileCommands, AllFilesFilterShowsNamesWithoutADot) {
     EXPECT_EQ(shown[0], QStringLiteral("Binary File(*.*) (*)"));
     EXPECT_TRUE(shown[1].endsWith(QStringLiteral("(*.hex *.prg *.s0 *.s1 *.s2 *.s3 *.s19 *.tek *.asc)")));
     EXPECT_EQ(shown[2], QStringLiteral("AutoDetect(*.*) (*)"));
+}
+
+// The system dialog opens in the folder of the current file (kept across
+// runs), then in the folder the last dialog was confirmed in.
+TEST_F(FileCommands, DialogsOpenWhereTheLastFileWas) {
+    SetFileDialog({});
+    std::filesystem::create_directories(dir.File("images"));
+    std::filesystem::create_directories(dir.File("jobs"));
+    CurFileName = File("images/a.bin", {1});
+    auto next = [](const std::function<void(QFileDialog*)>& act) {
+        QTimer::singleShot(0, [act] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) act(d);
+        });
+    };
+    QString opened;
+    next([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        d->selectFile(QString::fromStdString(dir.File("jobs/job.prj")));
+        static_cast<QDialog*>(d)->accept();
+    });
+    auto choice = AskFileName({true, "Save Project", "Project File(*.prj)|*.prj", 1, "prj"});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(opened.toStdString(), dir.File("images"));
+    next([&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_FALSE(AskFileName({false, "Open", FiltersFor(31, 0)->open, 1, "*.*"}));
+    EXPECT_EQ(opened.toStdString(), dir.File("jobs"));
 }
 
 TEST_F(FileCommands, ReportNamesTheProgrammerByTheMainCaption) {

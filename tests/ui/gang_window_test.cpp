@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -112,6 +113,26 @@ TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
     EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
     EXPECT_EQ(g.Socket(0).started, 0);
     g.close();
+}
+
+// Fresh settings: the gang proposes the main window's Auto steps; a word once
+// written there stays as it is, even with no step.
+TEST_F(GangWindowTest, StepsStartFromTheAutoStepsUntilChosen) {
+    ProgCount = 0;
+    CurDev.OpFlags = kOpErase | kOpBlank | kOpProgram | kOpVerify;
+    AutoMask = SvField<std::uint16_t>{AutoMaskOffset(8)};
+    AutoMask.Set(0x8000 | kAutoErase | kAutoProgram | kAutoVerify);
+    {
+        TFormGangMode g;
+        EXPECT_TRUE(g.findChild<QCheckBox*>("CheckBoxErase")->isChecked());
+        EXPECT_FALSE(g.findChild<QCheckBox*>("CheckBoxBlankCheck")->isChecked());
+        EXPECT_TRUE(g.findChild<QCheckBox*>("CheckBoxProgram")->isChecked());
+        EXPECT_TRUE(g.findChild<QCheckBox*>("CheckBoxVerify")->isChecked());
+    }
+    svGangStepWord.Set(0x8000);
+    TFormGangMode g;
+    EXPECT_FALSE(g.findChild<QCheckBox*>("CheckBoxProgram")->isChecked());
+    EXPECT_EQ(svGangStepWord.Get(), 0x8000);
 }
 
 // AUTO RUN belongs to the engineering marker itself, not to any byte there.

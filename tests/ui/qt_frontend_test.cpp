@@ -211,6 +211,23 @@ TEST_F(QtFrontendTest, QuestionBlocksTheWorkerUntilAnswered) {
     EXPECT_EQ(answer, -1);
 }
 
+// A short message under a long caption: the box is wide enough that its
+// title bar shows the whole caption.
+TEST_F(QtFrontendTest, MessageBoxesHoldTheirWholeCaption) {
+    int width = 0, needed = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QMessageBox* box = OpenBox();
+        if (!box) return;
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100;
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(10);
+    ui.ShowMessage("Done.", "Serial Communication with the handler", BoxIcon::Information);
+    EXPECT_GE(width, needed);
+}
+
 TEST_F(QtFrontendTest, TraceFollowsItsWindow) {
     QWidget window;
     QPlainTextEdit memo(&window);

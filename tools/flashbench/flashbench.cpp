@@ -1,13 +1,22 @@
 // Times program + verify and read of a random 16 MiB image on a W25Q128FV in
 // the socket of a simulated Yorvane-III (byte-wide bus engine), simulator
-// included, beside flashrom writing and reading its emulated W25Q128FV when
-// flashrom is on the PATH. A benchmark, not a test:
-//   flashbench [work folder] [runs]
+// included, beside flashrom writing and reading its emulated W25Q128FV from
+// the same file. The simulated chip must then hold the image, as must the
+// peer's emulated chip, and both reads must give it back. Also counts the USB
+// transfers of programming. A benchmark, not a test:
+//   flashbench <work folder> <runs>
+// prints medians in seconds:
+//   spi-program ours S flashrom S chips equal
+//   spi-read ours S flashrom S images equal
+//   usb-transfers per-MiB-programmed N auto-per-MiB N
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -73,31 +82,48 @@ private:
     }
 };
 
-struct Timing {
-    double best = 1e9;
-    double virtualSeconds = 0;
-};
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
+// The median wall time of runs calls of fn, each after prepare (not timed).
 template <typename Prepare, typename Fn>
-Timing Best(int runs, Prepare prepare, Fn fn) {
-    Timing t;
+double MedianRun(int runs, Prepare prepare, Fn fn) {
+    std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        const std::uint64_t v0 = fennick::Clock().NowUs();
         const auto t0 = Steady::now();
-        if (!fn()) {
-            std::fprintf(stderr, "run failed\n");
-            std::exit(1);
-        }
-        t.best = std::min(t.best, std::chrono::duration<double>(Steady::now() - t0).count());
-        t.virtualSeconds = static_cast<double>(fennick::Clock().NowUs() - v0) / 1e6;
+        if (!fn()) std::exit(1);
+        t.push_back(std::chrono::duration<double>(Steady::now() - t0).count());
     }
-    return t;
+    return Median(t);
 }
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-bool HaveFlashrom() { return std::system("command -v flashrom >/dev/null 2>&1") == 0; }
+// The bench's random stream (mt19937_64, seed 1), as the buffer bench makes it.
+std::vector<std::uint8_t> RandomImage(std::size_t size) {
+    std::vector<std::uint8_t> image(size);
+    std::mt19937_64 rng(1);
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t w = rng();
+        std::memcpy(image.data() + i, &w, std::min<std::size_t>(8, size - i));
+    }
+    return image;
+}
+
+bool FileIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return got == bytes;
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 // The program's data file, catalogue and families, and one simulated
 // programmer of the model with the device's chip in its socket, connected and
@@ -177,81 +203,97 @@ int Command(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "flashbench";
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: flashbench <work folder> <runs>\n");
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    const int runs = std::max(1, std::atoi(argv[2]));
     fs::create_directories(dir);
+    if (std::system("command -v flashrom >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "flashbench: flashrom is needed\n");
+        return 1;
+    }
 
-    std::vector<std::uint8_t> image(kSize);
-    std::mt19937 rng(1);
-    for (auto& b : image) b = static_cast<std::uint8_t>(rng());
+    const std::vector<std::uint8_t> image = RandomImage(kSize), blank(kSize, 0xFF);
     const std::string file = (dir / "image.bin").string(), back = (dir / "back.bin").string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), kSize);
+    const std::string peerChip = (dir / "peer-chip.bin").string();
+    WriteFile(file, image);
 
     QuietFrontend ui;
     SetFrontend(&ui);
     const DeviceEntry* dev = nullptr;
     sim::UsbProgrammer* prog = SetUp(dir, &dev);
     if (!prog) {
-        std::fprintf(stderr, "the simulated programmer did not come up: %s\n", ui.last.c_str());
+        std::fprintf(stderr, "flashbench: the simulated programmer did not come up: %s\n", ui.last.c_str());
         return 1;
     }
     auto& chip = prog->board().Sock().chip->Array();
     if (LoadBinFile(file, 0, 0) != 1) {
-        std::fprintf(stderr, "the image did not load: %s\n", ui.last.c_str());
+        std::fprintf(stderr, "flashbench: the image did not load: %s\n", ui.last.c_str());
         return 1;
     }
+    auto command = [&](int code, const char* name) {
+        const bool ok = Command(code) == 1;
+        if (!ok) {
+            std::fprintf(stderr, "flashbench: %s failed:\n%s", name, ui.last.c_str());
+            for (const auto& e : prog->trace().Errors()) std::fprintf(stderr, "simulator: %s\n", e.c_str());
+        }
+        return ok;
+    };
 
-    // Program + verify (Auto with a blank check first) on a blank chip each run.
-    const Timing write = Best(
-        runs, [&] { std::fill(chip.begin(), chip.end(), 0xFF); },
+    // USB transfers of programming alone (no blank check, no verify), once.
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    std::fill(chip.begin(), chip.end(), 0xFF);
+    const int before = prog->Transfers();
+    if (!command(kCmdProgram, "Program")) return 1;
+    const double perMib = static_cast<double>(prog->Transfers() - before) / (kSize >> 20);
+    const bool programSame = chip == image;
+    svBlankBeforePgm.Set(1);
+    svVfyAfterPgm.Set(1);
+
+    // Auto on a blank chip: blank check, program, verify; the peer reads the
+    // chip before it writes and verifies after.
+    int autoTransfers = 0;
+    const double ourWrite = MedianRun(
+        runs,
         [&] {
-            const bool ok = Command(kCmdAuto) == 1;
-            if (!ok) {
-                std::fprintf(stderr, "Auto failed:\n%s", ui.last.c_str());
-                for (const auto& e : prog->trace().Errors()) std::fprintf(stderr, "simulator: %s\n", e.c_str());
-            }
-            return ok;
-        });
+            std::fill(chip.begin(), chip.end(), 0xFF);
+            autoTransfers = prog->Transfers();
+        },
+        [&] { return command(kCmdAuto, "Auto"); });
+    autoTransfers = prog->Transfers() - autoTransfers;
     if (std::getenv("FLASHBENCH_LOG")) std::fprintf(stderr, "%s", ui.last.c_str());
     const bool chipSame = chip == image;
 
     // Read into a cleared buffer each run.
-    const Timing read = Best(
-        runs, [&] { FillBuf(0, kSize - 1, 0x00); },
-        [&] {
-            const bool ok = Command(kCmdRead) == 1;
-            if (!ok) std::fprintf(stderr, "Read failed:\n%s", ui.last.c_str());
-            return ok;
-        });
+    const double ourRead = MedianRun(
+        runs, [&] { FillBuf(0, kSize - 1, 0x00); }, [&] { return command(kCmdRead, "Read"); });
     bool bufSame = true;
     for (std::uint32_t a = 0; a < kSize && bufSame; ++a) bufSame = GetBufByte(a) == image[a];
-
-    std::optional<double> fw, fr;
-    if (HaveFlashrom()) {
-        const std::string base = "flashrom -p dummy:emulate=W25Q128FV ";
-        fw = Best(
-                 runs, [] {}, [&] { return Run(base + "-w " + file + " >/dev/null 2>&1"); })
-                 .best;
-        fr = Best(
-                 runs, [] {}, [&] { return Run(base + "-r " + back + " >/dev/null 2>&1"); })
-                 .best;
-    }
     FreeBuffers();
     SetFrontend(nullptr);
 
-    std::printf("%s on simulated model %d, %u MiB random image, best of %d runs\n", kDevice, kModel, kSize >> 20, runs);
-    std::printf("%-16s %10s %14s %12s %12s\n", "step", "ours (s)", "flashrom (s)", "ratio", "virtual (s)");
-    auto row = [](const char* step, const Timing& t, std::optional<double> theirs) {
-        if (theirs)
-            std::printf("%-16s %10.3f %14.3f %12.2f %12.6f\n", step, t.best, *theirs, t.best / *theirs,
-                        t.virtualSeconds);
-        else
-            std::printf("%-16s %10.3f %14s %12s %12.6f\n", step, t.best, "-", "-", t.virtualSeconds);
+    // The peer's emulated chip lives in a file: blank before each write.
+    const std::string peer = "flashrom -p dummy:emulate=W25Q128FV,image=" + peerChip + " ";
+    auto peerRun = [&](const std::string& args) {
+        if (Run(peer + args + " >/dev/null 2>&1")) return true;
+        std::fprintf(stderr, "flashbench: flashrom %s failed\n", args.c_str());
+        return false;
     };
-    row("program+verify", write, fw);
-    row("read", read, fr);
-    if (!fw) std::printf("flashrom is not on the PATH: no side-by-side figures\n");
-    std::printf("chip after program %s; buffer after read %s\n", chipSame ? "matches" : "DIFFERS",
-                bufSame ? "matches" : "DIFFERS");
-    return chipSame && bufSame ? 0 : 1;
+    const double peerWrite = MedianRun(
+        runs, [&] { WriteFile(peerChip, blank); }, [&] { return peerRun("-w " + file); });
+    const bool peerChipSame = FileIs(peerChip, image);
+    const double peerRead = MedianRun(
+        runs, [&] { fs::remove(back); }, [&] { return peerRun("-r " + back); });
+    const bool peerReadSame = FileIs(back, image);
+
+    auto verdict = [](bool same) { return same ? "equal" : "DIFFER"; };
+    std::printf("spi-program ours %.4f flashrom %.4f chips %s\n", ourWrite, peerWrite,
+                verdict(chipSame && programSame && peerChipSame));
+    std::printf("spi-read ours %.4f flashrom %.4f images %s\n", ourRead, peerRead, verdict(bufSame && peerReadSame));
+    std::printf("usb-transfers per-MiB-programmed %.1f auto-per-MiB %.1f\n", perMib,
+                static_cast<double>(autoTransfers) / (kSize >> 20));
+    return chipSame && programSame && peerChipSame && bufSame && peerReadSame ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
+#include "algo/parallel/dn_memory.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
@@ -31,6 +32,7 @@ void RegisterFamilies() {
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
     RegisterBus58();
+    RegisterDnMemory();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "algo/serial/config_prom_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -387,16 +388,6 @@ int ReadOf(const Kind& k, int type) { return Prepare(k) ? Read(type) : kFailure;
 int ProgramOf(const Kind& k) { return Prepare(k) ? Program() : kFailure; }
 int SecurityOf(const Kind& k) { return Prepare(k) ? ProgramOptions() : kFailure; }
 
-AlgoRecord RecordOf(int (*id)(), int (*read)(int), int (*program)(), int (*security)(), int algo) {
-    AlgoRecord r;
-    r.Group = 4;
-    r.ReadId = id;
-    r.Read = read;
-    r.Program = program;
-    r.Security = security;
-    r.Option = DevOptionRoutine(algo);
-    return r;
-}
 
 
 // ---- Flash-based parts (algorithm 397): a command byte after the device
@@ -602,16 +593,9 @@ int EraAT17FxxY2() {
 }
 
 void RegisterAt17Usb() {
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17, RecordOf(IdAT17Y2_31, RdAT17Y2_31, PgmAT17Y2_31, SecAT17Y2_31, kAlgoAt17));
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17Dual,
-                  RecordOf(IdAT17FY2_355, RdAT17FY2_355, PgmAT17FY2_355, SecAT17FY2_355, kAlgoAt17Dual));
-    AlgoRecord f;
-    f.Group = 9;
-    f.ReadId = IdAT17FlashY2_397;
-    f.Read = RdAT17FlashY2_397;
-    f.Program = PgmAT17FlashY2_397;
-    f.Erase = EraAT17FxxY2;
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoAt17Flash, f);
+    AddConfigPromRecords(AlgoTableId::Usb, {kAlgoAt17, IdAT17Y2_31, RdAT17Y2_31, PgmAT17Y2_31, SecAT17Y2_31},
+                         {kAlgoAt17Dual, IdAT17FY2_355, RdAT17FY2_355, PgmAT17FY2_355, SecAT17FY2_355},
+                         {kAlgoAt17Flash, IdAT17FlashY2_397, RdAT17FlashY2_397, PgmAT17FlashY2_397, EraAT17FxxY2});
 }
 
 }  // namespace fennick

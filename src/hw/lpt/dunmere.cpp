@@ -176,6 +176,11 @@ void Restart() {
 
 }  // namespace
 
+bool DnSwitchReaches(DnSwitch kind, int pin) {
+    const auto& list = kind == DnSwitch::Vpp ? kVppPins : kind == DnSwitch::Vcc ? kVccPins : kGndPins;
+    return PositionOf(list, pin) >= 0;
+}
+
 int DownLogicNoDn(int n) {
     if (SendImage(n) != 1) return -1;
     CurLogic = n;

@@ -8,6 +8,11 @@ namespace fennick {
 // Puts the routines into the binding of model 1.
 void RegisterDunmereRoutines();
 
+// Whether a supply switch of the kind reaches the socket pin on this
+// programmer (its switch lists).
+enum class DnSwitch { Vpp, Vcc, Gnd };
+bool DnSwitchReaches(DnSwitch kind, int pin);
+
 // Loads image n without the choice rules (the hardware test uses it).
 int DownLogicNoDn(int n);
 

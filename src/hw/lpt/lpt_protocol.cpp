@@ -74,18 +74,27 @@ void LptPace() {
     while (count < limit) count = count + 1;
 }
 
+// An access that does not reach the port (an I/O error, an adapter that went
+// away) marks the link, and a marked link sends nothing more: the chip is
+// left where the lost access found it instead of being driven on by
+// commands out of step, and the step cannot pass as done. The power-down
+// clears the mark for its own accesses.
 void LptWriteData(std::uint8_t value) {
-    ThePortIo().WriteData(value);
+    if (HwLinkFailed()) return;
+    if (!ThePortIo().WriteData(value)) NoteLinkFailure();
     LptPace();
 }
 
 void LptWriteControl(std::uint8_t value) {
-    ThePortIo().WriteControl(value);
+    if (HwLinkFailed()) return;
+    if (!ThePortIo().WriteControl(value)) NoteLinkFailure();
     LptPace();
 }
 
 std::uint8_t LptReadStatus() {
-    const std::uint8_t v = ThePortIo().ReadStatus();
+    std::uint8_t v = 0x00;  // nothing answers: the lines read idle
+    if (HwLinkFailed()) return v;
+    if (!ThePortIo().ReadStatus(v)) NoteLinkFailure();
     LptPace();
     return v;
 }
@@ -115,6 +124,7 @@ int LptTimerWait(int count, std::uint64_t countUs) {
     LptWrReg(kLptTimerCount, count);
     const std::uint64_t deadline = Clock().NowUs() + static_cast<std::uint64_t>(count) * countUs + kTimerMarginUs;
     while ((LptReadStatus() & kLptTimerDone) == 0) {
+        if (HwLinkFailed()) return -1;
         if (Clock().NowUs() > deadline) {
             // A programmer that never reports its timer has gone (a pulled
             // cable reads like this): the step fails instead of hanging.

@@ -490,9 +490,9 @@ void RegisterInsertionTest() {
     for (int model : {0, 3}) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdLpt;
     for (int model = 4; model <= 9; ++model) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdUsb;
     Svc().ModelTest = [](int* mfgId, int* devId, int* pinCount) {
-        // Model 1 identifies chips through its own dialog, which this build
-        // does not have; the others have no probe at all.
-        if (HwModel != 0 && HwModel != 3 && (HwModel < 4 || HwModel > 9)) {
+        // Model 1 identifies chips through its own dialog; the others
+        // outside 0 to 9 have no probe at all.
+        if (HwModel < 0 || HwModel > 9 || HwModel == 2) {
             LogPrintf("-%s", NotAvailableText("Auto device select on this programmer"));
             return kModelTestCancelled;
         }

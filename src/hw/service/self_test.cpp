@@ -157,10 +157,10 @@ int VccRelayTest() {
            Queued() ? 0u : 10u};
     if (!Queued()) s.settle = 0;
     if (!Queued()) {
-        // The parallel relays settle in milliseconds.
+        // The parallel relays settle in milliseconds, after closing and after opening.
         s.sw = [](int pin, int on) {
             HwFunc.VccRelayPin(pin, on);
-            HwFunc.DelayMs(10);
+            if (on) HwFunc.DelayMs(10);
         };
     }
     return RunScan(s);
@@ -187,6 +187,7 @@ int GndRelayTest() {
 
 int OptionalTest() {
     PullAndLevels(0, 50, 50, 50, 50);
+    if (!Queued()) HwFunc.DelayMs(1);
     Scan s{" PIC VPP", [](int pin, int on) { HwFunc.SwSupply(pin, on); }, 1,
            5,          [](int pin) { return pin == 19 || pin == 38; },    0};
     if (Queued()) {

@@ -34,4 +34,17 @@ bool AnyRegisterSpace::Write(std::uint32_t addr, std::uint8_t value) {
     return true;
 }
 
+int HeldRegister(RegisterSpaceHolder* holder, std::uint32_t addr) {
+    return holder ? holder->Space().Nv(addr) : -1;
+}
+
+bool SetHeldRegister(RegisterSpaceHolder* holder, std::uint32_t addr, std::uint8_t value) {
+    if (holder) holder->Space().SetNv(addr, value);
+    return holder != nullptr;
+}
+
+std::span<std::uint8_t> HeldSecureSilicon(RegisterSpaceHolder* holder) {
+    return holder ? holder->SecureSilicon() : std::span<std::uint8_t>();
+}
+
 }  // namespace fennick::sim

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace fennick::sim {
@@ -41,5 +42,20 @@ public:
 private:
     std::map<std::uint32_t, std::uint8_t> nv_, v_;
 };
+
+// A model that keeps such a space beside its secure silicon region: what the
+// test accessors of its family reach.
+class RegisterSpaceHolder {
+public:
+    virtual ~RegisterSpaceHolder() = default;
+    virtual AnyRegisterSpace& Space() = 0;
+    virtual std::span<std::uint8_t> SecureSilicon() = 0;
+};
+
+// The accessors on a holder; for null (not such a model) -1, false and an
+// empty span.
+int HeldRegister(RegisterSpaceHolder* holder, std::uint32_t addr);
+bool SetHeldRegister(RegisterSpaceHolder* holder, std::uint32_t addr, std::uint8_t value);
+std::span<std::uint8_t> HeldSecureSilicon(RegisterSpaceHolder* holder);
 
 }  // namespace fennick::sim

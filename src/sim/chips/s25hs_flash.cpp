@@ -27,7 +27,7 @@ struct Defaults {
     std::uint8_t cfr1, cfr2, cfr3, cfr4;
 };
 
-class S25HSRegs : public SpiNorExtension {
+class S25HSRegs : public SpiNorExtension, public RegisterSpaceHolder {
 public:
     explicit S25HSRegs(const Defaults& d)
         : regs_({{0x00, 0x00}, {0x02, d.cfr1}, {0x03, d.cfr2}, {0x04, d.cfr3}, {0x05, d.cfr4}, {0x10, 0x00}}) {
@@ -91,9 +91,8 @@ public:
     }
 
     // What tests look at and set.
-    std::uint8_t Nv(std::uint32_t a) const { return regs_.Nv(a); }
-    void SetNv(std::uint32_t a, std::uint8_t v) { regs_.SetNv(a, v); }
-    std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
+    AnyRegisterSpace& Space() override { return regs_; }
+    std::span<std::uint8_t> SecureSilicon() override { return otp_; }
 
 private:
     void WriteReg(SpiNorFlash& chip, std::uint32_t a, std::uint8_t value) {
@@ -181,20 +180,12 @@ S25HSRegs* RegsOf(ChipModel& chip) {
 
 }  // namespace
 
-int S25HSRegister(ChipModel& chip, std::uint32_t addr) {
-    auto* r = RegsOf(chip);
-    return r ? r->Nv(addr) : -1;
-}
+int S25HSRegister(ChipModel& chip, std::uint32_t addr) { return HeldRegister(RegsOf(chip), addr); }
 
 bool SetS25HSRegister(ChipModel& chip, std::uint32_t addr, std::uint8_t value) {
-    auto* r = RegsOf(chip);
-    if (r) r->SetNv(addr, value);
-    return r != nullptr;
+    return SetHeldRegister(RegsOf(chip), addr, value);
 }
 
-std::span<std::uint8_t> S25HSSecureSilicon(ChipModel& chip) {
-    auto* r = RegsOf(chip);
-    return r ? std::span<std::uint8_t>(r->Otp()) : std::span<std::uint8_t>();
-}
+std::span<std::uint8_t> S25HSSecureSilicon(ChipModel& chip) { return HeldSecureSilicon(RegsOf(chip)); }
 
 }  // namespace fennick::sim

@@ -45,7 +45,7 @@ constexpr OctalOp kOps[] = {
     {0x42, 0x4242, K::Ext, -1, true},
 };
 
-class S28HSRegs : public OctalNorExtension {
+class S28HSRegs : public OctalNorExtension, public RegisterSpaceHolder {
 public:
     explicit S28HSRegs(std::uint32_t size)
         : size_(size),
@@ -126,9 +126,8 @@ public:
         chip.SetStatusBits(regs_.Nv(kStr1));
     }
 
-    std::uint8_t Nv(std::uint32_t a) const { return regs_.Nv(a); }
-    void SetNv(std::uint32_t a, std::uint8_t v) { regs_.SetNv(a, v); }
-    std::array<std::uint8_t, kOtpSize>& Otp() { return otp_; }
+    AnyRegisterSpace& Space() override { return regs_; }
+    std::span<std::uint8_t> SecureSilicon() override { return otp_; }
     bool Ppb(std::uint32_t addr) const { return ppb_.count(SectorStart(addr)) != 0; }
     int OctalEntries() const { return octalEntries_; }
     void SetPpb(std::uint32_t addr) { ppb_.insert(SectorStart(addr)); }
@@ -243,21 +242,13 @@ S28HSRegs* RegsOf(ChipModel& chip) { return dynamic_cast<S28HSRegs*>(OctalExtens
 
 }  // namespace
 
-int S28HSRegister(ChipModel& chip, std::uint32_t addr) {
-    auto* r = RegsOf(chip);
-    return r ? r->Nv(addr) : -1;
-}
+int S28HSRegister(ChipModel& chip, std::uint32_t addr) { return HeldRegister(RegsOf(chip), addr); }
 
 bool SetS28HSRegister(ChipModel& chip, std::uint32_t addr, std::uint8_t value) {
-    auto* r = RegsOf(chip);
-    if (r) r->SetNv(addr, value);
-    return r != nullptr;
+    return SetHeldRegister(RegsOf(chip), addr, value);
 }
 
-std::span<std::uint8_t> S28HSSecureSilicon(ChipModel& chip) {
-    auto* r = RegsOf(chip);
-    return r ? std::span<std::uint8_t>(r->Otp()) : std::span<std::uint8_t>();
-}
+std::span<std::uint8_t> S28HSSecureSilicon(ChipModel& chip) { return HeldSecureSilicon(RegsOf(chip)); }
 
 int S28HSSectorProtected(ChipModel& chip, std::uint32_t addr) {
     auto* r = RegsOf(chip);

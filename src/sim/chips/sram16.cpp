@@ -1,8 +1,9 @@
-// Word-wide static RAM in a 40-pin package (the pinout of the 16-bit register
-// bus: A0..A8 on pins 21..29, A9..A16 on 31..38, A17 on 1, Q0..Q15 on
-// 19..12 and 10..3, CE# 2, OE# 20, WE# 39, VCC 40, GND 11 and 30). A word is
-// written when WE# rises with CE# low; it is driven while CE# and OE# are low
-// and WE# is high. It keeps its contents only while powered.
+// Word-wide battery-backed static RAM in a 40-pin module (the pinout of the
+// 16-bit register bus: A0..A8 on pins 21..29, A9..A16 on 31..38, A17 on 1,
+// Q0..Q15 on 19..12 and 10..3, CE# 2, OE# 20, WE# 39, VCC 40, GND 11 and 30).
+// A word is written when WE# rises with CE# low; it is driven while CE# and
+// OE# are low and WE# is high. Below the module's supply tolerance it ignores
+// every cycle and its own cell keeps the contents, so they survive power-off.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -18,13 +19,14 @@ constexpr std::array<int, 18> kAddrPins{21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 
 constexpr std::array<int, 16> kDataPins{19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3};
 constexpr int kCe = 2, kOe = 20, kWe = 39, kVcc = 40;
 constexpr std::array<int, 2> kGnd{11, 30};
-constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
+constexpr int kVccMaxMv = 7000;
 
 int Sock(int pin) { return SocketPinOf(pin, kPins); }
 
 class Sram16 : public ChipModel {
 public:
-    explicit Sram16(std::uint32_t words) : array_(2 * static_cast<std::size_t>(words), 0xFF), words_(words) {}
+    Sram16(std::uint32_t words, int vccMinMv)
+        : array_(2 * static_cast<std::size_t>(words), 0xFF), words_(words), vccMinMv_(vccMinMv) {}
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Sock(kVcc));
@@ -32,9 +34,8 @@ public:
         bool grounded = true;
         for (int g : kGnd)
             if (s.Millivolts(Sock(g)) != 0) grounded = false;
-        const bool powered = grounded && vcc >= kVccMinMv;
-        if (!powered && powered_) std::fill(array_.begin(), array_.end(), 0xFF);
-        powered_ = powered;
+        // Out of tolerance the module is write-protected and deselected.
+        const bool powered = grounded && vcc >= vccMinMv_;
         const int ce = s.DrivenLevel(Sock(kCe)), oe = s.DrivenLevel(Sock(kOe)), we = s.DrivenLevel(Sock(kWe));
         const bool writing = powered && ce == 0 && we == 0;
         if (writing_ && !writing && powered) Store(s, latchedAddr_, latchedData_);
@@ -80,14 +81,15 @@ private:
 
     std::vector<std::uint8_t> array_;
     std::uint32_t words_;
-    bool powered_ = false, writing_ = false;
+    int vccMinMv_;
+    bool writing_ = false;
     std::uint32_t latchedAddr_ = 0;
     std::uint16_t latchedData_ = 0xFFFF;
 };
 
-const ChipModelRegistrar kSram64("SRAM16-64K", [] { return std::make_unique<Sram16>(0x10000); });
-const ChipModelRegistrar kSram128("SRAM16-128K", [] { return std::make_unique<Sram16>(0x20000); });
-const ChipModelRegistrar kSram256("SRAM16-256K", [] { return std::make_unique<Sram16>(0x40000); });
+// 128 K x 16 modules: the 10 % part and the 5 % part.
+const ChipModelRegistrar kDs1258y("DS1258Y(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4500); });
+const ChipModelRegistrar kDs1258ab("DS1258AB(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4750); });
 
 }  // namespace
 }  // namespace fennick::sim

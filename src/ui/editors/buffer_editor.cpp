@@ -347,11 +347,13 @@ QString TFormEdit::CellText(int grid, int row, int col) const {
         return Q(fmt::sprintf("%0*X", geo_.digits, v));
     }
     // Characters, most significant byte first; a zero byte ends the text.
+    // Control codes (C0, DEL and C1) have no glyph and show as a blank.
     QString s;
     for (int b = geo_.bytes - 1; b >= 0; --b) {
         const auto c = static_cast<std::uint8_t>(v >> (8 * b));
         if (c == 0) break;
-        s += c < 0x20 ? QChar(QLatin1Char(' ')) : QChar(QLatin1Char(static_cast<char>(c)));
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        s += control ? QChar(QLatin1Char(' ')) : QChar(QLatin1Char(static_cast<char>(c)));
     }
     return s;
 }

@@ -10,6 +10,8 @@ namespace fennick {
 
 namespace {
 constexpr int kBlinkMs = 300;
+// Cell text starts this many pixels right of the cell's left edge.
+constexpr int kTextInset = 2;
 }
 
 CellGrid::CellGrid(QWidget* parent) : QWidget(parent) {
@@ -101,7 +103,9 @@ bool CellGrid::CellAt(QPoint p, int& col, int& row, int& digit) const {
     col = firstCol_ + x / CellWidth();
     row = y / rowH_;
     if (col >= columns_ || row >= rows_) return false;
-    digit = std::clamp((x % CellWidth()) / charW_, 0, digits_ - 1);
+    // The digit whose character lies under the point (a press on the inset
+    // before the text counts as the first digit).
+    digit = std::clamp((x % CellWidth() - kTextInset) / charW_, 0, digits_ - 1);
     return true;
 }
 
@@ -130,12 +134,13 @@ void CellGrid::paintEvent(QPaintEvent*) {
             const bool sel = showSel_ && r == row_ && c == col_;
             if (sel) p.fillRect(cell, hasFocus() ? pal.highlight() : pal.mid());
             p.setPen(sel ? pal.highlightedText().color() : pal.text().color());
-            if (source_) p.drawText(cell.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, source_(r, c));
+            if (source_)
+                p.drawText(cell.adjusted(kTextInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, source_(r, c));
         }
     }
     // Digit cursor: a solid box one character wide.
     if (cursorOn_ && col_ >= firstCol_ && col_ < lastCol) {
-        QRect box(1 + (col_ - firstCol_) * cw + 2 + digit_ * charW_, hh + 1 + row_ * rowH_, charW_, rowH_);
+        QRect box(1 + (col_ - firstCol_) * cw + kTextInset + digit_ * charW_, hh + 1 + row_ * rowH_, charW_, rowH_);
         p.fillRect(box, Qt::black);
         if (source_) {
             const QString t = source_(row_, col_);

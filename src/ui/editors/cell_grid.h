@@ -25,6 +25,7 @@ public:
     void SetHeaders(std::vector<std::vector<QString>> lines);
     // Cell text by visible row and column (absolute column); empty paints nothing.
     void SetCellSource(std::function<QString(int row, int col)> source) { source_ = std::move(source); }
+    QString CellText(int row, int col) const { return source_ ? source_(row, col) : QString(); }
     // First column in view (wide fuse and vector grids scroll sideways).
     void SetFirstColumn(int col);
     int FirstColumn() const { return firstCol_; }

@@ -34,16 +34,20 @@ protected:
     DeviceEntry dev;
 };
 
-// Every size passes on a sound chip, covers its whole range and leaves the
-// user's device range as it was.
-TEST_F(Bus58Family, SramTestPassesOverTheWholeRangeOfEachSize) {
+// Every device passes on a sound chip, covers the range its sub-algorithm
+// names (0: 64 K, 1: 128 K, 2: 256 K words; a 128 K module answers the upper
+// half at its own cells) and leaves the user's device range as it was.
+TEST_F(Bus58Family, SramTestPassesOverTheRangeOfEachSubAlgorithm) {
     struct Case {
         const char* name;
+        int sub;
         std::uint32_t last;
     };
-    for (const Case& c : {Case{"SRAM16-64K", 0xFFFF}, Case{"SRAM16-128K", 0x1FFFF}, Case{"SRAM16-256K", 0x3FFFF}}) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : {Case{"DS1258Y(BUS16)", 1, 0x1FFFF}, Case{"DS1258AB(BUS16)", 1, 0x1FFFF},
+                          Case{"DS1258Y(BUS16)", 0, 0xFFFF}, Case{"DS1258Y(BUS16)", 2, 0x3FFFF}}) {
+        SCOPED_TRACE(std::string(c.name) + " sub-algorithm " + std::to_string(c.sub));
         Use(c.name);
+        SubAlgo = c.sub;
         ui.traceVisible = true;
         ChipStart = 0x100;
         ChipEnd = 0x1FF;
@@ -62,7 +66,8 @@ TEST_F(Bus58Family, SramTestPassesOverTheWholeRangeOfEachSize) {
 TEST_F(Bus58Family, SramTestRunsOnEveryParallelPortModel) {
     for (int model : {0, 1, 3}) {
         SCOPED_TRACE(model);
-        Use("SRAM16-64K", model);
+        Use("DS1258Y(BUS16)", model);
+        SubAlgo = 0;  // the first 64 K words: the range walk is covered above
         EXPECT_EQ(RunOption(), 1) << ui.LogText();
         EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
     }
@@ -78,7 +83,7 @@ TEST_F(Bus58Family, SramTestFindsAStuckBit) {
     };
     for (const Case& c : {Case{0, 0x01, 0}, Case{0x2345, 0x80, 0x11A2}, Case{0x1FFFF, 0x04, 0xFFFF}}) {
         SCOPED_TRACE(c.word);
-        Use("SRAM16-128K");
+        Use("DS1258AB(BUS16)");
         const std::uint32_t end = ChipEnd;
         faults->stuckBitAddr = c.byteAddr;
         faults->stuckBitMask = c.mask;
@@ -93,7 +98,7 @@ TEST_F(Bus58Family, SramTestFindsAStuckBit) {
 
 // An empty socket reads the pull, never the pattern.
 TEST_F(Bus58Family, SramTestFailsOnAnEmptySocket) {
-    const DeviceEntry* found = FindDevice("SRAM16-64K");
+    const DeviceEntry* found = FindDevice("DS1258Y(BUS16)");
     ASSERT_NE(found, nullptr);
     ASSERT_TRUE(FamilyBench::Use(*found, 0, true));
     EXPECT_EQ(RunOption(), -1);
@@ -104,7 +109,7 @@ TEST_F(Bus58Family, SramTestFailsOnAnEmptySocket) {
 // first word: the words land at their own buffer places, across the 64 K
 // bank boundary too.
 TEST_F(Bus58Family, ReadOfARangeInsideTheChipStartsAtItsFirstWord) {
-    Use("SRAM16-128K");
+    Use("DS1258Y(BUS16)");
     auto& a = Chip();
     for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
     ChipStart = 0xFFF0;
@@ -119,10 +124,34 @@ TEST_F(Bus58Family, ReadOfARangeInsideTheChipStartsAtItsFirstWord) {
     }
 }
 
+// The module is written as RAM and keeps what it holds with the socket
+// unpowered: program, verify in a later run, and a read into a cleared buffer
+// give the buffer back; the SRAM test then overwrites it.
+TEST_F(Bus58Family, ProgrammedWordsSurvivePowerOff) {
+    Use("DS1258Y(BUS16)");
+    ChipStart = 0x1FF00;
+    ChipEnd = 0x1FFFF;
+    BufStart = 0;
+    BufEnd = 0x1FF;
+    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, static_cast<std::uint8_t>(i * 13 + 5));
+    SetBufByte(0x10, 0xFF);
+    SetBufByte(0x11, 0xFF);  // a word of 0xFFFF is skipped, the cell already holds it
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i <= BufEnd; ++i)
+        if (i != 0x10 && i != 0x11) {
+            ASSERT_EQ(GetBufByte(i), static_cast<std::uint8_t>(i * 13 + 5)) << i;
+        }
+    EXPECT_EQ(Chip()[0], 0xFF) << "cells outside the range untouched";
+}
+
 // An erase whose status never shows the done bits (an SRAM answers the
 // command data it holds) gives up after its 50 polls, unpowered.
 TEST_F(Bus58Family, EraseWithoutDoneBitsTimesOut) {
-    Use("SRAM16-64K");
+    Use("DS1258Y(BUS16)");
     EXPECT_EQ(CurAlgoOps.Erase(), -1);
     EXPECT_TRUE(ui.LogHas("Erase not finished after 5 s!")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
@@ -130,7 +159,7 @@ TEST_F(Bus58Family, EraseWithoutDoneBitsTimesOut) {
 
 // A package without pin rule is refused before any supply is switched.
 TEST_F(Bus58Family, NoPinRuleRefusesBeforePower) {
-    Use("SRAM16-64K");
+    Use("DS1258Y(BUS16)");
     CurDev.PinStyle = kPinInfoRows;  // no row: no pin rule
     trace->Clear();
     EXPECT_EQ(RunOption(), -1);

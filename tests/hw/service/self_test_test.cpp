@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ModelCase{4, {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"}},
         ModelCase{5, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
-        ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
+        ModelCase{6, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
+        ModelCase{7, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
+        ModelCase{8, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}},
+        ModelCase{9, {" Logic", " PullUp & Down", " V12", " V34", " GND", " PIC VPP"}}));
 
 TEST_F(SelfTestBench, RelayLinesMarkOnlyPinsWithRelays) {
     Use(4);
@@ -225,10 +228,104 @@ TEST_F(SelfTestBench, EightSocketModelAfterTheWarning) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, true; }), 1) << ui.LogText();
-    EXPECT_THAT(LineOf(" Logic"), HasSubstr(":PASS"));
-    EXPECT_THAT(LineOf(" V34"), HasSubstr(":PASS"));
+    for (const char* name : {" Logic", " V12", " V34"}) EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name;
     EXPECT_EQ(LineOf(" GND"), "");
     EXPECT_FALSE(p.board().AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+class ParallelSelfTest : public SelfTestBench {
+protected:
+    sim::LptProgrammer& UseParallel(int model) {
+        items[47] = MakeStandIn(47, "pin-level test logic", 8838);
+        auto& p = PlugParallel(model);
+        HwModel = model;
+        ModelName = DefaultModelName(model);
+        LptPortIdx = 1;
+        LptBase = 0x378;
+        return p;
+    }
+};
+
+// Model 0 offers every item, the relay scans included: all pass on a sound
+// programmer, and the relay lines test only the pins that have a relay.
+TEST_F(ParallelSelfTest, ModelZeroPassesEveryItem) {
+    auto& p = UseParallel(0);
+    ASSERT_EQ(SelfTestLpt(SelfTestItemMask(0)), 1) << ui.LogText();
+    for (const char* name : {" Logic", " PullUp & Down", " V12", " V34", " GND", " VCC Relay", " GND Relay", " PIC VPP"})
+        EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name << "\n" << ui.LogText();
+    for (const char* name : {" VCC Relay", " GND Relay"}) {
+        const std::string marks = Marks(LineOf(name));
+        EXPECT_GT(std::count(marks.begin(), marks.end(), '*'), 0) << name << " " << marks;
+        EXPECT_GT(std::count(marks.begin(), marks.end(), '-'), 0) << name << " " << marks;
+    }
+    EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test PASS!"));
+    EXPECT_FALSE(p.board().AnySupplyOn());
+    EXPECT_TRUE(p.trace().Errors().empty()) << p.trace().Errors().front();
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// On the parallel models too, a driver or switch that does not reach its pin
+// fails that pin alone in the line of its test; the relay cases take a pin
+// that has the relay.
+TEST_F(ParallelSelfTest, NamesThePinOfAnInjectedFault) {
+    struct Case {
+        int model;
+        const char* what;
+        bool driver;
+        sim::SwitchKind kind;
+        int items;
+        const char* line;
+        int pin;  // 0: the first pin with the circuit
+    };
+    const Case cases[] = {
+        {0, "dead driver", true, sim::SwitchKind::Vcc, kSelfLogic, " Logic", 17},
+        {0, "dead VPP switch", false, sim::SwitchKind::Vpp, kSelfVpp, " V12", 40},
+        {0, "dead VCC switch", false, sim::SwitchKind::Vcc, kSelfVcc, " V34", 5},
+        {0, "dead ground switch", false, sim::SwitchKind::Gnd, kSelfGnd, " GND", 30},
+        {0, "dead VCC relay", false, sim::SwitchKind::VccRelay, kSelfVccRelay, " VCC Relay", 0},
+        {0, "dead ground relay", false, sim::SwitchKind::GndRelay, kSelfGndRelay, " GND Relay", 0},
+        {0, "dead PIC VPP switch", false, sim::SwitchKind::PicVpp, kSelfOptional, " PIC VPP", 19},
+        {3, "dead driver", true, sim::SwitchKind::Vcc, kSelfLogic, " Logic", 44},
+        {3, "dead VCC switch", false, sim::SwitchKind::Vcc, kSelfVcc, " V34", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " on model " + std::to_string(c.model));
+        ui.log.clear();
+        auto& p = UseParallel(c.model);
+        if (c.model == 3) items[1047] = MakeStandIn(1047, "pin-level test logic", 8838);
+        int pin = c.pin;
+        if (pin == 0) {
+            ASSERT_EQ(SelfTestLpt(c.items), 1) << ui.LogText();
+            pin = static_cast<int>(Marks(LineOf(c.line)).find('*')) + 1;
+            ASSERT_GT(pin, 0);
+            ui.log.clear();
+        }
+        if (c.driver) {
+            p.faults().deadDriverPin = pin;
+        } else {
+            p.faults().deadSwitchPin = pin;
+            p.faults().deadSwitches = 1u << static_cast<unsigned>(c.kind);
+        }
+        EXPECT_EQ(SelfTestLpt(c.items), -1);
+        const std::string line = LineOf(c.line);
+        ASSERT_THAT(line, HasSubstr(":FAIL")) << ui.LogText();
+        const std::string marks = Marks(line);
+        EXPECT_EQ(marks.find('X'), static_cast<std::size_t>(pin - 1)) << marks;
+        EXPECT_EQ(std::count(marks.begin(), marks.end(), 'X'), 1) << marks;
+        EXPECT_THAT(ui.LogText(), HasSubstr("Hardware Test FAIL!"));
+        EXPECT_FALSE(p.board().AnySupplyOn());
+    }
 }
 
 }  // namespace

@@ -69,6 +69,26 @@ TEST_F(BufferEditor, SixteenBitCellsShowAndTakeTheHighNibbleOfTheOddByte) {
     EXPECT_EQ(GetBufByte(1), 'x');
 }
 
+// The character grid shows printable Latin-1 as it is and every control code
+// (C0, DEL, C1) as a blank; a click on a digit's character picks that digit.
+TEST_F(BufferEditor, ControlCodesShowBlankAndAClickPicksTheDigitUnderIt) {
+    const std::uint8_t bytes[] = {0x41, 0x1F, 0x7F, 0x85, 0x9F, 0xA9, 0xE9, 0x7E};
+    std::copy(std::begin(bytes), std::end(bytes), Buffer8);
+    auto e = Open(2);
+    CellGrid* asc = e->GridAt(TFormEdit::kAscGrid);
+    const QString shown[] = {"A", " ", " ", " ", " ", QString(QChar(0xA9)), QString(QChar(0xE9)), "~"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(asc->CellText(0, i), shown[i]) << i;
+
+    CellGrid* hex = e->GridAt(TFormEdit::kHexGrid);
+    const int y = hex->HeaderHeight() + 4;
+    // The right edge of the first digit's character, and the second digit.
+    Click(hex, QPoint(hex->CellWidth() + 2 + hex->CharWidth(), y));
+    EXPECT_EQ(e->CurCol(), 1);
+    EXPECT_EQ(e->DigitOf(TFormEdit::kHexGrid), 0);
+    Click(hex, QPoint(hex->CellWidth() + 3 + hex->CharWidth(), y));
+    EXPECT_EQ(e->DigitOf(TFormEdit::kHexGrid), 1);
+}
+
 TEST_F(BufferEditor, BinaryCellsTakeOnlyBits) {
     Buffer8[0] = 0x00;
     auto e = Open(1);

@@ -127,18 +127,22 @@ int MuxPageStep() {
         PageWrite(addr, cells);
         return 1;
     }
+    int differs = 0;  // the first cell of the last try that did not read back
     for (int tryNo = 0; tryNo < 5; ++tryNo) {
         PageWrite(addr, cells);
-        bool same = true;
-        for (int i = 0; i < cells && same; ++i) {
+        differs = -1;
+        for (int i = 0; i < cells && differs < 0; ++i) {
             const long long at = OpState.Cur + static_cast<long long>(i) * std::max(OpState.BuffInc, 1);
             if (at < 0 || at >= static_cast<long long>(kBufWindowSize)) break;
             MuxRead(addr + static_cast<std::uint32_t>(i));
-            same = (OpState.read_d & 0xFF) == Buffer8[at];
+            if ((OpState.read_d & 0xFF) != Buffer8[at]) differs = i;
         }
-        if (same) return 1;
+        if (differs < 0) return 1;
         DbgPrintf("Addr:%X Retry:%d", addr, tryNo);
     }
+    // The report names the cell that failed, with what it read.
+    OpState.CurAddr = addr + static_cast<std::uint32_t>(differs);
+    OpState.Cur += differs * std::max(OpState.BuffInc, 1);
     return -1;
 }
 
@@ -245,23 +249,28 @@ constexpr std::array<int, 19> kAddrPins50 = {20, 19, 18, 17, 16, 15, 14, 13, 35,
 constexpr std::array<int, 8> kDataPins50 = {21, 22, 23, 25, 26, 27, 28, 29};
 constexpr int kCe50 = 30, kOe50 = 32, kCe2Pin50 = 36;
 
+// The package of each layout sits at the bottom of the 32-pin position: a
+// smaller one would take address lines on its supply pins, a larger one
+// misses them.
 struct Layout50 {
     int lastAddr;  // A0..A<lastAddr>
     int we;
     bool timeKeeper;
     bool ce2;
+    int pins;  // package pins
 };
 constexpr std::array<Layout50, 9> kLayouts50 = {{
-    {12, 37, true, true},
-    {14, 37, true, false},
-    {16, 37, false, false},
-    {18, 37, false, false},
-    {10, 33, true, false},
-    {10, 33, false, false},
-    {12, 37, false, true},
-    {17, 37, false, false},
-    {14, 37, false, false},
+    {12, 37, true, true, 28},
+    {14, 37, true, false, 28},
+    {16, 37, false, false, 32},
+    {18, 37, false, false, 32},
+    {10, 33, true, false, 24},
+    {10, 33, false, false, 24},
+    {12, 37, false, true, 28},
+    {17, 37, false, false, 32},
+    {14, 37, false, false, 28},
 }};
+constexpr int kPins51 = 40;
 Layout50 lay;
 
 constexpr std::array<int, 17> kAddrPins51 = {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42};
@@ -290,7 +299,11 @@ void Groups(std::span<const int> addr, std::span<const int> data) {
 PowerScope Prepare50(int op, int& result) {
     result = -1;
     if (SubAlgo >= kLayouts50.size()) {
-        DbgPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo));
+        LogPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo));
+        return PowerScope([] {});
+    }
+    if (PackagePinCount() != kLayouts50[SubAlgo].pins) {
+        RefusePinMap("nonvolatile SRAM");
         return PowerScope([] {});
     }
     lay = kLayouts50[SubAlgo];
@@ -328,6 +341,9 @@ PowerScope Prepare50(int op, int& result) {
     });
 }
 
+// The first of the eight clock registers at the top of a TimeKeeper part.
+std::uint32_t ClockFirst() { return CurDev.Size > 8 ? CurDev.Size - 8 : 0; }
+
 void High50(std::uint32_t a, int last) { HwFunc.SetGroup(kAddr50, 8, last, a >> 8); }
 void Low50(std::uint32_t a) { HwFunc.SetGroup(kAddr50, 0, 7, a & 0xFF); }
 
@@ -350,8 +366,11 @@ int NvRead(int type, int bits, int last, int oe) {
     };
     AddrRange range = DeviceRange();
     // The clock registers of a TimeKeeper part change by themselves: a verify
-    // leaves them out.
-    if (bits == 8 && lay.timeKeeper && type == 3 && range.last >= 8) range.last = std::min(range.last, ChipEnd - 8);
+    // leaves them out, and only them.
+    if (bits == 8 && lay.timeKeeper && type == 3) {
+        range.last = std::min(range.last, ClockFirst() - 1);
+        if (range.first > range.last) return 1;
+    }
     return WalkRead(range, rd, type);
 }
 
@@ -365,7 +384,7 @@ int NvProgram(int bits, int last, int oe, int we, bool excludeClock) {
         HwFunc.SetGroup(kData50, 0, bits - 1, OpState.pgm_d);
         PinPulse(we, kLowHigh);
         if (!LptDirect) return 1;
-        if (excludeClock && a + 8 > ChipEnd) return 1;
+        if (excludeClock && a >= ClockFirst()) return 1;
         HwFunc.FloatGroup(kData50, 0, bits - 1);
         ReadCycle(oe, bits);
         return OpState.read_d == OpState.pgm_d ? 1 : -1;
@@ -374,6 +393,11 @@ int NvProgram(int bits, int last, int oe, int we, bool excludeClock) {
 }
 
 PowerScope Prepare51(int op, int& result) {
+    result = -1;
+    if (PackagePinCount() != kPins51) {
+        RefusePinMap("nonvolatile SRAM");
+        return PowerScope([] {});
+    }
     USB_Func.ReadFunc = [] {
         OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kData50, 0, 15) & 0xFFFF);
         return OpState.read_d;

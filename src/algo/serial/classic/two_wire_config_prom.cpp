@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "algo/serial/classic/clock_engine.h"
+#include "algo/serial/config_prom_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -575,16 +576,6 @@ int With(Kind kind, F f) {
     return Prepare(kind) ? f() : kFailure;
 }
 
-AlgoRecord RecordOf(int (*id)(), int (*read)(int), int (*program)(), int (*security)(), int algo) {
-    AlgoRecord r;
-    r.Group = 4;
-    r.ReadId = id;
-    r.Read = read;
-    r.Program = program;
-    r.Security = security;
-    r.Option = DevOptionRoutine(algo);
-    return r;
-}
 
 // The form's routines run outside an operation: at the nominal read level.
 int PolarityOption(Kind kind) {
@@ -618,17 +609,10 @@ int RdPolarity_31() { return PolarityOption(Kind::OneDie); }
 int RdPolarity_355() { return PolarityOption(Kind::TwoDies); }
 
 void RegisterTwoWireConfigProm() {
-    AddAlgoRecord(AlgoTableId::Main, kAlgoTwoWireConfig,
-                  RecordOf(IdAt17Cxxx_31, RdAt17Cxxx_31, PgmAt17Cxxx_31, SecAt17Cxxx_31, kAlgoTwoWireConfig));
-    AddAlgoRecord(AlgoTableId::Main, kAlgoTwoWireConfigDual,
-                  RecordOf(IdAt17Cxxx_355, RdAt17Cxxx_355, PgmAt17Cxxx_355, SecAt17Cxxx_355, kAlgoTwoWireConfigDual));
-    AlgoRecord f;
-    f.Group = 9;
-    f.ReadId = Id2Wire_397;
-    f.Read = Rd2Wire_397;
-    f.Program = Pgm2Wire_397;
-    f.Erase = Era2Wire_397;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoTwoWireConfigFlash, f);
+    AddConfigPromRecords(AlgoTableId::Main,
+                         {kAlgoTwoWireConfig, IdAt17Cxxx_31, RdAt17Cxxx_31, PgmAt17Cxxx_31, SecAt17Cxxx_31},
+                         {kAlgoTwoWireConfigDual, IdAt17Cxxx_355, RdAt17Cxxx_355, PgmAt17Cxxx_355, SecAt17Cxxx_355},
+                         {kAlgoTwoWireConfigFlash, Id2Wire_397, Rd2Wire_397, Pgm2Wire_397, Era2Wire_397});
 }
 
 }  // namespace fennick

@@ -1,0 +1,40 @@
+// The settings file and project files: the whole record as a file. A file
+// that loads is saved again, and what was saved must load.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/program_state.h"
+#include "core/services.h"
+#include "core/settings_file.h"
+#include "core/sv_record.h"
+#include "fuzz_input.h"
+
+#ifndef FENNICK_CFG_KIND
+#define FENNICK_CFG_KIND Settings
+#endif
+
+using namespace fennick;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr CfgKind kind = CfgKind::FENNICK_CFG_KIND;
+    SvRecord.Clear();
+    ResetProgramState();
+    ResetServices();
+    BindCfgDevice({});
+    CfgDeviceEntry() = DeviceEntry{};
+    CfgDeviceName().clear();
+
+    const std::string path = fuzz::WriteFile("input.cfg", {data, size});
+    if (LoadCfgFile(path, kind) != kCfgOk) return 0;
+    const std::string again = fuzz::Folder() + "/again.cfg";
+    if (SaveCfgFile(again, kind) != kCfgOk) {
+        std::fprintf(stderr, "a loaded file could not be saved: %s\n", LastCfgError().c_str());
+        std::abort();
+    }
+    if (LoadCfgFile(again, kind) != kCfgOk) {
+        std::fprintf(stderr, "a saved file does not load: %s\n", LastCfgError().c_str());
+        std::abort();
+    }
+    return 0;
+}

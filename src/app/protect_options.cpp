@@ -1,0 +1,67 @@
+// The "Data Protection Mode" dialog of the page-write memories with software
+// data protection: whether programming leaves the protection on, and the
+// boot-block lockout commands, which this programmer model gives.
+#include "algo/parallel/dn_memory.h"
+#include "app/family_options.h"
+#include "core/log.h"
+#include "core/services.h"
+#include "core/program_state.h"
+#include "options/forms/option_form.h"
+#include "options/option_actions.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kDunmere = 1;
+constexpr int kLockLower = 2, kLockUpper = 3, kUnlock = 4;
+
+// The lockout commands exist on model 1 here; the other programmers' forms
+// of them are not part of this build.
+int OnDunmere(const char* what, void (*routine)()) {
+    if (HwModel != kDunmere) {
+        LogPrintf("-%s", NotAvailableText(what));
+        return 0;
+    }
+    routine();
+    return 1;
+}
+
+int Activate(int type) {
+    if (HwModel != kDunmere) {
+        LogPrintf("-%s", NotAvailableText("Boot block lockout on this programmer"));
+        return 0;
+    }
+    ActBootLockoutDn(type);
+    RdBootLockoutDn();
+    return 1;
+}
+
+OptionFormDesc DescribeProtect() {
+    OptionFormDesc d;
+    d.caption = "Data Protection Mode";
+    FieldDesc protect;
+    protect.label = "Protect";
+    protect.store = Store::Session(&DataProtectMode);
+    protect.widget = FieldWidget::Radio;
+    protect.items = {"Disable", "Enable"};
+    protect.values = {0, 1};
+    d.fields.push_back(protect);
+    d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
+                 {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
+                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false},
+                 {"Unlock Boot Block", "ActBootLockoutUnlock", false, false}};
+    return d;
+}
+
+}  // namespace
+
+void RegisterProtectOptions() {
+    RegisterOptionForm("ShowOpt28xxx", DescribeProtect);
+    auto& r = OptActions().routines;
+    r["RdBootLockout"] = [] { return OnDunmere("Boot block status on this programmer", RdBootLockoutDn); };
+    r["ActBootLockoutLower"] = [] { return Activate(kLockLower); };
+    r["ActBootLockoutUpper"] = [] { return Activate(kLockUpper); };
+    r["ActBootLockoutUnlock"] = [] { return Activate(kUnlock); };
+}
+
+}  // namespace fennick

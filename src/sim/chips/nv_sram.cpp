@@ -1,0 +1,317 @@
+// Battery-backed nonvolatile SRAM modules in the JEDEC byte-wide pinouts (24,
+// 28 and 32 pins) and the 40-pin word-wide one. One model serves every part;
+// a row gives its size, width, pinout, clock and partitions.
+//
+// An ordinary static RAM while VCC is above the power-fail trip point: with
+// the chip enables active, OE# low and WE# high it drives the addressed cell;
+// a write takes the data lines at the rising edge of WE# (or of CE#, which
+// ends the write as well). Below the trip point the part is deselected and
+// ignores its inputs; its contents stay, on the battery. More than 7 V on VCC
+// damages it.
+//
+// TimeKeeper parts hold eight clock registers at the top of their address
+// space: control (W bit 7, R bit 6), seconds (stop bit ST 7), minutes,
+// hours, day, date, month and year, in BCD. While the oscillator runs (ST 0)
+// and W is 0 the registers count the seconds of the virtual clock; R set
+// holds what reads show and the counting catches up when it is cleared. The
+// bits that the counters do not use hold what was written (the data sheets
+// say they must be written 0; what a part gives back there is not modelled).
+//
+// Partitioned parts write-protect 16 equal partitions: a run of 24 chip
+// enable cycles with WE# and OE# high, each latching the nibble on A13..A16
+// (A13 the lowest bit) when the chip becomes enabled, sets the protection
+// word when its first 20 nibbles are the part's key; its last four nibbles,
+// lowest first, are the word (bit i protects partition i). A write into a
+// protected partition changes nothing. The word is not readable. The key is
+// the one the programmer sends; the model holds the word only for as long as
+// it lives (the socket's image is the array alone), and starts unprotected.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "sim/chip_model.h"
+#include "sim/chips/block_protect_chip.h"
+
+namespace fennick::sim {
+namespace {
+
+// Power-fail deselect. The parts trip somewhere between 4.2 and 4.75 V by
+// kind; the model takes one point low in that window for all of them.
+constexpr int kTripMv = 4250;
+constexpr int kVccMaxMv = 7000;
+constexpr std::uint64_t kSecondUs = 1'000'000;
+
+// Package pins; 0: the part has no such pin.
+struct NvPinout {
+    int pins;
+    std::array<std::uint8_t, 19> addr;  // A0..A18 (0 past the part's lines)
+    std::array<std::uint8_t, 16> data;  // DQ0..DQ15 (0 past the width)
+    std::array<std::uint8_t, 2> ce;     // active low; both must be low
+    int ce2;                            // active high, 0 none
+    int oe, we, vcc;
+    std::array<std::uint8_t, 2> gnd;
+};
+
+#define NV24_LOW 8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19
+#define NV24_DATA 9, 10, 11, 13, 14, 15, 16, 17
+#define NV28_LOW 10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2
+#define NV28_DATA 11, 12, 13, 15, 16, 17, 18, 19
+#define NV32_LOW 12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 3, 31, 2
+#define NV32_DATA 13, 14, 15, 17, 18, 19, 20, 21
+
+// 2K x 8: E# 18, G# 20, W# 21.
+constexpr NvPinout k24{24, {NV24_LOW}, {NV24_DATA}, {18, 0}, 0, 20, 21, 24, {12, 0}};
+// 8K x 8 with a second, active-high enable E2 on 26.
+constexpr NvPinout k28e2{28, {NV28_LOW}, {NV28_DATA}, {20, 0}, 26, 22, 27, 28, {14, 0}};
+// 32K x 8: A13 on 26, A14 on 1.
+constexpr NvPinout k28{28, {NV28_LOW, 26, 1}, {NV28_DATA}, {20, 0}, 0, 22, 27, 28, {14, 0}};
+// 128K to 512K x 8: A17 on 30, A18 on 1 where the part has them.
+constexpr NvPinout k32x128{32, {NV32_LOW}, {NV32_DATA}, {22, 0}, 0, 24, 29, 32, {16, 0}};
+constexpr NvPinout k32x256{32, {NV32_LOW, 30}, {NV32_DATA}, {22, 0}, 0, 24, 29, 32, {16, 0}};
+constexpr NvPinout k32x512{32, {NV32_LOW, 30, 1}, {NV32_DATA}, {22, 0}, 0, 24, 29, 32, {16, 0}};
+// 128K x 16 in the 40-pin word-wide pinout, with an enable for each byte.
+// Taken from the programmer's map; not checked against a data sheet.
+constexpr NvPinout k40{40,
+                       {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
+                       {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
+                       {1, 2},
+                       0,
+                       20,
+                       39,
+                       40,
+                       {11, 30}};
+
+#undef NV24_LOW
+#undef NV24_DATA
+#undef NV28_LOW
+#undef NV28_DATA
+#undef NV32_LOW
+#undef NV32_DATA
+
+struct NvRow {
+    const char* prefix;
+    const NvPinout* pins;
+    int addrBits;
+    int width;        // 8 or 16
+    bool clock;       // eight TimeKeeper registers at the top
+    bool partitions;  // 16 write-protectable partitions
+};
+
+// clang-format off
+constexpr NvRow kParts[] = {
+    {"M48T08", &k28e2, 13, 8, true, false},
+    {"M48Z08", &k28e2, 13, 8, false, false},
+    {"M48T35", &k28, 15, 8, true, false},
+    {"M48Z35", &k28, 15, 8, false, false},
+    {"M48T02", &k24, 11, 8, true, false},
+    {"M48Z02", &k24, 11, 8, false, false},
+    {"DS1245Y", &k32x128, 17, 8, false, true},
+    {"DS1249Y", &k32x256, 18, 8, false, false},
+    {"DS1250Y", &k32x512, 19, 8, false, true},
+    {"DS1258Y", &k40, 17, 16, false, true},
+};
+// clang-format on
+
+// The fixed nibbles that open the partition-protection run.
+constexpr std::array<std::uint8_t, 20> kProtectKey = {0x0F, 0x0E, 0x07, 0x07, 0x03, 0x09, 0x0C, 0x0E, 0x07, 0x03,
+                                                      0x09, 0x04, 0x02, 0x04, 0x0A, 0x06, 0x09, 0x01, 0x00, 0x05};
+constexpr int kProtectRun = 24;
+
+// Clock register offsets from the first of the eight.
+enum Clock { kControl, kSeconds, kMinutes, kHours, kDay, kDate, kMonth, kYear };
+constexpr std::uint8_t kWriteBit = 0x80, kReadBit = 0x40, kStopBit = 0x80;
+
+// One BCD step of the bits in mask, from max back to min; true on the wrap.
+bool StepBcd(std::uint8_t& reg, std::uint8_t mask, int min, int max) {
+    const auto bcd = [](int v) { return static_cast<std::uint8_t>((v / 10) << 4 | (v % 10)); };
+    int v = (reg & mask) >> 4;
+    v = v * 10 + (reg & mask & 0x0F);
+    const bool wrap = v >= max;
+    v = wrap ? min : v + 1;
+    reg = static_cast<std::uint8_t>((reg & ~mask) | (bcd(v) & mask));
+    return wrap;
+}
+
+int FromBcd(std::uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
+
+class NvSram : public ChipModel, public BlockProtectChip {
+public:
+    explicit NvSram(const NvRow& row)
+        : row_(row),
+          cells_(1u << row.addrBits),
+          array_(static_cast<std::size_t>(cells_) * static_cast<std::size_t>(row.width / 8), 0xFF) {}
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = s.Millivolts(Pin(row_.pins->vcc));
+        if (vcc > kVccMaxMv && !damaged_) {
+            s.Damage("NV SRAM VCC above 7 V");
+            damaged_ = true;
+        }
+        bool grounded = true;
+        for (int g : row_.pins->gnd)
+            if (g && s.Millivolts(Pin(g)) != 0) grounded = false;
+        if (row_.clock) Tick(s.NowUs());
+        const bool powered = grounded && vcc >= kTripMv;
+        const bool enabled = powered && Enabled(s);
+        const bool we = powered && s.DrivenLevel(Pin(row_.pins->we)) == 0;
+        const bool oe = powered && s.DrivenLevel(Pin(row_.pins->oe)) == 0;
+
+        if (enabled && !enabled_ && !we && !oe) Latch(s);
+        // A write ends at whichever of WE# and the enables goes first.
+        const bool writing = enabled && we;
+        if (writing) {
+            writeAddr_ = Address(s);
+            writeData_ = DataIn(s);
+        } else if (writing_) {
+            Store(writeAddr_, writeData_);
+        }
+        if (writing || (enabled && oe)) run_.clear();
+        writing_ = writing;
+        enabled_ = enabled;
+
+        const bool outputs = enabled && oe && !we;
+        const std::uint32_t v = outputs ? Cell(s, Address(s)) : 0;
+        for (int i = 0; i < row_.width; ++i)
+            s.Drive(Pin(row_.pins->data[static_cast<std::size_t>(i)]), outputs ? static_cast<int>((v >> i) & 1) : -1);
+    }
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+
+    ProbePins Probe() const override {
+        std::vector<int> gnd;
+        for (int g : row_.pins->gnd)
+            if (g) gnd.push_back(g);
+        return {row_.pins->pins, gnd, {row_.pins->vcc}};
+    }
+
+    std::uint32_t ProtectWord() const override { return protect_; }
+
+private:
+    int Pin(int packagePin) const { return packagePin ? SocketPinOf(packagePin, row_.pins->pins) : 0; }
+
+    bool Enabled(SocketPins& s) const {
+        for (int ce : row_.pins->ce)
+            if (ce && s.DrivenLevel(Pin(ce)) != 0) return false;
+        return !row_.pins->ce2 || s.DrivenLevel(Pin(row_.pins->ce2)) == 1;
+    }
+
+    std::uint32_t Address(SocketPins& s) const {
+        std::uint32_t a = 0;
+        for (int i = 0; i < row_.addrBits; ++i)
+            if (s.DrivenLevel(Pin(row_.pins->addr[static_cast<std::size_t>(i)])) == 1) a |= 1u << i;
+        return a;
+    }
+
+    std::uint32_t DataIn(SocketPins& s) const {
+        std::uint32_t v = 0;
+        for (int i = 0; i < row_.width; ++i)
+            if (s.DrivenLevel(Pin(row_.pins->data[static_cast<std::size_t>(i)])) == 1) v |= 1u << i;
+        return v;
+    }
+
+    std::uint32_t Cell(SocketPins& s, std::uint32_t a) const {
+        std::uint32_t v = array_[Byte(a)];
+        if (row_.width == 16) v |= static_cast<std::uint32_t>(array_[Byte(a) + 1]) << 8;
+        if (row_.clock && a > ClockBase() && (array_[Byte(ClockBase()) + kControl] & kReadBit))
+            v = held_[a - ClockBase()];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && a == f.stuckBitAddr % cells_) v |= f.stuckBitMask;
+        return v;
+    }
+
+    std::size_t Byte(std::uint32_t cell) const { return static_cast<std::size_t>(cell) * (row_.width / 8); }
+
+    void Store(std::uint32_t a, std::uint32_t v) {
+        if (row_.partitions && ((protect_ >> (a / (cells_ / 16))) & 1)) return;
+        if (row_.clock && a == ClockBase() + kControl) Control(static_cast<std::uint8_t>(v));
+        array_[Byte(a)] = static_cast<std::uint8_t>(v);
+        if (row_.width == 16) array_[Byte(a) + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+
+    // The nibble on A13..A16 of an enable cycle without read or write.
+    void Latch(SocketPins& s) {
+        if (!row_.partitions) return;
+        run_.push_back(static_cast<std::uint8_t>((Address(s) >> 13) & 0x0F));
+        if (run_.size() > kProtectRun) run_.pop_front();
+        if (run_.size() == kProtectRun && std::equal(kProtectKey.begin(), kProtectKey.end(), run_.begin())) {
+            protect_ = 0;
+            for (int i = 0; i < 4; ++i)
+                protect_ |= static_cast<std::uint32_t>(run_[20 + static_cast<std::size_t>(i)]) << (4 * i);
+            run_.clear();
+        }
+    }
+
+    // ---- TimeKeeper registers ----
+
+    std::uint32_t ClockBase() const { return cells_ - 8; }
+    std::uint8_t& Reg(int r) { return array_[Byte(ClockBase()) + static_cast<std::size_t>(r)]; }
+
+    void Control(std::uint8_t v) {
+        const std::uint8_t was = Reg(kControl);
+        // R set: reads show the registers as they are now.
+        if ((v & kReadBit) && !(was & kReadBit))
+            for (int i = 0; i < 8; ++i) held_[static_cast<std::size_t>(i)] = Reg(i);
+        // W set: the counters lose the time until it is cleared again.
+        if (v & kWriteBit) pending_ = 0;
+    }
+
+    void Tick(std::uint64_t now) {
+        if (!started_ || now < lastUs_) {
+            started_ = true;
+            lastUs_ = now;
+            return;
+        }
+        const std::uint64_t seconds = (now - lastUs_) / kSecondUs;
+        lastUs_ += seconds * kSecondUs;
+        const std::uint8_t control = Reg(kControl);
+        if ((Reg(kSeconds) & kStopBit) || (control & kWriteBit)) {
+            pending_ = 0;
+            return;
+        }
+        pending_ += seconds;
+        if (control & kReadBit) return;
+        // A day at most at once: a longer jump of the virtual clock loses the rest.
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pending_, 86'400); ++i) Second();
+        pending_ = 0;
+    }
+
+    void Second() {
+        if (!StepBcd(Reg(kSeconds), 0x7F, 0, 59)) return;
+        if (!StepBcd(Reg(kMinutes), 0x7F, 0, 59)) return;
+        if (!StepBcd(Reg(kHours), 0x3F, 0, 23)) return;
+        StepBcd(Reg(kDay), 0x07, 1, 7);
+        if (!StepBcd(Reg(kDate), 0x3F, 1, DaysInMonth())) return;
+        if (!StepBcd(Reg(kMonth), 0x1F, 1, 12)) return;
+        StepBcd(Reg(kYear), 0xFF, 0, 99);
+    }
+
+    int DaysInMonth() {
+        static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int month = std::clamp(FromBcd(Reg(kMonth) & 0x1F), 1, 12);
+        if (month == 2 && FromBcd(Reg(kYear)) % 4 == 0) return 29;
+        return kDays[static_cast<std::size_t>(month - 1)];
+    }
+
+    NvRow row_;
+    std::uint32_t cells_;
+    std::vector<std::uint8_t> array_;
+    bool damaged_ = false, enabled_ = false, writing_ = false;
+    std::uint32_t writeAddr_ = 0, writeData_ = 0;
+    std::deque<std::uint8_t> run_;
+    std::uint32_t protect_ = 0;
+    std::array<std::uint8_t, 8> held_{};
+    bool started_ = false;
+    std::uint64_t lastUs_ = 0, pending_ = 0;
+};
+
+struct Registrars {
+    Registrars() {
+        for (const NvRow& row : kParts) RegisterChipModel(row.prefix, [row] { return std::make_unique<NvSram>(row); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim
