@@ -244,6 +244,28 @@ void TakeCodedValues(Session& s) {
     s.readStrobeUs = GalReadStrobeUs(s.sig.verifyIdCode);
 }
 
+// Both power-ups: ground on, every pin released, then the held pins, the row
+// bits, clock, data and strobe low before VCC comes.
+void GroundAndRest(const GalPins& p) {
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    ReleasePins(1, 48);
+    HeldPinsLow(p);
+    RowBits1To5Low(p);
+    HwFunc.SetPin(p.clock, kLow);
+    HwFunc.SetPin(p.dataIn, kLow);
+    HwFunc.SetPin(p.strobe, kLow);
+}
+
+// Both power-ups, once VPP stands: the outputs driven low, verify and row 0 low
+// for the signature read.
+void OutputsToVerify(const GalPins& p) {
+    HwFunc.Delay(kSettle);
+    HwFunc.SetGroup(kGroupOutputs, 0, 4, 0);
+    HwFunc.SetPin(p.progVerify, kLow);
+    HwFunc.SetPin(p.row[0], kLow);
+}
+
 // The 5 V records: 1, or -1 for a refused signature (the caller powers down).
 int PowerUpTables(Session& s, Op op) {
     const GalPins& p = s.pins;
@@ -256,24 +278,14 @@ int PowerUpTables(Session& s, Op op) {
         HwFunc.SetLevels(0, 0, 0, 0);
     else
         HwFunc.SetLevels(0, kVcc5, 0, 0);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(100);
-    ReleasePins(1, 48);
-    HeldPinsLow(p);
-    RowBits1To5Low(p);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.SetPin(p.strobe, kLow);
+    GroundAndRest(p);
     HwFunc.VccOnOff(1, s.vccp);
     HwFunc.SetPin(p.strobe, kHigh);
     HwFunc.VppPin(p.vpp, 1);
     s.readLevel = kReadVpp;
     HwFunc.SetLevel(s.vppChannel, kReadVpp);
     s.levelReached = kReadVpp;
-    HwFunc.Delay(kSettle);
-    HwFunc.SetGroup(kGroupOutputs, 0, 4, 0);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.SetPin(p.row[0], kLow);
+    OutputsToVerify(p);
 
     if (ReadSignature(s) != 1) return kFailure;
     s.sig = DecodeGalSignature(kSigFuseBase);
@@ -345,14 +357,7 @@ int PowerUpFull(Session& s, Op op) {
     OpState.VCCP = s.vccp;
     HwFunc.SetPull(0, kVcc33);
     HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(100);
-    ReleasePins(1, 48);
-    HeldPinsLow(p);
-    RowBits1To5Low(p);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.SetPin(p.strobe, kLow);
+    GroundAndRest(p);
     HwFunc.VccOnOff(1, s.vccp);
     HwFunc.DelayQ(5);
     HwFunc.SetPin(p.strobe, kHigh);
@@ -360,10 +365,7 @@ int PowerUpFull(Session& s, Op op) {
     HwFunc.VppPin(p.vpp, 1);
     RampVpp(s, kLowVpp, kFirstVpp, 5, 10);
     s.levelReached = kFirstVpp;
-    HwFunc.Delay(kSettle);
-    HwFunc.SetGroup(kGroupOutputs, 0, 4, 0);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.SetPin(p.row[0], kLow);
+    OutputsToVerify(p);
 
     if (ReadSignature(s) != 1) return kFailure;
     s.sig = DecodeGalSignature(kSigFuseBase);
