@@ -84,6 +84,29 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
+// The byte sum of a block, eight bytes at a time: the bytes of a word are
+// added pairwise into four 16-bit lanes, which hold 128 words without
+// overflowing (128 * 2 * 255 < 65,536).
+std::uint64_t ByteSum(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    constexpr std::uint64_t kLowHalves = 0x0000FFFF0000FFFFull;
+    std::uint64_t total = 0;
+    std::size_t i = 0;
+    while (n - i >= 8) {
+        const std::size_t words = std::min<std::size_t>((n - i) / 8, 128);
+        std::uint64_t lanes = 0;
+        for (std::size_t k = 0; k < words; ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, sizeof w);
+            lanes += (w & kLowBytes) + ((w >> 8) & kLowBytes);
+        }
+        lanes = (lanes & kLowHalves) + ((lanes >> 16) & kLowHalves);
+        total += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+    }
+    for (; i < n; ++i) total += p[i];
+    return total;
+}
+
 }  // namespace
 
 CSwapFile::CSwapFile(const std::string& path, SwapMode mode) : path_(path), block_(kChunk + 1) {
@@ -317,7 +340,7 @@ std::uint32_t CSwapFile::Sum(std::uint64_t address, std::uint64_t count) {
     while (remaining > 0) {
         std::uint32_t n = Progress(remaining, kChunk);
         if (RawReadAt(block_.data(), address + done, n) != 1) return sum;
-        for (std::uint32_t i = 0; i < n; ++i) sum += block_[i];
+        sum += ByteSum(block_.data(), n);
         done += n;
         remaining -= n;
     }

@@ -5,7 +5,7 @@ namespace {
 
 constexpr int kLoadConfig = 0, kLoadData = 2, kReadData = 4, kIncrement = 6, kBulkErase = 9, kEraseData = 11,
               kBeginProgramming = 24, kEndProgramming = 10;
-constexpr int kProgrammingMv = 8500;
+constexpr int kProgrammingMv = 8500, kMaxProgrammingMv = 13500;
 constexpr std::uint64_t kWriteUs = 2500;  // a shorter cycle leaves the row as it was
 constexpr std::uint16_t kBlank = 0x3FFF;
 
@@ -29,7 +29,9 @@ void OnboardPic::SetVppSwitch(const Board& board, bool on) {
 }
 
 void OnboardPic::CheckVpp(const Board& board) {
-    const bool on = vppSwitch_ && board.SupplyMillivolts(1) >= kProgrammingMv;
+    const int mv = board.SupplyMillivolts(1);
+    if (vppSwitch_ && mv > kMaxProgrammingMv) overVoltage_ = true;
+    const bool on = vppSwitch_ && mv >= kProgrammingMv && mv <= kMaxProgrammingMv;
     if (on == programming_) return;
     programming_ = on;
     // Entering programming mode starts at address 0 with a fresh command.

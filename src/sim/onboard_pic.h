@@ -2,7 +2,8 @@
 // in-circuit serial programming port sees it: the host drives clock and data
 // through the controller port of the pin-level logic (bit 0 clock, bit 1
 // data, bit 2 data driven) and puts the programming voltage on with latch 38
-// output 7 and supply channel 1 at 9 V. Mid-range command set: 6-bit
+// output 7 and supply channel 1 at 9 V (8.5 V to 13.5 V: above, the part
+// would be damaged, and it takes no command). Mid-range command set: 6-bit
 // commands and 16-clock data frames (start bit, 14 data bits, stop bit),
 // least significant bit first. 4,096 program words, the identifiers and the
 // configuration word at 0x2000.., 256 bytes of data memory.
@@ -30,6 +31,9 @@ public:
     int DataLine() const;
 
     bool InProgramming() const { return programming_; }
+    // The programming voltage went above what the controller stands while
+    // its switch was on.
+    bool OverVoltage() const { return overVoltage_; }
     std::array<std::uint16_t, kProgramWords>& Program() { return program_; }
     std::uint16_t Config() const { return config_[7]; }
     void SetDeviceIdWord(std::uint16_t w) { config_[6] = w; }
@@ -48,7 +52,7 @@ private:
     std::array<std::uint16_t, 16> config_{};  // 0x2000..0x200F
     std::array<std::uint8_t, 256> data_{};
     std::array<std::uint16_t, 4> latches_{};
-    bool vppSwitch_ = false, programming_ = false;
+    bool vppSwitch_ = false, programming_ = false, overVoltage_ = false;
     int port_ = 0;
     int pc_ = 0;
     Frame frame_ = Frame::Command;

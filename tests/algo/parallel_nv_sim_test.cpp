@@ -29,7 +29,7 @@ TEST_P(TimeKeeper, TheClockRunsOnWhileTheArrayProgramsAndVerifies) {
     for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(GetBufByte(0x1FF8), 0x00);  // control
-    EXPECT_LT(GetBufByte(0x1FF9), 0x30);            // seconds past midnight
+    EXPECT_LT(GetBufByte(0x1FF9), 0x30);  // seconds past midnight
     EXPECT_EQ(GetBufByte(0x1FFA), 0x00);
     EXPECT_EQ(GetBufByte(0x1FFB), 0x00);
     EXPECT_EQ(GetBufByte(0x1FFC), 0x05);  // the next weekday

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <random>
 
 #include "buffer/buffer_fixture.h"
 #include "core/sv_fields.h"
@@ -318,6 +319,24 @@ TEST_F(DeviceBuffer, SumReadsThroughTheWindowAndAddsBlankPages) {
     EXPECT_EQ(SumBuf(0x1'FFFF, 2), 2 * 0xFF);
     EXPECT_EQ(BufPageCnt, 3);
     EXPECT_EQ(SumBuf(0, 0), 0);
+
+    // Random bytes, starts and lengths that are no multiples of a word or a
+    // chunk, and a long run of 0xFF that fills the sum's lanes to the top.
+    std::mt19937 rng(7);
+    std::vector<std::uint8_t> bytes(3 * kBufPageSize + 77);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    std::fill_n(bytes.begin() + 1000, 70'000, std::uint8_t{0xFF});
+    WriteFile(dir.File("sum.bin"), bytes);
+    ASSERT_EQ(LoadBinFile(dir.File("sum.bin"), 0, 0), 1);
+    for (auto [start, count] : {std::pair<std::uint32_t, std::uint32_t>{0, 7},
+                                {3, 1029},
+                                {5, 70'001},
+                                {1001, 65'536 + 13},
+                                {0, static_cast<std::uint32_t>(bytes.size())}}) {
+        std::uint32_t expected = 0;
+        for (std::uint32_t i = 0; i < count; ++i) expected += bytes[start + i];
+        EXPECT_EQ(static_cast<std::uint32_t>(SumBuf(start, count)), expected) << start << " " << count;
+    }
 }
 
 TEST_F(DeviceBuffer, AFullDiskIsReportedAndKeepsWhatWasThere) {

@@ -44,6 +44,8 @@ constexpr TripRow kRows[] = {
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
     {"W25Q64FV", 4, 0x4000},
+    // A small part: its chip erase must end within the algorithm's limit.
+    {"W25Q80DV", 8, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
@@ -289,6 +291,14 @@ constexpr TripRow kRows[] = {
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
     //
+    //
+    // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====
+    {"AT28C256", 1, 0},
+    {"AT28C010", 1, 0x800},
+    {"AT29C010A", 1, 0x800},
+    {"AT28C1024", 1, 0x800},
+    {"28F200BX-B", 1, 0x800},
+    {"28F200BX-T", 1, 0x800},
     //
 };
 

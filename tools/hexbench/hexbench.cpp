@@ -11,15 +11,18 @@
 //     Binary load, checksum and binary save of a random image of that size
 //     into a fresh buffer each run, after one run that is not counted; the
 //     saved file must equal the loaded one and the checksum the sum of its
-//     bytes. Prints the median of the whole
-//     and of each step, the time per byte, and the peak private memory of the
-//     process (sampled) and its peak resident size:
-//       growth MiB total S ns-per-byte N load S checksum S save S warm-up-ns-per-byte N
+//     bytes. Prints the median of the whole and of each step, the time per
+//     byte (also of the run not counted, and the processor time per byte),
+//     and the peak private memory of the process (sampled) and its peak
+//     resident size:
+//       growth MiB total S ns-per-byte N load S checksum S save S
+//              warm-up-ns-per-byte N cpu-ns-per-byte N
 //       memory MiB peak-private MB peak-resident MB
 //
 // The random data is the same stream for every size and tool (mt19937_64,
 // seed 1): a smaller image is the start of a larger one.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -190,20 +194,35 @@ private:
     std::thread thread_;
 };
 
+// Processor time of the process (all threads, user and system), in seconds.
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 int Growth(const fs::path& dir, std::size_t size, int runs) {
     const std::string bin = (dir / "image.bin").string(), out = (dir / "saved.bin").string();
     const std::uint32_t sum = WriteRandomFile(bin, size);
     const auto last = static_cast<std::uint32_t>(size - 1);
 
-    PeakSampler sampler;
-    std::vector<double> total, load, check, save;
+    // The memory is sampled in the run not counted, which does the same work:
+    // the sampling thread costs processor time.
+    auto sampler = std::make_unique<PeakSampler>();
+    std::uint64_t peak = 0;
+    std::vector<double> total, load, check, save, cpu;
     bool sumSame = true;
     double warmUp = 0;
     // The first run is a warm-up and is not counted: it pays for what the
     // system does once (a virtual machine taking memory from its host for the
     // page cache), not for our code.
     for (int i = -1; i < runs; ++i) {
+        // Each run starts from the same state: no saved file to replace and
+        // nothing of the run before still on its way to the disk.
+        fs::remove(out);
+        Run("sync");
         FreshBuffer(dir);
+        const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         if (fennick::LoadBinFile(bin, 0, 0) != 1) Fail("our binary load failed");
         const auto t1 = Clock::now();
@@ -211,10 +230,13 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
         const auto t2 = Clock::now();
         if (fennick::SaveBinFile(out, 0, last) != 1) Fail("our binary save failed");
         const auto t3 = Clock::now();
+        const double c3 = CpuSeconds();
         sumSame = sumSame && fennick::ChkSumValue == sum;
         fennick::FreeBuffers();
         if (i < 0) {
             warmUp = std::chrono::duration<double>(t3 - t0).count();
+            peak = sampler->Stop();
+            sampler.reset();
             continue;
         }
         auto s = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
@@ -222,8 +244,8 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
         check.push_back(s(t1, t2));
         save.push_back(s(t2, t3));
         total.push_back(s(t0, t3));
+        cpu.push_back(c3 - c0);
     }
-    const std::uint64_t peak = sampler.Stop();
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const bool fileSame = SameFiles(out, bin);
@@ -232,9 +254,10 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
     const double mib = static_cast<double>(size >> 20);
     const double perByte = 1e9 / static_cast<double>(size);
     std::printf(
-        "growth %.0f total %.4f ns-per-byte %.4f load %.4f checksum %.4f save %.4f warm-up-ns-per-byte %.4f %s\n", mib,
-        Median(total), Median(total) * perByte, Median(load), Median(check), Median(save), warmUp * perByte,
-        fileSame && sumSame ? "images equal" : "images DIFFER");
+        "growth %.0f total %.4f ns-per-byte %.4f load %.4f checksum %.4f save %.4f warm-up-ns-per-byte %.4f "
+        "cpu-ns-per-byte %.4f %s\n",
+        mib, Median(total), Median(total) * perByte, Median(load), Median(check), Median(save), warmUp * perByte,
+        Median(cpu) * perByte, fileSame && sumSame ? "images equal" : "images DIFFER");
     std::printf("memory %.0f peak-private %.1f peak-resident %.1f\n", mib, static_cast<double>(peak) / 1e6,
                 static_cast<double>(ru.ru_maxrss) * 1024 / 1e6);
     return fileSame && sumSame ? 0 : 1;

@@ -32,8 +32,8 @@ namespace {
 constexpr int kAlgoByte = 1, kAlgoWord = 5, kAlgoFlash = 80;
 constexpr int kOpPgm = 1, kOpRd = 2;
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5,
-              kRegData = 6, kRegDataHigh = 7;
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
+              kRegDataHigh = 7;
 constexpr int kSocketsNone = 255, kSocketsAll = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlWrite = 25, kCtlFlashWrite = 0x81, kCtlFlashStatus = 0x83;
 constexpr int kModePoll = 0, kModeCount = 9, kModeFlashWrite = 2, kModeFlashRead = 3, kModePageBack = 1;
@@ -47,12 +47,11 @@ constexpr std::size_t kMaxRewritePage = 516;
 
 constexpr int kPollDataPolling = 7, kPollFixedDelay = 6;
 constexpr int kPageAttempts = 5;
-constexpr int kCompletionReads = 30;      // 1 ms apart
-constexpr int kStatusReads = 1000;        // word program of the flash
-constexpr int kErasePolls = 120;          // 100 ms apart, a block
+constexpr int kCompletionReads = 30;  // 1 ms apart
+constexpr int kStatusReads = 1000;    // word program of the flash
+constexpr int kErasePolls = 120;      // 100 ms apart, a block
 constexpr std::uint32_t kErasePollMs = 100;
-constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10,
-                        kStatusVppLow = 0x08;
+constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10, kStatusVppLow = 0x08;
 constexpr int kFlashVppSocketPin = 5;
 constexpr int kFlashVppChannel = 1;
 constexpr int kFlashReadVpp = 30;  // 3.0 V on the programming supply while reading
@@ -271,17 +270,25 @@ void PageWrite(std::uint32_t addr, std::span<const std::uint32_t> values, bool p
     HwFunc.WrReg(kRegControl, kCtlIdle);
 }
 
-int PageVerify(std::uint32_t addr, std::span<const std::uint32_t> values) {
+// The index of the first cell that differs from the buffer, or -1.
+int PageMismatch(std::uint32_t addr, std::span<const std::uint32_t> values) {
     SetAddress(addr);
     for (std::size_t i = 0; i < values.size(); ++i) {
         OpState.read_d = ReadCell();
         if (OpState.read_d != values[i]) {
-            OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
-            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", OpState.CurAddr, OpState.read_d, values[i]);
-            return kFailure;
+            DbgPrintf("Addr:%05Xh read %04Xh, buffer %04Xh", addr + static_cast<std::uint32_t>(i), OpState.read_d,
+                      values[i]);
+            return static_cast<int>(i);
         }
     }
-    return kSuccess;
+    return -1;
+}
+
+// A page that failed: CurAddr and Cur name its cell for the report.
+int FailAt(std::uint32_t addr, int index) {
+    OpState.CurAddr = addr + static_cast<std::uint32_t>(index);
+    OpState.Cur += index * OpState.BuffInc;
+    return kFailure;
 }
 
 // DATA polling on the page's last cell, socket by socket.
@@ -306,15 +313,18 @@ int CompletionWait(std::uint32_t lastAddr, std::uint32_t lastValue) {
 }
 
 int WritePageRetried(std::uint32_t addr, std::span<const std::uint32_t> values, bool prefix) {
+    const int last = static_cast<int>(values.size()) - 1;
+    int failing = last;  // a page that never completes names the cell it polled
     for (int attempt = 0; attempt < kPageAttempts; ++attempt) {
         PageWrite(addr, values, prefix);
-        if (CompletionWait(addr + static_cast<std::uint32_t>(values.size()) - 1, values.back()) == kSuccess) {
-            if (PageVerify(addr, values) == kSuccess) return kSuccess;
+        failing = last;
+        if (CompletionWait(addr + static_cast<std::uint32_t>(last), values.back()) == kSuccess) {
+            failing = PageMismatch(addr, values);
+            if (failing < 0) return kSuccess;
             HwFunc.DelayMs(100);
         }
     }
-    OpState.CurAddr = addr;
-    return kFailure;
+    return FailAt(addr, failing);
 }
 
 int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
@@ -322,7 +332,8 @@ int ProgramPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
     if (CurDev.PollMode == kPollFixedDelay) {
         PageWrite(addr, values, prefix);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
-        return PageVerify(addr, values);
+        const int failing = PageMismatch(addr, values);
+        return failing < 0 ? kSuccess : FailAt(addr, failing);
     }
     return WritePageRetried(addr, values, prefix);
 }
@@ -357,8 +368,7 @@ int RewriteFirstPage() {
 }
 
 int ProgramEeprom() {
-    if (!WordWide())
-        OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
+    if (!WordWide()) OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
     DnSocket s;
     if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     // Both widths count from the page's start address.

@@ -94,11 +94,12 @@ struct NvRow {
     const char* prefix;
     const NvPinout* pins;
     int addrBits;
-    int width;           // 8 or 16
-    bool clock;          // eight TimeKeeper registers at the top
-    bool partitions;     // 16 write-protectable partitions
+    int width;        // 8 or 16
+    bool clock;       // eight TimeKeeper registers at the top
+    bool partitions;  // 16 write-protectable partitions
 };
 
+// clang-format off
 constexpr NvRow kParts[] = {
     {"M48T08", &k28e2, 13, 8, true, false},
     {"M48Z08", &k28e2, 13, 8, false, false},
@@ -111,6 +112,7 @@ constexpr NvRow kParts[] = {
     {"DS1250Y", &k32x512, 19, 8, false, true},
     {"DS1258Y", &k40, 17, 16, false, true},
 };
+// clang-format on
 
 // The fixed nibbles that open the partition-protection run.
 constexpr std::array<std::uint8_t, 20> kProtectKey = {0x0F, 0x0E, 0x07, 0x07, 0x03, 0x09, 0x0C, 0x0E, 0x07, 0x03,
@@ -235,7 +237,8 @@ private:
         if (run_.size() > kProtectRun) run_.pop_front();
         if (run_.size() == kProtectRun && std::equal(kProtectKey.begin(), kProtectKey.end(), run_.begin())) {
             protect_ = 0;
-            for (int i = 0; i < 4; ++i) protect_ |= static_cast<std::uint32_t>(run_[20 + static_cast<std::size_t>(i)]) << (4 * i);
+            for (int i = 0; i < 4; ++i)
+                protect_ |= static_cast<std::uint32_t>(run_[20 + static_cast<std::size_t>(i)]) << (4 * i);
             run_.clear();
         }
     }
@@ -269,7 +272,7 @@ private:
         }
         pending_ += seconds;
         if (control & kReadBit) return;
-        // A day at most at once: a longer gap only happens between sessions.
+        // A day at most at once: a longer jump of the virtual clock loses the rest.
         for (std::uint64_t i = 0; i < std::min<std::uint64_t>(pending_, 86'400); ++i) Second();
         pending_ = 0;
     }

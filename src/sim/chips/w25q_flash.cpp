@@ -1,6 +1,7 @@
 // W25D, W25P, W25X and W25Q serial flash in the simulator's socket: one SPI
 // NOR row a part, from the data sheets (size, identifiers, status registers,
 // supply range, 4-byte addressing, security registers).
+#include <algorithm>
 #include <string>
 
 #include "sim/chips/spi_nor.h"
@@ -114,6 +115,9 @@ SpiNorRow RowOf(const Part& p) {
     r.dual = p.wide;
     r.addr4 = p.size > 16 * M;
     r.securityRegs = p.securityRegs;
+    // Typical chip erase: about 2.5 s a megabyte (the 1 MB parts 2 to 3 s,
+    // the 16 MB parts 40 s), and never under 2.5 s.
+    r.tChipUs = std::max<std::uint32_t>(p.size / M, 1) * 2500000;
     return r;
 }
 

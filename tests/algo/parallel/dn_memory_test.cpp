@@ -2,12 +2,13 @@
 // data protection around programming, reads that start inside the chip,
 // the block erase of the flash with programming supply, the boot-block
 // lockout, and the bounded waits.
+#include "algo/parallel/dn_memory.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 
-#include "algo/parallel/dn_memory.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -115,7 +116,7 @@ TEST_F(DnMemory, FixedDelayAndFailedCompletion) {
     ChipStart = 0;
     ChipEnd = 0x3F;
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_EQ(OpState.CurAddr, 0u);
+    EXPECT_EQ(OpState.CurAddr, 0x3Fu) << "the cell it polled";
 }
 
 // The word-wide reads (the EEPROM twin and the flash) start at the first cell

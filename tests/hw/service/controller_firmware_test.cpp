@@ -73,9 +73,35 @@ TEST_F(ControllerBench, ProgramsTheImageIntoTheController) {
         EXPECT_EQ(prog[4095], 0x3FFF);
         EXPECT_EQ(p.controller()->Config(), 0x3F62);
         EXPECT_EQ(p.controller()->ShortCycles(), 0);
+        EXPECT_FALSE(p.controller()->OverVoltage());
         EXPECT_TRUE(Errors(p).empty()) << Errors(p).front();
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd), {}), before);
         ExpectUnpowered(p);
+    }
+}
+
+// The simulated controller takes its programming voltage only between 8.5 V
+// and 13.5 V, as the part does: 8 V and 14 V leave it out of programming mode.
+TEST_F(ControllerBench, ProgrammingVoltageWindow) {
+    struct Case {
+        int level;  // 100 mV
+        bool programming, over;
+    };
+    for (const Case& c : {Case{90, true, false}, Case{80, false, false}, Case{140, false, true}}) {
+        SCOPED_TRACE(c.level);
+        NewBus();
+        auto& p = Use(8);
+        ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1);
+        ASSERT_EQ(HwFunc.DownLogic(47), 1);
+        UsbWrReg(38, 15);
+        HwFunc.SetLevel(1, c.level);
+        UsbWrReg(30, 0);  // a port write: the controller looks at its supply
+        ASSERT_EQ(UsbFlush(), 1);
+        EXPECT_EQ(p.controller()->InProgramming(), c.programming);
+        EXPECT_EQ(p.controller()->OverVoltage(), c.over);
+        UsbWrReg(38, 7);
+        HwFunc.SetLevel(1, 0);
+        UsbFlush();
     }
 }
 

@@ -228,8 +228,7 @@ TEST_F(SelfTestBench, EightSocketModelAfterTheWarning) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(ui.log.empty());
     EXPECT_EQ(RunSelfTestItems(0xFFFF, [&] { return ++asked, true; }), 1) << ui.LogText();
-    EXPECT_THAT(LineOf(" Logic"), HasSubstr(":PASS"));
-    EXPECT_THAT(LineOf(" V34"), HasSubstr(":PASS"));
+    for (const char* name : {" Logic", " V12", " V34"}) EXPECT_THAT(LineOf(name), HasSubstr(":PASS")) << name;
     EXPECT_EQ(LineOf(" GND"), "");
     EXPECT_FALSE(p.board().AnySupplyOn());
 }

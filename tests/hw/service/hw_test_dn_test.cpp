@@ -1,0 +1,97 @@
+// The Dunmere's socket-pin test and its signature read, on the simulated
+// model 1: a sound programmer passes every scan, a short between two pins
+// fails both in the drive scan, and the signature read refuses a missing pin
+// count before switching anything.
+#include "hw/service/hw_test_dn.h"
+
+#include <gmock/gmock.h>
+
+#include "hw/sim_bench.h"
+#include "platform/stand_in.h"
+#include "sim/chip_model.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class HwTestDnBench : public SimBench {
+protected:
+    void SetUp() override {
+        SimBench::SetUp();
+        items[2047] = MakeStandIn(2047, "pin-level logic", 5302);
+        prog = &PlugParallel(1);
+        HwModel = 1;
+        CurDev.DownNo = 4;
+        LptPortIdx = 1;
+        LptBase = 0x378;
+        ASSERT_EQ(Connect(1, kConnectStartup), 1) << ui.LogText();
+    }
+    bool AnySwitchClosed() const {
+        for (const auto& e : prog->trace().Events())
+            if (e.kind == sim::TraceKind::Switch && e.b != 0) return true;
+        return false;
+    }
+    sim::LptProgrammer* prog = nullptr;
+};
+
+TEST_F(HwTestDnBench, SoundProgrammerPassesEveryScan) {
+    HwTestDn();
+    for (const char* line : {" Logic: PASS!", " Vpp: PASS!", " Vcc R: PASS!", " Gnd R: PASS!", "Hardware Test Pass!"})
+        EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
+    EXPECT_EQ(HwTestLineOf(0), std::string(40, '1'));
+    // Pins without a programming-supply switch are not tested in that scan.
+    const std::string vpp = HwTestLineOf(1);
+    EXPECT_EQ(vpp[0], '*') << "socket pin 5 has a programming-supply switch";
+    EXPECT_EQ(vpp[1], '-') << "socket pin 6 has none";
+    EXPECT_EQ(std::count(vpp.begin(), vpp.end(), '*'), 16);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_EQ(CurLogic, 4) << "the device's logic is back";
+    EXPECT_THAT(prog->trace().Errors(), IsEmpty());
+}
+
+// Two shorted pins each read the other's drive: both fail in "Logic", and
+// the overall verdict is a failure.
+TEST_F(HwTestDnBench, AShortFailsBothPinsInTheDriveScan) {
+    prog->faults().shortPinA = 20;
+    prog->faults().shortPinB = 21;
+    HwTestDn();
+    EXPECT_TRUE(ui.LogHas(" Logic: FAIL!")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Hardware Test Fail!")) << ui.LogText();
+    const std::string logic = HwTestLineOf(0);
+    EXPECT_EQ(logic[20 - 5], 'X');
+    EXPECT_EQ(logic[21 - 5], 'X');
+    EXPECT_EQ(std::count(logic.begin(), logic.end(), 'X'), 2) << logic;
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+// A VCC switch that never closes fails its own pin in "Vcc R".
+TEST_F(HwTestDnBench, ADeadSwitchFailsItsPin) {
+    prog->faults().deadSwitchPin = 38;
+    prog->faults().deadSwitches = 1u << static_cast<unsigned>(sim::SwitchKind::Vcc);
+    HwTestDn();
+    EXPECT_TRUE(ui.LogHas(" Vcc R: FAIL!")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Vpp: PASS!")) << ui.LogText();
+    EXPECT_EQ(HwTestLineOf(2)[38 - 5], 'X');
+}
+
+// The signature of a 28-pin EPROM comes back with 12 V on A9; without a
+// pin count nothing is switched at all.
+TEST_F(HwTestDnBench, SignatureReadNeedsAPinCount) {
+    prog->board().InsertChip("AT27C256R", sim::MakeChipModel("AT27C256R"), "");
+    int mfg = 0, dev = 0;
+    prog->trace().Clear();
+    EXPECT_EQ(ReadIdDn(0, &mfg, &dev), -1);
+    EXPECT_TRUE(ui.LogHas("no pin count chosen")) << ui.LogText();
+    EXPECT_FALSE(AnySwitchClosed());
+
+    ASSERT_EQ(ReadIdDn(28, &mfg, &dev), 1);
+    EXPECT_EQ(mfg, 0x1E);
+    EXPECT_EQ(dev, 0x8C);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_TRUE(prog->board().Sock().damage.empty());
+}
+
+}  // namespace
+}  // namespace fennick::test
