@@ -32,8 +32,8 @@ namespace {
 constexpr int kAlgoByte = 1, kAlgoWord = 5, kAlgoFlash = 80;
 constexpr int kOpPgm = 1, kOpRd = 2;
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5,
-              kRegData = 6, kRegDataHigh = 7;
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
+              kRegDataHigh = 7;
 constexpr int kSocketsNone = 255, kSocketsAll = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlWrite = 25, kCtlFlashWrite = 0x81, kCtlFlashStatus = 0x83;
 constexpr int kModePoll = 0, kModeCount = 9, kModeFlashWrite = 2, kModeFlashRead = 3, kModePageBack = 1;
@@ -47,12 +47,11 @@ constexpr std::size_t kMaxRewritePage = 516;
 
 constexpr int kPollDataPolling = 7, kPollFixedDelay = 6;
 constexpr int kPageAttempts = 5;
-constexpr int kCompletionReads = 30;      // 1 ms apart
-constexpr int kStatusReads = 1000;        // word program of the flash
-constexpr int kErasePolls = 120;          // 100 ms apart, a block
+constexpr int kCompletionReads = 30;  // 1 ms apart
+constexpr int kStatusReads = 1000;    // word program of the flash
+constexpr int kErasePolls = 120;      // 100 ms apart, a block
 constexpr std::uint32_t kErasePollMs = 100;
-constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10,
-                        kStatusVppLow = 0x08;
+constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10, kStatusVppLow = 0x08;
 constexpr int kFlashVppSocketPin = 5;
 constexpr int kFlashVppChannel = 1;
 constexpr int kFlashReadVpp = 30;  // 3.0 V on the programming supply while reading
@@ -369,8 +368,7 @@ int RewriteFirstPage() {
 }
 
 int ProgramEeprom() {
-    if (!WordWide())
-        OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
+    if (!WordWide()) OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
     DnSocket s;
     if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     // Both widths count from the page's start address.
@@ -378,12 +376,13 @@ int ProgramEeprom() {
     SetAddress(ChipStart);
     HwFunc.WrReg(kRegSocket, kSocketsAll);
 
-    std::optional<std::uint32_t> firstValue;
+    // The cells of the first page sent, kept for the write after protection off.
+    std::vector<std::uint32_t> firstPage;
     CellWriter w;
     w.width = WordWide() ? 16 : 8;
     w.pageCells = PageCount();
-    w.Page = [&firstValue](std::uint32_t addr, std::span<const std::uint32_t> values) {
-        if (!firstValue) firstValue = values.front();
+    w.Page = [&firstPage](std::uint32_t addr, std::span<const std::uint32_t> values) {
+        if (firstPage.empty()) firstPage.assign(values.begin(), values.end());
         return ProgramPage(addr, values);
     };
     const int result = WalkProgram(DeviceRange(), w);
@@ -391,12 +390,13 @@ int ProgramEeprom() {
 
     if ((CurDev.Option & kSdpOption) && DataProtectMode == 0) {
         if (!WordWide() && CurDevName == kPageRewriteDevice) return RewriteFirstPage();
-        // Protection off takes a write after the command: the first cell of
-        // the range just programmed, with the value it now holds.
+        // Protection off takes a write after the command: the first page of
+        // the range just programmed, with the values it now holds. The whole
+        // page, because a sector flash replaces every cell of the sector that
+        // the write leaves out with FFh.
         SendCommand(kCmdProtectOff);
-        const std::uint32_t cell = *firstValue;
-        const int r = WritePageRetried(ChipStart, std::span<const std::uint32_t>(&cell, 1), false);
-        if (r != kSuccess) LogPrintfRed("Addr:%05Xh not rewritten after protection off!", ChipStart);
+        const int r = WritePageRetried(ChipStart, firstPage, false);
+        if (r != kSuccess) LogPrintfRed("Addr:%05Xh not rewritten after protection off!", OpState.CurAddr);
         return r;
     }
     return kSuccess;

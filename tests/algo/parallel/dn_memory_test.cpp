@@ -2,12 +2,13 @@
 // data protection around programming, reads that start inside the chip,
 // the block erase of the flash with programming supply, the boot-block
 // lockout, and the bounded waits.
+#include "algo/parallel/dn_memory.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 
-#include "algo/parallel/dn_memory.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -65,22 +66,34 @@ TEST_F(DnMemory, DataProtectModeDecidesWhetherTheChipStaysProtected) {
     }
 }
 
-// Switching protection off needs a write after its command: the first cell of
-// the range just programmed gets its own value again, and chip cell 0, far
-// outside the range, keeps what it held.
-TEST_F(DnMemory, ProtectionOffRewritesTheFirstProgrammedCellOnly) {
-    Use("AT28C010");
-    DataProtectMode = 0;
-    Chip()[0] = 0x5A;
-    ChipStart = 0x10040;
-    ChipEnd = 0x100BF;
-    BufStart = 0;
-    BufEnd = ChipEnd - ChipStart;
-    FillBuffer(0x80, 3);
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Chip()[0], 0x5A);
-    for (std::uint32_t i = 0; i < 0x80; ++i) ASSERT_EQ(Chip()[ChipStart + i], GetBufByte(i)) << i;
-    ExpectNoErrors();
+// Switching protection off needs a write after its command: the first page
+// of the range just programmed gets its own values again, and chip cell 0, far
+// outside the range, keeps what it held. On the sector flash a write of fewer
+// cells than the sector would blank the rest of it.
+TEST_F(DnMemory, ProtectionOffRewritesTheFirstProgrammedPage) {
+    struct Case {
+        const char* name;
+        std::uint32_t start;
+    };
+    for (const Case& c : {Case{"AT28C010", 0x10040}, Case{"AT29C010A", 0x10000}}) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        DataProtectMode = 0;
+        Chip()[0] = 0x5A;
+        ChipStart = c.start;
+        ChipEnd = c.start + 0xFF;
+        BufStart = 0;
+        BufEnd = ChipEnd - ChipStart;
+        FillBuffer(0x100, 3);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0], 0x5A);
+        for (std::uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(Chip()[ChipStart + i], GetBufByte(i)) << i;
+        // Protection is off: a write without the prefix lands.
+        CurDev.Option = static_cast<std::uint16_t>(CurDev.Option & ~0x40);
+        FillBuffer(0x100, 9);
+        EXPECT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        ExpectNoErrors();
+    }
 }
 
 // The high-speed part reads its first page back and writes it again after

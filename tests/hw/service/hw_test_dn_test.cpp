@@ -2,12 +2,17 @@
 // model 1: a sound programmer passes every scan, a short between two pins
 // fails both in the drive scan, and the signature read refuses a missing pin
 // count before switching anything.
+#include "hw/service/hw_test_dn.h"
+
 #include <gmock/gmock.h>
 
-#include "hw/service/hw_test_dn.h"
+#include <initializer_list>
+#include <tuple>
+#include <vector>
+
+#include "hw/sim_bench.h"
 #include "platform/stand_in.h"
 #include "sim/chip_model.h"
-#include "hw/sim_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -90,6 +95,41 @@ TEST_F(HwTestDnBench, SignatureReadNeedsAPinCount) {
     EXPECT_EQ(dev, 0x8C);
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_TRUE(prog->board().Sock().damage.empty());
+}
+
+// The signature read's supplies, switches and pin levels in order, for each
+// pin count: 12 V and 5 V set, ground on pin 24, the data lines floated,
+// pin 9, the chip-enable pin, 32 and 30 high, VCC on the count's VCC pin,
+// 12 V on pin 34, then 30/32 low for the manufacturer code, A0 (pin 20)
+// high for the device code, and everything back in reverse.
+TEST_F(HwTestDnBench, SignatureReadSequenceByPinCount) {
+    using K = sim::TraceKind;
+    struct Case {
+        int pins, ce, vcc;
+    };
+    for (const Case& c : {Case{32, 39, 40}, Case{28, 37, 38}, Case{24, 5, 36}}) {
+        SCOPED_TRACE(c.pins);
+        prog->trace().Clear();
+        int mfg = 0, dev = 0;
+        ASSERT_EQ(ReadIdDn(c.pins, &mfg, &dev), 1);
+        std::vector<std::tuple<K, int, int>> expect{{K::Supply, 1, 12000}, {K::Supply, 2, 12000},
+                                                    {K::Supply, 3, 5000},  {K::Supply, 4, 5000},
+                                                    {K::Switch, 24, 1}};
+        for (int p : {21, 22, 23, 25, 26, 27, 28, 29}) expect.emplace_back(K::Pin, p, 2);
+        for (int p : {9, c.ce, 32, 30}) expect.emplace_back(K::Pin, p, 1);
+        for (auto e : std::initializer_list<std::tuple<K, int, int>>{
+                 {K::Switch, c.vcc, 1}, {K::Switch, 34, 1}, {K::Pin, 30, 0}, {K::Pin, 32, 0}, {K::Pin, 20, 1},
+                 {K::Pin, 30, 1}, {K::Pin, 32, 1}, {K::Switch, 34, 0}, {K::Switch, c.vcc, 0}})
+            expect.push_back(e);
+        std::vector<std::tuple<K, int, int>> seen;
+        for (const auto& e : prog->trace().Events()) {
+            if (e.kind != K::Pin && e.kind != K::Switch && e.kind != K::Supply) continue;
+            seen.emplace_back(e.kind, e.a, e.b);
+            if (seen.size() == expect.size()) break;
+        }
+        EXPECT_EQ(seen, expect);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
 }
 
 }  // namespace
