@@ -8,7 +8,7 @@
 #include <QTextEdit>
 
 #include "core/messages.h"
-#include "ui/qt_frontend.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -115,12 +114,5 @@ void WaitForWorkerWithEvents();
 // The main window's position, for dialogs placed beside it.
 int GetMainTop();
 int GetMainLeft();
-
-// Fonts of the current language. The message table names the fonts the
-// program's texts were drawn for; these are the installed families that stand
-// for them.
-QFont LangLogFont();
-QFont LangCaptionFont(const QFont& base);
-QStringList QtFamiliesFor(std::string_view fontName);
 
 }  // namespace fennick

@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
+#include "engine/bus/clocked_shift.h"
 #include "engine/bus/two_wire_master.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -99,11 +100,7 @@ bool Prepare(const Kind& kind) {
 
 // A configuration-mode byte: eight bits sampled before their clocks, the
 // first one into bit 0.
-std::uint32_t DataByteLsb() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint32_t>(HwFunc.GetPin(run.p.data) & 1) << i;
-    return v;
-}
+std::uint32_t DataByteLsb() { return DecodeShift({.dataIn = run.p.data, .msbFirst = false}, 8); }
 
 void SetWaited(int pin, int level) {
     HwFunc.SetPin(pin, level);
@@ -304,12 +301,7 @@ int Read(int type) {
         // the part clocks past the bytes before it.
         for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(ChipStart) * 8; ++i) Clock();
         return RdLoop8(ChipStart, ChipEnd, [] {
-            std::uint32_t v = 0;
-            for (int i = 0; i < 8; ++i) {
-                v |= static_cast<std::uint32_t>(HwFunc.RdPin(run.p.data) & 1) << i;
-                Clock();
-            }
-            if (LptDirect) OpState.read_d = v;
+            ClockedInLsb(run.p.data, 8, Clock);
             return kSuccess;
         }, type);
     });

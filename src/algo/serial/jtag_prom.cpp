@@ -6,6 +6,7 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/bus/clocked_shift.h"
 #include "engine/bus/jtag.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -18,11 +19,7 @@ namespace {
 constexpr std::uint32_t kStatusInstr = 0xE3;
 int tdoPin = 0;
 
-std::uint32_t TdoByte() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint32_t>(HwFunc.GetPin(tdoPin) & 1) << i;
-    return v;
-}
+std::uint32_t TdoByte() { return DecodeShift({.dataIn = static_cast<std::uint8_t>(tdoPin), .msbFirst = false}, 8); }
 
 }  // namespace
 
@@ -53,12 +50,7 @@ std::optional<std::uint32_t> JtagPromIdCode(std::uint32_t instruction) {
 }
 
 int JtagPromReadByte() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        v |= static_cast<std::uint32_t>(HwFunc.RdPin(JtagPins.Tdo) & 1) << i;
-        JtagClock(0, 0);
-    }
-    if (LptDirect) OpState.read_d = v;
+    ClockedInLsb(static_cast<std::uint8_t>(JtagPins.Tdo), 8, [] { JtagClock(0, 0); });
     return kSuccess;
 }
 

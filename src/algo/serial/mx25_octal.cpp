@@ -54,7 +54,7 @@ struct OctalDev {
     std::uint16_t map;
 };
 
-// Identifiers and supplies are the Part's; the feature words (status layout
+// Identifiers and supplies are each part's own; the feature words (status layout
 // 1, configuration registers 1 and 2, secured OTP of 1 KB, lock register,
 // block protection, fast boot, password, WPSEL and both octal entries), the
 // erase factors and the sector maps follow the generation.

@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
+#include "engine/bus/clocked_shift.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_sampler.h"
@@ -72,9 +73,7 @@ std::optional<Pins> PinsOfDevice() {
 }
 
 std::uint32_t DataByteLsb() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint32_t>(HwFunc.GetPin(run.p.data) & 1) << i;
-    return v;
+    return DecodeShift({.dataIn = static_cast<std::uint8_t>(run.p.data), .msbFirst = false}, 8);
 }
 
 int VppLevel() { return pg.Vpp / 10; }
@@ -290,12 +289,7 @@ int RdSPromY2_30(int type) {
         // inside the part clocks past the bits before it.
         Clocks(static_cast<std::uint64_t>(ChipStart) * 8);
         return RdLoop8(ChipStart, ChipEnd, [] {
-            std::uint32_t v = 0;
-            for (int i = 0; i < 8; ++i) {
-                v |= static_cast<std::uint32_t>(HwFunc.RdPin(run.p.data) & 1) << i;
-                Clock();
-            }
-            if (LptDirect) OpState.read_d = v;
+            ClockedInLsb(run.p.data, 8, Clock);
             return kSuccess;
         }, type);
     });

@@ -47,6 +47,16 @@ std::uint32_t ShiftIn(const ShiftLines& l, int count) {
     return value;
 }
 
+std::uint32_t ClockedInLsb(std::uint8_t dataPin, int count, const std::function<void()>& clock) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count && i < 32; ++i) {
+        value |= static_cast<std::uint32_t>(HwFunc.RdPin(dataPin) & 1) << i;
+        clock();
+    }
+    if (LptDirect) OpState.read_d = value;
+    return value;
+}
+
 std::uint32_t DecodeShift(const ShiftLines& l, int count) {
     std::uint32_t value = 0;
     for (int i = 0; i < count && i < 32; ++i)

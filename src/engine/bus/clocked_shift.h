@@ -36,4 +36,11 @@ std::uint32_t DecodeShift(const ShiftLines& lines, int count);
 // DecodeShift as a read-back function, leaving the value in OpState.read_d.
 std::function<std::uint32_t()> ShiftDecoder(const ShiftLines& lines, int count);
 
+// A part that shifts its data out on a clock of the family's own making (its
+// own edges and waits): count bits of dataPin, the first into bit 0, each
+// sampled before clock() runs. Direct models: the value, also in
+// OpState.read_d. Queued models: the samples are queued; decode them with
+// DecodeShift({.dataIn = dataPin, .msbFirst = false}, count).
+std::uint32_t ClockedInLsb(std::uint8_t dataPin, int count, const std::function<void()>& clock);
+
 }  // namespace fennick

@@ -1,10 +1,8 @@
-// Two small services. CComm1 is the serial link to the calibration window's
-// DC voltmeter: one command line out, one short answer back, the answer
-// complete when the meter's prompt ('>') arrives. CalcBlockMapEcc computes
-// the 24-bit line-and-column parity code stored with a NAND block map.
+// The serial link to the calibration window's DC voltmeter: one command line
+// out, one short answer back, the answer complete when the meter's prompt
+// ('>') arrives.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,9 +40,5 @@ private:
     SerialPort port_;
     int mode_ = 0;
 };
-
-// code[0]: the 16-bit line code, code[1]: the 8-bit column code, both
-// inverted, over bits 0-15 of the 256 words.
-void CalcBlockMapEcc(std::span<const std::uint32_t, 256> words, std::array<std::uint32_t, 2>& code);
 
 }  // namespace fennick

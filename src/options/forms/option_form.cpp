@@ -28,6 +28,7 @@
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
+#include "ui/lang_fonts.h"
 #include "ui/qt_frontend.h"
 
 namespace fennick {

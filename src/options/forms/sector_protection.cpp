@@ -24,7 +24,7 @@
 #include "core/sv_fields.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
-#include "ui/qt_frontend.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {

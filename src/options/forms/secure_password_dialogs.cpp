@@ -23,7 +23,7 @@
 #include "engine/dev_names.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
-#include "ui/qt_frontend.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {

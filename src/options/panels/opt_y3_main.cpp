@@ -21,7 +21,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/option_actions.h"
-#include "ui/qt_frontend.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 
