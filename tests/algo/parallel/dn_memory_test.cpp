@@ -142,7 +142,16 @@ TEST_F(DnMemory, WordReadsStartAtTheirFirstCell) {
         ChipEnd = ChipStart + 0x20;
         BufStart = 0;
         BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        trace->Clear();
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        if (CurDev.Algo == 80) {
+            // The flash reads with its programming supply at 3.0 V, below
+            // the level at which it would take program commands.
+            int vppMax = 0;
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Supply && e.a == 1) vppMax = std::max(vppMax, e.b);
+            EXPECT_EQ(vppMax, 3000);
+        }
         for (std::uint32_t w = 0; w <= ChipEnd - ChipStart; ++w) {
             const std::size_t c = 2 * (ChipStart + w);
             ASSERT_EQ(GetBufByte(2 * w), static_cast<std::uint8_t>(c * 7 + (c >> 9))) << std::hex << w;
