@@ -1,5 +1,5 @@
 // The binary loader into the device buffer: file offset and buffer address
-// from the first bytes, the rest as the file.
+// from the first bytes, the rest as the file, which the buffer must then hold.
 #include <cstdint>
 
 #include "buffer/device_buffer.h"
@@ -23,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Addresses up to 16 MiB keep the swap file small; the page arithmetic
     // near the top of the range is reached by the offsets.
     const std::uint32_t bufAddress = in.Word() & 0x00FFFFFFu;
-    const std::string path = fuzz::WriteFile("image.bin", in.Rest());
-    (void)LoadBinFile(path, fileOffset, bufAddress);
+    const auto file = in.Rest();
+    const std::string path = fuzz::WriteFile("image.bin", file);
+    if (LoadBinFile(path, fileOffset, bufAddress) != 1) return 0;
+    // The buffer holds the file from the offset on, at the address.
+    if (fileOffset >= file.size()) std::abort();
+    for (std::size_t i = static_cast<std::size_t>(fileOffset); i < file.size(); ++i)
+        if (GetBufByte(bufAddress + static_cast<std::uint32_t>(i - fileOffset)) != file[i]) std::abort();
     return 0;
 }

@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The load command reads, checks and tallies the whole file, then stores it.
     static FlatImage image(kImage);
-    if (LoadHexImage(path, fileOffset, bufStart, detect, image) != 1) return 0;
+    const int applied = image.applied;
+    if (LoadHexImage(path, fileOffset, bufStart, detect, image) != 1) {
+        // A refused file leaves the buffer as it was.
+        if (image.applied != applied) std::abort();
+        return 0;
+    }
 
     HexReadOptions options;
     options.fileOffset = fileOffset;

@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static FlatImage image(kJedMaxFuses / 8 + 1);
     std::uint32_t checksum = 0, blown = 0;
+    const int applied = image.applied;
     const int loaded = LoadJedImage(path, dev, image, checksum, blown);
+    // A refused file leaves the buffer as it was.
+    if (loaded != 1 && image.applied != applied) std::abort();
     (void)LoadJedVectorsFrom(path, dev.pinCount);
     (void)ReadJedVectors(in.RestText(), dev.pinCount);
     if (loaded != 1 || !dev.fuseMap || dev.size == 0 || dev.size > 65536) return 0;

@@ -1,5 +1,7 @@
 // The settings file and project files: the whole record as a file. A file
-// that loads is saved again, and what was saved must load.
+// that is refused leaves the live record as it was; one that loads is saved
+// again, and what was saved must load.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/settings_file.h"
+#include "core/sv_fields.h"
 #include "core/sv_record.h"
 #include "fuzz_input.h"
 
@@ -25,8 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CfgDeviceEntry() = DeviceEntry{};
     CfgDeviceName().clear();
 
+    // A live record with something in every byte, so that a refused file
+    // that touched it would show.
+    for (std::size_t i = 0; i < SvRecord.bytes.size(); ++i) SvRecord.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    svLayoutMark.Set(1);
+    // No password: setting one from the pattern would cost a key derivation
+    // on every input.
+    std::fill(svProductionAndPassword.Get().begin(), svProductionAndPassword.Get().end(), 0);
+    static SvImage before;
+    before = SvRecord;
+
     const std::string path = fuzz::WriteFile("input.cfg", {data, size});
-    if (LoadCfgFile(path, kind) != kCfgOk) return 0;
+    if (LoadCfgFile(path, kind) != kCfgOk) {
+        if (SvRecord.bytes != before.bytes) {
+            std::fprintf(stderr, "a refused file changed the live record\n");
+            std::abort();
+        }
+        return 0;
+    }
     const std::string again = fuzz::Folder() + "/again.cfg";
     if (SaveCfgFile(again, kind) != kCfgOk) {
         std::fprintf(stderr, "a loaded file could not be saved: %s\n", LastCfgError().c_str());

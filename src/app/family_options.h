@@ -13,5 +13,7 @@ void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection
+struct OptionFormDesc;
+OptionFormDesc DescribeProtectOptions();  // the "Data Protection Mode" dialog
 
 }  // namespace fennick

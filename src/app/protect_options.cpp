@@ -4,8 +4,8 @@
 #include "algo/parallel/dn_memory.h"
 #include "app/family_options.h"
 #include "core/log.h"
-#include "core/services.h"
 #include "core/program_state.h"
+#include "core/services.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 
@@ -36,7 +36,9 @@ int Activate(int type) {
     return 1;
 }
 
-OptionFormDesc DescribeProtect() {
+}  // namespace
+
+OptionFormDesc DescribeProtectOptions() {
     OptionFormDesc d;
     d.caption = "Data Protection Mode";
     FieldDesc protect;
@@ -53,10 +55,8 @@ OptionFormDesc DescribeProtect() {
     return d;
 }
 
-}  // namespace
-
 void RegisterProtectOptions() {
-    RegisterOptionForm("ShowOpt28xxx", DescribeProtect);
+    RegisterOptionForm("ShowOpt28xxx", DescribeProtectOptions);
     auto& r = OptActions().routines;
     r["RdBootLockout"] = [] { return OnDunmere("Boot block status on this programmer", RdBootLockoutDn); };
     r["ActBootLockoutLower"] = [] { return Activate(kLockLower); };

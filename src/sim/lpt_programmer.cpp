@@ -94,6 +94,7 @@ void LptProgrammer::DefaultEeprom() {
 }
 
 bool LptProgrammer::Gate() {
+    std::lock_guard hold(board_.Lock());
     ++transfers_;
     if (faults_.failTransferAt != transfers_) return true;
     trace_.Add(clock_->NowUs(), TraceKind::Usb, transfers_, 0, "port access fails");

@@ -246,7 +246,10 @@ UsbTransfer UsbProgrammer::BulkOut(int epoch, std::uint8_t endpoint, std::span<c
     const UsbStatus gate = Gate(epoch, &shortOne);
     if (gate != UsbStatus::Ok) return {gate, 0};
     if (!running_) return {UsbStatus::Timeout, 0};
-    const std::size_t n = shortOne ? data.size() / 2 : data.size();
+    // A transfer that comes back short has delivered whole packets only:
+    // those of its first half.
+    const auto pkt = static_cast<std::size_t>(setup_.maxPacket);
+    const std::size_t n = shortOne ? data.size() / 2 / pkt * pkt : data.size();
     const auto taken = data.first(n);
     if (endpoint == kEpCommands && mode_ == Mode::LogicLoad) {
         logicStream_.insert(logicStream_.end(), taken.begin(), taken.end());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/bus/two_wire.h"
 #include "engine/power_scope.h"
 #include "hw/family_bench.h"
@@ -47,6 +49,12 @@ TEST_P(I2cEepromRange, ProgramsAndVerifiesARangeInsidePages) {
     EXPECT_EQ(Chip()[0x0F3], Buffer8[0x0F3]);
     EXPECT_EQ(Chip()[0x12A], Buffer8[0x12A]);
     EXPECT_EQ(Chip()[0x12B], 0xFF) << "the last page did not run past ChipEnd";
+    // Every row's part is specified up to 5.5 V; the model is harmed only at 6.5 V.
+    int topMv = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply) topMv = std::max(topMv, e.b);
+    EXPECT_GT(topMv, 0);
+    EXPECT_LE(topMv, 5500) << "no supply above the parts' operating range";
     Chip()[0x100] = 0x5A;
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_TRUE(ui.LogHas("Chip addr:0000100h")) << ui.LogText();

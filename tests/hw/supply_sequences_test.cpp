@@ -117,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"tsop48_package", 8, 227, 13, 0, {12, 37}, {13, 36}, 0},
         // Rules by algorithm and adapter: a VCC pair and one ground switch.
         Case{"pair_rule", 8, 190, 46, 120, {13, 38}, {27}, 0},
-        Case{"rule_156", 1, 190, 156, 0, {36}, {24, 25}, 0, 4900, 1}),
+        Case{"rule_156", 1, 190, 156, 0, {36}, {24, 25}, 0, 4900, 1},
+        // The 5 V byte flash on the parallel-port model grounds through the
+        // chip-select outputs 5 and 6 of latch 29, whose relays hold socket
+        // pins 15 and 34.
+        Case{"cs_outputs", 0, 190, 27, 0, {44}, {15, 34}, 0, 4800}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SupplySequences, NoRuleNoSupplyAndTheStepFails) {

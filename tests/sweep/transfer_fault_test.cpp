@@ -3,7 +3,8 @@
 // a clean run takes fails; whatever k is, the run may report success only
 // when the chip holds the image, the socket ends unpowered, and the next run
 // without the fault programs and verifies. A read run the same way: success
-// only with the chip's content in the buffer. Where n is large, k is sampled
+// only with the chip's content in the buffer. On the USB programmers the
+// transfer is lost in one case and comes back short in another. Where n is large, k is sampled
 // evenly over the run (the first and the last transfer always among them),
 // so that the suite stays short.
 #include <gtest/gtest.h>
@@ -93,7 +94,23 @@ std::vector<unsigned long> ReportedChipAddresses(const std::string& log) {
     return out;
 }
 
-class TransferFaults : public FamilyBench, public ::testing::WithParamInterface<Row> {
+// A lost transfer, or on a USB programmer also one that comes back short
+// (some of its packets delivered).
+struct Case {
+    Row row;
+    bool shortOne;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> out;
+    for (const Row& r : kRows) {
+        out.push_back({r, false});
+        if (!IsParallelModel(r.model)) out.push_back({r, true});
+    }
+    return out;
+}
+
+class TransferFaults : public FamilyBench, public ::testing::WithParamInterface<Case> {
 protected:
     int CellBytes() const { return CurDev.DataWidth > 8 ? 2 : 1; }
 
@@ -156,10 +173,15 @@ protected:
     }
 };
 
-void PrintTo(const Row& r, std::ostream* os) { *os << r.device << " on model " << r.model; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.row.device << " on model " << c.row.model << (c.shortOne ? ", short transfers" : ", lost transfers");
+}
 
 TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
-    const Row row = GetParam();
+    const Row row = GetParam().row;
+    // The fault: transfer k is lost, or comes back short.
+    auto failAt = [&](int k) { (GetParam().shortOne ? faults->shortTransferAt : faults->failTransferAt) = Transfers() + k; };
+    auto clearFault = [&] { faults->failTransferAt = faults->shortTransferAt = 0; };
     const DeviceEntry* dev = nullptr;
     for (const auto& e : DeviceList)
         if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) {
@@ -192,11 +214,12 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
         for (int k : FailingTransfers(n, withLogic ? MaxFaults() / 2 : MaxFaults())) {
             SCOPED_TRACE("transfer " + std::to_string(k) + " of " + std::to_string(n) + " fails");
             Fresh(row);
-            faults->failTransferAt = Transfers() + k;
+            failAt(k);
+            const int at = Transfers() + k;
             const std::size_t logFrom = ui.LogText().size();
             const int r = program();
-            EXPECT_GE(Transfers(), faults->failTransferAt) << "the run took fewer transfers than the clean one";
-            faults->failTransferAt = 0;
+            EXPECT_GE(Transfers(), at) << "the run took fewer transfers than the clean one";
+            clearFault();
             const std::string log = ui.LogText().substr(logFrom);
             if (r == 1) {
                 EXPECT_EQ(Differing(row), 0u) << "reported success, but the chip differs from the buffer\n" << log;
@@ -225,9 +248,9 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
     for (int k : FailingTransfers(n, MaxFaults())) {
         SCOPED_TRACE("transfer " + std::to_string(k) + " of the read's " + std::to_string(n) + " fails");
         Clear(row);
-        faults->failTransferAt = Transfers() + k;
+        failAt(k);
         const int r = Run(kCmdRead);
-        faults->failTransferAt = 0;
+        clearFault();
         if (r == 1) {
             EXPECT_EQ(Differing(row), 0u) << "reported success, but the buffer differs from the chip\n" << ui.LogText();
         } else {
@@ -284,8 +307,10 @@ TEST_P(PowerDownFaults, EachLostTransferOfThePowerDownStillLeavesTheSocketUnpowe
 INSTANTIATE_TEST_SUITE_P(Models, PowerDownFaults, ::testing::Values(0, 1, 3, 4, 6, 8, 9),
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
-INSTANTIATE_TEST_SUITE_P(Buses, TransferFaults, ::testing::ValuesIn(kRows), [](const auto& info) {
-    std::string n = std::string(info.param.kind) + "_" + info.param.device + "_model" + std::to_string(info.param.model);
+INSTANTIATE_TEST_SUITE_P(Buses, TransferFaults, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    const Row& r = info.param.row;
+    std::string n = std::string(r.kind) + "_" + r.device + "_model" + std::to_string(r.model) +
+                    (info.param.shortOne ? "_short" : "_lost");
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;

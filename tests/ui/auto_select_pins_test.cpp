@@ -1,7 +1,5 @@
 // The pin-count dialog of the Dunmere's automatic selection: its texts, Cancel,
 // and OK with no pin count chosen, which the signature read refuses.
-#include "ui/auto_select_pins_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "support/recording_frontend.h"
+#include "ui/auto_select_pins_dialog.h"
 
 namespace fennick::test {
 namespace {

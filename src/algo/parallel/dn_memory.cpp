@@ -32,8 +32,8 @@ namespace {
 constexpr int kAlgoByte = 1, kAlgoWord = 5, kAlgoFlash = 80;
 constexpr int kOpPgm = 1, kOpRd = 2;
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5,
-              kRegData = 6, kRegDataHigh = 7;
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegSocket = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
+              kRegDataHigh = 7;
 constexpr int kSocketsNone = 255, kSocketsAll = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlWrite = 25, kCtlFlashWrite = 0x81, kCtlFlashStatus = 0x83;
 constexpr int kModePoll = 0, kModeCount = 9, kModeFlashWrite = 2, kModeFlashRead = 3, kModePageBack = 1;
@@ -47,12 +47,11 @@ constexpr std::size_t kMaxRewritePage = 516;
 
 constexpr int kPollDataPolling = 7, kPollFixedDelay = 6;
 constexpr int kPageAttempts = 5;
-constexpr int kCompletionReads = 30;      // 1 ms apart
-constexpr int kStatusReads = 1000;        // word program of the flash
-constexpr int kErasePolls = 120;          // 100 ms apart, a block
+constexpr int kCompletionReads = 30;  // 1 ms apart
+constexpr int kStatusReads = 1000;    // word program of the flash
+constexpr int kErasePolls = 120;      // 100 ms apart, a block
 constexpr std::uint32_t kErasePollMs = 100;
-constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10,
-                        kStatusVppLow = 0x08;
+constexpr std::uint32_t kStatusReady = 0x80, kStatusEraseError = 0x20, kStatusProgramError = 0x10, kStatusVppLow = 0x08;
 constexpr int kFlashVppSocketPin = 5;
 constexpr int kFlashVppChannel = 1;
 constexpr int kFlashReadVpp = 30;  // 3.0 V on the programming supply while reading
@@ -369,8 +368,7 @@ int RewriteFirstPage() {
 }
 
 int ProgramEeprom() {
-    if (!WordWide())
-        OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
+    if (!WordWide()) OpState.AddrMod = pg.Tpwp > 4999 && CurDev.PollMode == kPollFixedDelay ? 16 : 256;
     DnSocket s;
     if (s.OpenEeprom(kOpPgm) != kSuccess) return kFailure;
     // Both widths count from the page's start address.

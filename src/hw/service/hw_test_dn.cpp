@@ -165,9 +165,15 @@ void HwTestDn() {
 int ReadIdDn(int pins, int* mfg, int* dev) {
     int cePin = 0, vccPin = 0;
     switch (pins) {
-        case 32: cePin = 39, vccPin = 40; break;
-        case 28: cePin = 37, vccPin = 38; break;
-        case 24: cePin = 5, vccPin = 36; break;
+        case 32:
+            cePin = 39, vccPin = 40;
+            break;
+        case 28:
+            cePin = 37, vccPin = 38;
+            break;
+        case 24:
+            cePin = 5, vccPin = 36;
+            break;
         default:
             // Without a pin count the supply pin is unknown: nothing is switched.
             LogPrintfRed("Auto Select: no pin count chosen (32, 28 or 24 pins).");

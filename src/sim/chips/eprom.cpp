@@ -6,7 +6,7 @@
 // VPP (on its own pin, or on OE# for the parts that share the two): a CE#
 // pulse with OE# high writes the data lines into the addressed cell, or a
 // PGM# pulse with CE# low where the part has a PGM# pin; the CE#-pulsed parts
-// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 13 V on A9 the outputs give the
+// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 12.5 V on A9 the outputs give the
 // electronic signature: the maker's code at A0 low, the device code at A0 high. The electrically erasable parts erase
 // the whole array during a CE# pulse of at least their erase time with the erase voltage on A9 and on VPP (or OE#).
 // More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
 constexpr int kVppProgramMv = 11500;
-constexpr int kIdMinMv = 11500, kIdMaxMv = 13000;
+constexpr int kIdMinMv = 11500, kIdMaxMv = 12500;  // the data sheets' VID
 constexpr int kHighMaxMv = 14000, kHighMaxErasableMv = 14500;
 
 struct Signature {

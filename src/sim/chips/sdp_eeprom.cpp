@@ -33,14 +33,24 @@ struct SdpPinout {
     std::vector<int> gnd;
 };
 
-const SdpPinout kDip28{28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19},
-                       20, 22, 27, 28, {14}};
-const SdpPinout kDip32{32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1},
-                       {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24, 31, 32, {16}};
+const SdpPinout kDip28{
+    28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19}, 20, 22, 27, 28, {14}};
+const SdpPinout kDip32{32,
+                       {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1},
+                       {13, 14, 15, 17, 18, 19, 20, 21},
+                       22,
+                       24,
+                       31,
+                       32,
+                       {16}};
 const SdpPinout kDip40{40,
                        {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
                        {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
-                       2, 20, 39, 40, {11, 30}};
+                       2,
+                       20,
+                       39,
+                       40,
+                       {11, 30}};
 
 struct SdpPart {
     const SdpPinout* pinout;
@@ -56,8 +66,7 @@ struct SdpPart {
 
 class SdpMemory : public ChipModel {
 public:
-    explicit SdpMemory(const SdpPart& p)
-        : p_(p), array_(static_cast<std::size_t>(p.cells) * (p.width / 8), 0xFF) {}
+    explicit SdpMemory(const SdpPart& p) : p_(p), array_(static_cast<std::size_t>(p.cells) * (p.width / 8), 0xFF) {}
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Sock(p_.pinout->vcc));
@@ -96,9 +105,7 @@ public:
 
     std::vector<std::uint8_t>& Array() override { return array_; }
 
-    ProbePins Probe() const override {
-        return {p_.pinout->pins, p_.pinout->gnd, {p_.pinout->vcc}};
-    }
+    ProbePins Probe() const override { return {p_.pinout->pins, p_.pinout->gnd, {p_.pinout->vcc}}; }
 
 private:
     int Sock(int pin) const { return SocketPinOf(pin, p_.pinout->pins); }
@@ -217,7 +224,9 @@ private:
                 }
                 if (is(0x5555, 0x40) && p_.bootLock) return void(lockPending_ = true);
                 break;
-            default: step_ = 0; break;
+            default:
+                step_ = 0;
+                break;
         }
         step_ = 0;
         Load(s, a, v);

@@ -97,11 +97,14 @@ private:
     std::uint16_t Value(SocketPins& s, std::uint32_t a) const {
         if (busyUntil_ != 0) return static_cast<std::uint16_t>(status_ & ~kReady);
         switch (mode_) {
-            case Mode::Id: return a == 0 ? p_.mfg : a == 1 ? p_.dev : 0;
+            case Mode::Id:
+                return a == 0 ? p_.mfg : a == 1 ? p_.dev : 0;
             case Mode::Status:
             case Mode::ProgramSetup:
-            case Mode::EraseSetup: return static_cast<std::uint16_t>(status_);
-            case Mode::Array: break;
+            case Mode::EraseSetup:
+                return static_cast<std::uint16_t>(status_);
+            case Mode::Array:
+                break;
         }
         std::uint16_t v = Word(a);
         const auto& f = s.SocketFaults();
@@ -141,21 +144,35 @@ private:
             return;
         }
         switch (cmd) {
-            case 0xFF: mode_ = Mode::Array; break;
-            case 0x90: mode_ = Mode::Id; break;
-            case 0x70: mode_ = Mode::Status; break;
-            case 0x50: status_ = kReady; break;
+            case 0xFF:
+                mode_ = Mode::Array;
+                break;
+            case 0x90:
+                mode_ = Mode::Id;
+                break;
+            case 0x70:
+                mode_ = Mode::Status;
+                break;
+            case 0x50:
+                status_ = kReady;
+                break;
             case 0x40:
-            case 0x10: mode_ = Mode::ProgramSetup; break;
-            case 0x20: mode_ = Mode::EraseSetup; break;
-            default: break;
+            case 0x10:
+                mode_ = Mode::ProgramSetup;
+                break;
+            case 0x20:
+                mode_ = Mode::EraseSetup;
+                break;
+            default:
+                break;
         }
     }
 
     std::pair<std::uint32_t, std::uint32_t> BlockOf(std::uint32_t a) const {
         std::uint32_t first = 0, end = p_.words;
         for (std::uint32_t b : p_.blockStarts) {
-            if (b <= a) first = b;
+            if (b <= a)
+                first = b;
             else {
                 end = b;
                 break;

@@ -34,14 +34,11 @@ struct BusLayout {
     int ce, oe, we;
 };
 
-const BusLayout kByte28{28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19},
-                        20, 22, 27};
-const BusLayout kByte32{32,
-                        {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1},
-                        {13, 14, 15, 17, 18, 19, 20, 21},
-                        22,
-                        24,
-                        31};
+const BusLayout kByte28{
+    28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19}, 20, 22, 27};
+const BusLayout kByte32{
+    32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24,
+    31};
 const BusLayout kWord40{40,
                         {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
                         {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
@@ -57,10 +54,18 @@ public:
 
     bool Write(Board& board, int reg, int value) override {
         switch (reg) {
-            case kAddr0: address_ = (address_ & ~0xFFu) | static_cast<std::uint32_t>(value & 0xFF); break;
-            case kAddr1: address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value & 0xFF) << 8); break;
-            case kAddr2: address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0xFF) << 16); break;
-            case kEnable: enable_ = value; break;
+            case kAddr0:
+                address_ = (address_ & ~0xFFu) | static_cast<std::uint32_t>(value & 0xFF);
+                break;
+            case kAddr1:
+                address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value & 0xFF) << 8);
+                break;
+            case kAddr2:
+                address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0xFF) << 16);
+                break;
+            case kEnable:
+                enable_ = value;
+                break;
             case kControl:
                 // 0 is what the programmer's reset leaves.
                 if (value != 0 && value != kIdle && value != kRead && value != kWrite && value != kFlashWrite &&
@@ -73,7 +78,9 @@ public:
                     board.Error("memory bus mode " + std::to_string(value));
                 mode_ = value;
                 return true;
-            case kDataHigh: data_ = static_cast<std::uint16_t>((data_ & 0x00FF) | ((value & 0xFF) << 8)); return true;
+            case kDataHigh:
+                data_ = static_cast<std::uint16_t>((data_ & 0x00FF) | ((value & 0xFF) << 8));
+                return true;
             case kData:
                 data_ = static_cast<std::uint16_t>((data_ & 0xFF00) | (value & 0xFF));
                 if (control_ == kWrite || control_ == kFlashWrite) {
@@ -82,7 +89,8 @@ public:
                     if (Counting(mode_)) Step();
                 }
                 return true;
-            default: return false;
+            default:
+                return false;
         }
         Lines(board, Strobe::None);
         return true;

@@ -2,12 +2,13 @@
 // data protection around programming, reads that start inside the chip,
 // the block erase of the flash with programming supply, the boot-block
 // lockout, and the bounded waits.
+#include "algo/parallel/dn_memory.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 
-#include "algo/parallel/dn_memory.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"

@@ -2,6 +2,8 @@
 // model 1: a sound programmer passes every scan, a short between two pins
 // fails both in the drive scan, and the signature read refuses a missing pin
 // count before switching anything.
+#include "hw/service/hw_test_dn.h"
+
 #include <gmock/gmock.h>
 
 #include <initializer_list>
@@ -9,10 +11,9 @@
 #include <vector>
 
 #include "core/sv_fields.h"
-#include "hw/service/hw_test_dn.h"
+#include "hw/sim_bench.h"
 #include "platform/stand_in.h"
 #include "sim/chip_model.h"
-#include "hw/sim_bench.h"
 
 namespace fennick::test {
 namespace {
