@@ -143,7 +143,16 @@ TEST_F(DnMemory, WordReadsStartAtTheirFirstCell) {
         ChipEnd = ChipStart + 0x20;
         BufStart = 0;
         BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        trace->Clear();
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        if (CurDev.Algo == 80) {
+            // The flash reads with its programming supply at 3.0 V, below
+            // the level at which it would take program commands.
+            int vppMax = 0;
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Supply && e.a == 1) vppMax = std::max(vppMax, e.b);
+            EXPECT_EQ(vppMax, 3000);
+        }
         for (std::uint32_t w = 0; w <= ChipEnd - ChipStart; ++w) {
             const std::size_t c = 2 * (ChipStart + w);
             ASSERT_EQ(GetBufByte(2 * w), static_cast<std::uint8_t>(c * 7 + (c >> 9))) << std::hex << w;
@@ -204,7 +213,7 @@ TEST_F(DnMemory, FlashWaitsAreBounded) {
 }
 
 // The lockout commands and their status read: both blocks open at first,
-// the lower one locked by its command and then refusing writes; a part
+// each one locked by its own command and then refusing writes; a part
 // without the lockout shows what its cells hold, 7Fh reading as unknown.
 TEST_F(DnMemory, BootBlockLockout) {
     Use("AT29C010A");
@@ -221,6 +230,24 @@ TEST_F(DnMemory, BootBlockLockout) {
     ChipEnd = 0x7F;
     FillBuffer(0x80, 7);
     EXPECT_EQ(CurAlgoOps.Program(), -1) << "a locked block takes no write";
+    ExpectNoErrors();
+
+    // The upper block of the larger part, at the top of its 512 KB.
+    Use("AT29C040A");
+    ActBootLockoutDn(3);
+    ui.log.clear();
+    RdBootLockoutDn();
+    EXPECT_TRUE(ui.LogHas("Lower(First) Boot Block: Lockout Deactivated.")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Upper(Last) Boot Block: Lockout Activated.")) << ui.LogText();
+    ChipStart = 0x7FF00;
+    ChipEnd = 0x7FFFF;
+    BufStart = 0;
+    BufEnd = 0xFF;
+    FillBuffer(0x100, 8);
+    EXPECT_EQ(CurAlgoOps.Program(), -1) << "a locked block takes no write";
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    EXPECT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
     ExpectNoErrors();
 
     Use("AT28C256");

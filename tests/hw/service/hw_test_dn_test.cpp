@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/sv_fields.h"
 #include "hw/sim_bench.h"
 #include "platform/stand_in.h"
 #include "sim/chip_model.h"
@@ -30,6 +31,7 @@ protected:
         CurDev.DownNo = 4;
         LptPortIdx = 1;
         LptBase = 0x378;
+        svSound.Set(1);
         ASSERT_EQ(Connect(1, kConnectStartup), 1) << ui.LogText();
     }
     bool AnySwitchClosed() const {
@@ -44,12 +46,19 @@ TEST_F(HwTestDnBench, SoundProgrammerPassesEveryScan) {
     HwTestDn();
     for (const char* line : {" Logic: PASS!", " Vpp: PASS!", " Vcc R: PASS!", " Gnd R: PASS!", "Hardware Test Pass!"})
         EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
+    EXPECT_EQ(ui.beeps, std::vector<bool>{true}) << "the success sound";
     EXPECT_EQ(HwTestLineOf(0), std::string(40, '1'));
     // Pins without a programming-supply switch are not tested in that scan.
     const std::string vpp = HwTestLineOf(1);
     EXPECT_EQ(vpp[0], '*') << "socket pin 5 has a programming-supply switch";
     EXPECT_EQ(vpp[1], '-') << "socket pin 6 has none";
     EXPECT_EQ(std::count(vpp.begin(), vpp.end(), '*'), 16);
+    // Eleven pins each have a VCC and a ground switch; pin 5 has neither.
+    for (int scan : {2, 3}) {
+        const std::string line = HwTestLineOf(scan);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '*'), 11) << line;
+        EXPECT_EQ(line[0], '-') << line;
+    }
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_EQ(CurLogic, 4) << "the device's logic is back";
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
@@ -63,6 +72,7 @@ TEST_F(HwTestDnBench, AShortFailsBothPinsInTheDriveScan) {
     HwTestDn();
     EXPECT_TRUE(ui.LogHas(" Logic: FAIL!")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Hardware Test Fail!")) << ui.LogText();
+    EXPECT_EQ(ui.beeps, std::vector<bool>{false}) << "the failure sound";
     const std::string logic = HwTestLineOf(0);
     EXPECT_EQ(logic[20 - 5], 'X');
     EXPECT_EQ(logic[21 - 5], 'X');
