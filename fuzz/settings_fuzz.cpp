@@ -1,6 +1,7 @@
 // The settings file and project files: the whole record as a file. A file
 // that is refused leaves the live record as it was; one that loads is saved
 // again, and what was saved must load.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // that touched it would show.
     for (std::size_t i = 0; i < SvRecord.bytes.size(); ++i) SvRecord.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
     svLayoutMark.Set(1);
+    // No password: setting one from the pattern would cost a key derivation
+    // on every input.
+    std::fill(svProductionAndPassword.Get().begin(), svProductionAndPassword.Get().end(), 0);
     static SvImage before;
     before = SvRecord;
 

@@ -8,6 +8,7 @@
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/messages.h"
@@ -26,6 +27,8 @@
 #include "hw/pin_latch.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "platform/port_io.h"
+#include "platform/usb_port.h"
 
 namespace fennick {
 
@@ -533,6 +536,22 @@ void ShowResultLeds(int&, int result) {
     }
 }
 
+namespace {
+
+// A device row whose values could not be checked against the data sheet is
+// for the simulated programmer: a real one is refused before anything is sent.
+bool MayRunOnThisProgrammer() {
+    if (!IsUnconfirmedDevice(CurDevEntry)) return true;
+    const bool real = IsParallelModel(HwModel) ? ThePortIo().IsReal() : TheUsbPort().IsReal();
+    if (!real) return true;
+    LogPrintfRed("%s is an unconfirmed device row: its values are not checked against the data sheet, so it runs "
+                 "on the simulated programmer only.",
+                 CurDevName);
+    return false;
+}
+
+}  // namespace
+
 int RunOp(int& logMark, int opCode) {
     RunStepNo = 0;
     OpState.SigMismatchOk = false;  // asked again in every command
@@ -540,6 +559,7 @@ int RunOp(int& logMark, int opCode) {
         LogPrintfRed("%s!", MsgText(kMsgDemoMode));
         return -1;
     }
+    if (!MayRunOnThisProgrammer()) return -1;
     const bool usb = LptDirect == 0;
     if (usb && Svc().EnableStartKeyTimer) Svc().EnableStartKeyTimer(false);
     CurOp = opCode;

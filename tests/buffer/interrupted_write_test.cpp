@@ -81,7 +81,9 @@ protected:
         return out;
     }
 
-    std::vector<std::uint8_t> Bytes(const std::string& path) { return ReadWholeFile(path, 1u << 24).value_or(std::vector<std::uint8_t>{}); }
+    std::vector<std::uint8_t> Bytes(const std::string& path) {
+        return ReadWholeFile(path, 1u << 24).value_or(std::vector<std::uint8_t>{});
+    }
 
     // The contents a writer leaves, written once each to a file of their own.
     void Contents(const std::function<void(const std::string&, int)>& write, std::vector<std::uint8_t> (&contents)[2]) {
@@ -147,7 +149,8 @@ TEST_P(InterruptedWriters, AKilledWriteLeavesTheOldFileOrTheNewOneWhole) {
     std::vector<std::uint8_t> contents[2];
     Contents(w.write, contents);
     const std::string path = dir.File(w.file);
-    const Outcome o = KillWhileWriting(path, [&](int v) { w.write(path, v); }, contents);
+    const Outcome o = KillWhileWriting(
+        path, [&](int v) { w.write(path, v); }, contents);
     EXPECT_EQ(o.broken, 0) << "of " << kKills << " kills";
 }
 
@@ -165,7 +168,8 @@ TEST_F(InterruptedWrite, APlainInPlaceWriteIsCaught) {
     std::vector<std::uint8_t> contents[2];
     Contents(write, contents);
     const std::string path = dir.File("plain.bin");
-    const Outcome o = KillWhileWriting(path, [&](int v) { write(path, v); }, contents);
+    const Outcome o = KillWhileWriting(
+        path, [&](int v) { write(path, v); }, contents);
     EXPECT_GT(o.broken, 0) << "no kill landed inside a write";
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -22,14 +24,40 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
+#include "platform/port_io.h"
+#include "platform/usb_port.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 
 namespace fennick::test {
 
+// No programmer stands behind the fixture's chip: the ports in force are no
+// real hardware either, so the sequencer treats every device row alike.
+class NoHardwareUsbPort : public UsbPort {
+public:
+    std::vector<UsbDeviceInfo> Enumerate(std::uint16_t) override { return {}; }
+    std::unique_ptr<UsbDevice> Open(const UsbDeviceInfo&, UsbStatus*) override { return nullptr; }
+    bool IsReal() const override { return false; }
+    std::string Describe() const override { return "none"; }
+};
+
+class NoHardwarePortIo : public PortIo {
+public:
+    bool Open(std::uint16_t, std::string*) override { return false; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    bool WriteData(std::uint8_t) override { return false; }
+    bool WriteControl(std::uint8_t) override { return false; }
+    bool ReadStatus(std::uint8_t&) override { return false; }
+    bool IsReal() const override { return false; }
+    std::string Describe() const override { return "none"; }
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallUsbPort(std::make_unique<NoHardwareUsbPort>());
+        InstallPortIo(std::make_unique<NoHardwarePortIo>());
         ResetProgramState();
         ResetServices();
         ResetHwFunc();
@@ -64,6 +92,8 @@ protected:
         ResetHwFunc();
         ResetServices();
         ResetProgramState();
+        InstallPortIo(nullptr);
+        InstallUsbPort(nullptr);
     }
 
     TempDir dir;

@@ -128,13 +128,13 @@ protected:
             for (std::uint32_t n = 0; n < CurDev.Size; ++n) SetBufBit(n, (n * 7 + 3) % 5 < 2);
             return;
         }
-        for (std::uint32_t i = 0; i <= BufEnd; ++i)
-            SetBufByte(i, static_cast<std::uint8_t>((i * 37 + 5) ^ (i >> 8)));
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) SetBufByte(i, static_cast<std::uint8_t>((i * 37 + 5) ^ (i >> 8)));
         // Cells narrower than their two buffer bytes (14-bit words) hold
         // only their data bits.
         if (CellBytes() == 2 && CurDev.DataWidth < 16) {
             const auto high = static_cast<std::uint8_t>(DataMaskFor(CurDev.DataWidth) >> 8);
-            for (std::uint32_t i = 1; i <= BufEnd; i += 2) SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
+            for (std::uint32_t i = 1; i <= BufEnd; i += 2)
+                SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
         }
     }
 
@@ -180,7 +180,9 @@ void PrintTo(const Case& c, std::ostream* os) {
 TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
     const Row row = GetParam().row;
     // The fault: transfer k is lost, or comes back short.
-    auto failAt = [&](int k) { (GetParam().shortOne ? faults->shortTransferAt : faults->failTransferAt) = Transfers() + k; };
+    auto failAt = [&](int k) {
+        (GetParam().shortOne ? faults->shortTransferAt : faults->failTransferAt) = Transfers() + k;
+    };
     auto clearFault = [&] { faults->failTransferAt = faults->shortTransferAt = 0; };
     const DeviceEntry* dev = nullptr;
     for (const auto& e : DeviceList)
@@ -261,7 +263,6 @@ TEST_P(TransferFaults, NoRunPassesWithAChipThatDiffersAndTheNextRunWorks) {
         ASSERT_EQ(Differing(row), 0u) << "the read after the fault left the buffer differing";
     }
 }
-
 
 // The power-down on its own: each of its transfers failed in turn still
 // leaves the socket unpowered, and the link marked.

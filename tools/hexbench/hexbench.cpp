@@ -8,13 +8,12 @@
 //       hex-save ours S objcopy S
 //
 //   hexbench growth <work folder> <MiB> <runs>
-//     Binary load, checksum and binary save of a random image of that size
-//     into a fresh buffer each run, after one run that is not counted; the
-//     saved file must equal the loaded one and the checksum the sum of its
-//     bytes. Prints the median of the whole and of each step, the time per
-//     byte (also of the run not counted, and the processor time per byte),
-//     and the peak private memory of the process (sampled) and its peak
-//     resident size:
+//     Binary load, checksum and binary save of a random image of that size,
+//     run after run into one buffer, as in a session of the program; the
+//     first run (into the new buffer) is not counted. The saved file must
+//     equal the loaded one and the checksum the sum of its bytes. Prints the median of the whole and of each step, the
+//     time per byte (also of the run not counted, and the processor time per byte), and the peak private memory of the
+//     process (sampled) and its peak resident size:
 //       growth MiB total S ns-per-byte N load S checksum S save S
 //              warm-up-ns-per-byte N cpu-ns-per-byte N
 //       memory MiB peak-private MB peak-resident MB
@@ -213,15 +212,15 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
     std::vector<double> total, load, check, save, cpu;
     bool sumSame = true;
     double warmUp = 0;
-    // The first run is a warm-up and is not counted: it pays for what the
-    // system does once (a virtual machine taking memory from its host for the
-    // page cache), not for our code.
+    // One buffer for all runs, as in a session of the program. The first run
+    // grows it and is not counted: it pays for what the system does once (a
+    // virtual machine taking memory from its host for the page cache).
+    FreshBuffer(dir);
     for (int i = -1; i < runs; ++i) {
         // Each run starts from the same state: no saved file to replace and
         // nothing of the run before still on its way to the disk.
         fs::remove(out);
         Run("sync");
-        FreshBuffer(dir);
         const double c0 = CpuSeconds();
         const auto t0 = Clock::now();
         if (fennick::LoadBinFile(bin, 0, 0) != 1) Fail("our binary load failed");
@@ -232,7 +231,6 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
         const auto t3 = Clock::now();
         const double c3 = CpuSeconds();
         sumSame = sumSame && fennick::ChkSumValue == sum;
-        fennick::FreeBuffers();
         if (i < 0) {
             warmUp = std::chrono::duration<double>(t3 - t0).count();
             peak = sampler->Stop();
@@ -246,6 +244,7 @@ int Growth(const fs::path& dir, std::size_t size, int runs) {
         total.push_back(s(t0, t3));
         cpu.push_back(c3 - c0);
     }
+    fennick::FreeBuffers();
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     const bool fileSame = SameFiles(out, bin);

@@ -376,12 +376,13 @@ int ProgramEeprom() {
     SetAddress(ChipStart);
     HwFunc.WrReg(kRegSocket, kSocketsAll);
 
-    std::optional<std::uint32_t> firstValue;
+    // The cells of the first page sent, kept for the write after protection off.
+    std::vector<std::uint32_t> firstPage;
     CellWriter w;
     w.width = WordWide() ? 16 : 8;
     w.pageCells = PageCount();
-    w.Page = [&firstValue](std::uint32_t addr, std::span<const std::uint32_t> values) {
-        if (!firstValue) firstValue = values.front();
+    w.Page = [&firstPage](std::uint32_t addr, std::span<const std::uint32_t> values) {
+        if (firstPage.empty()) firstPage.assign(values.begin(), values.end());
         return ProgramPage(addr, values);
     };
     const int result = WalkProgram(DeviceRange(), w);
@@ -389,12 +390,13 @@ int ProgramEeprom() {
 
     if ((CurDev.Option & kSdpOption) && DataProtectMode == 0) {
         if (!WordWide() && CurDevName == kPageRewriteDevice) return RewriteFirstPage();
-        // Protection off takes a write after the command: the first cell of
-        // the range just programmed, with the value it now holds.
+        // Protection off takes a write after the command: the first page of
+        // the range just programmed, with the values it now holds. The whole
+        // page, because a sector flash replaces every cell of the sector that
+        // the write leaves out with FFh.
         SendCommand(kCmdProtectOff);
-        const std::uint32_t cell = *firstValue;
-        const int r = WritePageRetried(ChipStart, std::span<const std::uint32_t>(&cell, 1), false);
-        if (r != kSuccess) LogPrintfRed("Addr:%05Xh not rewritten after protection off!", ChipStart);
+        const int r = WritePageRetried(ChipStart, firstPage, false);
+        if (r != kSuccess) LogPrintfRed("Addr:%05Xh not rewritten after protection off!", OpState.CurAddr);
         return r;
     }
     return kSuccess;

@@ -4,9 +4,10 @@
 // bytes. A write of register 6 strobes WE# while the control is a write
 // (25, or 0x81 for the flash with programming supply) with the byte, or the
 // word of registers 7 and 6; a read of register 6 makes a read cycle (CE#,
-// OE# low) and latches the high byte for register 7. In the counting modes
-// (9, 3 and 1) the low 16 address bits step after every data transfer; the
-// host writes register 2 at each 64 K boundary itself.
+// OE# low; not under a write control) and latches the high byte for
+// register 7. In the counting modes (9, 3 and 1) the low 16 address bits
+// step after every data transfer; the host writes register 2 at each 64 K
+// boundary itself.
 //
 // Configuration 12 leads to a byte-wide part of 28 pins, 13 to one of 32
 // pins, 14 to a word-wide part of 40 pins (VPP on pin 1), each seated at the
@@ -101,6 +102,10 @@ public:
             return true;
         }
         if (reg != kData) return false;
+        // A write control keeps the bus driving the data lines: reading then
+        // would fight the chip's outputs.
+        if (control_ == kWrite || control_ == kFlashWrite)
+            board.Error("memory bus read with write control " + std::to_string(control_));
         Lines(board, Strobe::Read);
         std::uint16_t v = 0;
         for (std::size_t i = 0; i < l_.data.size(); ++i)

@@ -66,22 +66,34 @@ TEST_F(DnMemory, DataProtectModeDecidesWhetherTheChipStaysProtected) {
     }
 }
 
-// Switching protection off needs a write after its command: the first cell of
-// the range just programmed gets its own value again, and chip cell 0, far
-// outside the range, keeps what it held.
-TEST_F(DnMemory, ProtectionOffRewritesTheFirstProgrammedCellOnly) {
-    Use("AT28C010");
-    DataProtectMode = 0;
-    Chip()[0] = 0x5A;
-    ChipStart = 0x10040;
-    ChipEnd = 0x100BF;
-    BufStart = 0;
-    BufEnd = ChipEnd - ChipStart;
-    FillBuffer(0x80, 3);
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Chip()[0], 0x5A);
-    for (std::uint32_t i = 0; i < 0x80; ++i) ASSERT_EQ(Chip()[ChipStart + i], GetBufByte(i)) << i;
-    ExpectNoErrors();
+// Switching protection off needs a write after its command: the first page
+// of the range just programmed gets its own values again, and chip cell 0, far
+// outside the range, keeps what it held. On the sector flash a write of fewer
+// cells than the sector would blank the rest of it.
+TEST_F(DnMemory, ProtectionOffRewritesTheFirstProgrammedPage) {
+    struct Case {
+        const char* name;
+        std::uint32_t start;
+    };
+    for (const Case& c : {Case{"AT28C010", 0x10040}, Case{"AT29C010A", 0x10000}}) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        DataProtectMode = 0;
+        Chip()[0] = 0x5A;
+        ChipStart = c.start;
+        ChipEnd = c.start + 0xFF;
+        BufStart = 0;
+        BufEnd = ChipEnd - ChipStart;
+        FillBuffer(0x100, 3);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0], 0x5A);
+        for (std::uint32_t i = 0; i < 0x100; ++i) ASSERT_EQ(Chip()[ChipStart + i], GetBufByte(i)) << i;
+        // Protection is off: a write without the prefix lands.
+        CurDev.Option = static_cast<std::uint16_t>(CurDev.Option & ~0x40);
+        FillBuffer(0x100, 9);
+        EXPECT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        ExpectNoErrors();
+    }
 }
 
 // The high-speed part reads its first page back and writes it again after
@@ -131,7 +143,16 @@ TEST_F(DnMemory, WordReadsStartAtTheirFirstCell) {
         ChipEnd = ChipStart + 0x20;
         BufStart = 0;
         BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        trace->Clear();
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        if (CurDev.Algo == 80) {
+            // The flash reads with its programming supply at 3.0 V, below
+            // the level at which it would take program commands.
+            int vppMax = 0;
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Supply && e.a == 1) vppMax = std::max(vppMax, e.b);
+            EXPECT_EQ(vppMax, 3000);
+        }
         for (std::uint32_t w = 0; w <= ChipEnd - ChipStart; ++w) {
             const std::size_t c = 2 * (ChipStart + w);
             ASSERT_EQ(GetBufByte(2 * w), static_cast<std::uint8_t>(c * 7 + (c >> 9))) << std::hex << w;
@@ -192,7 +213,7 @@ TEST_F(DnMemory, FlashWaitsAreBounded) {
 }
 
 // The lockout commands and their status read: both blocks open at first,
-// the lower one locked by its command and then refusing writes; a part
+// each one locked by its own command and then refusing writes; a part
 // without the lockout shows what its cells hold, 7Fh reading as unknown.
 TEST_F(DnMemory, BootBlockLockout) {
     Use("AT29C010A");
@@ -209,6 +230,24 @@ TEST_F(DnMemory, BootBlockLockout) {
     ChipEnd = 0x7F;
     FillBuffer(0x80, 7);
     EXPECT_EQ(CurAlgoOps.Program(), -1) << "a locked block takes no write";
+    ExpectNoErrors();
+
+    // The upper block of the larger part, at the top of its 512 KB.
+    Use("AT29C040A");
+    ActBootLockoutDn(3);
+    ui.log.clear();
+    RdBootLockoutDn();
+    EXPECT_TRUE(ui.LogHas("Lower(First) Boot Block: Lockout Deactivated.")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Upper(Last) Boot Block: Lockout Activated.")) << ui.LogText();
+    ChipStart = 0x7FF00;
+    ChipEnd = 0x7FFFF;
+    BufStart = 0;
+    BufEnd = 0xFF;
+    FillBuffer(0x100, 8);
+    EXPECT_EQ(CurAlgoOps.Program(), -1) << "a locked block takes no write";
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    EXPECT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
     ExpectNoErrors();
 
     Use("AT28C256");

@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <initializer_list>
+#include <tuple>
+#include <vector>
+
+#include "core/sv_fields.h"
 #include "hw/sim_bench.h"
 #include "platform/stand_in.h"
 #include "sim/chip_model.h"
@@ -26,6 +31,7 @@ protected:
         CurDev.DownNo = 4;
         LptPortIdx = 1;
         LptBase = 0x378;
+        svSound.Set(1);
         ASSERT_EQ(Connect(1, kConnectStartup), 1) << ui.LogText();
     }
     bool AnySwitchClosed() const {
@@ -40,12 +46,19 @@ TEST_F(HwTestDnBench, SoundProgrammerPassesEveryScan) {
     HwTestDn();
     for (const char* line : {" Logic: PASS!", " Vpp: PASS!", " Vcc R: PASS!", " Gnd R: PASS!", "Hardware Test Pass!"})
         EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
+    EXPECT_EQ(ui.beeps, std::vector<bool>{true}) << "the success sound";
     EXPECT_EQ(HwTestLineOf(0), std::string(40, '1'));
     // Pins without a programming-supply switch are not tested in that scan.
     const std::string vpp = HwTestLineOf(1);
     EXPECT_EQ(vpp[0], '*') << "socket pin 5 has a programming-supply switch";
     EXPECT_EQ(vpp[1], '-') << "socket pin 6 has none";
     EXPECT_EQ(std::count(vpp.begin(), vpp.end(), '*'), 16);
+    // Eleven pins each have a VCC and a ground switch; pin 5 has neither.
+    for (int scan : {2, 3}) {
+        const std::string line = HwTestLineOf(scan);
+        EXPECT_EQ(std::count(line.begin(), line.end(), '*'), 11) << line;
+        EXPECT_EQ(line[0], '-') << line;
+    }
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_EQ(CurLogic, 4) << "the device's logic is back";
     EXPECT_THAT(prog->trace().Errors(), IsEmpty());
@@ -59,6 +72,7 @@ TEST_F(HwTestDnBench, AShortFailsBothPinsInTheDriveScan) {
     HwTestDn();
     EXPECT_TRUE(ui.LogHas(" Logic: FAIL!")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Hardware Test Fail!")) << ui.LogText();
+    EXPECT_EQ(ui.beeps, std::vector<bool>{false}) << "the failure sound";
     const std::string logic = HwTestLineOf(0);
     EXPECT_EQ(logic[20 - 5], 'X');
     EXPECT_EQ(logic[21 - 5], 'X');
@@ -91,6 +105,41 @@ TEST_F(HwTestDnBench, SignatureReadNeedsAPinCount) {
     EXPECT_EQ(dev, 0x8C);
     EXPECT_FALSE(prog->board().AnySupplyOn());
     EXPECT_TRUE(prog->board().Sock().damage.empty());
+}
+
+// The signature read's supplies, switches and pin levels in order, for each
+// pin count: 12 V and 5 V set, ground on pin 24, the data lines floated,
+// pin 9, the chip-enable pin, 32 and 30 high, VCC on the count's VCC pin,
+// 12 V on pin 34, then 30/32 low for the manufacturer code, A0 (pin 20)
+// high for the device code, and everything back in reverse.
+TEST_F(HwTestDnBench, SignatureReadSequenceByPinCount) {
+    using K = sim::TraceKind;
+    struct Case {
+        int pins, ce, vcc;
+    };
+    for (const Case& c : {Case{32, 39, 40}, Case{28, 37, 38}, Case{24, 5, 36}}) {
+        SCOPED_TRACE(c.pins);
+        prog->trace().Clear();
+        int mfg = 0, dev = 0;
+        ASSERT_EQ(ReadIdDn(c.pins, &mfg, &dev), 1);
+        std::vector<std::tuple<K, int, int>> expect{{K::Supply, 1, 12000}, {K::Supply, 2, 12000},
+                                                    {K::Supply, 3, 5000},  {K::Supply, 4, 5000},
+                                                    {K::Switch, 24, 1}};
+        for (int p : {21, 22, 23, 25, 26, 27, 28, 29}) expect.emplace_back(K::Pin, p, 2);
+        for (int p : {9, c.ce, 32, 30}) expect.emplace_back(K::Pin, p, 1);
+        for (auto e : std::initializer_list<std::tuple<K, int, int>>{
+                 {K::Switch, c.vcc, 1}, {K::Switch, 34, 1}, {K::Pin, 30, 0}, {K::Pin, 32, 0}, {K::Pin, 20, 1},
+                 {K::Pin, 30, 1}, {K::Pin, 32, 1}, {K::Switch, 34, 0}, {K::Switch, c.vcc, 0}})
+            expect.push_back(e);
+        std::vector<std::tuple<K, int, int>> seen;
+        for (const auto& e : prog->trace().Events()) {
+            if (e.kind != K::Pin && e.kind != K::Switch && e.kind != K::Supply) continue;
+            seen.emplace_back(e.kind, e.a, e.b);
+            if (seen.size() == expect.size()) break;
+        }
+        EXPECT_EQ(seen, expect);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
 }
 
 }  // namespace
