@@ -13,7 +13,6 @@
 #include "catalogue/device_setup.h"
 #include "core/log.h"
 #include "engine/bus/two_wire.h"
-#include "engine/dev_names.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
