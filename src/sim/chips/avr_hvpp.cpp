@@ -67,6 +67,9 @@ const AvrPart kParts[] = {
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000, kResetLowMv = 500;
+// Programming mode needs RESET inside 11.5 to 12.5 V; up to 13 V does no harm
+// but is outside the window the part is made to enter the mode in.
+constexpr int kResetProgMaxMv = 12500;
 constexpr std::uint64_t kPageUs = 4500, kEepromUs = 3600, kFuseUs = 4500, kEraseUs = 9000;
 
 class AvrHvppChip : public ChipModel {
@@ -104,7 +107,7 @@ public:
             damaged_ = true;
             s.Damage(std::string(part_.name) + ": VCC above 6 V or RESET above 13 V");
         }
-        const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv;
+        const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv && reset <= kResetProgMaxMv;
         if (mode && !inMode_) {
             entered_ = Lv(s, pk_.pagel) == 0 && Lv(s, pk_.xa1) == 0 && Lv(s, pk_.xa0) == 0 && Lv(s, pk_.bs1) == 0 &&
                        toggles_ >= part_.xtalToggles;

@@ -11,7 +11,8 @@
 // after the DUKR pair (0xAE, 0x56); SRST locks both again. FLASH_CR2 (with
 // its complement in NCR2 on the S parts) chooses the block operation of the
 // next WOTF: 0x10 fast block program (bits can only be set), 0x20 block
-// erase, 0x81 option-block program; without one every memory byte is
+// erase, 0x40 word program (the four bytes of one word), 0x81 option-block
+// program; without one every memory byte is
 // written as given, and the option bytes take nothing. Each operation takes time and then sets EOP (IAPSR bit 2), which a
 // read clears. Read-out protection (OPT0 0xAA on the S parts; anything but
 // 0xAA on the L parts) takes effect at SRST: memory then reads 0x00 and takes
@@ -316,6 +317,10 @@ private:
             const std::uint32_t first = a - (a - (IsFlash(a) ? kFlashBase : row_.eepromBase)) % row_.block;
             for (std::uint32_t i = 0; i < row_.block; ++i)
                 if (std::uint8_t* c = Cell(first + i)) *c = 0;
+        } else if (mode == 0x40) {
+            // Word programming takes the four bytes of one word only.
+            for (std::uint32_t at = a; at < a + data_.size() && (at & ~3u) == (a & ~3u); ++at)
+                if (std::uint8_t* c = Cell(at)) *c = data_[at - a];
         } else {
             for (std::size_t i = 0; i < data_.size(); ++i) {
                 std::uint8_t* c = Cell(a + static_cast<std::uint32_t>(i));
