@@ -23,6 +23,7 @@ namespace {
 constexpr int kPins = 8;
 constexpr int kCs = 1, kSk = 2, kDi = 3, kDo = 4, kGnd = 5, kOrg = 6, kPre = 7, kVcc = 8;
 constexpr int kVccMinMv = 1800, kVccMaxMv = 6500;
+constexpr int kVccRunMaxMv = 5500;  // top of the operating range: above it the part does not answer
 constexpr std::uint64_t kWriteCycleUs = 4000;
 
 struct Geometry {
@@ -45,7 +46,7 @@ public:
             damaged_ = true;
             s.Damage("Microwire EEPROM: VCC above 6.5 V");
         }
-        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv;
+        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv && vcc <= kVccRunMaxMv;
         if (!powered) {
             s.Drive(Sock(kDo), -1);
             Reset();
