@@ -43,6 +43,8 @@ constexpr std::array<int, 6> kP2Low{25, 26, 27, 28, 29, 30};       // P2.0..P2.5
 constexpr int kRst = 13, kP30 = 14, kP33 = 17, kP34 = 18, kP35 = 19, kP36 = 20, kP37 = 21, kGnd = 24, kP26 = 31,
               kP27 = 32, kPsen = 33, kAle = 34, kEa = 35, kVcc = 44;
 constexpr int kVccMinMv = 4000, kVccMaxMv = 6500, kVccAbsMaxMv = 7000;
+// Programming and erasing need VCC at 5 V +-10%: a pulse outside it changes nothing.
+constexpr int kVccProgMinMv = 4500, kVccProgMaxMv = 5500;
 constexpr std::uint32_t kEraseMinUs = 10000;
 
 class Mcs51Parallel : public ChipModel {
@@ -122,6 +124,8 @@ private:
     }
 
     void Pulse(SocketPins& s, std::uint64_t widthUs) {
+        const int vcc = s.Millivolts(kVcc);
+        if (vcc < kVccProgMinMv || vcc > kVccProgMaxMv) return;
         if (row_.kind == Kind::Eprom)
             EpromPulse();
         else
