@@ -42,6 +42,7 @@ namespace {
 constexpr int kPins = 8;
 constexpr int kGnd = 4, kVcc = 8;
 constexpr int kVccMinMv = 2700, kVccMaxMv = 7000;
+constexpr int kVccRunMaxMv = 5500;  // top of the operating range: above it the part does not answer
 constexpr std::uint64_t kWriteCycleUs = 5000;
 constexpr int kRetryLimit = 8;
 
@@ -68,7 +69,7 @@ public:
             damaged_ = true;
             s.Damage("secure memory: VCC above 7 V");
         }
-        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv;
+        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv && vcc <= kVccRunMaxMv;
         if (!powered) {
             if (wasPowered_) PowerLost();
             wasPowered_ = false;
