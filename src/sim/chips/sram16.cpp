@@ -25,8 +25,11 @@ int Sock(int pin) { return SocketPinOf(pin, kPins); }
 
 class Sram16 : public ChipModel {
 public:
-    Sram16(std::uint32_t words, int vccMinMv)
-        : array_(2 * static_cast<std::size_t>(words), 0xFF), words_(words), vccMinMv_(vccMinMv) {}
+    Sram16(std::uint32_t words, int vccMinMv, int vccRunMaxMv)
+        : array_(2 * static_cast<std::size_t>(words), 0xFF),
+          words_(words),
+          vccMinMv_(vccMinMv),
+          vccRunMaxMv_(vccRunMaxMv) {}
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Sock(kVcc));
@@ -35,7 +38,7 @@ public:
         for (int g : kGnd)
             if (s.Millivolts(Sock(g)) != 0) grounded = false;
         // Out of tolerance the module is write-protected and deselected.
-        const bool powered = grounded && vcc >= vccMinMv_;
+        const bool powered = grounded && vcc >= vccMinMv_ && vcc <= vccRunMaxMv_;
         const int ce = s.DrivenLevel(Sock(kCe)), oe = s.DrivenLevel(Sock(kOe)), we = s.DrivenLevel(Sock(kWe));
         const bool writing = powered && ce == 0 && we == 0;
         if (writing_ && !writing && powered) Store(s, latchedAddr_, latchedData_);
@@ -81,15 +84,15 @@ private:
 
     std::vector<std::uint8_t> array_;
     std::uint32_t words_;
-    int vccMinMv_;
+    int vccMinMv_, vccRunMaxMv_;
     bool writing_ = false;
     std::uint32_t latchedAddr_ = 0;
     std::uint16_t latchedData_ = 0xFFFF;
 };
 
 // 128 K x 16 modules: the 10 % part and the 5 % part.
-const ChipModelRegistrar kDs1258y("DS1258Y(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4500); });
-const ChipModelRegistrar kDs1258ab("DS1258AB(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4750); });
+const ChipModelRegistrar kDs1258y("DS1258Y(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4500, 5500); });
+const ChipModelRegistrar kDs1258ab("DS1258AB(BUS16)", [] { return std::make_unique<Sram16>(0x20000, 4750, 5250); });
 
 }  // namespace
 }  // namespace fennick::sim
