@@ -9,6 +9,7 @@
 #include <string>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "core/progress.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
@@ -51,6 +52,21 @@ TEST_P(Hcs08Direct, TheSmallPartRoundTripsAndSecurityHoldsUntilErase) {
     EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// The part runs anywhere from 2.7 to 5.5 V, so a wrong programming supply
+// would go unnoticed by it: the highest level any supply reaches while
+// programming is the part's own.
+TEST_P(Hcs08Direct, ProgrammingRunsAtThePartsOwnSupply) {
+    Use("MC9S08QD4");
+    Fill(0xF000);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    int topMv = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply) topMv = std::max(topMv, e.b);
+    EXPECT_NEAR(topMv, pg.Vccp * 10, 100);
 }
 
 TEST_P(Hcs08Direct, TheTrimRecordTouchesOnlyItsTrimBytes) {

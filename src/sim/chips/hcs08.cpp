@@ -46,19 +46,19 @@ struct Hcs08Row {
     std::uint16_t trimAt;  // a factory trim byte, 0 none
     std::uint8_t trim;
     int port0;  // first of the eight port pins of the RAM routine, 0 none
-    int vddMinMv, vddDamageMv;  // lowest supply that runs the part; absolute maximum
+    int vddMinMv, vddMaxMv, vddDamageMv;  // operating range (outside it the part does not run); absolute maximum
 };
 constexpr int kStrobe = 28, kReadRequest = 29;
 
 constexpr Hcs08Row kRows[] = {
-    {"MC9S08QD4", 0xF000, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5800},
-    {"MC9S08QD2", 0xF800, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5800},
-    {"MC9S08AW16", 0xC000, 0x00D, 44, 11, 3, 4, 44, 0xFFBE, 0x9C, 0, 2700, 5800},
-    {"MC9S08GT16CFB", 0xC000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
-    {"MC9S08GT32CFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
-    {"MC9S08GT8ACFB", 0xE000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0xA3, 30, 1800, 3800},
-    {"MC9S08GT16ACFB", 0xC000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0x9C, 30, 1800, 3800},
-    {"MC9S08GT32ACFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3800},
+    {"MC9S08QD4", 0xF000, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5500, 5800},
+    {"MC9S08QD2", 0xF800, 0x00C, 22, 21, 23, 24, 8, 0xFFAF, 0x87, 0, 2700, 5500, 5800},
+    {"MC9S08AW16", 0xC000, 0x00D, 44, 11, 3, 4, 44, 0xFFBE, 0x9C, 0, 2700, 5500, 5800},
+    {"MC9S08GT16CFB", 0xC000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3600, 3800},
+    {"MC9S08GT32CFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3600, 3800},
+    {"MC9S08GT8ACFB", 0xE000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0xA3, 30, 1800, 3600, 3800},
+    {"MC9S08GT16ACFB", 0xC000, 0x00D, 6, 9, 3, 4, 44, 0xFFBE, 0x9C, 30, 1800, 3600, 3800},
+    {"MC9S08GT32ACFB", 0x8000, 0x002, 6, 9, 3, 4, 44, 0, 0, 30, 1800, 3600, 3800},
 };
 constexpr std::uint64_t kSlotThresholdUs = 2, kDriveUs = 2;
 constexpr std::uint16_t kRoutineAt = 0x00EE, kRoutineStack = 0x00FF;
@@ -85,7 +85,7 @@ public:
             damaged_ = true;
             s.Damage(std::string(row_.name) + ": VDD above " + std::to_string(row_.vddDamageMv) + " mV");
         }
-        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= row_.vddMinMv;
+        const bool powered = s.Millivolts(row_.gndPin) == 0 && vdd >= row_.vddMinMv && vdd <= row_.vddMaxMv;
         if (!powered) {
             on_ = background_ = running_ = false;
             lastReset_ = -1;
