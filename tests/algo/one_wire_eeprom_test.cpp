@@ -2,9 +2,11 @@
 // catalogue and the sequencer.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
@@ -54,6 +56,21 @@ TEST_F(OneWireEeprom, ProgramsARangeInsideRowsAndReadsTheMapWithTheIdentifier) {
     EXPECT_EQ(GetBufByte(0x85), 0x55) << "the factory byte of the register page";
     EXPECT_EQ(GetBufByte(0x100), 0x2D) << "the ROM identifier's family code at 256";
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// The line is the part's supply, and the 3.3 V DS2433 runs on up to 6 V: only
+// the level the programmer sets shows a wrong one.
+TEST_F(OneWireEeprom, TheLineCarriesThePartsOwnSupply) {
+    Use("DS2433");
+    Range(0, 0x1F);
+    for (std::uint32_t a = 0; a < 0x20; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    int topMv = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply) topMv = std::max(topMv, e.b);
+    EXPECT_NEAR(topMv, pg.Vccp * 10, 100);
+    EXPECT_EQ(Chip()[0x1F], 0x1F);
 }
 
 // An empty socket answers no reset: every entry fails, unpowered.

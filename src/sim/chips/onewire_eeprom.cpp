@@ -14,6 +14,8 @@
 // TA1, TA2, then data to the end). A page whose protection byte (0x80 + page
 // on the 1-Kbit parts) holds 0x55 or 0xAA is write-protected: its copy does
 // not take place and the part sends 1s. Byte 0x85 is set at the factory.
+// A line driven above the top of the part's operating range (5.25 V; the
+// DS2433 6 V) leaves it unanswering.
 #include <deque>
 
 #include "sim/chip_model.h"
@@ -32,6 +34,7 @@ struct Geometry {
     std::uint32_t size;  // array and registers
     std::uint32_t pad;   // scratchpad bytes
     bool protectRegs;    // page protection bytes at 0x80
+    int maxMv;           // top of the operating range of the line: above it the part does not answer
 };
 
 std::uint16_t Crc16(const std::vector<std::uint8_t>& d) {
@@ -74,6 +77,12 @@ public:
             return;
         }
         const int mv = s.Millivolts(kIo);
+        if (mv > g_.maxMv) {
+            charged_ = false;
+            phase_ = Phase::Idle;
+            s.Drive(kIo, -1);
+            return;
+        }
         const bool low = mv == 0;  // released, the pull-up holds the line high
         if (!low) charged_ = true;
         if (!charged_) return;
@@ -258,10 +267,10 @@ ChipModelFactory Make(Geometry g) {
     return [g] { return std::make_unique<OneWireEeprom>(g); };
 }
 
-const ChipModelRegistrar kDs2431("DS2431", Make({0x2D, 0x88, 8, true}));
-const ChipModelRegistrar kDs28e07("DS28E07", Make({0x2D, 0x88, 8, true}));
-const ChipModelRegistrar kDs2433("DS2433", Make({0x23, 512, 32, false}));
-const ChipModelRegistrar kDs28ec20("DS28EC20", Make({0x43, 2560, 32, false}));
+const ChipModelRegistrar kDs2431("DS2431", Make({0x2D, 0x88, 8, true, 5250}));
+const ChipModelRegistrar kDs28e07("DS28E07", Make({0x2D, 0x88, 8, true, 5250}));
+const ChipModelRegistrar kDs2433("DS2433", Make({0x23, 512, 32, false, 6000}));
+const ChipModelRegistrar kDs28ec20("DS28EC20", Make({0x43, 2560, 32, false, 5250}));
 
 }  // namespace
 }  // namespace fennick::sim
