@@ -1,6 +1,7 @@
 // The gang window and a gang child's handling of its orders, inside this
 // process: children that never come up, the set-program dialog, and what a
-// child does with orders for its own socket and for others.
+// child does with orders for its own socket and for others; and, with this
+// program started again as the child, the orders that come over the socket.
 #include "ui/gang_window.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +26,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "hw/connection.h"
+#include "platform/gang_channel.h"
 #include "support/recording_frontend.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -237,6 +241,49 @@ TEST_F(GangChildTest, SocketPastTheSetTableRefusesSetProgramming) {
     OnGangMsg(9, GangLParam(gang::kRun, 0));
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(ui.LogHas("Set program covers gang sockets 1 to 8 only."));
+}
+
+// The child end of the socket test below: this program, started again by
+// that test as its child, runs as gang child of socket 2 until it is told to
+// close (exit code 0) or gives up after a while (3).
+constexpr const char* kChildEndVariable = "FENNICK_TEST_GANG_CHILD_END";
+
+TEST_F(GangChildTest, ChildEndOfTheSocket) {
+    if (!std::getenv(kChildEndVariable)) GTEST_SKIP() << "runs only as the child of OrdersArriveOverTheSocket";
+    ASSERT_TRUE(StartGangChild()) << ui.LogText();
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    const int rc = QCoreApplication::exec();
+    StopGangChild();
+    EXPECT_EQ(rc, 0);
+}
+
+// Over the real socket a child takes orders from frames with the number of
+// orders to a child only: a frame numbered as a child's own report, even one
+// for its socket, changes nothing.
+TEST_F(GangWindowTest, OrdersArriveOverTheSocket) {
+    GangServer server;
+    server.acceptHello = [](int socket, std::int64_t) { return socket == 2; };
+    ASSERT_TRUE(server.Listen());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kGangServerVariable, server.Name());
+    env.insert(kChildEndVariable, "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=GangChildTest.ChildEndOfTheSocket"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Connected(2); }, 20000)) << child.readAll().toStdString();
+
+    ASSERT_TRUE(server.Send(2, {kMsgToGang, 2, GangLParam(gang::kClose, 0)}));
+    QTest::qWait(500);
+    EXPECT_EQ(child.state(), QProcess::Running) << "a frame with the wrong number was taken as an order";
+
+    ASSERT_TRUE(server.Send(2, {kMsgToChild, 2, GangLParam(gang::kClose, 0)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 20000))
+        << child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 }  // namespace
