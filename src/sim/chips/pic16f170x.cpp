@@ -34,6 +34,7 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kVddMinMv = 1800, kVihhMv = 7900, kMclrMaxMv = 9500;
+constexpr int kVihhMaxMv = 9000;  // top of the programming window: above it no mode
 constexpr std::uint16_t kBlank = 0x3FFF;
 constexpr std::uint16_t kCpBit = 0x0080;
 constexpr std::uint32_t kConfigBase = 0x8000, kRowWords = 32;
@@ -105,7 +106,7 @@ public:
         // MCLR at VIHH before VDD is up does not enter the mode: it has to rise with VDD present.
         if (mclr < kVihhMv) vppFirst_ = false;
         else if (!powered) vppFirst_ = true;
-        Clocked(s, powered && mclr >= kVihhMv, !vppFirst_, pgc, pgd);
+        Clocked(s, powered && mclr >= kVihhMv && mclr <= kVihhMaxMv, !vppFirst_, pgc, pgd);
     }
 
 private:

@@ -179,7 +179,8 @@ public:
         bool grounded = true;
         for (int pin : p_.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;
         const bool powered = grounded && vdd >= kVddMinMv;
-        const bool mode = powered && mclr >= p_.vihhMinMv;
+        // Above the top of the window (up to the damage) MCLR enters no mode.
+        const bool mode = powered && mclr >= p_.vihhMinMv && mclr <= p_.mclrMaxMv;
         Clocked(s, mode, true, Level(s, p_.pgc), Level(s, p_.pgd));
     }
 

@@ -3,10 +3,13 @@
 // that keeps the calibration word and the band-gap bits.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "algo/pic/pic_tables.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 
@@ -66,6 +69,24 @@ TEST_P(Pic8xx, EraseKeepsTheCalibrationWordAndBandGapBits) {
     EXPECT_EQ(PicBufWord(0x3FF), cal);
     EXPECT_EQ(PicBufWord(0x2007) & 0x3000, 0x2000);
     EXPECT_EQ(PicBufWord(0x10), 0x3FFF);
+}
+
+// Both parts enter programming mode anywhere in a wide MCLR window, so a
+// wrong programming voltage would still program: the highest level the
+// programming supply reaches is the part's own.
+TEST_P(Pic8xx, MclrCarriesThePartsOwnProgrammingVoltage) {
+    const std::pair<const char*, std::uint16_t> parts[] = {{"PIC16F877A", 0x3F7F}, {"PIC12F675", 0x31D4}};
+    for (const auto& [name, cfg] : parts) {
+        Use(name);
+        ASSERT_EQ(Run(kCmdErase), 1) << name << ui.LogText();
+        Fill(CurDev.Size, cfg);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << name << ui.LogText();
+        int topMv = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply && (e.a == 1 || e.a == 2)) topMv = std::max(topMv, e.b);
+        EXPECT_NEAR(topMv, pg.Vpp * 10, 100) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic8xx, ::testing::Values(0, 4));
