@@ -162,14 +162,7 @@ TEST_F(At17Usb, FlashPartProgramsFromTheRangeStartAndErases) {
 
 TEST_F(At17Usb, AnAbortDuringTheFlashEraseIsReportedAsOne) {
     Part("AT17F040");
-    struct EscInErase : RecordingFrontend {
-        void AppendTrace(std::string_view line) override {
-            RecordingFrontend::AppendTrace(line);
-            if (line.starts_with("EraAT17FxxY2 read_d")) AbortReq = 1;
-        }
-    } esc;
-    esc.traceVisible = true;
-    esc.answers.assign(8, true);
+    EscOnTrace esc("EraAT17FxxY2 read_d");
     EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
 }
 

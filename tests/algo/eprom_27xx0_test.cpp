@@ -244,14 +244,7 @@ TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {
     EXPECT_EQ(pulsesOf(), 20) << "Winbond parts take up to 20 pulses";
 
     // ESC after the first pulse, confirmed.
-    struct AbortAfterPulse : RecordingFrontend {
-        void AppendTrace(std::string_view line) override {
-            RecordingFrontend::AppendTrace(line);
-            if (line.starts_with("Era270x0Y")) AbortReq = 1;
-        }
-    } esc;
-    esc.traceVisible = true;
-    esc.answers.assign(8, true);
+    EscOnTrace esc("Era270x0Y");
     EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
     EXPECT_EQ(std::count_if(esc.trace.begin(), esc.trace.end(),
                             [](const std::string& t) { return t.starts_with("Era270x0Y"); }),

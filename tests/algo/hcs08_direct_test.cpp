@@ -116,14 +116,7 @@ TEST_P(Hcs08Direct, AnUnlistedRegionOrPackageIsRefusedUnpowered) {
 // ESC during the byte walk of the small part ends the read with 3.
 TEST_P(Hcs08Direct, AUserBreakEndsTheWalk) {
     Use("MC9S08QD2");
-    struct EscAfterSetup : RecordingFrontend {
-        void AppendTrace(std::string_view line) override {
-            RecordingFrontend::AppendTrace(line);
-            if (line.starts_with("sAddr:")) AbortReq = 1;
-        }
-    } esc;
-    esc.traceVisible = true;
-    esc.answers.assign(8, true);
+    EscOnTrace esc("sAddr:");
     EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
 }
 

@@ -171,14 +171,7 @@ TEST_P(Stm8Family, AnEmptySocketFailsTheEntry) {
 TEST_P(Stm8Family, AUserBreakInTheEepromPassIsReported) {
     Use("STM8S103F3");
     // ESC once the link is up, before the first EEPROM block.
-    struct EscAfterEntry : RecordingFrontend {
-        void AppendTrace(std::string_view line) override {
-            RecordingFrontend::AppendTrace(line);
-            if (line.starts_with("SchNo")) AbortReq = 1;
-        }
-    } esc;
-    esc.traceVisible = true;
-    esc.answers.assign(8, true);
+    EscOnTrace esc("SchNo");
     EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
 }
 

@@ -6,9 +6,11 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/frontend.h"
+#include "core/progress.h"
 
 namespace fennick::test {
 
@@ -51,6 +53,20 @@ public:
     std::vector<bool> beeps;  // true for the success sound
     bool traceVisible = false;
     int enableMenusCalls = 0;
+};
+
+// Presses ESC when a trace line starting with `prefix` appears, and answers
+// Yes to the questions that follow ("Abort?").
+struct EscOnTrace : RecordingFrontend {
+    explicit EscOnTrace(std::string prefix) : prefix(std::move(prefix)) {
+        traceVisible = true;
+        answers.assign(8, true);
+    }
+    void AppendTrace(std::string_view line) override {
+        RecordingFrontend::AppendTrace(line);
+        if (line.starts_with(prefix)) AbortReq = 1;
+    }
+    std::string prefix;
 };
 
 }  // namespace fennick::test

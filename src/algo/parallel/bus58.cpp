@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "algo/parallel/register_bus_socket.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -99,22 +100,10 @@ void PowerDown() {
 
 // The socket, powered for one operation and down however it ends. A package
 // without pin rule is refused before any supply is switched.
-bool HasPinRule() {
-    if (PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount != 0) return true;
-    LogPrintfRed("No pin assignment for the package of %s.", CurDevName);
-    return false;
-}
-
 class Bus58Socket {
 public:
     int Open(int type) {
-        if (!HasPinRule()) return kFailure;
-        OpState.VCCP = type == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
-        HwFunc.SetPull(0, OpState.VCCP);
-        HwFunc.SetLevels(0, 0, 0, 0);
-        scope_.emplace(PowerDown);
-        HwFunc.GndOnOff(1);
-        HwFunc.DelayMs(100);
+        if (!GroundRegisterBusSocket(scope_, PowerDown, type == kOpProgram, 0)) return kFailure;
         HwFunc.WrReg(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
         HwFunc.WrReg(kRegAddr1, static_cast<int>((ChipStart >> 8) & 0xFF));
         HwFunc.WrReg(kRegAddr2, static_cast<int>((ChipStart >> 16) & 0xFF));
@@ -256,7 +245,7 @@ int SramWalk() {
 }  // namespace
 
 int SramTest() {
-    if (!HasPinRule()) {
+    if (!RegisterBusHasPinRule()) {
         BeepResult(kFailure);
         return kFailure;
     }

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/parallel/register_bus_socket.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -157,12 +158,6 @@ void SendCommand(int start) {
     HwFunc.WrReg(kRegControl, kCtlIdle);
 }
 
-bool HasPinRule() {
-    if (PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount != 0) return true;
-    LogPrintfRed("No pin assignment for the package of %s.", CurDevName);
-    return false;
-}
-
 // ---- Power ----------------------------------------------------------------
 
 void EepromPowerDown() {
@@ -188,13 +183,7 @@ class DnSocket {
 public:
     // Records 1 and 5 (and the lockout commands).
     int OpenEeprom(int op) {
-        if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
-        HwFunc.SetPull(0, OpState.VCCP);
-        HwFunc.SetLevels(50, 0, 0, 0);
-        scope_.emplace(EepromPowerDown);
-        HwFunc.GndOnOff(1);
-        HwFunc.DelayMs(100);
+        if (!GroundRegisterBusSocket(scope_, EepromPowerDown, op == kOpPgm, 50)) return kFailure;
         HwFunc.WrReg(kRegSocket, kSocketsNone);
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModePoll);
@@ -206,13 +195,7 @@ public:
     // Record 80.
     int OpenFlash(int op) {
         OpState.BlankChkAfterEra = 0;
-        if (!HasPinRule()) return kFailure;
-        OpState.VCCP = op == kOpPgm ? pg.Vccp / 10 : OpState.VCCV;
-        HwFunc.SetPull(0, OpState.VCCP);
-        HwFunc.SetLevels(0, 0, 0, 0);
-        scope_.emplace(FlashPowerDown);
-        HwFunc.GndOnOff(1);
-        HwFunc.DelayMs(100);
+        if (!GroundRegisterBusSocket(scope_, FlashPowerDown, op == kOpPgm, 0)) return kFailure;
         HwFunc.WrReg(kRegAddr0, 0);
         HwFunc.WrReg(kRegAddr1, 0);
         HwFunc.WrReg(kRegAddr2, 0);

@@ -240,14 +240,7 @@ TEST_P(Max7000Chip, AbortStopsBeforeTheNextPulse) {
     const std::vector<std::uint8_t> before = Chip();
     svEraseBeforePgm.Set(0);
     svBlankBeforePgm.Set(0);
-    struct EscAfterSignature : RecordingFrontend {
-        void AppendTrace(std::string_view line) override {
-            RecordingFrontend::AppendTrace(line);
-            if (line.starts_with("RevId:")) AbortReq = 1;
-        }
-    } esc;
-    esc.traceVisible = true;
-    esc.answers.assign(8, true);
+    EscOnTrace esc("RevId:");
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     EXPECT_EQ(Chip(), before);
 }
