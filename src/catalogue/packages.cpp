@@ -115,7 +115,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {95, Dip(20, "20", "10", "34", "24")},
     {96, Dip(24, "24", "12", "36", "24")},
     {198, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
-    {640, Dip(28, "28", "14", "38", "24")},
+    {640, Dip(28, "28", "14", "38", "24", 22)},  // 512 Kbit 27-series EPROM, VPP shares OE# on pin 22
     {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {199, Dip(40, "40", "11,30", "44", "15,34", 1)},  // word-wide EPROM (27C1024 kind), VPP on pin 1
     {648, Dip(24, "24", "12", "36", "24")},

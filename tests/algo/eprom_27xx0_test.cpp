@@ -224,6 +224,23 @@ TEST_P(EpromFamily, TheErasablePartErasesToBlankAtItsMakersLevel) {
     EXPECT_TRUE(board->Sock().damage.empty());
 }
 
+// The part that shares OE# with VPP is programmed with the supply on OE#
+// around each pulse: program, verify and read give the input back.
+TEST_P(EpromFamily, ThePartWithVppOnOeProgramsVerifiesAndReads) {
+    Use("W27C512", GetParam());
+    ChipEnd = BufEnd = 0x7FF;
+    for (std::uint32_t a = 0; a <= 0x7FF; ++a) Buffer8[a] = Pattern(a);
+    const std::vector<std::uint8_t> input(Buffer8, Buffer8 + 0x800);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), Chip().begin()));
+    std::fill(Buffer8, Buffer8 + 0x800, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), Buffer8));
+    EXPECT_TRUE(board->Sock().damage.empty());
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 // A part that never finishes its erase: the pulses run out and the erase
 // fails; a confirmed abort stops at once with 3. The socket is off either way.
 TEST_P(EpromFamily, AnEraseThatNeverReadsBlankFailsOrStopsOnAbort) {

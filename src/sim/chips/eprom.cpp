@@ -6,11 +6,16 @@
 // VPP (on its own pin, or on OE# for the parts that share the two): a CE#
 // pulse with OE# high writes the data lines into the addressed cell, or a
 // PGM# pulse with CE# low where the part has a PGM# pin; the CE#-pulsed parts
-// verify with VPP up, CE# high and OE# low. Programming only clears bits. With 11.5 to 12.5 V on A9 the outputs give the
+// verify with VPP up, CE# high and OE# low. Programming only clears bits.
+// Each kind programs only in its own combination: where VPP has a pin of its
+// own, OE# must sit at a logic high (the programming supply on OE# is no
+// program mode there, and above 7 V harms the input); where OE# is VPP, it
+// must carry the programming supply, and a logic high there is program
+// inhibit. With 11.5 to 12.5 V on A9 the outputs give the
 // electronic signature: the maker's code at A0 low, the device code at A0 high. The electrically erasable parts erase
 // the whole array during a CE# pulse of at least their erase time with the erase voltage on A9 and on VPP (or OE#).
 // More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
-// damages the part.
+// or on OE# of a part with its own VPP pin damages the part.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -21,6 +26,8 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
+constexpr int kInputHighMv = 2000;  // VIH
+constexpr int kInputMaxMv = 7000;  // the other inputs' rating, OE# of the parts with a VPP pin
 constexpr int kVppProgramMv = 11500;
 constexpr int kIdMinMv = 11500, kIdMaxMv = 12500;  // the data sheets' VID
 constexpr int kHighMaxMv = 14000, kHighMaxErasableMv = 14500;
@@ -104,8 +111,10 @@ public:
             if (g && Mv(s, g) != 0) grounded = false;
         const bool powered = grounded && vcc >= kVccMinMv;
         const int ce = Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
-        // With VPP shared, OE# at the programming supply counts as high.
-        const int oe = (!p_.vpp && vpp >= kVppProgramMv) ? 1 : Level(s, p_.oe);
+        // With VPP shared, OE# at the programming supply counts as high; with
+        // VPP on its own pin, OE# above the logic levels is no level at all.
+        const bool oeOverdriven = p_.vpp && Mv(s, p_.oe) > kInputMaxMv;
+        const int oe = (!p_.vpp && vpp >= kVppProgramMv) ? 1 : oeOverdriven ? -1 : Level(s, p_.oe);
         const bool programming = powered && vpp >= kVppProgramMv;
         // The erase runs for as long as CE# stays low with both high voltages on.
         const bool erasing = programming && row_.eraseMs && a9 >= kIdMinMv && ce == 0;
@@ -140,9 +149,13 @@ public:
 private:
     int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
     int Mv(SocketPins& s, int pin) const { return pin ? s.Millivolts(Sock(pin)) : 0; }
+    // An input the programmer does not drive reads the supply switched onto
+    // it, if any (low below 2.0 V); one left open floats high.
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an input left open floats high
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
     std::size_t Mask() const { return (std::size_t{1} << row_.addrBits) - 1; }
     std::size_t Address(SocketPins& s) const {
@@ -177,6 +190,7 @@ private:
             }
         };
         harm(vcc > kVccMaxMv, vccDamage_, "VCC above 7 V");
+        if (p_.vpp) harm(Mv(s, p_.oe) > kInputMaxMv, oeDamage_, "OE# above 7 V");
         harm(vpp > highMax, vppDamage_, row_.eraseMs ? "VPP above 14.5 V" : "VPP above 14 V");
         harm(a9 > highMax, a9Damage_, row_.eraseMs ? "A9 above 14.5 V" : "A9 above 14 V");
     }
@@ -187,7 +201,7 @@ private:
     bool pulse_ = false;
     std::uint64_t eraseStart_ = 0;
     bool erasing_ = false;
-    bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false;
+    bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false, oeDamage_ = false;
 };
 
 // Signatures from the makers' data sheets; a part of no known maker answers
