@@ -39,6 +39,10 @@ constexpr TripRow kRows[] = {
     {"AT27C256R", 0, 0},
     {"AT27C256R", 4, 0},
     {"AT27C256R", 8, 0},
+    // OE# shared with VPP, erased electrically first (the parallel-port erase
+    // pulses are too short for this part).
+    {"W27C512", 4, 0x2000},
+    {"W27C512", 8, 0x2000},
     {"M27C1024", 0, 0x2000},
     {"W25Q128FV", 8, 0x40000},
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
