@@ -43,6 +43,7 @@ constexpr TripRow kRows[] = {
     // pulses are too short for this part).
     {"W27C512", 4, 0x2000},
     {"W27C512", 8, 0x2000},
+    {"W27C512", 5, 0x2000},  // the supply set inside each pulse
     {"M27C1024", 0, 0x2000},
     {"W25Q128FV", 8, 0x40000},
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
