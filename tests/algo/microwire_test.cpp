@@ -145,17 +145,19 @@ std::vector<std::string> Frames(const std::vector<PinRecorder::Change>& changes)
 }
 
 // The 16-bit parts' instruction formats: what DI holds at each rising SK edge
-// while CS is high, for the write enable and the first read.
+// while CS is high, for the write enable, the erase before write and the
+// first read.
 TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
     struct Case {
         int sub;
         const char* writeEnable;
-        const char* read;  // command and address of word 5
+        const char* erase;  // of word 5
+        const char* read;   // command and address of word 5
     };
     const Case cases[] = {
-        {0, "001" "00" "111111", "001" "10" "000101"},
-        {4, "001" "0011" "0000000", "001" "1000" "0000101"},
-        {10, "001" "00" "1111111111", "001" "10" "0000000101"},
+        {0, "001" "00" "111111", "001" "11" "000101", "001" "10" "000101"},
+        {4, "001" "0011" "0000000", "001" "1100" "0000101", "001" "1000" "0000101"},
+        {10, "001" "00" "1111111111", "001" "11" "0000000101", "001" "10" "0000000101"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sub);
@@ -165,10 +167,13 @@ TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
         CurDev.AdtNo = 0;
         HwFunc.VccOnOff = [](int, int) {};
         ChipStart = ChipEnd = 5;
+        SubAlgo1 = 1;
         Pgm93Cxx_10();
+        SubAlgo1 = 0;
         std::vector<std::string> frames = Frames(rec.changes);
-        ASSERT_FALSE(frames.empty());
-        EXPECT_EQ(frames.front(), c.writeEnable);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames[0], c.writeEnable);
+        EXPECT_EQ(frames[1], c.erase);
         rec.changes.clear();
         Rd93Cxx_10(2);
         frames = Frames(rec.changes);
