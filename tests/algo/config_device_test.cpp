@@ -17,6 +17,7 @@
 #include "engine/wire_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -130,6 +131,27 @@ TEST_F(ConfigDeviceTrace, BlockThatNeverGetsReadyOrAnEngineThatStaysBusyFailsUnp
     idAt = 0;
     EXPECT_EQ(RdCfgDev_33(2), -1);
     EXPECT_FALSE(vccOn);
+}
+
+// ESC pressed while the engine shifts a byte is no engine fault: the read
+// goes on and the loop ends it as a break.
+TEST_F(ConfigDeviceTrace, ABreakWhileTheEngineShiftsIsAUserBreak) {
+    RecordingFrontend ui;
+    ui.answers.assign(4, true);
+    SubAlgo = 1;
+    bool pressed = false;
+    HwFunc.RdReg = [this, &pressed](int reg) {
+        if (reg == 5 && !pressed) {
+            pressed = true;
+            AbortReq = 1;
+            return 0x02;  // busy
+        }
+        return RdReg(reg);
+    };
+    EXPECT_EQ(RdCfgDev_33(2), 3) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("does not answer")) << ui.LogText();
+    EXPECT_FALSE(vccOn);
+    AbortReq = 0;
 }
 
 TEST_F(ConfigDeviceTrace, OldDieWithoutItsIdentificationTouchesNoByteAndUnknownPackagesGetNoSupply) {
