@@ -16,7 +16,8 @@ struct WaitBudget {
     bool progress = false;       // show try / tries as percentage (capped at 95)
     // False for the short waits inside a cell loop: a break the user asks
     // for stays pending and the loop takes it at its next look, where it
-    // ends the run as a break and not as the cell's failure.
+    // ends the run as a break and not as the cell's failure. A wait that
+    // shows progress is always breakable.
     bool breakable = true;
 };
 
