@@ -11,6 +11,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
@@ -148,7 +149,12 @@ TEST_F(ConfigDeviceTrace, ABreakWhileTheEngineShiftsIsAUserBreak) {
         }
         return RdReg(reg);
     };
+    // The loop looks for a break at every byte.
+    const std::uint32_t everyByte = 1;
+    const auto step = OpIn().AddrMod;
+    OpIn().AddrMod = &everyByte;
     EXPECT_EQ(RdCfgDev_33(2), 3) << ui.LogText();
+    OpIn().AddrMod = step;
     EXPECT_FALSE(ui.LogHas("does not answer")) << ui.LogText();
     EXPECT_FALSE(vccOn);
     AbortReq = 0;

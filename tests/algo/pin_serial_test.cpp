@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "catalogue/current_device.h"
+#include "core/op_inputs.h"
 #include "core/progress.h"
 #include "engine/op_state.h"
 #include "engine/wire_bench.h"
@@ -115,6 +116,10 @@ TEST_F(PinSerialTrace, ABreakDuringAReadyWaitIsLeftToTheLoop) {
         int width;
     };
     const Case cases[] = {{"44", PgmSerial_44, 8}, {"70", PgmSerial_70, 16}, {"17", PgmSerial_17, 8}};
+    // The loop looks for a break at every cell.
+    const std::uint32_t everyCell = 1;
+    const auto step = OpIn().AddrMod;
+    OpIn().AddrMod = &everyCell;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingFrontend ui;
@@ -138,6 +143,7 @@ TEST_F(PinSerialTrace, ABreakDuringAReadyWaitIsLeftToTheLoop) {
         EXPECT_EQ(AbortReq, 0);
         EXPECT_EQ(ui.questions.size(), 1u);
     }
+    OpIn().AddrMod = step;
     AbortReq = 0;
     CurDev.DataWidth = 8;
 }
