@@ -14,7 +14,7 @@ WaitOutcome WaitUntil(const WaitBudget& budget, const std::function<int()>& poll
         if (budget.progress) {
             if (ProgressAbort95(static_cast<int>(static_cast<long long>(i) * 100 / tries)) != 1)
                 return WaitOutcome::Aborted;
-        } else if (AbortRequested()) {
+        } else if (budget.breakable && AbortRequested()) {
             return WaitOutcome::Aborted;
         }
         const int r = poll();

@@ -11,12 +11,14 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
 #include "engine/wire_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -130,6 +132,32 @@ TEST_F(ConfigDeviceTrace, BlockThatNeverGetsReadyOrAnEngineThatStaysBusyFailsUnp
     idAt = 0;
     EXPECT_EQ(RdCfgDev_33(2), -1);
     EXPECT_FALSE(vccOn);
+}
+
+// ESC pressed while the engine shifts a byte is no engine fault: the read
+// goes on and the loop ends it as a break.
+TEST_F(ConfigDeviceTrace, ABreakWhileTheEngineShiftsIsAUserBreak) {
+    RecordingFrontend ui;
+    ui.answers.assign(4, true);
+    SubAlgo = 1;
+    bool pressed = false;
+    HwFunc.RdReg = [this, &pressed](int reg) {
+        if (reg == 5 && !pressed) {
+            pressed = true;
+            AbortReq = 1;
+            return 0x02;  // busy
+        }
+        return RdReg(reg);
+    };
+    // The loop looks for a break at every byte.
+    const std::uint32_t everyByte = 1;
+    const auto step = OpIn().AddrMod;
+    OpIn().AddrMod = &everyByte;
+    EXPECT_EQ(RdCfgDev_33(2), 3) << ui.LogText();
+    OpIn().AddrMod = step;
+    EXPECT_FALSE(ui.LogHas("does not answer")) << ui.LogText();
+    EXPECT_FALSE(vccOn);
+    AbortReq = 0;
 }
 
 TEST_F(ConfigDeviceTrace, OldDieWithoutItsIdentificationTouchesNoByteAndUnknownPackagesGetNoSupply) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "algo/serial/classic/eeprom_settings.h"
 #include "engine/wire_bench.h"
 #include "hw/catalogue_bench.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -140,17 +145,19 @@ std::vector<std::string> Frames(const std::vector<PinRecorder::Change>& changes)
 }
 
 // The 16-bit parts' instruction formats: what DI holds at each rising SK edge
-// while CS is high, for the write enable and the first read.
+// while CS is high, for the write enable, the erase before write and the
+// first read.
 TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
     struct Case {
         int sub;
         const char* writeEnable;
-        const char* read;  // command and address of word 5
+        const char* erase;  // of word 5
+        const char* read;   // command and address of word 5
     };
     const Case cases[] = {
-        {0, "001" "00" "111111", "001" "10" "000101"},
-        {4, "001" "0011" "0000000", "001" "1000" "0000101"},
-        {10, "001" "00" "1111111111", "001" "10" "0000000101"},
+        {0, "001" "00" "111111", "001" "11" "000101", "001" "10" "000101"},
+        {4, "001" "0011" "0000000", "001" "1100" "0000101", "001" "1000" "0000101"},
+        {10, "001" "00" "1111111111", "001" "11" "0000000101", "001" "10" "0000000101"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sub);
@@ -160,10 +167,13 @@ TEST(MicrowireFormats, EachSubAlgorithmFramesItsInstructions) {
         CurDev.AdtNo = 0;
         HwFunc.VccOnOff = [](int, int) {};
         ChipStart = ChipEnd = 5;
+        SubAlgo1 = 1;
         Pgm93Cxx_10();
+        SubAlgo1 = 0;
         std::vector<std::string> frames = Frames(rec.changes);
-        ASSERT_FALSE(frames.empty());
-        EXPECT_EQ(frames.front(), c.writeEnable);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames[0], c.writeEnable);
+        EXPECT_EQ(frames[1], c.erase);
         rec.changes.clear();
         Rd93Cxx_10(2);
         frames = Frames(rec.changes);
@@ -245,6 +255,106 @@ TEST(MicrowireReadyWait, ClocksAndWaitsBeforeEachLook) {
     CurDev.Size = 0;
     ChipStart = ChipEnd = 0;
 }
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Erase before write (second sub-algorithm 1) on a 16-bit part, on a
+// parallel-port model and a queued USB model. The catalogue's parts do not
+// ask for it: the row is the AT93C46 with that one field changed.
+class MicrowireEraseFirst : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* at93c46 = FindDevice("AT93C46");
+        ASSERT_NE(at93c46, nullptr);
+        dev = *at93c46;
+        dev.SubAlgo1 = 1;
+        ASSERT_TRUE(Use(dev, GetParam())) << ui.LogText();
+        svBlankBeforePgm.Set(0);
+        ChipStart = 3;
+        ChipEnd = 60;
+        BufStart = 2 * ChipStart;
+        BufEnd = 2 * ChipEnd + 1;
+        for (std::uint32_t i = 0; i < 128; ++i) {
+            Chip()[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+            Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 2);
+        }
+    }
+
+    // The instructions the part saw: DI at each rising SK edge while CS is
+    // high, one string a selection, from the simulated socket's pins. Busy
+    // polls (zeros only) are left out.
+    std::vector<std::string> Instructions() const {
+        std::vector<std::string> out;
+        int cs = 0, di = 0, sk = 0;
+        std::string bits;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == 23) di = e.b == 1;
+            if (e.a == 22) {
+                if (e.b == 1 && sk == 0 && cs == 1) bits += static_cast<char>('0' + di);
+                sk = e.b == 1;
+            }
+            if (e.a == 21) {
+                const int level = e.b == 1;
+                if (cs == 1 && level == 0 && bits.find('1') != std::string::npos) out.push_back(bits);
+                if (level != cs) bits.clear();
+                cs = level;
+            }
+        }
+        return out;
+    }
+
+    static std::string Bits(std::uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i) s += static_cast<char>('0' + ((v >> i) & 1));
+        return s;
+    }
+
+    DeviceEntry dev;
+};
+
+TEST_P(MicrowireEraseFirst, EveryWordOfTheRangeIsErasedBeforeTheFirstWrite) {
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Verification ok.")) << ui.LogText();
+    EXPECT_EQ(Chip()[5], 5 ^ 0x5A) << "the word below the range is kept";
+    EXPECT_EQ(Chip()[6], Buffer8[6]);
+    EXPECT_EQ(Chip()[122], 122 ^ 0x5A) << "the word above the range is kept";
+
+    // The program's own instructions: write enable, ERASE (11) of words 3 to
+    // 60 in turn, then the writes (01) from word 3.
+    const std::vector<std::string> seen = Instructions();
+    std::vector<std::string> expected = {"001" "00" "111111"};
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) expected.push_back("001" "11" + Bits(a, 6));
+    const auto program = std::find(seen.begin(), seen.end(), expected.front());
+    ASSERT_NE(program, seen.end());
+    ASSERT_GT(static_cast<std::size_t>(seen.end() - program), expected.size());
+    EXPECT_EQ(std::vector<std::string>(program, program + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    EXPECT_EQ(program[static_cast<std::ptrdiff_t>(expected.size())],
+              "001" "01" + Bits(3, 6) + Bits(Buffer8[6] | (Buffer8[7] << 8), 16));
+}
+
+// A break asked for during the erase pass is taken at the program loop's
+// first look (the loop looks every 16 words): the whole range is blank
+// then, the words round it as they were, and the run ends as a user break.
+TEST_P(MicrowireEraseFirst, ABreakDuringTheErasePassLeavesTheRangeBlank) {
+    ChipStart = 16;
+    BufStart = 2 * ChipStart;
+    EscOnTrace esc("SubAlgo:");
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
+    for (std::uint32_t i = 0; i < 128; ++i) {
+        const bool inRange = i >= BufStart && i <= BufEnd;
+        ASSERT_EQ(Chip()[i], inRange ? 0xFF : (i ^ 0x5A)) << "byte " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MicrowireEraseFirst, ::testing::Values(0, 8));
 
 }  // namespace
 }  // namespace fennick::test

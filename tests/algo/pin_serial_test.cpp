@@ -5,8 +5,11 @@
 #include <functional>
 
 #include "catalogue/current_device.h"
+#include "core/op_inputs.h"
+#include "core/progress.h"
 #include "engine/op_state.h"
 #include "engine/wire_bench.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -101,6 +104,48 @@ TEST_F(PinSerialTrace, APageThatNeverReportsReadyFailsAndPowersDown) {
     ChipEnd = 15;
     EXPECT_EQ(PgmSerial_44(), -1);
     EXPECT_FALSE(vcc);
+}
+
+// ESC pressed while a write waits for ready: the wait goes on to the part's
+// ready and leaves the break to the loop, which ends the run as a break (a
+// break taken inside the wait made the write fail).
+TEST_F(PinSerialTrace, ABreakDuringAReadyWaitIsLeftToTheLoop) {
+    struct Case {
+        const char* name;
+        std::function<int()> program;
+        int width;
+    };
+    const Case cases[] = {{"44", PgmSerial_44, 8}, {"70", PgmSerial_70, 16}, {"17", PgmSerial_17, 8}};
+    // The loop looks for a break at every cell.
+    const std::uint32_t everyCell = 1;
+    const auto step = OpIn().AddrMod;
+    OpIn().AddrMod = &everyCell;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFrontend ui;
+        ui.answers.assign(4, true);
+        PinRecorder rec;
+        CurDev.DataWidth = static_cast<std::uint8_t>(c.width);
+        CurDev.PinStyle = 0;
+        pg.Page = 1;
+        ChipStart = 0;
+        ChipEnd = 1;
+        // Busy at the first look, when the key is pressed; ready after.
+        int looks = 0;
+        HwFunc.RdPin = [&looks](int) {
+            if (looks++ == 0) {
+                AbortReq = 1;
+                return 0;
+            }
+            return 1;
+        };
+        EXPECT_EQ(c.program(), 3) << ui.LogText();
+        EXPECT_EQ(AbortReq, 0);
+        EXPECT_EQ(ui.questions.size(), 1u);
+    }
+    OpIn().AddrMod = step;
+    AbortReq = 0;
+    CurDev.DataWidth = 8;
 }
 
 }  // namespace

@@ -367,6 +367,13 @@ TEST_F(EngineState, WaitsEndReadyTimedOutAbortedOrFailed) {
     AbortReq = 1;
     ui.answers = {true};
     EXPECT_EQ(WaitUntil({4, 10}, [] { return 0; }), WaitOutcome::Aborted);
+    // A wait that is not breakable leaves the request for the loop round it.
+    AbortReq = 1;
+    const std::size_t asked = ui.questions.size();
+    EXPECT_EQ(WaitUntil({.tries = 4, .breakable = false}, [] { return 0; }), WaitOutcome::TimedOut);
+    EXPECT_EQ(AbortReq, 1);
+    EXPECT_EQ(ui.questions.size(), asked);
+    AbortReq = 0;
     EXPECT_EQ(WaitResult(WaitOutcome::Aborted), 3);
     EXPECT_EQ(WaitResult(WaitOutcome::TimedOut), -1);
 }

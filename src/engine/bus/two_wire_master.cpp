@@ -11,8 +11,10 @@ constexpr int kLow = 0, kHigh = 1, kRelease = 2;
 // Engine commands and the busy bit of the command register.
 constexpr int kShiftOut = 9, kShiftIn = 8, kAckClock = 1, kBusyBit = 0x02;
 constexpr int kTransmit = 1, kReceive = 3;
-// A byte at the engine's clock takes well under a millisecond.
-constexpr WaitBudget kEngineBudget{1000, 10, false};
+// A byte at the engine's clock takes well under a millisecond. A break is
+// left to the loop round the transfer: taken here it would read as an
+// engine that does not answer.
+constexpr WaitBudget kEngineBudget{.tries = 1000, .delayUs = 10, .breakable = false};
 
 std::uint8_t AddressBits(const TwoWireScheme& s, std::uint32_t a) {
     const std::uint32_t v = s.shift >= 0 ? a >> s.shift : a << -s.shift;

@@ -204,6 +204,37 @@ TEST_P(GalVectors, ASupplyPinMarkedInLowerCaseIsNotDriven) {
     EXPECT_TRUE(driven.empty());
 }
 
+// Register 12 latches the pin drivers' new state: on the parallel-port
+// models once at the start (1), after a line's presets (1) and after its
+// values (2); on every model after each clock edge (2), each write followed
+// by 0. Seen on the programmer with a C pin on package pin 2 (socket pin 16)
+// and a K pin on package pin 1 (socket pin 15).
+TEST_P(GalVectors, RegisterTwelveLatchesThePresetsTheValuesAndEveryClockEdge) {
+    Load(Design());
+    VectorBuf = VectorBuf.substr(0, 20);
+    VectorBuf[0] = 'K';
+    VectorBuf[1] = 'C';
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    trace->Clear();
+    int failLine = 0;
+    VectorTest(50, failLine);
+    std::string strobes, edges;
+    int level[2] = {-1, -1};
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Register && e.a == 12) {
+            strobes += " " + std::to_string(e.b);
+            edges += " R" + std::to_string(e.b);
+        }
+        if (e.kind == sim::TraceKind::Pin && (e.a == 15 || e.a == 16) && level[e.a - 15] != e.b) {
+            level[e.a - 15] = e.b;
+            edges += std::string(" ") + (e.a == 15 ? 'K' : 'C') + std::to_string(e.b);
+        }
+    }
+    const bool parallel = IsParallelModel(GetParam());
+    EXPECT_EQ(strobes, std::string(parallel ? " 1 0 1 0 2 0" : "") + " 2 0 2 0 2 0 2 0");
+    EXPECT_THAT(edges, HasSubstr(" C1 R2 R0 C0 R2 R0 K0 R2 R0 K1 R2 R0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
 
 }  // namespace

@@ -9,8 +9,10 @@ namespace fennick {
 namespace {
 
 constexpr std::uint64_t kMaxClocks = 200;
-// 200 clocks take well under a millisecond at the engine's clock.
-constexpr WaitBudget kClockBudget{1000, 10, false};
+// 200 clocks take well under a millisecond at the engine's clock. A break is
+// left to the caller's loop: taken here it would read as an engine that
+// does not answer.
+constexpr WaitBudget kClockBudget{.tries = 1000, .delayUs = 10, .breakable = false};
 
 }  // namespace
 

@@ -219,7 +219,9 @@ constexpr int kCtlClock = 0x01, kCtlEnable = 0x02, kCtlWindow = 0x04;
 constexpr int kOut = 1, kIn = 3, kOff = 2;
 constexpr int kReady = 0x01, kBusy = 0x02;
 constexpr int kBlockPolls = 200, kLastByteRounds = 200;
-constexpr WaitBudget kByteBudget{1000, 10, false};
+// A break is left to the loop round the byte: taken here it would read as
+// an engine that does not answer.
+constexpr WaitBudget kByteBudget{.tries = 1000, .delayUs = 10, .breakable = false};
 
 int shadow = 0;
 bool engineFault = false;

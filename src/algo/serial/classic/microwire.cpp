@@ -330,8 +330,10 @@ int ThreeWireReadyWait(const ShiftLines& lines, int cs, int csActive, int signal
     int r = 1;
     if (LptDirect) {
         // Each try clocks and waits before it looks: the part drives its
-        // busy level only once it has seen the chip select.
-        const auto outcome = WaitUntil({kPollTries, 0, false}, [&] {
+        // busy level only once it has seen the chip select. A break is left
+        // to the loop round the write or erase: taken here it would end the
+        // run as that cell's failure.
+        const auto outcome = WaitUntil({.tries = kPollTries, .breakable = false}, [&] {
             ShiftBit(lines, 0);
             HwFunc.Delay(pollDelay);
             return HwFunc.RdPin(signal) & 1;

@@ -124,13 +124,15 @@ PowerScope Prepare44(int op, int& result) {
 }
 
 // The end of a page write: up to 300 samples of data until the part says
-// ready.
+// ready. A break asked for meanwhile is taken by the loop round the page,
+// as in the other ready waits here: taken in the wait it would end the run
+// as a failed write.
 int Ready44() {
     PinPulse(p44.outClock, kLowHigh);
     HwFunc.SetPin(p44.data, kLvHigh);
     PinPulse(p44.inClock, kLowHigh);
     HwFunc.SetPin(p44.data, kLvFloat);
-    const auto outcome = WaitUntil({300, 0, false}, [] {
+    const auto outcome = WaitUntil({.tries = 300, .breakable = false}, [] {
         HwFunc.SetPin(p44.outClock, kLvLow);
         const int level = SamplePinNow(p44.data);
         HwFunc.SetPin(p44.outClock, kLvHigh);
@@ -310,7 +312,7 @@ int Busy70() {
     HwFunc.SetPin(p70.cs, kLvLow);
     int r = 1;
     if (LptDirect) {
-        const auto outcome = WaitUntil({100, 0, false}, [] {
+        const auto outcome = WaitUntil({.tries = 100, .breakable = false}, [] {
             HwFunc.DelayMs(1);
             return HwFunc.RdPin(p70.dout) & 1;
         });
@@ -365,7 +367,7 @@ void Instruction17(int first, int second) {
 }
 
 int Busy17() {
-    const auto outcome = WaitUntil({1000, 0, false}, [] {
+    const auto outcome = WaitUntil({.tries = 1000, .breakable = false}, [] {
         HwFunc.Delay(100);
         return HwFunc.RdPin(kReady17) & 1;
     });
