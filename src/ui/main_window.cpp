@@ -762,7 +762,7 @@ void TForm1::ShowDeviceInfo() {
         ->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
-    ShowCrcCaptions(!SelDevSumFunc() && (svCrcMask.Get() & 1) != 0);
+    ShowCrcCaptions(!HasDevSum() && (svCrcMask.Get() & 1) != 0);
 }
 
 void TForm1::RebuildRecentMenus() {
