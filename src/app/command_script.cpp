@@ -30,18 +30,6 @@ constexpr int kPollMs = 10;
 constexpr int kDialogWaitMs = 10000;
 constexpr int kScriptFailed = 2;
 
-std::string Trimmed(std::string s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
-
-bool IsFileCommand(const std::string& c) {
-    return c == "SmLoad" || c == "SmSave" || c == "SmLoadProject" || c == "SmSaveProject" || c == "SmLogSave" ||
-           c == "SmAllMessageSave";
-}
-
 // Calls `answer` from inside the event loop of the next modal dialog that
 // opens while `run` runs; false when none opened.
 bool WithDialogAnswer(const std::function<void(QWidget*)>& answer, const std::function<void()>& run) {
@@ -109,41 +97,7 @@ bool AnswerSelect(QWidget* modal, const std::string& name) {
     return false;
 }
 
-bool ParseModel(const std::string& text, int* model) {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < 0 || v > 10) return false;
-    *model = static_cast<int>(v);
-    return true;
-}
-
 }  // namespace
-
-bool ParseCommandScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error) {
-    steps->clear();
-    std::size_t pos = 0;
-    for (int line = 1; pos <= text.size(); ++line) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string s = Trimmed(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (s.empty() || s[0] == '#') continue;
-        ScriptStep step;
-        step.line = line;
-        const auto blank = s.find_first_of(" \t");
-        step.command = s.substr(0, blank);
-        if (blank != std::string::npos) step.argument = Trimmed(s.substr(blank));
-        if (step.command == "SmSelectProduct" && !step.argument.empty()) {
-            int model = 0;
-            if (!ParseModel(step.argument, &model)) {
-                *error = fmt::sprintf("line %d: \"%s\" is no programmer model", line, step.argument);
-                return false;
-            }
-        }
-        steps->push_back(std::move(step));
-    }
-    return true;
-}
 
 std::unique_ptr<CommandScript> CommandScript::FromEnvironment() {
     const char* path = std::getenv("FENNICK_SCRIPT");
@@ -171,7 +125,7 @@ bool CommandScript::AnswerProductPrompt(QWidget* owner) {
         return ShowSelectProduct(owner);
     const ScriptStep& step = steps_[next_++];
     int model = 0;
-    ParseModel(step.argument, &model);
+    ParseScriptModel(step.argument, &model);
     bool chosen = false;
     bool answered = WithDialogAnswer([&](QWidget* modal) { chosen = AnswerProduct(modal, model); },
                                      [&] { ShowSelectProduct(owner); });
@@ -217,19 +171,15 @@ bool CommandScript::Run(const ScriptStep& step) {
         }
         return true;
     }
-    if (IsFileCommand(step.command)) {
+    if (IsScriptFileCommand(step.command)) {
         // "filter:<n> <path>" picks the dialog's n-th file type, as a user would.
-        std::string path = arg;
-        int filter = 0;
-        if (path.rfind("filter:", 0) == 0) {
-            const auto blank = path.find(' ');
-            filter = std::atoi(path.substr(7, blank == std::string::npos ? blank : blank - 7).c_str());
-            path = blank == std::string::npos ? std::string() : Trimmed(path.substr(blank));
-            if (filter < 1 || path.empty()) {
-                Fail(step, "a file type needs its number and a path");
-                return false;
-            }
+        ScriptFile file;
+        if (!ParseScriptFile(arg, &file)) {
+            Fail(step, "a file type needs its number and a path");
+            return false;
         }
+        const std::string& path = file.path;
+        const int filter = file.filter;
         bool asked = false;
         SetFileDialog([&](const FileDialogRequest& r) -> std::optional<FileDialogChoice> {
             asked = true;
@@ -256,7 +206,7 @@ bool CommandScript::Run(const ScriptStep& step) {
         chosen = chosen && CurDevName == arg;
     } else if (step.command == "SmSelectProduct") {
         int model = 0;
-        ParseModel(arg, &model);
+        ParseScriptModel(arg, &model);
         answered = WithDialogAnswer([&](QWidget* modal) { chosen = AnswerProduct(modal, model); },
                                     [&] { RunCommand(step.command); });
         chosen = chosen && HwModel == model;

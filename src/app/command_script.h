@@ -14,18 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/script_steps.h"
+
 class QWidget;
 
 namespace fennick {
-
-struct ScriptStep {
-    int line = 0;
-    std::string command;
-    std::string argument;
-};
-
-// The steps of a script text; false with a message for a line it cannot read.
-bool ParseCommandScript(const std::string& text, std::vector<ScriptStep>* steps, std::string* error);
 
 class CommandScript : public QObject {
 public:

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kRows = 64;
 constexpr int kMaskBytes = 13;  // column mask 0..4, row mask 5..12
-constexpr int kArchFuses = 18;
 
 struct GalGeometry {
     int columns;

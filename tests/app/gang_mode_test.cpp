@@ -43,6 +43,7 @@
 #include "platform/port_io.h"
 #include "platform/usb_port.h"
 #include "sim/sim_usb_port.h"
+#include "running_program.h"
 #include "support/recording_frontend.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -184,18 +185,7 @@ protected:
         form.reset();
         TheGangPorts().childProgram.clear();
         TheGangPorts().childStartTimeoutMs = GangPorts{}.childStartTimeoutMs;
-        DeviceSelectedHook() = nullptr;
-        BindCfgDevice({});
-        ClearCommands();
-        ResetServices();
-        ResetLinks();
-        ResetUsbTransport();
-        InstallUsbPort(nullptr);
-        InstallPortIo(nullptr);
-        InstallClock(nullptr);
-        SetDataItemReader(nullptr);
-        FreeBuffers();
-        unsetenv("FENNICK_SIM");
+        test::StopRunningProgram();
     }
 
     std::string SimFolder() const { return dir.File("sim"); }

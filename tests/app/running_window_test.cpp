@@ -30,6 +30,7 @@
 #include "platform/port_io.h"
 #include "platform/usb_port.h"
 #include "sim/sim_usb_port.h"
+#include "running_program.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
@@ -88,18 +89,7 @@ protected:
         WaitForWorker();
         Form1 = nullptr;
         form.reset();
-        DeviceSelectedHook() = nullptr;
-        BindCfgDevice({});
-        ClearCommands();
-        ResetServices();
-        ResetLinks();
-        ResetUsbTransport();
-        InstallUsbPort(nullptr);
-        InstallPortIo(nullptr);
-        InstallClock(nullptr);
-        SetDataItemReader(nullptr);
-        FreeBuffers();
-        unsetenv("FENNICK_SIM");
+        test::StopRunningProgram();
     }
 
     void Select(const std::string& name) {

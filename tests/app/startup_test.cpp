@@ -28,6 +28,7 @@
 #include "sim/usb_programmer.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "support/unplug.h"
 #include "ui/commands.h"
 #include "ui/file_commands.h"
 #include "ui/main_window.h"
@@ -238,11 +239,7 @@ TEST_F(PostStartUpTest, ProductChangeBringsTheNewModelsSimulatedProgrammer) {
     EXPECT_EQ(tag, ExpectedIdentityTag(4));
     EXPECT_EQ(SimulatorTitleNote(), " [simulated " + std::string(sim::ModelNameOf(4)) + "]");
 
-    ResetUsbTransport();
-    InstallUsbPort(nullptr);
-    InstallPortIo(nullptr);
-    InstallClock(nullptr);
-    SetDataItemReader(nullptr);
+    test::UnplugHardware();
     unsetenv("FENNICK_SIM");
 }
 

@@ -25,6 +25,7 @@
 #include "sim/sim_port_io.h"
 #include "sim/sim_usb_port.h"
 #include "support/recording_frontend.h"
+#include "support/unplug.h"
 
 namespace fennick::test {
 
@@ -100,13 +101,7 @@ protected:
         UsePort(false);
     }
 
-    void TearDown() override {
-        ResetUsbTransport();
-        InstallUsbPort(nullptr);
-        InstallPortIo(nullptr);
-        InstallClock(nullptr);
-        SetDataItemReader(nullptr);
-    }
+    void TearDown() override { UnplugHardware(); }
 
     // The port the program sees: the simulator, or the simulator posing as
     // real hardware.

@@ -21,7 +21,8 @@ COneWire onewire;
 
 namespace {
 
-constexpr int kLow = 0, kHigh = 1, kRelease = 2;
+[[maybe_unused]] constexpr int kLow = 0;
+constexpr int kHigh = 1, kRelease = 2;
 constexpr int kProgramOp = 1;
 constexpr int kVerifyType = 3;
 constexpr std::uint32_t kSampleOverhead = 30;

@@ -13,7 +13,6 @@
 namespace fennick {
 namespace {
 
-constexpr int kMaxProgress = 95;
 constexpr int kDataInputSelect = 48;  // register 112 value of data input 0
 
 const char* const kPollingModeTexts[] = {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSocketPins = 48;
 constexpr int kPullUp = 1;
-constexpr int kFloat = 2;
+[[maybe_unused]] constexpr int kFloat = 2;
 constexpr int kSmallDevice = 16;
 constexpr std::uint32_t kLargeDevice = 0x10000;
 constexpr std::uint32_t kLargeAddrMod = 4096;

@@ -19,12 +19,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-#include <span>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
-#include "platform/file_io.h"
 #include "ui/editors/cell_grid.h"
 #include "ui/editors/hex_entry.h"
 #include "ui/selection_hooks.h"
@@ -273,27 +271,6 @@ namespace {
 constexpr int kEncRows = 8, kEncCols = 16;
 constexpr int kEncLastPos = 46;
 }  // namespace
-
-int EncBytesUsed() { return std::clamp(pg.EncSize, 0, static_cast<int>(sizeof(EncTable))); }
-
-bool LoadEncFile(const std::string& path, std::string& error) {
-    IoError err;
-    auto data = ReadFilePrefix(path, static_cast<std::uint64_t>(EncBytesUsed()), &err);
-    if (!data) {
-        error = err.text;
-        return false;
-    }
-    std::copy(data->begin(), data->end(), EncTable);
-    return true;
-}
-
-bool SaveEncFile(const std::string& path, std::string& error) {
-    IoError err;
-    if (WriteFileAtomic(path, std::span<const std::uint8_t>(EncTable, static_cast<std::size_t>(EncBytesUsed())), &err))
-        return true;
-    error = err.text;
-    return false;
-}
 
 EncTableWidget::EncTableWidget(QWidget* parent) : QWidget(parent) {
     grid_ = new CellGrid(this);

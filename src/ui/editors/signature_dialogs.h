@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/editors/encryption_file.h"
+
 namespace fennick {
 
 class CellGrid;
@@ -39,13 +41,6 @@ private:
     CellGrid* grid_;
 };
 
-// The number of table bytes the device uses, at most the table's 128.
-int EncBytesUsed();
-// Reads at most EncBytesUsed() bytes of the file into EncTable; false when
-// the file cannot be read (the table is unchanged).
-bool LoadEncFile(const std::string& path, std::string& error);
-// Writes EncBytesUsed() bytes; false with the reason when that failed.
-bool SaveEncFile(const std::string& path, std::string& error);
 void ShowFormEditEnc(QWidget* parent);
 
 }  // namespace fennick
