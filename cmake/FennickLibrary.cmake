@@ -35,6 +35,9 @@ function(fennick_test_folder name dir)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  if(TARGET fennick_tsan_clone)
+    target_link_libraries(${name} PRIVATE fennick_tsan_clone)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -54,6 +54,7 @@
 #include "ui/main_window.h"
 #include "ui/dialogs/settings_commands.h"
 #include "ui/production_mode.h"
+#include "ui/qt_frontend.h"
 #include "ui/select_device_dialog.h"
 #include "ui/selection_hooks.h"
 
@@ -143,14 +144,14 @@ void WireServices() {
     s.ShowCounters = OnForm(&TForm1::ShowCounters);
     s.ShowChecksumButton = [](bool shown) {
         if (!Form1) return;
-        QMetaObject::invokeMethod(Form1, [shown] {
+        RunOnUi(Form1, [shown] {
             if (Form1) Form1->CalcChecksumButton()->setVisible(shown);
         });
     };
     // The START-key timer follows the USB connection; a gang child never polls the key.
     s.EnableStartKeyTimer = [](bool on) {
         if (!Form1) return;
-        QMetaObject::invokeMethod(Form1, [on] {
+        RunOnUi(Form1, [on] {
             if (!Form1) return;
             if (on && !AutoMode) {
                 Form1->Timer1()->start();

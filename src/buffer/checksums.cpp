@@ -18,8 +18,8 @@
 
 namespace fennick {
 
-std::uint32_t ChkSumValue = 0;
-std::uint32_t Crc16Value = 0, CrcCcittValue = 0, CrcXmodemValue = 0, Crc32Value = 0, CrcCvValue = 0;
+std::atomic<std::uint32_t> ChkSumValue{0};
+std::atomic<std::uint32_t> Crc16Value{0}, CrcCcittValue{0}, CrcXmodemValue{0}, Crc32Value{0}, CrcCvValue{0};
 std::uint8_t ChecksumHeld = 0;
 DevSumFn DevSumFunc;
 
@@ -51,7 +51,7 @@ constexpr DevSumRow kDevSums[] = {
 struct CrcRow {
     int kind;
     std::uint8_t maskBit;
-    std::uint32_t* value;
+    std::atomic<std::uint32_t>* value;
     const char* caption;
 };
 const CrcRow kCrcs[] = {
@@ -186,6 +186,11 @@ bool SelDevSumFunc() {
     return static_cast<bool>(DevSumFunc);
 }
 
+bool HasDevSum() {
+    DevSumSlot slot = DevSumSlotOf(CurrentDevice().algo);
+    return slot != DevSumSlot::Count && static_cast<bool>(DevSumSlots()[static_cast<int>(slot)]);
+}
+
 int CalcDevSum() {
     if (!SelDevSumFunc()) return kFailure;
     ChkSumValue = DevSumFunc();
@@ -278,7 +283,10 @@ int CalcCrcs(std::uint32_t start, std::uint32_t end) {
     const std::uint8_t mask = svCrcMask.Get();
     for (const auto& c : kCrcs) {
         if (!(mask & c.maskBit)) continue;
-        if (int r = CalcCrc(start, end, c.kind, *c.value); r != kSuccess) return r;
+        std::uint32_t value = *c.value;
+        const int r = CalcCrc(start, end, c.kind, value);
+        *c.value = value;
+        if (r != kSuccess) return r;
     }
     return kSuccess;
 }
@@ -297,7 +305,7 @@ int CalcChecksum(std::uint32_t start, std::uint32_t end) {
         result = CalcBufSum(start, end);
         if (result == kSuccess && (svCrcMask.Get() & 0x01)) result = CalcCrcs(start, end);
     }
-    DbgPrintf("Sum:%X", ChkSumValue);
+    DbgPrintf("Sum:%X", ChkSumValue.load());
     if (result == kSuccess) {
         if (large) LogMsgNo(buffer_texts::kMsgDone);
         ShowProgress(100);
@@ -329,7 +337,7 @@ void ShowChecksums(int flags) {
     }
     if (flags & 2) LogLine(ChecksumText(kSumKind, true));
     const std::uint8_t mask = svCrcMask.Get();
-    if (!(mask & 0x01) || DevType == 1 || SelDevSumFunc()) return;
+    if (!(mask & 0x01) || DevType == 1 || HasDevSum()) return;
     for (const auto& c : kCrcs) {
         if (!(mask & c.maskBit)) continue;
         if (flags & 1) SetLabel(c.kind, ChecksumText(c.kind, false));

@@ -5,14 +5,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace fennick {
 
-extern std::uint32_t ChkSumValue;
-extern std::uint32_t Crc16Value, CrcCcittValue, CrcXmodemValue, Crc32Value, CrcCvValue;
+// Written by the operation's worker, read by the main window's labels.
+extern std::atomic<std::uint32_t> ChkSumValue;
+extern std::atomic<std::uint32_t> Crc16Value, CrcCcittValue, CrcXmodemValue, Crc32Value, CrcCvValue;
 // Set by the main window's checksum button; while set, the value shown stays.
 extern std::uint8_t ChecksumHeld;
 
@@ -75,6 +77,9 @@ void ShowChecksums(int flags);
 std::string ChecksumText(int kind, bool withPrefix);
 void ShowCrcCopyLabels(bool visible);
 bool SelDevSumFunc();
+// Whether the current algorithm has a device checksum, without choosing it:
+// the window asks while an operation on the worker may be computing one.
+bool HasDevSum();
 int CalcDevSum();
 int CalcBufSum(std::uint32_t start, std::uint32_t end);
 int CalcCrcs(std::uint32_t start, std::uint32_t end);

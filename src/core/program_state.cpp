@@ -13,7 +13,7 @@ int AutoMode = 0;
 int RunNo = 0;
 int UsbNo = 0;
 int CfgLoaded = 0;
-int CurOp = -1;
+std::atomic<int> CurOp{-1};
 int SplitMode = 0;
 std::uint8_t DefaultBufValue = 0xFF;
 int LptPortIdx = 0;

@@ -24,7 +24,9 @@ extern int AutoMode;       // 1 in a gang child
 extern int RunNo;          // gang child: socket number
 extern int UsbNo;          // gang child: USB programmer number
 extern int CfgLoaded;      // 1 once a valid settings file was read
-extern int CurOp;          // operation code running, -1 for none
+// Operation code running, -1 for none; the main window reads it on its timer
+// while the worker sets it.
+extern std::atomic<int> CurOp;
 
 // Mirrored settings (bytes 128..136 of the settings record).
 extern int SplitMode;              // 0..6: Byte, Even, Odd, Word0..Word3

@@ -17,6 +17,7 @@
 #include "core/worker.h"
 #include "hw/connection.h"
 #include "hw/usb/usb_transport.h"
+#include "ui/qt_frontend.h"
 
 namespace fennick {
 namespace {
@@ -144,10 +145,10 @@ TFormCalY2::TFormCalY2(QWidget* parent) : QDialog(parent) {
     // window's thread, and a line still queued when the window goes is dropped.
     cal_.OnLog = [this](const std::string& line) {
         const QString l = QString::fromStdString(line);
-        QMetaObject::invokeMethod(this, [this, l] { Append(l); }, Qt::QueuedConnection);
+        PostQueued(this, [this, l] { Append(l); });
     };
     cal_.OnIdentity = [this](const std::string& rev, const std::string& serial) {
-        QMetaObject::invokeMethod(this, [this, rev, serial] { ShowFields(rev, serial); }, Qt::QueuedConnection);
+        PostQueued(this, [this, rev, serial] { ShowFields(rev, serial); });
     };
 
     // On opening: the programmers found, the meter's default line, the

@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "core/worker.h"
 #include "ui/message_box.h"
+#include "ui/qt_frontend.h"
 
 namespace fennick {
 namespace {
@@ -169,7 +170,7 @@ TCommSerial::TCommSerial(QWidget* parent) : QDialog(parent) {
     // The reader is joined before the panel goes, and a queued call still
     // waiting then is dropped with the panel.
     remote_.OnInbox = [this] {
-        QMetaObject::invokeMethod(this, [this] { remote_.ProcessInbox(); }, Qt::QueuedConnection);
+        PostQueued(this, [this] { remote_.ProcessInbox(); });
     };
     remote_.OnLog = [this](const std::string& line) { Echo(line, EchoStyle::Fail); };
     remote_.OnChanged = [this] { Refresh(); };
@@ -228,7 +229,7 @@ void TCommSerial::Echo(std::string_view text, EchoStyle style) {
     QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (line.size() > kEchoMax) line = line.left(kEchoMax);
     // Queued to the panel: a call still waiting when it goes is dropped.
-    QMetaObject::invokeMethod(
+    PostQueued(
         this,
         [this, line, style] {
             QTextEdit* e = richEdit1_;
@@ -238,8 +239,7 @@ void TCommSerial::Echo(std::string_view text, EchoStyle style) {
             e->append(line);
             e->setTextColor(QColor(0, 0, 0));
             e->ensureCursorVisible();
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void CommSerialPrintf(std::string_view line) {

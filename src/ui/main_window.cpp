@@ -46,6 +46,7 @@
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
 #include "ui/select_product.h"
+#include "ui/qt_frontend.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
 #include "ui/window_links.h"
@@ -155,7 +156,7 @@ QLabel* ValueLabel(QWidget* parent) {
 bool TForm1::Requeued(std::function<void()> call) {
     if (QThread::currentThread() == thread()) return false;
     // A worker never touches the widgets: the call runs on the window's thread.
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    PostQueued(this, std::move(call));
     return true;
 }
 
@@ -762,7 +763,7 @@ void TForm1::ShowDeviceInfo() {
         ->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
-    ShowCrcCaptions(!SelDevSumFunc() && (svCrcMask.Get() & 1) != 0);
+    ShowCrcCaptions(!HasDevSum() && (svCrcMask.Get() & 1) != 0);
 }
 
 void TForm1::RebuildRecentMenus() {

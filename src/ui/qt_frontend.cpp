@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <algorithm>
+#include <deque>
 
 #include "core/messages.h"
 #include "core/worker.h"
@@ -59,6 +60,25 @@ QMessageBox::Icon BoxIconOf(BoxIcon icon) {
             break;
     }
     return QMessageBox::Information;
+}
+
+// Calls handed to the user-interface thread by PostQueued, oldest first.
+struct QueuedCall {
+    QPointer<QObject> receiver;
+    std::function<void()> call;
+};
+std::mutex queuedMutex;
+std::deque<QueuedCall> queuedCalls;
+
+void RunQueuedCall() {
+    QueuedCall next;
+    {
+        std::lock_guard lock(queuedMutex);
+        if (queuedCalls.empty()) return;
+        next = std::move(queuedCalls.front());
+        queuedCalls.pop_front();
+    }
+    if (next.receiver) next.call();
 }
 
 }  // namespace
@@ -320,7 +340,25 @@ void PostToUi(std::function<void()> f) {
         f();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    PostQueued(app, std::move(f));
+}
+
+void PostQueued(QObject* receiver, std::function<void()> call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !receiver) return;
+    // One event a call, each taking the oldest call. The event is posted under
+    // the lock and carries nothing, so the call is taken only once it is queued.
+    std::lock_guard lock(queuedMutex);
+    queuedCalls.push_back({receiver, std::move(call)});
+    QMetaObject::invokeMethod(app, [] { RunQueuedCall(); }, Qt::QueuedConnection);
+}
+
+void RunOnUi(QObject* receiver, std::function<void()> call) {
+    if (!receiver) return;
+    if (QThread::currentThread() == receiver->thread())
+        call();
+    else
+        PostQueued(receiver, std::move(call));
 }
 
 void WaitForWorkerWithEvents() {

@@ -107,6 +107,12 @@ private:
 
 // Runs f on the user-interface thread (at once when called there).
 void PostToUi(std::function<void()> f);
+// Runs call on the user-interface thread at a later event-loop turn, in order
+// with the other posted events, unless receiver is gone by then. The call and
+// what it holds pass under a lock of ours, so the hand-over is one that a race
+// checker sees. RunOnUi runs it at once when called on that thread.
+void PostQueued(QObject* receiver, std::function<void()> call);
+void RunOnUi(QObject* receiver, std::function<void()> call);
 // Shutdown: waits until the operation worker and background routines have
 // ended, keeping events flowing so that their questions can be answered.
 void WaitForWorkerWithEvents();

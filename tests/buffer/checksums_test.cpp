@@ -147,6 +147,21 @@ TEST_F(Checksums, ADeviceChecksumReplacesTheSumAndItsCrcLines) {
     EXPECT_FALSE(ui.LogHas("CRC-16"));
 }
 
+// The window shows the labels while an operation may be computing the device
+// checksum that it chose: showing them must not choose again.
+TEST_F(Checksums, ShowingTheLabelsLeavesTheChosenDeviceChecksumAlone) {
+    svCrcMask.Set(0x01 | 0x02);
+    DevSumFunc = [] { return 0x1111u; };
+    ShowChecksums(1);
+    EXPECT_FALSE(HasDevSum());
+    ASSERT_TRUE(DevSumFunc);
+    EXPECT_EQ(DevSumFunc(), 0x1111u);
+    dev.algo = 111;
+    DevSumSlots()[static_cast<int>(DevSumSlot::PIC16C7xx_111)] = [] { return 0xBEEFu; };
+    EXPECT_TRUE(HasDevSum());
+    EXPECT_EQ(DevSumFunc(), 0x1111u);
+}
+
 TEST_F(Checksums, LargeDevicesLogAroundTheCalculation) {
     dev.size = 0x200000;
     ASSERT_EQ(CalcChecksum(0, 0x1F'FFFF), 1);

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "core/worker.h"
 #include "hw/connection.h"
 #include "platform/gang_channel.h"
 #include "support/recording_frontend.h"
@@ -117,6 +119,24 @@ TEST_F(GangWindowTest, ChildThatCannotBeStartedIsLogged) {
     EXPECT_EQ(g.StepLabel(0)->text().toStdString(), "Cannot start its process!");
     EXPECT_EQ(g.Socket(0).started, 0);
     g.close();
+}
+
+// Starting a child leaves this process's threads as they were: an operation
+// started afterwards runs and ends on its worker, and under ThreadSanitizer the
+// worker's start and end are still seen in order with this thread's locking.
+TEST_F(GangWindowTest, AnOperationAfterAChildHasStartedRunsAsBefore) {
+    QProcess child;
+    child.start(QString::fromStdString(silent_), {});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    std::atomic<int> runs{0};
+    Svc().RunOp = [&](int&, int) { return ++runs, 1; };
+    ASSERT_EQ(StartOp(10), 0);
+    WaitForWorker();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(Busy, 0);
+    EXPECT_FALSE(WorkerRunning());
 }
 
 // Fresh settings: the gang proposes the main window's Auto steps; a word once

@@ -19,7 +19,10 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/log.h"
 #include "core/messages.h"
@@ -101,6 +104,36 @@ TEST_F(QtFrontendTest, WorkerLinesArriveInOrderWithTheirStyles) {
     EXPECT_NE(plain.begin().fragment().charFormat().foreground().color(), QColor(0xFF, 0, 0));
     QTextBlock fixed = log.document()->findBlockByNumber(kLines + 1);
     EXPECT_TRUE(fixed.begin().fragment().charFormat().fontFamilies().toStringList().contains("Courier"));
+}
+
+// A worker that goes on running hands calls to the user-interface thread: they
+// run there in order, with what they hold, and one whose receiver has gone by
+// then is dropped. Nothing else orders the two threads here, so under
+// ThreadSanitizer the hand-over itself must be seen.
+TEST_F(QtFrontendTest, QueuedCallsRunInOrderWhileTheirReceiverLives) {
+    auto gone = std::make_unique<QObject>();
+    QObject* receiverGone = gone.get();
+    std::vector<std::string> ran;
+    std::atomic<bool> done{false};
+    const auto uiThread = QThread::currentThread();
+    std::thread worker([&] {
+        std::string first = "first";
+        PostQueued(&log, [&ran, &gone, first, uiThread] {
+            EXPECT_EQ(QThread::currentThread(), uiThread);
+            ran.push_back(first);
+            gone.reset();
+        });
+        PostQueued(receiverGone, [&ran] { ran.push_back("dropped"); });
+        PostQueued(&log, [&ran, &done] {
+            ran.push_back("third");
+            done = true;
+        });
+        first = "changed";
+        while (!done) std::this_thread::yield();
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "third"}));
 }
 
 TEST_F(QtFrontendTest, ReplacingTheOnlyLineLeavesOneLine) {
