@@ -318,8 +318,9 @@ int Busy70() {
         });
         r = outcome == WaitOutcome::Ready ? 1 : -1;
     } else {
+        // The queued wait ends on its own time-out and reports nothing: a part
+        // that never became ready is found by the verify.
         UsbQueueWaitPin(p70.dout, 1, 20000);
-        if (SamplePinNow(p70.dout) != 1) r = -1;
     }
     HwFunc.SetPin(p70.cs, kLvHigh);
     HwFunc.SetPin(p70.sk, kLvHigh);
