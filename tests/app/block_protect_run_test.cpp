@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/serial_eeprom_options.h"
+#include "options/forms/serial_eeprom_options.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
 #include "hw/usb/usb_transport.h"

@@ -1,6 +1,6 @@
 // The buttons of the AT17 option form on a parallel-port programmer: the
 // form's actions reach the two-wire engine's polarity read and fuse write.
-#include "app/config_prom_routines.h"
+#include "options/forms/config_prom_routines.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "algo/mcu/avr_mega.h"
-#include "app/family_options.h"
-#include "app/with_programmer.h"
+#include "options/forms/family_options.h"
+#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/sv_fields.h"

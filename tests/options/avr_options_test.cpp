@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "algo/mcu/avr_mega.h"
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"

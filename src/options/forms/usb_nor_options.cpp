@@ -1,6 +1,6 @@
 // Option dialogs and routines of the JEDEC NOR flash of the USB models.
 #include "algo/parallel/jedec_byte_flash.h"
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "options/option_actions.h"
 
 namespace fennick {

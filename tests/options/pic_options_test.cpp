@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"

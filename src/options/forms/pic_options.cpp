@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "algo/pic/pic_tables.h"
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"

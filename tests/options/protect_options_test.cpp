@@ -6,7 +6,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "core/program_state.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "algo/mcu/stm8.h"
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "options/forms/option_form.h"

@@ -1,8 +1,8 @@
-#include "app/config_prom_routines.h"
+#include "options/forms/config_prom_routines.h"
 
 #include "algo/serial/at17_usb.h"
 #include "algo/serial/classic/two_wire_config_prom.h"
-#include "app/with_programmer.h"
+#include "options/with_programmer.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/option_actions.h"

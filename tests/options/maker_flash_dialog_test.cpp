@@ -11,7 +11,7 @@
 #include "algo/serial/mx25.h"
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
-#include "app/maker_flash_options.h"
+#include "options/forms/maker_flash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"

@@ -4,8 +4,8 @@
 
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
-#include "app/family_options.h"
-#include "app/with_programmer.h"
+#include "options/forms/family_options.h"
+#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"

@@ -1,4 +1,4 @@
-#include "app/serial_eeprom_options.h"
+#include "options/forms/serial_eeprom_options.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "algo/serial/classic/parallel_nv.h"
 #include "algo/serial/classic/secure_memory.h"
 #include "algo/serial/classic/two_wire_wpr.h"
-#include "app/with_programmer.h"
+#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "hw/hw_func.h"

@@ -1,5 +1,5 @@
 // Option dialogs and routines of the CPLDs.
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 
 namespace fennick {
 

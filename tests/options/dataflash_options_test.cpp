@@ -1,6 +1,6 @@
 // The USB DataFlash container in the common option dialog: what it shows for
 // a part, how it checks its lists and what OK stores.
-#include "app/dataflash_options.h"
+#include "options/forms/dataflash_options.h"
 
 #include <gtest/gtest.h>
 

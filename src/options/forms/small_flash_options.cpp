@@ -2,7 +2,7 @@
 // SST26, AT25DF and EN25 families: bit grids of their status registers,
 // bit-field rows of their configuration registers, sector and block lists,
 // and the block-protection lists of the SST25WF and AT25-type parts.
-#include "app/small_flash_options.h"
+#include "options/forms/small_flash_options.h"
 
 #include <memory>
 

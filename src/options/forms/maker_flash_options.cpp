@@ -2,7 +2,7 @@
 // descriptions on the panel kit, one panel a register the current part has,
 // bound to the register images in the settings record that the families
 // program and read back.
-#include "app/maker_flash_options.h"
+#include "options/forms/maker_flash_options.h"
 
 #include <fmt/printf.h>
 
@@ -17,7 +17,7 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/serial_flash.h"
-#include "app/serial_memory_containers.h"
+#include "options/forms/serial_memory_containers.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"

@@ -1,4 +1,4 @@
-#include "app/serial_memory_containers.h"
+#include "options/forms/serial_memory_containers.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "app/dataflash_options.h"
+#include "options/forms/dataflash_options.h"
 
 #include <memory>
 

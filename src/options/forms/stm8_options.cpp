@@ -1,5 +1,5 @@
 // Option dialogs and routines of the STM8 and HCS08 microcontrollers.
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "options/forms/stm8_option_dialog.h"
 
 namespace fennick {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "algo/serial/serial_flash.h"
-#include "app/serial_flash_options.h"
+#include "options/forms/serial_flash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"

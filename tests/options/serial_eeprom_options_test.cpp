@@ -1,4 +1,4 @@
-#include "app/serial_eeprom_options.h"
+#include "options/forms/serial_eeprom_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/spansion_options.h"
+#include "options/forms/spansion_options.h"
 
 #include <fmt/printf.h>
 

@@ -1,6 +1,6 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
 #include "algo/mcs51/mcs51_classic.h"
-#include "app/family_options.h"
+#include "options/forms/family_options.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/services.h"

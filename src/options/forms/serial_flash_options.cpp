@@ -1,6 +1,6 @@
-#include "app/serial_flash_options.h"
+#include "options/forms/serial_flash_options.h"
 
-#include "app/small_flash_options.h"
+#include "options/forms/small_flash_options.h"
 
 #include <memory>
 
