@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "algo/families/families.h"
-#include "algo/parallel/jedec_nor_engine.h"
 #include "app/core_inputs.h"
 #include "options/forms/config_prom_routines.h"
 #include "options/forms/family_options.h"
@@ -32,13 +31,11 @@
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/hw_services.h"
-#include "hw/sector_layout.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/config_prom_dialogs.h"
 #include "options/panels/one_wire_container.h"
 #include "options/forms/option_form.h"
-#include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
 #include "engine/bus/pic_icsp.h"
 #include "engine/dev_names.h"
@@ -189,14 +186,6 @@ void WireServices() {
     };
     Svc().InitDevOption = InitDevOption;
     Svc().ShowDevOption = ShowDevOption;
-    // The families' routines behind the option dialogs' buttons, and the
-    // protection groups the sector-protection dialog lists.
-    for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
-    OptActions().BuildSectorTables = [] {
-        if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
-        const auto n = static_cast<std::size_t>(std::max(GroupCount, 0)) + 1;
-        return std::vector<std::uint32_t>(GroupStart.begin(), GroupStart.begin() + std::min(n, GroupStart.size()));
-    };
     // The common option dialog needs no programmer preparation.
     Svc().AlgoOptionIsPanelDialog = [] { return OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main"; };
     RegisterBuiltInOptionDialogs();

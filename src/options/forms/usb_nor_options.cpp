@@ -1,5 +1,11 @@
 // Option dialogs and routines of the JEDEC NOR flash of the USB models.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "algo/parallel/jedec_byte_flash.h"
+#include "algo/parallel/jedec_nor_engine.h"
+#include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
 
@@ -8,6 +14,13 @@ namespace fennick {
 void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.
     for (auto& [name, routine] : JedecByteFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
+    // The protection groups the sector-protection dialog lists.
+    OptActions().BuildSectorTables = [] {
+        if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
+        const auto n = static_cast<std::size_t>(std::max(GroupCount, 0)) + 1;
+        return std::vector<std::uint32_t>(GroupStart.begin(), GroupStart.begin() + std::min(n, GroupStart.size()));
+    };
 }
 
 }  // namespace fennick
