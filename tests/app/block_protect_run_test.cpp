@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <string>
 
-#include "options/forms/serial_eeprom_options.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
 #include "hw/usb/usb_transport.h"
 #include "options/forms/option_form.h"
+#include "options/forms/serial_eeprom_options.h"
 #include "options/option_actions.h"
 #include "sim/chips/block_protect_chip.h"
 

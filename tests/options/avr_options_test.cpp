@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "algo/mcu/avr_mega.h"
-#include "options/forms/family_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/family_options.h"
 #include "options/forms/opt_atmega.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"

@@ -11,12 +11,12 @@
 #include "algo/serial/mx25.h"
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
-#include "options/forms/maker_flash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
-#include "options/panels/option_container.h"
+#include "options/forms/maker_flash_options.h"
 #include "options/panels/opt_y3_main.h"
+#include "options/panels/option_container.h"
 
 namespace fennick::test {
 namespace {

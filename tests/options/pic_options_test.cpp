@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "options/forms/family_options.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
 #include "options/panels/masked_digit_edit.h"

@@ -6,8 +6,8 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 
-#include "options/forms/family_options.h"
 #include "core/program_state.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"

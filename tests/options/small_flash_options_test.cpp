@@ -11,10 +11,10 @@
 #include <cstdlib>
 
 #include "algo/serial/serial_flash.h"
-#include "options/forms/serial_flash_options.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "options/forms/serial_flash_options.h"
 #include "options/option_actions.h"
 #include "options/panels/block_protect_list.h"
 #include "options/panels/opt_y3_main.h"

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "algo/mcu/stm8.h"
-#include "options/forms/family_options.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "support/recording_frontend.h"
-#include "core/program_state.h"
 #include "support/temp_dir.h"
 
 namespace fennick {

@@ -6,17 +6,17 @@
 #include <memory>
 
 #include "algo/mcu/avr_mega.h"
-#include "options/forms/family_options.h"
-#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/sv_fields.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/family_options.h"
 #include "options/forms/opt_atmega.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "algo/serial/at17_usb.h"
 #include "algo/serial/classic/two_wire_config_prom.h"
-#include "options/with_programmer.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 namespace {

@@ -17,11 +17,11 @@
 #include "algo/serial/mx25_list.h"
 #include "algo/serial/mx25_octal.h"
 #include "algo/serial/serial_flash.h"
-#include "options/forms/serial_memory_containers.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/sector_map.h"
+#include "options/forms/serial_memory_containers.h"
 #include "options/panels/opt_y3_main.h"
 
 namespace fennick {

@@ -1,9 +1,9 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
 #include "algo/mcs51/mcs51_classic.h"
-#include "options/forms/family_options.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "options/forms/family_options.h"
 #include "ui/dialogs/encryption_dialog.h"
 
 namespace fennick {

@@ -4,16 +4,16 @@
 
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
-#include "options/forms/family_options.h"
-#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/family_options.h"
 #include "options/forms/opt_nand.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/y3_nand_container.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "algo/pic/pic_tables.h"
-#include "options/forms/family_options.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
 #include "options/forms/pic_y3_form.h"

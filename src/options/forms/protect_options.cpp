@@ -2,10 +2,10 @@
 // data protection: whether programming leaves the protection on, and the
 // boot-block lockout commands, which this programmer model gives.
 #include "algo/parallel/dn_memory.h"
-#include "options/forms/family_options.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 

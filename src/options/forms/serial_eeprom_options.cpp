@@ -12,7 +12,6 @@
 #include "algo/serial/classic/parallel_nv.h"
 #include "algo/serial/classic/secure_memory.h"
 #include "algo/serial/classic/two_wire_wpr.h"
-#include "options/with_programmer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "hw/hw_func.h"
@@ -20,6 +19,7 @@
 #include "options/forms/option_form.h"
 #include "options/forms/secure_password_dialogs.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 namespace {
