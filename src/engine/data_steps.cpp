@@ -25,6 +25,13 @@ int OutsideWindow() {
     return -1;
 }
 
+// A cell that reads wrong: Cur stays on it, and the failure report may name
+// it even outside the device range (a data EEPROM kept behind program memory).
+int Mismatch() {
+    OpState.MismatchAt = static_cast<std::int64_t>(OpState.BankNo) * OpState.BankSize + OpState.Cur;
+    return -1;
+}
+
 }  // namespace
 
 int BlkRdVfy8(int type) {
@@ -32,12 +39,12 @@ int BlkRdVfy8(int type) {
     s.pgm_d = Buffer8[s.Cur & 0xFFFF];
     switch (type) {
         case kBlank:
-            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.blankchar)) return -1;
+            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.blankchar)) return Mismatch();
             s.Cur += 1;
             return 1;
         case kProgram:
         case kVerify:
-            if ((s.read_d & s.DataMask) != (s.pgm_d & s.DataMask)) return -1;
+            if ((s.read_d & s.DataMask) != (s.pgm_d & s.DataMask)) return Mismatch();
             s.Cur += s.BuffInc;
             return 1;
         case kRead:
@@ -50,7 +57,7 @@ int BlkRdVfy8(int type) {
             s.Cur += s.BuffInc;
             return 1;
         case kSecured:
-            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.secchar)) return -1;
+            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.secchar)) return Mismatch();
             s.Cur += 1;
             return 1;
         default:
@@ -65,7 +72,7 @@ int BlkRdVfy16(int type) {
     if (swap) s.pgm_d = Swap16(s.pgm_d);
     switch (type) {
         case kBlank:
-            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.blankcharxx)) return -1;
+            if ((s.read_d & s.DataMask) != static_cast<std::uint32_t>(s.blankcharxx)) return Mismatch();
             s.Cur += 1;
             return 1;
         case kRead: {
@@ -76,7 +83,7 @@ int BlkRdVfy16(int type) {
             return 1;
         }
         case kVerify:
-            if ((s.read_d & s.DataMask) != (s.pgm_d & s.DataMask)) return -1;
+            if ((s.read_d & s.DataMask) != (s.pgm_d & s.DataMask)) return Mismatch();
             s.Cur += s.BuffInc;
             return 1;
         case kCompare:
@@ -93,7 +100,7 @@ int BlkRdVfy32(int type) {
     s.pgm_d = Buffer32[s.Cur & 0x3FFF];
     switch (type) {
         case kBlank:
-            if ((s.read_d & s.blankchar32) != s.blankchar32) return -1;
+            if ((s.read_d & s.blankchar32) != s.blankchar32) return Mismatch();
             s.Cur += 1;
             return 1;
         case kRead:
@@ -102,7 +109,7 @@ int BlkRdVfy32(int type) {
             s.Cur += s.BuffInc;
             return 1;
         case kVerify:
-            if ((s.read_d & s.blankchar32) != (s.pgm_d & s.blankchar32)) return -1;
+            if ((s.read_d & s.blankchar32) != (s.pgm_d & s.blankchar32)) return Mismatch();
             s.Cur += s.BuffInc;
             return 1;
         case kCompare:

@@ -70,6 +70,7 @@ void InitOpState() {
     s.AddrMod = 256;
     s.Page = 0;
     s.FailAddr = 0;
+    s.MismatchAt = -1;
     s.SocketNo = 0;
     s.BankNo = 0;
     s.ErrFlag = 0;

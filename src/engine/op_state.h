@@ -44,6 +44,9 @@ struct OpStateData {
     std::uint32_t AddrMod = 256;  // progress and abort check every AddrMod addresses
     std::uint32_t Page = 0;       // cells of one step of the page loops; 0: pg.Page
     bool SigMismatchOk = false;   // the user accepted a signature mismatch in this command
+    // BankNo x BankSize + Cur of the last cell that a data step found wrong,
+    // -1 none: the failure report names that cell wherever it lies.
+    std::int64_t MismatchAt = -1;
 };
 
 extern OpStateData OpState;

@@ -455,8 +455,10 @@ void ReportFailAddr(int&, int opCode) {
     const int width = CurDev.DataWidth;
     // A failure that no cell caused (a transfer lost once the walk had passed
     // the last cell, or before it reached the first) leaves the walk outside
-    // the range: there is no failing cell to name.
-    if (chip < ChipStart || chip > ChipEnd) return;
+    // the range: there is no failing cell to name. A cell that read wrong is
+    // named wherever it lies (a PIC's data EEPROM behind program memory).
+    const bool cellReadWrong = s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
+    if (!cellReadWrong && (chip < ChipStart || chip > ChipEnd)) return;
 
     if (opCode == kCmdBlankCheck) {
         if (width <= 8) {

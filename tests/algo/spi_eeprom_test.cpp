@@ -1,5 +1,6 @@
 #include "algo/serial/spi_eeprom.h"
 
+#include <fmt/printf.h>
 #include <gmock/gmock.h>
 
 #include <string>
@@ -210,6 +211,36 @@ TEST_F(SpiEepromRun, TheIdentificationPageAloneIsReadFromAddressZero) {
     EXPECT_EQ(id[1].in, 256u);
 }
 
+// The lock of the identification page goes out as each part's data sheet
+// frames it (A8 in the instruction on the one-byte part, A10 on the others)
+// and is read back: a chip that stays unlocked fails the program step.
+TEST_F(SpiEepromRun, ALockThatDoesNotTakeFailsTheProgram) {
+    struct Case {
+        const char* name;
+        std::uint8_t lockCmd, statusCmd;
+        std::uint32_t addr;
+    };
+    const Case cases[] = {{"M95040-DF", 0x8A, 0x8B, 0x00}, {"M95080-DF", 0x82, 0x83, 0x400}};
+    ui.traceVisible = true;
+    for (const auto& k : cases) {
+        auto& c = Select(k.name);
+        PrcStr.Mask = 0x8;  // the lock alone
+        Range(0, CurDev.Size - 1);
+        ui.trace.clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << k.name << ui.LogText();
+        const auto lock = c.Of(k.lockCmd);
+        ASSERT_EQ(lock.size(), 1u) << k.name;
+        EXPECT_EQ(lock[0].addr, k.addr) << k.name;
+        EXPECT_EQ(lock[0].data, std::vector<std::uint8_t>{0xFF}) << k.name;
+        const auto status = c.Of(k.statusCmd);
+        ASSERT_EQ(status.size(), 2u) << k.name << ": at set-up and after the lock";
+        for (const auto& f : status) EXPECT_EQ(f.addr, k.addr) << k.name;
+        EXPECT_THAT(ui.trace, ::testing::Contains("**LockIdPage:0x00(0x00:Unlocked,0x01:Locked)")) << k.name;
+        EXPECT_THAT(ui.trace, ::testing::Not(::testing::Contains("**IdPage Locked"))) << k.name;
+        EXPECT_FALSE(c.powered);
+    }
+}
+
 // The families on the simulated programmer, with the chip model.
 class SpiEepromSim : public FamilyBench {
 protected:
@@ -269,6 +300,34 @@ TEST_F(SpiEepromSim, TheX25RegisterIsStoredOnReadAndClearedBeforeTheArray) {
     ASSERT_EQ(Run(kCmdProgram), 1) << "the set-up clears the protection first: " << ui.LogText();
     EXPECT_EQ(Chip()[0x7FF], 0x00);
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// The lock takes on the chip, for the one-byte part and a two-byte one: the
+// page keeps its bytes when written again, and the verify says so.
+TEST_F(SpiEepromSim, TheLockedIdentificationPageRefusesLaterWrites) {
+    ui.traceVisible = true;
+    for (const char* name : {"M95040-DF", "M95080-DF"}) {
+        Select(name, 8);
+        const std::uint32_t size = CurDev.Size, page = static_cast<std::uint32_t>(pg.Page);
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = size - 1;
+        for (std::uint32_t i = 0; i < page; ++i) SetBufByte(size + i, static_cast<std::uint8_t>(0xA0 + i));
+        PrcStr.Mask = 0xC;  // the identification page and its lock
+        ui.trace.clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << name << ui.LogText();
+        EXPECT_THAT(ui.trace, ::testing::Contains("**LockIdPage:0x01(0x00:Unlocked,0x01:Locked)")) << name;
+        EXPECT_THAT(ui.trace, ::testing::Contains("**IdPage Locked")) << name;
+
+        for (std::uint32_t i = 0; i < page; ++i) SetBufByte(size + i, 0x11);
+        PrcStr.Mask = 0x4;
+        EXPECT_EQ(Run(kCmdProgram), -1) << name << ": the verify after it finds the chip refused the write";
+        EXPECT_TRUE(ui.LogHas(fmt::sprintf("  Chip addr:%07Xh  data:A0h", size))) << name << ui.LogText();
+        for (std::uint32_t i = 0; i < page; ++i) SetBufByte(size + i, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << name << ui.LogText();
+        for (std::uint32_t i = 0; i < page; ++i)
+            ASSERT_EQ(GetBufByte(size + i), static_cast<std::uint8_t>(0xA0 + i)) << name << " byte " << i;
+        EXPECT_THAT(trace->Errors(), IsEmpty()) << name;
+    }
 }
 
 }  // namespace

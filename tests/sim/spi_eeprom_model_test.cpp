@@ -91,5 +91,28 @@ TEST_F(SpiEepromModel, TheIdentificationPageLocks) {
     EXPECT_EQ(Frame({0x83, 0, 0, 0}, 1)[0], 0xAB) << "locked";
 }
 
+// The one-byte part: the lock sits at A8, in the instruction; a lock framed
+// with the longer parts' address 0x400 reaches the page's byte 0 instead.
+TEST_F(SpiEepromModel, TheOneBytePartLocksItsPageThroughA8) {
+    Insert("M95040-DF", 5000);
+    Written({0x82, 0x00, 0x11, 0x22});
+    Written({0x82, 0x00, 0xFF});  // 0x400 cut to one byte
+    EXPECT_EQ(Frame({0x83, 0x00}, 2), (std::vector<std::uint8_t>{0xFF, 0x22})) << "byte 0 overwritten";
+    EXPECT_EQ(Frame({0x8B, 0x00}, 1)[0], 0x00) << "not locked";
+    EXPECT_EQ(chip->Array()[0x100], 0xFF) << "the array is another place";
+
+    Written({0x8A, 0x00, 0xFD});
+    EXPECT_EQ(Frame({0x8B, 0x00}, 1)[0], 0x00) << "a data byte without bit 1 locks nothing";
+    Frame({0x06});
+    Frame({0x8A, 0x00, 0x02});
+    EXPECT_EQ(Frame({0x05}, 1)[0] & 1, 1) << "the lock is a write cycle";
+    for (int i = 0; i < 1000 && (Frame({0x05}, 1)[0] & 1); ++i) clock.Advance(100);
+    EXPECT_EQ(Frame({0x8B, 0x00}, 1)[0], 0x01);
+    Frame({0x06});
+    Frame({0x82, 0x00, 0x33});
+    EXPECT_EQ(Frame({0x05}, 1)[0] & 0x03, 0) << "a locked page starts no write";
+    EXPECT_EQ(Frame({0x83, 0x00}, 1)[0], 0xFF);
+}
+
 }  // namespace
 }  // namespace fennick::sim

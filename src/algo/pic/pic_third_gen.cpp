@@ -34,8 +34,9 @@ constexpr int kFlagIds = 1, kFlagConfig = 2;
 // How a family reaches its data EEPROM.
 enum class DataPath {
     None,
-    Increment,  // command 5 and 6 a byte from the PC's low byte, after program memory
-    Counted,    // the same through pic.EepromLoop
+    Increment,  // command 5 (3) and 6 a byte from the PC's low byte, after program memory, through
+                // the 16-bit loops on the buffer words from 2100h
+    Counted,    // the same commands through pic.EepromLoop
     PcLoad,     // the PC loaded with 0xF000, read-and-increment commands
 };
 
@@ -419,9 +420,33 @@ int ReadIdEntry(const Family& f) {
     return kSuccess;
 }
 
+// The data EEPROM of the 399 kind: a byte in the low byte of each buffer
+// word from pic.DataAddr, read and checked cell by cell like program memory,
+// so that a compare lists its differences and a failure names its byte.
+int DataRdLoop(int type) {
+    if (SetBufPage(0) != 1) return kFailure;
+    OpState.Cur = static_cast<int>(pic.DataAddr);
+    OpState.blankcharxx = 0xFF;
+    OpState.DataMask = 0xFF;
+    return RdLoop16(
+        0, pic.DataSize - 1u,
+        [] {
+            pic.RdDataInc();
+            return 1;
+        },
+        type);
+}
+
+int DataPgmLoop() {
+    if (SetBufPage(0) != 1) return kFailure;
+    OpState.Cur = static_cast<int>(pic.DataAddr);
+    return PgmLoop16(0, pic.DataSize - 1u, [] { return pic.PgmDataByte(); });
+}
+
 int DataPass(const Family& f, int op) {
     switch (f.data) {
         case DataPath::Increment:
+            return op == kOpProgram ? DataPgmLoop() : DataRdLoop(op);
         case DataPath::Counted:
             return pic.EepromLoop(op);
         case DataPath::PcLoad:

@@ -29,11 +29,16 @@ constexpr std::uint32_t K = 1024;
 
 // Instructions beyond the 25-series set: address bit 8 of the one-byte
 // parts rides in bit 3 of the read and write instruction; the M95 parts'
-// identification page and its lock.
+// identification page and its lock. The same two instructions reach the
+// lock with address bit 10 set, and on the one-byte part, which has no A10,
+// with A8 set (0x8A locks, 0x8B reads the lock status).
 constexpr std::uint8_t kBit8 = 0x08;
 constexpr std::uint8_t kIdWrite = 0x82;
 constexpr std::uint8_t kIdRead = 0x83;
 constexpr std::uint32_t kIdLockAddr = 0x400;
+constexpr std::uint32_t kIdLockAddrOneByte = 0x100;
+// The lock status of a locked page; a bus that no chip drives reads 0xFF.
+constexpr int kLocked = 0x01;
 constexpr std::uint32_t kOneByteLimit = 512;
 
 // Limits of the port's busy wait, about a millisecond each: a status read
@@ -306,6 +311,27 @@ void ShapeAddress(SpiFrame& f) {
     f.addr &= 0xFF;
 }
 
+// A frame of the identification page's lock.
+SpiFrame IdLockFrame(std::uint8_t cmd) {
+    SpiFrame f;
+    f.cmd = cmd;
+    f.addrBytes = Var.addrBytes;
+    f.addr = Var.bit8 ? kIdLockAddrOneByte : kIdLockAddr;
+    ShapeAddress(f);
+    return f;
+}
+
+// The lock status byte into the debug trace; the byte, or -1.
+int ReadIdLock(FlashPort& port) {
+    std::array<std::uint8_t, 1> lock{};
+    SpiFrame f = IdLockFrame(kIdRead);
+    f.in = lock;
+    if (port.Transfer(f) != kSuccess) return -1;
+    DbgPrintf("**LockIdPage:0x%02X(0x00:Unlocked,0x01:Locked)", lock[0]);
+    if (lock[0] == kLocked) DbgPrintf("**IdPage Locked");
+    return lock[0];
+}
+
 // Write enable (534: then a short wait), the status write and the wait.
 int WriteSr(FlashPort& port, std::uint8_t value, std::uint32_t time) {
     if (SendCmd(port, kSpiWriteEnable) != kSuccess) return kFailure;
@@ -335,17 +361,7 @@ int Prepare(int algo, int op) {
     if (v < 0) return kFailure;
     Sr = static_cast<std::uint8_t>(v);
     DbgPrintf(algo == kAlgoC25 ? "*SR:%02X" : "**SR:0x%02X", Sr);
-    if (Var.areaLock >= 0) {
-        std::array<std::uint8_t, 1> lock{};
-        SpiFrame f;
-        f.cmd = kIdRead;
-        f.addrBytes = Var.addrBytes;
-        f.addr = kIdLockAddr;
-        f.in = lock;
-        if (port.Transfer(f) != kSuccess) return kFailure;
-        DbgPrintf("**LockIdPage:0x%02X(0x00:Unlocked,0x01:Locked)", lock[0]);
-        if (lock[0] == 1) DbgPrintf("**IdPage Locked");
-    }
+    if (Var.areaLock >= 0 && ReadIdLock(port) < 0) return kFailure;
     if (op != kSfProgram || (fam.unlockBySubAlgoOnly && SubAlgo == 0)) return kSuccess;
     // The table families clear the block-protect bits; the others every
     // editable bit that is set.
@@ -459,17 +475,17 @@ int IdPage(int op, int type) {
     return CheckExtraBytes(CurDev.Size, data, type);
 }
 
+// The lock is for good: the status is read back, and a lock that did not
+// take fails the step rather than leave the page writable unnoticed.
 int LockIdPage(int) {
     FlashPort& port = Port();
     const std::array<std::uint8_t, 1> b{0xFF};
-    SpiFrame f;
-    f.cmd = kIdWrite;
-    f.addrBytes = Var.addrBytes;
-    f.addr = kIdLockAddr;
+    SpiFrame f = IdLockFrame(kIdWrite);
     f.out = b;
     if (SendCmd(port, kSpiWriteEnable) != kSuccess || port.Transfer(f) != kSuccess) return kFailure;
     HwFunc.DelayMs(kLockDelayMs);
-    return kSuccess;
+    const int lock = ReadIdLock(port);
+    return lock == kLocked ? kSuccess : kFailure;
 }
 
 // Read and Program of one family. The steps stop at the first failure, so

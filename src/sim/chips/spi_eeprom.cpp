@@ -4,8 +4,12 @@
 // status register's block-protect bits BP1:BP0 guard the upper quarter, half
 // or all of the array against writes. One-byte parts take address bit 8 in
 // bit 3 of the read and write instruction. The M95 parts with an
-// identification page read and write it with 0x83/0x82 and lock it by
-// writing bit 1 at address 0x400.
+// identification page read and write it with 0x83/0x82; the same
+// instructions with address bit 10 set read the lock status (bit 0) and lock
+// the page (a data byte with bit 1 set). The one-byte part selects the lock
+// with address bit 8, in bit 3 of the instruction as for its array: 0x8B
+// reads the status and 0x8A locks, the address byte is not looked at. A
+// locked page takes no more writes.
 #include <utility>
 
 #include "sim/chips/spi_nor.h"
@@ -81,6 +85,8 @@ constexpr Part kParts[] = {
 constexpr std::uint8_t kWel = 0x02, kWip = 0x01;
 constexpr std::uint32_t kWriteUs = 4000;
 constexpr std::uint32_t kLockAddr = 0x400;
+constexpr std::uint8_t kReadLockA8 = 0x8B, kLockA8 = 0x8A;  // 0x83 and 0x82 with A8 set
+constexpr std::uint8_t kLockBit = 0x02;                     // of the Lock ID data byte
 
 class SpiEeprom : public SpiNorExtension {
 public:
@@ -106,6 +112,10 @@ public:
             case 0x82:
                 if (!p_.idPage) return SpiNorCmd{};
                 return SpiNorCmd{p_.addrBytes, 0, cmd == 0x83 ? D::Out : D::In, 1, false};
+            case kReadLockA8:
+            case kLockA8:
+                if (!p_.idPage || !bit8) return SpiNorCmd{};
+                return SpiNorCmd{1, 0, cmd == kReadLockA8 ? D::Out : D::In, 1, false};
             case 0x9F:
                 return SpiNorCmd{0, 0, D::Out, 1, false};
             case 0x06:
@@ -131,8 +141,10 @@ public:
                 return v;
             }
             case 0x83:
-                if (addr & kLockAddr) return locked_ ? 1 : 0;
+                if (LockSelected(cmd, addr)) return locked_ ? 1 : 0;
                 return id_[(addr + i) % id_.size()];
+            case kReadLockA8:
+                return locked_ ? 1 : 0;
             case 0x9F: {
                 if (!p_.fram || i >= 4) return 0xFF;
                 const std::uint8_t v = p_.id[i];
@@ -145,10 +157,10 @@ public:
 
     void Execute(SpiNorFlash& chip, SocketPins& s, std::uint8_t cmd, std::uint32_t addr,
                  std::span<const std::uint8_t> in) override {
-        if (cmd == 0x03 || cmd == 0x0B || cmd == 0x83 || cmd == 0x05 || cmd == 0x9F) return;
+        if (cmd == 0x03 || cmd == 0x0B || cmd == 0x83 || cmd == kReadLockA8 || cmd == 0x05 || cmd == 0x9F) return;
         if (chip.IsBusy(s)) return;
         const bool enabled = chip.WriteEnabled();
-        if (cmd == 0x01 || cmd == 0x02 || cmd == 0x0A || cmd == 0x82) chip.SetWriteEnabled(false);
+        if (cmd == 0x01 || cmd == 0x02 || cmd == 0x0A || cmd == 0x82 || cmd == kLockA8) chip.SetWriteEnabled(false);
         if (!enabled || in.empty()) return;
         switch (cmd) {
             case 0x01:
@@ -159,9 +171,12 @@ public:
                 Write(chip, Base(cmd, addr), in);
                 break;
             case 0x82:
-                if (addr & kLockAddr) {
-                    if (in[0] & 0x02) locked_ = true;
-                } else if (!locked_) {
+            case kLockA8:
+                if (LockSelected(cmd, addr)) {
+                    if (locked_ || !(in[0] & kLockBit)) return;
+                    locked_ = true;
+                } else {
+                    if (locked_) return;
                     for (std::size_t k = 0; k < in.size(); ++k) id_[(addr + k) % id_.size()] = in[k];
                 }
                 break;
@@ -176,6 +191,11 @@ public:
     }
 
 private:
+    // The lock rather than the page: A10 of the longer addresses, A8 (the
+    // instruction's bit 3) of the one-byte part.
+    bool LockSelected(std::uint8_t cmd, std::uint32_t addr) const {
+        return p_.addrBytes == 1 ? (cmd & 0x08) != 0 : (addr & kLockAddr) != 0;
+    }
     std::uint32_t Base(std::uint8_t cmd, std::uint32_t addr) const {
         return p_.addrBytes == 1 && (cmd & 0x08) ? (addr & 0xFF) | 0x100 : addr;
     }

@@ -2,8 +2,10 @@
 // PIC16F1704 in its socket, taken through the sequencer's commands.
 #include "algo/pic/pic_third_gen.h"
 
+#include <fmt/printf.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +340,108 @@ INSTANTIATE_TEST_SUITE_P(Parts, PicClassicCore,
                          ::testing::Values(ClassicCase{"PIC16F684", 0x7, 0x0FFF, 256},
                                            ClassicCase{"PIC16F616", 0x3, 0x03FF, 0}),
                          [](const auto& info) { return std::string(info.param.device); });
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The data EEPROM of the 399 kind (PIC16F684: 256 bytes behind program
+// memory, buffer words from 2100h), on the USB programmer and on the
+// parallel-port one, where the record's calls act at once.
+class Pic684Eeprom : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    static constexpr std::uint32_t kData = 0x2100, kBytes = 256;
+    static constexpr int kClk = 29, kDat = 30;  // the 14-pin package's ICSP pins
+
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice("PIC16F684");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        for (std::uint32_t a = 0; a < 0x800; ++a)
+            pic.SetBufWord(a, static_cast<std::uint16_t>((a * 0x2B1 + 7) & 0x3FFF));
+        pic.SetBufWord(0x2007, 0x3FD4);  // code and data protection off
+        for (std::uint32_t i = 0; i < kBytes; ++i) pic.SetBufWord(kData + i, Byte(i));
+        PrcStr.Mask = 0x3;  // program memory and data EEPROM
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+    void TearDown() override {
+        PrcStr.Mask = 1;
+        FamilyBench::TearDown();
+    }
+    static std::uint16_t Byte(std::uint32_t i) { return static_cast<std::uint16_t>((i * 7 + 0x13) & 0xFF); }
+
+    // The ICSP commands on the pins, each frame's data clocks passed over.
+    std::vector<int> Commands() const {
+        std::vector<int> falls;
+        int clk = 0, dat = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == kDat) dat = e.b == 1;
+            if (e.a != kClk) continue;
+            if (clk == 1 && e.b == 0) falls.push_back(dat);
+            clk = e.b == 1;
+        }
+        std::vector<int> cmds;
+        for (std::size_t i = 0; i + 6 <= falls.size();) {
+            int cmd = 0;
+            for (int b = 0; b < 6; ++b) cmd |= falls[i + static_cast<std::size_t>(b)] << b;
+            cmds.push_back(cmd);
+            i += 6;
+            if (cmd == 0 || (cmd >= 2 && cmd <= 5)) i += 16;  // a load or read frame
+        }
+        return cmds;
+    }
+};
+
+// Verify with the data EEPROM alone: command 5, then 6, for each byte from
+// the part's first data address, and nothing else.
+TEST_P(Pic684Eeprom, TheDataLoopReadsEachByteThenIncrements) {
+    PrcStr.Mask = 0x2;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<int> expected;
+    for (std::uint32_t i = 0; i < kBytes; ++i) expected.insert(expected.end(), {5, 6});
+    const std::vector<int> got = Commands();
+    // The identifier check's read of the configuration area comes first.
+    const auto pass = std::find(got.begin(), got.end(), 5);
+    EXPECT_EQ(std::vector<int>(pass, got.end()), expected) << ::testing::PrintToString(got);
+}
+
+TEST_P(Pic684Eeprom, CompareListsEachDifferentByteAtItsAddress) {
+    pic.SetBufWord(kData + 5, 0x00A5);
+    pic.SetBufWord(kData + 0xFF, 0x0001);
+    pic.SetBufWord(kData + 9, static_cast<std::uint16_t>(0x3F00 | Byte(9)));  // bits above the byte do not count
+    ASSERT_EQ(Run(kCmdCompare), 1) << ui.LogText();
+    std::ifstream in(dir.path() + "/COMPARE.TXT", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << text.str();
+    EXPECT_THAT(lines[2], ::testing::StartsWith(fmt::sprintf("00002105h:(00A5)-(%04X)", Byte(5))));
+    EXPECT_THAT(lines[3], ::testing::StartsWith(fmt::sprintf("000021FFh:(0001)-(%04X)", Byte(0xFF))));
+}
+
+TEST_P(Pic684Eeprom, AVerifyFailureNamesTheDataByte) {
+    pic.SetBufWord(kData + 0x37, static_cast<std::uint16_t>(Byte(0x37) ^ 0x10));
+    ASSERT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("  Chip addr:0002137h  data:%04Xh", Byte(0x37)))) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("Buffer addr:000426Eh  data:%04Xh", Byte(0x37) ^ 0x10))) << ui.LogText();
+
+    // A blank check stops at the first programmed byte and names it.
+    for (std::uint32_t a = 0; a < 0x800; ++a) pic.SetBufWord(a, 0x3FFF);
+    PrcStr.Mask = 0x2;
+    ASSERT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf(" Chip addr:0002100h  data:%04Xh", Byte(0)))) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Pic684Eeprom, ::testing::Values(4, 0),
+                         [](const auto& info) { return info.param == 0 ? "ParallelPort" : "Usb"; });
 
 }  // namespace
 }  // namespace fennick::test
