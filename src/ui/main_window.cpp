@@ -739,6 +739,7 @@ void TForm1::ShowDeviceInfo() {
     };
     if (DevType == kKindFuseMap) {
         Label("LabelDeviceSize")->setText(Q(fmt::sprintf("%d bit", CurDevEntry.Size)));
+        Label("LabelDeviceSize")->setStyleSheet(QString());
         for (const char* n : eng) {
             Label(n)->clear();
             Label(std::string(n) + "Cp")->clear();
@@ -759,10 +760,15 @@ void TForm1::ShowDeviceInfo() {
         Label("LabelVpp")->setText(Q(FormatVolt(pg.Vpp)));
         Label("LabelTpwp")->setText(Q(FormatPulse(pg.Tpwp)));
     }
-    Label("LabelDeviceSize")
-        ->setText(CurDevEntry.Size == 0
+    QLabel* size = Label("LabelDeviceSize");
+    size->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
+    // Operations cover only the device range: one narrower than the chip is
+    // shown beside the size, so that a partial run is not taken for a whole one.
+    const bool partial = CurDev.Size != 0 && (ChipStart != 0 || ChipEnd != CurDev.Size - 1);
+    if (partial) size->setText(size->text() + Q(fmt::sprintf(", range %Xh-%Xh", ChipStart, ChipEnd)));
+    size->setStyleSheet(partial ? QStringLiteral("color: #ff0000; font-weight: bold") : QString());
     ShowCrcCaptions(!HasDevSum() && (svCrcMask.Get() & 1) != 0);
 }
 

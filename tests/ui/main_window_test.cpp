@@ -349,6 +349,29 @@ TEST_F(MainWindowTest, InformationPanel) {
     EXPECT_EQ(form->Label("LabelDeviceSize")->text(), QStringLiteral("Unknown"));
 }
 
+TEST_F(MainWindowTest, InformationPanelShowsADeviceRangeNarrowerThanTheChip) {
+    CurDevEntry.Size = CurDev.Size = 0x100000;
+    CurDevEntry.DataWidth = 8;
+    const QString size = QStringLiteral("100000h(1048576) x 8 bit");
+    struct Case {
+        std::uint32_t start, end;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, 0xFFFFF, size},
+        {0, 0xFFF, size + ", range 0h-FFFh"},
+        {0x80000, 0xFFFFF, size + ", range 80000h-FFFFFh"},
+        {0, 0xFFFFF, size},  // back to the whole chip: the mark goes
+    };
+    for (const Case& c : cases) {
+        ChipStart = c.start;
+        ChipEnd = c.end;
+        form->ShowDeviceInfo();
+        EXPECT_EQ(form->Label("LabelDeviceSize")->text(), c.shown);
+        EXPECT_EQ(form->Label("LabelDeviceSize")->styleSheet().isEmpty(), c.shown == size) << c.shown.toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
     HwModel = 8;
     HwConnected = 1;
