@@ -89,8 +89,8 @@ void StartUpDevice() {
             // No device yet: the first one that this model offers. The head of
             // the list may be a row that only other models run, which the
             // selection window would never have let the user choose.
-            const auto offered = std::find_if(DeviceList.begin(), DeviceList.end(),
-                                              [](const DeviceEntry& e) { return IsDevShown(e); });
+            const auto offered =
+                std::find_if(DeviceList.begin(), DeviceList.end(), [](const DeviceEntry& e) { return IsDevShown(e); });
             SetCurDev(offered != DeviceList.end() ? *offered : DeviceList.front(), kSelAddHistory);
         }
     }

@@ -362,7 +362,8 @@ TEST_F(SelectionWindows, HistoryShowsWhatTheModelOffersNewestFirst) {
 TEST_F(SelectionWindows, FirstRunTakesTheFirstDeviceTheModelOffers) {
     // The head of the list runs on models 4 to 7 only (algorithm 13); the same
     // chip follows as a row that the bus-engine models run.
-    DeviceList = {test::MakeEntry(5, "CHIP", 0x07, kKindMemory, 13), test::MakeEntry(5, "CHIP", 0x8F, kKindMemory, 560)};
+    DeviceList = {test::MakeEntry(5, "CHIP", 0x07, kKindMemory, 13),
+                  test::MakeEntry(5, "CHIP", 0x8F, kKindMemory, 560)};
     test::TempDir dir;
     LibraryPath = dir.path();
     ASSERT_EQ(AllocBuffers(), 1);

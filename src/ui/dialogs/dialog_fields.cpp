@@ -1,9 +1,10 @@
 #include "ui/dialogs/dialog_fields.h"
 
+#include <fmt/printf.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <fmt/printf.h>
 
 #include "catalogue/current_device.h"
 #include "core/frontend.h"
