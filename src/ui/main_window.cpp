@@ -45,10 +45,11 @@
 #include "ui/lang_fonts.h"
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
-#include "ui/select_product.h"
 #include "ui/qt_frontend.h"
+#include "ui/select_product.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
+#include "ui/window_bounds.h"
 #include "ui/window_links.h"
 
 namespace fennick {
@@ -1013,7 +1014,7 @@ void TForm1::RestoreBounds() {
         height <= 4 * desk.height()) {
         resize(std::min(width, desk.width()), std::min(height, desk.height()));
     }
-    move(left, top);
+    MoveWindowInside(this, QPoint(left, top));
     if (svMainMaximized.Get() == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -1024,10 +1025,10 @@ void TForm1::StoreBounds() {
     }
     svMainMaximized.Set(0);
     // A minimized window keeps the bounds it had on the desktop.
+    // The inside's position, as every remembered window (ui/window_bounds.h).
     QRect g = isMinimized() ? normalGeometry() : geometry();
-    QPoint frame = frameGeometry().topLeft() - geometry().topLeft();
-    svMainTop.Set(g.top() + frame.y());
-    svMainLeft.Set(g.left() + frame.x());
+    svMainTop.Set(g.top());
+    svMainLeft.Set(g.left());
     svMainHeight.Set(g.height());
     svMainWidth.Set(g.width());
 }

@@ -30,6 +30,7 @@
 #include "core/worker.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "support_qt/window_frame.h"
 #include "ui/commands.h"
 #include "ui/selection_hooks.h"
 #include "ui/window_links.h"
@@ -282,6 +283,27 @@ TEST_F(MainWindowTest, BoundsComeBackAndStayOnTheDesktop) {
     svMainMaximized.Set(1);
     form->RestoreBounds();
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindowTest, ReopensWhereItClosed) {
+    // The next run's window, placed from what this one stored: the same place
+    // each time, whatever frame a window manager draws around it.
+    CfgLoaded = 1;
+    svMainTop.Set(150);
+    svMainLeft.Set(200);
+    svMainWidth.Set(720);
+    svMainHeight.Set(500);
+    for (int run = 0; run < 2; ++run) {
+        TForm1 next;
+        next.RestoreBounds();
+        next.show();
+        test::WaitForWindowFrame(&next);
+        EXPECT_EQ(next.geometry().topLeft(), QPoint(200, 150)) << "run " << run;
+        next.StoreBounds();
+        EXPECT_EQ(svMainTop.Get(), 150) << "run " << run;
+        EXPECT_EQ(svMainLeft.Get(), 200) << "run " << run;
+    }
+    Form1 = form.get();
 }
 
 TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
