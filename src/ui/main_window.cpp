@@ -46,6 +46,7 @@
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
 #include "ui/qt_frontend.h"
+#include "ui/qt_translations.h"
 #include "ui/select_product.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
@@ -893,6 +894,7 @@ void TForm1::LanguageClick(int choice) {
     if (choice < 0 || choice >= static_cast<int>(kLanguages.size())) return;
     const Language& l = kLanguages[static_cast<std::size_t>(choice)];
     SetLangId(choice);
+    LoadQtTranslations();
     svLangMenu.Set(static_cast<std::uint32_t>(choice));
     Item(l.item)->setChecked(true);
     richEdit_->setFont(LangLogFont());
@@ -1003,18 +1005,20 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::RestoreBounds() {
     if (CfgLoaded != 1 || AutoMode) return;
-    int top = svMainTop.Get(), left = svMainLeft.Get();
+    const int top = svMainTop.Get(), left = svMainLeft.Get();
     int height = svMainHeight.Get(), width = svMainWidth.Get();
-    if (top < 0 || left < 0) top = left = 0;
     // Bounds from another screen layout, or none stored: keep them on the desktop.
     QRect desk = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1920, 1080);
-    if (top >= desk.bottom() || left >= desk.right()) top = left = 0;
+    const bool onDesktop = top >= 0 && left >= 0 && top < desk.bottom() && left < desk.right();
     QSize min = minimumSizeHint();
     if (width >= min.width() / 2 && height >= min.height() / 2 && width <= 4 * desk.width() &&
         height <= 4 * desk.height()) {
         resize(std::min(width, desk.width()), std::min(height, desk.height()));
     }
-    MoveWindowInside(this, QPoint(left, top));
+    if (onDesktop)
+        MoveWindowInside(this, QPoint(left, top));
+    else
+        move(0, 0);  // the frame in the desktop's corner, title bar and all
     if (svMainMaximized.Get() == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }
 

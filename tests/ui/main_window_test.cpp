@@ -5,9 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -304,6 +310,33 @@ TEST_F(MainWindowTest, ReopensWhereItClosed) {
         EXPECT_EQ(svMainLeft.Get(), 200) << "run " << run;
     }
     Form1 = form.get();
+}
+
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheLanguageAndFormsKeepTheirCaptions) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ko.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed (scripts/setup installs them)";
+    struct Case {
+        int choice;
+        QString cancel;  // Qt's own
+    };
+    const Case cases[] = {{2, QString::fromUtf8("취소")}, {3, QString::fromUtf8("キャンセル")}, {1, "Cancel"}};
+    for (const Case& c : cases) {
+        form->LanguageClick(c.choice);
+        QMessageBox box(QMessageBox::Question, "Warning", "?", QMessageBox::Yes | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), c.cancel) << c.choice;
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        auto* fileButtons = files.findChild<QDialogButtonBox*>();
+        ASSERT_NE(fileButtons, nullptr);
+        EXPECT_EQ(fileButtons->button(QDialogButtonBox::Cancel)->text(), c.cancel) << c.choice;
+        // A form's buttons keep the captions it was designed with.
+        QDialog dialog;
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        dialog.show();
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "OK") << c.choice;
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "Cancel") << c.choice;
+    }
 }
 
 TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
