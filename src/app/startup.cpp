@@ -33,6 +33,7 @@
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
+#include "ui/qt_translations.h"
 #include "ui/select_product.h"
 #include "ui/window_links.h"
 
@@ -169,6 +170,7 @@ int RunApplication(int argc, char** argv) {
         LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
         CheckLoadedSettings(editionModel);
         SetLangId(static_cast<int>(svLangMenu.Get()));
+        LoadQtTranslations();
         // Firmware and logic images come from the edition's data file.
         SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
             auto bytes = ReadDatItem(item);

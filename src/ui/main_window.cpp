@@ -45,10 +45,12 @@
 #include "ui/lang_fonts.h"
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
-#include "ui/select_product.h"
 #include "ui/qt_frontend.h"
+#include "ui/qt_translations.h"
+#include "ui/select_product.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
+#include "ui/window_bounds.h"
 #include "ui/window_links.h"
 
 namespace fennick {
@@ -739,6 +741,7 @@ void TForm1::ShowDeviceInfo() {
     };
     if (DevType == kKindFuseMap) {
         Label("LabelDeviceSize")->setText(Q(fmt::sprintf("%d bit", CurDevEntry.Size)));
+        Label("LabelDeviceSize")->setStyleSheet(QString());
         for (const char* n : eng) {
             Label(n)->clear();
             Label(std::string(n) + "Cp")->clear();
@@ -759,10 +762,15 @@ void TForm1::ShowDeviceInfo() {
         Label("LabelVpp")->setText(Q(FormatVolt(pg.Vpp)));
         Label("LabelTpwp")->setText(Q(FormatPulse(pg.Tpwp)));
     }
-    Label("LabelDeviceSize")
-        ->setText(CurDevEntry.Size == 0
+    QLabel* size = Label("LabelDeviceSize");
+    size->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
+    // Operations cover only the device range: one narrower than the chip is
+    // shown beside the size, so that a partial run is not taken for a whole one.
+    const bool partial = CurDev.Size != 0 && (ChipStart != 0 || ChipEnd != CurDev.Size - 1);
+    if (partial) size->setText(size->text() + Q(fmt::sprintf(", range %Xh-%Xh", ChipStart, ChipEnd)));
+    size->setStyleSheet(partial ? QStringLiteral("color: #ff0000; font-weight: bold") : QString());
     ShowCrcCaptions(!HasDevSum() && (svCrcMask.Get() & 1) != 0);
 }
 
@@ -886,6 +894,7 @@ void TForm1::LanguageClick(int choice) {
     if (choice < 0 || choice >= static_cast<int>(kLanguages.size())) return;
     const Language& l = kLanguages[static_cast<std::size_t>(choice)];
     SetLangId(choice);
+    LoadQtTranslations();
     svLangMenu.Set(static_cast<std::uint32_t>(choice));
     Item(l.item)->setChecked(true);
     richEdit_->setFont(LangLogFont());
@@ -996,18 +1005,20 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::RestoreBounds() {
     if (CfgLoaded != 1 || AutoMode) return;
-    int top = svMainTop.Get(), left = svMainLeft.Get();
+    const int top = svMainTop.Get(), left = svMainLeft.Get();
     int height = svMainHeight.Get(), width = svMainWidth.Get();
-    if (top < 0 || left < 0) top = left = 0;
     // Bounds from another screen layout, or none stored: keep them on the desktop.
     QRect desk = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1920, 1080);
-    if (top >= desk.bottom() || left >= desk.right()) top = left = 0;
+    const bool onDesktop = top >= 0 && left >= 0 && top < desk.bottom() && left < desk.right();
     QSize min = minimumSizeHint();
     if (width >= min.width() / 2 && height >= min.height() / 2 && width <= 4 * desk.width() &&
         height <= 4 * desk.height()) {
         resize(std::min(width, desk.width()), std::min(height, desk.height()));
     }
-    move(left, top);
+    if (onDesktop)
+        MoveWindowInside(this, QPoint(left, top));
+    else
+        move(0, 0);  // the frame in the desktop's corner, title bar and all
     if (svMainMaximized.Get() == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -1018,10 +1029,10 @@ void TForm1::StoreBounds() {
     }
     svMainMaximized.Set(0);
     // A minimized window keeps the bounds it had on the desktop.
+    // The inside's position, as every remembered window (ui/window_bounds.h).
     QRect g = isMinimized() ? normalGeometry() : geometry();
-    QPoint frame = frameGeometry().topLeft() - geometry().topLeft();
-    svMainTop.Set(g.top() + frame.y());
-    svMainLeft.Set(g.left() + frame.x());
+    svMainTop.Set(g.top());
+    svMainLeft.Set(g.left());
     svMainHeight.Set(g.height());
     svMainWidth.Set(g.width());
 }
