@@ -755,37 +755,35 @@ int Era270x0Y2() { return EraseQueued(); }
 // Bus engine.
 int Era270x0Y3() { return EraseQueued(); }
 
+struct ByteRecord {
+    AlgoTableId table;
+    int algo;
+    int (*readId)();
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+};
+// The parallel-port models read no signature.
+constexpr ByteRecord kByteRecords[] = {
+    {AlgoTableId::Main, kAlgoPulse, nullptr, RdEprom8_0, PgmEprom8_0, EraEprom8_0},
+    {AlgoTableId::Main, kAlgoSinglePulse, nullptr, RdEprom8_90, PgmEprom8_90, EraEprom8_90},
+    {AlgoTableId::Usb, kAlgoPulse, Id270x0Y2, Rd270x0Y2, ProgramUsb, Era270x0Y2},
+    {AlgoTableId::Usb, kAlgoSinglePulse, Id270x0Y2, Rd270x0Y2, ProgramUsb, Era270x0Y2},
+    {AlgoTableId::Bus, kAlgoPulse, ReadIdEntry, ReadEntry, ProgramEntry, Era270x0Y3},
+    {AlgoTableId::Bus, kAlgoSinglePulse, ReadIdEntry, ReadEntry, ProgramEntry, Era270x0Y3},
+};
+
 }  // namespace
 
 void RegisterEprom27xx0() {
-    AlgoRecord pulse;
-    pulse.Group = 0;
-    pulse.Read = RdEprom8_0;
-    pulse.Program = PgmEprom8_0;
-    pulse.Erase = EraEprom8_0;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoPulse, pulse);
-    AlgoRecord single;
-    single.Group = 0;
-    single.Read = RdEprom8_90;
-    single.Program = PgmEprom8_90;
-    single.Erase = EraEprom8_90;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoSinglePulse, single);
-
-    for (int algo : {kAlgoPulse, kAlgoSinglePulse}) {
-        AlgoRecord usb;
-        usb.Group = 0;
-        usb.ReadId = Id270x0Y2;
-        usb.Read = Rd270x0Y2;
-        usb.Program = ProgramUsb;
-        usb.Erase = Era270x0Y2;
-        AddAlgoRecord(AlgoTableId::Usb, algo, usb);
-        AlgoRecord engine;
-        engine.Group = 0;
-        engine.ReadId = ReadIdEntry;
-        engine.Read = ReadEntry;
-        engine.Program = ProgramEntry;
-        engine.Erase = Era270x0Y3;
-        AddAlgoRecord(AlgoTableId::Bus, algo, engine);
+    for (const ByteRecord& b : kByteRecords) {
+        AlgoRecord r;
+        r.Group = 0;
+        if (b.readId) r.ReadId = b.readId;
+        r.Read = b.read;
+        r.Program = b.program;
+        r.Erase = b.erase;
+        AddAlgoRecord(b.table, b.algo, r);
     }
 }
 
