@@ -515,12 +515,9 @@ int Pgm270x0Y2(int zeroMode) {
     return Program(m);
 }
 
-// The bus-engine models: byte mode or page mode by the row.
-int ProgramEntry() {
-    ProgramMode m;
-    m.noVerify = Record() == kAlgoSinglePulse || NameIs("HN27C4001G");
-    return Program(m);
-}
+// The bus-engine models: byte mode or page mode by the row, the same for
+// both records (they differ in the erase only).
+int ProgramEntry() { return Program(ProgramMode{}); }
 
 // Whether the engine pulses and verifies each byte itself (the bus-engine
 // models, rows without VPP on OE#): the family then sends each byte once and

@@ -482,6 +482,19 @@ TEST_F(EngineSteps, ByteModeHandsEachByteToTheEngine) {
     EXPECT_EQ(CountStep(steps, "r126=1"), 0) << "only sub-algorithm 0 sets the strobe polarity";
 }
 
+// Record 90 differs from record 0 on these models only in its erase: a
+// page-mode row (VPP on OE#) reads each page back after its pass there too.
+TEST_F(EngineSteps, TheSinglePulseRecordProgramsAsThePulseRecord) {
+    view.writes = {117};
+    for (const int algo : {0, 90}) {
+        SCOPED_TRACE(algo);
+        Use("W27C512", 8, algo);
+        for (int a = 0; a < 4; ++a) Buffer8[a] = static_cast<std::uint8_t>(0x10 + a);
+        ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
+        EXPECT_EQ(CountStep(Between(steps, {"vpp32+"}, {"vcc-"}), "r117=0"), 1) << "one read-back of the page";
+    }
+}
+
 // The erase pulse sets the pulse width register to the pulse time and back.
 TEST_F(EngineSteps, TheErasePulseSetsItsWidthAndBack) {
     Use("W27C512", 8);
