@@ -476,6 +476,14 @@ int ShowOption(const char* name) {
 
 }  // namespace
 
+std::optional<std::uint32_t> PicMidrangeDataBytes() {
+    for (const FixedRow& r : kFixed)
+        if (static_cast<int>(CurDev.Algo) == r.algo) return DataBytes(r);
+    for (const LayoutRow& r : kLayout)
+        if (static_cast<int>(CurDev.Algo) == r.algo) return Layout{r}.DataBytes();
+    return std::nullopt;
+}
+
 void RegisterPicMidrangeFlash() {
     for (const FixedRow& row : kFixed) {
         const FixedRow* r = &row;
