@@ -181,7 +181,8 @@ TEST_P(Pic88x, PIC16F1933KeepsEveryBitOfConfigurationWord2) {
 }
 
 // The PIC16F88's 256 data EEPROM bytes at buffer word 2100h are erased,
-// programmed, verified and read like program memory.
+// programmed, verified and read like program memory; its hex file carries
+// configuration word 2 beside word 1.
 TEST_P(Pic88x, PIC16F88DataEepromAt2100h) {
     Use("PIC16F88");
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -204,7 +205,17 @@ TEST_P(Pic88x, PIC16F88DataEepromAt2100h) {
     SetBufPage(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(PicBufWord(0x2100 + 7), 0xFF) << "the erase leaves the data EEPROM";
+    // A hex file keeps both configuration words.
+    SetPicBufWord(0x2007, 0x3F2A);
+    SetPicBufWord(0x2008, 0x3FFC);
     SetBufPage(0);
+    const std::string file = dir.path() + "/f88.hex";
+    ASSERT_EQ(SaveBufHex(file, 0, 0x1FFF, 1, CurFileDevice()), 1) << ui.LogText();
+    const auto bytes = ReadWholeFile(file, 1 << 20);
+    ASSERT_TRUE(bytes);
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_NE(text.find(":02400E002A3F"), std::string::npos) << text;
+    EXPECT_NE(text.find(":02401000FC3F"), std::string::npos) << text;
 }
 
 // The PIC16F8x kind takes masks and addresses from the layout row: with a
