@@ -82,8 +82,7 @@ struct Allowed {
 };
 
 bool IsAllowed(std::span<const Allowed> list, const std::string& name, const std::string& what) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const Allowed& a) { return name == a.name && what == a.what; });
+    return std::any_of(list.begin(), list.end(), [&](const Allowed& a) { return name == a.name && what == a.what; });
 }
 
 // ---- flashrom -------------------------------------------------------------------------
@@ -251,8 +250,7 @@ class DeviceSources : public FamilyBench {};
 
 TEST_F(DeviceSources, SerialFlashSizesAndSuppliesAgreeWithFlashrom) {
     const auto out = CommandOutput("PATH=\"$PATH:/usr/sbin:/sbin\" flashrom -V -L 2>/dev/null");
-    if (!out || out->find("Supported flash chips") == std::string::npos)
-        GTEST_SKIP() << "flashrom is not installed";
+    if (!out || out->find("Supported flash chips") == std::string::npos) GTEST_SKIP() << "flashrom is not installed";
     const auto chips = ParseFlashrom(*out);
     ASSERT_GT(chips.size(), 300u) << "flashrom's list did not parse";
 
@@ -261,9 +259,7 @@ TEST_F(DeviceSources, SerialFlashSizesAndSuppliesAgreeWithFlashrom) {
         const DeviceEntry& e = *entries.front();
         if (e.DataWidth != 8 || !e.Vccp) continue;
         auto matches = FlashromMatches(chips, name);
-        if (matches.empty()) {
-                continue;
-        }
+        if (matches.empty()) continue;
         ++compared;
         std::erase_if(matches, [&](const FlashromChip* c) { return c->bytes != e.Size; });
         if (matches.empty()) {
@@ -362,7 +358,8 @@ TEST_F(DeviceSources, AvrSignaturesAndSizesAgreeWithAvrdude) {
         std::string key = Upper(name.substr(0, name.find('-')));
         auto it = byDesc.find(key);
         // A low-voltage grade (L, V) is the same part.
-        if (it == byDesc.end() && (key.ends_with('L') || key.ends_with('V'))) it = byDesc.find(key.substr(0, key.size() - 1));
+        if (it == byDesc.end() && (key.ends_with('L') || key.ends_with('V')))
+            it = byDesc.find(key.substr(0, key.size() - 1));
         if (it == byDesc.end()) continue;
         const AvrPart& p = *it->second;
         ++compared;
@@ -391,8 +388,8 @@ TEST_F(DeviceSources, AvrSignaturesAndSizesAgreeWithAvrdude) {
 // ---- gputils ---------------------------------------------------------------------------
 
 struct GpPart {
-    std::uint32_t words = 0;      // program memory
-    std::uint32_t dataBytes = 0;  // data EEPROM
+    std::uint32_t words = 0;                       // program memory
+    std::uint32_t dataBytes = 0;                   // data EEPROM
     std::map<std::uint32_t, std::uint16_t> masks;  // configuration word -> implemented bits
 };
 

@@ -376,8 +376,7 @@ struct Layout {
         if (link.Init(kPicOpProgram) != 1) return -1;
         if (r.algo == 463) return ProgramWords();
         int res = ProgramRows(link, [&] { Cycle(); });
-        if (res == 1 && DataBytes())
-            res = ProgramData(link, r.dataAddr, DataBytes(), r.dataSkipBlank, r.dataWaitUs);
+        if (res == 1 && DataBytes()) res = ProgramData(link, r.dataAddr, DataBytes(), r.dataSkipBlank, r.dataWaitUs);
         return res;
     }
 
