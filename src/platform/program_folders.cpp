@@ -1,5 +1,6 @@
 #include "platform/program_folders.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,17 +36,23 @@ bool HoldsFile(const std::string& folder, const std::string& name) {
 }
 
 // Creates the folder (private to the user) when missing and checks that it
-// can be written; the reason, naming the folder, when not.
+// can be written; empty, or why not.
 std::string PrepareFolder(const std::string& folder) {
-    if (folder.empty()) return "no folder is known (neither HOME nor the XDG variables are set)";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
-        if (ec) return folder + ": " + ec.message();
+        if (ec) return ec.message();
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder + ": " + std::strerror(errno);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
     return {};
+}
+
+// "The <what> <folder> cannot be used: <why>.", or empty when it can.
+std::string Problem(const char* what, const std::string& folder, const char* variable) {
+    if (folder.empty()) return fmt::format("The {} is not known: neither HOME nor {} is set.", what, variable);
+    const std::string why = PrepareFolder(folder);
+    return why.empty() ? std::string() : fmt::format("The {} {} cannot be used: {}.", what, folder, why);
 }
 
 // An environment variable that holds an absolute path, or empty.
@@ -90,19 +97,17 @@ ProgramFolders ChooseProgramFolders(const FolderPlaces& places, const std::strin
     }
 
     f.user = Within(places.configHome);
-    if (std::string why = PrepareFolder(f.user); !why.empty())
-        f.userProblem = "The settings folder cannot be used: " + why;
+    f.userProblem = Problem("settings folder", f.user, "XDG_CONFIG_HOME");
 
     f.swap = Within(places.cacheHome);
-    std::string why = PrepareFolder(f.swap);
-    if (!why.empty() && !places.runtimeFolder.empty()) {
+    f.swapProblem = Problem("folder for the swap file", f.swap, "XDG_CACHE_HOME");
+    if (!f.swapProblem.empty() && !places.runtimeFolder.empty()) {
         const std::string runtime = Within(places.runtimeFolder);
         if (PrepareFolder(runtime).empty()) {
             f.swap = runtime;
-            why.clear();
+            f.swapProblem.clear();
         }
     }
-    if (!why.empty()) f.swapProblem = "The folder for the swap file cannot be used: " + why;
     return f;
 }
 

@@ -93,24 +93,21 @@ TEST(ProgramFolders, FoldersThatCannotServeAreNamed) {
     EXPECT_EQ(f.data, l.bin);
     EXPECT_EQ(f.dataProblem,
               "The data file fq.dat is in none of these folders:\n" + l.bin + "\n" + l.share);
-    EXPECT_NE(f.userProblem.find("The settings folder cannot be used: " + l.home + "/.config/fennick: "),
-              std::string::npos)
-        << f.userProblem;
+    EXPECT_EQ(f.userProblem, "The settings folder " + l.home + "/.config/fennick cannot be used: Not a directory.");
     EXPECT_EQ(f.swapProblem, "");
     EXPECT_EQ(f.swap, p.runtimeFolder + "/fennick");
 
     p.runtimeFolder = l.home + "/.cache";  // a file again
     f = ChooseProgramFolders(p, kDat);
-    EXPECT_NE(f.swapProblem.find("The folder for the swap file cannot be used: " + l.home + "/.cache/fennick: "),
-              std::string::npos)
-        << f.swapProblem;
+    EXPECT_EQ(f.swapProblem,
+              "The folder for the swap file " + l.home + "/.cache/fennick cannot be used: Not a directory.");
 
     p.configHome.clear();
     p.cacheHome.clear();
     p.runtimeFolder.clear();
     f = ChooseProgramFolders(p, kDat);
-    EXPECT_NE(f.userProblem.find("neither HOME nor the XDG variables"), std::string::npos) << f.userProblem;
-    EXPECT_NE(f.swapProblem.find("neither HOME nor the XDG variables"), std::string::npos) << f.swapProblem;
+    EXPECT_EQ(f.userProblem, "The settings folder is not known: neither HOME nor XDG_CONFIG_HOME is set.");
+    EXPECT_EQ(f.swapProblem, "The folder for the swap file is not known: neither HOME nor XDG_CACHE_HOME is set.");
 }
 
 // The homes come from the XDG variables when they hold absolute paths, else
