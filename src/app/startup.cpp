@@ -34,6 +34,7 @@
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
 #include "ui/gang_child.h"
+#include "ui/gang_window.h"
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
@@ -178,6 +179,11 @@ int RunApplication(int argc, char** argv) {
     SelectEdition(edition, ExecutableFolder());
     const int editionModel = HwModel;
     const ProgramFolders folders = UseProgramFolders(SystemFolderPlaces());
+    // A gang window's children are started by the same name, so that they are
+    // the same edition, with its settings and data files.
+    if (const std::string link = JoinPath(ExecutableFolder(), startName);
+        startName != ExecutableName() && FileExists(link))
+        TheGangPorts().childProgram = link;
 
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     CommandLine cl = ParseCommandLine(JoinArguments(args));

@@ -62,7 +62,7 @@ start() {
   env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u FENNICK_SCRIPT \
     HOME="$work/$user/home" XDG_RUNTIME_DIR="$work/$user/runtime" FENNICK_SIM="$work/$user/sim" \
     QT_QPA_PLATFORM=offscreen FENNICK_SCRIPT="$work/$user-$name.txt" \
-    "$program" >"$work/$user-$name.out" 2>&1 &
+    "$program_by" >"$work/$user-$name.out" 2>&1 &
   pids+=($!)
   last=$!
 }
@@ -85,6 +85,7 @@ wait_for() {
   fail "$1 did not come about"
 }
 
+program_by=$program
 head -c 32768 /dev/urandom >"$work/in.bin"
 swap_name='FQSWAP00.$$$'
 
@@ -134,7 +135,9 @@ cmp -s "$cfg_a" "$work/b/home/.config/fennick/fq.cfg" && fail "the two homes sha
 grep -q "W27C512" "$work/b/home/.config/fennick/fq.cfg" || fail "the second home's settings lack its device"
 grep -q "W27C512" "$cfg_a" && fail "the first home's settings took the second one's device"
 
-# Gang mode: the children open the swap file of their window's user.
+# Gang mode, here in the Pardum edition: the children are started by the
+# edition's name and open the swap file of their window's user.
+program_by=$prefix/bin/pz
 start a gang <<EOF
 SmSelectProduct 6
 SmSelect AT27C256R
@@ -147,6 +150,7 @@ for _ in $(seq 400); do
   [ -n "$children" ] && break
   sleep 0.05
 done
+started=$(for c in $children; do tr '\0' '\n' <"/proc/$c/cmdline" | head -n1; done)
 [ -n "$children" ] || fail "the gang window started no child"
 seen=""
 for _ in $(seq 200); do
@@ -167,6 +171,10 @@ for _ in $(seq 200); do
 done
 stop_ours $children
 [ "$seen" = "$work/a/home/.cache/fennick/$swap_name" ] || fail "a gang child opened \"$seen\""
+for c in $started; do
+  [ "$c" = "$prefix/bin/pz" ] || fail "a gang child of the Pardum edition was started as $c"
+done
+program_by=$program
 
 (cd "$prefix" && find . -printf '%p %s %T@\n' | sort) >"$work/prefix.after"
 cmp -s "$work/prefix.before" "$work/prefix.after" || fail "the program wrote into its prefix"
@@ -179,5 +187,6 @@ rc=0
 HOME="$work/c/home" XDG_RUNTIME_DIR="$work/c/home/.cache" QT_QPA_PLATFORM=offscreen FENNICK_SIM="$work/c/sim" \
   FENNICK_SCRIPT=/dev/null env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME "$program" >"$work/c.out" 2>&1 || rc=$?
 [ "$rc" -eq 255 ] || fail "a home without room for the swap file ended with $rc"
-grep -q "cannot be used: $work/c/home/.cache/fennick" "$work/c.out" || fail "the message names no folder"
+grep -qF "The folder for the swap file $work/c/home/.cache/fennick cannot be used: Not a directory." "$work/c.out" ||
+  fail "the message names no folder: $(cat "$work/c.out")"
 echo "install test passed"
