@@ -15,10 +15,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/fennick-install.XXXXXX")
 pids=()
 program=$work/prefix/bin/fennick
 # Ends what is left of the runs this test started: a process id counts only
-# while it is still one of the installed program.
+# while it is still one of the programs in the work folder.
+ours() { [[ $(readlink "/proc/$1/exe" 2>/dev/null) == "$work"/* ]]; }
 stop_ours() {
   for p in "$@"; do
-    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$program" ] || continue
+    ours "$p" || continue
     kill -CONT "$p" 2>/dev/null || true
     kill "$p" 2>/dev/null || true
   done
@@ -165,7 +166,7 @@ stop_ours "$gang"
 wait "$gang" 2>/dev/null || true
 for _ in $(seq 200); do
   alive=""
-  for c in $children; do [ "$(readlink "/proc/$c/exe" 2>/dev/null)" = "$program" ] && alive=1; done
+  for c in $children; do ours "$c" && alive=1; done
   [ -z "$alive" ] && break
   sleep 0.05
 done
@@ -189,4 +190,27 @@ HOME="$work/c/home" XDG_RUNTIME_DIR="$work/c/home/.cache" QT_QPA_PLATFORM=offscr
 [ "$rc" -eq 255 ] || fail "a home without room for the swap file ended with $rc"
 grep -qF "The folder for the swap file $work/c/home/.cache/fennick cannot be used: Not a directory." "$work/c.out" ||
   fail "the message names no folder: $(cat "$work/c.out")"
+# A settings folder that cannot be made: said at start, the session runs, and
+# the end does not try to write the settings.
+make_user d
+: >"$work/d/home/.config"
+run d first <<EOF
+SmSelectProduct 8
+SmSelect AT27C256R
+SmExit
+EOF
+grep -qF "The settings folder $work/d/home/.config/fennick cannot be used: Not a directory." "$work/d-first.out" ||
+  fail "no message for the settings folder"
+
+# A program with no data file anywhere: said at start, and it runs without
+# its device list.
+mkdir -p "$work/lone"
+ln "$program" "$work/lone/fennick" 2>/dev/null || cp "$program" "$work/lone/fennick"
+make_user e
+program_by=$work/lone/fennick
+XDG_DATA_DIRS=$work/lone run e first <<EOF
+SmSelectProduct 8
+SmExit
+EOF
+grep -qF "The data file fq.dat is in none of these folders:" "$work/e-first.out" || fail "no message for the data file"
 echo "install test passed"
