@@ -706,7 +706,7 @@ void TForm1::ShowDeviceInfo() {
     Label("LabelDeviceName")->setText(Q(fmt::sprintf("%s %s", CurMfgName, CurDevName)));
     Label("LabelFileName")->setText(Q(CurFileName));
     Label("LabelFileName")->setToolTip(Q(CurFileName));
-    auto free = FreeDiskBytes(LibraryPath.empty() ? std::string(".") : LibraryPath);
+    auto free = FreeDiskBytes(SwapFileFolder().empty() ? std::string(".") : SwapFileFolder());
     Label("LabelFreeDisk")->setText(free ? Q(FormatKBytes(*free)) : QString());
 
     std::string adapter;
