@@ -810,6 +810,19 @@ void TForm1::AfterDeviceChange() {
 // ---------------------------------------------------------------------------
 // Commands of the window
 
+void AttachMainWindow(QtFrontend& frontend, TForm1& form) {
+    frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
+    frontend.AttachStatusPanel(2, form.StatusPanel(2));
+    frontend.SetMenuHandler([] {
+        if (!Form1) return;
+        if (Busy != 0) {
+            Form1->DisableMenus();
+        } else {
+            Form1->EnableMenus(CurDev.OpFlags);
+        }
+    });
+}
+
 void TForm1::ProgramActionClick(int opCode) { StartOp(opCode); }
 
 void TForm1::SmPgmOptionClick() {

@@ -132,4 +132,8 @@ private:
 // The main window; null before start-up creates it and after it is gone.
 extern TForm1* Form1;
 
+class QtFrontend;
+// Gives the frontend the window's log, progress bar, status panels and menu update.
+void AttachMainWindow(QtFrontend& frontend, TForm1& form);
+
 }  // namespace fennick
