@@ -8,6 +8,7 @@
 // waiting at once.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,10 +116,17 @@ protected:
         SetFileDialog([this](const FileDialogRequest& r) -> std::optional<FileDialogChoice> {
             return FileDialogChoice{r.save ? dir.File("saved.bin") : dir.File("image.bin"), 1};
         });
-        // A message box that an operation shows is closed as the user would.
+        // A message box that an operation shows is closed as the user would;
+        // a question is answered Yes.
         closer.setInterval(20);
         QObject::connect(&closer, &QTimer::timeout, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                yes->click();
+            } else {
+                box->accept();
+            }
         });
         closer.start();
     }
@@ -240,6 +248,44 @@ TEST_F(WindowStateTest, CommandsComeBackAfterEveryKindOfRun) {
         ASSERT_EQ(FileBytes(dir.File("saved.bin")), FileBytes(dir.File("image.bin"))) << "round " << round;
         std::filesystem::remove(dir.File("saved.bin"));
     }
+}
+
+// A failed and an aborted run leave the bar where they stopped, and give the
+// commands back all the same; the next run fills it again.
+TEST_F(WindowStateTest, FailedAndAbortedRunsLeaveTheBarWhereTheyStopped) {
+    Select("MX25L8005");
+    RunAndCheck("SmErase", false, 0);
+    ASSERT_EQ(LastOpResult, 1);
+    ASSERT_EQ(form->ProgressBar()->value(), 100);
+
+    // A blank check of some seconds, stopped by ESC once its bar moves:
+    // "Abort?" is answered Yes.
+    Select("MX29LV160BTC");
+    LastOpResult = kNoOpResult;
+    form->Item("SmBlankCheck")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->ProgressBar()->value() > 0 && form->ProgressBar()->value() < 100; }, kRunWaitMs));
+    ASSERT_NE(Busy, 0) << "the blank check ended before ESC";
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Busy == 0 && !WorkerRunning(); }, kRunWaitMs));
+    ASSERT_EQ(LastOpResult, 3);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Disagreement().empty(); }, kComeBackMs)) << Disagreement();
+    const int stopped = form->ProgressBar()->value();
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 100);
+    EXPECT_EQ(form->StatusPanel(0)->text(), QStringLiteral("%1%").arg(stopped));
+
+    // The chip is blank; a cell near the middle of the buffer is not.
+    Select("MX25L8005");
+    SetBufByte(0x80000, 0x00);
+    RunAndCheck("SmVerify", true, 0);
+    ASSERT_EQ(LastOpResult, -1);
+    EXPECT_GT(form->ProgressBar()->value(), 0);
+    EXPECT_LT(form->ProgressBar()->value(), 100);
+
+    RunAndCheck("SmBlankCheck", false, 1);
+    ASSERT_EQ(LastOpResult, 1);
+    EXPECT_EQ(form->ProgressBar()->value(), 100);
 }
 
 }  // namespace
