@@ -475,6 +475,15 @@ TEST_F(MainWindowTest, ChecksumButtonHoldsItsSum) {
     FillBuf(0, 0xFFFF, 0x02);
     EXPECT_EQ(CalcChecksum(BufStart, BufEnd), -1);
     EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    // While an operation has the buffer the button computes nothing.
+    Busy = 1;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    EXPECT_EQ(Busy, 1);
+    Busy = 0;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0200"));
+    EXPECT_EQ(Busy, 0);
     ChkHooks() = {};
     ChecksumHeld = 0;
     FreeBuffers();
