@@ -59,6 +59,12 @@ constexpr int kRunWaitMs = 20000;
 constexpr int kComeBackMs = 2000;
 constexpr int kRounds = 100;
 
+// FENNICK_WINDOW_ROUNDS runs fewer rounds (the race checker's slow build).
+int Rounds() {
+    const char* env = std::getenv("FENNICK_WINDOW_ROUNDS");
+    return env && std::atoi(env) > 0 ? std::atoi(env) : kRounds;
+}
+
 // Operation items with the device flag that offers them, and their buttons.
 struct OpItem {
     const char* item;
@@ -233,7 +239,7 @@ TEST_F(WindowStateTest, CommandsComeBackAfterEveryKindOfRun) {
         {"SmVerify", 1},         {"SmRead", 1},         {"SmSave", kNoOpResult},
         {"SmDataCompare", 1},    {"SmAuto", 1},         {"SmReadID", kNoOpResult},
     };
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0, rounds = Rounds(); round < rounds; ++round) {
         for (std::size_t i = 0; i < std::size(kRound); ++i) {
             RunAndCheck(kRound[i].item, (round + i) % 2 == 0, round);
             if (HasFatalFailure()) return;
