@@ -239,16 +239,7 @@ int RunApplication(int argc, char** argv) {
         TForm1 form;
         Form1 = &form;
         QtFrontend frontend;
-        frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
-        frontend.AttachStatusPanel(2, form.StatusPanel(2));
-        frontend.SetMenuHandler([] {
-            if (!Form1) return;
-            if (Busy != 0) {
-                Form1->DisableMenus();
-            } else {
-                Form1->EnableMenus(CurDev.OpFlags);
-            }
-        });
+        AttachMainWindow(frontend, form);
         lock.onRaiseRequest = [&form] {
             form.showNormal();
             form.raise();
