@@ -227,7 +227,9 @@ namespace fennick::test {
 namespace {
 
 // The families with a data EEPROM: the 183xx through PC loads and
-// read-and-increment commands, the 1840 through the counter's low byte.
+// read-and-increment commands, the 1840 through the counter's low byte. The
+// 1840's word 2 has its reserved bit 4 clear: the bit is inside the word's
+// mask, so it is written and read back as the buffer has it.
 struct EepromCase {
     const char* device;
     std::uint32_t words;
@@ -274,7 +276,7 @@ TEST_P(PicWithEeprom, EveryAreaComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, PicWithEeprom,
                          ::testing::Values(EepromCase{"PIC16F18325", 0x2000, 4, {0x3FEC, 0x3FDF, 0x1FFF, 0x3FFF}},
-                                           EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FFF, 0, 0}}),
+                                           EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FEF, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.device); });
 
 // The families of the older core, configuration area at 2000h: the 399 kind
