@@ -442,6 +442,21 @@ TEST_P(Pic684Eeprom, AVerifyFailureNamesTheDataByte) {
     EXPECT_TRUE(ui.LogHas(fmt::sprintf(" Chip addr:0002100h  data:%04Xh", Byte(0)))) << ui.LogText();
 }
 
+// The device range places program memory, not the data EEPROM: with a range
+// that starts inside program memory a failing data byte keeps its address.
+TEST_P(Pic684Eeprom, ADataByteKeepsItsAddressWhateverTheDeviceRange) {
+    pic.SetBufWord(kData + 0x37, static_cast<std::uint16_t>(Byte(0x37) ^ 0x10));
+    PrcStr.Mask = 0x2;
+    ChipStart = 0x100;
+    ChipEnd = 0x1FF;
+    const int r = Run(kCmdVerify);
+    ChipStart = 0;
+    ChipEnd = 0x7FF;
+    ASSERT_EQ(r, -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("  Chip addr:0002137h  data:%04Xh", Byte(0x37)))) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("Buffer addr:000426Eh  data:%04Xh", Byte(0x37) ^ 0x10))) << ui.LogText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic684Eeprom, ::testing::Values(4, 0),
                          [](const auto& info) { return info.param == 0 ? "ParallelPort" : "Usb"; });
 
