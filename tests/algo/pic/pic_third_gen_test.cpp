@@ -414,6 +414,28 @@ TEST_P(Pic684Eeprom, TheDataLoopReadsEachByteThenIncrements) {
     EXPECT_EQ(std::vector<int>(pass, got.end()), expected) << ::testing::PrintToString(got);
 }
 
+// Program with the data EEPROM alone: Load Data (3) and Begin Programming
+// (8) for each byte, then Increment (6); an erased byte gets the increment
+// only.
+TEST_P(Pic684Eeprom, TheDataLoopProgramsEachByteButTheErasedOnes) {
+    PrcStr.Mask = 0x2;
+    pic.SetBufWord(kData + 0x40, 0x00FF);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<int> expected;
+    for (std::uint32_t i = 0; i < kBytes; ++i) {
+        if ((pic.GetBufWord(kData + i) & 0xFF) != 0xFF) expected.insert(expected.end(), {3, 8});
+        expected.push_back(6);
+    }
+    // The blank check before and the verify after read with commands 5 and 6.
+    const std::vector<int> got = Commands();
+    const auto pass = std::find(got.begin(), got.end(), 3);
+    const auto end = std::find(pass, got.end(), 5);
+    EXPECT_EQ(std::vector<int>(pass, end), expected) << ::testing::PrintToString(got);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), 3), kBytes - 2);  // bytes 40h and B4h are FFh
+}
+
 TEST_P(Pic684Eeprom, CompareListsEachDifferentByteAtItsAddress) {
     pic.SetBufWord(kData + 5, 0x00A5);
     pic.SetBufWord(kData + 0xFF, 0x0001);
