@@ -470,10 +470,23 @@ OurPic OurPicOf(const DeviceEntry& e) {
     return o;
 }
 
-// PIC rows that differ from gputils' files on purpose: none today. (The
-// PIC12F675's band-gap bits 13-12, which its erase keeps, are no setting of
-// the header either, so both leave them out of the mask.)
-constexpr std::array<Allowed, 0> kGputilsAllowed{};
+// PIC rows that differ from gputils' files on purpose. Configuration word 2
+// of the PIC12F1822, PIC12(L)F1840, PIC16F1823/1827 and PIC16(L)F1847 has a
+// reserved bit 4, to be kept at 1, that no setting of the headers names; our
+// mask keeps it, so that it is programmed from the buffer, checked and
+// summed like the others.
+// (The PIC12F675's band-gap bits 13-12, which its erase keeps, are no setting
+// of the header either, so both leave them out of the mask.)
+constexpr const char* kReservedBit4 = "word 2 keeps its reserved bit 4";
+constexpr std::array<Allowed, 7> kGputilsAllowed{{
+    {"PIC12F1822", "config 8008", kReservedBit4},
+    {"PIC12F1840", "config 8008", kReservedBit4},
+    {"PIC12LF1840", "config 8008", kReservedBit4},
+    {"PIC16F1823", "config 8008", kReservedBit4},
+    {"PIC16F1827", "config 8008", kReservedBit4},
+    {"PIC16F1847", "config 8008", kReservedBit4},
+    {"PIC16LF1847", "config 8008", kReservedBit4},
+}};
 
 TEST_F(DeviceSources, PicSizesAndConfigurationMasksAgreeWithGputils) {
     const std::filesystem::path root = "/usr/share/gputils";

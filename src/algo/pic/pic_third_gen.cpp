@@ -325,7 +325,7 @@ std::array<std::uint16_t, 5> OtherMasks(int algo) {
         case 484:
             return {0, 0x3F03, 0, 0, 0};
         case 486:
-            return {0, 0x3703, 0, 0, 0};  // bit 4 of word 2 not implemented
+            return {0, 0x3713, 0, 0, 0};  // word 2 keeps its reserved bit 4 in the mask
         default:
             return {};
     }

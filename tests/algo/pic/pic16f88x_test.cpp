@@ -135,7 +135,7 @@ TEST_P(Pic88x, ProgrammingVoltageAboveTheNewerPartsLimitHarmsThem) {
 }
 
 // The PIC16F182x kind: the configuration area at 8000h, the data EEPROM in
-// the second buffer page (word F000h), configuration word 2 under 3703h; a
+// the second buffer page (word F000h), configuration word 2 under 3713h; a
 // hex save carries the data read from the chip at byte 1E000h.
 TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     Use("PIC16F1827");
@@ -144,7 +144,7 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0xF000 + i, static_cast<std::uint16_t>(0xFF - i));
     for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x8000 + i, static_cast<std::uint16_t>(0xA + i));
     SetPicBufWord(0x8007, 0x3FFF);
-    SetPicBufWord(0x8008, 0x1613);  // bits outside 3703h are not on the chip
+    SetPicBufWord(0x8008, 0x1603);  // the reserved bit 4 clear: written and read back as it is
     SetBufPage(0);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -154,7 +154,7 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     EXPECT_EQ(PicBufWord(0x0ABC), Word(0x0ABC));
     EXPECT_EQ(PicBufWord(0xF000 + 5), 0xFF - 5);
     EXPECT_EQ(PicBufWord(0x8001) & 0xF, 0xB);
-    EXPECT_EQ(PicBufWord(0x8008) & 0x3703, 0x1603);
+    EXPECT_EQ(PicBufWord(0x8008) & 0x3713, 0x1603);
     SetBufPage(0);
     const std::string file = dir.path() + "/read.hex";
     ASSERT_EQ(SaveBufHex(file, 0, 0x1FFF, 1, CurFileDevice()), 1) << ui.LogText();
@@ -257,8 +257,8 @@ TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
     struct Part {
         const char* name;
         std::uint16_t mask2;
-    } parts[] = {{"PIC16F886", 0x0700},  {"PIC16F1933", 0x3733}, {"PIC16F1934", 0x3733}, {"PIC16F1827", 0x3703},
-                 {"PIC16F1823", 0x3703}, {"PIC12F1822", 0x3703}, {"PIC16F88", 0x0003}};
+    } parts[] = {{"PIC16F886", 0x0700},  {"PIC16F1933", 0x3733}, {"PIC16F1934", 0x3733}, {"PIC16F1827", 0x3713},
+                 {"PIC16F1823", 0x3713}, {"PIC12F1822", 0x3713}, {"PIC16F88", 0x0003}};
     int seen = 0;
     for (const auto& dev : DeviceList)
         for (const auto& e : expects) {
