@@ -75,6 +75,13 @@ constexpr PinInfoRow Socketed(PinInfoRow r, std::string_view vccSocket, std::str
     return r;
 }
 
+// The programming supply on a package pin that reaches the given socket pin.
+constexpr PinInfoRow WithVpp(PinInfoRow r, int packagePin, int socketPin) {
+    r.VppPin = static_cast<std::uint8_t>(packagePin);
+    r.VppPinPos = static_cast<std::uint8_t>(socketPin);
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -220,6 +227,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
+    // lines to the bus engine's pins (adapter 72): VCC on socket pin 44,
+    // ground on 34, VPEN (package pin 11) on 5; the 64-ball package of the
+    // largest parts on its own adapter (125) with the same socket side. The
+    // package pin of VPEN and the adapters' leads could not be checked.
+    {231, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "44", "34"), 11, 5))},
+    {232, Unchecked(WithVpp(Socketed(Adapted(kBga, 64), "44", "34"), 11, 5))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

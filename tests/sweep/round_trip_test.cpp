@@ -52,6 +52,12 @@ constexpr TripRow kRows[] = {
     // A small part: its chip erase must end within the algorithm's limit.
     {"W25Q80DV", 8, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // Intel-command flash with write buffer and block locks on the bus engine.
+    {"28F320J3", 8, 0x20000},
+    {"28F640J3", 8, 0x20000, 0, 0x3E0000},
+    {"28F320J5", 8, 0x20000},
+    {"28F256J3", 8, 0x20000, 0, 0xFF0000},
+    {"28F128J3", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

@@ -33,6 +33,7 @@ constexpr int kFirstInputSelect = 48;  // register 112 value of data input 0
 
 // Polling modes.
 constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy = 4;
+constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
 constexpr int kBytePgmPulses = 25;  // pulses of the engine's byte programming before it gives up
@@ -343,7 +344,14 @@ private:
                         done = last && ((*last ^ w) & 0x40) == 0;
                         break;
                     case kPolD7High:
+                        // The status register of the Intel-command parts: a
+                        // ready status with the program or erase error bit
+                        // set latches the error (our logic's choice).
                         done = (w & 0x80) != 0;
+                        if (done && (w & kStatusErrors)) {
+                            b.Note(TraceKind::Register, kPollingMode, w, "status reports an error");
+                            host.errorLatch = true;
+                        }
                         break;
                     case kPolData:
                         done = w == d || (w & 0xFF) == (d & 0xFF);

@@ -1,0 +1,13 @@
+// The block-lock routines of the Intel-command flash families behind the
+// sector-protection dialog's buttons.
+#include "algo/parallel/intel_buffer_flash.h"
+#include "options/forms/family_options.h"
+#include "options/option_actions.h"
+
+namespace fennick {
+
+void RegisterIntelFlashOptions() {
+    for (auto& [name, routine] : IntelBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
+}
+
+}  // namespace fennick

@@ -1,0 +1,498 @@
+// Intel-command flash: one model for the parts that take their commands on
+// the low data byte (FFh read array, 90h identifier, 70h status, 50h clear
+// status, 40h/10h then the cell to program, 20h then D0h at an address of the
+// block to erase it), byte-wide, word-wide or with a BYTE# pin. A row gives
+// the part's pins as the socket (or its adapter) carries them, its size and
+// blocks, its identifiers, its supplies and what it has beyond the basic set:
+//
+// - a write buffer (E8h at the block, then the word count - 1, the words,
+//   D0h); reads right after E8h give the extended status, bit 7 when the
+//   buffer is free;
+// - block locks: 60h then 01h at a block locks it, 60h then D0h clears every
+//   lock bit (the StrataFlash kind, whose bits survive power) or unlocks the
+//   addressed block (the kind whose blocks are all locked at power-up);
+// - boot blocks that stay locked unless WP# is high or RP# is at 12 V;
+// - in the identifier space, per block: 0 the maker, 1 the device, 2 the
+//   block's lock bit; from 80h the protection register's lock word and its
+//   eight words.
+//
+// After a program or erase the part reads its status until FFh: bit 7 ready,
+// bit 5 erase error, bit 4 program error, bit 3 programming supply too low,
+// bit 1 the block is locked. Programming only clears bits. Busy takes virtual
+// time, during which RY/BY# is low and the part takes no command.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr std::uint32_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10, kVppLow = 0x08, kLocked = 0x02;
+constexpr int kHighVoltageMaxMv = 13000;
+constexpr int kRpUnlockMv = 11400;  // RP# at 12 V lifts the boot-block lock
+
+// Socket pins of the part's lines; 0: no such pin.
+struct IntelPinout {
+    std::array<int, 26> addr;  // A0..A25 (word address lines on word-wide parts)
+    std::array<int, 16> data;  // DQ0..DQ15
+    int ce, oe, we, rp, wp, byte, vpp, ryBy;
+    std::vector<int> vcc, gnd;
+    ProbePins probe;
+};
+
+enum class Locks {
+    None,
+    Persistent,  // 60h/01h locks a block, 60h/D0h clears every lock bit
+    PowerUp,     // every block locked at power-up, 60h/D0h unlocks one
+};
+
+struct SizeRun {
+    int count;
+    std::uint32_t cells;
+};
+
+struct IntelFlashRow {
+    const char* prefix;
+    const IntelPinout* pins;
+    int width;  // 8 or 16 (the cell width; a BYTE# pin low gives bytes)
+    std::uint16_t mfg, dev;
+    std::vector<SizeRun> blocks;  // cells, from address 0 up
+    int vccMinMv, vccMaxMv;
+    int vppMinMv, vppMaxMv;  // the programming supply the part needs and takes
+    std::uint32_t programUs, eraseUs;
+    int bufferWords = 0;  // write buffer, 0 none
+    Locks locks = Locks::None;
+    std::vector<int> bootBlocks{};  // locked unless WP# high or RP# at 12 V
+};
+
+std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
+    std::vector<std::uint32_t> starts;
+    std::uint32_t a = 0;
+    for (const SizeRun& r : runs)
+        for (int i = 0; i < r.count; ++i) {
+            starts.push_back(a);
+            a += r.cells;
+        }
+    starts.push_back(a);
+    return starts;
+}
+
+class IntelFlash : public ChipModel {
+public:
+    explicit IntelFlash(const IntelFlashRow& row)
+        : row_(row), blocks_(Starts(row.blocks)), cells_(blocks_.back()),
+          array_(static_cast<std::size_t>(cells_) * (row.width / 8), 0xFF), locked_(blocks_.size() - 1, false) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return P().probe; }
+
+    void PinsChanged(SocketPins& s) override {
+        CheckVoltages(s);
+        bool grounded = !P().gnd.empty();
+        for (int g : P().gnd)
+            if (s.Millivolts(g) != 0) grounded = false;
+        const int vcc = s.Millivolts(P().vcc.front());
+        const bool powered = grounded && vcc >= row_.vccMinMv;
+        const bool reset = P().rp && Level(s, P().rp) == 0;
+        if (!powered || reset) {
+            // Power-up and RP# low put the part back into reading its array.
+            if (!powered && row_.locks == Locks::PowerUp) std::fill(locked_.begin(), locked_.end(), true);
+            mode_ = Mode::Array;
+            busyUntil_ = 0;
+            status_ = kReady;
+            writing_ = false;
+            Release(s);
+            return;
+        }
+        Settle(s);
+        const int ce = Level(s, P().ce), oe = Level(s, P().oe), we = Level(s, P().we);
+        const bool writing = ce == 0 && we == 0 && oe == 1;
+        if (writing_ && !writing) Command(s, latchedAddr_, latchedData_);
+        if (writing) {
+            latchedAddr_ = Address(s);
+            latchedData_ = DataIn(s);
+        }
+        writing_ = writing;
+        if (P().ryBy) s.Drive(P().ryBy, busyUntil_ != 0 ? 0 : -1);  // open drain
+        const bool reading = ce == 0 && oe == 0 && we == 1;
+        if (!reading) {
+            ReleaseData(s);
+            return;
+        }
+        const std::uint16_t v = Value(s, Address(s));
+        const int w = Width(s);
+        for (int i = 0; i < 16; ++i) {
+            const int pin = P().data[static_cast<std::size_t>(i)];
+            if (!pin || (w == 8 && i == 15 && P().byte)) continue;  // DQ15 is A-1 in byte mode
+            s.Drive(pin, i < w ? (v >> i) & 1 : -1);
+        }
+    }
+
+private:
+    enum class Mode { Array, Id, Status, ProgramSetup, EraseSetup, LockSetup, BufferCount, BufferData, BufferConfirm };
+
+    const IntelPinout& P() const { return *row_.pins; }
+    static int Level(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(pin);
+        if (l >= 0) return l;
+        return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;  // an open input floats high
+    }
+    int Width(SocketPins& s) const { return row_.width == 16 && P().byte && Level(s, P().byte) == 0 ? 8 : row_.width; }
+
+    void CheckVoltages(SocketPins& s) {
+        for (int v : P().vcc)
+            if (s.Millivolts(v) > row_.vccMaxMv && !vccDamage_) {
+                vccDamage_ = true;
+                s.Damage(std::string(row_.prefix) + ": VCC above its maximum");
+            }
+        if (P().vpp && s.Millivolts(P().vpp) > row_.vppMaxMv && !vppDamage_) {
+            vppDamage_ = true;
+            s.Damage(std::string(row_.prefix) + ": programming supply above its maximum");
+        }
+        if (P().rp && s.Millivolts(P().rp) > kHighVoltageMaxMv && !rpDamage_) {
+            rpDamage_ = true;
+            s.Damage(std::string(row_.prefix) + ": RP# above 13 V");
+        }
+    }
+    bool VppOk(SocketPins& s) const { return row_.vppMinMv == 0 || (P().vpp && s.Millivolts(P().vpp) >= row_.vppMinMv); }
+
+    // The cell address (bytes in byte mode, DQ15 the lowest line).
+    std::uint32_t Address(SocketPins& s) const {
+        std::uint32_t a = 0;
+        for (std::size_t i = 0; i < P().addr.size(); ++i)
+            if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
+        if (Width(s) == 8 && row_.width == 16) a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
+        return a;
+    }
+    std::uint16_t DataIn(SocketPins& s) const {
+        std::uint16_t d = 0;
+        const int w = Width(s);
+        for (int i = 0; i < w; ++i)
+            if (Level(s, P().data[static_cast<std::size_t>(i)]) == 1) d = static_cast<std::uint16_t>(d | (1u << i));
+        return d;
+    }
+    // A cell of the array as the bus sees it: the word (or byte) number in
+    // the part's own width.
+    std::uint32_t Cell(SocketPins& s, std::uint32_t a) const {
+        const std::uint32_t c = Width(s) == row_.width ? a : a >> 1;
+        return c % cells_;
+    }
+    std::size_t BlockOf(std::uint32_t cell) const {
+        std::size_t b = 0;
+        while (b + 2 < blocks_.size() && cell >= blocks_[b + 1]) ++b;
+        return b;
+    }
+    bool BlockLocked(SocketPins& s, std::size_t b) const {
+        if (locked_[b]) return true;
+        const auto& boot = row_.bootBlocks;
+        if (std::find(boot.begin(), boot.end(), static_cast<int>(b)) == boot.end()) return false;
+        const bool wpHigh = P().wp && Level(s, P().wp) == 1;
+        const bool rpHigh = P().rp && s.Millivolts(P().rp) >= kRpUnlockMv;
+        return !wpHigh && !rpHigh;
+    }
+
+    std::uint16_t Read(std::uint32_t cell) const {
+        if (row_.width == 8) return array_[cell];
+        return static_cast<std::uint16_t>(array_[2 * cell] | (array_[2 * cell + 1] << 8));
+    }
+    void ProgramCell(std::uint32_t cell, std::uint16_t v) {
+        if (row_.width == 8) {
+            array_[cell] = static_cast<std::uint8_t>(array_[cell] & v);
+            return;
+        }
+        array_[2 * cell] = static_cast<std::uint8_t>(array_[2 * cell] & v);
+        array_[2 * cell + 1] = static_cast<std::uint8_t>(array_[2 * cell + 1] & (v >> 8));
+    }
+
+    std::uint16_t Value(SocketPins& s, std::uint32_t a) {
+        const std::uint32_t cell = Cell(s, a);
+        switch (mode_) {
+            case Mode::Id:
+                return Identifier(s, cell);
+            case Mode::BufferCount:
+                return kReady;  // the extended status: the buffer is free
+            case Mode::Status:
+            case Mode::ProgramSetup:
+            case Mode::EraseSetup:
+            case Mode::LockSetup:
+            case Mode::BufferData:
+            case Mode::BufferConfirm:
+                return static_cast<std::uint16_t>(busyUntil_ != 0 ? status_ & ~kReady : status_);
+            case Mode::Array:
+                break;
+        }
+        std::uint16_t v = Read(cell);
+        if (Width(s) == 8 && row_.width == 16) v = static_cast<std::uint16_t>((a & 1) ? v >> 8 : v & 0xFF);
+        // The stuck bits sit in the low byte of cell stuckBitAddr.
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && f.stuckBitAddr % cells_ == cell && (Width(s) == row_.width || (a & 1) == 0))
+            v = static_cast<std::uint16_t>(v | f.stuckBitMask);
+        return v;
+    }
+
+    std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
+        const std::size_t b = BlockOf(cell);
+        const std::uint32_t offset = cell - blocks_[b];
+        const bool wrong = s.SocketFaults().wrongId;
+        switch (offset) {
+            case 0:
+                return row_.mfg;
+            case 1:
+                return wrong ? static_cast<std::uint16_t>(row_.dev ^ 0x00FF) : row_.dev;
+            case 2:
+                return BlockLocked(s, b) ? 1 : 0;
+            default:
+                break;
+        }
+        if (offset == 0x80) return protLock_;
+        if (offset >= 0x81 && offset <= 0x88) return prot_[offset - 0x81];
+        return 0;
+    }
+
+    void Settle(SocketPins& s) {
+        if (busyUntil_ != 0 && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) busyUntil_ = 0;
+    }
+    void Busy(SocketPins& s, std::uint64_t us) {
+        busyUntil_ = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + std::max<std::uint64_t>(us, 1);
+    }
+
+    void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        if (busyUntil_ != 0) return;  // the state machine takes nothing while busy
+        const std::uint32_t cell = Cell(s, a);
+        const int cmd = v & 0xFF;
+        switch (mode_) {
+            case Mode::ProgramSetup:
+                mode_ = Mode::Status;
+                Program(s, {{cell, Width(s) == 8 && row_.width == 16 ? MergeByte(a, v) : v}});
+                return;
+            case Mode::EraseSetup:
+                mode_ = Mode::Status;
+                if (cmd != 0xD0) {
+                    status_ |= kEraseError | kProgramError;  // command sequence error
+                    return;
+                }
+                Erase(s, BlockOf(cell));
+                return;
+            case Mode::LockSetup:
+                mode_ = Mode::Status;
+                Lock(s, BlockOf(cell), cmd);
+                return;
+            case Mode::BufferCount:
+                bufferLeft_ = cmd + 1;
+                if (bufferLeft_ > row_.bufferWords) {
+                    mode_ = Mode::Status;
+                    status_ |= kEraseError | kProgramError;
+                    return;
+                }
+                bufferBlock_ = BlockOf(cell);
+                buffer_.clear();
+                mode_ = Mode::BufferData;
+                return;
+            case Mode::BufferData:
+                buffer_.push_back({cell, v});
+                if (--bufferLeft_ == 0) mode_ = Mode::BufferConfirm;
+                return;
+            case Mode::BufferConfirm:
+                mode_ = Mode::Status;
+                if (cmd != 0xD0 || !OneBufferPage()) {
+                    status_ |= kEraseError | kProgramError;
+                    return;
+                }
+                Program(s, buffer_);
+                return;
+            default:
+                break;
+        }
+        switch (cmd) {
+            case 0xFF:
+                mode_ = Mode::Array;
+                break;
+            case 0x90:
+                mode_ = Mode::Id;
+                break;
+            case 0x70:
+                mode_ = Mode::Status;
+                break;
+            case 0x50:
+                status_ = kReady;
+                break;
+            case 0x40:
+            case 0x10:
+                mode_ = Mode::ProgramSetup;
+                break;
+            case 0x20:
+                mode_ = Mode::EraseSetup;
+                break;
+            case 0x60:
+                if (row_.locks != Locks::None) mode_ = Mode::LockSetup;
+                break;
+            case 0xE8:
+                if (row_.bufferWords) mode_ = Mode::BufferCount;
+                break;
+            default:
+                break;
+        }
+    }
+
+    std::uint16_t MergeByte(std::uint32_t a, std::uint16_t v) const {
+        return static_cast<std::uint16_t>((a & 1) ? (v << 8) | 0xFF : 0xFF00 | (v & 0xFF));
+    }
+    bool OneBufferPage() const {
+        const std::uint32_t words = static_cast<std::uint32_t>(row_.bufferWords);
+        for (const auto& [cell, v] : buffer_)
+            if (cell / words != buffer_.front().first / words || BlockOf(cell) != bufferBlock_) return false;
+        return true;
+    }
+
+    void Program(SocketPins& s, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& cells) {
+        if (!VppOk(s)) {
+            status_ |= kVppLow | kProgramError;
+            return;
+        }
+        for (const auto& [cell, v] : cells)
+            if (BlockLocked(s, BlockOf(cell))) {
+                status_ |= kLocked | kProgramError;
+                return;
+            }
+        for (const auto& [cell, v] : cells) ProgramCell(cell, v);
+        Busy(s, row_.programUs * cells.size());
+    }
+    void Erase(SocketPins& s, std::size_t b) {
+        if (!VppOk(s)) {
+            status_ |= kVppLow | kEraseError;
+            return;
+        }
+        if (BlockLocked(s, b)) {
+            status_ |= kLocked | kEraseError;
+            return;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
+        std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
+                  array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
+        Busy(s, row_.eraseUs);
+    }
+    void Lock(SocketPins& s, std::size_t b, int cmd) {
+        if (cmd == 0x01) {
+            locked_[b] = true;
+        } else if (cmd == 0xD0) {
+            if (row_.locks == Locks::Persistent)
+                std::fill(locked_.begin(), locked_.end(), false);
+            else
+                locked_[b] = false;
+        } else {
+            status_ |= kEraseError | kProgramError;
+            return;
+        }
+        Busy(s, row_.locks == Locks::Persistent ? 500 : 1);
+    }
+
+    void ReleaseData(SocketPins& s) {
+        for (int d : P().data)
+            if (d) s.Drive(d, -1);
+    }
+    void Release(SocketPins& s) {
+        ReleaseData(s);
+        if (P().ryBy) s.Drive(P().ryBy, -1);
+    }
+
+    const IntelFlashRow& row_;
+    std::vector<std::uint32_t> blocks_;
+    std::uint32_t cells_;
+    std::vector<std::uint8_t> array_;
+    std::vector<bool> locked_;
+    Mode mode_ = Mode::Array;
+    std::uint32_t status_ = kReady;
+    std::uint64_t busyUntil_ = 0;
+    bool writing_ = false;
+    std::uint32_t latchedAddr_ = 0;
+    std::uint16_t latchedData_ = 0xFFFF;
+    int bufferLeft_ = 0;
+    std::size_t bufferBlock_ = 0;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> buffer_;
+    std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
+    std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
+};
+
+// ---- Pinouts ----
+
+// The 40-pin word-wide pinout (VPP 1, CE# 2, DQ15..DQ8 3..10, GND 11 and 30,
+// DQ7..DQ0 12..19, OE# 20, A0..A8 21..29, A9..A16 31..38, WE# 39, VCC 40),
+// seated at the bottom of the socket (package pin n on socket pin n + 4).
+constexpr int D40(int pin) { return pin + 4; }
+const IntelPinout kDip40Word{
+    {D40(21), D40(22), D40(23), D40(24), D40(25), D40(26), D40(27), D40(28), D40(29), D40(31), D40(32), D40(33),
+     D40(34), D40(35), D40(36), D40(37), D40(38)},
+    {D40(19), D40(18), D40(17), D40(16), D40(15), D40(14), D40(13), D40(12), D40(10), D40(9), D40(8), D40(7), D40(6),
+     D40(5), D40(4), D40(3)},
+    D40(2), D40(20), D40(39), 0, 0, 0, D40(1), 0,
+    {D40(40)}, {D40(11), D40(30)},
+    {40, {11, 30}, {40}},
+};
+
+// TSOP56 (and the 64-ball package of the largest parts) on their adapters,
+// which lead A0..A8 to socket pins 25..33, A9..A16 to 35..42, DQ0..DQ7 to 23
+// down to 16 and DQ8..DQ15 to 14 down to 7, CE# 6, OE# 24, WE# 43, VPEN 5,
+// VCC 44 and ground 34. The probes see nothing of a part on an adapter.
+const IntelPinout kTsop56{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6, 24, 43, 0, 48, 0, 5, 0,
+    {44}, {34},
+    {},
+};
+const IntelPinout kBga64{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1, 48, 46},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6, 24, 43, 0, 0, 0, 5, 0,
+    {44}, {34},
+    {},
+};
+
+// ---- Parts ----
+
+// 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
+// parameter blocks, a 48 K-word and a 64 K-word main block, at the bottom or
+// the top of the array. Programming and erasing need 12 V on VPP.
+const IntelFlashRow k28F200B{"28F200BX-B", &kDip40Word, 16, 0x89, 0x2275,
+                             {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {1, 0x10000}}, 4500, 7000, 11400, 14000, 20,
+                             300000};
+const IntelFlashRow k28F200T{"28F200BX-T", &kDip40Word, 16, 0x89, 0x2274,
+                             {{1, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000, 20,
+                             300000};
+
+// StrataFlash of the J3 kind: 128 KB blocks (64 K words), a 32-byte write
+// buffer (16 words), lock bits that survive power-down, VPEN at 2.7 V or
+// more for any program or erase, VCC 2.7-3.6 V. Buffered word programming
+// takes about 218 us for the buffer, a block erase 1 s (typical values).
+const IntelFlashRow k28F320J3{"28F320J3", &kTsop56, 16, 0x89, 0x0016, {{32, 0x10000}}, 2700, 4000, 2700, 4000, 14,
+                              1000000, 16, Locks::Persistent};
+const IntelFlashRow k28F640J3{"28F640J3", &kTsop56, 16, 0x89, 0x0017, {{64, 0x10000}}, 2700, 4000, 2700, 4000, 14,
+                              1000000, 16, Locks::Persistent};
+const IntelFlashRow k28F128J3{"28F128J3", &kTsop56, 16, 0x89, 0x0018, {{128, 0x10000}}, 2700, 4000, 2700, 4000, 14,
+                              1000000, 16, Locks::Persistent};
+const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89, 0x001D, {{256, 0x10000}}, 2700, 4000, 2700, 4000, 14,
+                              1000000, 16, Locks::Persistent};
+// The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
+const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89, 0x0014, {{32, 0x10000}}, 4500, 5500, 4500, 5500, 14,
+                              1000000, 16, Locks::Persistent};
+
+template <const IntelFlashRow& Row>
+ChipModelFactory Factory() {
+    return [] { return std::make_unique<IntelFlash>(Row); };
+}
+
+const ChipModelRegistrar kB("28F200BX-B", Factory<k28F200B>());
+const ChipModelRegistrar kT("28F200BX-T", Factory<k28F200T>());
+const ChipModelRegistrar k320J3("28F320J3", Factory<k28F320J3>());
+const ChipModelRegistrar k640J3("28F640J3", Factory<k28F640J3>());
+const ChipModelRegistrar k128J3("28F128J3", Factory<k28F128J3>());
+const ChipModelRegistrar k256J3("28F256J3", Factory<k28F256J3>());
+const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
+
+}  // namespace
+}  // namespace fennick::sim
