@@ -234,6 +234,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // package pin of VPEN and the adapters' leads could not be checked.
     {231, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "44", "34"), 11, 5))},
     {232, Unchecked(WithVpp(Socketed(Adapted(kBga, 64), "44", "34"), 11, 5))},
+    // Byte-wide FlashFile parts: TSOP40 seated as the socket's middle (package
+    // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
+    // pin 1. Their VCC and ground pins could not be checked.
+    {233, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"), 11, 15))},
+    {234, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"), 1, 3))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

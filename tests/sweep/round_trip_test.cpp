@@ -58,6 +58,11 @@ constexpr TripRow kRows[] = {
     {"28F320J5", 8, 0x20000},
     {"28F256J3", 8, 0x20000, 0, 0xFF0000},
     {"28F128J3", 8, 0x20000},
+    // Byte-wide Intel-command flash with 12 V on VPP.
+    {"E28F016SA", 8, 0x20000},
+    {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start
+    {"E28F008SA", 8, 0x20000},
+    {"PA28F008SA", 8, 0x20000, 0, 0xE0000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

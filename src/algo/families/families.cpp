@@ -6,6 +6,7 @@
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
@@ -38,6 +39,7 @@ void RegisterFamilies() {
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
+    RegisterIntelByteFlash();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

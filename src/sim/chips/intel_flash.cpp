@@ -67,6 +67,7 @@ struct IntelFlashRow {
     int bufferWords = 0;  // write buffer, 0 none
     Locks locks = Locks::None;
     std::vector<int> bootBlocks{};  // locked unless WP# high or RP# at 12 V
+    std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -101,9 +102,13 @@ public:
         if (!powered || reset) {
             // Power-up and RP# low put the part back into reading its array.
             if (!powered && row_.locks == Locks::PowerUp) std::fill(locked_.begin(), locked_.end(), true);
-            mode_ = Mode::Array;
-            busyUntil_ = 0;
-            status_ = kReady;
+            st_ = DieState{};
+            saved_ = {};
+            writing_ = false;
+            Release(s);
+            return;
+        }
+        if (!SelectDie(s)) {
             writing_ = false;
             Release(s);
             return;
@@ -117,7 +122,7 @@ public:
             latchedData_ = DataIn(s);
         }
         writing_ = writing;
-        if (P().ryBy) s.Drive(P().ryBy, busyUntil_ != 0 ? 0 : -1);  // open drain
+        if (P().ryBy) s.Drive(P().ryBy, st_.busyUntil != 0 ? 0 : -1);  // open drain
         const bool reading = ce == 0 && oe == 0 && we == 1;
         if (!reading) {
             ReleaseData(s);
@@ -136,6 +141,21 @@ private:
     enum class Mode { Array, Id, Status, ProgramSetup, EraseSetup, LockSetup, BufferCount, BufferData, BufferConfirm };
 
     const IntelPinout& P() const { return *row_.pins; }
+    bool TwoDies() const { return row_.dieSelects[0] != 0; }
+    // The die whose select is low becomes the one the bus reaches; with both
+    // or neither low the part stays off the bus.
+    bool SelectDie(SocketPins& s) {
+        if (!TwoDies()) return true;
+        const bool first = Level(s, row_.dieSelects[0]) == 0, second = Level(s, row_.dieSelects[1]) == 0;
+        if (first == second) return false;
+        const int die = first ? 0 : 1;
+        if (die != die_) {
+            saved_[static_cast<std::size_t>(die_)] = st_;
+            st_ = saved_[static_cast<std::size_t>(die)];
+            die_ = die;
+        }
+        return true;
+    }
     static int Level(SocketPins& s, int pin) {
         const int l = s.DrivenLevel(pin);
         if (l >= 0) return l;
@@ -166,6 +186,7 @@ private:
         for (std::size_t i = 0; i < P().addr.size(); ++i)
             if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
         if (Width(s) == 8 && row_.width == 16) a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
+        if (TwoDies()) a = a % (cells_ / 2) + static_cast<std::uint32_t>(die_) * (cells_ / 2);
         return a;
     }
     std::uint16_t DataIn(SocketPins& s) const {
@@ -210,7 +231,7 @@ private:
 
     std::uint16_t Value(SocketPins& s, std::uint32_t a) {
         const std::uint32_t cell = Cell(s, a);
-        switch (mode_) {
+        switch (st_.mode) {
             case Mode::Id:
                 return Identifier(s, cell);
             case Mode::BufferCount:
@@ -221,7 +242,7 @@ private:
             case Mode::LockSetup:
             case Mode::BufferData:
             case Mode::BufferConfirm:
-                return static_cast<std::uint16_t>(busyUntil_ != 0 ? status_ & ~kReady : status_);
+                return static_cast<std::uint16_t>(st_.busyUntil != 0 ? st_.status & ~kReady : st_.status);
             case Mode::Array:
                 break;
         }
@@ -254,84 +275,84 @@ private:
     }
 
     void Settle(SocketPins& s) {
-        if (busyUntil_ != 0 && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) busyUntil_ = 0;
+        if (st_.busyUntil != 0 && s.NowUs() >= st_.busyUntil && !s.SocketFaults().chipNeverReady) st_.busyUntil = 0;
     }
     void Busy(SocketPins& s, std::uint64_t us) {
-        busyUntil_ = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + std::max<std::uint64_t>(us, 1);
+        st_.busyUntil = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + std::max<std::uint64_t>(us, 1);
     }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
-        if (busyUntil_ != 0) return;  // the state machine takes nothing while busy
+        if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
         const std::uint32_t cell = Cell(s, a);
         const int cmd = v & 0xFF;
-        switch (mode_) {
+        switch (st_.mode) {
             case Mode::ProgramSetup:
-                mode_ = Mode::Status;
+                st_.mode = Mode::Status;
                 Program(s, {{cell, Width(s) == 8 && row_.width == 16 ? MergeByte(a, v) : v}});
                 return;
             case Mode::EraseSetup:
-                mode_ = Mode::Status;
+                st_.mode = Mode::Status;
                 if (cmd != 0xD0) {
-                    status_ |= kEraseError | kProgramError;  // command sequence error
+                    st_.status |= kEraseError | kProgramError;  // command sequence error
                     return;
                 }
                 Erase(s, BlockOf(cell));
                 return;
             case Mode::LockSetup:
-                mode_ = Mode::Status;
+                st_.mode = Mode::Status;
                 Lock(s, BlockOf(cell), cmd);
                 return;
             case Mode::BufferCount:
-                bufferLeft_ = cmd + 1;
-                if (bufferLeft_ > row_.bufferWords) {
-                    mode_ = Mode::Status;
-                    status_ |= kEraseError | kProgramError;
+                st_.bufferLeft = cmd + 1;
+                if (st_.bufferLeft > row_.bufferWords) {
+                    st_.mode = Mode::Status;
+                    st_.status |= kEraseError | kProgramError;
                     return;
                 }
-                bufferBlock_ = BlockOf(cell);
-                buffer_.clear();
-                mode_ = Mode::BufferData;
+                st_.bufferBlock = BlockOf(cell);
+                st_.buffer.clear();
+                st_.mode = Mode::BufferData;
                 return;
             case Mode::BufferData:
-                buffer_.push_back({cell, v});
-                if (--bufferLeft_ == 0) mode_ = Mode::BufferConfirm;
+                st_.buffer.push_back({cell, v});
+                if (--st_.bufferLeft == 0) st_.mode = Mode::BufferConfirm;
                 return;
             case Mode::BufferConfirm:
-                mode_ = Mode::Status;
+                st_.mode = Mode::Status;
                 if (cmd != 0xD0 || !OneBufferPage()) {
-                    status_ |= kEraseError | kProgramError;
+                    st_.status |= kEraseError | kProgramError;
                     return;
                 }
-                Program(s, buffer_);
+                Program(s, st_.buffer);
                 return;
             default:
                 break;
         }
         switch (cmd) {
             case 0xFF:
-                mode_ = Mode::Array;
+                st_.mode = Mode::Array;
                 break;
             case 0x90:
-                mode_ = Mode::Id;
+                st_.mode = Mode::Id;
                 break;
             case 0x70:
-                mode_ = Mode::Status;
+                st_.mode = Mode::Status;
                 break;
             case 0x50:
-                status_ = kReady;
+                st_.status = kReady;
                 break;
             case 0x40:
             case 0x10:
-                mode_ = Mode::ProgramSetup;
+                st_.mode = Mode::ProgramSetup;
                 break;
             case 0x20:
-                mode_ = Mode::EraseSetup;
+                st_.mode = Mode::EraseSetup;
                 break;
             case 0x60:
-                if (row_.locks != Locks::None) mode_ = Mode::LockSetup;
+                if (row_.locks != Locks::None) st_.mode = Mode::LockSetup;
                 break;
             case 0xE8:
-                if (row_.bufferWords) mode_ = Mode::BufferCount;
+                if (row_.bufferWords) st_.mode = Mode::BufferCount;
                 break;
             default:
                 break;
@@ -343,19 +364,19 @@ private:
     }
     bool OneBufferPage() const {
         const std::uint32_t words = static_cast<std::uint32_t>(row_.bufferWords);
-        for (const auto& [cell, v] : buffer_)
-            if (cell / words != buffer_.front().first / words || BlockOf(cell) != bufferBlock_) return false;
+        for (const auto& [cell, v] : st_.buffer)
+            if (cell / words != st_.buffer.front().first / words || BlockOf(cell) != st_.bufferBlock) return false;
         return true;
     }
 
     void Program(SocketPins& s, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& cells) {
         if (!VppOk(s)) {
-            status_ |= kVppLow | kProgramError;
+            st_.status |= kVppLow | kProgramError;
             return;
         }
         for (const auto& [cell, v] : cells)
             if (BlockLocked(s, BlockOf(cell))) {
-                status_ |= kLocked | kProgramError;
+                st_.status |= kLocked | kProgramError;
                 return;
             }
         for (const auto& [cell, v] : cells) ProgramCell(cell, v);
@@ -363,11 +384,11 @@ private:
     }
     void Erase(SocketPins& s, std::size_t b) {
         if (!VppOk(s)) {
-            status_ |= kVppLow | kEraseError;
+            st_.status |= kVppLow | kEraseError;
             return;
         }
         if (BlockLocked(s, b)) {
-            status_ |= kLocked | kEraseError;
+            st_.status |= kLocked | kEraseError;
             return;
         }
         const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
@@ -384,7 +405,7 @@ private:
             else
                 locked_[b] = false;
         } else {
-            status_ |= kEraseError | kProgramError;
+            st_.status |= kEraseError | kProgramError;
             return;
         }
         Busy(s, row_.locks == Locks::Persistent ? 500 : 1);
@@ -399,20 +420,27 @@ private:
         if (P().ryBy) s.Drive(P().ryBy, -1);
     }
 
+    // What each die's state machine holds; the die not selected keeps its own.
+    struct DieState {
+        Mode mode = Mode::Array;
+        std::uint32_t status = kReady;
+        std::uint64_t busyUntil = 0;
+        int bufferLeft = 0;
+        std::size_t bufferBlock = 0;
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> buffer;
+    };
+
     const IntelFlashRow& row_;
+    DieState st_;
+    std::array<DieState, 2> saved_{};
+    int die_ = 0;
     std::vector<std::uint32_t> blocks_;
     std::uint32_t cells_;
     std::vector<std::uint8_t> array_;
     std::vector<bool> locked_;
-    Mode mode_ = Mode::Array;
-    std::uint32_t status_ = kReady;
-    std::uint64_t busyUntil_ = 0;
     bool writing_ = false;
     std::uint32_t latchedAddr_ = 0;
     std::uint16_t latchedData_ = 0xFFFF;
-    int bufferLeft_ = 0;
-    std::size_t bufferBlock_ = 0;
-    std::vector<std::pair<std::uint32_t, std::uint16_t>> buffer_;
     std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
     std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
@@ -453,6 +481,33 @@ const IntelPinout kBga64{
     {},
 };
 
+// The byte-wide parts in the bus engine's maps: TSOP56 on its adapter (VCC
+// 44, ground 34, VPP 5; the two-die module's dies selected on 10 and 9),
+// TSOP40 (package pin n on socket pin n + 4) and PSOP44 (n + 2). Which
+// package pins carry VCC and ground on the two smaller packages could not be
+// checked.
+const IntelPinout kTsop56Byte{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11},
+    {23, 22, 21, 20, 19, 18, 17, 16},
+    6, 24, 43, 0, 7, 0, 5, 0,
+    {44}, {34},
+    {},
+};
+const IntelPinout kTsop40Byte{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    13, 41, 42, 16, 0, 0, 15, 40,
+    {14, 35}, {33, 34},
+    {},
+};
+const IntelPinout kPsop44Byte{
+    {18, 17, 16, 15, 12, 11, 10, 9, 8, 7, 6, 5, 44, 43, 42, 41, 40, 39, 38, 37},
+    {19, 20, 21, 22, 26, 27, 28, 29},
+    45, 31, 32, 4, 0, 0, 3, 30,
+    {13, 33}, {14, 24},
+    {},
+};
+
 // ---- Parts ----
 
 // 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
@@ -481,6 +536,18 @@ const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89, 0x001D, {{256, 0x10
 const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89, 0x0014, {{32, 0x10000}}, 4500, 5500, 4500, 5500, 14,
                               1000000, 16, Locks::Persistent};
 
+// FlashFile parts of 64 KB blocks with 12 V on VPP: the 8 Mbit part (VCC
+// 5 V, byte write about 9 us, block erase 1.6 s typical) and the 16 Mbit
+// part used byte-wide, alone or as the two dies of the 32 Mbit module.
+const IntelFlashRow k28F008SA40{"E28F008SA", &kTsop40Byte, 8, 0x89, 0xA2, {{16, 0x10000}}, 4500, 7000, 11400, 14000,
+                                9, 1600000};
+const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8, 0x89, 0xA2, {{16, 0x10000}}, 4500, 7000, 11400, 14000,
+                                9, 1600000};
+const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8, 0x89, 0xA0, {{32, 0x10000}}, 3000, 7000, 11400, 14000,
+                              9, 800000};
+const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89, 0xA0, {{64, 0x10000}}, 3000, 7000, 11400, 14000,
+                                9, 800000, 0, Locks::None, {}, {10, 9}};
+
 template <const IntelFlashRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<IntelFlash>(Row); };
@@ -493,6 +560,10 @@ const ChipModelRegistrar k640J3("28F640J3", Factory<k28F640J3>());
 const ChipModelRegistrar k128J3("28F128J3", Factory<k28F128J3>());
 const ChipModelRegistrar k256J3("28F256J3", Factory<k28F256J3>());
 const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
+const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
+const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
+const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
+const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
 
 }  // namespace
 }  // namespace fennick::sim

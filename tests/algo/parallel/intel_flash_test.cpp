@@ -208,3 +208,63 @@ TEST_F(IntelFlash, TheWriteBufferTakesTheWordsOfItsChunkOnly) {
 
 }  // namespace
 }  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+TEST_F(IntelFlash, ByteProgramStepsAndTheDieSwitchAtHalfTheSize) {
+    // Per byte 40h and the byte at its address, then the engine's poll; the
+    // second die is selected before the first byte of its half, and a blank
+    // byte gets no cycle at all.
+    Select("DD28F032SA");
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = 0x1FFFFE;
+    ChipEnd = 0x200000;
+    BufStart = 0;
+    BufEnd = 2;
+    Buffer8[0] = 0xFF;
+    Buffer8[1] = 0x5A;
+    Buffer8[2] = 0xA5;
+    ClearLinkFailure();
+    RegisterLog log;
+    int mark = LogLineCount();
+    ASSERT_EQ(OpProgram(mark), 1) << ui.LogText();
+    HwFunc.Reset();
+    const auto w = log.From(kParRegDataLow, 0x40);
+    const std::vector<std::pair<int, int>> want = {
+        {1, 0x40}, {8, 0xFF}, {9, 0xFF}, {1, 0x5A}, {122, 0},  // 1FFFFFh, after its address
+        {8, 0x00}, {9, 0x00}, {10, 0x20}, {7, 0x00},                               // the next 64 K
+        {112, 9},  {113, 1},  {112, 8},   {113, 0},                                // die selects 10 and 9
+        {8, 0x00}, {9, 0x00}, {1, 0x40},  {8, 0x00}, {9, 0x00}, {1, 0xA5}, {122, 0}};
+    ASSERT_GE(w.size(), want.size());
+    EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())), ElementsAreArray(want));
+    EXPECT_EQ(Chip()[0x1FFFFF], 0x5A);
+    EXPECT_EQ(Chip()[0x200000], 0xA5);
+    EXPECT_EQ(Chip()[0], 0xFF) << "nothing went to the first die's start";
+}
+
+TEST_F(IntelFlash, AnEraseThePartReportsFailedIsAFailure) {
+    // Without 12 V the part ends the erase at once with its error bits set:
+    // the status is read every 100 ms and the erase-error bit fails it.
+    Select("E28F008SA");
+    svIdCheck.Set(0);
+    ChipStart = 0x18000;  // inside block 1: the whole block is erased
+    ChipEnd = 0x1FFFF;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x10000], 0xFF);
+    EXPECT_EQ(Chip()[0xFFFF], 0x00);
+    ui.traceVisible = true;
+    pg.Vpp = 500;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(ui.LogHas("Erase error.")) << ui.LogText();
+    // Ready, erase error and the programming supply too low.
+    EXPECT_THAT(ui.trace, ::testing::Contains("addr:10000, i=0, data=00a8"));
+    EXPECT_EQ(Chip()[0x10000], 0x00);
+}
+
+}  // namespace
+}  // namespace fennick::test
