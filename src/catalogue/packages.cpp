@@ -239,6 +239,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pin 1. Their VCC and ground pins could not be checked.
     {233, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"), 11, 15))},
     {234, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"), 1, 3))},
+    // Boot-block flash on the bus-engine models: TSOP48 as the parts number
+    // it (VPP 13, VCC 37, ground 27 and 46), SOP44 two pins down (VPP on
+    // pin 1, VCC on socket pin 25, ground on 34) and TSOP40 on its adapter
+    // (VPP 15, VCC 34, ground 27; its package pins could not be checked).
+    {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
+    {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
+    {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

@@ -58,6 +58,14 @@ constexpr TripRow kRows[] = {
     {"28F320J5", 8, 0x20000},
     {"28F256J3", 8, 0x20000, 0, 0xFF0000},
     {"28F128J3", 8, 0x20000},
+    // Intel-command boot-block flash.
+    {"28F160C3B", 8, 0x20000},
+    {"28F160C3T", 8, 0x20000, 0, 0xE0000},
+    {"28F320C3B", 8, 0x10000},
+    {"28F160F3B", 8, 0x10000},
+    {"28F800B5-B", 8, 0x10000},
+    {"28F800B5-T", 8, 0x10000, 0, 0x70000},
+    {"28F008B3-B", 8, 0x20000},
     // Byte-wide Intel-command flash with 12 V on VPP.
     {"E28F016SA", 8, 0x20000},
     {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start

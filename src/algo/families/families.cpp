@@ -5,6 +5,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
@@ -40,6 +41,7 @@ void RegisterFamilies() {
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
     RegisterIntelByteFlash();
+    RegisterIntelBootBlockFlash();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

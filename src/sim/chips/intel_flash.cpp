@@ -16,7 +16,8 @@
 //   block's lock bit; from 80h the protection register's lock word and its
 //   eight words.
 //
-// After a program or erase the part reads its status until FFh: bit 7 ready,
+// A command byte the part does not know sets both error bits (a command
+// sequence error). After a program or erase the part reads its status until FFh: bit 7 ready,
 // bit 5 erase error, bit 4 program error, bit 3 programming supply too low,
 // bit 1 the block is locked. Programming only clears bits. Busy takes virtual
 // time, during which RY/BY# is low and the part takes no command.
@@ -349,12 +350,17 @@ private:
                 st_.mode = Mode::EraseSetup;
                 break;
             case 0x60:
-                if (row_.locks != Locks::None) st_.mode = Mode::LockSetup;
+                if (row_.locks == Locks::None) goto unknown;
+                st_.mode = Mode::LockSetup;
                 break;
             case 0xE8:
-                if (row_.bufferWords) st_.mode = Mode::BufferCount;
+                if (!row_.bufferWords) goto unknown;
+                st_.mode = Mode::BufferCount;
                 break;
             default:
+            unknown:
+                // A command the part does not have: a command sequence error.
+                st_.status |= kEraseError | kProgramError;
                 break;
         }
     }
@@ -508,6 +514,32 @@ const IntelPinout kPsop44Byte{
     {},
 };
 
+// Boot-block parts in the bus engine's boot-block maps: TSOP48 as the parts
+// number it (VPP 13, RP# 12, WP# 14, VCC 37, ground 27 and 46), SOP44 of the
+// 8 Mbit 5 V parts (A18 on socket pin 4, RP# 46, VPP 3, BYTE# 35, VCC 25,
+// ground 34) and the byte-wide TSOP40 on its adapter (VCC 34, ground 27).
+const IntelPinout kTsop48Boot{
+    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 15, 10, 9},
+    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
+    26, 28, 11, 12, 14, 0, 13, 0,
+    {37}, {27, 46},
+    {48, {27, 46}, {37}},
+};
+const IntelPinout kSop44Boot{
+    {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
+    {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+    14, 16, 45, 46, 0, 35, 3, 0,
+    {25}, {34},
+    {},
+};
+const IntelPinout kTsop40Boot{
+    {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    26, 28, 13, 14, 16, 0, 15, 0,
+    {34}, {27},
+    {},
+};
+
 // ---- Parts ----
 
 // 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
@@ -548,6 +580,31 @@ const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8, 0x89, 0xA0, {{32, 0x
 const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89, 0xA0, {{64, 0x10000}}, 3000, 7000, 11400, 14000,
                                 9, 800000, 0, Locks::None, {}, {10, 9}};
 
+// Boot-block parts. The 3 V kind with every block locked at power-up and
+// unlocked one by one (60h, D0h), programming from 1.65 V on VPP (word
+// program about 12 us, block erase 1 s typical): 16 and 32 Mbit, bottom and
+// top parameter blocks; the fast kind of the same layout.
+const IntelFlashRow k28F160C3B{"28F160C3B", &kTsop48Boot, 16, 0x89, 0x88C3, {{8, 0x1000}, {31, 0x8000}}, 2700,
+                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
+const IntelFlashRow k28F160C3T{"28F160C3T", &kTsop48Boot, 16, 0x89, 0x88C2, {{31, 0x8000}, {8, 0x1000}}, 2700,
+                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
+const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot, 16, 0x89, 0x88C5, {{8, 0x1000}, {63, 0x8000}}, 2700,
+                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
+const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot, 16, 0x89, 0x88F4, {{8, 0x1000}, {31, 0x8000}}, 2700,
+                               4000, 2700, 13000, 12, 1000000, 0, Locks::PowerUp};
+// The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
+// 12 V (the package has no WP#); 5 or 12 V on VPP.
+const IntelFlashRow k28F800B5B{"28F800B5-B", &kSop44Boot, 16, 0x89, 0x889D,
+                               {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {7, 0x10000}}, 4500, 7000, 4500, 14000, 8,
+                               600000, 0, Locks::None, {0}};
+const IntelFlashRow k28F800B5T{"28F800B5-T", &kSop44Boot, 16, 0x89, 0x889C,
+                               {{7, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 4500, 14000, 8,
+                               600000, 0, Locks::None, {10}};
+// The byte-wide 3 V part in TSOP40: eight 8 KB parameter blocks, the two
+// lowest locked while WP# is low.
+const IntelFlashRow k28F008B3B{"28F008B3-B", &kTsop40Boot, 8, 0x89, 0xD3, {{8, 0x2000}, {15, 0x10000}}, 2700, 4000,
+                               2700, 13000, 10, 1000000, 0, Locks::None, {0, 1}};
+
 template <const IntelFlashRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<IntelFlash>(Row); };
@@ -564,6 +621,13 @@ const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
 const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
 const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
 const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
+const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
+const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
+const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
+const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
+const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
+const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 
 }  // namespace
 }  // namespace fennick::sim

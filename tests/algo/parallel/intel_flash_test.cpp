@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/bus/parallel_engine.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
@@ -150,6 +152,9 @@ TEST_F(IntelFlash, AnUnlistedVariantIsRefusedBeforeAnySupply) {
         {"28F128J3", "record 507 off adapter 72", [] { CurDev.AdtNo = 125; }},
         {"28F128J3", "a sub-algorithm past the layout table", [] { SubAlgo = 250; }},
         {"28F320J3", "a page size of 0", [] { pg.Page = 0; }},
+        {"28F160C3B", "a block-table row that is not known", [] { SubAlgo = 12; }},
+        {"28F160C3B", "a 32-pin package", [] { CurDev.PinStyle = 13; }},
+        {"E28F008SA", "a 40-pin package of another kind", [] { CurDev.PinStyle = 199; }},
     };
     svIdCheck.Set(0);
     for (const Case& c : cases) {
@@ -210,6 +215,90 @@ TEST_F(IntelFlash, TheWriteBufferTakesTheWordsOfItsChunkOnly) {
 }  // namespace fennick::test
 namespace fennick::test {
 namespace {
+
+TEST_F(IntelFlash, BootBlockLocksHoldUntilTheirUnlockAndRp12V) {
+    // The 3 V parts power up with every block locked: without the unlock of
+    // field 15 the program fails and leaves the part as it was. The 5 V part's
+    // boot block takes its erase only with 12 V on RESET#.
+    Select("28F160C3B");
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x0FF0, 0x100F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x1000), Pattern(0x1000));
+    SubAlgo1 = 0;
+    Range(0x2000, 0x200F);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(ChipWord(0x2000), 0xFFFF);
+
+    Select("28F800B5-B");
+    svIdCheck.Set(0);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0), 0xFFFF);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    SubAlgo1 = 0;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_EQ(ChipWord(0), 0x0000) << "the boot block stays";
+}
+
+TEST_F(IntelFlash, BootBlockStepsDriveTheLinesAboveThePartHighAndReadTheIdentifierTwice) {
+    Select("28F800B5-B");  // 512 K words: register 10 carries F8h above A18
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = 0x10000;
+    ChipEnd = 0x10001;
+    BufStart = 0;
+    BufEnd = 3;
+    Buffer16[0] = 0xFFFF;
+    Buffer16[1] = 0x1234;
+    ClearLinkFailure();
+    {
+        RegisterLog log;
+        int mark = LogLineCount();
+        ASSERT_EQ(OpProgram(mark), 1) << ui.LogText();
+        HwFunc.Reset();
+        const auto w = log.From(kParRegAddr0, 0x01);
+        const std::vector<std::pair<int, int>> want = {{8, 0x01}, {9, 0x00}, {7, 0x00}, {10, 0xF9},
+                                                       {1, 0x40}, {2, 0x12}, {1, 0x34}, {122, 0}};
+        ASSERT_GE(w.size(), want.size());
+        EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())), ElementsAreArray(want));
+        EXPECT_EQ(ChipWord(0x10000), 0xFFFF);
+        EXPECT_EQ(ChipWord(0x10001), 0x1234);
+    }
+    {
+        RegisterLog log;
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+        HwFunc.Reset();
+        EXPECT_EQ(IdRd, 0x89);
+        EXPECT_EQ(IdRd2, 0x889D);
+        const auto id = log.From(kParRegDataLow, 0x90);
+        int commands = 0;
+        for (const auto& [reg, value] : id)
+            if (reg == kParRegDataLow && value == 0x90) ++commands;
+        EXPECT_EQ(commands, 3) << "twice at 0, once at 1";
+    }
+}
+
+TEST_F(IntelFlash, TheBlockProtectionWriteFailsWhenItsClearFails) {
+    // The simulated parts have no non-volatile block protection: the clear
+    // never reads ready, so the write reports the failure and protects
+    // nothing.
+    Select("28F160C3B");
+    ui.traceVisible = true;
+    SetMarks({0});
+    int r = 0;
+    for (auto& [n, routine] : IntelBootBlockOptionRoutines())
+        if (std::string_view(n) == "PgmBlockLockM28WY3") r = WithProgrammer(routine);
+    EXPECT_EQ(r, -1);
+    EXPECT_THAT(ui.trace, ::testing::Contains(" ---------------> ClearAllNVMP FAIL"));
+    EXPECT_THAT(ui.trace, ::testing::Contains("Status            Error - i: 100"));
+    EXPECT_FALSE(board->AnySupplyOn());
+}
 
 TEST_F(IntelFlash, ByteProgramStepsAndTheDieSwitchAtHalfTheSize) {
     // Per byte 40h and the byte at its address, then the engine's poll; the
