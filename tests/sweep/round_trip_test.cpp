@@ -66,6 +66,11 @@ constexpr TripRow kRows[] = {
     {"28F800B5-B", 8, 0x10000},
     {"28F800B5-T", 8, 0x10000, 0, 0x70000},
     {"28F008B3-B", 8, 0x20000},
+    // 12 V byte-wide flash, pulse-programmed or with block erase.
+    {"28F010", 8, 0x2000},
+    {"28F512", 8, 0x2000},
+    {"28F001BX-B", 8, 0x2000},
+    {"28F001BX-T", 8, 0x2000, 0, 0x1E000},
     // Byte-wide Intel-command flash with 12 V on VPP.
     {"E28F016SA", 8, 0x20000},
     {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start

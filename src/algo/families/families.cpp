@@ -7,6 +7,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
@@ -42,6 +43,7 @@ void RegisterFamilies() {
     RegisterIntelBufferFlash();
     RegisterIntelByteFlash();
     RegisterIntelBootBlockFlash();
+    RegisterIntelVppFlash();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

@@ -35,6 +35,7 @@ namespace {
 constexpr std::uint32_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10, kVppLow = 0x08, kLocked = 0x02;
 constexpr int kHighVoltageMaxMv = 13000;
 constexpr int kRpUnlockMv = 11400;  // RP# at 12 V lifts the boot-block lock
+constexpr std::uint64_t kProgramPulseMinUs = 9, kErasePulseMinUs = 9500;
 
 // Socket pins of the part's lines; 0: no such pin.
 struct IntelPinout {
@@ -69,6 +70,7 @@ struct IntelFlashRow {
     Locks locks = Locks::None;
     std::vector<int> bootBlocks{};  // locked unless WP# high or RP# at 12 V
     std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
+    bool pulsed = false;  // the first generation: timed pulses ended by verify commands, no status
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -139,7 +141,11 @@ public:
     }
 
 private:
-    enum class Mode { Array, Id, Status, ProgramSetup, EraseSetup, LockSetup, BufferCount, BufferData, BufferConfirm };
+    enum class Mode {
+        Array, Id, Status, ProgramSetup, EraseSetup, LockSetup, BufferCount, BufferData, BufferConfirm,
+        // The first generation's pulses and verify reads.
+        PulseSetup, ProgramPulse, ProgramVerify, ErasePulseSetup, ErasePulse, EraseVerify,
+    };
 
     const IntelPinout& P() const { return *row_.pins; }
     bool TwoDies() const { return row_.dieSelects[0] != 0; }
@@ -245,6 +251,12 @@ private:
             case Mode::BufferConfirm:
                 return static_cast<std::uint16_t>(st_.busyUntil != 0 ? st_.status & ~kReady : st_.status);
             case Mode::Array:
+            case Mode::ProgramVerify:
+            case Mode::EraseVerify:
+            case Mode::PulseSetup:
+            case Mode::ProgramPulse:
+            case Mode::ErasePulseSetup:
+            case Mode::ErasePulse:
                 break;
         }
         std::uint16_t v = Read(cell);
@@ -257,6 +269,10 @@ private:
     }
 
     std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
+        if (row_.pulsed) {
+            if ((cell & 1) == 0) return row_.mfg;
+            return s.SocketFaults().wrongId ? static_cast<std::uint16_t>(row_.dev ^ 0x00FF) : row_.dev;
+        }
         const std::size_t b = BlockOf(cell);
         const std::uint32_t offset = cell - blocks_[b];
         const bool wrong = s.SocketFaults().wrongId;
@@ -283,6 +299,7 @@ private:
     }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        if (row_.pulsed) return PulseCommand(s, Cell(s, a), v & 0xFF);
         if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
         const std::uint32_t cell = Cell(s, a);
         const int cmd = v & 0xFF;
@@ -361,6 +378,66 @@ private:
             unknown:
                 // A command the part does not have: a command sequence error.
                 st_.status |= kEraseError | kProgramError;
+                break;
+        }
+    }
+
+    // The first generation: every command needs 12 V on VPP (without it the
+    // part only reads). 40h, the byte: a program pulse runs until C0h, which
+    // reads the byte back for the verify; 20h 20h: an erase pulse of the
+    // whole array runs until A0h, which reads each byte back for the erase
+    // verify. A program pulse shorter than 9 us or an erase pulse shorter than
+    // 9.5 ms does not complete. FFh FFh and 00h end in reading the array.
+    void PulseCommand(SocketPins& s, std::uint32_t cell, int cmd) {
+        if (!VppOk(s)) {
+            st_.mode = Mode::Array;
+            return;
+        }
+        const std::uint64_t now = s.NowUs();
+        switch (st_.mode) {
+            case Mode::PulseSetup:
+                pulseCell_ = cell;
+                pulseData_ = static_cast<std::uint16_t>(cmd);
+                pulseStart_ = now;
+                st_.mode = Mode::ProgramPulse;
+                return;
+            case Mode::ProgramPulse:
+                if (now - pulseStart_ >= kProgramPulseMinUs) ProgramCell(pulseCell_, pulseData_);
+                st_.mode = cmd == 0xC0 ? Mode::ProgramVerify : Mode::Array;
+                return;
+            case Mode::ErasePulseSetup:
+                if (cmd == 0x20) {
+                    pulseStart_ = now;
+                    st_.mode = Mode::ErasePulse;
+                } else {
+                    st_.mode = Mode::Array;
+                }
+                return;
+            case Mode::ErasePulse:
+                if (now - pulseStart_ >= kErasePulseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
+                st_.mode = cmd == 0xA0 ? Mode::EraseVerify : Mode::Array;
+                return;
+            default:
+                break;
+        }
+        switch (cmd) {
+            case 0x90:
+                st_.mode = Mode::Id;
+                break;
+            case 0x40:
+                st_.mode = Mode::PulseSetup;
+                break;
+            case 0x20:
+                st_.mode = Mode::ErasePulseSetup;
+                break;
+            case 0xC0:
+                st_.mode = Mode::ProgramVerify;
+                break;
+            case 0xA0:
+                st_.mode = Mode::EraseVerify;
+                break;
+            default:
+                st_.mode = Mode::Array;  // 00h, FFh
                 break;
         }
     }
@@ -447,6 +524,9 @@ private:
     bool writing_ = false;
     std::uint32_t latchedAddr_ = 0;
     std::uint16_t latchedData_ = 0xFFFF;
+    std::uint32_t pulseCell_ = 0;
+    std::uint16_t pulseData_ = 0xFF;
+    std::uint64_t pulseStart_ = 0;
     std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
     std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
@@ -540,6 +620,26 @@ const IntelPinout kTsop40Boot{
     {},
 };
 
+// The byte-wide 32-pin DIP (VPP 1, A16 2, A15 3, A12 4, A7..A0 5..12, DQ0..DQ2
+// 13..15, GND 16, DQ3..DQ7 17..21, CE# 22, A10 23, OE# 24, A11 25, A9 26,
+// A8 27, A13 28, A14 29, A17 or RP# 30, WE# 31, VCC 32), pin n on socket pin
+// n + 8.
+const IntelPinout kDip32{
+    {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38},
+    {21, 22, 23, 25, 26, 27, 28, 29},
+    30, 32, 39, 0, 0, 0, 9, 0,
+    {40}, {24},
+    {32, {16}, {32}},
+};
+// The boot-block kind in the same DIP: RP# on pin 30.
+const IntelPinout kDip32Rp{
+    {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10},
+    {21, 22, 23, 25, 26, 27, 28, 29},
+    30, 32, 39, 38, 0, 0, 9, 0,
+    {40}, {24},
+    {32, {16}, {32}},
+};
+
 // ---- Parts ----
 
 // 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
@@ -605,6 +705,22 @@ const IntelFlashRow k28F800B5T{"28F800B5-T", &kSop44Boot, 16, 0x89, 0x889C,
 const IntelFlashRow k28F008B3B{"28F008B3-B", &kTsop40Boot, 8, 0x89, 0xD3, {{8, 0x2000}, {15, 0x10000}}, 2700, 4000,
                                2700, 13000, 10, 1000000, 0, Locks::None, {0, 1}};
 
+// The first-generation 12 V flash (VCC 4.5-5.5 V, VPP 11.4-12.6 V): 10 us
+// program pulses, 10 ms erase pulses of the whole array.
+const IntelFlashRow k28F010{"28F010", &kDip32, 8, 0x89, 0xB4, {{1, 0x20000}}, 4500, 7000, 11400, 14000, 10,
+                            10000, 0, Locks::None, {}, {}, true};
+const IntelFlashRow k28F020{"28F020", &kDip32, 8, 0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10,
+                            10000, 0, Locks::None, {}, {}, true};
+const IntelFlashRow k28F512{"28F512", &kDip32, 8, 0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10,
+                            10000, 0, Locks::None, {}, {}, true};
+// The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
+// two 4 K parameter blocks, a 112 K main block; the boot block locked unless
+// RP# is at 12 V.
+const IntelFlashRow k28F001BXB{"28F001BX-B", &kDip32Rp, 8, 0x89, 0x94, {{1, 0x2000}, {2, 0x1000}, {1, 0x1C000}},
+                               4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {0}};
+const IntelFlashRow k28F001BXT{"28F001BX-T", &kDip32Rp, 8, 0x89, 0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}},
+                               4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {3}};
+
 template <const IntelFlashRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<IntelFlash>(Row); };
@@ -628,6 +744,11 @@ const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
+const ChipModelRegistrar k010("28F010", Factory<k28F010>());
+const ChipModelRegistrar k020("28F020", Factory<k28F020>());
+const ChipModelRegistrar k512("28F512", Factory<k28F512>());
+const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
+const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 
 }  // namespace
 }  // namespace fennick::sim

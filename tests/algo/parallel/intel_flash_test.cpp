@@ -155,6 +155,8 @@ TEST_F(IntelFlash, AnUnlistedVariantIsRefusedBeforeAnySupply) {
         {"28F160C3B", "a block-table row that is not known", [] { SubAlgo = 12; }},
         {"28F160C3B", "a 32-pin package", [] { CurDev.PinStyle = 13; }},
         {"E28F008SA", "a 40-pin package of another kind", [] { CurDev.PinStyle = 199; }},
+        {"28F010", "a sub-algorithm without a program routine", [] { SubAlgo = 5; }},
+        {"28F010", "a 44-pin package", [] { CurDev.PinStyle = 236; }},
     };
     svIdCheck.Set(0);
     for (const Case& c : cases) {
@@ -298,6 +300,65 @@ TEST_F(IntelFlash, TheBlockProtectionWriteFailsWhenItsClearFails) {
     EXPECT_THAT(ui.trace, ::testing::Contains(" ---------------> ClearAllNVMP FAIL"));
     EXPECT_THAT(ui.trace, ::testing::Contains("Status            Error - i: 100"));
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_F(IntelFlash, TheEngineErasesByPassesAfterProgrammingEveryByteToZero) {
+    // Sub-algorithm 0: every byte of the range through the engine's byte
+    // program with 00h, the erase range in register 125 (three bytes), then
+    // passes of register 124 until the error latch stays clear.
+    Select("28F010");
+    svIdCheck.Set(0);
+    ChipStart = 0;
+    ChipEnd = 0x1FF;
+    BufStart = 0;
+    BufEnd = 0x1FF;
+    std::fill(Chip().begin(), Chip().end(), 0x5A);
+    ClearLinkFailure();
+    RegisterLog log;
+    int mark = LogLineCount();
+    ASSERT_EQ(OpErase(mark), 1) << ui.LogText();
+    HwFunc.Reset();
+    int zeros = 0, passes = 0;
+    std::vector<int> last;
+    for (const auto& [reg, value] : log.writes) {
+        if (reg == kParRegBytePgm) {
+            EXPECT_EQ(value, 0);
+            ++zeros;
+        }
+        if (reg == kParRegEraseLast) last.push_back(value);
+        if (reg == kParRegErasePass) ++passes;
+    }
+    EXPECT_EQ(zeros, 0x200);
+    EXPECT_EQ(last, (std::vector<int>{0xFF, 0xFF, 0x01}));
+    EXPECT_EQ(passes, 1);
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(IntelFlash, TheBootBlockPartTakes12VOnResetForWritingAnd5VForReading) {
+    Select("28F001BX-B");
+    svIdCheck.Set(0);
+    Range(0, 0x0F);
+    for (std::uint32_t i = 0; i < 0x10; ++i) Buffer8[i] = static_cast<std::uint8_t>(0xC3 ^ i);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0], 0xC3) << "the boot block took the byte";
+    // Pin 30 of the DIP (socket pin 38) carries RESET#: the programming
+    // supply is switched onto it while writing; while reading it is switched
+    // on too, but no channel goes above 5.5 V.
+    auto resetSwitched = [this] {
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Switch && e.a == 38 && e.b == 1) return true;
+        return false;
+    };
+    EXPECT_TRUE(resetSwitched());
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(resetSwitched());
+    int highest = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply) highest = std::max(highest, e.b);
+    EXPECT_LE(highest, 5500) << "no 12 V while reading";
+    EXPECT_EQ(Buffer8[1], 0xC2);
 }
 
 TEST_F(IntelFlash, ByteProgramStepsAndTheDieSwitchAtHalfTheSize) {
