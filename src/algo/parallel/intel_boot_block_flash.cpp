@@ -44,19 +44,39 @@ struct BootMap {
 const BootMap kTsop40{
     {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42},
     {29, 30, 31, 32, 36, 37, 38, 39},
-    {{kCtrlCe, 26}, {kCtrlOe, 28}, {kCtrlWe, 13}, {kCtrlReset, 14}, {kCtrlWp, 16}, {kCtrlVpp, 15}, {kCtrlVcc, 34},
-     {kCtrlGnd, 27}, {kCtrlSpare1, 33}},
+    {{kCtrlCe, 26},
+     {kCtrlOe, 28},
+     {kCtrlWe, 13},
+     {kCtrlReset, 14},
+     {kCtrlWp, 16},
+     {kCtrlVpp, 15},
+     {kCtrlVcc, 34},
+     {kCtrlGnd, 27},
+     {kCtrlSpare1, 33}},
 };
 const BootMap k44{
     {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5},
     {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
-    {{kCtrlCe, 14}, {kCtrlOe, 16}, {kCtrlWe, 45}, {kCtrlReset, 46}, {kCtrlVpp, 3}, {kCtrlByte, 35}, {kCtrlVcc, 25},
-     {kCtrlGnd, 34}, {kCtrlWp, 4}},
+    {{kCtrlCe, 14},
+     {kCtrlOe, 16},
+     {kCtrlWe, 45},
+     {kCtrlReset, 46},
+     {kCtrlVpp, 3},
+     {kCtrlByte, 35},
+     {kCtrlVcc, 25},
+     {kCtrlGnd, 34},
+     {kCtrlWp, 4}},
 };
 const BootMap k48{
     {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 15, 10, 9},
     {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
-    {{kCtrlCe, 26}, {kCtrlOe, 28}, {kCtrlWe, 11}, {kCtrlReset, 12}, {kCtrlWp, 14}, {kCtrlVpp, 13}, {kCtrlVcc, 37},
+    {{kCtrlCe, 26},
+     {kCtrlOe, 28},
+     {kCtrlWe, 11},
+     {kCtrlReset, 12},
+     {kCtrlWp, 14},
+     {kCtrlVpp, 13},
+     {kCtrlVcc, 37},
      {kCtrlGnd, 27}},
 };
 const BootMap k56Adapter54{
@@ -150,7 +170,8 @@ int SetUp(int op) {
     if (IntelLoadMap() != 1) return -1;
     HwFunc.WrReg(kParRegBusTiming, 0);
     DbgPrintf("DownNo:%d DownNoOrg:%d", CurDev.DownNo, CurDevEntry.DownNo);
-    DbgPrintf("ResetVHH:%d, pVPP:%d, pnRESET:%d", fam.resetVhh ? 1 : 0, IntelCtrlPin(kCtrlVpp), IntelCtrlPin(kCtrlReset));
+    DbgPrintf("ResetVHH:%d, pVPP:%d, pnRESET:%d", fam.resetVhh ? 1 : 0, IntelCtrlPin(kCtrlVpp),
+              IntelCtrlPin(kCtrlReset));
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     HwFunc.WrReg(kParRegBusSpeed, 4);
     DbgPrintf("lcBusSpeed:%d", 4);

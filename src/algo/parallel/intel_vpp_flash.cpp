@@ -65,8 +65,8 @@ struct Variant {
     Pgm program;
     int pollingMode;
     Era erase;
-    int passes;        // engine erase passes
-    bool preProgram;   // everything to 00h before the engine erase
+    int passes;       // engine erase passes
+    bool preProgram;  // everything to 00h before the engine erase
     std::array<std::uint32_t, 4> blocks;
 };
 constexpr Variant kVariants[] = {
@@ -247,7 +247,8 @@ int EnginePasses() {
         if (r != 1) return -1;
     }
     const std::uint32_t last = CurDev.Size - 1;
-    for (int shift = 0; shift < 24; shift += 8) HwFunc.WrReg(kParRegEraseLast, static_cast<int>((last >> shift) & 0xFF));
+    for (int shift = 0; shift < 24; shift += 8)
+        HwFunc.WrReg(kParRegEraseLast, static_cast<int>((last >> shift) & 0xFF));
     SetAddr32(0);
     for (int pass = 0; pass < fam.v->passes; ++pass) {
         HwFunc.WrReg(kParRegErasePass, 0);

@@ -68,9 +68,9 @@ struct IntelFlashRow {
     std::uint32_t programUs, eraseUs;
     int bufferWords = 0;  // write buffer, 0 none
     Locks locks = Locks::None;
-    std::vector<int> bootBlocks{};  // locked unless WP# high or RP# at 12 V
+    std::vector<int> bootBlocks{};    // locked unless WP# high or RP# at 12 V
     std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
-    bool pulsed = false;  // the first generation: timed pulses ended by verify commands, no status
+    bool pulsed = false;              // the first generation: timed pulses ended by verify commands, no status
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -88,8 +88,11 @@ std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
 class IntelFlash : public ChipModel {
 public:
     explicit IntelFlash(const IntelFlashRow& row)
-        : row_(row), blocks_(Starts(row.blocks)), cells_(blocks_.back()),
-          array_(static_cast<std::size_t>(cells_) * (row.width / 8), 0xFF), locked_(blocks_.size() - 1, false) {}
+        : row_(row),
+          blocks_(Starts(row.blocks)),
+          cells_(blocks_.back()),
+          array_(static_cast<std::size_t>(cells_) * (row.width / 8), 0xFF),
+          locked_(blocks_.size() - 1, false) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return P().probe; }
@@ -142,9 +145,22 @@ public:
 
 private:
     enum class Mode {
-        Array, Id, Status, ProgramSetup, EraseSetup, LockSetup, BufferCount, BufferData, BufferConfirm,
+        Array,
+        Id,
+        Status,
+        ProgramSetup,
+        EraseSetup,
+        LockSetup,
+        BufferCount,
+        BufferData,
+        BufferConfirm,
         // The first generation's pulses and verify reads.
-        PulseSetup, ProgramPulse, ProgramVerify, ErasePulseSetup, ErasePulse, EraseVerify,
+        PulseSetup,
+        ProgramPulse,
+        ProgramVerify,
+        ErasePulseSetup,
+        ErasePulse,
+        EraseVerify,
     };
 
     const IntelPinout& P() const { return *row_.pins; }
@@ -185,7 +201,9 @@ private:
             s.Damage(std::string(row_.prefix) + ": RP# above 13 V");
         }
     }
-    bool VppOk(SocketPins& s) const { return row_.vppMinMv == 0 || (P().vpp && s.Millivolts(P().vpp) >= row_.vppMinMv); }
+    bool VppOk(SocketPins& s) const {
+        return row_.vppMinMv == 0 || (P().vpp && s.Millivolts(P().vpp) >= row_.vppMinMv);
+    }
 
     // The cell address (bytes in byte mode, DQ15 the lowest line).
     std::uint32_t Address(SocketPins& s) const {
@@ -543,8 +561,16 @@ const IntelPinout kDip40Word{
      D40(34), D40(35), D40(36), D40(37), D40(38)},
     {D40(19), D40(18), D40(17), D40(16), D40(15), D40(14), D40(13), D40(12), D40(10), D40(9), D40(8), D40(7), D40(6),
      D40(5), D40(4), D40(3)},
-    D40(2), D40(20), D40(39), 0, 0, 0, D40(1), 0,
-    {D40(40)}, {D40(11), D40(30)},
+    D40(2),
+    D40(20),
+    D40(39),
+    0,
+    0,
+    0,
+    D40(1),
+    0,
+    {D40(40)},
+    {D40(11), D40(30)},
     {40, {11, 30}, {40}},
 };
 
@@ -555,15 +581,31 @@ const IntelPinout kDip40Word{
 const IntelPinout kTsop56{
     {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
     {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
-    6, 24, 43, 0, 48, 0, 5, 0,
-    {44}, {34},
+    6,
+    24,
+    43,
+    0,
+    48,
+    0,
+    5,
+    0,
+    {44},
+    {34},
     {},
 };
 const IntelPinout kBga64{
     {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1, 48, 46},
     {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
-    6, 24, 43, 0, 0, 0, 5, 0,
-    {44}, {34},
+    6,
+    24,
+    43,
+    0,
+    0,
+    0,
+    5,
+    0,
+    {44},
+    {34},
     {},
 };
 
@@ -575,22 +617,46 @@ const IntelPinout kBga64{
 const IntelPinout kTsop56Byte{
     {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11},
     {23, 22, 21, 20, 19, 18, 17, 16},
-    6, 24, 43, 0, 7, 0, 5, 0,
-    {44}, {34},
+    6,
+    24,
+    43,
+    0,
+    7,
+    0,
+    5,
+    0,
+    {44},
+    {34},
     {},
 };
 const IntelPinout kTsop40Byte{
     {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5},
     {29, 30, 31, 32, 36, 37, 38, 39},
-    13, 41, 42, 16, 0, 0, 15, 40,
-    {14, 35}, {33, 34},
+    13,
+    41,
+    42,
+    16,
+    0,
+    0,
+    15,
+    40,
+    {14, 35},
+    {33, 34},
     {},
 };
 const IntelPinout kPsop44Byte{
     {18, 17, 16, 15, 12, 11, 10, 9, 8, 7, 6, 5, 44, 43, 42, 41, 40, 39, 38, 37},
     {19, 20, 21, 22, 26, 27, 28, 29},
-    45, 31, 32, 4, 0, 0, 3, 30,
-    {13, 33}, {14, 24},
+    45,
+    31,
+    32,
+    4,
+    0,
+    0,
+    3,
+    30,
+    {13, 33},
+    {14, 24},
     {},
 };
 
@@ -601,22 +667,46 @@ const IntelPinout kPsop44Byte{
 const IntelPinout kTsop48Boot{
     {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 15, 10, 9},
     {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
-    26, 28, 11, 12, 14, 0, 13, 0,
-    {37}, {27, 46},
+    26,
+    28,
+    11,
+    12,
+    14,
+    0,
+    13,
+    0,
+    {37},
+    {27, 46},
     {48, {27, 46}, {37}},
 };
 const IntelPinout kSop44Boot{
     {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
     {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
-    14, 16, 45, 46, 0, 35, 3, 0,
-    {25}, {34},
+    14,
+    16,
+    45,
+    46,
+    0,
+    35,
+    3,
+    0,
+    {25},
+    {34},
     {},
 };
 const IntelPinout kTsop40Boot{
     {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42},
     {29, 30, 31, 32, 36, 37, 38, 39},
-    26, 28, 13, 14, 16, 0, 15, 0,
-    {34}, {27},
+    26,
+    28,
+    13,
+    14,
+    16,
+    0,
+    15,
+    0,
+    {34},
+    {27},
     {},
 };
 
@@ -627,16 +717,32 @@ const IntelPinout kTsop40Boot{
 const IntelPinout kDip32{
     {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38},
     {21, 22, 23, 25, 26, 27, 28, 29},
-    30, 32, 39, 0, 0, 0, 9, 0,
-    {40}, {24},
+    30,
+    32,
+    39,
+    0,
+    0,
+    0,
+    9,
+    0,
+    {40},
+    {24},
     {32, {16}, {32}},
 };
 // The boot-block kind in the same DIP: RP# on pin 30.
 const IntelPinout kDip32Rp{
     {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10},
     {21, 22, 23, 25, 26, 27, 28, 29},
-    30, 32, 39, 38, 0, 0, 9, 0,
-    {40}, {24},
+    30,
+    32,
+    39,
+    38,
+    0,
+    0,
+    9,
+    0,
+    {40},
+    {24},
     {32, {16}, {32}},
 };
 
@@ -645,81 +751,112 @@ const IntelPinout kDip32Rp{
 // 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
 // parameter blocks, a 48 K-word and a 64 K-word main block, at the bottom or
 // the top of the array. Programming and erasing need 12 V on VPP.
-const IntelFlashRow k28F200B{"28F200BX-B", &kDip40Word, 16, 0x89, 0x2275,
-                             {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {1, 0x10000}}, 4500, 7000, 11400, 14000, 20,
-                             300000};
-const IntelFlashRow k28F200T{"28F200BX-T", &kDip40Word, 16, 0x89, 0x2274,
-                             {{1, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000, 20,
-                             300000};
+const IntelFlashRow k28F200B{
+    "28F200BX-B", &kDip40Word, 16,    0x89,  0x2275, {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {1, 0x10000}},
+    4500,         7000,        11400, 14000, 20,     300000};
+const IntelFlashRow k28F200T{
+    "28F200BX-T", &kDip40Word, 16,    0x89,  0x2274, {{1, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+    4500,         7000,        11400, 14000, 20,     300000};
 
 // StrataFlash of the J3 kind: 128 KB blocks (64 K words), a 32-byte write
 // buffer (16 words), lock bits that survive power-down, VPEN at 2.7 V or
 // more for any program or erase, VCC 2.7-3.6 V. Buffered word programming
 // takes about 218 us for the buffer, a block erase 1 s (typical values).
-const IntelFlashRow k28F320J3{"28F320J3", &kTsop56, 16, 0x89, 0x0016, {{32, 0x10000}}, 2700, 4000, 2700, 4000, 14,
-                              1000000, 16, Locks::Persistent};
-const IntelFlashRow k28F640J3{"28F640J3", &kTsop56, 16, 0x89, 0x0017, {{64, 0x10000}}, 2700, 4000, 2700, 4000, 14,
-                              1000000, 16, Locks::Persistent};
-const IntelFlashRow k28F128J3{"28F128J3", &kTsop56, 16, 0x89, 0x0018, {{128, 0x10000}}, 2700, 4000, 2700, 4000, 14,
-                              1000000, 16, Locks::Persistent};
-const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89, 0x001D, {{256, 0x10000}}, 2700, 4000, 2700, 4000, 14,
-                              1000000, 16, Locks::Persistent};
+const IntelFlashRow k28F320J3{"28F320J3", &kTsop56, 16, 0x89,    0x0016, {{32, 0x10000}},  2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F640J3{"28F640J3", &kTsop56, 16, 0x89,    0x0017, {{64, 0x10000}},  2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F128J3{"28F128J3", &kTsop56, 16, 0x89,    0x0018, {{128, 0x10000}}, 2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89,    0x001D, {{256, 0x10000}}, 2700, 4000,
+                              2700,       4000,    14, 1000000, 16,     Locks::Persistent};
 // The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
-const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89, 0x0014, {{32, 0x10000}}, 4500, 5500, 4500, 5500, 14,
-                              1000000, 16, Locks::Persistent};
+const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89,    0x0014, {{32, 0x10000}},  4500, 5500,
+                              4500,       5500,     14, 1000000, 16,     Locks::Persistent};
 
 // FlashFile parts of 64 KB blocks with 12 V on VPP: the 8 Mbit part (VCC
 // 5 V, byte write about 9 us, block erase 1.6 s typical) and the 16 Mbit
 // part used byte-wide, alone or as the two dies of the 32 Mbit module.
-const IntelFlashRow k28F008SA40{"E28F008SA", &kTsop40Byte, 8, 0x89, 0xA2, {{16, 0x10000}}, 4500, 7000, 11400, 14000,
-                                9, 1600000};
-const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8, 0x89, 0xA2, {{16, 0x10000}}, 4500, 7000, 11400, 14000,
-                                9, 1600000};
-const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8, 0x89, 0xA0, {{32, 0x10000}}, 3000, 7000, 11400, 14000,
-                              9, 800000};
-const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89, 0xA0, {{64, 0x10000}}, 3000, 7000, 11400, 14000,
-                                9, 800000, 0, Locks::None, {}, {10, 9}};
+const IntelFlashRow k28F008SA40{"E28F008SA", &kTsop40Byte, 8,     0x89,  0xA2, {{16, 0x10000}},
+                                4500,        7000,         11400, 14000, 9,    1600000};
+const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8,     0x89,  0xA2, {{16, 0x10000}},
+                                4500,         7000,         11400, 14000, 9,    1600000};
+const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8,     0x89,  0xA0, {{32, 0x10000}},
+                              3000,        7000,         11400, 14000, 9,    800000};
+const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
+                                11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
 
 // Boot-block parts. The 3 V kind with every block locked at power-up and
 // unlocked one by one (60h, D0h), programming from 1.65 V on VPP (word
 // program about 12 us, block erase 1 s typical): 16 and 32 Mbit, bottom and
 // top parameter blocks; the fast kind of the same layout.
-const IntelFlashRow k28F160C3B{"28F160C3B", &kTsop48Boot, 16, 0x89, 0x88C3, {{8, 0x1000}, {31, 0x8000}}, 2700,
-                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
-const IntelFlashRow k28F160C3T{"28F160C3T", &kTsop48Boot, 16, 0x89, 0x88C2, {{31, 0x8000}, {8, 0x1000}}, 2700,
-                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
-const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot, 16, 0x89, 0x88C5, {{8, 0x1000}, {63, 0x8000}}, 2700,
-                               4000, 1650, 13000, 12, 1000000, 0, Locks::PowerUp};
-const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot, 16, 0x89, 0x88F4, {{8, 0x1000}, {31, 0x8000}}, 2700,
-                               4000, 2700, 13000, 12, 1000000, 0, Locks::PowerUp};
+const IntelFlashRow k28F160C3B{"28F160C3B", &kTsop48Boot,  16,   0x89,  0x88C3, {{8, 0x1000}, {31, 0x8000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F160C3T{"28F160C3T", &kTsop48Boot,  16,   0x89,  0x88C2, {{31, 0x8000}, {8, 0x1000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, {{8, 0x1000}, {63, 0x8000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot,  16,   0x89,  0x88F4, {{8, 0x1000}, {31, 0x8000}},
+                               2700,        4000,          2700, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
-const IntelFlashRow k28F800B5B{"28F800B5-B", &kSop44Boot, 16, 0x89, 0x889D,
-                               {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {7, 0x10000}}, 4500, 7000, 4500, 14000, 8,
-                               600000, 0, Locks::None, {0}};
-const IntelFlashRow k28F800B5T{"28F800B5-T", &kSop44Boot, 16, 0x89, 0x889C,
-                               {{7, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 4500, 14000, 8,
-                               600000, 0, Locks::None, {10}};
+const IntelFlashRow k28F800B5B{"28F800B5-B",
+                               &kSop44Boot,
+                               16,
+                               0x89,
+                               0x889D,
+                               {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {7, 0x10000}},
+                               4500,
+                               7000,
+                               4500,
+                               14000,
+                               8,
+                               600000,
+                               0,
+                               Locks::None,
+                               {0}};
+const IntelFlashRow k28F800B5T{"28F800B5-T",
+                               &kSop44Boot,
+                               16,
+                               0x89,
+                               0x889C,
+                               {{7, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+                               4500,
+                               7000,
+                               4500,
+                               14000,
+                               8,
+                               600000,
+                               0,
+                               Locks::None,
+                               {10}};
 // The byte-wide 3 V part in TSOP40: eight 8 KB parameter blocks, the two
 // lowest locked while WP# is low.
-const IntelFlashRow k28F008B3B{"28F008B3-B", &kTsop40Boot, 8, 0x89, 0xD3, {{8, 0x2000}, {15, 0x10000}}, 2700, 4000,
-                               2700, 13000, 10, 1000000, 0, Locks::None, {0, 1}};
+const IntelFlashRow k28F008B3B{
+    "28F008B3-B", &kTsop40Boot, 8, 0x89,        0xD3,  {{8, 0x2000}, {15, 0x10000}}, 2700, 4000, 2700, 13000,
+    10,           1000000,      0, Locks::None, {0, 1}};
 
 // The first-generation 12 V flash (VCC 4.5-5.5 V, VPP 11.4-12.6 V): 10 us
 // program pulses, 10 ms erase pulses of the whole array.
-const IntelFlashRow k28F010{"28F010", &kDip32, 8, 0x89, 0xB4, {{1, 0x20000}}, 4500, 7000, 11400, 14000, 10,
-                            10000, 0, Locks::None, {}, {}, true};
-const IntelFlashRow k28F020{"28F020", &kDip32, 8, 0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10,
-                            10000, 0, Locks::None, {}, {}, true};
-const IntelFlashRow k28F512{"28F512", &kDip32, 8, 0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10,
-                            10000, 0, Locks::None, {}, {}, true};
+const IntelFlashRow k28F010{"28F010", &kDip32,     8,  0x89, 0xB4, {{1, 0x20000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
+const IntelFlashRow k28F020{"28F020", &kDip32,     8,  0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
+const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
 // The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
 // two 4 K parameter blocks, a 112 K main block; the boot block locked unless
 // RP# is at 12 V.
-const IntelFlashRow k28F001BXB{"28F001BX-B", &kDip32Rp, 8, 0x89, 0x94, {{1, 0x2000}, {2, 0x1000}, {1, 0x1C000}},
-                               4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {0}};
-const IntelFlashRow k28F001BXT{"28F001BX-T", &kDip32Rp, 8, 0x89, 0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}},
-                               4500, 7000, 11400, 14000, 10, 700000, 0, Locks::None, {3}};
+const IntelFlashRow k28F001BXB{
+    "28F001BX-B", &kDip32Rp, 8, 0x89,        0x94, {{1, 0x2000}, {2, 0x1000}, {1, 0x1C000}}, 4500, 7000, 11400, 14000,
+    10,           700000,    0, Locks::None, {0}};
+const IntelFlashRow k28F001BXT{
+    "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
+    10,           700000,    0, Locks::None, {3}};
 
 template <const IntelFlashRow& Row>
 ChipModelFactory Factory() {

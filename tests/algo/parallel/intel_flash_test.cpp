@@ -39,7 +39,8 @@ public:
     // The writes from the first of the given register and value on.
     std::vector<std::pair<int, int>> From(int reg, int value) const {
         for (std::size_t i = 0; i < writes.size(); ++i)
-            if (writes[i] == std::make_pair(reg, value)) return {writes.begin() + static_cast<std::ptrdiff_t>(i), writes.end()};
+            if (writes[i] == std::make_pair(reg, value))
+                return {writes.begin() + static_cast<std::ptrdiff_t>(i), writes.end()};
         return {};
     }
     std::vector<std::pair<int, int>> writes;
@@ -66,7 +67,9 @@ protected:
         for (std::uint32_t w = first; w <= last; ++w) Buffer16[w - first] = Pattern(w);
     }
     static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x0101u); }
-    std::uint16_t ChipWord(std::uint32_t w) { return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8);
+    }
     static int Routine(const char* name) {
         for (auto& [n, r] : IntelBufferFlashOptionRoutines())
             if (std::string_view(n) == name) return WithProgrammer(r);
@@ -196,11 +199,13 @@ TEST_F(IntelFlash, TheWriteBufferTakesTheWordsOfItsChunkOnly) {
     ASSERT_EQ(OpProgram(mark), 1) << ui.LogText();
     HwFunc.Reset();
     const auto w = log.From(kParRegDataLow, 0xE8);
-    std::vector<std::pair<int, int>> want = {{1, 0xE8}, {122, 0}, {8, 0x0C}, {9, 0x00}, {10, 0x01}, {7, 0},
-                                             {2, 0},    {1, 3}};
+    std::vector<std::pair<int, int>> want = {{1, 0xE8},  {122, 0}, {8, 0x0C}, {9, 0x00},
+                                             {10, 0x01}, {7, 0},   {2, 0},    {1, 3}};
     for (std::uint32_t a = 0x1000C; a <= 0x1000F; ++a) {
-        want.insert(want.end(), {{8, static_cast<int>(a & 0xFF)}, {9, static_cast<int>((a >> 8) & 0xFF)},
-                                 {2, Pattern(a) >> 8}, {1, Pattern(a) & 0xFF}});
+        want.insert(want.end(), {{8, static_cast<int>(a & 0xFF)},
+                                 {9, static_cast<int>((a >> 8) & 0xFF)},
+                                 {2, Pattern(a) >> 8},
+                                 {1, Pattern(a) & 0xFF}});
     }
     want.insert(want.end(), {{1, 0xD0}, {122, 0}});
     ASSERT_GE(w.size(), want.size());
@@ -267,7 +272,8 @@ TEST_F(IntelFlash, BootBlockStepsDriveTheLinesAboveThePartHighAndReadTheIdentifi
         const std::vector<std::pair<int, int>> want = {{8, 0x01}, {9, 0x00}, {7, 0x00}, {10, 0xF9},
                                                        {1, 0x40}, {2, 0x12}, {1, 0x34}, {122, 0}};
         ASSERT_GE(w.size(), want.size());
-        EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())), ElementsAreArray(want));
+        EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())),
+                    ElementsAreArray(want));
         EXPECT_EQ(ChipWord(0x10000), 0xFFFF);
         EXPECT_EQ(ChipWord(0x10001), 0x1234);
     }
@@ -384,9 +390,9 @@ TEST_F(IntelFlash, ByteProgramStepsAndTheDieSwitchAtHalfTheSize) {
     HwFunc.Reset();
     const auto w = log.From(kParRegDataLow, 0x40);
     const std::vector<std::pair<int, int>> want = {
-        {1, 0x40}, {8, 0xFF}, {9, 0xFF}, {1, 0x5A}, {122, 0},  // 1FFFFFh, after its address
-        {8, 0x00}, {9, 0x00}, {10, 0x20}, {7, 0x00},                               // the next 64 K
-        {112, 9},  {113, 1},  {112, 8},   {113, 0},                                // die selects 10 and 9
+        {1, 0x40}, {8, 0xFF}, {9, 0xFF},  {1, 0x5A}, {122, 0},  // 1FFFFFh, after its address
+        {8, 0x00}, {9, 0x00}, {10, 0x20}, {7, 0x00},            // the next 64 K
+        {112, 9},  {113, 1},  {112, 8},   {113, 0},             // die selects 10 and 9
         {8, 0x00}, {9, 0x00}, {1, 0x40},  {8, 0x00}, {9, 0x00}, {1, 0xA5}, {122, 0}};
     ASSERT_GE(w.size(), want.size());
     EXPECT_THAT(std::vector(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(want.size())), ElementsAreArray(want));
