@@ -81,6 +81,13 @@ constexpr PinInfoRow WithVppSocket(PinInfoRow r, int socketPin) {
     return r;
 }
 
+// The programming supply on a package pin that reaches the given socket pin.
+constexpr PinInfoRow WithVpp(PinInfoRow r, int packagePin, int socketPin) {
+    r.VppPin = static_cast<std::uint8_t>(packagePin);
+    r.VppPinPos = static_cast<std::uint8_t>(socketPin);
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -116,6 +123,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
     {13, Dip(32, "32", "16", "40", "24")},  // JEDEC 32-pin flash (29F0x0, 39SF0x0)
+    {238, Dip(32, "32", "16", "40", "24", 1)},  // 12 V byte-wide flash (28F010 kind), VPP on pin 1
     {93, Dip(16, "16", "8", "32", "24")},
     {94, Dip(18, "18", "9", "33", "24")},
     {95, Dip(20, "20", "10", "34", "24")},
@@ -232,6 +240,25 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
+    // lines to the bus engine's pins (adapter 72): VCC on socket pin 44,
+    // ground on 34, VPEN (package pin 11) on 5; the 64-ball package of the
+    // largest parts on its own adapter (125) with the same socket side. The
+    // package pin of VPEN and the adapters' leads could not be checked.
+    {231, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "44", "34"), 11, 5))},
+    {232, Unchecked(WithVpp(Socketed(Adapted(kBga, 64), "44", "34"), 11, 5))},
+    // Byte-wide FlashFile parts: TSOP40 seated as the socket's middle (package
+    // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
+    // pin 1. Their VCC and ground pins could not be checked.
+    {233, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"), 11, 15))},
+    {234, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"), 1, 3))},
+    // Boot-block flash on the bus-engine models: TSOP48 as the parts number
+    // it (VPP 13, VCC 37, ground 27 and 46), SOP44 two pins down (VPP on
+    // pin 1, VCC on socket pin 25, ground on 34) and TSOP40 on its adapter
+    // (VPP 15, VCC 34, ground 27; its package pins could not be checked).
+    {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
+    {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
+    {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

@@ -5,6 +5,10 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/intel_boot_block_flash.h"
+#include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_vpp_flash.h"
+#include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
@@ -36,6 +40,10 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
+    RegisterIntelBufferFlash();
+    RegisterIntelByteFlash();
+    RegisterIntelBootBlockFlash();
+    RegisterIntelVppFlash();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();
