@@ -1,6 +1,7 @@
 #include "algo/families/families.h"
 
 #include "algo/parallel/bit_serial_prom.h"
+#include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
@@ -35,6 +36,7 @@ void RegisterFamilies() {
     RegisterDnMemory();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
+    RegisterFuseProm();
     RegisterJedecNorEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
