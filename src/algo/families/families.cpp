@@ -1,6 +1,7 @@
 #include "algo/families/families.h"
 
 #include "algo/parallel/bit_serial_prom.h"
+#include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
@@ -37,6 +38,7 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();
+    RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();

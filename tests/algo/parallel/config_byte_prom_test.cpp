@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+// The configuration bytes are written after the array, without read-back;
+// with a blank array only they reach the pins. The steps are checked in the
+// programmer's trace: "vppN+"/"vppN-" the programming-supply switch of pin N,
+// "N=l" a change of level on a watched pin, "wT" a wait of T microseconds
+// of 1 ms or more (a configuration pulse with the wait that follows it).
+class ConfigBytes : public FamilyBench {
+protected:
+    void UseDevice(const char* name, int pkg, int model = 0) {
+        const DeviceEntry* dev = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == name && e.PinStyle == pkg) dev = &e;
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = CurDev.Size - 1;
+        for (std::uint32_t i = 0; i < 0x10000; ++i) Buffer8[i] = 0;
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);  // the socket holds no chip
+        ui.traceVisible = true;
+    }
+    bool DbgHas(std::string_view text) const {
+        for (const auto& l : ui.trace)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string Steps(std::vector<int> pins) const {
+        std::string out;
+        bool started = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text == "vpp") {
+                for (int p : pins)
+                    if (p == e.a) {
+                        started = true;
+                        out += "vpp" + std::to_string(e.a) + (e.b ? "+ " : "- ");
+                    }
+            } else if (started && e.kind == sim::TraceKind::Pin) {
+                for (int p : pins)
+                    if (p == e.a) out += std::to_string(e.a) + "=" + std::to_string(e.b) + " ";
+            } else if (started && e.kind == sim::TraceKind::Delay && e.a >= 1000) {
+                out += "w" + std::to_string(e.a) + " ";
+            }
+        }
+        // What follows the last switch-off is the power-down.
+        const auto end = out.rfind("- ");
+        return end == std::string::npos ? out : out.substr(0, end + 2);
+    }
+};
+
+TEST_F(ConfigBytes, Cy7c245aWritesItsInitByteAndTheSynchronousFlagOnlyWhenItIsOne) {
+    for (int flag : {1, 2}) {
+        SCOPED_TRACE(flag);
+        UseDevice("CY7C245A", 995);
+        Buffer8[0x800] = 0x5A;
+        Buffer8[0x801] = static_cast<std::uint8_t>(flag);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_TRUE(DbgHas("PgmCfg245")) << ui.LogText();
+        // A0 (pin 20) shares V's supply channel and is switched on directly;
+        // A3 (pin 17, already low at 0x800) goes high for the flag's pulse on
+        // the program pin 30.
+        const std::string pulses = flag == 1 ? "30=0 w11000 30=1 20=1 17=1 30=0 w11000 30=1 vpp20- "
+                                             : "30=0 w11000 30=1 20=1 vpp20- ";
+        EXPECT_EQ(Steps({20, 17, 30}), "vpp20+ " + pulses);
+    }
+    // Read as type 2 stores the chip's byte and leaves the flag at 0.
+    Buffer8[0x801] = 1;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x801], 0);
+}
+
+TEST_F(ConfigBytes, Ws57c45WritesTheInitByteAtZeroAndTheFlagAtOneThroughA1) {
+    UseDevice("WS57C45", 995);
+    Buffer8[0x800] = 0x3C;
+    Buffer8[0x801] = 1;
+    pg.Tpwp = 1000;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(DbgHas("PgmWS57C51() InitByte:3C")) << ui.LogText();
+    EXPECT_TRUE(DbgHas("PgmWS57C51() SynchronousEnabled:01"));
+    // A1 is pin 19, on the other channel than the special-read pin 32: it is
+    // switched on its own. The init byte takes the pulse width, the flag 10 ms.
+    EXPECT_EQ(Steps({19, 30}), "vpp19+ 30=0 w1010 30=1 vpp19- vpp19+ 30=0 w11000 30=1 vpp19- ");
+}
+
+TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingSupply) {
+    UseDevice("CY7C276", 994);
+    SetBufByte(0x8000, 0x01);
+    SetBufByte(0x8001, 0x70);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(DbgHas("PgmCY7C276() 7001")) << ui.LogText();
+    // D3 is socket pin 20, D0 pin 23: the data group is driven low, then
+    // to the word.
+    EXPECT_EQ(Steps({28, 44, 20, 23}), "vpp28+ 20=0 23=0 20=1 23=1 44=0 w11000 44=1 vpp28- ");
+}
+
+TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
+    UseDevice("CY7C245A", 995);
+    for (int sub : {3, 14}) {
+        SubAlgo = static_cast<std::uint8_t>(sub);  // no 24-pin map
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_EQ(Run(kCmdRead), -1);
+        for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << sub;
+    }
+    SubAlgo = 2;
+    CurDev.PinStyle = 96;  // a DIP24 whose VPP switch does not reach V
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    UseDevice("WS57C45", 995);
+    SubAlgo = 6;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:6")) << ui.LogText();
+}
+
+}  // namespace
+}  // namespace fennick::test
