@@ -128,3 +128,63 @@ TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+struct CmosCase {
+    const char* device;
+    int pkg, model;
+};
+
+const CmosCase kCmosCases[] = {
+    {"CY7C225A", 995, 0}, {"CY7C235A", 995, 8}, {"CY7C245A", 995, 0}, {"CY7C245A", 995, 8},
+    {"CY7C251", 640, 0},  {"CY7C251", 640, 4},  {"CY7C271A", 640, 0}, {"CY7C271A", 640, 8},
+};
+
+class CmosProm : public FamilyBench, public ::testing::WithParamInterface<CmosCase> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == GetParam().device && e.PinStyle == GetParam().pkg) dev = &e;
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
+        blank = CurDev.Size == 0x8000 ? 0xFF : 0x00;
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = std::min<std::uint32_t>(CurDev.Size, 0x1000) - 1;
+        for (std::uint32_t i = 0; i < 0x10000; ++i) Buffer8[i] = 0;
+        for (std::uint32_t i = 0; i <= ChipEnd; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 13 + 7);
+    }
+    std::uint8_t blank = 0;
+};
+
+TEST_P(CmosProm, BlankCheckProgramVerifyReadBackAndAStuckBitAtItsAddress) {
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    Buffer8[CurDev.Size] = 0x21;  // an init byte where the part has one
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a)
+        ASSERT_EQ(Chip()[a], a <= ChipEnd ? Buffer8[a] : blank) << "cell " << a;
+    const std::vector<std::uint8_t> image(Buffer8, Buffer8 + ChipEnd + 1);
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) Buffer8[a] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) ASSERT_EQ(Buffer8[a], image[a]) << a;
+
+    std::fill(Chip().begin(), Chip().end(), blank);
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) Buffer8[a] = image[a];
+    faults->stuckBitAddr = 0x123;
+    faults->stuckBitMask = 0x10;
+    Buffer8[0x123] = static_cast<std::uint8_t>(blank == 0xFF ? 0x00 : 0x01);
+    svBlankBeforePgm.Set(0);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CmosProm, ::testing::ValuesIn(kCmosCases), [](const auto& info) {
+    return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+});
+
+}  // namespace
+}  // namespace fennick::test
