@@ -4,11 +4,13 @@
 // addressed cell while the read strobe O is low and the program pin P high.
 // With the programming voltage on V, a falling edge of P with O high writes
 // the data lines into the addressed cell. With the programming voltage on
-// the configuration pin (A0 of the CY7C245A, A1 of the CY7C235A) the same
-// pulse writes the init byte instead, as it ends (the CY7C245A's A3 high selects its
-// synchronous-enable flag, which is not read back); with V low and O low the
-// outputs show the init byte. More than 14 V on V or 7 V on VCC damages the
-// part. Pinouts follow our pin maps; the
+// the configuration pin (A0 of the CY7C245A, A1 of the CY7C235A and the
+// WS57C45) the same pulse writes the init byte instead, as it ends (the
+// CY7C245A's A3 high selects its synchronous-enable flag, the WS57C45's A0
+// high its own; neither is read back). With V pulled low, below the
+// programming voltage, and O low (the WS57C45: V alone) the outputs show the
+// init byte. The WS57C45 shares the CY7C245A's pinout. More than 14 V on V
+// or 7 V on VCC damages the part. Pinouts follow our pin maps; the
 // programming window and limits are not checked against the data sheets
 // (unconfirmed).
 #include <array>
@@ -53,10 +55,12 @@ struct CmosRow {
     std::uint8_t blank;
     int cfgAddrBit = -1;  // the address pin that takes VPP for the init byte; -1 none
     int flagSelectBit = -1;  // the address pin whose high level selects the flag
+    bool initWithoutOe = false;  // the init byte shows with V low alone
 };
 
 const CmosRow kRows[] = {
     {"CY7C225A", &k24x512, 0x00}, {"CY7C235A", &k24x1K, 0x00, 1}, {"CY7C245A", &k24x2K, 0x00, 0, 3},
+    {"WS57C45", &k24x2K, 0x00, 1, 0, true},
     {"CY7C251", &k28x16K, 0x00},  {"CY7C271A", &k28x32K, 0xFF},
 };
 
@@ -93,7 +97,8 @@ public:
         }
         lastP_ = pgm;
         const bool outputs = powered && oe == 0 && pgm != 0 && !cfgMode;
-        const bool initOut = row_.cfgAddrBit >= 0 && powered && oe == 0 && vpp >= 0 && vpp < kInputHighMv;
+        const bool initOut = row_.cfgAddrBit >= 0 && powered && (oe == 0 || row_.initWithoutOe) && vpp < kVppProgramMv &&
+                             s.DrivenLevel(Sock(p_.v)) == 0;
         std::uint8_t value = 0;
         if (initOut) {
             value = init_;

@@ -140,6 +140,7 @@ struct CmosCase {
 const CmosCase kCmosCases[] = {
     {"CY7C225A", 995, 0}, {"CY7C235A", 995, 8}, {"CY7C245A", 995, 0}, {"CY7C245A", 995, 8},
     {"CY7C251", 640, 0},  {"CY7C251", 640, 4},  {"CY7C271A", 640, 0}, {"CY7C271A", 640, 8},
+    {"WS57C45", 995, 0},  {"WS57C45", 995, 8},
 };
 
 class CmosProm : public FamilyBench, public ::testing::WithParamInterface<CmosCase> {
