@@ -83,17 +83,21 @@ TEST_F(ConfigBytes, Cy7c245aWritesItsInitByteAndTheSynchronousFlagOnlyWhenItIsOn
 }
 
 TEST_F(ConfigBytes, Ws57c45WritesTheInitByteAtZeroAndTheFlagAtOneThroughA1) {
-    UseDevice("WS57C45", 995);
-    Buffer8[0x800] = 0x3C;
-    Buffer8[0x801] = 1;
-    pg.Tpwp = 1000;
-    trace->Clear();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_TRUE(DbgHas("PgmWS57C51() InitByte:3C")) << ui.LogText();
-    EXPECT_TRUE(DbgHas("PgmWS57C51() SynchronousEnabled:01"));
-    // A1 is pin 19, on the other channel than the special-read pin 32: it is
-    // switched on its own. The init byte takes the pulse width, the flag 10 ms.
-    EXPECT_EQ(Steps({19, 30}), "vpp19+ 30=0 w1010 30=1 vpp19- vpp19+ 30=0 w11000 30=1 vpp19- ");
+    for (int flag : {1, 2}) {
+        SCOPED_TRACE(flag);
+        UseDevice("WS57C45", 995);
+        Buffer8[0x800] = 0x3C;
+        Buffer8[0x801] = static_cast<std::uint8_t>(flag);
+        pg.Tpwp = 1000;
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_TRUE(DbgHas("PgmWS57C51() InitByte:3C")) << ui.LogText();
+        // A1 is pin 19, on the other channel than the special-read pin 32:
+        // it is switched on its own. The init byte takes the pulse width, the
+        // flag, written only when it is exactly 1, 10 ms.
+        const std::string init = "vpp19+ 30=0 w1010 30=1 vpp19- ";
+        EXPECT_EQ(Steps({19, 30}), flag == 1 ? init + "vpp19+ 30=0 w11000 30=1 vpp19- " : init);
+    }
 }
 
 TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingSupply) {
@@ -106,6 +110,56 @@ TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingS
     // D3 is socket pin 20, D0 pin 23: the data group is driven low, then
     // to the word.
     EXPECT_EQ(Steps({28, 44, 20, 23}), "vpp28+ 20=0 23=0 20=1 23=1 44=0 w11000 44=1 vpp28- ");
+}
+
+// The latched rows carry address bits 8 and up on the low address pins,
+// latched by a high pulse of X4, at the first address of a range and at
+// every 256-cell boundary.
+TEST_F(ConfigBytes, LatchedVariantsLatchTheHighAddressAtTheFirstCellAndAtEachBoundary) {
+    UseDevice("CY7C277", 997);  // 24-pin, X4 on socket pin 33
+    ChipStart = BufStart = 0x1FE;
+    ChipEnd = BufEnd = 0x301;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    int latches = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Pin && e.a == 33 && e.b == 1) ++latches;
+    EXPECT_EQ(latches, 3) << "at 0x1FE, 0x200 and 0x300";
+}
+
+// Pulse, verify and over-program on the CY7C245A: one pulse of pg.Tpwp, and
+// once the byte verifies, the over-program pulse of pulses used x pg.Topwp.
+TEST_F(ConfigBytes, Cy7c245aGetsItsPulseAndThenItsOverProgramPulse) {
+    const DeviceEntry* dev = nullptr;
+    for (const auto& e : DeviceList)
+        if (e.Name == "CY7C245A" && e.PinStyle == 995) dev = &e;
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
+    ChipStart = BufStart = 0x10;
+    ChipEnd = BufEnd = 0x10;
+    Buffer8[0x10] = 0x81;
+    Buffer8[0x800] = Buffer8[0x801] = 0;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    pg.Tpwp = 100;
+    pg.Topwp = 3000;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<std::uint64_t> lows;
+    std::uint64_t down = 0;
+    for (const auto& e : trace->Events()) {
+        if (e.kind != sim::TraceKind::Pin || e.a != 30) continue;
+        if (e.b == 0) down = e.timeUs;
+        // The insertion test's short lows are no pulses.
+        if (e.b == 1 && down && e.timeUs - down >= 50) lows.push_back(e.timeUs - down);
+        if (e.b == 1) down = 0;
+    }
+    // Then the init byte's pulse follows.
+    ASSERT_EQ(lows.size(), 3u);
+    EXPECT_GE(lows[0], 100u);
+    EXPECT_LT(lows[0], 3000u);
+    EXPECT_GE(lows[1], 3000u);
+    EXPECT_EQ(Chip()[0x10], 0x81);
 }
 
 TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
