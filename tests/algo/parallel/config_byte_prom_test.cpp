@@ -5,6 +5,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -235,6 +236,29 @@ TEST_P(CmosProm, BlankCheckProgramVerifyReadBackAndAStuckBitAtItsAddress) {
     svBlankBeforePgm.Set(0);
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
+}
+
+// ESC confirmed once the bar reaches a percentage.
+struct AbortAt : RecordingFrontend {
+    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
+    void SetProgress(int percent) override {
+        RecordingFrontend::SetProgress(percent);
+        if (percent >= at && !pressed) pressed = true, AbortReq = 1;
+    }
+    int at;
+    bool pressed = false;
+};
+
+TEST_P(CmosProm, AUserBreakEndsTheProgramWithThreeAndTheSocketUnpowered) {
+    ChipEnd = BufEnd = CurDev.Size - 1;
+    Buffer8[CurDev.Size] = 0x21;
+    svBlankBeforePgm.Set(0);
+    {
+        AbortAt esc(20);
+        EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
+    AbortReq = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, CmosProm, ::testing::ValuesIn(kCmosCases), [](const auto& info) {
