@@ -208,14 +208,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // CMOS PROMs with configuration bytes, whose programming supply goes to
     // the pin that the programmer's VPP switch must reach (supplies of the
     // 44-pin 16-bit PROM's socket layout not checked).
-    {994, Unchecked(Dip(44, "34", "12,22", "36", "14,24", 2))},
-    {995, Unchecked(Dip(24, "24", "12", "36", "24", 20))},
-    {996, Unchecked(Dip(28, "28", "14", "38", "24", 24))},
-    {997, Unchecked(Dip(24, "24", "12", "36", "24", 19))},
-    {998, Unchecked(Dip(28, "28", "14", "38", "24", 23))},
-    {999, Unchecked(Dip(32, "32", "16", "40", "24", 25))},
-    {1000, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
-    {1001, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
+    {311, Unchecked(Dip(44, "34", "12,22", "36", "14,24", 2))},
+    {312, Unchecked(Dip(24, "24", "12", "36", "24", 20))},
+    {313, Unchecked(Dip(28, "28", "14", "38", "24", 24))},
+    {314, Unchecked(Dip(24, "24", "12", "36", "24", 19))},
+    {315, Unchecked(Dip(28, "28", "14", "38", "24", 23))},
+    {316, Unchecked(Dip(32, "32", "16", "40", "24", 25))},
+    {317, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
+    {318, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},

@@ -64,7 +64,7 @@ protected:
 TEST_F(ConfigBytes, Cy7c245aWritesItsInitByteAndTheSynchronousFlagOnlyWhenItIsOne) {
     for (int flag : {1, 2}) {
         SCOPED_TRACE(flag);
-        UseDevice("CY7C245A", 995);
+        UseDevice("CY7C245A", 312);
         Buffer8[0x800] = 0x5A;
         Buffer8[0x801] = static_cast<std::uint8_t>(flag);
         trace->Clear();
@@ -86,7 +86,7 @@ TEST_F(ConfigBytes, Cy7c245aWritesItsInitByteAndTheSynchronousFlagOnlyWhenItIsOn
 TEST_F(ConfigBytes, Ws57c45WritesTheInitByteAtZeroAndTheFlagAtOneThroughA1) {
     for (int flag : {1, 2}) {
         SCOPED_TRACE(flag);
-        UseDevice("WS57C45", 995);
+        UseDevice("WS57C45", 312);
         Buffer8[0x800] = 0x3C;
         Buffer8[0x801] = static_cast<std::uint8_t>(flag);
         pg.Tpwp = 1000;
@@ -102,7 +102,7 @@ TEST_F(ConfigBytes, Ws57c45WritesTheInitByteAtZeroAndTheFlagAtOneThroughA1) {
 }
 
 TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingSupply) {
-    UseDevice("CY7C276", 994);
+    UseDevice("CY7C276", 311);
     SetBufByte(0x8000, 0x01);
     SetBufByte(0x8001, 0x70);
     trace->Clear();
@@ -117,7 +117,7 @@ TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingS
 // latched by a high pulse of X4, at the first address of a range and at
 // every 256-cell boundary.
 TEST_F(ConfigBytes, LatchedVariantsLatchTheHighAddressAtTheFirstCellAndAtEachBoundary) {
-    UseDevice("CY7C277", 997);  // 24-pin, X4 on socket pin 33
+    UseDevice("CY7C277", 314);  // 24-pin, X4 on socket pin 33
     ChipStart = BufStart = 0x1FE;
     ChipEnd = BufEnd = 0x301;
     trace->Clear();
@@ -133,7 +133,7 @@ TEST_F(ConfigBytes, LatchedVariantsLatchTheHighAddressAtTheFirstCellAndAtEachBou
 TEST_F(ConfigBytes, Cy7c245aGetsItsPulseAndThenItsOverProgramPulse) {
     const DeviceEntry* dev = nullptr;
     for (const auto& e : DeviceList)
-        if (e.Name == "CY7C245A" && e.PinStyle == 995) dev = &e;
+        if (e.Name == "CY7C245A" && e.PinStyle == 312) dev = &e;
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
     ChipStart = BufStart = 0x10;
@@ -164,7 +164,7 @@ TEST_F(ConfigBytes, Cy7c245aGetsItsPulseAndThenItsOverProgramPulse) {
 }
 
 TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
-    UseDevice("CY7C245A", 995);
+    UseDevice("CY7C245A", 312);
     for (int sub : {3, 14}) {
         SubAlgo = static_cast<std::uint8_t>(sub);  // no 24-pin map
         trace->Clear();
@@ -175,7 +175,7 @@ TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
     SubAlgo = 2;
     CurDev.PinStyle = 96;  // a DIP24 whose VPP switch does not reach V
     EXPECT_EQ(Run(kCmdProgram), -1);
-    UseDevice("WS57C45", 995);
+    UseDevice("WS57C45", 312);
     SubAlgo = 6;
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:6")) << ui.LogText();
@@ -193,9 +193,9 @@ struct CmosCase {
 };
 
 const CmosCase kCmosCases[] = {
-    {"CY7C225A", 995, 0}, {"CY7C235A", 995, 8}, {"CY7C245A", 995, 0}, {"CY7C245A", 995, 8},
+    {"CY7C225A", 312, 0}, {"CY7C235A", 312, 8}, {"CY7C245A", 312, 0}, {"CY7C245A", 312, 8},
     {"CY7C251", 640, 0},  {"CY7C251", 640, 4},  {"CY7C271A", 640, 0}, {"CY7C271A", 640, 8},
-    {"WS57C45", 995, 0},  {"WS57C45", 995, 8},
+    {"WS57C45", 312, 0},  {"WS57C45", 312, 8},
 };
 
 class CmosProm : public FamilyBench, public ::testing::WithParamInterface<CmosCase> {
