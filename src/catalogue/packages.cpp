@@ -75,6 +75,12 @@ constexpr PinInfoRow Socketed(PinInfoRow r, std::string_view vccSocket, std::str
     return r;
 }
 
+// The socket pin that the adapter leads the programming-voltage pin to.
+constexpr PinInfoRow WithVppSocket(PinInfoRow r, int socketPin) {
+    r.VppPinPos = static_cast<std::uint8_t>(socketPin);
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -194,8 +200,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {346, Adapted(kTqfp, 44)},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
-    {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
-    {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // AVR in TQFP32 on its two adapters, each a 32-pin footprint on socket
+    // pins 9 to 40: adapter 267 (row 705) leads every pin to the footprint pin
+    // of the same signal in the DIP28 pinout, adapter 169 (row 1003) turns
+    // the package by three pins (TQFP pin p on footprint pin (p + 2) mod 32 + 1).
+    // The signal positions are those of the adapters' pin tables; supply,
+    // ground and RESET (VPP) follow the same wiring.
+    {705, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,28", "16,30"), 9))},
+    {1003, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,17,29", "14,16,32"), 40))},
     // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
     // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
     // led to the same socket pins as its package pins. The adapters' leads

@@ -455,9 +455,11 @@ void ReportFailAddr(int&, int opCode) {
     const int width = CurDev.DataWidth;
     // A failure that no cell caused (a transfer lost once the walk had passed
     // the last cell, or before it reached the first) leaves the walk outside
-    // the range: there is no failing cell to name. A cell that read wrong is
-    // named wherever it lies (a PIC's data EEPROM behind program memory).
-    const bool cellReadWrong = s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
+    // the range: there is no failing cell to name. A cell of an area behind
+    // the range that read wrong (a PIC's data EEPROM behind program memory)
+    // is named all the same.
+    const bool cellReadWrong =
+        s.CellsBehindRange && s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
     if (!cellReadWrong && (chip < ChipStart || chip > ChipEnd)) return;
 
     if (opCode == kCmdBlankCheck) {

@@ -598,8 +598,22 @@ void TForm1::EnableOp(const char* item, const char* tool) {
 // ---------------------------------------------------------------------------
 // Enabling by the running operation and the current device
 
+// A worker never sets the commands itself: its calls come here as a request
+// to bring them in line with the busy flag and the current device, read on the
+// window's thread when the request is handled. Every worker's last call comes
+// after it has lowered the flag, so whatever order the calls arrive in, the
+// last one handled shows the program as it stands.
+void TForm1::UpdateMenus() {
+    if (Requeued([this] { UpdateMenus(); })) return;
+    if (Busy != 0) {
+        DisableMenus();
+    } else {
+        EnableMenus(CurDev.OpFlags);
+    }
+}
+
 void TForm1::DisableMenus() {
-    if (Requeued([this] { DisableMenus(); })) return;
+    if (Requeued([this] { UpdateMenus(); })) return;
     for (const char* menu : {"MenuFile", "MenuBuffer", "MenuDevice", "MenuConfig", "MenuReload"})
         for (QAction* a : Menu(menu)->actions())
             if (!a->isSeparator() && !a->menu()) a->setEnabled(false);
@@ -614,7 +628,7 @@ void TForm1::DisableMenus() {
 }
 
 void TForm1::EnableMenus(std::uint32_t opFlags) {
-    if (Requeued([this, opFlags] { EnableMenus(opFlags); })) return;
+    if (Requeued([this] { UpdateMenus(); })) return;
     DisableMenus();
     for (const char* n : kAlwaysOn) Item(n)->setEnabled(true);
     for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(true);
@@ -706,7 +720,7 @@ void TForm1::ShowDeviceInfo() {
     Label("LabelDeviceName")->setText(Q(fmt::sprintf("%s %s", CurMfgName, CurDevName)));
     Label("LabelFileName")->setText(Q(CurFileName));
     Label("LabelFileName")->setToolTip(Q(CurFileName));
-    auto free = FreeDiskBytes(LibraryPath.empty() ? std::string(".") : LibraryPath);
+    auto free = FreeDiskBytes(SwapFileFolder().empty() ? std::string(".") : SwapFileFolder());
     Label("LabelFreeDisk")->setText(free ? Q(FormatKBytes(*free)) : QString());
 
     std::string adapter;
@@ -818,6 +832,14 @@ void TForm1::AfterDeviceChange() {
 // ---------------------------------------------------------------------------
 // Commands of the window
 
+void AttachMainWindow(QtFrontend& frontend, TForm1& form) {
+    frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
+    frontend.AttachStatusPanel(2, form.StatusPanel(2));
+    frontend.SetMenuHandler([] {
+        if (Form1) Form1->UpdateMenus();
+    });
+}
+
 void TForm1::ProgramActionClick(int opCode) { StartOp(opCode); }
 
 void TForm1::SmPgmOptionClick() {
@@ -847,7 +869,7 @@ void TForm1::SmPgmOptionClick() {
         LogPrintf("-%s", NotAvailableText("Programmer"));
     }
     CurOp = -1;
-    Busy = 0;
+    ReleaseBusy();
     if (usb && HwConnected == 1) timer1_->start();
 }
 
@@ -860,7 +882,7 @@ void TForm1::SmReadIDClick() {
         if (s.DownLogic && s.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) {
             Call(s.HwReset);
             Call(s.UsbClose);
-            Busy = 0;
+            ReleaseBusy();
             return;
         }
         Call(s.GangAdapterCfgLoad);
@@ -870,7 +892,7 @@ void TForm1::SmReadIDClick() {
         Call(s.LogIdCompare);
         Call(s.UsbClose);
     }
-    Busy = 0;
+    ReleaseBusy();
 }
 
 void TForm1::SmExitClick() { close(); }
@@ -902,6 +924,8 @@ void TForm1::LanguageClick(int choice) {
 }
 
 void TForm1::ButtonCalcChecksumClick() {
+    // The sums read the buffer: never while an operation or a load has it.
+    if (Busy.exchange(1) != 0) return;
     std::uint32_t mask = svCrcMask.Get();
     svCrcMask.Set(0);
     ChecksumHeld = 0;
@@ -911,6 +935,7 @@ void TForm1::ButtonCalcChecksumClick() {
     }
     svCrcMask.Set(mask);
     ChecksumHeld = 1;
+    ReleaseBusy();
 }
 
 void TForm1::Timer1Timer() {

@@ -37,6 +37,9 @@ TEST(AreaNotes, NotesByAlgorithmAndSubAlgorithm) {
         {Entry(122, 0, 1),
          "This device contains a \"SECURITY REGISTER\".\nThe \"SECURITY REGISTER\" are programmed by setting "
          "\"Security\" Function.\nLDROM memory : 8000h-8FFFh"},
+        {Entry(403),
+         "This device contains a \"CONFIGURATION WORDS\".\nThe \"CONFIGURATION WORDS\" are programmed by setting "
+         "\"Security\" Function.\nThe EEPROM memory are located on buffer address 2100h-21FFh."},
         {Entry(999), "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Note(c.entry), c.note) << "algorithm " << c.entry.Algo;

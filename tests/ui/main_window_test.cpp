@@ -176,18 +176,34 @@ TEST_F(MainWindowTest, DeviceFlagsChooseTheOperations) {
     EXPECT_TRUE(form->Menu("SmLanguage")->menuAction()->isEnabled());
 }
 
-TEST_F(MainWindowTest, WorkerCallsReachTheWidgetsOnTheirThread) {
+// A worker's menu calls reach the widgets on their thread, where the menus
+// are set from the busy flag and the current device as they stand then: a
+// disabling call that arrives after the worker has ended, or flags that the
+// worker passed, change nothing.
+TEST_F(MainWindowTest, WorkerCallsLeaveTheMenusAsTheProgramStands) {
     form->DisableMenus();
+    CurDev.OpFlags = kOpProgram;
+    Busy = 1;
     std::thread worker([this] {
         form->EnableMenus(kOpRead);
+        Busy = 0;
+        form->EnableMenus(kOpRead);
         form->DisableMenus();
-        form->EnableMenus(kOpProgram);
     });
     worker.join();
     EXPECT_FALSE(form->Item("SmProgram")->isEnabled());  // nothing ran on the worker
     QApplication::processEvents();
     EXPECT_TRUE(Shown("SmProgram"));
     EXPECT_FALSE(form->Item("SmRead")->isVisible());
+
+    // Raised again meanwhile: everything is off, whatever was asked.
+    Busy = 1;
+    std::thread again([this] { form->EnableMenus(kOpProgram); });
+    again.join();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->Item("SmProgram")->isEnabled());
+    EXPECT_FALSE(form->Item("SmLoad")->isEnabled());
+    Busy = 0;
 }
 
 TEST_F(MainWindowTest, DeviceKindModelAndProductionMode) {
@@ -537,6 +553,15 @@ TEST_F(MainWindowTest, ChecksumButtonHoldsItsSum) {
     FillBuf(0, 0xFFFF, 0x02);
     EXPECT_EQ(CalcChecksum(BufStart, BufEnd), -1);
     EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    // While an operation has the buffer the button computes nothing.
+    Busy = 1;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    EXPECT_EQ(Busy, 1);
+    Busy = 0;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0200"));
+    EXPECT_EQ(Busy, 0);
     ChkHooks() = {};
     ChecksumHeld = 0;
     FreeBuffers();

@@ -75,7 +75,7 @@ constexpr Pic170xRow kRows[] = {
      0x0001,
      DataEeprom::At0xF000,
      6500},
-    {"PIC12F1840", &k8, 0x1000, 0x1B80, 0x0002, {0x3FFF, 0x3713, 0, 0}, 7, 0x0080, DataEeprom::CounterLowByte, 6500},
+    {"PIC12F1840", &k8, 0x1000, 0x1B80, 0x0002, {0x3FFF, 0x3703, 0, 0}, 7, 0x0080, DataEeprom::CounterLowByte, 6500},
 };
 constexpr std::uint32_t kEepromBytes = 256, kEepromPc = 0xF000;
 

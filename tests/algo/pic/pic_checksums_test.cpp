@@ -57,7 +57,7 @@ TEST_F(PicSums, SecondWordOfThePic16F182xKindUnderItsOwnMask) {
     Select("PIC16F1823");
     SetPicBufWord(0x8007, 0x3FFF);
     SetPicBufWord(0x8008, 0x3FFF);
-    EXPECT_EQ(SumPIC16F193x_470(), 4096u * 0x3FFF + 0x3FFF + 0x3713);
+    EXPECT_EQ(SumPIC16F193x_470(), 4096u * 0x3FFF + 0x3FFF + 0x3703);
 }
 
 TEST_F(PicSums, PIC16F8xxKindWithAnUnlistedRowSumsOnlyTheProgram) {
