@@ -225,6 +225,17 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    // CMOS PROMs with configuration bytes, whose programming supply goes to
+    // the pin that the programmer's VPP switch must reach (supplies of the
+    // 44-pin 16-bit PROM's socket layout not checked).
+    {311, Unchecked(Dip(44, "34", "12,22", "36", "14,24", 2))},
+    {312, Unchecked(Dip(24, "24", "12", "36", "24", 20))},
+    {313, Unchecked(Dip(28, "28", "14", "38", "24", 24))},
+    {314, Unchecked(Dip(24, "24", "12", "36", "24", 19))},
+    {315, Unchecked(Dip(28, "28", "14", "38", "24", 23))},
+    {316, Unchecked(Dip(32, "32", "16", "40", "24", 25))},
+    {317, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
+    {318, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},

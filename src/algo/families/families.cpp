@@ -1,6 +1,8 @@
 #include "algo/families/families.h"
 
 #include "algo/parallel/bit_serial_prom.h"
+#include "algo/parallel/config_byte_prom.h"
+#include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
@@ -39,6 +41,8 @@ void RegisterFamilies() {
     RegisterDnMemory();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
+    RegisterFuseProm();
+    RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
     RegisterIntelByteFlash();

@@ -1,0 +1,221 @@
+// Bipolar fuse-link PROMs, 4 or 8 bits wide, in 16- to 28-pin packages. A
+// fresh part reads 0 in every bit; a blown fuse reads 1 and can never read 0
+// again. The outputs follow the address while every enable sits at its
+// active level and VCC is up (a registered part shows what the rising edge of
+// its clock latched). A fuse is blown only in its maker's programming mode,
+// with the output of the bit at the programming voltage:
+//   T  VCC raised above the operating range, outputs disabled, and the
+//      output's voltage rising past the fuse-blow level;
+//   N  VCC and the output raised with the enable low;
+//   A  the output at the programming voltage, then the enable lifted to a
+//      high voltage;
+//   F  VCC raised and the enable at a high voltage, then the output pulsed.
+// Voltages above a kind's limits on VCC, an output or the enable pin are
+// recorded as damage. The programming windows and limits below follow the
+// makers' programming sequences as our data describes them; they are not
+// checked against the data sheets (unconfirmed).
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4500;
+constexpr int kInputHighMv = 2000;
+constexpr int kOutputProgramMv = 7000;  // an output above this is in programming, not read
+
+enum class Blow { None, Ti, National, Amd, Fujitsu };
+
+struct Limits {
+    int vccProgramMin;  // VCC needed to blow (0: any operating level)
+    int outputBlowMin;  // output voltage that blows the fuse
+    int enableHvMin;    // enable voltage that blows it (0: not used)
+    int vccMax, outputMax, enableMax;
+};
+
+constexpr Limits LimitsOf(Blow b) {
+    switch (b) {
+        case Blow::Ti: return {5500, 15000, 0, 6500, 17000, 7000};
+        case Blow::National: return {8000, 10000, 0, 11000, 20000, 7000};
+        case Blow::Amd: return {0, 18000, 14000, 7000, 21000, 21000};
+        case Blow::Fujitsu: return {6500, 18000, 18000, 7500, 21000, 21000};
+        case Blow::None: break;
+    }
+    return {0, 0, 0, 7000, 7000, 7000};
+}
+
+struct Enable {
+    std::uint8_t pin;  // package pin
+    std::uint8_t active;  // level that enables the outputs
+};
+
+// A package layout: package pins of A0 upward, O1 (bit 0) upward, the
+// enables (the first is the one the programming mode uses), an output clock
+// of registered parts, supply and ground.
+struct Layout {
+    int pins;
+    std::vector<int> addr, data;
+    std::vector<Enable> enables;
+    int clock;  // 0: not registered
+    int vcc, gnd;
+};
+
+#define OCT24 9, 10, 11, 13, 14, 15, 16, 17
+const Layout k32x8{16, {10, 11, 12, 13, 14}, {1, 2, 3, 4, 5, 6, 7, 9}, {{15, 0}}, 0, 16, 8};
+const Layout k256x4{16, {5, 6, 7, 4, 3, 2, 1, 15}, {12, 11, 10, 9}, {{13, 0}, {14, 0}}, 0, 16, 8};
+const Layout k512x4{16, {5, 6, 7, 4, 3, 2, 1, 15, 14}, {12, 11, 10, 9}, {{13, 0}}, 0, 16, 8};
+const Layout k256x8{20, {1, 2, 3, 4, 5, 17, 18, 19}, {6, 7, 8, 9, 11, 12, 13, 14}, {{15, 0}, {16, 0}}, 0, 20, 10};
+const Layout k1Kx4{18, {5, 6, 7, 4, 3, 2, 1, 17, 16, 15}, {14, 13, 12, 11}, {{10, 0}, {8, 0}}, 0, 18, 9};
+const Layout k512x8{20, {1, 2, 3, 4, 5, 16, 17, 18, 19}, {6, 7, 8, 9, 11, 12, 13, 14}, {{15, 0}}, 0, 20, 10};
+const Layout k2Kx4{18, {5, 6, 7, 4, 3, 2, 1, 17, 16, 15, 8}, {14, 13, 12, 11}, {{10, 0}}, 0, 18, 9};
+const Layout k1Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22}, {OCT24}, {{20, 0}, {18, 1}, {19, 1}, {21, 0}}, 0, 24, 12};
+const Layout k4Kx4{20, {5, 6, 7, 4, 3, 2, 1, 19, 18, 17, 8, 12}, {16, 15, 14, 13}, {{11, 0}, {9, 0}}, 0, 20, 10};
+const Layout k2Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21}, {OCT24}, {{20, 0}, {18, 1}, {19, 1}}, 0, 24, 12};
+const Layout k4Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21, 19}, {OCT24}, {{20, 0}, {18, 1}}, 0, 24, 12};
+const Layout k8Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21, 19, 18}, {OCT24}, {{20, 0}}, 0, 24, 12};
+const Layout k16Kx8{28,
+                    {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 27, 26, 25, 24},
+                    {11, 12, 13, 15, 16, 17, 18, 19},
+                    {{23, 0}, {22, 0}, {21, 1}, {20, 0}},
+                    0,
+                    28,
+                    14};
+const Layout k4Kx4b{20, {9, 8, 7, 6, 5, 4, 3, 2, 1, 19, 18, 17}, {14, 13, 12, 11}, {{15, 0}, {16, 0}}, 0, 20, 10};
+const Layout kReg512x8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23}, {OCT24}, {{21, 0}, {19, 0}, {20, 1}, {22, 1}}, 18, 24, 12};
+const Layout kReg1Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22}, {OCT24}, {{21, 0}, {19, 0}, {20, 1}}, 18, 24, 12};
+const Layout kReg2Kx8{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 21}, {OCT24}, {{19, 0}, {20, 1}}, 18, 24, 12};
+const Layout k512x8a{24, {8, 7, 6, 5, 4, 3, 2, 1, 23}, {OCT24}, {{20, 0}, {18, 1}, {19, 1}, {21, 0}}, 0, 24, 12};
+const Layout k512x8b{24, {8, 7, 6, 5, 4, 3, 2, 1, 23}, {OCT24}, {{21, 0}, {20, 0}, {18, 1}, {19, 1}}, 0, 24, 12};
+#undef OCT24
+
+struct FuseRow {
+    const char* prefix;
+    const Layout* layout;
+    Blow blow;
+};
+
+const FuseRow kRows[] = {
+    {"82S123", &k32x8, Blow::National},     {"TBP18S030", &k32x8, Blow::Ti},
+    {"AM27S19", &k32x8, Blow::Amd},         {"DM74S288", &k32x8, Blow::National},
+    {"82S129", &k256x4, Blow::National},    {"TBP24S10", &k256x4, Blow::Ti},
+    {"AM27S21", &k256x4, Blow::Amd},        {"93427", &k256x4, Blow::None},
+    {"MB7052", &k256x4, Blow::Fujitsu},     {"K556RT4", &k256x4, Blow::National},
+    {"82S131", &k512x4, Blow::National},    {"AM27S13", &k512x4, Blow::Amd},
+    {"TBP28L22", &k256x8, Blow::Ti},        {"82S135", &k256x8, Blow::National},
+    {"DM74S471", &k256x8, Blow::National},  {"82S137", &k1Kx4, Blow::National},
+    {"AM27S29", &k512x8, Blow::Amd},
+    {"TBP28S42", &k512x8, Blow::Ti},        {"82S147", &k512x8, Blow::National},
+    {"82S185", &k2Kx4, Blow::National},     {"82S181", &k1Kx8, Blow::National},
+    {"AM27S181", &k1Kx8, Blow::Amd},        {"82S195", &k4Kx4, Blow::National},
+    {"82S191", &k2Kx8, Blow::National},     {"TBP28S166", &k2Kx8, Blow::Ti},
+    {"AM27S191", &k2Kx8, Blow::Amd},        {"MB7138", &k2Kx8, Blow::Fujitsu},
+    {"K556RT7", &k2Kx8, Blow::National},    {"82S321", &k4Kx8, Blow::National},
+    {"AM27S43", &k4Kx8, Blow::Amd},         {"AM27S49", &k8Kx8, Blow::Amd},
+    {"AM27S51", &k16Kx8, Blow::Amd},        {"AM27S41", &k4Kx4b, Blow::Amd},
+    {"AM27S25", &kReg512x8, Blow::Amd},     {"AM27S35", &kReg1Kx8, Blow::Amd},
+    {"AM27S45", &kReg2Kx8, Blow::Amd},      {"82S141", &k512x8a, Blow::National},
+    {"TBP28S46", &k512x8b, Blow::Ti},
+};
+
+class FuseProm : public ChipModel {
+public:
+    explicit FuseProm(const FuseRow& row)
+        : row_(row), l_(*row.layout), lim_(LimitsOf(row.blow)), array_(std::size_t{1} << l_.addr.size(), 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        const Enable en = l_.enables.front();
+        const int enMv = Mv(s, en.pin);
+        int hot = -1, hotMv = 0;  // the output at the highest voltage
+        for (std::size_t i = 0; i < l_.data.size(); ++i) {
+            const int mv = Mv(s, l_.data[i]);
+            if (mv > hotMv) hot = static_cast<int>(i), hotMv = mv;
+        }
+        Harm(s, vcc > lim_.vccMax, vccHarm_, "VCC above its limit");
+        Harm(s, hotMv > lim_.outputMax, outHarm_, "an output above its limit");
+        Harm(s, enMv > lim_.enableMax, enHarm_, "the enable pin above its limit");
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv;
+        const int enLevel = Level(s, en.pin);
+        const bool outputHot = hotMv >= lim_.outputBlowMin && row_.blow != Blow::None;
+        bool blowing = false;
+        if (powered && outputHot && vcc >= lim_.vccProgramMin) {
+            switch (row_.blow) {
+                case Blow::Ti: blowing = enLevel != en.active; break;
+                case Blow::National: blowing = enLevel == en.active; break;
+                case Blow::Amd:
+                case Blow::Fujitsu: blowing = enMv >= lim_.enableHvMin; break;
+                case Blow::None: break;
+            }
+        }
+        // A part that never gets ready never opens a fuse either.
+        if (blowing && !blowing_ && !s.SocketFaults().chipNeverReady)
+            array_[Address(s)] = static_cast<std::uint8_t>(array_[Address(s)] | (1u << hot));
+        blowing_ = blowing;
+        if (l_.clock) {
+            const int clk = Level(s, l_.clock);
+            if (powered && clk == 1 && lastClock_ == 0) latched_ = Stored(s, Address(s));
+            lastClock_ = clk;
+        }
+        bool outputs = powered && vcc <= lim_.vccMax && hotMv < kOutputProgramMv;
+        for (const Enable& e : l_.enables)
+            if (Level(s, e.pin) != e.active) outputs = false;
+        const std::uint8_t value = l_.clock ? latched_ : Stored(s, Address(s));
+        for (std::size_t i = 0; i < l_.data.size(); ++i)
+            s.Drive(Sock(l_.data[i]), outputs ? (value >> i) & 1 : -1);
+    }
+
+private:
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;  // an open TTL input floats high
+    }
+    std::size_t Address(SocketPins& s) const {
+        std::size_t a = 0;
+        for (std::size_t i = 0; i < l_.addr.size(); ++i)
+            if (Level(s, l_.addr[i]) == 1) a |= std::size_t{1} << i;
+        return a;
+    }
+    // What the outputs show: a fault's stuck bits read as blown fuses.
+    std::uint8_t Stored(SocketPins& s, std::size_t a) const {
+        std::uint8_t v = array_[a];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
+        return static_cast<std::uint8_t>(v & ((1u << l_.data.size()) - 1));
+    }
+    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
+        if (over && !noted) {
+            noted = true;
+            s.Damage(std::string(row_.prefix) + ": " + what);
+        }
+    }
+
+    FuseRow row_;
+    Layout l_;
+    Limits lim_;
+    std::vector<std::uint8_t> array_;
+    bool blowing_ = false;
+    int lastClock_ = 1;
+    std::uint8_t latched_ = 0;
+    bool vccHarm_ = false, outHarm_ = false, enHarm_ = false;
+};
+
+struct Registrars {
+    Registrars() {
+        for (const FuseRow& row : kRows)
+            RegisterChipModel(row.prefix, [&row] { return std::make_unique<FuseProm>(row); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim
