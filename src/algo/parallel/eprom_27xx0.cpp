@@ -482,11 +482,13 @@ int Program(const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Program);
     bus.Vpp(pg.Vpp / 10);
-    HwFunc.Delay(100);
+    // The queued models let the supply settle; the latch bus starts at once.
+    const bool latch = s.Kind() == Transport::Latch;
+    if (!latch) HwFunc.Delay(100);
     const int r = ProgramRange(s, m);
     bus.Vpp(0);
     // The engine's byte mode lets VPP settle for 100 ms.
-    HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
+    if (!latch) HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
     return r;
 }
 
@@ -500,7 +502,8 @@ int ReadEntry(int type) {
     // parallel-port models).
     if (!s.Row().vppOnOe) bus.Vpp(s.Kind() == Transport::Latch ? kLatchReadVpp : OpState.VCCP);
     bus.EnterMode(BusMode::Read);
-    bus.Ce(BusLine::Low);
+    // The latch bus selects the socket as it enters its reads.
+    if (s.Kind() != Transport::Latch) bus.Ce(BusLine::Low);
     const int r = ReadRange(bus, type);
     if (!s.Row().vppOnOe) bus.Vpp(0);
     return r;

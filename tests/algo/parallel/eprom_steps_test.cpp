@@ -97,6 +97,7 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
     pg.Topwp = 3000;
     pg.Topwpm = 1;
     FourBytes();
+    view.waitsFrom = 100;
     ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
     const Steps byte0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 1010", "r4=31",
                          "r0=0", "r1=0", "r2=0",  "r4=15", "r6?",       "r4=31"};
@@ -112,9 +113,10 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
             over0,
             {"r0=2", "r1=0", "r6=18", "r4=21"},
             {"r0=3", "r1=0", "r6=19", "r4=21"},
-            // Power-down.
-            {"vpp11-", "wait 2000", "r4=31", "r3=255", "vcc-", "gnd-"},
+            // The supply off, then the power-down.
+            {"vpp11-", "r4=31", "r3=255", "vcc-", "gnd-"},
         }));
+    EXPECT_TRUE(HasRun(steps, {"vpp11+", "r0=0", "r1=0", "r6=16"})) << "no settling wait";
     EXPECT_EQ(CountStep(steps, "r4=21"), 6) << "three bytes, one pulse and one over-program pulse each";
     EXPECT_EQ(Chip()[2], 0x12);
     EXPECT_EQ(FindRun(steps, {"r0=1", "r1=0", "r6=255"}), steps.size()) << "the blank byte is not sent";
@@ -187,16 +189,15 @@ TEST_F(LatchSteps, TheReadEntryLetsTheCounterStepTheAddress) {
         Steps entry;
     };
     const Case cases[] = {
+        {"M27C256B", 4, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r6?", "r6?", "r6?", "r6?", "vpp11-"}},
+        {"M27C256B", 0, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r1=255", "r1=0", "r6?"}},
+        // Strobed reads with SubAlgo1: each byte strobed by 15, 15 and read, then 31.
         {"M27C256B",
          4,
-         0,
-         {"vpp11+", "r5=9", "r3=254", "r4=15", "r3=254", "r0=0", "r1=0", "r2=0", "r5=9", "r4=15", "r6?", "r6?", "r6?",
-          "r6?"}},
-        {"M27C256B", 0, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r1=255", "r1=0", "r3=254"}},
-        // Strobed reads with SubAlgo1: each byte strobed by 15, 15 and read, then 31.
-        {"M27C256B", 4, 1, {"r5=1", "r4=15", "r4=15", "r4=15", "r6?", "r4=31", "r4=15", "r4=15", "r6?", "r4=31"}},
+         1,
+         {"r5=1", "r3=254", "r4=15", "r4=15", "r4=15", "r6?", "r4=31", "r4=15", "r4=15", "r6?", "r4=31"}},
         // Record 90 always steps by the counter and never toggles.
-        {"TMS27C256", 0, 1, {"vpp11+", "r5=9", "r3=254", "r4=15", "r3=254", "r0=0"}},
+        {"TMS27C256", 0, 1, {"vpp11+", "r5=9", "r3=254", "r4=15", "r6?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.sub) + " " + std::to_string(c.sub1));
@@ -206,6 +207,16 @@ TEST_F(LatchSteps, TheReadEntryLetsTheCounterStepTheAddress) {
         ASSERT_EQ(TracedRead(), 1) << ui.LogText();
         EXPECT_TRUE(HasRun(steps, c.entry));
     }
+    // The whole chip: the address goes out once, at set-up.
+    Use("M27C256B", 0);
+    SubAlgo = 4;
+    ChipEnd = BufEnd = 0x7FFF;
+    ASSERT_EQ(TracedRead(), 1) << ui.LogText();
+    const Steps reads = Between(steps, {"vcc+"}, {"vcc-"});
+    EXPECT_EQ(CountStep(reads, "r0=0"), 0);
+    EXPECT_EQ(CountStep(reads, "r5=9"), 1);
+    EXPECT_EQ(CountStep(reads, "r4=15"), 1);
+    EXPECT_EQ(CountStep(steps, "r6?"), 0x8000);
 }
 
 // The erase of the rows that open the gate keeps register 3 at 0 through the
@@ -289,7 +300,10 @@ TEST_F(WordLatchSteps, TheEightSocketModelSelectsThroughItsSocketRegister) {
         Use("M27C1024", 3, algo);
         Words(0x1234);
         ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
-        EXPECT_TRUE(HasRun(steps, {"r0=0", "r1=0", "r2=0", "r14=255", "r4=31", "r5=8", "wait 11000"}));
+        Steps setup = {"r0=0", "r1=0", "r2=0", "r14=255", "r4=31", "r5=8", "wait 11000"};
+        // Record 84 closes register 3 with the set-up, before VCC.
+        if (algo == 84) setup.insert(setup.end() - 1, "r3=255");
+        EXPECT_TRUE(HasRun(steps, setup)) << Join(steps);
         ASSERT_GE(steps.size(), 2u);
         EXPECT_EQ(Steps(steps.end() - 2, steps.end()), (Steps{"r4=31", "r14=255"})) << Join(steps);
         EXPECT_EQ(CountStep(steps, "r3=255"), algo == 84 ? 1 : 0) << Join(steps);
@@ -325,7 +339,7 @@ TEST_F(WordLatchSteps, EachRecordPulsesWithItsOwnControlValues) {
     };
     const Case cases[] = {
         {75, 0, {"r0=0", "r1=0", "r6=52", "r7=18", "r4=149", "wait 1010", "r4=151", "r6?", "r7?"}},
-        {75, 3, {"r0=0", "r1=0", "r6=52", "r7=18", "r14=0", "r4=149", "wait 1010", "r14=255", "r4=151", "r6?", "r7?"}},
+        {75, 3, {"r0=0", "r1=0", "r6=52", "r7=18", "r4=149", "r14=0", "wait 1010", "r14=255", "r4=151", "r6?", "r7?"}},
         {3,
          0,
          {"r0=0", "r1=0", "r6=52", "r7=18", "r4=21", "wait 1010", "r4=31", "r6?", "r7?", "r4=21", "wait 4000",
@@ -355,6 +369,31 @@ TEST_F(WordLatchSteps, EachRecordPulsesWithItsOwnControlValues) {
             EXPECT_TRUE(HasRunsInOrder(steps, {{"wait 11000", "r4=159", "vpp5+"}, c.word}));
         }
     }
+}
+
+// Records 3 and 4 of sub-algorithm 1 set the family mode register with the
+// set-up, after the bus mode and before VCC.
+TEST_F(WordLatchSteps, TheFamilyModeBitGoesOutWithTheSetUp) {
+    view.writes.insert(8);
+    Use("M27C1024", 0, 3);
+    SubAlgo = 1;
+    Words(0x1234);
+    ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
+    EXPECT_TRUE(HasRun(steps, {"r0=0", "r1=0", "r2=0", "r3=255", "r4=31", "r5=8", "r8=1", "vcc+"})) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r8=1"), 1);
+}
+
+// Record 75's signature: 12 V on A9 through the pin switch (pin first, then
+// the level), socket 0, the address bytes 1, 2, 0, the two words, and A9
+// back at 5.0 V (the level first, then the pin).
+TEST_F(WordLatchSteps, TheSignatureReadsTwoWordsWithA9High) {
+    Use("M27C1024", 0, 75);
+    view.supplies = {1};
+    ASSERT_EQ(Traced([](int&) { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r5=8", "vpp43+", "L1=120", "r3=254", "r1=0", "r2=0", "r0=0", "r6?", "r7?",
+                                        "r0=1", "r6?", "r7?", "L1=50", "vpp43-"},
+                                       {"r4=31", "r3=255", "vcc-", "gnd-"}}))
+        << Join(steps);
 }
 
 // ---- USB register logic ----
