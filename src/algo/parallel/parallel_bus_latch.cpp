@@ -66,12 +66,15 @@ public:
 
     void Write(std::uint32_t address, std::uint32_t data) override {
         Address(address, false);
+        data_ = data;
         if (s_.dataWidth > 8) HwFunc.WrReg(kRegDataHigh, static_cast<int>((data >> 8) & 0xFF));
         HwFunc.WrReg(kRegData, static_cast<int>(data & 0xFF));
     }
 
+    // A cell's further pulses (and its over-program pulse) strobe what the
+    // latches already hold.
     void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) override {
-        Write(address, data);
+        if (!held_ || *held_ != address || data_ != data) Write(address, data);
         Strobe(us);
     }
 
@@ -99,8 +102,10 @@ public:
         // In the read mode the counter already holds the next cell of a walk:
         // the cells follow without the address or the control value again.
         const bool follows = mode_ == BusMode::Read && held_ && *held_ == address;
+        // A program run reads a cell back at the address it pulsed.
+        const bool there = mode_ == BusMode::Program && held_ && *held_ == address && cells.size() == 1;
         if (!follows) {
-            Address(address, true);
+            if (!there) Address(address, true);
             if (cells.size() > 1) HwFunc.WrReg(kRegMode, strobed_ ? kModeStrobed : kModeAutoRead);
             HwFunc.WrReg(kRegControl, kCtlRead);
         }
@@ -225,6 +230,7 @@ private:
     // The address the latches (in the read modes: the counter) hold.
     std::optional<std::uint32_t> held_;
     std::uint32_t loaded_ = 0;  // the address last written to them
+    std::optional<std::uint32_t> data_;  // the data registers
     BusMode mode_ = BusMode::Idle;
 };
 

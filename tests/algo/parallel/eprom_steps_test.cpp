@@ -99,11 +99,12 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
     FourBytes();
     view.waitsFrom = 100;
     ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
-    const Steps byte0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 1010", "r4=31",
-                         "r0=0", "r1=0", "r2=0",  "r4=15", "r6?",       "r4=31"};
+    // The address and data once; the pulse; the read-back of what the
+    // latches hold.
+    const Steps byte0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 1010", "r4=31", "r4=15", "r6?", "r4=31"};
     // The over-program pulse of 1 x 3000 us (the port's timer waits whole
     // milliseconds and one more for anything above its microsecond range).
-    const Steps over0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 4000", "r4=31"};
+    const Steps over0 = {"r4=21", "wait 4000", "r4=31", "r0=2"};
     EXPECT_TRUE(HasRunsInOrder(
         steps,
         {
@@ -111,7 +112,7 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
             {"gnd+", "wait 101000", "r0=0", "r1=0", "r2=0", "r3=255", "r4=31", "r5=8", "vcc+", "wait 101000", "vpp11+"},
             byte0,
             over0,
-            {"r0=2", "r1=0", "r6=18", "r4=21"},
+            {"r1=0", "r6=18", "r4=21"},
             {"r0=3", "r1=0", "r6=19", "r4=21"},
             // The supply off, then the power-down.
             {"vpp11-", "r4=31", "r3=255", "vcc-", "gnd-"},
@@ -269,8 +270,9 @@ TEST_F(LatchSteps, TheGangVerifySelectsEachSocketInTurn) {
     const int r = TracedProgram();
     GangIdx = 0;
     ASSERT_EQ(r, 1) << ui.LogText();
-    EXPECT_TRUE(HasRun(steps, {"r4=21", "wait 1010", "r4=31", "r3=254", "r0=0", "r1=0", "r2=0", "r4=15", "r6?", "r4=31",
-                               "r3=253", "r0=0", "r1=0", "r2=0", "r4=15", "r6?", "r4=31", "r3=0"}));
+    EXPECT_TRUE(HasRun(steps, {"r4=21", "wait 1010", "r4=31", "r3=254", "r4=15", "r6?", "r4=31", "r3=253", "r4=15", "r6?",
+                               "r4=31", "r3=0"}))
+        << Join(steps);
 }
 
 // ---- Latch bus, word-wide records ----
