@@ -126,9 +126,10 @@ int ReadEntry(int type) {
     HwFunc.WrReg(kRegControl, kCtlRead);
     CellReader r;
     r.width = 16;
-    // The counter steps the low 16 bits: the whole address goes out for the
+    // The counter steps the low 16 bits from the first address that the
+    // set-up latched: the high byte with the record's flag goes out for the
     // first word, wherever the range starts, and again at each 64 K-word bank.
-    r.SetAddress = SetWhole;
+    r.SetAddress = SetHigh;
     r.addrBlock = 0x10000;
     r.Issue = [](std::uint32_t) {
         OpState.read_d = ReadWord();

@@ -373,6 +373,19 @@ TEST_F(WordLatchSteps, EachRecordPulsesWithItsOwnControlValues) {
     }
 }
 
+// The read entries: the bus mode, the socket, the read control value, the
+// high address byte with the record's flag, then only data reads (the set-up
+// latched the first address).
+TEST_F(WordLatchSteps, TheReadEntryWritesOnlyTheHighAddressByte) {
+    for (const int algo : {75, 3, 69, 84}) {
+        SCOPED_TRACE(algo);
+        Use("M27C1024", 0, algo);
+        ASSERT_EQ(TracedRead(), 1) << ui.LogText();
+        const std::string high = algo == 75 || algo == 3 ? "r2=16" : "r2=0";
+        EXPECT_TRUE(HasRun(steps, {"r5=9", "r3=254", "r4=15", high, "r6?", "r7?", "r6?", "r7?"})) << Join(steps);
+    }
+}
+
 // Records 3 and 4 of sub-algorithm 1 set the family mode register with the
 // set-up, after the bus mode and before VCC.
 TEST_F(WordLatchSteps, TheFamilyModeBitGoesOutWithTheSetUp) {
