@@ -346,10 +346,12 @@ bool GangVerifies(const SocketHold& s) { return s.Kind() == Transport::Latch && 
 int ReadBack(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m, std::vector<std::uint16_t>& read) {
     ParallelBus& bus = s.Bus();
     if (!GangVerifies(s)) {
-        // With VPP on OE# the read-back is a plain read: CE# low for it.
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
+        // With VPP on OE# the read-back is a plain read: CE# low for it (the
+        // latch bus reads through the gate its pulse routine left open).
+        const bool ceLow = s.Row().vppOnOe && s.Kind() != Transport::Latch;
+        if (ceLow) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
+        if (ceLow) bus.Ce(BusLine::Engine);
         return r;
     }
     const auto n = static_cast<int>(values.size());

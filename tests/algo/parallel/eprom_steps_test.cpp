@@ -155,6 +155,11 @@ TEST_F(LatchSteps, EachRowPulsesThroughItsOwnRoutine) {
         TracedProgram();
         EXPECT_TRUE(HasRunsInOrder(steps, {c.beforeFirstByte, c.pulse}));
         EXPECT_EQ(CountRun(steps, c.pulse), 1);
+        // The read-back: the read control value and the data, nothing else.
+        Steps pulseThenRead = c.pulse;
+        pulseThenRead.insert(pulseThenRead.end(), {"r4=15", "r6?", "r4=31", "vpp11-"});
+        if (c.sub == 1) pulseThenRead.pop_back();
+        EXPECT_TRUE(HasRun(steps, pulseThenRead));
     }
 }
 
