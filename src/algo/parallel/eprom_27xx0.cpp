@@ -608,16 +608,6 @@ constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
 constexpr int kOePin28 = 32;
 constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
-// One cell read during the erase. The rows that open the gate for the run
-// keep it open (all sockets enabled) through the sweep; the others select the
-// socket for the read and close the gate again.
-int ReadSelected(ParallelBus& bus, bool gateOpen, std::uint32_t addr, std::uint16_t& v) {
-    if (gateOpen) return bus.Read(addr, v);
-    bus.Ce(BusLine::Low);
-    const int r = bus.Read(addr, v);
-    bus.Ce(BusLine::High);
-    return r;
-}
 
 int EraseLatch() {
     const bool single = Record() == kAlgoSinglePulse;
@@ -658,14 +648,17 @@ int EraseLatch() {
         pulse();
     } else {
         int pulses = 0;
+        // The reads go through the gate as the row's pulses leave it, as the
+        // program read-back does: open (all sockets enabled) on the rows that
+        // open it for the run.
         r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t addr) {
             std::uint16_t v = 0;
-            if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
+            if (bus.Read(addr, v) != 1) return kFailure;
             while ((v & 0xFF) != 0xFF) {
                 if (pulses >= row.pulses) return kFailure;
                 pulse();
                 ++pulses;
-                if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
+                if (bus.Read(addr, v) != 1) return kFailure;
             }
             return kSuccess;
         });

@@ -242,6 +242,19 @@ TEST_F(LatchSteps, TheEraseKeepsTheOpenGateThroughTheSweep) {
     EXPECT_EQ(CountStep(sweep, "r3=255"), 1) << "only the power-down closes the gate";
     // Each pulse: the low address byte, the erase pin, the row's strobe.
     EXPECT_TRUE(HasRun(sweep, {"r0=0", "vpp34+", "r4=21", "wait 101000", "r4=31", "vpp34-"}));
+
+    // A row that leaves the gate closed reads through it as its program
+    // read-back does: the sweep writes no gate value.
+    Use("W27C512", 0);
+    SubAlgo = 4;
+    pg.DevId = 0x91;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(TracedErase(), -1) << ui.LogText();
+    const Steps closed = Between(steps, {"L2=140"}, {"r4=31", "r3=255", "vcc-"});
+    ASSERT_FALSE(closed.empty()) << Join(steps);
+    EXPECT_EQ(CountStep(closed, "r3=255"), 1) << Join(closed);
+    EXPECT_EQ(CountStep(closed, "r3=254"), 0);
+    EXPECT_TRUE(HasRun(closed, {"vpp34-", "r0=0", "r1=0", "r2=0", "r4=15", "r6?"}));
 }
 
 // Record 90 erases with one pulse and reads nothing; the 28-pin parts that
