@@ -20,6 +20,7 @@
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -604,7 +605,12 @@ EraseRow LatchEraseRow() {
     return {false, 140, pg.DevId == 0x91 ? 100000u : 50000u, 20};
 }
 
-constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
+// The 32-pin PLCC package moves the erase pins (A9 to socket pin 36, OE#
+// to 33).
+bool Plcc32() {
+    const PinInfoRow& p = PinInfo(static_cast<int>(CurDev.PinStyle));
+    return PkgKindName(p.PkgKind) == "PLCC" && p.PinCount == 32;
+}
 constexpr int kOePin28 = 32;
 constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
@@ -624,7 +630,7 @@ int EraseLatch() {
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     // The single-pulse record always erases through pin 34 (and pin 32).
-    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && Plcc32();
     const int eraPin = plcc ? 36 : kA9Pin;
     bus.EnterMode(BusMode::Erase);
     bus.Vpp(level);

@@ -257,6 +257,21 @@ TEST_F(LatchSteps, TheEraseKeepsTheOpenGateThroughTheSweep) {
     EXPECT_TRUE(HasRun(closed, {"vpp34-", "r0=0", "r1=0", "r2=0", "r4=15", "r6?"}));
 }
 
+// The erase pulse goes to socket pin 34 (A9) of a part in DIP; only the
+// 32-pin PLCC package moves it to pin 36. Row 13 is the DIP32 package.
+TEST_F(LatchSteps, TheErasePinOfADip32PartIs34) {
+    Use("W27C512", 0);
+    SubAlgo = 2;
+    CurDev.PinStyle = 13;
+    pg.DevId = 0x91;
+    view.supplies = {1, 2};
+    // (This part does not erase on the strobe of row 2: the pulse budget runs out.)
+    TracedErase();
+    EXPECT_EQ(CountStep(steps, "vpp34+"), 20) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "vpp36+"), 0);
+    EXPECT_EQ(CountStep(steps, "L1=140"), 0) << "the erase level on channel 2 only";
+}
+
 // Record 90 erases with one pulse and reads nothing; the 28-pin parts that
 // share OE# with VPP (sub-algorithm 5) take the supply on pin 32 too, also
 // when the device flag of the pin-34-only parts is set.
