@@ -364,6 +364,29 @@ TEST_F(WordLatchSteps, TheGangToleranceTakesAWordThatReadsBackZeros) {
     }
 }
 
+// The tolerance counter passes over failing words while it is at most 100:
+// 101 such words in a run pass, the 102nd fails the run at its address.
+TEST_F(WordLatchSteps, TheGangToleranceEndsAtThe102ndFailingWord) {
+    for (const int algo : {3, 4}) {
+        for (const int failing : {101, 102}) {
+            SCOPED_TRACE(std::to_string(algo) + ", " + std::to_string(failing) + " failing words");
+            Use("M27C1024", 3, algo);
+            pg.Retry = 2;
+            pg.Topwp = 0;
+            ChipEnd = BufEnd = 119;
+            for (int a = 0; a < 240; ++a) Buffer8[a] = static_cast<std::uint8_t>(a % 2 ? 0x12 : 0x34);
+            std::fill(Chip().begin(), Chip().begin() + 2 * failing, 0x00);
+            const int r = TracedProgram();
+            EXPECT_EQ(r, failing <= 101 ? 1 : -1) << ui.LogText();
+            if (r == -1) {
+                EXPECT_EQ(OpState.CurAddr, 101u);
+            } else {
+                EXPECT_EQ(ChipWord(119), 0x1234);
+            }
+        }
+    }
+}
+
 // Record 75's own control values: 159 after set-up, 149 for the pulse (all
 // sockets enabled for it on the eight-socket model), 151 for the read-back.
 // Record 3 pulses with 21 and verifies with 31, reading every gang socket.
