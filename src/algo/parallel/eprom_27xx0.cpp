@@ -20,6 +20,7 @@
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -346,10 +347,12 @@ bool GangVerifies(const SocketHold& s) { return s.Kind() == Transport::Latch && 
 int ReadBack(SocketHold& s, std::uint32_t addr, Cells values, const ProgramMode& m, std::vector<std::uint16_t>& read) {
     ParallelBus& bus = s.Bus();
     if (!GangVerifies(s)) {
-        // With VPP on OE# the read-back is a plain read: CE# low for it.
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Low);
+        // With VPP on OE# the read-back is a plain read: CE# low for it (the
+        // latch bus reads through the gate its pulse routine left open).
+        const bool ceLow = s.Row().vppOnOe && s.Kind() != Transport::Latch;
+        if (ceLow) bus.Ce(BusLine::Low);
         const int r = bus.ReadBlock(addr, read);
-        if (s.Row().vppOnOe) bus.Ce(BusLine::Engine);
+        if (ceLow) bus.Ce(BusLine::Engine);
         return r;
     }
     const auto n = static_cast<int>(values.size());
@@ -482,11 +485,13 @@ int Program(const ProgramMode& m) {
     ParallelBus& bus = s.Bus();
     bus.EnterMode(BusMode::Program);
     bus.Vpp(pg.Vpp / 10);
-    HwFunc.Delay(100);
+    // The queued models let the supply settle; the latch bus starts at once.
+    const bool latch = s.Kind() == Transport::Latch;
+    if (!latch) HwFunc.Delay(100);
     const int r = ProgramRange(s, m);
     bus.Vpp(0);
     // The engine's byte mode lets VPP settle for 100 ms.
-    HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
+    if (!latch) HwFunc.DelayMs(EngineProgramsBytes(s) ? 100 : 1);
     return r;
 }
 
@@ -500,7 +505,8 @@ int ReadEntry(int type) {
     // parallel-port models).
     if (!s.Row().vppOnOe) bus.Vpp(s.Kind() == Transport::Latch ? kLatchReadVpp : OpState.VCCP);
     bus.EnterMode(BusMode::Read);
-    bus.Ce(BusLine::Low);
+    // The latch bus selects the socket as it enters its reads.
+    if (s.Kind() != Transport::Latch) bus.Ce(BusLine::Low);
     const int r = ReadRange(bus, type);
     if (!s.Row().vppOnOe) bus.Vpp(0);
     return r;
@@ -599,20 +605,15 @@ EraseRow LatchEraseRow() {
     return {false, 140, pg.DevId == 0x91 ? 100000u : 50000u, 20};
 }
 
-constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
+// The 32-pin PLCC package moves the erase pins (A9 to socket pin 36, OE#
+// to 33).
+bool Plcc32() {
+    const PinInfoRow& p = PinInfo(static_cast<int>(CurDev.PinStyle));
+    return PkgKindName(p.PkgKind) == "PLCC" && p.PinCount == 32;
+}
 constexpr int kOePin28 = 32;
 constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
-// One cell read during the erase. The rows that open the gate for the run
-// keep it open (all sockets enabled) through the sweep; the others select the
-// socket for the read and close the gate again.
-int ReadSelected(ParallelBus& bus, bool gateOpen, std::uint32_t addr, std::uint16_t& v) {
-    if (gateOpen) return bus.Read(addr, v);
-    bus.Ce(BusLine::Low);
-    const int r = bus.Read(addr, v);
-    bus.Ce(BusLine::High);
-    return r;
-}
 
 int EraseLatch() {
     const bool single = Record() == kAlgoSinglePulse;
@@ -629,7 +630,7 @@ int EraseLatch() {
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     ParallelBus& bus = s.Bus();
     // The single-pulse record always erases through pin 34 (and pin 32).
-    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && CurDev.PinStyle == kPlcc32Row;
+    const bool plcc = !single && (CurDev.DevFlags & 0x100) == 0 && Plcc32();
     const int eraPin = plcc ? 36 : kA9Pin;
     bus.EnterMode(BusMode::Erase);
     bus.Vpp(level);
@@ -653,14 +654,17 @@ int EraseLatch() {
         pulse();
     } else {
         int pulses = 0;
+        // The reads go through the gate as the row's pulses leave it, as the
+        // program read-back does: open (all sockets enabled) on the rows that
+        // open it for the run.
         r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t addr) {
             std::uint16_t v = 0;
-            if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
+            if (bus.Read(addr, v) != 1) return kFailure;
             while ((v & 0xFF) != 0xFF) {
                 if (pulses >= row.pulses) return kFailure;
                 pulse();
                 ++pulses;
-                if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
+                if (bus.Read(addr, v) != 1) return kFailure;
             }
             return kSuccess;
         });

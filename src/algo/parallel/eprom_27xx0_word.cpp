@@ -22,6 +22,7 @@
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/pin_ops.h"
 #include "engine/pulse_program.h"
 #include "hw/hw_func.h"
 
@@ -31,8 +32,8 @@ namespace {
 constexpr int kAlgoSig = 75, kAlgoGang = 3, kAlgoGangTwin = 4, kAlgoVppPulse = 69, kAlgoSinglePulse = 84;
 constexpr int kOpProgram = 1;
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
-              kRegDataHigh = 7, kRegWide = 8;
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegControl = 4, kRegMode = 5, kRegData = 6,
+              kRegDataHigh = 7;
 constexpr int kSocketsOff = 255, kSocketsAll = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlPulse = 21;
 constexpr int kCtlIdleSig = 159, kCtlPulseSig = 149, kCtlVerifySig = 151;
@@ -88,18 +89,18 @@ public:
         s.restLevel = 0;
         s.settleMs = 10;
         s.selectSockets = true;
+        if (IsGangRecord() && SubAlgo == 1) s.familyMode = 1;
+        s.closeGateToo = Algo() == kAlgoSinglePulse && GangModel() && op == kOpProgram;
         bus_ = OpenParallelBus(s);
         if (!bus_) {
             LogPrintfRed("The bus of this programmer is not available for %s.", CurDevName);
             return kFailure;
         }
         const int pull = Algo() == kAlgoSig && SubAlgo == 1 ? kPullCap : vccp;
-        if (IsGangRecord() && SubAlgo == 1) HwFunc.WrReg(kRegWide, 1);
         if (bus_->PowerUp(vccp, pull) != 1) {
             Close();
             return kFailure;
         }
-        if (Algo() == kAlgoSinglePulse && GangModel() && op == kOpProgram) HwFunc.WrReg(kRegGate, kSocketsOff);
         return kSuccess;
     }
     ~WordSocket() { Close(); }
@@ -125,9 +126,10 @@ int ReadEntry(int type) {
     HwFunc.WrReg(kRegControl, kCtlRead);
     CellReader r;
     r.width = 16;
-    // The counter steps the low 16 bits: the whole address goes out for the
+    // The counter steps the low 16 bits from the first address that the
+    // set-up latched: the high byte with the record's flag goes out for the
     // first word, wherever the range starts, and again at each 64 K-word bank.
-    r.SetAddress = SetWhole;
+    r.SetAddress = SetHigh;
     r.addrBlock = 0x10000;
     r.Issue = [](std::uint32_t) {
         OpState.read_d = ReadWord();
@@ -198,8 +200,8 @@ int ProgramSig() {
     gTolerated = 0;
     PulseSteps st = WordSteps();
     st.Pulse = [] {
-        if (GangModel()) HwFunc.SelSocket(kSocketsAll);
         HwFunc.WrReg(kRegControl, kCtlPulseSig);
+        if (GangModel()) HwFunc.SelSocket(kSocketsAll);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
         if (GangModel()) HwFunc.SelSocket(kSocketsOff);
         return kSuccess;
@@ -362,20 +364,17 @@ int ReadIdEntry() {
     const int a9 = !GangModel() && PackagePins() == 44 ? 44 : 43;
     HwFunc.VppOnOff(1, OpState.VCCP);
     HwFunc.WrReg(kRegMode, kModeSetup);
-    HwFunc.SetLevel(a9 % 2 ? 1 : 2, kIdLevel);
-    HwFunc.VppPin(a9, 1);
+    VppPinSwitch(a9, 1, kIdLevel);
     HwFunc.SelSocket(SocketOf(0));
     HwFunc.WrReg(kRegAddr1, 0);
     HwFunc.WrReg(kRegAddr2, 0);
     HwFunc.WrReg(kRegAddr0, 0);
-    HwFunc.WrReg(kRegControl, kCtlRead);
     IdRd = static_cast<int>(ReadWord());
     HwFunc.WrReg(kRegAddr0, 1);
     IdRd2 = static_cast<int>(ReadWord());
-    HwFunc.VppPin(a9, 0);
-    HwFunc.SetLevel(a9 % 2 ? 1 : 2, kRestLevel);
+    VppPinSwitch(a9, 0, kRestLevel);
     HwFunc.VppOnOff(0, 0);
-    DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
+    DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
     return kSuccess;
 }
 

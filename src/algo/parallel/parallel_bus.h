@@ -58,6 +58,11 @@ struct BusSetup {
     // goes through the hardware's socket select (the word-wide records; on
     // the eight-socket model that is a register of its own).
     bool selectSockets = false;
+    // Latch bus: set-up writes after the bus mode, before VCC goes on: the
+    // family mode register 8 (-1: not written) and the gate register 3
+    // closed as well where the socket select is a register of its own.
+    int familyMode = -1;
+    bool closeGateToo = false;
 };
 
 // What the bus is set up for between cycles. An erase enters Erase before

@@ -3,6 +3,7 @@
 // socket select (3), the control lines (4), the bus mode (5) and the data
 // (6 and 7). Every call acts at once.
 #include <algorithm>
+#include <optional>
 
 #include "algo/parallel/parallel_bus.h"
 #include "buffer/device_buffer.h"
@@ -14,7 +15,7 @@ namespace fennick {
 namespace {
 
 constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
-              kRegDataHigh = 7;
+              kRegDataHigh = 7, kRegFamily = 8;
 constexpr int kGateRest = 255, kGateOpen = 0;
 constexpr int kCtlIdle = 31, kCtlRead = 15, kCtlPulse = 21;
 constexpr int kModeSetup = 8, kModeAutoRead = 9, kModeStrobed = 1;
@@ -33,6 +34,8 @@ public:
         Rest();
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModeSetup);
+        if (s_.familyMode >= 0) HwFunc.WrReg(kRegFamily, s_.familyMode);
+        if (s_.closeGateToo) HwFunc.WrReg(kRegGate, kGateRest);
         HwFunc.VccOnOff(1, vcc);
         HwFunc.DelayMs(static_cast<std::uint32_t>(s_.settleMs));
         vcc_ = vcc;
@@ -63,24 +66,27 @@ public:
 
     void Write(std::uint32_t address, std::uint32_t data) override {
         Address(address, false);
+        data_ = data;
         if (s_.dataWidth > 8) HwFunc.WrReg(kRegDataHigh, static_cast<int>((data >> 8) & 0xFF));
         HwFunc.WrReg(kRegData, static_cast<int>(data & 0xFF));
     }
 
+    // A cell's further pulses (and its over-program pulse) strobe what the
+    // latches already hold.
     void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) override {
-        Write(address, data);
+        if (!held_ || *held_ != address || data_ != data) Write(address, data);
         Strobe(us);
     }
 
     void PinErasePulse(int pin, int, std::uint32_t us) override {
-        HwFunc.WrReg(kRegAddr0, 0);
+        LowAddressZero();
         HwFunc.VppPin(pin, 1);
         Strobe(us);
         HwFunc.VppPin(pin, 0);
     }
 
     void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
-        HwFunc.WrReg(kRegAddr0, 0);
+        LowAddressZero();
         HwFunc.VppPin(a9Pin, 1);
         HwFunc.WrReg(kRegGate, kGateRest);
         HwFunc.WrReg(kRegControl, kCtlPulse);
@@ -93,13 +99,21 @@ public:
     }
 
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
-        Address(address, true);
-        if (cells.size() > 1) HwFunc.WrReg(kRegMode, strobed_ ? kModeStrobed : kModeAutoRead);
-        HwFunc.WrReg(kRegControl, kCtlRead);
+        // In the read mode the counter already holds the next cell of a walk:
+        // the cells follow without the address or the control value again.
+        const bool follows = mode_ == BusMode::Read && held_ && *held_ == address;
+        // A program run reads a cell back at the address it pulsed.
+        const bool there = mode_ == BusMode::Program && held_ && *held_ == address && cells.size() == 1;
+        if (!follows) {
+            if (!there) Address(address, true);
+            if (cells.size() > 1) HwFunc.WrReg(kRegMode, strobed_ ? kModeStrobed : kModeAutoRead);
+            HwFunc.WrReg(kRegControl, kCtlRead);
+        }
+        const bool steps = cells.size() > 1 || mode_ == BusMode::Read;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const std::uint32_t a = address + static_cast<std::uint32_t>(i);
             // The counter steps the low 16 bits; the bank goes out at its boundary.
-            if (i > 0 && (a & 0xFFFF) == 0) {
+            if ((a & 0xFFFF) == 0 && (i > 0 || (follows && a != loaded_))) {
                 HwFunc.WrReg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
                 high_ = a >> 16;
             }
@@ -112,7 +126,8 @@ public:
             cells[i] = static_cast<std::uint16_t>(v);
             if (strobed_) HwFunc.WrReg(kRegControl, kCtlIdle);
         }
-        if (cells.size() > 1) HwFunc.WrReg(kRegMode, mode_ == BusMode::Read ? ReadMode() : kModeSetup);
+        if (steps) held_ = address + static_cast<std::uint32_t>(cells.size());
+        if (cells.size() > 1 && mode_ != BusMode::Read) HwFunc.WrReg(kRegMode, kModeSetup);
         if (mode_ != BusMode::Read) HwFunc.WrReg(kRegControl, kCtlIdle);
         return 1;
     }
@@ -141,6 +156,7 @@ public:
                 if (s_.toggleAddressOnRead) {
                     HwFunc.WrReg(kRegAddr1, 0xFF);
                     HwFunc.WrReg(kRegAddr1, 0);
+                    if (held_) held_ = *held_ & ~0xFF00u;
                 }
                 break;
             default:
@@ -188,8 +204,15 @@ private:
 
     int ReadMode() const { return strobed_ ? kModeStrobed : kModeAutoRead; }
 
+    // An erase pulse sets only the low address byte.
+    void LowAddressZero() {
+        HwFunc.WrReg(kRegAddr0, 0);
+        if (held_) held_ = *held_ & ~0xFFu;
+    }
+
     // The whole address for the first cell and whenever its bank changes.
     void Address(std::uint32_t a, bool whole) {
+        held_ = loaded_ = a;
         HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
         HwFunc.WrReg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
         if (whole || !known_ || (a >> 16) != high_) {
@@ -204,6 +227,10 @@ private:
     bool strobed_;
     std::uint32_t high_ = 0;
     bool known_ = false;
+    // The address the latches (in the read modes: the counter) hold.
+    std::optional<std::uint32_t> held_;
+    std::uint32_t loaded_ = 0;  // the address last written to them
+    std::optional<std::uint32_t> data_;  // the data registers
     BusMode mode_ = BusMode::Idle;
 };
 

@@ -97,12 +97,14 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
     pg.Topwp = 3000;
     pg.Topwpm = 1;
     FourBytes();
+    view.waitsFrom = 100;
     ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
-    const Steps byte0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 1010", "r4=31",
-                         "r0=0", "r1=0", "r2=0",  "r4=15", "r6?",       "r4=31"};
+    // The address and data once; the pulse; the read-back of what the
+    // latches hold.
+    const Steps byte0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 1010", "r4=31", "r4=15", "r6?", "r4=31"};
     // The over-program pulse of 1 x 3000 us (the port's timer waits whole
     // milliseconds and one more for anything above its microsecond range).
-    const Steps over0 = {"r0=0", "r1=0", "r6=16", "r4=21", "wait 4000", "r4=31"};
+    const Steps over0 = {"r4=21", "wait 4000", "r4=31", "r0=2"};
     EXPECT_TRUE(HasRunsInOrder(
         steps,
         {
@@ -110,11 +112,12 @@ TEST_F(LatchSteps, TheProgramRunOfThePulseRecord) {
             {"gnd+", "wait 101000", "r0=0", "r1=0", "r2=0", "r3=255", "r4=31", "r5=8", "vcc+", "wait 101000", "vpp11+"},
             byte0,
             over0,
-            {"r0=2", "r1=0", "r6=18", "r4=21"},
+            {"r1=0", "r6=18", "r4=21"},
             {"r0=3", "r1=0", "r6=19", "r4=21"},
-            // Power-down.
-            {"vpp11-", "wait 2000", "r4=31", "r3=255", "vcc-", "gnd-"},
+            // The supply off, then the power-down.
+            {"vpp11-", "r4=31", "r3=255", "vcc-", "gnd-"},
         }));
+    EXPECT_TRUE(HasRun(steps, {"vpp11+", "r0=0", "r1=0", "r6=16"})) << "no settling wait";
     EXPECT_EQ(CountStep(steps, "r4=21"), 6) << "three bytes, one pulse and one over-program pulse each";
     EXPECT_EQ(Chip()[2], 0x12);
     EXPECT_EQ(FindRun(steps, {"r0=1", "r1=0", "r6=255"}), steps.size()) << "the blank byte is not sent";
@@ -152,6 +155,11 @@ TEST_F(LatchSteps, EachRowPulsesThroughItsOwnRoutine) {
         TracedProgram();
         EXPECT_TRUE(HasRunsInOrder(steps, {c.beforeFirstByte, c.pulse}));
         EXPECT_EQ(CountRun(steps, c.pulse), 1);
+        // The read-back: the read control value and the data, nothing else.
+        Steps pulseThenRead = c.pulse;
+        pulseThenRead.insert(pulseThenRead.end(), {"r4=15", "r6?", "r4=31", "vpp11-"});
+        if (c.sub == 1) pulseThenRead.pop_back();
+        EXPECT_TRUE(HasRun(steps, pulseThenRead));
     }
 }
 
@@ -187,16 +195,15 @@ TEST_F(LatchSteps, TheReadEntryLetsTheCounterStepTheAddress) {
         Steps entry;
     };
     const Case cases[] = {
+        {"M27C256B", 4, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r6?", "r6?", "r6?", "r6?", "vpp11-"}},
+        {"M27C256B", 0, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r1=255", "r1=0", "r6?"}},
+        // Strobed reads with SubAlgo1: each byte strobed by 15, 15 and read, then 31.
         {"M27C256B",
          4,
-         0,
-         {"vpp11+", "r5=9", "r3=254", "r4=15", "r3=254", "r0=0", "r1=0", "r2=0", "r5=9", "r4=15", "r6?", "r6?", "r6?",
-          "r6?"}},
-        {"M27C256B", 0, 0, {"vpp11+", "r5=9", "r3=254", "r4=15", "r1=255", "r1=0", "r3=254"}},
-        // Strobed reads with SubAlgo1: each byte strobed by 15, 15 and read, then 31.
-        {"M27C256B", 4, 1, {"r5=1", "r4=15", "r4=15", "r4=15", "r6?", "r4=31", "r4=15", "r4=15", "r6?", "r4=31"}},
+         1,
+         {"r5=1", "r3=254", "r4=15", "r4=15", "r4=15", "r6?", "r4=31", "r4=15", "r4=15", "r6?", "r4=31"}},
         // Record 90 always steps by the counter and never toggles.
-        {"TMS27C256", 0, 1, {"vpp11+", "r5=9", "r3=254", "r4=15", "r3=254", "r0=0"}},
+        {"TMS27C256", 0, 1, {"vpp11+", "r5=9", "r3=254", "r4=15", "r6?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + std::to_string(c.sub) + " " + std::to_string(c.sub1));
@@ -206,6 +213,16 @@ TEST_F(LatchSteps, TheReadEntryLetsTheCounterStepTheAddress) {
         ASSERT_EQ(TracedRead(), 1) << ui.LogText();
         EXPECT_TRUE(HasRun(steps, c.entry));
     }
+    // The whole chip: the address goes out once, at set-up.
+    Use("M27C256B", 0);
+    SubAlgo = 4;
+    ChipEnd = BufEnd = 0x7FFF;
+    ASSERT_EQ(TracedRead(), 1) << ui.LogText();
+    const Steps reads = Between(steps, {"vcc+"}, {"vcc-"});
+    EXPECT_EQ(CountStep(reads, "r0=0"), 0);
+    EXPECT_EQ(CountStep(reads, "r5=9"), 1);
+    EXPECT_EQ(CountStep(reads, "r4=15"), 1);
+    EXPECT_EQ(CountStep(steps, "r6?"), 0x8000);
 }
 
 // The erase of the rows that open the gate keeps register 3 at 0 through the
@@ -225,6 +242,34 @@ TEST_F(LatchSteps, TheEraseKeepsTheOpenGateThroughTheSweep) {
     EXPECT_EQ(CountStep(sweep, "r3=255"), 1) << "only the power-down closes the gate";
     // Each pulse: the low address byte, the erase pin, the row's strobe.
     EXPECT_TRUE(HasRun(sweep, {"r0=0", "vpp34+", "r4=21", "wait 101000", "r4=31", "vpp34-"}));
+
+    // A row that leaves the gate closed reads through it as its program
+    // read-back does: the sweep writes no gate value.
+    Use("W27C512", 0);
+    SubAlgo = 4;
+    pg.DevId = 0x91;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EXPECT_EQ(TracedErase(), -1) << ui.LogText();
+    const Steps closed = Between(steps, {"L2=140"}, {"r4=31", "r3=255", "vcc-"});
+    ASSERT_FALSE(closed.empty()) << Join(steps);
+    EXPECT_EQ(CountStep(closed, "r3=255"), 1) << Join(closed);
+    EXPECT_EQ(CountStep(closed, "r3=254"), 0);
+    EXPECT_TRUE(HasRun(closed, {"vpp34-", "r0=0", "r1=0", "r2=0", "r4=15", "r6?"}));
+}
+
+// The erase pulse goes to socket pin 34 (A9) of a part in DIP; only the
+// 32-pin PLCC package moves it to pin 36. Row 13 is the DIP32 package.
+TEST_F(LatchSteps, TheErasePinOfADip32PartIs34) {
+    Use("W27C512", 0);
+    SubAlgo = 2;
+    CurDev.PinStyle = 13;
+    pg.DevId = 0x91;
+    view.supplies = {1, 2};
+    // (This part does not erase on the strobe of row 2: the pulse budget runs out.)
+    TracedErase();
+    EXPECT_EQ(CountStep(steps, "vpp34+"), 20) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "vpp36+"), 0);
+    EXPECT_EQ(CountStep(steps, "L1=140"), 0) << "the erase level on channel 2 only";
 }
 
 // Record 90 erases with one pulse and reads nothing; the 28-pin parts that
@@ -258,8 +303,9 @@ TEST_F(LatchSteps, TheGangVerifySelectsEachSocketInTurn) {
     const int r = TracedProgram();
     GangIdx = 0;
     ASSERT_EQ(r, 1) << ui.LogText();
-    EXPECT_TRUE(HasRun(steps, {"r4=21", "wait 1010", "r4=31", "r3=254", "r0=0", "r1=0", "r2=0", "r4=15", "r6?", "r4=31",
-                               "r3=253", "r0=0", "r1=0", "r2=0", "r4=15", "r6?", "r4=31", "r3=0"}));
+    EXPECT_TRUE(HasRun(steps, {"r4=21", "wait 1010", "r4=31", "r3=254", "r4=15", "r6?", "r4=31", "r3=253", "r4=15", "r6?",
+                               "r4=31", "r3=0"}))
+        << Join(steps);
 }
 
 // ---- Latch bus, word-wide records ----
@@ -289,7 +335,10 @@ TEST_F(WordLatchSteps, TheEightSocketModelSelectsThroughItsSocketRegister) {
         Use("M27C1024", 3, algo);
         Words(0x1234);
         ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
-        EXPECT_TRUE(HasRun(steps, {"r0=0", "r1=0", "r2=0", "r14=255", "r4=31", "r5=8", "wait 11000"}));
+        Steps setup = {"r0=0", "r1=0", "r2=0", "r14=255", "r4=31", "r5=8", "wait 11000"};
+        // Record 84 closes register 3 with the set-up, before VCC.
+        if (algo == 84) setup.insert(setup.end() - 1, "r3=255");
+        EXPECT_TRUE(HasRun(steps, setup)) << Join(steps);
         ASSERT_GE(steps.size(), 2u);
         EXPECT_EQ(Steps(steps.end() - 2, steps.end()), (Steps{"r4=31", "r14=255"})) << Join(steps);
         EXPECT_EQ(CountStep(steps, "r3=255"), algo == 84 ? 1 : 0) << Join(steps);
@@ -315,6 +364,29 @@ TEST_F(WordLatchSteps, TheGangToleranceTakesAWordThatReadsBackZeros) {
     }
 }
 
+// The tolerance counter passes over failing words while it is at most 100:
+// 101 such words in a run pass, the 102nd fails the run at its address.
+TEST_F(WordLatchSteps, TheGangToleranceEndsAtThe102ndFailingWord) {
+    for (const int algo : {3, 4}) {
+        for (const int failing : {101, 102}) {
+            SCOPED_TRACE(std::to_string(algo) + ", " + std::to_string(failing) + " failing words");
+            Use("M27C1024", 3, algo);
+            pg.Retry = 2;
+            pg.Topwp = 0;
+            ChipEnd = BufEnd = 119;
+            for (int a = 0; a < 240; ++a) Buffer8[a] = static_cast<std::uint8_t>(a % 2 ? 0x12 : 0x34);
+            std::fill(Chip().begin(), Chip().begin() + 2 * failing, 0x00);
+            const int r = TracedProgram();
+            EXPECT_EQ(r, failing <= 101 ? 1 : -1) << ui.LogText();
+            if (r == -1) {
+                EXPECT_EQ(OpState.CurAddr, 101u);
+            } else {
+                EXPECT_EQ(ChipWord(119), 0x1234);
+            }
+        }
+    }
+}
+
 // Record 75's own control values: 159 after set-up, 149 for the pulse (all
 // sockets enabled for it on the eight-socket model), 151 for the read-back.
 // Record 3 pulses with 21 and verifies with 31, reading every gang socket.
@@ -325,7 +397,7 @@ TEST_F(WordLatchSteps, EachRecordPulsesWithItsOwnControlValues) {
     };
     const Case cases[] = {
         {75, 0, {"r0=0", "r1=0", "r6=52", "r7=18", "r4=149", "wait 1010", "r4=151", "r6?", "r7?"}},
-        {75, 3, {"r0=0", "r1=0", "r6=52", "r7=18", "r14=0", "r4=149", "wait 1010", "r14=255", "r4=151", "r6?", "r7?"}},
+        {75, 3, {"r0=0", "r1=0", "r6=52", "r7=18", "r4=149", "r14=0", "wait 1010", "r14=255", "r4=151", "r6?", "r7?"}},
         {3,
          0,
          {"r0=0", "r1=0", "r6=52", "r7=18", "r4=21", "wait 1010", "r4=31", "r6?", "r7?", "r4=21", "wait 4000",
@@ -355,6 +427,44 @@ TEST_F(WordLatchSteps, EachRecordPulsesWithItsOwnControlValues) {
             EXPECT_TRUE(HasRunsInOrder(steps, {{"wait 11000", "r4=159", "vpp5+"}, c.word}));
         }
     }
+}
+
+// The read entries: the bus mode, the socket, the read control value, the
+// high address byte with the record's flag, then only data reads (the set-up
+// latched the first address).
+TEST_F(WordLatchSteps, TheReadEntryWritesOnlyTheHighAddressByte) {
+    for (const int algo : {75, 3, 69, 84}) {
+        SCOPED_TRACE(algo);
+        Use("M27C1024", 0, algo);
+        ASSERT_EQ(TracedRead(), 1) << ui.LogText();
+        const std::string high = algo == 75 || algo == 3 ? "r2=16" : "r2=0";
+        EXPECT_TRUE(HasRun(steps, {"r5=9", "r3=254", "r4=15", high, "r6?", "r7?", "r6?", "r7?"})) << Join(steps);
+    }
+}
+
+// Records 3 and 4 of sub-algorithm 1 set the family mode register with the
+// set-up, after the bus mode and before VCC.
+TEST_F(WordLatchSteps, TheFamilyModeBitGoesOutWithTheSetUp) {
+    view.writes.insert(8);
+    Use("M27C1024", 0, 3);
+    SubAlgo = 1;
+    Words(0x1234);
+    ASSERT_EQ(TracedProgram(), 1) << ui.LogText();
+    EXPECT_TRUE(HasRun(steps, {"r0=0", "r1=0", "r2=0", "r3=255", "r4=31", "r5=8", "r8=1", "vcc+"})) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r8=1"), 1);
+}
+
+// Record 75's signature: 12 V on A9 through the pin switch (pin first, then
+// the level), socket 0, the address bytes 1, 2, 0, the two words, and A9
+// back at 5.0 V (the level first, then the pin).
+TEST_F(WordLatchSteps, TheSignatureReadsTwoWordsWithA9High) {
+    Use("M27C1024", 0, 75);
+    view.supplies = {1};
+    ASSERT_EQ(Traced([](int&) { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r5=8", "vpp43+", "L1=120", "r3=254", "r1=0", "r2=0", "r0=0", "r6?", "r7?",
+                                        "r0=1", "r6?", "r7?", "L1=50", "vpp43-"},
+                                       {"r4=31", "r3=255", "vcc-", "gnd-"}}))
+        << Join(steps);
 }
 
 // ---- USB register logic ----
