@@ -3,6 +3,7 @@
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/eprom_27x00_engine.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/jedec_nor_engine.h"
@@ -31,6 +32,7 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterEprom27x00Engine();
     RegisterBus58();
     RegisterDnMemory();
     RegisterSerialFlashFamilies();
