@@ -4,6 +4,7 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/eprom_27x00_engine.h"
+#include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/jedec_nor_engine.h"
@@ -33,6 +34,7 @@ void RegisterFamilies() {
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
     RegisterEprom27x00Engine();
+    RegisterPageWriteEngine();
     RegisterBus58();
     RegisterDnMemory();
     RegisterSerialFlashFamilies();
