@@ -4,7 +4,10 @@
 // the word-wide ones in 40-, 44- and 48-pin packages (module 2816bitY3:
 // AT28C1024 kind, commands doubled). A page is loaded with its bus writes and
 // the engine polls the chip until the write cycle ends; parts that protect
-// their writes take the three-cycle prefix before each page.
+// their writes take the three-cycle prefix before each page. The
+// many-time-programmable byte-wide flash (module 37VF0x0Y3) is programmed
+// like an EPROM, a write strobe a byte, and erased by one strobe with
+// 12.0 V on A9.
 #include "algo/parallel/page_write_engine.h"
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include "engine/bus/parallel_engine.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
+#include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "engine/reg_engine.h"
 #include "hw/hw_func.h"
@@ -531,6 +535,132 @@ int Id2816bitY3() {
 
 int Era2816bitY3() { return ChipErase(Module::Word); }
 
+// ---- 37VF0x0Y3: many-time-programmable flash ----
+
+// One map for every package.
+PinSet MtpPins() {
+    PinSet p;
+    constexpr std::uint8_t a[19] = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 9};
+    constexpr std::uint8_t d[8] = {21, 22, 23, 25, 26, 27, 28, 29};
+    std::copy(std::begin(a), std::end(a), p.addr.begin());
+    std::copy(std::begin(d), std::end(d), p.data.begin());
+    p.ce = 30, p.oe = 32, p.we = 39, p.vcc = 40, p.gnd = 24;
+    return p;
+}
+
+constexpr int kMtpA9 = 34;
+constexpr int kMtpIdLevel = 120, kMtpRestLevel = 50;
+constexpr std::uint32_t kMtpErasePulseUs = 100000;
+
+class MtpSession {
+public:
+    ~MtpSession() { scope_.reset(); }
+    int Open(int op) {
+        DbgPrintf("----------------> 37VF0x0Y3");
+        ClearParPinMap();
+        pins_ = MtpPins();
+        Fill(ParPinMap, pins_);
+        if (LoadParPinMap() != 1) return kFailure;
+        HwFunc.WrReg(kParRegBusTiming, 0);
+        HwFunc.WrReg(kParRegBusSpeed, 4);
+        DbgPrintf("lcBusSpeed:%d", 4);
+        SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp));
+        vccp_ = op == kOpWrite ? pg.Vccp / 10 : (OpState.VCCV ? OpState.VCCV : 50);
+        OpState.VCCP = vccp_;
+        scope_.emplace([this] {
+            SetParPinFunc(pins_.oe, kParFuncHigh);
+            SetParPinFunc(pins_.ce, kParFuncHigh);
+            HwFunc.WrReg(kParRegEngine, 0);
+            HwFunc.VccOnOff(0, vccp_);
+            HwFunc.VppOnOff(0, 0);
+            HwFunc.GndOnOff(0);
+            UsbFlush();
+        });
+        HwFunc.SetPull(0, vccp_);
+        HwFunc.GndOnOff(1);
+        HwFunc.DelayMs(1);
+        HwFunc.VccOnOff(1, vccp_);
+        HwFunc.DelayMs(2);
+        HwFunc.WrReg(kParRegEngine, 1);
+        HwFunc.WrReg(kParRegClearError, 0);
+        return kSuccess;
+    }
+    void Ce(int function) const { SetParPinFunc(pins_.ce, function); }
+
+private:
+    PinSet pins_;
+    int vccp_ = 0;
+    std::optional<PowerScope> scope_;
+};
+
+// Each byte but FFh by one write strobe of the program pulse width, with
+// the programming supply on for the run.
+int PgmByte37VF0x0Y3() {
+    if ((OpState.pgm_d & 0xFF) == 0xFF) return kSuccess;
+    WrAddr32Data8(OpState.CurAddr, static_cast<std::uint8_t>(OpState.pgm_d));
+    return kSuccess;
+}
+
+int Pgm37VF0x0Y3() {
+    MtpSession s;
+    if (s.Open(kOpWrite) != kSuccess) return kFailure;
+    HwFunc.VppOnOff(1, pg.Vpp / 10);
+    s.Ce(kParFuncLow);
+    const int r = PgmLoopByte(PgmByte37VF0x0Y3);
+    s.Ce(kParFuncHigh);
+    HwFunc.VppOnOff(0, 0);
+    return r;
+}
+
+int Rd37VF0x0Y3(int type) {
+    MtpSession s;
+    if (s.Open(type) != kSuccess) return kFailure;
+    s.Ce(kParFuncLow);
+    OpState.Page = 0x4000;
+    return RdLoopChunk8(
+        [] {
+            const int n = CurPageCells();
+            ReserveCmpBuf(static_cast<std::size_t>(n));
+            return RdParBlock(n, std::span(CmpBuf.data(), static_cast<std::size_t>(n)));
+        },
+        type);
+}
+
+int Id37VF0x0Y3() {
+    MtpSession s;
+    if (s.Open(kOpId) != kSuccess) return kFailure;
+    VppPinSwitch(kMtpA9, 1, kMtpIdLevel);
+    HwFunc.Delay(10);
+    s.Ce(kParFuncLow);
+    SetParRdCount(16);
+    SetAddr32(0);
+    const int r = RdParBlock(2);
+    const std::uint32_t mfg = UsbRbWord(0) & 0xFF, dev = UsbRbWord(1) & 0xFF;
+    VppPinSwitch(kMtpA9, 0, kMtpRestLevel);
+    HwFunc.Delay(10);
+    if (r != 1) return kFailure;
+    IdRd = mfg;
+    IdRd2 = dev;
+    DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
+    return kSuccess;
+}
+
+// One erase strobe of 100 ms with 12.0 V on A9; the blank check of the
+// operation chain finds an erase that failed.
+int Era37VF0x0Y3() {
+    MtpSession s;
+    if (s.Open(kOpWrite) != kSuccess) return kFailure;
+    HwFunc.VppOnOff(1, kMtpIdLevel);
+    HwFunc.VppPin(kMtpA9, 1);
+    s.Ce(kParFuncLow);
+    SetParPollTime(kMtpErasePulseUs);
+    HwFunc.WrReg(kParRegDataLow, 0xFF);
+    s.Ce(kParFuncHigh);
+    HwFunc.VppPin(kMtpA9, 0);
+    HwFunc.VppOnOff(0, kMtpRestLevel);
+    return kSuccess;
+}
+
 }  // namespace
 
 void RegisterPageWriteEngine() {
@@ -548,6 +678,13 @@ void RegisterPageWriteEngine() {
     w.Program = Pgm2816bitY3;
     w.Erase = Era2816bitY3;
     AddAlgoRecord(AlgoTableId::Bus, kAlgoPageWriteWord, w);
+    AlgoRecord m;
+    m.Group = 0;
+    m.ReadId = Id37VF0x0Y3;
+    m.Read = Rd37VF0x0Y3;
+    m.Program = Pgm37VF0x0Y3;
+    m.Erase = Era37VF0x0Y3;
+    AddAlgoRecord(AlgoTableId::Bus, kAlgoMtpFlash, m);
 }
 
 }  // namespace fennick

@@ -1,11 +1,13 @@
 // Page-write EEPROMs and flash with software data protection on the
-// bus-engine models, byte-wide and word-wide.
+// bus-engine models, byte-wide and word-wide, and the many-time-programmable
+// byte-wide flash programmed like an EPROM.
 #pragma once
 
 namespace fennick {
 
 inline constexpr int kAlgoPageWriteWord = 5;
 inline constexpr int kAlgoPageWriteByte = 502;
+inline constexpr int kAlgoMtpFlash = 76;
 
 // Adds the families' records to the bus-engine table.
 void RegisterPageWriteEngine();

@@ -210,5 +210,40 @@ TEST_F(PageWriteEngine, EachPageTakesThePrefixAndThenThePoll) {
     EXPECT_EQ(CountStep(steps, "r122=0"), 2) << "one poll a page";
 }
 
+// The many-time-programmable flash (no chip model: its programming-supply
+// pin is not known here): EPROM cycles, a write strobe for each byte but
+// FFh with the supply on and CE# low, the one 100 ms erase strobe with A9
+// at 12 V, and the power-down after each.
+TEST_F(PageWriteEngine, TheManyTimeProgrammableFlashStepsOnTheEngine) {
+    Use("SST37VF010");
+    Range(0x10, 0x13);
+    for (std::uint32_t i = 0; i < 4; ++i) SetBufByte(i, static_cast<std::uint8_t>(0x21 + i));
+    SetBufByte(1, 0xFF);
+    svBlankBeforePgm.Set(0);
+    StepView view;
+    view.writes = {1, 100, 115, 127};
+    {
+        StepRecorder rec(*trace);
+        Run(kCmdProgram);
+        const Steps steps = StepsOf(*trace, view);
+        EXPECT_TRUE(HasRunsInOrder(steps, {{"r127=0", "r115=4"},
+                                           {"gnd+", "vcc+", "r100=1"},
+                                           {"r1=33", "r1=35", "r1=36"},
+                                           {"r100=0", "vcc-"}}))
+            << Join(steps);
+        EXPECT_EQ(CountStep(steps, "r1=255"), 0) << "the FFh byte is not written";
+    }
+    view.writes = {1, 121};
+    {
+        StepRecorder rec(*trace);
+        EXPECT_EQ(Run(kCmdErase), 1);
+        const Steps steps = StepsOf(*trace, view);
+        // 100000 us = 0x000186A0, low byte first.
+        EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp34+"}, {"r121=160", "r121=134", "r121=1", "r121=0", "r1=255"},
+                                           {"vpp34-"}}))
+            << Join(steps);
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test
