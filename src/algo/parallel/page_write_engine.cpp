@@ -318,22 +318,33 @@ int PgmPage28xxx1Y3(const PageWriteSession& s, std::uint32_t addr, std::span<con
     return kSuccess;
 }
 
-// The page loop of both modules: pages of Page cells from ChipStart, the
+// The buffer cells of the running page step (words through the byte-swap
+// option), blank ones included.
+std::vector<std::uint32_t> PageCells(bool word) {
+    const int n = CurPageCells();
+    std::vector<std::uint32_t> v(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int at = OpState.Cur + i * OpState.BuffInc;
+        if (word) {
+            OpState.pgm_d = Buffer16[at];
+            SwapWrDataOpt();
+            v[static_cast<std::size_t>(i)] = OpState.pgm_d & 0xFFFF;
+        } else {
+            v[static_cast<std::size_t>(i)] = Buffer8[at];
+        }
+    }
+    return v;
+}
+
+// The page loops of both modules: pages of Page cells from ChipStart, the
 // engine's polling status at every AddrMod and once more after the last.
 int PgmPages(const PageWriteSession& s,
              int (*page)(const PageWriteSession&, std::uint32_t, std::span<const std::uint32_t>)) {
-    CellWriter w;
-    w.width = s.Word() ? 16 : 8;
-    w.pageCells = std::max(1, static_cast<int>(OpState.Page));
-    w.Page = [&s, page](std::uint32_t addr, std::span<const std::uint32_t> values) {
-        if (page(s, addr, values) != kSuccess) return kFailure;
-        if (USB_PollingErrCheck() != 1) {
-            DbgPrintf("Polling Error!");
-            return kFailure;
-        }
-        return kSuccess;
+    auto routine = [&s, page] {
+        const std::vector<std::uint32_t> cells = PageCells(s.Word());
+        return page(s, OpState.CurAddr, cells);
     };
-    return WalkProgram(DeviceRange(), w);
+    return s.Word() ? PgmLoopChunk16(routine) : PgmLoopChunk(routine);
 }
 
 int Pgm28xxx1Y3() {
