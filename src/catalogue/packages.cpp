@@ -132,6 +132,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {640, Dip(28, "28", "14", "38", "24", 22)},  // 512 Kbit 27-series EPROM, VPP shares OE# on pin 22
     {676, Dip(28, "28", "14", "38", "24", 1)},  // 27-series EPROM, VPP on pin 1
     {199, Dip(40, "40", "11,30", "44", "15,34", 1)},  // word-wide EPROM (27C1024 kind), VPP on pin 1
+    // 42-pin word-wide EPROMs: VPP on the BYTE#/VPP pin 32 (27C160 kind) or on OE# (27C322 kind).
+    {200, Dip(42, "22", "12,31", "25", "15,34", 32)},
+    {201, Dip(42, "22", "12,31", "25", "15,34", 13)},
     {648, Dip(24, "24", "12", "36", "24")},
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind

@@ -5,6 +5,8 @@
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/eprom_27x00_engine.h"
+#include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_boot_block_flash.h"
@@ -37,6 +39,8 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterEprom27x00Engine();
+    RegisterPageWriteEngine();
     RegisterBus58();
     RegisterDnMemory();
     RegisterSerialFlashFamilies();

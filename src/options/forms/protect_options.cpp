@@ -1,7 +1,10 @@
 // The "Data Protection Mode" dialog of the page-write memories with software
 // data protection: whether programming leaves the protection on, and the
-// boot-block lockout commands, which this programmer model gives.
+// boot-block lockout commands, which the parallel-port model 1 and the
+// bus-engine models give.
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/page_write_engine.h"
+#include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/services.h"
@@ -15,9 +18,10 @@ namespace {
 constexpr int kDunmere = 1;
 constexpr int kLockLower = 2, kLockUpper = 3, kUnlock = 4;
 
-// The lockout commands exist on model 1 here; the other programmers' forms
-// of them are not part of this build.
+// The lockout commands exist on model 1 and on the bus-engine models; the
+// other programmers' forms of them are not part of this build.
 int OnDunmere(const char* what, void (*routine)()) {
+    if (HasBusEngine(HwModel)) return BootBlockLockoutShow();
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText(what));
         return 0;
@@ -27,6 +31,11 @@ int OnDunmere(const char* what, void (*routine)()) {
 }
 
 int Activate(int type) {
+    if (HasBusEngine(HwModel)) {
+        const int r = BootBlockLockoutSet(type);
+        BootBlockLockoutShow();
+        return r;
+    }
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText("Boot block lockout on this programmer"));
         return 0;

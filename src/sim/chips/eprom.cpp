@@ -40,7 +40,7 @@ struct Signature {
 struct Pinout {
     const char* part;  // the pinout's part, as damage reports name it
     int pins;
-    std::array<std::uint8_t, 20> addr;  // A0..A19 (0 past the part's lines)
+    std::array<std::uint8_t, 21> addr;  // A0..A20 (0 past the part's lines)
     std::array<std::uint8_t, 16> data;  // Q0..Q15 (0 past the width)
     int ce, oe, pgm, vpp;               // vpp 0: shared with OE#
     int vcc;
@@ -73,6 +73,28 @@ constexpr Pinout k271024{"27C1024",
                          1,
                          40,
                          {11, 30}};
+
+// 40-pin word-wide 4 Mbit parts (27C4096 kind): A16 on 38, A17 on 39, no
+// PGM# (programmed by CE# pulses).
+constexpr Pinout k274096{"27C4096",
+                         40,
+                         {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38, 39},
+                         {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
+                         2,
+                         20,
+                         0,
+                         1,
+                         40,
+                         {11, 30}};
+// 42-pin word-wide parts: the 16 Mbit kind takes VPP on its BYTE#/VPP pin
+// 32 (high: word mode), the 32 Mbit kind has A20 there and VPP on OE# (13).
+#define EPROM42_ADDR 10, 9, 8, 7, 6, 5, 4, 3, 41, 40, 39, 38, 37, 36, 35, 34, 33, 2, 1, 42
+#define EPROM42_DATA \
+    { 14, 16, 18, 20, 23, 25, 27, 29, 15, 17, 19, 21, 24, 26, 28, 30 }
+constexpr Pinout k27c160{"27C160", 42, {EPROM42_ADDR}, EPROM42_DATA, 11, 13, 0, 32, 22, {12, 31}};
+constexpr Pinout k27c322{"27C322", 42, {EPROM42_ADDR, 32}, EPROM42_DATA, 11, 13, 0, 0, 22, {12, 31}};
+#undef EPROM42_ADDR
+#undef EPROM42_DATA
 
 #undef EPROM28_LOW
 #undef EPROM28_DATA
@@ -216,6 +238,9 @@ constexpr EpromRow kRows[] = {
     {"M27C1024", &k271024, 16, 16, {0x20, 0x8C}}, {"AT27C1024", &k271024, 16, 16, {0x1E, 0xF1}},
     {"AM27C1024", &k271024, 16, 16, {0xFF, 0xFF}}, {"MX27C1024", &k271024, 16, 16, {0xFF, 0xFF}},
     {"TMS27C210", &k271024, 16, 16, {0xFF, 0xFF}}, {"TMS27PC210", &k271024, 16, 16, {0xFF, 0xFF}},
+    // Not checked against the data sheets: the 27C160 and 27C322 signatures.
+    {"M27C4096", &k274096, 18, 16, {0xFF, 0xFF}},  {"M27C160", &k27c160, 20, 16, {0x20, 0xB1}},
+    {"M27C322", &k27c322, 21, 16, {0x20, 0x34}},
 };
 
 struct Registrars {

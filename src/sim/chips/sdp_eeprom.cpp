@@ -297,6 +297,9 @@ const SdpPart kAt28c010{&kDip32, 0x20000, 8, 128, 3000, 10000};
 const SdpPart kAt29c010a{&kDip32, 0x20000, 8, 128, 3000, 10000, true, true, 0x1F, 0xD5, 0x4000};
 const SdpPart kAt29c040a{&kDip32, 0x80000, 8, 256, 3000, 10000, true, true, 0x1F, 0xA4, 0x4000};
 const SdpPart kAt28c1024{&kDip40, 0x10000, 16, 128, 3000, 10000};
+// 2 Mbit flash with 128-byte sectors and a lockable boot block at each end
+// (the boot block size and the cycle times are not checked).
+const SdpPart kW29c020{&kDip32, 0x40000, 8, 128, 5000, 50000, true, true, 0xDA, 0x45, 0x4000};
 
 const ChipModelRegistrar kR1("AT28C64B", [] { return std::make_unique<SdpMemory>(kAt28c64b); });
 const ChipModelRegistrar kR2("AT28C256", [] { return std::make_unique<SdpMemory>(kAt28c256); });
@@ -305,6 +308,7 @@ const ChipModelRegistrar kR4("AT28C010", [] { return std::make_unique<SdpMemory>
 const ChipModelRegistrar kR5("AT29C010A", [] { return std::make_unique<SdpMemory>(kAt29c010a); });
 const ChipModelRegistrar kR6("AT29C040A", [] { return std::make_unique<SdpMemory>(kAt29c040a); });
 const ChipModelRegistrar kR7("AT28C1024", [] { return std::make_unique<SdpMemory>(kAt28c1024); });
+const ChipModelRegistrar kR8("W29C020", [] { return std::make_unique<SdpMemory>(kW29c020); });
 
 }  // namespace
 }  // namespace fennick::sim

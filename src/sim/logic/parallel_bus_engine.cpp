@@ -390,11 +390,15 @@ private:
     // Pulse and verify within the engine: pulses of the time of register 121
     // until the byte reads back, then one over-program pulse of the time of
     // register 122 (when set); a byte that never reads back sets the error latch.
-    void BytePrograms(LogicHost& host, std::uint8_t value) {
+    // A word-wide bus takes the high byte of register 2 with it.
+    void BytePrograms(LogicHost& host, std::uint8_t low) {
         Board& b = host.board;
+        const bool wide = dataLines_.size() > 8;
+        const std::uint16_t value = wide ? static_cast<std::uint16_t>((dataHigh_ << 8) | low) : low;
+        const std::uint16_t mask = wide ? 0xFFFF : 0xFF;
         for (int pulse = 1; pulse <= kBytePgmPulses; ++pulse) {
             WriteCycle(b, address_, value);
-            if ((ReadWord(b, address_) & 0xFF) == value) {
+            if ((ReadWord(b, address_) & mask) == value) {
                 if (overPgm_) WriteCycle(b, address_, value, overPgm_ * static_cast<std::uint64_t>(pulse));
                 Idle(b);
                 return;
