@@ -36,7 +36,8 @@ constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy
 constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
-constexpr int kBytePgmPulses = 25;  // pulses of the engine's byte programming before it gives up
+constexpr int kBytePgmPulses = 25;
+constexpr int kNorFlashConfig = 74;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {
@@ -125,7 +126,10 @@ public:
                 return true;
             case kBytePgm:
                 if (!on_) return Bad(b, "byte program with the engine off");
-                if (flashTiming_)
+                // The flash configuration programs by commands on flash
+                // timing; the EPROM configuration pulses on either timing
+                // (the word-wide EPROMs run on flash timing).
+                if (flashTiming_ && number_ == kNorFlashConfig)
                     CommandBytePrograms(host, static_cast<std::uint8_t>(value));
                 else
                     BytePrograms(host, static_cast<std::uint8_t>(value));
@@ -409,8 +413,8 @@ private:
         Idle(b);
     }
 
-    // Registers 123 (on flash timing), 124 and 125 are this logic's own
-    // definitions for the 12 V flash that is programmed and erased by pulses
+    // Registers 123 (on flash timing, in the flash configuration), 124 and
+    // 125 are this logic's own definitions for the 12 V flash that is programmed and erased by pulses
     // and verify commands: 123 programs the byte at the address with up to
     // 25 pulses of 40h, the byte, 10 us, C0h (program verify) and a read, and
     // moves the address on by one; 124 runs one erase pass, 20h 20h, a 10 ms
