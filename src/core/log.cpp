@@ -13,10 +13,17 @@ int& Count() { return lineCount; }
 
 void ResetLogLineCount() { lineCount = 0; }
 
-// Lines are kept whole, however long: nothing downstream has a fixed size.
+// Lines are kept whole, however long: nothing downstream has a fixed size. A
+// text of several lines (a device's note) goes in line by line, so that the
+// count stays the window's and a result line set at a mark lands on its own.
 void LogLineUnechoed(std::string_view text, LogStyle style) {
-    Ui().AppendLog(text, style);
-    ++Count();
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        Ui().AppendLog(text.substr(0, end), style);
+        ++Count();
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
 }
 
 void LogLine(std::string_view text, LogStyle style) {

@@ -159,6 +159,20 @@ TEST_F(QtFrontendTest, AnEarlierLineCanBeReplacedOrRemoved) {
     EXPECT_TRUE(Lines().isEmpty());
 }
 
+// A text of several lines (a device's note on selection) counts as that many
+// lines: a result line set at a later mark still lands on its own line.
+TEST_F(QtFrontendTest, ATextOfSeveralLinesCountsEachLine) {
+    LogPrintfRed("%s", "This device contains a note.\nIt has a second line.");
+    LogPrintf("Program ok.");
+    const int mark = LogLineCount();
+    LogPrintf("Verifying...");
+    LogPrintf(" VCCL(4.5V) Verification ok.");
+    LogSetLineAt(mark, "Verification ok.");
+    EXPECT_EQ(Lines(), (QStringList{"This device contains a note.", "It has a second line.", "Program ok.",
+                                    "Verification ok.", " VCCL(4.5V) Verification ok."}));
+    EXPECT_EQ(LogLineCount(), 5);
+}
+
 TEST_F(QtFrontendTest, EmptyLinesAreLinesToo) {
     auto blocks = [&] {
         QStringList all;
