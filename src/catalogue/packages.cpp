@@ -220,6 +220,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on
+    // adapters that lead VCC and ground to socket pins 34/27 and 36/29.
+    {231, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
+    {232, Unchecked(Socketed(Adapted(kTsop, 48), "36", "29"))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

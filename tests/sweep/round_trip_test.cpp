@@ -52,6 +52,11 @@ constexpr TripRow kRows[] = {
     // A small part: its chip erase must end within the algorithm's limit.
     {"W25Q80DV", 8, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // JEDEC NOR flash through the write buffer (byte-wide, both packages)
+    // and with sector lockdown (word-wide).
+    {"S29GL032A(x8)", 8, 0x20000},
+    {"S29GL064A(x8)", 8, 0x20000, 0, 0x7E0000},
+    {"AT49BV160", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

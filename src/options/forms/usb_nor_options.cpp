@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "hw/sector_layout.h"
@@ -15,6 +16,7 @@ void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.
     for (auto& [name, routine] : JedecByteFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBufferEngineOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

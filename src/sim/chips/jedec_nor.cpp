@@ -23,9 +23,20 @@
 //   protection for as long as it stays there, and A9 at VID reads the
 //   identifiers without a command;
 // - RESET# low stops any operation and returns to reading the array.
+//
+// Options a row can add, as the parts that have them describe them:
+// - a write buffer (25h at the sector address, the word count less one, the
+//   words, 29h at the sector address): every word must lie in the buffer
+//   page of the first, and the count may not pass the buffer; otherwise the
+//   load aborts (DQ1) and only the unlock-and-F0h reset returns to reading;
+// - sector lockdown by command (the erase set-up, then 40h at the sector
+//   address): a locked sector stays locked; 12 V on RESET# overrides it;
+// - a single-pulse program mode (the erase set-up, then A0h at 555h): every
+//   following write programs its cell, until power or RESET# goes down.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -77,6 +88,36 @@ constexpr NorPinout kDip32{32,
                            {24, 0},
                            32,
                            {16, 0}};
+// Byte-wide parts of the write-buffer generation without BYTE#: the 40-pin
+// TSOP (A0-A21) and the 48-pin TSOP (A0-A22), as socket pins of their adapters.
+constexpr NorPinout kTsop40x8{40,
+                              {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42, 33},
+                              {29, 30, 31, 32, 36, 37, 38, 39},
+                              13,
+                              14,
+                              0,
+                              16,
+                              26,
+                              28,
+                              0,
+                              34,
+                              {27, 0},
+                              34,
+                              {27, 0}};
+constexpr NorPinout kTsop48x8{48,
+                              {27, 22, 21, 20, 19, 18, 17, 16, 10, 9, 42, 8, 7, 6, 5, 4, 3, 46, 15, 43, 44, 35},
+                              {31, 32, 33, 34, 38, 39, 40, 41},
+                              11,
+                              12,
+                              0,
+                              14,
+                              28,
+                              30,
+                              0,
+                              36,
+                              {29, 0},
+                              36,
+                              {29, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 
@@ -96,6 +137,10 @@ struct JedecNorRow {
     std::uint32_t programUs, sectorEraseUs;
     bool a22OnPin15 = false;  // the 128 Mbit pinout: A22 where RY/BY# would be
     const NorPinout* pins = &kTsop48;
+    int a22Pin = 0;                  // a socket pin for A22 outside the pinout's list
+    std::uint32_t bufferCells = 0;   // write-buffer page in cells (0: no write buffer)
+    std::uint32_t bufferProgramUs = 0;
+    bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -135,6 +180,7 @@ public:
             Release(s);
             state_ = State::Read;
             busyUntil_ = 0;
+            aborted_ = false;
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
         }
@@ -145,6 +191,7 @@ public:
             state_ = State::Read;
             busyUntil_ = 0;
             failed_ = false;
+            aborted_ = false;
             Release(s);
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
@@ -201,7 +248,13 @@ private:
         Bypass,
         BypassProgram,
         BypassReset,
-        ProtectSetup
+        ProtectSetup,
+        BufferCount,
+        BufferLoad,
+        BufferAbort,
+        AbortUnlock1,
+        AbortUnlock2,
+        SinglePulse
     };
     enum class Work { None, Program, Erase };
 
@@ -241,6 +294,7 @@ private:
         for (std::size_t i = 0; i < P().addr.size(); ++i)
             if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
         if (row_.a22OnPin15 && Level(s, P().ryBy) == 1) a |= 1u << 22;
+        if (row_.a22Pin && Level(s, row_.a22Pin) == 1) a |= 1u << 22;
         if (WordMode(s) || Native8()) return a;
         return (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
     }
@@ -297,6 +351,29 @@ private:
         }
         const std::uint8_t cmd = static_cast<std::uint8_t>(d & 0xFF);
         switch (state_) {
+            case State::BufferCount:
+                BufferCount(s, cell, d);
+                return;
+            case State::BufferLoad:
+                BufferLoad(s, cell, d);
+                return;
+            case State::BufferAbort:
+                if (IsUnlock1(s, cell, d)) state_ = State::AbortUnlock1;
+                return;
+            case State::AbortUnlock1:
+                state_ = IsUnlock2(s, cell, d) ? State::AbortUnlock2 : State::BufferAbort;
+                return;
+            case State::AbortUnlock2:
+                if (cmd == 0xF0) {
+                    state_ = State::Read;
+                    aborted_ = false;
+                } else {
+                    state_ = State::BufferAbort;
+                }
+                return;
+            case State::SinglePulse:
+                Program(s, cell, d);
+                return;
             case State::Program:
             case State::BypassProgram:
                 Program(s, cell, d);
@@ -315,6 +392,11 @@ private:
                 state_ = IsUnlock2(s, cell, d) ? State::Unlock2 : State::Read;
                 return;
             case State::Unlock2:
+                if (cmd == 0x25 && row_.bufferCells) {
+                    bufferSector_ = SectorIndex(ByteAddress(s, cell));
+                    state_ = State::BufferCount;
+                    return;
+                }
                 if (!IsCommand(s, cell)) {
                     state_ = State::Read;
                     return;
@@ -341,6 +423,12 @@ private:
                     ChipErase(s);
                 else if (cmd == 0x30)
                     SectorErase(s, ByteAddress(s, cell));
+                else if (cmd == 0x40 && row_.lockdown)
+                    protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
+                else if (cmd == 0xA0 && row_.lockdown && IsCommand(s, cell)) {
+                    state_ = State::SinglePulse;
+                    return;
+                }
                 state_ = State::Read;
                 return;
             case State::ProtectSetup:
@@ -382,6 +470,57 @@ private:
         if (stuckFrom >= 0 && b >= static_cast<std::uint64_t>(stuckFrom)) busyUntil_ = UINT64_MAX;
         // A 1 cannot be programmed over a 0: the part exceeds its time limit.
         if ((before & programData_) != programData_) failed_ = true;
+    }
+
+    std::size_t SectorIndex(std::uint32_t byteAddr) const {
+        std::size_t n = 0;
+        while (n + 2 < sectors_.size() && byteAddr >= sectors_[n + 1]) ++n;
+        return n;
+    }
+    void AbortBuffer() {
+        state_ = State::BufferAbort;
+        aborted_ = true;
+        bufferCells_.clear();
+    }
+    void BufferCount(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        bufferLeft_ = (d & 0xFF) + 1u;
+        bufferCells_.clear();
+        if (SectorIndex(ByteAddress(s, cell)) != bufferSector_ || bufferLeft_ > row_.bufferCells) return AbortBuffer();
+        state_ = State::BufferLoad;
+    }
+    void BufferLoad(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        if (bufferLeft_ == 0) {
+            // The confirm: 29h at an address of the loaded sector.
+            if ((d & 0xFF) != 0x29 || SectorIndex(ByteAddress(s, cell)) != bufferSector_) return AbortBuffer();
+            ProgramBuffer(s);
+            return;
+        }
+        if (!bufferCells_.empty() && cell / row_.bufferCells != bufferCells_.front().first / row_.bufferCells)
+            return AbortBuffer();
+        bufferCells_.emplace_back(cell, d);
+        --bufferLeft_;
+    }
+    void ProgramBuffer(SocketPins& s) {
+        state_ = State::Read;
+        const bool word = WordMode(s);
+        bool failed = false, writable = true;
+        for (const auto& [cell, d] : bufferCells_) {
+            const std::uint32_t b = ByteAddress(s, cell);
+            if (!Writable(s, b)) {
+                writable = false;
+                break;
+            }
+            const std::uint16_t v = word ? d : static_cast<std::uint16_t>(d & 0xFF);
+            const std::uint16_t before = Cell(b, word);
+            const std::uint16_t after = static_cast<std::uint16_t>(before & v);
+            array_[b] = static_cast<std::uint8_t>(after & 0xFF);
+            if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
+            if ((before & v) != v) failed = true;
+        }
+        programData_ = bufferCells_.empty() ? 0xFF : bufferCells_.back().second;
+        StartBusy(s, Work::Program, writable ? row_.bufferProgramUs : 1);
+        if (failed) failed_ = true;
+        bufferCells_.clear();
     }
 
     void SectorErase(SocketPins& s, std::uint32_t byteAddr) {
@@ -462,6 +601,8 @@ private:
             if (busy_ == Work::Erase && toggle_) st |= 0x04;
             return st;
         }
+        // An aborted buffer load: DQ7 the complement of the last data, DQ1 set.
+        if (aborted_) return static_cast<std::uint16_t>((~programData_ & 0x80) | (toggle_ ? 0x40 : 0) | 0x02);
         if (HighVoltage(s, A9()) || state_ == State::Autoselect) return Identifier(s, cell);
         // After 40h the part reads the protection of the addressed group.
         if (state_ == State::ProtectSetup && verifying_)
@@ -498,7 +639,10 @@ private:
     bool failed_ = false, toggle_ = false;
     std::uint16_t programData_ = 0;
     std::uint32_t writeAddr_ = 0;
-    bool verifying_ = false, oeHighAtWrite_ = false;
+    bool verifying_ = false, oeHighAtWrite_ = false, aborted_ = false;
+    std::size_t bufferSector_ = 0;
+    std::uint32_t bufferLeft_ = 0;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
     std::array<bool, 48> pinDamage_{};
@@ -554,6 +698,30 @@ const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {
 const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
                              5500,        7000,    11500, 7,    1000000,        false, &kDip32};
 
+// Byte-wide write-buffer parts (uniform 64 KB sectors in 256 KB protection
+// groups, a 32-byte buffer page) and a word-wide part with sector lockdown
+// and the single-pulse program mode (eight 8 KB boot sectors at the bottom).
+// Identifiers, buffer size and timings were not checked against the data
+// sheets.
+JedecNorRow BufferRow(const char* prefix, std::uint32_t bytes, const NorPinout* pins, int a22Pin) {
+    JedecNorRow r{prefix, bytes, 0x01, 0x7E, {{static_cast<int>(bytes / 0x10000), 0x10000}},
+                  {{static_cast<int>(bytes / 0x40000), 0x40000}}, 2700, 3600, 4000, 11500, 60, 500000};
+    r.pins = pins;
+    r.a22Pin = a22Pin;
+    r.bufferCells = 32;
+    r.bufferProgramUs = 240;
+    return r;
+}
+const JedecNorRow kS29gl032aX8 = BufferRow("S29GL032A", 0x400000, &kTsop40x8, 0);
+const JedecNorRow kS29gl064aX8 = BufferRow("S29GL064A", 0x800000, &kTsop48x8, 2);
+JedecNorRow LockdownRow() {
+    JedecNorRow r{"AT49BV160", 0x200000, 0x1F, 0x01C0, {{8, 0x2000}, {31, 0x10000}}, {}, 2650, 3600, 4000, 11500, 12,
+                  200000};
+    r.lockdown = true;
+    return r;
+}
+const JedecNorRow kAt49bv160 = LockdownRow();
+
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<JedecNor>(Row); };
@@ -572,6 +740,9 @@ const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
 // The first Am29F040 and the B revision answer alike here.
 const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
+const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
+const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
+const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 
 }  // namespace
 }  // namespace fennick::sim
