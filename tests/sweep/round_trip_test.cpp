@@ -57,6 +57,7 @@ constexpr TripRow kRows[] = {
     {"S29GL032A(x8)", 8, 0x20000},
     {"S29GL064A(x8)", 8, 0x20000, 0, 0x7E0000},
     {"AT49BV160", 8, 0x20000},
+    {"S29GL064N", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

@@ -7,6 +7,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
 #include "algo/serial/isp_config_prom.h"
@@ -38,6 +39,7 @@ void RegisterFamilies() {
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
     RegisterJedecBufferEngine();
+    RegisterJedecPpbEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

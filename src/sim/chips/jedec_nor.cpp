@@ -32,7 +32,14 @@
 // - sector lockdown by command (the erase set-up, then 40h at the sector
 //   address): a locked sector stays locked; 12 V on RESET# overrides it;
 // - a single-pulse program mode (the erase set-up, then A0h at 555h): every
-//   following write programs its cell, until power or RESET# goes down.
+//   following write programs its cell, until power or RESET# goes down;
+// - advanced sector protection: the persistent (PPB, C0h) and dynamic (DPB,
+//   E0h) command sets, entered after the unlock cycles and left by 90h, 00h.
+//   In the PPB set A0h then 00h at a sector programs its bit, 80h then 30h
+//   erases all of them (after a while); in the DPB set A0h then 00h or 01h
+//   at a sector sets or clears its bit. A read in either set gives DQ0 = 0
+//   for a sector whose bit is set. A sector with either bit set is neither
+//   programmed nor erased.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -141,6 +148,8 @@ struct JedecNorRow {
     std::uint32_t bufferCells = 0;   // write-buffer page in cells (0: no write buffer)
     std::uint32_t bufferProgramUs = 0;
     bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
+    bool advancedProtection = false;  // PPB and DPB command sets
+    std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -162,7 +171,12 @@ public:
           array_(row.bytes, 0xFF),
           sectors_(Starts(row.sectors)),
           groups_(Starts(row.groups.empty() ? row.sectors : row.groups)),
-          protected_(groups_.size() - 1, false) {}
+          protected_(groups_.size() - 1, false) {
+        if (row.advancedProtection) {
+            ppb_.assign(sectors_.size() - 1, false);
+            dpb_.assign(sectors_.size() - 1, false);
+        }
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override {
@@ -181,6 +195,7 @@ public:
             state_ = State::Read;
             busyUntil_ = 0;
             aborted_ = false;
+            std::fill(dpb_.begin(), dpb_.end(), false);  // the DPBs do not outlive the supply
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
         }
@@ -254,7 +269,13 @@ private:
         BufferAbort,
         AbortUnlock1,
         AbortUnlock2,
-        SinglePulse
+        SinglePulse,
+        ProtSet,        // in the PPB or DPB command set (protSet_ says which)
+        ProtSetUnlock1,
+        ProtSetUnlock2,
+        ProtSetProgram,
+        ProtSetErase,
+        ProtSetExit
     };
     enum class Work { None, Program, Erase };
 
@@ -328,6 +349,10 @@ private:
         return static_cast<int>(groups_.size()) - 2;
     }
     bool Writable(SocketPins& s, std::uint32_t byteAddr) const {
+        if (!ppb_.empty()) {
+            const std::size_t sec = SectorIndex(byteAddr);
+            if (ppb_[sec] || dpb_[sec]) return false;
+        }
         return !protected_[static_cast<std::size_t>(GroupOf(byteAddr))] || HighVoltage(s, P().reset);
     }
 
@@ -374,6 +399,46 @@ private:
             case State::SinglePulse:
                 Program(s, cell, d);
                 return;
+            case State::ProtSet:
+                if (cmd == 0xA0)
+                    state_ = State::ProtSetProgram;
+                else if (cmd == 0x80 && protSet_ == 0xC0)
+                    state_ = State::ProtSetErase;
+                else if (cmd == 0x90)
+                    state_ = State::ProtSetExit;
+                else if (IsUnlock1(s, cell, d))
+                    state_ = State::ProtSetUnlock1;
+                return;
+            case State::ProtSetUnlock1:
+                state_ = IsUnlock2(s, cell, d) ? State::ProtSetUnlock2 : State::ProtSet;
+                return;
+            case State::ProtSetUnlock2:
+                // The entry again (or the other set) while in a set.
+                if (IsCommand(s, cell) && (cmd == 0xC0 || cmd == 0xE0)) protSet_ = cmd;
+                state_ = State::ProtSet;
+                return;
+            case State::ProtSetProgram: {
+                const std::size_t sec = SectorIndex(ByteAddress(s, cell));
+                if (protSet_ == 0xC0 && cmd == 0x00) {
+                    ppb_[sec] = true;
+                    StartBusy(s, Work::Program, row_.ppbProgramUs);
+                    programData_ = 0;
+                } else if (protSet_ == 0xE0 && (cmd == 0x00 || cmd == 0x01)) {
+                    dpb_[sec] = cmd == 0x00;
+                }
+                state_ = State::ProtSet;
+                return;
+            }
+            case State::ProtSetErase:
+                if (cmd == 0x30) {
+                    std::fill(ppb_.begin(), ppb_.end(), false);
+                    StartBusy(s, Work::Erase, row_.ppbEraseUs);
+                }
+                state_ = State::ProtSet;
+                return;
+            case State::ProtSetExit:
+                state_ = cmd == 0x00 ? State::Read : State::ProtSet;
+                return;
             case State::Program:
             case State::BypassProgram:
                 Program(s, cell, d);
@@ -409,7 +474,10 @@ private:
                     state_ = State::Bypass;
                 else if (cmd == 0x80)
                     state_ = State::Erase1;
-                else
+                else if ((cmd == 0xC0 || cmd == 0xE0) && row_.advancedProtection) {
+                    protSet_ = cmd;
+                    state_ = State::ProtSet;
+                } else
                     state_ = State::Read;
                 return;
             case State::Erase1:
@@ -604,6 +672,11 @@ private:
         // An aborted buffer load: DQ7 the complement of the last data, DQ1 set.
         if (aborted_) return static_cast<std::uint16_t>((~programData_ & 0x80) | (toggle_ ? 0x40 : 0) | 0x02);
         if (HighVoltage(s, A9()) || state_ == State::Autoselect) return Identifier(s, cell);
+        if (state_ >= State::ProtSet && state_ <= State::ProtSetExit) {
+            const std::size_t sec = SectorIndex(ByteAddress(s, cell));
+            const bool set = protSet_ == 0xC0 ? ppb_[sec] : dpb_[sec];
+            return set ? 0xFE : 0xFF;
+        }
         // After 40h the part reads the protection of the addressed group.
         if (state_ == State::ProtectSetup && verifying_)
             return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
@@ -643,6 +716,8 @@ private:
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
+    std::uint8_t protSet_ = 0;
+    std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
     std::array<bool, 48> pinDamage_{};
@@ -721,6 +796,17 @@ JedecNorRow LockdownRow() {
     return r;
 }
 const JedecNorRow kAt49bv160 = LockdownRow();
+// A 64 Mbit word-wide part with advanced sector protection in TSOP48 (A22's
+// pin unused), uniform 64 KB sectors, a 16-word write buffer.
+JedecNorRow AdvancedRow() {
+    JedecNorRow r{"S29GL064N", 0x800000, 0x01, 0x227E, {{128, 0x10000}}, {}, 2700, 3600, 4000, 11500, 60, 500000,
+                  true};
+    r.bufferCells = 16;
+    r.bufferProgramUs = 240;
+    r.advancedProtection = true;
+    return r;
+}
+const JedecNorRow kS29gl064n = AdvancedRow();
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -743,6 +829,7 @@ const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
 const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
+const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 
 }  // namespace
 }  // namespace fennick::sim
