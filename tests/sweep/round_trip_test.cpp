@@ -58,6 +58,10 @@ constexpr TripRow kRows[] = {
     {"S29GL064A(x8)", 8, 0x20000, 0, 0x7E0000},
     {"AT49BV160", 8, 0x20000},
     {"S29GL064N", 8, 0x20000},
+    // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
+    {"Am29F040B", 8, 0x20000},
+    {"Am29LV017D", 8, 0x20000},
+    {"Am29LV065D", 8, 0x20000, 0, 0x7E0000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

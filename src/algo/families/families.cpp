@@ -6,6 +6,7 @@
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/jedec_buffer_engine.h"
+#include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/serial/classic/classic_serial.h"
@@ -40,6 +41,7 @@ void RegisterFamilies() {
     RegisterJedecNorEngine();
     RegisterJedecBufferEngine();
     RegisterJedecPpbEngine();
+    RegisterJedecByteEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

@@ -263,6 +263,7 @@ int Erase420() {
 
 // Dialog Read: each group's protection into the marks.
 int RdSecProtY3_420() {
+    DialogReadLevel();
     PowerScope power(PowerDown420);
     ProtectTarget t;
     if (!Groups(t)) return -1;
@@ -274,6 +275,7 @@ int RdSecProtY3_420() {
 // Dialog Write: protect all, unprotect all, protect the marked, with the
 // programming supply on RESET#.
 int PgmSecProtY3_420() {
+    DialogReadLevel();
     PowerScope power([] {
         HwFunc.SetLevel(1, 0);
         HwFunc.SetLevel(2, 0);
@@ -367,6 +369,7 @@ int Erase78() {
 
 // Dialog Read: the lockdown of each group, by autoselect at group | 2.
 int RdSecProtY3_78() {
+    DialogReadLevel();
     PowerScope power(PowerDown78);
     ProtectTarget t;
     if (!Groups(t)) return -1;
@@ -385,6 +388,7 @@ int RdSecProtY3_78() {
 // succeeds when each of them reads locked. A group the user did not mark is
 // not looked at: it may well stay open.
 int PgmSecProtY3_78() {
+    DialogReadLevel();
     PowerScope power(PowerDown78);
     ProtectTarget t;
     if (!Groups(t)) return -1;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "algo/parallel/jedec_commands.h"
+#include "catalogue/current_device.h"
 #include "engine/bus/parallel_engine.h"
+#include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -39,5 +41,10 @@ public:
     void DelayUs(std::uint32_t us) override { HwFunc.Delay(us); }
     void DelayMs(std::uint32_t ms) override { HwFunc.DelayMs(ms); }
 };
+
+// The option dialogs call the protection routines outside an operation: the
+// read level is then the device's own, not the one an earlier operation (of
+// another device, perhaps a 5 V one) left behind.
+inline void DialogReadLevel() { OpState.VCCV = pg.VccN; }
 
 }  // namespace fennick

@@ -409,6 +409,7 @@ ProtectTarget Target(const SectorTables& tables) {
 
 // Dialog Read: every group's protection into the protect marks.
 int ReadProtection() {
+    DialogReadLevel();
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
     SectorTables tables;
@@ -419,6 +420,7 @@ int ReadProtection() {
 
 // Dialog Write and Security: protect all, unprotect all, protect the marked.
 int SecUnProtect29LVY3() {
+    DialogReadLevel();
     const ProtectMethod* method = JedecProtectMethod(SubAlgo1);
     if (!method) {
         DbgPrintf("Wrong setting");

@@ -401,6 +401,7 @@ int SectorUnProtectPPBErase(JedecBus& bus) {
 
 // Dialog Read.
 int RdSecProtY3_396() {
+    DialogReadLevel();
     PowerScope power(PowerDown);
     ProtectTarget t;
     if (!Groups(t)) return -1;
@@ -423,6 +424,7 @@ int RdSecProtY3_396() {
 
 // Dialog Write.
 int SectorUnProtectPPB() {
+    DialogReadLevel();
     PowerScope power([] {
         HwFunc.SetLevel(1, 0);
         HwFunc.SetLevel(2, 0);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "algo/parallel/jedec_buffer_engine.h"
+#include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
@@ -19,6 +20,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBufferEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecPpbOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecByteEngineOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

@@ -807,6 +807,18 @@ JedecNorRow AdvancedRow() {
     return r;
 }
 const JedecNorRow kS29gl064n = AdvancedRow();
+// 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
+// uniform 64 KB sectors, each its own group (not checked against the data
+// sheets).
+JedecNorRow ByteRow(const char* prefix, std::uint32_t bytes, std::uint16_t device, const NorPinout* pins, int a22Pin) {
+    JedecNorRow r{prefix, bytes, 0x01, device, {{static_cast<int>(bytes / 0x10000), 0x10000}}, {}, 2700, 3600, 4000,
+                  11500, 9, 700000};
+    r.pins = pins;
+    r.a22Pin = a22Pin;
+    return r;
+}
+const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
+const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
@@ -830,6 +842,8 @@ const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
 const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
+const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
+const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
 }  // namespace
 }  // namespace fennick::sim
