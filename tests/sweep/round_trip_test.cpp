@@ -62,6 +62,9 @@ constexpr TripRow kRows[] = {
     {"Am29F040B", 8, 0x20000},
     {"Am29LV017D", 8, 0x20000},
     {"Am29LV065D", 8, 0x20000, 0, 0x7E0000},
+    // Boot-block flash on the bus engine.
+    {"SST39SF040", 8, 0x20000},
+    {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

@@ -31,6 +31,8 @@
 //   load aborts (DQ1) and only the unlock-and-F0h reset returns to reading;
 // - sector lockdown by command (the erase set-up, then 40h at the sector
 //   address): a locked sector stays locked; 12 V on RESET# overrides it;
+// - a boot-block lockout (the erase set-up, then 40h at 5555h) that locks the
+//   boot block for good; 12 V on RESET# overrides it;
 // - a single-pulse program mode (the erase set-up, then A0h at 555h): every
 //   following write programs its cell, until power or RESET# goes down;
 // - advanced sector protection: the persistent (PPB, C0h) and dynamic (DPB,
@@ -125,6 +127,21 @@ constexpr NorPinout kTsop48x8{48,
                               {29, 0},
                               36,
                               {29, 0}};
+// The same DIP32 with RESET# on package pin 1 (socket pin 9) in place of A18.
+constexpr NorPinout kDip32Reset{32,
+                                {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 0, 0, 0, 0},
+                                {21, 22, 23, 25, 26, 27, 28, 29},
+                                39,
+                                9,
+                                0,
+                                0,
+                                30,
+                                32,
+                                0,
+                                40,
+                                {24, 0},
+                                32,
+                                {16, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 
@@ -149,6 +166,7 @@ struct JedecNorRow {
     std::uint32_t bufferProgramUs = 0;
     bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
     bool advancedProtection = false;  // PPB and DPB command sets
+    int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
@@ -491,6 +509,8 @@ private:
                     ChipErase(s);
                 else if (cmd == 0x30)
                     SectorErase(s, ByteAddress(s, cell));
+                else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                    protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
                 else if (cmd == 0x40 && row_.lockdown)
                     protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
                 else if (cmd == 0xA0 && row_.lockdown && IsCommand(s, cell)) {
@@ -817,6 +837,33 @@ JedecNorRow ByteRow(const char* prefix, std::uint32_t bytes, std::uint16_t devic
     r.a22Pin = a22Pin;
     return r;
 }
+// 5 V byte-wide parts in DIP32: uniform 4 KB sectors, and a 2 Mbit part
+// with a 16 KB boot block at the top that its lockout command locks (not
+// checked against the data sheets).
+JedecNorRow Sst39sf040() {
+    JedecNorRow r{"SST39SF040", 0x80000, 0xBF, 0xB7, {{128, 0x1000}}, {}, 4500, 5500, 7000, 11500, 20, 25000};
+    r.pins = &kDip32;
+    return r;
+}
+const JedecNorRow kSst39sf040 = Sst39sf040();
+JedecNorRow At49f002() {
+    JedecNorRow r{"AT49F002T",
+                  0x40000,
+                  0x1F,
+                  0x08,
+                  {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}},
+                  {},
+                  4500,
+                  5500,
+                  7000,
+                  11500,
+                  50,
+                  1000000};
+    r.pins = &kDip32Reset;
+    r.bootGroup = 4;
+    return r;
+}
+const JedecNorRow kAt49f002 = At49f002();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -842,6 +889,8 @@ const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
 const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
+const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
