@@ -5,6 +5,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_engine.h"
@@ -44,6 +45,7 @@ void RegisterFamilies() {
     RegisterJedecPpbEngine();
     RegisterJedecByteEngine();
     RegisterJedecBootEngine();
+    RegisterJedecBoot16Engine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

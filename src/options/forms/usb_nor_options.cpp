@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_engine.h"
@@ -23,6 +24,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecPpbOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecByteEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBootEngineOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

@@ -19,7 +19,8 @@
 //   cleared with 12 V: with RESET# at VID, 60h at the sector address with
 //   A6 = 0, A1 = 1 protects it, with A6 = 1, A1 = 1 unprotects every group,
 //   and 40h at the same address reads the group's state back; with A9 and
-//   OE# at VID a WE# pulse does the same by A6. RESET# at VID also lifts the
+//   OE# at VID a WE# pulse does the same by A6 (with CE# at VID too it
+//   unprotects every group). RESET# at VID also lifts the
 //   protection for as long as it stays there, and A9 at VID reads the
 //   identifiers without a command;
 // - RESET# low stops any operation and returns to reading the array.
@@ -166,6 +167,7 @@ struct JedecNorRow {
     std::uint32_t bufferProgramUs = 0;
     bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
     bool advancedProtection = false;  // PPB and DPB command sets
+    bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
     int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
@@ -244,6 +246,9 @@ public:
                 Write(s, writeAddr_, DataIn(s));
         }
         oeHighAtWrite_ = selected ? oeHigh : false;
+        // CE#, OE# and A9 at VID with a WE# pulse: every group unprotected.
+        if (we == 1 && lastWe_ == 0 && HighVoltage(s, P().ce) && oeHigh && HighVoltage(s, A9()))
+            std::fill(protected_.begin(), protected_.end(), false);
         // Each read cycle (OE# or CE# falling) advances the toggle bits.
         const bool reading = ce == 0 && oe == 0 && we == 1;
         if (reading && !(lastCe_ == 0 && lastOe_ == 0)) toggle_ = !toggle_;
@@ -306,8 +311,8 @@ private:
     const NorPinout& P() const { return *row_.pins; }
     int A9() const { return P().addr[9]; }
     // A byte-wide part without BYTE#: cells are bytes, commands at 555h/2AAh.
-    bool Native8() const { return P().byte == 0; }
-    bool WordMode(SocketPins& s) const { return !Native8() && Level(s, P().byte) == 1; }
+    bool Native8() const { return P().byte == 0 && !row_.wordOnly; }
+    bool WordMode(SocketPins& s) const { return row_.wordOnly || (!Native8() && Level(s, P().byte) == 1); }
     // Command and identifier addresses count cells, not bytes.
     bool CellWide(SocketPins& s) const { return Native8() || WordMode(s); }
 
@@ -864,6 +869,16 @@ JedecNorRow At49f002() {
     return r;
 }
 const JedecNorRow kAt49f002 = At49f002();
+// A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
+// lockout, in TSOP48 (not checked against the data sheet).
+JedecNorRow At49f1025() {
+    JedecNorRow r{"AT49F1025", 0x20000, 0x1F, 0x05, {{1, 0x4000}, {1, 0x1C000}}, {}, 4500, 5500, 7000, 11500, 30,
+                  1000000};
+    r.bootGroup = 0;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kAt49f1025 = At49f1025();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -890,6 +905,7 @@ const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
