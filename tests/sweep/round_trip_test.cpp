@@ -66,6 +66,7 @@ constexpr TripRow kRows[] = {
     {"SST39SF040", 8, 0x20000},
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     {"AT49F1025", 8, 0},
+    {"AT49BV6416", 8, 0x20000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

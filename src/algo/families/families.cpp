@@ -11,6 +11,7 @@
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_unlock_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
 #include "algo/serial/isp_config_prom.h"
@@ -46,6 +47,7 @@ void RegisterFamilies() {
     RegisterJedecByteEngine();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();
+    RegisterJedecUnlockEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

@@ -821,6 +821,14 @@ JedecNorRow LockdownRow() {
     return r;
 }
 const JedecNorRow kAt49bv160 = LockdownRow();
+// The 64 Mbit part of the same kind (eight 8 KB sectors, then 64 KB ones).
+JedecNorRow Lockdown64Row() {
+    JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600, 4000, 11500,
+                  12, 200000};
+    r.lockdown = true;
+    return r;
+}
+const JedecNorRow kAt49bv6416 = Lockdown64Row();
 // A 64 Mbit word-wide part with advanced sector protection in TSOP48 (A22's
 // pin unused), uniform 64 KB sectors, a 16-word write buffer.
 JedecNorRow AdvancedRow() {
@@ -903,6 +911,7 @@ const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
 const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
 const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
+const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
