@@ -59,11 +59,11 @@ constexpr TripRow kRows[] = {
     {"AT49BV160", 8, 0x20000},
     {"S29GL064N", 8, 0x20000},
     // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
-    {"Am29F040B", 8, 0x20000},
-    {"Am29LV017D", 8, 0x20000},
-    {"Am29LV065D", 8, 0x20000, 0, 0x7E0000},
+    {"Am29F040B", 8, 0x8000},
+    {"Am29LV017D", 8, 0x8000},
+    {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
     // Boot-block flash on the bus engine.
-    {"SST39SF040", 8, 0x20000},
+    {"SST39SF040", 8, 0x8000},
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
