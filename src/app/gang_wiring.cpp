@@ -27,7 +27,7 @@ namespace fennick {
 namespace {
 
 void SaveSettings() {
-    const std::string path = JoinPath(LibraryPath, CfgFileName);
+    const std::string path = JoinPath(PerUserFolder(), CfgFileName);
     if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
 }
 

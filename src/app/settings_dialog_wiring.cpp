@@ -32,7 +32,7 @@ int SelectMasterProgrammer(int row) {
     const auto& entry = ProgList[static_cast<std::size_t>(row)];
     UsbDevNo = (entry[0] - '0') * 10 + (entry[1] - '0');
     if (USB_Func.Open) USB_Func.Open();
-    UsbLoadFirmware();
+    UsbRestartWithFirmware();
     UsbCheckIdentity();
     CurLogic = -1;
     if (HwFunc.DownLogic) HwFunc.DownLogic(kBaseLogic);

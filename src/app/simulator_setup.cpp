@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "hw/maker_values.h"
@@ -85,8 +86,10 @@ bool StartSimulator() {
 }
 
 void SimulatorSelectDevice(const std::string& deviceName) {
-    if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName);
-    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName);
+    // The chip sits on the adapter the selected row names.
+    const auto adapter = static_cast<int>(CurDev.AdtNo);
+    if (simPort && &TheUsbPort() == simPort) simPort->SelectDevice(deviceName, adapter);
+    if (simPortIo && &ThePortIo() == simPortIo) simPortIo->SelectDevice(deviceName, adapter);
 }
 
 void SimulatorSaveChips() {

@@ -16,8 +16,9 @@ bool SimulatorInstalled();
 bool StartSimulator();
 // The text the title bar adds while the simulator is installed, or "".
 std::string SimulatorTitleNote();
-// Puts the selected device's chip model into the simulated sockets (call it
-// after every device selection while the simulator is installed).
+// Puts the selected device's chip model into the simulated sockets, seated on
+// the adapter of the selected row (call it after every device selection
+// while the simulator is installed).
 void SimulatorSelectDevice(const std::string& deviceName);
 // Writes the simulated chips to their image files (at shutdown and before
 // another simulated programmer takes the ports).

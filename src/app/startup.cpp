@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "app/simulator_setup.h"
 #include "app/wiring.h"
 #include "buffer/device_buffer.h"
+#include "buffer/swap_file.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
 #include "core/data_file.h"
@@ -27,12 +30,15 @@
 #include "hw/usb/usb_transport.h"
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
+#include "platform/program_folders.h"
 #include "ui/device_startup.h"
 #include "ui/file_commands.h"
 #include "ui/gang_child.h"
+#include "ui/gang_window.h"
 #include "ui/main_captions.h"
 #include "ui/main_window.h"
 #include "ui/qt_frontend.h"
+#include "ui/qt_translations.h"
 #include "ui/select_product.h"
 #include "ui/window_links.h"
 
@@ -48,6 +54,26 @@ constexpr int kPortChoices = 5;
 constexpr std::uint32_t kTestWindowShown = 0x1;
 
 bool ValidModel(int model) { return model >= 0 && model <= 10 && model != 2; }
+
+// False when the per-user folder could not be used at start: the user was told
+// then that the settings are not kept, and the exit does not try again.
+bool settingsKept = true;
+
+std::string SettingsPath() { return JoinPath(PerUserFolder(), CfgFileName); }
+
+// A start-up problem: on the error output always, and in a box unless a
+// command script drives the program (nobody would answer the box).
+void StartupNotice(const std::string& text, bool fatal) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    const char* script = std::getenv("FENNICK_SCRIPT");
+    if (AutoMode || (script && *script)) return;
+    const QString caption = QString::fromStdString(fmt::sprintf("%s %s", AppTitle, fatal ? "Error" : "Warning"));
+    if (fatal) {
+        QMessageBox::critical(nullptr, caption, QString::fromStdString(text));
+    } else {
+        QMessageBox::warning(nullptr, caption, QString::fromStdString(text));
+    }
+}
 
 void Connect() {
     auto& s = Svc();
@@ -76,13 +102,24 @@ std::string JoinArguments(const std::vector<std::string>& args) {
     return line;
 }
 
-void CheckLoadedSettings(int editionModel) {
+ProgramFolders UseProgramFolders(const FolderPlaces& places) {
+    ProgramFolders f = ChooseProgramFolders(places, DatFileName);
+    LibraryPath = f.data;
+    UserFolder = f.user;
+    SwapFolder = f.swap;
+    settingsKept = f.userProblem.empty();
+    return f;
+}
+
+void CheckLoadedSettings(int editionModel, const std::string& dataFolder) {
     if (!ValidModel(HwModel)) HwModel = editionModel;
     if (svLangMenu.Get() >= kLanguageChoices) svLangMenu.Set(0);
     if (LptPortIdx < 0 || LptPortIdx >= kPortChoices) LptPortIdx = 0;
-    // A settings file copied from another machine may name a folder that is not here.
+    // A settings file copied from another machine, or left by another copy of
+    // the program, may name a folder that is not here or holds no data file.
     std::error_code ec;
-    if (LibraryPath.empty() || !std::filesystem::is_directory(LibraryPath, ec)) LibraryPath = ExecutableFolder();
+    if (LibraryPath.empty() || !std::filesystem::is_regular_file(JoinPath(LibraryPath, DatFileName), ec))
+        LibraryPath = dataFolder;
 }
 
 void ShutDown(InstanceLock* lock) {
@@ -93,8 +130,8 @@ void ShutDown(InstanceLock* lock) {
     if (links.ShowTestWindow) links.ShowTestWindow(false);
     if (Svc().ReleaseProgrammer) Svc().ReleaseProgrammer();
     SimulatorSaveChips();
-    if (!AutoMode) {
-        const std::string path = JoinPath(LibraryPath, CfgFileName);
+    if (!AutoMode && settingsKept) {
+        const std::string path = SettingsPath();
         if (int rc = SaveCfgFile(path, CfgKind::Settings); rc != kCfgOk) ReportCfgSaveError(path, rc);
     }
     FreeBuffers();
@@ -142,6 +179,12 @@ int RunApplication(int argc, char** argv) {
     const Edition& edition = EditionForExecutable(startName);
     SelectEdition(edition, ExecutableFolder());
     const int editionModel = HwModel;
+    const ProgramFolders folders = UseProgramFolders(SystemFolderPlaces());
+    // A gang window's children are started by the same name, so that they are
+    // the same edition, with its settings and data files.
+    if (const std::string link = JoinPath(ExecutableFolder(), startName);
+        startName != ExecutableName() && FileExists(link))
+        TheGangPorts().childProgram = link;
 
     std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
     CommandLine cl = ParseCommandLine(JoinArguments(args));
@@ -156,19 +199,32 @@ int RunApplication(int argc, char** argv) {
 
     InstanceLock lock(QString::fromLatin1(kProductName));
     if (!AutoMode && !lock.Acquire()) return 0;  // the running one was asked to come forward
+    if (!folders.swapProblem.empty()) {
+        StartupNotice(folders.swapProblem + "\nFennick cannot hold a buffer without it and ends.", true);
+        return -1;
+    }
+    if (!folders.dataProblem.empty())
+        StartupNotice(folders.dataProblem + "\nFennick runs without its device list.", false);
+    if (!folders.userProblem.empty())
+        StartupNotice(folders.userProblem + "\nSettings made now are not kept.", false);
 
     WireServices();
     WireCommands();
     int exitCode = 0;
     try {
         if (AllocBuffers() == -1) {
+            // No window exists yet to carry the buffer's own box.
+            StartupNotice(fmt::sprintf("Can not create SWAP FILE!\n%s",
+                                       SwapFile && !SwapFile->LastError.empty() ? SwapFile->LastError : SwapFileName),
+                          true);
             FreeBuffers();
             return -1;
         }
         BindCfgDevice({&CurDevEntry, &CurDevName, DeviceRowsExist});
-        LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
-        CheckLoadedSettings(editionModel);
+        LoadCfgFile(SettingsPath(), CfgKind::Settings);
+        CheckLoadedSettings(editionModel, folders.data);
         SetLangId(static_cast<int>(svLangMenu.Get()));
+        LoadQtTranslations();
         // Firmware and logic images come from the edition's data file.
         SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
             auto bytes = ReadDatItem(item);
@@ -183,16 +239,7 @@ int RunApplication(int argc, char** argv) {
         TForm1 form;
         Form1 = &form;
         QtFrontend frontend;
-        frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
-        frontend.AttachStatusPanel(2, form.StatusPanel(2));
-        frontend.SetMenuHandler([] {
-            if (!Form1) return;
-            if (Busy != 0) {
-                Form1->DisableMenus();
-            } else {
-                Form1->EnableMenus(CurDev.OpFlags);
-            }
-        });
+        AttachMainWindow(frontend, form);
         lock.onRaiseRequest = [&form] {
             form.showNormal();
             form.raise();

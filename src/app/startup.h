@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_folders.h"
+
 namespace fennick {
 
 class InstanceLock;
@@ -19,10 +21,15 @@ int RunApplication(int argc, char** argv);
 // command-line parser reads them.
 std::string JoinArguments(const std::vector<std::string>& args);
 
+// Chooses the data, per-user and swap folders (platform/program_folders.h)
+// and sets LibraryPath, UserFolder and SwapFolder from them.
+ProgramFolders UseProgramFolders(const FolderPlaces& places);
+
 // Settings values that steer the program, checked after the settings file was
 // read: a model code that no programmer has, a language choice or port index
-// out of range falls back to its default.
-void CheckLoadedSettings(int editionModel);
+// out of range falls back to its default, and a stored data folder that holds
+// no data file of the edition gives way to the one chosen at start.
+void CheckLoadedSettings(int editionModel, const std::string& dataFolder);
 
 // After the main window exists: caption, programmer connection, the current
 // device or, on a first run, the product choice and the factory values. The

@@ -199,6 +199,7 @@ void WireServices() {
     RegisterOneWireOptions();
     RegisterSerialMemoryContainers();
     RegisterUsbNorOptions();
+    RegisterIntelFlashOptions();
     RegisterNandOptions();
     RegisterMcs51Options();
     RegisterPicOptions();

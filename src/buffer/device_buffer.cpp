@@ -208,7 +208,7 @@ int AllocBuffers() {
     std::fill(std::begin(EncTable), std::end(EncTable), std::uint8_t{0xFF});
     SvRecord.Clear();
 
-    SwapFileName = JoinPath(LibraryPath, kSwapFileBaseName);
+    SwapFileName = JoinPath(SwapFileFolder(), kSwapFileBaseName);
     gSwap.reset();  // a second call: the old file's lock goes first
     SwapFile = nullptr;
     gReadOnly = AutoMode != 0;

@@ -55,7 +55,12 @@ int LgLibrary::Find(std::string_view name) const {
     return -1;
 }
 
-std::string LgFilePath() { return JoinPath(LibraryPath, kLgFileName); }
+std::string LgUserFilePath() { return JoinPath(PerUserFolder(), kLgFileName); }
+
+std::string LgFilePath() {
+    const std::string own = LgUserFilePath();
+    return FileExists(own) ? own : JoinPath(LibraryPath, kLgFileName);
+}
 
 LgLibrary ParseLgLibrary(std::string text) {
     LgLibrary lib;

@@ -42,7 +42,10 @@ struct LgLibrary {
     int Find(std::string_view name) const;
 };
 
-std::string LgFilePath();  // in LibraryPath
+// The library read: the user's own copy in the per-user folder once one was
+// saved, else the one shipped in LibraryPath. Saves go to the user's copy.
+std::string LgFilePath();
+std::string LgUserFilePath();
 // Indexes a library text. A header that is no name and pin count is skipped
 // with its lines.
 LgLibrary ParseLgLibrary(std::string text);

@@ -86,7 +86,7 @@ private:
 
 // The program's swap file (none before AllocBuffers and after FreeBuffers).
 extern CSwapFile* SwapFile;
-// Its path: LibraryPath joined with "FQSWAP00.$$$".
+// Its path: SwapFileFolder() joined with "FQSWAP00.$$$".
 extern std::string SwapFileName;
 inline constexpr const char* kSwapFileBaseName = "FQSWAP00.$$$";
 

@@ -222,8 +222,6 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
         case 121:
         case 175:
         case 395:
-        case 403:
-        case 406:
         case 463:
             return Group(kCfgWords);
         case 399:
@@ -375,6 +373,10 @@ Choice ChooseByAlgorithm(const DeviceEntry& e) {
                                                                                            {0x20000, 0x20FFF}}});
         case 457:
             return Group(kNoRead);
+        case 403:  // PIC16F87/88: 256 bytes of data EEPROM
+            return CfgRange(0x2100, 0x21FF);
+        case 406:  // PIC12F1822: 256 bytes of data EEPROM in the second buffer page, unless option bit 0 says none
+            return e.Option & 1 ? Group(kCfgWords) : CfgRange(0x1E000, 0x1E1FF);
         case 460:
             if (s == 0) return CfgRange(0x2100, 0x217F);
             if (s == 1) return CfgRange(0x2100, 0x21FF);

@@ -17,7 +17,7 @@ constexpr std::int32_t PgStruct::*kFields[] = {
 };
 static_assert(std::size(kFields) * 4 == kPgStructSize);
 
-std::string FilePath() { return JoinPath(LibraryPath, kPgStructFileName); }
+std::string FilePath() { return JoinPath(PerUserFolder(), kPgStructFileName); }
 
 }  // namespace
 

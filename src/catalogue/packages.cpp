@@ -75,6 +75,19 @@ constexpr PinInfoRow Socketed(PinInfoRow r, std::string_view vccSocket, std::str
     return r;
 }
 
+// The socket pin that the adapter leads the programming-voltage pin to.
+constexpr PinInfoRow WithVppSocket(PinInfoRow r, int socketPin) {
+    r.VppPinPos = static_cast<std::uint8_t>(socketPin);
+    return r;
+}
+
+// The programming supply on a package pin that reaches the given socket pin.
+constexpr PinInfoRow WithVpp(PinInfoRow r, int packagePin, int socketPin) {
+    r.VppPin = static_cast<std::uint8_t>(packagePin);
+    r.VppPinPos = static_cast<std::uint8_t>(socketPin);
+    return r;
+}
+
 // A row whose values could not be checked against a data sheet.
 constexpr PinInfoRow Unchecked(PinInfoRow r) {
     r.Confirmed = false;
@@ -110,6 +123,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {6, Dip(24, "24", "12", "36", "24")},
     {12, Dip(28, "28", "14", "38", "24")},
     {13, Dip(32, "32", "16", "40", "24")},  // JEDEC 32-pin flash (29F0x0, 39SF0x0)
+    {238, Dip(32, "32", "16", "40", "24", 1)},  // 12 V byte-wide flash (28F010 kind), VPP on pin 1
     {93, Dip(16, "16", "8", "32", "24")},
     {94, Dip(18, "18", "9", "33", "24")},
     {95, Dip(20, "20", "10", "34", "24")},
@@ -194,8 +208,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {346, Adapted(kTqfp, 44)},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
-    {705, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},  // AVR in TQFP32
-    {1003, Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29)},
+    // AVR in TQFP32 on its two adapters, each a 32-pin footprint on socket
+    // pins 9 to 40: adapter 267 (row 705) leads every pin to the footprint pin
+    // of the same signal in the DIP28 pinout, adapter 169 (row 1003) turns
+    // the package by three pins (TQFP pin p on footprint pin (p + 2) mod 32 + 1).
+    // The signal positions are those of the adapters' pin tables; supply,
+    // ground and RESET (VPP) follow the same wiring.
+    {705, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,28", "16,30"), 9))},
+    {1003, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 32, "4,6,18", "3,5,21", 29), "15,17,29", "14,16,32"), 40))},
     // STM8 on their single-wire debug adapters: the 20-pin part (VDD 9, VSS 7)
     // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
     // led to the same socket pins as its package pins. The adapters' leads
@@ -220,10 +240,29 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Burst-mode 16-bit NOR flash in TSOP56, whose adapter leads its lines
     // to the 48-pin flash's socket pins: VCC on 37, ground on 27 and 46.
     {230, Unchecked(Socketed(Adapted(kTsop, 56), "37", "27,46"))},
+    // Word-wide Intel-command flash in TSOP56 on the adapter that leads its
+    // lines to the bus engine's pins (adapter 72): VCC on socket pin 44,
+    // ground on 34, VPEN (package pin 11) on 5; the 64-ball package of the
+    // largest parts on its own adapter (125) with the same socket side. The
+    // package pin of VPEN and the adapters' leads could not be checked.
+    {231, Unchecked(WithVpp(Socketed(Adapted(kTsop, 56), "44", "34"), 11, 5))},
+    {232, Unchecked(WithVpp(Socketed(Adapted(kBga, 64), "44", "34"), 11, 5))},
+    // Byte-wide FlashFile parts: TSOP40 seated as the socket's middle (package
+    // pin n on socket pin n + 4), VPP on pin 11; PSOP44 two pins down, VPP on
+    // pin 1. Their VCC and ground pins could not be checked.
+    {233, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40, "10,31", "29,30"), "14,35", "33,34"), 11, 15))},
+    {234, Unchecked(WithVpp(Socketed(Adapted(kSop, 44, "11,31", "12,22"), "13,33", "14,24"), 1, 3))},
+    // Boot-block flash on the bus-engine models: TSOP48 as the parts number
+    // it (VPP 13, VCC 37, ground 27 and 46), SOP44 two pins down (VPP on
+    // pin 1, VCC on socket pin 25, ground on 34) and TSOP40 on its adapter
+    // (VPP 15, VCC 34, ground 27; its package pins could not be checked).
+    {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
+    {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
+    {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
     // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on
     // adapters that lead VCC and ground to socket pins 34/27 and 36/29.
-    {231, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
-    {232, Unchecked(Socketed(Adapted(kTsop, 48), "36", "29"))},
+    {239, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
+    {240, Unchecked(Socketed(Adapted(kTsop, 48), "36", "29"))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

@@ -6,6 +6,8 @@ namespace fennick {
 
 std::string AppTitle = "Fennick";
 std::string LibraryPath;
+std::string UserFolder;
+std::string SwapFolder;
 int HwModel = 8;
 int DemoMode = 0;
 int HwConnected = 0;
@@ -44,9 +46,14 @@ SvField<std::uint16_t> AutoMask{AutoMaskOffset(8)};
 std::uint8_t OptionRegValue = 0xFF;
 int EncOptResult = 1;
 
+std::string PerUserFolder() { return UserFolder.empty() ? LibraryPath : UserFolder; }
+std::string SwapFileFolder() { return SwapFolder.empty() ? LibraryPath : SwapFolder; }
+
 void ResetProgramState() {
     AppTitle = "Fennick";
     LibraryPath.clear();
+    UserFolder.clear();
+    SwapFolder.clear();
     HwModel = 8;
     DemoMode = HwConnected = AutoMode = RunNo = UsbNo = CfgLoaded = 0;
     CurOp = -1;

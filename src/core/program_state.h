@@ -15,7 +15,14 @@ namespace fennick {
 inline constexpr const char* kVersionText = "6.4e";
 
 extern std::string AppTitle;     // edition title, e.g. "Fennick"
-extern std::string LibraryPath;  // program folder: data file, swap file, "Japanese.lng"
+extern std::string LibraryPath;  // data folder: data file, "Japanese.lng", logic-IC library
+// The user's own files: the settings, parameter, compare and print files (the
+// per-user folder) and the swap file. Start-up chooses them
+// (platform/program_folders.h); empty means LibraryPath, as in a build folder.
+extern std::string UserFolder;
+extern std::string SwapFolder;
+std::string PerUserFolder();
+std::string SwapFileFolder();
 
 extern int HwModel;        // programmer model code 0..10 (there is no model 2)
 extern int DemoMode;       // 1 without a programmer
@@ -80,7 +87,7 @@ extern std::atomic<std::uint8_t> SerialRemote;
 
 // --- Start-up: edition and instance ------------------------------------------
 inline constexpr int kModelSlotCount = 10;
-extern std::string CfgFileName;  // edition settings file, in LibraryPath
+extern std::string CfgFileName;  // edition settings file, in PerUserFolder()
 // Model names of the edition by slot (empty where the edition has none) and
 // the name of the current model, chosen by SetMainCaption.
 extern std::array<std::string, kModelSlotCount> ModelNames;

@@ -61,14 +61,9 @@ bool RaiseBusy() {
     return Busy.compare_exchange_strong(idle, 1);
 }
 
-// Busy goes down however the run ends, and only then may the menus come back:
-// the main window enables them by the busy flag as it stands when the call
-// arrives.
+// Busy goes down however the run ends.
 struct BusyRelease {
-    ~BusyRelease() {
-        Busy = 0;
-        Ui().EnableMenus();
-    }
+    ~BusyRelease() { ReleaseBusy(); }
 };
 
 // One operation; the caller holds Busy.
@@ -154,7 +149,7 @@ void TFqThread::Execute() {
         LogPrintfRed("%s", e.what());
         Result = kFailure;
     }
-    Busy = 0;
+    ReleaseBusy();
 }
 
 void TFqThread::Wait() {
@@ -189,10 +184,18 @@ void WaitForWorker() {
     worker.reset();
 }
 
+void ReleaseBusy() {
+    Busy = 0;
+    // Told only once the flag is down: the main window sets its commands by
+    // the flag as it stands when this arrives, so the last call of a run
+    // always finds it lowered, whatever came through before it.
+    Ui().EnableMenus();
+}
+
 ScopedBusy::ScopedBusy() : held_(RaiseBusy()) {}
 
 ScopedBusy::~ScopedBusy() {
-    if (held_) Busy = 0;
+    if (held_) ReleaseBusy();
 }
 
 void ResetWorkerState() {

@@ -86,6 +86,10 @@ private:
     std::atomic<bool> finished_{false};
 };
 
+// Lowers Busy and has the window's commands follow: the one way every holder
+// of the flag gives it up.
+void ReleaseBusy();
+
 // Holds Busy for a job that runs on the user-interface thread and pumps
 // events while it runs (a chunked file load): commands, the START key and
 // StartOp are refused until it ends. Held() is false when Busy was already up;

@@ -530,6 +530,9 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
         if (usesBuffer) OpState.pgm_d = BufCell(width, 0);
         OpState.CurAddr = addr;
         if (WithStepPage(n, routine) != 1) {
+            // A routine whose periodic check found an earlier cell failing
+            // has pointed CurAddr (and Cur) at it.
+            if (OpState.CurAddr >= range.first && OpState.CurAddr < addr) return -1;
             OpState.CurAddr = addr;
             return -1;
         }

@@ -131,6 +131,9 @@ int RdLoopRom16Hi(int type, std::uint32_t start, std::uint32_t end);
 int RdLoopRom16All(int type);
 int RdLoopRom16Fn(int type, const std::function<void(std::uint32_t addr)>& setup);
 int PgmLoopRetry8(const std::function<int()>& page, int type, int tries);
+// A failing step routine may point OpState.CurAddr and Cur at an earlier cell
+// of the range that it found failing (a periodic check of the programmer's
+// status); otherwise the failure names the step's own cell.
 int PgmLoopByte(const std::function<int()>& cell);
 int PgmLoopChunk(const std::function<int()>& page);
 int PgmLoopChunkBs(const std::function<int()>& page);

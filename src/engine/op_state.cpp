@@ -71,6 +71,7 @@ void InitOpState() {
     s.Page = 0;
     s.FailAddr = 0;
     s.MismatchAt = -1;
+    s.CellsBehindRange = false;
     s.SocketNo = 0;
     s.BankNo = 0;
     s.ErrFlag = 0;

@@ -47,6 +47,10 @@ struct OpStateData {
     // BankNo x BankSize + Cur of the last cell that a data step found wrong,
     // -1 none: the failure report names that cell wherever it lies.
     std::int64_t MismatchAt = -1;
+    // Set while a loop walks an area kept behind the device range (a PIC's
+    // data EEPROM, a serial memory's identification page) and left set when
+    // it fails there, so that only such a cell is named outside the range.
+    bool CellsBehindRange = false;
 };
 
 extern OpStateData OpState;

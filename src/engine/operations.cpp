@@ -13,6 +13,7 @@
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
+#include "platform/file_io.h"
 
 namespace fennick {
 namespace {
@@ -302,7 +303,7 @@ int OpCompare(int& logMark) {
     if (!Has(kOpCompare)) return 1;
     ClearOpResults();
     InitOpState();
-    const std::string path = LibraryPath.empty() ? kCompareFileName : LibraryPath + "/" + kCompareFileName;
+    const std::string path = JoinPath(PerUserFolder(), kCompareFileName);
     cmpFile.reset(std::fopen(path.c_str(), "w+b"));
     if (!cmpFile) {
         LogMsgNo(kMsgCannotOpen);

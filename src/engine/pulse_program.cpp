@@ -94,7 +94,7 @@ int PulseCellDirect(const PulseRow& row, const PulseSteps& s, std::uint32_t firs
             ok = true;
             break;
         }
-        if (IsOverPgm(OpState.read_d, OpState.pgm_d, OpState.blankchar)) {
+        if (row.overPgmEnds && IsOverPgm(OpState.read_d, OpState.pgm_d, OpState.blankchar)) {
             OverPgmTrace();
             return -1;
         }
@@ -146,7 +146,7 @@ int PulsePageQueued(const PulseRow& row, const PulseSteps& s, std::uint32_t addr
                 pending[i] = false;
                 continue;
             }
-            if (IsOverPgm(OpState.read_d, OpState.pgm_d, OpState.blankchar)) {
+            if (row.overPgmEnds && IsOverPgm(OpState.read_d, OpState.pgm_d, OpState.blankchar)) {
                 OpState.CurAddr = addr + static_cast<std::uint32_t>(i);
                 OpState.Cur += static_cast<int>(i) * OpState.BuffInc;
                 OverPgmTrace();

@@ -17,6 +17,9 @@ struct PulseRow {
     std::uint32_t unit = 0;   // over-program time unit (pg.Topwp)
     int overFactor = 1;       // over-program time = factor x pulses used x unit; 0: none
     int width = 8;            // bits a cell (16: words, blank 0xFFFF words are not sent)
+    // A cell read back with a bit that programming can no longer change ends
+    // the run at once; false gives it all its pulses like any other.
+    bool overPgmEnds = true;
     // Asked when a cell has failed all its pulses: true passes it over (a gang
     // run's tolerance of failing sockets); empty fails the cell.
     std::function<bool()> passFailed;

@@ -450,14 +450,18 @@ void ReportFailAddr(int&, int opCode) {
     const std::int64_t passed = static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur - first;
     const bool blankStep = opCode == kCmdBlankCheck || OpType == kRdBlank;
     const int stride = blankStep ? 1 : std::max(s.BuffInc, 1);
-    const auto chip = static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
     const auto cell = static_cast<unsigned long>(static_cast<std::int64_t>(BufPage) * s.BankSize + s.Cur);
-    const int width = CurDev.DataWidth;
     // A failure that no cell caused (a transfer lost once the walk had passed
     // the last cell, or before it reached the first) leaves the walk outside
-    // the range: there is no failing cell to name. A cell that read wrong is
-    // named wherever it lies (a PIC's data EEPROM behind program memory).
-    const bool cellReadWrong = s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
+    // the range: there is no failing cell to name. A cell of an area behind
+    // the range that read wrong (a PIC's data EEPROM behind program memory)
+    // is named all the same, by its own place: the buffer cell that holds it,
+    // which the device range does not move.
+    const bool cellReadWrong =
+        s.CellsBehindRange && s.MismatchAt == static_cast<std::int64_t>(s.BankNo) * s.BankSize + s.Cur;
+    const auto chip =
+        cellReadWrong ? cell : static_cast<unsigned long>(static_cast<std::int64_t>(ChipStart) + passed / stride);
+    const int width = CurDev.DataWidth;
     if (!cellReadWrong && (chip < ChipStart || chip > ChipEnd)) return;
 
     if (opCode == kCmdBlankCheck) {

@@ -200,13 +200,18 @@ int UsbEnumProgrammers() {
     return (chosen[0] - '0') * 10 + (chosen[1] - '0');
 }
 
+int UsbRestartWithFirmware() {
+    if (UsbLoadFirmware() != 1) return -1;
+    // The handle belongs to the controller as it was before the restart.
+    USB_Func.Close();
+    return ReopenAfterRestart();
+}
+
 int UsbConnect(int type) {
     ResetUsbQueue();
     USB_Func.Close();
     if (USB_Func.Open() != 1) return -1;
-    if (UsbLoadFirmware() != 1) return -1;
-    USB_Func.Close();
-    if (ReopenAfterRestart() != 1) return -1;
+    if (UsbRestartWithFirmware() != 1) return -1;
     if (UsbCheckIdentity() & 0x81) return -1;
     if (type != kConnectStartup) return 1;
     LogLine(UsbMaxPkt == 512 ? kMsgUsb20 : kMsgUsb11);

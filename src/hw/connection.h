@@ -53,6 +53,9 @@ extern int AdapterBits;
 int ConnectProgrammer(int type);
 int RdIdentity();
 int UsbConnect(int type);
+// Gives the open programmer its firmware and, since the controller then comes
+// back as a new device, opens it again; 1 when it answers again.
+int UsbRestartWithFirmware();
 int UsbCheckIdentity();
 // Both driver sets enumerate alike, over their own device counts.
 int UsbEnumProgrammers();

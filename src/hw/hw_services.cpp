@@ -1,6 +1,7 @@
 #include "hw/hw_services.h"
 
 #include "core/log.h"
+#include "core/program_state.h"
 #include "core/services.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
@@ -23,8 +24,9 @@
 namespace fennick {
 
 void RegisterHwServices() {
-    // The maker's values sit beside the program, with its data file.
-    const std::string problems = LoadMakerValues(ExecutableFolder());
+    // The maker's values sit in the data folder, with the data file (beside
+    // the program in a build folder).
+    const std::string problems = LoadMakerValues(LibraryPath.empty() ? ExecutableFolder() : LibraryPath);
     if (!problems.empty()) LogLine(problems, LogStyle::Red);
     ChooseUsbDriverSet();
     RegisterUsbLogicRoutines();

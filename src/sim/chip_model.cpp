@@ -28,4 +28,10 @@ std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName) {
     return best ? (*best)() : nullptr;
 }
 
+std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter) {
+    auto chip = MakeChipModel(deviceName);
+    if (chip && !chip->SeatOn(adapter)) chip.reset();
+    return chip;
+}
+
 }  // namespace fennick::sim

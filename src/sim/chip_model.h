@@ -50,6 +50,16 @@ public:
     virtual std::vector<std::uint8_t>& Array() = 0;
     // How the chip looks to the insertion test.
     virtual ProbePins Probe() const { return {}; }
+    // The socket adapter the chip sits on (0: none), before anything else is
+    // asked. A model whose pins an adapter leads to other socket pins takes
+    // that wiring here; false when the chip does not fit the adapter, and
+    // the socket then stays empty. Most adapters keep the positions the
+    // package would have in the bare socket, which is what a model that
+    // does not look at them assumes.
+    virtual bool SeatOn(int adapter) {
+        (void)adapter;
+        return true;
+    }
     // A chip too large to hold whole keeps only what was written and stores
     // its image itself (Array() is then empty): the socket saves and loads
     // that image in its place.
@@ -64,6 +74,9 @@ using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;
 void RegisterChipModel(const std::string& namePrefix, ChipModelFactory factory);
 // The model of a device, or null: the socket then stays empty.
 std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName);
+// The model of a device seated on the adapter, or null when there is none or
+// it does not fit that adapter.
+std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter);
 
 // Registers at load time, from the file of the family.
 struct ChipModelRegistrar {

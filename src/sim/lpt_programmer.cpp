@@ -205,6 +205,7 @@ void LptProgrammer::StartTimer(int count) {
 }
 
 void LptProgrammer::RegisterWrite(int reg, int value) {
+    if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Write, reg, value);
     // With the bank bit set, registers 16 to 31 are switch and LED latches;
     // the programming-supply latches 26 to 31 take only writes without it.
     // A latch write leaves the register of the same number (the timer's
@@ -347,6 +348,12 @@ bool LptProgrammer::Model1Register(int reg, int value) {
 }
 
 int LptProgrammer::RegisterRead(int reg) {
+    const int v = RegisterValue(reg);
+    if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Read, reg, v);
+    return v;
+}
+
+int LptProgrammer::RegisterValue(int reg) {
     if (int v = 0; latch_ && latch_->Read(board_, reg, &v)) return v;
     if (reg == kEepromReg) return (regs_[kEepromReg] & 0xFE) | dataOut_;
     if (reg <= 5) {

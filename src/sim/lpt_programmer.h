@@ -67,6 +67,7 @@ private:
     bool Model1Register(int reg, int value);
     bool Model0Register(int reg, int value, bool banked);
     int RegisterRead(int reg);
+    int RegisterValue(int reg);
     void StartTimer(int count);
     void EepromLines(std::uint8_t value);
     void EndLogicDownload();

@@ -24,8 +24,10 @@ public:
 
     // The chip in every socket follows the selected device: its model, with
     // its array kept under the folder; a device without a model leaves the
-    // sockets empty. Arrays of the chips taken out are saved first.
-    void SelectDevice(const std::string& deviceName);
+    // sockets empty, and so does a chip that does not fit the adapter the
+    // device's row names (0: none). Arrays of the chips taken out are saved
+    // first.
+    void SelectDevice(const std::string& deviceName, int adapter = 0);
     // Writes every socket's chip to its image file.
     void SaveChips();
     void SetImageFolder(const std::string& folder) { folder_ = folder; }

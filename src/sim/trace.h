@@ -18,6 +18,8 @@ enum class TraceKind {
     Usb,       // control requests, modes, firmware, logic
     Led,       // a = led (0 fail, 1 pass), b = on
     Error,     // something real hardware would not have done or accepted
+    Write,     // a = register, b = value: every register write as it arrived (kept on request)
+    Read,      // a = register, b = value returned (kept on request)
 };
 
 struct TraceEvent {
@@ -41,11 +43,17 @@ public:
         events_.clear();
         errors_.clear();
     }
+    // Every register write and read the programmer receives goes in as well
+    // (Write and Read events) while this is on; off by default, since a long
+    // run would fill the list with them.
+    void KeepRegisterAccess(bool on) { registerAccess_ = on; }
+    bool KeepsRegisterAccess() const { return registerAccess_; }
 
 private:
     static constexpr std::size_t kLimit = 2'000'000;
     std::vector<TraceEvent> events_;
     std::vector<std::string> errors_;
+    bool registerAccess_ = false;
 };
 
 }  // namespace fennick::sim

@@ -404,11 +404,13 @@ void UsbProgrammer::Decode(int command, int value) {
         if (!logic_ || !logic_->Read(host, reg, &word))
             board_.Error(logic_ ? "read of unknown register " + std::to_string(reg)
                                 : std::string("register read without a logic configuration"));
+        if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Read, reg, word);
         // The word keeps its place whether or not it means anything.
         readBack_.push_back(static_cast<std::uint8_t>(word));
         readBack_.push_back(static_cast<std::uint8_t>(word >> 8));
         return;
     }
+    if (trace_.KeepsRegisterAccess()) trace_.Add(clock_->NowUs(), TraceKind::Write, command, value);
     if (BoardCommand(command, value)) return;
     if (logic_) {
         auto host = Host();

@@ -86,7 +86,12 @@ void StartUpDevice() {
         if (!CurDevName.empty()) {
             SetCurDev(CurDevEntry, 0);
         } else if (!DeviceList.empty()) {
-            SetCurDev(DeviceList.front(), kSelAddHistory);
+            // No device yet: the first one that this model offers. The head of
+            // the list may be a row that only other models run, which the
+            // selection window would never have let the user choose.
+            const auto offered =
+                std::find_if(DeviceList.begin(), DeviceList.end(), [](const DeviceEntry& e) { return IsDevShown(e); });
+            SetCurDev(offered != DeviceList.end() ? *offered : DeviceList.front(), kSelAddHistory);
         }
     }
     if (Svc().InitDevOption) Svc().InitDevOption(2);

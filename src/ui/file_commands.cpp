@@ -86,6 +86,7 @@ constexpr FilterRow kFilters[] = {
 constexpr const char* kPrgFilter = "Prg File(*.prg)|*.prg";
 constexpr const char* kIntelHexFilter = "Intel Hex File(*.hex)|*.hex";
 constexpr const char* kProjectFilter = "Project File(*.prj)|*.prj";
+constexpr const char* kProjectExt = "prj";
 
 // Algorithm 427 keeps 128 bytes beyond the device range that a binary or hex
 // save must carry along.
@@ -133,15 +134,19 @@ QStringList DialogFilters(const std::string& filter) {
 
 // The folder the file dialogs open in: the last one a dialog was confirmed
 // in, or else the folder of the current data file (which the settings keep
-// across runs), or else the working folder.
+// across runs), or else, for a project of an installed program, the user's
+// own folder beside the settings, or else the working folder.
 QString lastFolder;
 
-QString StartFolder() {
+QString StartFolder(const FileDialogRequest& r) {
     if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()) return lastFolder;
     if (!CurFileName.empty()) {
         const QFileInfo file(QString::fromStdString(CurFileName));
         if (file.dir().exists()) return file.absolutePath();
     }
+    if (r.defaultExt == kProjectExt && !UserFolder.empty() && UserFolder != LibraryPath &&
+        QFileInfo(QString::fromStdString(UserFolder)).isDir())
+        return QString::fromStdString(UserFolder);
     return QDir::currentPath();
 }
 
@@ -149,7 +154,7 @@ QString StartFolder() {
 constexpr QSize kFileDialogSize{860, 500};
 
 std::optional<FileDialogChoice> SystemFileDialog(const FileDialogRequest& r) {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title), StartFolder());
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title), StartFolder(r));
     QSize size = kFileDialogSize;
     if (const QScreen* screen = dialog.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
@@ -514,7 +519,7 @@ void ReloadClick(int slot) {
 }
 
 void SmLoadProjectClick() {
-    auto choice = AskFileName({false, "Open Project", kProjectFilter, 1, "prj"});
+    auto choice = AskFileName({false, "Open Project", kProjectFilter, 1, kProjectExt});
     if (!choice) return;
     // The record keeps production mode and the password across the load.
     if (LoadCfgFile(choice->path, CfgKind::Project) != kCfgOk) {
@@ -534,7 +539,7 @@ void SmLoadProjectClick() {
 }
 
 void SmSaveProjectClick() {
-    auto choice = AskFileName({true, "Save Project", kProjectFilter, 1, "prj"});
+    auto choice = AskFileName({true, "Save Project", kProjectFilter, 1, kProjectExt});
     if (!choice) return;
     std::string author = AuthorText, desc = DescText;
     if (!AskProject(author, desc)) return;

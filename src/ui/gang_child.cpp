@@ -50,7 +50,7 @@ void CloseMainWindow() {
 void RunAuto() {
     // The gang window wrote the settings, and the buffer window back, before
     // its order: both are read again so that this run sees the current ones.
-    LoadCfgFile(JoinPath(LibraryPath, CfgFileName), CfgKind::Settings);
+    LoadCfgFile(JoinPath(PerUserFolder(), CfgFileName), CfgKind::Settings);
     // The set table covers the first eight sockets; another socket has no set
     // of its own and would program whatever the settings hold past the table.
     if (svGangSetPgm.Get() != 0 && (RunNo < 0 || RunNo >= kMaxSockets)) {

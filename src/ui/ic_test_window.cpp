@@ -489,7 +489,7 @@ void TEditLgFile::ButtonLoadClick() {
 
 bool TEditLgFile::Replace(const std::string& text) {
     std::string why;
-    if (WriteLgLibrary(LgFilePath(), text, &why)) return true;
+    if (WriteLgLibrary(LgUserFilePath(), text, &why)) return true;
     Warn("Can not open File!\n" + why);
     return false;
 }

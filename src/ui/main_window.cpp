@@ -45,10 +45,12 @@
 #include "ui/lang_fonts.h"
 #include "ui/main_captions.h"
 #include "ui/production_mode.h"
-#include "ui/select_product.h"
 #include "ui/qt_frontend.h"
+#include "ui/qt_translations.h"
+#include "ui/select_product.h"
 #include "ui/selection_hooks.h"
 #include "ui/tool_icons.h"
+#include "ui/window_bounds.h"
 #include "ui/window_links.h"
 
 namespace fennick {
@@ -596,8 +598,22 @@ void TForm1::EnableOp(const char* item, const char* tool) {
 // ---------------------------------------------------------------------------
 // Enabling by the running operation and the current device
 
+// A worker never sets the commands itself: its calls come here as a request
+// to bring them in line with the busy flag and the current device, read on the
+// window's thread when the request is handled. Every worker's last call comes
+// after it has lowered the flag, so whatever order the calls arrive in, the
+// last one handled shows the program as it stands.
+void TForm1::UpdateMenus() {
+    if (Requeued([this] { UpdateMenus(); })) return;
+    if (Busy != 0) {
+        DisableMenus();
+    } else {
+        EnableMenus(CurDev.OpFlags);
+    }
+}
+
 void TForm1::DisableMenus() {
-    if (Requeued([this] { DisableMenus(); })) return;
+    if (Requeued([this] { UpdateMenus(); })) return;
     for (const char* menu : {"MenuFile", "MenuBuffer", "MenuDevice", "MenuConfig", "MenuReload"})
         for (QAction* a : Menu(menu)->actions())
             if (!a->isSeparator() && !a->menu()) a->setEnabled(false);
@@ -612,7 +628,7 @@ void TForm1::DisableMenus() {
 }
 
 void TForm1::EnableMenus(std::uint32_t opFlags) {
-    if (Requeued([this, opFlags] { EnableMenus(opFlags); })) return;
+    if (Requeued([this] { UpdateMenus(); })) return;
     DisableMenus();
     for (const char* n : kAlwaysOn) Item(n)->setEnabled(true);
     for (int i = 0; i < kRecentFileCount; ++i) Item("Reload" + std::to_string(i))->setEnabled(true);
@@ -704,7 +720,7 @@ void TForm1::ShowDeviceInfo() {
     Label("LabelDeviceName")->setText(Q(fmt::sprintf("%s %s", CurMfgName, CurDevName)));
     Label("LabelFileName")->setText(Q(CurFileName));
     Label("LabelFileName")->setToolTip(Q(CurFileName));
-    auto free = FreeDiskBytes(LibraryPath.empty() ? std::string(".") : LibraryPath);
+    auto free = FreeDiskBytes(SwapFileFolder().empty() ? std::string(".") : SwapFileFolder());
     Label("LabelFreeDisk")->setText(free ? Q(FormatKBytes(*free)) : QString());
 
     std::string adapter;
@@ -739,6 +755,7 @@ void TForm1::ShowDeviceInfo() {
     };
     if (DevType == kKindFuseMap) {
         Label("LabelDeviceSize")->setText(Q(fmt::sprintf("%d bit", CurDevEntry.Size)));
+        Label("LabelDeviceSize")->setStyleSheet(QString());
         for (const char* n : eng) {
             Label(n)->clear();
             Label(std::string(n) + "Cp")->clear();
@@ -759,10 +776,15 @@ void TForm1::ShowDeviceInfo() {
         Label("LabelVpp")->setText(Q(FormatVolt(pg.Vpp)));
         Label("LabelTpwp")->setText(Q(FormatPulse(pg.Tpwp)));
     }
-    Label("LabelDeviceSize")
-        ->setText(CurDevEntry.Size == 0
+    QLabel* size = Label("LabelDeviceSize");
+    size->setText(CurDevEntry.Size == 0
                       ? QStringLiteral("Unknown")
                       : Q(fmt::sprintf("%Xh(%d) x %d bit", CurDevEntry.Size, CurDevEntry.Size, CurDevEntry.DataWidth)));
+    // Operations cover only the device range: one narrower than the chip is
+    // shown beside the size, so that a partial run is not taken for a whole one.
+    const bool partial = CurDev.Size != 0 && (ChipStart != 0 || ChipEnd != CurDev.Size - 1);
+    if (partial) size->setText(size->text() + Q(fmt::sprintf(", range %Xh-%Xh", ChipStart, ChipEnd)));
+    size->setStyleSheet(partial ? QStringLiteral("color: #ff0000; font-weight: bold") : QString());
     ShowCrcCaptions(!HasDevSum() && (svCrcMask.Get() & 1) != 0);
 }
 
@@ -810,6 +832,14 @@ void TForm1::AfterDeviceChange() {
 // ---------------------------------------------------------------------------
 // Commands of the window
 
+void AttachMainWindow(QtFrontend& frontend, TForm1& form) {
+    frontend.AttachMainWidgets(form.LogPane(), form.ProgressBar(), form.StatusPanel(0), form.StatusPanel(1));
+    frontend.AttachStatusPanel(2, form.StatusPanel(2));
+    frontend.SetMenuHandler([] {
+        if (Form1) Form1->UpdateMenus();
+    });
+}
+
 void TForm1::ProgramActionClick(int opCode) { StartOp(opCode); }
 
 void TForm1::SmPgmOptionClick() {
@@ -839,7 +869,7 @@ void TForm1::SmPgmOptionClick() {
         LogPrintf("-%s", NotAvailableText("Programmer"));
     }
     CurOp = -1;
-    Busy = 0;
+    ReleaseBusy();
     if (usb && HwConnected == 1) timer1_->start();
 }
 
@@ -852,7 +882,7 @@ void TForm1::SmReadIDClick() {
         if (s.DownLogic && s.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) {
             Call(s.HwReset);
             Call(s.UsbClose);
-            Busy = 0;
+            ReleaseBusy();
             return;
         }
         Call(s.GangAdapterCfgLoad);
@@ -862,7 +892,7 @@ void TForm1::SmReadIDClick() {
         Call(s.LogIdCompare);
         Call(s.UsbClose);
     }
-    Busy = 0;
+    ReleaseBusy();
 }
 
 void TForm1::SmExitClick() { close(); }
@@ -886,6 +916,7 @@ void TForm1::LanguageClick(int choice) {
     if (choice < 0 || choice >= static_cast<int>(kLanguages.size())) return;
     const Language& l = kLanguages[static_cast<std::size_t>(choice)];
     SetLangId(choice);
+    LoadQtTranslations();
     svLangMenu.Set(static_cast<std::uint32_t>(choice));
     Item(l.item)->setChecked(true);
     richEdit_->setFont(LangLogFont());
@@ -893,6 +924,8 @@ void TForm1::LanguageClick(int choice) {
 }
 
 void TForm1::ButtonCalcChecksumClick() {
+    // The sums read the buffer: never while an operation or a load has it.
+    if (Busy.exchange(1) != 0) return;
     std::uint32_t mask = svCrcMask.Get();
     svCrcMask.Set(0);
     ChecksumHeld = 0;
@@ -902,6 +935,7 @@ void TForm1::ButtonCalcChecksumClick() {
     }
     svCrcMask.Set(mask);
     ChecksumHeld = 1;
+    ReleaseBusy();
 }
 
 void TForm1::Timer1Timer() {
@@ -996,18 +1030,20 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::RestoreBounds() {
     if (CfgLoaded != 1 || AutoMode) return;
-    int top = svMainTop.Get(), left = svMainLeft.Get();
+    const int top = svMainTop.Get(), left = svMainLeft.Get();
     int height = svMainHeight.Get(), width = svMainWidth.Get();
-    if (top < 0 || left < 0) top = left = 0;
     // Bounds from another screen layout, or none stored: keep them on the desktop.
     QRect desk = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1920, 1080);
-    if (top >= desk.bottom() || left >= desk.right()) top = left = 0;
+    const bool onDesktop = top >= 0 && left >= 0 && top < desk.bottom() && left < desk.right();
     QSize min = minimumSizeHint();
     if (width >= min.width() / 2 && height >= min.height() / 2 && width <= 4 * desk.width() &&
         height <= 4 * desk.height()) {
         resize(std::min(width, desk.width()), std::min(height, desk.height()));
     }
-    move(left, top);
+    if (onDesktop)
+        MoveWindowInside(this, QPoint(left, top));
+    else
+        move(0, 0);  // the frame in the desktop's corner, title bar and all
     if (svMainMaximized.Get() == 1) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -1018,10 +1054,10 @@ void TForm1::StoreBounds() {
     }
     svMainMaximized.Set(0);
     // A minimized window keeps the bounds it had on the desktop.
+    // The inside's position, as every remembered window (ui/window_bounds.h).
     QRect g = isMinimized() ? normalGeometry() : geometry();
-    QPoint frame = frameGeometry().topLeft() - geometry().topLeft();
-    svMainTop.Set(g.top() + frame.y());
-    svMainLeft.Set(g.left() + frame.x());
+    svMainTop.Set(g.top());
+    svMainLeft.Set(g.left());
     svMainHeight.Set(g.height());
     svMainWidth.Set(g.width());
 }

@@ -49,8 +49,13 @@ public:
     QTimer* Timer1() const { return timer1_; }
 
     // Menus follow the running operation (all off) and the current device.
-    // These and the refreshes below may be called from the operation worker:
-    // they then run on the window's thread, in the order they were called.
+    // UpdateMenus sets them from the busy flag and the current device as they
+    // stand when it runs on the window's thread. DisableMenus and EnableMenus
+    // set them at once on that thread; called from a worker, each becomes an
+    // UpdateMenus, so that no order of the worker's calls can leave them
+    // wrong. The refreshes below may also be called from a worker: they then
+    // run on the window's thread, in the order they were called.
+    void UpdateMenus();
     void DisableMenus();
     void EnableMenus(std::uint32_t opFlags);
 
@@ -131,5 +136,9 @@ private:
 
 // The main window; null before start-up creates it and after it is gone.
 extern TForm1* Form1;
+
+class QtFrontend;
+// Gives the frontend the window's log, progress bar, status panels and menu update.
+void AttachMainWindow(QtFrontend& frontend, TForm1& form);
 
 }  // namespace fennick

@@ -1,6 +1,7 @@
 // Remembered window position, size and column widths in the settings record.
 #pragma once
 
+#include <QPoint>
 #include <cstdint>
 #include <optional>
 
@@ -10,6 +11,12 @@ class QWidget;
 class QHeaderView;
 
 namespace fennick {
+
+// The position a window is remembered by: the top left of its inside, below
+// the title bar, so that it comes back where it was whatever frame the
+// window manager draws, and whether or not the window was shown before.
+QPoint WindowInsidePos(const QWidget* window);
+void MoveWindowInside(QWidget* window, QPoint pos);
 
 struct WindowBoundsFields {
     std::optional<SvField<std::int32_t>> top, left;  // some windows keep only their size

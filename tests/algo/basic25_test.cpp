@@ -181,6 +181,24 @@ TEST_F(SmallFlash, AT25DFLocksDownOnlyTheSelectedSectors) {
     EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
 }
 
+// The AT25DF081 runs from 1.65 V to 1.95 V: its row's 1.8 V reads it, the
+// family's 3.3 V harms it.
+TEST_F(SmallFlash, AT25DF081RunsAtItsOwnSupplyAndTheFamilysHarmsIt) {
+    Use("AT25DF081");
+    EXPECT_EQ(CurDevEntry.Vccp, 180);
+    Range(0, 0xFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+
+    DeviceEntry dev = *FindDevice("AT25DF081");
+    dev.Vccp = 330;
+    dev.VccN = dev.VccL = dev.VccH = 33;
+    ASSERT_TRUE(FamilyBench::Use(dev, 8)) << ui.LogText();
+    Range(0, 0xFF);
+    int mark = LogLineCount();
+    RunOp(mark, kCmdRead);
+    EXPECT_FALSE(board->Sock().damage.empty()) << "3.3 V on a 1.8 V part went unnoticed";
+}
+
 TEST_F(SmallFlash, AT26DF081IsUnprotectedSectorBySectorAndTheAPartByStatus) {
     Use("AT26DF081");
     Range(0, 0xFF);

@@ -182,13 +182,14 @@ TEST_F(EpromWordFamily, TheErasePulseEnablesTheGangSocketsLikeTheProgramPulse) {
         EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
         EXPECT_EQ(TraceCount("EraEprom16() pulse:"), 20);
         // Time waited between the socket select's "all" (0) and "none" (255):
-        // the eight-socket model selects through its register 14.
+        // the eight-socket model selects through its register 14. A span of
+        // one pulse's length (the whole walk's span ends at the power-down).
         int spans = 0;
         std::int64_t waited = -1;
         for (const auto& e : trace->Events()) {
             if (e.kind == sim::TraceKind::Register && e.a == 14) {
                 if (e.b == 0) waited = 0;
-                if (e.b == 255 && waited >= 50000) ++spans;
+                if (e.b == 255 && waited >= 50000 && waited < 100000) ++spans;
                 if (e.b == 255) waited = -1;
             }
             if (e.kind == sim::TraceKind::Delay && waited >= 0) waited += e.a;

@@ -160,3 +160,30 @@ TEST_F(Mx25Sim, SecuredOtpFollowsTheMainArrayInTheBuffer) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// The plain Macronix parts erase in every package row, and the erase that
+// reports success leaves them blank.
+TEST_F(Mx25Sim, EveryPackageRowOfThePlainPartsErases) {
+    int rows = 0;
+    for (const char* name : {"MX25L8005", "MX25L4005", "MX25L3233F"}) {
+        for (const auto& e : DeviceList) {
+            if (e.Name != name || (e.Algo != kAlgoMx25 && e.Algo != kAlgoMx25Multi)) continue;
+            SCOPED_TRACE(std::string(name) + " package " + std::to_string(e.PinStyle));
+            ++rows;
+            ASSERT_TRUE(Use(e, 8)) << ui.LogText();
+            (e.Algo == kAlgoMx25Multi ? Init_SMX25xx3Y2_559 : Init_SMX25xx2Y2_560)(1);
+            SetDevRange();
+            Chip()[0x1234] = 0x00;
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            EXPECT_EQ(Chip()[0x1234], 0xFF);
+            EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        }
+    }
+    EXPECT_GE(rows, 9);
+}
+
+}  // namespace
+}  // namespace fennick::test

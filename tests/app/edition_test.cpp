@@ -7,6 +7,8 @@
 #include "core/data_file.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "platform/file_io.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
@@ -95,17 +97,32 @@ TEST(Startup, SettingsValuesOutOfRangeFallBack) {
     LibraryPath = "/no/such/folder/here";
     for (int bad : {2, 11, 255, -1}) {
         HwModel = bad;
-        CheckLoadedSettings(5);
+        CheckLoadedSettings(5, "/chosen");
         EXPECT_EQ(HwModel, 5) << bad;
     }
     HwModel = 10;
     svLangMenu.Set(9);
     LptPortIdx = 7;
-    CheckLoadedSettings(8);
+    CheckLoadedSettings(8, "/chosen");
     EXPECT_EQ(HwModel, 10);
     EXPECT_EQ(svLangMenu.Get(), 0u);
     EXPECT_EQ(LptPortIdx, 0);
-    EXPECT_NE(LibraryPath, "/no/such/folder/here");
+    EXPECT_EQ(LibraryPath, "/chosen");
+}
+
+// The data folder that a settings file names stays only while it holds the
+// edition's data file: a folder left by another copy of the program does not.
+TEST(Startup, StoredDataFolderNeedsTheDataFile) {
+    ResetProgramState();
+    test::TempDir stored;
+    DatFileName = "fq.dat";
+    LibraryPath = stored.path();
+    CheckLoadedSettings(8, "/chosen");
+    EXPECT_EQ(LibraryPath, "/chosen");
+    ASSERT_TRUE(WriteFileAtomic(stored.File("fq.dat"), std::vector<std::uint8_t>{0, 0}));
+    LibraryPath = stored.path();
+    CheckLoadedSettings(8, "/chosen");
+    EXPECT_EQ(LibraryPath, stored.path());
 }
 
 }  // namespace

@@ -164,6 +164,16 @@ wait_log() {
   fail "the log never showed: $*"
 }
 
+# Waits until the main log holds the line at least n times.
+wait_log_count() {
+  local n=$1 line=$2
+  for _ in $(seq 60); do
+    if save_messages && [ "$(grep -cxF -- "$line" "$work/messages.txt")" -ge "$n" ]; then return 0; fi
+    sleep 0.5
+  done
+  fail "the log never showed \"$line\" $n times"
+}
+
 start_program() {
   (cd "$work" && exec "$program/fennick" >"$work/program.log" 2>&1) &
   fennick_pid=$!
@@ -296,6 +306,38 @@ keys F2
 answer_file_dialog Save save-again "$work/files/again.bin"
 wait_log "-File save success."
 cmp -s "$work/files/again.bin" "$expected" || fail "after the restart the buffer does not hold the image"
+
+# A small serial flash: program the image, load other bytes, then read the
+# chip back and save at once, as soon as the read has ended, a few times over.
+keys ctrl+F7
+wait_window '^Select device$' >/dev/null
+wait_focus '^Select device$'
+type_text MX25L8005
+keys Down
+keys Return
+wait_gone '^Select device$'
+wait_log "-MACRONIX MX25L8005 selected."
+small=1048576
+small_expected=$work/files/small-expected.bin
+{ cat "$image"; head -c $((small - 65536)) /dev/zero | tr '\0' '\377'; } >"$small_expected"
+head -c 65536 /dev/zero >"$work/files/zeros.bin"
+keys F3
+answer_file_dialog Open open-small "$image"
+wait_log_count 2 "-File load success."
+keys ctrl+p
+wait_log "Program ok."
+keys F3
+answer_file_dialog Open open-zeros "$work/files/zeros.bin"
+wait_log_count 3 "-File load success."
+for n in 1 2 3; do
+  wait_focus "$main_title"
+  keys ctrl+r
+  wait_log_count "$n" "Read ok."
+  keys F2
+  answer_file_dialog Save "save-read-$n" "$work/files/read-$n.bin"
+  wait_log_count $((n + 1)) "-File save success."
+  cmp -s "$work/files/read-$n.bin" "$small_expected" || fail "read $n of the MX25L8005 saved other bytes than the chip holds"
+done
 shot end
 quit_program
 echo "user walk: 1 passed, 0 failed"

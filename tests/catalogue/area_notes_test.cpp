@@ -37,6 +37,12 @@ TEST(AreaNotes, NotesByAlgorithmAndSubAlgorithm) {
         {Entry(122, 0, 1),
          "This device contains a \"SECURITY REGISTER\".\nThe \"SECURITY REGISTER\" are programmed by setting "
          "\"Security\" Function.\nLDROM memory : 8000h-8FFFh"},
+        {Entry(403),
+         "This device contains a \"CONFIGURATION WORDS\".\nThe \"CONFIGURATION WORDS\" are programmed by setting "
+         "\"Security\" Function.\nThe EEPROM memory are located on buffer address 2100h-21FFh."},
+        {Entry(406),
+         "This device contains a \"CONFIGURATION WORDS\".\nThe \"CONFIGURATION WORDS\" are programmed by setting "
+         "\"Security\" Function.\nThe EEPROM memory are located on buffer address 1E000h-1E1FFh."},
         {Entry(999), "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(Note(c.entry), c.note) << "algorithm " << c.entry.Algo;
@@ -55,6 +61,12 @@ TEST(AreaNotes, JudgedByTheEntryItself) {
     flash.Option = 1u << 14;
     flash.DataWidth = 16;
     EXPECT_EQ(Note(flash), "Secured Silicon Sector is located in buffer(word) from 1FFF00h to 1FFFFFh.\n");
+
+    DeviceEntry noData = Entry(406);
+    noData.Option = 1;  // a part of the PIC12F1822 kind without data EEPROM
+    EXPECT_EQ(Note(noData),
+              "This device contains a \"CONFIGURATION WORDS\".\nThe \"CONFIGURATION WORDS\" are programmed by "
+              "setting \"Security\" Function.");
 
     DeviceEntry prom = Entry(320);
     prom.Name = "CY7C245A-25";

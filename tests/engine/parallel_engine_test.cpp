@@ -263,7 +263,7 @@ TEST_F(ParallelEngineCalls, AProgramCycleWhoseDataNeverShowsOnD7SetsTheErrorLatc
 }
 
 TEST_F(ParallelEngineCalls, AnUnknownRegisterIsAnErrorOfTheConfiguration) {
-    HwFunc.WrReg(124, 1);
+    HwFunc.WrReg(111, 1);
     ASSERT_EQ(UsbFlush(), 1);
     EXPECT_THAT(Errors(*prog), ::testing::Contains(::testing::HasSubstr("unknown to logic configuration 4")));
 }

@@ -78,7 +78,7 @@ protected:
             s.makerTag = Maker().makerTag;
             auto io = std::make_unique<sim::SimPortIo>(s, port->Clock());
             io->SetImageFolder(chips.path());
-            io->SelectDevice(dev.Name);
+            io->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo));
             lpt = &io->Programmer();
             board = &io->Programmer().board();
             faults = &io->Programmer().faults();
@@ -88,7 +88,7 @@ protected:
             auto& p = Plug(model);
             usb = &p;
             port->SetImageFolder(chips.path());
-            port->SelectDevice(dev.Name);
+            port->SelectDevice(dev.Name, static_cast<int>(dev.AdtNo));
             board = &p.board();
             faults = &p.faults();
             trace = &p.trace();

@@ -229,9 +229,9 @@ TEST_F(OptionForms, RememberedPositionFollowsTheLastMove) {
     QTimer::singleShot(0, [] {
         QWidget* d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->x(), 320);  // beside the main window (at 0, 0 here)
-        EXPECT_EQ(d->y(), 100);
-        d->move(200, 150);
+        // Positions are the window's inside, below the title bar.
+        EXPECT_EQ(d->geometry().topLeft(), QPoint(320, 100));  // beside the main window (at 0, 0 here)
+        d->setGeometry(QRect(QPoint(200, 150), d->size()));
         qobject_cast<QDialog*>(d)->reject();
     });
     EXPECT_EQ(ShowDevOption(334), 1);
@@ -242,8 +242,7 @@ TEST_F(OptionForms, RememberedPositionFollowsTheLastMove) {
     QTimer::singleShot(0, [] {
         QWidget* d = QApplication::activeModalWidget();
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->x(), 320);
-        EXPECT_EQ(d->y(), 150);
+        EXPECT_EQ(d->geometry().topLeft(), QPoint(320, 150));
         qobject_cast<QDialog*>(d)->reject();
     });
     ShowDevOption(149);

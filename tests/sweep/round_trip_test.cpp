@@ -67,6 +67,30 @@ constexpr TripRow kRows[] = {
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
+    // Intel-command flash with write buffer and block locks on the bus engine.
+    {"28F320J3", 8, 0x20000},
+    {"28F640J3", 8, 0x20000, 0, 0x3E0000},
+    {"28F320J5", 8, 0x20000},
+    {"28F256J3", 8, 0x20000, 0, 0xFF0000},
+    {"28F128J3", 8, 0x20000},
+    // Intel-command boot-block flash.
+    {"28F160C3B", 8, 0x20000},
+    {"28F160C3T", 8, 0x20000, 0, 0xE0000},
+    {"28F320C3B", 8, 0x10000},
+    {"28F160F3B", 8, 0x10000},
+    {"28F800B5-B", 8, 0x10000},
+    {"28F800B5-T", 8, 0x10000, 0, 0x70000},
+    {"28F008B3-B", 8, 0x20000},
+    // 12 V byte-wide flash, pulse-programmed or with block erase.
+    {"28F010", 8, 0x2000},
+    {"28F512", 8, 0x2000},
+    {"28F001BX-B", 8, 0x2000},
+    {"28F001BX-T", 8, 0x2000, 0, 0x1E000},
+    // Byte-wide Intel-command flash with 12 V on VPP.
+    {"E28F016SA", 8, 0x20000},
+    {"DD28F032SA", 8, 0x20000, 0, 0x1F0000},  // across the second die's start
+    {"E28F008SA", 8, 0x20000},
+    {"PA28F008SA", 8, 0x20000, 0, 0xE0000},
     // Two-wire and pin-level serial EEPROMs (the 16-bit Microwire parts hold
     // fewer cells than the stuck-bit case needs: their family tests cover them).
     {"BR24C04", 8, 0},

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/packages.h"
 #include "hw/family_bench.h"
+#include "hw/usb/usb_logic_choice.h"
 
 namespace fennick::test {
 namespace {
@@ -60,7 +62,27 @@ protected:
     static const DeviceEntry* DeviceFor(int algo, int model) {
         for (const auto& e : DeviceList)
             if (static_cast<int>(e.Algo) == algo && IsDevSupportedOn(e, model)) return &e;
+        // A record that the USB models reach only through the renumbering of
+        // the catalogue's algorithm (21 runs as 521 on the bus engine).
+        for (const auto& e : DeviceList)
+            if (model >= 4 && AlgoOn(e, model) == algo && IsDevSupportedOn(e, model)) return &e;
         return nullptr;
+    }
+    static int AlgoOn(const DeviceEntry& e, int model) {
+        const PinInfoRow& row = PinInfo(e.PinStyle);
+        UsbLogicInput in;
+        in.model = model;
+        in.algo = static_cast<int>(e.Algo);
+        in.downNo = static_cast<int>(e.DownNo);
+        in.adapter = e.AdtNo;
+        in.size = e.Size;
+        in.packageRow = e.PinStyle;
+        in.pinCount = row.PinCount;
+        in.tsop = row.PkgKind == 4;
+        in.name = e.Name;
+        in.mfgId = static_cast<int>(e.MfgId);
+        in.devId = static_cast<int>(e.DevId);
+        return ChooseUsbLogic(in).algo;
     }
 
     // Runs every operation of the record on one device; the empty flag takes

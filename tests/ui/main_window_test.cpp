@@ -5,9 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +36,7 @@
 #include "core/worker.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
+#include "support_qt/window_frame.h"
 #include "ui/commands.h"
 #include "ui/selection_hooks.h"
 #include "ui/window_links.h"
@@ -169,18 +176,34 @@ TEST_F(MainWindowTest, DeviceFlagsChooseTheOperations) {
     EXPECT_TRUE(form->Menu("SmLanguage")->menuAction()->isEnabled());
 }
 
-TEST_F(MainWindowTest, WorkerCallsReachTheWidgetsOnTheirThread) {
+// A worker's menu calls reach the widgets on their thread, where the menus
+// are set from the busy flag and the current device as they stand then: a
+// disabling call that arrives after the worker has ended, or flags that the
+// worker passed, change nothing.
+TEST_F(MainWindowTest, WorkerCallsLeaveTheMenusAsTheProgramStands) {
     form->DisableMenus();
+    CurDev.OpFlags = kOpProgram;
+    Busy = 1;
     std::thread worker([this] {
         form->EnableMenus(kOpRead);
+        Busy = 0;
+        form->EnableMenus(kOpRead);
         form->DisableMenus();
-        form->EnableMenus(kOpProgram);
     });
     worker.join();
     EXPECT_FALSE(form->Item("SmProgram")->isEnabled());  // nothing ran on the worker
     QApplication::processEvents();
     EXPECT_TRUE(Shown("SmProgram"));
     EXPECT_FALSE(form->Item("SmRead")->isVisible());
+
+    // Raised again meanwhile: everything is off, whatever was asked.
+    Busy = 1;
+    std::thread again([this] { form->EnableMenus(kOpProgram); });
+    again.join();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->Item("SmProgram")->isEnabled());
+    EXPECT_FALSE(form->Item("SmLoad")->isEnabled());
+    Busy = 0;
 }
 
 TEST_F(MainWindowTest, DeviceKindModelAndProductionMode) {
@@ -284,6 +307,54 @@ TEST_F(MainWindowTest, BoundsComeBackAndStayOnTheDesktop) {
     EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
 }
 
+TEST_F(MainWindowTest, ReopensWhereItClosed) {
+    // The next run's window, placed from what this one stored: the same place
+    // each time, whatever frame a window manager draws around it.
+    CfgLoaded = 1;
+    svMainTop.Set(150);
+    svMainLeft.Set(200);
+    svMainWidth.Set(720);
+    svMainHeight.Set(500);
+    for (int run = 0; run < 2; ++run) {
+        TForm1 next;
+        next.RestoreBounds();
+        next.show();
+        test::WaitForWindowFrame(&next);
+        EXPECT_EQ(next.geometry().topLeft(), QPoint(200, 150)) << "run " << run;
+        next.StoreBounds();
+        EXPECT_EQ(svMainTop.Get(), 150) << "run " << run;
+        EXPECT_EQ(svMainLeft.Get(), 200) << "run " << run;
+    }
+    Form1 = form.get();
+}
+
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakTheLanguageAndFormsKeepTheirCaptions) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ko.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed (scripts/setup installs them)";
+    struct Case {
+        int choice;
+        QString cancel;  // Qt's own
+    };
+    const Case cases[] = {{2, QString::fromUtf8("취소")}, {3, QString::fromUtf8("キャンセル")}, {1, "Cancel"}};
+    for (const Case& c : cases) {
+        form->LanguageClick(c.choice);
+        QMessageBox box(QMessageBox::Question, "Warning", "?", QMessageBox::Yes | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), c.cancel) << c.choice;
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        auto* fileButtons = files.findChild<QDialogButtonBox*>();
+        ASSERT_NE(fileButtons, nullptr);
+        EXPECT_EQ(fileButtons->button(QDialogButtonBox::Cancel)->text(), c.cancel) << c.choice;
+        // A form's buttons keep the captions it was designed with.
+        QDialog dialog;
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        dialog.show();
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), "OK") << c.choice;
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "Cancel") << c.choice;
+    }
+}
+
 TEST_F(MainWindowTest, LanguageChoiceStoresTheIdentifierAndMovesTheCheck) {
     form->LanguageClick(2);
     EXPECT_EQ(svLangId.Get(), 1042u);
@@ -347,6 +418,29 @@ TEST_F(MainWindowTest, InformationPanel) {
     CurDevEntry.Size = 0;
     form->ShowDeviceInfo();
     EXPECT_EQ(form->Label("LabelDeviceSize")->text(), QStringLiteral("Unknown"));
+}
+
+TEST_F(MainWindowTest, InformationPanelShowsADeviceRangeNarrowerThanTheChip) {
+    CurDevEntry.Size = CurDev.Size = 0x100000;
+    CurDevEntry.DataWidth = 8;
+    const QString size = QStringLiteral("100000h(1048576) x 8 bit");
+    struct Case {
+        std::uint32_t start, end;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, 0xFFFFF, size},
+        {0, 0xFFF, size + ", range 0h-FFFh"},
+        {0x80000, 0xFFFFF, size + ", range 80000h-FFFFFh"},
+        {0, 0xFFFFF, size},  // back to the whole chip: the mark goes
+    };
+    for (const Case& c : cases) {
+        ChipStart = c.start;
+        ChipEnd = c.end;
+        form->ShowDeviceInfo();
+        EXPECT_EQ(form->Label("LabelDeviceSize")->text(), c.shown);
+        EXPECT_EQ(form->Label("LabelDeviceSize")->styleSheet().isEmpty(), c.shown == size) << c.shown.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, StartKeyStartsAutoAndLedsFollowTheSocket) {
@@ -459,6 +553,15 @@ TEST_F(MainWindowTest, ChecksumButtonHoldsItsSum) {
     FillBuf(0, 0xFFFF, 0x02);
     EXPECT_EQ(CalcChecksum(BufStart, BufEnd), -1);
     EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    // While an operation has the buffer the button computes nothing.
+    Busy = 1;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0100"));
+    EXPECT_EQ(Busy, 1);
+    Busy = 0;
+    form->ButtonCalcChecksumClick();
+    EXPECT_EQ(form->Label("LabelChecksum")->text(), QStringLiteral("0200"));
+    EXPECT_EQ(Busy, 0);
     ChkHooks() = {};
     ChecksumHeld = 0;
     FreeBuffers();

@@ -402,7 +402,17 @@ TEST_F(Dialogs, ProgramOptionsShowAndEditTheSteps) {
     QTest::mouseClick(Child<QLabel>(&d, "LabelPgmPara0"), Qt::LeftButton);
     QTest::mouseClick(Child<QLabel>(&d, "LabelPgmPara1"), Qt::LeftButton);
     QTest::mouseClick(Child<QLineEdit>(&d, "LabeledEditInsTestInsertionTest"), Qt::LeftButton);
+    // An end past the device is refused, not cut to fit: nothing is stored.
+    ChipEnd = BufEnd = 0x7FF;
     Child<QLineEdit>(&d, "LabeledEditDeviceEnd")->setText("1000");  // the device size
+    Click(&d, "BitBtnOk");
+    EXPECT_TRUE(d.EditMode());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "Device end 1000h lies beyond the device (last address FFFh).");
+    EXPECT_EQ(Child<QLineEdit>(&d, "LabeledEditDeviceEnd")->text(), "1000");
+    EXPECT_EQ(ChipEnd, 0x7FFu);
+    EXPECT_EQ(svProtOpt507.Get(), 0x82);
+    Child<QLineEdit>(&d, "LabeledEditDeviceEnd")->setText("FFF");
     Click(&d, "BitBtnOk");
     EXPECT_FALSE(d.EditMode());
     EXPECT_EQ(svProtOpt507.Get(), 0x81);  // bit 7 kept

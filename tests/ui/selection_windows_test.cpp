@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "buffer/checksums.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_history.h"
 #include "core/program_state.h"
@@ -25,6 +26,7 @@
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
 #include "ui/commands.h"
+#include "ui/device_startup.h"
 #include "ui/history_dialog.h"
 #include "ui/select_device_dialog.h"
 #include "ui/selection_hooks.h"
@@ -355,6 +357,24 @@ TEST_F(SelectionWindows, HistoryShowsWhatTheModelOffersNewestFirst) {
     EXPECT_EQ(HistoryEntry(0).Name, "BOTH");
     EXPECT_EQ(HistoryCount(), 5);
     EXPECT_EQ(initActions, std::vector<int>{1});
+}
+
+TEST_F(SelectionWindows, FirstRunTakesTheFirstDeviceTheModelOffers) {
+    // The head of the list runs on models 4 to 7 only (algorithm 13); the same
+    // chip follows as a row that the bus-engine models run.
+    DeviceList = {test::MakeEntry(5, "CHIP", 0x07, kKindMemory, 13),
+                  test::MakeEntry(5, "CHIP", 0x8F, kKindMemory, 560)};
+    test::TempDir dir;
+    LibraryPath = dir.path();
+    ASSERT_EQ(AllocBuffers(), 1);
+    for (const auto& [model, algo] : {std::pair{8, 560}, {9, 560}, {4, 13}}) {
+        HwModel = model;
+        ResetCurrentDevice();
+        StartUpDevice();
+        EXPECT_EQ(CurDevEntry.Algo, algo) << "model " << model;
+        EXPECT_TRUE(IsDevShown(CurDevEntry)) << "model " << model;
+    }
+    FreeBuffers();
 }
 
 TEST_F(SelectionWindows, EmptyHistoryOffersNothingToChoose) {

@@ -200,23 +200,26 @@ TEST_F(SettingsDialog, AutoIncrementAddressAboveFFFFIsRefused) {
     EXPECT_EQ(svAutoIncEnd.Get(), 0xFFFF);
 }
 
-TEST_F(SettingsDialog, AddressCheckAndBufferEnd) {
+TEST_F(SettingsDialog, DeviceRangeAndBufferEnd) {
     struct Case {
         int split, width;
         const char *start, *end, *bufStart;
-        const char *shownStart, *shownEnd;
-        std::uint32_t bufEnd;
+        std::uint32_t bufEnd;  // 0: the range is refused
     };
     const Case cases[] = {
-        {1, 8, "0", "FF", "0", "0", "FF", 0x1FF},   // Even
-        {0, 16, "0", "FF", "0", "0", "FF", 0x1FF},  // 16-bit device, Byte
-        {3, 8, "10", "1F", "100", "10", "1F", 0x100 + 4 * 0xF + 3},
-        {0, 8, "0", "10000", "0", "0", "FFFF", 0xFFFF},  // end past the device
-        {0, 8, "20000", "80", "0", "0", "80", 0x80},     // start past the device
-        {0, 8, "90", "80", "0", "0", "80", 0x80},        // start above end
+        {1, 8, "0", "FF", "0", 0x1FF},   // Even
+        {0, 16, "0", "FF", "0", 0x1FF},  // 16-bit device, Byte
+        {3, 8, "10", "1F", "100", 0x100 + 4 * 0xF + 3},
+        {0, 8, "0", "FFFF", "0", 0xFFFF},  // the whole device
+        {0, 8, "0", "10000", "0", 0},      // end past the device
+        {0, 8, "20000", "80", "0", 0},     // start past the device
+        {0, 8, "80000", "1000", "0", 0},   // start above end, both past the device
+        {0, 8, "90", "80", "0", 0},        // start above end
     };
     for (const Case& c : cases) {
         CurDev.DataWidth = static_cast<std::uint8_t>(c.width);
+        ChipStart = 0x40, ChipEnd = 0x4F, BufEnd = 0x4F;  // the range stored before
+        ui.boxes.clear();
         TCfgOpt d;
         d.show();
         Child<QRadioButton>(&d, QString("Split%1").arg(c.split).toUtf8())->click();
@@ -224,11 +227,29 @@ TEST_F(SettingsDialog, AddressCheckAndBufferEnd) {
         Type(&d, "EditChipStart", c.start);
         Type(&d, "EditChipEnd", c.end);
         Type(&d, "EditBufferStart", c.bufStart);
-        EXPECT_EQ(Child<QLineEdit>(&d, "EditChipStart")->text(), c.shownStart) << c.start;
-        EXPECT_EQ(Child<QLineEdit>(&d, "EditChipEnd")->text(), c.shownEnd) << c.end;
-        EXPECT_EQ(Child<QLineEdit>(&d, "EditBufferEnd")->text(), QString::number(c.bufEnd, 16).toUpper());
+        // Leaving an edit changes neither end of the range.
+        EXPECT_EQ(Child<QLineEdit>(&d, "EditChipStart")->text(), c.start);
+        EXPECT_EQ(Child<QLineEdit>(&d, "EditChipEnd")->text(), c.end);
+        if (c.bufEnd != 0) {
+            EXPECT_EQ(Child<QLineEdit>(&d, "EditBufferEnd")->text(), QString::number(c.bufEnd, 16).toUpper());
+        }
+        d.Tabs()->setCurrentIndex(0);
         Click(&d, "BitBtnOk");
-        EXPECT_EQ(BufEnd, c.bufEnd) << c.start << " " << c.end;
+        if (c.bufEnd != 0) {
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_EQ(BufEnd, c.bufEnd) << c.start << " " << c.end;
+            continue;
+        }
+        // Refused with a word, on the address page; nothing is stored.
+        EXPECT_TRUE(d.isVisible()) << c.start << " " << c.end;
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.start << " " << c.end;
+        EXPECT_NE(ui.boxes[0].text.find("Device "), std::string::npos) << ui.boxes[0].text;
+        EXPECT_EQ(d.Tabs()->currentIndex(), 4);
+        EXPECT_EQ(ChipStart, 0x40u);
+        EXPECT_EQ(ChipEnd, 0x4Fu);
+        EXPECT_EQ(BufEnd, 0x4Fu);
+        EXPECT_EQ(SplitMode, 0);
     }
 }
 

@@ -5,6 +5,10 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/intel_boot_block_flash.h"
+#include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_vpp_flash.h"
+#include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
@@ -42,6 +46,10 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterJedecNorEngine();
+    RegisterIntelBufferFlash();
+    RegisterIntelByteFlash();
+    RegisterIntelBootBlockFlash();
+    RegisterIntelVppFlash();
     RegisterJedecBufferEngine();
     RegisterJedecPpbEngine();
     RegisterJedecByteEngine();

@@ -45,6 +45,10 @@ std::optional<std::uint32_t> MegaFactoryFuses153();
 // is 0 as well, no lock bits. Settings the user chose stay as they are.
 void SetUpMega153Defaults();
 
+// EEPROM bytes of the current part under the classic record (by SubAlgo1;
+// 0 past the table).
+std::uint32_t MegaEepromBytes153();
+
 // USB record.
 int RdId_577();
 int Rd_577(int type);
@@ -59,6 +63,9 @@ struct Mega577Areas {
     std::uint32_t flash = 1, eeprom = 0, fuses = 0;
 };
 Mega577Areas Mega577AreaBits();
+// EEPROM bytes of the current part under the USB record (by its group; 0
+// past the table).
+std::uint32_t MegaEepromBytes577();
 
 void RegisterAvrFamilies();
 

@@ -388,4 +388,6 @@ void RegisterMega153() {
     AddAlgoRecord(AlgoTableId::Main, kAlgoMega153, r);
 }
 
+std::uint32_t MegaEepromBytes153() { return SubAlgo1 < kEepromEnd.size() ? kEepromEnd[SubAlgo1] + 1 : 0; }
+
 }  // namespace fennick

@@ -424,4 +424,6 @@ void RegisterAvrFamilies() {
     RegisterMega577();
 }
 
+std::uint32_t MegaEepromBytes577() { return EepromBytes(); }
+
 }  // namespace fennick

@@ -326,7 +326,10 @@ bool EngineProgramsBytes(const SocketHold& s);
 
 struct ProgramMode {
     bool zero = false;      // every cell to 00h (the pre-erase pass)
-    bool noVerify = false;  // one pulse a cell, no read-back
+    bool noVerify = false;  // one pass of pulses a chunk, no read-back
+    // One pulse of the program width a non-blank cell and nothing else: no
+    // read-back, no over-program pulse, whatever the try count.
+    bool singlePulse = false;
 };
 
 using Cells = std::span<const std::uint32_t>;
@@ -377,6 +380,13 @@ int ProgramChunk(SocketHold& s, std::uint32_t addr, Cells values, const ProgramM
     bool anything = m.zero;
     for (int i = 0; i < n && !anything; ++i) anything = CellValue(m, values, i) != blank;
     if (!anything) return kSuccess;
+    if (m.singlePulse) {
+        for (int i = 0; i < n; ++i)
+            if (const int v = CellValue(m, values, i); v != blank)
+                bus.ProgramPulse(addr + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(v),
+                                 static_cast<std::uint32_t>(pg.Tpwp));
+        return kSuccess;
+    }
 
     std::vector<char> pending(static_cast<std::size_t>(n), 1);
     std::vector<std::uint16_t> read(static_cast<std::size_t>(n));
@@ -496,11 +506,18 @@ int ReadEntry(int type) {
     return r;
 }
 
-int ProgramEntry() {
+// The USB register logic's program body; zeroMode programs every cell of
+// the range to 00h (the pre-erase pass of the Macronix parts).
+int Pgm270x0Y2(int zeroMode) {
     ProgramMode m;
+    m.zero = zeroMode != 0;
     m.noVerify = Record() == kAlgoSinglePulse || NameIs("HN27C4001G");
     return Program(m);
 }
+
+// The bus-engine models: byte mode or page mode by the row, the same for
+// both records (they differ in the erase only).
+int ProgramEntry() { return Program(ProgramMode{}); }
 
 // Whether the engine pulses and verifies each byte itself (the bus-engine
 // models, rows without VPP on OE#): the family then sends each byte once and
@@ -586,8 +603,11 @@ constexpr int kPlcc32Row = 13;  // pin count 32 in a PLCC package
 constexpr int kOePin28 = 32;
 constexpr unsigned kOeVppRow = 5;  // the 28-pin parts with OE# shared with VPP
 
-// One cell read with the socket's gate open for it.
-int ReadSelected(ParallelBus& bus, std::uint32_t addr, std::uint16_t& v) {
+// One cell read during the erase. The rows that open the gate for the run
+// keep it open (all sockets enabled) through the sweep; the others select the
+// socket for the read and close the gate again.
+int ReadSelected(ParallelBus& bus, bool gateOpen, std::uint32_t addr, std::uint16_t& v) {
+    if (gateOpen) return bus.Read(addr, v);
     bus.Ce(BusLine::Low);
     const int r = bus.Read(addr, v);
     bus.Ce(BusLine::High);
@@ -617,16 +637,16 @@ int EraseLatch() {
     if (plcc) HwFunc.SetLevel(1, level);
     HwFunc.Delay(50);
     bus.EnterMode(BusMode::EraseReady);
+    // The 28-pin parts that share OE# with VPP take the erase level on OE#
+    // too (the supply stays at that level); the parts erased on pin 34 alone
+    // (device flag 100h) skip that rule, which the single-pulse record
+    // does not know.
+    const bool onOe = SubAlgo == kOeVppRow && (single || (CurDev.DevFlags & 0x100) == 0);
     auto pulse = [&] {
-        // The 28-pin parts that share OE# with VPP take the erase level on
-        // OE# too; the supply stays at that level.
-        if (SubAlgo == kOeVppRow && (CurDev.DevFlags & 0x100) == 0) {
+        if (onOe)
             bus.OeErasePulse(eraPin, plcc ? 33 : kOePin28, row.pulseUs);
-            return;
-        }
-        bus.HighVoltage(eraPin, level);
-        bus.ProgramPulse(0, 0xFF, row.pulseUs);
-        bus.HighVoltage(eraPin, 0);
+        else
+            bus.PinErasePulse(eraPin, level, row.pulseUs);
     };
     int r = kSuccess;
     if (single) {
@@ -635,12 +655,12 @@ int EraseLatch() {
         int pulses = 0;
         r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t addr) {
             std::uint16_t v = 0;
-            if (ReadSelected(bus, addr, v) != 1) return kFailure;
+            if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
             while ((v & 0xFF) != 0xFF) {
                 if (pulses >= row.pulses) return kFailure;
                 pulse();
                 ++pulses;
-                if (ReadSelected(bus, addr, v) != 1) return kFailure;
+                if (ReadSelected(bus, s.Row().gateOpen, addr, v) != 1) return kFailure;
             }
             return kSuccess;
         });
@@ -650,8 +670,9 @@ int EraseLatch() {
     return r;
 }
 
-int EraseEntry() {
-    if (TransportInUse() == Transport::Latch) return EraseLatch();
+// The USB register logic and the bus engine: the maker's pulses, each
+// followed by a blank check of the range.
+int EraseQueued() {
     const bool engine = TransportInUse() == Transport::Engine;
     const auto row = engine ? EraseRowOfMakerId() : EraseRowOfMaker();
     if (!row) {
@@ -661,7 +682,8 @@ int EraseEntry() {
     if (row->zeroFirst) {
         ProgramMode zero;
         zero.zero = true;
-        if (const int r = Program(zero); r != kSuccess) return r == kUserBreak ? kUserBreak : kFailure;
+        if (const int r = engine ? Program(zero) : Pgm270x0Y2(1); r != kSuccess)
+            return r == kUserBreak ? kUserBreak : kFailure;
         DbgPrintf(" Program all ok!");
         ResetStatus();
     }
@@ -678,9 +700,7 @@ int EraseEntry() {
         if (SubAlgo == kOeVppRow) {
             bus.OeErasePulse(kA9Pin, kOePin28, row->pulseUs);
         } else {
-            bus.HighVoltage(kA9Pin, level);
-            bus.ProgramPulse(0, 0xFF, row->pulseUs);
-            bus.HighVoltage(kA9Pin, 0);
+            bus.PinErasePulse(kA9Pin, level, row->pulseUs);
         }
         HwFunc.Delay(100);
     };
@@ -708,21 +728,59 @@ int EraseEntry() {
     return r;
 }
 
+// ---- The records' entries by transport ----
+
+// Parallel-port models (latch bus): pulse and verify byte by byte.
+int RdEprom8_0(int type) { return ReadEntry(type); }
+int PgmEprom8_0() { return Program(ProgramMode{}); }
+int EraEprom8_0() { return EraseLatch(); }
+// The single-pulse twin: one pulse a byte, one erase pulse.
+int RdEprom8_90(int type) { return ReadEntry(type); }
+int PgmEprom8_90() {
+    ProgramMode m;
+    m.singlePulse = true;
+    return Program(m);
+}
+int EraEprom8_90() { return EraseLatch(); }
+
+// USB register logic.
+int Id270x0Y2() { return ReadIdEntry(); }
+int Rd270x0Y2(int type) { return ReadEntry(type); }
+int ProgramUsb() { return Pgm270x0Y2(0); }
+int Era270x0Y2() { return EraseQueued(); }
+
+// Bus engine.
+int Era270x0Y3() { return EraseQueued(); }
+
+struct ByteRecord {
+    AlgoTableId table;
+    int algo;
+    int (*readId)();
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+};
+// The parallel-port models read no signature.
+constexpr ByteRecord kByteRecords[] = {
+    {AlgoTableId::Main, kAlgoPulse, nullptr, RdEprom8_0, PgmEprom8_0, EraEprom8_0},
+    {AlgoTableId::Main, kAlgoSinglePulse, nullptr, RdEprom8_90, PgmEprom8_90, EraEprom8_90},
+    {AlgoTableId::Usb, kAlgoPulse, Id270x0Y2, Rd270x0Y2, ProgramUsb, Era270x0Y2},
+    {AlgoTableId::Usb, kAlgoSinglePulse, Id270x0Y2, Rd270x0Y2, ProgramUsb, Era270x0Y2},
+    {AlgoTableId::Bus, kAlgoPulse, ReadIdEntry, ReadEntry, ProgramEntry, Era270x0Y3},
+    {AlgoTableId::Bus, kAlgoSinglePulse, ReadIdEntry, ReadEntry, ProgramEntry, Era270x0Y3},
+};
+
 }  // namespace
 
 void RegisterEprom27xx0() {
-    for (int algo : {kAlgoPulse, kAlgoSinglePulse}) {
+    for (const ByteRecord& b : kByteRecords) {
         AlgoRecord r;
         r.Group = 0;
-        r.ReadId = ReadIdEntry;
-        r.Read = ReadEntry;
-        r.Program = ProgramEntry;
-        r.Erase = EraseEntry;
-        AddAlgoRecord(AlgoTableId::Usb, algo, r);
-        AddAlgoRecord(AlgoTableId::Bus, algo, r);
-        // The parallel-port models read no signature.
-        r.ReadId = nullptr;
-        AddAlgoRecord(AlgoTableId::Main, algo, r);
+        if (b.readId) r.ReadId = b.readId;
+        r.Read = b.read;
+        r.Program = b.program;
+        r.Erase = b.erase;
+        AddAlgoRecord(b.table, b.algo, r);
     }
 }
 

@@ -87,6 +87,7 @@ public:
         s.dataWidth = 16;
         s.restLevel = 0;
         s.settleMs = 10;
+        s.selectSockets = true;
         bus_ = OpenParallelBus(s);
         if (!bus_) {
             LogPrintfRed("The bus of this programmer is not available for %s.", CurDevName);
@@ -169,6 +170,9 @@ PulseRow RowOf(bool overProgram) {
     row.width = 16;
     row.unit = 1;  // OverPgm receives the pulses used
     row.overFactor = overProgram && pg.Topwp != 0 ? 1 : 0;
+    // A word that reads back wrong gets all its pulses before it fails or,
+    // on the eight-socket model, is passed over, whatever bits it shows.
+    row.overPgmEnds = false;
     return row;
 }
 
@@ -310,19 +314,6 @@ int ProgramSinglePulse() {
     return r;
 }
 
-int ProgramEntry() {
-    switch (Algo()) {
-        case kAlgoSig:
-            return ProgramSig();
-        case kAlgoVppPulse:
-            return ProgramVppPulse();
-        case kAlgoSinglePulse:
-            return ProgramSinglePulse();
-        default:
-            return ProgramGang();
-    }
-}
-
 // ---- Erase (records 3 and 4) ----
 
 // The walk stays at an address, one pulse at a time, until it reads blank or
@@ -388,17 +379,46 @@ int ReadIdEntry() {
     return kSuccess;
 }
 
+// ---- The records' entries ----
+
+int IdEprom16_75() { return ReadIdEntry(); }
+int RdEprom16_75(int type) { return ReadEntry(type); }
+int PgmEprom16_75() { return ProgramSig(); }
+int RdEprom16_3(int type) { return ReadEntry(type); }
+int PgmEprom16_3() { return ProgramGang(); }
+int EraEprom16_3() { return EraseEntry(); }
+int RdEprom16_69(int type) { return ReadEntry(type); }
+int PgmEprom16_69() { return ProgramVppPulse(); }
+int RdEprom16_84(int type) { return ReadEntry(type); }
+int PgmEprom16_84() { return ProgramSinglePulse(); }
+
+struct WordRecord {
+    int algo;
+    int (*readId)();
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+};
+// Records 3 and 4 hold the same entries.
+constexpr WordRecord kWordRecords[] = {
+    {kAlgoSig, IdEprom16_75, RdEprom16_75, PgmEprom16_75, nullptr},
+    {kAlgoGang, nullptr, RdEprom16_3, PgmEprom16_3, EraEprom16_3},
+    {kAlgoGangTwin, nullptr, RdEprom16_3, PgmEprom16_3, EraEprom16_3},
+    {kAlgoVppPulse, nullptr, RdEprom16_69, PgmEprom16_69, nullptr},
+    {kAlgoSinglePulse, nullptr, RdEprom16_84, PgmEprom16_84, nullptr},
+};
+
 }  // namespace
 
 void RegisterEprom27xx0Word() {
-    for (int algo : {kAlgoSig, kAlgoGang, kAlgoGangTwin, kAlgoVppPulse, kAlgoSinglePulse}) {
+    for (const WordRecord& w : kWordRecords) {
         AlgoRecord r;
         r.Group = 0;
-        r.Read = ReadEntry;
-        r.Program = ProgramEntry;
-        if (algo == kAlgoSig) r.ReadId = ReadIdEntry;
-        if (algo == kAlgoGang || algo == kAlgoGangTwin) r.Erase = EraseEntry;
-        AddAlgoRecord(AlgoTableId::Main, algo, r);
+        if (w.readId) r.ReadId = w.readId;
+        r.Read = w.read;
+        r.Program = w.program;
+        if (w.erase) r.Erase = w.erase;
+        AddAlgoRecord(AlgoTableId::Main, w.algo, r);
     }
 }
 

@@ -54,6 +54,10 @@ struct BusSetup {
     // (ChipStart) before VCC goes on.
     int restLevel = 50;
     int settleMs = 100;
+    // Latch bus: the rest value of the socket gate at power-up and power-down
+    // goes through the hardware's socket select (the word-wide records; on
+    // the eight-socket model that is a register of its own).
+    bool selectSockets = false;
 };
 
 // What the bus is set up for between cycles. An erase enters Erase before
@@ -88,6 +92,15 @@ public:
     // OE# with VPP: the programming supply, at the level already set, on A9
     // and on OE# together while the chip is selected.
     virtual void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) = 0;
+    // One erase pulse of us microseconds at address 0 with the programming
+    // supply, at level (0.1 V), on a socket pin for its length. The latch bus
+    // sets only the low address byte and gives the row's strobe on what the
+    // bus holds; the others send a whole program cycle of FFh.
+    virtual void PinErasePulse(int pin, int level, std::uint32_t us) {
+        HighVoltage(pin, level);
+        ProgramPulse(0, 0xFF, us);
+        HighVoltage(pin, 0);
+    }
     // cells.size() cells from address; 8-bit devices give their byte in the
     // low half of each value. 1, or -1 on a transport failure.
     virtual int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) = 0;

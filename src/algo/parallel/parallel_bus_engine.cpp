@@ -46,7 +46,9 @@ public:
         HwFunc.WrReg(kParRegBusTiming, kEpromTiming);
         HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
         DbgPrintf("lcBusSpeed:%d", kBusSpeed);
-        strobe_ = 0;
+        // The program pulse width and the over-program width.
+        SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp));
+        strobe_ = static_cast<std::uint32_t>(pg.Tpwp);
         SetParTopwp(static_cast<std::uint32_t>(pg.Topwp));
         HwFunc.SetPull(0, pull);
         HwFunc.GndOnOff(1);
@@ -122,6 +124,12 @@ public:
         HwFunc.VppPin(a9Pin, 0);
         HwFunc.Delay(10);
         Ce(BusLine::Low);
+        ProgramWidthAgain();
+    }
+
+    void PinErasePulse(int pin, int level, std::uint32_t us) override {
+        ParallelBus::PinErasePulse(pin, level, us);
+        ProgramWidthAgain();
     }
 
     int ReadBlock(std::uint32_t address, std::span<std::uint16_t> cells) override {
@@ -177,6 +185,12 @@ public:
     int BlockCells() const override { return 0x4000; }
 
 private:
+    // After an erase pulse the write strobe is the program pulse again.
+    void ProgramWidthAgain() {
+        Strobe(static_cast<std::uint32_t>(pg.Tpwp));
+        HwFunc.Delay(10);
+    }
+
     void Strobe(std::uint32_t us) {
         if (us == strobe_) return;
         SetParPollTime(us);

@@ -30,7 +30,7 @@ public:
         HwFunc.DelayMs(100);
         // The latches hold the range's first address before VCC goes on.
         Address(ChipStart, true);
-        HwFunc.WrReg(kRegGate, kGateRest);
+        Rest();
         HwFunc.WrReg(kRegControl, kCtlIdle);
         HwFunc.WrReg(kRegMode, kModeSetup);
         HwFunc.VccOnOff(1, vcc);
@@ -41,7 +41,7 @@ public:
 
     void PowerDown() override {
         HwFunc.WrReg(kRegControl, kCtlIdle);
-        HwFunc.WrReg(kRegGate, kGateRest);
+        Rest();
         HwFunc.VccOnOff(0, vcc_);
         HwFunc.GndOnOff(0);
     }
@@ -69,28 +69,14 @@ public:
 
     void ProgramPulse(std::uint32_t address, std::uint32_t data, std::uint32_t us) override {
         Write(address, data);
-        switch (s_.strobe) {
-            case 0:  // the gate carries the pulse
-                HwFunc.WrReg(kRegControl, kCtlPulse);
-                HwFunc.WrReg(kRegGate, kGateRest);
-                HwFunc.DelayUs(us);
-                HwFunc.WrReg(kRegGate, kGateOpen);
-                break;
-            case 1:  // the programming supply only inside the pulse
-                HwFunc.WrReg(kRegGate, kGateRest);
-                HwFunc.WrReg(kRegControl, kCtlPulse);
-                HwFunc.VppOnOff(1, s_.vpp);
-                HwFunc.DelayUs(us);
-                HwFunc.VppOnOff(0, 0);
-                HwFunc.WrReg(kRegGate, kGateOpen);
-                break;
-            default:  // the control lines
-                HwFunc.WrReg(kRegControl, kCtlPulse);
-                HwFunc.DelayUs(us);
-                break;
-        }
-        // The pulse ends here, so that the next cell's strobe is a fresh edge.
-        HwFunc.WrReg(kRegControl, kCtlIdle);
+        Strobe(us);
+    }
+
+    void PinErasePulse(int pin, int, std::uint32_t us) override {
+        HwFunc.WrReg(kRegAddr0, 0);
+        HwFunc.VppPin(pin, 1);
+        Strobe(us);
+        HwFunc.VppPin(pin, 0);
     }
 
     void OeErasePulse(int a9Pin, int oePin, std::uint32_t us) override {
@@ -165,6 +151,41 @@ public:
     int BlockCells() const override { return 0x4000; }
 
 private:
+    // The row's pulse routine on what the bus holds: the gate, the
+    // programming supply or the control lines carry it.
+    void Strobe(std::uint32_t us) {
+        switch (s_.strobe) {
+            case 0:  // the gate carries the pulse
+                HwFunc.WrReg(kRegControl, kCtlPulse);
+                HwFunc.WrReg(kRegGate, kGateRest);
+                HwFunc.DelayUs(us);
+                HwFunc.WrReg(kRegGate, kGateOpen);
+                break;
+            case 1:  // the programming supply only inside the pulse
+                HwFunc.WrReg(kRegGate, kGateRest);
+                HwFunc.WrReg(kRegControl, kCtlPulse);
+                HwFunc.VppOnOff(1, s_.vpp);
+                HwFunc.DelayUs(us);
+                HwFunc.VppOnOff(0, 0);
+                HwFunc.WrReg(kRegGate, kGateOpen);
+                break;
+            default:  // the control lines
+                HwFunc.WrReg(kRegControl, kCtlPulse);
+                HwFunc.DelayUs(us);
+                break;
+        }
+        // The pulse ends here, so that the next cell's strobe is a fresh edge.
+        HwFunc.WrReg(kRegControl, kCtlIdle);
+    }
+
+    // The socket gate's rest value.
+    void Rest() {
+        if (s_.selectSockets)
+            HwFunc.SelSocket(kGateRest);
+        else
+            HwFunc.WrReg(kRegGate, kGateRest);
+    }
+
     int ReadMode() const { return strobed_ ? kModeStrobed : kModeAutoRead; }
 
     // The whole address for the first cell and whenever its bank changes.

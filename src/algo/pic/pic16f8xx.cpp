@@ -54,6 +54,8 @@ std::optional<std::uint32_t> DataBytes() {
 
 }  // namespace
 
+std::optional<std::uint32_t> Pic16F8xxDataBytes() { return DataBytes(); }
+
 std::optional<std::uint16_t> Cfg121Mask(int subAlgo1) {
     switch (subAlgo1) {
         case 19:

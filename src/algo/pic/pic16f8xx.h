@@ -15,6 +15,9 @@ std::optional<std::uint16_t> Cfg121Mask(int subAlgo1);
 // The word Security programs: the masked working value, with the protection
 // bits copied where the part repeats them.
 std::uint16_t Sec16F8xxWord(int subAlgo1, std::uint32_t cfgWord);
+// Data EEPROM bytes of the current device by its SubAlgo; none (logged) for
+// an unlisted value.
+std::optional<std::uint32_t> Pic16F8xxDataBytes();
 
 // The configuration read and program routines of the option dialog.
 void RdConfigPIC16F8xx();

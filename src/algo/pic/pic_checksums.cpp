@@ -159,17 +159,24 @@ std::uint32_t SumPIC16F8x_463() {
     return sum;
 }
 
+// Configuration word 2 under the layout row's mask, the one the part is
+// programmed under.
+std::uint32_t Word2Term(std::uint32_t addr) {
+    const auto row = PicCfgLayoutRow(SubAlgo1);
+    return row ? W(addr) & row->mask2 : 0;
+}
+
 std::uint32_t SumPIC16F88x_460() {
     const std::uint16_t c = W(0x2007);
     std::uint32_t sum = (c & 0x40) == 0 ? Masked(0x2000) : P(ChipEnd, 0x3FFF);
-    return Done(sum + (c & 0x3FFF) + (W(0x2008) & 0x0700));
+    return Done(sum + (c & 0x3FFF) + Word2Term(0x2008));
 }
 
 std::uint32_t SumPIC16F193x_470() {
     const std::uint16_t c = W(0x8007);
     // Always the whole 4096-word array.
     std::uint32_t sum = (c & 0x80) == 0 ? Added(0x8000) : P(4095, 0x3FFF);
-    return Done(sum + (c & 0x3FFF) + (W(0x8008) & 0x3713));
+    return Done(sum + (c & 0x3FFF) + Word2Term(0x8008));
 }
 
 std::uint32_t SumPIC16F8x_406() {

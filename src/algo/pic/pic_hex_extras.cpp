@@ -72,7 +72,11 @@ bool SaveHexPIC12C5xx_114(TextFileOut& out) {
 bool SaveHexPIC16_2000(TextFileOut& out) {
     Record(out, 0x4000, 8);
     Record(out, 0x400E, 2);
-    if (CurDev.Algo == 395 || CurDev.Algo == 460 || CurDev.Algo == 463) Record(out, 0x4010, 2);
+    // Configuration word 2, where the part has one (the PIC16F8x kind: where
+    // its layout row names it).
+    const auto row = CurDev.Algo == 403 ? PicCfgLayoutRow(SubAlgo1) : std::nullopt;
+    if (CurDev.Algo == 395 || CurDev.Algo == 460 || CurDev.Algo == 463 || (row && row->addr2 == 0x2008))
+        Record(out, 0x4010, 2);
     return Finish(out);
 }
 

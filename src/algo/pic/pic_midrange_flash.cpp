@@ -1,10 +1,12 @@
 // The later 14-bit flash PICs: bulk erase by command, program memory written
 // in rows of pg.Page words, the data EEPROM byte by byte, and the
 // configuration area checked word by word under the implemented-bit masks.
-// Two flows serve six algorithms: the PIC16F88x kind with fixed masks (460,
-// and 465, 470 with the configuration area at 0x8000), and the PIC16F8x kind
-// whose masks and addresses come from the configuration layout row chosen by
-// SubAlgo1 (403, 463, 406).
+// Two flows serve six algorithms: the PIC16F88x kind with fixed addresses
+// (460, and 465, 470 with the configuration area at 0x8000), and the PIC16F8x
+// kind whose addresses also come from the configuration layout row (403, 463,
+// 406). Both take the implemented bits of the configuration words from the
+// layout row chosen by SubAlgo1, the row the configuration dialog edits, so
+// that a part has one mask everywhere.
 #include "algo/pic/pic_midrange_flash.h"
 
 #include <array>
@@ -45,19 +47,15 @@ struct FixedRow {
     std::uint32_t cfgBase;
     std::uint32_t dataAddr;  // buffer word of data byte 0
     bool dataBySubAlgo;      // 128 or 256 bytes by SubAlgo; else 256 with SubAlgo 0 only
-    std::uint16_t mask2;     // implemented bits of configuration word 2
-    std::uint16_t word2Or;   // ORed into word 2 when it is programmed
     const char* cfgName;     // "2007" / "8007" in the read traces
     const char* secName;     // trace prefix of Security
     const char* cfgShow;
 };
 
 constexpr FixedRow kFixed[] = {
-    {460, 12, "IdP16F88x()", 10, true, 0x2000, 0x2100, true, 0x0700, 0x38FF, "200", "Sec16F88x()", "ShowOptP16F8x"},
-    {465, 99, "IdP16F193X()", 11, true, 0x8000, 0x2100, true, 0x0700, 0x38FF, "200", "Sec16F88x()", "ShowOptP16F193x"},
-    // Word 2 is programmed, read, compared and summed under the same mask.
-    {470, 99, "IdP16F182X()", 11, false, 0x8000, 0xF000, false, 0x3713, 0x08EC, "800", "Sec16F182x()",
-     "ShowOptP16F193x"},
+    {460, 12, "IdP16F88x()", 10, true, 0x2000, 0x2100, true, "200", "Sec16F88x()", "ShowOptP16F8x"},
+    {465, 99, "IdP16F193X()", 11, true, 0x8000, 0x2100, true, "200", "Sec16F88x()", "ShowOptP16F193x"},
+    {470, 99, "IdP16F182X()", 11, false, 0x8000, 0xF000, false, "800", "Sec16F182x()", "ShowOptP16F193x"},
 };
 
 // Bytes of data EEPROM, or none (logged) for a sub-algorithm without one.
@@ -149,6 +147,17 @@ int ProgramData(PicLink& link, std::uint32_t addr, std::uint32_t bytes, bool ski
 struct Fixed {
     const FixedRow& r;
     PicLink link{*PicLinkRowOf(r.algo)};
+    // Implemented bits of configuration word 2: word 2 is programmed (the
+    // others set), read, compared and summed under them.
+    std::uint16_t mask2 = 0;
+
+    // The layout row's mask; none (logged) past the table.
+    bool Rows() {
+        const auto row = PicCfgLayoutRow(SubAlgo1);
+        if (!row) return false;
+        mask2 = row->mask2;
+        return true;
+    }
 
     int ReadId() {
         PowerScope off([&] { link.PowerOff(); });
@@ -190,14 +199,14 @@ struct Fixed {
         DbgPrintf(std::string("RdConfig() Cfg") + r.cfgName + "7:%04X", w1[0]);
         if (PicCellStep(type, r.cfgBase + 7, w1[0], kWord) != 1) return -1;
         DbgPrintf(std::string("RdConfig() Cfg") + r.cfgName + "8:%04X", w2[0]);
-        if (PicCellStep(type, r.cfgBase + 8, w2[0], r.mask2) != 1) return -1;
+        if (PicCellStep(type, r.cfgBase + 8, w2[0], mask2) != 1) return -1;
         SetBufPage(0);
         return 1;
     }
 
     int Read(int type) {
         const auto bytes = DataBytes(r);
-        if (!bytes) return -1;
+        if (!bytes || !Rows()) return -1;
         PowerScope off([&] { link.PowerOff(); });
         if (link.Init(kPicOpRead) != 1) return -1;
         int res = ReadProgram(link, type);
@@ -239,6 +248,7 @@ struct Fixed {
     }
 
     int Security() {
+        if (!Rows()) return -1;
         PowerScope off([&] { link.PowerOff(); });
         if (link.Init(kPicOpProgram) != 1) return -1;
         link.Load(kPicLoadConfig, kWord);
@@ -254,7 +264,7 @@ struct Fixed {
         DbgPrintf(p + " Cfg" + r.cfgName + "7 pgm_d:%04X", w1);
         Write(w1);
         link.Cmd(kPicIncrement);
-        const auto w2 = static_cast<std::uint16_t>((PicBufWord(r.cfgBase + 8) & r.mask2) | r.word2Or);
+        const auto w2 = static_cast<std::uint16_t>((PicBufWord(r.cfgBase + 8) & mask2) | (kWord & ~mask2));
         DbgPrintf(p + " Cfg" + r.cfgName + "8 pgm_d:%04X", w2);
         Write(w2);
         SetBufPage(0);
@@ -270,16 +280,22 @@ struct LayoutRow {
     bool configOnBlank;  // the layout check also runs for a blank check
     bool pcConfig;       // configuration area at 0x8000, IDs with mask 0x000F on every type
     std::uint16_t idOr;
+    std::uint32_t dataAddr;   // buffer word of data byte 0
+    std::uint32_t dataBytes;  // data EEPROM (0: none)
+    bool dataSkipBlank;       // erased bytes are left out when the data is programmed
+    std::uint32_t dataWaitUs;
 };
 
-constexpr LayoutRow kLayout[] = {
-    {403, 6, true, false, 0xFF80},
-    {463, 6, true, false, 0x3FE0},
-    {406, 99, false, true, 0xFF80},
-};
-
-constexpr std::uint32_t k406Data = 0xF000;
 constexpr std::uint32_t kWriteMs406 = 3;
+
+// The PIC16F87/88 hold 256 bytes of data EEPROM at 2100h, written by Load
+// Data for Data Memory and a self-timed Begin Erase Programming Cycle, and
+// erased by Bulk Erase Data Memory.
+constexpr LayoutRow kLayout[] = {
+    {403, 6, true, false, 0xFF80, 0x2100, 256, false, kEepromWaitUs},
+    {463, 6, true, false, 0x3FE0, 0, 0, false, 0},
+    {406, 99, false, true, 0xFF80, 0xF000, 256, true, kWriteMs406 * 1000},
+};
 
 struct Layout {
     const LayoutRow& r;
@@ -289,7 +305,8 @@ struct Layout {
     std::uint32_t IdAddr() const { return r.pcConfig ? 0x8000u : l.idAddr; }
     std::uint32_t Addr1() const { return r.pcConfig ? 0x8007u : l.addr1; }
     std::uint32_t Addr2() const { return r.pcConfig && l.addr2 ? 0x8008u : l.addr2; }
-    std::uint32_t DataBytes406() const { return r.algo == 406 && !(CurDev.DevFlags & 1) ? 256u : 0u; }
+    // Data EEPROM bytes; a 406 part with flag 1 has none.
+    std::uint32_t DataBytes() const { return r.algo == 406 && (CurDev.DevFlags & 1) ? 0u : r.dataBytes; }
 
     // The layout row; none (logged) past the table.
     bool Rows() {
@@ -347,7 +364,7 @@ struct Layout {
         PowerScope off([&] { link.PowerOff(); });
         if (link.Init(kPicOpRead) != 1) return -1;
         int res = ReadProgram(link, type);
-        if (res == 1 && DataBytes406()) res = ReadData(link, type, k406Data, DataBytes406());
+        if (res == 1 && DataBytes()) res = ReadData(link, type, r.dataAddr, DataBytes());
         const bool check = type == 2 || (type == 0 && r.configOnBlank);
         if (res == 1 && check) res = Check(type);
         return res;
@@ -359,7 +376,7 @@ struct Layout {
         if (link.Init(kPicOpProgram) != 1) return -1;
         if (r.algo == 463) return ProgramWords();
         int res = ProgramRows(link, [&] { Cycle(); });
-        if (res == 1 && DataBytes406()) res = ProgramData(link, k406Data, DataBytes406(), true, kWriteMs406 * 1000);
+        if (res == 1 && DataBytes()) res = ProgramData(link, r.dataAddr, DataBytes(), r.dataSkipBlank, r.dataWaitUs);
         return res;
     }
 
@@ -414,14 +431,14 @@ struct Layout {
         link.Cmd(kPicBulkErasePgm);
         if (r.algo == 406) {
             HwFunc.DelayMs(kEraseMs);
-            if (DataBytes406()) {
-                link.Cmd(kPicBulkEraseData);
-                HwFunc.DelayMs(kEraseMs);
-            }
         } else if (SubAlgo == 0) {
             HwFunc.DelayMs(kEraseMs);
         } else if (SubAlgo == 1) {
             HwFunc.DelayMs(40);
+        }
+        if (DataBytes()) {
+            link.Cmd(kPicBulkEraseData);
+            HwFunc.DelayMs(kEraseMs);
         }
         return 1;
     }
@@ -457,6 +474,14 @@ int ShowOption(const char* name) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> PicMidrangeDataBytes() {
+    for (const FixedRow& r : kFixed)
+        if (static_cast<int>(CurDev.Algo) == r.algo) return DataBytes(r);
+    for (const LayoutRow& r : kLayout)
+        if (static_cast<int>(CurDev.Algo) == r.algo) return Layout{r}.DataBytes();
+    return std::nullopt;
+}
 
 void RegisterPicMidrangeFlash() {
     for (const FixedRow& row : kFixed) {

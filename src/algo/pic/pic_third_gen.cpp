@@ -325,7 +325,7 @@ std::array<std::uint16_t, 5> OtherMasks(int algo) {
         case 484:
             return {0, 0x3F03, 0, 0, 0};
         case 486:
-            return {0, 0x3713, 0, 0, 0};
+            return {0, 0x3713, 0, 0, 0};  // word 2 keeps its reserved bit 4 in the mask
         default:
             return {};
     }
@@ -428,19 +428,25 @@ int DataRdLoop(int type) {
     OpState.Cur = static_cast<int>(pic.DataAddr);
     OpState.blankcharxx = 0xFF;
     OpState.DataMask = 0xFF;
-    return RdLoop16(
+    OpState.CellsBehindRange = true;
+    const int r = RdLoop16(
         0, pic.DataSize - 1u,
         [] {
             pic.RdDataInc();
             return 1;
         },
         type);
+    if (r == kSuccess) OpState.CellsBehindRange = false;
+    return r;
 }
 
 int DataPgmLoop() {
     if (SetBufPage(0) != 1) return kFailure;
     OpState.Cur = static_cast<int>(pic.DataAddr);
-    return PgmLoop16(0, pic.DataSize - 1u, [] { return pic.PgmDataByte(); });
+    OpState.CellsBehindRange = true;
+    const int r = PgmLoop16(0, pic.DataSize - 1u, [] { return pic.PgmDataByte(); });
+    if (r == kSuccess) OpState.CellsBehindRange = false;
+    return r;
 }
 
 int DataPass(const Family& f, int op) {

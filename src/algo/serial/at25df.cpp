@@ -221,10 +221,12 @@ struct Dev {
     std::uint32_t features;
     std::uint8_t map;
     bool confirmed;
+    std::uint16_t vcc = 330;  // 10 mV: the part's own supply
 };
-// Sizes and identifiers from the data sheets; the feature words, sector maps
-// and erase limits of the rows marked unconfirmed follow the part's
-// generation.
+// Sizes, identifiers and supplies from the data sheets; the feature words,
+// sector maps and erase limits of the rows marked unconfirmed follow the
+// part's generation. The AT25DF081 is the family's 1.8 V part (1.65-1.95 V);
+// every other part takes 3.3 V.
 // clang-format off
 constexpr Dev kDevices[] = {
     {kAdesto, "AT25DF256", 32 * K, 0x40, 1, 1, kSr, 0, false},
@@ -234,7 +236,7 @@ constexpr Dev kDevices[] = {
     {kAdesto, "AT25DF021A", 256 * K, 0x43, 1, 2, kSr | kOtp, 1, false},
     {kAdesto, "AT25DF041A", 512 * K, 0x44, 1, 3, kSr | kLock | kOtp | kAlsoAtmel, 2, true},
     {kAdesto, "AT25DF041B", 512 * K, 0x44, 1, 3, kSr | kOtp, 2, false},
-    {kAdesto, "AT25DF081", 1 * M, 0x45, 1, 5, kSr | kAlsoAtmel, 3, false},
+    {kAdesto, "AT25DF081", 1 * M, 0x45, 1, 5, kSr | kAlsoAtmel, 3, false, 180},
     {kAdesto, "AT25DF081A", 1 * M, 0x45, 1, 5, kSr | kLock | kOtp | kAlsoAtmel, 3, false},
     {kAdesto, "AT25DF161", 2 * M, 0x46, 1, 10, kSr | kLock | kOtp | kAlsoAtmel, 5, false},
     {kAtmel, "AT25DF321", 4 * M, 0x47, 1, 20, kSr, 7, false},
@@ -267,7 +269,7 @@ void RegDevSAT25DFxxx(cSelDevSetup& setup) {
         row.AlgoWord = kAlgoAT25DF | static_cast<std::uint32_t>(d.subAlgo) << 16;
         row.Size = d.size;
         row.PageMfgId = 256u | 0x1Fu << 16;
-        row.DevIdVcc = d.devId | 330u << 16;
+        row.DevIdVcc = d.devId | static_cast<std::uint32_t>(d.vcc) << 16;
         row.Tpwp = 1000;
         row.FuseRowLen = d.eraseA;
         row.UesAddr = d.features;

@@ -245,8 +245,10 @@ int CheckExtraBytes(std::uint32_t bufAddr, std::span<const std::uint8_t> bytes, 
     // Extra regions are kept byte by byte, not split into lanes.
     const int inc = s.BuffInc;
     s.BuffInc = 1;
+    s.CellsBehindRange = true;
     const int r = BlkRdVfyBuf8(type, bytes);
     s.BuffInc = inc;
+    if (r == kSuccess) s.CellsBehindRange = false;
     return r;
 }
 

@@ -38,6 +38,8 @@ inline constexpr int kParRegPollTime = busreg::kParPollTime;     // 32-bit polli
 inline constexpr int kParRegOverPgm =
     busreg::kParOverPgmTime;                // 32-bit over-program time; 0 right after a bus write starts status polling
 inline constexpr int kParRegBytePgm = 123;  // byte: the engine programs it at the address
+inline constexpr int kParRegErasePass = 124;  // 0: one erase-and-verify pass of the engine from the address
+inline constexpr int kParRegEraseLast = 125;  // last address of the erase pass, three bytes
 inline constexpr int kParRegPulseHigh = 126;  // 1: the program strobe is a high pulse
 inline constexpr int kParRegBusTiming = 127;  // 1 flash cycles, 0 EPROM cycles
 

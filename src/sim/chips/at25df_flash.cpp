@@ -157,18 +157,22 @@ private:
     bool sprl_ = false;
 };
 
+// Each part's operating range and the supply above which it is harmed, from
+// its data sheet: the AT25DF081 is the family's 1.8 V part.
 struct Part {
     const char* name;
     std::uint32_t size;
     std::uint8_t id;
     bool small;  // AT25DF041A-type layout: 7 x 64 KB, 32 KB, 2 x 8 KB, 16 KB
+    int vccMinMv, vccMaxMv, vccDamageMv;
 };
 constexpr Part kParts[] = {
-    {"AT25DF041A", 512 * K, 0x44, true},
-    {"AT25DF081A", 1 * M, 0x45, false},
-    {"AT26DF081", 1 * M, 0x45, false},
-    {"AT26DF081A", 1 * M, 0x45, false},
-    {"AT25DF161", 2 * M, 0x46, false},
+    {"AT25DF041A", 512 * K, 0x44, true, 2300, 3600, 4100},
+    {"AT25DF081", 1 * M, 0x45, false, 1650, 1950, 2500},
+    {"AT25DF081A", 1 * M, 0x45, false, 2700, 3600, 4100},
+    {"AT26DF081", 1 * M, 0x45, false, 2700, 3600, 4100},
+    {"AT26DF081A", 1 * M, 0x45, false, 2700, 3600, 4100},
+    {"AT25DF161", 2 * M, 0x46, false, 2700, 3600, 4100},
 };
 
 const bool kRegistered = [] {
@@ -181,6 +185,9 @@ const bool kRegistered = [] {
         r.dual = r.quad = r.qpi = false;
         r.securityRegs = 0;
         r.tChipUs = 2000000;
+        r.vccMinMv = p.vccMinMv;
+        r.vccMaxMv = p.vccMaxMv;
+        r.vccDamageMv = p.vccDamageMv;
         if (p.small)
             r.extension = [] {
                 return std::unique_ptr<SpiNorExtension>(

@@ -40,6 +40,20 @@ struct PackagePins {
 const PackagePins kDip28 = {28, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3, 4, 5, 6, 11, 12, 13, 25, {7, 20}, {8, 22}};
 const PackagePins kDip40 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 13, 15, 16, 17, 18, 19, 20, 21, 40, {10, 30}, {11, 31}};
 
+// The 32-pin TQFP of the 28-pin parts on its two socket adapters, each a
+// 32-pin footprint (socket pins 9 to 40). Adapter 169 leads TQFP pin p to
+// footprint pin (p + 2) mod 32 + 1, the package turned by three pins;
+// adapter 267 leads every signal to the footprint pin of the same number in
+// the DIP28 pinout. The signal positions are those of the adapters' pin
+// tables; the supply and ground routes follow the same rule (unconfirmed).
+// TQFP32: PB0-PB5 12-17, PC0-PC2 23-25, RESET 29, XTAL1 7, PD1-PD7 31, 32,
+// 1, 2, 9, 10, 11; VCC 4, 6, AVCC 18; GND 3, 5, 21.
+const PackagePins kTqfp32On169 = {32, {15, 16, 17, 18, 19, 20, 26, 27}, 32, 10, 2, 3, 4, 5, 12, 13, 14, 28,
+                                  {7, 9, 21}, {6, 8, 24}};
+const PackagePins kTqfp32On267 = {32, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3, 4, 5, 6, 11, 12, 13, 25,
+                                  {7, 20}, {8, 22}};
+constexpr int kAdapter169 = 169, kAdapter267 = 267;
+
 struct AvrPart {
     const char* name;
     const PackagePins* package;
@@ -75,7 +89,7 @@ constexpr std::uint64_t kPageUs = 4500, kEepromUs = 3600, kFuseUs = 4500, kErase
 class AvrHvppChip : public ChipModel {
 public:
     explicit AvrHvppChip(const AvrPart& part)
-        : part_(part), pk_(*part.package), flash_(part.flashBytes, 0xFF), eeprom_(part.eepromBytes, 0xFF) {
+        : part_(part), pk_(part.package), flash_(part.flashBytes, 0xFF), eeprom_(part.eepromBytes, 0xFF) {
         fuses_ = part.factory;
         for (int i = 0; i < 3; ++i) fuses_[i] = static_cast<std::uint8_t>(fuses_[i] | ~part.used[i]);
         pageBuf_.assign(part.pageWords, 0xFFFF);
@@ -83,20 +97,34 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return flash_; }
-    ProbePins Probe() const override { return {pk_.pins, pk_.gnd, pk_.vcc}; }
+    ProbePins Probe() const override { return {pk_->pins, pk_->gnd, pk_->vcc}; }
+    // The DIP parts sit in the socket itself; the 28-pin ones also come in
+    // a TQFP32 on either of its adapters.
+    bool SeatOn(int adapter) override {
+        if (adapter == 0) return true;
+        if (part_.package != &kDip28) return false;
+        if (adapter == kAdapter169) {
+            pk_ = &kTqfp32On169;
+        } else if (adapter == kAdapter267) {
+            pk_ = &kTqfp32On267;
+        } else {
+            return false;
+        }
+        return true;
+    }
 
     void PinsChanged(SocketPins& s) override {
         int vcc = 1 << 30;
         bool over = false;
-        for (int p : pk_.vcc) {
+        for (int p : pk_->vcc) {
             const int mv = s.Millivolts(Sock(p));
             vcc = std::min(vcc, mv);
             over = over || mv > kVccMaxMv;
         }
         bool grounded = true;
-        for (int p : pk_.gnd) grounded = grounded && s.Millivolts(Sock(p)) == 0;
-        const int reset = s.Millivolts(Sock(pk_.reset));
-        const int xtal = Lv(s, pk_.xtal1);
+        for (int p : pk_->gnd) grounded = grounded && s.Millivolts(Sock(p)) == 0;
+        const int reset = s.Millivolts(Sock(pk_->reset));
+        const int xtal = Lv(s, pk_->xtal1);
         if (vcc < kVccMinMv || !grounded) {
             toggles_ = 0;
         } else if (reset < kResetLowMv && xtal && !xtalWas_) {
@@ -109,7 +137,7 @@ public:
         }
         const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv && reset <= kResetProgMaxMv;
         if (mode && !inMode_) {
-            entered_ = Lv(s, pk_.pagel) == 0 && Lv(s, pk_.xa1) == 0 && Lv(s, pk_.xa0) == 0 && Lv(s, pk_.bs1) == 0 &&
+            entered_ = Lv(s, pk_->pagel) == 0 && Lv(s, pk_->xa1) == 0 && Lv(s, pk_->xa0) == 0 && Lv(s, pk_->bs1) == 0 &&
                        toggles_ >= part_.xtalToggles;
             toggles_ = 0;  // each entry wants its own
             command_ = 0;
@@ -126,7 +154,7 @@ public:
         if (now.pagel && !last_.pagel && ready) Latch(now);
         if (!now.wr && last_.wr && ready) Start(s, now);
         last_ = now;
-        s.Drive(Sock(pk_.rdy), s.NowUs() >= busyUntil_ ? 1 : 0);
+        s.Drive(Sock(pk_->rdy), s.NowUs() >= busyUntil_ ? 1 : 0);
         if (now.oe == 0)
             Output(s, now);
         else
@@ -138,37 +166,37 @@ private:
         int xtal1 = 0, pagel = 0, wr = 1, oe = 1, bs1 = 0, bs2 = 0, xa = 0;
     };
 
-    int Sock(int pin) const { return SocketPinOf(pin, pk_.pins); }
+    int Sock(int pin) const { return SocketPinOf(pin, pk_->pins); }
     int Lv(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 0 : l;
     }
     Snapshot Levels(SocketPins& s) const {
         Snapshot n;
-        n.xtal1 = Lv(s, pk_.xtal1);
-        n.pagel = Lv(s, pk_.pagel);
-        const int wr = s.DrivenLevel(Sock(pk_.wr)), oe = s.DrivenLevel(Sock(pk_.oe));
+        n.xtal1 = Lv(s, pk_->xtal1);
+        n.pagel = Lv(s, pk_->pagel);
+        const int wr = s.DrivenLevel(Sock(pk_->wr)), oe = s.DrivenLevel(Sock(pk_->oe));
         n.wr = wr < 0 ? 1 : wr;
         n.oe = oe < 0 ? 1 : oe;
-        n.bs1 = Lv(s, pk_.bs1);
-        n.bs2 = Lv(s, pk_.bs2);
-        n.xa = Lv(s, pk_.xa0) | (Lv(s, pk_.xa1) << 1);
+        n.bs1 = Lv(s, pk_->bs1);
+        n.bs2 = Lv(s, pk_->bs2);
+        n.xa = Lv(s, pk_->xa0) | (Lv(s, pk_->xa1) << 1);
         return n;
     }
     std::uint8_t Bus(SocketPins& s) const {
         std::uint8_t v = 0;
         for (int i = 0; i < 8; ++i) {
-            const int l = s.DrivenLevel(Sock(pk_.data[static_cast<std::size_t>(i)]));
+            const int l = s.DrivenLevel(Sock(pk_->data[static_cast<std::size_t>(i)]));
             if (l != 0) v = static_cast<std::uint8_t>(v | (1u << i));
         }
         return v;
     }
     void ReleaseData(SocketPins& s) {
-        for (int p : pk_.data) s.Drive(Sock(p), -1);
+        for (int p : pk_->data) s.Drive(Sock(p), -1);
     }
     void ReleaseAll(SocketPins& s) {
         ReleaseData(s);
-        s.Drive(Sock(pk_.rdy), -1);
+        s.Drive(Sock(pk_->rdy), -1);
     }
 
     std::uint32_t Address() const { return (static_cast<std::uint32_t>(addrHigh_) << 8) | addrLow_; }
@@ -284,11 +312,11 @@ private:
                 break;
             default: break;
         }
-        for (int i = 0; i < 8; ++i) s.Drive(Sock(pk_.data[static_cast<std::size_t>(i)]), (v >> i) & 1);
+        for (int i = 0; i < 8; ++i) s.Drive(Sock(pk_->data[static_cast<std::size_t>(i)]), (v >> i) & 1);
     }
 
     const AvrPart& part_;
-    const PackagePins& pk_;
+    const PackagePins* pk_;
     std::vector<std::uint8_t> flash_, eeprom_;
     std::array<std::uint8_t, 3> fuses_{};
     std::uint8_t lock_ = 0xFF;

@@ -561,7 +561,7 @@ bool SpiNorFlash::Protected(std::uint32_t address, std::uint32_t length) const {
     else if (bp > 0 && sec)
         size = k4k << std::min(bp - 1, 3);
     else if (bp > 0)
-        size = std::min(n, (n / 64) << (bp - 1));
+        size = std::min(n, (row_.bpFirstBytes != 0 ? row_.bpFirstBytes : n / 64) << (bp - 1));
     std::uint32_t lo = tb ? 0 : n - size, hi = tb ? size : n;  // protected [lo, hi)
     const std::uint32_t a = address & Mask(), end = a + length;
     if (ext_ && ext_->Protected(*this, address, length)) return true;

@@ -119,6 +119,9 @@ struct SpiNorRow {
     // parts; some show it on bit 7, or on both).
     std::uint8_t busyBits = 0x01;
     std::uint8_t sr2Default = 0;  // QE set at the factory on some variants
+    // Bytes at the top that BP level 1 protects, doubling with each level;
+    // 0: 1/64 of the array, as on the parts with BP0-BP2 over 4 KB sectors.
+    std::uint32_t bpFirstBytes = 0;
     bool oneByteWrsrClearsSr2 = false;
 
     bool dual = true;

@@ -21,7 +21,7 @@ constexpr int kDataLow = 1, kDataHigh = 2, kAddr24 = 7, kAddr0 = 8, kAddr8 = 9, 
 constexpr int kEngine = 100;
 constexpr int kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, kBusSpeed = 115;
 constexpr int kReadCount = 116, kReadStart = 117, kPgmPrefix = 118, kPgmCycle = 119;
-constexpr int kPollingMode = 120, kPollTime = 121, kOverPgm = 122, kBytePgm = 123;
+constexpr int kPollingMode = 120, kPollTime = 121, kOverPgm = 122, kBytePgm = 123, kErasePass = 124, kEraseLast = 125;
 constexpr int kPulseHigh = 126, kBusTiming = 127;
 constexpr int kLastLatch = 15;  // 0..15 without a bus meaning: control latches
 
@@ -34,9 +34,11 @@ constexpr int kFirstInputSelect = 48;  // register 112 value of data input 0
 
 // Polling modes.
 constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy = 4;
+constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
 constexpr int kBytePgmPulses = 25;  // pulses of the engine's byte programming before it gives up
+constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {
 public:
@@ -124,7 +126,19 @@ public:
                 return true;
             case kBytePgm:
                 if (!on_) return Bad(b, "byte program with the engine off");
-                BytePrograms(host, static_cast<std::uint8_t>(value));
+                if (flashTiming_)
+                    CommandBytePrograms(host, static_cast<std::uint8_t>(value));
+                else
+                    BytePrograms(host, static_cast<std::uint8_t>(value));
+                return true;
+            case kEraseLast:
+                if (byte >= 3) return Bad(b, "fourth byte of the erase range");
+                SetByte(eraseLast_, byte, value);
+                return true;
+            case kErasePass:
+                if (!on_) return Bad(b, "erase pass with the engine off");
+                if (value != 0) return Bad(b, "erase pass " + Num(value));
+                ErasePass(host);
                 return true;
             case kPulseHigh:
                 pulseHigh_ = value == 1;
@@ -348,7 +362,14 @@ private:
                         done = last && ((*last ^ w) & 0x40) == 0;
                         break;
                     case kPolD7High:
+                        // The status register of the Intel-command parts: a
+                        // ready status with the program or erase error bit
+                        // set latches the error (our logic's choice).
                         done = (w & 0x80) != 0;
+                        if (done && (w & kStatusErrors)) {
+                            b.Note(TraceKind::Register, kPollingMode, w, "status reports an error");
+                            host.errorLatch = true;
+                        }
                         break;
                     case kPolData:
                         done = w == d || (w & 0xFF) == (d & 0xFF);
@@ -389,7 +410,52 @@ private:
         Idle(b);
     }
 
+    // Registers 123 (on flash timing), 124 and 125 are this logic's own
+    // definitions for the 12 V flash that is programmed and erased by pulses
+    // and verify commands: 123 programs the byte at the address with up to
+    // 25 pulses of 40h, the byte, 10 us, C0h (program verify) and a read, and
+    // moves the address on by one; 124 runs one erase pass, 20h 20h, a 10 ms
+    // pulse ended by A0h (erase verify), then the verify of every byte from
+    // the address to the last address of 125, stopping at the first byte that
+    // does not read FFh. A byte that does not program and a pass that stops
+    // set the error latch; a pass clears it first.
+    void CommandBytePrograms(LogicHost& host, std::uint8_t value) {
+        Board& b = host.board;
+        bool done = false;
+        for (int pulse = 1; pulse <= kBytePgmPulses && !done; ++pulse) {
+            WriteCycle(b, address_, 0x40);
+            WriteCycle(b, address_, value);
+            Wait(b, kProgramPulseUs);
+            WriteCycle(b, address_, 0xC0);
+            Wait(b, kVerifyUs);
+            done = (ReadWord(b, address_) & 0xFF) == value;
+        }
+        if (!done) {
+            b.Note(TraceKind::Register, kBytePgm, static_cast<int>(address_), "byte does not program");
+            host.errorLatch = true;
+        }
+        ++address_;
+        Idle(b);
+    }
+    void ErasePass(LogicHost& host) {
+        Board& b = host.board;
+        host.errorLatch = false;
+        WriteCycle(b, address_, 0x20);
+        WriteCycle(b, address_, 0x20);
+        Wait(b, kErasePulseUs);
+        for (; address_ <= eraseLast_; ++address_) {
+            WriteCycle(b, address_, 0xA0);
+            Wait(b, kVerifyUs);
+            if ((ReadWord(b, address_) & 0xFF) != 0xFF) {
+                host.errorLatch = true;
+                break;
+            }
+        }
+        Idle(b);
+    }
+
     int number_;
+    std::uint32_t eraseLast_ = 0;
     std::array<int, kPins> func_{};
     std::vector<Line> addr_, dataLines_;
     std::array<std::vector<int>, kFuncFourth - kFuncCe + 1> ctrl_;

@@ -1,5 +1,7 @@
 #include "ui/dialogs/dialog_fields.h"
 
+#include <fmt/printf.h>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -30,6 +32,15 @@ std::uint64_t DerivedBufEnd(std::uint64_t chipStart, std::uint64_t chipEnd, std:
     if (split >= 3) end = bufStart + 4 * span + 3;
     if (CurDev.DataWidth > 8) end = 2 * end + 1;
     return end;
+}
+
+std::optional<std::string> DeviceRangeFault(std::uint64_t start, std::uint64_t end, std::uint64_t size) {
+    if (size != 0 && start >= size)
+        return fmt::sprintf("Device start %Xh lies beyond the device (last address %Xh).", start, size - 1);
+    if (size != 0 && end >= size)
+        return fmt::sprintf("Device end %Xh lies beyond the device (last address %Xh).", end, size - 1);
+    if (start > end) return fmt::sprintf("Device start %Xh lies above device end %Xh.", start, end);
+    return std::nullopt;
 }
 
 void WarnRefused(std::string_view text) { Ui().ShowMessage(text, MsgText(kMsgWarning), BoxIcon::Warning); }

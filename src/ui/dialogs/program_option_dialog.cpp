@@ -99,7 +99,6 @@ TFormPgmOption::TFormPgmOption(QWidget* parent) : QDialog(parent) {
         SetLangText(l, label);
         l->setBuddy(e);
         forms[0]->addRow(l, e);
-        connect(e, &QLineEdit::editingFinished, this, [this] { CheckAddresses(); });
         return e;
     };
     chipStart_ = addressEdit("LabeledEditDeviceStart", "Device start : ");
@@ -182,8 +181,7 @@ TFormPgmOption::TFormPgmOption(QWidget* parent) : QDialog(parent) {
         Refresh();
     });
     connect(close_, &QPushButton::clicked, this, [this] {
-        OkClicked();
-        accept();
+        if (OkClicked()) accept();
     });
     v->addLayout(buttons);
 
@@ -265,26 +263,19 @@ bool TFormPgmOption::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormPgmOption::CheckAddresses() {
-    const std::uint64_t size = CurDev.Size;
-    std::uint64_t start = HexTextValue(chipStart_->text()), end = HexTextValue(chipEnd_->text());
-    if (size != 0) {
-        if (start >= size) start = 0;
-        if (end >= size) end = size - 1;
+bool TFormPgmOption::OkClicked() {
+    // A range that does not fit the device is refused, not cut to fit; the
+    // window stays in edit mode with the typed values.
+    const std::uint64_t start = HexTextValue(chipStart_->text()), end = HexTextValue(chipEnd_->text());
+    if (const auto fault = DeviceRangeFault(start, end, CurDev.Size)) {
+        WarnRefused(*fault);
+        return false;
     }
-    if (start > end) start = 0;
-    chipStart_->setText(Hex(start));
-    chipEnd_->setText(Hex(end));
-}
-
-void TFormPgmOption::OkClicked() {
-    CheckAddresses();
     const std::uint64_t bufStart = HexTextValue(bufStart_->text());
-    const std::uint64_t bufEnd =
-        DerivedBufEnd(HexTextValue(chipStart_->text()), HexTextValue(chipEnd_->text()), bufStart, SplitMode);
+    const std::uint64_t bufEnd = DerivedBufEnd(start, end, bufStart, SplitMode);
     if (bufEnd >= kBufAddressLimit) {
         WarnRefused("The buffer address must lie below 80000000.");
-        return;
+        return false;
     }
     SetEditMode(false);
     ChipStart = static_cast<std::uint32_t>(HexTextValue(chipStart_->text()));
@@ -301,6 +292,8 @@ void TFormPgmOption::OkClicked() {
     }
     svProtOpt507.Set(bits);
     Refresh();
+    if (Svc().ShowDeviceInfo) Svc().ShowDeviceInfo();  // the main window shows the range
+    return true;
 }
 
 void TFormPgmOption::done(int result) {

@@ -38,8 +38,8 @@ public slots:
 private:
     void Refresh();
     void SetEditMode(bool on);
-    void OkClicked();
-    void CheckAddresses();
+    // Stores the edits; false when a value is refused (nothing is stored).
+    bool OkClicked();
 
     QToolButton* editButton_ = nullptr;
     QGroupBox* groups_[4]{};

@@ -463,16 +463,10 @@ void TCfgOpt::CrcEnableClicked() {
 }
 
 void TCfgOpt::CheckValue() {
-    const std::uint64_t size = CurDev.Size;
-    std::uint64_t start = HexTextValue(chipStart_->text());
-    std::uint64_t end = HexTextValue(chipEnd_->text());
-    if (size != 0) {
-        if (start >= size) start = 0;
-        if (end >= size) end = size - 1;
-    }
-    if (start > end) start = 0;
-    chipStart_->setText(Hex(start));
-    chipEnd_->setText(Hex(end));
+    // The device range stays as typed, whatever it is: OK refuses one that
+    // does not fit the device, while either end is still being changed.
+    const std::uint64_t start = HexTextValue(chipStart_->text());
+    const std::uint64_t end = HexTextValue(chipEnd_->text());
     if (HexTextValue(saveStart_->text()) > HexTextValue(saveEnd_->text())) saveEnd_->setText("0");
     // The box follows the range being typed; OK stores the same rule.
     bufEnd_->setText(Hex(DerivedBufEnd(start, end, HexTextValue(bufStart_->text()), split_->checkedId())));
@@ -487,7 +481,8 @@ void TCfgOpt::CheckAutoIncField(QLineEdit* edit, std::uint32_t& copy) {
 bool TCfgOpt::Store() {
     CheckValue();
     // Refuse before anything is stored: a serial-number address that does not
-    // fit its 16-bit field, a buffer range past the 2 GB buffer.
+    // fit its 16-bit field, a device range outside the device or running
+    // backwards, a buffer range past the 2 GB buffer.
     for (QLineEdit* e : {autoIncStart_, autoIncEnd_}) {
         if (HexTextValue(e->text()) > kAutoIncAddrMax) {
             tabs_->setCurrentIndex(kPageAutoInc);
@@ -497,6 +492,12 @@ bool TCfgOpt::Store() {
         }
     }
     const std::uint64_t chipStart = HexTextValue(chipStart_->text()), chipEnd = HexTextValue(chipEnd_->text());
+    if (const auto fault = DeviceRangeFault(chipStart, chipEnd, CurDev.Size)) {
+        tabs_->setCurrentIndex(kPageAddress);
+        WarnRefused(*fault);
+        (chipStart > chipEnd || (CurDev.Size != 0 && chipStart >= CurDev.Size) ? chipStart_ : chipEnd_)->setFocus();
+        return false;
+    }
     const std::uint64_t bufStart = HexTextValue(bufStart_->text());
     const std::uint64_t bufEnd = DerivedBufEnd(chipStart, chipEnd, bufStart, split_->checkedId());
     for (std::uint64_t a :

@@ -35,7 +35,7 @@
 
 namespace fennick {
 
-std::string PrintDumpPath() { return JoinPath(LibraryPath, "print.txt"); }
+std::string PrintDumpPath() { return JoinPath(PerUserFolder(), "print.txt"); }
 
 namespace {
 

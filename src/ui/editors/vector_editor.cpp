@@ -34,6 +34,7 @@
 #include "ui/editors/hex_entry.h"
 #include "ui/lang_captions.h"
 #include "ui/selection_hooks.h"
+#include "ui/window_bounds.h"
 
 namespace fennick {
 
@@ -250,7 +251,8 @@ TFormEditVector::TFormEditVector(QWidget* parent) : QDialog(parent) {
         resize(svVectorWidth.Get(), svVectorHeight.Get());
     else
         resize(720, 520);
-    if (svVectorTop.Get() != 0 || svVectorLeft.Get() != 0) move(svVectorLeft.Get(), svVectorTop.Get());
+    if (svVectorTop.Get() != 0 || svVectorLeft.Get() != 0)
+        MoveWindowInside(this, QPoint(svVectorLeft.Get(), svVectorTop.Get()));
     if (svVectorMaximized.Get() == 1) setWindowState(Qt::WindowMaximized);
     SetEditMode(svVectorEditMode.Get() == 1);
     const auto stored = svVectorCount.Get();
@@ -513,8 +515,8 @@ void TFormEditVector::done(int r) {
     if (isMaximized()) {
         svVectorMaximized.Set(1);
     } else {
-        svVectorTop.Set(y());
-        svVectorLeft.Set(x());
+        svVectorTop.Set(WindowInsidePos(this).y());
+        svVectorLeft.Set(WindowInsidePos(this).x());
         svVectorWidth.Set(width());
         svVectorHeight.Set(height());
         svVectorMaximized.Set(0);

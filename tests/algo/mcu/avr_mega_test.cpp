@@ -93,6 +93,29 @@ TEST_F(AvrMega, TheUsbRecordProgramsVerifiesAndReadsEveryArea) {
     EXPECT_EQ(Run(kCmdVerify), -1);
 }
 
+// The chip answers in each package and adapter its rows name: the TQFP32
+// rows' adapters lead the part's pins, supplies and RESET to other socket
+// pins than the DIP's, and the power-up follows them.
+TEST_F(AvrMega, EveryPackageRowProgramsAndVerifies) {
+    int rows = 0;
+    for (const auto& e : DeviceList) {
+        if (e.Name != "ATmega328P" || e.Algo != kAlgoMega577) continue;
+        for (int model : {4, 8}) {
+            SCOPED_TRACE("package " + std::to_string(e.PinStyle) + " adapter " + std::to_string(e.AdtNo) + " model " +
+                         std::to_string(model));
+            ++rows;
+            ASSERT_TRUE(Use(e, model)) << ui.LogText();
+            Init_ATmega328_577(1);
+            PrcStr.Mask = 1;
+            Range(0x200);
+            Fill(0x200, 0);
+            ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+            for (std::uint32_t a = 0; a < 0x200; ++a) ASSERT_EQ(Chip()[a], Buffer8[a]) << a;
+        }
+    }
+    EXPECT_EQ(rows, 12) << "both makers, three packages, two models";
+}
+
 // With only the fuse area chosen nothing but the fuses is touched; the erase
 // puts the factory values back.
 TEST_F(AvrMega, FusesAloneAndTheFactoryValuesAfterAnErase) {

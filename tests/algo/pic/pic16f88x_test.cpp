@@ -144,7 +144,7 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0xF000 + i, static_cast<std::uint16_t>(0xFF - i));
     for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x8000 + i, static_cast<std::uint16_t>(0xA + i));
     SetPicBufWord(0x8007, 0x3FFF);
-    SetPicBufWord(0x8008, 0x1613);  // bits outside 3713h are not on the chip
+    SetPicBufWord(0x8008, 0x1603);  // the reserved bit 4 clear: written and read back as it is
     SetBufPage(0);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -154,7 +154,7 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     EXPECT_EQ(PicBufWord(0x0ABC), Word(0x0ABC));
     EXPECT_EQ(PicBufWord(0xF000 + 5), 0xFF - 5);
     EXPECT_EQ(PicBufWord(0x8001) & 0xF, 0xB);
-    EXPECT_EQ(PicBufWord(0x8008) & 0x3713, 0x1613);
+    EXPECT_EQ(PicBufWord(0x8008) & 0x3713, 0x1603);
     SetBufPage(0);
     const std::string file = dir.path() + "/read.hex";
     ASSERT_EQ(SaveBufHex(file, 0, 0x1FFF, 1, CurFileDevice()), 1) << ui.LogText();
@@ -162,6 +162,60 @@ TEST_P(Pic88x, ConfigurationAt8000hAndDataInTheSecondPage) {
     ASSERT_TRUE(bytes);
     const std::string text(bytes->begin(), bytes->end());
     EXPECT_NE(text.find(":10E00000FF00FE00FD00FC00FB00FA00F900F800"), std::string::npos);
+}
+
+// Configuration word 2 of the PIC16F193x goes to the chip and comes back
+// under the part's mask 3733h: LVP, DEBUG, VCAPEN and WRT are kept.
+TEST_P(Pic88x, PIC16F1933KeepsEveryBitOfConfigurationWord2) {
+    Use("PIC16F1933");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    SetPicBufWord(0x8007, 0x3FFF);
+    SetPicBufWord(0x8008, 0x1613);  // LVP off, DEBUG on, VCAPEN 01, WRT 11
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    SetPicBufWord(0x8008, 0);
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x8008), 0x1613);
+    SetBufPage(0);
+}
+
+// The PIC16F88's 256 data EEPROM bytes at buffer word 2100h are erased,
+// programmed, verified and read like program memory; its hex file carries
+// configuration word 2 beside word 1.
+TEST_P(Pic88x, PIC16F88DataEepromAt2100h) {
+    Use("PIC16F88");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x1000; ++a) SetPicBufWord(a, Word(a));
+    for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0x2100 + i, static_cast<std::uint16_t>(i ^ 0xA5));
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    SetPicBufWord(0x2100 + 7, 0x00);
+    SetBufPage(0);
+    EXPECT_NE(Run(kCmdVerify), 1) << "a changed data byte verifies";
+    for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0x2100 + i, 0);
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t i : {0u, 7u, 0x80u, 255u}) EXPECT_EQ(PicBufWord(0x2100 + i), i ^ 0xA5) << i;
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t i = 0; i < 256; ++i) SetPicBufWord(0x2100 + i, 0);
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0x2100 + 7), 0xFF) << "the erase leaves the data EEPROM";
+    // A hex file keeps both configuration words.
+    SetPicBufWord(0x2007, 0x3F2A);
+    SetPicBufWord(0x2008, 0x3FFC);
+    SetBufPage(0);
+    const std::string file = dir.path() + "/f88.hex";
+    ASSERT_EQ(SaveBufHex(file, 0, 0x1FFF, 1, CurFileDevice()), 1) << ui.LogText();
+    const auto bytes = ReadWholeFile(file, 1 << 20);
+    ASSERT_TRUE(bytes);
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_NE(text.find(":02400E002A3F"), std::string::npos) << text;
+    EXPECT_NE(text.find(":02401000FC3F"), std::string::npos) << text;
 }
 
 // The PIC16F8x kind takes masks and addresses from the layout row: with a
@@ -198,9 +252,13 @@ class PicRows : public FamilyBench {};
 TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
     struct Expect {
         std::uint32_t algo, addr1;
-        std::uint16_t mask2;  // 0: the algorithm takes the row's own
-    } expects[] = {{460, 0x2007, 0x0700}, {465, 0x8007, 0}, {470, 0x8007, 0x3713},
-                   {403, 0x2007, 0},      {463, 0x2007, 0}, {406, 0x8007, 0}};
+    } expects[] = {{460, 0x2007}, {465, 0x8007}, {470, 0x8007}, {403, 0x2007}, {463, 0x2007}, {406, 0x8007}};
+    // Implemented bits of configuration word 2, from the parts' data sheets.
+    struct Part {
+        const char* name;
+        std::uint16_t mask2;
+    } parts[] = {{"PIC16F886", 0x0700},  {"PIC16F1933", 0x3733}, {"PIC16F1934", 0x3733}, {"PIC16F1827", 0x3713},
+                 {"PIC16F1823", 0x3713}, {"PIC12F1822", 0x3713}, {"PIC16F88", 0x0003}};
     int seen = 0;
     for (const auto& dev : DeviceList)
         for (const auto& e : expects) {
@@ -210,9 +268,10 @@ TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
             ASSERT_TRUE(row) << dev.Name;
             EXPECT_EQ(row->addr1, e.addr1) << dev.Name;
             EXPECT_EQ(row->idAddr, e.addr1 - 7) << dev.Name;
-            if (e.mask2) {
-                EXPECT_EQ(row->mask2, e.mask2) << dev.Name;
-            }
+            for (const auto& p : parts)
+                if (dev.Name == p.name) {
+                    EXPECT_EQ(row->mask2, p.mask2) << dev.Name;
+                }
         }
     EXPECT_GE(seen, 6);
 }

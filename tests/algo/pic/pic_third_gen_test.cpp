@@ -227,7 +227,9 @@ namespace fennick::test {
 namespace {
 
 // The families with a data EEPROM: the 183xx through PC loads and
-// read-and-increment commands, the 1840 through the counter's low byte.
+// read-and-increment commands, the 1840 through the counter's low byte. The
+// 1840's word 2 has its reserved bit 4 clear: the bit is inside the word's
+// mask, so it is written and read back as the buffer has it.
 struct EepromCase {
     const char* device;
     std::uint32_t words;
@@ -274,7 +276,7 @@ TEST_P(PicWithEeprom, EveryAreaComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, PicWithEeprom,
                          ::testing::Values(EepromCase{"PIC16F18325", 0x2000, 4, {0x3FEC, 0x3FDF, 0x1FFF, 0x3FFF}},
-                                           EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FFF, 0, 0}}),
+                                           EepromCase{"PIC12F1840", 0x1000, 2, {0x3FE4, 0x1FEF, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.device); });
 
 // The families of the older core, configuration area at 2000h: the 399 kind
@@ -412,6 +414,28 @@ TEST_P(Pic684Eeprom, TheDataLoopReadsEachByteThenIncrements) {
     EXPECT_EQ(std::vector<int>(pass, got.end()), expected) << ::testing::PrintToString(got);
 }
 
+// Program with the data EEPROM alone: Load Data (3) and Begin Programming
+// (8) for each byte, then Increment (6); an erased byte gets the increment
+// only.
+TEST_P(Pic684Eeprom, TheDataLoopProgramsEachByteButTheErasedOnes) {
+    PrcStr.Mask = 0x2;
+    pic.SetBufWord(kData + 0x40, 0x00FF);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<int> expected;
+    for (std::uint32_t i = 0; i < kBytes; ++i) {
+        if ((pic.GetBufWord(kData + i) & 0xFF) != 0xFF) expected.insert(expected.end(), {3, 8});
+        expected.push_back(6);
+    }
+    // The blank check before and the verify after read with commands 5 and 6.
+    const std::vector<int> got = Commands();
+    const auto pass = std::find(got.begin(), got.end(), 3);
+    const auto end = std::find(pass, got.end(), 5);
+    EXPECT_EQ(std::vector<int>(pass, end), expected) << ::testing::PrintToString(got);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), 3), kBytes - 2);  // bytes 40h and B4h are FFh
+}
+
 TEST_P(Pic684Eeprom, CompareListsEachDifferentByteAtItsAddress) {
     pic.SetBufWord(kData + 5, 0x00A5);
     pic.SetBufWord(kData + 0xFF, 0x0001);
@@ -438,6 +462,21 @@ TEST_P(Pic684Eeprom, AVerifyFailureNamesTheDataByte) {
     PrcStr.Mask = 0x2;
     ASSERT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
     EXPECT_TRUE(ui.LogHas(fmt::sprintf(" Chip addr:0002100h  data:%04Xh", Byte(0)))) << ui.LogText();
+}
+
+// The device range places program memory, not the data EEPROM: with a range
+// that starts inside program memory a failing data byte keeps its address.
+TEST_P(Pic684Eeprom, ADataByteKeepsItsAddressWhateverTheDeviceRange) {
+    pic.SetBufWord(kData + 0x37, static_cast<std::uint16_t>(Byte(0x37) ^ 0x10));
+    PrcStr.Mask = 0x2;
+    ChipStart = 0x100;
+    ChipEnd = 0x1FF;
+    const int r = Run(kCmdVerify);
+    ChipStart = 0;
+    ChipEnd = 0x7FF;
+    ASSERT_EQ(r, -1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("  Chip addr:0002137h  data:%04Xh", Byte(0x37)))) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(fmt::sprintf("Buffer addr:000426Eh  data:%04Xh", Byte(0x37) ^ 0x10))) << ui.LogText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic684Eeprom, ::testing::Values(4, 0),

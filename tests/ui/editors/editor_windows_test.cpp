@@ -1,7 +1,12 @@
 #include "ui/editors/editor_windows.h"
 
+#include <QDialog>
+
+#include "core/sv_fields.h"
+#include "support_qt/window_frame.h"
 #include "ui/commands.h"
 #include "ui/editors/buffer_editor.h"
+#include "ui/editors/edit_ext_dialog.h"
 #include "ui/editors/editor_fixture.h"
 #include "ui/editors/fuse_editor.h"
 #include "ui/editors/vector_editor.h"
@@ -71,6 +76,28 @@ TEST_F(EditorWindows, ARefreshSlotFilledBeforeIsKept) {
     RegisterEditorCommands();
     Svc().RefreshEditors();
     EXPECT_EQ(calls, 1);
+}
+
+// Under a window manager (the window_positions test runs these on one) a
+// remembered position that took in the title bar moved the window up by it
+// at every opening.
+TEST_F(EditorWindows, FindFillAndCopyReopenWhereTheyClosed) {
+    svEditExtTop.Set(300);
+    svEditExtLeft.Set(200);
+    for (int mode : {kEditExtFind, kEditExtFill, kEditExtCopy}) {
+        for (int opening = 0; opening < 2; ++opening) {
+            QPoint inside;
+            WhenModal([&inside](QWidget* d) {
+                WaitForWindowFrame(d);
+                inside = d->geometry().topLeft();
+                static_cast<QDialog*>(d)->reject();
+            });
+            EXPECT_EQ(ShowFormEditExt(mode, nullptr), 2);
+            EXPECT_EQ(inside, QPoint(200, 300)) << "mode " << mode << ", opening " << opening;
+            EXPECT_EQ(svEditExtTop.Get(), 300) << "mode " << mode << ", opening " << opening;
+            EXPECT_EQ(svEditExtLeft.Get(), 200);
+        }
+    }
 }
 
 TEST(WindowPosition, OnlyPointsAboveAndLeftOfTheDesktopsFarEdgeAreRestored) {

@@ -1,0 +1,15 @@
+// The block-lock routines of the Intel-command flash families behind the
+// sector-protection dialog's buttons.
+#include "algo/parallel/intel_boot_block_flash.h"
+#include "algo/parallel/intel_buffer_flash.h"
+#include "options/forms/family_options.h"
+#include "options/option_actions.h"
+
+namespace fennick {
+
+void RegisterIntelFlashOptions() {
+    for (auto& [name, routine] : IntelBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : IntelBootBlockOptionRoutines()) OptActions().routines[name] = routine;
+}
+
+}  // namespace fennick

@@ -1,0 +1,891 @@
+// Intel-command flash: one model for the parts that take their commands on
+// the low data byte (FFh read array, 90h identifier, 70h status, 50h clear
+// status, 40h/10h then the cell to program, 20h then D0h at an address of the
+// block to erase it), byte-wide, word-wide or with a BYTE# pin. A row gives
+// the part's pins as the socket (or its adapter) carries them, its size and
+// blocks, its identifiers, its supplies and what it has beyond the basic set:
+//
+// - a write buffer (E8h at the block, then the word count - 1, the words,
+//   D0h); reads right after E8h give the extended status, bit 7 when the
+//   buffer is free;
+// - block locks: 60h then 01h at a block locks it, 60h then D0h clears every
+//   lock bit (the StrataFlash kind, whose bits survive power) or unlocks the
+//   addressed block (the kind whose blocks are all locked at power-up);
+// - boot blocks that stay locked unless WP# is high or RP# is at 12 V;
+// - in the identifier space, per block: 0 the maker, 1 the device, 2 the
+//   block's lock bit; from 80h the protection register's lock word and its
+//   eight words.
+//
+// A command byte the part does not know sets both error bits (a command
+// sequence error). After a program or erase the part reads its status until FFh: bit 7 ready,
+// bit 5 erase error, bit 4 program error, bit 3 programming supply too low,
+// bit 1 the block is locked. Programming only clears bits. Busy takes virtual
+// time, during which RY/BY# is low and the part takes no command.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr std::uint32_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10, kVppLow = 0x08, kLocked = 0x02;
+constexpr int kHighVoltageMaxMv = 13000;
+constexpr int kRpUnlockMv = 11400;  // RP# at 12 V lifts the boot-block lock
+constexpr std::uint64_t kProgramPulseMinUs = 9, kErasePulseMinUs = 9500;
+
+// Socket pins of the part's lines; 0: no such pin.
+struct IntelPinout {
+    std::array<int, 26> addr;  // A0..A25 (word address lines on word-wide parts)
+    std::array<int, 16> data;  // DQ0..DQ15
+    int ce, oe, we, rp, wp, byte, vpp, ryBy;
+    std::vector<int> vcc, gnd;
+    ProbePins probe;
+};
+
+enum class Locks {
+    None,
+    Persistent,  // 60h/01h locks a block, 60h/D0h clears every lock bit
+    PowerUp,     // every block locked at power-up, 60h/D0h unlocks one
+};
+
+struct SizeRun {
+    int count;
+    std::uint32_t cells;
+};
+
+struct IntelFlashRow {
+    const char* prefix;
+    const IntelPinout* pins;
+    int width;  // 8 or 16 (the cell width; a BYTE# pin low gives bytes)
+    std::uint16_t mfg, dev;
+    std::vector<SizeRun> blocks;  // cells, from address 0 up
+    int vccMinMv, vccMaxMv;
+    int vppMinMv, vppMaxMv;  // the programming supply the part needs and takes
+    std::uint32_t programUs, eraseUs;
+    int bufferWords = 0;  // write buffer, 0 none
+    Locks locks = Locks::None;
+    std::vector<int> bootBlocks{};    // locked unless WP# high or RP# at 12 V
+    std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
+    bool pulsed = false;              // the first generation: timed pulses ended by verify commands, no status
+};
+
+std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
+    std::vector<std::uint32_t> starts;
+    std::uint32_t a = 0;
+    for (const SizeRun& r : runs)
+        for (int i = 0; i < r.count; ++i) {
+            starts.push_back(a);
+            a += r.cells;
+        }
+    starts.push_back(a);
+    return starts;
+}
+
+class IntelFlash : public ChipModel {
+public:
+    explicit IntelFlash(const IntelFlashRow& row)
+        : row_(row),
+          blocks_(Starts(row.blocks)),
+          cells_(blocks_.back()),
+          array_(static_cast<std::size_t>(cells_) * (row.width / 8), 0xFF),
+          locked_(blocks_.size() - 1, false) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return P().probe; }
+
+    void PinsChanged(SocketPins& s) override {
+        CheckVoltages(s);
+        bool grounded = !P().gnd.empty();
+        for (int g : P().gnd)
+            if (s.Millivolts(g) != 0) grounded = false;
+        const int vcc = s.Millivolts(P().vcc.front());
+        const bool powered = grounded && vcc >= row_.vccMinMv;
+        const bool reset = P().rp && Level(s, P().rp) == 0;
+        if (!powered || reset) {
+            // Power-up and RP# low put the part back into reading its array.
+            if (!powered && row_.locks == Locks::PowerUp) std::fill(locked_.begin(), locked_.end(), true);
+            st_ = DieState{};
+            saved_ = {};
+            writing_ = false;
+            Release(s);
+            return;
+        }
+        if (!SelectDie(s)) {
+            writing_ = false;
+            Release(s);
+            return;
+        }
+        Settle(s);
+        const int ce = Level(s, P().ce), oe = Level(s, P().oe), we = Level(s, P().we);
+        const bool writing = ce == 0 && we == 0 && oe == 1;
+        if (writing_ && !writing) Command(s, latchedAddr_, latchedData_);
+        if (writing) {
+            latchedAddr_ = Address(s);
+            latchedData_ = DataIn(s);
+        }
+        writing_ = writing;
+        if (P().ryBy) s.Drive(P().ryBy, st_.busyUntil != 0 ? 0 : -1);  // open drain
+        const bool reading = ce == 0 && oe == 0 && we == 1;
+        if (!reading) {
+            ReleaseData(s);
+            return;
+        }
+        const std::uint16_t v = Value(s, Address(s));
+        const int w = Width(s);
+        for (int i = 0; i < 16; ++i) {
+            const int pin = P().data[static_cast<std::size_t>(i)];
+            if (!pin || (w == 8 && i == 15 && P().byte)) continue;  // DQ15 is A-1 in byte mode
+            s.Drive(pin, i < w ? (v >> i) & 1 : -1);
+        }
+    }
+
+private:
+    enum class Mode {
+        Array,
+        Id,
+        Status,
+        ProgramSetup,
+        EraseSetup,
+        LockSetup,
+        BufferCount,
+        BufferData,
+        BufferConfirm,
+        // The first generation's pulses and verify reads.
+        PulseSetup,
+        ProgramPulse,
+        ProgramVerify,
+        ErasePulseSetup,
+        ErasePulse,
+        EraseVerify,
+    };
+
+    const IntelPinout& P() const { return *row_.pins; }
+    bool TwoDies() const { return row_.dieSelects[0] != 0; }
+    // The die whose select is low becomes the one the bus reaches; with both
+    // or neither low the part stays off the bus.
+    bool SelectDie(SocketPins& s) {
+        if (!TwoDies()) return true;
+        const bool first = Level(s, row_.dieSelects[0]) == 0, second = Level(s, row_.dieSelects[1]) == 0;
+        if (first == second) return false;
+        const int die = first ? 0 : 1;
+        if (die != die_) {
+            saved_[static_cast<std::size_t>(die_)] = st_;
+            st_ = saved_[static_cast<std::size_t>(die)];
+            die_ = die;
+        }
+        return true;
+    }
+    static int Level(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(pin);
+        if (l >= 0) return l;
+        return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;  // an open input floats high
+    }
+    int Width(SocketPins& s) const { return row_.width == 16 && P().byte && Level(s, P().byte) == 0 ? 8 : row_.width; }
+
+    void CheckVoltages(SocketPins& s) {
+        for (int v : P().vcc)
+            if (s.Millivolts(v) > row_.vccMaxMv && !vccDamage_) {
+                vccDamage_ = true;
+                s.Damage(std::string(row_.prefix) + ": VCC above its maximum");
+            }
+        if (P().vpp && s.Millivolts(P().vpp) > row_.vppMaxMv && !vppDamage_) {
+            vppDamage_ = true;
+            s.Damage(std::string(row_.prefix) + ": programming supply above its maximum");
+        }
+        if (P().rp && s.Millivolts(P().rp) > kHighVoltageMaxMv && !rpDamage_) {
+            rpDamage_ = true;
+            s.Damage(std::string(row_.prefix) + ": RP# above 13 V");
+        }
+    }
+    bool VppOk(SocketPins& s) const {
+        return row_.vppMinMv == 0 || (P().vpp && s.Millivolts(P().vpp) >= row_.vppMinMv);
+    }
+
+    // The cell address (bytes in byte mode, DQ15 the lowest line).
+    std::uint32_t Address(SocketPins& s) const {
+        std::uint32_t a = 0;
+        for (std::size_t i = 0; i < P().addr.size(); ++i)
+            if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
+        if (Width(s) == 8 && row_.width == 16) a = (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
+        if (TwoDies()) a = a % (cells_ / 2) + static_cast<std::uint32_t>(die_) * (cells_ / 2);
+        return a;
+    }
+    std::uint16_t DataIn(SocketPins& s) const {
+        std::uint16_t d = 0;
+        const int w = Width(s);
+        for (int i = 0; i < w; ++i)
+            if (Level(s, P().data[static_cast<std::size_t>(i)]) == 1) d = static_cast<std::uint16_t>(d | (1u << i));
+        return d;
+    }
+    // A cell of the array as the bus sees it: the word (or byte) number in
+    // the part's own width.
+    std::uint32_t Cell(SocketPins& s, std::uint32_t a) const {
+        const std::uint32_t c = Width(s) == row_.width ? a : a >> 1;
+        return c % cells_;
+    }
+    std::size_t BlockOf(std::uint32_t cell) const {
+        std::size_t b = 0;
+        while (b + 2 < blocks_.size() && cell >= blocks_[b + 1]) ++b;
+        return b;
+    }
+    bool BlockLocked(SocketPins& s, std::size_t b) const {
+        if (locked_[b]) return true;
+        const auto& boot = row_.bootBlocks;
+        if (std::find(boot.begin(), boot.end(), static_cast<int>(b)) == boot.end()) return false;
+        const bool wpHigh = P().wp && Level(s, P().wp) == 1;
+        const bool rpHigh = P().rp && s.Millivolts(P().rp) >= kRpUnlockMv;
+        return !wpHigh && !rpHigh;
+    }
+
+    std::uint16_t Read(std::uint32_t cell) const {
+        if (row_.width == 8) return array_[cell];
+        return static_cast<std::uint16_t>(array_[2 * cell] | (array_[2 * cell + 1] << 8));
+    }
+    void ProgramCell(std::uint32_t cell, std::uint16_t v) {
+        if (row_.width == 8) {
+            array_[cell] = static_cast<std::uint8_t>(array_[cell] & v);
+            return;
+        }
+        array_[2 * cell] = static_cast<std::uint8_t>(array_[2 * cell] & v);
+        array_[2 * cell + 1] = static_cast<std::uint8_t>(array_[2 * cell + 1] & (v >> 8));
+    }
+
+    std::uint16_t Value(SocketPins& s, std::uint32_t a) {
+        const std::uint32_t cell = Cell(s, a);
+        switch (st_.mode) {
+            case Mode::Id:
+                return Identifier(s, cell);
+            case Mode::BufferCount:
+                return kReady;  // the extended status: the buffer is free
+            case Mode::Status:
+            case Mode::ProgramSetup:
+            case Mode::EraseSetup:
+            case Mode::LockSetup:
+            case Mode::BufferData:
+            case Mode::BufferConfirm:
+                return static_cast<std::uint16_t>(st_.busyUntil != 0 ? st_.status & ~kReady : st_.status);
+            case Mode::Array:
+            case Mode::ProgramVerify:
+            case Mode::EraseVerify:
+            case Mode::PulseSetup:
+            case Mode::ProgramPulse:
+            case Mode::ErasePulseSetup:
+            case Mode::ErasePulse:
+                break;
+        }
+        std::uint16_t v = Read(cell);
+        if (Width(s) == 8 && row_.width == 16) v = static_cast<std::uint16_t>((a & 1) ? v >> 8 : v & 0xFF);
+        // The stuck bits sit in the low byte of cell stuckBitAddr.
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && f.stuckBitAddr % cells_ == cell && (Width(s) == row_.width || (a & 1) == 0))
+            v = static_cast<std::uint16_t>(v | f.stuckBitMask);
+        return v;
+    }
+
+    std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
+        if (row_.pulsed) {
+            if ((cell & 1) == 0) return row_.mfg;
+            return s.SocketFaults().wrongId ? static_cast<std::uint16_t>(row_.dev ^ 0x00FF) : row_.dev;
+        }
+        const std::size_t b = BlockOf(cell);
+        const std::uint32_t offset = cell - blocks_[b];
+        const bool wrong = s.SocketFaults().wrongId;
+        switch (offset) {
+            case 0:
+                return row_.mfg;
+            case 1:
+                return wrong ? static_cast<std::uint16_t>(row_.dev ^ 0x00FF) : row_.dev;
+            case 2:
+                return BlockLocked(s, b) ? 1 : 0;
+            default:
+                break;
+        }
+        if (offset == 0x80) return protLock_;
+        if (offset >= 0x81 && offset <= 0x88) return prot_[offset - 0x81];
+        return 0;
+    }
+
+    void Settle(SocketPins& s) {
+        if (st_.busyUntil != 0 && s.NowUs() >= st_.busyUntil && !s.SocketFaults().chipNeverReady) st_.busyUntil = 0;
+    }
+    void Busy(SocketPins& s, std::uint64_t us) {
+        st_.busyUntil = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + std::max<std::uint64_t>(us, 1);
+    }
+
+    void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
+        if (row_.pulsed) return PulseCommand(s, Cell(s, a), v & 0xFF);
+        if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
+        const std::uint32_t cell = Cell(s, a);
+        const int cmd = v & 0xFF;
+        switch (st_.mode) {
+            case Mode::ProgramSetup:
+                st_.mode = Mode::Status;
+                Program(s, {{cell, Width(s) == 8 && row_.width == 16 ? MergeByte(a, v) : v}});
+                return;
+            case Mode::EraseSetup:
+                st_.mode = Mode::Status;
+                if (cmd != 0xD0) {
+                    st_.status |= kEraseError | kProgramError;  // command sequence error
+                    return;
+                }
+                Erase(s, BlockOf(cell));
+                return;
+            case Mode::LockSetup:
+                st_.mode = Mode::Status;
+                Lock(s, BlockOf(cell), cmd);
+                return;
+            case Mode::BufferCount:
+                st_.bufferLeft = cmd + 1;
+                if (st_.bufferLeft > row_.bufferWords) {
+                    st_.mode = Mode::Status;
+                    st_.status |= kEraseError | kProgramError;
+                    return;
+                }
+                st_.bufferBlock = BlockOf(cell);
+                st_.buffer.clear();
+                st_.mode = Mode::BufferData;
+                return;
+            case Mode::BufferData:
+                st_.buffer.push_back({cell, v});
+                if (--st_.bufferLeft == 0) st_.mode = Mode::BufferConfirm;
+                return;
+            case Mode::BufferConfirm:
+                st_.mode = Mode::Status;
+                if (cmd != 0xD0 || !OneBufferPage()) {
+                    st_.status |= kEraseError | kProgramError;
+                    return;
+                }
+                Program(s, st_.buffer);
+                return;
+            default:
+                break;
+        }
+        switch (cmd) {
+            case 0xFF:
+                st_.mode = Mode::Array;
+                break;
+            case 0x90:
+                st_.mode = Mode::Id;
+                break;
+            case 0x70:
+                st_.mode = Mode::Status;
+                break;
+            case 0x50:
+                st_.status = kReady;
+                break;
+            case 0x40:
+            case 0x10:
+                st_.mode = Mode::ProgramSetup;
+                break;
+            case 0x20:
+                st_.mode = Mode::EraseSetup;
+                break;
+            case 0x60:
+                if (row_.locks == Locks::None) goto unknown;
+                st_.mode = Mode::LockSetup;
+                break;
+            case 0xE8:
+                if (!row_.bufferWords) goto unknown;
+                st_.mode = Mode::BufferCount;
+                break;
+            default:
+            unknown:
+                // A command the part does not have: a command sequence error.
+                st_.status |= kEraseError | kProgramError;
+                break;
+        }
+    }
+
+    // The first generation: every command needs 12 V on VPP (without it the
+    // part only reads). 40h, the byte: a program pulse runs until C0h, which
+    // reads the byte back for the verify; 20h 20h: an erase pulse of the
+    // whole array runs until A0h, which reads each byte back for the erase
+    // verify. A program pulse shorter than 9 us or an erase pulse shorter than
+    // 9.5 ms does not complete. FFh FFh and 00h end in reading the array.
+    void PulseCommand(SocketPins& s, std::uint32_t cell, int cmd) {
+        if (!VppOk(s)) {
+            st_.mode = Mode::Array;
+            return;
+        }
+        const std::uint64_t now = s.NowUs();
+        switch (st_.mode) {
+            case Mode::PulseSetup:
+                pulseCell_ = cell;
+                pulseData_ = static_cast<std::uint16_t>(cmd);
+                pulseStart_ = now;
+                st_.mode = Mode::ProgramPulse;
+                return;
+            case Mode::ProgramPulse:
+                if (now - pulseStart_ >= kProgramPulseMinUs) ProgramCell(pulseCell_, pulseData_);
+                st_.mode = cmd == 0xC0 ? Mode::ProgramVerify : Mode::Array;
+                return;
+            case Mode::ErasePulseSetup:
+                if (cmd == 0x20) {
+                    pulseStart_ = now;
+                    st_.mode = Mode::ErasePulse;
+                } else {
+                    st_.mode = Mode::Array;
+                }
+                return;
+            case Mode::ErasePulse:
+                if (now - pulseStart_ >= kErasePulseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
+                st_.mode = cmd == 0xA0 ? Mode::EraseVerify : Mode::Array;
+                return;
+            default:
+                break;
+        }
+        switch (cmd) {
+            case 0x90:
+                st_.mode = Mode::Id;
+                break;
+            case 0x40:
+                st_.mode = Mode::PulseSetup;
+                break;
+            case 0x20:
+                st_.mode = Mode::ErasePulseSetup;
+                break;
+            case 0xC0:
+                st_.mode = Mode::ProgramVerify;
+                break;
+            case 0xA0:
+                st_.mode = Mode::EraseVerify;
+                break;
+            default:
+                st_.mode = Mode::Array;  // 00h, FFh
+                break;
+        }
+    }
+
+    std::uint16_t MergeByte(std::uint32_t a, std::uint16_t v) const {
+        return static_cast<std::uint16_t>((a & 1) ? (v << 8) | 0xFF : 0xFF00 | (v & 0xFF));
+    }
+    bool OneBufferPage() const {
+        const std::uint32_t words = static_cast<std::uint32_t>(row_.bufferWords);
+        for (const auto& [cell, v] : st_.buffer)
+            if (cell / words != st_.buffer.front().first / words || BlockOf(cell) != st_.bufferBlock) return false;
+        return true;
+    }
+
+    void Program(SocketPins& s, const std::vector<std::pair<std::uint32_t, std::uint16_t>>& cells) {
+        if (!VppOk(s)) {
+            st_.status |= kVppLow | kProgramError;
+            return;
+        }
+        for (const auto& [cell, v] : cells)
+            if (BlockLocked(s, BlockOf(cell))) {
+                st_.status |= kLocked | kProgramError;
+                return;
+            }
+        for (const auto& [cell, v] : cells) ProgramCell(cell, v);
+        Busy(s, row_.programUs * cells.size());
+    }
+    void Erase(SocketPins& s, std::size_t b) {
+        if (!VppOk(s)) {
+            st_.status |= kVppLow | kEraseError;
+            return;
+        }
+        if (BlockLocked(s, b)) {
+            st_.status |= kLocked | kEraseError;
+            return;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(row_.width / 8);
+        std::fill(array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b] * bytes),
+                  array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
+        Busy(s, row_.eraseUs);
+    }
+    void Lock(SocketPins& s, std::size_t b, int cmd) {
+        if (cmd == 0x01) {
+            locked_[b] = true;
+        } else if (cmd == 0xD0) {
+            if (row_.locks == Locks::Persistent)
+                std::fill(locked_.begin(), locked_.end(), false);
+            else
+                locked_[b] = false;
+        } else {
+            st_.status |= kEraseError | kProgramError;
+            return;
+        }
+        Busy(s, row_.locks == Locks::Persistent ? 500 : 1);
+    }
+
+    void ReleaseData(SocketPins& s) {
+        for (int d : P().data)
+            if (d) s.Drive(d, -1);
+    }
+    void Release(SocketPins& s) {
+        ReleaseData(s);
+        if (P().ryBy) s.Drive(P().ryBy, -1);
+    }
+
+    // What each die's state machine holds; the die not selected keeps its own.
+    struct DieState {
+        Mode mode = Mode::Array;
+        std::uint32_t status = kReady;
+        std::uint64_t busyUntil = 0;
+        int bufferLeft = 0;
+        std::size_t bufferBlock = 0;
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> buffer;
+    };
+
+    const IntelFlashRow& row_;
+    DieState st_;
+    std::array<DieState, 2> saved_{};
+    int die_ = 0;
+    std::vector<std::uint32_t> blocks_;
+    std::uint32_t cells_;
+    std::vector<std::uint8_t> array_;
+    std::vector<bool> locked_;
+    bool writing_ = false;
+    std::uint32_t latchedAddr_ = 0;
+    std::uint16_t latchedData_ = 0xFFFF;
+    std::uint32_t pulseCell_ = 0;
+    std::uint16_t pulseData_ = 0xFF;
+    std::uint64_t pulseStart_ = 0;
+    std::uint16_t protLock_ = 0xFFFE;  // the factory half locked, the user half open
+    std::array<std::uint16_t, 8> prot_{0x1234, 0x5678, 0x9ABC, 0xDEF0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    bool vccDamage_ = false, vppDamage_ = false, rpDamage_ = false;
+};
+
+// ---- Pinouts ----
+
+// The 40-pin word-wide pinout (VPP 1, CE# 2, DQ15..DQ8 3..10, GND 11 and 30,
+// DQ7..DQ0 12..19, OE# 20, A0..A8 21..29, A9..A16 31..38, WE# 39, VCC 40),
+// seated at the bottom of the socket (package pin n on socket pin n + 4).
+constexpr int D40(int pin) { return pin + 4; }
+const IntelPinout kDip40Word{
+    {D40(21), D40(22), D40(23), D40(24), D40(25), D40(26), D40(27), D40(28), D40(29), D40(31), D40(32), D40(33),
+     D40(34), D40(35), D40(36), D40(37), D40(38)},
+    {D40(19), D40(18), D40(17), D40(16), D40(15), D40(14), D40(13), D40(12), D40(10), D40(9), D40(8), D40(7), D40(6),
+     D40(5), D40(4), D40(3)},
+    D40(2),
+    D40(20),
+    D40(39),
+    0,
+    0,
+    0,
+    D40(1),
+    0,
+    {D40(40)},
+    {D40(11), D40(30)},
+    {40, {11, 30}, {40}},
+};
+
+// TSOP56 (and the 64-ball package of the largest parts) on their adapters,
+// which lead A0..A8 to socket pins 25..33, A9..A16 to 35..42, DQ0..DQ7 to 23
+// down to 16 and DQ8..DQ15 to 14 down to 7, CE# 6, OE# 24, WE# 43, VPEN 5,
+// VCC 44 and ground 34. The probes see nothing of a part on an adapter.
+const IntelPinout kTsop56{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    43,
+    0,
+    48,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+const IntelPinout kBga64{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1, 48, 46},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    43,
+    0,
+    0,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+
+// The byte-wide parts in the bus engine's maps: TSOP56 on its adapter (VCC
+// 44, ground 34, VPP 5; the two-die module's dies selected on 10 and 9),
+// TSOP40 (package pin n on socket pin n + 4) and PSOP44 (n + 2). Which
+// package pins carry VCC and ground on the two smaller packages could not be
+// checked.
+const IntelPinout kTsop56Byte{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11},
+    {23, 22, 21, 20, 19, 18, 17, 16},
+    6,
+    24,
+    43,
+    0,
+    7,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+const IntelPinout kTsop40Byte{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 12, 11, 10, 9, 8, 7, 6, 5},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    13,
+    41,
+    42,
+    16,
+    0,
+    0,
+    15,
+    40,
+    {14, 35},
+    {33, 34},
+    {},
+};
+const IntelPinout kPsop44Byte{
+    {18, 17, 16, 15, 12, 11, 10, 9, 8, 7, 6, 5, 44, 43, 42, 41, 40, 39, 38, 37},
+    {19, 20, 21, 22, 26, 27, 28, 29},
+    45,
+    31,
+    32,
+    4,
+    0,
+    0,
+    3,
+    30,
+    {13, 33},
+    {14, 24},
+    {},
+};
+
+// Boot-block parts in the bus engine's boot-block maps: TSOP48 as the parts
+// number it (VPP 13, RP# 12, WP# 14, VCC 37, ground 27 and 46), SOP44 of the
+// 8 Mbit 5 V parts (A18 on socket pin 4, RP# 46, VPP 3, BYTE# 35, VCC 25,
+// ground 34) and the byte-wide TSOP40 on its adapter (VCC 34, ground 27).
+const IntelPinout kTsop48Boot{
+    {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 15, 10, 9},
+    {29, 31, 33, 35, 38, 40, 42, 44, 30, 32, 34, 36, 39, 41, 43, 45},
+    26,
+    28,
+    11,
+    12,
+    14,
+    0,
+    13,
+    0,
+    {37},
+    {27, 46},
+    {48, {27, 46}, {37}},
+};
+const IntelPinout kSop44Boot{
+    {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4},
+    {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+    14,
+    16,
+    45,
+    46,
+    0,
+    35,
+    3,
+    0,
+    {25},
+    {34},
+    {},
+};
+const IntelPinout kTsop40Boot{
+    {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42},
+    {29, 30, 31, 32, 36, 37, 38, 39},
+    26,
+    28,
+    13,
+    14,
+    16,
+    0,
+    15,
+    0,
+    {34},
+    {27},
+    {},
+};
+
+// The byte-wide 32-pin DIP (VPP 1, A16 2, A15 3, A12 4, A7..A0 5..12, DQ0..DQ2
+// 13..15, GND 16, DQ3..DQ7 17..21, CE# 22, A10 23, OE# 24, A11 25, A9 26,
+// A8 27, A13 28, A14 29, A17 or RP# 30, WE# 31, VCC 32), pin n on socket pin
+// n + 8.
+const IntelPinout kDip32{
+    {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38},
+    {21, 22, 23, 25, 26, 27, 28, 29},
+    30,
+    32,
+    39,
+    0,
+    0,
+    0,
+    9,
+    0,
+    {40},
+    {24},
+    {32, {16}, {32}},
+};
+// The boot-block kind in the same DIP: RP# on pin 30.
+const IntelPinout kDip32Rp{
+    {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10},
+    {21, 22, 23, 25, 26, 27, 28, 29},
+    30,
+    32,
+    39,
+    38,
+    0,
+    0,
+    9,
+    0,
+    {40},
+    {24},
+    {32, {16}, {32}},
+};
+
+// ---- Parts ----
+
+// 2 Mbit boot-block parts, 128 K words: an 8 K-word boot block, two 4 K-word
+// parameter blocks, a 48 K-word and a 64 K-word main block, at the bottom or
+// the top of the array. Programming and erasing need 12 V on VPP.
+const IntelFlashRow k28F200B{
+    "28F200BX-B", &kDip40Word, 16,    0x89,  0x2275, {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {1, 0x10000}},
+    4500,         7000,        11400, 14000, 20,     300000};
+const IntelFlashRow k28F200T{
+    "28F200BX-T", &kDip40Word, 16,    0x89,  0x2274, {{1, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+    4500,         7000,        11400, 14000, 20,     300000};
+
+// StrataFlash of the J3 kind: 128 KB blocks (64 K words), a 32-byte write
+// buffer (16 words), lock bits that survive power-down, VPEN at 2.7 V or
+// more for any program or erase, VCC 2.7-3.6 V. Buffered word programming
+// takes about 218 us for the buffer, a block erase 1 s (typical values).
+const IntelFlashRow k28F320J3{"28F320J3", &kTsop56, 16, 0x89,    0x0016, {{32, 0x10000}},  2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F640J3{"28F640J3", &kTsop56, 16, 0x89,    0x0017, {{64, 0x10000}},  2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F128J3{"28F128J3", &kTsop56, 16, 0x89,    0x0018, {{128, 0x10000}}, 2700, 4000,
+                              2700,       4000,     14, 1000000, 16,     Locks::Persistent};
+const IntelFlashRow k28F256J3{"28F256J3", &kBga64, 16, 0x89,    0x001D, {{256, 0x10000}}, 2700, 4000,
+                              2700,       4000,    14, 1000000, 16,     Locks::Persistent};
+// The 5 V predecessor (VCC 4.5-5.5 V, VPEN as VCC).
+const IntelFlashRow k28F320J5{"28F320J5", &kTsop56, 16, 0x89,    0x0014, {{32, 0x10000}},  4500, 5500,
+                              4500,       5500,     14, 1000000, 16,     Locks::Persistent};
+
+// FlashFile parts of 64 KB blocks with 12 V on VPP: the 8 Mbit part (VCC
+// 5 V, byte write about 9 us, block erase 1.6 s typical) and the 16 Mbit
+// part used byte-wide, alone or as the two dies of the 32 Mbit module.
+const IntelFlashRow k28F008SA40{"E28F008SA", &kTsop40Byte, 8,     0x89,  0xA2, {{16, 0x10000}},
+                                4500,        7000,         11400, 14000, 9,    1600000};
+const IntelFlashRow k28F008SA44{"PA28F008SA", &kPsop44Byte, 8,     0x89,  0xA2, {{16, 0x10000}},
+                                4500,         7000,         11400, 14000, 9,    1600000};
+const IntelFlashRow k28F016SA{"E28F016SA", &kTsop56Byte, 8,     0x89,  0xA0, {{32, 0x10000}},
+                              3000,        7000,         11400, 14000, 9,    800000};
+const IntelFlashRow kDD28F032SA{"DD28F032SA", &kTsop56Byte, 8, 0x89,   0xA0, {{64, 0x10000}}, 3000, 7000,
+                                11400,        14000,        9, 800000, 0,    Locks::None,     {},   {10, 9}};
+
+// Boot-block parts. The 3 V kind with every block locked at power-up and
+// unlocked one by one (60h, D0h), programming from 1.65 V on VPP (word
+// program about 12 us, block erase 1 s typical): 16 and 32 Mbit, bottom and
+// top parameter blocks; the fast kind of the same layout.
+const IntelFlashRow k28F160C3B{"28F160C3B", &kTsop48Boot,  16,   0x89,  0x88C3, {{8, 0x1000}, {31, 0x8000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F160C3T{"28F160C3T", &kTsop48Boot,  16,   0x89,  0x88C2, {{31, 0x8000}, {8, 0x1000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, {{8, 0x1000}, {63, 0x8000}},
+                               2700,        4000,          1650, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot,  16,   0x89,  0x88F4, {{8, 0x1000}, {31, 0x8000}},
+                               2700,        4000,          2700, 13000, 12,     1000000,
+                               0,           Locks::PowerUp};
+// The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
+// 12 V (the package has no WP#); 5 or 12 V on VPP.
+const IntelFlashRow k28F800B5B{"28F800B5-B",
+                               &kSop44Boot,
+                               16,
+                               0x89,
+                               0x889D,
+                               {{1, 0x2000}, {2, 0x1000}, {1, 0xC000}, {7, 0x10000}},
+                               4500,
+                               7000,
+                               4500,
+                               14000,
+                               8,
+                               600000,
+                               0,
+                               Locks::None,
+                               {0}};
+const IntelFlashRow k28F800B5T{"28F800B5-T",
+                               &kSop44Boot,
+                               16,
+                               0x89,
+                               0x889C,
+                               {{7, 0x10000}, {1, 0xC000}, {2, 0x1000}, {1, 0x2000}},
+                               4500,
+                               7000,
+                               4500,
+                               14000,
+                               8,
+                               600000,
+                               0,
+                               Locks::None,
+                               {10}};
+// The byte-wide 3 V part in TSOP40: eight 8 KB parameter blocks, the two
+// lowest locked while WP# is low.
+const IntelFlashRow k28F008B3B{
+    "28F008B3-B", &kTsop40Boot, 8, 0x89,        0xD3,  {{8, 0x2000}, {15, 0x10000}}, 2700, 4000, 2700, 13000,
+    10,           1000000,      0, Locks::None, {0, 1}};
+
+// The first-generation 12 V flash (VCC 4.5-5.5 V, VPP 11.4-12.6 V): 10 us
+// program pulses, 10 ms erase pulses of the whole array.
+const IntelFlashRow k28F010{"28F010", &kDip32,     8,  0x89, 0xB4, {{1, 0x20000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
+const IntelFlashRow k28F020{"28F020", &kDip32,     8,  0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
+const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                            0,        Locks::None, {}, {},   true};
+// The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
+// two 4 K parameter blocks, a 112 K main block; the boot block locked unless
+// RP# is at 12 V.
+const IntelFlashRow k28F001BXB{
+    "28F001BX-B", &kDip32Rp, 8, 0x89,        0x94, {{1, 0x2000}, {2, 0x1000}, {1, 0x1C000}}, 4500, 7000, 11400, 14000,
+    10,           700000,    0, Locks::None, {0}};
+const IntelFlashRow k28F001BXT{
+    "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
+    10,           700000,    0, Locks::None, {3}};
+
+template <const IntelFlashRow& Row>
+ChipModelFactory Factory() {
+    return [] { return std::make_unique<IntelFlash>(Row); };
+}
+
+const ChipModelRegistrar kB("28F200BX-B", Factory<k28F200B>());
+const ChipModelRegistrar kT("28F200BX-T", Factory<k28F200T>());
+const ChipModelRegistrar k320J3("28F320J3", Factory<k28F320J3>());
+const ChipModelRegistrar k640J3("28F640J3", Factory<k28F640J3>());
+const ChipModelRegistrar k128J3("28F128J3", Factory<k28F128J3>());
+const ChipModelRegistrar k256J3("28F256J3", Factory<k28F256J3>());
+const ChipModelRegistrar k320J5("28F320J5", Factory<k28F320J5>());
+const ChipModelRegistrar k008SA40("E28F008SA", Factory<k28F008SA40>());
+const ChipModelRegistrar k008SA44("PA28F008SA", Factory<k28F008SA44>());
+const ChipModelRegistrar k016SA("E28F016SA", Factory<k28F016SA>());
+const ChipModelRegistrar k032SA("DD28F032SA", Factory<kDD28F032SA>());
+const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
+const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
+const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
+const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
+const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
+const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
+const ChipModelRegistrar k010("28F010", Factory<k28F010>());
+const ChipModelRegistrar k020("28F020", Factory<k28F020>());
+const ChipModelRegistrar k512("28F512", Factory<k28F512>());
+const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
+const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
+
+}  // namespace
+}  // namespace fennick::sim
