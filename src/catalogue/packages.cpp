@@ -273,6 +273,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {235, Unchecked(WithVpp(Socketed(Adapted(kTsop, 40), "34", "27"), 11, 15))},
     {236, Unchecked(WithVpp(Socketed(Adapted(kSop, 44), "25", "34"), 1, 3))},
     {237, Unchecked(WithVpp(OneToOne(Adapted(kTsop, 48, "37", "27,46")), 13, 13))},
+    // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on
+    // adapters that lead VCC and ground to socket pins 34/27 and 36/29.
+    {239, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
+    {240, Unchecked(Socketed(Adapted(kTsop, 48), "36", "29"))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.
     {881, Unchecked(Socketed(Adapted(kPlcc, 20), "34", "24"))},

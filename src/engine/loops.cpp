@@ -217,6 +217,8 @@ int WalkReadImpl(AddrRange range, const CellReader& r, int type, std::uint32_t p
 
 }  // namespace
 
+std::uint32_t PageCell(int width, int k) { return BufCell(width, k); }
+
 AddrRange DeviceRange() { return {ChipStart, ChipEnd}; }
 
 int CurPageCells() { return gPageCells > 0 ? gPageCells : static_cast<int>(PageStep()); }

@@ -150,6 +150,9 @@ int ChkRdChunk8(int type);
 // True when the Page buffer cells from Cur (stepping BuffInc) are all blank;
 // pgm_d holds the last one looked at.
 bool IsBufBlankChunk8();
+// The buffer value of the page step's cell k (16-bit cells after the
+// byte-swap option).
+std::uint32_t PageCell(int width, int k);
 bool IsBufBlankChunk16();
 
 // Sectors of (size in KB, count) pairs, ended by a count of 0; n 0 walks them

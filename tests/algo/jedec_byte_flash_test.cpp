@@ -151,34 +151,18 @@ TEST_F(JedecByteFlash, UnknownMethodsAndPackagesTouchNothing) {
 }
 
 // The bus-engine models have a logic of their own under this number: the
-// register record drives nothing there.
-TEST_F(JedecByteFlash, TheBusEngineModelsAreRefused) {
-    Use("Am29F040B", 8);
-    trace->Clear();
-    EXPECT_EQ(Run(kCmdRead), kNotAvailable);
-    // Auto stops at the refused identifier read; it asks nothing.
-    svIdCheck.Set(1);
-    ui.log.clear();
-    EXPECT_EQ(Run(kCmdAuto), kNotAvailable);
-    EXPECT_TRUE(ui.questions.empty()) << ui.questions.front();
-    EXPECT_FALSE(AnySwitchOn(*trace));
-}
-
-// ...and so the selection does not offer its parts there, under either
-// catalogue number, while the USB models without the engine do.
-TEST_F(JedecByteFlash, TheBusEngineModelsDoNotOfferTheParts) {
+// engine's record serves the parts there, under either catalogue number,
+// and the register record is never reached.
+TEST_F(JedecByteFlash, TheBusEngineModelsRunThePartsThroughTheEngineRecord) {
     for (const char* name : {"Am29F010B", "Am29F040B", "Am29F040"}) {
         const DeviceEntry* dev = FindDevice(name);
         ASSERT_NE(dev, nullptr) << name;
-        for (int model : {4, 5, 6, 7}) EXPECT_TRUE(IsDevShownOn(*dev, model)) << name << " on model " << model;
-        for (int model : {8, 9}) EXPECT_FALSE(IsDevShownOn(*dev, model)) << name << " on model " << model;
+        for (int model : {4, 5, 6, 7, 8, 9}) EXPECT_TRUE(IsDevShownOn(*dev, model)) << name << " on model " << model;
     }
-    // A record of the bus-engine table under the same number would serve them.
-    AlgoRecord bus;
-    bus.Program = [] { return 1; };
-    AddAlgoRecord(AlgoTableId::Bus, kAlgoJedecByteFlash, bus);
-    InstallAlgoTables();
-    EXPECT_TRUE(IsDevShownOn(*FindDevice("Am29F040B"), 8));
+    Use("Am29F040B", 8);
+    ui.traceVisible = true;
+    EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_THAT(ui.trace, ::testing::Contains("----------------> 29F0x0Y3"));
 }
 
 // A chip that never finishes its erase fails it within the budget; one that

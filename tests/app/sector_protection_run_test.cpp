@@ -46,6 +46,13 @@ const ProtectRow kRows[] = {
     // 8K, 2 x 4K, 16K, 31 x 32K words
     {"MX29LV160BTC", 46, 30, 16, 0x100000, 228, 23, 0, 330, 300, 0xC2, 0x2249, 33, 8, 4000 + kLogic,
      "parallel bus logic", false, 35, {1, 4, 34}},
+    // On the third generation's bus engine: the byte-wide part by 12 V on A9
+    // and OE# (8 x 64 KB), the word-wide part by its lockdown command
+    // (8 x 4K, 31 x 32K words; the variant that asks no one-time question).
+    {"Am29F040B", 72, 2, 8, 0x80000, 13, 22, 8, 500, 7, 0x01, 0xA4, 50, 8, 4000 + kLogic, "parallel bus logic", false,
+     8, {1, 6}},
+    {"AT49BV160", 78, 5, 16, 0x100000, 228, 51, 0, 330, 300, 0x1F, 0x01C0, 33, 8, 4000 + kLogic, "parallel bus logic",
+     false, 39, {0, 3, 38}},
 };
 
 class SectorProtectionOnSim : public WiredSimBench, public ::testing::WithParamInterface<ProtectRow> {

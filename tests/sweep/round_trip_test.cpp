@@ -52,6 +52,21 @@ constexpr TripRow kRows[] = {
     // A small part: its chip erase must end within the algorithm's limit.
     {"W25Q80DV", 8, 0x4000},
     {"MX29LV160BTC", 8, 0x20000},
+    // JEDEC NOR flash through the write buffer (byte-wide, both packages)
+    // and with sector lockdown (word-wide).
+    {"S29GL032A(x8)", 8, 0x20000},
+    {"S29GL064A(x8)", 8, 0x20000, 0, 0x7E0000},
+    {"AT49BV160", 8, 0x20000},
+    {"S29GL064N", 8, 0x20000},
+    // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
+    {"Am29F040B", 8, 0x8000},
+    {"Am29LV017D", 8, 0x8000},
+    {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
+    // Boot-block flash on the bus engine.
+    {"SST39SF040", 8, 0x8000},
+    {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
+    {"AT49F1025", 8, 0},
+    {"AT49BV6416", 8, 0x20000},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},

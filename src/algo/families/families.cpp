@@ -13,7 +13,13 @@
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
+#include "algo/parallel/jedec_boot16_engine.h"
+#include "algo/parallel/jedec_boot_engine.h"
+#include "algo/parallel/jedec_buffer_engine.h"
+#include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_unlock_engine.h"
 #include "algo/serial/classic/classic_serial.h"
 #include "algo/serial/classic/config_proms.h"
 #include "algo/serial/isp_config_prom.h"
@@ -52,6 +58,12 @@ void RegisterFamilies() {
     RegisterIntelByteFlash();
     RegisterIntelBootBlockFlash();
     RegisterIntelVppFlash();
+    RegisterJedecBufferEngine();
+    RegisterJedecPpbEngine();
+    RegisterJedecByteEngine();
+    RegisterJedecBootEngine();
+    RegisterJedecBoot16Engine();
+    RegisterJedecUnlockEngine();
     RegisterClassicSerialEeproms();
     RegisterIspConfigProm();
     RegisterPlatformFlash();

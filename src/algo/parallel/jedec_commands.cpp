@@ -39,6 +39,16 @@ void JedecCommands::ChipErase() {
     Cycle(set_.unlock1, kJedecChipErase);
 }
 
+void JedecCommands::ProgramModeEntry() {
+    EraseSetup();
+    Cycle(set_.unlock1, kJedecProgram);
+}
+
+void JedecCommands::SectorLockdown(std::uint32_t sector) {
+    EraseSetup();
+    bus_.Write(sector, Data(kJedecLockdown), JedecForm::Addr32Byte);
+}
+
 void JedecCommands::SectorErase(std::uint32_t sector) {
     EraseSetup();
     bus_.Write(sector, Data(kJedecSectorErase), JedecForm::Addr32Word);

@@ -60,6 +60,7 @@ inline constexpr std::uint8_t kJedecDpbEntry = 0xE0;
 inline constexpr std::uint8_t kJedecSetExit = 0x90;  // leaves a command set (then 0x00)
 inline constexpr std::uint8_t kJedecProtectSetup = 0x60;
 inline constexpr std::uint8_t kJedecProtectVerify = 0x40;
+inline constexpr std::uint8_t kJedecLockdown = 0x40;
 
 // A family's command cycles.
 struct JedecCommandSet {
@@ -96,6 +97,11 @@ public:
     // Unlock and erase set-up (five cycles); then the sector address gets 30h.
     void EraseSetup();
     void SectorErase(std::uint32_t sector);
+    // The erase set-up, then A0h at the first unlock address: the
+    // single-pulse program mode (every following write programs its cell).
+    void ProgramModeEntry();
+    // The erase set-up, then 40h at the sector: the sector is locked down.
+    void SectorLockdown(std::uint32_t sector);
     // Write-buffer programming of words within one sector.
     void WriteBuffer(std::uint32_t sector, std::uint32_t address, std::span<const std::uint16_t> words);
     // The persistent (PPB) and dynamic (DPB) protection command sets.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "algo/parallel/jedec_commands.h"
+#include "algo/parallel/jedec_engine_bus.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -151,35 +152,7 @@ constexpr JedecCommandSet kBypassEntry{0x555, 0x2AA, JedecForm::Addr16Byte, fals
 constexpr JedecCommandSet kDualDieErase{0xAAA, 0x555, JedecForm::Addr16Word, true};
 constexpr JedecCommandSet kDualDieProgram{0x555, 0xAAA, JedecForm::Addr16Word, true};
 
-// The parallel engine as a JedecBus.
-class EngineBus : public JedecBus {
-public:
-    void Write(std::uint32_t address, std::uint32_t data, JedecForm form) override {
-        switch (form) {
-            case JedecForm::Addr16Byte:
-                return WrAddr16Data8(address, data);
-            case JedecForm::Addr16Word:
-                return WrAddr16Data16(address, data);
-            case JedecForm::Addr32Byte:
-                return WrAddr32Data8(address, data);
-            case JedecForm::Addr32Word:
-                return WrAddr32Data16(address, data);
-        }
-    }
-    void SetAddress(std::uint32_t address) override { SetAddr32(address); }
-    void SetAddressLow(std::uint8_t low) override { HwFunc.WrReg(kParRegAddr0, low); }
-    int Read(std::span<std::uint16_t> words) override {
-        if (RdParBlock(static_cast<int>(words.size())) != 1) return -1;
-        for (std::size_t i = 0; i < words.size(); ++i) words[i] = UsbRbWord(static_cast<int>(i));
-        return 1;
-    }
-    void Pin(int pin, int level) override { SetParPinFunc(pin, level ? kParFuncHigh : kParFuncLow); }
-    void HighVoltage(int pin, bool on) override { HwFunc.VppPin(pin, on ? 1 : 0); }
-    void Latch(int latch, int value) override { HwFunc.WrReg(latch, value); }
-    void Level(int channel, int level) override { HwFunc.SetLevel(channel, level); }
-    void DelayUs(std::uint32_t us) override { HwFunc.Delay(us); }
-    void DelayMs(std::uint32_t ms) override { HwFunc.DelayMs(ms); }
-};
+using EngineBus = EngineJedecBus;
 
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
 void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
@@ -436,6 +409,7 @@ ProtectTarget Target(const SectorTables& tables) {
 
 // Dialog Read: every group's protection into the protect marks.
 int ReadProtection() {
+    DialogReadLevel();
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
     SectorTables tables;
@@ -446,6 +420,7 @@ int ReadProtection() {
 
 // Dialog Write and Security: protect all, unprotect all, protect the marked.
 int SecUnProtect29LVY3() {
+    DialogReadLevel();
     const ProtectMethod* method = JedecProtectMethod(SubAlgo1);
     if (!method) {
         DbgPrintf("Wrong setting");

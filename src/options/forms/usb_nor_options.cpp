@@ -3,8 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "algo/parallel/jedec_boot16_engine.h"
+#include "algo/parallel/jedec_boot_engine.h"
+#include "algo/parallel/jedec_buffer_engine.h"
+#include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_unlock_engine.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
@@ -15,6 +21,12 @@ void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.
     for (auto& [name, routine] : JedecByteFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBufferEngineOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecPpbOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecByteEngineOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBootEngineOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

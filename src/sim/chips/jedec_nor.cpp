@@ -19,13 +19,34 @@
 //   cleared with 12 V: with RESET# at VID, 60h at the sector address with
 //   A6 = 0, A1 = 1 protects it, with A6 = 1, A1 = 1 unprotects every group,
 //   and 40h at the same address reads the group's state back; with A9 and
-//   OE# at VID a WE# pulse does the same by A6. RESET# at VID also lifts the
+//   OE# at VID a WE# pulse does the same by A6 (with CE# at VID too it
+//   unprotects every group). RESET# at VID also lifts the
 //   protection for as long as it stays there, and A9 at VID reads the
 //   identifiers without a command;
 // - RESET# low stops any operation and returns to reading the array.
+//
+// Options a row can add, as the parts that have them describe them:
+// - a write buffer (25h at the sector address, the word count less one, the
+//   words, 29h at the sector address): every word must lie in the buffer
+//   page of the first, and the count may not pass the buffer; otherwise the
+//   load aborts (DQ1) and only the unlock-and-F0h reset returns to reading;
+// - sector lockdown by command (the erase set-up, then 40h at the sector
+//   address): a locked sector stays locked; 12 V on RESET# overrides it;
+// - a boot-block lockout (the erase set-up, then 40h at 5555h) that locks the
+//   boot block for good; 12 V on RESET# overrides it;
+// - a single-pulse program mode (the erase set-up, then A0h at 555h): every
+//   following write programs its cell, until power or RESET# goes down;
+// - advanced sector protection: the persistent (PPB, C0h) and dynamic (DPB,
+//   E0h) command sets, entered after the unlock cycles and left by 90h, 00h.
+//   In the PPB set A0h then 00h at a sector programs its bit, 80h then 30h
+//   erases all of them (after a while); in the DPB set A0h then 00h or 01h
+//   at a sector sets or clears its bit. A read in either set gives DQ0 = 0
+//   for a sector whose bit is set. A sector with either bit set is neither
+//   programmed nor erased.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/chip_model.h"
@@ -77,6 +98,51 @@ constexpr NorPinout kDip32{32,
                            {24, 0},
                            32,
                            {16, 0}};
+// Byte-wide parts of the write-buffer generation without BYTE#: the 40-pin
+// TSOP (A0-A21) and the 48-pin TSOP (A0-A22), as socket pins of their adapters.
+constexpr NorPinout kTsop40x8{40,
+                              {25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42, 33},
+                              {29, 30, 31, 32, 36, 37, 38, 39},
+                              13,
+                              14,
+                              0,
+                              16,
+                              26,
+                              28,
+                              0,
+                              34,
+                              {27, 0},
+                              34,
+                              {27, 0}};
+constexpr NorPinout kTsop48x8{48,
+                              {27, 22, 21, 20, 19, 18, 17, 16, 10, 9, 42, 8, 7, 6, 5, 4, 3, 46, 15, 43, 44, 35},
+                              {31, 32, 33, 34, 38, 39, 40, 41},
+                              11,
+                              12,
+                              0,
+                              14,
+                              28,
+                              30,
+                              0,
+                              36,
+                              {29, 0},
+                              36,
+                              {29, 0}};
+// The same DIP32 with RESET# on package pin 1 (socket pin 9) in place of A18.
+constexpr NorPinout kDip32Reset{32,
+                                {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 0, 0, 0, 0},
+                                {21, 22, 23, 25, 26, 27, 28, 29},
+                                39,
+                                9,
+                                0,
+                                0,
+                                30,
+                                32,
+                                0,
+                                40,
+                                {24, 0},
+                                32,
+                                {16, 0}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 
@@ -96,6 +162,14 @@ struct JedecNorRow {
     std::uint32_t programUs, sectorEraseUs;
     bool a22OnPin15 = false;  // the 128 Mbit pinout: A22 where RY/BY# would be
     const NorPinout* pins = &kTsop48;
+    int a22Pin = 0;                  // a socket pin for A22 outside the pinout's list
+    std::uint32_t bufferCells = 0;   // write-buffer page in cells (0: no write buffer)
+    std::uint32_t bufferProgramUs = 0;
+    bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
+    bool advancedProtection = false;  // PPB and DPB command sets
+    bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
+    int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
+    std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -117,7 +191,12 @@ public:
           array_(row.bytes, 0xFF),
           sectors_(Starts(row.sectors)),
           groups_(Starts(row.groups.empty() ? row.sectors : row.groups)),
-          protected_(groups_.size() - 1, false) {}
+          protected_(groups_.size() - 1, false) {
+        if (row.advancedProtection) {
+            ppb_.assign(sectors_.size() - 1, false);
+            dpb_.assign(sectors_.size() - 1, false);
+        }
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override {
@@ -135,6 +214,8 @@ public:
             Release(s);
             state_ = State::Read;
             busyUntil_ = 0;
+            aborted_ = false;
+            std::fill(dpb_.begin(), dpb_.end(), false);  // the DPBs do not outlive the supply
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
         }
@@ -145,6 +226,7 @@ public:
             state_ = State::Read;
             busyUntil_ = 0;
             failed_ = false;
+            aborted_ = false;
             Release(s);
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
@@ -164,6 +246,9 @@ public:
                 Write(s, writeAddr_, DataIn(s));
         }
         oeHighAtWrite_ = selected ? oeHigh : false;
+        // CE#, OE# and A9 at VID with a WE# pulse: every group unprotected.
+        if (we == 1 && lastWe_ == 0 && HighVoltage(s, P().ce) && oeHigh && HighVoltage(s, A9()))
+            std::fill(protected_.begin(), protected_.end(), false);
         // Each read cycle (OE# or CE# falling) advances the toggle bits.
         const bool reading = ce == 0 && oe == 0 && we == 1;
         if (reading && !(lastCe_ == 0 && lastOe_ == 0)) toggle_ = !toggle_;
@@ -201,7 +286,19 @@ private:
         Bypass,
         BypassProgram,
         BypassReset,
-        ProtectSetup
+        ProtectSetup,
+        BufferCount,
+        BufferLoad,
+        BufferAbort,
+        AbortUnlock1,
+        AbortUnlock2,
+        SinglePulse,
+        ProtSet,        // in the PPB or DPB command set (protSet_ says which)
+        ProtSetUnlock1,
+        ProtSetUnlock2,
+        ProtSetProgram,
+        ProtSetErase,
+        ProtSetExit
     };
     enum class Work { None, Program, Erase };
 
@@ -214,8 +311,8 @@ private:
     const NorPinout& P() const { return *row_.pins; }
     int A9() const { return P().addr[9]; }
     // A byte-wide part without BYTE#: cells are bytes, commands at 555h/2AAh.
-    bool Native8() const { return P().byte == 0; }
-    bool WordMode(SocketPins& s) const { return !Native8() && Level(s, P().byte) == 1; }
+    bool Native8() const { return P().byte == 0 && !row_.wordOnly; }
+    bool WordMode(SocketPins& s) const { return row_.wordOnly || (!Native8() && Level(s, P().byte) == 1); }
     // Command and identifier addresses count cells, not bytes.
     bool CellWide(SocketPins& s) const { return Native8() || WordMode(s); }
 
@@ -241,6 +338,7 @@ private:
         for (std::size_t i = 0; i < P().addr.size(); ++i)
             if (P().addr[i] && Level(s, P().addr[i]) == 1) a |= 1u << i;
         if (row_.a22OnPin15 && Level(s, P().ryBy) == 1) a |= 1u << 22;
+        if (row_.a22Pin && Level(s, row_.a22Pin) == 1) a |= 1u << 22;
         if (WordMode(s) || Native8()) return a;
         return (a << 1) | static_cast<std::uint32_t>(Level(s, P().data[15]));
     }
@@ -274,6 +372,10 @@ private:
         return static_cast<int>(groups_.size()) - 2;
     }
     bool Writable(SocketPins& s, std::uint32_t byteAddr) const {
+        if (!ppb_.empty()) {
+            const std::size_t sec = SectorIndex(byteAddr);
+            if (ppb_[sec] || dpb_[sec]) return false;
+        }
         return !protected_[static_cast<std::size_t>(GroupOf(byteAddr))] || HighVoltage(s, P().reset);
     }
 
@@ -297,6 +399,69 @@ private:
         }
         const std::uint8_t cmd = static_cast<std::uint8_t>(d & 0xFF);
         switch (state_) {
+            case State::BufferCount:
+                BufferCount(s, cell, d);
+                return;
+            case State::BufferLoad:
+                BufferLoad(s, cell, d);
+                return;
+            case State::BufferAbort:
+                if (IsUnlock1(s, cell, d)) state_ = State::AbortUnlock1;
+                return;
+            case State::AbortUnlock1:
+                state_ = IsUnlock2(s, cell, d) ? State::AbortUnlock2 : State::BufferAbort;
+                return;
+            case State::AbortUnlock2:
+                if (cmd == 0xF0) {
+                    state_ = State::Read;
+                    aborted_ = false;
+                } else {
+                    state_ = State::BufferAbort;
+                }
+                return;
+            case State::SinglePulse:
+                Program(s, cell, d);
+                return;
+            case State::ProtSet:
+                if (cmd == 0xA0)
+                    state_ = State::ProtSetProgram;
+                else if (cmd == 0x80 && protSet_ == 0xC0)
+                    state_ = State::ProtSetErase;
+                else if (cmd == 0x90)
+                    state_ = State::ProtSetExit;
+                else if (IsUnlock1(s, cell, d))
+                    state_ = State::ProtSetUnlock1;
+                return;
+            case State::ProtSetUnlock1:
+                state_ = IsUnlock2(s, cell, d) ? State::ProtSetUnlock2 : State::ProtSet;
+                return;
+            case State::ProtSetUnlock2:
+                // The entry again (or the other set) while in a set.
+                if (IsCommand(s, cell) && (cmd == 0xC0 || cmd == 0xE0)) protSet_ = cmd;
+                state_ = State::ProtSet;
+                return;
+            case State::ProtSetProgram: {
+                const std::size_t sec = SectorIndex(ByteAddress(s, cell));
+                if (protSet_ == 0xC0 && cmd == 0x00) {
+                    ppb_[sec] = true;
+                    StartBusy(s, Work::Program, row_.ppbProgramUs);
+                    programData_ = 0;
+                } else if (protSet_ == 0xE0 && (cmd == 0x00 || cmd == 0x01)) {
+                    dpb_[sec] = cmd == 0x00;
+                }
+                state_ = State::ProtSet;
+                return;
+            }
+            case State::ProtSetErase:
+                if (cmd == 0x30) {
+                    std::fill(ppb_.begin(), ppb_.end(), false);
+                    StartBusy(s, Work::Erase, row_.ppbEraseUs);
+                }
+                state_ = State::ProtSet;
+                return;
+            case State::ProtSetExit:
+                state_ = cmd == 0x00 ? State::Read : State::ProtSet;
+                return;
             case State::Program:
             case State::BypassProgram:
                 Program(s, cell, d);
@@ -315,6 +480,11 @@ private:
                 state_ = IsUnlock2(s, cell, d) ? State::Unlock2 : State::Read;
                 return;
             case State::Unlock2:
+                if (cmd == 0x25 && row_.bufferCells) {
+                    bufferSector_ = SectorIndex(ByteAddress(s, cell));
+                    state_ = State::BufferCount;
+                    return;
+                }
                 if (!IsCommand(s, cell)) {
                     state_ = State::Read;
                     return;
@@ -327,7 +497,10 @@ private:
                     state_ = State::Bypass;
                 else if (cmd == 0x80)
                     state_ = State::Erase1;
-                else
+                else if ((cmd == 0xC0 || cmd == 0xE0) && row_.advancedProtection) {
+                    protSet_ = cmd;
+                    state_ = State::ProtSet;
+                } else
                     state_ = State::Read;
                 return;
             case State::Erase1:
@@ -341,6 +514,14 @@ private:
                     ChipErase(s);
                 else if (cmd == 0x30)
                     SectorErase(s, ByteAddress(s, cell));
+                else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                    protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
+                else if (cmd == 0x40 && row_.lockdown)
+                    protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
+                else if (cmd == 0xA0 && row_.lockdown && IsCommand(s, cell)) {
+                    state_ = State::SinglePulse;
+                    return;
+                }
                 state_ = State::Read;
                 return;
             case State::ProtectSetup:
@@ -382,6 +563,57 @@ private:
         if (stuckFrom >= 0 && b >= static_cast<std::uint64_t>(stuckFrom)) busyUntil_ = UINT64_MAX;
         // A 1 cannot be programmed over a 0: the part exceeds its time limit.
         if ((before & programData_) != programData_) failed_ = true;
+    }
+
+    std::size_t SectorIndex(std::uint32_t byteAddr) const {
+        std::size_t n = 0;
+        while (n + 2 < sectors_.size() && byteAddr >= sectors_[n + 1]) ++n;
+        return n;
+    }
+    void AbortBuffer() {
+        state_ = State::BufferAbort;
+        aborted_ = true;
+        bufferCells_.clear();
+    }
+    void BufferCount(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        bufferLeft_ = (d & 0xFF) + 1u;
+        bufferCells_.clear();
+        if (SectorIndex(ByteAddress(s, cell)) != bufferSector_ || bufferLeft_ > row_.bufferCells) return AbortBuffer();
+        state_ = State::BufferLoad;
+    }
+    void BufferLoad(SocketPins& s, std::uint32_t cell, std::uint16_t d) {
+        if (bufferLeft_ == 0) {
+            // The confirm: 29h at an address of the loaded sector.
+            if ((d & 0xFF) != 0x29 || SectorIndex(ByteAddress(s, cell)) != bufferSector_) return AbortBuffer();
+            ProgramBuffer(s);
+            return;
+        }
+        if (!bufferCells_.empty() && cell / row_.bufferCells != bufferCells_.front().first / row_.bufferCells)
+            return AbortBuffer();
+        bufferCells_.emplace_back(cell, d);
+        --bufferLeft_;
+    }
+    void ProgramBuffer(SocketPins& s) {
+        state_ = State::Read;
+        const bool word = WordMode(s);
+        bool failed = false, writable = true;
+        for (const auto& [cell, d] : bufferCells_) {
+            const std::uint32_t b = ByteAddress(s, cell);
+            if (!Writable(s, b)) {
+                writable = false;
+                break;
+            }
+            const std::uint16_t v = word ? d : static_cast<std::uint16_t>(d & 0xFF);
+            const std::uint16_t before = Cell(b, word);
+            const std::uint16_t after = static_cast<std::uint16_t>(before & v);
+            array_[b] = static_cast<std::uint8_t>(after & 0xFF);
+            if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
+            if ((before & v) != v) failed = true;
+        }
+        programData_ = bufferCells_.empty() ? 0xFF : bufferCells_.back().second;
+        StartBusy(s, Work::Program, writable ? row_.bufferProgramUs : 1);
+        if (failed) failed_ = true;
+        bufferCells_.clear();
     }
 
     void SectorErase(SocketPins& s, std::uint32_t byteAddr) {
@@ -462,7 +694,14 @@ private:
             if (busy_ == Work::Erase && toggle_) st |= 0x04;
             return st;
         }
+        // An aborted buffer load: DQ7 the complement of the last data, DQ1 set.
+        if (aborted_) return static_cast<std::uint16_t>((~programData_ & 0x80) | (toggle_ ? 0x40 : 0) | 0x02);
         if (HighVoltage(s, A9()) || state_ == State::Autoselect) return Identifier(s, cell);
+        if (state_ >= State::ProtSet && state_ <= State::ProtSetExit) {
+            const std::size_t sec = SectorIndex(ByteAddress(s, cell));
+            const bool set = protSet_ == 0xC0 ? ppb_[sec] : dpb_[sec];
+            return set ? 0xFE : 0xFF;
+        }
         // After 40h the part reads the protection of the addressed group.
         if (state_ == State::ProtectSetup && verifying_)
             return protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] ? 1 : 0;
@@ -498,7 +737,12 @@ private:
     bool failed_ = false, toggle_ = false;
     std::uint16_t programData_ = 0;
     std::uint32_t writeAddr_ = 0;
-    bool verifying_ = false, oeHighAtWrite_ = false;
+    bool verifying_ = false, oeHighAtWrite_ = false, aborted_ = false;
+    std::size_t bufferSector_ = 0;
+    std::uint32_t bufferLeft_ = 0;
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
+    std::uint8_t protSet_ = 0;
+    std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
     std::array<bool, 48> pinDamage_{};
@@ -554,6 +798,98 @@ const JedecNorRow kAm29f010b{"Am29F010B", 0x20000, 0x01,  0x20, {{8, 0x4000}}, {
 const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, {},    4500,
                              5500,        7000,    11500, 7,    1000000,        false, &kDip32};
 
+// Byte-wide write-buffer parts (uniform 64 KB sectors in 256 KB protection
+// groups, a 32-byte buffer page) and a word-wide part with sector lockdown
+// and the single-pulse program mode (eight 8 KB boot sectors at the bottom).
+// Identifiers, buffer size and timings were not checked against the data
+// sheets.
+JedecNorRow BufferRow(const char* prefix, std::uint32_t bytes, const NorPinout* pins, int a22Pin) {
+    JedecNorRow r{prefix, bytes, 0x01, 0x7E, {{static_cast<int>(bytes / 0x10000), 0x10000}},
+                  {{static_cast<int>(bytes / 0x40000), 0x40000}}, 2700, 3600, 4000, 11500, 60, 500000};
+    r.pins = pins;
+    r.a22Pin = a22Pin;
+    r.bufferCells = 32;
+    r.bufferProgramUs = 240;
+    return r;
+}
+const JedecNorRow kS29gl032aX8 = BufferRow("S29GL032A", 0x400000, &kTsop40x8, 0);
+const JedecNorRow kS29gl064aX8 = BufferRow("S29GL064A", 0x800000, &kTsop48x8, 2);
+JedecNorRow LockdownRow() {
+    JedecNorRow r{"AT49BV160", 0x200000, 0x1F, 0x01C0, {{8, 0x2000}, {31, 0x10000}}, {}, 2650, 3600, 4000, 11500, 12,
+                  200000};
+    r.lockdown = true;
+    return r;
+}
+const JedecNorRow kAt49bv160 = LockdownRow();
+// The 64 Mbit part of the same kind (eight 8 KB sectors, then 64 KB ones).
+JedecNorRow Lockdown64Row() {
+    JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600, 4000, 11500,
+                  12, 200000};
+    r.lockdown = true;
+    return r;
+}
+const JedecNorRow kAt49bv6416 = Lockdown64Row();
+// A 64 Mbit word-wide part with advanced sector protection in TSOP48 (A22's
+// pin unused), uniform 64 KB sectors, a 16-word write buffer.
+JedecNorRow AdvancedRow() {
+    JedecNorRow r{"S29GL064N", 0x800000, 0x01, 0x227E, {{128, 0x10000}}, {}, 2700, 3600, 4000, 11500, 60, 500000,
+                  true};
+    r.bufferCells = 16;
+    r.bufferProgramUs = 240;
+    r.advancedProtection = true;
+    return r;
+}
+const JedecNorRow kS29gl064n = AdvancedRow();
+// 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
+// uniform 64 KB sectors, each its own group (not checked against the data
+// sheets).
+JedecNorRow ByteRow(const char* prefix, std::uint32_t bytes, std::uint16_t device, const NorPinout* pins, int a22Pin) {
+    JedecNorRow r{prefix, bytes, 0x01, device, {{static_cast<int>(bytes / 0x10000), 0x10000}}, {}, 2700, 3600, 4000,
+                  11500, 9, 700000};
+    r.pins = pins;
+    r.a22Pin = a22Pin;
+    return r;
+}
+// 5 V byte-wide parts in DIP32: uniform 4 KB sectors, and a 2 Mbit part
+// with a 16 KB boot block at the top that its lockout command locks (not
+// checked against the data sheets).
+JedecNorRow Sst39sf040() {
+    JedecNorRow r{"SST39SF040", 0x80000, 0xBF, 0xB7, {{128, 0x1000}}, {}, 4500, 5500, 7000, 11500, 20, 25000};
+    r.pins = &kDip32;
+    return r;
+}
+const JedecNorRow kSst39sf040 = Sst39sf040();
+JedecNorRow At49f002() {
+    JedecNorRow r{"AT49F002T",
+                  0x40000,
+                  0x1F,
+                  0x08,
+                  {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}},
+                  {},
+                  4500,
+                  5500,
+                  7000,
+                  11500,
+                  50,
+                  1000000};
+    r.pins = &kDip32Reset;
+    r.bootGroup = 4;
+    return r;
+}
+const JedecNorRow kAt49f002 = At49f002();
+// A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
+// lockout, in TSOP48 (not checked against the data sheet).
+JedecNorRow At49f1025() {
+    JedecNorRow r{"AT49F1025", 0x20000, 0x1F, 0x05, {{1, 0x4000}, {1, 0x1C000}}, {}, 4500, 5500, 7000, 11500, 30,
+                  1000000};
+    r.bootGroup = 0;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kAt49f1025 = At49f1025();
+const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
+const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
+
 template <const JedecNorRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<JedecNor>(Row); };
@@ -572,6 +908,16 @@ const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());
 // The first Am29F040 and the B revision answer alike here.
 const ChipModelRegistrar kRegAm040b("Am29F040", Factory<kAm29f040b>());
+const ChipModelRegistrar kRegGl032a("S29GL032A", Factory<kS29gl032aX8>());
+const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
+const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
+const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
+const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
+const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
+const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
+const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
+const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
 }  // namespace
 }  // namespace fennick::sim

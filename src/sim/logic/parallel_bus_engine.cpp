@@ -5,6 +5,7 @@
 // block reads of words into the device-memory stream, program cycles with a
 // prefix of command cycles, byte programming with pulse and verify, and status
 // polling of the chip after a write.
+#include <cstdio>
 #include <array>
 #include <optional>
 #include <string>
@@ -258,6 +259,10 @@ private:
     // low; on EPROM timing the program strobe (PGM#, or CE#) lasts the time
     // of register 121.
     void WriteCycle(Board& b, std::uint32_t a, std::uint16_t d, std::uint64_t strobeUs = 0) {
+        // Each cycle goes to the trace as the data register's value with its address.
+        char at[24];
+        std::snprintf(at, sizeof at, "bus write %X", a);
+        b.Note(TraceKind::Register, kDataLow, d, at);
         b.HoldChanges(true);
         SetControl(b, kFuncOe, 1);
         PutAddress(b, a);

@@ -1,0 +1,507 @@
+#include "algo/parallel/jedec_ppb_engine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "algo/parallel/jedec_commands.h"
+#include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_nor_engine.h"
+#include "algo/parallel/jedec_protect.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "catalogue/packages.h"
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/algo_registry.h"
+#include "engine/bus/parallel_engine.h"
+#include "engine/loops.h"
+#include "engine/op_state.h"
+#include "engine/power_scope.h"
+#include "engine/reg_engine.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
+
+namespace fennick {
+namespace {
+
+constexpr int kOpProgram = 1, kOpRead = 2;
+constexpr int kReadBlockWords = 0x4000;
+constexpr int kAdapterOwnMap = 203;
+
+constexpr std::uint32_t kFlagPpb = 0x0400, kFlagDpbSpb = 0x1000, kFlagWordProgram = 0x2000;
+
+constexpr int kProtectTries = 25;
+constexpr int kToggleReads = 1000;
+constexpr int kSectorEraseTries = 10000;
+
+struct Family {
+    bool ppb = false, dpbSpb = false, wordProgram = false, sectorErase = false;
+    bool vppOn = false;
+};
+Family fam;
+
+int PinOf(ParCtrl c) { return ParPinMap.C(c); }
+void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
+
+// The persistent/solid (C0h) and dynamic (E0h) command sets at 555h/2AAh.
+constexpr JedecCommandSet kSetCommands = kJedecShortByteCommands;
+constexpr JedecCommandSet kCommands = kJedecByteCommands;
+constexpr JedecCommandSet kWordCommands = kJedecWordCommands;
+
+void PowerDown() {
+    if (fam.vppOn) VppOnOff(0);
+    fam.vppOn = false;
+    SetCtrl(kCtrlOe, kParFuncHigh);
+    SetCtrl(kCtrlCe, kParFuncHigh);
+    HwFunc.WrReg(kParRegEngine, 0);
+    HwFunc.Delay(100);
+    HwFunc.VccOnOff(0, OpState.VCCP);
+    UsbFlush();
+}
+
+// 48 pins: the 48-pin flash map with A19-A22 on 9, 10, 13 and 15 and no
+// RY/BY#; adapter 203 and the 56- and 64-pin packages: the adapter's map.
+int LoadMap() {
+    const int pins = PinInfo(CurDev.PinStyle).PinCount;
+    ClearParPinMap();
+    if (pins == 48 && CurDev.AdtNo != kAdapterOwnMap) {
+        auto m = JedecNorPinMap(48, "");
+        m->Addr[19] = 9;
+        m->Addr[20] = 10;
+        m->Addr[21] = 13;
+        m->Addr[22] = 15;
+        m->C(kCtrlRyBy) = kParNoCtrl;
+        ParPinMap = *m;
+    } else if (pins != 48 && pins != 56 && pins != 64) {
+        DbgPrintf("Wrong pin info");
+        LogPrintf("%s: no pin map for this package", CurDevName.c_str());
+        return -1;
+    } else if (SetAdtPinMap(static_cast<int>(CurDev.AdtNo)) != 1) {
+        DbgPrintf("Wrong pin info");
+        LogPrintf("%s: no pin map for adapter %d", CurDevName.c_str(), static_cast<int>(CurDev.AdtNo));
+        return -1;
+    }
+    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
+    if (LoadParPinMap() != 1) return -1;
+    HwFunc.WrReg(kParRegBusTiming, 1);
+    return 1;
+}
+
+int SetUp(int op) {
+    DbgPrintf("----------------> 29Fx00pgY3");
+    DbgPrintf("DownNoOrg:%d AdtNo:%d", CurDevEntry.DownNo, CurDev.AdtNo);
+    if (LoadMap() != 1) return -1;
+    OpState.Page = std::max(pg.Page, 1);
+    const std::uint32_t f = CurDev.DevFlags;
+    fam.ppb = f & kFlagPpb;
+    fam.dpbSpb = f & kFlagDpbSpb;
+    fam.wordProgram = f & kFlagWordProgram;
+    fam.sectorErase = (pg.MfgId == 0x7F && pg.DevId == 0x227E) || (fam.dpbSpb && pg.MfgId == 0xC2);
+    DbgPrintf("Page:%d", OpState.Page);
+    DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
+    const int busSpeed = DevNameHas("S29GL128PxxTxxR2") ? 6 : 5;
+    HwFunc.WrReg(kParRegBusSpeed, busSpeed);
+    DbgPrintf("lcBusSpeed:%d", busSpeed);
+    SetPollingMode(bmPolToggle);
+    SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 1000));
+    DbgPrintf("pg.Tpwp:%d", pg.Tpwp);
+
+    SetCtrl(kCtrlReset, kParFuncLow);
+    SetCtrl(kCtrlWp, kParFuncLow);
+    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
+    const int vcc = op == kOpProgram ? pg.Vccp / 10 : readVcc;
+    OpState.VCCP = vcc;
+    HwFunc.SetPull(1, vcc > 36 ? 33 : vcc);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(1);
+    HwFunc.VccOnOff(1, vcc);
+    HwFunc.DelayMs(1);
+    SetCtrl(kCtrlReset, kParFuncHigh);
+    HwFunc.DelayMs(1);
+    SetCtrl(kCtrlByte, kParFuncHigh);
+    SetCtrl(kCtrlWp, kParFuncHigh);
+    SetCtrl(kCtrlCe, kParFuncLow);
+    HwFunc.WrReg(kParRegEngine, 1);
+    HwFunc.WrReg(kParRegClearError, 0);
+    HwFunc.DelayMs(1);
+    return 1;
+}
+
+void SupplyOn() {
+    VppOnOff(1);
+    fam.vppOn = pg.Vpp != 0;
+}
+void SupplyOff() {
+    if (fam.vppOn) VppOnOff(0);
+    fam.vppOn = false;
+}
+
+// ---- Protection-bit helpers ----
+
+// Bit 6 of two reads in a row equal: the write is done. 1, or -1.
+int ToggleWait() {
+    EngineJedecBus bus;
+    std::uint16_t prev = 0, cur = 0;
+    if (bus.ReadWord(prev) != 1) return -1;
+    for (int i = 0; i < kToggleReads; ++i) {
+        if (bus.ReadWord(cur) != 1) return -1;
+        if (((prev ^ cur) & 0x40) == 0) return 1;
+        prev = cur;
+    }
+    return -1;
+}
+
+void EnterPpb(JedecBus& bus) { JedecCommands(bus, kSetCommands).EnterPpb(); }
+void EnterDpb(JedecBus& bus) { JedecCommands(bus, kSetCommands).EnterDpb(); }
+void ExitSet(JedecBus& bus) {
+    bus.Write(0, kJedecSetExit, JedecForm::Addr16Byte);
+    bus.Write(0, 0x00, JedecForm::Addr16Byte);
+}
+// Bit 0 of the word at the address: 0 means the bit of that sector is set.
+int BitSet(JedecBus& bus, std::uint32_t address) {
+    bus.SetAddress(address);
+    std::uint16_t w = 0;
+    if (bus.ReadWord(w) != 1) return -1;
+    return (w & 1) == 0 ? 1 : 0;
+}
+
+// Every sector of the range, once, from its start.
+template <typename F>
+int ForRangeSectors(F&& f) {
+    SectorTables tables;
+    if (!CurrentSectorTables(tables)) return -1;
+    for (std::size_t s = 0; s + 1 < tables.sectors.size(); ++s) {
+        const std::uint32_t start = tables.sectors[s], next = tables.sectors[s + 1];
+        if (next <= ChipStart || start > ChipEnd) continue;
+        if (const int r = f(start); r != 1) return r;
+    }
+    return 1;
+}
+
+// All DPBs of the range cleared, then their state traced.
+int DpbClear() {
+    EngineJedecBus bus;
+    SetAddr32(0);
+    EnterDpb(bus);
+    const int r = ForRangeSectors([&bus](std::uint32_t sector) {
+        bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
+        bus.Write(sector, 0x01, JedecForm::Addr32Word);
+        if (ToggleWait() != 1) return -1;
+        HwFunc.Delay(500);
+        return 1;
+    });
+    ExitSet(bus);
+    EnterDpb(bus);
+    ForRangeSectors([&bus](std::uint32_t sector) {
+        bus.SetAddress(sector);
+        std::uint16_t w = 0;
+        bus.ReadWord(w);
+        DbgPrintf("DPB Addr(0x%08X) : 0x%02X", sector, w & 0xFF);
+        return 1;
+    });
+    ExitSet(bus);
+    if (r != 1) LogPrintf("-DPB clear failed");
+    return r;
+}
+
+// ---- Entries ----
+
+int ReadId() {
+    PowerScope power(PowerDown);
+    if (SetUp(kOpRead) != 1) return -1;
+    EngineJedecBus bus;
+    JedecCommands(bus, kCommands).Autoselect();
+    SetAddr32(0);
+    std::array<std::uint16_t, 16> w{};
+    if (bus.Read(w) != 1) return -1;
+    IdRd = w[0];
+    IdRd2 = w[1];
+    DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
+    return 1;
+}
+
+int Read(int type) {
+    PowerScope power(PowerDown);
+    if (SetUp(kOpRead) != 1) return -1;
+    OpState.Page = kReadBlockWords;
+    ReserveCmpBuf(2 * kReadBlockWords);
+    return RdLoopChunk16(
+        [] {
+            SetAddr32(OpState.CurAddr);
+            return RdParBlock(CurPageCells(), CmpBuf);
+        },
+        type);
+}
+
+// The words of the page step: register 8 the low address byte, register 2
+// the high data byte, register 1 the low one (a page stays within 256 words).
+void PageData(std::uint32_t a, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t v = PageCell(16, i);
+        HwFunc.WrReg(kParRegAddr0, static_cast<int>((a + static_cast<std::uint32_t>(i)) & 0xFF));
+        HwFunc.WrReg(kParRegDataHigh, static_cast<int>((v >> 8) & 0xFF));
+        HwFunc.WrReg(kParRegDataLow, static_cast<int>(v & 0xFF));
+    }
+}
+
+int PgmPage() {
+    if (IsBufBlankChunk16()) return 1;
+    const int n = CurPageCells();
+    const std::uint32_t a = OpState.CurAddr;
+    switch (SubAlgo1) {
+        case 0:
+            WrAddr16Data8(0x555, kJedecUnlockData1);
+            WrAddr16Data8(0x2AA, kJedecUnlockData2);
+            WrAddr16Data8(0x555, 0xE6);
+            HwFunc.WrReg(kParRegAddr8, static_cast<int>((a >> 8) & 0xFF));
+            PageData(a, n);
+            break;
+        case 1:
+            // The count and the confirm follow the cells of this step.
+            WrAddr16Data8(0x5555, kJedecUnlockData1);
+            WrAddr16Data8(0x2AAA, kJedecUnlockData2);
+            WrAddr16Data16(a, kJedecWriteBuffer);
+            WrAddr16Data16(a, static_cast<std::uint16_t>(n - 1));
+            PageData(a, n);
+            WrAddr16Data16(a + static_cast<std::uint32_t>(n) - 1, kJedecBufferConfirm);
+            break;
+        case 2:
+            WrAddr16Data16(a, 0xA5);
+            PageData(a, n);
+            break;
+        default:
+            WrAddr16Data8(0x5555, kJedecUnlockData1);
+            WrAddr16Data8(0x2AAA, kJedecUnlockData2);
+            WrAddr16Data8(0x5555, kJedecProgram);
+            // The command cycles left 55h in address bits 8-15: the page's own go back first.
+            HwFunc.WrReg(kParRegAddr8, static_cast<int>((a >> 8) & 0xFF));
+            PageData(a, n);
+            break;
+    }
+    HwFunc.WrReg(kParRegOverPgm, 0);
+    return 1;
+}
+
+int Program() {
+    if (!fam.wordProgram && (SubAlgo1 < 0 || SubAlgo1 > 3)) {
+        // Checked before anything is switched: a page mode the family lacks.
+        LogPrintf("-%s: no page program mode %d", CurDevName.c_str(), SubAlgo1);
+        return -1;
+    }
+    PowerScope power(PowerDown);
+    if (SetUp(kOpProgram) != 1) return -1;
+    SupplyOn();
+    if (fam.dpbSpb && DpbClear() != 1) return -1;
+    if (fam.wordProgram) {
+        return PgmLoopWordAll([] {
+            if (OpState.pgm_d == 0xFFFF) return 1;
+            WrAddr16Data8(0x5555, kJedecUnlockData1);
+            WrAddr16Data8(0x2AAA, kJedecUnlockData2);
+            WrAddr16Data8(0x5555, kJedecProgram);
+            WrAddr16Data16(OpState.CurAddr, static_cast<std::uint16_t>(OpState.pgm_d));
+            HwFunc.WrReg(kParRegOverPgm, 0);
+            return 1;
+        });
+    }
+    return PgmLoopChunk16(PgmPage);
+}
+
+int ChipErase() {
+    PowerScope power(PowerDown);
+    if (SetUp(kOpProgram) != 1) return -1;
+    const bool supply = !DevNameHas("IS29GL256");
+    if (supply) SupplyOn();
+    if (fam.dpbSpb && DpbClear() != 1) return -1;
+    EngineJedecBus bus;
+    JedecCommands(bus, kWordCommands).ChipErase();
+    return PollParReady(PpbChipEraseTries(CurDev.Size), true);
+}
+
+int SectorErase() {
+    PowerScope power(PowerDown);
+    if (SetUp(kOpProgram) != 1) return -1;
+    SupplyOn();
+    if (fam.dpbSpb && DpbClear() != 1) return -1;
+    EngineJedecBus bus;
+    JedecCommands cmd(bus, kWordCommands);
+    int r = ForRangeSectors([&cmd](std::uint32_t sector) {
+        if (const int e = AddrModCheck(sector); e != 1) return e;
+        SetAddr32(sector);
+        cmd.SectorErase(sector);
+        return PollParReady(kSectorEraseTries, false);
+    });
+    if (r == 1) r = FinalPollingCheck(ChipEnd);
+    return r;
+}
+
+// Sector by sector for the parts that ask for it, else the chip erase.
+int Erase() {
+    const bool bySector =
+        (pg.MfgId == 0x7F && pg.DevId == 0x227E) || ((CurDev.DevFlags & kFlagDpbSpb) && pg.MfgId == 0xC2);
+    return bySector ? SectorErase() : ChipErase();
+}
+
+bool Groups(ProtectTarget& t) {
+    SectorTables tables;
+    if (!CurrentSectorTables(tables)) return false;
+    t.groups.assign(tables.groups.begin(), tables.groups.end() - 1);
+    t.marks = SectorProtByte.Get();
+    return t.groups.size() <= t.marks.size();
+}
+
+// One PPB (or SPB) programmed, up to 25 tries. 1, or -1.
+int ProgramProtectBit(JedecBus& bus, std::uint32_t group, bool enterEachTry) {
+    for (int i = 0; i < kProtectTries; ++i) {
+        bus.SetAddress(group);
+        if (enterEachTry) EnterPpb(bus);
+        bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
+        bus.Write(group, 0x00, JedecForm::Addr32Word);
+        HwFunc.Delay(150);
+        if (ToggleWait() != 1) return -1;
+        HwFunc.Delay(500);
+        if (BitSet(bus, group) == 1) return 1;
+    }
+    return -1;
+}
+
+// The PPBs of every group (selected false) or of the marked ones.
+int SectorProtectPPB(JedecBus& bus, const ProtectTarget& t, bool selected) {
+    SetAddr32(0);
+    int r = 1;
+    for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
+        if (selected && !t.marks[g]) continue;
+        r = ProgramProtectBit(bus, t.groups[g], true);
+        if (r != 1) LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
+    }
+    ExitSet(bus);
+    return r;
+}
+
+// All PPBs erased. 1, or -1 when the erase never ends.
+int SectorUnProtectPPBErase(JedecBus& bus) {
+    const int budget = PpbEraseTries(CurDev.Size);
+    SetAddr32(0);
+    EnterPpb(bus);
+    bus.Write(0, kJedecEraseSetup, JedecForm::Addr16Byte);
+    bus.Write(0, kJedecSectorErase, JedecForm::Addr16Byte);
+    HwFunc.DelayMs(15);
+    int r = -1;
+    for (int i = 0; i < budget; ++i) {
+        if (ToggleWait() != 1) break;
+        HwFunc.Delay(500);
+        if (BitSet(bus, 0) == 0) {
+            r = 1;
+            break;
+        }
+    }
+    ExitSet(bus);
+    return r;
+}
+
+// Dialog Read.
+int RdSecProtY3_396() {
+    DialogReadLevel();
+    PowerScope power(PowerDown);
+    ProtectTarget t;
+    if (!Groups(t)) return -1;
+    if (SetUp(kOpRead) != 1) return -1;
+    EngineJedecBus bus;
+    if (!fam.ppb) return SectorStatus29ROM(bus, t, 0);  // autoselect, bit 0 at group | 2
+    SetAddr32(0);
+    if (fam.dpbSpb) EnterPpb(bus);
+    for (std::size_t g = 0; g < t.groups.size(); ++g) {
+        if (!fam.dpbSpb) EnterPpb(bus);
+        bus.SetAddress(t.groups[g]);
+        std::uint16_t w = 0;
+        if (bus.ReadWord(w) != 1) return -1;
+        t.marks[g] = (w & 1) == 0 ? 1 : 0;
+        if (fam.dpbSpb) DbgPrintf("SPB Addr(0x%08X) : 0x%02X", t.groups[g], w & 0xFF);
+    }
+    ExitSet(bus);
+    return UsbFlush() == 1 ? 1 : -1;
+}
+
+// Dialog Write.
+int SectorUnProtectPPB() {
+    DialogReadLevel();
+    PowerScope power([] {
+        HwFunc.SetLevel(1, 0);
+        HwFunc.SetLevel(2, 0);
+        PowerDown();
+    });
+    ProtectTarget t;
+    if (!Groups(t)) return -1;
+    if (SetUp(kOpProgram) != 1) return -1;
+    EngineJedecBus bus;
+    int r = 1;
+    if (!fam.ppb) {
+        t.resetPin = PinOf(kCtrlReset);
+        HwFunc.SetLevel(1, pg.Vpp / 10);
+        HwFunc.SetLevel(2, pg.Vpp / 10);
+        r = SectorProtect29ROM(bus, t, t.resetPin, 0);
+        if (r != -1) r = SectorUnProtect29ROM(bus, t, t.resetPin);
+        if (r != -1) r = SectorProtect29ROM(bus, t, t.resetPin, 1);
+    } else if (fam.dpbSpb) {
+        // Solid protection bits can be added here, never removed.
+        SetAddr32(0);
+        EnterPpb(bus);
+        for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
+            if (!t.marks[g]) continue;
+            r = ProgramProtectBit(bus, t.groups[g], false);
+            if (r != 1) LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
+        }
+        ExitSet(bus);
+    } else {
+        DbgPrintf("-- SectorProtectPPB(0) --");
+        r = SectorProtectPPB(bus, t, false);
+        if (r != -1) {
+            DbgPrintf("-- SectorUnProtectPPB() --");
+            r = SectorUnProtectPPBErase(bus);
+        }
+        if (r != -1) {
+            DbgPrintf("-- SectorProtectPPB(1) -- 1");
+            r = SectorProtectPPB(bus, t, true);
+        }
+        if (r != -1) {
+            DbgPrintf("-- SectorProtectPPB(1) -- 2");
+            r = SectorProtectPPB(bus, t, true);
+        }
+    }
+    if (UsbFlush() != 1) r = -1;
+    return r;
+}
+
+int Option() { return ShowDevOptionOf(kAlgoJedecPpb); }
+
+}  // namespace
+
+int PpbChipEraseTries(std::uint32_t size) {
+    if (size <= 0x400000) return 200000;
+    if (size <= 0x1000000) return 350000;
+    if (size <= 0x2000000) return 500000;
+    return 600000;
+}
+
+int PpbEraseTries(std::uint32_t size) {
+    if (size <= 0x800000) return 1000;
+    if (size <= 0x1000000) return 2000;
+    if (size <= 0x2000000) return 4000;
+    return 8000;
+}
+
+std::vector<std::pair<const char*, std::function<int()>>> JedecPpbOptionRoutines() {
+    return {{"RdSecProtY3_396", RdSecProtY3_396}, {"SectorUnProtectPPB", SectorUnProtectPPB}};
+}
+
+void RegisterJedecPpbEngine() {
+    AlgoRecord r;
+    r.ReadId = ReadId;
+    r.Read = Read;
+    r.Program = Program;
+    r.Erase = Erase;
+    r.Option = Option;
+    AddAlgoRecord(AlgoTableId::Bus, kAlgoJedecPpb, r);
+}
+
+}  // namespace fennick

@@ -1,0 +1,181 @@
+#include <gmock/gmock.h>
+
+#include <utility>
+#include <vector>
+
+#include "algo/parallel/jedec_ppb_engine.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/operations.h"
+#include "engine/sequencer.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+// The word-wide part with persistent and dynamic protection bits
+// (S29GL064N kind) on the simulated Yorvane-III's parallel-bus engine.
+class JedecPpbRun : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice("S29GL064N");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+        prog = usb;
+        svIdCheck.Set(1);
+        svEraseBeforePgm.Set(1);
+        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+        Range(0xFFF0, 0x1000F);
+    }
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = 0;
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
+    }
+    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>((w - ChipStart) * 0x9E37u + 0x1234u); }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        auto& m = prog->board().Sock().chip->Array();
+        return static_cast<std::uint16_t>(m[2 * w] | m[2 * w + 1] << 8);
+    }
+    int Routine(const char* name) {
+        for (auto& [n, r] : JedecPpbOptionRoutines())
+            if (std::string_view(n) == name) return r();
+        return 0;
+    }
+    std::vector<std::pair<std::uint32_t, int>> BusWrites() {
+        std::vector<std::pair<std::uint32_t, int>> w;
+        for (const auto& e : prog->trace().Events())
+            if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
+                w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b & 0xFF);
+        return w;
+    }
+    sim::UsbProgrammer* prog = nullptr;
+};
+
+TEST_F(JedecPpbRun, AutoThenReadGiveBackTheInputByBufferAndWordProgramAndWithTheDpbsCleared) {
+    for (std::uint32_t flags : {0x0400u, 0x2400u, 0x1400u}) {
+        SCOPED_TRACE(flags);
+        CurDev.DevFlags = flags;
+        auto& m = prog->board().Sock().chip->Array();
+        std::fill(m.begin(), m.end(), 0x00);
+        Range(0xFFF0, 0x1000F);
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(Buffer16[w - ChipStart], Pattern(w));
+    }
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
+TEST_F(JedecPpbRun, TheWriteBufferAndTheOtherPageModesSendTheirOwnCycles) {
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    Range(0x20, 0x2F);  // one page of 16 words
+    struct Case {
+        int subAlgo1;
+        std::vector<std::pair<std::uint32_t, int>> head;
+    };
+    const Case cases[] = {
+        {0, {{0x555, 0xAA}, {0x2AA, 0x55}, {0x555, 0xE6}}},
+        {1, {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x20, 0x25}, {0x20, 15}}},
+        {2, {{0x20, 0xA5}}},
+        {3, {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subAlgo1);
+        SubAlgo1 = c.subAlgo1;
+        prog->trace().Clear();
+        Run(kCmdProgram);
+        // The identifier check comes first; the page follows its own head.
+        const auto all = BusWrites();
+        const auto at = std::search(all.begin(), all.end(), c.head.begin(), c.head.end());
+        ASSERT_NE(at, all.end());
+        const std::vector w(at + static_cast<long>(c.head.size()), all.end());
+        ASSERT_GE(w.size(), 16u);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(w[static_cast<std::size_t>(i)], (std::pair<std::uint32_t, int>(0x20u + i, Pattern(0x20u + i) & 0xFF)));
+        if (c.subAlgo1 == 1) EXPECT_EQ(w[16], (std::pair<std::uint32_t, int>(0x2F, 0x29)));
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
+    SubAlgo1 = 4;  // no such page mode: refused before anything is switched on
+    svIdCheck.Set(0);
+    prog->trace().Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(BusWrites().empty());
+}
+
+TEST_F(JedecPpbRun, TheDialogProgramsThePpbsOfTheMarkedGroupsAndTheyRefuseWork) {
+    ui.traceVisible = true;
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[1] = marks[5] = 1;
+    ASSERT_EQ(Routine("SectorUnProtectPPB"), 1) << ui.LogText();
+    EXPECT_THAT(ui.trace, Contains("-- SectorUnProtectPPB() --"));
+    EXPECT_THAT(ui.trace, Contains("-- SectorProtectPPB(1) -- 2"));
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    std::fill(marks.begin(), marks.end(), 0);
+    ASSERT_EQ(Routine("RdSecProtY3_396"), 1) << ui.LogText();
+    for (int g = 0; g < 8; ++g) EXPECT_EQ(marks[g], g == 1 || g == 5 ? 1 : 0) << g;
+    // Sector 1 (words 0x8000-0xFFFF) refuses the program and the erase.
+    svEraseBeforePgm.Set(0);
+    Range(0x8000, 0x800F);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(ChipWord(0x8000), 0xFFFF);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecPpbRun, TheSolidBitsCanOnlyBeAddedAndAFailedBitFailsTheWrite) {
+    CurDev.DevFlags = 0x1400;
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[2] = 1;
+    ASSERT_EQ(Routine("SectorUnProtectPPB"), 1) << ui.LogText();
+    std::fill(marks.begin(), marks.end(), 0);
+    ASSERT_EQ(Routine("SectorUnProtectPPB"), 1) << ui.LogText();
+    ASSERT_EQ(Routine("RdSecProtY3_396"), 1);
+    EXPECT_EQ(marks[2], 1) << "never cleared";
+    // A part that never ends its bit program: the write fails, the socket is off.
+    marks[3] = 1;
+    prog->faults().chipNeverReady = true;
+    EXPECT_EQ(Routine("SectorUnProtectPPB"), -1);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecPpbRun, AChipEraseThatNeverEndsFailsAndAnUnlistedPackageIsRefused) {
+    prog->faults().chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    prog->faults().chipNeverReady = false;
+    CurDev.PinStyle = 229;  // 44 pins
+    prog->trace().Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    for (const auto& e : prog->trace().Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
+}
+
+TEST(JedecPpbBudgets, ListedSizesAndTheNextOneUpForOthers) {
+    EXPECT_EQ(PpbChipEraseTries(0x400000), 200000);
+    EXPECT_EQ(PpbChipEraseTries(0x800000), 350000);
+    EXPECT_EQ(PpbChipEraseTries(0xC00000), 350000);
+    EXPECT_EQ(PpbChipEraseTries(0x1000000), 350000);
+    EXPECT_EQ(PpbChipEraseTries(0x2000000), 500000);
+    EXPECT_EQ(PpbChipEraseTries(0x8000000), 600000);
+    EXPECT_EQ(PpbEraseTries(0x800000), 1000);
+    EXPECT_EQ(PpbEraseTries(0xC00000), 2000);
+    EXPECT_EQ(PpbEraseTries(0x4000000), 8000);
+    EXPECT_EQ(PpbEraseTries(0x8000000), 8000);
+}
+
+}  // namespace
+}  // namespace fennick::test

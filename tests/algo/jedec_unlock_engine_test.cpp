@@ -1,0 +1,118 @@
+#include <gmock/gmock.h>
+
+#include <utility>
+#include <vector>
+
+#include "algo/parallel/jedec_unlock_engine.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/operations.h"
+#include "engine/sequencer.h"
+#include "hw/family_bench.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+// Word-wide JEDEC flash with the sector unlock mode (algorithm 55) on the
+// simulated Yorvane-III's parallel-bus engine.
+class JedecUnlockEngine : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice("AT49BV6416");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+        prog = usb;
+        svIdCheck.Set(1);
+        svEraseBeforePgm.Set(1);
+        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+        Range(0xFFF0, 0x1000F);
+    }
+    void Range(std::uint32_t first, std::uint32_t last) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = 0;
+        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
+        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
+    }
+    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>((w - ChipStart) * 0x9E37u + 0x1234u); }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        auto& m = prog->board().Sock().chip->Array();
+        return static_cast<std::uint16_t>(m[2 * w] | m[2 * w + 1] << 8);
+    }
+    int Routine(const char* name) {
+        for (auto& [n, r] : JedecUnlockOptionRoutines())
+            if (std::string_view(n) == name) return r();
+        return 0;
+    }
+    std::vector<std::pair<std::uint32_t, int>> BusWrites() {
+        std::vector<std::pair<std::uint32_t, int>> w;
+        for (const auto& e : prog->trace().Events())
+            if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
+                w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b & 0xFF);
+        return w;
+    }
+    sim::UsbProgrammer* prog = nullptr;
+};
+
+TEST_F(JedecUnlockEngine, AutoThenReadGiveBackTheInput) {
+    auto& m = prog->board().Sock().chip->Array();
+    std::fill(m.begin(), m.end(), 0x00);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(ChipWord(w), Pattern(w)) << std::hex << w;
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) ASSERT_EQ(Buffer16[w - ChipStart], Pattern(w));
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
+// The unlock mode has no chip model: its cycles are checked here.
+TEST_F(JedecUnlockEngine, TheUnlockModeUnlocksEachSectorAndWritesPairsSkippingBlankOnes) {
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    CurDev.DevFlags = 0x100;
+    CurDev.PollMode = 17;  // the model ignores the pair command: a toggle poll finds it idle
+    Range(0x7FFC, 0x8003);  // across the sector boundary at 8000h words
+    Buffer16[2] = Buffer16[3] = 0xFFFF;  // a blank pair
+    Buffer16[4] = 0xFFFF;                // half a blank pair
+    prog->trace().Clear();
+    Run(kCmdProgram);
+    const auto w = BusWrites();
+    using P = std::pair<std::uint32_t, int>;
+    const std::vector<P> head{{0x5555, 0xAA}, {0x7FFC, 0x70}, {0x5555, 0xAA}, {0x8000, 0x70},
+                              {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xE0}, {0x0, 0x01}};
+    ASSERT_GE(w.size(), head.size());
+    EXPECT_EQ(std::vector(w.begin(), w.begin() + static_cast<long>(head.size())), head);
+    const std::vector<P> pairs(w.begin() + static_cast<long>(head.size()), w.end());
+    const std::vector<P> dual{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA1}};
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), P(0x5555, 0xA1)), 3) << "the blank pair is skipped";
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), P(0x8000, 0xFF)), pairs.end()) << "half-blank pair written whole";
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+}
+
+TEST_F(JedecUnlockEngine, TheDialogLocksTheMarkedGroupsAtTheReadLevelAndTheyRefuseWork) {
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[8] = 1;  // the first 32 K-word sector
+    ASSERT_EQ(Routine("PgmSecProtY3_55"), 1) << ui.LogText();
+    std::fill(marks.begin(), marks.end(), 0);
+    ASSERT_EQ(Routine("RdSecProtY3_55"), 1);
+    for (int g = 0; g < 12; ++g) EXPECT_EQ(marks[g], g == 8 ? 1 : 0) << g;
+    svEraseBeforePgm.Set(0);
+    Range(0x8000, 0x800F);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(ChipWord(0x8000), 0xFFFF);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_FALSE(SectorUnlockPinMap(48, 313, 1));
+    EXPECT_FALSE(SectorUnlockPinMap(44, 0, 1));
+}
+
+}  // namespace
+}  // namespace fennick::test
