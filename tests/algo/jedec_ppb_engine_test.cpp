@@ -103,9 +103,12 @@ TEST_F(JedecPpbRun, TheWriteBufferAndTheOtherPageModesSendTheirOwnCycles) {
         ASSERT_NE(at, all.end());
         const std::vector w(at + static_cast<long>(c.head.size()), all.end());
         ASSERT_GE(w.size(), 16u);
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(w[static_cast<std::size_t>(i)], (std::pair<std::uint32_t, int>(0x20u + i, Pattern(0x20u + i) & 0xFF)));
-        if (c.subAlgo1 == 1) EXPECT_EQ(w[16], (std::pair<std::uint32_t, int>(0x2F, 0x29)));
+        }
+        if (c.subAlgo1 == 1) {
+            EXPECT_EQ(w[16], (std::pair<std::uint32_t, int>(0x2F, 0x29)));
+        }
         EXPECT_FALSE(prog->board().AnySupplyOn());
     }
     SubAlgo1 = 4;  // no such page mode: refused before anything is switched on

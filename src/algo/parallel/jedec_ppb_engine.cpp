@@ -132,10 +132,6 @@ void SupplyOn() {
     VppOnOff(1);
     fam.vppOn = pg.Vpp != 0;
 }
-void SupplyOff() {
-    if (fam.vppOn) VppOnOff(0);
-    fam.vppOn = false;
-}
 
 // ---- Protection-bit helpers ----
 
@@ -284,7 +280,7 @@ int PgmPage() {
 }
 
 int Program() {
-    if (!fam.wordProgram && (SubAlgo1 < 0 || SubAlgo1 > 3)) {
+    if (!fam.wordProgram && SubAlgo1 > 3) {
         // Checked before anything is switched: a page mode the family lacks.
         LogPrintf("-%s: no page program mode %d", CurDevName.c_str(), SubAlgo1);
         return -1;
