@@ -439,8 +439,9 @@ int Erase37() {
         return r == 1 ? EraseStatus(0) : r;
     }
     const int tries = DevNameHas("MX26L6419") ? kEraseTriesMx26l6419 : kEraseTries;
-    // Every block that holds a cell of the range, from the one at ChipStart.
-    for (std::uint64_t b = ChipStart; b <= ChipEnd; b += fam.blockStep) {
+    // Every block that holds a cell of the range, from the one at ChipStart:
+    // stepping from a start inside a block would miss the block of the end.
+    for (std::uint64_t b = ChipStart - ChipStart % fam.blockStep; b <= ChipEnd; b += fam.blockStep) {
         const auto block = static_cast<std::uint32_t>(b);
         if (const int e = AddrModCheck(block); e != 1) return e;
         if (const int r = EraseBlock(block, tries); r != 1) return r;

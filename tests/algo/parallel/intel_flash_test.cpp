@@ -498,3 +498,22 @@ TEST_F(IntelFlash, LockBitsThatSurvivePowerNeedTheProgrammingSupply) {
 
 }  // namespace
 }  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+TEST_F(IntelFlash, ARangeStartingInsideABlockErasesEveryBlockItTouches) {
+    // 28F320J3: 64 K-word blocks; the range ends 16 words into block 2.
+    Select("28F320J3");
+    svIdCheck.Set(0);
+    Range(0x1FFF0, 0x2000F);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10000), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x2000F), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x2FFFF), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x30000), 0x0000) << "the block past the range keeps its data";
+    EXPECT_EQ(ChipWord(0xFFFF), 0x0000);
+}
+
+}  // namespace
+}  // namespace fennick::test
