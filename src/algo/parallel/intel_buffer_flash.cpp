@@ -358,10 +358,17 @@ int EraseStatus(std::uint32_t block) {
     return -1;
 }
 
+// Algorithm 37 writes 20h and D0h where the address registers stand,
+// algorithm 507 as byte-form cycles at the block.
 int EraseBlock(std::uint32_t block, int tries) {
     SetAddr32(block);
-    HwFunc.WrReg(kParRegDataLow, kIntelEraseSetup);
-    HwFunc.WrReg(kParRegDataLow, kIntelConfirm);
+    if (fam.algo == kAlgoIntelBufferFlashOtp) {
+        WrAddr16Data8(block, kIntelEraseSetup);
+        WrAddr16Data8(block, kIntelConfirm);
+    } else {
+        HwFunc.WrReg(kParRegDataLow, kIntelEraseSetup);
+        HwFunc.WrReg(kParRegDataLow, kIntelConfirm);
+    }
     const int r = PollParReady(tries, false);
     if (r != 1) return r;
     return EraseStatus(block);
@@ -432,8 +439,9 @@ int Erase37() {
         return r == 1 ? EraseStatus(0) : r;
     }
     const int tries = DevNameHas("MX26L6419") ? kEraseTriesMx26l6419 : kEraseTries;
-    // Every block that holds a cell of the range, from the one at ChipStart.
-    for (std::uint64_t b = ChipStart; b <= ChipEnd; b += fam.blockStep) {
+    // Every block that holds a cell of the range, from the one at ChipStart:
+    // stepping from a start inside a block would miss the block of the end.
+    for (std::uint64_t b = ChipStart - ChipStart % fam.blockStep; b <= ChipEnd; b += fam.blockStep) {
         const auto block = static_cast<std::uint32_t>(b);
         if (const int e = AddrModCheck(block); e != 1) return e;
         if (const int r = EraseBlock(block, tries); r != 1) return r;
@@ -623,6 +631,8 @@ void RegisterIntelBufferFlash() {
     o.Program = Program<kAlgoIntelBufferFlashOtp>;
     o.Erase = Erase507;
     o.Security = SectorLock28Fx00pg1Y2;
+    // The program-option dialog, from which the sector-protection dialog opens.
+    o.Option = [] { return Svc().ShowPgmOption ? Svc().ShowPgmOption() : kNotAvailable; };
     AddAlgoRecord(AlgoTableId::Bus, kAlgoIntelBufferFlashOtp, o);
 }
 

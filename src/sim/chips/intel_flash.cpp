@@ -498,6 +498,13 @@ private:
         Busy(s, row_.eraseUs);
     }
     void Lock(SocketPins& s, std::size_t b, int cmd) {
+        // The lock bits that survive power are written like cells: without
+        // the programming supply (VPEN) the set fails with the program error
+        // bit, the clear with the erase error bit.
+        if (row_.locks == Locks::Persistent && (cmd == 0x01 || cmd == 0xD0) && !VppOk(s)) {
+            st_.status |= kVppLow | (cmd == 0x01 ? kProgramError : kEraseError);
+            return;
+        }
         if (cmd == 0x01) {
             locked_[b] = true;
         } else if (cmd == 0xD0) {

@@ -11,7 +11,9 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
+#include "engine/algo_registry.h"
 #include "engine/bus/parallel_engine.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -420,6 +422,97 @@ TEST_F(IntelFlash, AnEraseThePartReportsFailedIsAFailure) {
     // Ready, erase error and the programming supply too low.
     EXPECT_THAT(ui.trace, ::testing::Contains("addr:10000, i=0, data=00a8"));
     EXPECT_EQ(Chip()[0x10000], 0x00);
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+TEST_F(IntelFlash, TheOtpRecordsOptionOpensTheProgramOptionDialog) {
+    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Bus, kAlgoIntelBufferFlashOtp);
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->Option);
+    int shown = 0;
+    const auto saved = Svc().ShowPgmOption;
+    Svc().ShowPgmOption = [&shown] {
+        ++shown;
+        return 1;
+    };
+    EXPECT_EQ(r->Option(), 1);
+    Svc().ShowPgmOption = saved;
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(IntelFlash, TheOtpRecordErasesEachBlockWithByteFormCycles) {
+    // 20h and D0h each go out with the low address bits of the block, after
+    // the block's full address.
+    Select("28F128J3");
+    svIdCheck.Set(0);
+    Range(0, 0xFF);
+    ClearLinkFailure();
+    RegisterLog log;
+    int mark = LogLineCount();
+    ASSERT_EQ(OpErase(mark), 1) << ui.LogText();
+    HwFunc.Reset();
+    const auto& w = log.writes;
+    int blocks = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] != std::make_pair(kParRegDataLow, 0x20)) continue;
+        ASSERT_GE(i, 6u);
+        ASSERT_LT(i + 3, w.size());
+        const int a16 = w[i - 4].second;
+        const std::vector<std::pair<int, int>> got(w.begin() + static_cast<std::ptrdiff_t>(i - 6),
+                                                   w.begin() + static_cast<std::ptrdiff_t>(i + 4));
+        const std::vector<std::pair<int, int>> want = {{8, 0}, {9, 0}, {10, a16}, {7, 0},   {8, 0},
+                                                       {9, 0}, {1, 0x20}, {8, 0},  {9, 0}, {1, 0xD0}};
+        EXPECT_THAT(got, ElementsAreArray(want)) << "block " << blocks;
+        EXPECT_EQ(a16, blocks) << "block " << blocks;
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 128);
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+TEST_F(IntelFlash, LockBitsThatSurvivePowerNeedTheProgrammingSupply) {
+    // Without VPEN the part refuses both the clear and the set of its lock
+    // bits: the dialog's write fails and the blocks stay as they were.
+    Select("28F320J3");
+    SetMarks({0});
+    ASSERT_EQ(Routine("PgmSecProtY3_37"), 1) << ui.LogText();
+    const int vpp = pg.Vpp;
+    pg.Vpp = 0;
+    SetMarks({4});
+    EXPECT_EQ(Routine("PgmSecProtY3_37"), -1) << ui.LogText();
+    pg.Vpp = vpp;
+    SetMarks({});
+    ASSERT_EQ(Routine("RdSecProtY3_37"), 1) << ui.LogText();
+    std::vector<std::uint8_t> want(32, 0);
+    want[0] = 1;
+    EXPECT_EQ(Marks(32), want);
+}
+
+}  // namespace
+}  // namespace fennick::test
+namespace fennick::test {
+namespace {
+
+TEST_F(IntelFlash, ARangeStartingInsideABlockErasesEveryBlockItTouches) {
+    // 28F320J3: 64 K-word blocks; the range ends 16 words into block 2.
+    Select("28F320J3");
+    svIdCheck.Set(0);
+    Range(0x1FFF0, 0x2000F);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10000), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x2000F), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x2FFFF), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x30000), 0x0000) << "the block past the range keeps its data";
+    EXPECT_EQ(ChipWord(0xFFFF), 0x0000);
 }
 
 }  // namespace
