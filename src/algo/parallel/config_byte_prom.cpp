@@ -257,8 +257,10 @@ int RdCY7C276_301(int type) {
     const std::uint16_t buf = CfgBufWord301();
     DbgPrintf("RdCY7C276() %04x read_d:%04x", buf, got);
     if (type == 2) {
-        SetBufByte(kCfgWord301 * 2, static_cast<std::uint8_t>(got));
-        SetBufByte(kCfgWord301 * 2 + 1, static_cast<std::uint8_t>(got >> 8));
+        // Stored in the buffer's byte order, as the array's words are.
+        const std::uint32_t kept = svByteSwap.Get() != 0 ? ((got & 0xFF) << 8) | (got >> 8) : got;
+        SetBufByte(kCfgWord301 * 2, static_cast<std::uint8_t>(kept));
+        SetBufByte(kCfgWord301 * 2 + 1, static_cast<std::uint8_t>(kept >> 8));
         return 1;
     }
     if (type == 3) return (buf & kCfgCheckMask301) == (got & kCfgCheckMask301) ? 1 : -1;
