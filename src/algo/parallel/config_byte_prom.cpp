@@ -334,10 +334,8 @@ PowerScope Prepare303(int op, int& result) {
     result = -1;
     const auto map = Map303Of(SubAlgo, PackagePinCount());
     if (!map) {
-        if (SubAlgo > 5)
-            LogPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo));
-        else
-            RefusePinMap("PROM");
+        DbgPrintf(SubAlgo > 5 ? "Wrong setting" : "Wrong pin info");
+        RefusePinMap("PROM");
         return PowerScope([] {});
     }
     // The programming supply goes to the package's VPP pin: the special-read
@@ -572,7 +570,7 @@ PowerScope Prepare320(int op, int& result) {
     for (const auto& m : kMaps320)
         if (m.pins == pins && m.sub == SubAlgo) map = &m;
     if (!map || PackageVppPin() != map->V) {
-        LogPrintf("Wrong pin info SubAlgo:%d", static_cast<int>(SubAlgo));
+        DbgPrintf("Wrong pin info");
         RefusePinMap("PROM");
         return PowerScope([] {});
     }

@@ -209,7 +209,9 @@ TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
     UseDevice("WS57C45", 312);
     SubAlgo = 6;
     EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:6")) << ui.LogText();
+    EXPECT_TRUE(DbgHas("Wrong setting"));
+    EXPECT_FALSE(ui.LogHas("Wrong setting")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("No pin assignment for PROM")) << ui.LogText();
 }
 
 }  // namespace

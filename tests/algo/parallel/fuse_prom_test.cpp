@@ -125,8 +125,14 @@ TEST_F(FusePromRuns, UnlistedVariantOrPackageIsRefusedBeforeAnySupply) {
     Range(0, 0x1F);
     trace->Clear();
     SubAlgo = 19;
+    ui.traceVisible = true;
     EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:19")) << ui.LogText();
+    // "Wrong setting" is for the debug trace; the main log names the refusal.
+    bool traced = false;
+    for (const auto& l : ui.trace) traced = traced || l.find("Wrong setting") != std::string::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_FALSE(ui.LogHas("Wrong setting")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("No pin assignment for fuse PROM")) << ui.LogText();
     EXPECT_FALSE(AnySupplyEvent());
     SubAlgo = 0;
     CurDev.PinStyle = 96;  // a 24-pin package for a 16-pin map
