@@ -257,8 +257,10 @@ int RdCY7C276_301(int type) {
     const std::uint16_t buf = CfgBufWord301();
     DbgPrintf("RdCY7C276() %04x read_d:%04x", buf, got);
     if (type == 2) {
-        SetBufByte(kCfgWord301 * 2, static_cast<std::uint8_t>(got));
-        SetBufByte(kCfgWord301 * 2 + 1, static_cast<std::uint8_t>(got >> 8));
+        // Stored in the buffer's byte order, as the array's words are.
+        const std::uint32_t kept = svByteSwap.Get() != 0 ? ((got & 0xFF) << 8) | (got >> 8) : got;
+        SetBufByte(kCfgWord301 * 2, static_cast<std::uint8_t>(kept));
+        SetBufByte(kCfgWord301 * 2 + 1, static_cast<std::uint8_t>(kept >> 8));
         return 1;
     }
     if (type == 3) return (buf & kCfgCheckMask301) == (got & kCfgCheckMask301) ? 1 : -1;
@@ -332,10 +334,8 @@ PowerScope Prepare303(int op, int& result) {
     result = -1;
     const auto map = Map303Of(SubAlgo, PackagePinCount());
     if (!map) {
-        if (SubAlgo > 5)
-            LogPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo));
-        else
-            RefusePinMap("PROM");
+        DbgPrintf(SubAlgo > 5 ? "Wrong setting" : "Wrong pin info");
+        RefusePinMap("PROM");
         return PowerScope([] {});
     }
     // The programming supply goes to the package's VPP pin: the special-read
@@ -570,7 +570,7 @@ PowerScope Prepare320(int op, int& result) {
     for (const auto& m : kMaps320)
         if (m.pins == pins && m.sub == SubAlgo) map = &m;
     if (!map || PackageVppPin() != map->V) {
-        LogPrintf("Wrong pin info SubAlgo:%d", static_cast<int>(SubAlgo));
+        DbgPrintf("Wrong pin info");
         RefusePinMap("PROM");
         return PowerScope([] {});
     }

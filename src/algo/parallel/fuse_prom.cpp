@@ -292,7 +292,8 @@ int BlowBits(std::uint32_t mask) {
 PowerScope Prepare(int op, int& result) {
     result = -1;
     if (SubAlgo >= kFuseMaps.size()) {
-        LogPrintf("Wrong setting SubAlgo:%d", static_cast<int>(SubAlgo));
+        DbgPrintf("Wrong setting");
+        RefusePinMap("fuse PROM");
         return PowerScope([] {});
     }
     fmap = kFuseMaps[SubAlgo];

@@ -9,6 +9,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -113,6 +114,36 @@ TEST_F(ConfigBytes, Cy7c276PutsItsConfigurationWordWithBit3OnA2AtTheProgrammingS
     EXPECT_EQ(Steps({28, 44, 20, 23}), "vpp28+ 20=0 23=0 20=1 23=1 44=0 w11000 44=1 vpp28- ");
 }
 
+// A stand-in 16-bit PROM whose configuration word reads 0x7001 while A2
+// (socket pin 28) is at the programming voltage; the array is left open.
+class CfgWordChip : public sim::ChipModel {
+public:
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    void PinsChanged(sim::SocketPins& s) override {
+        static constexpr int kData[16] = {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6};
+        const bool cfg = s.Millivolts(28) >= 10000 && s.DrivenLevel(43) == 0;
+        for (int i = 0; i < 16; ++i) s.Drive(kData[i], cfg ? (0x7001 >> i) & 1 : -1);
+    }
+
+private:
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x8000, 0);
+};
+const sim::ChipModelRegistrar kCfgWordChip("CY7C276", [] { return std::make_unique<CfgWordChip>(); });
+
+// With byte order swapping on, Read stores the configuration word as the
+// array's words are stored, so that a verify of what was read matches.
+TEST_F(ConfigBytes, Cy7c276ReadStoresItsConfigurationWordInTheBufferByteOrder) {
+    for (int swap : {0, 1}) {
+        SCOPED_TRACE(swap);
+        UseDevice("CY7C276", 311);
+        svByteSwap.Set(swap);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(0x8000), swap ? 0x70 : 0x01);
+        EXPECT_EQ(GetBufByte(0x8001), swap ? 0x01 : 0x70);
+    }
+    svByteSwap.Set(0);
+}
+
 // The latched rows carry address bits 8 and up on the low address pins,
 // latched by a high pulse of X4, at the first address of a range and at
 // every 256-cell boundary.
@@ -178,7 +209,9 @@ TEST_F(ConfigBytes, AVariantOrPackageWithoutItsPinsGetsNoSupply) {
     UseDevice("WS57C45", 312);
     SubAlgo = 6;
     EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:6")) << ui.LogText();
+    EXPECT_TRUE(DbgHas("Wrong setting"));
+    EXPECT_FALSE(ui.LogHas("Wrong setting")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("No pin assignment for PROM")) << ui.LogText();
 }
 
 }  // namespace

@@ -125,8 +125,14 @@ TEST_F(FusePromRuns, UnlistedVariantOrPackageIsRefusedBeforeAnySupply) {
     Range(0, 0x1F);
     trace->Clear();
     SubAlgo = 19;
+    ui.traceVisible = true;
     EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("Wrong setting SubAlgo:19")) << ui.LogText();
+    // "Wrong setting" is for the debug trace; the main log names the refusal.
+    bool traced = false;
+    for (const auto& l : ui.trace) traced = traced || l.find("Wrong setting") != std::string::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_FALSE(ui.LogHas("Wrong setting")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("No pin assignment for fuse PROM")) << ui.LogText();
     EXPECT_FALSE(AnySupplyEvent());
     SubAlgo = 0;
     CurDev.PinStyle = 96;  // a 24-pin package for a 16-pin map
@@ -181,8 +187,10 @@ TEST_F(FusePromRuns, AUserBreakEndsTheProgramWithThree) {
 // the enable pin's levels, from the first programming-supply switch on.
 class FuseSteps : public FusePromRuns {
 protected:
-    std::string Steps(const char* device, int enable) {
+    std::string Steps(const char* device, int enable, int mfg = 0, int subAlgo1 = -1) {
         UseDevice(device);
+        if (mfg) CurMfgNo = mfg;
+        if (subAlgo1 >= 0) SubAlgo1 = static_cast<std::uint8_t>(subAlgo1);
         Range(0, 0);
         Buffer8[0] = 0x05;
         svBlankBeforePgm.Set(0);
@@ -234,6 +242,36 @@ TEST_F(FuseSteps, EachMakerBlowsItsBitsInItsOwnOrder) {
         const std::string steps = Steps(c.device, c.enable);
         EXPECT_EQ(steps.substr(0, std::string(c.steps).size()), c.steps) << c.device;
         EXPECT_EQ(Chip()[0], 0x05) << c.device;
+    }
+}
+
+// The National-type method takes its VCC and output levels by maker (and
+// for the Russian parts by SubAlgo1), and the QP parts six enable pulses.
+TEST_F(FuseSteps, TheNationalMethodTakesItsLevelsAndPulsesByMaker) {
+    auto steps = [](const char* vcc, const char* out, int d0, int d1, int pulses) {
+        std::string first = "e1 ", again;
+        for (int i = 1; i < pulses; ++i) first += "e0 e1 ";
+        for (int i = 0; i < pulses; ++i) again += "e0 e1 ";
+        const std::string v = std::string("c1=") + out + " c2=" + out + " ";
+        return "vpp" + std::to_string(d0) + "+ " + v + first + "c1=50 c2=50 vpp" + std::to_string(d0) + "- c4=50 c4=" +
+               vcc + " vpp" + std::to_string(d1) + "+ " + v + again + "c1=50 c2=50 vpp" + std::to_string(d1) +
+               "- c4=50 e0 ";
+    };
+    const struct {
+        const char* device;
+        int enable, mfg, subAlgo1;
+        std::string steps;
+    } cases[] = {
+        {"DM74S288", 31, 0, -1, steps("105", "105", 17, 19, 1)},
+        {"K556RT4", 29, 0, 0, steps("95", "190", 28, 26, 1)},
+        {"K556RT4", 29, 0, 1, steps("105", "125", 28, 26, 1)},
+        {"82S123", 31, 103, -1, steps("88", "175", 17, 19, 6)},  // as a QP part
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " maker " + std::to_string(c.mfg) + " SubAlgo1 " +
+                     std::to_string(c.subAlgo1));
+        EXPECT_EQ(Steps(c.device, c.enable, c.mfg, c.subAlgo1).substr(0, c.steps.size()), c.steps);
+        EXPECT_EQ(Chip()[0], 0x05);
     }
 }
 
