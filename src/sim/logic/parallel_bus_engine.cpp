@@ -24,6 +24,9 @@ constexpr int kPollingMode = 120, kPollTime = 121, kOverPgm = 122, kBytePgm = 12
 constexpr int kPulseHigh = 126, kBusTiming = 127;
 constexpr int kLastLatch = 15;  // 0..15 without a bus meaning: control latches
 
+// The configurations: 4 EPROMs and OTP PROMs, 74 parallel NOR flash.
+constexpr int kEpromLogic = 4, kNorFlashLogic = 74;
+
 // Pin functions.
 constexpr int kFuncLow = 0, kFuncHigh = 1, kFuncFloat = 2, kFuncAddr0 = 3, kFuncAddrLast = 30;
 constexpr int kFuncData0 = 31, kFuncDataLast = 46;
@@ -125,7 +128,7 @@ public:
                 return true;
             case kBytePgm:
                 if (!on_) return Bad(b, "byte program with the engine off");
-                if (flashTiming_)
+                if (flashTiming_ && number_ == kNorFlashLogic)
                     CommandBytePrograms(host, static_cast<std::uint8_t>(value));
                 else
                     BytePrograms(host, static_cast<std::uint8_t>(value));
@@ -409,9 +412,9 @@ private:
         Idle(b);
     }
 
-    // Registers 123 (on flash timing), 124 and 125 are this logic's own
-    // definitions for the 12 V flash that is programmed and erased by pulses
-    // and verify commands: 123 programs the byte at the address with up to
+    // Registers 123 (on flash timing of the NOR-flash configuration), 124
+    // and 125 are this logic's own definitions for the 12 V flash that is
+    // programmed and erased by pulses and verify commands: 123 programs the byte at the address with up to
     // 25 pulses of 40h, the byte, 10 us, C0h (program verify) and a read, and
     // moves the address on by one; 124 runs one erase pass, 20h 20h, a 10 ms
     // pulse ended by A0h (erase verify), then the verify of every byte from
@@ -479,8 +482,7 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
 
-// 4: EPROMs and OTP PROMs; 74: parallel NOR flash.
-const LogicRegistrar kGen3(3, {4, 74}, Make);
+const LogicRegistrar kGen3(3, {kEpromLogic, kNorFlashLogic}, Make);
 
 }  // namespace
 }  // namespace fennick::sim
