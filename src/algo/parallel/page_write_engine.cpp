@@ -168,15 +168,16 @@ public:
 
     int Open(int op) {
         const bool word = m_ == Module::Word;
-        DbgPrintf(word ? "----------------> 2816bitY3" : "----------------> 28xxx1Y3");
+        if (word)
+            DbgPrintf("----------------> 2816bitY3");
+        else
+            DbgPrintf("----------------> 28xxx1Y3 DownNoOrg:%d", CurDevEntry.DownNo);
         ClearParPinMap();
         std::optional<PinSet> p;
-        if (word) {
+        if (word)
             p = WordPins(PinInfo(static_cast<int>(CurDev.PinStyle)).PinCount);
-        } else {
-            DbgPrintf(" DownNoOrg:%d", CurDevEntry.DownNo);
+        else
             p = BytePins(CurDevEntry.DownNo);
-        }
         // A package without a map is refused before any supply goes on.
         if (!p) {
             DbgPrintf("Wrong pin info");
@@ -203,6 +204,7 @@ public:
         const int speed = word ? 6 : 4;
         HwFunc.WrReg(kParRegBusSpeed, speed);
         DbgPrintf("lcBusSpeed:%d", speed);
+        if (!word) DbgPrintf("Page:%d", OpState.Page);
         int mode = PollingModeOf(CurDev.PollMode);
         if (!word && DevNameHas("28C010")) mode = bmPolToggle;
         SetPollingMode(mode);
@@ -271,24 +273,24 @@ private:
 
 // flag 1 turns software data protection off, 0 on; the first page is read
 // first and written back after the sequence (as the protected write that
-// the sequence starts).
+// the sequence starts). The word form carries the command values in the low
+// byte of each word, unlike the identifier and erase commands (doubled).
 void DataProtect(const PageWriteSession& s, int flag) {
     const int n = s.Word() ? std::max(1, static_cast<int>(OpState.Page)) : std::max(1, static_cast<int>(pg.Page));
-    const std::uint32_t k = s.Word() ? 0x0101u : 0x01u;  // the byte form's commands, doubled for words
     SetAddr32(0);
     if (s.PageRead(n) != 1) return;
     std::vector<std::uint8_t> first(CmpBuf.begin(), CmpBuf.begin() + n * (s.Word() ? 2 : 1));
     if (flag == 1) {
-        s.Cycle(0x5555, 0xAA * k);
-        s.Cycle(0x2AAA, 0x55 * k);
-        s.Cycle(0x5555, 0x80 * k);
-        s.Cycle(0x5555, 0xAA * k);
-        s.Cycle(0x2AAA, 0x55 * k);
-        s.Cycle(0x5555, 0x20 * k);
+        s.Cycle(0x5555, 0xAA);
+        s.Cycle(0x2AAA, 0x55);
+        s.Cycle(0x5555, 0x80);
+        s.Cycle(0x5555, 0xAA);
+        s.Cycle(0x2AAA, 0x55);
+        s.Cycle(0x5555, 0x20);
     } else {
-        s.Cycle(0x5555, 0xAA * k);
-        s.Cycle(0x2AAA, 0x55 * k);
-        s.Cycle(0x5555, 0xA0 * k);
+        s.Cycle(0x5555, 0xAA);
+        s.Cycle(0x2AAA, 0x55);
+        s.Cycle(0x5555, 0xA0);
     }
     for (int i = 0; i < n; ++i) {
         const std::uint32_t v = s.Word() ? first[2 * static_cast<std::size_t>(i)] |

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "algo/parallel/bus_steps.h"
 #include "algo/parallel/page_write_engine.h"
@@ -242,6 +243,49 @@ TEST_F(PageWriteEngine, TheManyTimeProgrammableFlashStepsOnTheEngine) {
                                            {"vpp34-"}}))
             << Join(steps);
     }
+}
+
+// The word-wide family's data protection sequences carry the byte form's
+// command values in the low byte of each word (the identifier and erase
+// commands are the doubled words): off before the pages, on after them with
+// Enable, each followed by the first page written back.
+TEST_F(PageWriteEngine, TheWordWideProtectionSequencesWriteByteValues) {
+    Use("AT28C1024");
+    DataProtectMode = 1;
+    Range(0, 0x7F);
+    FillBuffer(0x80);
+    StepView view;
+    view.writes = {1, 2};
+    StepRecorder rec(*trace);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const Steps steps = StepsOf(*trace, view);
+    auto words = [](std::initializer_list<int> values) {
+        std::vector<std::string> v;
+        for (int x : values) {
+            v.push_back("r2=0");
+            v.push_back("r1=" + std::to_string(x));
+        }
+        return v;
+    };
+    EXPECT_TRUE(HasRunsInOrder(steps, {words({0xAA, 0x55, 0x80, 0xAA, 0x55, 0x20}),
+                                       words({0xAA, 0x55, 0xA0})}))
+        << Join(steps);
+}
+
+// The byte-wide family's set-up trace: the banner with the logic
+// configuration on its line, and the page length once more after the bus
+// speed.
+TEST_F(PageWriteEngine, TheByteWideSetUpTracesItsChoices) {
+    Use("AT28C256");
+    Range(0, 0x3F);
+    ui.trace.clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const auto at = [this](const std::string& line) { return std::find(ui.trace.begin(), ui.trace.end(), line); };
+    EXPECT_NE(at("----------------> 28xxx1Y3 DownNoOrg:12"), ui.trace.end());
+    const auto speed = at("lcBusSpeed:4");
+    ASSERT_NE(speed, ui.trace.end());
+    ASSERT_NE(speed + 1, ui.trace.end());
+    EXPECT_EQ(*(speed + 1), "Page:" + std::to_string(pg.Page));
 }
 
 }  // namespace
