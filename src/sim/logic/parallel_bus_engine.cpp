@@ -5,6 +5,7 @@
 // block reads of words into the device-memory stream, program cycles with a
 // prefix of command cycles, byte programming with pulse and verify, and status
 // polling of the chip after a write.
+#include <cstdio>
 #include <array>
 #include <optional>
 #include <string>
@@ -24,9 +25,6 @@ constexpr int kPollingMode = 120, kPollTime = 121, kOverPgm = 122, kBytePgm = 12
 constexpr int kPulseHigh = 126, kBusTiming = 127;
 constexpr int kLastLatch = 15;  // 0..15 without a bus meaning: control latches
 
-// The configurations: 4 EPROMs and OTP PROMs, 74 parallel NOR flash.
-constexpr int kEpromLogic = 4, kNorFlashLogic = 74;
-
 // Pin functions.
 constexpr int kFuncLow = 0, kFuncHigh = 1, kFuncFloat = 2, kFuncAddr0 = 3, kFuncAddrLast = 30;
 constexpr int kFuncData0 = 31, kFuncDataLast = 46;
@@ -39,7 +37,8 @@ constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy
 constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
-constexpr int kBytePgmPulses = 25;  // pulses of the engine's byte programming before it gives up
+constexpr int kBytePgmPulses = 25;
+constexpr int kNorFlashConfig = 74;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {
@@ -128,7 +127,10 @@ public:
                 return true;
             case kBytePgm:
                 if (!on_) return Bad(b, "byte program with the engine off");
-                if (flashTiming_ && number_ == kNorFlashLogic)
+                // The flash configuration programs by commands on flash
+                // timing; the EPROM configuration pulses on either timing
+                // (the word-wide EPROMs run on flash timing).
+                if (flashTiming_ && number_ == kNorFlashConfig)
                     CommandBytePrograms(host, static_cast<std::uint8_t>(value));
                 else
                     BytePrograms(host, static_cast<std::uint8_t>(value));
@@ -257,6 +259,10 @@ private:
     // low; on EPROM timing the program strobe (PGM#, or CE#) lasts the time
     // of register 121.
     void WriteCycle(Board& b, std::uint32_t a, std::uint16_t d, std::uint64_t strobeUs = 0) {
+        // Each cycle goes to the trace as the data register's value with its address.
+        char at[24];
+        std::snprintf(at, sizeof at, "bus write %X", a);
+        b.Note(TraceKind::Register, kDataLow, d, at);
         b.HoldChanges(true);
         SetControl(b, kFuncOe, 1);
         PutAddress(b, a);
@@ -412,9 +418,9 @@ private:
         Idle(b);
     }
 
-    // Registers 123 (on flash timing of the NOR-flash configuration), 124
-    // and 125 are this logic's own definitions for the 12 V flash that is
-    // programmed and erased by pulses and verify commands: 123 programs the byte at the address with up to
+    // Registers 123 (on flash timing, in the flash configuration), 124 and
+    // 125 are this logic's own definitions for the 12 V flash that is programmed and erased by pulses
+    // and verify commands: 123 programs the byte at the address with up to
     // 25 pulses of 40h, the byte, 10 us, C0h (program verify) and a read, and
     // moves the address on by one; 124 runs one erase pass, 20h 20h, a 10 ms
     // pulse ended by A0h (erase verify), then the verify of every byte from
@@ -482,7 +488,8 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
 
-const LogicRegistrar kGen3(3, {kEpromLogic, kNorFlashLogic}, Make);
+// 4: EPROMs and OTP PROMs; 74: parallel NOR flash.
+const LogicRegistrar kGen3(3, {4, 74}, Make);
 
 }  // namespace
 }  // namespace fennick::sim
