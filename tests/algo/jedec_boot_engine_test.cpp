@@ -11,6 +11,7 @@
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
+#include "jedec_engine_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -19,17 +20,9 @@ using ::testing::IsEmpty;
 
 // Byte-wide boot-block flash (algorithm 40) on the simulated Yorvane-III's
 // parallel-bus engine.
-class JedecBootEngine : public FamilyBench {
+class JedecBootEngine : public JedecEngineBench {
 protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        prog = usb;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
+    JedecBootEngine() : JedecEngineBench(JedecBootEngineOptionRoutines) {}
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = first;
         ChipEnd = last;
@@ -39,19 +32,6 @@ protected:
     }
     static std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a - ChipStart) * 37u + 11u); }
     std::uint8_t Chip(std::uint32_t a) { return prog->board().Sock().chip->Array()[a]; }
-    int Routine(const char* name) {
-        for (auto& [n, r] : JedecBootEngineOptionRoutines())
-            if (std::string_view(n) == name) return r();
-        return 0;
-    }
-    std::vector<std::pair<std::uint32_t, int>> BusWrites() {
-        std::vector<std::pair<std::uint32_t, int>> w;
-        for (const auto& e : prog->trace().Events())
-            if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
-                w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b & 0xFF);
-        return w;
-    }
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(JedecBootEngine, AutoThenReadGiveBackTheInput) {

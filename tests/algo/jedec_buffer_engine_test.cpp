@@ -13,6 +13,7 @@
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
+#include "jedec_engine_bench.h"
 #include "hw/link_state.h"
 
 namespace fennick::test {
@@ -23,17 +24,9 @@ using ::testing::IsEmpty;
 // The byte-wide write-buffer parts (algorithm 420) and the word-wide
 // lockdown part (algorithm 78) on the simulated Yorvane-III's parallel-bus
 // engine, through their records and the sequencer.
-class JedecBufferRun : public FamilyBench {
+class JedecBufferRun : public JedecEngineBench {
 protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDevice(name);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        prog = usb;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
+    JedecBufferRun() : JedecEngineBench(JedecBufferEngineOptionRoutines) {}
     int Width() const { return CurDev.DataWidth > 8 ? 2 : 1; }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = first;
@@ -56,21 +49,7 @@ protected:
         if (Width() == 1) return m[c];
         return static_cast<std::uint16_t>(m[2 * c] | m[2 * c + 1] << 8);
     }
-    int Routine(const char* name) {
-        for (auto& [n, r] : JedecBufferEngineOptionRoutines())
-            if (std::string_view(n) == name) return r();
-        return 0;
-    }
-    // The bus cycles the engine performed (address, data), in order.
-    std::vector<std::pair<std::uint32_t, int>> BusWrites() {
-        std::vector<std::pair<std::uint32_t, int>> w;
-        for (const auto& e : prog->trace().Events())
-            if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
-                w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b & 0xFF);
-        return w;
-    }
 
-    sim::UsbProgrammer* prog = nullptr;
 };
 
 TEST_F(JedecBufferRun, AutoThenReadGiveBackTheInputForEveryPartAndVariant) {

@@ -11,6 +11,7 @@
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
+#include "jedec_engine_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -19,44 +20,9 @@ using ::testing::IsEmpty;
 
 // Word-wide JEDEC flash with the sector unlock mode (algorithm 55) on the
 // simulated Yorvane-III's parallel-bus engine.
-class JedecUnlockEngine : public FamilyBench {
+class JedecUnlockEngine : public JedecWordEngineBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        const DeviceEntry* dev = FindDevice("AT49BV6416");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-        prog = usb;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-        Range(0xFFF0, 0x1000F);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
-    }
-    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>((w - ChipStart) * 0x9E37u + 0x1234u); }
-    std::uint16_t ChipWord(std::uint32_t w) {
-        auto& m = prog->board().Sock().chip->Array();
-        return static_cast<std::uint16_t>(m[2 * w] | m[2 * w + 1] << 8);
-    }
-    int Routine(const char* name) {
-        for (auto& [n, r] : JedecUnlockOptionRoutines())
-            if (std::string_view(n) == name) return r();
-        return 0;
-    }
-    std::vector<std::pair<std::uint32_t, int>> BusWrites() {
-        std::vector<std::pair<std::uint32_t, int>> w;
-        for (const auto& e : prog->trace().Events())
-            if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
-                w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b & 0xFF);
-        return w;
-    }
-    sim::UsbProgrammer* prog = nullptr;
+    JedecUnlockEngine() : JedecWordEngineBench(JedecUnlockOptionRoutines, "AT49BV6416", 0xFFF0, 0x1000F) {}
 };
 
 TEST_F(JedecUnlockEngine, AutoThenReadGiveBackTheInput) {
