@@ -68,7 +68,6 @@ constexpr int kAdapter56 = 72, kAdapter64 = 125;
 
 // ---- Family values ----
 
-constexpr int kReadBlockWords = 0x4000;
 constexpr int kOpProgram = 1, kOpRead = 2;
 constexpr std::uint32_t kFlagTableUnlock = 0x200;
 constexpr int kIdWords37 = 3, kIdWords507 = 137;
@@ -399,14 +398,7 @@ template <int Algo>
 int Read(int type) {
     PowerScope power(PowerDown);
     if (SetUp(Algo, kOpRead) != 1) return -1;
-    OpState.Page = kReadBlockWords;
-    ReserveCmpBuf(2 * kReadBlockWords);
-    return RdLoopChunk16(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf);
-        },
-        type);
+    return RdParWords16(type);
 }
 
 template <int Algo>

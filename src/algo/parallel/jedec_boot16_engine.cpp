@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kOpWrite = 1, kOpRead = 2;
 constexpr int kBusSpeed = 6;
-constexpr int kReadBlockWords = 0x4000;
 constexpr int kPollModeToggle = 17;
 constexpr int kEraseTries = 10000;
 constexpr int kOverrideLevel = 120, kVppRest = 20;
@@ -152,14 +151,7 @@ int ReadId() {
 int Read(int type) {
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
-    OpState.Page = kReadBlockWords;
-    ReserveCmpBuf(2 * kReadBlockWords);
-    return RdLoopChunk16(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf);
-        },
-        type);
+    return RdParWords16(type);
 }
 
 int Program() {

@@ -127,7 +127,6 @@ constexpr std::uint32_t kFlagNoAccErase = 0x8000;
 
 constexpr int kPollModeD7 = 7, kPollModeToggle = 17;
 constexpr int kBusSpeed = 5;
-constexpr int kReadBlockWords = 0x4000;
 constexpr int kIdWords = 16;
 constexpr int kOpProgram = 1, kOpRead = 2;
 
@@ -255,14 +254,7 @@ int ReadId() {
 int Read(int type) {
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
-    OpState.Page = kReadBlockWords;
-    ReserveCmpBuf(2 * kReadBlockWords);
-    return RdLoopChunk16(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf);
-        },
-        type);
+    return RdParWords16(type);
 }
 
 int Program() {

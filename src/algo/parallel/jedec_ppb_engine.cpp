@@ -26,7 +26,6 @@ namespace fennick {
 namespace {
 
 constexpr int kOpProgram = 1, kOpRead = 2;
-constexpr int kReadBlockWords = 0x4000;
 constexpr int kAdapterOwnMap = 203;
 
 constexpr std::uint32_t kFlagPpb = 0x0400, kFlagDpbSpb = 0x1000, kFlagWordProgram = 0x2000;
@@ -220,14 +219,7 @@ int ReadId() {
 int Read(int type) {
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
-    OpState.Page = kReadBlockWords;
-    ReserveCmpBuf(2 * kReadBlockWords);
-    return RdLoopChunk16(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf);
-        },
-        type);
+    return RdParWords16(type);
 }
 
 // The words of the page step: register 8 the low address byte, register 2

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kOpWrite = 1, kOpRead = 2;
 constexpr int kBusSpeed = 4;
-constexpr int kReadBlockWords = 0x4000;
 constexpr int kPollModeToggle = 17;
 constexpr int kAdapterNoMap = 313;
 constexpr std::uint32_t kFlagSectorUnlock = 0x100;
@@ -143,14 +142,7 @@ int ReadId() {
 int Read(int type) {
     PowerScope power(PowerDown);
     if (SetUp(kOpRead) != 1) return -1;
-    OpState.Page = kReadBlockWords;
-    ReserveCmpBuf(2 * kReadBlockWords);
-    return RdLoopChunk16(
-        [] {
-            SetAddr32(OpState.CurAddr);
-            return RdParBlock(CurPageCells(), CmpBuf);
-        },
-        type);
+    return RdParWords16(type);
 }
 
 // Two words at a time (the byte-swap option is the buffer reader's).

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "engine/bus/par_pin_map.h"
+#include "engine/loops.h"
+#include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -124,6 +127,18 @@ int PollParReady(int tries, bool progress) {
 int ChkParStatus0(int value) {
     if (RdParBlock(1) != 1) return -1;
     return static_cast<int>(UsbRbWord(0) & 1) == (value & 1) ? 1 : -1;
+}
+
+int RdParWords16(int type) {
+    constexpr int kBlockWords = 0x4000;
+    OpState.Page = kBlockWords;
+    ReserveCmpBuf(2 * kBlockWords);
+    return RdLoopChunk16(
+        [] {
+            SetAddr32(OpState.CurAddr);
+            return RdParBlock(CurPageCells(), CmpBuf);
+        },
+        type);
 }
 
 }  // namespace fennick

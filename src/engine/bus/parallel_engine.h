@@ -82,6 +82,10 @@ void SetParRdCount(int words);
 // else the low byte of each word. 1, or -1 when the read-back fails or the
 // destination is too small.
 int RdParBlock(int words, std::span<std::uint8_t> dest = {});
+// The word-wide read loop of the flash families: the range in blocks of
+// 16 K words, each addressed and read by the engine into the compare buffer,
+// then handed to the data step of the type.
+int RdParWords16(int type);
 // Up to tries reads of two words until bit 7 of the first is set: 1 ready, -1
 // never ready or a failed read, 3 when the user aborts (with progress only).
 int PollParReady(int tries, bool progress);
