@@ -166,7 +166,16 @@ int ProgramByte(std::uint8_t v) {
     return 1;
 }
 
+// SubAlgo 0 is the JEDEC command set, 1 the software data protection of
+// the 28SF kind; no other is known, and none is guessed at.
+bool KnownSubAlgo() {
+    if (SubAlgo == 0 || SubAlgo == 1) return true;
+    LogPrintf("-%s: no program scheme %d", CurDevName.c_str(), SubAlgo);
+    return false;
+}
+
 int Program() {
+    if (!KnownSubAlgo()) return -1;
     PowerScope power(PowerDown);
     if (SetUp(kOpWrite) != 1) return -1;
     OverrideOn();
@@ -189,6 +198,7 @@ int Program() {
 }
 
 int Erase() {
+    if (!KnownSubAlgo()) return -1;
     PowerScope power(PowerDown);
     if (SetUp(kOpWrite) != 1) return -1;
     OverrideOn();
@@ -229,11 +239,19 @@ int AutoselectByte(std::uint32_t address, std::uint8_t& v) {
 bool IsW39L() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
 bool HighVoltageLockout() { return CurMfgNo == kMfgSyncMos || CurMfgNo == kMfgImt || CurMfgNo == kMfgMoselVitelic; }
 
+// Both lockout bits in one autoselect: the bottom one at 2, the top one at 7FFF2h.
 int Opt39L0x0ReadBootBlockY3() {
-    std::uint8_t bottom = 0, top = 0;
-    if (AutoselectByte(2, bottom) != 1 || AutoselectByte(0x7FFF2, top) != 1) return -1;
-    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", bottom);
-    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", top);
+    EngineJedecBus bus;
+    JedecCommands cmd(bus, kCommands);
+    cmd.Autoselect();
+    std::uint16_t bottom = 0, top = 0;
+    SetAddr32(2);
+    if (bus.ReadWord(bottom) != 1) return -1;
+    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", bottom & 0xFF);
+    SetAddr32(0x7FFF2);
+    if (bus.ReadWord(top) != 1) return -1;
+    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", top & 0xFF);
+    cmd.Reset();
     LogPrintf(bottom & 1 ? "Bottom Boot block lockout enabled." : "Bottom Boot block lockout disabled.");
     LogPrintf(top & 1 ? "Top Boot block lockout enabled." : "Top Boot block lockout disabled.");
     return 1;

@@ -238,6 +238,11 @@ int PgmBuffer420() {
 }
 
 int Program420() {
+    if (pg.Page < 1) {
+        // Checked before anything is switched: a buffer of no bytes.
+        LogPrintf("-%s: the device has no page size", CurDevName.c_str());
+        return -1;
+    }
     PowerScope power(PowerDown420);
     if (SetUp420(kOpProgram) != 1) return -1;
     VppOnOff(1);
@@ -334,6 +339,12 @@ void OverrideOn() {
 }
 
 int Program78() {
+    if (SubAlgo1 != 0 && SubAlgo1 != 1) {
+        // Only the command before each word (0) and the single-pulse mode
+        // (1) program; any other choice would write nothing.
+        LogPrintf("-%s: no program mode %d", CurDevName.c_str(), SubAlgo1);
+        return -1;
+    }
     PowerScope power(PowerDown78);
     if (SetUp78(kOpProgram) != 1) return -1;
     OverrideOn();

@@ -34,9 +34,10 @@ constexpr int kAdapterNoPins = 232;
 constexpr int kDownNo313 = 313;
 constexpr int kPollModeD7 = 7, kPollModeToggle = 17;
 constexpr int kProtectLevel = 120, kProtectLevelLow = 100;
+constexpr int kCommandPollTries = 200;  // the end of a protect command
 
-// Makers (rows of the maker table) with their own protection steps.
-constexpr int kMfgAlliance = 70, kMfgEon = 80;
+// The maker (a row of the maker table) with its own protection level.
+constexpr int kMfgEon = 80;
 
 struct Family {
     bool unlockBypass = false, type1 = false, acc = false, resetOnPin9 = false;
@@ -281,8 +282,9 @@ int RdSecProtY3_72() {
     return UsbFlush() == 1 ? 1 : -1;
 }
 
-// Dialog Write: protect all, unprotect (twice for the Alliance parts of
-// method 5), protect the marked groups, with the method of the sub-algorithm.
+// Dialog Write: protect all, unprotect (the method itself runs twice for
+// the Alliance parts of method 5), protect the marked groups, with the
+// method of the sub-algorithm.
 int PgmSecProtY3_72() {
     DialogReadLevel();
     const ByteFlashMethod* m = ByteFlashProtectMethod(AlgoOrg(), SubAlgo1);
@@ -308,13 +310,14 @@ int PgmSecProtY3_72() {
     t.oePin = PinOf(kCtrlOe);
     t.cePin = PinOf(kCtrlCe);
     t.wePin = PinOf(kCtrlWe);
+    t.verifyWriteEachGroup = true;
+    t.commandPoll = [](bool progress) { return PollParReady(kCommandPollTries, progress); };
     HwFunc.SetLevel(1, level);
     HwFunc.SetLevel(2, level);
     SetCtrl(kCtrlCe, kParFuncHigh);
     EngineMethodBus bus;
     int r = m->method.protect(bus, t, false);
     if (r != -1) r = m->method.unprotect(bus, t);
-    if (r != -1 && SubAlgo1 == 5 && CurMfgNo == kMfgAlliance) r = m->method.unprotect(bus, t);
     if (r != -1) r = m->method.protect(bus, t, true);
     if (UsbFlush() != 1) r = -1;
     return r;
