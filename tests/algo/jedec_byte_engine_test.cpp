@@ -64,6 +64,21 @@ TEST_F(JedecByteEngine, AutoThenReadGiveBackTheInputInEveryPackage) {
     }
 }
 
+TEST_F(JedecByteEngine, ThePartWithTheSixCycleIdentifierEntryIsFoundAndRuns) {
+    Select("W29EE011");
+    Range(0x1FF00, 0x1FFFF);
+    prog->trace().Clear();
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    const auto w = BusWrites();
+    const std::vector<std::pair<std::uint32_t, int>> entry{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80},
+                                                           {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x60}};
+    ASSERT_GE(w.size(), entry.size());
+    EXPECT_EQ(std::vector(w.begin(), w.begin() + 6), entry);
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) ASSERT_EQ(Chip(a), Pattern(a)) << std::hex << a;
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecByteEngine, ThePrefixOrTheBypassEntryGoesBeforeTheEngineProgramsEachByte) {
     Select("Am29F040B");
     svEraseBeforePgm.Set(0);
