@@ -37,6 +37,8 @@
 // - a lockout for each end of the array: the erase set-up, 40h at 5555h, then
 //   00h at an address of the lowest or the highest group locks that group
 //   for good (autoselect reads the lock at that group's address 2);
+// - a dual-word program: after the unlock cycles A1h, then the two words
+//   at consecutive addresses, programmed together;
 // - an identifier entry of six cycles (the erase set-up, then 60h at 5555h)
 //   in place of 90h;
 // - a single-pulse program mode (the erase set-up, then A0h at 555h): every
@@ -175,7 +177,8 @@ struct JedecNorRow {
     bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
     int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
     bool endLockouts = false;
-    bool idEntry60 = false;    // the identifiers after the erase set-up and 60h  // a lockout for the lowest and for the highest group, chosen by address
+    bool idEntry60 = false;    // the identifiers after the erase set-up and 60h
+    bool dualWord = false;     // the dual-word program (A1h)  // a lockout for the lowest and for the highest group, chosen by address
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
@@ -306,7 +309,9 @@ private:
         ProtSetProgram,
         ProtSetErase,
         ProtSetExit,
-        LockoutSelect  // 40h after the erase set-up: the next write names the end to lock
+        LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
+        DualWord1,      // A1h: the first word of the pair next
+        DualWord2
     };
     enum class Work { None, Program, Erase };
 
@@ -501,6 +506,8 @@ private:
                     state_ = State::Autoselect;
                 else if (cmd == 0xA0)
                     state_ = State::Program;
+                else if (cmd == 0xA1 && row_.dualWord)
+                    state_ = State::DualWord1;
                 else if (cmd == 0x20)
                     state_ = State::Bypass;
                 else if (cmd == 0x80)
@@ -537,6 +544,17 @@ private:
                     return;
                 }
                 state_ = State::Read;
+                return;
+            case State::DualWord1:
+                dualFirst_ = {cell, d};
+                state_ = State::DualWord2;
+                return;
+            case State::DualWord2:
+                state_ = State::Read;
+                // Two words at consecutive addresses, else nothing.
+                if (cell != dualFirst_.first + 1) return;
+                Program(s, dualFirst_.first, dualFirst_.second);
+                if (!failed_) Program(s, cell, d);
                 return;
             case State::LockoutSelect: {
                 const std::size_t g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
@@ -761,6 +779,7 @@ private:
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
+    std::pair<std::uint32_t, std::uint16_t> dualFirst_{};
     std::uint8_t protSet_ = 0;
     std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
@@ -846,6 +865,7 @@ JedecNorRow Lockdown64Row() {
     JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600, 4000, 11500,
                   12, 200000};
     r.lockdown = true;
+    r.dualWord = true;
     return r;
 }
 const JedecNorRow kAt49bv6416 = Lockdown64Row();
