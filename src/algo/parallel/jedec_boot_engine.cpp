@@ -6,6 +6,7 @@
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -55,15 +56,7 @@ void OverrideOff() {
     fam.overrideOn = false;
 }
 
-void PowerDown() {
-    OverrideOff();
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
-}
+void PowerDown() { PowerDownEngine(OverrideOff); }
 
 bool FastReadPart() {
     return DevNameIsOneOf("SST39", "VF010/LF010/VF040/LF040");
@@ -80,10 +73,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 0);
+    if (LoadEngineMap(*map, 0) != 1) return -1;
     DbgPrintf("SchNo:%d TypeRST12V:0x%04x", SchNo, CurDev.DevFlags & kFlagRst12V);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     const int speed = op == kOpRead && FastReadPart() ? 15 : 6;

@@ -7,6 +7,7 @@
 #include "algo/parallel/jedec_byte_protect.h"
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -103,15 +104,12 @@ private:
     std::uint32_t at_ = 0;
 };
 
+// The programming supply goes off first.
 void PowerDown() {
-    if (fam.vppOn) VppOnOff(0);
-    fam.vppOn = false;
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
+    PowerDownEngine([] {
+        if (fam.vppOn) VppOnOff(0);
+        fam.vppOn = false;
+    });
 }
 
 int AlgoOrg() { return static_cast<int>(CurDevEntry.Algo); }
@@ -138,10 +136,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package or adapter", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 0);
+    if (LoadEngineMap(*map, 0) != 1) return -1;
     HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
     DbgPrintf("lcBusSpeed:%d", kBusSpeed);
     // Any other polling value gets data-bit-7 polling, never the last device's.
