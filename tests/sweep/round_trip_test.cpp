@@ -62,9 +62,11 @@ constexpr TripRow kRows[] = {
     {"Am29F040B", 8, 0x8000},
     {"Am29LV017D", 8, 0x8000},
     {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
+    {"W29EE011", 8, 0x8000},  // its identifiers after the six-cycle entry
     // Boot-block flash on the bus engine.
     {"SST39SF040", 8, 0x8000},
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
+    {"W39L040", 8, 0x8000},
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
     // Intel-command flash with write buffer and block locks on the bus engine.
