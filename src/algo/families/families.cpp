@@ -6,6 +6,7 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/eprom_27x00_engine.h"
+#include "algo/parallel/eprom_27x00_usb.h"
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
@@ -46,6 +47,7 @@ void RegisterFamilies() {
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
     RegisterEprom27x00Engine();
+    RegisterEprom27x00Usb();
     RegisterPageWriteEngine();
     RegisterBus58();
     RegisterDnMemory();
