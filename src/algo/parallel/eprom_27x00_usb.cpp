@@ -151,21 +151,22 @@ private:
 
 // One program pulse of us microseconds in the family's form, on the word
 // the registers hold.
+// A control register low for us microseconds, 3 us before and after.
+void RegisterPulse(int r, int low, int high, std::uint32_t us) {
+    HwFunc.DelayUs(3);
+    HwFunc.WrReg(r, low);
+    HwFunc.DelayUs(us);
+    HwFunc.WrReg(r, high);
+    HwFunc.DelayUs(3);
+}
+
 void Pulse(const Family& f, std::uint32_t us) {
     switch (f.form) {
         case PulseForm::Reg4:
-            HwFunc.DelayUs(3);
-            HwFunc.WrReg(reg::kCtl4, kCtlPgmLow);
-            HwFunc.DelayUs(us);
-            HwFunc.WrReg(reg::kCtl4, kCtlProgram);
-            HwFunc.DelayUs(3);
+            RegisterPulse(reg::kCtl4, kCtlPgmLow, kCtlProgram, us);
             break;
         case PulseForm::Reg3:
-            HwFunc.DelayUs(3);
-            HwFunc.WrReg(reg::kCtl3, kCeLow);
-            HwFunc.DelayUs(us);
-            HwFunc.WrReg(reg::kCtl3, kCeHigh);
-            HwFunc.DelayUs(3);
+            RegisterPulse(reg::kCtl3, kCeLow, kCeHigh, us);
             break;
         case PulseForm::VppReg3:
         case PulseForm::VppPinReg3: {

@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/parallel/page_write_engine.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -468,19 +469,12 @@ int ReadLockout(std::array<std::uint8_t, 4>& b) {
     return r;
 }
 
-const char* LockoutText(std::uint8_t v) {
-    if (v == 0xFE) return "Lockout Deactivated.";
-    if (v == 0xFF) return "Lockout Activated.";
-    return "Unknown.";
-}
-
 }  // namespace
 
 int ShowBootBlockLockout() {
     std::array<std::uint8_t, 4> b{};
     if (ReadLockout(b) != kSuccess) return kFailure;
-    LogPrintfCourier("Lower(First) Boot Block: %s", LockoutText(b[2]));
-    LogPrintfCourier(" Upper(Last) Boot Block: %s", LockoutText(b[3]));
+    LogBootBlockLockout(b[2], b[3]);
     return kSuccess;
 }
 

@@ -197,5 +197,36 @@ TEST_F(PageWriteUsb, TheRegisterRecordKeepsItsOwnSteps) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The pin-group record's own steps: WE# (socket pin 37 of the 28-pin part)
+// pulsed low once for each prefix cycle and each byte of a page, and for
+// the six-cycle disable and the rewritten first page with Disable. The
+// same row on the bus-engine model pulses no pin by hand.
+TEST_F(PageWriteUsb, ThePinRecordPulsesWeForEachCycle) {
+    // Pin commands: index 36 (pin 37) low, then high.
+    const Steps wePulse = {"r0=36", "r0=100"};
+    StepView view;
+    view.writes = {0};
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        Use("AT28C256");
+        ASSERT_EQ(Run(kCmdErase), 1);
+        DataProtectMode = mode;
+        Fill(0, 0x3F);
+        StepRecorder rec(*trace);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(CountRun(StepsOf(*trace, view), wePulse), mode == 1 ? 3 + 64 : 3 + 64 + 6 + 64);
+    }
+    DataProtectMode = 1;
+    const DeviceEntry* e = nullptr;
+    for (const auto& d : DeviceList)
+        if (d.Name == "AT28C256" && d.Models == 0x07 && d.Algo == 1) e = &d;
+    ASSERT_TRUE(FamilyBench::Use(*e, 8)) << ui.LogText();
+    Fill(0, 0x3F);
+    StepRecorder rec(*trace);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(CountRun(StepsOf(*trace, view), wePulse), 0);
+    EXPECT_EQ(Chip()[0x3F], Pattern(0x3F));
+}
+
 }  // namespace
 }  // namespace fennick::test
