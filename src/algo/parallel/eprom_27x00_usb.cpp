@@ -51,7 +51,7 @@ constexpr int kEraseA9Pin40 = 35, kEraseA9PinOther = 37;
 // Register 6: 1 makes the pin after A16 an address line (the 4 Mbit parts
 // without PGM#).
 constexpr int kCeHigh = 255, kCeLow = 254;
-constexpr int kCtlProgram = 15, kCtlPgmLow = 11, kCtlRead = 79, kCtlReadPlain = 95;
+constexpr int kCtlProgram = 15, kCtlPgmLow = 11, kCtlRead = 79, kCtlReadMode = 95;
 constexpr int kOeToVpp = 23, kOeDriven = 55;
 constexpr int kRegVariant = 6;
 
@@ -284,7 +284,6 @@ int Pgm27x00Y2() {
         HwFunc.SetLevel(1, 0);
         HwFunc.SetLevel(2, 0);
     } else {
-        HwFunc.WrReg(reg::kCtl5, kOeDriven);
         HwFunc.VppOnOff(0, kRestLevel);
     }
     HwFunc.DelayUs(10);
@@ -300,8 +299,9 @@ int Rd27x00Y2(int type) {
     // holds them in word mode.
     const bool supply = !s.F().vppOnOffFlag;
     if (supply) HwFunc.VppOnOff(1, OpState.VCCV);
-    const bool plainRead = (pg.MfgId & 0xFF) == 0x20 && (pg.DevId & 0xFF) == 0xB2;
-    HwFunc.WrReg(reg::kCtl4, plainRead ? kCtlRead : kCtlReadPlain);
+    // One part reads in the program read-back's mode.
+    const bool readBackMode = (pg.MfgId & 0xFF) == 0x20 && (pg.DevId & 0xFF) == 0xB2;
+    HwFunc.WrReg(reg::kCtl4, readBackMode ? kCtlRead : kCtlReadMode);
     const int r = RdLoopRom16All(type);
     if (supply) HwFunc.VppOnOff(0, kRestLevel);
     return r;

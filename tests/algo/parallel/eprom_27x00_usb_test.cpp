@@ -242,7 +242,7 @@ TEST_F(EpromWordUsb, EachPulseFormKeepsItsOwnSteps) {
                                            {"r4=15", "r3=255", "r3=254", "vpp5+", "L1=127", "r5=23"},
                                            {"r4=11", "r4=15"},
                                            {"r4=79", "r4=15"},
-                                           {"r3=255", "r5=55", "vpp5-"},
+                                           {"r3=255", "vpp5-"},
                                            {"vcc-", "gnd-"}}))
             << Join(steps);
         EXPECT_EQ(CountStep(steps, "r4=11"), 4);
