@@ -31,7 +31,7 @@ protected:
     void Use(const std::string& name, bool erasable = false, int model = 8) {
         const DeviceEntry* found = nullptr;
         for (const auto& e : DeviceList)
-            if (e.Name == name && e.NeedsBusEngine == 1) found = &e;
+            if (e.Name == name && (e.Models & 0x01) != 0) found = &e;
         ASSERT_NE(found, nullptr) << name;
         dev = *found;
         if (erasable) dev.OpFlags |= kErasable;
@@ -84,7 +84,9 @@ TEST_F(EpromWordEngine, EachSchemeProgramsVerifiesAndReadsBack) {
         for (std::uint32_t i = 0; i < n; ++i)
             ASSERT_EQ(ChipWord(c.first + i), i == 3 ? 0xFFFF : Pattern(c.first + i)) << std::hex << c.first + i;
         EXPECT_EQ(ChipWord(c.first - 1), 0xFFFF);
-        if (c.last + 1 < CurDev.Size) EXPECT_EQ(ChipWord(c.last + 1), 0xFFFF);
+        if (c.last + 1 < CurDev.Size) {
+            EXPECT_EQ(ChipWord(c.last + 1), 0xFFFF);
+        }
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         for (std::uint32_t i = 0; i < n; ++i) SetWord(i, 0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();

@@ -282,7 +282,7 @@ TEST_F(EpromWordUsb, EachPulseFormKeepsItsOwnSteps) {
         SCOPED_TRACE("the bus-engine twin");
         const DeviceEntry* e = FindDevice("M27C1024");
         for (const auto& d : DeviceList)
-            if (d.Name == "M27C1024" && d.NeedsBusEngine == 1) e = &d;
+            if (d.Name == "M27C1024" && (d.Models & 0x01) != 0) e = &d;
         ASSERT_TRUE(FamilyBench::Use(*e, 8)) << ui.LogText();
         Range(0, 3);
         StepRecorder rec(*trace);

@@ -36,7 +36,7 @@ protected:
     void Use(const std::string& name, int model = 5) {
         const DeviceEntry* found = nullptr;
         for (const auto& e : DeviceList)
-            if (e.Name == name && e.Models == 0x07 && e.Algo == 1 && !found) found = &e;
+            if (e.Name == name && (e.Models & 0x06) != 0 && !found) found = &e;
         ASSERT_NE(found, nullptr) << name;
         dev = *found;
         ASSERT_TRUE(FamilyBench::Use(dev, model)) << ui.LogText();
@@ -72,10 +72,10 @@ TEST_F(PageWriteUsb, ProgramsVerifiesAndReadsBackThroughThePins) {
         const char* name;
         std::uint32_t first, last;
     };
-    for (const Case& c : {Case{"AT28C256", 0x1F3, 0x4A0}, Case{"W29C020", 0x2FFC0, 0x30105}}) {
+    for (const Case& c :
+         {Case{"AT28C256", 0x1F3, 0x4A0}, Case{"W29C020", 0x2FFC0, 0x30105}, Case{"AT29C010A", 0xFF0, 0x1010}}) {
         SCOPED_TRACE(c.name);
         Use(c.name);
-        ASSERT_EQ(dev.Algo, 1);
         EXPECT_EQ(CurDev.Algo, 502u) << "catalogue record 1 runs as 502 on the USB models";
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         Fill(c.first, c.last);
@@ -219,7 +219,7 @@ TEST_F(PageWriteUsb, ThePinRecordPulsesWeForEachCycle) {
     DataProtectMode = 1;
     const DeviceEntry* e = nullptr;
     for (const auto& d : DeviceList)
-        if (d.Name == "AT28C256" && d.Models == 0x07 && d.Algo == 1) e = &d;
+        if (d.Name == "AT28C256" && (d.Models & 0x01) != 0) e = &d;
     ASSERT_TRUE(FamilyBench::Use(*e, 8)) << ui.LogText();
     Fill(0, 0x3F);
     StepRecorder rec(*trace);
