@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kSetupWrite = 1, kSetupId = 2;
 constexpr std::uint32_t kFlagDataProtect = 0x40;
-constexpr int kMfgSst = 0xBF, kMfgGreenliant = 0x40;
+constexpr int kMakerSst = 56, kMakerGreenliant = 129;  // CurMfgNo
 constexpr std::uint32_t kSlowPartUs = 4000, kWriteWaitUs = 400;
 constexpr int kPollReads = 100;
 constexpr std::uint32_t kSlowPageTpwp = 5000;
@@ -156,7 +156,7 @@ int PgmPageRegisters(RegisterCells& c, std::uint32_t addr, std::span<const std::
     for (std::size_t i = 0; i < values.size(); ++i)
         c.Cycle(addr + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(values[i]));
     if (CurDev.PollMode == 7) {
-        HwFunc.DelayUs(pg.MfgId == kMfgSst ? kSlowPartUs : kWriteWaitUs);
+        HwFunc.DelayUs(CurMfgNo == kMakerSst ? kSlowPartUs : kWriteWaitUs);
         OpState.pgm_d = values.back() & 0xFF;
         PulseWrData(kPollData, static_cast<std::uint32_t>(pg.Tpwp));
     } else if (CurDev.PollMode == kPollModeFixed1) {
@@ -357,7 +357,7 @@ int WaitPage502(std::uint32_t lastAddr, std::uint8_t last) {
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
         return kSuccess;
     }
-    HwFunc.DelayUs(pg.MfgId == kMfgSst || pg.MfgId == kMfgGreenliant ? kSlowPartUs : kWriteWaitUs);
+    HwFunc.DelayUs(CurMfgNo == kMakerSst || CurMfgNo == kMakerGreenliant ? kSlowPartUs : kWriteWaitUs);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     std::uint8_t a = 0, b = 0;
     for (int i = 0; i < kPollReads; ++i) {
