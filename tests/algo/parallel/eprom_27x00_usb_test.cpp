@@ -179,6 +179,18 @@ TEST_F(EpromWordUsb, BlankWordsAreNeverPulsedAndOverProgramFollows) {
     EXPECT_EQ(ChipWord(3), 0xFFFF);
 }
 
+// A confirmed abort stops the program with "User break." (3), unpowered,
+// before the chip's last chunk.
+TEST_F(EpromWordUsb, AnAbortEndsTheProgram) {
+    Use("M27C1024");
+    Range(0, 0xFFFF);
+    for (std::uint32_t a = 0; a <= 0xFFFF; ++a) SetWord(a, Pattern(a));
+    EscOnTrace esc("pg.Retry:");  // ESC once the set-up runs, confirmed
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    EXPECT_EQ(ChipWord(0xFFFF), 0xFFFF);
+}
+
 // A logic configuration outside the family's table is refused before any
 // supply is switched, in every entry.
 TEST_F(EpromWordUsb, AnUnlistedLogicConfigurationIsRefusedBeforePower) {

@@ -139,6 +139,16 @@ TEST_F(PageWriteUsb, BootBlockLockoutIsReadAndSet) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// A confirmed abort stops the program with "User break." (3), unpowered.
+TEST_F(PageWriteUsb, AnAbortEndsTheProgram) {
+    Use("AT28C256");
+    Fill(0, 0x7FFF);
+    EscOnTrace esc("DownNoOrg:");  // ESC once the set-up runs, confirmed
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    EXPECT_EQ(Chip()[0x7FFF], 0xFF);
+}
+
 // A part without identifier mode reads its array at the lockout addresses:
 // any byte but FEh and FFh is "Unknown.".
 TEST_F(PageWriteUsb, AnOtherLockoutByteReadsUnknown) {
