@@ -23,50 +23,22 @@ std::uint16_t Pattern(std::uint32_t a) { return WordPattern(a); }
 
 class EpromWordEngine : public WordEpromBench {
 protected:
+    EpromWordEngine() {
+        rowModels = 0x01;
+        model = 8;
+    }
     // The bus-engine row of that name.
-    void Use(const std::string& name, bool erasable = false, int model = 8) { UseRow(name, 0x01, model, erasable); }
+    void Use(const std::string& name, bool erasable = false) { UseRow(name, rowModels, model, erasable); }
 };
 
 // Blank check, program, verify and read back on each socket scheme's part;
 // the range starts inside the part and past a 64 K-word boundary, and
 // nothing outside it is programmed.
-TEST_F(EpromWordEngine, EachSchemeProgramsVerifiesAndReadsBack) {
-    struct Case {
-        const char* name;
-        std::uint32_t first, last;
-    };
-    const Case cases[] = {
-        {"M27C1024", 0x0FF3, 0x1105},
-        {"M27C4096", 0x2FFF0, 0x30123},  // A17 on the former PGM# pin
-        {"M27C160", 0xEFFF8, 0xF0103},   // VPP on BYTE#/VPP, A19
-        {"M27C322", 0x1FFF80, 0x1FFFFF}, // VPP on OE# for each word, A20
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Use(c.name);
-        RoundTrip(c.first, c.last);
-    }
-}
+TEST_F(EpromWordEngine, EachSchemeProgramsVerifiesAndReadsBack) { RoundTripEachScheme(); }
 
 // The signature with 12 V on A9 checked at the start of Auto, on 8 bits
 // where the expected ids have no high byte; a wrong one stops Auto.
-TEST_F(EpromWordEngine, AutoChecksTheSignatureReadWithHighVoltageOnA9) {
-    for (const char* name : {"M27C1024", "M27C160"}) {
-        SCOPED_TRACE(name);
-        Use(name);
-        svIdCheck.Set(1);
-        Range(0, 0xFF);
-        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetWord(a, Pattern(a));
-        IdRd = IdRd2 = 0;
-        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-        EXPECT_EQ(IdRd, pg.MfgId);
-        EXPECT_EQ(IdRd2, pg.DevId);
-        faults->wrongId = true;
-        EXPECT_NE(Run(kCmdAuto), 1);
-        EXPECT_EQ(IdRd2, pg.DevId ^ 0xFF);
-        faults->wrongId = false;
-    }
-}
+TEST_F(EpromWordEngine, AutoChecksTheSignatureReadWithHighVoltageOnA9) { SignatureAtAuto(); }
 
 // A bit stuck at 1 fails the program at its own word in both program modes
 // (the engine's own word programming, and the page passes with the supply

@@ -24,49 +24,22 @@ std::uint16_t Pattern(std::uint32_t a) { return WordPattern(a); }
 
 class EpromWordUsb : public WordEpromBench {
 protected:
+    EpromWordUsb() {
+        rowModels = 0x06;
+        model = 5;
+    }
     // The row of that name on the USB models without the bus engine.
-    void Use(const std::string& name, bool erasable = false, int model = 5) { UseRow(name, 0x06, model, erasable); }
+    void Use(const std::string& name, bool erasable = false) { UseRow(name, rowModels, model, erasable); }
 };
 
 // Blank check, program, verify and read back on each socket scheme's part;
 // the range starts inside the part, crosses a chunk, and nothing outside it
 // is programmed.
-TEST_F(EpromWordUsb, EachSchemeProgramsVerifiesAndReadsBack) {
-    struct Case {
-        const char* name;
-        std::uint32_t first, last;
-    };
-    const Case cases[] = {
-        {"M27C1024", 0x0FF3, 0x1105},    // PGM# pulses
-        {"M27C4096", 0x2FFF0, 0x30123},  // CE# pulses, A17 on the former PGM# pin
-        {"M27C160", 0xEFFF8, 0xF0103},   // VPP on BYTE#/VPP, A19
-        {"M27C322", 0x1FFF80, 0x1FFFFF}, // VPP onto OE# for each pulse, A20
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Use(c.name);
-        RoundTrip(c.first, c.last);
-    }
-}
+TEST_F(EpromWordUsb, EachSchemeProgramsVerifiesAndReadsBack) { RoundTripEachScheme(); }
 
 // The signature with 12 V on the scheme's A9 pin checked at the start of
 // Auto; a wrong one stops Auto.
-TEST_F(EpromWordUsb, AutoChecksTheSignature) {
-    for (const char* name : {"M27C1024", "M27C160"}) {
-        SCOPED_TRACE(name);
-        Use(name);
-        svIdCheck.Set(1);
-        Range(0, 0xFF);
-        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetWord(a, Pattern(a));
-        IdRd = IdRd2 = 0;
-        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-        EXPECT_EQ(IdRd, pg.MfgId);
-        EXPECT_EQ(IdRd2, pg.DevId);
-        faults->wrongId = true;
-        EXPECT_NE(Run(kCmdAuto), 1);
-        faults->wrongId = false;
-    }
-}
+TEST_F(EpromWordUsb, AutoChecksTheSignature) { SignatureAtAuto(); }
 
 // A bit stuck at 1 fails the program at its own word after pg.Retry - 1
 // passes (24 pulses at pg.Retry 25), also when it is the last word; the

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 
@@ -74,8 +76,48 @@ protected:
         EXPECT_EQ(Run(kCmdBlankCheck), -1) << "programmed words are not blank";
         EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
     }
+    // The round trip on each socket scheme's part: the range starts inside
+    // the part and past a 64 K-word boundary.
+    void RoundTripEachScheme() {
+        struct Case {
+            const char* name;
+            std::uint32_t first, last;
+        };
+        const Case cases[] = {
+            {"M27C1024", 0x0FF3, 0x1105},
+            {"M27C4096", 0x2FFF0, 0x30123},   // A17 on the former PGM# pin
+            {"M27C160", 0xEFFF8, 0xF0103},    // VPP on BYTE#/VPP, A19
+            {"M27C322", 0x1FFF80, 0x1FFFFF},  // VPP on OE#, switched for each word, A20
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            UseRow(c.name, rowModels, model, false);
+            RoundTrip(c.first, c.last);
+        }
+    }
+    // The signature checked at the start of Auto, and a wrong one stopping it.
+    void SignatureAtAuto() {
+        for (const char* name : {"M27C1024", "M27C160"}) {
+            SCOPED_TRACE(name);
+            UseRow(name, rowModels, model, false);
+            svIdCheck.Set(1);
+            Range(0, 0xFF);
+            for (std::uint32_t a = 0; a <= 0xFF; ++a) SetWord(a, WordPattern(a));
+            IdRd = IdRd2 = 0;
+            ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+            EXPECT_EQ(IdRd, pg.MfgId);
+            EXPECT_EQ(IdRd2, pg.DevId);
+            faults->wrongId = true;
+            EXPECT_NE(Run(kCmdAuto), 1);
+            EXPECT_EQ(IdRd2, pg.DevId ^ 0xFF);
+            faults->wrongId = false;
+        }
+    }
     static constexpr std::uint32_t kErasable = 0x20;
     DeviceEntry dev;
+    // The rows' model mask and the model of the shared runs.
+    unsigned rowModels = 0;
+    int model = 0;
 };
 
 }  // namespace fennick::test
