@@ -429,14 +429,11 @@ int Id28xxx1Y2() {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     std::uint8_t mfg = 0, dev = 0;
     const int r = PinCells::ReadNow(0, mfg) == kSuccess && PinCells::ReadNow(1, dev) == kSuccess ? kSuccess : kFailure;
-    if (AltIdPart()) {
-        Unlock(c, 0xF0);
-        HwFunc.DelayUs(10);
-    } else {
-        c.Cycle(0x5555, 0xAA);
-        c.Cycle(0x2AAA, 0x55);
-        c.Cycle(0, 0xF0);
-    }
+    // The identifier exit of these parts' data sheets: F0h at 5555h after
+    // the unlock cycles. (F0h at 0 is no command to them, and an
+    // unprotected part would take it as data for its first cell.)
+    Unlock(c, 0xF0);
+    if (AltIdPart()) HwFunc.DelayUs(10);
     if (r != kSuccess) return kFailure;
     IdRd = mfg;
     IdRd2 = dev;

@@ -8,6 +8,8 @@
 // of register 6 the pin after A16 of the 40- and 44-pin schemes as A17
 // instead of PGM#. Reads of the device-memory stream make their own read
 // cycles from the address counter, a word each, whatever register 4 holds.
+// The data drivers come on with a write of register 1 and go off for any
+// read: leaving the read mode does not drive the lines again.
 //
 // The scheme routing is this configuration's own: 0 the 40-pin DIP, 1 the
 // 44-pin PLCC, 2 the 42-pin DIP (pin 32 left to the programming supply), 3
@@ -109,7 +111,8 @@ public:
                 return true;
             case kData:
                 data_ = static_cast<std::uint16_t>((data_ & 0xFF00) | (value & 0xFF));
-                if (!(control4_ & kReadBit)) DriveData(b);
+                dataOn_ = !(control4_ & kReadBit);
+                if (dataOn_) DriveData(b);
                 return true;
             case kControl3:
                 control3_ = value;
@@ -139,6 +142,7 @@ public:
             out.insert(out.end(), bytes, 0xFF);
             return;
         }
+        dataOn_ = false;
         ReleaseData(b);
         Line(b, s_->oe, 0);
         for (std::size_t i = 0; i < bytes; i += 2) {
@@ -179,10 +183,11 @@ private:
     void Lines(Board& b) {
         if (!s_) return;
         const bool reading = (control4_ & kReadBit) != 0;
-        if (reading)
-            ReleaseData(b);
-        else
+        if (reading) dataOn_ = false;
+        if (dataOn_)
             DriveData(b);
+        else
+            ReleaseData(b);
         Line(b, s_->ce, control3_ & kCeBit);
         if (reading)
             Line(b, s_->oe, 0);
@@ -200,6 +205,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint16_t data_ = 0xFFFF;
     int control3_ = 0xFF, control4_ = 0, vppRoute_ = kOeDrivenBit, variant_ = 0;
+    bool dataOn_ = false;
 };
 
 const LogicRegistrar kGen2(2, {15}, [](int n) { return std::make_unique<EpromUsbRegistersWord>(n); });
