@@ -45,6 +45,13 @@ constexpr TripRow kRows[] = {
     {"W27C512", 8, 0x2000},
     {"W27C512", 5, 0x2000},  // the supply set inside each pulse
     {"M27C1024", 0, 0x2000},
+    // Word-wide EPROMs on the register logic of the USB models without the
+    // bus engine: CE# pulses with A17 on the former PGM# pin, VPP on BYTE#/VPP.
+    {"M27C4096", 5, 0x2000},
+    {"M27C160", 4, 0x2000},
+    // Page-write EEPROM and flash through pin groups on those models.
+    {"AT28C256", 4, 0},
+    {"W29C020", 5, 0x800},
     {"W25Q128FV", 8, 0x40000},
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
