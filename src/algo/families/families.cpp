@@ -9,6 +9,7 @@
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
@@ -49,6 +50,7 @@ void RegisterFamilies() {
     RegisterPageWriteEngine();
     RegisterBus58();
     RegisterDnMemory();
+    RegisterPageWriteLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();

@@ -1,9 +1,12 @@
 // The "Data Protection Mode" dialog of the page-write memories with software
 // data protection: whether programming leaves the protection on, and the
-// boot-block lockout commands, which the parallel-port model 1 and the
-// bus-engine models give.
+// boot-block lockout commands, which the parallel-port models and the
+// bus-engine models give. On models 0 and 3 the lockout buttons show for the
+// devices whose SubAlgo1 is set, and SubAlgo1 2 (a part without the unlock
+// form) hides the unlock button.
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_engine.h"
+#include "algo/parallel/page_write_latch.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -16,12 +19,19 @@ namespace fennick {
 namespace {
 
 constexpr int kDunmere = 1;
+constexpr int kNoUnlockForm = 2;
+
+bool OnLatchBus() { return HwModel == 0 || HwModel == 3; }
 constexpr int kLockLower = 2, kLockUpper = 3, kUnlock = 4;
 
 // The lockout commands exist on model 1 and on the bus-engine models; the
 // other programmers' forms of them are not part of this build.
 int OnDunmere(const char* what, void (*routine)()) {
     if (HasBusEngine(HwModel)) return BootBlockLockoutShow();
+    if (OnLatchBus()) {
+        ShowBootBlockLock_1();
+        return 1;
+    }
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText(what));
         return 0;
@@ -34,6 +44,11 @@ int Activate(int type) {
     if (HasBusEngine(HwModel)) {
         const int r = BootBlockLockoutSet(type);
         BootBlockLockoutShow();
+        return r;
+    }
+    if (OnLatchBus()) {
+        const int r = ProtectBootBlock_1(type);
+        ShowBootBlockLock_1();
         return r;
     }
     if (HwModel != kDunmere) {
@@ -57,10 +72,11 @@ OptionFormDesc DescribeProtectOptions() {
     protect.items = {"Disable", "Enable"};
     protect.values = {0, 1};
     d.fields.push_back(protect);
+    if (OnLatchBus() && SubAlgo1 == 0) return d;
     d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
                  {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
-                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false},
-                 {"Unlock Boot Block", "ActBootLockoutUnlock", false, false}};
+                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false}};
+    if (!OnLatchBus() || SubAlgo1 != kNoUnlockForm) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
     return d;
 }
 

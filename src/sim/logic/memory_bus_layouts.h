@@ -1,0 +1,29 @@
+// The socket positions of the byte- and word-wide memories that the memory-
+// bus configurations lead to: package pins of the address, data and control
+// lines of a part seated at the bottom of the socket.
+#pragma once
+
+#include <vector>
+
+namespace fennick::sim {
+
+struct BusLayout {
+    int pins;
+    std::vector<int> address;  // package pins of A0, A1, ...
+    std::vector<int> data;     // D0, D1, ...
+    int ce, oe, we;
+};
+
+inline const BusLayout kByte28{
+    28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19}, 20, 22, 27};
+inline const BusLayout kByte32{
+    32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24,
+    31};
+inline const BusLayout kWord40{40,
+                               {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
+                               {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
+                               2,
+                               20,
+                               39};
+
+}  // namespace fennick::sim
