@@ -10,6 +10,7 @@
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_latch.h"
+#include "algo/parallel/flash_vpp_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
@@ -51,6 +52,7 @@ void RegisterFamilies() {
     RegisterBus58();
     RegisterDnMemory();
     RegisterPageWriteLatch();
+    RegisterFlashVppLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();
