@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <string>
 
+#include <QApplication>
+#include <cstdlib>
+
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
@@ -46,6 +50,27 @@ protected:
         return out;
     }
 };
+
+// The dialog with the lockout buttons in each language's font; a picture of
+// each when FENNICK_SHOTS names a folder. The longest caption fits its button.
+TEST_F(ProtectOptionsLatch, TheDialogFitsItsTextsInEachLanguage) {
+    Use("W29C020");
+    for (int lang : {1, 2, 3}) {
+        SCOPED_TRACE(lang);
+        SetLangId(lang);
+        OptionForm form(DescribeProtectOptions());
+        form.LoadFields();
+        form.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* b = form.ActionButton(i);
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+        }
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            form.grab().save(QString(dir) + "/protect-options-" + QString::number(lang) + ".png");
+    }
+    SetLangId(1);
+}
 
 // The buttons: none for a part without lockout (SubAlgo1 0), all four for
 // one with it.
