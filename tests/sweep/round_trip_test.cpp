@@ -31,7 +31,8 @@ struct TripRow {
 const DeviceEntry* RowDevice(const TripRow& row) {
     // The entry for the row's programmer model where the name has several.
     for (const auto& e : DeviceList)
-        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) && IsDevSupportedOn(e, row.model))
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) && (e.Models & ModelBit(row.model)) &&
+            IsDevSupportedOn(e, row.model))
             return &e;
     for (const auto& e : DeviceList)
         if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) return &e;
