@@ -11,6 +11,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/flash_vpp_latch.h"
+#include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
@@ -53,6 +54,7 @@ void RegisterFamilies() {
     RegisterDnMemory();
     RegisterPageWriteLatch();
     RegisterFlashVppLatch();
+    RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();

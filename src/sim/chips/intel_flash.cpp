@@ -889,6 +889,9 @@ const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
+// The same parts under their SOP44 package names.
+const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
+const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());
 const ChipModelRegistrar k020("28F020", Factory<k28F020>());
