@@ -38,9 +38,7 @@ protected:
         FamilyBench::TearDown();
     }
     void Use(const std::string& name, int model = 0) {
-        const DeviceEntry* found = nullptr;
-        for (const auto& e : DeviceList)
-            if (e.Name == name && IsDevSupportedOn(e, model)) found = &e;
+        const DeviceEntry* found = FindDeviceOn(name, model);
         ASSERT_NE(found, nullptr) << name;
         ASSERT_TRUE(FamilyBench::Use(*found, model)) << ui.LogText();
     }

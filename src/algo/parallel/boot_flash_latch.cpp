@@ -442,14 +442,21 @@ int ReadWords(int type) {
 
 int RdFlashFile_25(int type) { return ReadWords(type); }
 
-int PgmFlashFile_25() {
-    BootSocket s;
+// The word records' program set-up: the supply pin on, the write control and
+// mode, every socket enabled.
+int OpenWordProgram(BootSocket& s) {
     if (s.Open(kOpWrite) != kSuccess) return kFailure;
     s.PinsOn(false);
     HwFunc.Delay(100);
     HwFunc.WrReg(kRegControl, kCtlWordWrite);
     HwFunc.WrReg(kRegMode, kModeWordWrite);
     HwFunc.WrReg(kRegGate, kSocketsAll);
+    return kSuccess;
+}
+
+int PgmFlashFile_25() {
+    BootSocket s;
+    if (OpenWordProgram(s) != kSuccess) return kFailure;
     WordAddress high;
     CellWriter w;
     w.width = 16;
@@ -514,12 +521,7 @@ int PgmFlashPage_54() {
         return kFailure;
     }
     BootSocket s;
-    if (s.Open(kOpWrite) != kSuccess) return kFailure;
-    s.PinsOn(false);
-    HwFunc.Delay(100);
-    HwFunc.WrReg(kRegControl, kCtlWordWrite);
-    HwFunc.WrReg(kRegMode, kModeWordWrite);
-    HwFunc.WrReg(kRegGate, kSocketsAll);
+    if (OpenWordProgram(s) != kSuccess) return kFailure;
     WordAddress high;
     CellWriter w;
     w.width = 16;

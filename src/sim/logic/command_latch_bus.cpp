@@ -29,7 +29,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kData = 6, kLastBusReg = 11;
+constexpr int kGate = 3, kControl = 4, kMode = 5, kData = 6, kLastBusReg = 11;
 constexpr int kCeBit = 0x02, kOeBit = 0x10, kCommandBit = 0x80;
 constexpr int kModeIdle = 0, kModeCount = 9;
 
@@ -38,16 +38,11 @@ public:
     CommandLatchBus(const BusLayout& layout, int resetPin) : l_(layout), resetPin_(resetPin) {}
 
     bool Write(Board& board, int reg, int value) override {
+        if (LatchAddressByte(address_, reg, value)) {
+            Lines(board, false);
+            return true;
+        }
         switch (reg) {
-            case kAddr0:
-                address_ = (address_ & ~0xFFu) | static_cast<std::uint32_t>(value & 0xFF);
-                break;
-            case kAddr1:
-                address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value & 0xFF) << 8);
-                break;
-            case kAddr2:
-                address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0xFF) << 16);
-                break;
             case kGate:
                 gate_ = value;
                 break;
@@ -96,16 +91,11 @@ private:
     int Sock(int packagePin) const { return SocketPinOf(packagePin, l_.pins); }
     bool Writes() const { return (control_ & kCommandBit) && !(control_ & kCeBit) && (control_ & kOeBit); }
 
-    void Line(Board& board, int packagePin, int level) const {
-        board.SetLevel(Sock(packagePin), level);
-        board.SetDriver(Sock(packagePin), true);
-    }
+    void Line(Board& board, int packagePin, int level) const { DriveLine(board, Sock(packagePin), level); }
 
     void Lines(Board& board, bool strobe) {
         board.HoldChanges(true);
-        const unsigned all = board.SocketCount() > 1 ? (1u << board.SocketCount()) - 1 : 1u;
-        const unsigned gated = ~static_cast<unsigned>(gate_) & all;
-        if (board.SocketCount() > 1) board.SetOutputSockets(gated == 0 ? all : gated);
+        const unsigned gated = GateOutputs(board, gate_);
         for (std::size_t i = 0; i < l_.address.size(); ++i)
             Line(board, l_.address[i], static_cast<int>((address_ >> i) & 1));
         const bool oeLow = !(control_ & kOeBit);

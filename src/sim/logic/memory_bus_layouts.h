@@ -3,9 +3,37 @@
 // lines of a part seated at the bottom of the socket.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
+#include "sim/board.h"
+
 namespace fennick::sim {
+
+// Registers 0, 1 and 2 of the latch buses: address bits 0-7, 8-15 and
+// 16-23. False for any other register.
+inline bool LatchAddressByte(std::uint32_t& address, int reg, int value) {
+    if (reg < 0 || reg > 2) return false;
+    const int shift = 8 * reg;
+    address = (address & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(value & 0xFF) << shift);
+    return true;
+}
+
+// The socket gate of a gang board (bit n clear selects socket n): only the
+// selected sockets drive the data lines, every one when none is selected.
+// The mask of the selected sockets (all of them for a gate of 0).
+inline unsigned GateOutputs(Board& board, int gate) {
+    const unsigned all = board.SocketCount() > 1 ? (1u << board.SocketCount()) - 1 : 1u;
+    const unsigned gated = ~static_cast<unsigned>(gate) & all;
+    if (board.SocketCount() > 1) board.SetOutputSockets(gated == 0 ? all : gated);
+    return gated;
+}
+
+// A line driven at a level.
+inline void DriveLine(Board& board, int socketPin, int level) {
+    board.SetLevel(socketPin, level);
+    board.SetDriver(socketPin, true);
+}
 
 struct BusLayout {
     int pins;

@@ -36,7 +36,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kData = 6, kDataHigh = 7,
+constexpr int kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kData = 6, kDataHigh = 7,
               kCountHigh = 9, kCountLow = 10, kFifo = 12, kStrobeLatch = 13, kLastBusReg = 12;
 constexpr int kIdle = 31, kRead = 15, kBurst = 25;
 constexpr int kModeIdle = 0, kModeStrobed = 1, kModeDataBurst = 3, kModeAddrBurst = 6, kModeSetup = 8,
@@ -48,16 +48,11 @@ public:
     explicit PageWriteLatchBus(const BusLayout& layout) : l_(layout) {}
 
     bool Write(Board& board, int reg, int value) override {
+        if (LatchAddressByte(address_, reg, value)) {
+            Lines(board, Strobe::None);
+            return true;
+        }
         switch (reg) {
-            case kAddr0:
-                address_ = (address_ & ~0xFFu) | static_cast<std::uint32_t>(value & 0xFF);
-                break;
-            case kAddr1:
-                address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value & 0xFF) << 8);
-                break;
-            case kAddr2:
-                address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0xFF) << 16);
-                break;
             case kGate:
                 gate_ = value;
                 break;
@@ -173,23 +168,11 @@ private:
         busyUntil_ = board.NowUs() + kEntryUs * static_cast<std::uint64_t>(count_);
     }
 
-    void Line(Board& board, int packagePin, int level) const {
-        board.SetLevel(Sock(packagePin), level);
-        board.SetDriver(Sock(packagePin), true);
-    }
-
-    // Socket n drives the data lines while bit n of the gate is clear; with
-    // every bit set, or one socket alone, the chip answers for itself.
-    void Outputs(Board& board) const {
-        if (board.SocketCount() < 2) return;
-        const unsigned all = (1u << board.SocketCount()) - 1;
-        const unsigned gated = ~static_cast<unsigned>(gate_) & all;
-        board.SetOutputSockets(gated == 0 ? all : gated);
-    }
+    void Line(Board& board, int packagePin, int level) const { DriveLine(board, Sock(packagePin), level); }
 
     void Lines(Board& board, Strobe strobe) {
         board.HoldChanges(true);
-        Outputs(board);
+        GateOutputs(board, gate_);
         for (std::size_t i = 0; i < l_.address.size(); ++i)
             Line(board, l_.address[i], static_cast<int>((address_ >> i) & 1));
         if (strobe == Strobe::Read) {

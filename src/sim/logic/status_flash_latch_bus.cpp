@@ -23,11 +23,12 @@
 #include <vector>
 
 #include "sim/latch_logic.h"
+#include "sim/logic/memory_bus_layouts.h"
 
 namespace fennick::sim {
 namespace {
 
-constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kData = 6, kLastBusReg = 11;
+constexpr int kGate = 3, kControl = 4, kMode = 5, kData = 6, kLastBusReg = 11;
 constexpr int kRest = 147, kIdle = 211, kWrite = 221, kStatus = 223, kReadLoop = 219, kReadLoopAlt = 195;
 constexpr int kModeCount = 3;
 
@@ -47,16 +48,11 @@ public:
     explicit StatusFlashLatchBus(const ByteModeLayout& l) : l_(l) {}
 
     bool Write(Board& board, int reg, int value) override {
+        if (LatchAddressByte(address_, reg, value)) {
+            Lines(board, false);
+            return true;
+        }
         switch (reg) {
-            case kAddr0:
-                address_ = (address_ & ~0xFFu) | static_cast<std::uint32_t>(value & 0xFF);
-                break;
-            case kAddr1:
-                address_ = (address_ & ~0xFF00u) | (static_cast<std::uint32_t>(value & 0xFF) << 8);
-                break;
-            case kAddr2:
-                address_ = (address_ & 0xFFFFu) | (static_cast<std::uint32_t>(value & 0xFF) << 16);
-                break;
             case kGate:
                 gate_ = value;
                 break;
@@ -105,16 +101,11 @@ public:
 private:
     bool Reading() const { return control_ == kStatus || control_ == kReadLoop || control_ == kReadLoopAlt; }
 
-    static void Line(Board& board, int pin, int level) {
-        board.SetLevel(pin, level);
-        board.SetDriver(pin, true);
-    }
+    static void Line(Board& board, int pin, int level) { DriveLine(board, pin, level); }
 
     void Lines(Board& board, bool strobe) {
         board.HoldChanges(true);
-        const unsigned all = board.SocketCount() > 1 ? (1u << board.SocketCount()) - 1 : 1u;
-        const unsigned gated = ~static_cast<unsigned>(gate_) & all;
-        if (board.SocketCount() > 1) board.SetOutputSockets(gated == 0 ? all : gated);
+        const unsigned gated = GateOutputs(board, gate_);
         Line(board, l_.lowAddress, static_cast<int>(address_ & 1));
         for (std::size_t i = 0; i < l_.address.size(); ++i)
             Line(board, l_.address[i], static_cast<int>((address_ >> (i + 1)) & 1));

@@ -24,9 +24,7 @@ protected:
         ui.traceVisible = true;
     }
     void Use(const std::string& name, int model = 0) {
-        const DeviceEntry* found = nullptr;
-        for (const auto& e : DeviceList)
-            if (e.Name == name && (e.Models & ModelBit(model)) && e.NeedsBusEngine == 0) found = &e;
+        const DeviceEntry* found = FindDeviceOn(name, model);
         ASSERT_NE(found, nullptr) << name;
         ASSERT_TRUE(FamilyBench::Use(*found, model)) << ui.LogText();
     }
