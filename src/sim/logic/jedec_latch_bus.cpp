@@ -63,7 +63,7 @@ public:
                 return true;
             }
             case kReadMode:
-                if (value != kReadSingle && value != kReadIncrement)
+                if (value != kReadSingle && value != CountingMode() && (set_.plainMode == 0 || value != set_.plainMode))
                     board.Error(std::string(set_.name) + ": read mode " + std::to_string(value));
                 readMode_ = value;
                 return true;
@@ -131,8 +131,10 @@ private:
     const JedecLatchPins& P() const { return *set_.pins; }
 
     // The counter steps its low 16 bits after a read cycle in the increment mode.
+    int CountingMode() const { return set_.countingMode ? set_.countingMode : kReadIncrement; }
+
     void Step(Board& board) {
-        if (readMode_ != kReadIncrement) return;
+        if (readMode_ != CountingMode()) return;
         address_ = (address_ & ~0xFFFFu) | ((address_ + 1) & 0xFFFFu);
         Lines(board, Cycle::None);
     }
@@ -176,6 +178,7 @@ private:
             Drive(board, P().data[static_cast<std::size_t>(i)], l);
         }
         Drive(board, P().byteHigh, c.bus ? LatchLine::High : LatchLine::Float);
+        Drive(board, P().byteLow, c.bus ? LatchLine::Low : LatchLine::Float);
         Drive(board, P().ce, writing || cycle == Cycle::Read ? LatchLine::Low : c.ce);
         Drive(board, P().oe, cycle == Cycle::Read ? LatchLine::Low : c.oe);
         Drive(board, P().we, writing ? LatchLine::Low : c.we);

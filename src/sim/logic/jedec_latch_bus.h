@@ -44,6 +44,7 @@ struct JedecLatchPins {
     std::uint8_t ce, oe, we, reset;
     std::uint8_t byteHigh;  // a BYTE# pin held high for word mode (0: none)
     int width;              // 8 or 16
+    std::uint8_t byteLow = 0;  // a BYTE# pin held low for byte mode (0: none)
 };
 
 // A line's level under a control value: driven low, driven high, or let go.
@@ -63,6 +64,9 @@ struct JedecCodeSet {
     const JedecLatchPins* pins;
     std::span<const std::uint8_t> options;  // register-9 values (0 always)
     std::uint32_t unlock1, unlock2;         // command-cycle mode addresses
+    // A set whose register 5 counts in another value: the value that steps
+    // the counter (0: 1) and one more value that reads without stepping.
+    std::uint8_t countingMode = 0, plainMode = 0;
 };
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the
