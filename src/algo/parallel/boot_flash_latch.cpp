@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "algo/parallel/intel_commands.h"
+#include "algo/parallel/jedec_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -39,17 +40,19 @@ namespace {
 constexpr int kAlgoBoot = 21, kAlgoBootRetry = 36, kAlgoWordSerial = 25, kAlgoWordPage = 54;
 constexpr int kOpWrite = 1;
 
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
-              kRegCycle = 8, kRegOptions = 9;
-constexpr int kSocketsNone = 255, kSocketsAll = 0;
+// The latch-bus registers and the JEDEC flash families' control values.
+using latch::kRegAddr0, latch::kRegAddr1, latch::kRegAddr2, latch::kRegGate, latch::kRegControl, latch::kRegData,
+    latch::kRegOptions;
+constexpr int kRegMode = latch::kRegReadMode;
+constexpr int kSocketsNone = latch::kGateAllOff, kSocketsAll = latch::kGateAllOn;
 constexpr int kPullCap = 33, kPullLow = 27;
 constexpr int kRestLevel = 50;
 
 // Records 21 and 36.
-constexpr int kCtlPower = 147, kCtlIdle = 211, kCtlWrite = 221, kCtlStatus = 223, kCtlReadLoop = 219,
-              kCtlReadLoop312 = 195;
+using latch::kCtlPower, latch::kCtlIdle, latch::kCtlWrite, latch::kCtlReadLoop;
+constexpr int kCtlStatus = latch::kCtlRead;
+constexpr int kCtlReadLoop312 = 195;  // the read loop of one logic configuration
 constexpr int kModeSetup = 2, kModeRead = 3;
-constexpr int kCycleMode = 4;
 constexpr std::uint32_t kDownNoReadLoop195 = 312;
 constexpr std::uint8_t kProgramByte = 0x10, kEraseUnlocked = 0xA7, kUnlockSetup = 0x47;
 constexpr int kProgramReads = 1000;
@@ -65,7 +68,7 @@ constexpr int kWordStatusReads = 10, kBufferStatusReads = 100, kWordErasePolls =
 constexpr int kHighFlag = 0x10;
 
 bool WordRecord() { return CurDev.Algo == kAlgoWordSerial || CurDev.Algo == kAlgoWordPage; }
-int SocketOf(int n) { return ~(1 << n) & 0xFF; }
+int SocketOf(int n) { return latch::GateOnly(n); }
 
 // ---- Block table of records 21 and 36 ---------------------------------------
 
@@ -154,7 +157,7 @@ public:
         HwFunc.WrReg(kRegAddr2, 0);
         HwFunc.WrReg(kRegGate, kSocketsNone);
         HwFunc.WrReg(kRegControl, kCtlPower);
-        HwFunc.WrReg(kRegCycle, kCycleMode);
+        HwFunc.WrReg(latch::kRegCycleMode, latch::kCycleModeNormal);
         HwFunc.VccOnOff(1, OpState.VCCP);
         HwFunc.DelayMs(10);
         HwFunc.WrReg(kRegControl, kCtlIdle);

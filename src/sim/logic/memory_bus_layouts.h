@@ -47,13 +47,6 @@ inline const BusLayout kByte28{
 inline const BusLayout kByte32{
     32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24,
     31};
-// The 32-pin parts of 1 Mbit and less whose package pin 30 is no address
-// line (a no-connect, or the RP# of the boot-block parts).
-inline const BusLayout kByte32Low{
-    32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24, 31};
-// The 2 Mbit ones: A17 on pin 30, VPP on pin 1.
-inline const BusLayout kByte32Vpp{
-    32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24, 31};
 inline const BusLayout kWord40{40,
                                {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
                                {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
