@@ -129,14 +129,7 @@ TEST_F(FlashVppLatch, UnknownMethodAndAbort) {
     svBlankBeforePgm.Set(0);
     ChipEnd = BufEnd = 0x1FFFF;
     for (std::uint32_t a = 0; a <= 0x1FFFF; ++a) SetBufByte(a, 0);
-    struct EscOnProgress : RecordingFrontend {
-        void SetProgress(int percent) override {
-            RecordingFrontend::SetProgress(percent);
-            if (percent > 0 && !pressed) AbortReq = pressed = 1;
-        }
-        int pressed = 0;
-    } esc;
-    esc.answers.assign(8, true);
+    EscOnProgress esc;
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     EXPECT_EQ(Chip()[0x1FFFF], 0xFF);
 }

@@ -157,14 +157,7 @@ TEST_F(PageWriteLatch, AConfirmedAbortStopsTheProgram) {
     svBlankBeforePgm.Set(0);
     ChipEnd = BufEnd = 0x3FFFF;
     Fill(0, 0x40000);
-    struct EscOnProgress : RecordingFrontend {
-        void SetProgress(int percent) override {
-            RecordingFrontend::SetProgress(percent);
-            if (percent > 0 && !pressed) AbortReq = pressed = 1;
-        }
-        int pressed = 0;
-    } esc;
-    esc.answers.assign(8, true);
+    EscOnProgress esc;
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     EXPECT_EQ(Chip()[0x3FFFF], 0xFF);
 }
