@@ -199,6 +199,7 @@ void WireServices() {
     RegisterOneWireOptions();
     RegisterSerialMemoryContainers();
     RegisterUsbNorOptions();
+    RegisterLatchFlashOptions();
     RegisterIntelFlashOptions();
     RegisterNandOptions();
     RegisterMcs51Options();

@@ -63,6 +63,14 @@ protected:
             if (e.Name == name) return &e;
         return nullptr;
     }
+    // The row of the name that the programmer model offers (the last one
+    // where several do), or null.
+    static const DeviceEntry* FindDeviceOn(const std::string& name, int model) {
+        const DeviceEntry* found = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == name && (e.Models & ModelBit(model)) && IsDevSupportedOn(e, model)) found = &e;
+        return found;
+    }
 
     // The device on a fresh simulated programmer of the model, connected and
     // selected again as a user does (its own logic configuration goes in).

@@ -37,12 +37,12 @@ TEST(ProtectOptions, TheProtectChoiceIsStoredOnOk) {
     ResetProgramState();
 }
 
-TEST(ProtectOptions, LockoutButtonsAreNotAvailableOffModelOne) {
+TEST(ProtectOptions, LockoutButtonsAreNotAvailableOnTheUsbModels) {
     RecordingFrontend ui;
     ResetProgramState();
     ResetOptActions();
     RegisterProtectOptions();
-    HwModel = 0;
+    HwModel = 4;
     for (const char* name : {"RdBootLockout", "ActBootLockoutLower", "ActBootLockoutUpper", "ActBootLockoutUnlock"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(OptActions().routines.count(name));

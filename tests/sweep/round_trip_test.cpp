@@ -29,6 +29,11 @@ struct TripRow {
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
+    // The entry for the row's programmer model where the name has several.
+    for (const auto& e : DeviceList)
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) && (e.Models & ModelBit(row.model)) &&
+            IsDevSupportedOn(e, row.model))
+            return &e;
     for (const auto& e : DeviceList)
         if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) return &e;
     return nullptr;
@@ -352,6 +357,15 @@ constexpr TripRow kRows[] = {
     {"AT28C1024", 1, 0x800},
     {"28F200BX-B", 1, 0x800},
     {"28F200BX-T", 1, 0x800},
+    //
+    // ==== Models 0 and 3: page-write memories through the write FIFO, 12 V command flash ====
+    {"AT28C256", 0, 0},
+    {"W29C020", 0, 0x800},
+    {"AT29C010A", 3, 0x800},
+    {"AT28C1024", 0, 0x800},
+    {"28F010", 0, 0x800},
+    {"28F020", 3, 0x800},
+    {"28F001BX-B", 0, 0x800},
     //
 };
 

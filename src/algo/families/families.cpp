@@ -5,12 +5,18 @@
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/jedec_acc_flash.h"
+#include "algo/parallel/jedec_lockdown_flash.h"
+#include "algo/parallel/jedec_page_flash.h"
 #include "algo/parallel/eprom_27x00_engine.h"
 #include "algo/parallel/eprom_27x00_usb.h"
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/page_write_usb.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
+#include "algo/parallel/page_write_latch.h"
+#include "algo/parallel/flash_vpp_latch.h"
+#include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
@@ -47,12 +53,18 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterJedecAccFlash();
+    RegisterJedecLockdownFlash();
+    RegisterJedecPageFlash();
     RegisterEprom27x00Engine();
     RegisterEprom27x00Usb();
     RegisterPageWriteEngine();
     RegisterPageWriteUsb();
     RegisterBus58();
     RegisterDnMemory();
+    RegisterPageWriteLatch();
+    RegisterFlashVppLatch();
+    RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();

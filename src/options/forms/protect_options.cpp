@@ -1,9 +1,13 @@
 // The "Data Protection Mode" dialog of the page-write memories with software
 // data protection: whether programming leaves the protection on, and the
-// boot-block lockout commands, which the parallel-port model 1 and the
-// bus-engine models and the other USB models give.
+// boot-block lockout commands, which the parallel-port models, the
+// bus-engine models and the other USB models give. On models 0 and 3 and on
+// the USB register logic the lockout buttons show for the devices whose
+// SubAlgo1 is set, and SubAlgo1 2 (a part without the unlock form) hides the
+// unlock button.
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_engine.h"
+#include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/page_write_usb.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -18,6 +22,7 @@ namespace fennick {
 namespace {
 
 constexpr int kDunmere = 1;
+bool OnLatchBus() { return HwModel == 0 || HwModel == 3; }
 constexpr int kLockLower = 2, kLockUpper = 3, kUnlock = 4;
 
 constexpr int kFirstUsbModel = 4, kLastUsbModel = 7;
@@ -25,11 +30,15 @@ constexpr int kNoUnlockButton = 2;
 
 bool OnUsbRegisters() { return HwModel >= kFirstUsbModel && HwModel <= kLastUsbModel; }
 
-// The lockout commands exist on model 1 and on the USB models; the
-// parallel-port models' forms of them are not part of this build.
+// The lockout commands exist on every model but model 2, which has no form
+// of them in this build.
 int OnDunmere(const char* what, void (*routine)()) {
     if (HasBusEngine(HwModel)) return BootBlockLockoutShow();
     if (OnUsbRegisters()) return WithProgrammer(ShowBootBlockLockout) == 1 ? 1 : 0;
+    if (OnLatchBus()) {
+        ShowBootBlockLock_1();
+        return 1;
+    }
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText(what));
         return 0;
@@ -52,6 +61,11 @@ int Activate(int type) {
                }) == 1
                    ? 1
                    : 0;
+    }
+    if (OnLatchBus()) {
+        const int r = ProtectBootBlock_1(type);
+        ShowBootBlockLock_1();
+        return r;
     }
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText("Boot block lockout on this programmer"));
@@ -76,11 +90,12 @@ OptionFormDesc DescribeProtectOptions() {
     d.fields.push_back(protect);
     // The lockout buttons belong to the parts with boot blocks (SubAlgo1 not
     // 0); those whose lockout cannot be undone (2) have no unlock.
-    if (SubAlgo1 == 0) return d;
+    const bool bySubAlgo1 = OnLatchBus() || OnUsbRegisters();
+    if (bySubAlgo1 && SubAlgo1 == 0) return d;
     d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
                  {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
                  {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false}};
-    if (SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
+    if (!bySubAlgo1 || SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
     return d;
 }
 

@@ -853,6 +853,8 @@ const IntelFlashRow k28F010{"28F010", &kDip32,     8,  0x89, 0xB4, {{1, 0x20000}
                             0,        Locks::None, {}, {},   true};
 const IntelFlashRow k28F020{"28F020", &kDip32,     8,  0x89, 0xBD, {{1, 0x40000}}, 4500, 7000, 11400, 14000, 10, 10000,
                             0,        Locks::None, {}, {},   true};
+const IntelFlashRow k28F256A{"28F256A", &kDip32,   8,  0x89, 0xB9, {{1, 0x8000}}, 4500, 7000, 11400, 14000, 10, 10000,
+                             0,         Locks::None, {}, {},   true};
 const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10, 10000,
                             0,        Locks::None, {}, {},   true};
 // The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
@@ -887,10 +889,14 @@ const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
+// The same parts under their SOP44 package names.
+const ChipModelRegistrar kPa800B5B("PA28F800B5-B", Factory<k28F800B5B>());
+const ChipModelRegistrar kPa800B5T("PA28F800B5-T", Factory<k28F800B5T>());
 const ChipModelRegistrar k008B3B("28F008B3-B", Factory<k28F008B3B>());
 const ChipModelRegistrar k010("28F010", Factory<k28F010>());
 const ChipModelRegistrar k020("28F020", Factory<k28F020>());
 const ChipModelRegistrar k512("28F512", Factory<k28F512>());
+const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 

@@ -20,31 +20,13 @@
 
 #include "sim/chip_model.h"
 #include "sim/latch_logic.h"
+#include "sim/logic/memory_bus_layouts.h"
 
 namespace fennick::sim {
 namespace {
 
 constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kEnable = 3, kControl = 4, kMode = 5, kData = 6, kDataHigh = 7;
 constexpr int kIdle = 31, kRead = 15, kWrite = 25, kFlashWrite = 0x81, kFlashStatus = 0x83;
-
-struct BusLayout {
-    int pins;
-    std::vector<int> address;  // package pins of A0, A1, ...
-    std::vector<int> data;     // D0, D1, ...
-    int ce, oe, we;
-};
-
-const BusLayout kByte28{
-    28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19}, 20, 22, 27};
-const BusLayout kByte32{
-    32, {12, 11, 10, 9, 8, 7, 6, 5, 27, 26, 23, 25, 4, 28, 29, 3, 2, 30, 1}, {13, 14, 15, 17, 18, 19, 20, 21}, 22, 24,
-    31};
-const BusLayout kWord40{40,
-                        {21, 22, 23, 24, 25, 26, 27, 28, 29, 31, 32, 33, 34, 35, 36, 37, 38},
-                        {19, 18, 17, 16, 15, 14, 13, 12, 10, 9, 8, 7, 6, 5, 4, 3},
-                        2,
-                        20,
-                        39};
 
 bool Counting(int mode) { return mode == 9 || mode == 3 || mode == 1; }
 

@@ -1,0 +1,52 @@
+// The block-erase flash configuration of the parallel-port programmers: the
+// latch bus of the JEDEC flash decoder with the control values of the
+// block-erase (status-polling) flash families (our own definition, see the
+// decoder):
+//   147 power-up and rest: every line let go
+//   211 idle: the bus driven, CE#, OE# and WE# high
+//   221 the write mode: a register-6 write is a bus write cycle
+//   223 the status read, 219 and 195 the read loop: a register-6 read is a
+//       bus read cycle
+// Register 5 is 2 at set-up (single reads) and 3 for the counting read loop.
+// RESET# (RP#) is held high; 12 V switched onto it outranks the driver.
+//
+// Configuration 25 leads to the 8 Mbit boot-block part in SOP44 on its
+// adapter, held in byte mode: BYTE# low, the byte address's bit 0 on
+// DQ15/A-1 (socket pin 33), A0..A18 on the word address lines.
+#include "sim/logic/jedec_latch_bus.h"
+
+namespace fennick::sim {
+namespace {
+
+using L = LatchLine;
+
+constexpr JedecControl kStatusControls[] = {
+    {147, L::Float, L::Float, L::Float, L::Float, false, false, false},
+    {211, L::High, L::High, L::High, L::High, true, false, false},
+    {221, L::High, L::High, L::High, L::High, true, true, false},
+    {223, L::High, L::High, L::High, L::High, true, false, true},
+    {219, L::High, L::High, L::High, L::High, true, false, true},
+    {195, L::High, L::High, L::High, L::High, true, false, true},
+};
+// Register 9: 1 for the 4 Mbit boot-block layouts.
+constexpr std::uint8_t kStatusOptions[] = {1};
+
+const JedecLatchPins kSop44ByteMode{
+    {33, 13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 0, 0, 0, 0},
+    {17, 19, 21, 23, 26, 28, 30, 32, 0, 0, 0, 0, 0, 0, 0, 0},
+    14,
+    16,
+    45,
+    46,
+    0,
+    8,
+    35,
+};
+
+const JedecCodeSet kStatusFlash{"block-erase flash latch bus", kStatusControls, &kSop44ByteMode, kStatusOptions, 0,
+                                0, 3, 2};
+
+const JedecCodeSetRegistrar kRegistrar({25}, kStatusFlash);
+
+}  // namespace
+}  // namespace fennick::sim
