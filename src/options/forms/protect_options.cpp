@@ -30,8 +30,8 @@ constexpr int kNoUnlockButton = 2;
 
 bool OnUsbRegisters() { return HwModel >= kFirstUsbModel && HwModel <= kLastUsbModel; }
 
-// The lockout commands exist on every model but model 2, which has no form
-// of them in this build.
+// The lockout commands of the models that have them; any other programmer
+// reports them as not available.
 int OnDunmere(const char* what, void (*routine)()) {
     if (HasBusEngine(HwModel)) return BootBlockLockoutShow();
     if (OnUsbRegisters()) return WithProgrammer(ShowBootBlockLockout) == 1 ? 1 : 0;
