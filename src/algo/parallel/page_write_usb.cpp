@@ -208,7 +208,7 @@ int EraRegisters() {
 // ---- Pin groups (28xxx1Y2) ----
 
 constexpr int kDataGroup = 0, kAddrGroup = 1;
-constexpr std::uint32_t kPollModeFixed2 = 2;
+constexpr std::uint32_t kPollModeFixed2 = 2, kPollModeData = 7, kPollModeToggle = 17;
 constexpr int kFloatLevel = 2;
 
 // Socket pins of a 32-pin part seated on socket pins 9 to 40; 0: none.
@@ -350,8 +350,8 @@ private:
 };
 
 // The end of a page's write cycle: a fixed wait, or after the first wait
-// DATA polling (bit 7 of the last byte) or the toggle bit; -1 after 100
-// reads without it.
+// DATA polling (bit 7 of the last byte, mode 7) or the toggle bit (mode 17);
+// -1 after 100 reads without it. Other modes end with the first wait.
 int WaitPage502(std::uint32_t lastAddr, std::uint8_t last) {
     if (CurDev.PollMode == kPollModeFixed2) {
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
@@ -359,10 +359,11 @@ int WaitPage502(std::uint32_t lastAddr, std::uint8_t last) {
     }
     HwFunc.DelayUs(CurMfgNo == kMakerSst || CurMfgNo == kMakerGreenliant ? kSlowPartUs : kWriteWaitUs);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
+    if (CurDev.PollMode != kPollModeData && CurDev.PollMode != kPollModeToggle) return kSuccess;
     std::uint8_t a = 0, b = 0;
     for (int i = 0; i < kPollReads; ++i) {
         if (PinCells::ReadNow(lastAddr, a) != kSuccess) return kFailure;
-        if (CurDev.PollMode == 17) {
+        if (CurDev.PollMode == kPollModeToggle) {
             if (PinCells::ReadNow(lastAddr, b) != kSuccess) return kFailure;
             if (((a ^ b) & 0x40) == 0) return kSuccess;
         } else if (((a ^ last) & 0x80) == 0) {

@@ -10,6 +10,7 @@
 #include "algo/parallel/bus_steps.h"
 #include "algo/parallel/page_write_usb.h"
 #include "core/program_state.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
@@ -160,14 +161,20 @@ TEST_F(PageWriteUsb, AnOtherLockoutByteReadsUnknown) {
     EXPECT_TRUE(ui.LogHas(" Upper(Last) Boot Block: Lockout Deactivated.")) << ui.LogText();
 }
 
-// A part that never ends its write cycle fails the program after 100 polls,
-// a row without a page size is refused before any supply, and the erase
+// A part that never ends its write cycle fails the program after 100 polls
+// (none in a poll mode other than 7 and 17), a row without a page size is refused before any supply, and the erase
 // reports success after its 100 ms without a poll.
 TEST_F(PageWriteUsb, FailuresAndTheUnpolledErase) {
     Use("AT28C256");
     Fill(0, 0x3F);
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdProgram), -1);
+    // The record's own program, without the sequencer's checks around it.
+    const auto program = FindAlgoRecord(AlgoTableId::Usb, kAlgoPageWritePins)->Program;
+    EXPECT_EQ(Button(program), -1);
+    CurDev.PollMode = 0;
+    EXPECT_EQ(Button(program), 1) << "a mode without a poll ends each page with its first wait";
+    CurDev.PollMode = 7;
     EXPECT_EQ(Run(kCmdErase), 1) << "the erase does not poll";
     faults->chipNeverReady = false;
     ASSERT_EQ(Run(kCmdErase), 1);
