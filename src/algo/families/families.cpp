@@ -11,6 +11,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_boot16_engine.h"
@@ -55,6 +56,7 @@ void RegisterFamilies() {
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
+    RegisterIntelEfpFlash();
     RegisterIntelByteFlash();
     RegisterIntelBootBlockFlash();
     RegisterIntelVppFlash();

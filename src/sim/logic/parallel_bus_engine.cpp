@@ -34,6 +34,11 @@ constexpr int kFirstInputSelect = 48;  // register 112 value of data input 0
 
 // Polling modes.
 constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy = 4;
+// Our logic's own modes for the factory programming of the Intel-command
+// parts: 5 waits for status bit 7 low (the part has entered the mode), 6 for
+// status bit 0 low (ready for the next data). Either ends with the error
+// latch when the part shows a ready status with an error bit instead.
+constexpr int kPolEntered = 5, kPolReadyForData = 6;
 constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
@@ -52,8 +57,9 @@ public:
         if (command != lastReg_) byteIdx_ = 0;
         lastReg_ = command;
         const int byte = byteIdx_++;
-        // Status polling may start only right after a bus write.
-        if (command != kDataLow && command != kOverPgm) pollPending_ = false;
+        // Status polling may start only right after a bus write; a change of
+        // polling mode in between keeps it (our logic's choice).
+        if (command != kDataLow && command != kOverPgm && command != kPollingMode) pollPending_ = false;
         switch (command) {
             case kDataHigh:
                 dataHigh_ = value;
@@ -107,8 +113,11 @@ public:
                 ProgramCycle(host, value);
                 return true;
             case kPollingMode:
-                if (value < kPolD7 || value > kPolRyBy) return Bad(b, "polling mode " + Num(value));
+                if (value < kPolD7 || value > kPolReadyForData) return Bad(b, "polling mode " + Num(value));
                 pollMode_ = value;
+                // The factory modes change phase without a bus write of
+                // their own: choosing one of their modes allows a poll.
+                if (value >= kPolEntered) pollPending_ = true;
                 return true;
             case kPollTime:
                 if (byte >= 4) return Bad(b, "fifth byte of the polling time");
@@ -378,6 +387,17 @@ private:
                     case kPolData:
                         done = w == d || (w & 0xFF) == (d & 0xFF);
                         break;
+                    case kPolEntered:
+                    case kPolReadyForData: {
+                        const std::uint16_t bit = pollMode_ == kPolEntered ? 0x80 : 0x01;
+                        done = (w & bit) == 0;
+                        if (!done && (w & 0x80) && (w & kStatusErrors)) {
+                            b.Note(TraceKind::Register, kPollingMode, w, "status reports an error");
+                            host.errorLatch = true;
+                            done = true;
+                        }
+                        break;
+                    }
                     default:
                         break;
                 }
