@@ -11,6 +11,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/firmware_hub_flash.h"
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
@@ -57,6 +58,7 @@ void RegisterFamilies() {
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
     RegisterIntelEfpFlash();
+    RegisterFirmwareHubFlash();
     RegisterIntelByteFlash();
     RegisterIntelBootBlockFlash();
     RegisterIntelVppFlash();

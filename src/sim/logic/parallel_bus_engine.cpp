@@ -43,7 +43,9 @@ constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits o
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
 constexpr int kBytePgmPulses = 25;
-constexpr int kNorFlashConfig = 74;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
+constexpr int kNorFlashConfig = 74;
+constexpr int kHubConfig = 99;  // firmware-hub flash in its parallel mode
+constexpr std::uint16_t kIntelProgram = 0x40;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {
@@ -246,8 +248,26 @@ private:
         for (int p : Ctrl(function)) Drive(b, p, level);
     }
     bool Has(int function) const { return !Ctrl(function).empty(); }
+    // With a pin on the fourth control (our logic's definition, for the
+    // firmware-hub parts' parallel mode) the address goes out in two halves
+    // on the address lines: the row (the low bits) followed by a falling
+    // edge of that pin (R/C#), then the column (the bits above the lines)
+    // followed by a rising edge. The caller holds the pin changes; each half
+    // reaches the chip on its own.
     void PutAddress(Board& b, std::uint32_t a) {
-        for (const Line& l : addr_) Drive(b, l.pin, (a >> l.bit) & 1);
+        if (!Has(kFuncFourth)) {
+            for (const Line& l : addr_) Drive(b, l.pin, (a >> l.bit) & 1);
+            return;
+        }
+        const int lines = static_cast<int>(addr_.size());
+        for (int half = 0; half < 2; ++half) {
+            for (const Line& l : addr_) Drive(b, l.pin, (a >> (l.bit + half * lines)) & 1);
+            b.HoldChanges(false);
+            b.HoldChanges(true);
+            SetControl(b, kFuncFourth, half);
+            b.HoldChanges(false);
+            b.HoldChanges(true);
+        }
     }
     void PutData(Board& b, std::optional<std::uint16_t> d) {
         for (const Line& l : dataLines_) {
@@ -340,12 +360,19 @@ private:
 
     // The prefix cycles (16-bit address over the current high address bits),
     // the data write at the address, then status polling.
+    // In the firmware-hub configuration (99) the cycle has no prefix: it is
+    // the Intel-command program cycle, 40h at the address before the byte
+    // (our logic's definition).
     void ProgramCycle(LogicHost& host, int low) {
         Board& b = host.board;
         const std::uint16_t d = static_cast<std::uint16_t>((dataHigh_ << 8) | (low & 0xFF));
-        for (std::uint32_t p : prefix_) {
-            if (p == 0) break;
-            WriteCycle(b, (address_ & 0xFFFF0000u) | (p >> 16), static_cast<std::uint16_t>(p & 0xFFFF));
+        if (number_ == kHubConfig) {
+            WriteCycle(b, address_, kIntelProgram);
+        } else {
+            for (std::uint32_t p : prefix_) {
+                if (p == 0) break;
+                WriteCycle(b, (address_ & 0xFFFF0000u) | (p >> 16), static_cast<std::uint16_t>(p & 0xFFFF));
+            }
         }
         WriteCycle(b, address_, d);
         data_ = d;
@@ -508,8 +535,9 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
 
-// 4: EPROMs and OTP PROMs; 74: parallel NOR flash.
-const LogicRegistrar kGen3(3, {4, 74}, Make);
+// 4: EPROMs and OTP PROMs; 74: parallel NOR flash; 99: firmware-hub flash
+// in its parallel mode.
+const LogicRegistrar kGen3(3, {4, 74, 99}, Make);
 
 }  // namespace
 }  // namespace fennick::sim
