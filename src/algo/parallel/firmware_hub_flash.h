@@ -4,7 +4,9 @@
 // control): the JEDEC-command parts (algorithm 94, with an address offset
 // for the part's chip-select strapping) and the Intel-command parts
 // (algorithm 82, block erase and the engine's program cycle), in PLCC32 and
-// TSOP40.
+// TSOP40; and the parts driven through their 4-bit firmware-hub or LPC
+// interface (algorithms 401 and 405), whose memory cycles the engine
+// generates, with the block-locking registers and a nibble-stream page write.
 #pragma once
 
 #include <optional>
@@ -15,8 +17,10 @@ namespace fennick {
 
 inline constexpr int kAlgoHubJedec = 94;
 inline constexpr int kAlgoHubIntel = 82;
+inline constexpr int kAlgoHubLpc = 401;
+inline constexpr int kAlgoHubLpc2 = 405;
 
-// Adds both records to the bus-engine table.
+// Adds the records to the bus-engine table.
 void RegisterFirmwareHubFlash();
 
 // The parallel-mode map of a record for a package of that many pins, or none.

@@ -45,6 +45,9 @@ constexpr std::uint64_t kFlashStrobeUs = 1;
 constexpr int kBytePgmPulses = 25;
 constexpr int kNorFlashConfig = 74;
 constexpr int kHubConfig = 99;  // firmware-hub flash in its parallel mode
+constexpr int kLpcConfig = 100;  // firmware-hub and LPC flash on their 4-bit bus
+constexpr int kHubStream = 125, kHubReadReset = 126;
+constexpr int kSyncClocks = 32;  // clocks the engine waits for a part's sync
 constexpr std::uint16_t kIntelProgram = 0x40;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
@@ -55,6 +58,7 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
+        if (number_ == kLpcConfig && LpcCommand(host, command, value)) return true;
         // A multi-byte register restarts its bytes when another register came between.
         if (command != lastReg_) byteIdx_ = 0;
         lastReg_ = command;
@@ -509,7 +513,125 @@ private:
         Idle(b);
     }
 
+    // ---- Configuration 100: the 4-bit cycles (our logic's definitions) ----
+    // LAD0-LAD3 are the data lines 0-3, LFRAME# the CE# function and LCLK
+    // the WE# function. After the 32-bit address: 118 a firmware-hub read
+    // of 128 bytes, 119 a firmware-hub write of the byte (28-bit address),
+    // 123 an LPC memory read of one byte, 124 an LPC memory write of the
+    // byte. Each read byte goes to the read-back as two 16-bit words, the
+    // low nibble first, each nibble in the low bits; 126 = 0 empties the
+    // read-back. 125 = 0 makes the next data write a start nibble (LFRAME#
+    // low), 125 = 1 the following ones nibbles of the stream; 122 = 0 ends
+    // a stream with the turn-around and the part's sync. A part that gives
+    // no sync within 32 clocks latches the error.
+    bool LpcCommand(LogicHost& host, int command, int value) {
+        Board& b = host.board;
+        switch (command) {
+            case kPgmPrefix:
+                LpcCycle(host, false, false, 0);
+                return true;
+            case kPgmCycle:
+                LpcCycle(host, false, true, static_cast<std::uint8_t>(value));
+                return true;
+            case kBytePgm:
+                LpcCycle(host, true, false, 0);
+                return true;
+            case kErasePass:
+                LpcCycle(host, true, true, static_cast<std::uint8_t>(value));
+                return true;
+            case kHubStream:
+                streaming_ = value == 1;
+                return true;
+            case kHubReadReset:
+                host.romStream.clear();
+                return true;
+            case kDataLow:
+                if (!on_) return false;
+                Nibble(b, value, !streaming_);
+                return true;
+            case kOverPgm:
+                if (value != 0) return false;
+                TurnAround(b);
+                Sync(host);
+                TurnAround(b);
+                Idle(b);
+                return true;
+            default:
+                return false;
+        }
+    }
+    void LpcClock(Board& b) {
+        SetControl(b, kFuncWe, 0);
+        SetControl(b, kFuncWe, 1);
+    }
+    void Nibble(Board& b, int n, bool frame) {
+        b.HoldChanges(true);
+        SetControl(b, kFuncCe, frame ? 0 : 1);
+        for (const Line& l : dataLines_)
+            if (l.bit < 4) Drive(b, l.pin, (n >> l.bit) & 1);
+        b.HoldChanges(false);
+        LpcClock(b);
+    }
+    int SampleNibble(Board& b) {
+        b.HoldChanges(true);
+        SetControl(b, kFuncCe, 1);
+        for (const Line& l : dataLines_)
+            if (l.bit < 4) b.SetDriver(l.pin, false);
+        b.HoldChanges(false);
+        LpcClock(b);
+        int n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int src = input_[static_cast<std::size_t>(k)];
+            if (src && b.ReadLevel(src)) n |= 1 << k;
+        }
+        return n;
+    }
+    void TurnAround(Board& b) {
+        Nibble(b, 0xF, false);
+        SampleNibble(b);
+    }
+    bool Sync(LogicHost& host) {
+        for (int i = 0; i < kSyncClocks; ++i)
+            if (SampleNibble(host.board) == 0) return true;
+        host.board.Note(TraceKind::Register, kOverPgm, static_cast<int>(address_), "no sync from the part");
+        host.errorLatch = true;
+        return false;
+    }
+    void LpcCycle(LogicHost& host, bool lpc, bool write, std::uint8_t data) {
+        Board& b = host.board;
+        if (!on_) {
+            Bad(b, "memory cycle with the engine off");
+            return;
+        }
+        const int bytes = lpc || write ? 1 : 128;
+        if (lpc) {
+            Nibble(b, 0x0, true);
+            Nibble(b, write ? 0x6 : 0x4, false);
+            for (int shift = 28; shift >= 0; shift -= 4) Nibble(b, static_cast<int>((address_ >> shift) & 0xF), false);
+        } else {
+            Nibble(b, write ? 0xE : 0xD, true);
+            Nibble(b, 0x0, false);  // the part's chip select
+            for (int shift = 24; shift >= 0; shift -= 4) Nibble(b, static_cast<int>((address_ >> shift) & 0xF), false);
+            Nibble(b, write ? 0x0 : 0x7, false);  // one byte, or 128
+        }
+        if (write) {
+            Nibble(b, data & 0xF, false);
+            Nibble(b, data >> 4, false);
+        }
+        TurnAround(b);
+        const bool synced = Sync(host);
+        if (!write)
+            for (int i = 0; i < 2 * bytes; ++i) {
+                const int n = synced ? SampleNibble(b) : 0xF;
+                host.romStream.push_back(static_cast<std::uint8_t>(n));
+                host.romStream.push_back(0);
+            }
+        TurnAround(b);
+        Idle(b);
+    }
+
     int number_;
+    bool streaming_ = false;
     std::uint32_t eraseLast_ = 0;
     std::array<int, kPins> func_{};
     std::vector<Line> addr_, dataLines_;
@@ -536,8 +658,8 @@ private:
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
 
 // 4: EPROMs and OTP PROMs; 74: parallel NOR flash; 99: firmware-hub flash
-// in its parallel mode.
-const LogicRegistrar kGen3(3, {4, 74, 99}, Make);
+// in its parallel mode; 100: firmware-hub and LPC flash on their 4-bit bus.
+const LogicRegistrar kGen3(3, {4, 74, 99, 100}, Make);
 
 }  // namespace
 }  // namespace fennick::sim

@@ -156,5 +156,70 @@ TEST_F(FirmwareHub, ANeverReadyPartFailsTheEraseAndAStuckBitTheVerify) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// The 4-bit records have no simulated part: their register steps are the
+// check. The page write is one nibble stream; the erase unlocks every block
+// of the layout row that starts inside the part, then erases the blocks of
+// the range; both cycle kinds put their nibbles on the 4-bit bus.
+TEST_F(FirmwareHub, NibbleRecordSteps) {
+    Select("SST49LF016C");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = 0x1FFFC0;
+    ChipEnd = 0x1FFFC1;
+    BufStart = 0;
+    BufEnd = 1;
+    Buffer8[0] = 0xA5;
+    Buffer8[1] = 0x3C;
+    StepView view;
+    view.writes = {1, 118, 119, 122, 123, 124, 125};
+    view.switches = false;
+    ClearLinkFailure();
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        int mark = LogLineCount();
+        OpProgram(mark);  // no part answers: the result is the empty socket's
+        HwFunc.Reset();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_FALSE(board->AnySupplyOn());
+    // 0FE00000h | 1FFFC0h = FFFFFC0h, as seven nibbles.
+    EXPECT_TRUE(HasRun(steps, {"r125=0", "r1=14", "r125=1", "r1=0", "r1=15", "r1=15", "r1=15", "r1=15", "r1=15",
+                               "r1=12", "r1=0", "r1=0", "r1=165", "r1=10", "r1=60", "r1=3", "r122=0"}))
+        << Join(steps);
+
+    ChipStart = 0x1F0000;
+    ChipEnd = 0x1FFFFF;
+    ClearLinkFailure();
+    view.writes = {10, 119, 124};
+    {
+        StepRecorder rec(*trace);
+        int mark = LogLineCount();
+        OpErase(mark);
+        HwFunc.Reset();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_EQ(CountStep(steps, "r119=0"), 36) << "a lock register cleared for each of the 36 blocks";
+    // Firmware-hub cycles: 20h, D0h at each of the five blocks of the last 64 K.
+    EXPECT_EQ(CountRun(steps, {"r10=255", "r119=32", "r10=255", "r119=208"}), 5) << Join(steps);
+
+    Select("SST49LF016C-LPC");
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    view.writes = {123, 126};
+    view.switches = true;
+    ClearLinkFailure();
+    {
+        StepRecorder rec(*trace);
+        int mark = LogLineCount();
+        OpRead(mark, 2, 1);
+        HwFunc.Reset();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_EQ(CountStep(steps, "r123=0"), 8192) << "one LPC read a byte, 8192 a transfer";
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 }  // namespace
 }  // namespace fennick::test
