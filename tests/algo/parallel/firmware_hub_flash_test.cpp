@@ -221,5 +221,29 @@ TEST_F(FirmwareHub, NibbleRecordSteps) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// The second bus-engine model runs both parallel-mode records and the
+// factory-programmed flash the same way.
+TEST_F(FirmwareHub, TheOtherBusEngineModelRunsTheRecords) {
+    for (const char* device : {"SST49LF008A", "82802AB", "28F640P30B"}) {
+        SCOPED_TRACE(device);
+        const DeviceEntry* dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 9)) << ui.LogText();
+        svIdCheck.Set(1);
+        svEraseBeforePgm.Set(1);
+        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+        ChipStart = 0x7F0;
+        ChipEnd = 0x80F;
+        BufStart = 0;
+        BufEnd = CurDev.DataWidth > 8 ? 2 * 0x20 - 1 : 0x1F;
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        const auto& chip = board->Sock().chip->Array();
+        const std::size_t at = CurDev.DataWidth > 8 ? 2 * 0x7F0 : 0x7F0;
+        for (std::uint32_t i = 0; i <= BufEnd; ++i) ASSERT_EQ(chip[at + i], Buffer8[i]) << i;
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test
