@@ -38,14 +38,62 @@ struct HubMap {
     std::uint8_t oe, we, reset, ryBy, vpp, c11, c12, c13, vcc, gnd;
 };
 constexpr HubMap kHubMaps[] = {
-    {kAlgoHubJedec, 32, {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29},
-     32, 31, 10, 0, 0, 30, 37, 39, 33, 24},
-    {kAlgoHubJedec, 40, {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39},
-     41, 42, 16, 0, 0, 18, 6, 13, 14, 33},
-    {kAlgoHubIntel, 32, {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29},
-     32, 31, 10, 30, 9, 0, 37, 39, 33, 24},
-    {kAlgoHubIntel, 40, {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39},
-     41, 42, 16, 40, 0, 18, 6, 13, 15, 33},
+    {kAlgoHubJedec,
+     32,
+     {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38},
+     {21, 22, 23, 25, 26, 27, 28, 29},
+     32,
+     31,
+     10,
+     0,
+     0,
+     30,
+     37,
+     39,
+     33,
+     24},
+    {kAlgoHubJedec,
+     40,
+     {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11},
+     {29, 30, 31, 32, 36, 37, 38, 39},
+     41,
+     42,
+     16,
+     0,
+     0,
+     18,
+     6,
+     13,
+     14,
+     33},
+    {kAlgoHubIntel,
+     32,
+     {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38},
+     {21, 22, 23, 25, 26, 27, 28, 29},
+     32,
+     31,
+     10,
+     30,
+     9,
+     0,
+     37,
+     39,
+     33,
+     24},
+    {kAlgoHubIntel,
+     40,
+     {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11},
+     {29, 30, 31, 32, 36, 37, 38, 39},
+     41,
+     42,
+     16,
+     40,
+     0,
+     18,
+     6,
+     13,
+     15,
+     33},
 };
 
 // ---- Family values ----
@@ -464,19 +512,22 @@ int ReadLpc(int type) {
     PowerScope power(PowerDownLpc);
     if (SetUpLpc(kOpRead) != 1) return -1;
     ReserveCmpBuf(kLpcReadBytes);
-    return RdLoop8Blk(ChipStart, ChipEnd, [] {
-        const std::uint32_t at = OpState.CurAddr;
-        HwFunc.WrReg(kRegReadReset, 0);
-        if (KindB()) {
-            for (std::uint32_t k = 0; k < kLpcReadBytes; ++k) CycleRead((at + k) | kArrayB, true);
-        } else {
-            for (std::uint32_t i = 0; i < kLpcReadBytes / kFwhReadBytes; ++i)
-                CycleRead((at + kFwhReadBytes * i) | kArrayB, false);
-        }
-        if (USB_RdRom(4 * kLpcReadBytes) != 1) return -1;
-        AssembleNibbles(std::span(CmpBuf).first(kLpcReadBytes));
-        return 1;
-    }, type);
+    return RdLoop8Blk(
+        ChipStart, ChipEnd,
+        [] {
+            const std::uint32_t at = OpState.CurAddr;
+            HwFunc.WrReg(kRegReadReset, 0);
+            if (KindB()) {
+                for (std::uint32_t k = 0; k < kLpcReadBytes; ++k) CycleRead((at + k) | kArrayB, true);
+            } else {
+                for (std::uint32_t i = 0; i < kLpcReadBytes / kFwhReadBytes; ++i)
+                    CycleRead((at + kFwhReadBytes * i) | kArrayB, false);
+            }
+            if (USB_RdRom(4 * kLpcReadBytes) != 1) return -1;
+            AssembleNibbles(std::span(CmpBuf).first(kLpcReadBytes));
+            return 1;
+        },
+        type);
 }
 
 // Sub-algorithms 1 and 3: a byte at a time, 40h and the byte in

@@ -39,14 +39,14 @@ struct HubPinout {
 
 // PLCC32 and TSOP40 on their adapters (the JEDEC kind has no RY/BY# or VPP;
 // the Intel kind's TSOP40 takes VCC on 15).
-constexpr HubPinout kPlccJedec{{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29},
-                               32, 31, 10, 37, 39, 0, 0, 33, 24};
-constexpr HubPinout kTsopJedec{{28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39},
-                               41, 42, 16, 6, 13, 0, 0, 14, 33};
-constexpr HubPinout kPlccIntel{{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29},
-                               32, 31, 10, 37, 39, 30, 9, 33, 24};
-constexpr HubPinout kTsopIntel{{28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39},
-                               41, 42, 16, 6, 13, 40, 0, 15, 33};
+constexpr HubPinout kPlccJedec{
+    {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29}, 32, 31, 10, 37, 39, 0, 0, 33, 24};
+constexpr HubPinout kTsopJedec{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39}, 41, 42, 16, 6, 13, 0, 0, 14, 33};
+constexpr HubPinout kPlccIntel{
+    {20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 38}, {21, 22, 23, 25, 26, 27, 28, 29}, 32, 31, 10, 37, 39, 30, 9, 33, 24};
+constexpr HubPinout kTsopIntel{
+    {28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 11}, {29, 30, 31, 32, 36, 37, 38, 39}, 41, 42, 16, 6, 13, 40, 0, 15, 33};
 
 struct BlockRun {
     int count;
@@ -157,9 +157,7 @@ private:
             if (Level(s, p.addr[i]) == 1) v |= 1u << i;
         return v;
     }
-    std::uint32_t Address() const {
-        return static_cast<std::uint32_t>((row_bits_ | (column_ << 11)) % array_.size());
-    }
+    std::uint32_t Address() const { return static_cast<std::uint32_t>((row_bits_ | (column_ << 11)) % array_.size()); }
     static std::uint8_t DataIn(SocketPins& s, const HubPinout& p) {
         std::uint8_t d = 0;
         for (int i = 0; i < 8; ++i)
@@ -352,19 +350,29 @@ private:
 // 8 Mbit JEDEC-command part: sixteen 64 KB blocks of 4 KB sectors, VDD
 // 3.0-3.6 V (absolute maximum 4.0 V); byte program 14 us, sector and block
 // erase 18 ms, chip erase 70 ms (typical).
-const HubRow kSst49lf008a{"SST49LF008A", Commands::Jedec, 0xBF, 0x5A, {{16, 0x10000}}, 3000, 4000, 0,
-                          14, 18000, 18000, 70000};
+const HubRow kSst49lf008a{"SST49LF008A", Commands::Jedec, 0xBF, 0x5A, {{16, 0x10000}}, 3000, 4000, 0, 14,
+                          18000,         18000,           70000};
 // 4 Mbit: eight blocks.
-const HubRow kSst49lf004a{"SST49LF004A", Commands::Jedec, 0xBF, 0x60, {{8, 0x10000}}, 3000, 4000, 0,
-                          14, 18000, 18000, 70000};
+const HubRow kSst49lf004a{"SST49LF004A", Commands::Jedec, 0xBF, 0x60, {{8, 0x10000}}, 3000, 4000, 0, 14,
+                          18000,         18000,           70000};
 // 4 Mbit Intel-command part: eight 64 KB blocks, VCC 3.0-3.6 V, VPP above
 // 1.5 V for writes; byte program 9 us, block erase 1 s (typical).
-const HubRow k82802ab{"82802AB", Commands::Intel, 0x89, 0xAD, {{8, 0x10000}}, 3000, 4000, 1500,
-                      9, 1000000, 1000000, 1000000};
+const HubRow k82802ab{"82802AB", Commands::Intel, 0x89,    0xAD,   {{8, 0x10000}}, 3000, 4000, 1500,
+                      9,         1000000,         1000000, 1000000};
 // The layout the 82802 family gives this part: seven 64 KB blocks, then
 // 16, 8, 8 and 32 KB.
-const HubRow kAt49ll040{"AT49LL040", Commands::Intel, 0x1F, 0xF3, {{7, 0x10000}, {1, 0x4000}, {2, 0x2000}, {1, 0x8000}},
-                        3000, 4000, 1500, 30, 1000000, 1000000, 1000000};
+const HubRow kAt49ll040{"AT49LL040",
+                        Commands::Intel,
+                        0x1F,
+                        0xF3,
+                        {{7, 0x10000}, {1, 0x4000}, {2, 0x2000}, {1, 0x8000}},
+                        3000,
+                        4000,
+                        1500,
+                        30,
+                        1000000,
+                        1000000,
+                        1000000};
 
 template <const HubRow& Row>
 ChipModelFactory Factory() {

@@ -1,8 +1,9 @@
 // Firmware-hub flash in its parallel mode on the bus-engine programmers.
+#include "algo/parallel/firmware_hub_flash.h"
+
 #include <gmock/gmock.h>
 
 #include "algo/parallel/bus_steps.h"
-#include "algo/parallel/firmware_hub_flash.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
@@ -56,8 +57,8 @@ TEST_F(FirmwareHub, ProgramStepsOfEachRecord) {
         EXPECT_FALSE(board->AnySupplyOn());
         return steps;
     };
-    const Steps jedec = {"r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=160",
-                         "r8=2",  "r9=0",  "r1=90",  "r122=0"};
+    const Steps jedec = {"r8=85", "r9=85",  "r1=170", "r8=170", "r9=42", "r1=85", "r8=85",
+                         "r9=85", "r1=160", "r8=2",   "r9=0",   "r1=90", "r122=0"};
     Steps steps = traced("SST49LF008A", 0);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r8=1", "r9=0", "r10=1", "r7=0"}, jedec})) << Join(steps);
     EXPECT_EQ(CountStep(steps, "r1=160"), 1) << "the blank byte got no cycles";
@@ -107,8 +108,7 @@ TEST_F(FirmwareHub, AnUnlistedPackageIsRefusedBeforeAnySupply) {
             CurDev.PinStyle = 236;  // SOP44
             trace->Clear();
             EXPECT_EQ(Run(cmd), -1) << cmd;
-            for (const auto& e : trace->Events())
-                EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << cmd;
+            for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << cmd;
         }
     }
 }
@@ -243,6 +243,25 @@ TEST_F(FirmwareHub, TheOtherBusEngineModelRunsTheRecords) {
         for (std::uint32_t i = 0; i <= BufEnd; ++i) ASSERT_EQ(chip[at + i], Buffer8[i]) << i;
         EXPECT_FALSE(board->AnySupplyOn());
     }
+}
+
+// The part's absolute maximum is 4.0 V: a row programming at 5 V harms it,
+// and the family does not hide that.
+TEST_F(FirmwareHub, FiveVoltsOnTheSupplyIsDamage) {
+    Select("SST49LF008A");
+    pg.Vccp = 500;
+    ChipStart = 0;
+    ChipEnd = 0xF;
+    BufStart = 0;
+    BufEnd = 0xF;
+    ClearLinkFailure();
+    ui.answers.assign(64, true);
+    int mark = LogLineCount();
+    RunOp(mark, kCmdProgram);
+    EXPECT_FALSE(board->AnySupplyOn());
+    ASSERT_FALSE(board->Sock().damage.empty());
+    EXPECT_THAT(board->Sock().damage.front(), ::testing::HasSubstr("VCC above its maximum"));
+    board->Sock().damage.clear();
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST(EfpBlockTbl, CountsAndSizesFollowTheSubAlgorithm) {
         std::uint32_t total;
     };
     const Case cases[] = {
-        {0, 0, 135, 0x1000, 0x8000, 0x400000},      {1, 0, 135, 0x8000, 0x1000, 0x400000},
-        {2, 0, 71, 0x1000, 0x8000, 0x200000},       {13, 0, 131, 0x10000, 0x4000, 0x800000},
-        {14, 0, 259, 0x4000, 0x10000, 0x1000000},   {100, 0, 128, 0x10000, 0x10000, 0x800000},
-        {101, 0, 259, 0x4000, 0x10000, 0x1000000},  {103, 0, 1027, 0x10000, 0x4000, 0x4000000},
+        {0, 0, 135, 0x1000, 0x8000, 0x400000},       {1, 0, 135, 0x8000, 0x1000, 0x400000},
+        {2, 0, 71, 0x1000, 0x8000, 0x200000},        {13, 0, 131, 0x10000, 0x4000, 0x800000},
+        {14, 0, 259, 0x4000, 0x10000, 0x1000000},    {100, 0, 128, 0x10000, 0x10000, 0x800000},
+        {101, 0, 259, 0x4000, 0x10000, 0x1000000},   {103, 0, 1027, 0x10000, 0x4000, 0x4000000},
         {105, 0, 1024, 0x10000, 0x10000, 0x4000000}, {12, 0x100, 131, 0x10000, 0x4000, 0x800000},
     };
     for (const Case& c : cases) {
@@ -100,8 +100,8 @@ TEST_F(IntelEfp, BothFactoryModesProgramAcrossBlocksFromChipStart) {
         std::uint32_t first, last;
     };
     const Case cases[] = {
-        {"28F320W30B", 0x6FF0, 0x900F},     // parameter blocks into the first main block
-        {"28F640P30B", 0xFFE0, 0x1001F},    // the last parameter block into a main block
+        {"28F320W30B", 0x6FF0, 0x900F},      // parameter blocks into the first main block
+        {"28F640P30B", 0xFFE0, 0x1001F},     // the last parameter block into a main block
         {"28F128P30T", 0x7EFFF0, 0x7F000F},  // the last main block into the parameter blocks
     };
     for (const Case& c : cases) {
@@ -150,9 +150,9 @@ TEST_F(IntelEfp, TraceOfOneBlockInEachMode) {
     Buffer16[0] = 0x1234;
     Buffer16[1] = 0xABCD;
     Steps steps = Traced(OpProgram);
-    EXPECT_TRUE(HasRun(steps, {"r1=48", "r1=208", "r120=5", "r122=0", "r120=6", "r122=0", "r2=18", "r1=52", "r2=171",
-                               "r1=205", "r2=255", "r1=255", "r122=0", "r2=18", "r1=52", "r2=171", "r1=205", "r2=255",
-                               "r1=255", "r120=2", "r122=0"}))
+    EXPECT_TRUE(HasRun(steps, {"r1=48", "r1=208", "r120=5", "r122=0", "r120=6", "r122=0", "r2=18",
+                               "r1=52", "r2=171", "r1=205", "r2=255", "r1=255", "r122=0", "r2=18",
+                               "r1=52", "r2=171", "r1=205", "r2=255", "r1=255", "r120=2", "r122=0"}))
         << Join(steps);
     // Each block was unlocked first: 60h, D0h and a poll for all 71 blocks.
     EXPECT_EQ(CountRun(steps, {"r2=0", "r1=96", "r1=208", "r122=0"}), 71);
