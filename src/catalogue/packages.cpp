@@ -276,6 +276,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Byte-wide write-buffer NOR flash without BYTE# in TSOP40 and TSOP48, on
     // adapters that lead VCC and ground to socket pins 34/27 and 36/29.
     {239, Unchecked(Socketed(Adapted(kTsop, 40), "34", "27"))},
+    // Firmware-hub flash in its parallel programming mode: PLCC32 on its
+    // adapter (VCC on socket pin 33, ground on 24; VPP, package pin 1, on
+    // socket pin 9 for the parts that have one) and TSOP40 (VCC 14 or 15,
+    // ground 33). The adapters' leads could not be checked.
+    {241, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 32), "33", "24"), 1, 9))},
+    {242, Unchecked(Socketed(Adapted(kTsop, 40), "14", "33"))},
+    {243, Unchecked(Socketed(Adapted(kTsop, 40), "15", "33"))},
     {240, Unchecked(Socketed(Adapted(kTsop, 48), "36", "29"))},
     // Configuration PROMs behind JTAG on their adapters: the supply pins the
     // adapters take to the socket could not be checked.

@@ -514,7 +514,9 @@ int RomRead16(int type, AddrRange range, const std::function<void(std::uint32_t)
 
 // Program page loop of the register engine: address registers for the first
 // step and at boundaries, the routine, the buffer moved past the step.
-int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::uint32_t addr, bool first)>& address,
+// The step is the cells of the page or block that holds the address: steps
+// end on multiples of it.
+int ChunkProgram(const BlockCells& stepAt, int width, const std::function<void(std::uint32_t addr, bool first)>& address,
                  const std::function<int()>& routine, bool usesBuffer) {
     const AddrRange range = DeviceRange();
     if (range.first > range.last) return 1;
@@ -522,7 +524,7 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
     std::uint32_t addr = range.first;
     for (;;) {
         OpState.CurAddr = addr;
-        const std::uint32_t n = StepCells(addr, range.last, step, 1, width, usesBuffer);
+        const std::uint32_t n = StepCells(addr, range.last, stepAt(addr), 1, width, usesBuffer);
         if (const int e = StepProgress(addr, n, 1, AddrModCheck); e != 1) return e;
         OpState.CurAddr = addr;
         if (address) address(addr, addr == range.first);
@@ -545,6 +547,10 @@ int ChunkProgram(std::uint32_t step, int width, const std::function<void(std::ui
         if (!Advance(addr, range.last, n, 1))
             return FinalPollingCheckOfStep(stepAddr, usesBuffer ? static_cast<int>(n) * OpState.BuffInc : 0, done);
     }
+}
+
+BlockCells FixedStep(std::uint32_t step) {
+    return [step](std::uint32_t) { return step; };
 }
 
 void Addr32At64K(std::uint32_t addr, bool first) {
@@ -615,7 +621,7 @@ bool IsBufBlankChunk16() {
 }
 
 int PgmLoopRetry8(const std::function<int()>& page, int type, int tries) {
-    return ChunkProgram(PageStep(), 8, Addr32At64K, [&] {
+    return ChunkProgram(FixedStep(PageStep()), 8, Addr32At64K, [&] {
         for (int t = 0; t < tries; ++t) {
             if (page() == -1) return -1;
             ReserveCmpBuf(static_cast<std::size_t>(CurPageCells()));
@@ -626,9 +632,11 @@ int PgmLoopRetry8(const std::function<int()>& page, int type, int tries) {
     }, true);
 }
 
-int PgmLoopByte(const std::function<int()>& cell) { return ChunkProgram(1, 8, Addr32At64K, cell, true); }
+int PgmLoopByte(const std::function<int()>& cell) { return ChunkProgram(FixedStep(1), 8, Addr32At64K, cell, true); }
 
-int PgmLoopChunk(const std::function<int()>& page) { return ChunkProgram(PageStep(), 8, Addr32At64K, page, true); }
+int PgmLoopChunk(const std::function<int()>& page) {
+    return ChunkProgram(FixedStep(PageStep()), 8, Addr32At64K, page, true);
+}
 
 // The buffer start is part of Cur already: the range ends on the device
 // address like every other loop.
@@ -650,8 +658,10 @@ int PgmLoopWord(const std::function<int()>& cell, std::uint32_t start, std::uint
 
 int PgmLoopWordAll(const std::function<int()>& cell) { return PgmLoopWord(cell, ChipStart, ChipEnd); }
 
-int PgmLoopChunk16(const std::function<int()>& page) {
-    return ChunkProgram(PageStep(), 16, [](std::uint32_t addr, bool first) {
+int PgmLoopChunk16(const std::function<int()>& page) { return PgmLoopChunk16(FixedStep(PageStep()), page); }
+
+int PgmLoopChunk16(const BlockCells& cells, const std::function<int()>& page) {
+    return ChunkProgram(cells, 16, [](std::uint32_t addr, bool first) {
         if (first) return SetAddr32(addr);
         if (addr % k64K == 0) HwFunc.WrReg(reg::kAddr16, static_cast<int>((addr >> 16) & 0xFF));
         if (addr % k16M == 0) HwFunc.WrReg(reg::kAddr24, static_cast<int>((addr >> 24) & 0xFF));
@@ -659,14 +669,16 @@ int PgmLoopChunk16(const std::function<int()>& page) {
 }
 
 int PgmLoopChunk16Hi(const std::function<int()>& page) {
-    return ChunkProgram(PageStep(), 16, [](std::uint32_t addr, bool first) {
+    return ChunkProgram(FixedStep(PageStep()), 16, [](std::uint32_t addr, bool first) {
         if (first || addr % k64K == 0) SetHiAddrLatch(addr);
         if (first) SetAddr32(addr);
     }, page, true);
 }
 
-int AddrLoopChunk(const std::function<int()>& routine) {
-    return ChunkProgram(PageStep(), 8, [](std::uint32_t addr, bool first) {
+int AddrLoopChunk(const std::function<int()>& routine) { return AddrLoopChunk(FixedStep(PageStep()), routine); }
+
+int AddrLoopChunk(const BlockCells& cells, const std::function<int()>& routine) {
+    return ChunkProgram(cells, 8, [](std::uint32_t addr, bool first) {
         if (first) return SetAddr32(addr);
         if (addr % k64K == 0) HwFunc.WrReg(reg::kAddr16, static_cast<int>((addr >> 16) & 0xFF));
     }, routine, false);

@@ -142,6 +142,12 @@ int PgmLoopWordAll(const std::function<int()>& cell);
 int PgmLoopChunk16(const std::function<int()>& page);
 int PgmLoopChunk16Hi(const std::function<int()>& page);
 int AddrLoopChunk(const std::function<int()>& routine);
+// The same two loops stepping by the device's blocks: cells gives the cells of
+// the block that holds an address (each block on a multiple of its size), so
+// that every step ends at a block's end.
+using BlockCells = std::function<std::uint32_t(std::uint32_t addr)>;
+int PgmLoopChunk16(const BlockCells& cells, const std::function<int()>& page);
+int AddrLoopChunk(const BlockCells& cells, const std::function<int()>& routine);
 
 // Compares the cells of the page step in CmpBuf with the buffer from Cur;
 // 1 or -1. Cur stays on the page's first cell either way (the loop moves it

@@ -87,6 +87,19 @@ constexpr TripRow kRows[] = {
     {"28F320J5", 8, 0x20000},
     {"28F256J3", 8, 0x20000, 0, 0xFF0000},
     {"28F128J3", 8, 0x20000},
+    // Intel-command flash in its factory modes (single words, 32-word buffers).
+    {"28F320W30B", 8, 0x10000},
+    {"28F640W30T", 8, 0x10000, 0, 0x3F0000},
+    {"28F640P30B", 8, 0x20000},
+    {"28F128P30T", 8, 0x20000, 0, 0x7E0000},
+    {"28F128K3", 8, 0x20000},
+    // Firmware-hub flash in its parallel mode, both command sets and packages.
+    {"SST49LF008A", 8, 0x8000},
+    {"SST49LF008A-TSOP40", 8, 0x8000, 0, 0xF0000},
+    {"SST49LF004A", 8, 0x8000},
+    {"82802AB", 8, 0x8000},
+    {"82802AB-TSOP40", 8, 0x8000, 0, 0x70000},
+    {"AT49LL040", 8, 0, 0, 0x6C000},  // the small blocks at the top
     // Intel-command boot-block flash.
     {"28F160C3B", 8, 0x20000},
     {"28F160C3T", 8, 0x20000, 0, 0xE0000},

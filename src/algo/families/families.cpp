@@ -19,6 +19,8 @@
 #include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/firmware_hub_flash.h"
+#include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/jedec_boot16_engine.h"
@@ -71,6 +73,8 @@ void RegisterFamilies() {
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
+    RegisterIntelEfpFlash();
+    RegisterFirmwareHubFlash();
     RegisterIntelByteFlash();
     RegisterIntelBootBlockFlash();
     RegisterIntelVppFlash();

@@ -1,5 +1,7 @@
 #include "algo/parallel/intel_block_tables.h"
 
+#include <algorithm>
+
 namespace fennick {
 namespace {
 
@@ -44,6 +46,82 @@ std::optional<std::vector<std::uint32_t>> BootBlockTbl(int row) {
             // Rows 12 to 25 of the sub-algorithm range are not known.
             return std::nullopt;
     }
+}
+
+int IntelBlockLayout::BlockSize() const {
+    int n = 0;
+    for (const IntelBlockRun& r : runs) n += r.count;
+    return n;
+}
+
+std::uint32_t IntelBlockLayout::Start(int block) const {
+    std::uint32_t a = 0;
+    for (const IntelBlockRun& r : runs) {
+        if (block < r.count) return a + static_cast<std::uint32_t>(block) * r.cells;
+        a += static_cast<std::uint32_t>(r.count) * r.cells;
+        block -= r.count;
+    }
+    return a;
+}
+
+std::uint32_t IntelBlockLayout::Size(int block) const {
+    for (const IntelBlockRun& r : runs) {
+        if (block < r.count) return r.cells;
+        block -= r.count;
+    }
+    return runs.empty() ? 0 : runs.back().cells;
+}
+
+int IntelBlockLayout::BlockAt(std::uint32_t cell) const {
+    int n = 0;
+    std::uint64_t a = 0;
+    for (const IntelBlockRun& r : runs) {
+        const std::uint64_t end = a + static_cast<std::uint64_t>(r.count) * r.cells;
+        if (cell < end) return n + static_cast<int>((cell - a) / r.cells);
+        a = end;
+        n += r.count;
+    }
+    return n;
+}
+
+std::uint32_t IntelBlockLayout::SizeAt(std::uint32_t cell) const { return Size(std::min(BlockAt(cell), BlockSize() - 1)); }
+
+namespace {
+
+constexpr std::uint32_t k4KWords = 0x1000, k16KWords = 0x4000, k32KWords = 0x8000, k64KWords = 0x10000;
+constexpr std::uint32_t kFlagSmallTop = 0x500;
+
+// Block counts by sub-algorithm.
+struct EfpRow {
+    int subAlgo;
+    int blocks;
+};
+constexpr EfpRow kEfpRows[] = {{0, 135},   {1, 135},   {2, 71},    {3, 71},    {4, 263},   {5, 263},
+                               {10, 67},   {11, 67},   {12, 131},  {13, 131},  {14, 259},  {15, 259},
+                               {100, 128}, {101, 259}, {102, 259}, {103, 1027}, {104, 515}, {105, 1024}};
+
+IntelBlockLayout SmallBottom(int blocks, int small, std::uint32_t smallCells, std::uint32_t bigCells) {
+    return {{{small, smallCells}, {blocks - small, bigCells}}};
+}
+IntelBlockLayout SmallTop(int blocks, int small, std::uint32_t smallCells, std::uint32_t bigCells) {
+    return {{{blocks - small, bigCells}, {small, smallCells}}};
+}
+
+}  // namespace
+
+std::optional<IntelBlockLayout> EfpBlockTbl(int subAlgo, std::uint32_t devFlags) {
+    const EfpRow* row = nullptr;
+    for (const EfpRow& r : kEfpRows)
+        if (r.subAlgo == subAlgo) row = &r;
+    if (!row) return std::nullopt;
+    const int n = row->blocks;
+    const bool odd = subAlgo % 2 != 0;
+    if (subAlgo == 100 || subAlgo == 105) return IntelBlockLayout{{{n, k64KWords}}};
+    if (subAlgo == 101) return SmallBottom(n, 4, k16KWords, k64KWords);
+    if (subAlgo >= 102) return SmallTop(n, 4, k16KWords, k64KWords);
+    if (!odd && (devFlags & kFlagSmallTop)) return SmallTop(n, 4, k16KWords, k64KWords);
+    if (subAlgo < 10) return odd ? SmallTop(n, 8, k4KWords, k32KWords) : SmallBottom(n, 8, k4KWords, k32KWords);
+    return odd ? SmallTop(n, 4, k16KWords, k64KWords) : SmallBottom(n, 4, k16KWords, k64KWords);
 }
 
 }  // namespace fennick

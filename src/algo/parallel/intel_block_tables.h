@@ -1,7 +1,8 @@
-// Block lists of the Intel-command boot-block flash: per sub-algorithm the
-// start of every block in units of 4096 cells (words on a word-wide part;
-// a byte-wide part doubles them). The bus-engine and USB families of these
-// parts share the rows.
+// Block lists of the Intel-command flash families: per sub-algorithm the
+// start of every block of a boot-block part in units of 4096 cells (words on
+// a word-wide part; a byte-wide part doubles them), and the layouts of the
+// parts programmed in their factory modes as runs of equal blocks. The
+// bus-engine and USB families of these parts share the rows.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,28 @@ namespace fennick {
 
 // The block starts of a row, or none for a row the table does not have.
 std::optional<std::vector<std::uint32_t>> BootBlockTbl(int row);
+
+// A part's blocks from address 0 up, as runs of equal blocks. Every block
+// starts on a multiple of its size.
+struct IntelBlockRun {
+    int count = 0;
+    std::uint32_t cells = 0;
+};
+struct IntelBlockLayout {
+    std::vector<IntelBlockRun> runs;
+
+    int BlockSize() const;  // the number of blocks
+    std::uint32_t Start(int block) const;
+    std::uint32_t Size(int block) const;
+    // The block that holds a cell; the count for a cell past the last block.
+    int BlockAt(std::uint32_t cell) const;
+    // The size of the block that holds a cell (that of the last block past it).
+    std::uint32_t SizeAt(std::uint32_t cell) const;
+};
+
+// The layout of the factory-programmed parts by sub-algorithm (the device
+// flags 0x500 turn the even rows below 15 into four 16 K-word blocks at the
+// top); none for a sub-algorithm the table does not have.
+std::optional<IntelBlockLayout> EfpBlockTbl(int subAlgo, std::uint32_t devFlags);
 
 }  // namespace fennick

@@ -14,7 +14,18 @@
 // - boot blocks that stay locked unless WP# is high or RP# is at 12 V;
 // - in the identifier space, per block: 0 the maker, 1 the device, 2 the
 //   block's lock bit; from 80h the protection register's lock word and its
-//   eight words.
+//   eight words;
+// - enhanced factory programming (30h then D0h at a block): the part leaves
+//   status bit 7 low for as long as the mode lasts and shows on bit 0 when it
+//   is busy with a word; each write in the block programs its word, a write
+//   outside the block moves on to the verify phase, in which each write in
+//   the block is checked against the array (a word that cannot be reached
+//   sets the program-error bit), and a second write outside ends the mode;
+// - buffered enhanced factory programming (80h then D0h at the start
+//   address): writes in the block fill a buffer of 32 or 512 words whatever
+//   their address, each full buffer programs the next cells from the start
+//   address, and a write outside the block ends the mode. Both modes need the
+//   programming supply at its factory level and an unlocked block.
 //
 // A command byte the part does not know sets both error bits (a command
 // sequence error). After a program or erase the part reads its status until FFh: bit 7 ready,
@@ -33,6 +44,7 @@ namespace fennick::sim {
 namespace {
 
 constexpr std::uint32_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10, kVppLow = 0x08, kLocked = 0x02;
+constexpr std::uint32_t kFactoryBusy = 0x01;  // in a factory mode: not ready for the next data
 constexpr int kHighVoltageMaxMv = 13000;
 constexpr int kRpUnlockMv = 11400;  // RP# at 12 V lifts the boot-block lock
 constexpr std::uint64_t kProgramPulseMinUs = 9, kErasePulseMinUs = 9500;
@@ -50,6 +62,12 @@ enum class Locks {
     None,
     Persistent,  // 60h/01h locks a block, 60h/D0h clears every lock bit
     PowerUp,     // every block locked at power-up, 60h/D0h unlocks one
+};
+
+enum class FactoryMode {
+    None,
+    Words,     // 30h: single words, a program and a verify phase
+    Buffered,  // 80h: buffers of factoryWords words
 };
 
 struct SizeRun {
@@ -71,6 +89,10 @@ struct IntelFlashRow {
     std::vector<int> bootBlocks{};    // locked unless WP# high or RP# at 12 V
     std::array<int, 2> dieSelects{};  // two dies: the socket pins that select each (low), 0 none
     bool pulsed = false;              // the first generation: timed pulses ended by verify commands, no status
+    FactoryMode factory = FactoryMode::None;
+    int factoryWords = 0;             // words of a buffered factory-programming buffer
+    int factoryVppMinMv = 0;          // the programming supply both factory modes need
+    std::uint32_t factoryWordUs = 0;  // a word in either factory mode
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -161,6 +183,11 @@ private:
         ErasePulseSetup,
         ErasePulse,
         EraseVerify,
+        // The factory modes.
+        FactorySetup,
+        FactoryProgram,
+        FactoryVerify,
+        FactoryBuffer,
     };
 
     const IntelPinout& P() const { return *row_.pins; }
@@ -259,9 +286,16 @@ private:
         switch (st_.mode) {
             case Mode::Id:
                 return Identifier(s, cell);
+            case Mode::FactoryProgram:
+            case Mode::FactoryVerify:
+            case Mode::FactoryBuffer:
+                // Bit 7 low for the mode; bit 0 while a word or buffer is busy.
+                return static_cast<std::uint16_t>((st_.status & ~kReady & ~kFactoryBusy) |
+                                                  (st_.busyUntil != 0 ? kFactoryBusy : 0));
             case Mode::BufferCount:
                 return kReady;  // the extended status: the buffer is free
             case Mode::Status:
+            case Mode::FactorySetup:
             case Mode::ProgramSetup:
             case Mode::EraseSetup:
             case Mode::LockSetup:
@@ -322,6 +356,12 @@ private:
         const std::uint32_t cell = Cell(s, a);
         const int cmd = v & 0xFF;
         switch (st_.mode) {
+            case Mode::FactorySetup:
+                return FactoryConfirm(s, cell, cmd);
+            case Mode::FactoryProgram:
+            case Mode::FactoryVerify:
+            case Mode::FactoryBuffer:
+                return FactoryWrite(s, cell, v);
             case Mode::ProgramSetup:
                 st_.mode = Mode::Status;
                 Program(s, {{cell, Width(s) == 8 && row_.width == 16 ? MergeByte(a, v) : v}});
@@ -391,6 +431,13 @@ private:
             case 0xE8:
                 if (!row_.bufferWords) goto unknown;
                 st_.mode = Mode::BufferCount;
+                break;
+            case 0x30:
+            case 0x80:
+                if (row_.factory != (cmd == 0x30 ? FactoryMode::Words : FactoryMode::Buffered)) goto unknown;
+                st_.mode = Mode::FactorySetup;
+                st_.factoryBlock = BlockOf(cell);
+                st_.factoryNext = cell;
                 break;
             default:
             unknown:
@@ -497,6 +544,69 @@ private:
                   array_.begin() + static_cast<std::ptrdiff_t>(blocks_[b + 1] * bytes), 0xFF);
         Busy(s, row_.eraseUs);
     }
+    // D0h after the setup enters the mode, unless the block is locked or the
+    // programming supply is below its factory level.
+    void FactoryConfirm(SocketPins& s, std::uint32_t cell, int cmd) {
+        st_.mode = Mode::Status;
+        if (cmd != 0xD0 || BlockOf(cell) != st_.factoryBlock) {
+            st_.status |= kEraseError | kProgramError;
+            return;
+        }
+        if (P().vpp == 0 || s.Millivolts(P().vpp) < row_.factoryVppMinMv) {
+            st_.status |= kVppLow | kProgramError;
+            return;
+        }
+        if (BlockLocked(s, st_.factoryBlock)) {
+            st_.status |= kLocked | kProgramError;
+            return;
+        }
+        st_.status = 0;
+        st_.buffer.clear();
+        st_.mode = row_.factory == FactoryMode::Words ? Mode::FactoryProgram : Mode::FactoryBuffer;
+        Busy(s, row_.factoryWordUs);
+    }
+    void FactoryWrite(SocketPins& s, std::uint32_t cell, std::uint16_t v) {
+        const bool inBlock = BlockOf(cell) == st_.factoryBlock;
+        if (!inBlock) {
+            // The phase ends; a buffer left part-filled is a sequence error.
+            if (st_.mode == Mode::FactoryProgram) {
+                st_.mode = Mode::FactoryVerify;
+                return;
+            }
+            if (st_.mode == Mode::FactoryBuffer && !st_.buffer.empty()) st_.status |= kProgramError;
+            st_.status |= kReady;
+            st_.mode = Mode::Status;
+            return;
+        }
+        switch (st_.mode) {
+            case Mode::FactoryProgram:
+                ProgramCell(cell, v);
+                Busy(s, row_.factoryWordUs);
+                return;
+            case Mode::FactoryVerify:
+                // The part pulses a word that does not read back once more.
+                if (Read(cell) != v) {
+                    ProgramCell(cell, v);
+                    if (Read(cell) != v) st_.status |= kProgramError;
+                }
+                Busy(s, row_.factoryWordUs);
+                return;
+            default:
+                break;
+        }
+        st_.buffer.push_back({cell, v});
+        if (static_cast<int>(st_.buffer.size()) < row_.factoryWords) return;
+        for (const auto& [unused, word] : st_.buffer) {
+            if (BlockOf(st_.factoryNext) != st_.factoryBlock) {
+                st_.status |= kProgramError;  // past the block's end
+                break;
+            }
+            ProgramCell(st_.factoryNext++, word);
+        }
+        st_.buffer.clear();
+        Busy(s, row_.factoryWordUs * static_cast<std::uint32_t>(row_.factoryWords));
+    }
+
     void Lock(SocketPins& s, std::size_t b, int cmd) {
         // The lock bits that survive power are written like cells: without
         // the programming supply (VPEN) the set fails with the program error
@@ -536,6 +646,8 @@ private:
         int bufferLeft = 0;
         std::size_t bufferBlock = 0;
         std::vector<std::pair<std::uint32_t, std::uint16_t>> buffer;
+        std::size_t factoryBlock = 0;
+        std::uint32_t factoryNext = 0;  // the next cell of a buffered factory mode
     };
 
     const IntelFlashRow& row_;
@@ -607,6 +719,27 @@ const IntelPinout kBga64{
     24,
     43,
     0,
+    0,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+
+// TSOP56 and the 64-ball package of the factory-programmed parts on adapter
+// 266: A0..A16 as on adapter 72, A17..A24 on 43, 45, 46, 47, 48, 3, 2, 1,
+// the data lines as on adapter 72, CE# 6, OE# 24, WE# 4, RESET# 15, VPP 5,
+// VCC 44 and ground 34. The adapter holds WP# high and feeds the core
+// supply itself: socket pin 44 carries the I/O supply.
+const IntelPinout kAdapter266{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3, 2, 1},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    4,
+    15,
     0,
     0,
     5,
@@ -867,6 +1000,28 @@ const IntelFlashRow k28F001BXT{
     "28F001BX-T", &kDip32Rp, 8, 0x89,        0x95, {{1, 0x1C000}, {2, 0x1000}, {1, 0x2000}}, 4500, 7000, 11400, 14000,
     10,           700000,    0, Locks::None, {3}};
 
+// Parts with the factory modes, all blocks locked at power-up. The boot-block
+// kind with single-word factory programming: 4 K-word parameter blocks and
+// 32 K-word main blocks, 12 V on VPP for the mode. The kind with buffered
+// factory programming: 16 K-word parameter blocks and 64 K-word main
+// blocks, 32-word buffers, 9 V on VPP. Word program times of the modes,
+// identifiers and the I/O supply ranges are not checked.
+IntelFlashRow FactoryRow(const char* prefix, std::uint16_t dev, std::vector<SizeRun> blocks, FactoryMode factory) {
+    const bool words = factory == FactoryMode::Words;
+    IntelFlashRow r{prefix, &kAdapter266, 16, 0x89, dev, std::move(blocks), 1700, 3600,
+                    words ? 11400 : 8500, words ? 13000 : 10000, 12, 1000000, 0, Locks::PowerUp};
+    r.factory = factory;
+    r.factoryWords = words ? 0 : 32;
+    r.factoryVppMinMv = words ? 11400 : 8500;
+    r.factoryWordUs = words ? 10 : 1;
+    return r;
+}
+const IntelFlashRow k28F320W30B = FactoryRow("28F320W30B", 0x8853, {{8, 0x1000}, {63, 0x8000}}, FactoryMode::Words);
+const IntelFlashRow k28F640W30T = FactoryRow("28F640W30T", 0x8854, {{127, 0x8000}, {8, 0x1000}}, FactoryMode::Words);
+const IntelFlashRow k28F640P30B = FactoryRow("28F640P30B", 0x881A, {{4, 0x4000}, {63, 0x10000}}, FactoryMode::Buffered);
+const IntelFlashRow k28F128P30T = FactoryRow("28F128P30T", 0x8818, {{127, 0x10000}, {4, 0x4000}}, FactoryMode::Buffered);
+const IntelFlashRow k28F128K3 = FactoryRow("28F128K3", 0x8802, {{128, 0x10000}}, FactoryMode::Buffered);
+
 template <const IntelFlashRow& Row>
 ChipModelFactory Factory() {
     return [] { return std::make_unique<IntelFlash>(Row); };
@@ -899,6 +1054,11 @@ const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
+const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());
+const ChipModelRegistrar k640W30T("28F640W30T", Factory<k28F640W30T>());
+const ChipModelRegistrar k640P30B("28F640P30B", Factory<k28F640P30B>());
+const ChipModelRegistrar k128P30T("28F128P30T", Factory<k28F128P30T>());
+const ChipModelRegistrar k128K3("28F128K3", Factory<k28F128K3>());
 
 }  // namespace
 }  // namespace fennick::sim

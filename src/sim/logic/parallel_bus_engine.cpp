@@ -34,11 +34,21 @@ constexpr int kFirstInputSelect = 48;  // register 112 value of data input 0
 
 // Polling modes.
 constexpr int kPolD7 = 0, kPolToggle = 1, kPolD7High = 2, kPolData = 3, kPolRyBy = 4;
+// Our logic's own modes for the factory programming of the Intel-command
+// parts: 5 waits for status bit 7 low (the part has entered the mode), 6 for
+// status bit 0 low (ready for the next data). Either ends with the error
+// latch when the part shows a ready status with an error bit instead.
+constexpr int kPolEntered = 5, kPolReadyForData = 6;
 constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
 constexpr int kBytePgmPulses = 25;
-constexpr int kNorFlashConfig = 74;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
+constexpr int kNorFlashConfig = 74;
+constexpr int kHubConfig = 99;  // firmware-hub flash in its parallel mode
+constexpr int kLpcConfig = 100;  // firmware-hub and LPC flash on their 4-bit bus
+constexpr int kHubStream = 125, kHubReadReset = 126;
+constexpr int kSyncClocks = 32;  // clocks the engine waits for a part's sync
+constexpr std::uint16_t kIntelProgram = 0x40;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {
@@ -48,12 +58,14 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
+        if (number_ == kLpcConfig && LpcCommand(host, command, value)) return true;
         // A multi-byte register restarts its bytes when another register came between.
         if (command != lastReg_) byteIdx_ = 0;
         lastReg_ = command;
         const int byte = byteIdx_++;
-        // Status polling may start only right after a bus write.
-        if (command != kDataLow && command != kOverPgm) pollPending_ = false;
+        // Status polling may start only right after a bus write; a change of
+        // polling mode in between keeps it (our logic's choice).
+        if (command != kDataLow && command != kOverPgm && command != kPollingMode) pollPending_ = false;
         switch (command) {
             case kDataHigh:
                 dataHigh_ = value;
@@ -107,8 +119,11 @@ public:
                 ProgramCycle(host, value);
                 return true;
             case kPollingMode:
-                if (value < kPolD7 || value > kPolRyBy) return Bad(b, "polling mode " + Num(value));
+                if (value < kPolD7 || value > kPolReadyForData) return Bad(b, "polling mode " + Num(value));
                 pollMode_ = value;
+                // The factory modes change phase without a bus write of
+                // their own: choosing one of their modes allows a poll.
+                if (value >= kPolEntered) pollPending_ = true;
                 return true;
             case kPollTime:
                 if (byte >= 4) return Bad(b, "fifth byte of the polling time");
@@ -237,8 +252,26 @@ private:
         for (int p : Ctrl(function)) Drive(b, p, level);
     }
     bool Has(int function) const { return !Ctrl(function).empty(); }
+    // With a pin on the fourth control (our logic's definition, for the
+    // firmware-hub parts' parallel mode) the address goes out in two halves
+    // on the address lines: the row (the low bits) followed by a falling
+    // edge of that pin (R/C#), then the column (the bits above the lines)
+    // followed by a rising edge. The caller holds the pin changes; each half
+    // reaches the chip on its own.
     void PutAddress(Board& b, std::uint32_t a) {
-        for (const Line& l : addr_) Drive(b, l.pin, (a >> l.bit) & 1);
+        if (!Has(kFuncFourth)) {
+            for (const Line& l : addr_) Drive(b, l.pin, (a >> l.bit) & 1);
+            return;
+        }
+        const int lines = static_cast<int>(addr_.size());
+        for (int half = 0; half < 2; ++half) {
+            for (const Line& l : addr_) Drive(b, l.pin, (a >> (l.bit + half * lines)) & 1);
+            b.HoldChanges(false);
+            b.HoldChanges(true);
+            SetControl(b, kFuncFourth, half);
+            b.HoldChanges(false);
+            b.HoldChanges(true);
+        }
     }
     void PutData(Board& b, std::optional<std::uint16_t> d) {
         for (const Line& l : dataLines_) {
@@ -331,12 +364,19 @@ private:
 
     // The prefix cycles (16-bit address over the current high address bits),
     // the data write at the address, then status polling.
+    // In the firmware-hub configuration (99) the cycle has no prefix: it is
+    // the Intel-command program cycle, 40h at the address before the byte
+    // (our logic's definition).
     void ProgramCycle(LogicHost& host, int low) {
         Board& b = host.board;
         const std::uint16_t d = static_cast<std::uint16_t>((dataHigh_ << 8) | (low & 0xFF));
-        for (std::uint32_t p : prefix_) {
-            if (p == 0) break;
-            WriteCycle(b, (address_ & 0xFFFF0000u) | (p >> 16), static_cast<std::uint16_t>(p & 0xFFFF));
+        if (number_ == kHubConfig) {
+            WriteCycle(b, address_, kIntelProgram);
+        } else {
+            for (std::uint32_t p : prefix_) {
+                if (p == 0) break;
+                WriteCycle(b, (address_ & 0xFFFF0000u) | (p >> 16), static_cast<std::uint16_t>(p & 0xFFFF));
+            }
         }
         WriteCycle(b, address_, d);
         data_ = d;
@@ -378,6 +418,17 @@ private:
                     case kPolData:
                         done = w == d || (w & 0xFF) == (d & 0xFF);
                         break;
+                    case kPolEntered:
+                    case kPolReadyForData: {
+                        const std::uint16_t bit = pollMode_ == kPolEntered ? 0x80 : 0x01;
+                        done = (w & bit) == 0;
+                        if (!done && (w & 0x80) && (w & kStatusErrors)) {
+                            b.Note(TraceKind::Register, kPollingMode, w, "status reports an error");
+                            host.errorLatch = true;
+                            done = true;
+                        }
+                        break;
+                    }
                     default:
                         break;
                 }
@@ -462,7 +513,125 @@ private:
         Idle(b);
     }
 
+    // ---- Configuration 100: the 4-bit cycles (our logic's definitions) ----
+    // LAD0-LAD3 are the data lines 0-3, LFRAME# the CE# function and LCLK
+    // the WE# function. After the 32-bit address: 118 a firmware-hub read
+    // of 128 bytes, 119 a firmware-hub write of the byte (28-bit address),
+    // 123 an LPC memory read of one byte, 124 an LPC memory write of the
+    // byte. Each read byte goes to the read-back as two 16-bit words, the
+    // low nibble first, each nibble in the low bits; 126 = 0 empties the
+    // read-back. 125 = 0 makes the next data write a start nibble (LFRAME#
+    // low), 125 = 1 the following ones nibbles of the stream; 122 = 0 ends
+    // a stream with the turn-around and the part's sync. A part that gives
+    // no sync within 32 clocks latches the error.
+    bool LpcCommand(LogicHost& host, int command, int value) {
+        Board& b = host.board;
+        switch (command) {
+            case kPgmPrefix:
+                LpcCycle(host, false, false, 0);
+                return true;
+            case kPgmCycle:
+                LpcCycle(host, false, true, static_cast<std::uint8_t>(value));
+                return true;
+            case kBytePgm:
+                LpcCycle(host, true, false, 0);
+                return true;
+            case kErasePass:
+                LpcCycle(host, true, true, static_cast<std::uint8_t>(value));
+                return true;
+            case kHubStream:
+                streaming_ = value == 1;
+                return true;
+            case kHubReadReset:
+                host.romStream.clear();
+                return true;
+            case kDataLow:
+                if (!on_) return false;
+                Nibble(b, value, !streaming_);
+                return true;
+            case kOverPgm:
+                if (value != 0) return false;
+                TurnAround(b);
+                Sync(host);
+                TurnAround(b);
+                Idle(b);
+                return true;
+            default:
+                return false;
+        }
+    }
+    void LpcClock(Board& b) {
+        SetControl(b, kFuncWe, 0);
+        SetControl(b, kFuncWe, 1);
+    }
+    void Nibble(Board& b, int n, bool frame) {
+        b.HoldChanges(true);
+        SetControl(b, kFuncCe, frame ? 0 : 1);
+        for (const Line& l : dataLines_)
+            if (l.bit < 4) Drive(b, l.pin, (n >> l.bit) & 1);
+        b.HoldChanges(false);
+        LpcClock(b);
+    }
+    int SampleNibble(Board& b) {
+        b.HoldChanges(true);
+        SetControl(b, kFuncCe, 1);
+        for (const Line& l : dataLines_)
+            if (l.bit < 4) b.SetDriver(l.pin, false);
+        b.HoldChanges(false);
+        LpcClock(b);
+        int n = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int src = input_[static_cast<std::size_t>(k)];
+            if (src && b.ReadLevel(src)) n |= 1 << k;
+        }
+        return n;
+    }
+    void TurnAround(Board& b) {
+        Nibble(b, 0xF, false);
+        SampleNibble(b);
+    }
+    bool Sync(LogicHost& host) {
+        for (int i = 0; i < kSyncClocks; ++i)
+            if (SampleNibble(host.board) == 0) return true;
+        host.board.Note(TraceKind::Register, kOverPgm, static_cast<int>(address_), "no sync from the part");
+        host.errorLatch = true;
+        return false;
+    }
+    void LpcCycle(LogicHost& host, bool lpc, bool write, std::uint8_t data) {
+        Board& b = host.board;
+        if (!on_) {
+            Bad(b, "memory cycle with the engine off");
+            return;
+        }
+        const int bytes = lpc || write ? 1 : 128;
+        if (lpc) {
+            Nibble(b, 0x0, true);
+            Nibble(b, write ? 0x6 : 0x4, false);
+            for (int shift = 28; shift >= 0; shift -= 4) Nibble(b, static_cast<int>((address_ >> shift) & 0xF), false);
+        } else {
+            Nibble(b, write ? 0xE : 0xD, true);
+            Nibble(b, 0x0, false);  // the part's chip select
+            for (int shift = 24; shift >= 0; shift -= 4) Nibble(b, static_cast<int>((address_ >> shift) & 0xF), false);
+            Nibble(b, write ? 0x0 : 0x7, false);  // one byte, or 128
+        }
+        if (write) {
+            Nibble(b, data & 0xF, false);
+            Nibble(b, data >> 4, false);
+        }
+        TurnAround(b);
+        const bool synced = Sync(host);
+        if (!write)
+            for (int i = 0; i < 2 * bytes; ++i) {
+                const int n = synced ? SampleNibble(b) : 0xF;
+                host.romStream.push_back(static_cast<std::uint8_t>(n));
+                host.romStream.push_back(0);
+            }
+        TurnAround(b);
+        Idle(b);
+    }
+
     int number_;
+    bool streaming_ = false;
     std::uint32_t eraseLast_ = 0;
     std::array<int, kPins> func_{};
     std::vector<Line> addr_, dataLines_;
@@ -488,8 +657,9 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<ParallelBusEngine>(n); }
 
-// 4: EPROMs and OTP PROMs; 74: parallel NOR flash.
-const LogicRegistrar kGen3(3, {4, 74}, Make);
+// 4: EPROMs and OTP PROMs; 74: parallel NOR flash; 99: firmware-hub flash
+// in its parallel mode; 100: firmware-hub and LPC flash on their 4-bit bus.
+const LogicRegistrar kGen3(3, {4, 74, 99, 100}, Make);
 
 }  // namespace
 }  // namespace fennick::sim

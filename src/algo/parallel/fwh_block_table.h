@@ -1,0 +1,23 @@
+// Erase-block layouts of the firmware-hub and LPC flash parts, one row per
+// SubAlgo1: regions of equal blocks from address 0 up, in units of 256
+// bytes. The families of every transport share the rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace fennick {
+
+struct FwhRegion {
+    int count = 0;
+    std::uint32_t units = 0;  // block size in 256-byte units
+};
+
+// The regions of a row; empty for a row without blocks (or past the table).
+std::vector<FwhRegion> FwhBlockTbl(int row);
+
+// The start of every block of a row that begins below the device's end: the
+// rows state some layouts with one block more than their parts hold.
+std::vector<std::uint32_t> FwhBlockStarts(int row, std::uint32_t deviceBytes);
+
+}  // namespace fennick
