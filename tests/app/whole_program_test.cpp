@@ -241,16 +241,19 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
-    const std::string log = dir.File("log.txt");
+    const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
     WriteText(in, image);
     WriteText(blank, std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
         run.Run("SmSelectProduct 8\nSmSelect " + std::string(f.device) + "\nSmLoad " + in + "\nSmAuto\nSmLoad " +
-                    blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmExit\n",
+                    blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " + report +
+                    "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
+    // The Auto is counted as passed: none of its steps is one the device cannot do.
+    EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
     for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
     if (f.erasable) {
