@@ -14,6 +14,7 @@
 
 #include <fmt/printf.h>
 
+#include "core/sv_fields.h"
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
 
@@ -219,15 +220,29 @@ INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRu
     return n;
 });
 
-// One device of each parallel-memory family on the bus-engine programmer,
-// run from the main window on a display of its own as a user would: select,
-// load, Auto, clear the buffer, Read, save. Auto passes every step, and the
-// saved file and the simulator's chip both equal the input.
+// One device of each parallel-memory family, run from the main window on a
+// display of its own as a user would: select, load, Auto, clear the buffer,
+// Read, save. Auto passes every step, and the saved file and the simulator's
+// chip both equal the input. The product dialog offers the USB models only: a
+// parallel-port model comes from the settings that an earlier run left.
 struct FamilyRun {
+    int model;
     const char* device;
     std::size_t size;  // bytes
     bool erasable;
 };
+
+// Runs the program once to write its settings, then names the model in them.
+bool StoreModel(ProgramRun& run, int model) {
+    bool ok = false;
+    run.Run("SmSelectProduct 8\nSmExit\n", &ok);
+    const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
+    std::fstream f(cfg, std::ios::in | std::ios::out | std::ios::binary);
+    if (!ok || !f) return false;
+    f.seekp(svMirrorHwModel.offset);
+    f.put(static_cast<char>(model));
+    return static_cast<bool>(f);
+}
 
 class FamilyWindowRun : public ::testing::TestWithParam<FamilyRun> {};
 
@@ -237,6 +252,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
     ProgramRun run;
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    const bool parallelPort = f.model <= 3;
+    if (parallelPort) {
+        ASSERT_TRUE(StoreModel(run, f.model));
+    }
     auto& dir = run.dir;
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
@@ -246,7 +265,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     WriteText(blank, std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
-        run.Run("SmSelectProduct 8\nSmSelect " + std::string(f.device) + "\nSmLoad " + in + "\nSmAuto\nSmLoad " +
+        run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
+                    f.device + "\nSmLoad " + in + "\nSmAuto\nSmLoad " +
                     blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " + report +
                     "\nSmExit\n",
                 &ok, display.Name());
@@ -268,26 +288,32 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
-    {"Am29F400BB", 0x80000, true},        // JEDEC NOR, word-wide
-    {"S29GL064N", 0x800000, true},        // persistent and dynamic sector protection
-    {"SST39SF040", 0x80000, true},        // byte-wide boot-block lockout
-    {"AT49F1025", 0x20000, true},         // word-wide boot-block lockout
-    {"Am29F010B", 0x20000, true},         // byte-wide JEDEC with 12 V sector protection
-    {"S29GL032A(x8)", 0x400000, true},    // write buffer
-    {"AT49BV160", 0x200000, true},        // word-wide with sector lockdown
-    {"AT49BV6416", 0x800000, true},       // sector unlock
-    {"28F320J3", 0x400000, true},         // command-set flash with a write buffer and block locks
-    {"E28F016SA", 0x200000, true},        // command-set byte flash
-    {"28F010", 0x20000, true},            // 12 V pulse-and-verify flash
-    {"28F008B3-B", 0x100000, true},       // boot-block flash
-    {"M27C1024", 0x20000, false},         // word-wide EPROM
-    {"AT28C256", 0x8000, false},          // page-write EEPROM with data protection
-    {"AT28C1024", 0x20000, false},        // word-wide page-write EEPROM
-    {"WS57C45", 0x800, false},            // CMOS PROM
+    // The bus engine.
+    {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
+    {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection
+    {8, "SST39SF040", 0x80000, true},      // byte-wide boot-block lockout
+    {8, "AT49F1025", 0x20000, true},       // word-wide boot-block lockout
+    {8, "Am29F010B", 0x20000, true},       // byte-wide JEDEC with 12 V sector protection
+    {8, "S29GL032A(x8)", 0x400000, true},  // write buffer
+    {8, "AT49BV160", 0x200000, true},      // word-wide with sector lockdown
+    {8, "AT49BV6416", 0x800000, true},     // sector unlock
+    {8, "28F320J3", 0x400000, true},       // command-set flash with a write buffer and block locks
+    {8, "E28F016SA", 0x200000, true},      // command-set byte flash
+    {8, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
+    {8, "28F008B3-B", 0x100000, true},     // boot-block flash
+    {8, "M27C1024", 0x20000, false},       // word-wide EPROM
+    {8, "AT28C256", 0x8000, false},        // page-write EEPROM with data protection
+    {8, "AT28C1024", 0x20000, false},      // word-wide page-write EEPROM
+    {8, "WS57C45", 0x800, false},          // CMOS PROM
+    // The latch bus of the parallel-port models.
+    {0, "82S123", 0x20, false},        // fuse PROM
+    {0, "M27C1024", 0x20000, false},   // word-wide EPROM
+    {0, "WS57C45", 0x800, false},      // CMOS PROM
+    {1, "AT28C1024", 0x20000, false},  // word-wide page-write EEPROM
 };
 
-INSTANTIATE_TEST_SUITE_P(BusEngine, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
-    std::string n = info.param.device;
+INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
+    std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
