@@ -59,6 +59,23 @@ TEST_F(JedecBoot16Engine, TheLockoutIsWrittenAndReadAndThenRefusesTheBootBlock) 
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecBoot16Engine, TwelveVoltsOnResetProgramTheLockedBootBlockOnlyWithTheOverride) {
+    ASSERT_EQ(Routine("PgmBootBlockY3_41"), 1);
+    svEraseBeforePgm.Set(0);
+    SubAlgo1 = 1;
+    // Enabled, then disabled again: the lockout outlives the override.
+    for (int override : {1, 0}) {
+        SCOPED_TRACE(override);
+        ProtectOverride = override;
+        Range(override ? 0x10 : 0x20, override ? 0x1F : 0x2F);
+        EXPECT_EQ(Run(kCmdProgram), override ? 1 : -1) << ui.LogText();
+        EXPECT_EQ(ChipWord(ChipStart), override ? Pattern(ChipStart) : 0xFFFF);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
+    ProtectOverride = 0;
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecBoot16Engine, TheSectorDialogReadOnlyReadsAndItsWriteProtectsTheMarkedGroups) {
     auto marks = SectorProtByte.Get();
     std::fill(marks.begin(), marks.end(), 0);

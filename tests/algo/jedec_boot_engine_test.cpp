@@ -51,6 +51,36 @@ TEST_F(JedecBootEngine, AutoThenReadGiveBackTheInput) {
     }
 }
 
+TEST_F(JedecBootEngine, EachEndOfTheW39LHasItsOwnLockout) {
+    Select("W39L040");
+    prog->trace().Clear();
+    ASSERT_EQ(Routine("RdBootBlockY3_40"), 1);
+    // Both bits in one autoselect; the reset's short address keeps the top bits of 7FFF2h.
+    const std::vector<std::pair<std::uint32_t, int>> read{
+        {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x90}, {0x70000, 0xF0}};
+    EXPECT_EQ(BusWrites(), read);
+    EXPECT_TRUE(ui.LogHas("Bottom Boot block lockout disabled.")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Top Boot block lockout disabled.")) << ui.LogText();
+    prog->trace().Clear();
+    ASSERT_EQ(Routine("PgmBootBlockY3_40_1"), 1) << ui.LogText();
+    const std::vector<std::pair<std::uint32_t, int>> top{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA},
+                                                         {0x2AAA, 0x55}, {0x5555, 0x40}, {0x7FFFF, 0x00}};
+    EXPECT_EQ(BusWrites(), top);
+    ASSERT_EQ(Routine("RdBootBlockY3_40"), 1);
+    EXPECT_TRUE(ui.LogHas("Top Boot block lockout enabled.")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("Bottom Boot block lockout enabled.")) << ui.LogText();
+    // The top block refuses the program, the bottom one takes it.
+    svEraseBeforePgm.Set(0);
+    Range(0x7FF00, 0x7FF0F);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip(0x7FF00), 0xFF);
+    Range(0x100, 0x10F);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_EQ(Chip(0x100), Pattern(0x100));
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecBootEngine, TheLockedBootBlockRefusesWorkUnless12VOnResetOverridesIt) {
     Select("AT49F002T");
     ui.traceVisible = true;

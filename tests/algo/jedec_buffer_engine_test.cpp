@@ -167,6 +167,48 @@ TEST_F(JedecBufferRun, TheDialogProtectsAndReadsAndAProtectedSectorRefusesWork) 
     }
 }
 
+TEST_F(JedecBufferRun, TheProtectionOverrideProgramsALockedSectorOnlyWhenEnabled) {
+    Select("AT49BV160");
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[0] = 1;
+    ASSERT_EQ(Routine("PgmSecProtY3_78"), 1) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    SubAlgo1 = 1;
+    // Enabled, then disabled again: the lock outlives the override.
+    for (int override : {1, 0}) {
+        SCOPED_TRACE(override);
+        ProtectOverride = override;
+        Range(override ? 0x10 : 0x20, override ? 0x1F : 0x2F);  // in the locked group 0
+        EXPECT_EQ(Run(kCmdProgram), override ? 1 : -1) << ui.LogText();
+        EXPECT_EQ(Chip(ChipStart), override ? Want(ChipStart) : 0xFFFF);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+        EXPECT_THAT(Errors(*prog), IsEmpty());
+    }
+    ProtectOverride = 0;
+}
+
+TEST_F(JedecBufferRun, AProgramModeOrPageSizeTheFamilyLacksIsRefusedBeforeAnySupply) {
+    struct Case {
+        const char* name;
+        int subAlgo1, page;
+    };
+    for (const Case& c : {Case{"AT49BV160", 2, 0}, Case{"S29GL032A(x8)", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        SubAlgo1 = c.subAlgo1;
+        pg.Page = c.page;
+        svIdCheck.Set(0);
+        svEraseBeforePgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        Range(0x10, 0x1F);
+        prog->trace().Clear();
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        for (const auto& e : prog->trace().Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
+    }
+}
+
 TEST_F(JedecBufferRun, AnUnlistedPackageIsRefusedBeforeAnySupplyAndATimeOutFails) {
     Select("AT49BV160");
     CurDev.PinStyle = 229;  // SOP44: no map for this algorithm

@@ -64,6 +64,21 @@ TEST_F(JedecByteEngine, AutoThenReadGiveBackTheInputInEveryPackage) {
     }
 }
 
+TEST_F(JedecByteEngine, ThePartWithTheSixCycleIdentifierEntryIsFoundAndRuns) {
+    Select("W29EE011");
+    Range(0x1FF00, 0x1FFFF);
+    prog->trace().Clear();
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    const auto w = BusWrites();
+    const std::vector<std::pair<std::uint32_t, int>> entry{{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80},
+                                                           {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x60}};
+    ASSERT_GE(w.size(), entry.size());
+    EXPECT_EQ(std::vector(w.begin(), w.begin() + 6), entry);
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) ASSERT_EQ(Chip(a), Pattern(a)) << std::hex << a;
+    EXPECT_FALSE(prog->board().AnySupplyOn());
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecByteEngine, ThePrefixOrTheBypassEntryGoesBeforeTheEngineProgramsEachByte) {
     Select("Am29F040B");
     svEraseBeforePgm.Set(0);
@@ -114,6 +129,30 @@ TEST_F(JedecByteEngine, TheDialogProtectsTheMarkedGroupsByEachMethodTheModelKnow
         EXPECT_EQ(Chip(0x10000), 0xFF);
         EXPECT_FALSE(prog->board().AnySupplyOn());
     }
+}
+
+TEST_F(JedecByteEngine, TheOeUnprotectWritesItsVerifyCommandAtEachGroup) {
+    // Method 1 by its cycles: the array stands in for the status reads, bit 0
+    // set where the protect verifies (group | 2) and clear where the
+    // unprotect does (group | 42h), so that one pass verifies every group.
+    Select("Am29F040B");
+    SubAlgo1 = 1;
+    auto& m = prog->board().Sock().chip->Array();
+    for (std::uint32_t g = 0; g < 8; ++g) {
+        m[g * 0x10000 + 0x02] = 0x01;
+        m[g * 0x10000 + 0x42] = 0x00;
+    }
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    prog->trace().Clear();
+    ASSERT_EQ(Routine("PgmSecProtY3_72"), 1) << ui.LogText();
+    const auto w = BusWrites();
+    const auto start = std::find(w.begin(), w.end(), std::pair<std::uint32_t, int>(0x62, 0x60));
+    ASSERT_NE(start, w.end());
+    std::vector<std::pair<std::uint32_t, int>> expected{{0x62, 0x60}, {0x62, 0x60}};
+    for (std::uint32_t g = 0; g < 8; ++g) expected.emplace_back(g * 0x10000 + 0x42, 0x40);
+    EXPECT_EQ(std::vector(start, start + static_cast<long>(expected.size())), expected);
+    EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
 TEST_F(JedecByteEngine, UnknownMethodsPackagesAndAdaptersTouchNothing) {

@@ -121,6 +121,38 @@ TEST_F(JedecPpbRun, TheSolidBitsCanOnlyBeAddedAndAFailedBitFailsTheWrite) {
     EXPECT_FALSE(prog->board().AnySupplyOn());
 }
 
+TEST_F(JedecPpbRun, ThePartsThatAskForItAreErasedSectorBySectorOverTheRange) {
+    // By the expected identifiers: 7Fh with 227Eh, or Macronix with the
+    // DPB/SPB flag; the others get the chip erase.
+    struct Case {
+        int mfg, dev;
+        std::uint32_t flags;
+        bool bySector;
+    };
+    const Case cases[] = {{0x7F, 0x227E, 0x0400, true}, {0xC2, 0x227E, 0x1400, true}, {0xC2, 0x227E, 0x0400, false}};
+    svIdCheck.Set(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mfg * 0x10000 + c.flags);
+        pg.MfgId = c.mfg;
+        pg.DevId = c.dev;
+        CurDev.DevFlags = c.flags;
+        auto& m = prog->board().Sock().chip->Array();
+        std::fill(m.begin(), m.end(), 0x00);
+        Range(0xFFF0, 0x1000F);  // the end of sector 1 and the start of sector 2
+        prog->trace().Clear();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const auto w = BusWrites();
+        const bool chip = std::find(w.begin(), w.end(), std::pair<std::uint32_t, int>(0x5555, 0x10)) != w.end();
+        EXPECT_EQ(chip, !c.bySector);
+        EXPECT_EQ(ChipWord(0x8000), 0xFFFF);
+        EXPECT_EQ(ChipWord(0x17FFF), 0xFFFF);
+        EXPECT_EQ(ChipWord(0x7FFF), c.bySector ? 0x0000 : 0xFFFF);
+        EXPECT_EQ(ChipWord(0x18000), c.bySector ? 0x0000 : 0xFFFF);
+        EXPECT_FALSE(prog->board().AnySupplyOn());
+    }
+    EXPECT_THAT(Errors(*prog), IsEmpty());
+}
+
 TEST_F(JedecPpbRun, AChipEraseThatNeverEndsFailsAndAnUnlistedPackageIsRefused) {
     prog->faults().chipNeverReady = true;
     EXPECT_EQ(Run(kCmdErase), -1);

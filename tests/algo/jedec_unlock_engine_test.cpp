@@ -37,19 +37,17 @@ TEST_F(JedecUnlockEngine, AutoThenReadGiveBackTheInput) {
     EXPECT_THAT(Errors(*prog), IsEmpty());
 }
 
-// The unlock mode has no chip model: its cycles are checked here.
 TEST_F(JedecUnlockEngine, TheUnlockModeUnlocksEachSectorAndWritesPairsSkippingBlankOnes) {
     svIdCheck.Set(0);
     svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
     CurDev.DevFlags = 0x100;
-    CurDev.PollMode = 17;  // the model ignores the pair command: a toggle poll finds it idle
     Range(0x7FFC, 0x8003);  // across the sector boundary at 8000h words
     Buffer16[2] = Buffer16[3] = 0xFFFF;  // a blank pair
     Buffer16[4] = 0xFFFF;                // half a blank pair
     prog->trace().Clear();
-    Run(kCmdProgram);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w)
+        EXPECT_EQ(ChipWord(w), Buffer16[w - ChipStart]) << std::hex << w;
     const auto w = BusWrites();
     using P = std::pair<std::uint32_t, int>;
     const std::vector<P> head{{0x5555, 0xAA}, {0x7FFC, 0x70}, {0x5555, 0xAA}, {0x8000, 0x70},

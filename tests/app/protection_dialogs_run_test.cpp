@@ -198,7 +198,7 @@ protected:
         form.LoadFields();
         auto* group = form.FieldWidgetAt(0)->findChild<QButtonGroup*>();
         ASSERT_NE(group, nullptr);
-        QTest::mouseClick(group->button(choice), Qt::LeftButton);
+        group->button(choice)->setChecked(true);
         QTest::mouseClick(ok ? form.OkButton() : form.CancelButton(), Qt::LeftButton);
     }
     // Programs the first page, then tries a second program whose writes lack

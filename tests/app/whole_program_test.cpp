@@ -211,6 +211,8 @@ constexpr UserRun kUserRuns[] = {
     {8, "AT27C256R", 0x8000},
     {8, "W25Q128FV", 0x1000000},
     {8, "MX29LV160BTC", 0x200000},
+    {4, "M27C1024", 0x20000},
+    {4, "W29C020", 0x40000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRuns), [](const auto& info) {

@@ -45,6 +45,13 @@ constexpr TripRow kRows[] = {
     {"W27C512", 8, 0x2000},
     {"W27C512", 5, 0x2000},  // the supply set inside each pulse
     {"M27C1024", 0, 0x2000},
+    // Word-wide EPROMs on the register logic of the USB models without the
+    // bus engine: CE# pulses with A17 on the former PGM# pin, VPP on BYTE#/VPP.
+    {"M27C4096", 5, 0x2000},
+    {"M27C160", 4, 0x2000},
+    // Page-write EEPROM and flash through pin groups on those models.
+    {"AT28C256", 4, 0},
+    {"W29C020", 5, 0x800},
     {"W25Q128FV", 8, 0x40000},
     {"W25Q64FV-IQ (Quad)", 8, 0x20000},
     {"W25Q256JV-IQ/JQ", 8, 0x20000},
@@ -62,9 +69,11 @@ constexpr TripRow kRows[] = {
     {"Am29F040B", 8, 0x8000},
     {"Am29LV017D", 8, 0x8000},
     {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
+    {"W29EE011", 8, 0x8000},  // its identifiers after the six-cycle entry
     // Boot-block flash on the bus engine.
     {"SST39SF040", 8, 0x8000},
     {"AT49F002T", 8, 0x10000, 0, 0x30000},  // up to the boot block at the top
+    {"W39L040", 8, 0x8000},
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
     // Intel-command flash with write buffer and block locks on the bus engine.

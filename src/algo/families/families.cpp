@@ -6,7 +6,9 @@
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/eprom_27x00_engine.h"
+#include "algo/parallel/eprom_27x00_usb.h"
 #include "algo/parallel/page_write_engine.h"
+#include "algo/parallel/page_write_usb.h"
 #include "algo/parallel/bus58.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/intel_boot_block_flash.h"
@@ -46,7 +48,9 @@ void RegisterFamilies() {
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
     RegisterEprom27x00Engine();
+    RegisterEprom27x00Usb();
     RegisterPageWriteEngine();
+    RegisterPageWriteUsb();
     RegisterBus58();
     RegisterDnMemory();
     RegisterSerialFlashFamilies();

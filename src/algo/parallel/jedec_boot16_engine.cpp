@@ -6,6 +6,7 @@
 
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -68,15 +69,7 @@ void SuppliesOff() {
     fam.vppOn = false;
 }
 
-void PowerDown() {
-    SuppliesOff();
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
-}
+void PowerDown() { PowerDownEngine(SuppliesOff); }
 
 int SetUp(int op) {
     DbgPrintf("----------------> 49F1025Y3");
@@ -88,31 +81,21 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 1);
+    if (LoadEngineMap(*map, 1) != 1) return -1;
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
     DbgPrintf("lcBusSpeed:%d", kBusSpeed);
     SetPollingMode(CurDev.PollMode == kPollModeToggle ? bmPolToggle : bmPolD7);
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 100));
-    SetCtrl(kCtrlReset, kParFuncLow);
-    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
-    const int vcc = op == kOpWrite ? pg.Vccp / 10 : readVcc;
-    OpState.VCCP = vcc;
-    HwFunc.SetPull(0, vcc > 36 ? 33 : vcc);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(1);
-    HwFunc.VccOnOff(1, vcc);
-    HwFunc.DelayMs(5);
-    SetCtrl(kCtrlReset, kParFuncHigh);
-    SetCtrl(kCtrlWp, kParFuncHigh);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlCe, kParFuncLow);
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(10);
+    // Pull mode 0; 5 ms for VCC, the auxiliary control (in the WP#/ACC
+    // place) raised with RESET#, and 10 ms for the engine.
+    EnginePowerUp steps;
+    steps.pullMode = 0;
+    steps.wpLowFirst = false;
+    steps.vccSettleMs = 5;
+    steps.waitAfterReset = false;
+    steps.settleMs = 10;
+    PowerUpEngine(EngineVcc(op), steps);
     return 1;
 }
 
@@ -247,12 +230,16 @@ void WePulse(std::uint32_t us, bool ms = false) {
     SetCtrl(kCtrlWe, kParFuncHigh);
 }
 
-int Bit0(std::uint32_t address) {
+// Bit 0 of the word at the address set: 0, 1, or -1 when the read failed.
+int Bit0Here() {
     EngineJedecBus bus;
-    bus.SetAddress(address);
     std::uint16_t w = 0;
     if (bus.ReadWord(w) != 1) return -1;
     return w & 1;
+}
+int Bit0(std::uint32_t address) {
+    SetAddr32(address);
+    return Bit0Here();
 }
 
 int Protect52(const ProtectTarget& t, bool selected) {
@@ -262,14 +249,16 @@ int Protect52(const ProtectTarget& t, bool selected) {
     for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
         if (selected && !t.marks[g]) continue;
         r = -1;
+        // The group's address once; each try's verify leaves A1 set for the next pulse.
+        SetAddr32(t.groups[g]);
         for (int k = 0; k < kProtectTries && r != 1; ++k) {
-            SetAddr32(t.groups[g]);
             HwFunc.VppPin(p.oe, 1);
             HwFunc.Delay(4);
             WePulse(100);
             HwFunc.VppPin(p.oe, 0);
+            SetAddr32(t.groups[g] | 0x02);
             HwFunc.Delay(4);
-            if (Bit0(t.groups[g] | 0x02) == 1) r = 1;
+            if (Bit0Here() == 1) r = 1;
         }
     }
     HwFunc.VppPin(p.a9, 0);

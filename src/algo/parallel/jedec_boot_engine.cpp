@@ -6,6 +6,7 @@
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -55,15 +56,7 @@ void OverrideOff() {
     fam.overrideOn = false;
 }
 
-void PowerDown() {
-    OverrideOff();
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
-}
+void PowerDown() { PowerDownEngine(OverrideOff); }
 
 bool FastReadPart() {
     return DevNameIsOneOf("SST39", "VF010/LF010/VF040/LF040");
@@ -80,10 +73,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 0);
+    if (LoadEngineMap(*map, 0) != 1) return -1;
     DbgPrintf("SchNo:%d TypeRST12V:0x%04x", SchNo, CurDev.DevFlags & kFlagRst12V);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     const int speed = op == kOpRead && FastReadPart() ? 15 : 6;
@@ -166,7 +156,16 @@ int ProgramByte(std::uint8_t v) {
     return 1;
 }
 
+// SubAlgo 0 is the JEDEC command set, 1 the software data protection of
+// the 28SF kind; no other is known, and none is guessed at.
+bool KnownSubAlgo() {
+    if (SubAlgo == 0 || SubAlgo == 1) return true;
+    LogPrintf("-%s: no program scheme %d", CurDevName.c_str(), SubAlgo);
+    return false;
+}
+
 int Program() {
+    if (!KnownSubAlgo()) return -1;
     PowerScope power(PowerDown);
     if (SetUp(kOpWrite) != 1) return -1;
     OverrideOn();
@@ -189,6 +188,7 @@ int Program() {
 }
 
 int Erase() {
+    if (!KnownSubAlgo()) return -1;
     PowerScope power(PowerDown);
     if (SetUp(kOpWrite) != 1) return -1;
     OverrideOn();
@@ -229,11 +229,19 @@ int AutoselectByte(std::uint32_t address, std::uint8_t& v) {
 bool IsW39L() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
 bool HighVoltageLockout() { return CurMfgNo == kMfgSyncMos || CurMfgNo == kMfgImt || CurMfgNo == kMfgMoselVitelic; }
 
+// Both lockout bits in one autoselect: the bottom one at 2, the top one at 7FFF2h.
 int Opt39L0x0ReadBootBlockY3() {
-    std::uint8_t bottom = 0, top = 0;
-    if (AutoselectByte(2, bottom) != 1 || AutoselectByte(0x7FFF2, top) != 1) return -1;
-    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", bottom);
-    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", top);
+    EngineJedecBus bus;
+    JedecCommands cmd(bus, kCommands);
+    cmd.Autoselect();
+    std::uint16_t bottom = 0, top = 0;
+    SetAddr32(2);
+    if (bus.ReadWord(bottom) != 1) return -1;
+    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", bottom & 0xFF);
+    SetAddr32(0x7FFF2);
+    if (bus.ReadWord(top) != 1) return -1;
+    DbgPrintf("Opt39L0x0ReadBootBlockY3() %02x", top & 0xFF);
+    cmd.Reset();
     LogPrintf(bottom & 1 ? "Bottom Boot block lockout enabled." : "Bottom Boot block lockout disabled.");
     LogPrintf(top & 1 ? "Top Boot block lockout enabled." : "Top Boot block lockout disabled.");
     return 1;

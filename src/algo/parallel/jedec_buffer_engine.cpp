@@ -5,6 +5,7 @@
 
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -73,15 +74,12 @@ struct Family {
 };
 Family fam;
 
+// The programming supply goes off first.
 void PowerDown420() {
-    if (fam.vppOn) VppOnOff(0);
-    fam.vppOn = false;
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
+    PowerDownEngine([] {
+        if (fam.vppOn) VppOnOff(0);
+        fam.vppOn = false;
+    });
 }
 
 void OverrideOff() {
@@ -108,27 +106,15 @@ int LoadMap(int algo, int busTiming) {
         LogPrintf("%s: no pin map for this package", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, busTiming);
-    return 1;
+    return LoadEngineMap(*map, busTiming);
 }
 
-int ReadVcc(int op) {
-    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
-    return op == kOpProgram ? pg.Vccp / 10 : readVcc;
-}
-
-void PowerUp(int vcc) {
-    OpState.VCCP = vcc;
-    HwFunc.SetPull(0, vcc);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(1);
-    HwFunc.VccOnOff(1, vcc);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlReset, kParFuncHigh);
-    HwFunc.DelayMs(1);
+// Pull mode 0 at VCC itself; the byte-wide maps have no BYTE# and no WP#/ACC.
+void PowerUp(int op) {
+    EnginePowerUp steps;
+    steps.pullMode = 0;
+    steps.pullAt33Above36 = false;
+    PowerUpEngine(EngineVcc(op), steps);
 }
 
 int SetUp420(int op) {
@@ -142,12 +128,7 @@ int SetUp420(int op) {
     DbgPrintf("lcBusSpeed:%d", kBusSpeed);
     SetPollingMode(bmPolToggle);
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 1000));
-    SetCtrl(kCtrlReset, kParFuncLow);
-    PowerUp(ReadVcc(op));
-    SetCtrl(kCtrlCe, kParFuncLow);
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(1);
+    PowerUp(op);
     return 1;
 }
 
@@ -162,15 +143,7 @@ int SetUp78(int op) {
     SetPollingMode(bmPolToggle);
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 200));
     DbgPrintf("pg.Tpwp:%d", pg.Tpwp);
-    SetCtrl(kCtrlReset, kParFuncLow);
-    SetCtrl(kCtrlWp, kParFuncLow);
-    PowerUp(ReadVcc(op));
-    SetCtrl(kCtrlByte, kParFuncHigh);
-    SetCtrl(kCtrlWp, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncLow);
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(1);
+    PowerUp(op);
     return 1;
 }
 
@@ -238,6 +211,11 @@ int PgmBuffer420() {
 }
 
 int Program420() {
+    if (pg.Page < 1) {
+        // Checked before anything is switched: a buffer of no bytes.
+        LogPrintf("-%s: the device has no page size", CurDevName.c_str());
+        return -1;
+    }
     PowerScope power(PowerDown420);
     if (SetUp420(kOpProgram) != 1) return -1;
     VppOnOff(1);
@@ -334,6 +312,12 @@ void OverrideOn() {
 }
 
 int Program78() {
+    if (SubAlgo1 != 0 && SubAlgo1 != 1) {
+        // Only the command before each word (0) and the single-pulse mode
+        // (1) program; any other choice would write nothing.
+        LogPrintf("-%s: no program mode %d", CurDevName.c_str(), SubAlgo1);
+        return -1;
+    }
     PowerScope power(PowerDown78);
     if (SetUp78(kOpProgram) != 1) return -1;
     OverrideOn();

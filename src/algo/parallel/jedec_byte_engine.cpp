@@ -7,6 +7,7 @@
 #include "algo/parallel/jedec_byte_protect.h"
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -34,9 +35,10 @@ constexpr int kAdapterNoPins = 232;
 constexpr int kDownNo313 = 313;
 constexpr int kPollModeD7 = 7, kPollModeToggle = 17;
 constexpr int kProtectLevel = 120, kProtectLevelLow = 100;
+constexpr int kCommandPollTries = 200;  // the end of a protect command
 
-// Makers (rows of the maker table) with their own protection steps.
-constexpr int kMfgAlliance = 70, kMfgEon = 80;
+// The maker (a row of the maker table) with its own protection level.
+constexpr int kMfgEon = 80;
 
 struct Family {
     bool unlockBypass = false, type1 = false, acc = false, resetOnPin9 = false;
@@ -102,15 +104,12 @@ private:
     std::uint32_t at_ = 0;
 };
 
+// The programming supply goes off first.
 void PowerDown() {
-    if (fam.vppOn) VppOnOff(0);
-    fam.vppOn = false;
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
+    PowerDownEngine([] {
+        if (fam.vppOn) VppOnOff(0);
+        fam.vppOn = false;
+    });
 }
 
 int AlgoOrg() { return static_cast<int>(CurDevEntry.Algo); }
@@ -137,10 +136,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package or adapter", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 0);
+    if (LoadEngineMap(*map, 0) != 1) return -1;
     HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
     DbgPrintf("lcBusSpeed:%d", kBusSpeed);
     // Any other polling value gets data-bit-7 polling, never the last device's.
@@ -281,8 +277,9 @@ int RdSecProtY3_72() {
     return UsbFlush() == 1 ? 1 : -1;
 }
 
-// Dialog Write: protect all, unprotect (twice for the Alliance parts of
-// method 5), protect the marked groups, with the method of the sub-algorithm.
+// Dialog Write: protect all, unprotect (the method itself runs twice for
+// the Alliance parts of method 5), protect the marked groups, with the
+// method of the sub-algorithm.
 int PgmSecProtY3_72() {
     DialogReadLevel();
     const ByteFlashMethod* m = ByteFlashProtectMethod(AlgoOrg(), SubAlgo1);
@@ -308,13 +305,14 @@ int PgmSecProtY3_72() {
     t.oePin = PinOf(kCtrlOe);
     t.cePin = PinOf(kCtrlCe);
     t.wePin = PinOf(kCtrlWe);
+    t.verifyWriteEachGroup = true;
+    t.commandPoll = [](bool progress) { return PollParReady(kCommandPollTries, progress); };
     HwFunc.SetLevel(1, level);
     HwFunc.SetLevel(2, level);
     SetCtrl(kCtrlCe, kParFuncHigh);
     EngineMethodBus bus;
     int r = m->method.protect(bus, t, false);
     if (r != -1) r = m->method.unprotect(bus, t);
-    if (r != -1 && SubAlgo1 == 5 && CurMfgNo == kMfgAlliance) r = m->method.unprotect(bus, t);
     if (r != -1) r = m->method.protect(bus, t, true);
     if (UsbFlush() != 1) r = -1;
     return r;

@@ -136,12 +136,16 @@ void SixCycles(Bus& b) {
 
 // ---- Catalogue algorithms 72 and 6 ----
 
+int CommandPoll(const ProtectTarget& t, bool progress) {
+    return t.commandPoll ? t.commandPoll(progress) : PulseUntilPoll(128, 2, progress);
+}
+
 int ProtCmd72(Bus& b, const ProtectTarget& t, bool sel) {
     CeLow(b);
     const int r = EachGroup(t, sel, kCmdProtectTries, nullptr, [&](std::uint32_t G) {
         SixCycles(b);
         b.Write(G | 0x200, 0, k32);
-        if (PulseUntilPoll(128, 2, false) != 1) return 0;
+        if (CommandPoll(t, false) != 1) return 0;
         return BitAt(b, G | 0x202, 1);
     });
     ReadArray(b);
@@ -157,7 +161,7 @@ int UnprotCmd72(Bus& b, const ProtectTarget& t) {
         [&](std::uint32_t) {
             SixCycles(b);
             b.Write(0x240, 0, k32);
-            polled = PulseUntilPoll(128, 2, true);
+            polled = CommandPoll(t, true);
         },
         // A confirmed abort ends the passes (reported as 3 below).
         [&](std::uint32_t G) { return polled == 3   ? -1
@@ -212,10 +216,14 @@ int UnprotOe72(Bus& b, const ProtectTarget& t) {
             b.Write(G | 0x62, 0x60, k32);
             Vpp(b, t.oePin, false);
             b.DelayMs(15);
-            b.Write(G | 0x42, 0x40, k32);
+            if (!t.verifyWriteEachGroup) b.Write(G | 0x42, 0x40, k32);
         },
-        // Read again without a new address: each 0 counts the next group.
-        [&](std::uint32_t) { return BitIs(b, 0); });
+        // Either 40h at each group, or a read again without a new address
+        // where each 0 counts the next group.
+        [&](std::uint32_t G) {
+            if (t.verifyWriteEachGroup) b.Write(G | 0x42, 0x40, k32);
+            return BitIs(b, 0);
+        });
     OeEnd(b, t);
     return r;
 }

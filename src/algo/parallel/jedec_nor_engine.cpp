@@ -6,6 +6,7 @@
 
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -154,16 +155,8 @@ constexpr JedecCommandSet kDualDieProgram{0x555, 0xAAA, JedecForm::Addr16Word, t
 using EngineBus = EngineJedecBus;
 
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
-void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
 
-void PowerDown() {
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
-}
+void PowerDown() { PowerDownEngine(); }
 
 int PollingModeOf(int pollMode) {
     // Any other value gets the data-bit-7 polling too, never the mode of a
@@ -198,12 +191,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package", CurDevName);
         return -1;
     }
-    ParPinMap = *map;
-    // The option dialogs call in without an operation run: the device's
-    // logic may not be loaded yet (nothing is sent when it is).
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 1);
+    if (LoadEngineMap(*map, 1) != 1) return -1;
 
     HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
     DbgPrintf("lcBusSpeed:%d", kBusSpeed);
@@ -211,27 +199,7 @@ int SetUp(int op) {
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 200));
     DbgPrintf("pg.Tpwp:%d", pg.Tpwp);
 
-    SetCtrl(kCtrlReset, kParFuncLow);
-    SetCtrl(kCtrlWp, kParFuncLow);
-    // The option dialogs call in outside an operation, whose preparation
-    // sets the read level: then it is the device's own.
-    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
-    const int vcc = op == kOpProgram ? pg.Vccp / 10 : readVcc;
-    OpState.VCCP = vcc;
-    HwFunc.SetPull(1, vcc > 36 ? 33 : vcc);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(1);
-    HwFunc.VccOnOff(1, vcc);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlReset, kParFuncHigh);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlByte, kParFuncHigh);  // word mode
-    SetCtrl(kCtrlWp, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncLow);
-
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(1);
+    PowerUpEngine(EngineVcc(op), {});
     return 1;
 }
 

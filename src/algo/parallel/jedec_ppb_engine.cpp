@@ -5,6 +5,7 @@
 
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
@@ -41,22 +42,18 @@ struct Family {
 Family fam;
 
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
-void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
 
 // The persistent/solid (C0h) and dynamic (E0h) command sets at 555h/2AAh.
 constexpr JedecCommandSet kSetCommands = kJedecShortByteCommands;
 constexpr JedecCommandSet kCommands = kJedecByteCommands;
 constexpr JedecCommandSet kWordCommands = kJedecWordCommands;
 
+// The programming supply goes off first.
 void PowerDown() {
-    if (fam.vppOn) VppOnOff(0);
-    fam.vppOn = false;
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
+    PowerDownEngine([] {
+        if (fam.vppOn) VppOnOff(0);
+        fam.vppOn = false;
+    });
 }
 
 // 48 pins: the 48-pin flash map with A19-A22 on 9, 10, 13 and 15 and no
@@ -81,10 +78,7 @@ int LoadMap() {
         LogPrintf("%s: no pin map for adapter %d", CurDevName.c_str(), static_cast<int>(CurDev.AdtNo));
         return -1;
     }
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 1);
-    return 1;
+    return LoadEngineMap(ParPinMap, 1);
 }
 
 int SetUp(int op) {
@@ -106,24 +100,8 @@ int SetUp(int op) {
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 1000));
     DbgPrintf("pg.Tpwp:%d", pg.Tpwp);
 
-    SetCtrl(kCtrlReset, kParFuncLow);
-    SetCtrl(kCtrlWp, kParFuncLow);
-    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
-    const int vcc = op == kOpProgram ? pg.Vccp / 10 : readVcc;
-    OpState.VCCP = vcc;
-    HwFunc.SetPull(1, vcc > 36 ? 33 : vcc);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(1);
-    HwFunc.VccOnOff(1, vcc);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlReset, kParFuncHigh);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlByte, kParFuncHigh);
-    SetCtrl(kCtrlWp, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncLow);
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(1);
+    // The power-up of the 16-bit JEDEC family unchanged.
+    PowerUpEngine(EngineVcc(op), {});
     return 1;
 }
 
@@ -161,17 +139,21 @@ int BitSet(JedecBus& bus, std::uint32_t address) {
     return (w & 1) == 0 ? 1 : 0;
 }
 
-// Every sector of the range, once, from its start.
+// Every sector of the range (or of the chip), once, from its start.
 template <typename F>
-int ForRangeSectors(F&& f) {
+int ForSectors(bool wholeChip, F&& f) {
     SectorTables tables;
     if (!CurrentSectorTables(tables)) return -1;
     for (std::size_t s = 0; s + 1 < tables.sectors.size(); ++s) {
         const std::uint32_t start = tables.sectors[s], next = tables.sectors[s + 1];
-        if (next <= ChipStart || start > ChipEnd) continue;
+        if (!wholeChip && (next <= ChipStart || start > ChipEnd)) continue;
         if (const int r = f(start); r != 1) return r;
     }
     return 1;
+}
+template <typename F>
+int ForRangeSectors(F&& f) {
+    return ForSectors(false, f);
 }
 
 // All DPBs of the range cleared, then their state traced.
@@ -188,7 +170,7 @@ int DpbClear() {
     });
     ExitSet(bus);
     EnterDpb(bus);
-    ForRangeSectors([&bus](std::uint32_t sector) {
+    ForSectors(true, [&bus](std::uint32_t sector) {
         bus.SetAddress(sector);
         std::uint16_t w = 0;
         bus.ReadWord(w);
@@ -272,10 +254,17 @@ int PgmPage() {
 }
 
 int Program() {
-    if (!fam.wordProgram && SubAlgo1 > 3) {
-        // Checked before anything is switched: a page mode the family lacks.
-        LogPrintf("-%s: no page program mode %d", CurDevName.c_str(), SubAlgo1);
-        return -1;
+    // Checked before anything is switched: a page mode the family lacks, or
+    // pages of no words.
+    if (!(CurDev.DevFlags & kFlagWordProgram)) {
+        if (SubAlgo1 > 3) {
+            LogPrintf("-%s: no page program mode %d", CurDevName.c_str(), SubAlgo1);
+            return -1;
+        }
+        if (pg.Page < 1) {
+            LogPrintf("-%s: the device has no page size", CurDevName.c_str());
+            return -1;
+        }
     }
     PowerScope power(PowerDown);
     if (SetUp(kOpProgram) != 1) return -1;
@@ -425,6 +414,10 @@ int SectorUnProtectPPB() {
     int r = 1;
     if (!fam.ppb) {
         t.resetPin = PinOf(kCtrlReset);
+        if (t.resetPin == kParNoCtrl) {
+            LogPrintf("%s: the package has no RESET# pin for its protection method", CurDevName.c_str());
+            return -1;
+        }
         HwFunc.SetLevel(1, pg.Vpp / 10);
         HwFunc.SetLevel(2, pg.Vpp / 10);
         r = SectorProtect29ROM(bus, t, t.resetPin, 0);

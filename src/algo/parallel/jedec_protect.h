@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct ProtectTarget {
     bool pulseResetFirst = false;       // RESET# is pulsed low once before protecting
     bool plainVerifyForm1 = false;      // the A9 unprotect verifies at the group address alone
     bool offsetVerifyForm3 = false;     // the A9 unprotect of the 9000h pulse verifies at group | 42h
+    // Byte-wide methods of the command and OE# kinds: the OE# unprotect
+    // writes 40h at each group it verifies (else once, after its pulse), and
+    // the wait for the end of a protect command (null: two status polls of
+    // the register logic).
+    bool verifyWriteEachGroup = false;
+    std::function<int(bool progress)> commandPoll;
 };
 
 // Reads every group's protection into marks: autoselect in the group (mode

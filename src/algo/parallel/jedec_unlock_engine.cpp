@@ -5,6 +5,7 @@
 
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
+#include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -41,19 +42,15 @@ struct Family {
 Family fam;
 
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
-void SetCtrl(ParCtrl c, int function) { SetParPinFunc(PinOf(c), function); }
 
+// The supplies of a program or erase go off once the engine is.
 void PowerDown() {
-    SetCtrl(kCtrlOe, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncHigh);
-    HwFunc.WrReg(kParRegEngine, 0);
-    if (fam.overrideOn) VppPinSwitch(PinOf(kCtrlReset), 0, kOverrideRest);
-    fam.overrideOn = false;
-    if (fam.vppOn) HwFunc.VppOnOff(0, kVppRest);
-    fam.vppOn = false;
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
+    PowerDownEngine({}, [] {
+        if (fam.overrideOn) VppPinSwitch(PinOf(kCtrlReset), 0, kOverrideRest);
+        fam.overrideOn = false;
+        if (fam.vppOn) HwFunc.VppOnOff(0, kVppRest);
+        fam.vppOn = false;
+    });
 }
 
 int SetUp(int op) {
@@ -68,10 +65,7 @@ int SetUp(int op) {
         LogPrintf("%s: no pin map for this package", CurDevName.c_str());
         return -1;
     }
-    ParPinMap = *map;
-    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-    if (LoadParPinMap() != 1) return -1;
-    HwFunc.WrReg(kParRegBusTiming, 1);
+    if (LoadEngineMap(*map, 1) != 1) return -1;
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     DbgPrintf("SectorUnlockMode:0x%X", CurDev.DevFlags & kFlagSectorUnlock);
     HwFunc.WrReg(kParRegBusSpeed, kBusSpeed);
@@ -79,32 +73,22 @@ int SetUp(int op) {
     SetPollingMode(CurDev.PollMode == kPollModeToggle ? bmPolToggle : bmPolD7);
     SetParPollTime(static_cast<std::uint32_t>(pg.Tpwp + 200));
     DbgPrintf("pg.Tpwp:%d", pg.Tpwp);
-    SetCtrl(kCtrlReset, kParFuncLow);
-    SetCtrl(kCtrlWp, kParFuncLow);
-    const int readVcc = OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
-    const int vcc = op == kOpWrite ? pg.Vccp / 10 : readVcc;
-    OpState.VCCP = vcc;
-    HwFunc.SetPull(0, vcc);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(1);
-    HwFunc.VccOnOff(1, vcc);
-    HwFunc.DelayMs(1);
-    SetCtrl(kCtrlReset, kParFuncHigh);
-    HwFunc.DelayMs(1);
+    // Pull mode 0 at VCC itself; a program or erase raises its supplies
+    // before the control pins.
+    EnginePowerUp steps;
+    steps.pullMode = 0;
+    steps.pullAt33Above36 = false;
     if (op == kOpWrite) {
-        HwFunc.VppOnOff(1, pg.Vpp / 10);
-        fam.vppOn = true;
-        if (ProtectOverride == 1) {
-            VppPinSwitch(PinOf(kCtrlReset), 1, kOverrideLevel);
-            fam.overrideOn = true;
-        }
+        steps.supplies = [] {
+            HwFunc.VppOnOff(1, pg.Vpp / 10);
+            fam.vppOn = true;
+            if (ProtectOverride == 1) {
+                VppPinSwitch(PinOf(kCtrlReset), 1, kOverrideLevel);
+                fam.overrideOn = true;
+            }
+        };
     }
-    SetCtrl(kCtrlByte, kParFuncHigh);
-    SetCtrl(kCtrlWp, kParFuncHigh);
-    SetCtrl(kCtrlCe, kParFuncLow);
-    HwFunc.WrReg(kParRegEngine, 1);
-    HwFunc.WrReg(kParRegClearError, 0);
-    HwFunc.DelayMs(1);
+    PowerUpEngine(EngineVcc(op), steps);
     return 1;
 }
 

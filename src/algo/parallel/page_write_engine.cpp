@@ -454,11 +454,15 @@ const char* LockoutState(std::uint8_t v) {
 
 }  // namespace
 
+void LogBootBlockLockout(std::uint8_t lower, std::uint8_t upper) {
+    LogPrintfCourier("Lower(First) Boot Block: %s", LockoutState(lower));
+    LogPrintfCourier(" Upper(Last) Boot Block: %s", LockoutState(upper));
+}
+
 int BootBlockLockoutShow() {
     std::array<std::uint8_t, 4> b{};
     if (ReadLockout(b) != kSuccess) return kFailure;
-    LogPrintfCourier("Lower(First) Boot Block: %s", LockoutState(b[2]));
-    LogPrintfCourier(" Upper(Last) Boot Block: %s", LockoutState(b[3]));
+    LogBootBlockLockout(b[2], b[3]);
     return kSuccess;
 }
 

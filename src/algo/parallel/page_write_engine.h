@@ -3,6 +3,8 @@
 // byte-wide flash programmed like an EPROM.
 #pragma once
 
+#include <cstdint>
+
 namespace fennick {
 
 inline constexpr int kAlgoPageWriteWord = 5;
@@ -17,5 +19,7 @@ void RegisterPageWriteEngine();
 // 4 the unlock command). 1, or -1.
 int BootBlockLockoutShow();
 int BootBlockLockoutSet(int type);
+// The two lockout state bytes (FEh open, FFh locked) as the main log shows them.
+void LogBootBlockLockout(std::uint8_t lower, std::uint8_t upper);
 
 }  // namespace fennick

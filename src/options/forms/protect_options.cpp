@@ -1,9 +1,10 @@
 // The "Data Protection Mode" dialog of the page-write memories with software
 // data protection: whether programming leaves the protection on, and the
 // boot-block lockout commands, which the parallel-port model 1 and the
-// bus-engine models give.
+// bus-engine models and the other USB models give.
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_engine.h"
+#include "algo/parallel/page_write_usb.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
@@ -11,6 +12,7 @@
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 namespace {
@@ -18,10 +20,16 @@ namespace {
 constexpr int kDunmere = 1;
 constexpr int kLockLower = 2, kLockUpper = 3, kUnlock = 4;
 
-// The lockout commands exist on model 1 and on the bus-engine models; the
-// other programmers' forms of them are not part of this build.
+constexpr int kFirstUsbModel = 4, kLastUsbModel = 7;
+constexpr int kNoUnlockButton = 2;
+
+bool OnUsbRegisters() { return HwModel >= kFirstUsbModel && HwModel <= kLastUsbModel; }
+
+// The lockout commands exist on model 1 and on the USB models; the
+// parallel-port models' forms of them are not part of this build.
 int OnDunmere(const char* what, void (*routine)()) {
     if (HasBusEngine(HwModel)) return BootBlockLockoutShow();
+    if (OnUsbRegisters()) return WithProgrammer(ShowBootBlockLockout) == 1 ? 1 : 0;
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText(what));
         return 0;
@@ -35,6 +43,15 @@ int Activate(int type) {
         const int r = BootBlockLockoutSet(type);
         BootBlockLockoutShow();
         return r;
+    }
+    if (OnUsbRegisters()) {
+        return WithProgrammer([type] {
+                   const int r = PgmBootBlockLockout(type);
+                   ShowBootBlockLockout();
+                   return r;
+               }) == 1
+                   ? 1
+                   : 0;
     }
     if (HwModel != kDunmere) {
         LogPrintf("-%s", NotAvailableText("Boot block lockout on this programmer"));
@@ -57,10 +74,13 @@ OptionFormDesc DescribeProtectOptions() {
     protect.items = {"Disable", "Enable"};
     protect.values = {0, 1};
     d.fields.push_back(protect);
+    // The lockout buttons belong to the parts with boot blocks (SubAlgo1 not
+    // 0); those whose lockout cannot be undone (2) have no unlock.
+    if (SubAlgo1 == 0) return d;
     d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
                  {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
-                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false},
-                 {"Unlock Boot Block", "ActBootLockoutUnlock", false, false}};
+                 {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false}};
+    if (SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
     return d;
 }
 

@@ -34,6 +34,13 @@
 //   address): a locked sector stays locked; 12 V on RESET# overrides it;
 // - a boot-block lockout (the erase set-up, then 40h at 5555h) that locks the
 //   boot block for good; 12 V on RESET# overrides it;
+// - a lockout for each end of the array: the erase set-up, 40h at 5555h, then
+//   00h at an address of the lowest or the highest group locks that group
+//   for good (autoselect reads the lock at that group's address 2);
+// - a dual-word program: after the unlock cycles A1h, then the two words
+//   at consecutive addresses, programmed together;
+// - an identifier entry of six cycles (the erase set-up, then 60h at 5555h)
+//   in place of 90h;
 // - a single-pulse program mode (the erase set-up, then A0h at 555h): every
 //   following write programs its cell, until power or RESET# goes down;
 // - advanced sector protection: the persistent (PPB, C0h) and dynamic (DPB,
@@ -169,6 +176,9 @@ struct JedecNorRow {
     bool advancedProtection = false;  // PPB and DPB command sets
     bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
     int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
+    bool endLockouts = false;
+    bool idEntry60 = false;    // the identifiers after the erase set-up and 60h
+    bool dualWord = false;     // the dual-word program (A1h)  // a lockout for the lowest and for the highest group, chosen by address
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
@@ -298,7 +308,10 @@ private:
         ProtSetUnlock2,
         ProtSetProgram,
         ProtSetErase,
-        ProtSetExit
+        ProtSetExit,
+        LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
+        DualWord1,      // A1h: the first word of the pair next
+        DualWord2
     };
     enum class Work { None, Program, Erase };
 
@@ -493,6 +506,8 @@ private:
                     state_ = State::Autoselect;
                 else if (cmd == 0xA0)
                     state_ = State::Program;
+                else if (cmd == 0xA1 && row_.dualWord)
+                    state_ = State::DualWord1;
                 else if (cmd == 0x20)
                     state_ = State::Bypass;
                 else if (cmd == 0x80)
@@ -514,7 +529,13 @@ private:
                     ChipErase(s);
                 else if (cmd == 0x30)
                     SectorErase(s, ByteAddress(s, cell));
-                else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                else if (cmd == 0x60 && row_.idEntry60 && IsCommand(s, cell)) {
+                    state_ = State::Autoselect;
+                    return;
+                } else if (cmd == 0x40 && row_.endLockouts && IsCommand(s, cell)) {
+                    state_ = State::LockoutSelect;
+                    return;
+                } else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
                     protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
                 else if (cmd == 0x40 && row_.lockdown)
                     protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
@@ -524,6 +545,23 @@ private:
                 }
                 state_ = State::Read;
                 return;
+            case State::DualWord1:
+                dualFirst_ = {cell, d};
+                state_ = State::DualWord2;
+                return;
+            case State::DualWord2:
+                state_ = State::Read;
+                // Two words at consecutive addresses, else nothing.
+                if (cell != dualFirst_.first + 1) return;
+                Program(s, dualFirst_.first, dualFirst_.second);
+                if (!failed_) Program(s, cell, d);
+                return;
+            case State::LockoutSelect: {
+                const std::size_t g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
+                if (cmd == 0x00 && (g == 0 || g + 2 == groups_.size())) protected_[g] = true;
+                state_ = State::Read;
+                return;
+            }
             case State::ProtectSetup:
                 if (cmd == 0x60)
                     ProtectPulse(s, cell);
@@ -741,6 +779,7 @@ private:
     std::size_t bufferSector_ = 0;
     std::uint32_t bufferLeft_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint16_t>> bufferCells_;
+    std::pair<std::uint32_t, std::uint16_t> dualFirst_{};
     std::uint8_t protSet_ = 0;
     std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
@@ -826,6 +865,7 @@ JedecNorRow Lockdown64Row() {
     JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600, 4000, 11500,
                   12, 200000};
     r.lockdown = true;
+    r.dualWord = true;
     return r;
 }
 const JedecNorRow kAt49bv6416 = Lockdown64Row();
@@ -877,6 +917,24 @@ JedecNorRow At49f002() {
     return r;
 }
 const JedecNorRow kAt49f002 = At49f002();
+// A 4 Mbit 3.3 V byte-wide part with a lockout for a boot block at each end
+// (64 KB blocks; not checked against the data sheet), in the DIP32 places.
+JedecNorRow W39l040() {
+    JedecNorRow r{"W39L040", 0x80000, 0xDA, 0xB6, {{8, 0x10000}}, {}, 3000, 3600, 4000, 11500, 35, 1000000};
+    r.pins = &kDip32;
+    r.endLockouts = true;
+    return r;
+}
+const JedecNorRow kW39l040 = W39l040();
+// A 1 Mbit 5 V byte-wide part whose identifiers come after a six-cycle entry,
+// one 128 KB sector (program and erase times not checked).
+JedecNorRow W29ee011() {
+    JedecNorRow r{"W29EE011", 0x20000, 0xDA, 0xC1, {{1, 0x20000}}, {}, 4500, 5500, 7000, 11500, 50, 50000};
+    r.pins = &kDip32;
+    r.idEntry60 = true;
+    return r;
+}
+const JedecNorRow kW29ee011 = W29ee011();
 // A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
 // lockout, in TSOP48 (not checked against the data sheet).
 JedecNorRow At49f1025() {
@@ -916,6 +974,8 @@ const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
+const ChipModelRegistrar kRegW39l040("W39L040", Factory<kW39l040>());
+const ChipModelRegistrar kRegW29ee011("W29EE011", Factory<kW29ee011>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 

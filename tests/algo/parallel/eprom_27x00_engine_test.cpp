@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "algo/parallel/bus_steps.h"
+#include "algo/parallel/word_eprom_bench.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
@@ -18,101 +19,26 @@
 namespace fennick::test {
 namespace {
 
-std::uint16_t Pattern(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x9E37u + (a >> 5)) ^ 0x5AA5u); }
+std::uint16_t Pattern(std::uint32_t a) { return WordPattern(a); }
 
-class EpromWordEngine : public FamilyBench {
+class EpromWordEngine : public WordEpromBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
+    EpromWordEngine() {
+        rowModels = 0x01;
+        model = 8;
     }
     // The bus-engine row of that name.
-    // erasable: the row as an electrically erasable part (erase offered).
-    void Use(const std::string& name, bool erasable = false, int model = 8) {
-        const DeviceEntry* found = nullptr;
-        for (const auto& e : DeviceList)
-            if (e.Name == name && e.NeedsBusEngine == 1) found = &e;
-        ASSERT_NE(found, nullptr) << name;
-        dev = *found;
-        if (erasable) dev.OpFlags |= kErasable;
-        ASSERT_TRUE(FamilyBench::Use(dev, model)) << ui.LogText();
-    }
-    std::uint16_t ChipWord(std::uint32_t a) {
-        return static_cast<std::uint16_t>(Chip()[2 * a] | (Chip()[2 * a + 1] << 8));
-    }
-    static void SetWord(std::uint32_t a, std::uint16_t v) {
-        SetBufByte(2 * a, static_cast<std::uint8_t>(v));
-        SetBufByte(2 * a + 1, static_cast<std::uint8_t>(v >> 8));
-    }
-    static std::uint16_t Word(std::uint32_t a) {
-        return static_cast<std::uint16_t>(GetBufByte(2 * a) | (GetBufByte(2 * a + 1) << 8));
-    }
-    // ChipStart..ChipEnd from buffer word 0.
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (last - first) + 1;
-    }
-    static constexpr std::uint32_t kErasable = 0x20;
-    DeviceEntry dev;
+    void Use(const std::string& name, bool erasable = false) { UseRow(name, rowModels, model, erasable); }
 };
 
 // Blank check, program, verify and read back on each socket scheme's part;
 // the range starts inside the part and past a 64 K-word boundary, and
 // nothing outside it is programmed.
-TEST_F(EpromWordEngine, EachSchemeProgramsVerifiesAndReadsBack) {
-    struct Case {
-        const char* name;
-        std::uint32_t first, last;
-    };
-    const Case cases[] = {
-        {"M27C1024", 0x0FF3, 0x1105},
-        {"M27C4096", 0x2FFF0, 0x30123},  // A17 on the former PGM# pin
-        {"M27C160", 0xEFFF8, 0xF0103},   // VPP on BYTE#/VPP, A19
-        {"M27C322", 0x1FFF80, 0x1FFFFF}, // VPP on OE# for each word, A20
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Use(c.name);
-        Range(c.first, c.last);
-        const std::uint32_t n = c.last - c.first + 1;
-        for (std::uint32_t i = 0; i < n; ++i) SetWord(i, Pattern(c.first + i));
-        SetWord(3, 0xFFFF);
-        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        for (std::uint32_t i = 0; i < n; ++i)
-            ASSERT_EQ(ChipWord(c.first + i), i == 3 ? 0xFFFF : Pattern(c.first + i)) << std::hex << c.first + i;
-        EXPECT_EQ(ChipWord(c.first - 1), 0xFFFF);
-        if (c.last + 1 < CurDev.Size) EXPECT_EQ(ChipWord(c.last + 1), 0xFFFF);
-        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        for (std::uint32_t i = 0; i < n; ++i) SetWord(i, 0);
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        for (std::uint32_t i = 0; i < n; ++i) ASSERT_EQ(Word(i), ChipWord(c.first + i)) << std::hex << c.first + i;
-        EXPECT_EQ(Run(kCmdBlankCheck), -1) << "programmed words are not blank";
-        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
-    }
-}
+TEST_F(EpromWordEngine, EachSchemeProgramsVerifiesAndReadsBack) { RoundTripEachScheme(); }
 
 // The signature with 12 V on A9 checked at the start of Auto, on 8 bits
 // where the expected ids have no high byte; a wrong one stops Auto.
-TEST_F(EpromWordEngine, AutoChecksTheSignatureReadWithHighVoltageOnA9) {
-    for (const char* name : {"M27C1024", "M27C160"}) {
-        SCOPED_TRACE(name);
-        Use(name);
-        svIdCheck.Set(1);
-        Range(0, 0xFF);
-        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetWord(a, Pattern(a));
-        IdRd = IdRd2 = 0;
-        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-        EXPECT_EQ(IdRd, pg.MfgId);
-        EXPECT_EQ(IdRd2, pg.DevId);
-        faults->wrongId = true;
-        EXPECT_NE(Run(kCmdAuto), 1);
-        EXPECT_EQ(IdRd2, pg.DevId ^ 0xFF);
-        faults->wrongId = false;
-    }
-}
+TEST_F(EpromWordEngine, AutoChecksTheSignatureReadWithHighVoltageOnA9) { SignatureAtAuto(); }
 
 // A bit stuck at 1 fails the program at its own word in both program modes
 // (the engine's own word programming, and the page passes with the supply

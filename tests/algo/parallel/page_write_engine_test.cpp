@@ -36,7 +36,7 @@ protected:
     void Use(const std::string& name) {
         const DeviceEntry* found = nullptr;
         for (const auto& e : DeviceList)
-            if (e.Name == name && e.NeedsBusEngine == 1) found = &e;
+            if (e.Name == name && (e.Models & 0x01) != 0) found = &e;
         ASSERT_NE(found, nullptr) << name;
         ASSERT_TRUE(FamilyBench::Use(*found, 8)) << ui.LogText();
     }
