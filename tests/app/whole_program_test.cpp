@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include <fmt/printf.h>
 
+#include "core/sv_fields.h"
 #include "platform/file_io.h"
 #include "support/temp_dir.h"
 
@@ -51,12 +53,18 @@ public:
     fs::path ProgramFolder() const { return program_; }
 
     // Runs the script; the program's output, with ok false when it did not
-    // end normally with exit code 0.
-    std::string Run(const std::string& scriptText, bool* ok) {
+    // end normally with exit code 0. With a display (":<n>") the program
+    // shows its windows there.
+    std::string Run(const std::string& scriptText, bool* ok, const std::string& display = {}) {
         const std::string script = dir.File("script.txt");
         WriteText(script, scriptText);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display.empty()) {
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", QString::fromStdString(display));
+        }
         env.insert("HOME", QString::fromStdString(home_.string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
         env.insert("FENNICK_SIM", QString::fromStdString(SimFolder()));
@@ -79,9 +87,57 @@ private:
     fs::path program_, home_, runtime_;
 };
 
+// A virtual X display of its own for one run; none when Xvfb is missing.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        // Xvfb writes the number of the display it took to the descriptor given.
+        xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
+        xvfb_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
+        if (!xvfb_.waitForStarted(10000)) return;
+        QByteArray number;
+        while (!number.contains('\n') && xvfb_.waitForReadyRead(10000)) number += xvfb_.readAllStandardOutput();
+        if (number.trimmed().isEmpty()) return;
+        name_ = ":" + number.trimmed().toStdString();
+    }
+    ~VirtualDisplay() {
+        xvfb_.terminate();
+        if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+        xvfb_.waitForFinished(5000);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& Name() const { return name_; }
+
+private:
+    QProcess xvfb_;
+    std::string name_;
+};
+
 std::string ReadText(const std::string& path) {
     auto bytes = ReadWholeFile(path, 1u << 26);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 TEST(WholeProgram, SelectsLoadsSavesAndExits) {
@@ -166,6 +222,105 @@ INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRu
     return n;
 });
 
+// One device of each parallel-memory family, run from the main window on a
+// display of its own as a user would: select, load, Auto, clear the buffer,
+// Read, save. Auto passes every step, and the saved file and the simulator's
+// chip both equal the input. The product dialog offers the USB models only: a
+// parallel-port model comes from the settings that an earlier run left.
+struct FamilyRun {
+    int model;
+    const char* device;
+    std::size_t size;  // bytes
+    bool erasable;
+};
+
+// Runs the program once to write its settings, then names the model in them.
+bool StoreModel(ProgramRun& run, int model) {
+    bool ok = false;
+    run.Run("SmSelectProduct 8\nSmExit\n", &ok);
+    const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
+    std::fstream f(cfg, std::ios::in | std::ios::out | std::ios::binary);
+    if (!ok || !f) return false;
+    f.seekp(svMirrorHwModel.offset);
+    f.put(static_cast<char>(model));
+    return static_cast<bool>(f);
+}
+
+class FamilyWindowRun : public ::testing::TestWithParam<FamilyRun> {};
+
+TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
+    const FamilyRun f = GetParam();
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    const bool parallelPort = f.model <= 3;
+    if (parallelPort) {
+        ASSERT_TRUE(StoreModel(run, f.model));
+    }
+    auto& dir = run.dir;
+    std::string image(f.size, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
+    const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
+    const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
+    WriteText(in, image);
+    WriteText(blank, std::string(f.size, '\0'));
+    bool ok = false;
+    const std::string output =
+        run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
+                    f.device + "\nSmLoad " + in + "\nSmAuto\nSmLoad " +
+                    blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " + report +
+                    "\nSmExit\n",
+                &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    // The Auto is counted as passed: none of its steps is one the device cannot do.
+    EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
+    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    if (f.erasable) {
+        EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
+    }
+    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    std::string chipFile = f.device;
+    for (char& c : chipFile)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+    EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == image)
+        << "the simulator's chip differs from the input\n" << ReadText(log);
+}
+
+constexpr FamilyRun kFamilyRuns[] = {
+    // The bus engine.
+    {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
+    {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection
+    {8, "SST39SF040", 0x80000, true},      // byte-wide boot-block lockout
+    {8, "AT49F1025", 0x20000, true},       // word-wide boot-block lockout
+    {8, "Am29F010B", 0x20000, true},       // byte-wide JEDEC with 12 V sector protection
+    {8, "S29GL032A(x8)", 0x400000, true},  // write buffer
+    {8, "AT49BV160", 0x200000, true},      // word-wide with sector lockdown
+    {8, "AT49BV6416", 0x800000, true},     // sector unlock
+    {8, "28F320J3", 0x400000, true},       // command-set flash with a write buffer and block locks
+    {8, "E28F016SA", 0x200000, true},      // command-set byte flash
+    {8, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
+    {8, "28F008B3-B", 0x100000, true},     // boot-block flash
+    {8, "M27C1024", 0x20000, false},       // word-wide EPROM
+    {8, "AT28C256", 0x8000, false},        // page-write EEPROM with data protection
+    {8, "AT28C1024", 0x20000, false},      // word-wide page-write EEPROM
+    {8, "WS57C45", 0x800, false},          // CMOS PROM
+    // The latch bus of the parallel-port models.
+    {0, "82S123", 0x20, false},        // fuse PROM
+    {0, "M27C1024", 0x20000, false},   // word-wide EPROM
+    {0, "WS57C45", 0x800, false},      // CMOS PROM
+    {1, "AT28C1024", 0x20000, false},  // word-wide page-write EEPROM
+};
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
+    std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
 // A search that several makers answer lists the first maker's devices; a
 // device of the same name stem under a later maker is still selectable.
 TEST(WholeProgramSelect, FindsADeviceUnderTheSecondMakerOfTheSearch) {
@@ -185,24 +340,6 @@ struct OperationsRun {
 };
 
 class WholeProgramOperations : public ::testing::TestWithParam<OperationsRun> {};
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
 
 // Lines at or after `from` that start with the prefix.
 std::size_t CountFrom(const std::vector<std::string>& lines, std::size_t from, const std::string& prefix) {

@@ -687,6 +687,7 @@ void RegisterPageWriteEngine() {
     b.Read = Rd28xxx1Y3;
     b.Program = Pgm28xxx1Y3;
     b.Erase = Era28xxx1Y3;
+    b.Option = DevOptionRoutine(kAlgoPageWriteByte);
     AddAlgoRecord(AlgoTableId::Bus, kAlgoPageWriteByte, b);
     AlgoRecord w;
     w.Group = 99;
@@ -694,6 +695,7 @@ void RegisterPageWriteEngine() {
     w.Read = Rd2816bitY3;
     w.Program = Pgm2816bitY3;
     w.Erase = Era2816bitY3;
+    w.Option = DevOptionRoutine(kAlgoPageWriteWord);
     AddAlgoRecord(AlgoTableId::Bus, kAlgoPageWriteWord, w);
     AlgoRecord m;
     m.Group = 0;

@@ -117,7 +117,13 @@ public:
           locked_(blocks_.size() - 1, false) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return P().probe; }
+    // A part on an adapter, or in a package whose own pin numbers the table
+    // does not give, still conducts between the socket pins its ground and
+    // VCC lead to.
+    ProbePins Probe() const override {
+        if (P().probe.pinCount) return P().probe;
+        return {48, P().gnd, P().vcc};
+    }
 
     void PinsChanged(SocketPins& s) override {
         CheckVoltages(s);
