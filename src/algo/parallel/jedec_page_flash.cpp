@@ -197,6 +197,9 @@ int EraFlash16_396() {
     std::uint32_t addr = ChipStart;
     int result = kSuccess;
     while (addr <= ChipEnd && result == kSuccess) {
+        // The end of the layout ends the walk, whatever ChipEnd says.
+        const std::int64_t size = SectorSizeAt(addr);
+        if (size <= 0) break;
         if (const int e = CheckEvent(addr); e != 1) {
             result = e;
             break;
@@ -215,9 +218,7 @@ int EraFlash16_396() {
                 break;
             }
         }
-        const std::int64_t size = SectorSizeAt(addr);
-        if (size <= 0) break;  // the end of the layout
-        addr += static_cast<std::uint32_t>(size);
+        if (result == kSuccess) addr += static_cast<std::uint32_t>(size);
     }
     if (result != kSuccess) OpState.CurAddr = addr;
     bus.Gate(kGateAllOff);
