@@ -327,19 +327,7 @@ int RdFlash16_46(int type) {
     bus.Write(kRegReadMode, kReadIncrement);
     // The counter starts at the range's first cell (the latches hold ChipStart).
     bus.Write(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
-    std::uint16_t value = 0;
-    CellReader r;
-    r.width = 16;
-    r.addrBlock = 0x10000;
-    r.SetAddress = [&](std::uint32_t a) {
-        if (a != ChipStart) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-    };
-    r.Issue = [&](std::uint32_t) {
-        value = bus.ReadData();
-        return kSuccess;
-    };
-    r.Value = [&] { return static_cast<std::uint32_t>(value); };
-    return WalkRead(DeviceRange(), r, type);
+    return ReadWalk16(bus, type);
 }
 
 // ---- Chip erase ----
@@ -358,23 +346,7 @@ int EraFlash16_46() {
     const int steps = OpState.VCCP <= 28                                            ? 2000
                       : (CurMfgNo == kMfgLongErase1 || CurMfgNo == kMfgLongErase2) ? 2000
                                                                                      : 1500;
-    int result = kFailure;
-    int socket = 0;
-    for (int step = 0; step < steps; ++step) {
-        if (ShowWaitTime(step) == kUserBreak) {
-            result = kUserBreak;
-            break;
-        }
-        HwFunc.DelayMs(100);
-        bus.SocketOnly(socket);
-        if (bus.ReadUnder(kCtlEraseRead, kCtlEraseWrite) & 0x80) {
-            if (socket >= GangIdx) {
-                result = kSuccess;
-                break;
-            }
-            ++socket;
-        }
-    }
+    const int result = EraseWait(bus, steps, kCtlEraseRead, kCtlEraseWrite);
     s.RaiseOff(r);
     return result;
 }
@@ -662,21 +634,6 @@ int Unprotect(Session& s, const Procedure& proc, const Sectors& sec) {
             return UnprotectByA9(s, sec, proc.unprotect);
     }
 }
-
-// Supply channels 1 and 2 at a level for the scope's life, 0 afterwards.
-class ProtectionLevel {
-public:
-    explicit ProtectionLevel(int level) {
-        HwFunc.SetLevel(1, level);
-        HwFunc.SetLevel(2, level);
-    }
-    ~ProtectionLevel() {
-        HwFunc.SetLevel(1, 0);
-        HwFunc.SetLevel(2, 0);
-    }
-    ProtectionLevel(const ProtectionLevel&) = delete;
-    ProtectionLevel& operator=(const ProtectionLevel&) = delete;
-};
 
 int PgmSectorProt_46(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     // A procedure the table does not list is refused before the chip is touched.

@@ -122,6 +122,29 @@ private:
 // One socket (GangIdx 0) is tested as it is selected.
 bool GangPoll(const JedecLatch& bus, const std::function<bool(int socket)>& test);
 
+// The word read walk of the read loop: the family has set the read
+// control value and the counter's increment mode, the latches hold
+// ChipStart; per word registers 6 and 7,
+// with register 2 at every 64 K-word boundary after the first (atBank also
+// runs there, and at the first word). The data step of the type for each.
+int ReadWalk16(const JedecLatch& bus, int type, const std::function<void(std::uint32_t address, bool first)>& atBank = {});
+
+// The erase wait of the gang models: up to `steps` steps of 100 ms, each
+// shown (a confirmed break gives 3); the current socket (from 0) alone is
+// read under readValue, then backValue; bit 7 set moves on to the next
+// socket, and ends the wait (1) on socket GangIdx; -1 when the steps run out.
+int EraseWait(const JedecLatch& bus, int steps, int readValue, int backValue);
+
+// Supply channels 1 and 2 at a level for the scope's life, 0 afterwards
+// (the high-voltage protection procedures).
+class ProtectionLevel {
+public:
+    explicit ProtectionLevel(int level);
+    ~ProtectionLevel();
+    ProtectionLevel(const ProtectionLevel&) = delete;
+    ProtectionLevel& operator=(const ProtectionLevel&) = delete;
+};
+
 // The family's power plan: VCC, the pin-driver level and the step lists.
 struct PowerPlan {
     int vcc = 0;   // 0.1 V
