@@ -5,9 +5,11 @@
 // Cancel leaves the chip alone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMetaObject>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/sv_fields.h"
@@ -66,6 +68,12 @@ TEST_P(LatchSectorProtectionRun, WriteProtectsTheMarkedSectorsAndReadShowsThem) 
         SecProtDialog dialog(false, nullptr);
         ASSERT_EQ(dialog.List()->topLevelItemCount(), c.sectors);
         dialog.WriteToDevice();
+        // A picture of the dialog, when FENNICK_SHOTS names a folder.
+        if (const char* dir = std::getenv("FENNICK_SHOTS")) {
+            dialog.show();
+            QApplication::processEvents();
+            dialog.grab().save(QString(dir) + "/secprot_" + c.device + ".png");
+        }
     }
     EXPECT_TRUE(ui.LogHas("Protect ok.")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());

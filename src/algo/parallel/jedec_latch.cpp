@@ -8,8 +8,8 @@
 #include "core/result.h"
 #include "engine/loops.h"
 #include "engine/pin_ops.h"
-#include "hw/sector_layout.h"
 #include "hw/hw_func.h"
+#include "hw/sector_layout.h"
 
 namespace fennick::latch {
 
@@ -29,9 +29,7 @@ void JedecLatch::SetAddress(std::uint32_t a) const {
     Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
 }
 
-std::uint32_t JedecLatch::CommandAddress(std::uint32_t a) const {
-    return s_.widen ? a | ((a & 0xFF) << 8) : a;
-}
+std::uint32_t JedecLatch::CommandAddress(std::uint32_t a) const { return s_.widen ? a | ((a & 0xFF) << 8) : a; }
 
 void JedecLatch::Cycle(std::uint32_t address, std::uint8_t data) const {
     const std::uint32_t a = CommandAddress(address);

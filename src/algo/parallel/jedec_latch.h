@@ -57,17 +57,17 @@ struct Step {
 };
 
 // The steps, named as the flow charts say them.
-constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }          // SetPull(mode, the pin level)
-constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }                  // SetLevels(0, 0, 0, 0)
+constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }  // SetPull(mode, the pin level)
+constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }          // SetLevels(0, 0, 0, 0)
 constexpr Step GroundOn() { return {Step::Ground, 1, 0}; }
 constexpr Step GroundOff() { return {Step::Ground, 0, 0}; }
-constexpr Step VccOn() { return {Step::Vcc, 1, 0}; }                         // at the scope's VCC
+constexpr Step VccOn() { return {Step::Vcc, 1, 0}; }  // at the scope's VCC
 constexpr Step VccOff() { return {Step::Vcc, 0, 0}; }
 constexpr Step Wait(int ms) { return {Step::WaitMs, ms, 0}; }
 constexpr Step Reg(int reg, int value) { return {Step::Reg, reg, value}; }
 constexpr Step RegIf(bool when, int reg, int value) { return when ? Reg(reg, value) : Step{}; }
 constexpr Step LoadStartAddress() { return {Step::StartAddress, 0, 0}; }  // registers 0-2 := ChipStart
-constexpr Step Sockets(int gate) { return {Step::Gate, gate, 0}; }         // the gate, as the bus writes it
+constexpr Step Sockets(int gate) { return {Step::Gate, gate, 0}; }        // the gate, as the bus writes it
 constexpr Step HwReset() { return {Step::Reset, 0, 0}; }
 
 // How a family's bus is set up.
@@ -127,7 +127,8 @@ bool GangPoll(const JedecLatch& bus, const std::function<bool(int socket)>& test
 // ChipStart; per word registers 6 and 7,
 // with register 2 at every 64 K-word boundary after the first (atBank also
 // runs there, and at the first word). The data step of the type for each.
-int ReadWalk16(const JedecLatch& bus, int type, const std::function<void(std::uint32_t address, bool first)>& atBank = {});
+int ReadWalk16(const JedecLatch& bus, int type,
+               const std::function<void(std::uint32_t address, bool first)>& atBank = {});
 
 // The erase wait of the gang models: up to `steps` steps of 100 ms, each
 // shown (a confirmed break gives 3); the current socket (from 0) alone is

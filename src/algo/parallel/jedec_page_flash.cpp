@@ -153,8 +153,9 @@ int PgmFlash16_396() {
         if (a == ChipStart || (a & 0xFFFF) == 0) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
     };
     w.Page = [&](std::uint32_t first, std::span<const std::uint32_t> values) {
-        const bool blank = std::all_of(values.begin(), values.end(),
-                                       [](std::uint32_t v) { return v == static_cast<std::uint32_t>(OpState.blankcharxx); });
+        const bool blank = std::all_of(values.begin(), values.end(), [](std::uint32_t v) {
+            return v == static_cast<std::uint32_t>(OpState.blankcharxx);
+        });
         if (blank) return kSuccess;
         return ProgramPage(first, values);
     };

@@ -1,11 +1,12 @@
 // Word-wide JEDEC flash with the ACC pin on the simulated parallel-port
 // programmers: the record through the sequencer against the JEDEC NOR
 // model, its own register steps, and its sector-protection routines.
+#include "algo/parallel/jedec_acc_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
 
-#include "algo/parallel/jedec_acc_flash.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/sv_fields.h"
 
@@ -229,9 +230,11 @@ TEST_F(AccFlash, TheStepsOfProcedures5And6) {
 
     SubAlgo1 = 5;
     EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);
-    const Steps unprotectTry = {"r0=66", "r1=0", "r2=0", "r6=96", "r0=2", "r1=0", "r2=0", "r6=144",
-                                "r0=2",  "r1=0", "r2=0", "r4=199", "r6?", "r7?", "r4=213"};
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"}, {"r3=0", "r4=213", "vpp12+", "r6=96"}, unprotectTry,
+    const Steps unprotectTry = {"r0=66", "r1=0", "r2=0", "r6=96",  "r0=2", "r1=0", "r2=0",  "r6=144",
+                                "r0=2",  "r1=0", "r2=0", "r4=199", "r6?",  "r7?",  "r4=213"};
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"},
+                                       {"r3=0", "r4=213", "vpp12+", "r6=96"},
+                                       unprotectTry,
                                        {"r6=240", "r3=255", "vpp12-", "L1=10", "L2=10", "r4=147"}}));
     EXPECT_EQ(CountRun(steps, unprotectTry), 1000);
 

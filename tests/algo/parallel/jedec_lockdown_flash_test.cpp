@@ -1,11 +1,12 @@
 // Word-wide JEDEC flash with sector lockdown on the simulated parallel-port
 // programmers: the record through the sequencer against the JEDEC NOR model
 // with lockdown, its own register steps and its lockdown routines.
+#include "algo/parallel/jedec_lockdown_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
 
-#include "algo/parallel/jedec_lockdown_flash.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/program_state.h"
 
@@ -31,13 +32,13 @@ TEST_F(LockdownFlash, TheRoundTripAndTheProgramModeEntry) {
     SetWord(0, 0x1234);
     SetWord(1, 0xFFFF);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
-    EXPECT_TRUE(HasRunsInOrder(
-        steps, {{"gnd+", "r0=0", "r1=0", "r2=0", "r3=255", "r4=147", "r5=0", "r8=4", "vcc+", "r4=211"},
-                {"r3=0", "r4=221", "r0=85", "r1=85", "r2=0", "r6=170", "r0=170", "r1=42", "r2=0", "r6=85", "r0=85",
-                 "r1=85", "r2=0", "r6=128"},
-                {"r0=85", "r1=85", "r2=0", "r6=160"},
-                {"r0=0", "r7=18", "r6=52", "r4=223", "r6?", "r7?", "r4=221"},
-                {"r4=147", "r3=255", "vcc-", "gnd-"}}));
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"gnd+", "r0=0", "r1=0", "r2=0", "r3=255", "r4=147", "r5=0", "r8=4", "vcc+", "r4=211"},
+                               {"r3=0", "r4=221", "r0=85", "r1=85", "r2=0", "r6=170", "r0=170", "r1=42", "r2=0",
+                                "r6=85", "r0=85", "r1=85", "r2=0", "r6=128"},
+                               {"r0=85", "r1=85", "r2=0", "r6=160"},
+                               {"r0=0", "r7=18", "r6=52", "r4=223", "r6?", "r7?", "r4=221"},
+                               {"r4=147", "r3=255", "vcc-", "gnd-"}}));
     EXPECT_EQ(CountStep(steps, "r6=160"), 1) << "the mode is entered once";
     const std::uint32_t words = 0x10100;  // past a 64 K-word bank
     Words(words);
@@ -52,7 +53,6 @@ TEST_F(LockdownFlash, TheRoundTripAndTheProgramModeEntry) {
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0; a < words; ++a) ASSERT_EQ(Word(a), Pattern(a)) << std::hex << a;
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
-
 }
 
 // SubAlgo1 0: each word as AA, 55, A0 and the word in the command-cycle
@@ -76,8 +76,8 @@ TEST_F(LockdownFlash, TheWordCyclesAndTheCompletionMethods) {
         Words(1);
         SetWord(0, 0x1234);
         ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
-        EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=0", "r4=221", "r8=8"}, {"r0=0", "r6=170", "r6=85", "r6=160", "r7=18"},
-                                           c.check}));
+        EXPECT_TRUE(HasRunsInOrder(
+            steps, {{"r3=0", "r4=221", "r8=8"}, {"r0=0", "r6=170", "r6=85", "r6=160", "r7=18"}, c.check}));
     }
     // A failing check ends the run at once.
     CurDev.DevFlags = 0x0000;
@@ -104,8 +104,8 @@ TEST_F(LockdownFlash, LockdownAndTheProtectionOverride) {
     std::vector<std::uint8_t> flags(static_cast<std::size_t>(count), 0);
     flags[1] = 1;
     ASSERT_EQ(Traced([&] { return Routine("PgmSectorProt_78")(flags, count, sectors); }), 1) << ui.LogText();
-    EXPECT_TRUE(HasRun(steps, {"r0=85", "r1=85", "r2=0", "r6=170", "r0=170", "r1=42", "r2=0", "r6=85", "r0=0",
-                               "r1=16", "r2=0", "r6=64"}))
+    EXPECT_TRUE(HasRun(steps, {"r0=85", "r1=85", "r2=0", "r6=170", "r0=170", "r1=42", "r2=0", "r6=85", "r0=0", "r1=16",
+                               "r2=0", "r6=64"}))
         << "40h at sector 1 (4 K words up)";
     std::vector<std::uint8_t> read(static_cast<std::size_t>(count), 9);
     ASSERT_EQ(Traced([&] { return Routine("RdSectorProt_78")(read, count, sectors); }), 1);

@@ -2,11 +2,12 @@
 // parallel-port programmers: the record through the sequencer against the
 // JEDEC NOR model with a write buffer, its own register steps and its
 // sector-protection routines.
+#include "algo/parallel/jedec_page_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
 
-#include "algo/parallel/jedec_page_flash.h"
 #include "algo/parallel/latch_flash_bench.h"
 
 namespace fennick::test {
