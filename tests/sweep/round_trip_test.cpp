@@ -26,6 +26,7 @@ struct TripRow {
     std::uint32_t span;  // device cells walked from the first one (0: the whole device)
     std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
     std::uint32_t first = 0;   // device cell the walk starts at (ranges above 16 MB, die boundaries)
+    int algo = -1;             // the entry of the name under this algorithm offered on the model (-1: any)
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -35,7 +36,9 @@ const DeviceEntry* RowDevice(const TripRow& row) {
             IsDevSupportedOn(e, row.model))
             return &e;
     for (const auto& e : DeviceList)
-        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package)) return &e;
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) &&
+            (row.algo < 0 || (static_cast<int>(e.Algo) == row.algo && (e.Models & ModelBit(row.model)))))
+            return &e;
     return nullptr;
 }
 
@@ -81,6 +84,13 @@ constexpr TripRow kRows[] = {
     {"W39L040", 8, 0x8000},
     {"AT49F1025", 8, 0},
     {"AT49BV6416", 8, 0x20000},
+    // Word-wide JEDEC flash on the parallel-port latch bus: the ACC-pin
+    // family, the lockdown family and the buffered page family.
+    {"MX29LV160BTC", 0, 0x20000, 0, 0, 46},
+    {"MX29LV160BTC", 3, 0x8000, 0, 0, 46},
+    {"M29F400BB", 0, 0x8000},
+    {"AT49BV160", 0, 0x20000, 0, 0, 78},
+    {"S29GL064N", 0, 0x20000, 0, 0, 396},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},
@@ -536,6 +546,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, RoundTrip, ::testing::ValuesIn(kRows), [](cons
         std::snprintf(from, sizeof from, "_from%X", static_cast<unsigned>(info.param.first));
         n += from;
     }
+    if (info.param.algo >= 0) n += "_algo" + std::to_string(info.param.algo);
     for (char& c : n)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;

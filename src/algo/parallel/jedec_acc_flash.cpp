@@ -42,11 +42,11 @@ constexpr std::uint32_t kFlagOption5V = 0x4000;    // register 9 := 1, erase wit
 constexpr std::uint32_t kFlagNoAccErase = 0x8000;  // erase without ACC
 
 constexpr std::uint32_t kUnlock1 = 0x555, kUnlock2 = 0x2AA;
-constexpr int kAccLevel = 90;        // 9.0 V on the ACC pin
-constexpr int kPin13Level = 120;     // 12.0 V on pin 13 of the two parts that take it there
+constexpr int kAccLevel = 90;         // 9.0 V on the ACC pin
+constexpr int kPin13Level = 120;      // 12.0 V on pin 13 of the two parts that take it there
 constexpr int kRaisedRestLevel = 20;  // a raised pin goes off with its channel at 2.0 V
 constexpr int kPin13 = 13;
-constexpr int kLowVccp = 29;         // below 2.9 V the supply is raised
+constexpr int kLowVccp = 29;  // below 2.9 V the supply is raised
 constexpr int kPullCap = 33;
 constexpr int kMfgPullMode1 = 0x4A;
 constexpr int kWordTries = 10;
@@ -72,12 +72,9 @@ struct AdapterPins {
     HvPins pins;
 };
 const AdapterPins kAdapterPins[] = {
-    {{80}, {43, 16, 14, 0, 46}},
-    {{81, 99, 178, 182, 185, 216, 225, 239, 265}, {7, 28, 26, 14, 12}},
-    {{92, 120, 140}, {7, 28, 0, 14, 11}},
-    {{150, 151, 198}, {7, 28, 0, 31, 11}},
-    {{107}, {33, 0, 0, 18, 26}},
-    {{162, 197}, {35, 0, 0, 5, 2}},
+    {{80}, {43, 16, 14, 0, 46}},          {{81, 99, 178, 182, 185, 216, 225, 239, 265}, {7, 28, 26, 14, 12}},
+    {{92, 120, 140}, {7, 28, 0, 14, 11}}, {{150, 151, 198}, {7, 28, 0, 31, 11}},
+    {{107}, {33, 0, 0, 18, 26}},          {{162, 197}, {35, 0, 0, 5, 2}},
 };
 const AdapterPins kAltAdapterPins[] = {
     {{80}, {43, 16, 0, 0, 46}},
@@ -327,19 +324,7 @@ int RdFlash16_46(int type) {
     bus.Write(kRegReadMode, kReadIncrement);
     // The counter starts at the range's first cell (the latches hold ChipStart).
     bus.Write(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
-    std::uint16_t value = 0;
-    CellReader r;
-    r.width = 16;
-    r.addrBlock = 0x10000;
-    r.SetAddress = [&](std::uint32_t a) {
-        if (a != ChipStart) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-    };
-    r.Issue = [&](std::uint32_t) {
-        value = bus.ReadData();
-        return kSuccess;
-    };
-    r.Value = [&] { return static_cast<std::uint32_t>(value); };
-    return WalkRead(DeviceRange(), r, type);
+    return ReadWalk16(bus, type);
 }
 
 // ---- Chip erase ----
@@ -355,26 +340,10 @@ int EraFlash16_46() {
     bus.Control(kCtlEraseWrite);
     bus.Command(kUnlock1, kUnlock2, 0x80);
     bus.Command(kUnlock1, kUnlock2, 0x10);
-    const int steps = OpState.VCCP <= 28                                            ? 2000
+    const int steps = OpState.VCCP <= 28                                           ? 2000
                       : (CurMfgNo == kMfgLongErase1 || CurMfgNo == kMfgLongErase2) ? 2000
-                                                                                     : 1500;
-    int result = kFailure;
-    int socket = 0;
-    for (int step = 0; step < steps; ++step) {
-        if (ShowWaitTime(step) == kUserBreak) {
-            result = kUserBreak;
-            break;
-        }
-        HwFunc.DelayMs(100);
-        bus.SocketOnly(socket);
-        if (bus.ReadUnder(kCtlEraseRead, kCtlEraseWrite) & 0x80) {
-            if (socket >= GangIdx) {
-                result = kSuccess;
-                break;
-            }
-            ++socket;
-        }
-    }
+                                                                                   : 1500;
+    const int result = EraseWait(bus, steps, kCtlEraseRead, kCtlEraseWrite);
     s.RaiseOff(r);
     return result;
 }
@@ -571,8 +540,8 @@ int UnprotectEachByReset(Session& s, const Sectors& sec) {
 struct A9Unprotect {
     std::uint32_t pulseOffset;
     int tries;
-    bool ceHigh;           // CE# at 12 V with OE# during the pulse
-    bool socketsOn;        // the sockets enabled for the pulses
+    bool ceHigh;            // CE# at 12 V with OE# during the pulse
+    bool socketsOn;         // the sockets enabled for the pulses
     bool socketsPerVerify;  // each sector's verify enables all sockets and ends with none
     bool longForm;
 };
@@ -662,21 +631,6 @@ int Unprotect(Session& s, const Procedure& proc, const Sectors& sec) {
             return UnprotectByA9(s, sec, proc.unprotect);
     }
 }
-
-// Supply channels 1 and 2 at a level for the scope's life, 0 afterwards.
-class ProtectionLevel {
-public:
-    explicit ProtectionLevel(int level) {
-        HwFunc.SetLevel(1, level);
-        HwFunc.SetLevel(2, level);
-    }
-    ~ProtectionLevel() {
-        HwFunc.SetLevel(1, 0);
-        HwFunc.SetLevel(2, 0);
-    }
-    ProtectionLevel(const ProtectionLevel&) = delete;
-    ProtectionLevel& operator=(const ProtectionLevel&) = delete;
-};
 
 int PgmSectorProt_46(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     // A procedure the table does not list is refused before the chip is touched.

@@ -4,9 +4,12 @@
 
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
+#include "core/progress.h"
+#include "core/result.h"
+#include "engine/loops.h"
 #include "engine/pin_ops.h"
-#include "hw/sector_layout.h"
 #include "hw/hw_func.h"
+#include "hw/sector_layout.h"
 
 namespace fennick::latch {
 
@@ -26,9 +29,7 @@ void JedecLatch::SetAddress(std::uint32_t a) const {
     Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
 }
 
-std::uint32_t JedecLatch::CommandAddress(std::uint32_t a) const {
-    return s_.widen ? a | ((a & 0xFF) << 8) : a;
-}
+std::uint32_t JedecLatch::CommandAddress(std::uint32_t a) const { return s_.widen ? a | ((a & 0xFF) << 8) : a; }
 
 void JedecLatch::Cycle(std::uint32_t address, std::uint8_t data) const {
     const std::uint32_t a = CommandAddress(address);
@@ -71,6 +72,48 @@ bool GangPoll(const JedecLatch& bus, const std::function<bool(int socket)>& test
     }
     bus.AllSockets();
     return ok;
+}
+
+int ReadWalk16(const JedecLatch& bus, int type, const std::function<void(std::uint32_t, bool)>& atBank) {
+    std::uint16_t value = 0;
+    CellReader r;
+    r.width = 16;
+    r.addrBlock = 0x10000;
+    r.SetAddress = [&](std::uint32_t a) {
+        const bool first = a == ChipStart;
+        if (!first) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
+        if (atBank) atBank(a, first);
+    };
+    r.Issue = [&](std::uint32_t) {
+        value = bus.ReadData();
+        return kSuccess;
+    };
+    r.Value = [&] { return static_cast<std::uint32_t>(value); };
+    return WalkRead(DeviceRange(), r, type);
+}
+
+int EraseWait(const JedecLatch& bus, int steps, int readValue, int backValue) {
+    int socket = 0;
+    for (int step = 0; step < steps; ++step) {
+        if (ShowWaitTime(step) == kUserBreak) return kUserBreak;
+        HwFunc.DelayMs(100);
+        bus.SocketOnly(socket);
+        if (bus.ReadUnder(readValue, backValue) & 0x80) {
+            if (socket >= GangIdx) return kSuccess;
+            ++socket;
+        }
+    }
+    return kFailure;
+}
+
+ProtectionLevel::ProtectionLevel(int level) {
+    HwFunc.SetLevel(1, level);
+    HwFunc.SetLevel(2, level);
+}
+
+ProtectionLevel::~ProtectionLevel() {
+    HwFunc.SetLevel(1, 0);
+    HwFunc.SetLevel(2, 0);
 }
 
 void PowerScope::Open(PowerPlan plan) {

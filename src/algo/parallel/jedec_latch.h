@@ -57,17 +57,17 @@ struct Step {
 };
 
 // The steps, named as the flow charts say them.
-constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }          // SetPull(mode, the pin level)
-constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }                  // SetLevels(0, 0, 0, 0)
+constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }  // SetPull(mode, the pin level)
+constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }          // SetLevels(0, 0, 0, 0)
 constexpr Step GroundOn() { return {Step::Ground, 1, 0}; }
 constexpr Step GroundOff() { return {Step::Ground, 0, 0}; }
-constexpr Step VccOn() { return {Step::Vcc, 1, 0}; }                         // at the scope's VCC
+constexpr Step VccOn() { return {Step::Vcc, 1, 0}; }  // at the scope's VCC
 constexpr Step VccOff() { return {Step::Vcc, 0, 0}; }
 constexpr Step Wait(int ms) { return {Step::WaitMs, ms, 0}; }
 constexpr Step Reg(int reg, int value) { return {Step::Reg, reg, value}; }
 constexpr Step RegIf(bool when, int reg, int value) { return when ? Reg(reg, value) : Step{}; }
 constexpr Step LoadStartAddress() { return {Step::StartAddress, 0, 0}; }  // registers 0-2 := ChipStart
-constexpr Step Sockets(int gate) { return {Step::Gate, gate, 0}; }         // the gate, as the bus writes it
+constexpr Step Sockets(int gate) { return {Step::Gate, gate, 0}; }        // the gate, as the bus writes it
 constexpr Step HwReset() { return {Step::Reset, 0, 0}; }
 
 // How a family's bus is set up.
@@ -121,6 +121,30 @@ private:
 // fails when any socket fails, and every socket is enabled again afterwards.
 // One socket (GangIdx 0) is tested as it is selected.
 bool GangPoll(const JedecLatch& bus, const std::function<bool(int socket)>& test);
+
+// The word read walk of the read loop: the family has set the read
+// control value and the counter's increment mode, the latches hold
+// ChipStart; per word registers 6 and 7,
+// with register 2 at every 64 K-word boundary after the first (atBank also
+// runs there, and at the first word). The data step of the type for each.
+int ReadWalk16(const JedecLatch& bus, int type,
+               const std::function<void(std::uint32_t address, bool first)>& atBank = {});
+
+// The erase wait of the gang models: up to `steps` steps of 100 ms, each
+// shown (a confirmed break gives 3); the current socket (from 0) alone is
+// read under readValue, then backValue; bit 7 set moves on to the next
+// socket, and ends the wait (1) on socket GangIdx; -1 when the steps run out.
+int EraseWait(const JedecLatch& bus, int steps, int readValue, int backValue);
+
+// Supply channels 1 and 2 at a level for the scope's life, 0 afterwards
+// (the high-voltage protection procedures).
+class ProtectionLevel {
+public:
+    explicit ProtectionLevel(int level);
+    ~ProtectionLevel();
+    ProtectionLevel(const ProtectionLevel&) = delete;
+    ProtectionLevel& operator=(const ProtectionLevel&) = delete;
+};
 
 // The family's power plan: VCC, the pin-driver level and the step lists.
 struct PowerPlan {

@@ -196,21 +196,7 @@ int RdFlash16_78(int type) {
     bus.SocketOnly(OpState.SocketNo);
     bus.Control(kCtlReadLoop);
     bus.Write(kRegReadMode, kReadIncrement);
-    std::uint16_t value = 0;
-    CellReader r;
-    r.width = 16;
-    r.addrBlock = 0x10000;
-    r.SetAddress = [&](std::uint32_t a) {
-        const bool first = a == ChipStart;
-        if (!first) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-        DieAt(a, first);
-    };
-    r.Issue = [&](std::uint32_t) {
-        value = bus.ReadData();
-        return kSuccess;
-    };
-    r.Value = [&] { return static_cast<std::uint32_t>(value); };
-    return WalkRead(DeviceRange(), r, type);
+    return ReadWalk16(bus, type, DieAt);
 }
 
 int EraFlash16_78() {
@@ -231,23 +217,7 @@ int EraFlash16_78() {
         bus.Command(kUnlock1, kUnlock2, kEraseSetup);
         bus.Command(kUnlock1, kUnlock2, kChipErase);
         // Every socket is checked in each pass.
-        int socket = 0;
-        result = kFailure;
-        for (int step = 0; step < steps; ++step) {
-            if (ShowWaitTime(step) == kUserBreak) {
-                result = kUserBreak;
-                break;
-            }
-            HwFunc.DelayMs(100);
-            bus.SocketOnly(socket);
-            if (bus.ReadUnder(kCtlRead, kCtlWrite) & 0x80) {
-                if (socket >= GangIdx) {
-                    result = kSuccess;
-                    break;
-                }
-                ++socket;
-            }
-        }
+        result = EraseWait(bus, steps, kCtlRead, kCtlWrite);
         bus.AllSockets();
         bus.Command(kUnlock1, kUnlock2, kReset);
     }

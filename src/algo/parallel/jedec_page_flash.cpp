@@ -153,8 +153,9 @@ int PgmFlash16_396() {
         if (a == ChipStart || (a & 0xFFFF) == 0) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
     };
     w.Page = [&](std::uint32_t first, std::span<const std::uint32_t> values) {
-        const bool blank = std::all_of(values.begin(), values.end(),
-                                       [](std::uint32_t v) { return v == static_cast<std::uint32_t>(OpState.blankcharxx); });
+        const bool blank = std::all_of(values.begin(), values.end(), [](std::uint32_t v) {
+            return v == static_cast<std::uint32_t>(OpState.blankcharxx);
+        });
         if (blank) return kSuccess;
         return ProgramPage(first, values);
     };
@@ -173,19 +174,7 @@ int RdFlash16_396(int type) {
     bus.Write(kRegReadMode, kReadIncrement);
     // The counter starts at the range's first cell (the latches hold ChipStart).
     bus.Write(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
-    std::uint16_t value = 0;
-    CellReader r;
-    r.width = 16;
-    r.addrBlock = 0x10000;
-    r.SetAddress = [&](std::uint32_t a) {
-        if (a != ChipStart) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-    };
-    r.Issue = [&](std::uint32_t) {
-        value = bus.ReadData();
-        return kSuccess;
-    };
-    r.Value = [&] { return static_cast<std::uint32_t>(value); };
-    return WalkRead(DeviceRange(), r, type);
+    return ReadWalk16(bus, type);
 }
 
 int EraFlash16_396() {
@@ -197,6 +186,9 @@ int EraFlash16_396() {
     std::uint32_t addr = ChipStart;
     int result = kSuccess;
     while (addr <= ChipEnd && result == kSuccess) {
+        // The end of the layout ends the walk, whatever ChipEnd says.
+        const std::int64_t size = SectorSizeAt(addr);
+        if (size <= 0) break;
         if (const int e = CheckEvent(addr); e != 1) {
             result = e;
             break;
@@ -215,9 +207,7 @@ int EraFlash16_396() {
                 break;
             }
         }
-        const std::int64_t size = SectorSizeAt(addr);
-        if (size <= 0) break;  // the end of the layout
-        addr += static_cast<std::uint32_t>(size);
+        if (result == kSuccess) addr += static_cast<std::uint32_t>(size);
     }
     if (result != kSuccess) OpState.CurAddr = addr;
     bus.Gate(kGateAllOff);
@@ -312,21 +302,6 @@ int UnprotectChip(PowerScope& power, const Sectors& sec) {
     power.PinOff(kResetPin);
     return result;
 }
-
-// Supply channels 1 and 2 at the protection level for the write, 0 afterwards.
-class ProtectionLevel {
-public:
-    explicit ProtectionLevel(int level) {
-        HwFunc.SetLevel(1, level);
-        HwFunc.SetLevel(2, level);
-    }
-    ~ProtectionLevel() {
-        HwFunc.SetLevel(1, 0);
-        HwFunc.SetLevel(2, 0);
-    }
-    ProtectionLevel(const ProtectionLevel&) = delete;
-    ProtectionLevel& operator=(const ProtectionLevel&) = delete;
-};
 
 int PgmSectorProt_396(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     const Sectors sec{flags, sectors,

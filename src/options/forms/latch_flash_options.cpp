@@ -14,8 +14,8 @@ namespace {
 
 // The dialog's own names of the routines where they differ.
 const std::pair<const char*, const char*> kDialogNames[] = {
-    {"RdSectorProt_46", "RdSecProt_46"},       {"RdSectorProt_78", "RdSecProt_78"},
-    {"PgmSectorProt_78", "PgmSecProt_78"},     {"RdSectorProt_396", "RdSecProt_396"},
+    {"RdSectorProt_46", "RdSecProt_46"},     {"RdSectorProt_78", "RdSecProt_78"},
+    {"PgmSectorProt_78", "PgmSecProt_78"},   {"RdSectorProt_396", "RdSecProt_396"},
     {"PgmSectorProt_396", "PgmSecProt_396"},
 };
 

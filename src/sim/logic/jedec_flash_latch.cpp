@@ -32,8 +32,8 @@ constexpr JedecControl kFlashControls[] = {
 // 13 and 11 the first and second die of a two-die part.
 constexpr std::uint8_t kFlashOptions[] = {1, 6, 11, 13};
 
-const JedecCodeSet kWordFlash{"word-wide JEDEC flash latch bus", kFlashControls, &kLatchTsop48Word, kFlashOptions,
-                              0x5555, 0x2AAA};
+const JedecCodeSet kWordFlash{
+    "word-wide JEDEC flash latch bus", kFlashControls, &kLatchTsop48Word, kFlashOptions, 0x5555, 0x2AAA};
 
 const JedecCodeSetRegistrar kRegistrar({46}, kWordFlash);
 

@@ -19,14 +19,14 @@ const JedecLatchPins kLatchTsop48Word{
 
 namespace {
 
-constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kReadMode = 5, kData = 6,
-              kDataHigh = 7, kCycleMode = 8, kOptions = 9, kLastBusReg = 11;
+constexpr int kAddr0 = 0, kAddr1 = 1, kAddr2 = 2, kGate = 3, kControl = 4, kReadMode = 5, kData = 6, kDataHigh = 7,
+              kCycleMode = 8, kOptions = 9, kLastBusReg = 11;
 constexpr int kReadSingle = 0, kReadIncrement = 1;
 constexpr int kCycleModePlain = 4, kCycleModeCommand = 8;
 
 // Before the first control value: every line let go.
-constexpr JedecControl kReleased{0, LatchLine::Float, LatchLine::Float, LatchLine::Float, LatchLine::Float,
-                                 false, false, false};
+constexpr JedecControl kReleased{
+    0, LatchLine::Float, LatchLine::Float, LatchLine::Float, LatchLine::Float, false, false, false};
 
 class JedecLatchBus : public LatchLogic {
 public:
@@ -105,8 +105,7 @@ public:
         }
         if (reg != kData) return false;
         if (!control_->sample) {
-            board.Error(std::string(set_.name) + ": data read under control value " +
-                        std::to_string(control_->value));
+            board.Error(std::string(set_.name) + ": data read under control value " + std::to_string(control_->value));
             *value = 0xFF;
             return true;
         }
@@ -168,7 +167,9 @@ private:
         board.HoldChanges(true);
         const LatchLine bus = c.bus ? LatchLine::Low : LatchLine::Float;
         for (int i = 0; i < 24; ++i) {
-            const LatchLine l = bus == LatchLine::Float ? bus : ((address_ >> i) & 1) ? LatchLine::High : LatchLine::Low;
+            const LatchLine l = bus == LatchLine::Float ? bus
+                                : ((address_ >> i) & 1) ? LatchLine::High
+                                                        : LatchLine::Low;
             Drive(board, P().addr[static_cast<std::size_t>(i)], l);
         }
         const bool writing = cycle == Cycle::Write;

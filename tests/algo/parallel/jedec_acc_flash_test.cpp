@@ -1,13 +1,16 @@
 // Word-wide JEDEC flash with the ACC pin on the simulated parallel-port
 // programmers: the record through the sequencer against the JEDEC NOR
 // model, its own register steps, and its sector-protection routines.
+#include "algo/parallel/jedec_acc_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
 
-#include "algo/parallel/jedec_acc_flash.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/sv_fields.h"
+#include "core/program_state.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -229,9 +232,11 @@ TEST_F(AccFlash, TheStepsOfProcedures5And6) {
 
     SubAlgo1 = 5;
     EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, sectors); }), -1);
-    const Steps unprotectTry = {"r0=66", "r1=0", "r2=0", "r6=96", "r0=2", "r1=0", "r2=0", "r6=144",
-                                "r0=2",  "r1=0", "r2=0", "r4=199", "r6?", "r7?", "r4=213"};
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"}, {"r3=0", "r4=213", "vpp12+", "r6=96"}, unprotectTry,
+    const Steps unprotectTry = {"r0=66", "r1=0", "r2=0", "r6=96",  "r0=2", "r1=0", "r2=0",  "r6=144",
+                                "r0=2",  "r1=0", "r2=0", "r4=199", "r6?",  "r7?",  "r4=213"};
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp7-"},
+                                       {"r3=0", "r4=213", "vpp12+", "r6=96"},
+                                       unprotectTry,
                                        {"r6=240", "r3=255", "vpp12-", "L1=10", "L2=10", "r4=147"}}));
     EXPECT_EQ(CountRun(steps, unprotectTry), 1000);
 
@@ -244,6 +249,27 @@ TEST_F(AccFlash, TheStepsOfProcedures5And6) {
     // Below VID the part reads its array: every sector "protects" at once,
     // and the unprotect runs out of its 100 tries.
     EXPECT_EQ(CountStep(steps, "r4=83"), 35 + 100);
+}
+
+// On the eight-socket model with three sockets: the erase waits for socket
+// 0, then 1, then 2, and each word's data polling selects every socket in
+// turn before all are enabled again; all three chips take the data.
+TEST_F(AccFlash, TheGangSockets) {
+    Use("MX29LV160BTC", 46, 3);
+    for (int n = 1; n <= 2; ++n) board->InsertChip("MX29LV160BTC", sim::MakeChipModel("MX29LV160BTC"), "", n);
+    GangIdx = 2;
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=16"}, {"r3=254", "r4=199"}, {"r3=253", "r4=199"}, {"r3=251", "r4=199"}}));
+    Words(1);
+    SetWord(0, 0x1234);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=52", "r3=254", "r4=223"}, {"r3=253", "r4=223"}, {"r3=251", "r4=223"},
+                                       {"r3=0", "r4=147"}}));
+    GangIdx = 0;
+    for (int n = 0; n <= 2; ++n) {
+        auto& chip = board->Sock(n).chip->Array();
+        EXPECT_EQ(chip[0] | chip[1] << 8, 0x1234) << "socket " << n;
+    }
 }
 
 }  // namespace
