@@ -199,6 +199,7 @@ void WireServices() {
     RegisterOneWireOptions();
     RegisterSerialMemoryContainers();
     RegisterUsbNorOptions();
+    RegisterLatchBootOptions();
     RegisterIntelFlashOptions();
     RegisterNandOptions();
     RegisterMcs51Options();

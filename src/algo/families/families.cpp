@@ -5,6 +5,9 @@
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/jedec_boot16_latch.h"
+#include "algo/parallel/jedec_boot_latch.h"
+#include "algo/parallel/jedec_unlock_latch.h"
 #include "algo/parallel/eprom_27x00_engine.h"
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/bus58.h"
@@ -45,6 +48,9 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterJedecBootLatch();
+    RegisterJedecBoot16Latch();
+    RegisterJedecUnlockLatch();
     RegisterEprom27x00Engine();
     RegisterPageWriteEngine();
     RegisterBus58();
