@@ -887,6 +887,20 @@ JedecNorRow At49f1025() {
     return r;
 }
 const JedecNorRow kAt49f1025 = At49f1025();
+// The 2 Mbit top-boot part of the Am29F400 kind, word-wide in TSOP48 with
+// BYTE#, and the top-boot twin of the 64 Mbit lockdown part (identifiers
+// not checked).
+const JedecNorRow kAm29f200bt{
+    "Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
+    7000,         11500,   7,    1000000};
+JedecNorRow Lockdown64TopRow() {
+    JedecNorRow r = Lockdown64Row();
+    r.prefix = "AT49BV6416T";
+    r.device = 0x00D2;
+    r.sectors = {{127, 0x10000}, {8, 0x2000}};
+    return r;
+}
+const JedecNorRow kAt49bv6416t = Lockdown64TopRow();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -916,6 +930,10 @@ const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
+// The DIP40 and TSOP48 parts of the 1 Mbit word-wide kind answer alike here.
+const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1025>());
+const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
+const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
