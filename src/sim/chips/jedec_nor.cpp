@@ -33,7 +33,9 @@
 // - sector lockdown by command (the erase set-up, then 40h at the sector
 //   address): a locked sector stays locked; 12 V on RESET# overrides it;
 // - a boot-block lockout (the erase set-up, then 40h at 5555h) that locks the
-//   boot block for good; 12 V on RESET# overrides it;
+//   boot block for good; 12 V on RESET# overrides it. Parts with a boot
+//   block at each end take one write after the 40h, at an address of the
+//   block to lock;
 // - a single-pulse program mode (the erase set-up, then A0h at 555h): every
 //   following write programs its cell, until power or RESET# goes down;
 // - advanced sector protection: the persistent (PPB, C0h) and dynamic (DPB,
@@ -186,6 +188,7 @@ struct JedecNorRow {
     bool advancedProtection = false;  // PPB and DPB command sets
     bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
     int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
+    bool twoBootBlocks = false;  // the first and the last group, each locked by a write after the 40h
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
@@ -310,6 +313,7 @@ private:
         AbortUnlock1,
         AbortUnlock2,
         SinglePulse,
+        BootBlockSelect,  // after the two-block lockout command: the block's address comes next
         ProtSet,        // in the PPB or DPB command set (protSet_ says which)
         ProtSetUnlock1,
         ProtSetUnlock2,
@@ -439,6 +443,13 @@ private:
             case State::SinglePulse:
                 Program(s, cell, d);
                 return;
+            case State::BootBlockSelect: {
+                const int g = GroupOf(ByteAddress(s, cell));
+                if (g == 0 || g + 2 == static_cast<int>(groups_.size()))
+                    protected_[static_cast<std::size_t>(g)] = true;
+                state_ = State::Read;
+                return;
+            }
             case State::ProtSet:
                 if (cmd == 0xA0)
                     state_ = State::ProtSetProgram;
@@ -531,7 +542,10 @@ private:
                     ChipErase(s);
                 else if (cmd == 0x30)
                     SectorErase(s, ByteAddress(s, cell));
-                else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
+                else if (cmd == 0x40 && row_.twoBootBlocks && IsCommand(s, cell)) {
+                    state_ = State::BootBlockSelect;
+                    return;
+                } else if (cmd == 0x40 && row_.bootGroup >= 0 && IsCommand(s, cell))
                     protected_[static_cast<std::size_t>(row_.bootGroup)] = true;
                 else if (cmd == 0x40 && row_.lockdown)
                     protected_[static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)))] = true;
@@ -930,6 +944,15 @@ JedecNorRow Lockdown64TopRow() {
     return r;
 }
 const JedecNorRow kAt49bv6416t = Lockdown64TopRow();
+// A 3.3 V part with a boot block at each end, in DIP32 (layout not checked).
+JedecNorRow W39l040() {
+    JedecNorRow r{"W39L040", 0x80000, 0xDA, 0xB6, {{1, 0x4000}, {1, 0xC000}, {6, 0x10000}, {1, 0xC000}, {1, 0x4000}},
+                  {}, 3000, 3600, 4000, 11500, 30, 1000000};
+    r.pins = &kDip32;
+    r.twoBootBlocks = true;
+    return r;
+}
+const JedecNorRow kW39l040 = W39l040();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -961,6 +984,7 @@ const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
+const ChipModelRegistrar kRegW39l040("W39L040", Factory<kW39l040>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
