@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "options/option_actions.h"
@@ -150,6 +152,34 @@ TEST_F(BootBlockDialogTest, TheOverrideChoiceIsStoredWhenClicked) {
     QTest::mouseClick(radios[1], Qt::LeftButton);
     EXPECT_EQ(ProtectOverride, 1);
     ProtectOverride = 0;
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// In each language every caption fits its button; with FENNICK_SHOTS set the
+// dialog is saved there as a picture for a look.
+TEST_F(BootBlockDialogTest, CaptionsFitInEachLanguage) {
+    CurMfgNo = 62;
+    pg.MfgId = 0xDA;
+    pg.DevId = 0xB6;
+    SubAlgo1 = 1;
+    Fit(ChooseBootBlockRoutines());
+    for (int lang : {1, 2, 3}) {
+        SetLangId(lang);
+        BootBlockDialog d;
+        for (QGroupBox* g : {d.Group(0), d.Group(1), d.Group(2), d.Group(3)}) g->show();
+        d.show();
+        d.adjustSize();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << b->objectName().toStdString();
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString("%1/block-protection-%2.png").arg(dir).arg(lang));
+    }
+    SetLangId(1);
 }
 
 }  // namespace
