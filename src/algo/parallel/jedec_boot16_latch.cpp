@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "algo/parallel/jedec_commands.h"
+#include "algo/parallel/jedec_latch.h"
+#include "algo/parallel/latch_walk.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -23,12 +25,10 @@ namespace {
 constexpr int kAlgoBootBlock16 = 41, kAlgoBootBlock16Protect = 52;
 constexpr int kKindWrite = 1, kKindRead = 2;
 
-// Latch-bus registers.
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegReadMode = 5,
-              kRegData = 6, kRegDataHigh = 7, kRegCycleMode = 8;
-constexpr int kGateAll = 0, kGateNone = 255, kGateFirst = 254;
-constexpr int kReadSingle = 0, kReadStepping = 1;
-constexpr int kCyclePlain = 4, kCycleCommand = 8;
+using latch::kRegAddr0, latch::kRegAddr1, latch::kRegAddr2, latch::kRegControl, latch::kRegReadMode,
+    latch::kRegData, latch::kRegDataHigh, latch::kRegCycleMode;
+using latch::kReadSingle, latch::kReadIncrement, latch::kCycleModeNormal, latch::kCycleModeCommand;
+constexpr std::uint32_t kFlagWide = 0x400;
 
 // Control values of this family's logic.
 constexpr int kCtlPowerUp = 146, kCtlRest = 147, kCtlWrite = 157, kCtlRead = 159, kCtlReadLoop = 155,
@@ -59,54 +59,26 @@ struct Family {
     bool extraOn = false, vppOn = false;
 };
 Family fam;
+latch::JedecLatch bus;
 
-void Reg(int reg, int value) { HwFunc.WrReg(reg, value); }
-
-void Address(std::uint32_t address) {
-    Reg(kRegAddr0, static_cast<int>(address & 0xFF));
-    Reg(kRegAddr1, static_cast<int>((address >> 8) & 0xFF));
-    Reg(kRegAddr2, static_cast<int>((address >> 16) & 0xFF));
-}
-void Cycle(std::uint32_t address, std::uint8_t data) {
-    Address(address);
-    Reg(kRegData, data);
-}
-void Command(std::uint8_t command) {
-    Cycle(kCmd1, kJedecUnlockData1);
-    Cycle(kCmd2, kJedecUnlockData2);
-    Cycle(kCmd1, command);
-}
+void Reg(int reg, int value) { bus.Write(reg, value); }
+void Cycle(std::uint32_t address, std::uint8_t data) { bus.Cycle(address, data); }
+void Command(std::uint8_t command) { bus.Command(kCmd1, kCmd2, command); }
 void EraseSetup() {
     Command(kJedecEraseSetup);
     Cycle(kCmd1, kJedecUnlockData1);
     Cycle(kCmd2, kJedecUnlockData2);
 }
 
-// The low byte is read first; it latches the high byte for register 7.
-std::uint16_t Word() {
-    const int low = HwFunc.RdReg(kRegData) & 0xFF;
-    const int high = HwFunc.RdReg(kRegDataHigh) & 0xFF;
-    return static_cast<std::uint16_t>(high << 8 | low);
-}
-std::uint16_t ReadWord() {
-    Reg(kRegControl, kCtlRead);
-    const std::uint16_t w = Word();
-    Reg(kRegControl, kCtlWrite);
-    return w;
-}
-
-void SelectSocket(int n) { Reg(kRegGate, ~(1 << n) & 0xFF); }
+std::uint16_t Word() { return bus.ReadData(); }
+std::uint16_t ReadWord() { return bus.ReadUnder(kCtlRead, kCtlWrite); }
 
 // Every socket read in turn; true when each gives the value under the mask.
 bool AllSockets(std::uint16_t mask, std::uint16_t value, std::uint16_t& last) {
-    bool all = true;
-    for (int n = 0; n <= GangIdx; ++n) {
-        if (GangIdx > 0) SelectSocket(n);
+    return latch::GangPoll(bus, [&](int) {
         last = ReadWord();
-        if ((last & mask) != value) all = false;
-    }
-    if (GangIdx > 0) Reg(kRegGate, kGateAll);
-    return all;
+        return (last & mask) == value;
+    });
 }
 
 // ---- Power ----
@@ -149,13 +121,14 @@ void SuppliesOff() {
 void PowerDown() {
     SuppliesOff();
     Reg(kRegControl, kCtlRest);
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     HwFunc.VccOnOff(0, fam.vccp);
     HwFunc.GndOnOff(0);
     HwFunc.Reset();
 }
 
 void PowerUp(int kind) {
+    bus = latch::JedecLatch({(CurDev.DevFlags & kFlagWide) != 0, false, false, 16});
     fam.extraOn = fam.vppOn = false;
     fam.vccp = kind == kKindWrite ? pg.Vccp / 10 : (OpState.VCCV > 0 ? OpState.VCCV : pg.VccN);
     OpState.VCCP = fam.vccp;
@@ -164,10 +137,10 @@ void PowerUp(int kind) {
     HwFunc.GndOnOff(1);
     HwFunc.DelayMs(100);
     Reg(kRegAddr2, static_cast<int>((ChipStart >> 16) & 0xFF));
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     Reg(kRegControl, kCtlPowerUp);
     Reg(kRegReadMode, kReadSingle);
-    Reg(kRegCycleMode, kCyclePlain);
+    Reg(kRegCycleMode, kCycleModeNormal);
     HwFunc.VccOnOff(1, fam.vccp);
     HwFunc.DelayMs(100);
     Reg(kRegControl, kCtlRest);
@@ -180,7 +153,7 @@ int IdFlash16_41() {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    Reg(kRegGate, kGateFirst);
+    bus.SocketOnly(0);
     Reg(kRegControl, kCtlWrite);
     Command(kJedecAutoselect);
     Reg(kRegControl, kCtlRead);
@@ -200,20 +173,7 @@ int RdFlash16_41(int type) {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    SelectSocket(OpState.SocketNo);
-    Reg(kRegControl, kCtlReadLoop);
-    Reg(kRegReadMode, kReadStepping);
-    Address(ChipStart);
-    std::uint32_t next = ChipStart;
-    return RdLoop16(
-        ChipStart, ChipEnd,
-        [&next] {
-            if (next != ChipStart && (next & 0xFFFF) == 0) Reg(kRegAddr2, static_cast<int>((next >> 16) & 0xFF));
-            ++next;
-            OpState.read_d = Word();
-            return 1;
-        },
-        type);
+    return latch::ReadWalk(bus, {16, kCtlReadLoop, kReadIncrement, 0}, Word, type);
 }
 
 // The word's cycles: the logic's command-cycle mode puts the unlock
@@ -233,7 +193,7 @@ int ProgramWordTimed(std::uint16_t w) {
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
         bool all = true;
         for (int n = 0; n <= GangIdx; ++n) {
-            SelectSocket(n);
+            bus.SocketOnly(n);
             const std::uint16_t got = ReadWord();
             if (got != w) {
                 all = false;
@@ -241,7 +201,7 @@ int ProgramWordTimed(std::uint16_t w) {
             }
         }
         // Every socket takes the next cycles again.
-        Reg(kRegGate, kGateAll);
+        bus.AllSockets();
         if (all) return 1;
         HwFunc.DelayMs(10);
     }
@@ -269,17 +229,14 @@ int PgmFlash16_41() {
         fam.vppOn = true;
     }
     ExtraOn();
-    Reg(kRegCycleMode, kCycleCommand);
-    Reg(kRegGate, kGateAll);
+    Reg(kRegCycleMode, kCycleModeCommand);
+    bus.AllSockets();
     HwFunc.DelayMs(10);
     Reg(kRegControl, kCtlWrite);
-    std::uint32_t next = ChipStart;
-    return PgmLoop16(ChipStart, ChipEnd, [&next] {
+    latch::WalkBanks banks(bus);
+    return PgmLoop16(ChipStart, ChipEnd, [&banks] {
         const std::uint32_t a = OpState.CurAddr;
-        // Bits 8 up at the range's first word and at their boundaries.
-        if (a == ChipStart || a != next || (a & 0xFF) == 0) Reg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
-        if (a == ChipStart || a != next || (a & 0xFFFF) == 0) Reg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-        next = a + 1;
+        banks.At(a);
         const auto w = static_cast<std::uint16_t>(OpState.pgm_d);
         if (w == 0xFFFF) return 1;
         Reg(kRegAddr0, static_cast<int>(a & 0xFF));
@@ -292,7 +249,7 @@ int EraFlash16_41() {
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     ExtraOn();
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     HwFunc.DelayMs(10);
     Reg(kRegControl, kCtlWrite);
     EraseSetup();
@@ -301,13 +258,10 @@ int EraFlash16_41() {
         HwFunc.DelayMs(500);
         return 1;
     }
-    for (int step = 0; step < kEraseSteps; ++step) {
-        if (ShowWaitTime(step) == kUserBreak) return kUserBreak;
-        HwFunc.DelayMs(100);
+    return latch::EraseWait(kEraseSteps, [] {
         std::uint16_t last = 0;
-        if (AllSockets(0x80, 0x80, last)) return 1;
-    }
-    return -1;
+        return AllSockets(0x80, 0x80, last);
+    });
 }
 
 int Option41() { return ShowDevOptionOf(kAlgoBootBlock16); }
@@ -384,7 +338,7 @@ int ShowBootBlockLock_41() {
     {
         PowerScope power(PowerDown);
         PowerUp(kKindWrite);
-        Reg(kRegGate, kGateAll);
+        bus.AllSockets();
         Reg(kRegControl, kCtlWrite);
         Command(kJedecAutoselect);
         Reg(kRegAddr1, 0);
@@ -404,7 +358,7 @@ int PgmBootBlockLock_41(int /*flag*/) {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     EraseSetup();
     Cycle(kCmd1, 0x40);
@@ -424,7 +378,7 @@ int PgmSectorProt_41(std::span<std::uint8_t> flags, int count, std::span<const s
     HwFunc.SetLevel(1, kProtectLevel);
     HwFunc.SetLevel(2, kProtectLevel);
     HwFunc.Delay(100);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     if (ProtectSectors(list, flags, false) != 1) return -1;
     if (UnprotectChip(list) != 1) return -1;
@@ -437,7 +391,7 @@ int RdSectorProt_41(std::span<std::uint8_t> flags, int count, std::span<const st
     const auto list = Sectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    Reg(kRegGate, kGateFirst);
+    bus.SocketOnly(0);
     Reg(kRegControl, kCtlWrite);
     Command(kJedecAutoselect);
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -5,6 +5,8 @@
 
 #include "algo/parallel/jedec_boot_block.h"
 #include "algo/parallel/jedec_commands.h"
+#include "algo/parallel/jedec_latch.h"
+#include "algo/parallel/latch_walk.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -25,12 +27,9 @@ namespace {
 constexpr int kAlgoBootBlock8 = 40;
 constexpr int kKindWrite = 1, kKindRead = 2;
 
-// Latch-bus registers.
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegReadMode = 5,
-              kRegData = 6, kRegCycleMode = 8, kRegFamily = 9;
-constexpr int kGateAll = 0, kGateNone = 255;
-constexpr int kReadSingle = 0, kReadStepping = 1;
-constexpr int kCyclePlain = 4, kCycleCommand = 8;  // 8: the logic adds the program command's cycles
+using latch::kRegAddr0, latch::kRegAddr1, latch::kRegAddr2, latch::kRegControl, latch::kRegReadMode,
+    latch::kRegData, latch::kRegCycleMode, latch::kRegOptions;
+using latch::kReadSingle, latch::kReadIncrement, latch::kCycleModeNormal, latch::kCycleModeCommand;
 
 // Control values of this family's logic.
 constexpr int kCtlIdle = 211, kCtlWrite = 221, kCtlRead = 223, kCtlReadLoop = 219, kCtlPowerPulse = 147,
@@ -58,7 +57,10 @@ struct Family {
 };
 Family fam;
 
-void Reg(int reg, int value) { HwFunc.WrReg(reg, value); }
+// Command cycles write address bits 0-15 only.
+const latch::JedecLatch bus({false, true, false, 8});
+
+void Reg(int reg, int value) { bus.Write(reg, value); }
 
 void High(std::uint32_t address) { Reg(kRegAddr2, static_cast<int>((address >> 16) & 0xFF) | fam.sizeFlag); }
 
@@ -76,13 +78,7 @@ std::uint32_t CommandAddress(std::uint32_t address) {
     return address;
 }
 
-// A command cycle: address bits 0-15, then the data strobed onto the bus.
-void Cycle(std::uint32_t address, std::uint8_t data) {
-    const std::uint32_t a = CommandAddress(address);
-    Reg(kRegAddr0, static_cast<int>(a & 0xFF));
-    Reg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
-    Reg(kRegData, data);
-}
+void Cycle(std::uint32_t address, std::uint8_t data) { bus.Cycle(CommandAddress(address), data); }
 
 void Command(std::uint8_t command) {
     Cycle(kCmd1, kJedecUnlockData1);
@@ -95,29 +91,18 @@ void EraseSetup() {
     Cycle(kCmd2, kJedecUnlockData2);
 }
 
-std::uint8_t ReadByte() {
-    Reg(kRegControl, kCtlRead);
-    const auto v = static_cast<std::uint8_t>(HwFunc.RdReg(kRegData));
-    Reg(kRegControl, kCtlWrite);
-    return v;
-}
+std::uint8_t ReadByte() { return static_cast<std::uint8_t>(bus.ReadUnder(kCtlRead, kCtlWrite)); }
 std::uint8_t ReadAt(std::uint32_t address) {
     Address(address);
     return ReadByte();
 }
 
-void SelectSocket(int n) { Reg(kRegGate, ~(1 << n) & 0xFF); }
-
 // Reads every socket in turn: true when each gives the value under the mask.
 bool AllSockets(std::uint8_t mask, std::uint8_t value, std::uint8_t& last) {
-    bool all = true;
-    for (int n = 0; n <= GangIdx; ++n) {
-        if (GangIdx > 0) SelectSocket(n);
+    return latch::GangPoll(bus, [&](int) {
         last = ReadByte();
-        if ((last & mask) != value) all = false;
-    }
-    if (GangIdx > 0) Reg(kRegGate, kGateAll);
-    return all;
+        return (last & mask) == value;
+    });
 }
 
 // The software data protection of the SST28SF kind: seven read cycles.
@@ -162,7 +147,7 @@ void OverrideOff() {
 void PowerDown() {
     OverrideOff();
     Reg(kRegControl, kCtlIdle);
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     HwFunc.VccOnOff(0, fam.vccp);
     HwFunc.GndOnOff(0);
     HwFunc.Reset();
@@ -188,13 +173,13 @@ void PowerUp(int kind) {
     HwFunc.DelayMs(100);
     Reg(kRegAddr1, static_cast<int>((ChipStart >> 8) & 0xFF));
     High(ChipStart);
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     Reg(kRegControl, kCtlIdle);
     Reg(kRegReadMode, kReadSingle);
-    Reg(kRegCycleMode, kCyclePlain);
+    Reg(kRegCycleMode, kCycleModeNormal);
     HwFunc.VccOnOff(1, fam.vccp);
     if (SubAlgo1 == 2) {
-        if (kind == kKindWrite) Reg(kRegFamily, 1);
+        if (kind == kKindWrite) Reg(kRegOptions, 1);
         Reg(kRegControl, kCtlPowerPulse);
         HwFunc.DelayMs(10);
         Reg(kRegControl, kCtlIdle);
@@ -208,7 +193,7 @@ int IdFlash8_40() {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     Command(kJedecAutoselect);
     Reg(kRegAddr1, 0);
@@ -228,22 +213,8 @@ int RdFlash8_40(int type) {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    SelectSocket(OpState.SocketNo);
-    Reg(kRegControl, kCtlReadLoop);
-    Reg(kRegReadMode, kReadStepping);
-    // The counter starts at the range's first cell; it steps bits 0-15 by
-    // itself, bits 16 up go out at each 64 KB boundary.
-    Address(ChipStart);
-    std::uint32_t next = ChipStart;
-    return RdLoop8(
-        ChipStart, ChipEnd,
-        [&next] {
-            if (next != ChipStart && (next & 0xFFFF) == 0) High(next);
-            ++next;
-            OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdReg(kRegData) & 0xFF);
-            return 1;
-        },
-        type);
+    const auto byte = [] { return static_cast<std::uint16_t>(HwFunc.RdReg(kRegData) & 0xFF); };
+    return latch::ReadWalk(bus, {8, kCtlReadLoop, kReadIncrement, fam.sizeFlag}, byte, type);
 }
 
 // A programmed byte reads back whole on every socket in the same sweep.
@@ -277,19 +248,16 @@ int PgmFlash8_40() {
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     OverrideOn();
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     if (SubAlgo != kSubAlgoJedec)
         SdpOff();
     else
-        Reg(kRegCycleMode, kCycleCommand);
+        Reg(kRegCycleMode, kCycleModeCommand);
     Reg(kRegControl, kCtlWrite);
-    std::uint32_t next = ChipStart;
-    const int r = PgmLoop8(ChipStart, ChipEnd, [&next] {
+    latch::WalkBanks banks(bus, fam.sizeFlag);
+    const int r = PgmLoop8(ChipStart, ChipEnd, [&banks] {
         const std::uint32_t a = OpState.CurAddr;
-        // Bits 8 up at the range's first byte and at their boundaries.
-        if (a == ChipStart || a != next || (a & 0xFF) == 0) Reg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
-        if (a == ChipStart || a != next || (a & 0xFFFF) == 0) High(a);
-        next = a + 1;
+        banks.At(a);
         const auto v = static_cast<std::uint8_t>(OpState.pgm_d);
         if (v == 0xFF) return 1;
         return ProgramByte(a, v);
@@ -303,7 +271,7 @@ int EraFlash8_40() {
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     OverrideOn();
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     if (SubAlgo == kSubAlgoSdpToggled) SdpOff();
     Reg(kRegControl, kCtlWrite);
     if (SubAlgo != kSubAlgoJedec) {
@@ -313,16 +281,11 @@ int EraFlash8_40() {
         EraseSetup();
         Cycle(kCmd1, kJedecChipErase);
     }
-    int r = -1;
-    for (int step = 0; step < kEraseSteps; ++step) {
-        if (ShowWaitTime(step) == kUserBreak) return kUserBreak;
-        HwFunc.DelayMs(100);
+    const int r = latch::EraseWait(kEraseSteps, [] {
         std::uint8_t last = 0;
-        if (AllSockets(0x80, 0x80, last)) {
-            r = 1;
-            break;
-        }
-    }
+        return AllSockets(0x80, 0x80, last);
+    });
+    if (r == kUserBreak) return r;
     if (SubAlgo == kSubAlgoSdpToggled) SdpOn();
     return r;
 }
@@ -335,7 +298,7 @@ int BootBlockRoutine(F body) {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     return body();
 }
@@ -418,11 +381,11 @@ int PgmBootBlockProt_40(int flag) {
             GangCe(0);
             HwFunc.VppPin(kPinOe, 0);
         } else {
-            Reg(kRegGate, kGateAll);
+            bus.AllSockets();
             Reg(kRegControl, kCtlHvPulse);
             HwFunc.Delay(100);
             Reg(kRegControl, kCtlHvRest);
-            Reg(kRegGate, kGateNone);
+            bus.NoSockets();
             HwFunc.VppPin(kPinOe, 0);
         }
         HwFunc.VppPin(kPinA9, 0);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "algo/parallel/jedec_commands.h"
+#include "algo/parallel/jedec_latch.h"
+#include "algo/parallel/latch_walk.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -25,11 +28,9 @@ namespace {
 constexpr int kAlgoSectorUnlock = 55;
 constexpr int kKindWrite = 1, kKindRead = 2;
 
-// Latch-bus registers.
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegReadMode = 5,
-              kRegData = 6, kRegDataHigh = 7, kRegCycleMode = 8;
-constexpr int kGateAll = 0, kGateNone = 255;
-constexpr int kCyclePlain = 4;
+using latch::kRegAddr0, latch::kRegAddr1, latch::kRegAddr2, latch::kRegControl, latch::kRegReadMode,
+    latch::kRegData, latch::kRegDataHigh, latch::kRegCycleMode, latch::kCycleModeNormal;
+constexpr std::uint32_t kFlagWide = 0x400;
 
 // Control values of this family's logic.
 constexpr int kCtlPowerUp = 210, kCtlIdle = 211, kCtlWrite = 221, kCtlRead = 223, kCtlReadLoop = 219;
@@ -52,23 +53,12 @@ struct Family {
     bool overrideOn = false, vppOn = false;
 };
 Family fam;
+latch::JedecLatch bus;
 
-void Reg(int reg, int value) { HwFunc.WrReg(reg, value); }
-
-void Address(std::uint32_t address) {
-    Reg(kRegAddr0, static_cast<int>(address & 0xFF));
-    Reg(kRegAddr1, static_cast<int>((address >> 8) & 0xFF));
-    Reg(kRegAddr2, static_cast<int>((address >> 16) & 0xFF));
-}
-void Cycle(std::uint32_t address, std::uint8_t data) {
-    Address(address);
-    Reg(kRegData, data);
-}
-void Command(std::uint8_t command) {
-    Cycle(kCmd1, kJedecUnlockData1);
-    Cycle(kCmd2, kJedecUnlockData2);
-    Cycle(kCmd1, command);
-}
+void Reg(int reg, int value) { bus.Write(reg, value); }
+void Address(std::uint32_t address) { bus.SetAddress(address); }
+void Cycle(std::uint32_t address, std::uint8_t data) { bus.Cycle(address, data); }
+void Command(std::uint8_t command) { bus.Command(kCmd1, kCmd2, command); }
 void EraseSetup() {
     Command(kJedecEraseSetup);
     Cycle(kCmd1, kJedecUnlockData1);
@@ -93,17 +83,11 @@ std::uint16_t ReadWord() {
     return w;
 }
 
-void SelectSocket(int n) { Reg(kRegGate, ~(1 << n) & 0xFF); }
-
 bool AllSockets(std::uint16_t mask, std::uint16_t value, std::uint16_t& last) {
-    bool all = true;
-    for (int n = 0; n <= GangIdx; ++n) {
-        if (GangIdx > 0) SelectSocket(n);
+    return latch::GangPoll(bus, [&](int) {
         last = ReadWord();
-        if ((last & mask) != value) all = false;
-    }
-    if (GangIdx > 0) Reg(kRegGate, kGateAll);
-    return all;
+        return (last & mask) == value;
+    });
 }
 
 // ---- Power ----
@@ -114,7 +98,7 @@ void PowerDown() {
     if (fam.vppOn) HwFunc.VppOnOff(0, kVppRest);
     fam.vppOn = false;
     Reg(kRegControl, kCtlIdle);
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     HwFunc.VccOnOff(0, fam.vccp);
     HwFunc.GndOnOff(0);
     HwFunc.Reset();
@@ -128,6 +112,7 @@ bool Listed() {
 }
 
 void PowerUp(int kind) {
+    bus = latch::JedecLatch({(CurDev.DevFlags & kFlagWide) != 0, false, false, 16});
     fam.kind = kind;
     fam.doubleWord = CurDev.DevFlags & kFlagDoubleWord;
     fam.overrideOn = fam.vppOn = false;
@@ -138,10 +123,10 @@ void PowerUp(int kind) {
     HwFunc.GndOnOff(1);
     HwFunc.DelayMs(100);
     Reg(kRegAddr2, static_cast<int>((ChipStart >> 16) & 0xFF));
-    Reg(kRegGate, kGateNone);
+    bus.NoSockets();
     Reg(kRegControl, kCtlPowerUp);
     Reg(kRegReadMode, 0);
-    Reg(kRegCycleMode, kCyclePlain);
+    Reg(kRegCycleMode, kCycleModeNormal);
     HwFunc.VccOnOff(1, fam.vccp);
     HwFunc.DelayMs(100);
     Reg(kRegControl, kCtlIdle);
@@ -177,7 +162,7 @@ int IdFlash16_55() {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     Command(kJedecAutoselect);
     Reg(kRegAddr1, 0);
@@ -195,20 +180,7 @@ int RdFlash16_55(int type) {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    SelectSocket(OpState.SocketNo);
-    Reg(kRegControl, kCtlReadLoop);
-    Reg(kRegReadMode, static_cast<int>(SubAlgo1 * 2 + 1));
-    Address(ChipStart);
-    std::uint32_t next = ChipStart;
-    return RdLoop16(
-        ChipStart, ChipEnd,
-        [&next] {
-            if (next != ChipStart && (next & 0xFFFF) == 0) Reg(kRegAddr2, static_cast<int>((next >> 16) & 0xFF));
-            ++next;
-            OpState.read_d = Word();
-            return 1;
-        },
-        type);
+    return latch::ReadWalk(bus, {16, kCtlReadLoop, static_cast<int>(SubAlgo1 * 2 + 1), 0}, Word, type);
 }
 
 // Word mode: each write programs its cell after the program-mode entry; on
@@ -231,13 +203,10 @@ int ProgramWords() {
     Reg(kRegControl, kCtlWrite);
     EraseSetup();
     Cycle(kCmd1, kJedecProgram);
-    std::uint32_t next = ChipStart;
-    return PgmLoop16(ChipStart, ChipEnd, [&next] {
+    latch::WalkBanks banks(bus);
+    return PgmLoop16(ChipStart, ChipEnd, [&banks] {
         const std::uint32_t a = OpState.CurAddr;
-        // Bits 8 up at the range's first word and at their boundaries.
-        if (a == ChipStart || a != next || (a & 0xFF) == 0) Reg(kRegAddr1, static_cast<int>((a >> 8) & 0xFF));
-        if (a == ChipStart || a != next || (a & 0xFFFF) == 0) Reg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-        next = a + 1;
+        banks.At(a);
         const auto w = static_cast<std::uint16_t>(OpState.pgm_d);
         if (w == 0xFFFF) return 1;
         Reg(kRegAddr0, static_cast<int>(a & 0xFF));
@@ -251,9 +220,14 @@ int ProgramPair(std::uint32_t first, std::span<const std::uint32_t> words) {
     const auto blank = static_cast<std::uint32_t>(OpState.blankcharxx);
     if (std::all_of(words.begin(), words.end(), [blank](std::uint32_t w) { return (w & 0xFFFF) == blank; }))
         return 1;
-    Cycle(kPairCmd1 & 0xFFFF, kJedecUnlockData1);
-    Cycle(kPairCmd2 & 0xFFFF, kJedecUnlockData2);
-    Cycle(kPairCmd1 & 0xFFFF, kDoubleWordProgram);
+    // These three cycles leave the bank register alone.
+    for (const auto& [a, d] : {std::pair{kPairCmd1, kJedecUnlockData1}, std::pair{kPairCmd2, kJedecUnlockData2},
+                               std::pair{kPairCmd1, kDoubleWordProgram}}) {
+        const std::uint32_t at = bus.CommandAddress(a);
+        Reg(kRegAddr0, static_cast<int>(at & 0xFF));
+        Reg(kRegAddr1, static_cast<int>((at >> 8) & 0xFF));
+        Reg(kRegData, d);
+    }
     Reg(kRegAddr1, static_cast<int>((first >> 8) & 0xFF));
     Reg(kRegAddr2, static_cast<int>((first >> 16) & 0xFF));
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -287,7 +261,7 @@ int PgmFlash16_55() {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     return fam.doubleWord ? ProgramPairs() : ProgramWords();
 }
 
@@ -295,18 +269,15 @@ int EraFlash16_55() {
     if (!Listed()) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     if (fam.doubleWord) SectorUnlock();
     EraseSetup();
     Cycle(kCmd1, kJedecChipErase);
-    for (int step = 0; step < kEraseSteps; ++step) {
-        if (ShowWaitTime(step) == kUserBreak) return kUserBreak;
-        HwFunc.DelayMs(100);
+    return latch::EraseWait(kEraseSteps, [] {
         std::uint16_t last = 0;
-        if (AllSockets(0x80, 0x80, last)) return 1;
-    }
-    return -1;
+        return AllSockets(0x80, 0x80, last);
+    });
 }
 
 int Option() { return ShowDevOptionOf(kAlgoSectorUnlock); }
@@ -324,7 +295,7 @@ int RdSectorProt_55(std::span<std::uint8_t> flags, int count, std::span<const st
     const auto list = Sectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     Command(kJedecAutoselect);
     Reg(kRegAddr1, 0);
@@ -345,7 +316,7 @@ int PgmSectorProt_55(std::span<std::uint8_t> flags, int count, std::span<const s
     const auto list = Sectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
-    Reg(kRegGate, kGateAll);
+    bus.AllSockets();
     Reg(kRegControl, kCtlWrite);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!flags[i]) continue;
