@@ -199,6 +199,7 @@ void WireServices() {
     RegisterOneWireOptions();
     RegisterSerialMemoryContainers();
     RegisterUsbNorOptions();
+    RegisterLatchFlashOptions();
     RegisterLatchBootOptions();
     RegisterIntelFlashOptions();
     RegisterNandOptions();

@@ -5,6 +5,9 @@
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/jedec_acc_flash.h"
+#include "algo/parallel/jedec_lockdown_flash.h"
+#include "algo/parallel/jedec_page_flash.h"
 #include "algo/parallel/jedec_boot16_latch.h"
 #include "algo/parallel/jedec_boot_latch.h"
 #include "algo/parallel/jedec_unlock_latch.h"
@@ -48,6 +51,9 @@ void RegisterFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterEprom27xx0();
     RegisterEprom27xx0Word();
+    RegisterJedecAccFlash();
+    RegisterJedecLockdownFlash();
+    RegisterJedecPageFlash();
     RegisterJedecBootLatch();
     RegisterJedecBoot16Latch();
     RegisterJedecUnlockLatch();

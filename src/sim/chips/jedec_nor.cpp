@@ -801,6 +801,13 @@ const JedecNorRow kAm29f400bb{
 const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
+// The ST parts of the same layout (identifiers not checked against the data sheet).
+const JedecNorRow kM29f400bb{
+    "M29F400BB", 0x80000, 0x20, 0x22D6, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}}, {}, 4500, 5500,
+    7000,        11500,   10,   1000000};
+const JedecNorRow kM29f400bt{
+    "M29F400BT", 0x80000, 0x20, 0x22D5, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
+    7000,        11500,   10,   1000000};
 
 // The simultaneous-operation part, bottom boot (word program 6 us, sector
 // erase 0.4 s typical), and the 128 Mbit part with its boot sectors in
@@ -969,6 +976,8 @@ const ChipModelRegistrar kRegMx640t("MX29LV640T", Factory<kMx29lv640t>());
 const ChipModelRegistrar kRegMx640b("MX29LV640B", Factory<kMx29lv640b>());
 const ChipModelRegistrar kRegAm400bb("Am29F400BB", Factory<kAm29f400bb>());
 const ChipModelRegistrar kRegAm400bt("Am29F400BT", Factory<kAm29f400bt>());
+const ChipModelRegistrar kRegM400bb("M29F400BB", Factory<kM29f400bb>());
+const ChipModelRegistrar kRegM400bt("M29F400BT", Factory<kM29f400bt>());
 const ChipModelRegistrar kRegS29jl032("S29JL032", Factory<kS29jl032b>());
 const ChipModelRegistrar kRegMx128("MX29LV128", Factory<kMx29lv128b>());
 const ChipModelRegistrar kRegAm010b("Am29F010B", Factory<kAm29f010b>());

@@ -1,0 +1,39 @@
+// The sector-protection routines of the JEDEC flash families of the
+// parallel-port programmers, as the sector-protection dialog runs them, and
+// the sector table the dialog passes them.
+#include <string>
+
+#include "algo/parallel/jedec_acc_flash.h"
+#include "algo/parallel/jedec_lockdown_flash.h"
+#include "algo/parallel/jedec_page_flash.h"
+#include "options/forms/family_options.h"
+#include "options/option_actions.h"
+
+namespace fennick {
+namespace {
+
+// The dialog's own names of the routines where they differ.
+const std::pair<const char*, const char*> kDialogNames[] = {
+    {"RdSectorProt_46", "RdSecProt_46"},       {"RdSectorProt_78", "RdSecProt_78"},
+    {"PgmSectorProt_78", "PgmSecProt_78"},     {"RdSectorProt_396", "RdSecProt_396"},
+    {"PgmSectorProt_396", "PgmSecProt_396"},
+};
+
+void Add(const latch::SectorProtRoutines& routines) {
+    for (const auto& [name, routine] : routines) {
+        OptActions().lptSecProt[name] = routine;
+        for (const auto& [own, dialog] : kDialogNames)
+            if (name == own) OptActions().lptSecProt[dialog] = routine;
+    }
+}
+
+}  // namespace
+
+void RegisterLatchFlashOptions() {
+    Add(JedecAccFlashProtRoutines());
+    Add(JedecLockdownFlashProtRoutines());
+    Add(JedecPageFlashProtRoutines());
+    OptActions().SectorAddrTbl = [](int subAlgo) { return latch::SectorProtTbl(subAlgo); };
+}
+
+}  // namespace fennick

@@ -1,0 +1,41 @@
+// The word-wide JEDEC flash configuration of the parallel-port programmers:
+// the latch bus of the JEDEC flash decoder led to the 48-pin TSOP, with the
+// control values of the flash families (our own definition, see the
+// decoder):
+//   147 power-up and power-down: every line let go
+//   211 idle, 221 command and program writes, 213 the erase and protection
+//       writes: CE#, OE#, WE# and RESET# high, a register-6 write is a bus
+//       write cycle
+//   223, 199 and 219 (read, read in the erase mode, read loop): the same
+//       lines, a register-6 read is a bus read cycle
+//   83  the write-enable pulse: CE# and WE# low while it stands
+//   149 the reset pulse: RESET# low while it stands
+#include "sim/logic/jedec_latch_bus.h"
+
+namespace fennick::sim {
+namespace {
+
+using L = LatchLine;
+
+constexpr JedecControl kFlashControls[] = {
+    {147, L::Float, L::Float, L::Float, L::Float, false, false, false},
+    {211, L::High, L::High, L::High, L::High, true, true, false},
+    {221, L::High, L::High, L::High, L::High, true, true, false},
+    {213, L::High, L::High, L::High, L::High, true, true, false},
+    {223, L::High, L::High, L::High, L::High, true, false, true},
+    {199, L::High, L::High, L::High, L::High, true, false, true},
+    {219, L::High, L::High, L::High, L::High, true, false, true},
+    {83, L::Low, L::High, L::Low, L::High, true, false, false},
+    {149, L::High, L::High, L::High, L::Low, true, false, false},
+};
+// Register 9: 1 the widened-address and 5 V option, 6 a maker's option,
+// 13 and 11 the first and second die of a two-die part.
+constexpr std::uint8_t kFlashOptions[] = {1, 6, 11, 13};
+
+const JedecCodeSet kWordFlash{"word-wide JEDEC flash latch bus", kFlashControls, &kLatchTsop48Word, kFlashOptions,
+                              0x5555, 0x2AAA};
+
+const JedecCodeSetRegistrar kRegistrar({46}, kWordFlash);
+
+}  // namespace
+}  // namespace fennick::sim

@@ -1,0 +1,85 @@
+// The JEDEC flash configurations of the parallel-port programmers: one
+// register decoder for every control-code set, where a set is a table row
+// that says what each control value (register 4) does to the chip's control
+// lines, and to which socket pins the lines lead. A family declares its set
+// in its own file and registers it by logic-configuration number.
+//
+// The meaning of the control values is this simulator's own definition: the
+// programmer's logic images, which give it on real hardware, are not here.
+// What all sets share:
+// - registers 0-2 hold the address (bits 0-7, 8-15, 16-23), driven onto the
+//   address lines while the control value drives the bus;
+// - register 3 gates the gang sockets' outputs: bit n set keeps socket n
+//   off the data lines (255 none, 0 all); writes reach every socket;
+// - register 6 holds data bits 0-7, register 7 bits 8-15; a write of
+//   register 6 under a control value that strobes is one bus write cycle
+//   (CE# and WE# low, then high) of the data latches at the address; a read
+//   of register 6 under a control value that samples is one read cycle (CE#
+//   and OE# low) whose high byte register 7 then gives;
+// - register 5 = 1 steps the address counter (bits 0-15) after each read
+//   cycle (after register 7 on a word-wide set);
+// - register 8 = 8 is the command-cycle mode: a register-6 write that no
+//   register-7 write came before is a command byte and goes to the set's
+//   command address for it (AAh the first unlock address, 55h the second,
+//   any other the first), the bank bits kept; a data write, and on a
+//   byte-wide set the write that follows an A0h command byte, goes to the
+//   address latched. Register 8 = 4 is the plain mode;
+// - register 9 takes the values the set lists and drives nothing;
+// - a control value the set does not list, and any other register value,
+//   is an error.
+// High voltage on a socket pin (A9, OE#, CE#, RESET#, ACC) comes from the
+// programmer's supply switches, which outrank the logic's drivers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fennick::sim {
+
+// Socket pins of the lines; 0 = not led out.
+struct JedecLatchPins {
+    std::array<std::uint8_t, 24> addr;  // A0..A23
+    std::array<std::uint8_t, 16> data;  // D0..D15 (D8 up unused on a byte-wide set)
+    std::uint8_t ce, oe, we, reset;
+    std::uint8_t byteHigh;  // a BYTE# pin held high for word mode (0: none)
+    int width;              // 8 or 16
+};
+
+// A line's level under a control value: driven low, driven high, or let go.
+enum class LatchLine : std::uint8_t { Low, High, Float };
+
+struct JedecControl {
+    std::uint8_t value;
+    LatchLine ce, oe, we, reset;
+    bool bus;     // address lines driven (else let go with the data lines)
+    bool strobe;  // a register-6 write is a bus write cycle
+    bool sample;  // a register-6 read is a bus read cycle
+};
+
+struct JedecCodeSet {
+    const char* name;
+    std::span<const JedecControl> controls;
+    const JedecLatchPins* pins;
+    std::span<const std::uint8_t> options;  // register-9 values (0 always)
+    std::uint32_t unlock1, unlock2;         // command-cycle mode addresses
+    // A word-wide set whose read cycle is the read of register 7 (the high
+    // byte first); register 6 then gives the low byte.
+    bool highFirst = false;
+};
+
+// The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the
+// data sheets give them; the package fills the socket).
+extern const JedecLatchPins kLatchTsop48Word;
+
+// Registers the set for the logic-configuration numbers (model-0 numbering).
+void RegisterJedecCodeSet(std::vector<int> numbers, const JedecCodeSet& set);
+
+struct JedecCodeSetRegistrar {
+    JedecCodeSetRegistrar(std::vector<int> numbers, const JedecCodeSet& set) {
+        RegisterJedecCodeSet(std::move(numbers), set);
+    }
+};
+
+}  // namespace fennick::sim
