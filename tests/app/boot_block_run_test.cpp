@@ -4,15 +4,19 @@
 // dialog writes the marked sectors and reads them back without writing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <algorithm>
 
 #include "algo/parallel/jedec_latch.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
 #include "options/forms/boot_block_dialog.h"
 #include "options/forms/family_options.h"
+#include "options/forms/option_form.h"
 #include "options/forms/sector_protection.h"
 #include "options/option_actions.h"
 
@@ -50,6 +54,27 @@ protected:
         return Run(kCmdProgram);
     }
 };
+
+// The Option command of the boot-block devices opens the dialog, which
+// shows the chip's state at once.
+TEST_F(BootBlockRun, TheOptionCommandOpensTheDialog) {
+    Svc().ShowDevOption = ShowDevOption;
+    for (const auto& [name, algo] : {std::pair{"AT49F002T", 40}, std::pair{"AT49F1024", 41}}) {
+        SCOPED_TRACE(name);
+        UseLatch(name, algo);
+        std::string opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = w->objectName().toStdString();
+                w->close();
+            }
+        });
+        EXPECT_EQ(CurAlgoOps.Option(), 1);
+        EXPECT_EQ(opened, "Opt49fxx");
+        EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
 
 TEST_F(BootBlockRun, TheLockoutButtonLocksTheChipAndNoLeavesItAlone) {
     UseLatch("AT49F002T", 40);
