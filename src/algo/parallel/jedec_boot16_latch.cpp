@@ -324,12 +324,6 @@ int UnprotectChip(std::span<const std::uint32_t> sectors) {
     return r;
 }
 
-std::span<const std::uint32_t> Sectors(std::span<const std::uint32_t> sectors, int count,
-                                       std::span<std::uint8_t> flags) {
-    const auto n = static_cast<std::size_t>(std::max(count, 0));
-    return sectors.first(std::min({n, sectors.size(), flags.size()}));
-}
-
 }  // namespace
 
 int ShowBootBlockLock_41() {
@@ -368,7 +362,7 @@ int PgmBootBlockLock_41(int /*flag*/) {
 
 int PgmSectorProt_41(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     if (!Listed()) return -1;
-    const auto list = Sectors(sectors, count, flags);
+    const auto list = latch::ListedSectors(sectors, count, flags);
     PowerScope power([] {
         HwFunc.SetLevel(1, kProtectRest);
         HwFunc.SetLevel(2, kProtectRest);
@@ -388,7 +382,7 @@ int PgmSectorProt_41(std::span<std::uint8_t> flags, int count, std::span<const s
 // The protection of each sector by its autoselect bit; nothing is written.
 int RdSectorProt_41(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     if (!Listed()) return -1;
-    const auto list = Sectors(sectors, count, flags);
+    const auto list = latch::ListedSectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
     bus.SocketOnly(0);

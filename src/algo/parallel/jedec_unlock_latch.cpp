@@ -282,17 +282,11 @@ int EraFlash16_55() {
 
 int Option() { return ShowDevOptionOf(kAlgoSectorUnlock); }
 
-std::span<const std::uint32_t> Sectors(std::span<const std::uint32_t> sectors, int count,
-                                       std::span<std::uint8_t> flags) {
-    const auto n = static_cast<std::size_t>(std::max(count, 0));
-    return sectors.first(std::min({n, sectors.size(), flags.size()}));
-}
-
 }  // namespace
 
 int RdSectorProt_55(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     if (!Listed()) return -1;
-    const auto list = Sectors(sectors, count, flags);
+    const auto list = latch::ListedSectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
     bus.AllSockets();
@@ -313,7 +307,7 @@ int RdSectorProt_55(std::span<std::uint8_t> flags, int count, std::span<const st
 // The override pin stays off: the lockdown runs at the read level.
 int PgmSectorProt_55(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
     if (!Listed()) return -1;
-    const auto list = Sectors(sectors, count, flags);
+    const auto list = latch::ListedSectors(sectors, count, flags);
     PowerScope power(PowerDown);
     PowerUp(kKindRead);
     bus.AllSockets();

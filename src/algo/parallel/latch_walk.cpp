@@ -1,5 +1,7 @@
 #include "algo/parallel/latch_walk.h"
 
+#include <algorithm>
+
 #include "algo/parallel/jedec_latch.h"
 #include "buffer/device_buffer.h"
 #include "core/progress.h"
@@ -38,6 +40,12 @@ int ReadWalk(const JedecLatch& bus, const ReadWalkSetup& setup, const std::funct
         return 1;
     };
     return setup.width > 8 ? RdLoop16(ChipStart, ChipEnd, cell, type) : RdLoop8(ChipStart, ChipEnd, cell, type);
+}
+
+std::span<const std::uint32_t> ListedSectors(std::span<const std::uint32_t> sectors, int count,
+                                             std::span<std::uint8_t> marks) {
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    return sectors.first(std::min({n, sectors.size(), marks.size()}));
 }
 
 int EraseWait(int steps, const std::function<bool()>& done) {

@@ -1,10 +1,12 @@
-// Steps that the latch-bus flash families share along a walk: the address
-// registers that a program or read walk sets as it goes, and the erase wait
-// that reads every socket until bit 7 shows the erase done.
+// Steps that the latch-bus flash families share: the address registers that
+// a program or read walk sets as it goes, the erase wait that reads every
+// socket until bit 7 shows the erase done, and the sectors a protection
+// routine of the dialog works on.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace fennick::latch {
 
@@ -51,6 +53,11 @@ struct ReadWalkSetup {
     int bankFlags = 0;
 };
 int ReadWalk(const JedecLatch& bus, const ReadWalkSetup& setup, const std::function<std::uint16_t()>& value, int type);
+
+// The sectors a protection routine of the dialog works on: at most `count`,
+// and no more than there are marks for.
+std::span<const std::uint32_t> ListedSectors(std::span<const std::uint32_t> sectors, int count,
+                                             std::span<std::uint8_t> marks);
 
 // Up to `steps` waits of 100 ms, each shown as the time waited: 1 when
 // `done` holds, 3 on a confirmed break, -1 when the steps run out.
