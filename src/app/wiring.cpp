@@ -200,6 +200,7 @@ void WireServices() {
     RegisterSerialMemoryContainers();
     RegisterUsbNorOptions();
     RegisterLatchFlashOptions();
+    RegisterLatchBootOptions();
     RegisterIntelFlashOptions();
     RegisterNandOptions();
     RegisterMcs51Options();

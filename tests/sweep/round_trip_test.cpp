@@ -91,6 +91,17 @@ constexpr TripRow kRows[] = {
     {"M29F400BB", 0, 0x8000},
     {"AT49BV160", 0, 0x20000, 0, 0, 78},
     {"S29GL064N", 0, 0x20000, 0, 0, 396},
+    // Boot-block and lockdown flash on the parallel-port models' latch bus.
+    {"SST39SF040", 0, 0x8000},
+    {"AT49F002T", 0, 0x10000, 0, 0x30000},
+    {"SST28SF040A", 0, 0x4000},
+    {"W39L040", 3, 0x8000, 0, 0x8000},
+    {"AT49F1024", 0, 0},
+    {"Am29F200BT", 0, 0x8000, 0, 0x10000},
+    {"AT49BV6416T", 0, 0x20000},
+    // On the eight-socket model: every socket read in turn after each word.
+    {"AT49F1024", 3, 0x2000},
+    {"AT49BV6416T", 3, 0x4000},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},

@@ -8,6 +8,9 @@
 #include "algo/parallel/jedec_acc_flash.h"
 #include "algo/parallel/jedec_lockdown_flash.h"
 #include "algo/parallel/jedec_page_flash.h"
+#include "algo/parallel/jedec_boot16_latch.h"
+#include "algo/parallel/jedec_boot_latch.h"
+#include "algo/parallel/jedec_unlock_latch.h"
 #include "algo/parallel/eprom_27x00_engine.h"
 #include "algo/parallel/eprom_27x00_usb.h"
 #include "algo/parallel/page_write_engine.h"
@@ -58,6 +61,9 @@ void RegisterFamilies() {
     RegisterJedecAccFlash();
     RegisterJedecLockdownFlash();
     RegisterJedecPageFlash();
+    RegisterJedecBootLatch();
+    RegisterJedecBoot16Latch();
+    RegisterJedecUnlockLatch();
     RegisterEprom27x00Engine();
     RegisterEprom27x00Usb();
     RegisterPageWriteEngine();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "algo/parallel/jedec_boot_block.h"
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_commands.h"
 #include "algo/parallel/jedec_engine_bus.h"
@@ -32,9 +33,6 @@ constexpr int kPollModeToggle = 17;
 constexpr int kEraseTries = 10000;
 constexpr int kOverrideLevel = 120, kOverrideRest = 20, kLockoutLevel = 120;
 constexpr std::uint32_t kFlagRst12V = 0x0200;
-
-// Makers (rows of the maker table).
-constexpr int kMfgSst = 56, kMfgSyncMos = 83, kMfgMoselVitelic = 84, kMfgImt = 87;
 
 struct Family {
     bool rst12V = false;
@@ -111,7 +109,9 @@ void OverrideOn() {
 
 // SST28SF software data protection: seven reads by OE# pulses.
 void SdpReads(std::uint32_t last) {
-    const std::array<std::uint32_t, 7> seq{0x1823, 0x1820, 0x1822, 0x0418, 0x041B, 0x0419, last};
+    std::array<std::uint32_t, 7> seq{};
+    std::copy(kSdpReadPrefix.begin(), kSdpReadPrefix.end(), seq.begin());
+    seq.back() = last;
     for (std::uint32_t a : seq) {
         SetAddr32(a);
         SetCtrl(kCtrlOe, kParFuncLow);
@@ -119,8 +119,8 @@ void SdpReads(std::uint32_t last) {
     }
     SetCtrl(kCtrlOe, kParFuncOe);
 }
-void SdpUnprotect() { SdpReads(0x041A); }
-void SdpProtect() { SdpReads(0x040A); }
+void SdpUnprotect() { SdpReads(kSdpReadOff); }
+void SdpProtect() { SdpReads(kSdpReadOn); }
 
 int ReadId() {
     PowerScope power(PowerDown);
@@ -226,8 +226,7 @@ int AutoselectByte(std::uint32_t address, std::uint8_t& v) {
     return 1;
 }
 
-bool IsW39L() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
-bool HighVoltageLockout() { return CurMfgNo == kMfgSyncMos || CurMfgNo == kMfgImt || CurMfgNo == kMfgMoselVitelic; }
+BootBlockScheme Scheme() { return BootBlockSchemeOf(CurMfgNo, pg.MfgId, pg.DevId); }
 
 // Both lockout bits in one autoselect: the bottom one at 2, the top one at 7FFF2h.
 int Opt39L0x0ReadBootBlockY3() {
@@ -260,20 +259,19 @@ int Opt49F0x0ReadBootBlockY3() {
 }
 
 int ReadBootBlock() {
-    if (IsW39L()) return Opt39L0x0ReadBootBlockY3();
-    if (CurMfgNo == kMfgSst) {
+    const BootBlockScheme scheme = Scheme();
+    if (scheme == BootBlockScheme::TwoBlocks) return Opt39L0x0ReadBootBlockY3();
+    if (scheme == BootBlockScheme::BlockProtect) {
         EngineJedecBus bus;
         JedecCommands cmd(bus, kCommands);
         cmd.Command(0x95);
         std::uint16_t w = 0;
         if (bus.ReadWord(w) != 1) return -1;
         cmd.Reset();
-        static const char* const kTexts[] = {"Block protection disabled.", "Bottom block protected.",
-                                             "Top block protected.", "Unknown."};
-        LogPrintf("%s", kTexts[w & 3]);
+        LogPrintf("%s", BlockProtectText(static_cast<std::uint8_t>(w)));
         return 1;
     }
-    if (HighVoltageLockout()) {
+    if (scheme == BootBlockScheme::HighVoltage) {
         std::uint8_t v = 0;
         if (AutoselectByte(0xC002, v) != 1) return -1;
         LogPrintf(v & 1 ? "Boot block protected." : "Boot Block protection disabled.");
@@ -319,16 +317,17 @@ void HighVoltageLockoutWrite(int flag) {
 int WriteBootBlock(int flag) {
     EngineJedecBus bus;
     JedecCommands cmd(bus, kCommands);
-    if (IsW39L()) {
+    const BootBlockScheme scheme = Scheme();
+    if (scheme == BootBlockScheme::TwoBlocks) {
         cmd.EraseSetup();
         cmd.Cycle(0x5555, 0x40);
         WrAddr32Data8(flag == 0 ? 0 : 0x7FFFF, 0);
         HwFunc.DelayMs(20);
-    } else if (CurMfgNo == kMfgSst) {
+    } else if (scheme == BootBlockScheme::BlockProtect) {
         cmd.EraseSetup();
         cmd.Cycle(flag == 0 ? 0x5555 : 0x2AAA, 0x70);
         HwFunc.DelayMs(25);
-    } else if (HighVoltageLockout()) {
+    } else if (scheme == BootBlockScheme::HighVoltage) {
         HighVoltageLockoutWrite(flag);
     } else {
         cmd.EraseSetup();

@@ -33,9 +33,9 @@ constexpr int kMsgProtecting = 164;
 constexpr int kMsgProtectOk = 165;
 constexpr int kMsgProtectError = 166;
 
-// Parallel-port routines by algorithm. Algorithm 52 has a protect routine
-// only: reading its protection is not offered, since the routine that the
-// chip's sequence shares would protect sectors instead of reading them.
+// Parallel-port routines by algorithm. Algorithm 52 reads its protection by
+// the autoselect bit of each sector: the write sequence would protect and
+// unprotect the chip on a mere read.
 struct LptPair {
     std::uint32_t algo;
     const char* read;
@@ -44,7 +44,7 @@ struct LptPair {
 constexpr LptPair kLptPairs[] = {
     {6, "RdSecProt_6", "PgmSecProt_6"},       {20, "RdSecProt_20", "PgmSecProt_20"},
     {27, "RdSecProt_27", "PgmSecProt_27"},    {42, "RdSecProt_42", "PgmSecProt_42"},
-    {46, "RdSecProt_46", "PgmSectorProt_46"}, {52, "", "PgmSectorProt_41"},
+    {46, "RdSecProt_46", "PgmSectorProt_46"}, {52, "RdSectorProt_41", "PgmSectorProt_41"},
     {55, "RdSecProt_55", "PgmSecProt_55"},    {72, "RdSecProt_72", "PgmSecProt_72"},
     {73, "RdSecProt_73", "PgmSecProt_73"},    {74, "RdSecProt_74", "PgmSecProt_74"},
     {78, "RdSecProt_78", "PgmSecProt_78"},    {396, "RdSecProt_396", "PgmSecProt_396"},

@@ -150,6 +150,23 @@ constexpr NorPinout kDip32Reset{32,
                                 {24, 0},
                                 32,
                                 {16, 0}};
+// Word-wide parts in the 40-pin position of the 27C1024 pinout (A0-A8 on
+// pins 21-29, A9-A16 on 31-38, DQ0-DQ7 on 19-12, DQ8-DQ15 on 10-3, CE# 2,
+// OE# 20, WE# 39, VCC 40), placed with pin n on socket pin n + 4.
+constexpr NorPinout kDip40Word{40,
+                               {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 0, 0, 0, 0, 0},
+                               {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                               43,
+                               0,
+                               0,
+                               0,
+                               6,
+                               24,
+                               0,
+                               44,
+                               {15, 34},
+                               40,
+                               {11, 30}};
 constexpr int kHighVoltageMaxMv = 13000;  // A9, OE#, RESET#, ACC
 constexpr int kA1Bit = 0x02, kA6Bit = 0x40;
 
@@ -176,9 +193,9 @@ struct JedecNorRow {
     bool advancedProtection = false;  // PPB and DPB command sets
     bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
     int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
-    bool endLockouts = false;
+    bool endLockouts = false;  // a lockout for the lowest and for the highest group, chosen by address
     bool idEntry60 = false;    // the identifiers after the erase set-up and 60h
-    bool dualWord = false;     // the dual-word program (A1h)  // a lockout for the lowest and for the highest group, chosen by address
+    bool dualWord = false;     // the dual-word program (A1h)
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
 };
 
@@ -952,6 +969,32 @@ JedecNorRow At49f1025() {
     return r;
 }
 const JedecNorRow kAt49f1025 = At49f1025();
+// The 1 Mbit word-wide part with the lockout and the 2 Mbit top-boot part
+// of the Am29F400 kind, word-wide in the 40-pin position, and the top-boot
+// twin of the 64 Mbit lockdown part (identifiers not checked).
+JedecNorRow At49f1024() {
+    JedecNorRow r = At49f1025();
+    r.prefix = "AT49F1024";
+    r.pins = &kDip40Word;
+    return r;
+}
+const JedecNorRow kAt49f1024 = At49f1024();
+JedecNorRow Am29f200bt() {
+    JedecNorRow r{"Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {},
+                  4500, 5500, 7000, 11500, 7, 1000000};
+    r.pins = &kDip40Word;
+    r.wordOnly = true;
+    return r;
+}
+const JedecNorRow kAm29f200bt = Am29f200bt();
+JedecNorRow Lockdown64TopRow() {
+    JedecNorRow r = Lockdown64Row();
+    r.prefix = "AT49BV6416T";
+    r.device = 0x00D2;
+    r.sectors = {{127, 0x10000}, {8, 0x2000}};
+    return r;
+}
+const JedecNorRow kAt49bv6416t = Lockdown64TopRow();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -985,6 +1028,9 @@ const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegW39l040("W39L040", Factory<kW39l040>());
 const ChipModelRegistrar kRegW29ee011("W29EE011", Factory<kW29ee011>());
+const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
+const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
+const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 

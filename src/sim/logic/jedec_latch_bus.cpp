@@ -80,7 +80,7 @@ public:
                 if (value != kCycleModePlain && value != kCycleModeCommand && value != 0)
                     board.Error(std::string(set_.name) + ": cycle mode " + std::to_string(value));
                 cycleMode_ = value;
-                highWritten_ = false;  // a frame starts with a command byte
+                highWritten_ = dataNext_ = false;  // a frame starts with a command byte
                 board.Note(TraceKind::Register, reg, value, "cycle mode");
                 return true;
             case kOptions:
@@ -98,16 +98,36 @@ public:
     }
 
     bool Read(Board& board, int reg, int* value) override {
+        if (set_.highFirst && (reg == kData || reg == kDataHigh)) {
+            if (reg == kDataHigh) {
+                if (!ReadCycle(board)) return *value = 0xFF, true;
+                *value = latched_ >> 8;
+            } else {
+                *value = latched_ & 0xFF;
+                Step(board);
+            }
+            return true;
+        }
         if (reg == kDataHigh) {
             *value = latched_ >> 8;
             if (P().width > 8) Step(board);
             return true;
         }
         if (reg != kData) return false;
+        if (!ReadCycle(board)) return *value = 0xFF, true;
+        *value = latched_ & 0xFF;
+        if (P().width <= 8) Step(board);
+        return true;
+    }
+
+private:
+    // One read cycle into the latch; false (an error) when the control value
+    // does not sample.
+    bool ReadCycle(Board& board) {
         if (!control_->sample) {
-            board.Error(std::string(set_.name) + ": data read under control value " + std::to_string(control_->value));
-            *value = 0xFF;
-            return true;
+            board.Error(std::string(set_.name) + ": data read under control value " +
+                        std::to_string(control_->value));
+            return false;
         }
         Lines(board, Cycle::Read);
         std::uint16_t v = 0;
@@ -117,12 +137,9 @@ public:
         }
         latched_ = v;
         Lines(board, Cycle::None);
-        *value = v & 0xFF;
-        if (P().width <= 8) Step(board);
         return true;
     }
 
-private:
     // Write: the strobe low with the data driven; Hold: the strobe back up,
     // the data still driven (the chip takes it at that edge).
     enum class Cycle { None, Read, Write, Hold };
@@ -140,9 +157,12 @@ private:
 
     void WriteCycle(Board& board) {
         std::uint32_t at = address_;
-        if (cycleMode_ == kCycleModeCommand && !highWritten_) {
+        const bool data = highWritten_ || dataNext_;
+        dataNext_ = false;
+        if (cycleMode_ == kCycleModeCommand && !data) {
             const std::uint32_t command = (data_ & 0xFF) == 0x55 ? set_.unlock2 : set_.unlock1;
             at = (address_ & ~0xFFFFu) | (command & 0xFFFFu);
+            dataNext_ = P().width <= 8 && (data_ & 0xFF) == 0xA0;
         }
         const std::uint32_t held = address_;
         address_ = at;
@@ -192,6 +212,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint16_t data_ = 0xFFFF, latched_ = 0xFFFF;
     bool highWritten_ = false;
+    bool dataNext_ = false;  // a byte-wide set's program command came last
     int readMode_ = kReadSingle, cycleMode_ = kCycleModePlain;
 };
 

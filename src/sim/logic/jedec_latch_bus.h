@@ -21,7 +21,8 @@
 // - register 8 = 8 is the command-cycle mode: a register-6 write that no
 //   register-7 write came before is a command byte and goes to the set's
 //   command address for it (AAh the first unlock address, 55h the second,
-//   any other the first), the bank bits kept; a data write goes to the
+//   any other the first), the bank bits kept; a data write, and on a
+//   byte-wide set the write that follows an A0h command byte, goes to the
 //   address latched. Register 8 = 4 is the plain mode;
 // - register 9 takes the values the set lists and drives nothing;
 // - a control value the set does not list, and any other register value,
@@ -67,6 +68,9 @@ struct JedecCodeSet {
     // A set whose register 5 counts in another value: the value that steps
     // the counter (0: 1) and one more value that reads without stepping.
     std::uint8_t countingMode = 0, plainMode = 0;
+    // A word-wide set whose read cycle is the read of register 7 (the high
+    // byte first); register 6 then gives the low byte.
+    bool highFirst = false;
 };
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the

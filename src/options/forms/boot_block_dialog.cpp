@@ -1,0 +1,191 @@
+#include "options/forms/boot_block_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "algo/parallel/jedec_boot_block.h"
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/program_state.h"
+#include "core/result.h"
+#include "core/services.h"
+#include "options/forms/option_form.h"
+#include "options/option_actions.h"
+#include "ui/lang_fonts.h"
+
+namespace fennick {
+namespace {
+
+constexpr std::uint32_t kAlgoBootBlock8 = 40, kAlgoBootBlock16 = 41;
+constexpr int kMsgProtectError = 166;
+
+// The routine pairs of algorithm 40 by scheme, for the parallel-port
+// models, the models with the bus engine and the other USB models.
+struct SchemeRoutines {
+    BootBlockScheme scheme;
+    BootBlockRoutines lpt, engine, usb;
+};
+const SchemeRoutines kAlgo40[] = {
+    {BootBlockScheme::BlockProtect,
+     {"ShowBlockProt_40", "PgmBlockProt_40"},
+     {"RdBootBlockY3_40", "PgmBootBlockY3_40"},
+     {"ShowBlockLockSstY2", "ActBlockLockSstY2"}},
+    {BootBlockScheme::HighVoltage,
+     {"ShowBootBlockProt_40", "PgmBootBlockProt_40"},
+     {"RdBootBlockY3_40", "PgmBootBlockY3_40"},
+     {"ShowBootProt49FY2", "ActBootProt49FY2"}},
+    {BootBlockScheme::Lockout,
+     {"ShowBootBlockLock_40", "PgmBootBlockLock_40"},
+     {"RdBootBlockY3_40", "PgmBootBlockY3_40"},
+     {"Opt49F0x0ReadBootBlockY2", "ActBootLock49F0x0Y2"}},
+    {BootBlockScheme::TwoBlocks,
+     {"ShowBootBlockLock2_40", "PgmBootBlockLock2_40"},
+     {"RdBootBlockY3_40", "PgmBootBlockY3_40"},
+     {"Opt39L0x0ReadBootBlockY2", "ActBootLock39L0x0Y2"}},
+};
+const SchemeRoutines kAlgo41{BootBlockScheme::Lockout,
+                             {"ShowBootBlockLock_41", "PgmBootBlockLock_41"},
+                             {"RdBootBlockY3_41", "PgmBootBlockY3_41"},
+                             {"ShowBootLockY2_41", "ActBootLockY2_41"}};
+
+const BootBlockRoutines& ByModel(const SchemeRoutines& r) {
+    if (IsParallelModel(HwModel)) return r.lpt;
+    return HasBusEngine(HwModel) ? r.engine : r.usb;
+}
+
+int RunWrite(const std::string& name, int flag) {
+    const std::string withFlag = name + "_" + std::to_string(flag);
+    return RunOptRoutine(HasOptRoutine(withFlag) ? withFlag : name);
+}
+
+// The group that holds the maker's buttons.
+int MakerGroup() {
+    switch (CurMfgNo) {
+        case 82:
+        case 83:
+        case 87:
+        case 84:
+        case 40:
+            return 2;
+        case kMfgRowSst:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool TwoBlockPart() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
+
+constexpr const char* kLockoutQuestion = "This Boot Block Lockout feature\nis One-time Programmable.\nAre you sure?";
+constexpr const char* kBlockQuestion = "This Block Lockout feature\nis One-time Programmable.\nAre you sure?";
+
+}  // namespace
+
+BootBlockRoutines ChooseBootBlockRoutines() {
+    const std::uint32_t algo = IsParallelModel(HwModel) ? CurDev.Algo : CurDevEntry.Algo;
+    if (algo == kAlgoBootBlock16) return ByModel(kAlgo41);
+    if (algo != kAlgoBootBlock8) return {};
+    const BootBlockScheme scheme = BootBlockSchemeOf(CurMfgNo, pg.MfgId, pg.DevId);
+    for (const SchemeRoutines& r : kAlgo40)
+        if (r.scheme == scheme) return ByModel(r);
+    return {};
+}
+
+BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("Opt49fxx");
+    setWindowTitle("Block Protection");
+    setFont(LangCaptionFont(font()));
+    auto* outer = new QVBoxLayout(this);
+    auto button = [this](QLayout* lay, const char* name, const char* caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        lay->addWidget(b);
+        return b;
+    };
+    auto group = [this, outer](int i) {
+        auto* g = new QGroupBox("Protection", this);
+        g->setObjectName(QString("GroupBox%1").arg(i + 1));
+        outer->addWidget(g);
+        groups_[i] = g;
+        return new QVBoxLayout(g);
+    };
+
+    QVBoxLayout* g1 = group(0);
+    auto* activate = button(g1, "ButtonActivate", "&Activate Boot Block Lockout");
+    override_ = new QGroupBox("&Protect Override", groups_[0]);
+    override_->setObjectName("RadioGroupProtectOverride");
+    auto* overrideLay = new QHBoxLayout(override_);
+    auto* choice = new QButtonGroup(override_);
+    for (int i = 0; i < 2; ++i) {
+        auto* rb = new QRadioButton(i == 0 ? "Disable" : "Enable", override_);
+        choice->addButton(rb, i);
+        overrideLay->addWidget(rb);
+    }
+    if (auto* b = choice->button(ProtectOverride == 1 ? 1 : 0)) b->setChecked(true);
+    connect(choice, &QButtonGroup::idClicked, this, [](int id) { ProtectOverride = id; });
+    g1->addWidget(override_);
+
+    QVBoxLayout* g2 = group(1);
+    auto* bottom = button(g2, "ButtonActvateBottom", "Activate &Bottom Block");
+    auto* top = button(g2, "ButtonActivateTop", " Activate &Top Block");
+    QVBoxLayout* g3 = group(2);
+    auto* enable = button(g3, "ButtonEnableBootBlockLockout", "&Enable Boot Block Lockout");
+    auto* disable = button(g3, "ButtonDisableBootBlockLockout", "&Disable Boot Block Lockout");
+    QVBoxLayout* g4 = group(3);
+    auto* bottom2 = button(g4, "Button1", "&Bottom Boot Block Lockout");
+    auto* top2 = button(g4, "Button2", "  &Top   Boot Block Lockout");
+    auto* close = button(outer, "BitBtn1", "&Close");
+
+    connect(activate, &QPushButton::clicked, this, [this] {
+        Act(kLockoutQuestion, 0, "Boot block lockout enabled.");
+        activateWindow();
+    });
+    connect(enable, &QPushButton::clicked, this, [this] { Act(kLockoutQuestion, 0, "Boot block lockout enabled."); });
+    for (QPushButton* b : {bottom, bottom2})
+        connect(b, &QPushButton::clicked, this, [this] { Act(kBlockQuestion, 0, "Bottom block protected."); });
+    for (QPushButton* b : {top, top2})
+        connect(b, &QPushButton::clicked, this, [this] { Act(kBlockQuestion, 1, "Top block protected."); });
+    connect(disable, &QPushButton::clicked, this, [this] { Act(nullptr, 1, "Boot block lockout disabled."); });
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    for (QGroupBox* g : groups_) g->hide();
+    groups_[MakerGroup()]->show();
+    if (TwoBlockPart()) groups_[3]->show();
+    override_->setVisible(SubAlgo1 != 0);
+
+    routines_ = ChooseBootBlockRoutines();
+    if (routines_.read.empty())
+        LogLine(NotAvailableText("Block protection of this device"));
+    else
+        RunOptRoutine(routines_.read);
+    if (Svc().HwReset) Svc().HwReset();
+}
+
+QPushButton* BootBlockDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
+void BootBlockDialog::Act(const char* question, int flag, const char* done) {
+    if (question && !Ui().AskYesNo(question, "Warning")) return;
+    if (routines_.write.empty()) {
+        LogLine(NotAvailableText("Block protection of this device"));
+        return;
+    }
+    const int r = RunWrite(routines_.write, flag);
+    // A lockout that did not go through says so; the state read after it is
+    // the chip's own word.
+    LogLine(r == kSuccess ? done : MsgText(kMsgProtectError));
+    RunOptRoutine(routines_.read);
+    if (Svc().HwReset) Svc().HwReset();
+    if (Svc().BeepResult) Svc().BeepResult(r);
+}
+
+void RegisterBootBlockDialog() {
+    RegisterOptionDialog("ShowOpt49F010", [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
+}
+
+}  // namespace fennick

@@ -1,0 +1,186 @@
+#include "options/forms/boot_block_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "catalogue/current_device.h"
+#include "core/log.h"
+#include "core/messages.h"
+#include "core/program_state.h"
+#include "core/services.h"
+#include "options/option_actions.h"
+#include "support/recording_frontend.h"
+
+namespace fennick {
+namespace {
+
+class BootBlockDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetProgramState();
+        ResetCurrentDevice();
+        ResetServices();
+        ResetOptActions();
+        HwModel = 0;
+        CurDev.Algo = CurDevEntry.Algo = 40;
+        Svc().BeepResult = [this](int r) { beeps.push_back(r); };
+    }
+    // A chip whose lockout the routines of the pair set and read.
+    void Fit(const BootBlockRoutines& r) {
+        OptActions().routines[r.read] = [this] {
+            LogLine(locked ? "Boot block lockout enabled." : "Boot block lockout disabled.");
+            return 1;
+        };
+        for (int flag : {0, 1})
+            OptActions().routines[r.write + "_" + std::to_string(flag)] = [this, flag] {
+                writes.push_back(flag);
+                locked = flag == 0;
+                return writeResult;
+            };
+    }
+    test::RecordingFrontend ui;
+    std::vector<int> beeps, writes;
+    bool locked = false;
+    int writeResult = 1;
+};
+
+// The routine pair by algorithm, maker and programmer.
+TEST_F(BootBlockDialogTest, ChoosesThePairByMakerAndModel) {
+    struct Case {
+        int model, algo, mfgNo, mfgId, devId;
+        const char *read, *write;
+    };
+    const Case cases[] = {
+        {0, 40, 56, 0xBF, 0xB7, "ShowBlockProt_40", "PgmBlockProt_40"},
+        {0, 40, 84, 0x40, 0x63, "ShowBootBlockProt_40", "PgmBootBlockProt_40"},
+        {3, 40, 5, 0x1F, 0x08, "ShowBootBlockLock_40", "PgmBootBlockLock_40"},
+        {0, 40, 56, 0xDA, 0xB6, "ShowBootBlockLock2_40", "PgmBootBlockLock2_40"},
+        {1, 41, 5, 0x1F, 0x05, "ShowBootBlockLock_41", "PgmBootBlockLock_41"},
+        {8, 40, 5, 0x1F, 0x08, "RdBootBlockY3_40", "PgmBootBlockY3_40"},
+        {8, 41, 5, 0x1F, 0x05, "RdBootBlockY3_41", "PgmBootBlockY3_41"},
+        {6, 40, 5, 0x1F, 0x08, "Opt49F0x0ReadBootBlockY2", "ActBootLock49F0x0Y2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read);
+        HwModel = c.model;
+        CurDev.Algo = CurDevEntry.Algo = static_cast<std::uint16_t>(c.algo);
+        CurMfgNo = c.mfgNo;
+        pg.MfgId = c.mfgId;
+        pg.DevId = c.devId;
+        const BootBlockRoutines r = ChooseBootBlockRoutines();
+        EXPECT_EQ(r.read, c.read);
+        EXPECT_EQ(r.write, c.write);
+    }
+}
+
+// It shows the state as it opens, and the group of the maker's buttons.
+TEST_F(BootBlockDialogTest, ShowsTheStateAndTheMakersGroup) {
+    CurMfgNo = 5;
+    Fit(ChooseBootBlockRoutines());
+    {
+        BootBlockDialog d;
+        EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
+        EXPECT_TRUE(d.Group(0)->isVisibleTo(&d));
+        for (int i : {1, 2, 3}) EXPECT_FALSE(d.Group(i)->isVisibleTo(&d));
+        EXPECT_FALSE(d.OverrideGroup()->isVisibleTo(&d)) << "SubAlgo1 0 has no override";
+    }
+    struct Case {
+        int mfgNo, mfgId, devId, group;
+        bool twoBlocks;
+    };
+    for (const Case& c : {Case{56, 0xBF, 0xB7, 1, false}, Case{84, 0x40, 0x63, 2, false},
+                          Case{82, 0x9D, 0x1D, 2, false}, Case{62, 0xDA, 0xB6, 0, true}}) {
+        CurMfgNo = c.mfgNo;
+        pg.MfgId = c.mfgId;
+        pg.DevId = c.devId;
+        Fit(ChooseBootBlockRoutines());
+        BootBlockDialog d;
+        EXPECT_TRUE(d.Group(c.group)->isVisibleTo(&d)) << c.mfgNo;
+        EXPECT_EQ(d.Group(3)->isVisibleTo(&d), c.twoBlocks) << c.mfgNo;
+    }
+}
+
+// A locking button asks first: No writes nothing; Yes writes with its flag,
+// confirms and shows the state again. A failed write says so.
+TEST_F(BootBlockDialogTest, ButtonsAskThenWriteWithTheirFlag) {
+    CurMfgNo = 82;  // the enable / disable group
+    Fit(ChooseBootBlockRoutines());
+    BootBlockDialog d;
+    d.show();
+    ui.answers = {false};
+    QTest::mouseClick(d.Button("ButtonEnableBootBlockLockout"), Qt::LeftButton);
+    EXPECT_TRUE(writes.empty());
+    ui.answers = {true};
+    QTest::mouseClick(d.Button("ButtonEnableBootBlockLockout"), Qt::LeftButton);
+    EXPECT_EQ(writes, std::vector<int>{0});
+    EXPECT_TRUE(ui.LogHas("Boot block lockout enabled.")) << ui.LogText();
+    // Disable asks nothing.
+    ui.answers.clear();
+    QTest::mouseClick(d.Button("ButtonDisableBootBlockLockout"), Qt::LeftButton);
+    EXPECT_EQ(writes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(beeps, (std::vector<int>{1, 1}));
+    writeResult = -1;
+    ui.answers = {true};
+    QTest::mouseClick(d.Button("ButtonEnableBootBlockLockout"), Qt::LeftButton);
+    EXPECT_TRUE(ui.LogHas("Protect error.")) << ui.LogText();
+    EXPECT_EQ(beeps.back(), -1);
+}
+
+// The override choice is stored when clicked; closing changes nothing else.
+TEST_F(BootBlockDialogTest, TheOverrideChoiceIsStoredWhenClicked) {
+    CurMfgNo = 5;
+    SubAlgo1 = 1;
+    Fit(ChooseBootBlockRoutines());
+    ProtectOverride = 0;
+    {
+        BootBlockDialog d;
+        d.show();
+        ASSERT_TRUE(d.OverrideGroup()->isVisibleTo(&d));
+        QTest::mouseClick(d.Button("BitBtn1"), Qt::LeftButton);
+    }
+    EXPECT_EQ(ProtectOverride, 0);
+    EXPECT_TRUE(writes.empty());
+    BootBlockDialog d;
+    d.show();
+    auto radios = d.OverrideGroup()->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    QTest::mouseClick(radios[1], Qt::LeftButton);
+    EXPECT_EQ(ProtectOverride, 1);
+    ProtectOverride = 0;
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// In each language every caption fits its button; with FENNICK_SHOTS set the
+// dialog is saved there as a picture for a look.
+TEST_F(BootBlockDialogTest, CaptionsFitInEachLanguage) {
+    CurMfgNo = 62;
+    pg.MfgId = 0xDA;
+    pg.DevId = 0xB6;
+    SubAlgo1 = 1;
+    Fit(ChooseBootBlockRoutines());
+    for (int lang : {1, 2, 3}) {
+        SetLangId(lang);
+        BootBlockDialog d;
+        for (QGroupBox* g : {d.Group(0), d.Group(1), d.Group(2), d.Group(3)}) g->show();
+        d.show();
+        d.adjustSize();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << b->objectName().toStdString();
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString("%1/block-protection-%2.png").arg(dir).arg(lang));
+    }
+    SetLangId(1);
+}
+
+}  // namespace
+}  // namespace fennick
