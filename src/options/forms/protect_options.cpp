@@ -1,10 +1,9 @@
 // The "Data Protection Mode" dialog of the page-write memories with software
 // data protection: whether programming leaves the protection on, and the
 // boot-block lockout commands, which the parallel-port models, the
-// bus-engine models and the other USB models give. On models 0 and 3 and on
-// the USB register logic the lockout buttons show for the devices whose
-// SubAlgo1 is set, and SubAlgo1 2 (a part without the unlock form) hides the
-// unlock button.
+// bus-engine models and the other USB models give. The lockout buttons show
+// for the devices whose SubAlgo1 is set, and SubAlgo1 2 (a part without the
+// unlock form) hides the unlock button.
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/page_write_latch.h"
@@ -90,12 +89,11 @@ OptionFormDesc DescribeProtectOptions() {
     d.fields.push_back(protect);
     // The lockout buttons belong to the parts with boot blocks (SubAlgo1 not
     // 0); those whose lockout cannot be undone (2) have no unlock.
-    const bool bySubAlgo1 = OnLatchBus() || OnUsbRegisters();
-    if (bySubAlgo1 && SubAlgo1 == 0) return d;
+    if (SubAlgo1 == 0) return d;
     d.actions = {{"Read Boot Block Status", "RdBootLockout", false, false},
                  {"Activate Lower(First) Boot Block Lockout", "ActBootLockoutLower", false, false},
                  {"Activate Upper(Last) Boot Block Lockout", "ActBootLockoutUpper", false, false}};
-    if (!bySubAlgo1 || SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
+    if (SubAlgo1 != kNoUnlockButton) d.actions.push_back({"Unlock Boot Block", "ActBootLockoutUnlock", false, false});
     return d;
 }
 
