@@ -139,9 +139,14 @@ private:
 
     void WriteCycle(Board& board) {
         std::uint32_t at = address_;
-        if (cycleMode_ == kCycleModeCommand && !highWritten_) {
+        // A byte-wide program writes its data byte into register 6 alone: the
+        // write after a program command (A0h) is data at the address latched.
+        const bool data = highWritten_ || afterProgram_;
+        afterProgram_ = false;
+        if (cycleMode_ == kCycleModeCommand && !data) {
             const std::uint32_t command = (data_ & 0xFF) == 0x55 ? set_.unlock2 : set_.unlock1;
             at = (address_ & ~0xFFFFu) | (command & 0xFFFFu);
+            afterProgram_ = (data_ & 0xFF) == 0xA0;
         }
         const std::uint32_t held = address_;
         address_ = at;
@@ -188,6 +193,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint16_t data_ = 0xFFFF, latched_ = 0xFFFF;
     bool highWritten_ = false;
+    bool afterProgram_ = false;  // command-cycle mode: the next register-6 write is data
     int readMode_ = kReadSingle, cycleMode_ = kCycleModePlain;
 };
 
