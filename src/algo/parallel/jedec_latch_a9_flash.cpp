@@ -135,6 +135,8 @@ int ReadCmd() { return Bus().ReadUnder(kCtlRead, kCtlWrite) & 0xFF; }
 
 // ---- Identifier (algorithms 24 and 27) ----
 
+}  // namespace
+
 int IdFlash8_24() {
     const A9Pins pins = PinsOf();
     const JedecLatch& bus = Bus();
@@ -160,6 +162,8 @@ int IdFlash8_24() {
     DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
     return kSuccess;
 }
+
+namespace {
 
 // ---- Read ----
 
@@ -245,6 +249,8 @@ int ProgramEntry() {
     return ProgramBytes(bus, [&](std::uint32_t a, std::uint8_t v) { return ProgramByte(a, v, !bypass); });
 }
 
+}  // namespace
+
 // Algorithm 22: its own power-up, then unlock bypass at AAAh/555h.
 int PgmFlash8_22() {
     const JedecLatch& bus = Bus();
@@ -255,6 +261,8 @@ int PgmFlash8_22() {
     bus.Command(0xAAA, 0x555, 0x20);
     return ProgramBytes(bus, [&](std::uint32_t a, std::uint8_t v) { return ProgramByte(a, v, false); });
 }
+
+namespace {
 
 // ---- Erase ----
 

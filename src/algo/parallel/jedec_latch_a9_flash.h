@@ -13,6 +13,17 @@ namespace fennick {
 
 void RegisterJedecLatchA9Flash();
 
+// The records' entries: 20, 22 and 23 share the read and erase, 20 and 23
+// the program; 24 and 27 share all four.
+int RdFlash8_20(int type);
+int PgmFlash8_20();
+int PgmFlash8_22();
+int EraFlash8_20();
+int IdFlash8_24();
+int RdFlash8_24(int type);
+int PgmFlash8_24();
+int EraFlash8_24();
+
 int RdSectorProt_20(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors);
 int PgmSectorProt_20(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors);
 int RdSectorProt_27(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors);

@@ -1,6 +1,8 @@
 // The byte-wide JEDEC flash configurations of the parallel-port programmers:
 // the latch bus of the JEDEC flash decoder led to a byte-wide package, one
-// configuration a package (32-pin DIP, 40-pin and 48-pin TSOP), with the
+// configuration a package (32-pin DIP: 272 and the adapter family's 327;
+// 40-pin and 48-pin TSOP: 273, 274; the 48-pin TSOP of word-wide parts in
+// byte mode: 320), with the
 // control values of the 5 V byte flash family (our own definition, see the
 // decoder):
 //   147 power-up and power-down: every line let go
@@ -72,7 +74,24 @@ constexpr JedecCodeSet kTsop40Set{"byte-wide JEDEC flash latch bus (40 pins)", k
 constexpr JedecCodeSet kTsop48Set{"byte-wide JEDEC flash latch bus (48 pins)", kByteControls, &kTsop48x8,
                                   kByteOptions, 0x5555, 0x2AAA};
 
-const JedecCodeSetRegistrar kRegDip32({272}, kDip32Set);
+// Word-wide parts with BYTE# in the 48-pin TSOP, run in byte mode: BYTE#
+// (pin 47) held low, A-1 on DQ15 (pin 45).
+constexpr JedecLatchPins kTsop48Byte{
+    {45, 25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16, 9, 10, 13, 0},
+    {29, 31, 33, 35, 38, 40, 42, 44},
+    26,
+    28,
+    11,
+    12,
+    0,
+    8,
+    47};
+// The byte-mode command addresses: AAAh and 555h in the part's decoding.
+constexpr JedecCodeSet kTsop48ByteSet{"JEDEC flash latch bus, byte mode (48 pins)", kByteControls, &kTsop48Byte,
+                                      kByteOptions, 0xAAAA, 0x5555};
+
+const JedecCodeSetRegistrar kRegDip32({272, 327}, kDip32Set);
+const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);
 

@@ -181,6 +181,7 @@ private:
             Drive(board, P().data[static_cast<std::size_t>(i)], l);
         }
         Drive(board, P().byteHigh, c.bus ? LatchLine::High : LatchLine::Float);
+        Drive(board, P().byteLow, c.bus ? LatchLine::Low : LatchLine::Float);
         Drive(board, P().ce, writing || cycle == Cycle::Read ? LatchLine::Low : c.ce);
         Drive(board, P().oe, cycle == Cycle::Read ? LatchLine::Low : c.oe);
         Drive(board, P().we, writing ? LatchLine::Low : c.we);
