@@ -590,39 +590,6 @@ int UnprotCe(JedecBus& b, const ProtectTarget& t) {
     return r;
 }
 
-// Procedure 5 unprotect: A9 and OE# at high voltage, the pulse at 842h.
-int UnprotA9Once(JedecBus& b, const ProtectTarget& t) {
-    Hv(t.a9Pin, true);
-    Gate(latch::kGateAllOn);
-    const int r = Passes(
-        t, 100,
-        [&](std::uint32_t) {
-            Bus72().SetAddress(0x842);
-            Ctl(kCtlIdle);
-            Hv(t.oePin, true);
-            Ctl(kCtlWePulse);
-            Ms(CurMfgNo == kMfgEon ? 100 : 10);
-            Ctl(kCtlPulseRead);
-            Hv(t.oePin, false);
-        },
-        [&](std::uint32_t G) {
-            SectorAddress(b, G, 0);
-            Low(0x42);
-            return BitOnEverySocket(b, 0, false);
-        },
-        kNothing);
-    Ctl(kCtlEnd);
-    ResetOptions(0);
-    Hv(t.a9Pin, false);
-    return r;
-}
-int UnprotA9(JedecBus& b, const ProtectTarget& t) {
-    const int r = UnprotA9Once(b, t);
-    // These parts take the whole unprotect a second time; its result is not used.
-    if (CurMfgNo == kMfgAlliance) UnprotA9Once(b, t);
-    return r;
-}
-
 // Procedure 6 unprotect: the pulse address by device flags, OE# and CE# lines at high voltage.
 int UnprotFlag(JedecBus& b, const ProtectTarget& t) {
     Gate(latch::kGateAllOn);
@@ -661,63 +628,76 @@ int UnprotFlag(JedecBus& b, const ProtectTarget& t) {
     return r;
 }
 
-// Procedure 7 unprotect: the sockets enabled for each read only.
-int UnprotA9Read(JedecBus& b, const ProtectTarget& t) {
+// The A9 unprotect procedures 5, 7 and 8: 12 V on A9, passes of one write
+// pulse with OE# at 12 V at 42h (with A11 for procedure 5), each sector then
+// verified at sector + 42h; they differ in the pulse, what follows it and
+// how the sockets are enabled.
+struct A9UnprotectForm {
+    bool withA11;         // the pulse address 842h in all three latches, else 42h in register 0
+    bool gateOpen;        // all sockets on for the whole phase
+    bool gatePerRead;     // the sockets on only for each verify read
+    std::uint32_t pulseUs;  // 0: 100 ms for manufacturer row 80, else 10 ms
+    std::uint32_t holdMs;   // after the pulse, OE# still at 12 V
+    std::uint32_t afterUnits;
+    bool optionsOff;  // register 9 back to 0 at the end (device flag 2000h)
+    bool resetAfter;  // a read-array cycle at the end
+};
+constexpr A9UnprotectForm kUnprotect5{true, true, false, 0, 0, 0, true, false};
+constexpr A9UnprotectForm kUnprotect7{false, false, true, 10000, 0, 0, false, false};
+constexpr A9UnprotectForm kUnprotect8{false, false, false, 1, 50, 10, false, true};
+
+int A9Unprotect(JedecBus& b, const ProtectTarget& t, const A9UnprotectForm& f) {
     Hv(t.a9Pin, true);
+    if (f.gateOpen) Gate(latch::kGateAllOn);
     const int r = Passes(
         t, 100,
         [&](std::uint32_t) {
-            Low(0x42);
+            if (f.withA11)
+                Bus72().SetAddress(0x842);
+            else
+                Low(0x42);
             Ctl(kCtlIdle);
             Hv(t.oePin, true);
             Ctl(kCtlWePulse);
-            Ms(10);
+            if (f.pulseUs == 0)
+                Ms(CurMfgNo == kMfgEon ? 100 : 10);
+            else if (f.pulseUs >= 1000)
+                Ms(f.pulseUs / 1000);
+            else
+                Units(f.pulseUs);
             Ctl(kCtlPulseRead);
+            if (f.holdMs) Ms(f.holdMs);
             Hv(t.oePin, false);
+            if (f.afterUnits) Units(f.afterUnits);
         },
         [&](std::uint32_t G) {
             SectorAddress(b, G, 0);
             Low(0x42);
-            Gate(latch::kGateAllOn);
+            if (f.gatePerRead) Gate(latch::kGateAllOn);
             const int v = BitOnEverySocket(b, 0, false);
-            Gate(latch::kGateAllOff);
+            if (f.gatePerRead) Gate(latch::kGateAllOff);
             return v;
         },
         kNothing);
     Ctl(kCtlEnd);
+    if (f.optionsOff) ResetOptions(0);
     Hv(t.a9Pin, false);
+    if (f.resetAfter) {
+        Units(100);
+        b.Write(0, 0xF0, JedecForm::Addr32Byte);
+        Units(100);
+    }
     return r;
 }
 
-// Procedure 8 unprotect: a one-unit pulse, 50 ms with OE# still high.
-int UnprotA9Short(JedecBus& b, const ProtectTarget& t) {
-    Hv(t.a9Pin, true);
-    const int r = Passes(
-        t, 100,
-        [&](std::uint32_t) {
-            Low(0x42);
-            Ctl(kCtlIdle);
-            Hv(t.oePin, true);
-            Ctl(kCtlWePulse);
-            Units(1);
-            Ctl(kCtlPulseRead);
-            Ms(50);
-            Hv(t.oePin, false);
-            Units(10);
-        },
-        [&](std::uint32_t G) {
-            SectorAddress(b, G, 0);
-            Low(0x42);
-            return BitOnEverySocket(b, 0, false);
-        },
-        kNothing);
-    Ctl(kCtlEnd);
-    Hv(t.a9Pin, false);
-    Units(100);
-    b.Write(0, 0xF0, JedecForm::Addr32Byte);
-    Units(100);
+int UnprotA9(JedecBus& b, const ProtectTarget& t) {
+    const int r = A9Unprotect(b, t, kUnprotect5);
+    // These parts take the whole unprotect a second time; its result is not used.
+    if (CurMfgNo == kMfgAlliance) A9Unprotect(b, t, kUnprotect5);
     return r;
 }
+int UnprotA9Read(JedecBus& b, const ProtectTarget& t) { return A9Unprotect(b, t, kUnprotect7); }
+int UnprotA9Short(JedecBus& b, const ProtectTarget& t) { return A9Unprotect(b, t, kUnprotect8); }
 
 // Procedure 0 powers the socket up and down inside each phase.
 int InOwnPower(const std::function<int()>& phase) {
