@@ -532,15 +532,18 @@ int Write(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_
     const auto starts = sectors.first(n);
     const A9Pins pins = PinsOf();
     const bool a9Family = Record().family == Family::A9;
+    // The adapter family has four unprotect procedures: another SubAlgo1
+    // would protect every sector and never unprotect, so it is refused
+    // before the chip is touched.
+    if (!a9Family && SubAlgo1 > 3) {
+        LogPrintf("-%s: no unprotect procedure %d", CurDevName.c_str(), static_cast<int>(SubAlgo1));
+        return 0;
+    }
     latch::PowerScope power(Bus());
     power.Open(Plan(kKindProgram));
     if (Protect(power, pins, marks, starts, false) != kSuccess) return kFailure;
-    // Algorithm 27 with SubAlgo1 above 3 has no unprotect: the flagged
-    // sectors are protected again over all of them.
-    if (a9Family || SubAlgo1 <= 3) {
-        const int r = a9Family ? UnprotectA9(power, pins, starts) : Unprotect27(power, pins, starts);
-        if (r != kSuccess) return kFailure;
-    }
+    const int r = a9Family ? UnprotectA9(power, pins, starts) : Unprotect27(power, pins, starts);
+    if (r != kSuccess) return kFailure;
     return Protect(power, pins, marks, starts, true);
 }
 
@@ -584,11 +587,12 @@ void RegisterJedecLatchA9Flash() {
         int (*erase)();
         bool option;
     };
+    // The page-mode records 23 (group 1, no option) and 24 (group 1) share
+    // these entries; they stay out of the table until a device row can name
+    // a part that they serve.
     const Entry entries[] = {
         {20, 9, nullptr, RdFlash8_20, PgmFlash8_20, EraFlash8_20, true},
         {22, 9, nullptr, RdFlash8_20, PgmFlash8_22, EraFlash8_20, true},
-        {23, 1, nullptr, RdFlash8_20, PgmFlash8_20, EraFlash8_20, false},
-        {24, 1, IdFlash8_24, RdFlash8_24, PgmFlash8_24, EraFlash8_24, true},
         {27, 9, IdFlash8_24, RdFlash8_24, PgmFlash8_24, EraFlash8_24, true},
     };
     for (const Entry& e : entries) {

@@ -169,6 +169,10 @@ TEST_F(A9Flash, TheAdapterProtectSteps) {
                                        {"vpp35-", "r4=147", "r3=255", "vcc-", "gnd-"}}))
         << Join(steps);
     EXPECT_EQ(CountRun(steps, pulse), 25);
+    // A SubAlgo1 without an unprotect procedure is refused untouched.
+    SubAlgo1 = 4;
+    EXPECT_EQ(Traced([&] { return PgmSectorProt_27(flags, 8, sectors); }), 0);
+    EXPECT_TRUE(steps.empty()) << Join(steps);
 }
 
 // The page-mode flows (23 and 24) by their steps: 41h, each byte at its
