@@ -47,7 +47,7 @@ TEST_F(A9Flash, EachRecordRoundTripsThroughTheSequencer) {
         const char* name;
         int algo;
     };
-    for (const Case c : {Case{"Am29F400BB", 20}, Case{"Am29F400BB", 22}, Case{"Am29F040", 27}}) {
+    for (const Case c : {Case{"Am29F400BB(x8)", 20}, Case{"Am29F400BT(x8)", 22}, Case{"Am29F040", 27}}) {
         SCOPED_TRACE(c.algo);
         Use(c.name, c.algo);
         RoundTrip(0x11000);
@@ -75,10 +75,10 @@ TEST_F(A9Flash, TheProgramAndEraseStepsOfEachRecord) {
         Steps entry, byte;
     };
     const Case cases[] = {
-        {"Am29F400BB", 20, 0, {"L1=115", "L2=115", "gnd+", "r0=0", "r1=0", "r2=0"},
+        {"Am29F400BB(x8)", 20, 0, {"L1=115", "L2=115", "gnd+", "r0=0", "r1=0", "r2=0"},
          {"r8=8", "r3=0", "r4=221", "r1=0", "r2=0", "r0=0", "r4=221", "r6=170", "r6=85", "r6=160", "r6=90", "r4=223",
           "r6?"}},
-        {"Am29F400BB", 22, 0, {"L1=10", "L2=10", "gnd+", "r3=255", "r4=147"},
+        {"Am29F400BT(x8)", 22, 0, {"L1=10", "L2=10", "gnd+", "r3=255", "r4=147"},
          {"r3=0", "r4=221", "r0=170", "r1=10", "r6=170", "r0=85", "r1=5", "r6=85", "r0=170", "r1=10", "r6=32", "r1=0",
           "r2=0", "r0=0", "r4=221", "r6=160", "r6=90", "r4=223", "r6?"}},
         {"Am29F040", 27, 0x100, {"L1=120", "L2=120", "gnd+", "r0=0", "r1=0", "r2=0"},
@@ -95,7 +95,7 @@ TEST_F(A9Flash, TheProgramAndEraseStepsOfEachRecord) {
         EXPECT_TRUE(HasRunsInOrder(steps, {c.entry, c.byte, {"r4=147", "r3=255", "vcc-", "gnd-"}})) << Join(steps);
         EXPECT_EQ(Chip()[0], 0x5A);
     }
-    Use("Am29F400BB", 20);
+    Use("Am29F400BB(x8)", 20);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
     EXPECT_TRUE(HasRun(steps, {"r3=0", "r4=221", "r0=170", "r1=170", "r6=170", "r0=85", "r1=85", "r6=85", "r0=170",
                                "r1=170", "r6=128"}))
@@ -109,7 +109,7 @@ TEST_F(A9Flash, TheProgramAndEraseStepsOfEachRecord) {
 // The erase limits (1,300 steps for 20, 900 for 27) give -1, a confirmed
 // break 3; the socket is unpowered after each (Traced checks it).
 TEST_F(A9Flash, TheEraseFailurePaths) {
-    for (const auto& [name, algo, limit] : {std::tuple{"Am29F400BB", 20, 1300}, std::tuple{"Am29F040", 27, 900}}) {
+    for (const auto& [name, algo, limit] : {std::tuple{"Am29F400BB(x8)", 20, 1300}, std::tuple{"Am29F040", 27, 900}}) {
         SCOPED_TRACE(algo);
         Use(name, algo);
         faults->chipNeverReady = true;
@@ -130,7 +130,7 @@ TEST_F(A9Flash, TheEraseFailurePaths) {
 // below this part's VID: its steps (CE# at high voltage with OE#, the pulse
 // address 12084h) are pinned instead.
 TEST_F(A9Flash, TheA9ProtectionLeavesTheFlaggedSectors) {
-    Use("Am29F400BB", 20);
+    Use("Am29F400BB(x8)", 20);
     const auto sectors = latch::SectorProtTbl(SubAlgo);
     ASSERT_EQ(sectors.size(), 12u);
     std::vector<std::uint8_t> flags(11, 0);
@@ -148,7 +148,7 @@ TEST_F(A9Flash, TheA9ProtectionLeavesTheFlaggedSectors) {
     EXPECT_EQ(Chip()[0], 0x00);
     EXPECT_EQ(Chip()[0x4000], 0xFF);
 
-    Use("Am29F400BB", 20);
+    Use("Am29F400BB(x8)", 20);
     SubAlgo1 = 1;
     view.supplies = {1, 2};
     EXPECT_EQ(Traced([&] { return PgmSectorProt_20(flags, 11, sectors); }), -1);
@@ -180,7 +180,7 @@ TEST_F(A9Flash, TheAdapterProtectSteps) {
 // with bit 4 clear, 24 for bit 7 alone; a page size of 0 is refused before
 // any supply.
 TEST_F(A9Flash, ThePageModeSteps) {
-    Use("Am29F400BB", 20);
+    Use("Am29F400BB(x8)", 20);
     CurDev.Algo = 23;
     pg.Page = 4;
     Bytes(8);
