@@ -75,6 +75,7 @@ constexpr TripRow kRows[] = {
     {"S29GL064N", 8, 0x20000},
     // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
     {"Am29F040B", 8, 0x8000},
+    {"Am29F040B", 0, 0x11000},  // the latch bus of the parallel-port models
     {"Am29LV017D", 8, 0x8000},
     {"Am29LV065D", 8, 0x8000, 0, 0x7F0000},
     {"W29EE011", 8, 0x8000},  // its identifiers after the six-cycle entry

@@ -30,6 +30,8 @@
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_engine.h"
+#include "algo/parallel/jedec_latch_a9_flash.h"
+#include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_unlock_engine.h"
@@ -87,6 +89,8 @@ void RegisterFamilies() {
     RegisterJedecBufferEngine();
     RegisterJedecPpbEngine();
     RegisterJedecByteEngine();
+    RegisterJedecLatchByteFlash();
+    RegisterJedecLatchA9Flash();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();
     RegisterJedecUnlockEngine();

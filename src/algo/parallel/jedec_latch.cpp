@@ -169,7 +169,7 @@ void PowerScope::Run(const std::vector<Step>& steps) const {
                 HwFunc.SetPull(s.a, plan_.pull);
                 break;
             case Step::Levels:
-                HwFunc.SetLevels(0, 0, 0, 0);
+                HwFunc.SetLevels(s.a, s.b, 0, 0);
                 break;
             case Step::Ground:
                 HwFunc.GndOnOff(s.a);

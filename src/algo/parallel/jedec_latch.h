@@ -57,8 +57,10 @@ struct Step {
 };
 
 // The steps, named as the flow charts say them.
-constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }  // SetPull(mode, the pin level)
-constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }          // SetLevels(0, 0, 0, 0)
+constexpr Step PullMode(int mode) { return {Step::Pull, mode, 0}; }          // SetPull(mode, the pin level)
+constexpr Step LevelsOff() { return {Step::Levels, 0, 0}; }                  // SetLevels(0, 0, 0, 0)
+// SetLevels(ch1, ch2, 0, 0): supply channels 1 and 2 at levels (0.1 V), 3 and 4 at 0.
+constexpr Step SupplyLevels(int ch1, int ch2) { return {Step::Levels, ch1, ch2}; }
 constexpr Step GroundOn() { return {Step::Ground, 1, 0}; }
 constexpr Step GroundOff() { return {Step::Ground, 0, 0}; }
 constexpr Step VccOn() { return {Step::Vcc, 1, 0}; }  // at the scope's VCC

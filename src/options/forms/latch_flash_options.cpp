@@ -4,6 +4,8 @@
 #include <string>
 
 #include "algo/parallel/jedec_acc_flash.h"
+#include "algo/parallel/jedec_latch_a9_flash.h"
+#include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_lockdown_flash.h"
 #include "algo/parallel/jedec_page_flash.h"
 #include "options/forms/family_options.h"
@@ -14,9 +16,12 @@ namespace {
 
 // The dialog's own names of the routines where they differ.
 const std::pair<const char*, const char*> kDialogNames[] = {
-    {"RdSectorProt_46", "RdSecProt_46"},     {"RdSectorProt_78", "RdSecProt_78"},
-    {"PgmSectorProt_78", "PgmSecProt_78"},   {"RdSectorProt_396", "RdSecProt_396"},
-    {"PgmSectorProt_396", "PgmSecProt_396"},
+    {"RdSectorProt_46", "RdSecProt_46"},       {"RdSectorProt_78", "RdSecProt_78"},
+    {"PgmSectorProt_78", "PgmSecProt_78"},     {"RdSectorProt_396", "RdSecProt_396"},
+    {"PgmSectorProt_396", "PgmSecProt_396"},   {"RdSectorProt_72", "RdSecProt_72"},
+    {"PgmSectorProt_72", "PgmSecProt_72"},     {"RdSectorProt_20", "RdSecProt_20"},
+    {"PgmSectorProt_20", "PgmSecProt_20"},     {"RdSectorProt_27", "RdSecProt_27"},
+    {"PgmSectorProt_27", "PgmSecProt_27"},
 };
 
 void Add(const latch::SectorProtRoutines& routines) {
@@ -33,6 +38,8 @@ void RegisterLatchFlashOptions() {
     Add(JedecAccFlashProtRoutines());
     Add(JedecLockdownFlashProtRoutines());
     Add(JedecPageFlashProtRoutines());
+    Add(JedecLatchByteFlashProtRoutines());
+    Add(JedecLatchA9FlashProtRoutines());
     OptActions().SectorAddrTbl = [](int subAlgo) { return latch::SectorProtTbl(subAlgo); };
 }
 

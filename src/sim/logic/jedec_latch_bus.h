@@ -45,7 +45,7 @@ struct JedecLatchPins {
     std::uint8_t ce, oe, we, reset;
     std::uint8_t byteHigh;  // a BYTE# pin held high for word mode (0: none)
     int width;              // 8 or 16
-    std::uint8_t byteLow = 0;  // a BYTE# pin held low for byte mode (0: none)
+    std::uint8_t byteLow = 0;  // a BYTE# pin held low for byte mode (A-1 then leads out on a data pin)
 };
 
 // A line's level under a control value: driven low, driven high, or let go.
