@@ -37,12 +37,12 @@ TEST(ProtectOptions, TheProtectChoiceIsStoredOnOk) {
     ResetProgramState();
 }
 
-TEST(ProtectOptions, LockoutButtonsAreNotAvailableOnTheUsbModels) {
+TEST(ProtectOptions, LockoutButtonsAreNotAvailableWhereTheProgrammerHasNoForm) {
     RecordingFrontend ui;
     ResetProgramState();
     ResetOptActions();
     RegisterProtectOptions();
-    HwModel = 4;
+    HwModel = 2;
     for (const char* name : {"RdBootLockout", "ActBootLockoutLower", "ActBootLockoutUpper", "ActBootLockoutUnlock"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(OptActions().routines.count(name));
