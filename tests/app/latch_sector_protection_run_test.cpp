@@ -10,8 +10,12 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "core/messages.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -68,12 +72,23 @@ TEST_P(LatchSectorProtectionRun, WriteProtectsTheMarkedSectorsAndReadShowsThem) 
         SecProtDialog dialog(false, nullptr);
         ASSERT_EQ(dialog.List()->topLevelItemCount(), c.sectors);
         dialog.WriteToDevice();
-        // A picture of the dialog, when FENNICK_SHOTS names a folder.
-        if (const char* dir = std::getenv("FENNICK_SHOTS")) {
+    }
+    // Pictures of the dialog in English, Korean and Japanese, when
+    // FENNICK_SHOTS names a folder.
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) {
+        const std::string library = LibraryPath;
+        LibraryPath = FENNICK_TEST_SOURCE_DIR "/data";
+        for (const auto& [id, tag] : {std::pair{kLangIdEnglish, "en"}, {kLangIdKorean, "ko"}, {kLangIdJapanese, "ja"}}) {
+            svLangId.Set(id);
+            FreeLngFile();
+            SecProtDialog dialog(false, nullptr);
             dialog.show();
             QApplication::processEvents();
-            dialog.grab().save(QString(dir) + "/secprot_" + c.device + ".png");
+            dialog.grab().save(QString(dir) + "/secprot_" + c.device + "_" + tag + ".png");
         }
+        svLangId.Set(kLangIdEnglish);
+        FreeLngFile();
+        LibraryPath = library;
     }
     EXPECT_TRUE(ui.LogHas("Protect ok.")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());

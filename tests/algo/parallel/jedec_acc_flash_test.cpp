@@ -149,6 +149,36 @@ TEST_F(AccFlash, TheEraseFailurePaths) {
     EXPECT_TRUE(ui.LogHas("Adapter 80 has no ACC line for this device.")) << ui.LogText();
 }
 
+// The protection write needs the adapter's high-voltage lines of its
+// procedure, and the Security slot a sector layout: without them the entry
+// is refused with -1 before any supply is on.
+TEST_F(AccFlash, TheProtectionWriteRefusesWhatItCannotDrive) {
+    struct Case {
+        std::uint32_t adapter;
+        int subAlgo1;
+        const char* line;
+    };
+    const Case cases[] = {
+        {999, 0, "Adapter 999 has no RESET# line for this device."},  // an unlisted adapter
+        {107, 1, "Adapter 107 has no OE# line for this device."},     // A9 without OE#
+        {92, 3, "Adapter 92 has no CE# line for this device."},       // the unprotect raises CE# too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adapter);
+        Use("MX29LV160BTC", 46);
+        CurDev.AdtNo = c.adapter;
+        SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
+        std::vector<std::uint8_t> flags(35, 0);
+        EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_46")(flags, 35, latch::SectorProtTbl(SubAlgo)); }), -1);
+        EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
+        EXPECT_TRUE(ui.LogHas(c.line)) << ui.LogText();
+    }
+    Use("MX29LV160BTC", 46);
+    SubAlgo = 255;  // no sector layout
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Security(); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
+}
+
 // With the widened command addresses every command cycle carries its low
 // byte in bits 8-15 too; the addresses that are only set for reads do not.
 TEST_F(AccFlash, WidenedCommandAddresses) {

@@ -9,6 +9,7 @@
 
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/program_state.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -154,6 +155,22 @@ TEST_F(LockdownFlash, TheTwoDiePartAndThe33VoltPart) {
     faults->emptySocket = true;
     EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
     EXPECT_EQ(OpState.VCCP, 33);
+}
+
+// On two gang sockets each erase pass of the two-die part waits for socket
+// 0 and then socket 1, the second pass starting again at socket 0.
+TEST_F(LockdownFlash, BothErasePassesCheckEverySocket) {
+    Use("AT49BV160", 78, 3);
+    board->InsertChip("AT49BV160", sim::MakeChipModel("AT49BV160"), "", 1);
+    GangIdx = 1;
+    CurDev.DevFlags = 0x400;
+    Words(1);
+    const int r = Traced([] { return CurAlgoOps.Erase(); });
+    GangIdx = 0;
+    ASSERT_EQ(r, 1) << ui.LogText();
+    const Steps socket0 = {"r3=254", "r4=223"}, socket1 = {"r3=253", "r4=223"};
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=16"}, socket0, socket1, {"r9=11"}, {"r6=16"}, socket0, socket1}))
+        << Join(steps);
 }
 
 }  // namespace

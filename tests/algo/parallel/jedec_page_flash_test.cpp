@@ -125,5 +125,22 @@ TEST_F(PageFlash, SectorProtection) {
     EXPECT_EQ(OpState.CurAddr, locked);
 }
 
+// A protection write that fails (at 5 V on RESET# the model's sectors do not
+// unprotect) still takes RESET# and the supply channels down and powers the
+// socket off.
+TEST_F(PageFlash, AFailedProtectionWriteSwitchesEverythingOff) {
+    Use("S29GL064N", 396);
+    pg.Vpp = 500;
+    const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(SubAlgo);
+    const int count = static_cast<int>(sectors.size()) - 1;
+    std::vector<std::uint8_t> flags(static_cast<std::size_t>(count), 0);
+    view.supplies = {1, 2};
+    EXPECT_EQ(Traced([&] { return Routine("PgmSectorProt_396")(flags, count, sectors); }), -1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"L1=50", "L2=50"},
+                                       {"r6=240", "r3=255", "vpp12-"},
+                                       {"L1=10", "L2=10", "r4=147", "r3=255", "vcc-", "gnd-"}}))
+        << Join(steps);
+}
+
 }  // namespace
 }  // namespace fennick::test
