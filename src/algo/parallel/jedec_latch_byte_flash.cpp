@@ -289,7 +289,7 @@ void EraseSetupProtect(JedecBus& b) {
 // DQ6 has stopped toggling: two reads agree in bit 6 (up to 1000 reads, 10 units apart).
 bool ToggleStopped(JedecBus& b) {
     int last = Cmd(b);
-    for (int n = 0; n < 1000; ++n) {
+    for (int n = 1; n < 1000; ++n) {
         Units(10);
         const int v = Cmd(b);
         if (((v ^ last) & 0x40) == 0) return true;
@@ -370,10 +370,13 @@ int ProtOe(JedecBus& b, const ProtectTarget& t, bool sel) {
 }
 int UnprotOe(JedecBus& b, const ProtectTarget& t) {
     OeEntry(b, t, 0x62);
+    // Each pulse goes to the first sector not yet verified, the first one too.
+    bool first = true;
     const int r = Passes(
         t, 1000,
         [&](std::uint32_t at) {
-            SectorAddress(b, at, 0);
+            SectorAddress(b, first && !t.groups.empty() ? t.groups.front() : at, 0);
+            first = false;
             Low(0x62);
             Data(0x60);
             Hv(t.oePin, false);

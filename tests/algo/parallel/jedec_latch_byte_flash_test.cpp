@@ -242,5 +242,17 @@ TEST_F(ByteFlash72, TheStepsOfTheResetProcedure) {
         << Join(steps);
 }
 
+// Procedure 1's unprotect pulses at the first sector not yet verified, the
+// first pulse too: here the first sector starts at 64 KB.
+TEST_F(ByteFlash72, TheOeUnprotectPulsesAtTheFirstUnverifiedSector) {
+    Use("Am29F040B", 72);
+    SubAlgo1 = 1;
+    std::vector<std::uint8_t> flags(2, 0);
+    const std::vector<std::uint32_t> sectors = {0x10, 0x20};
+    Traced([&] { return PgmSectorProt_72(flags, 2, sectors); });
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=98", "r6=96"}, {"r1=0", "r2=1", "r0=98", "r6=96", "vpp32-"}}))
+        << Join(steps);
+}
+
 }  // namespace
 }  // namespace fennick::test
