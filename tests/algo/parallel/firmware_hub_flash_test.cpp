@@ -101,7 +101,7 @@ TEST_F(FirmwareHub, BlockEraseWalksTheLayoutInsideTheRange) {
 }
 
 TEST_F(FirmwareHub, AnUnlistedPackageIsRefusedBeforeAnySupply) {
-    for (const char* device : {"SST49LF008A", "82802AB"}) {
+    for (const char* device : {"SST49LF008A", "82802AB", "SST49LF016C"}) {
         SCOPED_TRACE(device);
         Select(device);
         for (int cmd : {kCmdRead, kCmdProgram, kCmdErase}) {
