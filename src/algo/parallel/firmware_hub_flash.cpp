@@ -337,7 +337,6 @@ int EraseIntelHub() {
             // A ready status with the erase-error bit fails the block.
             if (IntelEraseFailed(UsbRbWord(0))) {
                 DbgPrintf("Erase error Addr:%X Status:%02X", a, UsbRbWord(0));
-                WrAddr16Data8(0, kIntelClearStatus);
                 return -1;
             }
         }

@@ -16,8 +16,10 @@ struct FwhRegion {
 // The regions of a row; empty for a row without blocks (or past the table).
 std::vector<FwhRegion> FwhBlockTbl(int row);
 
-// The start of every block of a row that begins below the device's end: the
-// rows state some layouts with one block more than their parts hold.
+// The start of every block of a row that begins below the device's end. A
+// row whose block count is one more than its regions hold has its last block
+// where the regions end: inside the part (the top boot block of rows 30 to
+// 32), or at the part's end, where it is left out.
 std::vector<std::uint32_t> FwhBlockStarts(int row, std::uint32_t deviceBytes);
 
 }  // namespace fennick

@@ -143,6 +143,7 @@ void BlockCommand(std::uint32_t block, std::uint8_t cmd) {
 // D0h at its address), the engine polling each.
 int UnlockAllBlocks() {
     std::uint32_t a = 0;
+    SetAddr32(a);
     for (int n = 0; n < fam.layout.BlockSize(); ++n) {
         BlockCommand(a, kIntelLockSetup);
         HwFunc.WrReg(kParRegDataLow, kIntelUnlock);
@@ -334,7 +335,6 @@ int EraseStatusWait(std::uint32_t block) {
         if (!(st & kIntelReady)) continue;
         if (!IntelEraseFailed(st)) return 1;
         DbgPrintf("Erase error Addr:%X Status:%02X", block, st);
-        WrAddr16Data8(0, kIntelClearStatus);
         return -1;
     }
     return -1;
@@ -347,6 +347,7 @@ int Erase() {
     IntelVppScope vpp;
     vpp.On();
     if (UnlockAllBlocks() != 1) return -1;
+    SetAddr32(0);
     for (int n = fam.layout.BlockAt(ChipStart); n < fam.layout.BlockSize(); ++n) {
         const std::uint32_t block = fam.layout.Start(n);
         if (block > ChipEnd) break;

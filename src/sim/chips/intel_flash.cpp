@@ -1010,12 +1010,15 @@ const IntelFlashRow k28F001BXT{
 // kind with single-word factory programming: 4 K-word parameter blocks and
 // 32 K-word main blocks, 12 V on VPP for the mode. The kind with buffered
 // factory programming: 16 K-word parameter blocks and 64 K-word main
-// blocks, 32-word buffers, 9 V on VPP. Word program times of the modes,
-// identifiers and the I/O supply ranges are not checked.
+// blocks, 32-word buffers, 9 V on VPP. Outside the factory modes both kinds
+// program and erase from a logic-level VPP up. Word program times of the
+// modes, that VPP minimum, identifiers and the I/O supply ranges are not
+// checked.
+constexpr int kLogicVppMinMv = 1650;
 IntelFlashRow FactoryRow(const char* prefix, std::uint16_t dev, std::vector<SizeRun> blocks, FactoryMode factory) {
     const bool words = factory == FactoryMode::Words;
-    IntelFlashRow r{prefix, &kAdapter266, 16, 0x89, dev, std::move(blocks), 1700, 3600,
-                    words ? 11400 : 8500, words ? 13000 : 10000, 12, 1000000, 0, Locks::PowerUp};
+    IntelFlashRow r{prefix,         &kAdapter266,          16, 0x89,    dev, std::move(blocks), 1700, 3600,
+                    kLogicVppMinMv, words ? 13000 : 10000, 12, 1000000, 0,   Locks::PowerUp};
     r.factory = factory;
     r.factoryWords = words ? 0 : 32;
     r.factoryVppMinMv = words ? 11400 : 8500;

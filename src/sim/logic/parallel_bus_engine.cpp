@@ -42,13 +42,13 @@ constexpr int kPolEntered = 5, kPolReadyForData = 6;
 constexpr std::uint16_t kStatusErrors = 0x30;  // erase and program error bits of a status register
 
 constexpr std::uint64_t kFlashStrobeUs = 1;
-constexpr int kBytePgmPulses = 25;
-constexpr int kNorFlashConfig = 74;
-constexpr int kHubConfig = 99;  // firmware-hub flash in its parallel mode
-constexpr int kLpcConfig = 100;  // firmware-hub and LPC flash on their 4-bit bus
+constexpr int kBytePgmPulses = 25;   // pulses of the engine's byte programming before it gives up
+constexpr int kNorFlashConfig = 74;  // the configuration of the flash parts; 4 is the EPROMs'
+constexpr int kHubConfig = 99;       // firmware-hub flash in its parallel mode
+constexpr int kLpcConfig = 100;      // firmware-hub and LPC flash on their 4-bit bus
 constexpr int kHubStream = 125, kHubReadReset = 126;
 constexpr int kSyncClocks = 32;  // clocks the engine waits for a part's sync
-constexpr std::uint16_t kIntelProgram = 0x40;  // the configuration of the flash parts; 4 is the EPROMs'  // pulses of the engine's byte programming before it gives up
+constexpr std::uint16_t kIntelProgram = 0x40;
 constexpr std::uint64_t kProgramPulseUs = 10, kVerifyUs = 6, kErasePulseUs = 10000;
 
 class ParallelBusEngine : public LogicConfig {

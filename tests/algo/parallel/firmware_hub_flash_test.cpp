@@ -101,7 +101,7 @@ TEST_F(FirmwareHub, BlockEraseWalksTheLayoutInsideTheRange) {
 }
 
 TEST_F(FirmwareHub, AnUnlistedPackageIsRefusedBeforeAnySupply) {
-    for (const char* device : {"SST49LF008A", "82802AB"}) {
+    for (const char* device : {"SST49LF008A", "82802AB", "SST49LF016C"}) {
         SCOPED_TRACE(device);
         Select(device);
         for (int cmd : {kCmdRead, kCmdProgram, kCmdErase}) {
@@ -200,9 +200,13 @@ TEST_F(FirmwareHub, NibbleRecordSteps) {
         HwFunc.Reset();
         steps = StepsOf(*trace, view);
     }
-    EXPECT_EQ(CountStep(steps, "r119=0"), 36) << "a lock register cleared for each of the 36 blocks";
-    // Firmware-hub cycles: 20h, D0h at each of the five blocks of the last 64 K.
-    EXPECT_EQ(CountRun(steps, {"r10=255", "r119=32", "r10=255", "r119=208"}), 5) << Join(steps);
+    // The layout row states 35 blocks, one more than its regions: the 16 KB
+    // top boot block, where the regions end.
+    EXPECT_EQ(CountStep(steps, "r119=0"), 35) << "a lock register cleared for each of the 35 blocks";
+    // Firmware-hub cycles: 20h, D0h at each of the four blocks of the last
+    // 64 K (32, 8, 8 and 16 KB).
+    EXPECT_EQ(CountRun(steps, {"r10=255", "r119=32", "r10=255", "r119=208"}), 4) << Join(steps);
+    EXPECT_EQ(CountRun(steps, {"r10=191", "r119=0"}), 4) << "lock registers of the last 64 K, FFBF0002h up";
 
     Select("SST49LF016C-LPC");
     ChipStart = 0;

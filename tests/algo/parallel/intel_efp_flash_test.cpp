@@ -209,6 +209,10 @@ TEST_F(IntelEfp, TheFailuresThePartsReport) {
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
     EXPECT_EQ(ChipWord(0), 0xFFFF);
     EXPECT_FALSE(board->AnySupplyOn());
+    // A block erase needs no more than that logic-level supply.
+    Chip()[0] = 0x00;
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0), 0xFFFF);
 
     Select("28F320W30B");
     svEraseBeforePgm.Set(0);
