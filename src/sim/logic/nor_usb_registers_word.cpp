@@ -99,6 +99,7 @@ public:
                 pollData_ = static_cast<std::uint8_t>(value);
                 return true;
             case kPollCmd:
+                b.Note(TraceKind::Register, command, value, "polling command");
                 switch (value) {
                     case kPollEqual:
                     case kPollDq7:
