@@ -141,14 +141,15 @@ void ExitSecuredSilicon() {
     DbgPrintf("ExitSecuredSilicon");
 }
 
-// The range of one operation moved to the secured silicon sector's 128
-// words after the main array, and back.
+// The secured silicon sector's 128 words follow the main array.
+std::uint32_t SecSiBase() { return CurDev.Size - kSecSiWords; }
+bool RangeReachesSecSi() { return ChipEnd >= SecSiBase(); }
+
+// The part of the operation's range that lies in the secured silicon
+// sector, and back.
 class SecSiRange {
 public:
-    SecSiRange() : start_(ChipStart), end_(ChipEnd) {
-        ChipStart = CurDev.Size - kSecSiWords;
-        ChipEnd = CurDev.Size - 1;
-    }
+    SecSiRange() : start_(ChipStart), end_(ChipEnd) { ChipStart = std::max(ChipStart, SecSiBase()); }
     ~SecSiRange() {
         ChipStart = start_;
         ChipEnd = end_;
@@ -238,12 +239,12 @@ int Program() {
         r = PgmMain(fam.noPageProgram || fam.wordProgram);
         SupplyOff();
     }
-    if (r != 1) return r;
+    if (r != 1 || !RangeReachesSecSi()) return r;
     HwFunc.DelayMs(100);
     EnterSecuredSilicon();
     {
         SecSiRange sector;
-        const std::uint32_t base = ChipStart;
+        const std::uint32_t base = SecSiBase();
         r = PgmLoopWordAll([base] { return PgmWord(OpState.CurAddr - base); });
         if (r == 1) r = FinalPollingCheck(ChipEnd);
     }
@@ -261,11 +262,11 @@ int Read(int type) {
         MainRange main;
         r = RdLoopRom16All(type);
     }
-    if (r != 1) return r;
+    if (r != 1 || !RangeReachesSecSi()) return r;
     EnterSecuredSilicon();
     {
         SecSiRange sector;
-        const std::uint32_t base = ChipStart;
+        const std::uint32_t base = SecSiBase();
         r = RdLoopRom16Fn(type, [base](std::uint32_t a) {
             SetAddr32(a - base);
             HwFunc.WrReg(reg::kCtl4, kReadModeSecSi);
