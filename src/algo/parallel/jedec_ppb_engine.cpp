@@ -35,7 +35,7 @@ constexpr std::uint32_t kFlagPpb = 0x0400, kFlagDpbSpb = 0x1000, kFlagWordProgra
 constexpr int kSectorEraseTries = 10000;
 
 struct Family {
-    bool ppb = false, dpbSpb = false, wordProgram = false, sectorErase = false;
+    bool ppb = false, dpbSpb = false, wordProgram = false;
     bool vppOn = false;
 };
 Family fam;
@@ -87,7 +87,6 @@ int SetUp(int op) {
     fam.ppb = f & kFlagPpb;
     fam.dpbSpb = f & kFlagDpbSpb;
     fam.wordProgram = f & kFlagWordProgram;
-    fam.sectorErase = (pg.MfgId == 0x7F && pg.DevId == 0x227E) || (fam.dpbSpb && pg.MfgId == 0xC2);
     DbgPrintf("Page:%d", OpState.Page);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     const int busSpeed = DevNameHas("S29GL128PxxTxxR2") ? 6 : 5;
@@ -203,26 +202,15 @@ int SectorErase() {
 }
 
 // Sector by sector for the parts that ask for it, else the chip erase.
-int Erase() {
-    const bool bySector =
-        (pg.MfgId == 0x7F && pg.DevId == 0x227E) || ((CurDev.DevFlags & kFlagDpbSpb) && pg.MfgId == 0xC2);
-    return bySector ? SectorErase() : ChipErase();
-}
+int Erase() { return PpbEraseBySector() ? SectorErase() : ChipErase(); }
 
-bool Groups(ProtectTarget& t) {
-    SectorTables tables;
-    if (!CurrentSectorTables(tables)) return false;
-    t.groups.assign(tables.groups.begin(), tables.groups.end() - 1);
-    t.marks = SectorProtByte.Get();
-    return t.groups.size() <= t.marks.size();
-}
 
 // Dialog Read.
 int RdSecProtY3_396() {
     DialogReadLevel();
     PowerScope power(PowerDown);
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     if (SetUp(kOpRead) != 1) return -1;
     EngineJedecBus bus;
     if (!fam.ppb) return SectorStatus29ROM(bus, t, 0);  // autoselect, bit 0 at group | 2
@@ -239,7 +227,7 @@ int SectorUnProtectPPB() {
         PowerDown();
     });
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     if (SetUp(kOpProgram) != 1) return -1;
     EngineJedecBus bus;
     int r = 1;

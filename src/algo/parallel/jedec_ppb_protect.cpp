@@ -1,6 +1,9 @@
 #include "algo/parallel/jedec_ppb_protect.h"
 
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
 #include "core/log.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -76,6 +79,18 @@ int PpbDpbClear(JedecBus& bus) {
     PpbExitSet(bus);
     if (r != 1) LogPrintf("-DPB clear failed");
     return r;
+}
+
+bool PpbGroups(ProtectTarget& t) {
+    SectorTables tables;
+    if (!CurrentSectorTables(tables)) return false;
+    t.groups.assign(tables.groups.begin(), tables.groups.end() - 1);
+    t.marks = SectorProtByte.Get();
+    return t.groups.size() <= t.marks.size();
+}
+
+bool PpbEraseBySector() {
+    return (pg.MfgId == 0x7F && pg.DevId == 0x227E) || ((CurDev.DevFlags & 0x1000) && pg.MfgId == 0xC2);
 }
 
 int PpbForRangeSectors(const std::function<int(std::uint32_t)>& step) { return ForSectors(false, step); }

@@ -27,6 +27,13 @@ int PpbBitSet(JedecBus& bus, std::uint32_t address);
 // sector's DPB traced. 1, or -1.
 int PpbDpbClear(JedecBus& bus);
 
+// The current device's protection groups and the dialog's marks; false
+// when the device has no layout or more groups than marks.
+bool PpbGroups(ProtectTarget& t);
+// The parts erased sector by sector: expected ids 7Fh with 227Eh, or a
+// Macronix part with DPBs and SPBs (device flag 1000h).
+bool PpbEraseBySector();
+
 // The step at each sector start of the range, stopping at a result other than 1.
 int PpbForRangeSectors(const std::function<int(std::uint32_t)>& step);
 

@@ -48,7 +48,7 @@ constexpr int kHvPin = 2;  // the socket pin of the 12 V protection methods
 
 struct Family {
     bool slowBus = false, pageReset = false, ppb = false, dpbSpb = false, wordProgram = false, secSi = false;
-    bool noPageProgram = false, m29ew = false, sectorErase = false;
+    bool noPageProgram = false, m29ew = false;
     bool vppOn = false;
 };
 Family fam;
@@ -66,7 +66,6 @@ void TakeFlags() {
     fam.noPageProgram = NameBegins("N04C1633E3BM");
     const std::string tail = CurDevName.size() > 2 ? CurDevName.substr(2) : "";
     fam.m29ew = tail.rfind("28F256M29E", 0) == 0 || tail.rfind("28F128M29E", 0) == 0;
-    fam.sectorErase = (pg.MfgId == 0x7F && pg.DevId == 0x227E) || (fam.dpbSpb && pg.MfgId == 0xC2);
 }
 
 void PowerDown() {
@@ -310,27 +309,14 @@ int SectorErase() {
     });
 }
 
-int Erase() {
-    const bool bySector =
-        (pg.MfgId == 0x7F && pg.DevId == 0x227E) || ((CurDev.DevFlags & kFlagDpbSpb) && pg.MfgId == 0xC2);
-    return bySector ? SectorErase() : ChipErase();
-}
+int Erase() { return PpbEraseBySector() ? SectorErase() : ChipErase(); }
 
-bool Groups(ProtectTarget& t) {
-    SectorTables tables;
-    if (!CurrentSectorTables(tables)) return false;
-    t.groups.assign(tables.groups.begin(), tables.groups.end() - 1);
-    t.marks = SectorProtByte.Get();
-    const bool fits = t.groups.size() <= t.marks.size();
-    if (!fits) LogPrintf("-%s: more protection groups than marks", CurDevName.c_str());
-    return fits;
-}
 
 // Dialog Read.
 int RdSecProtY2_396() {
     DialogReadLevel();
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     PowerScope power(PowerDown);
     if (const int r = SetUp(kOpRead); r != 1) return r;
     UsbRegisterJedecBus bus;
@@ -343,7 +329,7 @@ int RdSecProtY2_396() {
 int SectorUnProtectPPB2() {
     DialogReadLevel();
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     PowerScope power([] {
         HwFunc.SetLevel(1, 0);
         HwFunc.SetLevel(2, 0);
