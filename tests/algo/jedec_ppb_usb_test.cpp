@@ -228,6 +228,13 @@ TEST_F(JedecPpbUsb, SchemesByPackageAdapterAndName) {
     }
 }
 
+TEST(JedecPpbUsbTimings, OneByteAtLowVccElseTwoByTheFlag) {
+    using T = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(JedecPpbUsbTimings(24, true), (T{{0xE402, 65}}));
+    EXPECT_EQ(JedecPpbUsbTimings(33, false), (T{{0xE402, 20}, {0xE425, 40}}));
+    EXPECT_EQ(JedecPpbUsbTimings(33, true), (T{{0xE402, 50}, {0xE425, 60}}));
+}
+
 // The same page on the USB register logic and on the bus engine: each its
 // own poll (the logic's DQ7 wait after the page, the engine's register 122),
 // the same command and data cycles.

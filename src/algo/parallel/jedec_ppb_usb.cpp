@@ -114,15 +114,7 @@ int SetUp(int op) {
     OpState.VCCP = op == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(1, std::max(OpState.VCCP, 24));
     PowerOnPar();
-    if (OpState.VCCP <= 24) {
-        UsbPokeXdata(kWaveformRead, 65);
-    } else if (fam.slowBus) {
-        UsbPokeXdata(kWaveformRead, 50);
-        UsbPokeXdata(kWaveformPoll, 60);
-    } else {
-        UsbPokeXdata(kWaveformRead, 20);
-        UsbPokeXdata(kWaveformPoll, 40);
-    }
+    for (const auto& [address, value] : JedecPpbUsbTimings(OpState.VCCP, fam.slowBus)) UsbPokeXdata(address, value);
     return 1;
 }
 
@@ -357,6 +349,12 @@ int SectorUnProtectPPB2() {
 int Option() { return ShowDevOptionOf(kAlgoJedecPpb); }
 
 }  // namespace
+
+std::vector<std::pair<int, int>> JedecPpbUsbTimings(int vcc, bool slowBus) {
+    if (vcc <= 24) return {{kWaveformRead, 65}};
+    if (slowBus) return {{kWaveformRead, 50}, {kWaveformPoll, 60}};
+    return {{kWaveformRead, 20}, {kWaveformPoll, 40}};
+}
 
 int JedecPpbUsbScheme() {
     const int pins = PinInfo(CurDev.PinStyle).PinCount;

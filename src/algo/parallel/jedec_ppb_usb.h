@@ -18,6 +18,9 @@ std::vector<std::pair<const char*, std::function<int()>>> JedecPpbUsbOptionRouti
 // The socket scheme of the current device (register 14): by the catalogue's
 // algorithm and download numbers, the package's pins and the adapter.
 int JedecPpbUsbScheme();
+// The bus timing bytes of the USB controller (address, value) for a VCC in
+// 0.1 V: one at 2.4 V and below, else two, slower with device flag 100h.
+std::vector<std::pair<int, int>> JedecPpbUsbTimings(int vcc, bool slowBus);
 
 class JedecBus;
 struct ProtectTarget;
