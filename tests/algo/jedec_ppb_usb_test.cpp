@@ -174,6 +174,23 @@ TEST_F(JedecPpbUsb, TheSolidBitsCanOnlyBeAddedAndAFailedBitFailsTheWrite) {
     EXPECT_EQ(Routine("SectorUnProtectPPB2"), -1);
 }
 
+// Without the PPB flag the 12 V methods run with the supply on socket pin 2;
+// this part does not answer them, and the failed write leaves every supply off.
+TEST_F(JedecPpbUsb, TheHighVoltageMethodsUseSocketPin2AndAFailureStillPowersDown) {
+    Select("S29GL064N");
+    CurDev.DevFlags = 0;
+    pg.Vpp = 1200;
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    trace->Clear();
+    EXPECT_EQ(Routine("SectorUnProtectPPB2"), -1);
+    EXPECT_THAT(ui.trace, Contains("Protect Block:   0 Addr:        0h"));
+    const auto& ev = trace->Events();
+    EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.a == 2 && e.b && e.text.find("vpp") != std::string::npos;
+    }));
+}
+
 TEST_F(JedecPpbUsb, TimeOutAbortAndRefusalsLeaveTheSocketUnpowered) {
     Select("S29GL064N");
     svIdCheck.Set(0);
