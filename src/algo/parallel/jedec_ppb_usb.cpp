@@ -227,7 +227,7 @@ int Program() {
         MainRange main;
         SupplyOn();
         if (fam.noPageProgram) DbgPrintf("NoPageProgram Selected.");
-        r = PgmMain(fam.noPageProgram || fam.wordProgram);
+        r = PgmMain(fam.noPageProgram);
         SupplyOff();
     }
     if (r != 1 || !RangeReachesSecSi()) return r;
