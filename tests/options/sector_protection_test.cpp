@@ -12,6 +12,7 @@
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "options/forms/family_options.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
 
@@ -154,6 +155,27 @@ TEST_F(SectorProtection, ReadAndWriteUseTheCatalogueAlgorithmsRoutines) {
     EXPECT_EQ(calls, std::vector<std::string>{"write"});
     EXPECT_EQ(ui.log.back(), "Protect error.");
     EXPECT_EQ(beeps.back(), -1);
+}
+
+// The page-program NOR flash with PPB/DPB protection: its USB routines on
+// the models without the bus engine, the engine's on the others, all of
+// them registered.
+TEST_F(SectorProtection, ThePpbFlashTakesTheRoutinesOfItsProgrammer) {
+    RegisterUsbNorOptions();
+    CurDevEntry.Algo = CurDev.Algo = 396;
+    const SecProtRoutines usb = ChooseSecProtRoutines(false);
+    EXPECT_EQ(usb.read, "RdSecProtY2_396");
+    EXPECT_EQ(usb.write, "SectorUnProtectPPB2");
+    HwModel = kEngineModel;
+    const SecProtRoutines engine = ChooseSecProtRoutines(false);
+    EXPECT_EQ(engine.read, "RdSecProtY3_396");
+    EXPECT_EQ(engine.write, "SectorUnProtectPPB");
+    for (const auto& name : {usb.read, usb.write, engine.read, engine.write})
+        EXPECT_TRUE(OptActions().routines.count(name)) << name;
+    HwModel = kUsbModel;
+    SecProtDialog d(false);
+    d.show();
+    if (const char* dir = std::getenv("FENNICK_SHOTS")) d.grab().save(QString(dir) + "/sector_protection_396.png");
 }
 
 TEST_F(SectorProtection, OneTimeLockoutAsksFirst) {

@@ -73,6 +73,11 @@ constexpr TripRow kRows[] = {
     {"S29GL064A(x8)", 8, 0x20000, 0, 0x7E0000},
     {"AT49BV160", 8, 0x20000},
     {"S29GL064N", 8, 0x20000},
+    // The same part on the register logic of the USB models without the bus
+    // engine, and its kind with the secured silicon sector after the array.
+    {"S29GL064N", 4, 0x20000},
+    {"S29GL064N", 6, 0x20000},
+    {"S29GL064S", 5, 0x10080, 0, 0x3F0000},
     // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
     {"Am29F040B", 8, 0x8000},
     {"Am29F040B", 0, 0x11000},  // the latch bus of the parallel-port models

@@ -7,6 +7,7 @@
 #include "algo/parallel/jedec_engine_bus.h"
 #include "algo/parallel/jedec_engine_session.h"
 #include "algo/parallel/jedec_nor_engine.h"
+#include "algo/parallel/jedec_ppb_protect.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -31,20 +32,16 @@ constexpr int kAdapterOwnMap = 203;
 
 constexpr std::uint32_t kFlagPpb = 0x0400, kFlagDpbSpb = 0x1000, kFlagWordProgram = 0x2000;
 
-constexpr int kProtectTries = 25;
-constexpr int kToggleReads = 1000;
 constexpr int kSectorEraseTries = 10000;
 
 struct Family {
-    bool ppb = false, dpbSpb = false, wordProgram = false, sectorErase = false;
+    bool ppb = false, dpbSpb = false, wordProgram = false;
     bool vppOn = false;
 };
 Family fam;
 
 int PinOf(ParCtrl c) { return ParPinMap.C(c); }
 
-// The persistent/solid (C0h) and dynamic (E0h) command sets at 555h/2AAh.
-constexpr JedecCommandSet kSetCommands = kJedecShortByteCommands;
 constexpr JedecCommandSet kCommands = kJedecByteCommands;
 constexpr JedecCommandSet kWordCommands = kJedecWordCommands;
 
@@ -90,7 +87,6 @@ int SetUp(int op) {
     fam.ppb = f & kFlagPpb;
     fam.dpbSpb = f & kFlagDpbSpb;
     fam.wordProgram = f & kFlagWordProgram;
-    fam.sectorErase = (pg.MfgId == 0x7F && pg.DevId == 0x227E) || (fam.dpbSpb && pg.MfgId == 0xC2);
     DbgPrintf("Page:%d", OpState.Page);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     const int busSpeed = DevNameHas("S29GL128PxxTxxR2") ? 6 : 5;
@@ -110,76 +106,9 @@ void SupplyOn() {
     fam.vppOn = pg.Vpp != 0;
 }
 
-// ---- Protection-bit helpers ----
-
-// Bit 6 of two reads in a row equal: the write is done. 1, or -1.
-int ToggleWait() {
-    EngineJedecBus bus;
-    std::uint16_t prev = 0, cur = 0;
-    if (bus.ReadWord(prev) != 1) return -1;
-    for (int i = 0; i < kToggleReads; ++i) {
-        if (bus.ReadWord(cur) != 1) return -1;
-        if (((prev ^ cur) & 0x40) == 0) return 1;
-        prev = cur;
-    }
-    return -1;
-}
-
-void EnterPpb(JedecBus& bus) { JedecCommands(bus, kSetCommands).EnterPpb(); }
-void EnterDpb(JedecBus& bus) { JedecCommands(bus, kSetCommands).EnterDpb(); }
-void ExitSet(JedecBus& bus) {
-    bus.Write(0, kJedecSetExit, JedecForm::Addr16Byte);
-    bus.Write(0, 0x00, JedecForm::Addr16Byte);
-}
-// Bit 0 of the word at the address: 0 means the bit of that sector is set.
-int BitSet(JedecBus& bus, std::uint32_t address) {
-    bus.SetAddress(address);
-    std::uint16_t w = 0;
-    if (bus.ReadWord(w) != 1) return -1;
-    return (w & 1) == 0 ? 1 : 0;
-}
-
-// Every sector of the range (or of the chip), once, from its start.
-template <typename F>
-int ForSectors(bool wholeChip, F&& f) {
-    SectorTables tables;
-    if (!CurrentSectorTables(tables)) return -1;
-    for (std::size_t s = 0; s + 1 < tables.sectors.size(); ++s) {
-        const std::uint32_t start = tables.sectors[s], next = tables.sectors[s + 1];
-        if (!wholeChip && (next <= ChipStart || start > ChipEnd)) continue;
-        if (const int r = f(start); r != 1) return r;
-    }
-    return 1;
-}
-template <typename F>
-int ForRangeSectors(F&& f) {
-    return ForSectors(false, f);
-}
-
-// All DPBs of the range cleared, then their state traced.
 int DpbClear() {
     EngineJedecBus bus;
-    SetAddr32(0);
-    EnterDpb(bus);
-    const int r = ForRangeSectors([&bus](std::uint32_t sector) {
-        bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
-        bus.Write(sector, 0x01, JedecForm::Addr32Word);
-        if (ToggleWait() != 1) return -1;
-        HwFunc.Delay(500);
-        return 1;
-    });
-    ExitSet(bus);
-    EnterDpb(bus);
-    ForSectors(true, [&bus](std::uint32_t sector) {
-        bus.SetAddress(sector);
-        std::uint16_t w = 0;
-        bus.ReadWord(w);
-        DbgPrintf("DPB Addr(0x%08X) : 0x%02X", sector, w & 0xFF);
-        return 1;
-    });
-    ExitSet(bus);
-    if (r != 1) LogPrintf("-DPB clear failed");
-    return r;
+    return PpbDpbClear(bus);
 }
 
 // ---- Entries ----
@@ -204,51 +133,11 @@ int Read(int type) {
     return RdParWords16(type);
 }
 
-// The words of the page step: register 8 the low address byte, register 2
-// the high data byte, register 1 the low one (a page stays within 256 words).
-void PageData(std::uint32_t a, int n) {
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t v = PageCell(16, i);
-        HwFunc.WrReg(kParRegAddr0, static_cast<int>((a + static_cast<std::uint32_t>(i)) & 0xFF));
-        HwFunc.WrReg(kParRegDataHigh, static_cast<int>((v >> 8) & 0xFF));
-        HwFunc.WrReg(kParRegDataLow, static_cast<int>(v & 0xFF));
-    }
-}
-
 int PgmPage() {
     if (IsBufBlankChunk16()) return 1;
     const int n = CurPageCells();
     const std::uint32_t a = OpState.CurAddr;
-    switch (SubAlgo1) {
-        case 0:
-            WrAddr16Data8(0x555, kJedecUnlockData1);
-            WrAddr16Data8(0x2AA, kJedecUnlockData2);
-            WrAddr16Data8(0x555, 0xE6);
-            HwFunc.WrReg(kParRegAddr8, static_cast<int>((a >> 8) & 0xFF));
-            PageData(a, n);
-            break;
-        case 1:
-            // The count and the confirm follow the cells of this step.
-            WrAddr16Data8(0x5555, kJedecUnlockData1);
-            WrAddr16Data8(0x2AAA, kJedecUnlockData2);
-            WrAddr16Data16(a, kJedecWriteBuffer);
-            WrAddr16Data16(a, static_cast<std::uint16_t>(n - 1));
-            PageData(a, n);
-            WrAddr16Data16(a + static_cast<std::uint32_t>(n) - 1, kJedecBufferConfirm);
-            break;
-        case 2:
-            WrAddr16Data16(a, 0xA5);
-            PageData(a, n);
-            break;
-        default:
-            WrAddr16Data8(0x5555, kJedecUnlockData1);
-            WrAddr16Data8(0x2AAA, kJedecUnlockData2);
-            WrAddr16Data8(0x5555, kJedecProgram);
-            // The command cycles left 55h in address bits 8-15: the page's own go back first.
-            HwFunc.WrReg(kParRegAddr8, static_cast<int>((a >> 8) & 0xFF));
-            PageData(a, n);
-            break;
-    }
+    PpbPageCycles(SubAlgo1, a, n);
     HwFunc.WrReg(kParRegOverPgm, 0);
     return 1;
 }
@@ -302,7 +191,7 @@ int SectorErase() {
     if (fam.dpbSpb && DpbClear() != 1) return -1;
     EngineJedecBus bus;
     JedecCommands cmd(bus, kWordCommands);
-    int r = ForRangeSectors([&cmd](std::uint32_t sector) {
+    int r = PpbForRangeSectors([&cmd](std::uint32_t sector) {
         if (const int e = AddrModCheck(sector); e != 1) return e;
         SetAddr32(sector);
         cmd.SectorErase(sector);
@@ -313,89 +202,19 @@ int SectorErase() {
 }
 
 // Sector by sector for the parts that ask for it, else the chip erase.
-int Erase() {
-    const bool bySector =
-        (pg.MfgId == 0x7F && pg.DevId == 0x227E) || ((CurDev.DevFlags & kFlagDpbSpb) && pg.MfgId == 0xC2);
-    return bySector ? SectorErase() : ChipErase();
-}
+int Erase() { return PpbEraseBySector() ? SectorErase() : ChipErase(); }
 
-bool Groups(ProtectTarget& t) {
-    SectorTables tables;
-    if (!CurrentSectorTables(tables)) return false;
-    t.groups.assign(tables.groups.begin(), tables.groups.end() - 1);
-    t.marks = SectorProtByte.Get();
-    return t.groups.size() <= t.marks.size();
-}
-
-// One PPB (or SPB) programmed, up to 25 tries. 1, or -1.
-int ProgramProtectBit(JedecBus& bus, std::uint32_t group, bool enterEachTry) {
-    for (int i = 0; i < kProtectTries; ++i) {
-        bus.SetAddress(group);
-        if (enterEachTry) EnterPpb(bus);
-        bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
-        bus.Write(group, 0x00, JedecForm::Addr32Word);
-        HwFunc.Delay(150);
-        if (ToggleWait() != 1) return -1;
-        HwFunc.Delay(500);
-        if (BitSet(bus, group) == 1) return 1;
-    }
-    return -1;
-}
-
-// The PPBs of every group (selected false) or of the marked ones.
-int SectorProtectPPB(JedecBus& bus, const ProtectTarget& t, bool selected) {
-    SetAddr32(0);
-    int r = 1;
-    for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
-        if (selected && !t.marks[g]) continue;
-        r = ProgramProtectBit(bus, t.groups[g], true);
-        if (r != 1) LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
-    }
-    ExitSet(bus);
-    return r;
-}
-
-// All PPBs erased. 1, or -1 when the erase never ends.
-int SectorUnProtectPPBErase(JedecBus& bus) {
-    const int budget = PpbEraseTries(CurDev.Size);
-    SetAddr32(0);
-    EnterPpb(bus);
-    bus.Write(0, kJedecEraseSetup, JedecForm::Addr16Byte);
-    bus.Write(0, kJedecSectorErase, JedecForm::Addr16Byte);
-    HwFunc.DelayMs(15);
-    int r = -1;
-    for (int i = 0; i < budget; ++i) {
-        if (ToggleWait() != 1) break;
-        HwFunc.Delay(500);
-        if (BitSet(bus, 0) == 0) {
-            r = 1;
-            break;
-        }
-    }
-    ExitSet(bus);
-    return r;
-}
 
 // Dialog Read.
 int RdSecProtY3_396() {
     DialogReadLevel();
     PowerScope power(PowerDown);
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     if (SetUp(kOpRead) != 1) return -1;
     EngineJedecBus bus;
     if (!fam.ppb) return SectorStatus29ROM(bus, t, 0);  // autoselect, bit 0 at group | 2
-    SetAddr32(0);
-    if (fam.dpbSpb) EnterPpb(bus);
-    for (std::size_t g = 0; g < t.groups.size(); ++g) {
-        if (!fam.dpbSpb) EnterPpb(bus);
-        bus.SetAddress(t.groups[g]);
-        std::uint16_t w = 0;
-        if (bus.ReadWord(w) != 1) return -1;
-        t.marks[g] = (w & 1) == 0 ? 1 : 0;
-        if (fam.dpbSpb) DbgPrintf("SPB Addr(0x%08X) : 0x%02X", t.groups[g], w & 0xFF);
-    }
-    ExitSet(bus);
+    if (PpbReadGroups(bus, t, !fam.dpbSpb, fam.dpbSpb) != 1) return -1;
     return UsbFlush() == 1 ? 1 : -1;
 }
 
@@ -408,7 +227,7 @@ int SectorUnProtectPPB() {
         PowerDown();
     });
     ProtectTarget t;
-    if (!Groups(t)) return -1;
+    if (!PpbGroups(t)) return -1;
     if (SetUp(kOpProgram) != 1) return -1;
     EngineJedecBus bus;
     int r = 1;
@@ -425,29 +244,9 @@ int SectorUnProtectPPB() {
         if (r != -1) r = SectorProtect29ROM(bus, t, t.resetPin, 1);
     } else if (fam.dpbSpb) {
         // Solid protection bits can be added here, never removed.
-        SetAddr32(0);
-        EnterPpb(bus);
-        for (std::size_t g = 0; g < t.groups.size() && r == 1; ++g) {
-            if (!t.marks[g]) continue;
-            r = ProgramProtectBit(bus, t.groups[g], false);
-            if (r != 1) LogPrintf("-Sector group %d (%Xh) did not protect", static_cast<int>(g), t.groups[g]);
-        }
-        ExitSet(bus);
+        r = SpbProgramSelected(bus, t);
     } else {
-        DbgPrintf("-- SectorProtectPPB(0) --");
-        r = SectorProtectPPB(bus, t, false);
-        if (r != -1) {
-            DbgPrintf("-- SectorUnProtectPPB() --");
-            r = SectorUnProtectPPBErase(bus);
-        }
-        if (r != -1) {
-            DbgPrintf("-- SectorProtectPPB(1) -- 1");
-            r = SectorProtectPPB(bus, t, true);
-        }
-        if (r != -1) {
-            DbgPrintf("-- SectorProtectPPB(1) -- 2");
-            r = SectorProtectPPB(bus, t, true);
-        }
+        r = PpbWriteSequence(bus, t, CurDev.Size);
     }
     if (UsbFlush() != 1) r = -1;
     return r;
@@ -456,20 +255,6 @@ int SectorUnProtectPPB() {
 int Option() { return ShowDevOptionOf(kAlgoJedecPpb); }
 
 }  // namespace
-
-int PpbChipEraseTries(std::uint32_t size) {
-    if (size <= 0x400000) return 200000;
-    if (size <= 0x1000000) return 350000;
-    if (size <= 0x2000000) return 500000;
-    return 600000;
-}
-
-int PpbEraseTries(std::uint32_t size) {
-    if (size <= 0x800000) return 1000;
-    if (size <= 0x1000000) return 2000;
-    if (size <= 0x2000000) return 4000;
-    return 8000;
-}
 
 std::vector<std::pair<const char*, std::function<int()>>> JedecPpbOptionRoutines() {
     return {{"RdSecProtY3_396", RdSecProtY3_396}, {"SectorUnProtectPPB", SectorUnProtectPPB}};

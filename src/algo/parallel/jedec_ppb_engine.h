@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/parallel/jedec_ppb_protect.h"
 #include "engine/bus/par_pin_map.h"
 
 namespace fennick {
@@ -19,11 +20,5 @@ void RegisterJedecPpbEngine();
 
 // The sector-protection dialog's read and write routines, by the names it asks for.
 std::vector<std::pair<const char*, std::function<int()>>> JedecPpbOptionRoutines();
-
-// Poll budgets by device size (cells): the chip erase and the erase of all
-// persistent protection bits. A size between the listed ones takes the next
-// one up, a size above them all the largest.
-int PpbChipEraseTries(std::uint32_t size);
-int PpbEraseTries(std::uint32_t size);
 
 }  // namespace fennick

@@ -1,12 +1,14 @@
 #include "algo/parallel/usb_nor_families.h"
 
 #include "algo/parallel/jedec_byte_flash.h"
+#include "algo/parallel/jedec_ppb_usb.h"
 
 namespace fennick {
 
 void RegisterUsbNorFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterJedecByteFlash();
+    RegisterJedecPpbUsb();
 }
 
 }  // namespace fennick

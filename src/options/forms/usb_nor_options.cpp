@@ -10,6 +10,7 @@
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_unlock_engine.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
@@ -23,6 +24,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBufferEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecPpbOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecPpbUsbOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecByteEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBootEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;

@@ -49,7 +49,12 @@
 //   erases all of them (after a while); in the DPB set A0h then 00h or 01h
 //   at a sector sets or clears its bit. A read in either set gives DQ0 = 0
 //   for a sector whose bit is set. A sector with either bit set is neither
-//   programmed nor erased.
+//   programmed nor erased;
+// - a secured silicon region: after the unlock cycles 88h the lowest
+//   addresses read and program the region instead of the array (sector
+//   erase and the array's protection do not reach it), until the unlock
+//   cycles, 90h and 00h (or a reset or power-down) return to the array. The
+//   model keeps the region after the array in Array().
 #include <array>
 #include <cstdint>
 #include <string>
@@ -197,6 +202,7 @@ struct JedecNorRow {
     bool idEntry60 = false;    // the identifiers after the erase set-up and 60h
     bool dualWord = false;     // the dual-word program (A1h)
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
+    std::uint32_t secSiBytes = 0;  // secured silicon region (0: none)
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -215,7 +221,7 @@ class JedecNor : public ChipModel {
 public:
     explicit JedecNor(const JedecNorRow& row)
         : row_(row),
-          array_(row.bytes, 0xFF),
+          array_(row.bytes + row.secSiBytes, 0xFF),
           sectors_(Starts(row.sectors)),
           groups_(Starts(row.groups.empty() ? row.sectors : row.groups)),
           protected_(groups_.size() - 1, false) {
@@ -243,6 +249,7 @@ public:
             busyUntil_ = 0;
             aborted_ = false;
             std::fill(dpb_.begin(), dpb_.end(), false);  // the DPBs do not outlive the supply
+            secSi_ = false;
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
         }
@@ -254,6 +261,7 @@ public:
             busyUntil_ = 0;
             failed_ = false;
             aborted_ = false;
+            secSi_ = false;
             Release(s);
             lastWe_ = lastCe_ = lastOe_ = 1;
             return;
@@ -328,7 +336,8 @@ private:
         ProtSetExit,
         LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
         DualWord1,      // A1h: the first word of the pair next
-        DualWord2
+        DualWord2,
+        SecSiExit       // 90h in the secured silicon region: 00h next returns to the array
     };
     enum class Work { None, Program, Erase };
 
@@ -394,7 +403,9 @@ private:
         return CommandAddress(s, cell) == (CellWide(s) ? 0x555u : 0xAAAu);
     }
     std::uint32_t ByteAddress(SocketPins& s, std::uint32_t cell) const {
-        return (WordMode(s) ? cell * 2 : cell) % row_.bytes;
+        const std::uint32_t b = WordMode(s) ? cell * 2 : cell;
+        if (secSi_ && b < row_.secSiBytes) return row_.bytes + b;
+        return b % row_.bytes;
     }
     int GroupOf(std::uint32_t byteAddr) const {
         for (std::size_t g = 0; g + 1 < groups_.size(); ++g)
@@ -402,6 +413,7 @@ private:
         return static_cast<int>(groups_.size()) - 2;
     }
     bool Writable(SocketPins& s, std::uint32_t byteAddr) const {
+        if (byteAddr >= row_.bytes) return true;  // the secured silicon region
         if (!ppb_.empty()) {
             const std::size_t sec = SectorIndex(byteAddr);
             if (ppb_[sec] || dpb_[sec]) return false;
@@ -519,7 +531,12 @@ private:
                     state_ = State::Read;
                     return;
                 }
-                if (cmd == 0x90)
+                if (cmd == 0x88 && row_.secSiBytes) {
+                    secSi_ = true;
+                    state_ = State::Read;
+                } else if (cmd == 0x90 && secSi_)
+                    state_ = State::SecSiExit;
+                else if (cmd == 0x90)
                     state_ = State::Autoselect;
                 else if (cmd == 0xA0)
                     state_ = State::Program;
@@ -573,6 +590,10 @@ private:
                 Program(s, dualFirst_.first, dualFirst_.second);
                 if (!failed_) Program(s, cell, d);
                 return;
+            case State::SecSiExit:
+                if (cmd == 0x00) secSi_ = false;
+                state_ = State::Read;
+                return;
             case State::LockoutSelect: {
                 const std::size_t g = static_cast<std::size_t>(GroupOf(ByteAddress(s, cell)));
                 if (cmd == 0x00 && (g == 0 || g + 2 == groups_.size())) protected_[g] = true;
@@ -612,7 +633,7 @@ private:
         const std::uint16_t before = Cell(b, word);
         const std::uint16_t after = static_cast<std::uint16_t>(before & programData_);
         array_[b] = static_cast<std::uint8_t>(after & 0xFF);
-        if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
+        if (word) array_[Next(b)] = static_cast<std::uint8_t>(after >> 8);
         StartBusy(s, Work::Program, row_.programUs);
         const std::int64_t stuckFrom = s.SocketFaults().chipNeverReadyFrom;
         if (stuckFrom >= 0 && b >= static_cast<std::uint64_t>(stuckFrom)) busyUntil_ = UINT64_MAX;
@@ -662,7 +683,7 @@ private:
             const std::uint16_t before = Cell(b, word);
             const std::uint16_t after = static_cast<std::uint16_t>(before & v);
             array_[b] = static_cast<std::uint8_t>(after & 0xFF);
-            if (word) array_[(b + 1) % row_.bytes] = static_cast<std::uint8_t>(after >> 8);
+            if (word) array_[Next(b)] = static_cast<std::uint8_t>(after >> 8);
             if ((before & v) != v) failed = true;
         }
         programData_ = bufferCells_.empty() ? 0xFF : bufferCells_.back().second;
@@ -714,9 +735,13 @@ private:
             std::fill(protected_.begin(), protected_.end(), false);
     }
 
+    // The byte after b, in the array or in the secured silicon region.
+    std::uint32_t Next(std::uint32_t b) const {
+        return b >= row_.bytes ? (b + 1 < array_.size() ? b + 1 : row_.bytes) : (b + 1) % row_.bytes;
+    }
     std::uint16_t Cell(std::uint32_t b, bool word) const {
         if (!word) return array_[b];
-        return static_cast<std::uint16_t>(array_[b] | (array_[(b + 1) % row_.bytes] << 8));
+        return static_cast<std::uint16_t>(array_[b] | (array_[Next(b)] << 8));
     }
 
     std::uint16_t Identifier(SocketPins& s, std::uint32_t cell) const {
@@ -799,6 +824,7 @@ private:
     std::pair<std::uint32_t, std::uint16_t> dualFirst_{};
     std::uint8_t protSet_ = 0;
     std::vector<bool> ppb_, dpb_;  // a bit a sector (empty: no advanced protection)
+    bool secSi_ = false;           // in the secured silicon region
     int lastWe_ = 1, lastCe_ = 1, lastOe_ = 1;
     bool vccDamage_ = false;
     std::array<bool, 48> pinDamage_{};
@@ -904,6 +930,14 @@ JedecNorRow AdvancedRow() {
     return r;
 }
 const JedecNorRow kS29gl064n = AdvancedRow();
+// The same array with a 128-word secured silicon region.
+JedecNorRow SecuredRow() {
+    JedecNorRow r = AdvancedRow();
+    r.prefix = "S29GL064S";
+    r.secSiBytes = 256;
+    return r;
+}
+const JedecNorRow kS29gl064s = SecuredRow();
 // 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
 // uniform 64 KB sectors, each its own group (not checked against the data
 // sheets).
@@ -1023,6 +1057,7 @@ const ChipModelRegistrar kRegGl064a("S29GL064A", Factory<kS29gl064aX8>());
 const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
+const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
