@@ -325,6 +325,14 @@ TEST_F(BootLatch, WordWideSteps) {
     ASSERT_EQ(TracedRun(kCmdErase), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp12+"}, {"r6=16"}, {"vpp12-"}, {"vcc-"}})) << Join(steps);
     EXPECT_EQ(CountStep(steps, "r4=159"), 0) << "the fixed-time erase does not poll";
+    // The programming supply goes off before the extra pin.
+    view.supplies = {1, 2};
+    TracedRun(kCmdProgram);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"L1=120"}, {"vpp12+"}, {"r6=160"}, {"L1=20"}, {"vpp12-"}, {"vcc-"}}))
+        << Join(steps);
+    // Only program and erase refuse an adapter without the extra pin.
+    CurDev.AdtNo = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
 }
 
 TEST_F(BootLatch, TheWordWideLockoutIsOneCommandForEitherButton) {
