@@ -246,6 +246,19 @@ TEST_F(BootLatch, TheMakersBlockRoutinesSendTheirOwnCycles) {
         << Join(steps);
     Traced(ShowBootBlockProt_40);
     EXPECT_TRUE(HasRun(steps, {"r0=2", "r1=192", "r2=0", "r4=223", "r6?"})) << Join(steps);
+
+    // The lockout bit: in the top boot block of the 128 KB and 256 KB parts
+    // (bit 18 held high), at address 2 on the others.
+    Use("AT49F002T", 40);
+    for (const auto& [size, at] : {std::pair{0x20000u, Steps{"r0=2", "r1=192", "r2=5"}},
+                                   std::pair{0x40000u, Steps{"r0=2", "r1=192", "r2=7"}},
+                                   std::pair{0x80000u, Steps{"r0=2", "r1=0", "r2=0"}}}) {
+        CurDev.Size = size;
+        Traced(ShowBootBlockLock_40);
+        Steps read = at;
+        read.insert(read.end(), {"r4=223", "r6?"});
+        EXPECT_TRUE(HasRun(steps, read)) << std::hex << size << ": " << Join(steps);
+    }
 }
 
 // An unlisted sub-algorithm is refused before any supply is on; a chip that
