@@ -96,11 +96,17 @@ int ExtraLevel() {
     return 0;
 }
 
+// Program and erase raise the extra pin for the supply variant, and for the
+// override variant when the override is chosen.
+bool NeedsExtraPin() {
+    return SubAlgo1 == kSubAlgo1Supply || (SubAlgo1 == kSubAlgo1Override && ProtectOverride == 1);
+}
+
 // An adapter without an extra pin is refused, before any supply is on, when
-// the device needs that pin.
-bool Listed() {
+// the operation needs that pin.
+bool Listed(bool programOrErase = false) {
     fam.extraPin = ExtraPinOf(CurDev.AdtNo);
-    if (fam.extraPin || (SubAlgo1 != kSubAlgo1Override && SubAlgo1 != kSubAlgo1Supply)) return true;
+    if (fam.extraPin || !programOrErase || !NeedsExtraPin()) return true;
     LogPrintf("Wrong setting!!! AdtNo:%d SubAlgo1:%d", CurDev.AdtNo, SubAlgo1);
     return false;
 }
@@ -111,11 +117,12 @@ void ExtraOn() {
     VppPinSwitch(fam.extraPin, 1, level);
     fam.extraOn = true;
 }
+// The programming supply goes off before the extra pin.
 void SuppliesOff() {
-    if (fam.extraOn) VppPinSwitch(fam.extraPin, 0, fam.vccp);
-    fam.extraOn = false;
     if (fam.vppOn) HwFunc.VppOnOff(0, kVppRest);
     fam.vppOn = false;
+    if (fam.extraOn) VppPinSwitch(fam.extraPin, 0, fam.vccp);
+    fam.extraOn = false;
 }
 
 void PowerDown() {
@@ -221,7 +228,7 @@ int ProgramWordPolled(std::uint16_t w) {
 }
 
 int PgmFlash16_41() {
-    if (!Listed()) return -1;
+    if (!Listed(true)) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     if (pg.Vpp != 0) {
@@ -245,7 +252,7 @@ int PgmFlash16_41() {
 }
 
 int EraFlash16_41() {
-    if (!Listed()) return -1;
+    if (!Listed(true)) return -1;
     PowerScope power(PowerDown);
     PowerUp(kKindWrite);
     ExtraOn();

@@ -430,6 +430,7 @@ int PgmBootBlockLock2_40(int flag) {
         Cycle(kCmd1, 0x40);
         Address(flag == 1 ? 0x7FFFF : 0);
         Reg(kRegData, 0x00);
+        // The lockout write runs on after its cycle: power stays up for it.
         HwFunc.DelayMs(20);
         return 1;
     });

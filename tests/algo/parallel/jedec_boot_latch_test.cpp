@@ -246,6 +246,19 @@ TEST_F(BootLatch, TheMakersBlockRoutinesSendTheirOwnCycles) {
         << Join(steps);
     Traced(ShowBootBlockProt_40);
     EXPECT_TRUE(HasRun(steps, {"r0=2", "r1=192", "r2=0", "r4=223", "r6?"})) << Join(steps);
+
+    // The lockout bit: in the top boot block of the 128 KB and 256 KB parts
+    // (bit 18 held high), at address 2 on the others.
+    Use("AT49F002T", 40);
+    for (const auto& [size, at] : {std::pair{0x20000u, Steps{"r0=2", "r1=192", "r2=5"}},
+                                   std::pair{0x40000u, Steps{"r0=2", "r1=192", "r2=7"}},
+                                   std::pair{0x80000u, Steps{"r0=2", "r1=0", "r2=0"}}}) {
+        CurDev.Size = size;
+        Traced(ShowBootBlockLock_40);
+        Steps read = at;
+        read.insert(read.end(), {"r4=223", "r6?"});
+        EXPECT_TRUE(HasRun(steps, read)) << std::hex << size << ": " << Join(steps);
+    }
 }
 
 // An unlisted sub-algorithm is refused before any supply is on; a chip that
@@ -325,6 +338,14 @@ TEST_F(BootLatch, WordWideSteps) {
     ASSERT_EQ(TracedRun(kCmdErase), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp12+"}, {"r6=16"}, {"vpp12-"}, {"vcc-"}})) << Join(steps);
     EXPECT_EQ(CountStep(steps, "r4=159"), 0) << "the fixed-time erase does not poll";
+    // The programming supply goes off before the extra pin.
+    view.supplies = {1, 2};
+    TracedRun(kCmdProgram);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"L1=120"}, {"vpp12+"}, {"r6=160"}, {"L1=20"}, {"vpp12-"}, {"vcc-"}}))
+        << Join(steps);
+    // Only program and erase refuse an adapter without the extra pin.
+    CurDev.AdtNo = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1) << ui.LogText();
 }
 
 TEST_F(BootLatch, TheWordWideLockoutIsOneCommandForEitherButton) {
@@ -399,13 +420,17 @@ TEST_F(BootLatch, LockdownFlashRoundTripAndSteps) {
         << Join(steps);
 
     // Double-word mode: each sector unlocked, the mode entered, a pair with
-    // one blank word still written.
+    // one blank word still written. The chip model has no double-word mode
+    // (its cells stay erased): the poll ends at the first read of bit 7 set,
+    // whatever bit 7 of the words.
     CurDev.DevFlags |= 0x100;
     WordRange(0x20, 0x23);
     SetWord(0x20, 0xFFFF);
+    SetWord(0x21, 0x0012);
     SetWord(0x22, 0xFFFF);
     SetWord(0x23, 0xFFFF);
-    TracedRun(kCmdProgram);
+    EXPECT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(HasRun(steps, {"r0=33", "r7=0", "r6=18", "r4=223", "r7?", "r6?", "r4=221", "r4=211"})) << Join(steps);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=85", "r1=85", "r2=0", "r6=170", "r0=0", "r1=0", "r2=0", "r6=112"},
                                        {"r6=224", "r0=0", "r1=0", "r2=0", "r6=1"},
                                        {"r0=85", "r1=5", "r6=170", "r0=170", "r1=10", "r6=85", "r0=85", "r1=5", "r6=161", "r1=0", "r2=0", "r0=32", "r7=255", "r6=255",
