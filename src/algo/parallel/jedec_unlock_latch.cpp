@@ -215,7 +215,7 @@ int ProgramWords() {
 }
 
 // Two words at a time; a pair with one blank word is still written. The
-// poll waits for bit 7 to read 1, whatever the words hold.
+// poll waits for bit 7 of the second word (the first on a short pair).
 int ProgramPair(std::uint32_t first, std::span<const std::uint32_t> words) {
     const auto blank = static_cast<std::uint32_t>(OpState.blankcharxx);
     if (std::all_of(words.begin(), words.end(), [blank](std::uint32_t w) { return (w & 0xFFFF) == blank; }))
@@ -235,9 +235,10 @@ int ProgramPair(std::uint32_t first, std::span<const std::uint32_t> words) {
         Reg(kRegDataHigh, static_cast<int>((words[i] >> 8) & 0xFF));
         Reg(kRegData, static_cast<int>(words[i] & 0xFF));
     }
+    const std::uint16_t want = words.back() & 0x80;
     for (int k = 0; k < kPairPolls; ++k) {
         const std::uint16_t got = ReadWord();
-        if (got & 0x80) return 1;
+        if ((got & 0x80) == want) return 1;
         OpState.read_d = got;
     }
     return -1;
