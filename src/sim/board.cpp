@@ -203,7 +203,8 @@ int Board::ReadLevel(int pin) const {
 
 int Board::RelayMillivolts() const {
     const int mv = supply_[static_cast<std::size_t>(relayChannel_)];
-    return mv > 0 ? mv + relayOffsetMv_ : 0;
+    if (mv <= 0) return 0;
+    return mv + (relayHighFromMv_ > 0 && mv >= relayHighFromMv_ ? relayOffsetHighMv_ : relayOffsetMv_);
 }
 
 bool Board::HeldLow(int pin) const {

@@ -86,10 +86,13 @@ public:
     // anything else for none (an open input reads high).
     void SetPull(int mode);
     // Where the VCC relays take their voltage: a supply channel and what the
-    // relay path adds to it.
-    void SetRelaySource(int channel, int offsetMv) {
+    // relay path adds to it; from highFromMv on the channel the path adds
+    // offsetHighMv instead.
+    void SetRelaySource(int channel, int offsetMv, int offsetHighMv = 0, int highFromMv = 0) {
         relayChannel_ = channel;
         relayOffsetMv_ = offsetMv;
+        relayOffsetHighMv_ = highFromMv > 0 ? offsetHighMv : offsetMv;
+        relayHighFromMv_ = highFromMv;
     }
     void SetLed(int led, bool on);  // 0 fail, 1 pass
     // A gang board's socket supplies: VCC (from the relay source) and ground
@@ -184,7 +187,7 @@ private:
     bool inChip_ = false;
     bool hold_ = false, heldChange_ = false;
     int relayChannel_ = 5;
-    int relayOffsetMv_ = 0;
+    int relayOffsetMv_ = 0, relayOffsetHighMv_ = 0, relayHighFromMv_ = 0;
     bool socketVcc_ = false, socketGnd_ = false;
     mutable std::mutex lock_;
 };

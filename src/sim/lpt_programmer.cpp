@@ -57,9 +57,11 @@ LptProgrammer::LptProgrammer(const LptProgrammerSetup& setup, std::shared_ptr<Vi
     : setup_(setup), clock_(std::move(clock)), board_(*clock_, trace_, faults_) {
     DefaultEeprom();
     board_.SetPull(kNoPull);
-    // Model 0's VCC relays take channel 4 through a path that adds about a volt.
+    // Model 0's VCC relays take channel 4 through a path that adds about a volt:
+    // 0.9 V to settings below 2.5 V (the 3.3 V parts' levels and under), 1.1 V
+    // from there on, which is what the supply sequences take off the level.
     // So do model 3's socket supplies.
-    if (setup_.model == 0 || setup_.model == 3) board_.SetRelaySource(4, 1000);
+    if (setup_.model == 0 || setup_.model == 3) board_.SetRelaySource(4, 900, 1100, 2500);
     if (setup_.model == 3) board_.SetSocketCount(kGangSockets);
 }
 

@@ -73,7 +73,7 @@ struct Case {
     int model, row, algo, adapter;
     std::vector<int> vcc, gnd;
     int vpp;              // 0: none
-    int vccMvLow = 4900;  // the relay path of model 0 gives a tenth less
+    int vccMvLow = 5000;  // the relay path of model 0 gives the asked level too
     int sub = 0;
 };
 

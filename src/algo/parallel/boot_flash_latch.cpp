@@ -433,7 +433,11 @@ int ReadWords(int type) {
     WordAddress high;
     CellReader r;
     r.width = 16;
-    r.SetAddress = [&high](std::uint32_t a) { high(a); };
+    // The read counts from the range's first word, wherever it starts.
+    r.SetAddress = [&high](std::uint32_t a) {
+        if (high.first) HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
+        high(a);
+    };
     r.addrBlock = 0x100;
     r.Issue = [](std::uint32_t) {
         const std::uint32_t lo = WordByte();

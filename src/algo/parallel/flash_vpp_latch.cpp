@@ -103,10 +103,12 @@ public:
     }
 
     // The programming supply (and the second 12 V pin) on at the level, or
-    // back at 5.0 V and off.
-    void Supplies(bool on, int level) {
+    // back at 5.0 V and off. The erase lets the supply settle for a
+    // millisecond before the second pin takes it.
+    void Supplies(bool on, int level, std::uint32_t settleMs = 0) {
         if (on) {
             HwFunc.VppOnOff(1, level);
+            if (settleMs) HwFunc.DelayMs(settleMs);
             if (SecondVpp()) SupplyPinSwitch(kSecondVppChannel, kSecondVppPin, 1, level);
             supplies_ = true;
             return;
@@ -122,16 +124,21 @@ private:
     std::optional<PowerScope> scope_;
 };
 
+// One read in the command mode with the sockets as they stand.
+std::uint32_t ReadStrobed() {
+    HwFunc.WrReg(kRegControl, kCtlStrobe);
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdReg(kRegData) & 0xFF);
+    HwFunc.WrReg(kRegControl, kCtlCommand);
+    return OpState.read_d;
+}
+
 // Every gang socket read in the command mode and compared; the first
 // mismatch stops. The sockets are all enabled again afterwards.
 bool GangCheck(std::uint32_t expected) {
     bool pass = true;
     for (int socket = 0; socket <= GangIdx && pass; ++socket) {
         HwFunc.WrReg(kRegGate, SocketOf(socket));
-        HwFunc.WrReg(kRegControl, kCtlStrobe);
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdReg(kRegData) & 0xFF);
-        HwFunc.WrReg(kRegControl, kCtlCommand);
-        pass = OpState.read_d == expected;
+        pass = ReadStrobed() == expected;
         if (!pass && GangIdx > 0) DbgPrintf("Socket%d %05X %02X %02X", socket + 1, OpState.CurAddr, expected, OpState.read_d);
     }
     HwFunc.WrReg(kRegGate, kSocketsAll);
@@ -206,9 +213,10 @@ int ProgramRun(bool zero) {
     w.Cell = [](std::uint32_t a) { return ProgramByte(a, OpState.pgm_d); };
     return WalkProgram(DeviceRange(), w);
 }
-// The erase-verify sweep: an address that does not read FFh after A0h gets
-// an erase pulse and is verified again, until it reads blank or the run's
-// pulses are used up.
+
+// The erase-verify sweep: after A0h one read, then the gang check; an
+// address that does not read FFh gets an erase pulse and is verified again,
+// until it reads blank or the run's pulses are used up.
 int VerifySweep(const SweepRow& row) {
     int pulses = 0;
     HighAddress high(0);
@@ -217,6 +225,7 @@ int VerifySweep(const SweepRow& row) {
         HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
         for (;;) {
             Command(kEraseVerify);
+            ReadStrobed();
             if (GangCheck(0xFF)) return kSuccess;
             if (pulses >= row.pulses) {
                 DbgPrintf("EraFlashVpp_2() pulses:%d Addr:%05X", pulses, a);
@@ -299,8 +308,7 @@ int EraFlashVpp_2() {
     }
     VppSocket s;
     if (s.Open(kOpWrite) != kSuccess) return kFailure;
-    s.Supplies(true, pg.Vpp / 10);
-    HwFunc.DelayMs(1);
+    s.Supplies(true, pg.Vpp / 10, 1);
     HwFunc.WrReg(kRegGate, kSocketsAll);
     HwFunc.WrReg(kRegControl, kCtlCommand);
     switch (SubAlgo) {

@@ -201,7 +201,7 @@ int PageLength() {
 // Refuses, before any supply, what the record cannot write: a page of 0
 // cells and a polling mode it has no routine for (0: not available).
 int CheckSetting(bool program) {
-    if (program && pg.Page == 0) {
+    if (program && PageLength() == 0) {
         LogPrintfRed("No page length for %s.", CurDevName);
         return kFailure;
     }
@@ -279,10 +279,11 @@ int FailAtLast(std::uint32_t addr, std::span<const std::uint32_t> values) {
 int BytePage(std::uint32_t addr, std::span<const std::uint32_t> values) {
     const bool prefix = (CurDev.DevFlags & kFlagDataProtect) != 0;
     const int n = static_cast<int>(values.size());
+    const int entries = n + (prefix ? static_cast<int>(kProtectOn.size()) : 0);
     const std::uint32_t wrValue = values.back();
     if (CurDev.PollMode == kPollFixedDelay) {
         LoadPage(addr, values, true, prefix);
-        Burst(n, true);
+        Burst(entries, true);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
         SetAddress(addr + static_cast<std::uint32_t>(n) - 1);
         OpState.read_d = ReadCell();
@@ -292,7 +293,7 @@ int BytePage(std::uint32_t addr, std::span<const std::uint32_t> values) {
     for (int tries = 0; tries < kPageTries; ++tries) {
         if (tries > 0) HwFunc.DelayMs(kRetryGapMs);
         LoadPage(addr, values, true, prefix);
-        Burst(n + (prefix ? static_cast<int>(kProtectOn.size()) : 0), true);
+        Burst(entries, true);
         if (PollLast(wrValue) == kSuccess) return kSuccess;
     }
     return FailAtLast(addr, values);
@@ -316,10 +317,10 @@ int WordPage(std::uint32_t addr, std::span<const std::uint32_t> values) {
 }
 
 // The protection switched on or off with the first page written again after
-// the command: the cells at 0 .. page length - 1 are read from socket 0 and
-// sent behind the sequence in one burst.
+// the command: the cells at 0 .. page length - 1 (the run's page length) are
+// read from socket 0 and sent behind the sequence in one burst.
 int ProtectWithRewrite(bool on) {
-    const auto n = static_cast<std::size_t>(std::max<std::uint32_t>(pg.Page, 1));
+    const auto n = static_cast<std::size_t>(std::max(PageLength(), 1));
     HwFunc.WrReg(kRegAddr0, 0);
     HwFunc.WrReg(kRegAddr1, 0);
     HwFunc.WrReg(kRegAddr2, 0);

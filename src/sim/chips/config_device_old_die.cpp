@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kData = 21, kClk = 22, kC = 23, kD = 24, kGnd = 25, kE = 26, kF = 27, kVcc = 28;
 constexpr int kHighMv = 10000, kProgramMv = 12000, kLimitMv = 14500;
+constexpr int kVccLimitMv = 7000;  // the absolute maximum of VCC
 constexpr std::array<std::uint8_t, 9> kIdent{'A', 'L', 'T', 'E', 'R', 'A', '9', 0x01, 0x00};
 
 class OldDieConfigDevice : public ChipModel {
@@ -33,7 +34,7 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         for (int p : {kC, kD, kF, kVcc})
-            if (s.Millivolts(p) > (p == kVcc ? 6500 : kLimitMv) && !harmed_) {
+            if (s.Millivolts(p) > (p == kVcc ? kVccLimitMv : kLimitMv) && !harmed_) {
                 harmed_ = true;
                 s.Damage("configuration device: a pin above its limit");
             }

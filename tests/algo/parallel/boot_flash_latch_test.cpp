@@ -143,6 +143,28 @@ TEST_F(BootFlashLatch, TheByteProgramSteps) {
     EXPECT_EQ(CountStep(s, "r6=16"), 1) << "the blank byte is not sent";
 }
 
+// The identifier read of a maker-INTEL part outside the PA28F800 kind takes
+// the device code at address 1 (nothing is kept from an earlier device);
+// the PA28F800 kind at its word address 2 with 8800h added.
+TEST_F(BootFlashLatch, TheDeviceCodeIsReadAtItsAddress) {
+    for (const char* name : {"28F800B5-B", "PA28F800B5-B"}) {
+        SCOPED_TRACE(name);
+        Use("PA28F800B5-B");
+        CurDevName = name;
+        IdRd2 = 0x1234;
+        StepRecorder rec(*trace);
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        const bool pa = std::string(name).starts_with("PA");
+        EXPECT_TRUE(HasRunsInOrder(StepsOf(*trace, view), {{"r6=144", "r0=0", "r4=223", "r6?", "r4=221"},
+                                                           {pa ? "r0=2" : "r0=1", "r4=223", "r6?", "r4=221"}}));
+        if (pa) {
+            EXPECT_EQ(IdRd2, 0x889D) << std::hex << IdRd2;
+        } else {
+            EXPECT_LE(IdRd2, 0xFF) << "the byte read, not the earlier value";
+        }
+    }
+}
+
 // Record 25: words as two bytes after FBh and the address, the status read
 // under 15; the erase's A7h D0h and 70h polls. Record 54: E8h, the count,
 // the page under mode 15 and D0h. Both against an empty socket, whose
@@ -163,6 +185,13 @@ TEST_F(BootFlashLatch, TheWordRecordsSteps) {
                                   }))
         << ::testing::PrintToString(s);
     EXPECT_EQ(CountStep(s, "r6?"), 10);
+    // A read counts from the range's first word, past the start of a bank.
+    ChipStart = 0x123;
+    ChipEnd = 0x124;
+    BufEnd = 3;
+    s = Traced(kCmdRead, 1);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"r5=7", "r3=0", "r0=35", "r1=1", "r2=16", "r6?", "r6?", "r6?", "r6?"}}))
+        << ::testing::PrintToString(s);
 
     Use("28F016SV");
     svBlankBeforePgm.Set(0);

@@ -3,6 +3,7 @@
 // and each method's own steps on the bus.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 #include "algo/parallel/bus_steps.h"
@@ -92,7 +93,8 @@ TEST_F(FlashVppLatch, AStuckBitIsReportedAtItsByte) {
 
 // The erase-verify sweep stays at an address until it reads blank or the
 // run's pulses are used up: a chip that cannot erase (no 12 V) gets all its
-// pulses at the first byte that is not blank and fails there.
+// pulses at the first byte that is not blank and fails there. Each verify
+// is A0h, one read, then the gang check.
 TEST_F(FlashVppLatch, TheEraseSweepStaysAtAnAddressUntilTheBudgetEnds) {
     struct Case {
         unsigned sub;
@@ -105,10 +107,13 @@ TEST_F(FlashVppLatch, TheEraseSweepStaysAtAnAddressUntilTheBudgetEnds) {
         if (c.sub == 4) Chip()[0x45] = 0x00;
         pg.Vpp = 500;  // the part erases at 12 V only
         ui.trace.clear();
-        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        const Steps s = Traced(kCmdErase, -1);
         EXPECT_EQ(OpState.CurAddr, c.sub == 4 ? 0x45u : 0u);
         EXPECT_EQ(TraceCount("EraFlashVpp_2() pulses:" + std::to_string(c.pulses) + " Addr:"), 1)
             << ::testing::PrintToString(ui.trace);
+        EXPECT_TRUE(HasRunsInOrder(s, {{"r0=69", "r6=160", "r4=143", "r6?", "r4=157", "r3=254", "r4=143", "r6?", "r4=157",
+                                        "r3=0", "r6=32", "r6=32", "r6=160", "r4=143", "r6?"}}))
+            << ::testing::PrintToString(s);
     }
 }
 
@@ -175,6 +180,11 @@ TEST_F(FlashVppLatch, TheBlockAndTwoByteEraseSteps) {
                                       {"vpp38-", "vpp9-", "r4=31", "r3=255", "vcc-", "gnd-"},
                                   }))
         << ::testing::PrintToString(s);
+    // The supply settles for a millisecond before RP# takes it.
+    const Steps timed = StepsOf(*trace, StepView{{}, {}, true, {}, 1000});
+    const auto vpp = std::find(timed.begin(), timed.end(), "vpp9+");
+    ASSERT_GE(std::distance(vpp, timed.end()), 3) << ::testing::PrintToString(timed);
+    EXPECT_TRUE(vpp[1].starts_with("wait ") && vpp[2] == "vpp38+") << ::testing::PrintToString(timed);
 
     // No model of the embedded-algorithm part: its steps against an empty
     // socket, which never reads FFh.

@@ -249,6 +249,26 @@ TEST_F(PageWriteSteps, ABytePageThroughTheFifo) {
     DataProtectMode = 1;
 }
 
+// The parts written with a fixed write time (polling mode 6 and a Tpwp) go
+// one cell a page: each burst carries the protection cycles and the cell,
+// the cell is read back after the wait, and the rewrite behind protection
+// off sends that one cell again.
+TEST_F(PageWriteSteps, AFixedDelayCellCarriesItsProtectionCycles) {
+    Use("AT28C256");
+    CurDev.PollMode = 6;
+    pg.Tpwp = 10000;
+    svBlankBeforePgm.Set(0);
+    ChipEnd = BufEnd = 3;
+    Fill(0, 4);
+    DataProtectMode = 0;
+    const Steps s = Traced(kCmdProgram);
+    EXPECT_EQ(CountStep(s, "r10=4"), 4) << ::testing::PrintToString(s);
+    EXPECT_TRUE(HasRunsInOrder(s, {{"r10=4", "r2?"}, {"r0=3", "r1=0", "r4=15", "r6?", "r4=31", "r0=4", "r1=0"}, {"r10=7"}}))
+        << ::testing::PrintToString(s);
+    for (std::uint32_t a = 0; a < 4; ++a) EXPECT_EQ(Chip()[a], Pattern(a)) << a;
+    DataProtectMode = 1;
+}
+
 // The word-wide page: protection off with the rewrite first, then data
 // entries without addresses burst from the counter, the address set to the
 // last word for the polling and to the next page after it; Enable switches
