@@ -317,6 +317,15 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
     {0, "WS57C45", 0x800, false},      // CMOS PROM
     {1, "AT28C1024", 0x20000, false},  // word-wide page-write EEPROM
+    {0, "AT28C256", 0x8000, false},    // page-write EEPROM with data protection
+    {0, "Am29F010B", 0x20000, true},   // JEDEC byte flash
+    {0, "SST39SF040", 0x80000, true},  // byte-wide boot-block lockout
+    {0, "AT49F1024", 0x20000, true},   // word-wide boot-block lockout
+    {0, "Am29F400BB(x8)", 0x80000, true},  // boot-block flash in byte mode
+    {0, "MX29LV160BTC", 0x200000, true},   // JEDEC word-wide flash
+    {0, "AT49BV6416T", 0x800000, true},    // sector unlock
+    {0, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
+    {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
