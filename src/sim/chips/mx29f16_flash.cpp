@@ -52,10 +52,14 @@ struct Mx29Pinout {
     int vpp = 0;  // commands only with the programming supply on this pin
 };
 
+// The DIP42 and the SOP44 lead A0-A19 and D0-D15 to the same socket pins.
+const std::vector<int> kWideAddr = {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45};
+const std::vector<int> kWideData = {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33};
+
 // MX29F1615, PDIP42 in the 27C160 pinout, placed with pin n on socket n + 3.
 const Mx29Pinout kDip42{42,
-                        {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45},
-                        {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                        kWideAddr,
+                        kWideData,
                         14,
                         16,
                         0,
@@ -66,23 +70,19 @@ const Mx29Pinout kDip42{42,
 // SOP44 of the MX29F1610 and MX29L3211 (A20 on pin 44), placed with pin n on
 // socket n + 2; pin 44 is WP# on the MX29F1610.
 const Mx29Pinout kSop44{44,
-                        {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45},
-                        {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
+                        kWideAddr,
+                        kWideData,
                         14,
                         16,
                         3,
                         35,
                         25,
                         {15}};
-const Mx29Pinout kSop44A20{44,
-                           {13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45, 46},
-                           {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
-                           14,
-                           16,
-                           3,
-                           35,
-                           25,
-                           {15}};
+Mx29Pinout WithA20(Mx29Pinout p, int pin) {
+    p.addr.push_back(pin);
+    return p;
+}
+const Mx29Pinout kSop44A20 = WithA20(kSop44, 46);
 // TSOP48 in the usual word-flash positions (MX29L8100).
 const Mx29Pinout kTsop48{48,
                          {25, 24, 23, 22, 21, 20, 19, 18, 8, 7, 6, 5, 4, 3, 2, 1, 48, 17, 16},
