@@ -4,12 +4,16 @@
 // groups), Read shows them again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "app/wired_sim_bench.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "hw/hw_func.h"
@@ -73,6 +77,28 @@ TEST_P(Mx29f16ProtectionOnSim, WriteSetsTheMarkedGroupsAndReadShowsThem) {
     EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + 8), wanted);
     EXPECT_FALSE(prog->board().AnySupplyOn());
     for (const auto& e : prog->trace().Errors()) ADD_FAILURE() << e;
+}
+
+// Pictures of the dialog on this family in the three languages, for looking at
+// the layout by eye: run with --gtest_also_run_disabled_tests and
+// FENNICK_SCREEN_DIR=<folder> on a display.
+TEST_P(Mx29f16ProtectionOnSim, DISABLED_Shoot) {
+    const char* out = std::getenv("FENNICK_SCREEN_DIR");
+    ASSERT_NE(out, nullptr);
+    std::filesystem::copy_file(std::string(FENNICK_TEST_SOURCE_DIR) + "/data/Japanese.lng", dir.File("Japanese.lng"),
+                               std::filesystem::copy_options::overwrite_existing);
+    for (int lang : {1, 2, 3}) {
+        SetLangId(lang);
+        FreeLngFile();
+        SecProtDialog dialog(false, nullptr);
+        dialog.ReadStatus();
+        dialog.show();
+        QApplication::processEvents();
+        const std::string tag = lang == 1 ? "en" : lang == 2 ? "ko" : "ja";
+        dialog.grab().save(QString::fromStdString(std::string(out) + "/" + GetParam().name + "_" + tag + ".png"));
+    }
+    SetLangId(1);
+    FreeLngFile();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Mx29f16ProtectionOnSim, ::testing::ValuesIn(kRows),
