@@ -97,6 +97,22 @@ int PollData(int n, std::uint32_t want, const std::function<void()>& readWord,
     return -1;
 }
 
+// The status reads of a chip erase, each executed at once and traced: 1 when
+// bit 7 shows, 3 on a confirmed abort, -1 after n reads or a failed transfer.
+int EraseStatusLoop(int n, const std::function<void()>& readWord, const std::function<std::uint32_t()>& decode,
+                    const std::function<void(int i)>& trace, const std::function<void()>& between) {
+    for (int i = 0; i < n; ++i) {
+        if (EraProgress(i) == 3) return 3;
+        readWord();
+        if (UsbExecute() != 1) return -1;
+        decode();
+        trace(i);
+        if (OpState.read_d & kDq7) return 1;
+        between();
+    }
+    return -1;
+}
+
 // ---- The 16-bit part with its programming supply on BYTE#/VPP ----
 
 constexpr std::array<std::uint8_t, 16> kData376 = {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33};
@@ -561,22 +577,9 @@ int Era376() {
     HwFunc.DelayMs(1);
     HwFunc.FloatGroup(kDataGroup, 0, 15);
     HwFunc.SetPin(kStrobe376, kLow);
-    int r = -1;
-    for (int i = 0; i < kErasePolls376; ++i) {
-        if (EraProgress(i) == 3) {
-            r = 3;
-            break;
-        }
-        RdWord376();
-        if (UsbExecute() != 1) break;
-        RdDecode376();
-        DbgPrintf("%04X", OpState.read_d);
-        if (OpState.read_d & kDq7) {
-            r = 1;
-            break;
-        }
-        SleepMs(kEraseStatusMs376);  // a wait of the computer between status reads
-    }
+    const int r = EraseStatusLoop(
+        kErasePolls376, RdWord376, RdDecode376, [](int) { DbgPrintf("%04X", OpState.read_d); },
+        [] { SleepMs(kEraseStatusMs376); });  // a wait of the computer between status reads
     HwFunc.SetPin(kStrobe376, kHigh);
     PowerDown376();
     return r;
@@ -621,22 +624,9 @@ int EraMX29F16Y2() {
     WrCycle42(kCmd1, kChipErase);
     HwFunc.DelayMs(1);
     HwFunc.FloatGroup(kDataGroup, 0, LastDataBit42);
-    int r = -1;
-    for (int i = 0; i < kErasePolls42; ++i) {
-        if (EraProgress(i) == 3) {
-            r = 3;
-            break;
-        }
-        RdWord42();
-        if (UsbExecute() != 1) break;
-        RdDecode42();
-        DbgPrintf("EraMX29F16Y2() %d %04X", i, OpState.read_d);
-        if (OpState.read_d & kDq7) {
-            r = 1;
-            break;
-        }
-        HwFunc.DelayMs(kEraseStatusMs42);
-    }
+    const int r = EraseStatusLoop(
+        kErasePolls42, RdWord42, RdDecode42, [](int n) { DbgPrintf("EraMX29F16Y2() %d %04X", n, OpState.read_d); },
+        [] { HwFunc.DelayMs(kEraseStatusMs42); });
     PowerDown42();
     return r;
 }
