@@ -454,6 +454,23 @@ void ProtPrefix42() {
 
 std::span<std::uint8_t> Marks() { return SectorProtByte.Get(); }
 
+// The protection command of one group after the set-up, until its status
+// reads want: 1, or -1 when a DATA wait runs out, a transfer fails or the
+// tries are used up.
+int GroupCommand(const char* routine, int group, std::uint32_t a, std::uint32_t command, std::uint32_t want, int tries) {
+    for (int t = 0; t < tries; ++t) {
+        ProtPrefix42();
+        HwFunc.SetGroup(kAddrGroup, 0, 20, a);
+        WrCycle42(a, command);
+        if (PollDq7_42(kProtectPolls42, kDq7) != 1) return -1;
+        const std::int64_t v = Status42(a | kStatusOffset);
+        if (v < 0) return -1;
+        DbgPrintf("%s %d %d %04X", routine, group, t, static_cast<unsigned>(v));
+        if (static_cast<std::uint32_t>(v) == want) return 1;
+    }
+    return -1;
+}
+
 int SectorProtectMX29F8100() {
     const auto groups = Groups();
     if (groups.empty() || groups.size() > Marks().size()) return -1;
@@ -464,18 +481,9 @@ int SectorProtectMX29F8100() {
         const bool protect = Marks()[i] != 0;
         const std::uint32_t want = protect ? kProtectedCode : 0;
         if ((static_cast<std::uint32_t>(s) & 0xFF) == want) continue;
-        bool done = false;
-        for (int t = 0; t < kProtectTries8100 && !done; ++t) {
-            ProtPrefix42();
-            HwFunc.SetGroup(kAddrGroup, 0, 20, a);
-            WrCycle42(a, protect ? kProtectGroup : kUnprotectGroup);
-            if (PollDq7_42(kProtectPolls42, kDq7) != 1) return -1;
-            const std::int64_t v = Status42(a | kStatusOffset);
-            if (v < 0) return -1;
-            DbgPrintf("SectorProtectMX29F8100() %d %d %04X", static_cast<int>(i), t, static_cast<unsigned>(v));
-            done = static_cast<std::uint32_t>(v) == want;
-        }
-        if (!done) return -1;
+        if (GroupCommand("SectorProtectMX29F8100()", static_cast<int>(i), a, protect ? kProtectGroup : kUnprotectGroup,
+                         want, kProtectTries8100) != 1)
+            return -1;
     }
     Exit42();
     return 1;
@@ -507,18 +515,9 @@ int SectorUnprotectMX29F1610() {
     if (!clear) return -1;
     for (std::size_t j = 0; j < groups.size(); ++j) {
         if (!Marks()[j]) continue;
-        bool done = false;
-        for (int t = 0; t < kProtectTries1610 && !done; ++t) {
-            ProtPrefix42();
-            HwFunc.SetGroup(kAddrGroup, 0, 20, groups[j]);
-            WrCycle42(groups[j], kProtectGroup);
-            if (PollDq7_42(kProtectPolls42, kDq7) != 1) return -1;
-            const std::int64_t v = Status42(groups[j] | kStatusOffset);
-            if (v < 0) return -1;
-            DbgPrintf("SectorProtectMX29F1610() %d %d %04X", static_cast<int>(j), t, static_cast<unsigned>(v));
-            done = static_cast<std::uint32_t>(v) == kProtectedCode;
-        }
-        if (!done) return -1;
+        if (GroupCommand("SectorProtectMX29F1610()", static_cast<int>(j), groups[j], kProtectGroup, kProtectedCode,
+                         kProtectTries1610) != 1)
+            return -1;
     }
     Exit42();
     return 1;
