@@ -4,6 +4,7 @@
 // each record on the pins.
 #include <gmock/gmock.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,41 @@ TEST_F(Mx29f16, EachRecordKeepsItsStrobesAndSupply) {
     ASSERT_EQ(Button(Pgm42), 1) << ui.LogText();
     EXPECT_EQ(Pulses(11), 3 + 64 + 3) << "command, page, and the exit at the power-down";
     EXPECT_EQ(Pulses(26), 1) << "CE# stays low until the power-down";
+}
+
+// The words on D0-D15 at each CE# strobe of the 16-bit part: the program
+// command word is 00A0h, the others are doubled.
+TEST_F(Mx29f16, TheProgramWordIsNotDoubled) {
+    Use("MX29F1615");
+    const int data[16] = {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33};
+    auto strobes = [&] {
+        std::map<int, int> level;
+        std::vector<unsigned> words;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == 14 && e.b == 0 && level[14] == 1) {
+                unsigned w = 0;
+                for (int i = 0; i < 16; ++i)
+                    if (level[data[i]] == 1) w |= 1u << i;
+                words.push_back(w);
+            }
+            level[e.a] = e.b;
+        }
+        return words;
+    };
+    trace->Clear();
+    ASSERT_EQ(Button(Era376), 1);
+    auto w = strobes();
+    ASSERT_GE(w.size(), 6u);
+    EXPECT_EQ(std::vector<unsigned>(w.begin(), w.begin() + 6),
+              (std::vector<unsigned>{0xAAAA, 0x5555, 0x8080, 0xAAAA, 0x5555, 0x1010}));
+    Fill(0x40, 0x7F);
+    trace->Clear();
+    ASSERT_EQ(Button(Pgm376), 1);
+    w = strobes();
+    ASSERT_GE(w.size(), 4u);
+    EXPECT_EQ(std::vector<unsigned>(w.begin(), w.begin() + 4),
+              (std::vector<unsigned>{0xAAAA, 0x5555, 0x00A0, Pattern(0x40)}));
 }
 
 // A page whose last cell has bit 7 clear ends when the part shows that bit,
