@@ -338,6 +338,11 @@ constexpr TripRow kRows[] = {
     {"Am29F040", 5, 0x4000},
     //
     //
+    // ==== MX29F16 family and the MX29F1615 on the pin drivers ====
+    {"MX29F1615", 5, 0x1000},
+    {"MX29F1610AMC", 4, 0x1000, 0, 0x7FF00},
+    {"MX29L8100TC", 8, 0x1000},
+    //
     // ==== NAND flash ====
     // The MX30LF parts (bad-block skip, reservoir and physical read over
     // factory-bad blocks; the chip keeps only written pages) have their family test.

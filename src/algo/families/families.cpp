@@ -3,6 +3,7 @@
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/fuse_prom.h"
+#include "algo/parallel/mx29f16_flash.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_acc_flash.h"
@@ -104,6 +105,7 @@ void RegisterFamilies() {
     RegisterAt17Usb();
     RegisterClassicConfigProms();
     RegisterUsbNorFamilies();
+    RegisterMx29f16Flash();
     RegisterNandFamilies();
     RegisterMcs51Families();
     RegisterPicFamilies();
