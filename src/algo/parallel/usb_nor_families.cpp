@@ -2,6 +2,7 @@
 
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
+#include "algo/parallel/jedec_word_flash.h"
 
 namespace fennick {
 
@@ -9,6 +10,7 @@ void RegisterUsbNorFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterJedecByteFlash();
     RegisterJedecPpbUsb();
+    RegisterJedecWordFlash();
 }
 
 }  // namespace fennick
