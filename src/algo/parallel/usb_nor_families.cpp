@@ -1,5 +1,6 @@
 #include "algo/parallel/usb_nor_families.h"
 
+#include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_word_flash.h"
@@ -11,6 +12,7 @@ void RegisterUsbNorFamilies() {
     RegisterJedecByteFlash();
     RegisterJedecPpbUsb();
     RegisterJedecWordFlash();
+    RegisterJedecBufferFlash();
 }
 
 }  // namespace fennick

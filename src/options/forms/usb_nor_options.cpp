@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "algo/parallel/jedec_boot16_engine.h"
+#include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_engine.h"
@@ -31,6 +32,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecWordFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
