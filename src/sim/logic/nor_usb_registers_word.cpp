@@ -7,7 +7,9 @@
 // the polling commands of register 13 with the expected data in register 12
 // (as the byte-wide configuration), and the socket scheme in register 14.
 // Register 4 = 11 holds the write strobe active (WE# low) until register 4
-// changes again: the pulse of the high-voltage protection methods.
+// changes again: the pulse of the high-voltage protection methods. Register
+// 14 with 40h added strobes registers 8 and 9 into address bits 16-31 (the
+// high-address latch; registers 10 and 7 set the same bits directly).
 // Reads of the device-memory stream make their own read cycles from the
 // address counter, a word each, whatever register 4 holds.
 //
@@ -65,7 +67,12 @@ public:
         Board& b = host.board;
         switch (command) {
             case kScheme:
-                if (value & kSchemeLatch) return true;  // the latch strobe: no latch on these schemes
+                // The strobe of the high-address latch: registers 8 and 9 become address bits 16-31.
+                if (value & kSchemeLatch) {
+                    address_ = (address_ & 0xFFFFu) << 16 | (address_ & 0xFFFFu);
+                    Address(b);
+                    return true;
+                }
                 s_ = SchemeOf(value);
                 if (!s_) b.Error("word NOR socket scheme " + std::to_string(value));
                 Lines(b);
