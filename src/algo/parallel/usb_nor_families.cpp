@@ -4,6 +4,7 @@
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_word_flash.h"
+#include "algo/parallel/page_buffer_nor.h"
 
 namespace fennick {
 
@@ -13,6 +14,7 @@ void RegisterUsbNorFamilies() {
     RegisterJedecPpbUsb();
     RegisterJedecWordFlash();
     RegisterJedecBufferFlash();
+    RegisterPageBufferNor();
 }
 
 }  // namespace fennick

@@ -14,6 +14,7 @@
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_unlock_engine.h"
 #include "algo/parallel/jedec_word_flash.h"
+#include "algo/parallel/page_buffer_nor.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
@@ -33,6 +34,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecWordFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : PageBufferNorOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
