@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "algo/usb_nor_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -17,52 +18,15 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
-#include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
 
-class JedecBufferFlash : public FamilyBench {
+class JedecBufferFlash : public UsbNorBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Select(const char* name, int model) {
-        const DeviceEntry* dev = FindDeviceOn(name, model);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = ChipEnd - ChipStart;
-        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a - ChipStart, Pattern(a));
-    }
-    static std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
-    int Routine(const char* name) {
-        for (auto& [n, fn] : JedecBufferFlashOptionRoutines())
-            if (std::string_view(n) == name) {
-                ClearLinkFailure();
-                EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
-                InitOpState();
-                const int r = fn();
-                EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
-                return r;
-            }
-        ADD_FAILURE() << "no routine " << name;
-        return 0;
-    }
-    bool AnySwitchOn() const {
-        return std::any_of(trace->Events().begin(), trace->Events().end(),
-                           [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
-    }
+    int Routine(const char* name) { return UsbNorBench::Routine(JedecBufferFlashOptionRoutines(), name); }
 };
 
 TEST_F(JedecBufferFlash, AutoThenReadGiveBackTheInputInBothPackages) {
@@ -78,7 +42,7 @@ TEST_F(JedecBufferFlash, AutoThenReadGiveBackTheInputInBothPackages) {
         SCOPED_TRACE(c.name);
         Select(c.name, c.model);
         std::fill(Chip().begin(), Chip().end(), 0x00);
-        Range(c.first, c.last);
+        RangeBytes(c.first, c.last);
         SetBufByte(0x20, 0xFF);  // a blank byte inside a page
         ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
         for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a - c.first)) << std::hex << a;
@@ -91,7 +55,7 @@ TEST_F(JedecBufferFlash, AutoThenReadGiveBackTheInputInBothPackages) {
 
 TEST_F(JedecBufferFlash, AStuckBitFailsTheVerifyAtItsAddress) {
     Select("S29GL032A(x8)", 6);
-    Range(0x100, 0x17F);
+    RangeBytes(0x100, 0x17F);
     faults->stuckBitAddr = 0x123;
     faults->stuckBitMask = 0x01;
     SetBufByte(0x23, GetBufByte(0x23) & 0xFE);
@@ -115,7 +79,7 @@ TEST_F(JedecBufferFlash, APackageWithoutResetPinOrAPageOfNoBytesTouchesNothing) 
     Select("S29GL032A(x8)", 6);
     svIdCheck.Set(0);
     svEraseBeforePgm.Set(0);
-    Range(0, 0x3F);
+    RangeBytes(0, 0x3F);
     CurDev.PinStyle = 229;  // 44 pins
     trace->Clear();
     EXPECT_EQ(Run(kCmdProgram), -1);

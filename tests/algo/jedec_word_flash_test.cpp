@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "algo/usb_nor_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -19,7 +20,6 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
-#include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "sim/trace.h"
 
@@ -29,42 +29,10 @@ namespace {
 using ::testing::Contains;
 using ::testing::IsEmpty;
 
-class JedecWordFlash : public FamilyBench {
+class JedecWordFlash : public UsbNorBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Select(const char* name, int model = 6) {
-        const DeviceEntry* dev = FindDeviceOn(name, model);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
-    }
-    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x1234u); }
-    std::uint16_t ChipWord(std::uint32_t w) { return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8); }
-    int Routine(const char* name) {
-        for (auto& [n, fn] : JedecWordFlashOptionRoutines())
-            if (std::string_view(n) == name) {
-                ClearLinkFailure();
-                EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
-                InitOpState();
-                const int r = fn();
-                EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
-                return r;
-            }
-        ADD_FAILURE() << "no routine " << name;
-        return 0;
-    }
+    void Select(const char* name, int model = 6) { UsbNorBench::Select(name, model); }
+    int Routine(const char* name) { return UsbNorBench::Routine(JedecWordFlashOptionRoutines(), name); }
     // The bus cycles (address, data word), in order.
     std::vector<std::pair<std::uint32_t, int>> BusWrites() const {
         std::vector<std::pair<std::uint32_t, int>> w;
@@ -72,10 +40,6 @@ protected:
             if (e.kind == sim::TraceKind::Register && e.text.starts_with("bus write "))
                 w.emplace_back(static_cast<std::uint32_t>(std::stoul(e.text.substr(10), nullptr, 16)), e.b);
         return w;
-    }
-    bool AnySwitchOn() const {
-        return std::any_of(trace->Events().begin(), trace->Events().end(),
-                           [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
     }
     void Marks(std::initializer_list<int> groups) {
         auto m = SectorProtByte.Get();

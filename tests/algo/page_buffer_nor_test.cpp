@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "algo/usb_nor_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -18,53 +19,16 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
-#include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
 namespace {
 
-class PageBufferNor : public FamilyBench {
+class PageBufferNor : public UsbNorBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-    }
-    void Select(const char* name, int model = 5) {
-        const DeviceEntry* dev = FindDeviceOn(name, model);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        for (std::uint32_t w = ChipStart; w <= ChipEnd; ++w) Buffer16[w - ChipStart] = Pattern(w);
-    }
-    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x1234u); }
-    std::uint16_t ChipWord(std::uint32_t w) { return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8); }
-    int Routine(const char* name) {
-        for (auto& [n, fn] : PageBufferNorOptionRoutines())
-            if (std::string_view(n) == name) {
-                ClearLinkFailure();
-                EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
-                InitOpState();
-                const int r = fn();
-                EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
-                return r;
-            }
-        ADD_FAILURE() << "no routine " << name;
-        return 0;
-    }
-    bool AnySwitchOn() const {
-        return std::any_of(trace->Events().begin(), trace->Events().end(),
-                           [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
-    }
+    void Select(const char* name, int model = 5) { UsbNorBench::Select(name, model); }
+    int Routine(const char* name) { return UsbNorBench::Routine(PageBufferNorOptionRoutines(), name); }
 };
 
 TEST_F(PageBufferNor, AutoThenReadGiveBackTheInputByBufferAndByWords) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "algo/parallel/jedec_ppb_protect.h"
 #include "algo/parallel/norf.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -289,12 +290,8 @@ int EraTime504(std::uint32_t size) {
     return 1600000000;
 }
 
-int EraPpbTries504(std::uint32_t size) {
-    if (size <= 0x800000) return 1000;
-    if (size <= 0x1000000) return 2000;
-    if (size <= 0x2000000) return 4000;
-    return 8000;
-}
+// The same budget as the protection bits of the page-program family.
+int EraPpbTries504(std::uint32_t size) { return PpbEraseTries(size); }
 
 std::vector<std::pair<const char*, std::function<int()>>> PageBufferNorOptionRoutines() {
     return {{"RdSecProtY2_504", SecStatus504}, {"PgmSecProtY2_504", SecProt504}};
