@@ -45,7 +45,8 @@ TEST_F(JedecBufferFlash, AutoThenReadGiveBackTheInputInBothPackages) {
         RangeBytes(c.first, c.last);
         SetBufByte(0x20, 0xFF);  // a blank byte inside a page
         ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-        for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a - c.first)) << std::hex << a;
+        for (std::uint32_t a = c.first; a <= c.last; ++a)
+            ASSERT_EQ(Chip()[a], GetBufByte(a - c.first)) << std::hex << a;
         for (std::uint32_t a = c.first; a <= c.last; ++a) SetBufByte(a - c.first, 0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         for (std::uint32_t a = c.first; a <= c.last; ++a) ASSERT_EQ(GetBufByte(a - c.first), Chip()[a]);
@@ -73,6 +74,11 @@ TEST_F(JedecBufferFlash, TheMarkedGroupsEndProtectedAndRefuseWork) {
     std::fill(marks.begin(), marks.end(), 0);
     ASSERT_EQ(Routine("RdSecProtY2_420"), 1) << ui.LogText();
     for (int g = 0; g < 6; ++g) EXPECT_EQ(marks[static_cast<std::size_t>(g)], g == 2 ? 1 : 0) << g;
+    // The 40-pin package's reset line is socket pin 14.
+    const auto& ev = trace->Events();
+    EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.a == 14 && e.b && e.text.find("vpp") != std::string::npos;
+    }));
 }
 
 TEST_F(JedecBufferFlash, APackageWithoutResetPinOrAPageOfNoBytesTouchesNothing) {

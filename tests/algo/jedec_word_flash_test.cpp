@@ -174,6 +174,32 @@ TEST_F(JedecWordFlash, TheSamsungBankPartsVerifyTheUnprotectWhereTheirDataSheets
     }
 }
 
+// The part with ids DDDAh/227Eh gets a pulse of the supply-control register
+// before its first protect pass, no other part; the supply goes onto the
+// reset pin after it.
+TEST_F(JedecWordFlash, TheResetPinProtectPulsesRegister5ForItsOnePart) {
+    Select("MX29LV160BTC");
+    Marks({});
+    for (bool quirk : {false, true}) {
+        SCOPED_TRACE(quirk);
+        pg.MfgId = quirk ? 0xDDDA : 0xC2;
+        pg.DevId = quirk ? 0x227E : 0x2249;
+        trace->Clear();
+        Routine("SectorProtectS29JL_46");
+        std::vector<int> seq;  // register 5 values, and -1 for the supply onto pin 12
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Register && e.a == 5 && e.b != 0) seq.push_back(e.b);  // 0: the reset
+            if (e.kind == sim::TraceKind::Switch && e.a == 12 && e.b && e.text.find("vpp") != std::string::npos)
+                seq.push_back(-1);
+        }
+        const auto firstSupply = std::find(seq.begin(), seq.end(), -1);
+        ASSERT_NE(firstSupply, seq.end());
+        // The power-up's own 54, 55, then the quirk's.
+        const std::vector<int> before(seq.begin(), firstSupply);
+        EXPECT_EQ(before, quirk ? (std::vector<int>{54, 55, 54, 55}) : (std::vector<int>{54, 55}));
+    }
+}
+
 TEST_F(JedecWordFlash, UnknownMethodsPinsAndSchemesTouchNothing) {
     Select("MX29LV160BTC");
     // A method number without a method: not available.

@@ -48,10 +48,13 @@ protected:
     }
     void RangeBytes(std::uint32_t first, std::uint32_t last) {
         SetRange(first, last, 1);
-        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufByte(a - ChipStart, static_cast<std::uint8_t>(Pattern(a)));
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a)
+            SetBufByte(a - ChipStart, static_cast<std::uint8_t>(Pattern(a)));
     }
     static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x1234u); }
-    std::uint16_t ChipWord(std::uint32_t w) { return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t w) {
+        return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8);
+    }
     // The named routine of the family, after the logic download the dialog's
     // buttons see; it must leave the socket unpowered.
     int Routine(const Routines& all, const char* name) {

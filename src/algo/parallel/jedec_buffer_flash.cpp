@@ -45,8 +45,12 @@ int Resolve() {
         return kNotAvailable;
     }
     switch (PinInfo(CurDev.PinStyle).PinCount) {
-        case 48: socket420 = {12, 2}; break;
-        case 40: socket420 = {14, 4}; break;
+        case 48:
+            socket420 = {12, 2};
+            break;
+        case 40:
+            socket420 = {14, 4};
+            break;
         default:
             LogPrintf("Wrong setting!");
             return -1;

@@ -614,10 +614,18 @@ Socket46 JedecWordSocket() {
     }
     if (downNoOrg == 386) {
         switch (PinInfo(CurDev.PinStyle).PinCount) {
-            case 48: s.scheme = 4; break;
-            case 44: s.scheme = 5; break;
-            case 63: s.scheme = 3; break;
-            default: s.scheme = -1; break;
+            case 48:
+                s.scheme = 4;
+                break;
+            case 44:
+                s.scheme = 5;
+                break;
+            case 63:
+                s.scheme = 3;
+                break;
+            default:
+                s.scheme = -1;
+                break;
         }
     } else if (downNoOrg == 23) {
         if (CurDevName == "MX26L6420MC") {
