@@ -37,6 +37,7 @@ struct ProtectRow {
     bool loadLogic;
     int groups;
     std::vector<int> marked;
+    int logic = kLogic;
 };
 
 const ProtectRow kRows[] = {
@@ -53,6 +54,9 @@ const ProtectRow kRows[] = {
      8, {1, 6}},
     {"AT49BV160", 78, 5, 16, 0x100000, 228, 51, 0, 330, 300, 0x1F, 0x01C0, 33, 8, 4000 + kLogic, "parallel bus logic",
      false, 39, {0, 3, 38}},
+    // The 16-bit part on the second generation's word-wide register logic, by 12 V on RESET#.
+    {"MX29LV160BTC", 46, 30, 16, 0x100000, 228, 23, 0, 330, 300, 0xC2, 0x2249, 33, 5, 3000 + 337,
+     "word-wide flash registers", true, 35, {1, 4, 34}, 337},
 };
 
 class SectorProtectionOnSim : public WiredSimBench, public ::testing::WithParamInterface<ProtectRow> {
@@ -76,7 +80,7 @@ protected:
         pg.MfgId = r.mfgId;
         pg.DevId = r.devId;
         pg.VccN = pg.VccL = pg.VccH = r.vcc;
-        Seat(r.model, kLogic, r.item, r.what, r.loadLogic);
+        Seat(r.model, r.logic, r.item, r.what, r.loadLogic);
     }
 };
 
@@ -102,7 +106,9 @@ TEST_P(SectorProtectionOnSim, WriteProtectsTheMarkedGroupsAndReadShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, SectorProtectionOnSim, ::testing::ValuesIn(kRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_model" + std::to_string(info.param.model);
+                         });
 
 }  // namespace
 }  // namespace fennick::test

@@ -336,6 +336,15 @@ constexpr TripRow kRows[] = {
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
     {"Am29F040", 5, 0x4000},
+    // Word-wide JEDEC flash on the USB register logic (a 5 V part on model 7).
+    {"MX29LV160BTC", 6, 0x20000},
+    {"M29F400BB", 7, 0x8000},
+    // Byte-wide write-buffer flash there, in both packages.
+    {"S29GL032A(x8)", 6, 0x20000},
+    {"S29GL064A(x8)", 5, 0x20000, 0, 0x7E0000},
+    // The page-buffer part with protection bits, through the high-address
+    // latch (the register logic's TSOP48 routing stops at A21).
+    {"S29GL128P", 7, 0x20000, 0, 0x3E0000},
     //
     //
     // ==== MX29F16 family and the MX29F1615 on the pin drivers ====

@@ -97,8 +97,12 @@ int PpbForRangeSectors(const std::function<int(std::uint32_t)>& step) { return F
 
 int PpbProgramBit(JedecBus& bus, std::uint32_t group, bool enterEachTry) {
     for (int i = 0; i < kProtectTries; ++i) {
-        bus.SetAddress(group);
-        if (enterEachTry) PpbEnter(bus);
+        // The PPB program sets the group's address and enters the set each
+        // try; the SPB program, inside the set already, goes straight to A0h.
+        if (enterEachTry) {
+            bus.SetAddress(group);
+            PpbEnter(bus);
+        }
         bus.Write(0, kJedecProgram, JedecForm::Addr16Byte);
         bus.Write(group, 0x00, JedecForm::Addr32Word);
         bus.DelayUs(150);

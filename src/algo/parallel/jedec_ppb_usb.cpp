@@ -9,6 +9,7 @@
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_ppb_protect.h"
 #include "algo/parallel/jedec_protect.h"
+#include "algo/parallel/jedec_reset_protect.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -312,7 +313,7 @@ int RdSecProtY2_396() {
     PowerScope power(PowerDown);
     if (const int r = SetUp(kOpRead); r != 1) return r;
     UsbRegisterJedecBus bus;
-    int r = fam.ppb ? PpbReadGroups(bus, t, false, fam.dpbSpb) : RdSectorProt29(bus, t);
+    int r = fam.ppb ? PpbReadGroups(bus, t, false, fam.dpbSpb) : RdSectorProtect29();
     if (UsbFlush() != 1) r = -1;
     return r;
 }
@@ -333,9 +334,9 @@ int SectorUnProtectPPB2() {
     if (!fam.ppb) {
         HwFunc.SetLevel(1, pg.Vpp / 10);
         HwFunc.SetLevel(2, pg.Vpp / 10);
-        r = SectorProtect29RomUsb(bus, t, kHvPin, 0);
-        if (r != -1) r = SectorUnProtect29RomUsb(bus, t, kHvPin);
-        if (r != -1) r = SectorProtect29RomUsb(bus, t, kHvPin, 1);
+        r = SectorProtect29RomUsb(kHvPin, 0);
+        if (r != -1) r = SectorUnProtect29RomUsb(kHvPin);
+        if (r != -1) r = SectorProtect29RomUsb(kHvPin, 1);
     } else if (fam.dpbSpb) {
         // Solid protection bits can be added here, never removed.
         r = SpbProgramSelected(bus, t);
@@ -376,27 +377,10 @@ int JedecPpbUsbScheme() {
     return s;
 }
 
-// Autoselect in each group, bit 0 at group | 2.
-int RdSectorProt29(JedecBus& bus, const ProtectTarget& t) { return SectorStatus29ROM(bus, t, 0); }
-
-int SectorProtect29RomUsb(JedecBus& bus, const ProtectTarget& t, int pin, int mode) {
-    if (pg.MfgId == 0xDDDA && pg.DevId == 0x227E) {
-        HwFunc.WrReg(reg::kCtl5, 54);
-        HwFunc.Delay(100);
-        HwFunc.WrReg(reg::kCtl5, 55);
-        HwFunc.Delay(100);
-    }
-    return SectorProtect29ROM(bus, t, pin, mode);
-}
-
-int SectorUnProtect29RomUsb(JedecBus& bus, const ProtectTarget& t, int pin) {
-    ProtectTarget u = t;
-    const bool samsung = CurDevName.rfind("K8", 0) == 0;
-    u.addressGroupFirst = NameBegins("K8Q2815UQB");
-    u.shortUnprotectVerify = samsung && !NameBegins("K8P1615UQB") && !NameBegins("K8P3215UQB") &&
-                             !NameBegins("K8P6415UQB") && !NameBegins("K8Q2815UQB");
-    return SectorUnProtect29ROM(bus, u, pin);
-}
+// The reset-pin routines of the 16-bit NOR flash, by the names this family gives them.
+int RdSectorProtect29() { return GroupStatus29(0); }
+int SectorProtect29RomUsb(int pin, int mode) { return SectorProtect29(pin, mode); }
+int SectorUnProtect29RomUsb(int pin) { return SectorUnProtect29ROM(pin); }
 
 int SectorUnProtectPPB(JedecBus& bus, const ProtectTarget& t) { return PpbWriteSequence(bus, t, CurDev.Size); }
 

@@ -26,12 +26,12 @@ class JedecBus;
 struct ProtectTarget;
 
 // The protection routines of these parts on the USB register logic. The
-// 12 V methods with the supply on the given socket pin: the protect bit of
+// 12 V methods, with the supply on the given socket pin: the protect bit of
 // every group read (autoselect, bit 0 at group | 2); every group (mode 0) or
 // the marked ones (mode 1) protected; all groups unprotected. 1, or -1.
-int RdSectorProt29(JedecBus& bus, const ProtectTarget& t);
-int SectorProtect29RomUsb(JedecBus& bus, const ProtectTarget& t, int pin, int mode);
-int SectorUnProtect29RomUsb(JedecBus& bus, const ProtectTarget& t, int pin);
+int RdSectorProtect29();
+int SectorProtect29RomUsb(int pin, int mode);
+int SectorUnProtect29RomUsb(int pin);
 // The persistent protection bits: all programmed, all erased, the marked
 // ones programmed twice. 1, or -1.
 int SectorUnProtectPPB(JedecBus& bus, const ProtectTarget& t);

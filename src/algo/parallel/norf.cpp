@@ -1,6 +1,7 @@
 #include "algo/parallel/norf.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "buffer/device_buffer.h"
@@ -139,10 +140,13 @@ int NorfWrPage() {
     return page;
 }
 
-int NorfWaitDq7(CNorFlash& f, int n, bool progress) {
+int NorfWaitDq7(CNorFlash& f, int n, bool progress, std::optional<std::uint32_t> at) {
     const int tries = std::max(n, 0) / 2 + 1;
     for (int i = 0; i < tries; ++i) {
         if (progress && ProgressAbort95(i * 100 / tries) != 1) return 3;
+        // Each block read moves the address counter on by its length: back
+        // to the cell whose status counts.
+        if (at) NorfSetAddr32(f, *at);
         // A failed transfer leaves no status to judge.
         if (NorfRdWords(f, 2) != 1) return -1;
         const std::uint16_t status = UsbRbWord(0);
@@ -175,7 +179,16 @@ int NorfEraChip(CNorFlash& f) {
 
 int NorfAddrLoop(CNorFlash&, const std::function<int(std::uint32_t)>& fn) {
     int r = 1;
+    // From the start of the sector that holds the range's first cell: a step
+    // by the size from inside a sector would pass over a smaller one after
+    // it, and the status reads that follow a command walk on from where it
+    // went.
     OpState.CurAddr = ChipStart;
+    if (BuildSectorTables() == 1)
+        for (int i = 0; i < SectorCount && static_cast<std::size_t>(i) < SectorStart.size(); ++i) {
+            if (SectorStart[static_cast<std::size_t>(i)] > ChipStart) break;
+            OpState.CurAddr = SectorStart[static_cast<std::size_t>(i)];
+        }
     while (OpState.CurAddr <= ChipEnd) {
         r = AddrModCheck(OpState.CurAddr);
         if (r != 1) return r;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace fennick {
 
@@ -43,10 +44,13 @@ int NorfReadId(CNorFlash& f);
 // Page words of the buffer to consecutive addresses from CurAddr; Page.
 int NorfWrPage();
 // Status reads until DQ7 is set: 1 ready, -1 time-out or a failed transfer,
-// 3 abort (only with progress).
-int NorfWaitDq7(CNorFlash& f, int n, bool progress);
+// 3 abort (only with progress). With a cell, each read starts there (a block
+// read leaves the address counter past what it read); without, where the
+// address registers point.
+int NorfWaitDq7(CNorFlash& f, int n, bool progress, std::optional<std::uint32_t> at = std::nullopt);
 int NorfEraChip(CNorFlash& f);
-// fn(address) for every erase sector of ChipStart..ChipEnd; the last result.
+// fn(address) for every erase sector of ChipStart..ChipEnd, at each sector's
+// start; the last result.
 int NorfAddrLoop(CNorFlash& f, const std::function<int(std::uint32_t)>& fn);
 // Power-up for an operation (1: program or erase at the programming level);
 // 1, or -1 before any supply when the adapter has no pin map.

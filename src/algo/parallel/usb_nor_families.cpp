@@ -1,7 +1,10 @@
 #include "algo/parallel/usb_nor_families.h"
 
+#include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
+#include "algo/parallel/jedec_word_flash.h"
+#include "algo/parallel/page_buffer_nor.h"
 
 namespace fennick {
 
@@ -9,6 +12,9 @@ void RegisterUsbNorFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterJedecByteFlash();
     RegisterJedecPpbUsb();
+    RegisterJedecWordFlash();
+    RegisterJedecBufferFlash();
+    RegisterPageBufferNor();
 }
 
 }  // namespace fennick

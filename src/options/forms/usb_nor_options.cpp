@@ -6,13 +6,16 @@
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
+#include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_unlock_engine.h"
+#include "algo/parallel/jedec_word_flash.h"
 #include "algo/parallel/mx29f16_flash.h"
+#include "algo/parallel/page_buffer_nor.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
@@ -31,6 +34,9 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : Mx29f16OptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecWordFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : PageBufferNorOptionRoutines()) OptActions().routines[name] = routine;
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

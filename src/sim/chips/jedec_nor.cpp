@@ -938,6 +938,17 @@ JedecNorRow SecuredRow() {
     return r;
 }
 const JedecNorRow kS29gl064s = SecuredRow();
+// The 128 Mbit page-buffer part: uniform 64 K-word sectors, a 32-word write
+// buffer, A22 where RY/BY# would be (not checked against the data sheet).
+JedecNorRow PageBufferRow() {
+    JedecNorRow r = AdvancedRow();
+    r.prefix = "S29GL128P";
+    r.bytes = 0x1000000;
+    r.sectors = {{128, 0x20000}};
+    r.bufferCells = 32;
+    return r;
+}
+const JedecNorRow kS29gl128p = PageBufferRow();
 // 3 V byte-wide parts without BYTE# in TSOP40 (16 Mbit) and TSOP48 (64 Mbit),
 // uniform 64 KB sectors, each its own group (not checked against the data
 // sheets).
@@ -1058,6 +1069,7 @@ const ChipModelRegistrar kRegAt49bv160("AT49BV160", Factory<kAt49bv160>());
 const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
+const ChipModelRegistrar kRegGl128p("S29GL128P", Factory<kS29gl128p>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());

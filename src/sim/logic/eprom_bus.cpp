@@ -27,23 +27,35 @@ const EpromScheme* EpromSchemeOf(int number) {
     return &kSchemes[number];
 }
 
+void EpromBusDriver::SetScheme(const EpromScheme* s) {
+    s_ = s;
+    if (s_)
+        for (int pin : s_->heldHigh) Line(pin, 1);
+}
+
+const std::array<std::uint8_t, 8>& EpromBusDriver::DataPins() const {
+    return s_ && s_->data[0] ? s_->data : kDataPins;
+}
+
 void EpromBusDriver::Address(std::uint32_t a) {
     if (!s_) return;
     for (std::size_t i = 0; i < s_->addr.size(); ++i) Line(s_->addr[i], static_cast<int>((a >> i) & 1));
 }
 
 void EpromBusDriver::Data(std::uint8_t value) {
-    for (std::size_t i = 0; i < kDataPins.size(); ++i) Line(kDataPins[i], (value >> i) & 1);
+    const auto& pins = DataPins();
+    for (std::size_t i = 0; i < pins.size(); ++i) Line(pins[i], (value >> i) & 1);
 }
 
 void EpromBusDriver::ReleaseData() {
-    for (int pin : kDataPins) b_.SetDriver(pin, false);
+    for (int pin : DataPins()) b_.SetDriver(pin, false);
 }
 
 std::uint8_t EpromBusDriver::SampleData() const {
+    const auto& pins = DataPins();
     std::uint8_t v = 0;
-    for (std::size_t i = 0; i < kDataPins.size(); ++i)
-        if (b_.ReadLevel(kDataPins[i])) v = static_cast<std::uint8_t>(v | (1u << i));
+    for (std::size_t i = 0; i < pins.size(); ++i)
+        if (b_.ReadLevel(pins[i])) v = static_cast<std::uint8_t>(v | (1u << i));
     return v;
 }
 

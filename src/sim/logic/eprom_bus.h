@@ -12,8 +12,10 @@
 namespace fennick::sim {
 
 struct EpromScheme {
-    std::array<std::uint8_t, 20> addr;  // socket pins of A0..A19; 0 past the scheme's lines
+    std::array<std::uint8_t, 23> addr;  // socket pins of A0..A22; 0 past the scheme's lines
     int ce, oe, pgm;                    // pgm 0: none
+    std::array<std::uint8_t, 8> data{};      // D0..D7; all 0: the DIP's data pins
+    std::array<std::uint8_t, 2> heldHigh{};  // pins the scheme holds high (a flash part's RESET#); 0: none
 };
 
 // Schemes 0 to 8; null for any other number.
@@ -30,7 +32,8 @@ inline std::uint32_t WithAddressByte(std::uint32_t address, int reg, int value) 
 class EpromBusDriver {
 public:
     explicit EpromBusDriver(Board& board) : b_(board) {}
-    void SetScheme(const EpromScheme* s) { s_ = s; }
+    // Also drives the scheme's held-high pins.
+    void SetScheme(const EpromScheme* s);
     bool HasScheme() const { return s_ != nullptr; }
 
     void Address(std::uint32_t a);
@@ -44,6 +47,7 @@ public:
     void Pgm(int level) { Line(s_ ? s_->pgm : 0, level); }
 
 private:
+    const std::array<std::uint8_t, 8>& DataPins() const;
     void Line(int pin, int level);
     Board& b_;
     const EpromScheme* s_ = nullptr;

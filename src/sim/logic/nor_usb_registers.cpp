@@ -29,8 +29,28 @@ constexpr int kSchemeLatch = 0x40;  // register 14: the strobe of the high-addre
 // socket pin n + 8 (CE# 30, OE# 32, A9 34), WE# on its pin 31 (socket 39).
 constexpr EpromScheme kDip32{{20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 9}, 30, 32, 39};
 
+// The byte-wide TSOPs of the write-buffer parts on their adapters: scheme 4
+// the 40-pin (A0-A21, WE# 13, RESET# 14 held high, CE# 26, OE# 28), scheme 2
+// the 48-pin (A22 on socket pin 2, WE# 11, RESET# 12 held high, CE# 28, OE# 30).
+constexpr EpromScheme kTsop40x8{{25, 24, 23, 22, 21, 20, 19, 18, 12, 11, 40, 10, 9, 8, 7, 6, 5, 44, 17, 41, 42, 33},
+                                26,
+                                28,
+                                13,
+                                {29, 30, 31, 32, 36, 37, 38, 39},
+                                {14, 0}};
+constexpr EpromScheme kTsop48x8{{27, 22, 21, 20, 19, 18, 17, 16, 10, 9, 42, 8, 7, 6, 5, 4, 3, 46, 15, 43, 44, 35, 2},
+                                28,
+                                30,
+                                11,
+                                {31, 32, 33, 34, 38, 39, 40, 41},
+                                {12, 0}};
+
 const EpromScheme* FlashSchemeOf(int number) {
     switch (number) {
+        case 2:
+            return &kTsop48x8;
+        case 4:
+            return &kTsop40x8;
         case 3:
         case 5:
             return &kDip32;

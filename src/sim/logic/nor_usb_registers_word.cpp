@@ -6,6 +6,10 @@
 // register 3, the read mode (OE# low, data released) in bit 6 of register 4,
 // the polling commands of register 13 with the expected data in register 12
 // (as the byte-wide configuration), and the socket scheme in register 14.
+// Register 4 = 11 holds the write strobe active (WE# low) until register 4
+// changes again: the pulse of the high-voltage protection methods. Register
+// 14 with 40h added strobes registers 8 and 9 into address bits 16-31 (the
+// high-address latch; registers 10 and 7 set the same bits directly).
 // Reads of the device-memory stream make their own read cycles from the
 // address counter, a word each, whatever register 4 holds.
 //
@@ -25,6 +29,7 @@ namespace {
 constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kSupplyCtl = 5, kAddr3 = 7, kAddr0 = 8,
               kAddr1 = 9, kAddr2 = 10, kWaveform = 11, kPollData = 12, kPollCmd = 13, kScheme = 14;
 constexpr int kCeBit = 0x01, kReadBit = 0x40;
+constexpr int kWriteStrobe = 11;  // register 4
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0;
 constexpr int kSchemeLatch = 0x40;
 
@@ -62,7 +67,12 @@ public:
         Board& b = host.board;
         switch (command) {
             case kScheme:
-                if (value & kSchemeLatch) return true;  // the latch strobe: no latch on these schemes
+                // The strobe of the high-address latch: registers 8 and 9 become address bits 16-31.
+                if (value & kSchemeLatch) {
+                    address_ = (address_ & 0xFFFFu) << 16 | (address_ & 0xFFFFu);
+                    Address(b);
+                    return true;
+                }
                 s_ = SchemeOf(value);
                 if (!s_) b.Error("word NOR socket scheme " + std::to_string(value));
                 Lines(b);
@@ -193,7 +203,7 @@ private:
     void Lines(Board& b) {
         if (!s_) return;
         for (int pin : s_->heldHigh) Line(b, pin, 1);
-        Line(b, s_->we, 1);
+        Line(b, s_->we, control4_ == kWriteStrobe ? 0 : 1);
         if (Reading()) {
             ReleaseData(b);
             Line(b, s_->oe, 0);
