@@ -19,6 +19,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/flash_vpp_latch.h"
+#include "algo/parallel/intel_word_latch.h"
 #include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
@@ -74,6 +75,7 @@ void RegisterFamilies() {
     RegisterDnMemory();
     RegisterPageWriteLatch();
     RegisterFlashVppLatch();
+    RegisterIntelWordLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
