@@ -959,6 +959,10 @@ const IntelFlashRow k28F800B3T{"28F800B3-T", &kTsop48Boot,  16,   0x89,  0x8892,
 // 5 V or 12 V on VPP.
 const IntelFlashRow k28F160S5{"28F160S5", &kTsop56, 16, 0x89, 0x00D0, {{32, 0x8000}}, 4500, 7000, 4500, 14000, 8,
                               1000000};
+// The 8 Mbit part of the same kind used word-wide: 16 blocks of 32 K words.
+// Its identifier is not checked.
+const IntelFlashRow kLh28F800SU{"LH28F800SU", &kTsop56, 16, 0xB0, 0x0000, {{16, 0x8000}}, 4500, 7000, 4500, 14000, 8,
+                                1000000};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -1079,6 +1083,7 @@ const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());
 const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
+const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());

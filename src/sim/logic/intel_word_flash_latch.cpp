@@ -16,6 +16,13 @@
 // Configuration 87, the FlashFile parts of 64 KB blocks in TSOP56 on their
 // adapter: the control values of 85, register 8 = 1 or 2 and register 9 = 1
 // the adapter's supply switches.
+// Configuration 88, the DIP40 parts in the other command-flash logic: 146
+// rest, 145 the command mode (the cycle on register 7 as in 85), 147 a read.
+// Register 5: 8 or 9 (counting).
+// Configuration 89, the TSOP56 parts with their commands on the low byte
+// alone: 10 rest, 11 idle, 9 the command mode (register 7 first, the cycle on
+// register 6), 3 a read, whose cycle is the read of register 7 (the high
+// byte first). Register 5: 4 or 5 (counting).
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -37,6 +44,19 @@ constexpr JedecControl kBootControls[] = {
     {31, L::High, L::High, L::High, L::High, true, false, false},
     {253, L::High, L::High, L::High, L::High, true, true, false},
     {127, L::High, L::High, L::High, L::High, true, false, true},
+};
+
+constexpr JedecControl kSectorControls[] = {
+    {146, L::High, L::High, L::High, L::High, true, false, false},
+    {145, L::High, L::High, L::High, L::High, true, true, false},
+    {147, L::High, L::High, L::High, L::High, true, false, true},
+};
+
+constexpr JedecControl kLowByteControls[] = {
+    {10, L::High, L::High, L::High, L::High, true, false, false},
+    {11, L::High, L::High, L::High, L::High, true, false, false},
+    {9, L::High, L::High, L::High, L::High, true, true, false},
+    {3, L::High, L::High, L::High, L::High, true, false, true},
 };
 
 // The 40-pin word-wide DIP: VPP 1, CE# 2, DQ15..DQ8 3..10, DQ7..DQ0 12..19,
@@ -97,13 +117,28 @@ JedecCodeSet FlashFileSet() {
     return s;
 }
 
+JedecCodeSet SectorSet() {
+    JedecCodeSet s{"word-wide command flash latch bus", kSectorControls, &kDip40Word, {}, 0, 0, 9, 8};
+    s.strobeHigh = true;
+    return s;
+}
+JedecCodeSet LowByteSet() {
+    JedecCodeSet s{"word-wide low-byte command flash latch bus", kLowByteControls, &kTsop56, {}, 0, 0, 5, 4};
+    s.highFirst = true;
+    return s;
+}
+
 const JedecCodeSet kPulse = PulseSet();
+const JedecCodeSet kSector = SectorSet();
+const JedecCodeSet kLowByte = LowByteSet();
 const JedecCodeSet kBoot = BootSet();
 const JedecCodeSet kFlashFile = FlashFileSet();
 
 const JedecCodeSetRegistrar kPulseReg({85}, kPulse);
 const JedecCodeSetRegistrar kBootReg({86}, kBoot);
 const JedecCodeSetRegistrar kFlashFileReg({87}, kFlashFile);
+const JedecCodeSetRegistrar kSectorReg({88}, kSector);
+const JedecCodeSetRegistrar kLowByteReg({89}, kLowByte);
 
 }  // namespace
 }  // namespace fennick::sim

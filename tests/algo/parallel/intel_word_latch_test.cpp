@@ -48,6 +48,7 @@ constexpr Part kParts[] = {
     {"TMS28F210", 19, 0xFF80, 0xFFFF},
     {"28F800B3-T", 38, 0x1FFC0, 0x2003F},
     {"28F160S5", 89, 0xFFF0, 0x1800F},
+    {"LH28F800SU", 28, 0xFFF0, 0x1000F},
 };
 
 // Erase, blank check, program, verify and read give back the input at the
@@ -213,6 +214,73 @@ TEST_F(IntelWordLatch, FlashFileSteps) {
     EscOnWait esc;
     EXPECT_EQ(CurAlgoOps.Erase(), kUserBreak);
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Algorithm 28 puts its commands on register 6 alone and the word's high
+// byte before its low byte, and reads register 7 first; its erase goes
+// over sixteen 32 K-word blocks, each 20h D0h polled, then FFh.
+TEST_F(IntelWordLatch, LowByteCommandSteps) {
+    Use("LH28F800SU", 28);
+    svBlankBeforePgm.Set(0);
+    Words(1);
+    SetWord(0, 0x0102);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=255", "r4=10", "r5=4", "vcc+", "r4=11"},
+                                       {"vpp5+", "r4=9", "r3=0"},
+                                       {"r0=0", "r6=64", "r7=1", "r6=2", "r4=3", "r7?", "r6?", "r4=9"},
+                                       {"vpp5-", "r4=10", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
+    EXPECT_EQ(Count("r6=32"), 16);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r1=0", "r2=0", "r6=32", "r6=208", "r4=3", "r7?", "r6?", "r4=9"},
+                                       {"r4=9", "r6=255", "r1=128", "r2=0", "r6=32"},
+                                       {"r1=128", "r2=7", "r6=32", "r6=208"}}))
+        << ::testing::PrintToString(steps);
+}
+
+// Algorithm 79 (no part of ours has its command logic): the steps against an
+// empty socket. SubAlgo 0 lifts the software data protection with its seven
+// reads before writing, programs with 10h and the word, and erases sectors
+// of 128 words from address 0; SubAlgo 1 programs with 40h, the word, C0h and
+// the pulse time under 12 V.
+TEST_F(IntelWordLatch, SectorCommandSteps) {
+    const DeviceEntry* row = FindDevice("TMS28F210");
+    ASSERT_NE(row, nullptr);
+    DeviceEntry d = *row;
+    d.Algo = 79;
+    d.DownNo = 88;
+    d.Size = 0x100;
+    ASSERT_TRUE(FamilyBench::Use(d, 0, true)) << ui.LogText();
+    svBlankBeforePgm.Set(0);
+    Words(1);
+    SetWord(0, 0x0102);
+    SubAlgo = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);  // the empty socket never shows the word
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=146", "r5=8", "vcc+", "r4=147"},
+                                       {"r3=0", "r0=35", "r1=24", "r4=147", "r6?", "r4=145", "r0=32", "r1=24"},
+                                       {"r0=26", "r1=4", "r4=147", "r6?", "r4=145", "r0=0", "r1=0", "r4=147", "r6?",
+                                        "r4=145", "r3=255"},
+                                       {"r0=0", "r6=16", "r7=0", "r6=2", "r7=1", "r4=147", "r6?", "r7?", "r4=145"},
+                                       {"r4=147", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=16"), 10);
+
+    // An empty socket never reads ready: the first sector's 100 polls, then -1.
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=255", "r4=145", "r3=0", "r0=0", "r1=0", "r2=0", "r6=32", "r7=0", "r6=208",
+                                        "r7=0", "r4=147", "r6?", "r7?", "r4=145"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=32"), 1);
+    EXPECT_EQ(Count("r6?"), 8 + 100);
+
+    SubAlgo = 1;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+", "r4=147", "vpp5+", "r4=145", "r3=0"},
+                                       {"r0=0", "r6=64", "r7=0", "r6=2", "r7=1", "r6=192", "r7=0", "r4=147", "r6?"},
+                                       {"vpp5-", "r4=147", "r3=255", "vcc-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=64"), 25);
 }
 
 }  // namespace
