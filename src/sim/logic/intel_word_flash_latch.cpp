@@ -23,6 +23,14 @@
 // alone: 10 rest, 11 idle, 9 the command mode (register 7 first, the cycle on
 // register 6), 3 a read, whose cycle is the read of register 7 (the high
 // byte first). Register 5: 4 or 5 (counting).
+// Configuration 90, the status-register boot-block parts in TSOP48 (WP#
+// held high): 2 power-up, 9 the command mode (register 7 first, the cycle on
+// register 6), 3 a data or status read, 11 the read loop and rest. Register
+// 5: 0 or 3 (counting); register 8 = 1, 2 or 3 the supply switches of the
+// adapters.
+// Configuration 92, the same control values for the boot-block parts of
+// TSOP56 and the 64-ball package on the adapter that also feeds their core
+// supply.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -58,6 +66,14 @@ constexpr JedecControl kLowByteControls[] = {
     {9, L::High, L::High, L::High, L::High, true, true, false},
     {3, L::High, L::High, L::High, L::High, true, false, true},
 };
+
+constexpr JedecControl kStatusControls[] = {
+    {2, L::High, L::High, L::High, L::High, true, false, false},
+    {9, L::High, L::High, L::High, L::High, true, true, false},
+    {3, L::High, L::High, L::High, L::High, true, false, true},
+    {11, L::High, L::High, L::High, L::High, true, false, true},
+};
+constexpr std::uint8_t kStatusModes[] = {1, 2, 3};
 
 // The 40-pin word-wide DIP: VPP 1, CE# 2, DQ15..DQ8 3..10, DQ7..DQ0 12..19,
 // OE# 20, A0..A8 21..29, A9..A16 31..38, WE# 39.
@@ -101,6 +117,20 @@ const JedecLatchPins kTsop56{
     16,
 };
 
+// The adapter of the boot-block parts with their own core supply: A0..A16
+// as above, A17..A24 on 43, 45, 46, 47, 48, 3, 2, 1; CE# 6, OE# 24, WE# 4,
+// RESET# 15.
+const JedecLatchPins kBootAdapter{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3, 2},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    6,
+    24,
+    4,
+    15,
+    0,
+    16,
+};
+
 constexpr std::uint8_t kAdapterModes[] = {1, 2};
 constexpr std::uint8_t kAdapterOptions[] = {1};
 
@@ -128,7 +158,22 @@ JedecCodeSet LowByteSet() {
     return s;
 }
 
+JedecCodeSet StatusSet() {
+    JedecCodeSet s{"word-wide status flash latch bus", kStatusControls, &kTsop48Boot, {}, 0, 0, 3};
+    s.cycleModes = kStatusModes;
+    return s;
+}
+
+JedecCodeSet StatusAdapterSet() {
+    JedecCodeSet s = StatusSet();
+    s.name = "word-wide status flash latch bus (adapter)";
+    s.pins = &kBootAdapter;
+    return s;
+}
+
 const JedecCodeSet kPulse = PulseSet();
+const JedecCodeSet kStatusAdapter = StatusAdapterSet();
+const JedecCodeSet kStatus = StatusSet();
 const JedecCodeSet kSector = SectorSet();
 const JedecCodeSet kLowByte = LowByteSet();
 const JedecCodeSet kBoot = BootSet();
@@ -139,6 +184,8 @@ const JedecCodeSetRegistrar kBootReg({86}, kBoot);
 const JedecCodeSetRegistrar kFlashFileReg({87}, kFlashFile);
 const JedecCodeSetRegistrar kSectorReg({88}, kSector);
 const JedecCodeSetRegistrar kLowByteReg({89}, kLowByte);
+const JedecCodeSetRegistrar kStatusReg({90}, kStatus);
+const JedecCodeSetRegistrar kStatusAdapterReg({92}, kStatusAdapter);
 
 }  // namespace
 }  // namespace fennick::sim
