@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "algo/parallel/intel_commands.h"
+#include "algo/parallel/intel_latch_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -40,14 +41,10 @@
 namespace fennick {
 namespace {
 
+using namespace intel_latch;
+
 constexpr int kAlgo19 = 19, kAlgo79 = 79, kAlgo38 = 38, kAlgo89 = 89, kAlgo28 = 28;
 constexpr int kOpWrite = 1, kReadType = 2;
-
-// Registers of the latch bus.
-constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegGate = 3, kRegControl = 4, kRegMode = 5, kRegData = 6,
-              kRegDataHigh = 7, kRegSupply = 8, kRegOption = 9;
-constexpr int kSocketsNone = 255, kSocketsAll = 0, kSocketFirstOnly = 254;
-constexpr int SocketOnly(int n) { return ~(1 << n) & 0xFF; }
 
 // The commands beside the Intel set's.
 constexpr std::uint8_t kProgramVerify = 0xC0, kEraseVerify = 0xA0, kErase = 0x20, kSstProgram = 0x10;
@@ -83,12 +80,6 @@ constexpr std::array<std::uint32_t, 8> kUnprotectReads{0x1823, 0x1820, 0x1822, 0
 
 int EraseCount19 = 0;
 
-void Reg(int reg, std::uint32_t value) { HwFunc.WrReg(reg, static_cast<int>(value & 0xFF)); }
-void Address(std::uint32_t a) {
-    Reg(kRegAddr0, a);
-    Reg(kRegAddr1, a >> 8);
-    Reg(kRegAddr2, a >> 16);
-}
 std::uint16_t Lo(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFF); }
 std::uint16_t Hi(std::uint32_t v) { return static_cast<std::uint16_t>((v >> 8) & 0xFF); }
 
@@ -129,9 +120,15 @@ void GroundAndWait(int pullMode, int pull) {
     HwFunc.DelayMs(100);
 }
 
-// Registers 1 and 2 of a walk: at its first word, and register 1 at each
-// 256-word boundary, register 2 at each 64 K-word boundary, so that a range
-// that starts past a boundary works on its own words.
+int ProgramWords(bool skipBlank, const std::function<int(std::uint32_t)>& word) {
+    return ProgramCells(16, skipBlank, word);
+}
+int ReadWords(bool bank1, const std::function<std::uint16_t()>& value, int type) {
+    return ReadCells(16, bank1, value, type);
+}
+
+// Registers 1 and 2 of an address walk: at its first word, and at each 256-
+// and 64 K-word boundary.
 struct HighAddress {
     void operator()(std::uint32_t a) {
         if (!sent || (a & 0xFF) == 0) Reg(kRegAddr1, a >> 8);
@@ -140,43 +137,6 @@ struct HighAddress {
     }
     bool sent = false;
 };
-
-// The program walk from ChipStart: the word routine with pgm_d from the
-// 16-bit buffer view (byte-swapped with the option).
-int ProgramWords(bool skipBlank, const std::function<int(std::uint32_t)>& word) {
-    HighAddress high;
-    CellWriter w;
-    w.width = 16;
-    w.skipBlank = skipBlank;
-    w.SetAddress = [&high](std::uint32_t a) { high(a); };
-    w.addrBlock = 0x100;
-    w.Cell = word;
-    return WalkProgram(DeviceRange(), w);
-}
-
-// The read walk from ChipStart: the whole address at the first word, then
-// register 2 at each 64 K-word boundary (and register 1 at each 256-word
-// boundary where the record writes it); the logic's counter steps the rest.
-int ReadWords(bool bank1, const std::function<std::uint16_t()>& value, int type) {
-    CellReader r;
-    r.width = 16;
-    bool first = true;
-    r.SetAddress = [&first, bank1](std::uint32_t a) {
-        if (first) {
-            Address(a);
-            first = false;
-            return;
-        }
-        if (bank1) Reg(kRegAddr1, a >> 8);
-        if ((a & 0xFFFF) == 0) Reg(kRegAddr2, a >> 16);
-    };
-    r.addrBlock = bank1 ? 0x100 : 0x10000;
-    r.Issue = [&value](std::uint32_t) {
-        OpState.read_d = value();
-        return kSuccess;
-    };
-    return WalkRead(DeviceRange(), r, type);
-}
 
 // ---- Record 19 ----
 
