@@ -19,6 +19,7 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/flash_vpp_latch.h"
+#include "algo/parallel/intel_buffer_latch.h"
 #include "algo/parallel/intel_status_latch.h"
 #include "algo/parallel/intel_word_latch.h"
 #include "algo/parallel/boot_flash_latch.h"
@@ -78,6 +79,7 @@ void RegisterFamilies() {
     RegisterFlashVppLatch();
     RegisterIntelWordLatch();
     RegisterIntelStatusLatch();
+    RegisterIntelBufferLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();

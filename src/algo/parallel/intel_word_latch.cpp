@@ -803,10 +803,6 @@ void RegisterIntelWordLatch() {
         r.Program = rec.program;
         r.Erase = rec.erase;
         AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
-        // Present and empty on the USB models: they have no such logic.
-        AlgoRecord usb;
-        usb.Group = 9;
-        AddAlgoRecord(AlgoTableId::Usb, rec.algo, usb);
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace fennick {
 
-// Adds the records to the main table, and their empty USB records.
+// Adds the records to the main table (the parallel-port models).
 void RegisterIntelWordLatch();
 
 // The block list of algorithm 38 in units of 4096 words, ended by its mark

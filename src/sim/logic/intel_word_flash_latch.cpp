@@ -28,6 +28,9 @@
 // register 6), 3 a data or status read, 11 the read loop and rest. Register
 // 5: 0 or 3 (counting); register 8 = 1, 2 or 3 the supply switches of the
 // adapters.
+// Configuration 93, the write-buffer parts in TSOP56: the control values
+// of 85 with the cycle on register 6 (register 7 written first), register 8
+// = 1 or 2 and register 9 = 1 as in 87.
 // Configuration 92, the same control values for the boot-block parts of
 // TSOP56 and the 64-ball package on the adapter that also feeds their core
 // supply.
@@ -104,10 +107,10 @@ const JedecLatchPins kTsop48Boot{
     16,
 };
 
-// TSOP56 on its adapter: A0..A8 25..33, A9..A16 35..42, A17..A20 4, 3, 2,
-// 47; DQ0..DQ7 23..16, DQ8..DQ15 14..7; CE# 6, OE# 24, WE# 43.
+// TSOP56 on its adapter: A0..A8 25..33, A9..A16 35..42, A17..A22 4, 3, 2,
+// 47, 45, 1; DQ0..DQ7 23..16, DQ8..DQ15 14..7; CE# 6, OE# 24, WE# 43.
 const JedecLatchPins kTsop56{
-    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 0, 0, 0},
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1, 0},
     {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
     6,
     24,
@@ -171,7 +174,14 @@ JedecCodeSet StatusAdapterSet() {
     return s;
 }
 
+JedecCodeSet BufferSet() {
+    JedecCodeSet s{"word-wide write-buffer flash latch bus", kPulseControls, &kTsop56, kAdapterOptions, 0, 0, 9};
+    s.cycleModes = kAdapterModes;
+    return s;
+}
+
 const JedecCodeSet kPulse = PulseSet();
+const JedecCodeSet kBuffer = BufferSet();
 const JedecCodeSet kStatusAdapter = StatusAdapterSet();
 const JedecCodeSet kStatus = StatusSet();
 const JedecCodeSet kSector = SectorSet();
@@ -186,6 +196,7 @@ const JedecCodeSetRegistrar kSectorReg({88}, kSector);
 const JedecCodeSetRegistrar kLowByteReg({89}, kLowByte);
 const JedecCodeSetRegistrar kStatusReg({90}, kStatus);
 const JedecCodeSetRegistrar kStatusAdapterReg({92}, kStatusAdapter);
+const JedecCodeSetRegistrar kBufferReg({93}, kBuffer);
 
 }  // namespace
 }  // namespace fennick::sim
