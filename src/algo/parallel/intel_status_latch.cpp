@@ -97,11 +97,19 @@ std::uint16_t ReadLoopCell() {
 }
 bool Ready() { return (ReadCell() & kIntelReady) != 0; }
 
-// The identifiers sit at the start of the first block: the bank registers
-// go to 0 first, whatever the range's start left in them.
-void IdAddress() {
+// 90h, the maker at address 0 and the device at 1, then FFh. The
+// identifiers sit at the start of the first block: the bank registers go to
+// 0 first, whatever the range's start left in them.
+void ReadIds() {
+    Reg(kRegControl, kCtlWrite);
     Reg(kRegAddr1, 0);
     Reg(kRegAddr2, 0);
+    Command(kIntelReadId);
+    Reg(kRegAddr0, 0);
+    IdRd = ReadCell();
+    Reg(kRegAddr0, 1);
+    IdRd2 = ReadCell();
+    Command(kIntelReadArray);
 }
 
 // The status after a program or block erase: 1, or -1 with its line.
@@ -268,14 +276,7 @@ int IdIntel26() {
     PowerScope p(PowerDownIntel26);
     SetupIntel26(kReadType);
     HwFunc.SelSocket(kSocketFirstOnly);
-    Reg(kRegControl, kCtlWrite);
-    IdAddress();
-    Command(kIntelReadId);
-    Reg(kRegAddr0, 0);
-    IdRd = ReadCell();
-    Reg(kRegAddr0, 1);
-    IdRd2 = ReadCell();
-    Command(kIntelReadArray);
+    ReadIds();
     HwFunc.SelSocket(kSocketsNone);
     DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
     return kSuccess;
@@ -420,14 +421,7 @@ void SetupBoot64(int mode) {
     SupplyPinSwitch(3, 1, 1, Flag(kFlag64LowVoltage) ? 18 : 30);
     HwFunc.DelayMs(10);
     HwFunc.SelSocket(kSocketFirstOnly);
-    Reg(kRegControl, kCtlWrite);
-    IdAddress();
-    Command(kIntelReadId);
-    Reg(kRegAddr0, 0);
-    IdRd = ReadCell();
-    Reg(kRegAddr0, 1);
-    IdRd2 = ReadCell();
-    Command(kIntelReadArray);
+    ReadIds();
     HwFunc.SelSocket(kSocketsNone);
     Address(ChipStart);
 }
@@ -647,14 +641,7 @@ int IdIntel91() {
     PowerScope p(PowerDownIntel91);
     SetupIntel91(kReadType);
     Reg(kRegGate, static_cast<std::uint32_t>(kDieSelect91[0]));
-    Reg(kRegControl, kCtlWrite);
-    IdAddress();
-    Command(kIntelReadId);
-    Reg(kRegAddr0, 0);
-    IdRd = ReadCell();
-    Reg(kRegAddr0, 1);
-    IdRd2 = ReadCell();
-    Command(kIntelReadArray);
+    ReadIds();
     Reg(kRegGate, kDiesIdle91);
     DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
     return kSuccess;

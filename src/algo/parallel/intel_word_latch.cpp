@@ -140,14 +140,18 @@ struct HighAddress {
 
 // ---- Record 19 ----
 
-void PowerDownIntel19() {
-    Reg(kRegControl, k19.powerDown);
+// Idle, no socket, the programming supply back at its rest level, then VCC
+// and ground off.
+void PowerDownVpp(int powerDown, int vppRest) {
+    Reg(kRegControl, static_cast<std::uint32_t>(powerDown));
     Reg(kRegGate, kSocketsNone);
-    HwFunc.VppOnOff(0, 50);
+    HwFunc.VppOnOff(0, vppRest);
     HwFunc.Delay(100);
     HwFunc.VccOnOff(0, OpState.VCCP);
     HwFunc.GndOnOff(0);
 }
+
+void PowerDownIntel19() { PowerDownVpp(k19.powerDown, 50); }
 
 void SetupIntel19(int mode) {
     const int vcc = Vccp(mode);
@@ -572,14 +576,7 @@ int EraIntel38() {
 
 // ---- Record 89 ----
 
-void PowerDownIntel89() {
-    Reg(kRegControl, k89.powerDown);
-    Reg(kRegGate, kSocketsNone);
-    HwFunc.VppOnOff(0, 20);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.GndOnOff(0);
-}
+void PowerDownIntel89() { PowerDownVpp(k89.powerDown, 20); }
 
 void SetupIntel89(int mode) {
     const int vcc = Vccp(mode);

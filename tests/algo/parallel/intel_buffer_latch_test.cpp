@@ -17,14 +17,7 @@ std::uint16_t Pattern(std::uint32_t a) { return static_cast<std::uint16_t>((a * 
 
 class IntelBufferLatch : public LatchFlashBench {
 protected:
-    void Fill(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (last - first + 1) - 1;
-        for (std::uint32_t i = 0; i <= last - first; ++i) SetWord(i, Pattern(first + i));
-    }
-    int Count(const std::string& step) const { return static_cast<int>(std::count(steps.begin(), steps.end(), step)); }
+    void Fill(std::uint32_t first, std::uint32_t last) { FillWords(first, last, Pattern); }
 };
 
 // Erase, blank check, program, verify and read give back the input over a
