@@ -19,9 +19,9 @@
 #include <optional>
 #include <vector>
 
+#include "algo/parallel/intel_block_tables.h"
 #include "algo/parallel/intel_commands.h"
 #include "algo/parallel/intel_latch_steps.h"
-#include "algo/parallel/jedec_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -151,11 +151,13 @@ int LockChkIntel37() {
 
 int UnlockIntel37() {
     if (Flag(kFlagUnlockList)) {
-        const auto starts = latch::SectorProtTbl(SubAlgo);
-        for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const auto row = BlockStartTbl(SubAlgo);
+        if (!row) return kFailure;
+        for (int i = 0; i < row->count; ++i) {
+            const std::uint32_t start = row->start[static_cast<std::size_t>(i)];
             Reg(kRegAddr0, 0);
-            Reg(kRegAddr1, starts[i] << 4);
-            Reg(kRegAddr2, starts[i] >> 4);
+            Reg(kRegAddr1, start << 4);
+            Reg(kRegAddr2, start >> 4);
             Write(kIntelLockSetup);
             Write(kIntelUnlock);
             HwFunc.Delay(100);
@@ -213,6 +215,14 @@ int PgmBufIntel37(std::uint32_t addr, std::span<const std::uint32_t> words) {
     return kFailure;
 }
 
+// The parts unlocked by list need their sub-algorithm's row: refused before
+// any supply without one.
+bool UnlockListKnown() {
+    if (!Flag(kFlagUnlockList) || BlockStartTbl(SubAlgo)) return true;
+    LogPrintfRed("No block list for sub-algorithm %d of %s.", static_cast<int>(SubAlgo), CurDevName);
+    return false;
+}
+
 int IdIntel37() {
     PowerScope p(PowerDownIntel37);
     SetupIntel37(kReadType);
@@ -250,6 +260,7 @@ int PgmIntel37() {
         LogPrintfRed("No write-buffer size for %s.", CurDevName);
         return kFailure;
     }
+    if (!UnlockListKnown()) return kFailure;
     PowerScope p(PowerDownIntel37);
     SetupIntel37(kOpWrite);
     Reg(kRegGate, kSocketsAll);
@@ -288,6 +299,7 @@ int EraIntel37() {
         LogPrintfRed("No erase method %d for %s.", static_cast<int>(SubAlgo1), CurDevName);
         return 0;
     }
+    if (!UnlockListKnown()) return kFailure;
     PowerScope p(PowerDownIntel37);
     SetupIntel37(kOpWrite);
     Reg(kRegGate, kSocketsAll);

@@ -177,7 +177,7 @@ int VppPin26() {
 // The block starts of the device's row in units of 4096 addresses (doubled
 // on byte-wide parts), or none for a row the table does not have.
 std::optional<std::vector<std::uint32_t>> Blocks26() {
-    auto row = BootBlockTbl(SubAlgo);
+    auto row = Blk26Tbl(SubAlgo);
     if (!row) {
         LogPrintfRed("No block table row %d for %s.", static_cast<int>(SubAlgo), CurDevName);
         return std::nullopt;
