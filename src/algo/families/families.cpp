@@ -20,6 +20,9 @@
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/flash_vpp_latch.h"
+#include "algo/parallel/intel_buffer_latch.h"
+#include "algo/parallel/intel_status_latch.h"
+#include "algo/parallel/intel_word_latch.h"
 #include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
@@ -75,6 +78,9 @@ void RegisterFamilies() {
     RegisterDnMemory();
     RegisterPageWriteLatch();
     RegisterFlashVppLatch();
+    RegisterIntelWordLatch();
+    RegisterIntelStatusLatch();
+    RegisterIntelBufferLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();

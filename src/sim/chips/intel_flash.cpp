@@ -357,7 +357,7 @@ private:
     }
 
     void Command(SocketPins& s, std::uint32_t a, std::uint16_t v) {
-        if (row_.pulsed) return PulseCommand(s, Cell(s, a), v & 0xFF);
+        if (row_.pulsed) return PulseCommand(s, Cell(s, a), v);
         if (st_.busyUntil != 0) return;  // the state machine takes nothing while busy
         const std::uint32_t cell = Cell(s, a);
         const int cmd = v & 0xFF;
@@ -459,7 +459,8 @@ private:
     // whole array runs until A0h, which reads each byte back for the erase
     // verify. A program pulse shorter than 9 us or an erase pulse shorter than
     // 9.5 ms does not complete. FFh FFh and 00h end in reading the array.
-    void PulseCommand(SocketPins& s, std::uint32_t cell, int cmd) {
+    void PulseCommand(SocketPins& s, std::uint32_t cell, std::uint16_t v) {
+        const int cmd = v & 0xFF;  // commands on the low byte; a word-wide part takes a whole word to program
         if (!VppOk(s)) {
             st_.mode = Mode::Array;
             return;
@@ -468,7 +469,7 @@ private:
         switch (st_.mode) {
             case Mode::PulseSetup:
                 pulseCell_ = cell;
-                pulseData_ = static_cast<std::uint16_t>(cmd);
+                pulseData_ = v;
                 pulseStart_ = now;
                 st_.mode = Mode::ProgramPulse;
                 return;
@@ -948,6 +949,20 @@ const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, 
 const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot,  16,   0x89,  0x88F4, {{8, 0x1000}, {31, 0x8000}},
                                2700,        4000,          2700, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+// The 8 Mbit 3 V part with a top parameter area (eight 4 K-word blocks above
+// fifteen 32 K-word blocks) and no lock bits: the two highest parameter
+// blocks stay locked while WP# is low; 2.7 V or 12 V on VPP.
+const IntelFlashRow k28F800B3T{"28F800B3-T", &kTsop48Boot,  16,   0x89,  0x8892, {{15, 0x8000}, {8, 0x1000}},
+                               2700,         4000,          2700, 13000, 12,     1000000,
+                               0,            Locks::None,   {21, 22}};
+// The 16 Mbit 5 V FlashFile part used word-wide: 32 blocks of 32 K words,
+// 5 V or 12 V on VPP.
+const IntelFlashRow k28F160S5{"28F160S5", &kTsop56, 16, 0x89, 0x00D0, {{32, 0x8000}}, 4500, 7000, 4500, 14000, 8,
+                              1000000};
+// The 8 Mbit part of the same kind used word-wide: 16 blocks of 32 K words.
+// Its identifier is not checked.
+const IntelFlashRow kLh28F800SU{"LH28F800SU", &kTsop56, 16, 0xB0, 0x0000, {{16, 0x8000}}, 4500, 7000, 4500, 14000, 8,
+                                1000000};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -996,6 +1011,10 @@ const IntelFlashRow k28F256A{"28F256A", &kDip32,   8,  0x89, 0xB9, {{1, 0x8000}}
                              0,         Locks::None, {}, {},   true};
 const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}}, 4500, 7000, 11400, 14000, 10, 10000,
                             0,        Locks::None, {}, {},   true};
+// The word-wide kind of the same generation in the 40-pin DIP: 64 K words.
+// Its identifier is not checked.
+const IntelFlashRow kTms28F210{"TMS28F210", &kDip40Word, 16, 0x97, 0x0000, {{1, 0x10000}}, 4500, 7000, 11400, 14000,
+                               10,          10000,       0,  Locks::None, {}, {},    true};
 // The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
 // two 4 K parameter blocks, a 112 K main block; the boot block locked unless
 // RP# is at 12 V.
@@ -1061,6 +1080,10 @@ const ChipModelRegistrar k010("28F010", Factory<k28F010>());
 const ChipModelRegistrar k020("28F020", Factory<k28F020>());
 const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
+const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());
+const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
+const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
+const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());

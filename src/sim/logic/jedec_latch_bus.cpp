@@ -69,15 +69,18 @@ public:
                 return true;
             case kData:
                 data_ = static_cast<std::uint16_t>((data_ & 0xFF00) | (value & 0xFF));
+                if (set_.strobeHigh) return true;
                 if (control_->strobe) WriteCycle(board);
                 highWritten_ = false;
                 return true;
             case kDataHigh:
                 data_ = static_cast<std::uint16_t>((data_ & 0x00FF) | ((value & 0xFF) << 8));
                 highWritten_ = true;
+                if (set_.strobeHigh && control_->strobe) WriteCycle(board);
                 return true;
             case kCycleMode:
-                if (value != kCycleModePlain && value != kCycleModeCommand && value != 0)
+                if (value != kCycleModePlain && value != kCycleModeCommand && value != 0 &&
+                    std::find(set_.cycleModes.begin(), set_.cycleModes.end(), value) == set_.cycleModes.end())
                     board.Error(std::string(set_.name) + ": cycle mode " + std::to_string(value));
                 cycleMode_ = value;
                 highWritten_ = dataNext_ = false;  // a frame starts with a command byte

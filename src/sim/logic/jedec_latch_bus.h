@@ -71,6 +71,13 @@ struct JedecCodeSet {
     // A word-wide set whose read cycle is the read of register 7 (the high
     // byte first); register 6 then gives the low byte.
     bool highFirst = false;
+    // A word-wide set whose write cycle is the write of register 7, the low
+    // byte in register 6 written first (a register-6 write then only
+    // latches it).
+    bool strobeHigh = false;
+    // Register-8 values beside 4 and 8 that the set takes; they act as the
+    // plain mode.
+    std::span<const std::uint8_t> cycleModes = {};
 };
 
 // The 48-pin TSOP of word-wide NOR flash with BYTE# (pin numbers as the

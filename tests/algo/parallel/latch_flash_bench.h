@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -59,6 +60,19 @@ protected:
         BufStart = 0;
         BufEnd = 2 * n - 1;
     }
+
+    // The range over [first, last] and the buffer holding pattern(address)
+    // for each of its words.
+    template <class Pattern>
+    static void FillWords(std::uint32_t first, std::uint32_t last, Pattern pattern) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = 0;
+        BufEnd = 2 * (last - first + 1) - 1;
+        for (std::uint32_t i = 0; i <= last - first; ++i) SetWord(i, pattern(first + i));
+    }
+    // How often a step stands in the last traced entry's steps.
+    int Count(const std::string& step) const { return static_cast<int>(std::count(steps.begin(), steps.end(), step)); }
 
     // One call of an entry (a record slot or a dialog routine) with the
     // register access traced: its result, its steps in `steps`, the socket
