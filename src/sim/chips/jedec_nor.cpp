@@ -957,6 +957,17 @@ JedecNorRow Sst39sf040() {
     return r;
 }
 const JedecNorRow kSst39sf040 = Sst39sf040();
+// The 1 and 2 Mbit parts of the same kind.
+JedecNorRow Sst39sfSmall(const char* prefix, std::uint32_t bytes, std::uint16_t device) {
+    JedecNorRow r = Sst39sf040();
+    r.prefix = prefix;
+    r.bytes = bytes;
+    r.device = device;
+    r.sectors = {{static_cast<int>(bytes / 0x1000), 0x1000}};
+    return r;
+}
+const JedecNorRow kSst39sf010a = Sst39sfSmall("SST39SF010A", 0x20000, 0xB5);
+const JedecNorRow kSst39sf020a = Sst39sfSmall("SST39SF020A", 0x40000, 0xB6);
 JedecNorRow At49f002() {
     JedecNorRow r{"AT49F002T",
                   0x40000,
@@ -1059,6 +1070,8 @@ const ChipModelRegistrar kRegAt49bv6416("AT49BV6416", Factory<kAt49bv6416>());
 const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegSst010a("SST39SF010A", Factory<kSst39sf010a>());
+const ChipModelRegistrar kRegSst020a("SST39SF020A", Factory<kSst39sf020a>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegW39l040("W39L040", Factory<kW39l040>());
