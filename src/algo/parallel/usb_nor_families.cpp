@@ -1,5 +1,6 @@
 #include "algo/parallel/usb_nor_families.h"
 
+#include "algo/parallel/jedec_boot_usb.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 
@@ -9,6 +10,7 @@ void RegisterUsbNorFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterJedecByteFlash();
     RegisterJedecPpbUsb();
+    RegisterJedecBootUsb();
 }
 
 }  // namespace fennick

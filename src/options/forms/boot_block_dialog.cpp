@@ -83,6 +83,9 @@ int MakerGroup() {
 bool TwoBlockPart() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
 
 constexpr const char* kLockoutQuestion = "This Boot Block Lockout feature\nis One-time Programmable.\nAre you sure?";
+// The firmware-hub family's lockout read (logs the state) and activation.
+constexpr const char* kHubLockRead = "RdBootLock49LF00x_94";
+constexpr const char* kHubLockWrite = "ActBootLock49LF00x_94";
 constexpr const char* kBlockQuestion = "This Block Lockout feature\nis One-time Programmable.\nAre you sure?";
 
 }  // namespace
@@ -184,8 +187,35 @@ void BootBlockDialog::Act(const char* question, int flag, const char* done) {
     if (Svc().BeepResult) Svc().BeepResult(r);
 }
 
+HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("Opt49LF00x_");
+    setWindowTitle("Lockout Option");
+    setFont(LangCaptionFont(font()));
+    auto* outer = new QVBoxLayout(this);
+    auto* activate = new QPushButton("&Activate Boot Block Lockout", this);
+    activate->setObjectName("ButtonActivate");
+    auto* close = new QPushButton("&Close", this);
+    close->setObjectName("BitBtnClose");
+    outer->addWidget(activate);
+    outer->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(activate, &QPushButton::clicked, this, [this] {
+        if (!Ui().AskYesNo(kLockoutQuestion, "Warning")) return;
+        const int r = RunOptRoutine(kHubLockWrite);
+        LogLine(r == kSuccess ? "Now Boot Block Lockout activated." : MsgText(kMsgProtectError));
+        if (Svc().HwReset) Svc().HwReset();
+        if (Svc().BeepResult) Svc().BeepResult(r);
+        accept();
+    });
+    RunOptRoutine(kHubLockRead);
+    if (Svc().HwReset) Svc().HwReset();
+}
+
+QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
 void RegisterBootBlockDialog() {
     RegisterOptionDialog("ShowOpt49F010", [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOpt49LF00x", [] { return std::make_unique<HubLockoutDialog>(QApplication::activeWindow()); });
 }
 
 }  // namespace fennick

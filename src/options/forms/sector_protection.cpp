@@ -62,7 +62,7 @@ constexpr UsbPair kUsbPairs[] = {
     {37, "RdSecProtY3_37", "PgmSecProtY3_37", "RdSecProtY2_37", "PgmSecProtY2_37"},
     {42, "SectorStatusMX29F16Y2", "PgmSecProtY2_42", "SectorStatusMX29F16Y2", "PgmSecProtY2_42"},
     {46, "RdSecProtY3_46", "SecUnProtect29LVY3", "RdSecProtY2_46", "SectorProtectS29JL_46"},
-    {52, "RdSecProtY3_52", "SecProtCbY3", "", "SectorProtectAlgo52"},
+    {52, "RdSecProtY3_52", "SecProtCbY3", "RdSecProtY2_52", "SectorProtectAlgo52"},
     {55, "RdSecProtY3_55", "PgmSecProtY3_55", "RdSecProtY2_55", "PgmSecProtY2_55"},
     {78, "RdSecProtY3_78", "PgmSecProtY3_78", "RdSecProtY2_78", "PgmSecProtY2_78"},
     {396, "RdSecProtY3_396", "SectorUnProtectPPB", "RdSecProtY2_396", "SectorUnProtectPPB2"},

@@ -5,6 +5,7 @@
 
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
+#include "algo/parallel/jedec_boot_usb.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_byte_flash.h"
@@ -15,6 +16,7 @@
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
 
@@ -29,6 +31,9 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBootEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
+    // The lockout buttons run outside an operation: the port is opened for them.
+    for (auto& [name, routine] : JedecBootUsbOptionRoutines())
+        OptActions().routines[name] = [r = routine] { return WithProgrammer(r); };
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
