@@ -1,8 +1,9 @@
-// Boot-block flash on the register logic of the USB models: the byte-wide
-// and word-wide records end to end against the chip models, their own
-// register steps, the lockout routines of the block-protection dialog, and
-// the refusals that leave the socket untouched.
+// Boot-block and word-wide flash on the register logic of the USB models:
+// the records end to end against the chip models, their own register steps,
+// the lockout routines of the block-protection dialog, the sector-protection
+// routines, and the refusals that leave the socket untouched.
 #include "algo/parallel/jedec_boot_usb.h"
+#include "algo/parallel/jedec_word_usb.h"
 
 #include <gmock/gmock.h>
 
@@ -61,7 +62,9 @@ protected:
     // A dialog routine by its name, outside an operation, with the port
     // opened for it; the socket is unpowered afterwards.
     int Routine(const std::string& name) {
-        for (auto& [n, fn] : JedecBootUsbOptionRoutines())
+        auto all = JedecBootUsbOptionRoutines();
+        for (auto& r : JedecWordUsbOptionRoutines()) all.push_back(r);
+        for (auto& [n, fn] : all)
             if (name == n) {
                 ClearLinkFailure();
                 const bool open = !UsbHandle && USB_Func.Open;
@@ -391,6 +394,104 @@ TEST_F(BootUsb, WordWideTimedVariantAndRefusal) {
     EXPECT_EQ(TracedRun(kCmdErase), -1);
     EXPECT_TRUE(NoSupplyOn()) << Join(steps);
     EXPECT_TRUE(ui.LogHas("no socket scheme for adapter 7")) << ui.LogText();
+}
+
+// ---- Word-wide flash with the sector command (algorithm 55) and of the
+// SST38VF kind (algorithm 78) ----
+
+TEST_F(BootUsb, WordFlashRoundTrips) {
+    for (const char* name : {"AT49BV6416T", "SST38VF6401"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        RoundTrip(0xFFF0, 0x10105, true);
+    }
+}
+
+// The per-sector part: each sector gets its command before the dual-word
+// program, pairs of words after A1h (a pair with one blank word whole).
+TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
+    Use("AT49BV6416T");
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = 0x3FFFFE;
+    ChipEnd = 0x3FFFFF;
+    BufStart = 2 * ChipStart;
+    BufEnd = 2 * ChipEnd + 1;
+    SetBufWord(ChipStart, 0x1234);
+    SetBufWord(ChipEnd, 0xFFFF);
+    ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r14=4"},
+                                       {"r8=254", "r9=255", "r10=63", "r7=0", "r8=85", "r9=85", "r1=170", "r8=254",
+                                        "r9=255", "r1=112"},
+                                       {"r1=224", "r8=0", "r9=0", "r1=1"},
+                                       {"r1=161", "r8=254", "r9=255", "r1=52", "r8=255", "r9=255", "r1=255", "r13=196"}}))
+        << Join(steps);
+    EXPECT_EQ(Chip()[0x7FFFFC], 0x34);
+}
+
+// The dialog's write locks the marked sectors down and its read gives them
+// back; a locked sector keeps its data unless the override puts 12 V on
+// RESET# (pin 12).
+TEST_F(BootUsb, SectorLockdownThroughTheDialogRoutines) {
+    Use("AT49BV6416T");
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[1] = 1;
+    ASSERT_EQ(Routine("PgmSecProtY2_55"), 1) << ui.LogText();
+    std::fill(marks.begin(), marks.end(), 0xEE);
+    ASSERT_EQ(Routine("RdSecProtY2_55"), 1);
+    EXPECT_EQ(marks[0], 0);
+    EXPECT_EQ(marks[1], 1);
+    EXPECT_EQ(marks[2], 0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    ChipStart = 0x8000;  // group 1
+    ChipEnd = 0x80FF;
+    BufStart = 2 * ChipStart;
+    BufEnd = 2 * ChipEnd + 1;
+    for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) SetBufWord(a, Word16(a));
+    EXPECT_EQ(TracedRun(kCmdProgram), -1);
+    EXPECT_EQ(CountStep(steps, "vpp12+"), 0) << Join(steps);
+    ProtectOverride = 1;
+    ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vcc+"}, {"vpp12+"}, {"vpp12-"}, {"vcc-"}})) << Join(steps);
+    EXPECT_THAT(trace->Errors(), IsEmpty());
+}
+
+// The SST38VF kind: two chips erase each at its own base, the override
+// belongs to SubAlgo1 1 only, which enters the program mode once and then
+// writes bare words; the 64 Mbit group waits in place of the polling. A
+// protection write checks only the marked groups.
+TEST_F(BootUsb, TheSstWordFlashSteps) {
+    Use("SST38VF6401");
+    CurDev.DevFlags |= 0x400;
+    ProtectOverride = 1;
+    ASSERT_EQ(TracedRun(kCmdErase), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r8=0", "r9=0", "r10=0", "r7=0"},
+                                       {"r1=16"},
+                                       {"r8=0", "r9=0", "r10=64", "r7=0"},
+                                       {"r1=16"}}))
+        << Join(steps);
+    EXPECT_EQ(CountStep(steps, "vpp12+"), 0) << Join(steps);
+    SubAlgo1 = 1;
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = ChipEnd = 0x10;
+    BufStart = 0x20;
+    BufEnd = 0x21;
+    SetBufWord(0x10, 0x00FF);
+    ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp12+"}, {"r1=128"}, {"r1=160", "r8=16", "r9=0", "r10=0", "r7=0", "r8=16", "r9=0", "r1=255"}, {"vpp12-"}})) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r13=194"), 0) << "the 64 Mbit group waits instead: " << Join(steps);
+
+    // This part protects nothing: the check of a marked group fails.
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    EXPECT_EQ(Routine("PgmSecProtY2_78"), 1) << "no group marked, nothing to check";
+    marks[3] = 1;
+    EXPECT_EQ(Routine("PgmSecProtY2_78"), -1);
 }
 
 }  // namespace

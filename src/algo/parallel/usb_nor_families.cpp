@@ -2,6 +2,7 @@
 
 #include "algo/parallel/jedec_boot_usb.h"
 #include "algo/parallel/jedec_byte_flash.h"
+#include "algo/parallel/jedec_word_usb.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 
 namespace fennick {
@@ -11,6 +12,7 @@ void RegisterUsbNorFamilies() {
     RegisterJedecByteFlash();
     RegisterJedecPpbUsb();
     RegisterJedecBootUsb();
+    RegisterJedecWordUsb();
 }
 
 }  // namespace fennick

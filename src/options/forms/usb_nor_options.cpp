@@ -13,6 +13,7 @@
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_unlock_engine.h"
+#include "algo/parallel/jedec_word_usb.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
@@ -32,6 +33,7 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     // The lockout buttons run outside an operation: the port is opened for them.
+    for (auto& [name, routine] : JedecWordUsbOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBootUsbOptionRoutines())
         OptActions().routines[name] = [r = routine] { return WithProgrammer(r); };
     // The protection groups the sector-protection dialog lists.
