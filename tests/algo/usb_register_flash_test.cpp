@@ -428,6 +428,18 @@ TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
                                        {"r1=161", "r8=254", "r9=255", "r1=52", "r8=255", "r9=255", "r1=255", "r13=196"}}))
         << Join(steps);
     EXPECT_EQ(Chip()[0x7FFFFC], 0x34);
+
+    // A range of an odd number of words: the last pair's second word lies
+    // past the end and keeps its cell, whatever the buffer holds there.
+    ChipStart = 0x3FFFF0;
+    ChipEnd = 0x3FFFF2;
+    BufStart = 2 * ChipStart;
+    BufEnd = 2 * ChipEnd + 1;
+    for (std::uint32_t a = ChipStart; a <= ChipEnd + 1; ++a) SetBufWord(a, Word16(a));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[2 * 0x3FFFF2], static_cast<std::uint8_t>(Word16(0x3FFFF2)));
+    EXPECT_EQ(Chip()[2 * 0x3FFFF3], 0xFF);
+    EXPECT_EQ(Chip()[2 * 0x3FFFF3 + 1], 0xFF);
 }
 
 // The dialog's write locks the marked sectors down and its read gives them
@@ -437,13 +449,14 @@ TEST_F(BootUsb, SectorLockdownThroughTheDialogRoutines) {
     Use("AT49BV6416T");
     auto marks = SectorProtByte.Get();
     std::fill(marks.begin(), marks.end(), 0);
-    marks[1] = 1;
+    marks[1] = marks[2] = 1;
     ASSERT_EQ(Routine("PgmSecProtY2_55"), 1) << ui.LogText();
     std::fill(marks.begin(), marks.end(), 0xEE);
     ASSERT_EQ(Routine("RdSecProtY2_55"), 1);
     EXPECT_EQ(marks[0], 0);
     EXPECT_EQ(marks[1], 1);
-    EXPECT_EQ(marks[2], 0);
+    EXPECT_EQ(marks[2], 1);
+    EXPECT_EQ(marks[3], 0);
     svEraseBeforePgm.Set(0);
     svBlankBeforePgm.Set(0);
     ChipStart = 0x8000;  // group 1

@@ -271,6 +271,8 @@ int Lockout40(const std::function<int()>& body) {
         PowerScope power(PowerDown40);
         Setup40(kOpProgram);
         r = body();
+        // A sequence that never reached the programmer is no lockout.
+        if (r == 1 && UsbFlush() != 1) r = -1;
     }
     HwFunc.Reset();
     return r;
@@ -530,7 +532,8 @@ int Lockout41(int operation, const std::function<int()>& body) {
     if (const int r = Resolve41(); r != 1) return r;
     PowerScope power(PowerDown41);
     Setup41(operation);
-    return body();
+    const int r = body();
+    return r == 1 && UsbFlush() != 1 ? -1 : r;
 }
 
 int Status41() {

@@ -52,6 +52,15 @@ bool Groups(std::span<std::uint8_t>& marks) {
            GroupStart.size() > static_cast<std::size_t>(GroupCount);
 }
 
+// Autoselect, then each group's protect bit (bit 0 at the group's address 2).
+void ReadGroupBits(std::span<std::uint8_t> marks) {
+    Unlock(0x90);
+    for (int i = 0; i < GroupCount; ++i) {
+        SetAddr32(GroupStart[static_cast<std::size_t>(i)] | 2);
+        marks[static_cast<std::size_t>(i)] = RdRomBit0Is(1) == 1 ? 1 : 0;
+    }
+}
+
 // The 12 V override on the reset pin, switched off on every way out.
 bool overrideOn = false;
 void OverrideOn() {
@@ -153,10 +162,12 @@ int PgmCell55() {
 }
 
 // Two words at CurAddr and CurAddr + 1 by the dual-word command; a pair with
-// one blank word is written whole.
+// one blank word is written whole. A pair that reaches past the range's end
+// writes FFFFh there, which leaves that cell as it is.
 int PgmPair55() {
-    const std::uint32_t first = PageCell(16, 0), second = PageCell(16, 1);
     const std::uint32_t blank = static_cast<std::uint32_t>(OpState.blankcharxx);
+    const std::uint32_t first = PageCell(16, 0);
+    const std::uint32_t second = OpState.CurAddr + 1 <= ChipEnd ? PageCell(16, 1) : blank;
     if (first == blank && second == blank) return 1;
     Unlock(0xA1);
     WrAddr16Data16(OpState.CurAddr, static_cast<std::uint16_t>(first));
@@ -202,11 +213,7 @@ int SecStatus55() {
     if (!Groups(marks)) return -1;
     PowerScope power(PowerDown55);
     Setup55(kOpRead);
-    Unlock(0x90);
-    for (int i = 0; i < GroupCount; ++i) {
-        SetAddr32(GroupStart[static_cast<std::size_t>(i)] | 2);
-        marks[static_cast<std::size_t>(i)] = RdRomBit0Is(1) == 1 ? 1 : 0;
-    }
+    ReadGroupBits(marks);
     WrAddr16Data8(0, 0xF0);
     return 1;
 }
@@ -346,11 +353,7 @@ int SecStatus78() {
     if (!Groups(marks)) return -1;
     PowerScope power(PowerDown78);
     Setup78(kOpRead);
-    Unlock(0x90);
-    for (int i = 0; i < GroupCount; ++i) {
-        SetAddr32(GroupStart[static_cast<std::size_t>(i)] | 2);
-        marks[static_cast<std::size_t>(i)] = RdRomBit0Is(1) == 1 ? 1 : 0;
-    }
+    ReadGroupBits(marks);
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 #include "ui/lang_fonts.h"
 
 namespace fennick {
@@ -57,6 +58,15 @@ const SchemeRoutines kAlgo41{BootBlockScheme::Lockout,
 const BootBlockRoutines& ByModel(const SchemeRoutines& r) {
     if (IsParallelModel(HwModel)) return r.lpt;
     return HasBusEngine(HwModel) ? r.engine : r.usb;
+}
+
+// The programmer back to idle after a routine; on the USB models the port
+// is opened for it when the routine has closed it again.
+void ResetProgrammer() {
+    if (Svc().HwReset) WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
 }
 
 int RunWrite(const std::string& name, int flag) {
@@ -167,7 +177,7 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
         LogLine(NotAvailableText("Block protection of this device"));
     else
         RunOptRoutine(routines_.read);
-    if (Svc().HwReset) Svc().HwReset();
+    ResetProgrammer();
 }
 
 QPushButton* BootBlockDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
@@ -183,7 +193,7 @@ void BootBlockDialog::Act(const char* question, int flag, const char* done) {
     // the chip's own word.
     LogLine(r == kSuccess ? done : MsgText(kMsgProtectError));
     RunOptRoutine(routines_.read);
-    if (Svc().HwReset) Svc().HwReset();
+    ResetProgrammer();
     if (Svc().BeepResult) Svc().BeepResult(r);
 }
 
@@ -203,12 +213,12 @@ HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
         if (!Ui().AskYesNo(kLockoutQuestion, "Warning")) return;
         const int r = RunOptRoutine(kHubLockWrite);
         LogLine(r == kSuccess ? "Now Boot Block Lockout activated." : MsgText(kMsgProtectError));
-        if (Svc().HwReset) Svc().HwReset();
+        ResetProgrammer();
         if (Svc().BeepResult) Svc().BeepResult(r);
         accept();
     });
     RunOptRoutine(kHubLockRead);
-    if (Svc().HwReset) Svc().HwReset();
+    ResetProgrammer();
 }
 
 QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }

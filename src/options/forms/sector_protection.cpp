@@ -24,6 +24,7 @@
 #include "core/sv_fields.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 #include "ui/lang_fonts.h"
 
 namespace fennick {
@@ -369,7 +370,11 @@ void SecProtDialog::ReadStatus() {
     if (routines_.read.empty() && !routines_.write.empty())
         LogLine("Reading the protection is not available for this device.");
     int r = RunSecProt(routines_.read, routines_.lpt, count_);
-    if (Svc().HwReset) Svc().HwReset();
+    // The port is opened for the reset when the routine has closed it again.
+    if (Svc().HwReset) WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
     if (Svc().BeepResult) Svc().BeepResult(r);
     MarkAll(4);
 }
@@ -380,7 +385,11 @@ void SecProtDialog::WriteToDevice() {
     }
     LogLine(MsgText(kMsgProtecting));
     int r = RunSecProt(routines_.write, routines_.lpt, count_);
-    if (Svc().HwReset) Svc().HwReset();
+    // The port is opened for the reset when the routine has closed it again.
+    if (Svc().HwReset) WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
     if (Svc().BeepResult) Svc().BeepResult(r);
     LogReplaceLine(MsgText(r == kSuccess ? kMsgProtectOk : kMsgProtectError));
     QDialog::reject();
