@@ -127,6 +127,10 @@ protected:
     static std::uint16_t GetBufWord(std::uint32_t a) {
         return static_cast<std::uint16_t>(GetBufByte(2 * a) | (GetBufByte(2 * a + 1) << 8));
     }
+    // Only VCC switched: no programming supply on any pin.
+    static bool NoSupplyOnBut(const Steps& st) {
+        return std::none_of(st.begin(), st.end(), [](const std::string& x) { return x.starts_with("vpp"); });
+    }
     bool NoSupplyOn() const {
         for (const auto& st : steps)
             if (st.starts_with("vcc+") || st.starts_with("vpp")) return false;
@@ -394,6 +398,33 @@ TEST_F(BootUsb, WordWideTimedVariantAndRefusal) {
     EXPECT_EQ(TracedRun(kCmdErase), -1);
     EXPECT_TRUE(NoSupplyOn()) << Join(steps);
     EXPECT_TRUE(ui.LogHas("no socket scheme for adapter 7")) << ui.LogText();
+}
+
+// The 12 V sector protection of catalogue algorithm 52 on the algorithm-41
+// set-up, by its steps (this chip model has no such protection, and its
+// erased array reads bit 0 set everywhere): protect-all pulses each group
+// until it verifies, the unprotect pulses at the first group that still
+// verifies until its 1000 passes are used up, and then the marked groups
+// get no pulse. The dialog's Read only reads: no high voltage anywhere.
+TEST_F(BootUsb, TheAlgorithm52ProtectionStopsAtItsFirstFailureAndTheReadOnlyReads) {
+    Use("AT49F1025");
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 1);
+    EXPECT_EQ(Traced("SectorProtectAlgo52"), -1);
+    const Steps protect{"vpp24+", "r4=11", "r4=47", "vpp24-"};
+    const Steps unprotect{"r8=0", "r9=144", "r10=0", "r7=0", "vpp6+", "vpp24+", "r4=11", "r4=47", "vpp6-", "vpp24-"};
+    // The trace keeps the first several hundred passes.
+    EXPECT_GE(CountRun(steps, unprotect), 500) << "every pass at group 0 | 9000h";
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"L1=120", "L2=120"}, {"vpp35+"}, protect, {"vpp35-", "vpp35+"}, unprotect}))
+        << Join(steps);
+    EXPECT_EQ(CountRun(steps, protect), 2) << "the marked groups were pulsed after the failed unprotect";
+    EXPECT_TRUE(board->Sock().damage.empty());
+
+    std::fill(marks.begin(), marks.end(), 0xEE);
+    ASSERT_EQ(Traced("RdSecProtY2_52"), 1);
+    EXPECT_TRUE(NoSupplyOnBut(steps)) << Join(steps);
+    EXPECT_EQ(marks[0], 0);
+    EXPECT_EQ(marks[1], 0);
 }
 
 // ---- Word-wide flash with the sector command (algorithm 55) and of the

@@ -588,11 +588,12 @@ int ProtHv52(int which, std::span<const std::uint8_t> marks) {
             HwFunc.VppPin(kPinPulse, 0);
             SetAddr32(g | 2);
             HwFunc.Delay(4);
+            // A further pulse goes to the address the registers hold: the
+            // group's verify address.
             if (RdRomBit0Is(1) == 1) {
                 r = 1;
                 break;
             }
-            SetAddr32(g);
         }
     }
     HwFunc.VppPin(kPinVppSupply, 0);
