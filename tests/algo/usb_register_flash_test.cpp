@@ -2,9 +2,6 @@
 // the records end to end against the chip models, their own register steps,
 // the lockout routines of the block-protection dialog, the sector-protection
 // routines, and the refusals that leave the socket untouched.
-#include "algo/parallel/jedec_boot_usb.h"
-#include "algo/parallel/jedec_word_usb.h"
-
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -12,6 +9,8 @@
 #include <vector>
 
 #include "algo/parallel/bus_steps.h"
+#include "algo/parallel/jedec_boot_usb.h"
+#include "algo/parallel/jedec_word_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -131,6 +130,19 @@ protected:
     static bool NoSupplyOnBut(const Steps& st) {
         return std::none_of(st.begin(), st.end(), [](const std::string& x) { return x.starts_with("vpp"); });
     }
+    // Program runs alone (no erase, blank check or verify around it).
+    static void ProgramAlone() {
+        svEraseBeforePgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+    }
+    // One word of a word-wide part in range and buffer.
+    static void OneWord(std::uint32_t a, std::uint16_t w) {
+        ChipStart = ChipEnd = a;
+        BufStart = 2 * a;
+        BufEnd = 2 * a + 1;
+        SetBufWord(a, w);
+    }
     bool NoSupplyOn() const {
         for (const auto& st : steps)
             if (st.starts_with("vcc+") || st.starts_with("vpp")) return false;
@@ -150,8 +162,8 @@ TEST_F(BootUsb, ByteWidePartsRoundTrip) {
         const char* name;
         int model;
     };
-    for (const Case& c : {Case{"SST39SF010A", 4}, Case{"SST39SF020A", 5}, Case{"SST39SF040", 6},
-                          Case{"SST39SF040", 7}, Case{"SST28SF040A", 4}}) {
+    for (const Case& c : {Case{"SST39SF010A", 4}, Case{"SST39SF020A", 5}, Case{"SST39SF040", 6}, Case{"SST39SF040", 7},
+                          Case{"SST28SF040A", 4}}) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
         Use(c.name, c.model);
         std::fill(Chip().begin(), Chip().end(), 0x00);
@@ -179,9 +191,7 @@ TEST_F(BootUsb, AutoThenReadGiveBackTheWholePart) {
 TEST_F(BootUsb, ByteWideStepsByCommandSet) {
     Use("SST39SF040");
     ASSERT_EQ(Routine("ShowBlockLockSstY2"), 1);  // the port and logic are up
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
+    ProgramAlone();
     ChipStart = ChipEnd = BufStart = BufEnd = 0x1234;
     SetBufByte(0x1234, 0x12);
     ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
@@ -195,9 +205,7 @@ TEST_F(BootUsb, ByteWideStepsByCommandSet) {
         << Join(steps);
 
     Use("SST28SF040A");
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
+    ProgramAlone();
     ChipStart = ChipEnd = BufStart = BufEnd = 0x1234;
     SetBufByte(0x1234, 0x12);
     ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
@@ -298,8 +306,8 @@ TEST_F(BootUsb, TheTwoBlockPartLocksEachEnd) {
     EXPECT_TRUE(HasRun(steps, {"r1=64", "r8=0", "r9=0", "r10=7", "r7=0", "r8=255", "r9=255", "r1=0"})) << Join(steps);
     ui.log.clear();
     ASSERT_EQ(Traced("Opt39L0x0ReadBootBlockY2"), 1);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=0", "r4=221"}, {"r8=2", "r9=0", "r10=0", "r7=0"},
-                                       {"r8=242", "r9=255", "r10=7", "r7=0"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r3=0", "r4=221"}, {"r8=2", "r9=0", "r10=0", "r7=0"}, {"r8=242", "r9=255", "r10=7", "r7=0"}}))
         << Join(steps);
     EXPECT_TRUE(ui.LogHas("Bottom Boot block lockout disabled.")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Top    Boot block lockout enabled.")) << ui.LogText();
@@ -378,13 +386,8 @@ TEST_F(BootUsb, WordWideTimedVariantAndRefusal) {
     SubAlgo1 = 2;
     pg.Vpp = 500;
     view.waitsFrom = 50;
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
-    ChipStart = ChipEnd = 0x40;
-    BufStart = 0x80;
-    BufEnd = 0x81;
-    SetBufWord(0x40, 0x1234);
+    ProgramAlone();
+    OneWord(0x40, 0x1234);
     ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
     EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp12+"}, {"r1=160", "r8=64", "r9=0", "r1=52", "wait 50"}, {"vpp12-"}}))
         << Join(steps);
@@ -442,9 +445,7 @@ TEST_F(BootUsb, WordFlashRoundTrips) {
 // program, pairs of words after A1h (a pair with one blank word whole).
 TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
     Use("AT49BV6416T");
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
+    ProgramAlone();
     ChipStart = 0x3FFFFE;
     ChipEnd = 0x3FFFFF;
     BufStart = 2 * ChipStart;
@@ -452,11 +453,11 @@ TEST_F(BootUsb, TheSectorCommandPartWritesPairs) {
     SetBufWord(ChipStart, 0x1234);
     SetBufWord(ChipEnd, 0xFFFF);
     ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r14=4"},
-                                       {"r8=254", "r9=255", "r10=63", "r7=0", "r8=85", "r9=85", "r1=170", "r8=254",
-                                        "r9=255", "r1=112"},
-                                       {"r1=224", "r8=0", "r9=0", "r1=1"},
-                                       {"r1=161", "r8=254", "r9=255", "r1=52", "r8=255", "r9=255", "r1=255", "r13=196"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r14=4"},
+                {"r8=254", "r9=255", "r10=63", "r7=0", "r8=85", "r9=85", "r1=170", "r8=254", "r9=255", "r1=112"},
+                {"r1=224", "r8=0", "r9=0", "r1=1"},
+                {"r1=161", "r8=254", "r9=255", "r1=52", "r8=255", "r9=255", "r1=255", "r13=196"}}))
         << Join(steps);
     EXPECT_EQ(Chip()[0x7FFFFC], 0x34);
 
@@ -512,22 +513,18 @@ TEST_F(BootUsb, TheSstWordFlashSteps) {
     CurDev.DevFlags |= 0x400;
     ProtectOverride = 1;
     ASSERT_EQ(TracedRun(kCmdErase), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r8=0", "r9=0", "r10=0", "r7=0"},
-                                       {"r1=16"},
-                                       {"r8=0", "r9=0", "r10=64", "r7=0"},
-                                       {"r1=16"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r8=0", "r9=0", "r10=0", "r7=0"}, {"r1=16"}, {"r8=0", "r9=0", "r10=64", "r7=0"}, {"r1=16"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "vpp12+"), 0) << Join(steps);
     SubAlgo1 = 1;
-    svEraseBeforePgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    svVfyAfterPgm.Set(0);
-    ChipStart = ChipEnd = 0x10;
-    BufStart = 0x20;
-    BufEnd = 0x21;
-    SetBufWord(0x10, 0x00FF);
+    ProgramAlone();
+    OneWord(0x10, 0x00FF);
     ASSERT_EQ(TracedRun(kCmdProgram), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp12+"}, {"r1=128"}, {"r1=160", "r8=16", "r9=0", "r10=0", "r7=0", "r8=16", "r9=0", "r1=255"}, {"vpp12-"}})) << Join(steps);
+    EXPECT_TRUE(HasRunsInOrder(
+        steps,
+        {{"vpp12+"}, {"r1=128"}, {"r1=160", "r8=16", "r9=0", "r10=0", "r7=0", "r8=16", "r9=0", "r1=255"}, {"vpp12-"}}))
+        << Join(steps);
     EXPECT_EQ(CountStep(steps, "r13=194"), 0) << "the 64 Mbit group waits instead: " << Join(steps);
 
     // This part protects nothing: the check of a marked group fails.

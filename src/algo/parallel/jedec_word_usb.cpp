@@ -29,7 +29,7 @@ constexpr int kCtlProgram = 63, kCtlRead = 111, kCtlReadSlow = 127;
 constexpr int kWaveformRead = 0xE402, kWaveformPoll = 0xE425, kWaveformThird = 0xE403;
 constexpr int kPollD7 = 128;
 constexpr int kHighVoltage = 120, kReleaseLevel = 50;  // 0.1 V
-constexpr int kResetPin = 12;  // the 12 V override of both records
+constexpr int kResetPin = 12;                          // the 12 V override of both records
 
 void Unlock(std::uint8_t command) {
     WrAddr16Data8(0x5555, 0xAA);
@@ -105,8 +105,7 @@ void Setup55(int operation) {
     }
     UsbPokeXdata(kWaveformRead, opReadOeWidth);
     UsbPokeXdata(kWaveformPoll, opPollingOeWidth);
-    DbgPrintf("opPollingOeWidth:%d, opReadOeWidth:%d opPgmCeToggle:%d", opPollingOeWidth, opReadOeWidth,
-              opPgmCeToggle);
+    DbgPrintf("opPollingOeWidth:%d, opReadOeWidth:%d opPgmCeToggle:%d", opPollingOeWidth, opReadOeWidth, opPgmCeToggle);
 }
 
 void PowerDown55() {

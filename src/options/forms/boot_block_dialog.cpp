@@ -63,7 +63,8 @@ const BootBlockRoutines& ByModel(const SchemeRoutines& r) {
 // The programmer back to idle after a routine; on the USB models the port
 // is opened for it when the routine has closed it again.
 void ResetProgrammer() {
-    if (Svc().HwReset) WithProgrammer([] {
+    if (Svc().HwReset)
+        WithProgrammer([] {
             Svc().HwReset();
             return 1;
         });
@@ -224,8 +225,10 @@ HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
 QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
 
 void RegisterBootBlockDialog() {
-    RegisterOptionDialog("ShowOpt49F010", [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
-    RegisterOptionDialog("ShowOpt49LF00x", [] { return std::make_unique<HubLockoutDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOpt49F010",
+                         [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOpt49LF00x",
+                         [] { return std::make_unique<HubLockoutDialog>(QApplication::activeWindow()); });
 }
 
 }  // namespace fennick

@@ -371,7 +371,8 @@ void SecProtDialog::ReadStatus() {
         LogLine("Reading the protection is not available for this device.");
     int r = RunSecProt(routines_.read, routines_.lpt, count_);
     // The port is opened for the reset when the routine has closed it again.
-    if (Svc().HwReset) WithProgrammer([] {
+    if (Svc().HwReset)
+        WithProgrammer([] {
             Svc().HwReset();
             return 1;
         });
@@ -386,7 +387,8 @@ void SecProtDialog::WriteToDevice() {
     LogLine(MsgText(kMsgProtecting));
     int r = RunSecProt(routines_.write, routines_.lpt, count_);
     // The port is opened for the reset when the routine has closed it again.
-    if (Svc().HwReset) WithProgrammer([] {
+    if (Svc().HwReset)
+        WithProgrammer([] {
             Svc().HwReset();
             return 1;
         });

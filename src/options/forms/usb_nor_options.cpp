@@ -55,8 +55,10 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBootEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
-    for (auto& [name, routine] : JedecWordUsbOptionRoutines()) OptActions().routines[name] = OutsideAnOperation(routine);
-    for (auto& [name, routine] : JedecBootUsbOptionRoutines()) OptActions().routines[name] = OutsideAnOperation(routine);
+    for (auto& [name, routine] : JedecWordUsbOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
+    for (auto& [name, routine] : JedecBootUsbOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};
