@@ -129,5 +129,64 @@ TEST_F(BootBlockRun, SectorProtectionOfTheWordWidePartsReachesTheChip) {
     }
 }
 
+// On the register models without the bus engine: the Option command opens
+// the dialog with the chip's state, its lockout button locks the boot block
+// (No leaves it alone), and the sector-protection dialog of the word-wide
+// lockdown part writes and reads the marked sectors.
+TEST_F(BootBlockRun, TheUsbRegisterModelsReachTheChip) {
+    Svc().ShowDevOption = ShowDevOption;
+    const DeviceEntry* dev = FindDeviceOn("AT49F002T", 4);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->objectName().toStdString();
+            w->close();
+        }
+    });
+    EXPECT_EQ(CurAlgoOps.Option(), 1);
+    EXPECT_EQ(opened, "Opt49fxx");
+    EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
+    {
+        BootBlockDialog d;
+        d.show();
+        ui.answers = {false};
+        QTest::mouseClick(d.Button("ButtonActivate"), Qt::LeftButton);
+    }
+    EXPECT_EQ(ProgramBootBlock(0x3C000), 1) << "No locked nothing: " << ui.LogText();
+    {
+        BootBlockDialog d;
+        d.show();
+        ui.answers = {true};
+        QTest::mouseClick(d.Button("ButtonActivate"), Qt::LeftButton);
+        EXPECT_TRUE(ui.LogHas("Boot block lockout enabled.")) << ui.LogText();
+    }
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_EQ(ProgramBootBlock(0x3C010), -1) << "the locked boot block took data";
+    EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+
+    dev = FindDeviceOn("AT49BV6416T", 4);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[2] = 1;
+    {
+        SecProtDialog d(false);
+        d.WriteToDevice();
+    }
+    EXPECT_TRUE(ui.LogHas("Protect ok.")) << ui.LogText();
+    std::fill(marks.begin(), marks.end(), 0);
+    {
+        SecProtDialog d(false);
+        d.ReadStatus();
+    }
+    EXPECT_EQ(marks[1], 0);
+    EXPECT_EQ(marks[2], 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+}
+
 }  // namespace
 }  // namespace fennick::test

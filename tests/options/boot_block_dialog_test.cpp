@@ -64,6 +64,10 @@ TEST_F(BootBlockDialogTest, ChoosesThePairByMakerAndModel) {
         {8, 40, 5, 0x1F, 0x08, "RdBootBlockY3_40", "PgmBootBlockY3_40"},
         {8, 41, 5, 0x1F, 0x05, "RdBootBlockY3_41", "PgmBootBlockY3_41"},
         {6, 40, 5, 0x1F, 0x08, "Opt49F0x0ReadBootBlockY2", "ActBootLock49F0x0Y2"},
+        {4, 40, 56, 0xBF, 0xB7, "ShowBlockLockSstY2", "ActBlockLockSstY2"},
+        {5, 40, 84, 0x40, 0x63, "ShowBootProt49FY2", "ActBootProt49FY2"},
+        {7, 40, 62, 0xDA, 0xB5, "Opt39L0x0ReadBootBlockY2", "ActBootLock39L0x0Y2"},
+        {4, 41, 5, 0x1F, 0x05, "ShowBootLockY2_41", "ActBootLockY2_41"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read);
@@ -160,6 +164,47 @@ TEST_F(BootBlockDialogTest, TheOverrideChoiceIsStoredWhenClicked) {
 namespace fennick {
 namespace {
 
+// The firmware-hub lockout dialog reads the state as it opens; Activate asks
+// first (No does nothing), then activates, says so or that it failed, and
+// closes.
+TEST_F(BootBlockDialogTest, TheHubLockoutActivatesAfterTheQuestion) {
+    int reads = 0, result = 1;
+    std::vector<int> acts;
+    OptActions().routines["RdBootLock49LF00x_94"] = [&reads] {
+        ++reads;
+        LogLine("Boot Block Lockout inactivated.");
+        return 1;
+    };
+    OptActions().routines["ActBootLock49LF00x_94"] = [&acts, &result] {
+        acts.push_back(1);
+        return result;
+    };
+    for (int r : {1, -1}) {
+        result = r;
+        ui.log.clear();
+        HubLockoutDialog d;
+        d.show();
+        EXPECT_GE(reads, 1);
+        ui.answers = {false};
+        QTest::mouseClick(d.Button("ButtonActivate"), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        const std::size_t before = acts.size();
+        ui.answers = {true};
+        QTest::mouseClick(d.Button("ButtonActivate"), Qt::LeftButton);
+        EXPECT_EQ(acts.size(), before + 1);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(ui.LogHas("Now Boot Block Lockout activated."), r == 1) << ui.LogText();
+        EXPECT_EQ(ui.LogHas("Protect error."), r != 1) << ui.LogText();
+        EXPECT_EQ(beeps.back(), r);
+    }
+}
+
+// Without the family's routines the dialog says the lockout is not available.
+TEST_F(BootBlockDialogTest, TheHubLockoutWithoutItsRoutines) {
+    HubLockoutDialog d;
+    EXPECT_TRUE(ui.LogHas("RdBootLock49LF00x_94")) << ui.LogText();
+}
+
 // In each language every caption fits its button; with FENNICK_SHOTS set the
 // dialog is saved there as a picture for a look.
 TEST_F(BootBlockDialogTest, CaptionsFitInEachLanguage) {
@@ -178,6 +223,13 @@ TEST_F(BootBlockDialogTest, CaptionsFitInEachLanguage) {
             EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << b->objectName().toStdString();
         if (const char* dir = std::getenv("FENNICK_SHOTS"))
             d.grab().save(QString("%1/block-protection-%2.png").arg(dir).arg(lang));
+        HubLockoutDialog hub;
+        hub.show();
+        hub.adjustSize();
+        for (QPushButton* b : hub.findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&'))) << b->objectName().toStdString();
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            hub.grab().save(QString("%1/hub-lockout-%2.png").arg(dir).arg(lang));
     }
     SetLangId(1);
 }

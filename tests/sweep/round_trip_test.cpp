@@ -345,6 +345,17 @@ constexpr TripRow kRows[] = {
     // The page-buffer part with protection bits, through the high-address
     // latch (the register logic's TSOP48 routing stops at A21).
     {"S29GL128P", 7, 0x20000, 0, 0x3E0000},
+    // Boot-block and word-wide flash on the register logic of the USB models.
+    {"SST39SF010A", 4, 0x8000},
+    {"SST39SF020A", 5, 0x8000, 0, 0x30000},
+    {"SST39SF040", 6, 0x8000},
+    {"SST39SF040", 7, 0x8000, 0, 0x70000},
+    {"SST28SF040A", 4, 0x4000},
+    {"AT49F002T", 4, 0x10000, 0, 0x30000},
+    {"W39L040", 5, 0x8000},
+    {"AT49F1025", 4, 0},
+    {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
+    {"SST38VF6401", 4, 0x20000},
     //
     //
     // ==== MX29F16 family and the MX29F1615 on the pin drivers ====

@@ -1,9 +1,11 @@
 #include "algo/parallel/usb_nor_families.h"
 
+#include "algo/parallel/jedec_boot_usb.h"
 #include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_byte_flash.h"
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_word_flash.h"
+#include "algo/parallel/jedec_word_usb.h"
 #include "algo/parallel/page_buffer_nor.h"
 
 namespace fennick {
@@ -15,6 +17,8 @@ void RegisterUsbNorFamilies() {
     RegisterJedecWordFlash();
     RegisterJedecBufferFlash();
     RegisterPageBufferNor();
+    RegisterJedecBootUsb();
+    RegisterJedecWordUsb();
 }
 
 }  // namespace fennick

@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 #include "ui/lang_fonts.h"
 
 namespace fennick {
@@ -59,6 +60,16 @@ const BootBlockRoutines& ByModel(const SchemeRoutines& r) {
     return HasBusEngine(HwModel) ? r.engine : r.usb;
 }
 
+// The programmer back to idle after a routine; on the USB models the port
+// is opened for it when the routine has closed it again.
+void ResetProgrammer() {
+    if (Svc().HwReset)
+        WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
+}
+
 int RunWrite(const std::string& name, int flag) {
     const std::string withFlag = name + "_" + std::to_string(flag);
     return RunOptRoutine(HasOptRoutine(withFlag) ? withFlag : name);
@@ -83,6 +94,9 @@ int MakerGroup() {
 bool TwoBlockPart() { return pg.MfgId == 0xDA && (pg.DevId == 0xB5 || pg.DevId == 0xB6); }
 
 constexpr const char* kLockoutQuestion = "This Boot Block Lockout feature\nis One-time Programmable.\nAre you sure?";
+// The firmware-hub family's lockout read (logs the state) and activation.
+constexpr const char* kHubLockRead = "RdBootLock49LF00x_94";
+constexpr const char* kHubLockWrite = "ActBootLock49LF00x_94";
 constexpr const char* kBlockQuestion = "This Block Lockout feature\nis One-time Programmable.\nAre you sure?";
 
 }  // namespace
@@ -164,7 +178,7 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
         LogLine(NotAvailableText("Block protection of this device"));
     else
         RunOptRoutine(routines_.read);
-    if (Svc().HwReset) Svc().HwReset();
+    ResetProgrammer();
 }
 
 QPushButton* BootBlockDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
@@ -180,12 +194,41 @@ void BootBlockDialog::Act(const char* question, int flag, const char* done) {
     // the chip's own word.
     LogLine(r == kSuccess ? done : MsgText(kMsgProtectError));
     RunOptRoutine(routines_.read);
-    if (Svc().HwReset) Svc().HwReset();
+    ResetProgrammer();
     if (Svc().BeepResult) Svc().BeepResult(r);
 }
 
+HubLockoutDialog::HubLockoutDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("Opt49LF00x_");
+    setWindowTitle("Lockout Option");
+    setFont(LangCaptionFont(font()));
+    auto* outer = new QVBoxLayout(this);
+    auto* activate = new QPushButton("&Activate Boot Block Lockout", this);
+    activate->setObjectName("ButtonActivate");
+    auto* close = new QPushButton("&Close", this);
+    close->setObjectName("BitBtnClose");
+    outer->addWidget(activate);
+    outer->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(activate, &QPushButton::clicked, this, [this] {
+        if (!Ui().AskYesNo(kLockoutQuestion, "Warning")) return;
+        const int r = RunOptRoutine(kHubLockWrite);
+        LogLine(r == kSuccess ? "Now Boot Block Lockout activated." : MsgText(kMsgProtectError));
+        ResetProgrammer();
+        if (Svc().BeepResult) Svc().BeepResult(r);
+        accept();
+    });
+    RunOptRoutine(kHubLockRead);
+    ResetProgrammer();
+}
+
+QPushButton* HubLockoutDialog::Button(const char* name) const { return findChild<QPushButton*>(name); }
+
 void RegisterBootBlockDialog() {
-    RegisterOptionDialog("ShowOpt49F010", [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOpt49F010",
+                         [] { return std::make_unique<BootBlockDialog>(QApplication::activeWindow()); });
+    RegisterOptionDialog("ShowOpt49LF00x",
+                         [] { return std::make_unique<HubLockoutDialog>(QApplication::activeWindow()); });
 }
 
 }  // namespace fennick

@@ -41,6 +41,16 @@ private:
     QGroupBox* override_ = nullptr;
 };
 
+// The "Lockout Option" dialog of the firmware-hub flash: the lockout state as
+// it opens, and one button that activates the lockout for good.
+class HubLockoutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit HubLockoutDialog(QWidget* parent = nullptr);
+    QPushButton* Button(const char* name) const;
+};
+
+// Registers both dialogs.
 void RegisterBootBlockDialog();
 
 }  // namespace fennick

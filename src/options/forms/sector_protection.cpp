@@ -24,6 +24,7 @@
 #include "core/sv_fields.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 #include "ui/lang_fonts.h"
 
 namespace fennick {
@@ -62,7 +63,7 @@ constexpr UsbPair kUsbPairs[] = {
     {37, "RdSecProtY3_37", "PgmSecProtY3_37", "RdSecProtY2_37", "PgmSecProtY2_37"},
     {42, "SectorStatusMX29F16Y2", "PgmSecProtY2_42", "SectorStatusMX29F16Y2", "PgmSecProtY2_42"},
     {46, "RdSecProtY3_46", "SecUnProtect29LVY3", "RdSecProtY2_46", "SectorProtectS29JL_46"},
-    {52, "RdSecProtY3_52", "SecProtCbY3", "", "SectorProtectAlgo52"},
+    {52, "RdSecProtY3_52", "SecProtCbY3", "RdSecProtY2_52", "SectorProtectAlgo52"},
     {55, "RdSecProtY3_55", "PgmSecProtY3_55", "RdSecProtY2_55", "PgmSecProtY2_55"},
     {78, "RdSecProtY3_78", "PgmSecProtY3_78", "RdSecProtY2_78", "PgmSecProtY2_78"},
     {396, "RdSecProtY3_396", "SectorUnProtectPPB", "RdSecProtY2_396", "SectorUnProtectPPB2"},
@@ -369,7 +370,12 @@ void SecProtDialog::ReadStatus() {
     if (routines_.read.empty() && !routines_.write.empty())
         LogLine("Reading the protection is not available for this device.");
     int r = RunSecProt(routines_.read, routines_.lpt, count_);
-    if (Svc().HwReset) Svc().HwReset();
+    // The port is opened for the reset when the routine has closed it again.
+    if (Svc().HwReset)
+        WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
     if (Svc().BeepResult) Svc().BeepResult(r);
     MarkAll(4);
 }
@@ -380,7 +386,12 @@ void SecProtDialog::WriteToDevice() {
     }
     LogLine(MsgText(kMsgProtecting));
     int r = RunSecProt(routines_.write, routines_.lpt, count_);
-    if (Svc().HwReset) Svc().HwReset();
+    // The port is opened for the reset when the routine has closed it again.
+    if (Svc().HwReset)
+        WithProgrammer([] {
+            Svc().HwReset();
+            return 1;
+        });
     if (Svc().BeepResult) Svc().BeepResult(r);
     LogReplaceLine(MsgText(r == kSuccess ? kMsgProtectOk : kMsgProtectError));
     QDialog::reject();

@@ -1,10 +1,12 @@
 // Option dialogs and routines of the JEDEC NOR flash of the USB models.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
+#include "algo/parallel/jedec_boot_usb.h"
 #include "algo/parallel/jedec_buffer_engine.h"
 #include "algo/parallel/jedec_buffer_flash.h"
 #include "algo/parallel/jedec_byte_engine.h"
@@ -14,13 +16,37 @@
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_unlock_engine.h"
 #include "algo/parallel/jedec_word_flash.h"
+#include "algo/parallel/jedec_word_usb.h"
 #include "algo/parallel/mx29f16_flash.h"
 #include "algo/parallel/page_buffer_nor.h"
+#include "catalogue/current_device.h"
+#include "engine/op_state.h"
+#include "hw/hw_func.h"
 #include "hw/sector_layout.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
+#include "options/with_programmer.h"
 
 namespace fennick {
+namespace {
+
+// A dialog's routine on the register models runs outside an operation: the
+// port is opened for it, the device's logic configuration loaded first
+// (whatever another window may have loaded since the last operation), and
+// the operation state set up for the current device, so that no supply
+// level of the device used before reaches this one.
+std::function<int()> OutsideAnOperation(std::function<int()> routine) {
+    return [routine = std::move(routine)] {
+        return WithProgrammer([&routine] {
+            InitOpState();
+            CurLogic = -1;
+            if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
+            return routine();
+        });
+    };
+}
+
+}  // namespace
 
 void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.
@@ -37,6 +63,10 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecWordFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : PageBufferNorOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecWordUsbOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
+    for (auto& [name, routine] : JedecBootUsbOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
     // The protection groups the sector-protection dialog lists.
     OptActions().BuildSectorTables = [] {
         if (BuildSectorTables() != 1) return std::vector<std::uint32_t>{};

@@ -203,6 +203,7 @@ struct JedecNorRow {
     bool dualWord = false;     // the dual-word program (A1h)
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
     std::uint32_t secSiBytes = 0;  // secured silicon region (0: none)
+    std::uint32_t chipEraseUs = 0;  // a chip erase of its own time (0: a quarter sector time a sector)
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
@@ -705,7 +706,8 @@ private:
                 EraseRange(sectors_[n], sectors_[n + 1]);
                 ++erased;
             }
-        StartBusy(s, Work::Erase, erased ? row_.sectorEraseUs / 4 * erased : 100);
+        const std::uint32_t us = row_.chipEraseUs ? row_.chipEraseUs : row_.sectorEraseUs / 4 * erased;
+        StartBusy(s, Work::Erase, erased ? us : 100);
     }
     void EraseRange(std::uint32_t from, std::uint32_t to) {
         for (std::uint32_t a = from; a < to; ++a) array_[a] = 0xFF;
@@ -968,6 +970,17 @@ JedecNorRow Sst39sf040() {
     return r;
 }
 const JedecNorRow kSst39sf040 = Sst39sf040();
+// The 1 and 2 Mbit parts of the same kind.
+JedecNorRow Sst39sfSmall(const char* prefix, std::uint32_t bytes, std::uint16_t device) {
+    JedecNorRow r = Sst39sf040();
+    r.prefix = prefix;
+    r.bytes = bytes;
+    r.device = device;
+    r.sectors = {{static_cast<int>(bytes / 0x1000), 0x1000}};
+    return r;
+}
+const JedecNorRow kSst39sf010a = Sst39sfSmall("SST39SF010A", 0x20000, 0xB5);
+const JedecNorRow kSst39sf020a = Sst39sfSmall("SST39SF020A", 0x40000, 0xB6);
 JedecNorRow At49f002() {
     JedecNorRow r{"AT49F002T",
                   0x40000,
@@ -1040,6 +1053,17 @@ JedecNorRow Lockdown64TopRow() {
     return r;
 }
 const JedecNorRow kAt49bv6416t = Lockdown64TopRow();
+// A 64 Mbit 3 V word-wide part of the SST38VF kind: uniform 4 KB sectors,
+// word program 7 us, sector erase 18 ms (identifiers, layout and timings not
+// checked against the data sheet); chip erase 40 ms; no sector protection
+// modelled.
+JedecNorRow Sst38vf6401() {
+    JedecNorRow r{"SST38VF6401", 0x800000, 0xBF, 0x274A, {{2048, 0x1000}}, {}, 2700, 3600, 4000, 11500, 7, 18000};
+    r.wordOnly = true;
+    r.chipEraseUs = 40000;
+    return r;
+}
+const JedecNorRow kSst38vf6401 = Sst38vf6401();
 const JedecNorRow kAm29lv017d = ByteRow("Am29LV017D", 0x200000, 0xC8, &kTsop40x8, 0);
 const JedecNorRow kAm29lv065d = ByteRow("Am29LV065D", 0x800000, 0x93, &kTsop48x8, 2);
 
@@ -1071,6 +1095,8 @@ const ChipModelRegistrar kRegGl064n("S29GL064N", Factory<kS29gl064n>());
 const ChipModelRegistrar kRegGl064s("S29GL064S", Factory<kS29gl064s>());
 const ChipModelRegistrar kRegGl128p("S29GL128P", Factory<kS29gl128p>());
 const ChipModelRegistrar kRegSst040("SST39SF040", Factory<kSst39sf040>());
+const ChipModelRegistrar kRegSst010a("SST39SF010A", Factory<kSst39sf010a>());
+const ChipModelRegistrar kRegSst020a("SST39SF020A", Factory<kSst39sf020a>());
 const ChipModelRegistrar kRegAt1025("AT49F1025", Factory<kAt49f1025>());
 const ChipModelRegistrar kRegAt002("AT49F002T", Factory<kAt49f002>());
 const ChipModelRegistrar kRegW39l040("W39L040", Factory<kW39l040>());
@@ -1078,6 +1104,7 @@ const ChipModelRegistrar kRegW29ee011("W29EE011", Factory<kW29ee011>());
 const ChipModelRegistrar kRegAt1024("AT49F1024", Factory<kAt49f1024>());
 const ChipModelRegistrar kRegAm200bt("Am29F200BT", Factory<kAm29f200bt>());
 const ChipModelRegistrar kRegAt6416t("AT49BV6416T", Factory<kAt49bv6416t>());
+const ChipModelRegistrar kRegSst38vf6401("SST38VF6401", Factory<kSst38vf6401>());
 const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 

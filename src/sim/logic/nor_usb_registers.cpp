@@ -19,14 +19,21 @@ namespace {
 constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kSupplyCtl = 5, kAddr3 = 7, kAddr0 = 8,
               kAddr1 = 9, kAddr2 = 10, kWaveform = 11, kPollData = 12, kPollCmd = 13, kScheme = 14;
 constexpr int kCeBit = 0x01, kWeBit = 0x04, kReadBit = 0x40;
+// Register 4 = 37: OE# low with WE# high outside the read modes, the single
+// read strobes that switch a part's software data protection.
+constexpr int kReadStrobe = 37;
 // Register 13: 0xC1 the data equal to register 12, 0xC2 DQ7 equal to bit 7
 // of register 12, 0xC4 DQ6 no longer toggling, 0xC8 and 0xD0 plain waits,
 // 0xE0 a wait with WE# low.
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0, kWaitE0 = 0xE0;
 constexpr int kSchemeLatch = 0x40;  // register 14: the strobe of the high-address latch
+constexpr int kSchemeSmall = 5;
+constexpr std::uint32_t kPin1High = 1u << 18;  // A18's place in the DIP32
 
 // Socket schemes of the flash packages: a 32-pin DIP placed with pin n on
 // socket pin n + 8 (CE# 30, OE# 32, A9 34), WE# on its pin 31 (socket 39).
+// Scheme 5 serves the parts below 512 KB, whose package pin 1 (socket pin 9)
+// is no address line but RESET# or unused: it is held high.
 constexpr EpromScheme kDip32{{20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11, 10, 38, 9}, 30, 32, 39};
 
 // The byte-wide TSOPs of the write-buffer parts on their adapters: scheme 4
@@ -70,6 +77,7 @@ public:
             case kScheme:
                 if (value & kSchemeLatch) return true;  // the latch strobe: no latch on these schemes
                 bus_->SetScheme(FlashSchemeOf(value));
+                scheme_ = value;
                 // The programmer's reset writes 0: no scheme until the next set-up.
                 if (!bus_->HasScheme() && value != 0) host.board.Error("flash socket scheme " + std::to_string(value));
                 return true;
@@ -78,7 +86,7 @@ public:
             case kAddr2:
             case kAddr3:
                 address_ = WithAddressByte(address_, command, value);
-                bus_->Address(address_);
+                bus_->Address(BusAddress(address_));
                 return true;
             case kData:
                 // A write cycle in any mode: OE# high for it, the mode's lines after.
@@ -168,12 +176,12 @@ public:
         bus_->ReleaseData();
         bus_->Oe(0);
         for (std::size_t i = 0; i < bytes; i += 2) {
-            bus_->Address(address_);
+            bus_->Address(BusAddress(address_));
             out.push_back(bus_->SampleData());
             out.push_back(0);
             ++address_;
         }
-        bus_->Address(address_);
+        bus_->Address(BusAddress(address_));
         Lines();
     }
 
@@ -181,8 +189,9 @@ private:
     void Bus(LogicHost& host) {
         if (!bus_) bus_ = std::make_unique<EpromBusDriver>(host.board);
     }
+    std::uint32_t BusAddress(std::uint32_t a) const { return scheme_ == kSchemeSmall ? a | kPin1High : a; }
     void Lines() {
-        if (control4_ & kReadBit) {
+        if ((control4_ & kReadBit) || control4_ == kReadStrobe) {
             bus_->ReleaseData();
             bus_->Oe(0);
         } else {
@@ -206,6 +215,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint8_t data_ = 0xFF, pollData_ = 0;
     int control4_ = 0;
+    int scheme_ = 0;
     int poll_ = 0;
     bool pulse_ = false;
 };
