@@ -2,7 +2,9 @@
 
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/config_byte_prom.h"
+#include "algo/parallel/eeprom_28c16_usb.h"
 #include "algo/parallel/fuse_prom.h"
+#include "algo/parallel/fuse_prom_usb.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_acc_flash.h"
@@ -78,6 +80,8 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();
+    RegisterFusePromUsb();
+    RegisterEeprom28C16Usb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
