@@ -2,6 +2,7 @@
 
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/config_byte_prom.h"
+#include "algo/parallel/eeprom_16bit_usb.h"
 #include "algo/parallel/eeprom_28c16_usb.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/fuse_prom_usb.h"
@@ -82,6 +83,7 @@ void RegisterFamilies() {
     RegisterFuseProm();
     RegisterFusePromUsb();
     RegisterEeprom28C16Usb();
+    RegisterEeprom16BitUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
