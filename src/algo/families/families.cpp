@@ -4,6 +4,7 @@
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/eeprom_16bit_usb.h"
 #include "algo/parallel/eeprom_28c16_usb.h"
+#include "algo/parallel/eprom_paged_usb.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/fuse_prom_usb.h"
 #include "algo/parallel/eprom_27xx0.h"
@@ -84,6 +85,7 @@ void RegisterFamilies() {
     RegisterFusePromUsb();
     RegisterEeprom28C16Usb();
     RegisterEeprom16BitUsb();
+    RegisterEpromPagedUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
