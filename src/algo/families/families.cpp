@@ -5,6 +5,7 @@
 #include "algo/parallel/eeprom_16bit_usb.h"
 #include "algo/parallel/eeprom_28c16_usb.h"
 #include "algo/parallel/eprom_paged_usb.h"
+#include "algo/parallel/eprom_word_usb.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/fuse_prom_usb.h"
 #include "algo/parallel/eprom_27xx0.h"
@@ -86,6 +87,7 @@ void RegisterFamilies() {
     RegisterEeprom28C16Usb();
     RegisterEeprom16BitUsb();
     RegisterEpromPagedUsb();
+    RegisterEpromWordUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
