@@ -4,6 +4,7 @@
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/eeprom_16bit_usb.h"
 #include "algo/parallel/eeprom_28c16_usb.h"
+#include "algo/parallel/eprom_mtp_usb.h"
 #include "algo/parallel/eprom_paged_usb.h"
 #include "algo/parallel/eprom_word_usb.h"
 #include "algo/parallel/fuse_prom.h"
@@ -88,6 +89,7 @@ void RegisterFamilies() {
     RegisterEeprom16BitUsb();
     RegisterEpromPagedUsb();
     RegisterEpromWordUsb();
+    RegisterEpromMtpUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();

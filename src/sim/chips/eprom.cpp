@@ -266,6 +266,10 @@ constexpr EpromRow kRows[] = {
     // its page strobe pin, the 27011 by CE# pulses (signatures not known).
     {"27513", &k27128p, 14, 8, {0xFF, 0xFF}, 0, 2, 27},
     {"27011", &k27011, 14, 8, {0xFF, 0xFF}, 0, 3, 27},
+    // Multiple-time-programmable 1 Mbit part, erased with VPP on A9 (the
+    // erase time is not checked; the signature is the maker's code and a
+    // device code that is not known here).
+    {"MX26C1000", &k27010, 17, 8, {0xC2, 0xFF}, 100},
 };
 
 struct Registrars {
