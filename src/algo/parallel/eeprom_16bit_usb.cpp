@@ -5,6 +5,8 @@
 // its own contents, which the part needs to end the sequence.
 #include "algo/parallel/eeprom_16bit_usb.h"
 
+#include "algo/parallel/pin_memory_usb.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,15 +63,7 @@ constexpr std::array<KeyedPinMap<Map2816bit>, 3> kMaps = {{
 Map2816bit pins;
 int WePin2816bit = 0;
 
-void PowerDown2816bit() {
-    HwFunc.SetPin(pins.ce, kLvHigh);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.GndOnOff(0);
-    UsbFlush();
-    PowerDownSocket();
-}
+void PowerDown2816bit() { PowerDownCeFirst(pins.ce, 100, 100); }
 
 // The set-up (mode 1 program and erase, else the read type or 2), or a
 // refusal before any supply when the package has no map.
@@ -83,14 +77,9 @@ PowerScope Setup2816bitY2(int mode, int& result) {
     }
     pins = *map;
     WePin2816bit = pins.we;
-    PinGroups[kDataGroup].fill(0);
-    PinGroups[kAddrGroup].fill(0);
-    for (std::size_t i = 0; i < 16; ++i) PinGroups[kDataGroup][i] = pins.data[i];
-    for (std::size_t i = 0; i < 16; ++i) PinGroups[kAddrGroup][i] = pins.addr[i];
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 15) & 0xFFFF);
-        return OpState.read_d;
-    };
+    InstallPinGroup(kDataGroup, pins.data);
+    InstallPinGroup(kAddrGroup, pins.addr);
+    ReadBackFromGroup(kDataGroup, 16);
     USB_Func.VfyPage = 4096;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 1));
     USB_Func.PgmPage = static_cast<std::int32_t>(OpState.Page);

@@ -3,6 +3,8 @@
 // and then polled on DQ7 (or DQ6 toggling), or given its write time.
 #include "algo/parallel/eeprom_28c16_usb.h"
 
+#include "algo/parallel/pin_memory_usb.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -63,15 +65,7 @@ int ReadDataNow(std::uint32_t& value) {
     return 1;
 }
 
-void PowerDown573() {
-    HwFunc.SetPin(pins.ce, kLvHigh);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.GndOnOff(0);
-    UsbFlush();
-    PowerDownSocket();
-}
+void PowerDown573() { PowerDownCeFirst(pins.ce, 100, 100); }
 
 // The set-up of an operation (mode 1 program, else the read type), or a
 // refusal before any supply when the package has no map or no page.
@@ -80,14 +74,9 @@ PowerScope Setup28C16Y2(int mode, int& result) {
     const auto map = PinMapFor<Map28C16>(kMaps, PackagePinCount());
     if (!HavePinMap(map, "28C16 EEPROM")) return PowerScope([] {});
     pins = *map;
-    PinGroups[kDataGroup].fill(0);
-    PinGroups[kAddrGroup].fill(0);
-    for (std::size_t i = 0; i < pins.data.size(); ++i) PinGroups[kDataGroup][i] = pins.data[i];
-    for (std::size_t i = 0; i < pins.addr.size(); ++i) PinGroups[kAddrGroup][i] = pins.addr[i];
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    InstallPinGroup(kDataGroup, pins.data);
+    InstallPinGroup(kAddrGroup, pins.addr);
+    ReadBackFromGroup(kDataGroup, 8);
     USB_Func.VfyPage = static_cast<std::int32_t>(CurDev.Size >= kLargeVfy - 1 ? kLargeVfy : kSmallVfy);
     int page = pg.Page;
     if (CurDev.PollMode == kPollTimed && pg.Tpwp != 0) page = 1;

@@ -4,6 +4,8 @@
 // every byte has been programmed to 0. Reads run at 4.5 V.
 #include "algo/parallel/eprom_mtp_usb.h"
 
+#include "algo/parallel/pin_memory_usb.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -49,11 +51,7 @@ void PowerDown510() {
         HwFunc.SetPin(kCe, kLvHigh);
         HwFunc.Delay(100);
     }
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(10);
-    HwFunc.GndOnOff(0);
-    UsbFlush();
-    PowerDownSocket();
+    PowerDownCeFirst(0, 0, 10);
 }
 
 PowerScope Setup510(int mode, int& result) {
@@ -63,17 +61,12 @@ PowerScope Setup510(int mode, int& result) {
         RefusePinMap("multiple-time-programmable EPROM");
         return PowerScope([] {});
     }
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    ReadBackFromGroup(kDataGroup, 8);
     USB_Func.VfyPage = 4096;
     OpState.Page = 256;
     USB_Func.PgmPage = 256;
-    PinGroups[kDataGroup].fill(0);
-    PinGroups[kAddrGroup].fill(0);
-    std::copy(std::begin(kData), std::end(kData), PinGroups[kDataGroup].begin());
-    std::copy(std::begin(kAddr), std::end(kAddr), PinGroups[kAddrGroup].begin());
+    InstallPinGroup(kDataGroup, kData);
+    InstallPinGroup(kAddrGroup, kAddr);
     // Every read, blank check and identifier read at 4.5 V.
     OpState.VCCP = setupMode == 1 ? PinSupplyLevel(1) : kReadVcc;
     HwFunc.SetPull(1, 33);

@@ -6,6 +6,8 @@
 // around each CE pulse.
 #include "algo/parallel/eprom_paged_usb.h"
 
+#include "algo/parallel/pin_memory_usb.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -46,14 +48,7 @@ bool latched = false;  // the page register holds this operation's page
 bool VppHeld() { return algo == kAlgoVppHeld; }
 int VppLevel() { return pg.Vpp / 10; }
 
-void PowerDown27Page() {
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(10);
-    HwFunc.GndOnOff(0);
-    UsbFlush();
-    PowerDownSocket();
-}
+void PowerDown27Page() { PowerDownCeFirst(0, 100, 10); }
 
 // The set-up (mode 1 program, else the read type or 2), or a refusal
 // before any supply for a package that is not the 28-pin one.
@@ -65,18 +60,13 @@ PowerScope Setup27PageY2(int mode, int& result) {
         RefusePinMap("paged EPROM");
         return PowerScope([] {});
     }
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    ReadBackFromGroup(kDataGroup, 8);
     USB_Func.VfyPage = 4096;
     OpState.Page = 256;
     USB_Func.PgmPage = 256;
     OpState.VCCP = PinSupplyLevel(mode == 1 ? 1 : 2);
-    PinGroups[kDataGroup].fill(0);
-    PinGroups[kAddrGroup].fill(0);
-    std::copy(std::begin(kData), std::end(kData), PinGroups[kDataGroup].begin());
-    std::copy(std::begin(kAddr), std::end(kAddr), PinGroups[kAddrGroup].begin());
+    InstallPinGroup(kDataGroup, kData);
+    InstallPinGroup(kAddrGroup, kAddr);
     HwFunc.SetPull(0, OpState.VCCP);
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.GndOnOff(1);

@@ -6,6 +6,8 @@
 // on for the whole program.
 #include "algo/parallel/eprom_word_usb.h"
 
+#include "algo/parallel/pin_memory_usb.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,6 +63,7 @@ constexpr std::array<KeyedPinMap<Map430>, 3> kMaps = {{
 Map430 pins;
 bool vppEachWord = false;  // PgmPulseVpp430 rather than PgmPulse430
 
+// VCC off alone; the ground follows with the programmer's idle state.
 void PowerDown430() {
     HwFunc.VccOnOff(0, OpState.VCCP);
     UsbFlush();
@@ -72,17 +75,12 @@ PowerScope Setup430(int mode, int& result) {
     const auto map = PinMapFor<Map430>(kMaps, PackagePinCount());
     if (!HavePinMap(map, "16-bit EPROM")) return PowerScope([] {});
     pins = *map;
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 15) & 0xFFFF);
-        return OpState.read_d;
-    };
+    ReadBackFromGroup(kDataGroup, 16);
     USB_Func.VfyPage = 4096;
     OpState.Page = kPageWords;
     USB_Func.PgmPage = kPageWords;
-    PinGroups[kAddrGroup].fill(0);
-    PinGroups[kDataGroup].fill(0);
-    for (std::size_t i = 0; i < pins.addr.size(); ++i) PinGroups[kAddrGroup][i] = pins.addr[i];
-    for (std::size_t i = 0; i < pins.data.size(); ++i) PinGroups[kDataGroup][i] = pins.data[i];
+    InstallPinGroup(kAddrGroup, pins.addr);
+    InstallPinGroup(kDataGroup, pins.data);
     OpState.VCCP = PinSupplyLevel(mode == 1 ? 1 : 2);
     HwFunc.SetPull(CurDevEntry.Name.rfind("M27C322", 0) == 0 ? 1 : 0, 33);
     ReleasePins(1, 48);

@@ -140,13 +140,30 @@ int WalkReadEnabled(int type, const std::function<void()>& after) {
     return r;
 }
 
-// ---------------------------------------------------------------- 93427
-
-void PowerDown574() {
+// VCC off alone; the ground follows with the programmer's idle state.
+void PowerDownProm() {
     HwFunc.VccOnOff(0, OpState.VCCP);
     UsbFlush();
     PowerDownSocket();
 }
+
+// The common power-up of both families once the supply levels are set: the
+// pins released, ground, the enables high, then VCC and its settle time.
+PowerScope PromPowerUp(std::uint32_t vccMs, int& result) {
+    ReleasePins(1, 48);
+    HwFunc.SetPull(1, OpState.VCCP);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(10);
+    CeCtl(kLvHigh);
+    HwFunc.DelayMs(1);
+    if (HwLinkFailed()) return PowerScope([] { PowerDownSocket(); });
+    HwFunc.VccOnOff(1, OpState.VCCP);
+    HwFunc.DelayMs(vccMs);
+    result = 1;
+    return PowerScope(PowerDownProm);
+}
+
+// ---------------------------------------------------------------- 93427
 
 PowerScope Setup574(int mode, int& result) {
     result = -1;
@@ -161,17 +178,7 @@ PowerScope Setup574(int mode, int& result) {
     DbgPrintf("pg.Tpwp:%d pg.Vpp:%d", pg.Tpwp, pg.Vpp);
     const int vpp = mode == 1 ? pg.Vpp / 10 : 0;
     HwFunc.SetLevels(vpp, vpp, 0, 0);
-    ReleasePins(1, 48);
-    HwFunc.SetPull(1, OpState.VCCP);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(10);
-    CeCtl(kLvHigh);
-    HwFunc.DelayMs(1);
-    if (HwLinkFailed()) return PowerScope([] { PowerDownSocket(); });
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.DelayMs(10);
-    result = 1;
-    return PowerScope(PowerDown574);
+    return PromPowerUp(10, result);
 }
 
 // VCC of the device pin: channel 3 feeds the odd pins, channel 4 the even.
@@ -210,12 +217,6 @@ int BlowBit574(int bit) {
 
 // ---------------------------------------------------------------- TBP28L22
 
-void PowerDown575() {
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    UsbFlush();
-    PowerDownSocket();
-}
-
 PowerScope Setup575(int& result) {
     result = -1;
     if (SubAlgo != 1) return Refused(result);
@@ -225,17 +226,7 @@ PowerScope Setup575(int& result) {
     InstallGroups();
     DbgPrintf("pg.Tpwp:%d pg.Vpp:%d", pg.Tpwp, pg.Vpp);
     HwFunc.SetLevels(0, 0, 0, 0);
-    ReleasePins(1, 48);
-    HwFunc.SetPull(1, OpState.VCCP);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(10);
-    CeCtl(kLvHigh);
-    HwFunc.DelayMs(1);
-    if (HwLinkFailed()) return PowerScope([] { PowerDownSocket(); });
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.DelayMs(1);
-    result = 1;
-    return PowerScope(PowerDown575);
+    return PromPowerUp(1, result);
 }
 
 void VccPinOff575() {
