@@ -189,10 +189,7 @@ int Id2816bit() {
     WrWord2816bit(kCmd2, 0x5555);
     WrWord2816bit(kCmd1, 0xF0F0);
     HwFunc.DelayMs(10);
-    if (!LptDirect && UsbExecute() != 1) return -1;
-    IdRd = static_cast<int>(USB_Func.ReadFunc());
-    IdRd2 = static_cast<int>(USB_Func.ReadFunc());
-    return 1;
+    return TakeIds();
 }
 
 int Era2816bit() {

@@ -143,10 +143,7 @@ int Id510() {
     }
     HwFunc.SetPin(kCe, kLvHigh);
     VppPinSwitch(kA9, 0, kRest);
-    if (!LptDirect && UsbExecute() != 1) return -1;
-    IdRd = static_cast<int>(USB_Func.ReadFunc());
-    IdRd2 = static_cast<int>(USB_Func.ReadFunc());
-    return 1;
+    return TakeIds();
 }
 
 int Rd510(int type) {

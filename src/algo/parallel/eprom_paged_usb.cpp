@@ -165,10 +165,7 @@ int Id27Page() {
     HwFunc.SetPin(kOe, kLvHigh);
     HwFunc.SetPin(kCe, kLvHigh);
     VppPinSwitch(kA9, 0, kRest);
-    if (!LptDirect && UsbExecute() != 1) return -1;
-    IdRd = static_cast<int>(USB_Func.ReadFunc());
-    IdRd2 = static_cast<int>(USB_Func.ReadFunc());
-    return 1;
+    return TakeIds();
 }
 
 int Rd27Page(int type) {

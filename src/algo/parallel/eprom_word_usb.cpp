@@ -196,10 +196,7 @@ int Id430() {
         RdOe430();
     }
     VppPinSwitch(a9, 0, 0);
-    if (!LptDirect && UsbExecute() != 1) return -1;
-    IdRd = static_cast<int>(USB_Func.ReadFunc());
-    IdRd2 = static_cast<int>(USB_Func.ReadFunc());
-    return 1;
+    return TakeIds();
 }
 
 int Rd430(int type) {

@@ -26,6 +26,13 @@ void ReadBackFromGroup(int group, int bits) {
     };
 }
 
+int TakeIds() {
+    if (!LptDirect && UsbExecute() != 1) return -1;
+    IdRd = static_cast<int>(USB_Func.ReadFunc());
+    IdRd2 = static_cast<int>(USB_Func.ReadFunc());
+    return 1;
+}
+
 void PowerDownCeFirst(int ce, std::uint32_t beforeVcc, std::uint32_t beforeGround) {
     if (ce) HwFunc.SetPin(ce, kLvHigh);
     if (beforeVcc) HwFunc.Delay(beforeVcc);

@@ -12,6 +12,9 @@ namespace fennick {
 void InstallPinGroup(int group, std::span<const std::uint8_t> pins);
 // USB_Func.ReadFunc takes the low `bits` lines of the group into read_d.
 void ReadBackFromGroup(int group, int bits);
+// The two identifier reads queued last into IdRd and IdRd2 (the queue run
+// first on the USB models); -1 when the transfer failed.
+int TakeIds();
 // CE high, then VCC off, then ground off, each after its wait (HwFunc.Delay
 // units), what is queued sent and the programmer back to idle.
 void PowerDownCeFirst(int ce, std::uint32_t beforeVcc, std::uint32_t beforeGround);

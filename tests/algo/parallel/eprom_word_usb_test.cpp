@@ -9,6 +9,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/parallel/eprom_word_usb.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
@@ -106,6 +107,15 @@ TEST_F(Eprom16BitWordUsb, AStuckWordFailsItsPageAfterTheRetries) {
     int passes = 0;
     for (const auto& l : ui.trace) passes += l.rfind("00000020 0001 0000 ", 0) == 0;
     EXPECT_EQ(passes, pg.Retry) << "each pass names the first failing word";
+}
+
+// The signature with 12 V on A9, and the socket unpowered after it.
+TEST_F(Eprom16BitWordUsb, ReadsItsSignature) {
+    OpState.VCCV = 50;  // the read level, as the sequencer sets it
+    ASSERT_EQ(Id430(), 1);
+    EXPECT_EQ(IdRd, 0x20);
+    EXPECT_EQ(IdRd2, 0x34);
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 TEST_F(Eprom16BitWordUsb, AnUnlistedPackageIsRefusedBeforeAnySupply) {
