@@ -23,7 +23,7 @@ protected:
         FamilyBench::SetUp();
         const DeviceEntry* dev = nullptr;
         for (const auto& e : DeviceList)
-            if (e.Name == "M27C322" && e.Algo == 430) dev = &e;
+            if (e.Name == "M27C322-100F1" && e.Algo == 430) dev = &e;
         ASSERT_NE(dev, nullptr);
         ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
     }
