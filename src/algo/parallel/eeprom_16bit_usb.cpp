@@ -5,13 +5,12 @@
 // its own contents, which the part needs to end the sequence.
 #include "algo/parallel/eeprom_16bit_usb.h"
 
-#include "algo/parallel/pin_memory_usb.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "algo/parallel/pin_memory_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -49,15 +48,21 @@ constexpr std::array<KeyedPinMap<Map2816bit>, 3> kMaps = {{
     {40,
      {{23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
       {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41},
-      6, 24, 43}},
+      6,
+      24,
+      43}},
     {44,
      {{23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6},
       {26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43},
-      5, 24, 45}},
+      5,
+      24,
+      45}},
     {48,
      {{46, 45, 44, 43, 42, 40, 39, 38, 36, 35, 34, 32, 31, 30, 29, 28},
       {2, 3, 4, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19, 20},
-      27, 47, 22}},
+      27,
+      47,
+      22}},
 }};
 
 Map2816bit pins;

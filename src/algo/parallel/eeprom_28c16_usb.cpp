@@ -3,13 +3,12 @@
 // and then polled on DQ7 (or DQ6 toggling), or given its write time.
 #include "algo/parallel/eeprom_28c16_usb.h"
 
-#include "algo/parallel/pin_memory_usb.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "algo/parallel/pin_memory_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
@@ -36,8 +35,8 @@ constexpr int kDataGroup = 0, kAddrGroup = 1;
 constexpr int kAddrLast = 18;  // A11 to A18 are not connected
 constexpr int kPollTries = 100;
 constexpr int kPollDataBit7 = 7, kPollToggleBit6 = 17, kPollTimed = 2;
-constexpr int kManyAddrMod = 16;     // progress steps with long write times
-constexpr int kLongWriteUs = 4999;   // above this a timed write shows progress more often
+constexpr int kManyAddrMod = 16;    // progress steps with long write times
+constexpr int kLongWriteUs = 4999;  // above this a timed write shows progress more often
 constexpr std::uint32_t kLargeVfy = 4096, kSmallVfy = 256;
 
 struct Map28C16 {

@@ -4,11 +4,10 @@
 // every byte has been programmed to 0. Reads run at 4.5 V.
 #include "algo/parallel/eprom_mtp_usb.h"
 
-#include "algo/parallel/pin_memory_usb.h"
-
 #include <algorithm>
 #include <cstdint>
 
+#include "algo/parallel/pin_memory_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"

@@ -6,11 +6,10 @@
 // around each CE pulse.
 #include "algo/parallel/eprom_paged_usb.h"
 
-#include "algo/parallel/pin_memory_usb.h"
-
 #include <algorithm>
 #include <cstdint>
 
+#include "algo/parallel/pin_memory_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"

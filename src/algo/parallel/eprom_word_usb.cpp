@@ -6,13 +6,12 @@
 // on for the whole program.
 #include "algo/parallel/eprom_word_usb.h"
 
-#include "algo/parallel/pin_memory_usb.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "algo/parallel/pin_memory_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -49,15 +48,21 @@ constexpr std::array<KeyedPinMap<Map430>, 3> kMaps = {{
     {40,
      {{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 0, 0, 0},
       {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
-      5, 6, 24}},
+      5,
+      6,
+      24}},
     {42,
      {{13, 12, 11, 10, 9, 8, 7, 6, 44, 43, 42, 41, 40, 39, 38, 37, 36, 5, 4, 45, 35},
       {17, 19, 21, 23, 26, 28, 30, 32, 18, 20, 22, 24, 27, 29, 31, 33},
-      16, 14, 16}},
+      16,
+      14,
+      16}},
     {44,
      {{26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43, 44, 45, 0, 0, 0},
       {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6},
-      4, 5, 24}},
+      4,
+      5,
+      24}},
 }};
 
 Map430 pins;
@@ -107,8 +112,7 @@ void RdOe430() {
 // a boundary, and at the first word of a pass (a range may begin inside a
 // block).
 void WordAddress(std::uint32_t addr, bool first, int highLast) {
-    if (vppEachWord && (first || (addr & 0xFFFF) == 0))
-        HwFunc.SetGroup(kAddrGroup, 16, highLast, addr >> 16);
+    if (vppEachWord && (first || (addr & 0xFFFF) == 0)) HwFunc.SetGroup(kAddrGroup, 16, highLast, addr >> 16);
     if (first || (addr & 0xFF) == 0) HwFunc.SetGroup(kAddrGroup, 8, vppEachWord ? 15 : highLast, addr >> 8);
 }
 

@@ -168,9 +168,14 @@ PowerScope PromPowerUp(std::uint32_t vccMs, int& result) {
 PowerScope Setup574(int mode, int& result) {
     result = -1;
     switch (SubAlgo) {
-        case 1: map = {{21, 22, 23, 20, 19, 18, 17, 31}, {28, 27, 26, 25}, {29, kPin30}}; break;
-        case 2: map = {{21, 22, 23, 20, 19, 18, 17, 31, kPin30}, {28, 27, 26, 25}, {29}}; break;
-        default: return Refused(result);
+        case 1:
+            map = {{21, 22, 23, 20, 19, 18, 17, 31}, {28, 27, 26, 25}, {29, kPin30}};
+            break;
+        case 2:
+            map = {{21, 22, 23, 20, 19, 18, 17, 31, kPin30}, {28, 27, 26, 25}, {29}};
+            break;
+        default:
+            return Refused(result);
     }
     ReadBackSettings();
     OpState.blankchar = 15;

@@ -14,7 +14,6 @@
 namespace fennick::test {
 namespace {
 
-
 class Eeprom16BitUsb : public FamilyBench {
 protected:
     void SetUp() override {
@@ -28,8 +27,12 @@ protected:
         ChipEnd = BufEnd = 0x7FF;
         for (std::uint32_t i = 0; i < 0x1000; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
     }
-    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
-    std::uint16_t BufWord(std::uint32_t a) { return static_cast<std::uint16_t>(Buffer8[2 * a] | Buffer8[2 * a + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+    }
+    std::uint16_t BufWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Buffer8[2 * a] | Buffer8[2 * a + 1] << 8);
+    }
 };
 
 TEST_F(Eeprom16BitUsb, EraseProgramVerifyAndReadBack) {

@@ -1,3 +1,5 @@
+#include "algo/parallel/eprom_word_usb.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
-#include "algo/parallel/eprom_word_usb.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
@@ -39,7 +40,9 @@ protected:
         }
     }
     std::uint32_t At(std::uint32_t a) const { return 2 * (a - ChipStart); }
-    std::uint16_t ChipWord(std::uint32_t a) { return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8); }
+    std::uint16_t ChipWord(std::uint32_t a) {
+        return static_cast<std::uint16_t>(Chip()[2 * a] | Chip()[2 * a + 1] << 8);
+    }
     std::uint16_t BufWord(std::uint32_t a) {
         return static_cast<std::uint16_t>(GetBufByte(At(a)) | GetBufByte(At(a) + 1) << 8);
     }
