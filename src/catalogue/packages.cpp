@@ -306,6 +306,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
     // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
     {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
+    // 28C16 EEPROM on its PLCC-32 and SOIC-24 adapters (supply pins not checked).
+    {731, Unchecked(Socketed(Adapted(kPlcc, 32, "32", "16"), "40", "24"))},
+    {220, Unchecked(Socketed(Adapted(kSoic, 24, "24", "12"), "36", "24"))},
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},

@@ -330,6 +330,22 @@ constexpr const char* kM27[] = {
     "TR : Tape and reel",
 };
 
+// Fairchild's bipolar PROMs. The lines of the temperature ranges are not
+// known; the group keeps its title only.
+constexpr const char* k93427[] = {
+    "@XXXXX",
+    "Device Type:",
+    "93427 : 256x4 PROM",
+    "93436 : 512x4 PROM",
+    "@D",
+    "Package Code:",
+    "D = Dual In-line - Ceramic (hermetic)",
+    "P = Dual In-line - Plastic",
+    "F = Flatpak",
+    "@C",
+    "Temperature Range Code:",
+};
+
 DeviceModelInfoFn& FamilyTables() {
     static DeviceModelInfoFn fn;
     return fn;
@@ -362,6 +378,8 @@ PartNumberTable PartNumberTableFor(const DeviceEntry& e) {
             return kPsoc;
         case 450:
             return kDsPic;
+        case 574:
+            return k93427;
         case 0:
         case 3:
         case 4:

@@ -432,6 +432,16 @@ constexpr TripRow kRows[] = {
     {"28F020", 3, 0x800},
     {"28F001BX-B", 0, 0x800},
     //
+    // ==== Pin-by-pin memories of the USB models: 28C16, word-wide
+    // data-protection EEPROM, paged, word-wide and MTP EPROMs (the 4-bit fuse
+    // PROMs have their own round trip in their family test) ====
+    {"CAT28C16A", 4, 0, 6},
+    {"CAT28C16A", 8, 0x400, 6},
+    {"AT28C1024", 5, 0x800},
+    {"27513", 4, 0x5000},
+    {"27011", 5, 0x5000, 0, 0x1A000},
+    {"M27C322-100F1", 4, 0x2000, 0, 0x1FE000},
+    {"MX26C1000", 4, 0x2000},
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

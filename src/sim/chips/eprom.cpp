@@ -16,6 +16,10 @@
 // the whole array during a CE# pulse of at least their erase time with the erase voltage on A9 and on VPP (or OE#).
 // More than 14 V on VPP or A9 (14.5 V on the erasable parts) or 7 V on VCC
 // or on OE# of a part with its own VPP pin damages the part.
+// Paged parts show a window of the array at A0..A13; a low pulse of their
+// page strobe with CE# low, OE# high and VPP not at the programming level
+// loads the page register from the low data lines, and the register selects
+// the window (it is cleared at power-up).
 #include <algorithm>
 #include <array>
 #include <string>
@@ -57,6 +61,8 @@ struct Pinout {
 
 constexpr Pinout k2764{"27C64", 28, {EPROM28_LOW}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
 constexpr Pinout k27128{"27C128", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27128p{"27513", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 27, 1, 28, {14, 0}};
+constexpr Pinout k27011{"27011", 28, {EPROM28_LOW, 26}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
 constexpr Pinout k27256{"27C256", 28, {EPROM28_LOW, 26, 27}, EPROM28_DATA, 20, 22, 0, 1, 28, {14, 0}};
 constexpr Pinout k27512{"27C512", 28, {EPROM28_LOW, 26, 27, 1}, EPROM28_DATA, 20, 22, 0, 0, 28, {14, 0}};
 constexpr Pinout k27010{"27C010", 32, {EPROM32_LOW, 28, 29, 3, 2}, EPROM32_DATA, 22, 24, 31, 1, 32, {16, 0}};
@@ -108,12 +114,14 @@ struct EpromRow {
     int width;  // 8 or 16
     Signature id;
     int eraseMs = 0;  // electrically erasable: the shortest erase pulse; 0 UV/OTP
+    int pageBits = 0;    // paged parts: bits of the page register above the window
+    int pageStrobe = 0;  // package pin whose low pulse loads the page register
 };
 
 class Eprom : public ChipModel {
 public:
     explicit Eprom(const EpromRow& row)
-        : row_(row), p_(*row.pinout), array_((std::size_t{1} << row.addrBits) * (row.width / 8), 0xFF) {}
+        : row_(row), p_(*row.pinout), array_((std::size_t{1} << (row.addrBits + row.pageBits)) * (row.width / 8), 0xFF) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override {
@@ -132,7 +140,18 @@ public:
         for (int g : p_.gnd)
             if (g && Mv(s, g) != 0) grounded = false;
         const bool powered = grounded && vcc >= kVccMinMv;
+        if (!powered) page_ = 0;
         const int ce = Level(s, p_.ce), pgm = p_.pgm ? Level(s, p_.pgm) : 1;
+        if (row_.pageBits) {
+            const int strobe = Level(s, row_.pageStrobe);
+            if (powered && strobe == 1 && strobe_ == 0 && ce == 0 && Level(s, p_.oe) == 1 && vpp < kVppProgramMv) {
+                std::uint32_t d = 0;
+                for (int i = 0; i < row_.pageBits; ++i)
+                    if (Level(s, p_.data[static_cast<std::size_t>(i)]) == 1) d |= 1u << i;
+                page_ = d;
+            }
+            strobe_ = strobe;
+        }
         // With VPP shared, OE# at the programming supply counts as high; with
         // VPP on its own pin, OE# above the logic levels is no level at all.
         const bool oeOverdriven = p_.vpp && Mv(s, p_.oe) > kInputMaxMv;
@@ -179,9 +198,9 @@ private:
         const int mv = s.Millivolts(Sock(pin));
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
-    std::size_t Mask() const { return (std::size_t{1} << row_.addrBits) - 1; }
+    std::size_t Mask() const { return (std::size_t{1} << (row_.addrBits + row_.pageBits)) - 1; }
     std::size_t Address(SocketPins& s) const {
-        std::size_t a = 0;
+        std::size_t a = static_cast<std::size_t>(page_) << row_.addrBits;
         for (int i = 0; i < row_.addrBits; ++i)
             if (Level(s, p_.addr[static_cast<std::size_t>(i)]) == 1) a |= std::size_t{1} << i;
         return a;
@@ -221,6 +240,8 @@ private:
     Pinout p_;
     std::vector<std::uint8_t> array_;
     bool pulse_ = false;
+    std::uint32_t page_ = 0;
+    int strobe_ = 1;
     std::uint64_t eraseStart_ = 0;
     bool erasing_ = false;
     bool vccDamage_ = false, vppDamage_ = false, a9Damage_ = false, oeDamage_ = false;
@@ -241,6 +262,14 @@ constexpr EpromRow kRows[] = {
     // Not checked against the data sheets: the 27C160 and 27C322 signatures.
     {"M27C4096", &k274096, 18, 16, {0xFF, 0xFF}},  {"M27C160", &k27c160, 20, 16, {0x20, 0xB1}},
     {"M27C322", &k27c322, 21, 16, {0x20, 0x34}},
+    // Paged 28-pin parts, 16 KB windows: the 27513 programs by PGM# pulses on
+    // its page strobe pin, the 27011 by CE# pulses (signatures not known).
+    {"27513", &k27128p, 14, 8, {0xFF, 0xFF}, 0, 2, 27},
+    {"27011", &k27011, 14, 8, {0xFF, 0xFF}, 0, 3, 27},
+    // Multiple-time-programmable 1 Mbit part, erased with VPP on A9 (the
+    // erase time is not checked; the signature is the maker's code and a
+    // device code that is not known here).
+    {"MX26C1000", &k27010, 17, 8, {0xC2, 0xFF}, 100},
 };
 
 struct Registrars {

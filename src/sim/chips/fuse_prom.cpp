@@ -1,6 +1,6 @@
 // Bipolar fuse-link PROMs, 4 or 8 bits wide, in 16- to 28-pin packages. A
-// fresh part reads 0 in every bit; a blown fuse reads 1 and can never read 0
-// again. The outputs follow the address while every enable sits at its
+// fresh part reads 0 in every bit and a blown fuse reads 1, for good; the
+// parts of the opposite kind read 1 when fresh and 0 where a fuse is blown. The outputs follow the address while every enable sits at its
 // active level and VCC is up (a registered part shows what the rising edge of
 // its clock latched). A fuse is blown only in its maker's programming mode,
 // with the output of the bit at the programming voltage:
@@ -9,7 +9,9 @@
 //   N  VCC and the output raised with the enable low;
 //   A  the output at the programming voltage, then the enable lifted to a
 //      high voltage;
-//   F  VCC raised and the enable at a high voltage, then the output pulsed.
+//   F  VCC raised and the enable at a high voltage, then the output pulsed;
+//   D  outputs disabled at the normal VCC and the output lifted to the
+//      fuse-blow level.
 // Voltages above a kind's limits on VCC, an output or the enable pin are
 // recorded as damage. The programming windows and limits below follow the
 // makers' programming sequences as our data describes them; they are not
@@ -27,21 +29,25 @@ constexpr int kVccMinMv = 4500;
 constexpr int kInputHighMv = 2000;
 constexpr int kOutputProgramMv = 7000;  // an output above this is in programming, not read
 
-enum class Blow { None, Ti, National, Amd, Fujitsu };
+enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled };
 
 struct Limits {
     int vccProgramMin;  // VCC needed to blow (0: any operating level)
     int outputBlowMin;  // output voltage that blows the fuse
     int enableHvMin;    // enable voltage that blows it (0: not used)
     int vccMax, outputMax, enableMax;
+    int vccMin = kVccMinMv;  // the lowest VCC at which the outputs still answer
 };
 
 constexpr Limits LimitsOf(Blow b) {
     switch (b) {
-        case Blow::Ti: return {5500, 15000, 0, 6500, 17000, 7000};
+        // The enable of the TI parts takes 10 V while a fuse is blown.
+        case Blow::Ti: return {5500, 15000, 0, 6500, 17000, 11000};
         case Blow::National: return {8000, 10000, 0, 11000, 20000, 7000};
         case Blow::Amd: return {0, 18000, 14000, 7000, 21000, 21000};
         case Blow::Fujitsu: return {6500, 18000, 18000, 7500, 21000, 21000};
+        // These parts are verified below their operating range, at 4.4 V.
+        case Blow::Disabled: return {0, 18000, 0, 7000, 22000, 7000, 4000};
         case Blow::None: break;
     }
     return {0, 0, 0, 7000, 7000, 7000};
@@ -95,13 +101,14 @@ struct FuseRow {
     const char* prefix;
     const Layout* layout;
     Blow blow;
+    bool blankHigh = false;  // a fresh part reads 1, a blown fuse 0
 };
 
 const FuseRow kRows[] = {
     {"82S123", &k32x8, Blow::National},     {"TBP18S030", &k32x8, Blow::Ti},
     {"AM27S19", &k32x8, Blow::Amd},         {"DM74S288", &k32x8, Blow::National},
     {"82S129", &k256x4, Blow::National},    {"TBP24S10", &k256x4, Blow::Ti},
-    {"AM27S21", &k256x4, Blow::Amd},        {"93427", &k256x4, Blow::None},
+    {"AM27S21", &k256x4, Blow::Amd},        {"93427", &k256x4, Blow::Disabled, true},
     {"MB7052", &k256x4, Blow::Fujitsu},     {"K556RT4", &k256x4, Blow::National},
     {"82S131", &k512x4, Blow::National},    {"AM27S13", &k512x4, Blow::Amd},
     {"TBP28L22", &k256x8, Blow::Ti},        {"82S135", &k256x8, Blow::National},
@@ -117,13 +124,13 @@ const FuseRow kRows[] = {
     {"AM27S51", &k16Kx8, Blow::Amd},        {"AM27S41", &k4Kx4b, Blow::Amd},
     {"AM27S25", &kReg512x8, Blow::Amd},     {"AM27S35", &kReg1Kx8, Blow::Amd},
     {"AM27S45", &kReg2Kx8, Blow::Amd},      {"82S141", &k512x8a, Blow::National},
-    {"TBP28S46", &k512x8b, Blow::Ti},
+    {"TBP28S46", &k512x8b, Blow::Ti},       {"93436", &k512x4, Blow::Disabled, true},
 };
 
 class FuseProm : public ChipModel {
 public:
     explicit FuseProm(const FuseRow& row)
-        : row_(row), l_(*row.layout), lim_(LimitsOf(row.blow)), array_(std::size_t{1} << l_.addr.size(), 0) {}
+        : row_(row), l_(*row.layout), lim_(LimitsOf(row.blow)), array_(std::size_t{1} << l_.addr.size(), row.blankHigh ? Ones() : 0) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
@@ -140,13 +147,14 @@ public:
         Harm(s, vcc > lim_.vccMax, vccHarm_, "VCC above its limit");
         Harm(s, hotMv > lim_.outputMax, outHarm_, "an output above its limit");
         Harm(s, enMv > lim_.enableMax, enHarm_, "the enable pin above its limit");
-        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv;
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= lim_.vccMin;
         const int enLevel = Level(s, en.pin);
         const bool outputHot = hotMv >= lim_.outputBlowMin && row_.blow != Blow::None;
         bool blowing = false;
         if (powered && outputHot && vcc >= lim_.vccProgramMin) {
             switch (row_.blow) {
-                case Blow::Ti: blowing = enLevel != en.active; break;
+                case Blow::Ti:
+                case Blow::Disabled: blowing = enLevel != en.active; break;
                 case Blow::National: blowing = enLevel == en.active; break;
                 case Blow::Amd:
                 case Blow::Fujitsu: blowing = enMv >= lim_.enableHvMin; break;
@@ -154,8 +162,10 @@ public:
             }
         }
         // A part that never gets ready never opens a fuse either.
-        if (blowing && !blowing_ && !s.SocketFaults().chipNeverReady)
-            array_[Address(s)] = static_cast<std::uint8_t>(array_[Address(s)] | (1u << hot));
+        if (blowing && !blowing_ && !s.SocketFaults().chipNeverReady) {
+            std::uint8_t& cell = array_[Address(s)];
+            cell = static_cast<std::uint8_t>(row_.blankHigh ? cell & ~(1u << hot) : cell | (1u << hot));
+        }
         blowing_ = blowing;
         if (l_.clock) {
             const int clk = Level(s, l_.clock);
@@ -185,12 +195,14 @@ private:
             if (Level(s, l_.addr[i]) == 1) a |= std::size_t{1} << i;
         return a;
     }
-    // What the outputs show: a fault's stuck bits read as blown fuses.
+    std::uint8_t Ones() const { return static_cast<std::uint8_t>((1u << l_.data.size()) - 1); }
+    // What the outputs show: a fault's stuck bits read 1 (blown fuses, or on
+    // a part that is blank high, fuses that stay).
     std::uint8_t Stored(SocketPins& s, std::size_t a) const {
         std::uint8_t v = array_[a];
         const auto& f = s.SocketFaults();
         if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
-        return static_cast<std::uint8_t>(v & ((1u << l_.data.size()) - 1));
+        return static_cast<std::uint8_t>(v & Ones());
     }
     void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
         if (over && !noted) {

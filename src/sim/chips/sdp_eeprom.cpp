@@ -33,6 +33,7 @@ struct SdpPinout {
     std::vector<int> gnd;
 };
 
+const SdpPinout kDip24{24, {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19}, {9, 10, 11, 13, 14, 15, 16, 17}, 18, 20, 21, 24, {12}};
 const SdpPinout kDip28{
     28, {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2, 26, 1}, {11, 12, 13, 15, 16, 17, 18, 19}, 20, 22, 27, 28, {14}};
 const SdpPinout kDip32{32,
@@ -62,6 +63,7 @@ struct SdpPart {
     bool bootLock = false;     // identifier mode and boot-block lockout
     std::uint8_t mfg = 0, dev = 0;
     std::uint32_t bootCells = 0;  // cells of one boot block
+    bool bareSocketOnly = false;  // its pins are those of the package in the bare socket
 };
 
 class SdpMemory : public ChipModel {
@@ -106,6 +108,7 @@ public:
     std::vector<std::uint8_t>& Array() override { return array_; }
 
     ProbePins Probe() const override { return {p_.pinout->pins, p_.pinout->gnd, {p_.pinout->vcc}}; }
+    bool SeatOn(int adapter) override { return adapter == 0 || !p_.bareSocketOnly; }
 
 private:
     int Sock(int pin) const { return SocketPinOf(pin, p_.pinout->pins); }
@@ -301,6 +304,11 @@ const SdpPart kAt28c1024{&kDip40, 0x10000, 16, 128, 3000, 10000};
 // (the boot block size and the cycle times are not checked).
 const SdpPart kW29c020{&kDip32, 0x40000, 8, 128, 5000, 50000, true, true, 0xDA, 0x45, 0x4000};
 
+// 2 KB byte-write EEPROM with DATA polling and no data protection (a typical
+// write cycle, not checked; the data sheet's bound is 10 ms). Modelled in the
+// 24-pin DIP only.
+const SdpPart kCat28c16a{&kDip24, 0x800, 8, 1, 5000, 5000, false, false, 0, 0, 0, true};
+
 const ChipModelRegistrar kR1("AT28C64B", [] { return std::make_unique<SdpMemory>(kAt28c64b); });
 const ChipModelRegistrar kR2("AT28C256", [] { return std::make_unique<SdpMemory>(kAt28c256); });
 const ChipModelRegistrar kR3("AT28HC256E", [] { return std::make_unique<SdpMemory>(kAt28c256); });
@@ -309,6 +317,7 @@ const ChipModelRegistrar kR5("AT29C010A", [] { return std::make_unique<SdpMemory
 const ChipModelRegistrar kR6("AT29C040A", [] { return std::make_unique<SdpMemory>(kAt29c040a); });
 const ChipModelRegistrar kR7("AT28C1024", [] { return std::make_unique<SdpMemory>(kAt28c1024); });
 const ChipModelRegistrar kR8("W29C020", [] { return std::make_unique<SdpMemory>(kW29c020); });
+const ChipModelRegistrar kR9("CAT28C16A", [] { return std::make_unique<SdpMemory>(kCat28c16a); });
 
 }  // namespace
 }  // namespace fennick::sim

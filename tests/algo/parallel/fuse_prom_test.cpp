@@ -107,16 +107,17 @@ protected:
     }
 };
 
+// The 93427 reads all ones when blank.
 TEST_F(FusePromRuns, AMakerWithoutABlowingMethodOnlyVerifies) {
     UseDevice("93427");
     Range(0, 0xFF);
-    for (int i = 0; i < 0x100; ++i) Buffer8[i] = 0;
-    Buffer8[0x80] = 0x00;
+    for (int i = 0; i < 0x100; ++i) Buffer8[i] = 0x0F;
+    svBlankBeforePgm.Set(0);
     EXPECT_EQ(Run(kCmdProgram), 1) << "bytes already as wanted pass";
-    Buffer8[0x80] = 0x01;
+    Buffer8[0x80] = 0x0E;
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_EQ(OpState.CurAddr, 0x80u);
-    EXPECT_EQ(Chip()[0x80], 0x00);
+    EXPECT_EQ(Chip()[0x80], 0x0F);
     for (int pin = 25; pin <= 28; ++pin) EXPECT_EQ(Closings(pin, "vpp"), 0) << "no fuse was blown on " << pin;
 }
 

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr int kPgm = 39;
+
+class EpromMtpUsb : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        const DeviceEntry* dev = FindDevice("MX26C1000");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0x3FFF;
+        for (std::uint32_t i = 0; i <= 0x3FFF; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 11 + (i >> 8));
+    }
+    int Pulses(int pin) const {
+        int n = 0, last = -1, before = -1;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a != pin) continue;
+            n += e.b == 1 && last == 0 && before == 1;
+            before = last;
+            last = e.b;
+        }
+        return n;
+    }
+};
+
+TEST_F(EpromMtpUsb, EraseProgramVerifyReadBackAndEraseAgain) {
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x3FFF; ++a) ASSERT_EQ(Chip()[a], Buffer8[a]) << "cell " << a;
+    const std::vector<std::uint8_t> image(Buffer8, Buffer8 + 0x4000);
+    for (std::uint32_t a = 0; a <= 0x3FFF; ++a) Buffer8[a] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x3FFF; ++a) ASSERT_EQ(Buffer8[a], image[a]) << "read back " << a;
+    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    ChipEnd = BufEnd = CurDev.Size - 1;
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], 0xFF) << "erased " << a;
+}
+
+// The erase programs every byte to 0 with one pulse each, then gives 500 ms
+// pulses with VPP on A9 until the part reads blank; a byte that stays
+// programmed uses the 20 pulses and fails the erase.
+TEST_F(EpromMtpUsb, TheEraseZeroesThenPulsesUntilBlank) {
+    ChipEnd = BufEnd = 0xFF;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kPgm), 0x100 + 1);
+    // A part that never finishes an erase.
+    faults->chipNeverReady = true;
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_EQ(Pulses(kPgm), 0x100 + 20);
+}
+
+// Reads run at 4.5 V whatever the row's read supply.
+TEST_F(EpromMtpUsb, ReadsRunAtFourPointFiveVolts) {
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    int top = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply && e.a == 5) top = std::max(top, e.b);
+    EXPECT_EQ(top, 4500);
+}
+
+}  // namespace
+}  // namespace fennick::test
