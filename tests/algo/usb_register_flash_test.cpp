@@ -342,7 +342,7 @@ TEST_F(BootUsb, TheMakersLockoutCycles) {
 // ---- Word-wide flash (algorithm 41) ----
 
 TEST_F(BootUsb, WordWidePartRoundTrips) {
-    Use("AT49F1025");
+    Use("AT49F1025", 5);
     RoundTrip(0x7F10, 0x80E0, true);
 }
 
@@ -350,7 +350,7 @@ TEST_F(BootUsb, WordWidePartRoundTrips) {
 // puts 12 V on RESET# (socket pin 12 of adapter 81) for program and erase,
 // and without it nothing is switched onto that pin.
 TEST_F(BootUsb, WordWideLockoutAndOverride) {
-    Use("AT49F1025");
+    Use("AT49F1025", 5);
     ASSERT_EQ(Routine("ShowBootLockY2_41"), 1);
     EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
     ASSERT_EQ(Traced("ActBootLockY2_41"), 1);
@@ -382,7 +382,7 @@ TEST_F(BootUsb, WordWideLockoutAndOverride) {
 // programming supply on the reset line, and erases in a fixed 500 ms; an
 // adapter that the record does not list is refused before any supply.
 TEST_F(BootUsb, WordWideTimedVariantAndRefusal) {
-    Use("AT49F1025");
+    Use("AT49F1025", 5);
     SubAlgo1 = 2;
     pg.Vpp = 500;
     view.waitsFrom = 50;
@@ -410,7 +410,7 @@ TEST_F(BootUsb, WordWideTimedVariantAndRefusal) {
 // verifies until its 1000 passes are used up, and then the marked groups
 // get no pulse. The dialog's Read only reads: no high voltage anywhere.
 TEST_F(BootUsb, TheAlgorithm52ProtectionStopsAtItsFirstFailureAndTheReadOnlyReads) {
-    Use("AT49F1025");
+    Use("AT49F1025", 5);
     auto marks = SectorProtByte.Get();
     std::fill(marks.begin(), marks.end(), 1);
     EXPECT_EQ(Traced("SectorProtectAlgo52"), -1);

@@ -318,7 +318,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The register logic of the USB models without the bus engine.
     {4, "SST39SF010A", 0x20000, true},  // byte-wide boot-block flash
     {7, "SST28SF040A", 0x80000, true},  // software data protection
-    {4, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
+    {5, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
