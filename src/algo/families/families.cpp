@@ -3,6 +3,7 @@
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/fuse_prom.h"
+#include "algo/parallel/pin_driver_memory.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_acc_flash.h"
@@ -78,6 +79,7 @@ void RegisterFamilies() {
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
     RegisterFuseProm();
+    RegisterPinDriverMemory();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
