@@ -4,6 +4,7 @@
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/pin_driver_memory.h"
+#include "algo/parallel/pin_driver_store_ram.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/jedec_acc_flash.h"
@@ -80,6 +81,7 @@ void RegisterFamilies() {
     RegisterBitSerialProm();
     RegisterFuseProm();
     RegisterPinDriverMemory();
+    RegisterPinDriverStoreRam();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();

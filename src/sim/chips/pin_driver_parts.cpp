@@ -25,6 +25,17 @@
 //   on OE#/VPP a high latch pulse programs instead of latching. With 11.5 to
 //   12.5 V on A9 the outputs give the maker code at A8 low, the device code
 //   at A8 high.
+// - Read-only parts: an EPROM row without a programming pin.
+// - Non-volatile SRAM: a static RAM (CE# low; WE# low writes; OE# low
+//   reads) beside a non-volatile array of the same size, which the socket
+//   keeps. Power-up and a recall (NE#, OE# and CE# low) copy the array into
+//   the RAM; a store (NE#, CE# and WE# low, or a low pulse on the store pin)
+//   copies the RAM into the array. What is written and not stored is lost
+//   when the power goes.
+// - Bus clock: a clock chip with 128 bytes on an 8-bit multiplexed bus of
+//   the Intel kind: the falling edge of AS latches the address from AD0-AD7,
+//   DS low reads, a write strobe low writes when it rises, all with CS# low.
+//   Bytes 0 to 13 are its clock registers (as the clock RAM's), the rest RAM.
 // - Clock RAM: a static RAM (CE# low; WE# low writes, stored when WE# rises;
 //   OE# low reads) whose first 14 bytes are clock registers: they ignore
 //   writes and read the time since power-up (hundredths, seconds, minutes,
@@ -44,8 +55,9 @@ constexpr int kInputHighMv = 2000;
 constexpr int kProgramMv = 11500, kLogicMaxMv = 7000, kHighMaxMv = 14000;
 constexpr int kIdMinMv = 11500, kIdMaxMv = 12500;
 constexpr std::size_t kClockRegs = 14;
+constexpr std::size_t kBusClockBytes = 128;
 
-enum class Kind { PulseEeprom, Eprom, MuxEprom, ClockRam };
+enum class Kind { PulseEeprom, Eprom, MuxEprom, ClockRam, StoreSram, BusClock };
 
 struct PartRow {
     const char* prefix;
@@ -65,6 +77,9 @@ struct PartRow {
     std::uint8_t maker = 0xFF, device = 0xFF;
     int idPin = 0;                  // the pin that takes 12 V for the signature
     std::vector<int> highAddr = {}; // MuxEprom: A8 up
+    int storeCtl = 0;               // StoreSram: NE#, store and recall with the strobes
+    int storePin = 0;               // StoreSram: a low pulse stores
+    int addrStrobe = 0;             // BusClock: AS, the address latch
 };
 
 #define ADDR28 20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12
@@ -89,6 +104,19 @@ const PartRow kRows[] = {
     // 8K x 8 and 32K x 8 RAM with clock registers (28-pin JEDEC RAM pinout).
     {"DS1386-8", Kind::ClockRam, 28, {ADDR28}, {DATA8}, 38, 24, 30, 32, 37},
     {"DS1386-32", Kind::ClockRam, 28, {ADDR28, 36, 11}, {DATA8}, 38, 24, 30, 32, 37},
+    // Read-only parts: 128K x 8 in 28 pins (CE#/OE# one pin, A16 on 22),
+    // 512K x 8 in 32 pins (the 27C040 pinout).
+    {"ROM-128K-28", Kind::Eprom, 28, {ADDR28, 36, 37, 11, 32}, {DATA8}, 38, 24, 30, 30},
+    {"ROM-512K-32", Kind::Eprom, 32, {ADDR28, 36, 37, 11, 10, 38, 39}, {DATA8}, 40, 24, 30, 32},
+    // 2K x 8 non-volatile SRAM with NE# on pin 1, and 8K x 8 with a store pin on 26.
+    {.prefix = "STK10C48", .kind = Kind::StoreSram, .pins = 28, .addr = {20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31},
+     .data = {DATA8}, .vcc = 38, .gnd = 24, .ce = 30, .oe = 32, .strobe = 37, .storeCtl = 11},
+    {.prefix = "STK12C68", .kind = Kind::StoreSram, .pins = 28, .addr = {ADDR28}, .data = {DATA8}, .vcc = 38,
+     .gnd = 24, .ce = 30, .oe = 32, .strobe = 37, .storeCtl = 11, .storePin = 36},
+    // Clock with 128 bytes of RAM in the 24-pin module: AD0-AD7 on 4-11, CS# 13,
+    // AS 14, R/W# 15, DS 17.
+    {.prefix = "DS12887", .kind = Kind::BusClock, .pins = 24, .addr = {}, .data = {16, 17, 18, 19, 20, 21, 22, 23},
+     .vcc = 36, .gnd = 24, .ce = 25, .oe = 29, .strobe = 27, .addrStrobe = 26},
 };
 // clang-format on
 
@@ -102,6 +130,8 @@ public:
     explicit PinDriverPart(const PartRow& row)
         : row_(row), array_(std::size_t{1} << (row.addr.size() + row.highAddr.size()), row.blank) {
         if (row_.kind == Kind::MuxEprom) array_.assign(std::size_t{1} << (8 + row.highAddr.size()), row.blank);
+        if (row_.kind == Kind::BusClock) array_.assign(kBusClockBytes, 0xFF);
+        ram_ = array_;
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
@@ -118,13 +148,19 @@ public:
             strobe_ = Level(s, row_.strobe);
             vppHigh_ = false;
             powerUs_ = s.NowUs();
+            on_ = false;
             return;
         }
+        // Power-up recall of the non-volatile SRAM.
+        if (!on_ && row_.kind == Kind::StoreSram) ram_ = array_;
+        on_ = true;
         switch (row_.kind) {
             case Kind::PulseEeprom: Eeprom(s); break;
             case Kind::Eprom: Eprom(s, vpp); break;
             case Kind::MuxEprom: Mux(s, vpp); break;
             case Kind::ClockRam: Ram(s); break;
+            case Kind::StoreSram: StoreRam(s); break;
+            case Kind::BusClock: BusClock(s); break;
         }
     }
 
@@ -157,6 +193,7 @@ private:
 
     std::size_t Address(SocketPins& s) const {
         if (row_.kind == Kind::MuxEprom) return (Bits(s, row_.highAddr) << 8 | latched_) % array_.size();
+        if (row_.kind == Kind::BusClock) return latched_ % array_.size();
         return Bits(s, row_.addr) % array_.size();
     }
 
@@ -263,6 +300,60 @@ private:
         Drive(s, out, v);
     }
 
+    void StoreRam(SocketPins& s) {
+        const int ce = Level(s, row_.ce), oe = Level(s, row_.oe), we = Level(s, row_.strobe);
+        const bool ne = row_.storeCtl && Level(s, row_.storeCtl) == 0;
+        const int store = row_.storePin ? Level(s, row_.storePin) : 1;
+        if (store == 0 && storeLevel_ == 1) array_ = ram_;
+        storeLevel_ = store;
+        if (ne) {
+            if (ce == 0 && we == 0) array_ = ram_;
+            else if (ce == 0 && oe == 0) ram_ = array_;
+            writing_ = false;
+            Release(s);
+            return;
+        }
+        if (ce == 0 && we == 0) {
+            writeAddr_ = Address(s);
+            writeData_ = static_cast<std::uint8_t>(Bits(s, row_.data));
+            writing_ = true;
+        } else if (writing_) {
+            ram_[writeAddr_] = writeData_;
+            writing_ = false;
+        }
+        const bool out = ce == 0 && oe == 0 && we == 1;
+        std::uint32_t v = 0;
+        if (out) {
+            const std::size_t a = Address(s);
+            v = ram_[a];
+            const auto& f = s.SocketFaults();
+            if (f.stuckBitMask && a == f.stuckBitAddr % ram_.size()) v |= f.stuckBitMask;
+        }
+        Drive(s, out, v);
+    }
+
+    void BusClock(SocketPins& s) {
+        const int cs = Level(s, row_.ce), as = Level(s, row_.addrStrobe);
+        const int ds = Level(s, row_.oe), wr = Level(s, row_.strobe);
+        if (cs == 0 && as == 0 && asLevel_ == 1) latched_ = Bits(s, row_.data) & 0xFF;
+        asLevel_ = as;
+        if (cs == 0 && wr == 0) {
+            writeAddr_ = Address(s);
+            writeData_ = static_cast<std::uint8_t>(Bits(s, row_.data));
+            writing_ = true;
+        } else if (writing_) {
+            if (writeAddr_ >= kClockRegs) array_[writeAddr_] = writeData_;
+            writing_ = false;
+        }
+        const bool out = cs == 0 && ds == 0 && wr == 1 && as == 0;
+        std::uint32_t v = 0;
+        if (out) {
+            const std::size_t a = Address(s);
+            v = a < kClockRegs ? Clock(s, a) : Stored(s, a);
+        }
+        Drive(s, out, v);
+    }
+
     std::uint8_t Clock(SocketPins& s, std::size_t reg) const {
         const std::uint64_t hundredths = (s.NowUs() - powerUs_) / 10'000;
         switch (reg) {
@@ -283,6 +374,9 @@ private:
     std::size_t writeAddr_ = 0;
     std::uint8_t writeData_ = 0;
     bool writing_ = false;
+    std::vector<std::uint8_t> ram_;  // the SRAM of a non-volatile SRAM
+    bool on_ = false;
+    int storeLevel_ = 1, asLevel_ = 0;
     bool vccHarm_ = false, vppHarm_ = false;
 };
 
