@@ -4,6 +4,7 @@
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/pin_driver_memory.h"
+#include "algo/parallel/pin_driver_bus_flash.h"
 #include "algo/parallel/pin_driver_store_ram.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
@@ -82,6 +83,7 @@ void RegisterFamilies() {
     RegisterFuseProm();
     RegisterPinDriverMemory();
     RegisterPinDriverStoreRam();
+    RegisterPinDriverBusFlash();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
