@@ -26,6 +26,7 @@
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/firmware_hub_flash.h"
+#include "algo/parallel/firmware_hub_usb.h"
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
@@ -84,6 +85,7 @@ void RegisterFamilies() {
     RegisterPinDriverMemory();
     RegisterPinDriverStoreRam();
     RegisterPinDriverBusFlash();
+    RegisterFirmwareHubUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();

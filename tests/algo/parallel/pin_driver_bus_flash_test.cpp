@@ -62,12 +62,13 @@ protected:
     }
 };
 
-// Firmware-hub and LPC cycles: the identifier, an erase of every block of
-// the layout (the lock registers cleared first), blank check, and the page
+// Firmware-hub and LPC cycles, pin by pin (model 0) and through the 4-bit
+// bus image (models 5 and 6): the identifier, an erase of every block of the
+// layout (the lock registers cleared first), blank check, and the page
 // stream of the programming mode on the last block and the bottom of the part.
 TEST_F(BusFlash, TheHubFlashRunsItsCyclesAtNibbleLevel) {
     for (const char* name : {"SST49LF016C-33-NHE", "SST49LF016C-33-NHE-LPC"})
-        for (int model : {0}) {
+        for (int model : {0, 5, 6}) {
             SCOPED_TRACE(std::string(name) + " model " + std::to_string(model));
             UseDevice(name, model);
             ASSERT_EQ(ReadId(), 1) << ui.LogText();
@@ -91,7 +92,8 @@ TEST_F(BusFlash, TheHubFlashRunsItsCyclesAtNibbleLevel) {
 }
 
 TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
-    UseDevice("SST49LF016C-33-NHE", 0);
+  for (int model : {0, 5}) {
+    UseDevice("SST49LF016C-33-NHE", model);
     Range(0, 0x3FF);
     for (std::uint32_t a = 0; a <= 0x3FF; ++a) SetBufByte(a, 0xFF);
     SetBufByte(0x150, 0x5A);
@@ -108,7 +110,7 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
             if (e.b == 1 && last == 0 && e.timeUs - fell < 50'000) ++streams;
             last = e.b;
         }
-    EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
+    if (model == 0) EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
     SubAlgo1 = 0;
     trace->Clear();
     EXPECT_EQ(Run(kCmdErase), -1);
@@ -117,6 +119,7 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
     CurDev.PinStyle = 12;  // a package without a map
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("No pin assignment for firmware hub")) << ui.LogText();
+  }
 }
 
 TEST_F(BusFlash, TheSerialFrameFlashRoundTripsOnEveryKindOfModel) {
