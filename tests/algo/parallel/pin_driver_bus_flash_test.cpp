@@ -110,7 +110,9 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
             if (e.b == 1 && last == 0 && e.timeUs - fell < 50'000) ++streams;
             last = e.b;
         }
-    if (model == 0) EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
+    if (model == 0) {
+        EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
+    }
     SubAlgo1 = 0;
     trace->Clear();
     EXPECT_EQ(Run(kCmdErase), -1);
