@@ -45,6 +45,20 @@ void NibblesFwhUsb(std::uint32_t value, int n) {
     for (int i = n - 1; i >= 0; --i) W(kRegNibble, static_cast<int>((value >> (4 * i)) & 0xF));
 }
 
+// The data byte, low nibble first, then the turn-around, the part's SYNC
+// and the bus taken back, ended with the idle nibble given.
+void WriteTailUsb(std::uint8_t data, int idle) {
+    W(kRegNibble, data & 0xF);
+    W(kRegNibble, data >> 4);
+    W(kRegNibble, 0xF);
+    W(kRegBus, kBusRelease);
+    W(kRegNibble, 0);
+    W(kRegNibble, 0);
+    W(kRegNibble, 0xF);
+    W(kRegBus, kBusDrive);
+    W(kRegNibble, idle);
+}
+
 void RdBlkFwhUsb(std::uint32_t address) {
     W(kRegBus, kBusDrive);
     W(kRegLines, kFrameLow);
@@ -71,15 +85,7 @@ void WrFwhUsb(std::uint32_t address, std::uint8_t data) {
     W(kRegNibble, 0);
     NibblesFwhUsb(address, 7);
     W(kRegNibble, 0);
-    W(kRegNibble, data & 0xF);
-    W(kRegNibble, data >> 4);
-    W(kRegNibble, 0xF);
-    W(kRegBus, kBusRelease);
-    W(kRegNibble, 0);
-    W(kRegNibble, 0);
-    W(kRegNibble, 0xF);
-    W(kRegBus, kBusDrive);
-    W(kRegNibble, 0);
+    WriteTailUsb(data, 0);
 }
 
 void RdLpcUsb(std::uint32_t address) {
@@ -107,15 +113,7 @@ void WrLpcUsb(std::uint32_t address, std::uint8_t data) {
     W(kRegLines, kIdle);
     W(kRegNibble, 6);
     NibblesFwhUsb(address, 8);
-    W(kRegNibble, data & 0xF);
-    W(kRegNibble, data >> 4);
-    W(kRegNibble, 0xF);
-    W(kRegBus, kBusRelease);
-    W(kRegNibble, 0);
-    W(kRegNibble, 0);
-    W(kRegNibble, 0xF);
-    W(kRegBus, kBusDrive);
-    W(kRegNibble, 0xF);
+    WriteTailUsb(data, 0xF);
 }
 
 // Bytes of the last execute into CmpBuf: byte k from read-back words 2k
@@ -173,17 +171,8 @@ PowerScope SetupFwhUsb(int operation, int& ok) {
     });
 }
 
-// The start of block i of a FwhBlockTbl row; past the last region its end.
-std::uint32_t BlockAddrFwhUsb(int i, int row) {
-    std::uint64_t a = 0;
-    int n = 0;
-    for (const FwhRegion& g : FwhBlockTbl(row))
-        for (int k = 0; k < g.count; ++k, ++n) {
-            if (n == i) return static_cast<std::uint32_t>(a);
-            a += std::uint64_t{g.units} * 256;
-        }
-    return static_cast<std::uint32_t>(a);
-}
+// The start of block i of a FwhBlockTbl row.
+std::uint32_t BlockAddrFwhUsb(int i, int row) { return FwhBlockAddr(i, row); }
 
 // The blocks of the SubAlgo1 row that start inside the part.
 std::vector<std::uint32_t> Blocks() {

@@ -3,6 +3,8 @@
 // samples come back after the queue has run, in the order they were taken.
 #include "algo/parallel/pin_driver_bus_flash.h"
 
+#include "algo/parallel/pin_driver_frame.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,7 +16,6 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
-#include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
@@ -31,24 +32,9 @@ namespace {
 
 constexpr int kLow = 0, kHigh = 1;
 
-int SupplyOf(int mode) {
-    OpState.VCCP = mode == 1 ? pg.Vccp / 10 : OpState.VCCV;
-    return OpState.VCCP;
-}
-
-void GroundUp() {
-    HwFunc.SetPull(0, OpState.VCCP);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(100);
-}
-
-void Group(int g, std::initializer_list<int> pins) {
-    auto& row = PinGroups[static_cast<std::size_t>(g)];
-    row.fill(0);
-    std::size_t i = 0;
-    for (int p : pins) row[i++] = static_cast<std::uint8_t>(p);
-}
+int SupplyOf(int mode) { return PinDriverSupply(mode); }
+void GroundUp() { PinDriverGroundUp(); }
+void Group(int g, std::initializer_list<int> pins) { PinDriverGroup(g, pins); }
 
 // ============================================================ record 401
 
@@ -236,18 +222,8 @@ PowerScope SetupFwh401(int mode, int& ok) {
     });
 }
 
-// The start of block i of a FwhBlockTbl row; past its last region, the end
-// of the last region.
-std::uint32_t BlockAddrFwh401(int i, int row) {
-    std::uint64_t a = 0;
-    int n = 0;
-    for (const FwhRegion& g : FwhBlockTbl(row))
-        for (int k = 0; k < g.count; ++k, ++n) {
-            if (n == i) return static_cast<std::uint32_t>(a);
-            a += std::uint64_t{g.units} * 256;
-        }
-    return static_cast<std::uint32_t>(a);
-}
+// The start of block i of a FwhBlockTbl row.
+std::uint32_t BlockAddrFwh401(int i, int row) { return FwhBlockAddr(i, row); }
 
 // The page stream of the programming mode: one firmware-hub write start,
 // then every byte of the page, with the write control low throughout.
@@ -624,23 +600,12 @@ int PgmPage410() {
 }
 
 void RegisterPinDriverBusFlash() {
-    AlgoRecord r;
-    r.ReadId = IdFwh401;
-    r.Read = RdFwh401;
-    r.Program = PgmFwh401;
-    r.Erase = EraFwh401;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo401, r);
-    r = {};
-    r.ReadId = IdSer95;
-    r.Read = RdSer95;
-    r.Program = PgmSer95;
-    r.Erase = EraSer95;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo95, r);
-    r = {};
-    r.ReadId = IdReg410;
-    r.Read = RdPage410;
-    r.Program = PgmPage410;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo410, r);
+    const PinDriverRecord records[] = {
+        {kAlgo401, IdFwh401, RdFwh401, PgmFwh401, EraFwh401},
+        {kAlgo95, IdSer95, RdSer95, PgmSer95, EraSer95},
+        {kAlgo410, IdReg410, RdPage410, PgmPage410, nullptr},
+    };
+    AddPinDriverRecords(records);
 }
 
 }  // namespace fennick

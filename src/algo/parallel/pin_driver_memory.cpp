@@ -6,6 +6,8 @@
 // a loop and at every 256-address boundary, the low byte at every address.
 #include "algo/parallel/pin_driver_memory.h"
 
+#include "algo/parallel/pin_driver_frame.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/program_state.h"
-#include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
@@ -59,18 +60,8 @@ void PageSettings(int page) {
     USB_Func.PgmPage = page;
 }
 
-int SupplyOf(int mode) {
-    OpState.VCCP = mode == 1 ? pg.Vccp / 10 : OpState.VCCV;
-    return OpState.VCCP;
-}
-
-// Pull-up, every supply level at 0, ground, 100 ms.
-void GroundUp() {
-    HwFunc.SetPull(0, OpState.VCCP);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(100);
-}
+int SupplyOf(int mode) { return PinDriverSupply(mode); }
+void GroundUp() { PinDriverGroundUp(); }
 
 void HighAddr(std::uint32_t a) {
     if (addrLast >= 8) HwFunc.SetGroup(kAddrGroup, 8, addrLast, a >> 8);
@@ -878,42 +869,13 @@ int RdRam98(int type) {
 }
 
 void RegisterPinDriverMemory() {
-    const auto add = [](int algo, AlgoRecord r) { AddAlgoRecord(AlgoTableId::Main, algo, std::move(r)); };
-    AlgoRecord r;
-    r.Read = RdPin53;
-    r.Program = PgmPin53;
-    r.Erase = EraPin53;
-    add(kAlgo53, r);
-    r = {};
-    r.Read = RdPin65;
-    r.Program = PgmPin65;
-    add(kAlgo65, r);
-    r = {};
-    r.Read = RdPin66;
-    r.Program = PgmPin66;
-    add(kAlgo66, r);
-    r = {};
-    r.Read = RdPin348;
-    r.Program = PgmPin348;
-    add(kAlgo348, r);
-    r = {};
-    r.ReadId = IdMux49;
-    r.Read = RdMux49;
-    r.Program = PgmMux49;
-    add(kAlgo49, r);
-    r = {};
-    r.Read = RdEep88;
-    r.Program = PgmEep88;
-    r.Erase = EraEep88;
-    add(kAlgo88, r);
-    r = {};
-    r.Read = RdRam97;
-    r.Program = PgmRam97;
-    add(kAlgo97, r);
-    r = {};
-    r.Read = RdRam98;
-    r.Program = PgmRam98;
-    add(kAlgo98, r);
+    const PinDriverRecord records[] = {
+        {kAlgo53, nullptr, RdPin53, PgmPin53, EraPin53},   {kAlgo65, nullptr, RdPin65, PgmPin65, nullptr},
+        {kAlgo66, nullptr, RdPin66, PgmPin66, nullptr},    {kAlgo348, nullptr, RdPin348, PgmPin348, nullptr},
+        {kAlgo49, IdMux49, RdMux49, PgmMux49, nullptr},    {kAlgo88, nullptr, RdEep88, PgmEep88, EraEep88},
+        {kAlgo97, nullptr, RdRam97, PgmRam97, nullptr},    {kAlgo98, nullptr, RdRam98, PgmRam98, nullptr},
+    };
+    AddPinDriverRecords(records);
 }
 
 }  // namespace fennick

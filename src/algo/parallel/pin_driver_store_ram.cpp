@@ -4,6 +4,8 @@
 // is none; a scope powers the socket down on every way out.
 #include "algo/parallel/pin_driver_store_ram.h"
 
+#include "algo/parallel/pin_driver_frame.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
-#include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
@@ -34,10 +35,7 @@ constexpr int kLow = 0, kHigh = 1;
 constexpr std::uint32_t kBank = 256;
 constexpr int kPkgDip = 0, kPkgPlcc = 1, kPkgTsop = 4, kPkgSoic = 9;
 
-int SupplyOf(int mode) {
-    OpState.VCCP = mode == 1 ? pg.Vccp / 10 : OpState.VCCV;
-    return OpState.VCCP;
-}
+int SupplyOf(int mode) { return PinDriverSupply(mode); }
 
 void SetPinIf(int pin, int level) {
     if (pin) HwFunc.SetPin(pin, level);
@@ -426,17 +424,12 @@ int RdRom429(int type) {
 }
 
 void RegisterPinDriverStoreRam() {
-    AlgoRecord r;
-    r.Read = RdNvs371;
-    r.Program = PgmNvs371;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo371, r);
-    r = {};
-    r.Read = RdRtc428;
-    r.Program = PgmRtc428;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo428, r);
-    r = {};
-    r.Read = RdRom429;
-    AddAlgoRecord(AlgoTableId::Main, kAlgo429, r);
+    const PinDriverRecord records[] = {
+        {kAlgo371, nullptr, RdNvs371, PgmNvs371, nullptr},
+        {kAlgo428, nullptr, RdRtc428, PgmRtc428, nullptr},
+        {kAlgo429, nullptr, RdRom429, nullptr, nullptr},
+    };
+    AddPinDriverRecords(records);
 }
 
 }  // namespace fennick
