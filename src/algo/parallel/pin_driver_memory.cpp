@@ -590,27 +590,36 @@ void RdOeRam() {
     HwFunc.SetPin(kOeRam, kHigh);
 }
 
-}  // namespace
-
-// ------------------------------------------------------------ entries
-
-int RdPin53(int type) {
-    PowerScope power = SetupPin53(2);
+// The read and pulse-program entries of the plain-bus records: the set-up
+// for the operation, then the low address and the record's own cell read
+// at every address, or its pulse and read in the pulse-and-verify loop.
+template <typename Setup>
+int ReadEntry(Setup setup, void (*cellRead)(), int type) {
+    PowerScope power = setup(2);
     return ReadRange(
-        [] {
+        [cellRead] {
             LowAddr(OpState.CurAddr);
-            RdOePin53();
+            cellRead();
         },
         type);
 }
 
-int PgmPin53() {
-    PowerScope power = SetupPin53(1);
+template <typename Setup>
+int PulseEntry(Setup setup, int (*pulse)(), void (*read)()) {
+    PowerScope power = setup(1);
     PulseSteps s = AddressSteps();
-    s.Pulse = PulsePin53;
-    s.AfterPulse = RdOePin53;
+    s.Pulse = pulse;
+    s.AfterPulse = read;
     return PgmLoop8Pulse(ChipStart, ChipEnd, s);
 }
+
+}  // namespace
+
+// ------------------------------------------------------------ entries
+
+int RdPin53(int type) { return ReadEntry(SetupPin53, RdOePin53, type); }
+
+int PgmPin53() { return PulseEntry(SetupPin53, PulsePin53, RdOePin53); }
 
 // Chip erase: with the data lines at FFh, WE#, OE# and CE# go low in that
 // order; CE# and OE# rise first and WE# is held for the erase time.
@@ -629,23 +638,9 @@ int EraPin53() {
     return UsbFlush() == -1 ? -1 : 1;
 }
 
-int RdPin65(int type) {
-    PowerScope power = SetupPin65(2);
-    return ReadRange(
-        [] {
-            LowAddr(OpState.CurAddr);
-            RdPinStrobe65();
-        },
-        type);
-}
+int RdPin65(int type) { return ReadEntry(SetupPin65, RdPinStrobe65, type); }
 
-int PgmPin65() {
-    PowerScope power = SetupPin65(1);
-    PulseSteps s = AddressSteps();
-    s.Pulse = PulsePin65;
-    s.AfterPulse = RdPinStrobe65;
-    return PgmLoop8Pulse(ChipStart, ChipEnd, s);
-}
+int PgmPin65() { return PulseEntry(SetupPin65, PulsePin65, RdPinStrobe65); }
 
 int RdPin66(int type) {
     PowerScope power = SetupPin66(2);
@@ -754,23 +749,9 @@ int PgmMux49() {
     return PgmLoop8Pulse(ChipStart, ChipEnd, s);
 }
 
-int RdEep88(int type) {
-    PowerScope power = SetupEep88(2);
-    return ReadRange(
-        [] {
-            LowAddr(OpState.CurAddr);
-            RdOeEep88();
-        },
-        type);
-}
+int RdEep88(int type) { return ReadEntry(SetupEep88, RdOeEep88, type); }
 
-int PgmEep88() {
-    PowerScope power = SetupEep88(1);
-    PulseSteps s = AddressSteps();
-    s.Pulse = WrPulseEep88;
-    s.AfterPulse = RdOeEep88;
-    return PgmLoop8Pulse(ChipStart, ChipEnd, s);
-}
+int PgmEep88() { return PulseEntry(SetupEep88, WrPulseEep88, RdOeEep88); }
 
 // SubAlgo 0 has no chip erase: FFh is written through the range. The others
 // erase the chip with one write pulse while pin 11 is low.
