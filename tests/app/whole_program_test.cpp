@@ -317,6 +317,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
     {0, "WS57C45", 0x800, false},      // CMOS PROM
     {1, "AT28C1024", 0x20000, false},  // word-wide page-write EEPROM
+    // Pin by pin, on every model.
+    {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
+    {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
+    {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
+    {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
