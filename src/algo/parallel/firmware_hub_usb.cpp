@@ -133,9 +133,12 @@ bool ByteProgram() { return SubAlgo == 1 || SubAlgo == 3; }
 int SchemeOf(int pins) {
     switch (pins) {
         case 32:
-        case 176: return 2;
-        case 40: return 3;
-        default: return -1;
+        case 176:
+            return 2;
+        case 40:
+            return 3;
+        default:
+            return -1;
     }
 }
 

@@ -3,8 +3,6 @@
 // samples come back after the queue has run, in the order they were taken.
 #include "algo/parallel/pin_driver_bus_flash.h"
 
-#include "algo/parallel/pin_driver_frame.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "algo/parallel/fwh_block_table.h"
+#include "algo/parallel/pin_driver_frame.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -41,9 +40,9 @@ void Group(int g, std::initializer_list<int> pins) { PinDriverGroup(g, pins); }
 constexpr int kAlgo401 = 401;
 constexpr int kLadGroup = 0, kIdGroup = 1;
 constexpr int kSubAlgoLpc = 2;
-constexpr std::uint32_t kFwhWindow = 0x0FE00000;   // array in the 28-bit firmware-hub space
-constexpr std::uint32_t kLpcWindow = 0xFFE00000;   // array in the 32-bit LPC space
-constexpr std::uint32_t kLockRegOffset = 0x5FFFFE; // block start - this = its lock register
+constexpr std::uint32_t kFwhWindow = 0x0FE00000;    // array in the 28-bit firmware-hub space
+constexpr std::uint32_t kLpcWindow = 0xFFE00000;    // array in the 32-bit LPC space
+constexpr std::uint32_t kLockRegOffset = 0x5FFFFE;  // block start - this = its lock register
 constexpr std::uint32_t kLpcEraseOffset = 0x200000;
 constexpr std::uint32_t kIdAddr = 0xFFBC0000;
 constexpr std::uint32_t kFwhBlock = 128;
@@ -186,7 +185,8 @@ void WrLpc401(std::uint32_t address, std::uint8_t data) {
 PowerScope SetupFwh401(int mode, int& ok) {
     ok = -1;
     const int pins = PackagePinCount();
-    const auto* row = std::find_if(kFwh401.begin(), kFwh401.end(), [pins](const Fwh401Pins& r) { return r.pins == pins; });
+    const auto* row =
+        std::find_if(kFwh401.begin(), kFwh401.end(), [pins](const Fwh401Pins& r) { return r.pins == pins; });
     if (row == kFwh401.end()) {
         RefusePinMap("firmware hub");
         return PowerScope([] {});
@@ -310,14 +310,13 @@ constexpr int kAlgo410 = 410;
 constexpr int kDqGroup = 0, kRegGroup = 1;
 constexpr int kAvd410 = 24, kWe410 = 10, kOe410 = 28, kCe410 = 31, kHigh410 = 26;
 constexpr std::uint32_t kRegMaker = 0xF000, kRegDevice = 0xF001, kRegStartAddr1 = 0xF100, kRegStartAddr2 = 0xF101,
-                        kRegStartAddr8 = 0xF107, kRegStartBuffer = 0xF200, kRegCommand = 0xF220,
-                        kRegStatus = 0xF240, kRegInterrupt = 0xF241, kRegUnlockStart = 0xF24C,
-                        kRegUnlockEnd = 0xF24D, kRegEccStatus = 0xFF00;
+                        kRegStartAddr8 = 0xF107, kRegStartBuffer = 0xF200, kRegCommand = 0xF220, kRegStatus = 0xF240,
+                        kRegInterrupt = 0xF241, kRegUnlockStart = 0xF24C, kRegUnlockEnd = 0xF24D,
+                        kRegEccStatus = 0xFF00;
 constexpr std::uint32_t kDataRam = 0x0200, kSpareRam = 0x8010;
 constexpr std::uint32_t kDataWords = 1024, kSpareWords = 32;
 constexpr std::uint32_t kBufferSector0 = 0x800;
-constexpr std::uint16_t kCmdLoad = 0x00, kCmdProgram = 0x80, kCmdUnlock = 0x23, kCmdResetCore = 0xF0,
-                        kCmdReset = 0xF3;
+constexpr std::uint16_t kCmdLoad = 0x00, kCmdProgram = 0x80, kCmdUnlock = 0x23, kCmdResetCore = 0xF0, kCmdReset = 0xF3;
 constexpr std::uint16_t kIntDone = 0x8000, kStatusLocked = 0x4000, kStatusPgmError = 0x0200;
 constexpr int kIntPolls = 10;
 
@@ -434,14 +433,18 @@ int RdFwh401(int type) {
     int ok = 0;
     PowerScope power = SetupFwh401(2, ok);
     if (ok != 1) return -1;
-    return RdLoop8Blk(ChipStart, ChipEnd, [] {
-        if (Lpc()) {
-            for (std::uint32_t i = 0; i < kFwhBlock; ++i) RdLpc401((OpState.CurAddr + i) | kLpcWindow, static_cast<int>(i));
-        } else {
-            RdBlkFwh401((OpState.CurAddr | kFwhWindow) & 0x0FFFFFFF);
-        }
-        return CollectLad();
-    }, type);
+    return RdLoop8Blk(
+        ChipStart, ChipEnd,
+        [] {
+            if (Lpc()) {
+                for (std::uint32_t i = 0; i < kFwhBlock; ++i)
+                    RdLpc401((OpState.CurAddr + i) | kLpcWindow, static_cast<int>(i));
+            } else {
+                RdBlkFwh401((OpState.CurAddr | kFwhWindow) & 0x0FFFFFFF);
+            }
+            return CollectLad();
+        },
+        type);
 }
 
 int PgmFwh401() {

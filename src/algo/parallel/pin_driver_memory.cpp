@@ -6,13 +6,12 @@
 // a loop and at every 256-address boundary, the low byte at every address.
 #include "algo/parallel/pin_driver_memory.h"
 
-#include "algo/parallel/pin_driver_frame.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "algo/parallel/pin_driver_frame.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -118,7 +117,9 @@ PulseSteps AddressSteps() {
     return s;
 }
 
-PowerScope Refused() { return PowerScope([] {}); }
+PowerScope Refused() {
+    return PowerScope([] {});
+}
 
 // ------------------------------------------------------------ record 53
 
@@ -504,9 +505,7 @@ constexpr std::array<Ram97Row, 11> kRam97 = {{
 Ram97Row ram97;
 bool ramtron = false;  // chip enable strobed around each access instead of held low
 
-void RamAddrGroup() {
-    SetPinGroup(kAddrGroup, {PIN_ADDR_LOW, 35, 34, 31, 33, 12, 36, 11, 39, 10, 38, 9});
-}
+void RamAddrGroup() { SetPinGroup(kAddrGroup, {PIN_ADDR_LOW, 35, 34, 31, 33, 12, 36, 11, 39, 10, 38, 9}); }
 
 PowerScope SetupRam97(int mode, int& ok) {
     ok = -1;
@@ -829,32 +828,35 @@ int RdRam98(int type) {
     PowerScope power = SetupRam98(2, ok);
     if (ok != 1) return -1;
     DataFloat();
-    return RdLoop8Blk(ChipStart, ChipEnd, [type] {
-        const std::uint32_t base = OpState.CurAddr;
-        const std::uint32_t n = std::min<std::uint32_t>(kBank, ChipEnd - base + 1);
-        HighAddr(base);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            LowAddr(base + i);
-            RdOeRam();
-            if (LptDirect) CmpBuf[i] = static_cast<std::uint8_t>(OpState.read_d);
-        }
-        if (!LptDirect) {
-            if (UsbExecute() != 1) return -1;
-            for (std::uint32_t i = 0; i < n; ++i) CmpBuf[i] = static_cast<std::uint8_t>(USB_Func.ReadFunc());
-        }
-        if (type == 3)
-            for (std::uint32_t i = 0; base + i < kClockBytes98 && i < n; ++i)
-                CmpBuf[i] = GetBufByte(BufStart + (base + i - ChipStart));
-        return 1;
-    }, type);
+    return RdLoop8Blk(
+        ChipStart, ChipEnd,
+        [type] {
+            const std::uint32_t base = OpState.CurAddr;
+            const std::uint32_t n = std::min<std::uint32_t>(kBank, ChipEnd - base + 1);
+            HighAddr(base);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                LowAddr(base + i);
+                RdOeRam();
+                if (LptDirect) CmpBuf[i] = static_cast<std::uint8_t>(OpState.read_d);
+            }
+            if (!LptDirect) {
+                if (UsbExecute() != 1) return -1;
+                for (std::uint32_t i = 0; i < n; ++i) CmpBuf[i] = static_cast<std::uint8_t>(USB_Func.ReadFunc());
+            }
+            if (type == 3)
+                for (std::uint32_t i = 0; base + i < kClockBytes98 && i < n; ++i)
+                    CmpBuf[i] = GetBufByte(BufStart + (base + i - ChipStart));
+            return 1;
+        },
+        type);
 }
 
 void RegisterPinDriverMemory() {
     const PinDriverRecord records[] = {
-        {kAlgo53, nullptr, RdPin53, PgmPin53, EraPin53},   {kAlgo65, nullptr, RdPin65, PgmPin65, nullptr},
-        {kAlgo66, nullptr, RdPin66, PgmPin66, nullptr},    {kAlgo348, nullptr, RdPin348, PgmPin348, nullptr},
-        {kAlgo49, IdMux49, RdMux49, PgmMux49, nullptr},    {kAlgo88, nullptr, RdEep88, PgmEep88, EraEep88},
-        {kAlgo97, nullptr, RdRam97, PgmRam97, nullptr},    {kAlgo98, nullptr, RdRam98, PgmRam98, nullptr},
+        {kAlgo53, nullptr, RdPin53, PgmPin53, EraPin53}, {kAlgo65, nullptr, RdPin65, PgmPin65, nullptr},
+        {kAlgo66, nullptr, RdPin66, PgmPin66, nullptr},  {kAlgo348, nullptr, RdPin348, PgmPin348, nullptr},
+        {kAlgo49, IdMux49, RdMux49, PgmMux49, nullptr},  {kAlgo88, nullptr, RdEep88, PgmEep88, EraEep88},
+        {kAlgo97, nullptr, RdRam97, PgmRam97, nullptr},  {kAlgo98, nullptr, RdRam98, PgmRam98, nullptr},
     };
     AddPinDriverRecords(records);
 }

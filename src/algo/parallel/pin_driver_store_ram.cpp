@@ -4,14 +4,13 @@
 // is none; a scope powers the socket down on every way out.
 #include "algo/parallel/pin_driver_store_ram.h"
 
-#include "algo/parallel/pin_driver_frame.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "algo/parallel/pin_driver_frame.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -59,17 +58,21 @@ struct Nvs371Pins {
     std::vector<int> addr;  // A0 up
     std::vector<int> data;  // D0 up
     int ce = 0, oe = 0, write = 0;
-    int control = 0;        // store/recall control line (SubAlgo 0, 1, 3)
+    int control = 0;  // store/recall control line (SubAlgo 0, 1, 3)
     int store = 0, recall = 0;
 };
 
 std::optional<Nvs371Pins> Nvs371Map(int subAlgo, int pins, int kind) {
     if (subAlgo == 2) {
         switch (pins) {
-            case 16: return Nvs371Pins{{21, 20, 19, 18, 17, 31}, {27, 28, 29, 30}, 22, 0, 26, 0, 24, 25};
-            case 18: return Nvs371Pins{{21, 20, 19, 18, 17, 31, 32, 16}, {27, 28, 29, 30}, 22, 0, 26, 0, 24, 25};
-            case 20: return Nvs371Pins{{20, 19, 18, 17, 16, 32, 33, 15}, {26, 27, 28, 31}, 21, 0, 25, 0, 23, 24};
-            default: return std::nullopt;
+            case 16:
+                return Nvs371Pins{{21, 20, 19, 18, 17, 31}, {27, 28, 29, 30}, 22, 0, 26, 0, 24, 25};
+            case 18:
+                return Nvs371Pins{{21, 20, 19, 18, 17, 31, 32, 16}, {27, 28, 29, 30}, 22, 0, 26, 0, 24, 25};
+            case 20:
+                return Nvs371Pins{{20, 19, 18, 17, 16, 32, 33, 15}, {26, 27, 28, 31}, 21, 0, 25, 0, 23, 24};
+            default:
+                return std::nullopt;
         }
     }
     std::optional<Nvs371Pins> m;
@@ -231,7 +234,8 @@ Rtc428Pins rtc;
 PowerScope SetupRtc428(int mode, int& ok) {
     ok = -1;
     const int pins = PackagePinCount();
-    const auto* row = std::find_if(kRtc428.begin(), kRtc428.end(), [pins](const Rtc428Pins& r) { return r.pins == pins; });
+    const auto* row =
+        std::find_if(kRtc428.begin(), kRtc428.end(), [pins](const Rtc428Pins& r) { return r.pins == pins; });
     if (row == kRtc428.end()) {
         RefusePinMap("clock RAM");
         return PowerScope([] {});
@@ -295,7 +299,8 @@ Rom429Pins rom;
 PowerScope SetupRom429(int mode, int& ok) {
     ok = -1;
     const int pins = PackagePinCount();
-    const auto* row = std::find_if(kRom429.begin(), kRom429.end(), [pins](const Rom429Pins& r) { return r.pins == pins; });
+    const auto* row =
+        std::find_if(kRom429.begin(), kRom429.end(), [pins](const Rom429Pins& r) { return r.pins == pins; });
     if (row == kRom429.end()) {
         LogPrintf("Wrong setting!");
         RefusePinMap("ROM");
@@ -353,11 +358,14 @@ int RdNvs371(int type) {
     PowerScope power = SetupNvs371(type, ok);
     if (ok != 1) return -1;
     RecallNvs371();
-    return RdLoop8(ChipStart, ChipEnd, [] {
-        AddrNvs371(OpState.CurAddr);
-        RdByteNvs371();
-        return 1;
-    }, type);
+    return RdLoop8(
+        ChipStart, ChipEnd,
+        [] {
+            AddrNvs371(OpState.CurAddr);
+            RdByteNvs371();
+            return 1;
+        },
+        type);
 }
 
 // Every address of the range is written, the clock registers too.
@@ -414,8 +422,10 @@ int RdRom429(int type) {
         HwFunc.SetPin(rom.oe, kLow);
         const auto v = HwFunc.RdGroup(kDataGroup429, 0, 7);
         if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v);
-        if (rom.ce == rom.oe) PinPulse(rom.oe, kPulseHighLow);
-        else HwFunc.SetPin(rom.oe, kHigh);
+        if (rom.ce == rom.oe)
+            PinPulse(rom.oe, kPulseHighLow);
+        else
+            HwFunc.SetPin(rom.oe, kHigh);
         return 1;
     };
     const int r = WalkRead(DeviceRange(), rd, type);

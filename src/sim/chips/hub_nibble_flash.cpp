@@ -104,9 +104,14 @@ private:
             return;
         }
         switch (phase_) {
-            case Phase::Idle: return;
-            case Phase::Header: Header(s, Nibble(s)); return;
-            case Phase::Data: Data(s, Nibble(s)); return;
+            case Phase::Idle:
+                return;
+            case Phase::Header:
+                Header(s, Nibble(s));
+                return;
+            case Phase::Data:
+                Data(s, Nibble(s));
+                return;
             case Phase::Turn:
                 // Two clocks of turn-around, then SYNC for the third.
                 if (++count_ == 2) {
@@ -115,7 +120,9 @@ private:
                     outIndex_ = write_ ? outCount_ : -1;
                 }
                 return;
-            case Phase::Out: Out(s); return;
+            case Phase::Out:
+                Out(s);
+                return;
         }
     }
 
@@ -162,7 +169,8 @@ private:
         } else {
             phase_ = Phase::Turn;
             outBytes_.clear();
-            for (int i = 0; i < outCount_; ++i) outBytes_.push_back(ReadByte(s, address_ + static_cast<std::uint32_t>(i)));
+            for (int i = 0; i < outCount_; ++i)
+                outBytes_.push_back(ReadByte(s, address_ + static_cast<std::uint32_t>(i)));
         }
     }
 
@@ -236,7 +244,9 @@ private:
                     busyUntil_ = s.NowUs() + kEraseUs;
                 }
                 return;
-            default: pending_ = (v == 0x40 || v == 0x10 || v == 0x20) ? v : 0; return;
+            default:
+                pending_ = (v == 0x40 || v == 0x10 || v == 0x20) ? v : 0;
+                return;
         }
     }
 

@@ -62,24 +62,24 @@ enum class Kind { PulseEeprom, Eprom, MuxEprom, ClockRam, StoreSram, BusClock };
 struct PartRow {
     const char* prefix;
     Kind kind;
-    int pins;                       // package pin count
-    std::vector<int> addr;          // socket pins of A0 up
-    std::vector<int> data;          // socket pins of D0..D7
-    int vcc, gnd;                   // socket pins
-    int ce = 0, oe = 0;             // read enables, active low (0: none)
-    int strobe = 0;                 // WE#, the program strobe, or the latch
-    int vpp = 0;                    // programming pin (0: none)
-    int eraseCtl = 0;               // chip-clear control, active low
-    std::uint32_t writeUs = 0;      // shortest write pulse
-    std::uint32_t eraseMs = 0;      // shortest chip-clear pulse, 0: none
-    bool programOnVpp = false;      // the programming supply is the pulse
+    int pins;                   // package pin count
+    std::vector<int> addr;      // socket pins of A0 up
+    std::vector<int> data;      // socket pins of D0..D7
+    int vcc, gnd;               // socket pins
+    int ce = 0, oe = 0;         // read enables, active low (0: none)
+    int strobe = 0;             // WE#, the program strobe, or the latch
+    int vpp = 0;                // programming pin (0: none)
+    int eraseCtl = 0;           // chip-clear control, active low
+    std::uint32_t writeUs = 0;  // shortest write pulse
+    std::uint32_t eraseMs = 0;  // shortest chip-clear pulse, 0: none
+    bool programOnVpp = false;  // the programming supply is the pulse
     std::uint8_t blank = 0xFF;
     std::uint8_t maker = 0xFF, device = 0xFF;
-    int idPin = 0;                  // the pin that takes 12 V for the signature
-    std::vector<int> highAddr = {}; // MuxEprom: A8 up
-    int storeCtl = 0;               // StoreSram: NE#, store and recall with the strobes
-    int storePin = 0;               // StoreSram: a low pulse stores
-    int addrStrobe = 0;             // BusClock: AS, the address latch
+    int idPin = 0;                   // the pin that takes 12 V for the signature
+    std::vector<int> highAddr = {};  // MuxEprom: A8 up
+    int storeCtl = 0;                // StoreSram: NE#, store and recall with the strobes
+    int storePin = 0;                // StoreSram: a low pulse stores
+    int addrStrobe = 0;              // BusClock: AS, the address latch
 };
 
 #define ADDR28 20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12
@@ -155,12 +155,24 @@ public:
         if (!on_ && row_.kind == Kind::StoreSram) ram_ = array_;
         on_ = true;
         switch (row_.kind) {
-            case Kind::PulseEeprom: Eeprom(s); break;
-            case Kind::Eprom: Eprom(s, vpp); break;
-            case Kind::MuxEprom: Mux(s, vpp); break;
-            case Kind::ClockRam: Ram(s); break;
-            case Kind::StoreSram: StoreRam(s); break;
-            case Kind::BusClock: BusClock(s); break;
+            case Kind::PulseEeprom:
+                Eeprom(s);
+                break;
+            case Kind::Eprom:
+                Eprom(s, vpp);
+                break;
+            case Kind::MuxEprom:
+                Mux(s, vpp);
+                break;
+            case Kind::ClockRam:
+                Ram(s);
+                break;
+            case Kind::StoreSram:
+                StoreRam(s);
+                break;
+            case Kind::BusClock:
+                BusClock(s);
+                break;
         }
     }
 
@@ -307,8 +319,10 @@ private:
         if (store == 0 && storeLevel_ == 1) array_ = ram_;
         storeLevel_ = store;
         if (ne) {
-            if (ce == 0 && we == 0) array_ = ram_;
-            else if (ce == 0 && oe == 0) ram_ = array_;
+            if (ce == 0 && we == 0)
+                array_ = ram_;
+            else if (ce == 0 && oe == 0)
+                ram_ = array_;
             writing_ = false;
             Release(s);
             return;
@@ -357,10 +371,14 @@ private:
     std::uint8_t Clock(SocketPins& s, std::size_t reg) const {
         const std::uint64_t hundredths = (s.NowUs() - powerUs_) / 10'000;
         switch (reg) {
-            case 0: return Bcd(hundredths % 100);
-            case 1: return Bcd(hundredths / 100 % 60);
-            case 2: return Bcd(hundredths / 6000 % 60);
-            default: return 0;
+            case 0:
+                return Bcd(hundredths % 100);
+            case 1:
+                return Bcd(hundredths / 100 % 60);
+            case 2:
+                return Bcd(hundredths / 6000 % 60);
+            default:
+                return 0;
         }
     }
 

@@ -112,12 +112,18 @@ private:
     std::uint32_t Read(SocketPins& s, std::uint32_t a) const {
         if (const int i = BufferIndex(a); i >= 0) return buffer_[static_cast<std::size_t>(i)];
         switch (a) {
-            case kMaker: return 0x00EC;
-            case kDevice: return s.SocketFaults().wrongId ? 0x00CF : 0x0030;
-            case kStatus: return status_;
-            case kInterrupt: return s.SocketFaults().chipNeverReady ? 0 : interrupt_;
-            case kEcc: return 0;
-            default: return regs_[a & 0xFFFF];
+            case kMaker:
+                return 0x00EC;
+            case kDevice:
+                return s.SocketFaults().wrongId ? 0x00CF : 0x0030;
+            case kStatus:
+                return status_;
+            case kInterrupt:
+                return s.SocketFaults().chipNeverReady ? 0 : interrupt_;
+            case kEcc:
+                return 0;
+            default:
+                return regs_[a & 0xFFFF];
         }
     }
 
@@ -142,7 +148,8 @@ private:
         switch (cmd) {
             case 0x00:  // load
                 for (std::size_t i = 0; i < buffer_.size(); ++i)
-                    buffer_[i] = FirstPage() ? static_cast<std::uint16_t>(array_[2 * i] | array_[2 * i + 1] << 8) : 0xFFFF;
+                    buffer_[i] =
+                        FirstPage() ? static_cast<std::uint16_t>(array_[2 * i] | array_[2 * i + 1] << 8) : 0xFFFF;
                 break;
             case 0x80:  // program
                 if (!Unlocked(regs_[kBlock] % kBlocks)) {
@@ -165,8 +172,11 @@ private:
                 unlockedTo_ = std::max<int>(regs_[kUnlockEnd], regs_[kUnlockStart]);
                 break;
             case 0xF0:
-            case 0xF3: break;
-            default: status_ = kError; break;
+            case 0xF3:
+                break;
+            default:
+                status_ = kError;
+                break;
         }
         interrupt_ = static_cast<std::uint16_t>(interrupt_ | kDone);
     }

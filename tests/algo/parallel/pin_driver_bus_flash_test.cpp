@@ -27,7 +27,9 @@ protected:
         ChipStart = BufStart = first;
         ChipEnd = BufEnd = last;
     }
-    static std::uint8_t Pattern(std::uint32_t i) { return static_cast<std::uint8_t>((i * 53 + (i >> 8) + 0x21) & 0xFF); }
+    static std::uint8_t Pattern(std::uint32_t i) {
+        return static_cast<std::uint8_t>((i * 53 + (i >> 8) + 0x21) & 0xFF);
+    }
     std::string Where(std::uint32_t at) const {
         char where[32];
         std::snprintf(where, sizeof where, "Chip addr:%07Xh", static_cast<unsigned>(at));
@@ -92,36 +94,36 @@ TEST_F(BusFlash, TheHubFlashRunsItsCyclesAtNibbleLevel) {
 }
 
 TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
-  for (int model : {0, 5}) {
-    UseDevice("SST49LF016C-33-NHE", model);
-    Range(0, 0x3FF);
-    for (std::uint32_t a = 0; a <= 0x3FF; ++a) SetBufByte(a, 0xFF);
-    SetBufByte(0x150, 0x5A);
-    trace->Clear();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Chip()[0x150], 0x5A);
-    // A stream holds the write control (pin 13) low for a moment; a
-    // power-down leaves it low until the next set-up, 100 ms on.
-    int streams = 0, last = -1;
-    std::uint64_t fell = 0;
-    for (const auto& e : trace->Events())
-        if (e.kind == sim::TraceKind::Pin && e.a == 13) {
-            if (e.b == 0 && last == 1) fell = e.timeUs;
-            if (e.b == 1 && last == 0 && e.timeUs - fell < 50'000) ++streams;
-            last = e.b;
+    for (int model : {0, 5}) {
+        UseDevice("SST49LF016C-33-NHE", model);
+        Range(0, 0x3FF);
+        for (std::uint32_t a = 0; a <= 0x3FF; ++a) SetBufByte(a, 0xFF);
+        SetBufByte(0x150, 0x5A);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x150], 0x5A);
+        // A stream holds the write control (pin 13) low for a moment; a
+        // power-down leaves it low until the next set-up, 100 ms on.
+        int streams = 0, last = -1;
+        std::uint64_t fell = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Pin && e.a == 13) {
+                if (e.b == 0 && last == 1) fell = e.timeUs;
+                if (e.b == 1 && last == 0 && e.timeUs - fell < 50'000) ++streams;
+                last = e.b;
+            }
+        if (model == 0) {
+            EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
         }
-    if (model == 0) {
-        EXPECT_EQ(streams, 1) << "one page of sixteen was not blank";
+        SubAlgo1 = 0;
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdErase), -1);
+        EXPECT_TRUE(ui.LogHas("No erase block layout")) << ui.LogText();
+        EXPECT_FALSE(AnySupplyEvent());
+        CurDev.PinStyle = 12;  // a package without a map
+        EXPECT_EQ(Run(kCmdRead), -1);
+        EXPECT_TRUE(ui.LogHas("No pin assignment for firmware hub")) << ui.LogText();
     }
-    SubAlgo1 = 0;
-    trace->Clear();
-    EXPECT_EQ(Run(kCmdErase), -1);
-    EXPECT_TRUE(ui.LogHas("No erase block layout")) << ui.LogText();
-    EXPECT_FALSE(AnySupplyEvent());
-    CurDev.PinStyle = 12;  // a package without a map
-    EXPECT_EQ(Run(kCmdRead), -1);
-    EXPECT_TRUE(ui.LogHas("No pin assignment for firmware hub")) << ui.LogText();
-  }
 }
 
 TEST_F(BusFlash, TheSerialFrameFlashRoundTripsOnEveryKindOfModel) {

@@ -19,8 +19,8 @@ namespace {
 struct PinCase {
     const char* device;
     int model;
-    bool erase;                // the record has a chip erase
-    std::uint32_t firstKept;   // cells below this are clock registers
+    bool erase;               // the record has a chip erase
+    std::uint32_t firstKept;  // cells below this are clock registers
 };
 
 // Each record on a parallel-port model (every call at once), a USB model
@@ -47,7 +47,9 @@ protected:
         ChipEnd = BufEnd = CurDev.Size - 1;
         for (std::uint32_t i = 0; i < CurDev.Size; ++i) SetBufByte(i, Pattern(i));
     }
-    static std::uint8_t Pattern(std::uint32_t i) { return static_cast<std::uint8_t>((i * 37 + (i >> 8) + 0x5A) & 0xFF); }
+    static std::uint8_t Pattern(std::uint32_t i) {
+        return static_cast<std::uint8_t>((i * 37 + (i >> 8) + 0x5A) & 0xFF);
+    }
     bool BlankAt00() const { return CurDev.Algo == 66; }
 };
 

@@ -22,7 +22,9 @@ protected:
         ChipStart = BufStart = 0;
         ChipEnd = BufEnd = CurDev.Size - 1;
     }
-    static std::uint8_t Pattern(std::uint32_t i) { return static_cast<std::uint8_t>((i * 29 + (i >> 8) + 0x3C) & 0xFF); }
+    static std::uint8_t Pattern(std::uint32_t i) {
+        return static_cast<std::uint8_t>((i * 29 + (i >> 8) + 0x3C) & 0xFF);
+    }
     void FillBuffer() {
         for (std::uint32_t i = 0; i < CurDev.Size; ++i) SetBufByte(i, Pattern(i));
     }
