@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/parallel/bus_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
@@ -124,6 +125,43 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
         EXPECT_EQ(Run(kCmdRead), -1);
         EXPECT_TRUE(ui.LogHas("No pin assignment for firmware hub")) << ui.LogText();
     }
+}
+
+// The register writes of the 4-bit bus image: the identifier's firmware-hub
+// write of 90h at 0, then the 128-byte read at FBC0000h with its
+// turn-around, and for the LPC kind one memory read a byte at FFBC0000h up.
+TEST_F(BusFlash, TheBusImageGetsEachCycleNibbleByNibble) {
+    StepView view;
+    view.writes = {1, 4, 6};
+    view.reads = {1};
+    view.switches = false;
+    UseDevice("SST49LF016C-33-NHE", 5);
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(ReadId(), 1) << ui.LogText();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_EQ(IdRd, 0xBF);
+    const Steps write90 = {"r4=7", "r6=128", "r1=14", "r6=192", "r1=0", "r1=0", "r1=0", "r1=0",
+                           "r1=0", "r1=0",   "r1=0",  "r1=0",   "r1=0", "r1=0", "r1=9", "r1=15",
+                           "r4=5", "r1=0",   "r1=0",  "r1=15",  "r4=7", "r1=0"};
+    const Steps read128 = {"r4=7", "r6=128", "r1=13", "r6=192", "r1=0",  "r1=15", "r1=11", "r1=12", "r1=0",
+                           "r1=0", "r1=0",   "r1=0",  "r1=7",   "r1=15", "r4=5",  "r1=0",  "r1=0",  "r1?"};
+    EXPECT_TRUE(HasRun(steps, write90)) << Join(steps);
+    EXPECT_TRUE(HasRun(steps, read128)) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r1?"), 256);
+    UseDevice("SST49LF016C-33-NHE-LPC", 5);
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(ReadId(), 1) << ui.LogText();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_EQ(IdRd2, 0x4C);
+    const Steps lpcRead = {"r4=7", "r6=128", "r1=0", "r6=192", "r1=4", "r1=15", "r1=15", "r1=11", "r1=12", "r1=0",
+                           "r1=0", "r1=0",   "r1=1", "r1=15",  "r1=0", "r4=5",  "r1=0",  "r1?",   "r1?"};
+    EXPECT_TRUE(HasRun(steps, lpcRead)) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r1?"), 256) << "128 bytes of two nibbles";
 }
 
 TEST_F(BusFlash, TheSerialFrameFlashRoundTripsOnEveryKindOfModel) {
