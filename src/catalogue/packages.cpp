@@ -312,6 +312,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},
+    // A serial-frame flash on its 8-pin adapter (VCC on socket 27, ground on
+    // 22), and a register-interface NAND in BGA63 on its adapter (VCC on 38
+    // and 44, ground on 27): the sockets' supply pins could not be checked.
+    {1001, Unchecked(Socketed(Adapted(kSoic, 8, "7", "2"), "27", "22"))},
+    {1002, Unchecked(Socketed(Adapted(kBga, 63), "38,44", "27"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

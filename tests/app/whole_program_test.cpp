@@ -334,6 +334,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "AT49BV6416T", 0x800000, true},    // sector unlock
     {0, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
     {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
+    // Pin by pin, on every model.
+    {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
+    {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
+    {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
+    {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -442,6 +442,20 @@ constexpr TripRow kRows[] = {
     {"27011", 5, 0x5000, 0, 0x1A000},
     {"M27C322-100F1", 4, 0x2000, 0, 0x1FE000},
     {"MX26C1000", 4, 0x2000},
+    // ==== Pin by pin on every model: EPROMs, EEPROMs, NV RAMs, bus flash ====
+    // (The 00h-blank PROM and the register-interface NAND, which works on its
+    // first page whatever the range, have round trips of their own.)
+    {"EEPROM-8K-CLEAR", 5, 0x800},
+    {"EPROM-8K-RAMP", 0, 0x800},
+    {"EPROM-8K-VPP", 4, 0x800},
+    {"EPROM-64K-MUX", 1, 0x800},
+    {"EEPROM-8K-PULSE", 0, 0x800},
+    {"DS1230Y", 6, 0x800},
+    {"STK10C48", 4, 0},
+    {"SERIAL-FRAME-64K", 8, 0x800},
+    {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
+    {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

@@ -19,6 +19,7 @@
 #include "algo/parallel/eprom_paged_usb.h"
 #include "algo/parallel/eprom_word_usb.h"
 #include "algo/parallel/firmware_hub_flash.h"
+#include "algo/parallel/firmware_hub_usb.h"
 #include "algo/parallel/flash_vpp_latch.h"
 #include "algo/parallel/fuse_prom.h"
 #include "algo/parallel/fuse_prom_usb.h"
@@ -49,6 +50,9 @@
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/page_write_latch.h"
 #include "algo/parallel/page_write_usb.h"
+#include "algo/parallel/pin_driver_bus_flash.h"
+#include "algo/parallel/pin_driver_memory.h"
+#include "algo/parallel/pin_driver_store_ram.h"
 #include "algo/parallel/usb_nor_families.h"
 #include "algo/pic/pic_families.h"
 #include "algo/pld/pld_families.h"
@@ -97,6 +101,10 @@ void RegisterFamilies() {
     RegisterEpromPagedUsb();
     RegisterEpromWordUsb();
     RegisterEpromMtpUsb();
+    RegisterPinDriverMemory();
+    RegisterPinDriverStoreRam();
+    RegisterPinDriverBusFlash();
+    RegisterFirmwareHubUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();

@@ -49,6 +49,17 @@ std::vector<FwhRegion> FwhBlockTbl(int row) {
     return r ? r->regions : std::vector<FwhRegion>{};
 }
 
+std::uint32_t FwhBlockAddr(int i, int row) {
+    std::uint64_t a = 0;
+    int n = 0;
+    for (const FwhRegion& g : FwhBlockTbl(row))
+        for (int k = 0; k < g.count; ++k, ++n) {
+            if (n == i) return static_cast<std::uint32_t>(a);
+            a += std::uint64_t{g.units} * 256;
+        }
+    return static_cast<std::uint32_t>(a);
+}
+
 std::vector<std::uint32_t> FwhBlockStarts(int row, std::uint32_t deviceBytes) {
     std::vector<std::uint32_t> starts;
     const Row* r = Find(row);

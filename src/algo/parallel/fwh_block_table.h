@@ -16,6 +16,10 @@ struct FwhRegion {
 // The regions of a row; empty for a row without blocks (or past the table).
 std::vector<FwhRegion> FwhBlockTbl(int row);
 
+// The start of block i of a row: the sum of the sizes of the blocks before
+// it, region by region; an index past the last region gives the regions' end.
+std::uint32_t FwhBlockAddr(int i, int row);
+
 // The start of every block of a row that begins below the device's end. A
 // row whose block count is one more than its regions hold has its last block
 // where the regions end: inside the part (the top boot block of rows 30 to

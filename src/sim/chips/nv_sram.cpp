@@ -111,6 +111,15 @@ constexpr NvRow kParts[] = {
     {"DS1249Y", &k32x256, 18, 8, false, false},
     {"DS1250Y", &k32x512, 19, 8, false, true},
     {"DS1258Y", &k40, 17, 16, false, true},
+    {"MK48Z02", &k24, 11, 8, false, false},
+    {"MK48Z08", &k28e2, 13, 8, false, false},
+    {"DS1225Y", &k28, 13, 8, false, false},
+    {"DS1230Y", &k28, 15, 8, false, false},
+    {"DS1245AB", &k32x128, 17, 8, false, true},
+    {"DS1250AB", &k32x512, 19, 8, false, true},
+    // Ferroelectric RAM in the same pinout; the model does not ask for the
+    // chip enable cycle that the part needs before each access.
+    {"FM1808", &k28, 15, 8, false, false},
 };
 // clang-format on
 
