@@ -1063,6 +1063,13 @@ const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
+// The same parts under their plastic-DIP ordering names.
+const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
+const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
+const ChipModelRegistrar kP512("P28F512", Factory<k28F512>());
+const ChipModelRegistrar kP256A("P28F256A", Factory<k28F256A>());
+const ChipModelRegistrar kP001B("P28F001BX-B", Factory<k28F001BXB>());
+const ChipModelRegistrar kP001T("P28F001BX-T", Factory<k28F001BXT>());
 const ChipModelRegistrar k320W30B("28F320W30B", Factory<k28F320W30B>());
 const ChipModelRegistrar k640W30T("28F640W30T", Factory<k28F640W30T>());
 const ChipModelRegistrar k640P30B("28F640P30B", Factory<k28F640P30B>());
