@@ -26,6 +26,7 @@
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
+#include "algo/parallel/usb_intel_families.h"
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
@@ -104,6 +105,7 @@ void RegisterFamilies() {
     RegisterAt17Usb();
     RegisterClassicConfigProms();
     RegisterUsbNorFamilies();
+    RegisterUsbIntelFamilies();
     RegisterNandFamilies();
     RegisterMcs51Families();
     RegisterPicFamilies();

@@ -1,0 +1,12 @@
+#include "algo/parallel/usb_intel_families.h"
+
+#include "algo/parallel/intel_usb_vpp_flash.h"
+
+namespace fennick {
+
+void RegisterUsbIntelFamilies() {
+    // One line a family module.
+    RegisterIntelUsbVppFlash();
+}
+
+}  // namespace fennick
