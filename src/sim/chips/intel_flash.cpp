@@ -1063,7 +1063,10 @@ const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());
 const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
-// The same parts under their plastic-DIP ordering names.
+// The same parts under their ordering names (plastic DIP, TSOP56).
+const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3>());
+const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3>());
+const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3>());
 const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
 const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
 const ChipModelRegistrar kP512("P28F512", Factory<k28F512>());

@@ -12,8 +12,9 @@
 // The scheme routing is this configuration's own: each scheme passes the bus
 // straight to one package as the socket carries it, with RESET#, WP# and
 // BYTE# held high. A line whose programming-voltage switch is closed is left
-// to the switch. Registers 6 and 15 (the write-buffer command and its strobe
-// in the logic) only mark the trace.
+// to the switch. Register 6 holds a buffer command; 1 in register 15 writes
+// it at the address counter once the wait queued after it has passed (the
+// part is free for the next buffer by then).
 #include <array>
 #include <cstdio>
 #include <string>
@@ -153,9 +154,13 @@ public:
                 return true;
             case kSupplyCtl:
             case kWaveform:
-            case kBufferCmd:
-            case kStrobe:
                 b.Note(TraceKind::Register, command, value, "control");
+                return true;
+            case kBufferCmd:
+                bufferCmd_ = static_cast<std::uint8_t>(value);
+                return true;
+            case kStrobe:
+                strobe_ = value == 1;
                 return true;
             case kPollData:
                 pollData_ = static_cast<std::uint8_t>(value);
@@ -194,6 +199,13 @@ public:
     }
 
     void Waited(LogicHost& host, std::uint64_t) override {
+        if (strobe_ && r_) {
+            strobe_ = false;
+            const std::uint16_t held = data_;
+            data_ = bufferCmd_;
+            WriteCycle(host.board);
+            data_ = held;
+        }
         if (!poll_ || !r_) return;
         const int kind = poll_;
         poll_ = 0;
@@ -310,6 +322,8 @@ private:
     std::uint8_t pollData_ = 0;
     int control3_ = 0xFF, control4_ = 0;
     int poll_ = 0;
+    std::uint8_t bufferCmd_ = 0;
+    bool strobe_ = false;
 };
 
 const LogicRegistrar kGen2(2, {6, 262, 263}, [](int n) { return std::make_unique<IntelUsbRegisters>(n); });
