@@ -1,5 +1,6 @@
 #include "algo/parallel/usb_intel_families.h"
 
+#include "algo/parallel/intel_usb_buffer_flash.h"
 #include "algo/parallel/intel_usb_vpp_flash.h"
 
 namespace fennick {
@@ -7,6 +8,7 @@ namespace fennick {
 void RegisterUsbIntelFamilies() {
     // One line a family module.
     RegisterIntelUsbVppFlash();
+    RegisterIntelUsbBufferFlash();
 }
 
 }  // namespace fennick
