@@ -1066,6 +1066,10 @@ const ChipModelRegistrar k001T("28F001BX-T", Factory<k28F001BXT>());
 // The same parts under their ordering names (plastic DIP, TSOP56).
 const ChipModelRegistrar kTe320J3("TE28F320J3", Factory<k28F320J3>());
 const ChipModelRegistrar kTe640J3("TE28F640J3", Factory<k28F640J3>());
+const ChipModelRegistrar kTe160C3B("TE28F160C3B", Factory<k28F160C3B>());
+const ChipModelRegistrar kTe160C3T("TE28F160C3T", Factory<k28F160C3T>());
+const ChipModelRegistrar kTe320C3B("TE28F320C3B", Factory<k28F320C3B>());
+const ChipModelRegistrar kTe160F3B("TE28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3>());
 const ChipModelRegistrar kP010("P28F010", Factory<k28F010>());
 const ChipModelRegistrar kP020("P28F020", Factory<k28F020>());
