@@ -1,5 +1,6 @@
 #include "algo/parallel/usb_intel_families.h"
 
+#include "algo/parallel/intel_usb_boot_block_flash.h"
 #include "algo/parallel/intel_usb_buffer_flash.h"
 #include "algo/parallel/intel_usb_vpp_flash.h"
 
@@ -9,6 +10,7 @@ void RegisterUsbIntelFamilies() {
     // One line a family module.
     RegisterIntelUsbVppFlash();
     RegisterIntelUsbBufferFlash();
+    RegisterIntelUsbBootBlockFlash();
 }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 // sector-protection dialog's buttons.
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_usb_boot_block_flash.h"
 #include "algo/parallel/intel_usb_buffer_flash.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
@@ -12,6 +13,7 @@ void RegisterIntelFlashOptions() {
     for (auto& [name, routine] : IntelBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : IntelBootBlockOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : IntelUsbBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : IntelUsbBootBlockOptionRoutines()) OptActions().routines[name] = routine;
 }
 
 }  // namespace fennick
