@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/sv_fields.h"
+#include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -53,6 +54,24 @@ State37 s37;
 
 bool NameHas(const char* text) { return CurDevName.find(text) != std::string::npos; }
 
+// The socket scheme by package, or -1 with a message: a package without
+// one carries nothing of the previous device over.
+int SchemeOf() {
+    const int pins = PinInfo(CurDev.PinStyle).PinCount;
+    switch (pins) {
+        case 48:
+            return 0;
+        case 44:
+            return 1;
+        case 56:
+        case 64:
+            return 2;
+        default:
+            LogPrintf("-%s: no socket scheme for a %d-pin package", CurDevName.c_str(), pins);
+            return -1;
+    }
+}
+
 // The part's block size and socket scheme (1), or a refusal before anything
 // is powered: nothing of the previous device carries over (-1).
 int Resolve37() {
@@ -63,22 +82,8 @@ int Resolve37() {
         LogPrintf("-%s: no block size for sub-algorithm %d", CurDevName.c_str(), SubAlgo);
         return -1;
     }
-    const int pins = PinInfo(CurDev.PinStyle).PinCount;
-    switch (pins) {
-        case 48:
-            s37.scheme = 0;
-            break;
-        case 44:
-            s37.scheme = 1;
-            break;
-        case 56:
-        case 64:
-            s37.scheme = 2;
-            break;
-        default:
-            LogPrintf("-%s: no socket scheme for a %d-pin package", CurDevName.c_str(), pins);
-            return -1;
-    }
+    s37.scheme = SchemeOf();
+    if (s37.scheme < 0) return -1;
     s37.blockSize = *size;
     s37.unlockByTable = (CurDev.DevFlags & kFlagUnlockByTable) != 0;
     s37.longPoke = (CurDev.DevFlags & kFlagLongPoke) != 0;
@@ -159,16 +164,23 @@ int ClearLocksIfAny37() {
 
 int UnlockStep37() { return s37.unlockByTable ? UnlockByTable37() : ClearLocksIfAny37(); }
 
-// One write-buffer chunk of Page words from CurAddr.
-int PgmBuf37() {
+// One write-buffer chunk of Page words from CurAddr: the logic's buffer
+// command (strobe and wait), the word count, the words with only the low
+// address register, D0h.
+struct BufferSteps {
+    std::uint32_t strobeWaitUs = 500;
+    bool wordCount16 = false;  // the count as a 16-bit write
+    bool addrHigh = false;     // register 9 too, for each word
+    bool finalWait = false;    // a wait after D0h
+};
+int PgmBuffer(const BufferSteps& b) {
     if (IsBufBlankChunk16()) return 1;
-    const bool rc256 = NameHas("RC28F256J3F");
     const std::uint32_t a = OpState.CurAddr;
     const int words = CurPageCells();
     HwFunc.WrReg(kRegBufferStrobe, 1);
-    PulseC4(rc256 ? 900 : 500);
+    PulseC4(b.strobeWaitUs);
     HwFunc.WrReg(kRegBufferStrobe, 0);
-    if (rc256 || NameHas("DT28F320S"))
+    if (b.wordCount16)
         WrAddr16Data16(a, static_cast<std::uint16_t>(words - 1));
     else
         WrAddr16Data8(a, static_cast<std::uint8_t>(words - 1));
@@ -176,13 +188,29 @@ int PgmBuf37() {
         const std::uint32_t w = PageCell(16, i);
         const std::uint32_t at = a + static_cast<std::uint32_t>(i);
         HwFunc.WrReg(reg::kAddr0, static_cast<int>(at & 0xFF));
-        if (rc256) HwFunc.WrReg(reg::kAddr8, static_cast<int>((at >> 8) & 0xFF));
+        if (b.addrHigh) HwFunc.WrReg(reg::kAddr8, static_cast<int>((at >> 8) & 0xFF));
         HwFunc.WrReg(reg::kDataHi, static_cast<int>((w >> 8) & 0xFF));
         HwFunc.WrReg(reg::kDataLo, static_cast<int>(w & 0xFF));
     }
     HwFunc.WrReg(reg::kDataLo, kIntelConfirm);
-    if (CurMfgNo == kMfgMacronix || CurMfgNo == kMfgSt || s37.unlockByTable) PulseC4(500);
+    if (b.finalWait) PulseC4(500);
     return 1;
+}
+
+int PgmBuf37() {
+    const bool rc256 = NameHas("RC28F256J3F");
+    BufferSteps b;
+    b.strobeWaitUs = rc256 ? 900 : 500;
+    b.wordCount16 = rc256 || NameHas("DT28F320S");
+    b.addrHigh = rc256;
+    b.finalWait = CurMfgNo == kMfgMacronix || CurMfgNo == kMfgSt || s37.unlockByTable;
+    return PgmBuffer(b);
+}
+
+int PgmBuf507() {
+    BufferSteps b;
+    b.finalWait = true;
+    return PgmBuffer(b);
 }
 
 // The programming supply on for as long as the object lives.
@@ -331,10 +359,218 @@ int SecProtWr37() {
 
 int Option37() { return ShowDevOptionOf(kAlgoIntelUsbBufferFlash); }
 
+
+// ============ Algorithm 507: the same parts with the protection register ============
+
+constexpr std::uint8_t kOptUnprotectAll = 0x01, kOptFlash = 0x02, kOptProtReg = 0x04, kOptProtectSelected = 0x08,
+                       kOptProtRegLock = 0x10;
+constexpr std::uint8_t kProtRegProgram = 0xC0;
+constexpr std::uint32_t kProtRegFirst = 0x85;
+constexpr std::uint16_t kProtRegLockWord = 0xFFFD;
+constexpr int kLockOneReads = 100;
+
+struct State507 {
+    SectorTables tables;
+    int scheme = 0;
+};
+State507 s507;
+
+std::size_t Groups507() { return s507.tables.groups.size() - 1; }
+
+int Resolve507() {
+    s507.scheme = SchemeOf();
+    if (s507.scheme < 0) return -1;
+    if (!CurrentSectorTables(s507.tables) || s507.tables.groups.size() - 1 > SectorProtByte.Get().size()) return -1;
+    return 1;
+}
+
+void Setup507(int mode) {
+    OpState.Page = static_cast<std::uint32_t>(pg.Page);
+    SchNo = s507.scheme;
+    HwFunc.WrReg(reg::kScheme, SchNo);
+    DbgPrintf("SchNo:%d PinInfoData[PinStyle].VppPin:%d", SchNo, PinInfo(CurDev.PinStyle).VppPin);
+    DbgPrintf("Page:%d", pg.Page);
+    OpState.VCCP = mode == kOpProgram ? pg.Vccp / 10 : IntelReadVcc();
+    HwFunc.SetPull(2, OpState.VCCP);
+    PowerOnPar();
+    UsbPokeXdata(kWaveformPoll, 60);
+}
+
+int Unprotect507() {
+    DbgPrintf("Unprotect()");
+    return ClearLocks37();
+}
+
+int UnlockIfLocked507() {
+    for (std::size_t i = 0; i < Groups507(); ++i) {
+        const std::uint16_t st = RdIdAt37(s507.tables.groups[i]);
+        if (st & 1) {
+            DbgPrintf("Device Locked! Addr:%X read_d", s507.tables.groups[i], st);
+            return Unprotect507();
+        }
+    }
+    return 1;
+}
+
+// The lock bits as the protect bytes ask: a lock to clear clears every one,
+// then each marked block is locked and every block read back.
+int SectorProtect28Fx00pg1Y2() {
+    if (const int r = Resolve507(); r != 1) return r;
+    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
+    const auto marks = SectorProtByte.Get();
+    PowerScope power(PowerOffPar);
+    Setup507(kOpProgram);
+    Vpp37 vpp;
+    for (std::size_t i = 0; i < Groups507(); ++i) {
+        if ((RdIdAt37(s507.tables.groups[i]) & 0xFF) == 1 && !marks[i]) {
+            const int r = Unprotect507();
+            if (r == 1) break;
+            ReadArray37();
+            return r;
+        }
+    }
+    int result = 1;
+    for (std::size_t i = 0; i < Groups507() && result == 1; ++i) {
+        const std::uint32_t start = s507.tables.groups[i];
+        ReadArray37();
+        if ((RdIdAt37(start) & 0xFF) == 0 && marks[i]) {
+            DbgPrintf("protect Block No. %d", static_cast<int>(i));
+            ReadArray37();
+            SetAddr32(start);
+            WrAddr16Data8(0, kIntelLockSetup);
+            WrAddr16Data8(0, kIntelLockBlock);
+            if (WaitSr37(kLockOneReads) != 1) {
+                result = -1;
+                break;
+            }
+        }
+        ReadArray37();
+        const int st = RdIdAt37(start) & 0xFF;
+        if ((!marks[i] && st == 1) || (marks[i] && st == 0)) result = -1;
+    }
+    ReadArray37();
+    return result;
+}
+
+int SectorStatus28Fx00pg1Y2() {
+    if (const int r = Resolve507(); r != 1) return r;
+    if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
+    auto marks = SectorProtByte.Get();
+    PowerScope power(PowerOffPar);
+    Setup507(kOpRead);
+    for (std::size_t i = 0; i < Groups507(); ++i) {
+        const int st = RdIdAt37(s507.tables.groups[i]) & 0xFF;
+        DbgPrintf("SectorStatus28Fx00pg1Y2() %d, %02X", static_cast<int>(i), st);
+        marks[i] = st != 0 ? 1 : 0;
+    }
+    RdIdAt37(0);
+    for (int w : {0, 1, 2}) DbgPrintf(("0x0" + std::to_string(w) + ":%04X").c_str(), UsbRbWord(w));
+    for (int w = 0x80; w <= 0x88; ++w) DbgPrintf("0x%02X:%04X", w, UsbRbWord(w));
+    for (int i = 0; i < 4; ++i)
+        svOtpBlockAddr[static_cast<std::uint32_t>(i)].Set(UsbRbWord(static_cast<int>(kProtRegFirst) + i));
+    return 1;
+}
+
+int Id507() {
+    if (const int r = Resolve507(); r != 1) return r;
+    PowerScope power(PowerOffPar);
+    Setup507(kOpRead);
+    RdIdAt37(0);
+    IdRd = UsbRbWord(0);
+    IdRd2 = UsbRbWord(1);
+    for (int i : {0, 1, 2, 128, 129, 130, 131, 132, 133, 134, 135, 136})
+        DbgPrintf("Addr:%02X Data:%04X", i, UsbRbWord(i));
+    return 1;
+}
+
+int Rd28Fx00pg1Y2(int type) {
+    if (const int r = Resolve507(); r != 1) return r;
+    PowerScope power(PowerOffPar);
+    Setup507(type);
+    const std::uint8_t opt = svProtOpt507.Get();
+    int mode = kCtl4ReadAlt;
+    if (HwModel == 4 && !NameHas("28F320J5")) mode = kCtl4IdRead;
+    HwFunc.WrReg(reg::kCtl4, mode);
+    if (opt & kOptFlash) {
+        if (const int r = RdLoopRom16All(type); r != 1) return r;
+    }
+    if (opt & kOptProtReg) {
+        RdIdAt37(0);
+        for (int i = 0; i < 4; ++i) {
+            const std::uint16_t v = UsbRbWord(static_cast<int>(kProtRegFirst) + i);
+            std::uint16_t stored = svOtpBlockAddr[static_cast<std::uint32_t>(i)].Get();
+            const int r = RdModeReg16(stored, v, 0xFFFF, type);
+            if (type == 2) svOtpBlockAddr[static_cast<std::uint32_t>(i)].Set(stored);
+            DbgPrintf("Rd28Fx00pg1Y2() %X %04X", kProtRegFirst + static_cast<std::uint32_t>(i), v);
+            if (r != 1) return r;
+        }
+    }
+    return 1;
+}
+
+int Pgm507() {
+    if (const int r = Resolve507(); r != 1) return r;
+    const std::uint8_t opt = svProtOpt507.Get();
+    int result = 1;
+    {
+        PowerScope power(PowerOffPar);
+        Setup507(kOpProgram);
+        Vpp37 vpp;
+        HwFunc.WrReg(kRegBufferCmd, kIntelWriteBuffer);
+        // A lock that does not clear fails the program.
+        if ((opt & kOptUnprotectAll) && UnlockIfLocked507() != 1) return -1;
+        if (opt & kOptFlash) {
+            result = PgmLoopChunk16(PgmBuf507);
+            if (result != 1) return result;
+            PulseC4(500);
+            result = FinalPollingCheck(ChipEnd);
+            if (result != 1) return result;
+        }
+        if (opt & kOptProtReg)
+            for (int i = 0; i < 4; ++i) {
+                WrAddr32Data16(0, kProtRegProgram);
+                WrAddr32Data16(kProtRegFirst + static_cast<std::uint32_t>(i),
+                               svOtpBlockAddr[static_cast<std::uint32_t>(i)].Get());
+                PulseC4(100);
+            }
+        if (opt & kOptProtRegLock) {
+            WrAddr32Data16(0, kProtRegProgram);
+            WrAddr32Data16(kIntelIdProtLock, kProtRegLockWord);
+            PulseC4(100);
+        }
+    }
+    if (opt & kOptProtectSelected) return SectorProtect28Fx00pg1Y2();
+    return result;
+}
+
+int Era507() {
+    if (const int r = Resolve507(); r != 1) return r;
+    PowerScope power(PowerOffPar);
+    Setup507(kOpProgram);
+    Vpp37 vpp;
+    if (UnlockIfLocked507() != 1) return -1;
+    for (std::size_t i = 0; i < Groups507(); ++i) {
+        const std::uint32_t a = s507.tables.groups[i];
+        OpState.CurAddr = a;
+        if (const int r = AddrModCheck(a); r != 1) return r;
+        SetAddr32(a);
+        WrAddr16Data8(a, kIntelEraseSetup);
+        WrAddr16Data8(a, kIntelConfirm);
+        OpState.pgm_d = kIntelReady;
+        if (const int r = PulseUntilPoll(kPollD7, kBlockTries, false); r != 1) return r;
+    }
+    return 1;
+}
+
+int Option507() { return ShowDevOptionOf(kAlgoIntelUsbBufferFlashOtp); }
+
 }  // namespace
 
 std::vector<std::pair<const char*, std::function<int()>>> IntelUsbBufferFlashOptionRoutines() {
-    return {{"RdSecProtY2_37", SecProtRd37}, {"PgmSecProtY2_37", SecProtWr37}};
+    return {{"RdSecProtY2_37", SecProtRd37},
+            {"PgmSecProtY2_37", SecProtWr37},
+            {"SectorStatus28Fx00pg1Y2", SectorStatus28Fx00pg1Y2},
+            {"SectorProtect28Fx00pg1Y2", SectorProtect28Fx00pg1Y2}};
 }
 
 void RegisterIntelUsbBufferFlash() {
@@ -345,6 +581,15 @@ void RegisterIntelUsbBufferFlash() {
     r.Erase = Era37;
     r.Option = Option37;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbBufferFlash, r);
+
+    AlgoRecord r507;
+    r507.ReadId = Id507;
+    r507.Read = Rd28Fx00pg1Y2;
+    r507.Program = Pgm507;
+    r507.Erase = Era507;
+    r507.Security = SectorProtect28Fx00pg1Y2;
+    r507.Option = Option507;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbBufferFlashOtp, r507);
 }
 
 }  // namespace fennick

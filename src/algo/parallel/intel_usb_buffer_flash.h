@@ -1,8 +1,11 @@
 // Word-wide Intel-command flash with a write buffer and per-block lock bits
-// on the USB models 4 to 7 (algorithm 37, the 28F320J3 to 28F256J3 kind):
-// programming through the part's write buffer with the logic's buffer
-// command, block or whole-chip erase, locks cleared before program and erase,
-// and the sector-protection dialog's lock read and write.
+// on the USB models 4 to 7 (the 28F320J3 to 28F256J3 kind): programming
+// through the part's write buffer with the logic's buffer command, block or
+// whole-chip erase, locks cleared before program and erase, and the
+// sector-protection dialog's lock read and write (algorithm 37); the same
+// parts with the steps of the program-option dialog, the protection
+// register's four user words and the lock pass after programming
+// (algorithm 507).
 #pragma once
 
 #include <functional>
@@ -12,6 +15,7 @@
 namespace fennick {
 
 inline constexpr int kAlgoIntelUsbBufferFlash = 37;
+inline constexpr int kAlgoIntelUsbBufferFlashOtp = 507;
 
 void RegisterIntelUsbBufferFlash();
 

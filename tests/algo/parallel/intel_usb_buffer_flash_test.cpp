@@ -168,3 +168,52 @@ TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Algorithm 507: the program-option steps decide what a program does. The
+// flash step alone programs and reads back like algorithm 37; with the lock
+// step the marked blocks end locked and a block that will not lock fails
+// the program; the protection-register step writes C0h and each user word.
+TEST_F(IntelUsbBuffer, ProtectionRegisterPartFollowsTheOptionSteps) {
+    Select("TE28F320J3A");
+    svProtOpt507.Set(0x80 | 0x02);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    Range(0x10000, 0x1003F);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10000), Pattern(0x10000));
+    for (std::uint32_t w = 0; w < 0x40; ++w) Buffer16[w] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer16[0x3F], Pattern(0x1003F));
+
+    svProtOpt507.Set(0x80 | 0x02 | 0x08);
+    SetMarks({1, 5});
+    Range(0x20000, 0x2003F);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SetMarks({});
+    ASSERT_EQ(Routine("SectorStatus28Fx00pg1Y2"), 1) << ui.LogText();
+    auto m = SectorProtByte.Get();
+    EXPECT_EQ(m[1], 1);
+    EXPECT_EQ(m[5], 1);
+    EXPECT_EQ(m[2], 0);
+
+    // The protection-register words, without the flash.
+    svProtOpt507.Set(0x80 | 0x04);
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(static_cast<std::uint16_t>(0x1111 * (i + 1)));
+    StepView view;
+    view.writes = {1, 2, 8};
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        Run(kCmdProgram);
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=133", "r2=17", "r1=17"})) << Join(steps);
+    EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=136", "r2=68", "r1=68"})) << Join(steps);
+}
+
+}  // namespace
+}  // namespace fennick::test
