@@ -2,6 +2,7 @@
 
 #include "algo/parallel/intel_usb_boot_block_flash.h"
 #include "algo/parallel/intel_usb_buffer_flash.h"
+#include "algo/parallel/intel_usb_efp_flash.h"
 #include "algo/parallel/intel_usb_vpp_flash.h"
 
 namespace fennick {
@@ -11,6 +12,7 @@ void RegisterUsbIntelFamilies() {
     RegisterIntelUsbVppFlash();
     RegisterIntelUsbBufferFlash();
     RegisterIntelUsbBootBlockFlash();
+    RegisterIntelUsbEfpFlash();
 }
 
 }  // namespace fennick
