@@ -1070,6 +1070,8 @@ const ChipModelRegistrar kTe160C3B("TE28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar kTe160C3T("TE28F160C3T", Factory<k28F160C3T>());
 const ChipModelRegistrar kTe320C3B("TE28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar kTe160F3B("TE28F160F3B", Factory<k28F160F3B>());
+const ChipModelRegistrar kDa016SA("DA28F016SA", Factory<k28F016SA>());
+const ChipModelRegistrar kDt032SA("DT28F032SA", Factory<kDD28F032SA>());
 const ChipModelRegistrar kJs640P30B("JS28F640P30B", Factory<k28F640P30B>());
 const ChipModelRegistrar kJs128P30T("JS28F128P30T", Factory<k28F128P30T>());
 const ChipModelRegistrar kTe128J3("TE28F128J3", Factory<k28F128J3>());

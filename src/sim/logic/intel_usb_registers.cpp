@@ -37,6 +37,7 @@ struct Routing {
     std::vector<int> data;  // DQ0 up: 8 or 16 lines
     int we, ce, oe;
     std::vector<int> heldHigh{};  // RESET#, WP#, BYTE#
+    std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits 1 and 2 of register 3
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
@@ -80,6 +81,15 @@ const Routing kTsop56{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 4
                       6,
                       24,
                       {48}};
+// 56-pin TSOP, byte-wide (the 28F016SA pinout), with the die selects of the
+// two-die part.
+const Routing kTsop56Byte{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 14, 13, 12, 11},
+                          {23, 22, 21, 20, 19, 18, 17, 16},
+                          43,
+                          6,
+                          24,
+                          {7},
+                          {10, 9}};
 // The 56-pin and 64-ball factory-programmed parts on their adapter.
 const Routing kAdapter266{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3,
                            2, 1},
@@ -107,7 +117,7 @@ const Routing* RoutingOf(int logic, int scheme) {
                     return nullptr;
             }
         case 263:
-            return scheme == 1 ? &kAdapter266 : nullptr;
+            return scheme == 1 ? &kAdapter266 : scheme == 2 ? &kTsop56Byte : nullptr;
         default:
             return nullptr;
     }
@@ -287,6 +297,8 @@ private:
             Line(b, r_->oe, 1);
         }
         Line(b, r_->ce, control3_ & kCeBit);
+        for (std::size_t d = 0; d < r_->dies.size(); ++d)
+            if (r_->dies[d]) Line(b, r_->dies[d], (control3_ >> (d + 1)) & 1);
         Address(b);
     }
     void WriteCycle(Board& b) {
