@@ -3,6 +3,7 @@
 #include "algo/parallel/intel_usb_boot_block_flash.h"
 #include "algo/parallel/intel_usb_buffer_flash.h"
 #include "algo/parallel/intel_usb_efp_flash.h"
+#include "algo/parallel/intel_usb_small_flash.h"
 #include "algo/parallel/intel_usb_vpp_flash.h"
 
 namespace fennick {
@@ -13,6 +14,7 @@ void RegisterUsbIntelFamilies() {
     RegisterIntelUsbBufferFlash();
     RegisterIntelUsbBootBlockFlash();
     RegisterIntelUsbEfpFlash();
+    RegisterIntelUsbSmallFlash();
 }
 
 }  // namespace fennick
