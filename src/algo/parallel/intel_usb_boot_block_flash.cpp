@@ -6,6 +6,7 @@
 #include "algo/parallel/intel_block_tables.h"
 #include "algo/parallel/intel_commands.h"
 #include "algo/parallel/intel_engine.h"
+#include "algo/parallel/intel_usb_cells.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -122,10 +123,6 @@ void PowerOff26() {
     PowerOffPar();
 }
 
-void HighAddress(std::uint32_t addr) {
-    const std::uint32_t a = addr | (0u - CurDev.Size);
-    HwFunc.WrReg(reg::kAddr16, static_cast<int>((a >> 16) & 0xFF));
-}
 
 // VPP (and RESET# at the same level on the 44-pin parts so set) for as long
 // as the object lives.
@@ -169,20 +166,7 @@ int Rd26(int type) {
     return ByteWide() ? RdLoopRom8(type) : RdLoopRom16All(type);
 }
 
-int PgmCell26() {
-    const std::uint32_t blank = ByteWide() ? 0xFF : 0xFFFF;
-    const std::uint32_t v = OpState.pgm_d;
-    if (v == blank) return 1;
-    const std::uint32_t a = OpState.CurAddr;
-    HwFunc.WrReg(reg::kAddr0, static_cast<int>(a & 0xFF));
-    HwFunc.WrReg(reg::kAddr8, static_cast<int>((a >> 8) & 0xFF));
-    HighAddress(a);
-    HwFunc.WrReg(reg::kDataLo, kIntelProgram);
-    if (!ByteWide()) HwFunc.WrReg(reg::kDataHi, static_cast<int>((v >> 8) & 0xFF));
-    HwFunc.WrReg(reg::kDataLo, static_cast<int>(v & 0xFF));
-    PulseC4(200);
-    return 1;
-}
+int PgmCell26() { return IntelUsbProgramCell(); }
 
 int Pgm26() {
     if (const int r = Resolve26(); r != 1) return r;
@@ -206,7 +190,7 @@ int EraBlocks26() {
         OpState.CurAddr = a;
         if (const int r = CheckEvent(a); r != 1) return r;
         SetAddr32(a);
-        HighAddress(a);
+        IntelUsbHighAddress(a);
         HwFunc.WrReg(reg::kDataLo, kIntelEraseSetup);
         HwFunc.WrReg(reg::kDataLo, kIntelConfirm);
         OpState.pgm_d = kIntelReady;
@@ -240,7 +224,7 @@ int WaitStatus26(int count) {
 
 int ClearAllNvmp26() {
     SetAddr32(kClearAllNvmpAddr);
-    HighAddress(kClearAllNvmpAddr);
+    IntelUsbHighAddress(kClearAllNvmpAddr);
     HwFunc.WrReg(reg::kDataLo, kClearAllNvmp);
     HwFunc.WrReg(reg::kDataLo, kIntelConfirm);
     const int r = WaitStatus26(100);

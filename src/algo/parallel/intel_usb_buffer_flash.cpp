@@ -213,14 +213,18 @@ int PgmBuf507() {
     return PgmBuffer(b);
 }
 
-// The programming supply on for as long as the object lives.
-class Vpp37 {
-public:
-    Vpp37() { VppOnOff(1); }
-    ~Vpp37() { VppOnOff(0); }
-    Vpp37(const Vpp37&) = delete;
-    Vpp37& operator=(const Vpp37&) = delete;
-};
+
+// One block: 20h and D0h at its start, then the programmer's DQ7 poll (-1
+// after 40 tries).
+int EraBlock(std::uint32_t a) {
+    OpState.CurAddr = a;
+    if (const int r = AddrModCheck(a); r != 1) return r;
+    SetAddr32(a);
+    WrAddr16Data8(a, kIntelEraseSetup);
+    WrAddr16Data8(a, kIntelConfirm);
+    OpState.pgm_d = kIntelReady;
+    return PulseUntilPoll(kPollD7, kBlockTries, false);
+}
 
 int Id37() {
     if (const int r = Resolve37(); r != 1) return r;
@@ -252,7 +256,8 @@ int Pgm37() {
     if (const int r = Resolve37(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup37(kOpProgram);
-    Vpp37 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     HwFunc.DelayMs(100);
     HwFunc.WrReg(kRegBufferCmd, kIntelWriteBuffer);
     if (UnlockStep37() != 1) return -1;
@@ -271,7 +276,8 @@ int Era37() {
     if (const int r = Resolve37(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup37(kOpProgram);
-    Vpp37 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     if (UnlockStep37() != 1) return -1;
     if (SubAlgo1 == 1) {
         WrAddr16Data8(0, kIntelReadStatus);
@@ -284,14 +290,7 @@ int Era37() {
     // From the block that holds the range's first address, so that a range
     // that starts inside a block still erases every block it touches.
     for (std::uint64_t a = ChipStart - ChipStart % s37.blockSize; a <= ChipEnd; a += s37.blockSize) {
-        const auto at = static_cast<std::uint32_t>(a);
-        OpState.CurAddr = at;
-        if (const int r = AddrModCheck(at); r != 1) return r;
-        SetAddr32(at);
-        WrAddr16Data8(at, kIntelEraseSetup);
-        WrAddr16Data8(at, kIntelConfirm);
-        OpState.pgm_d = kIntelReady;
-        if (const int r = PulseUntilPoll(kPollD7, kBlockTries, false); r != 1) return r;
+        if (const int r = EraBlock(static_cast<std::uint32_t>(a)); r != 1) return r;
     }
     return 1;
 }
@@ -341,7 +340,8 @@ int SecProtWr37() {
     const auto marks = SectorProtByte.Get();
     PowerScope power(PowerOffPar);
     Setup37(kOpProgram);
-    Vpp37 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     WrAddr16Data8(0, kIntelLockSetup);
     WrAddr16Data8(0, kIntelUnlock);
     if (WaitSr37(kLockWaitReads) != 1) return -1;
@@ -420,7 +420,8 @@ int SectorProtect28Fx00pg1Y2() {
     const auto marks = SectorProtByte.Get();
     PowerScope power(PowerOffPar);
     Setup507(kOpProgram);
-    Vpp37 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     for (std::size_t i = 0; i < Groups507(); ++i) {
         if ((RdIdAt37(s507.tables.groups[i]) & 0xFF) == 1 && !marks[i]) {
             const int r = Unprotect507();
@@ -515,7 +516,8 @@ int Pgm507() {
     {
         PowerScope power(PowerOffPar);
         Setup507(kOpProgram);
-        Vpp37 vpp;
+        IntelVppScope vpp;
+    vpp.On();
         HwFunc.WrReg(kRegBufferCmd, kIntelWriteBuffer);
         // A lock that does not clear fails the program.
         if ((opt & kOptUnprotectAll) && UnlockIfLocked507() != 1) return -1;
@@ -547,17 +549,11 @@ int Era507() {
     if (const int r = Resolve507(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup507(kOpProgram);
-    Vpp37 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     if (UnlockIfLocked507() != 1) return -1;
     for (std::size_t i = 0; i < Groups507(); ++i) {
-        const std::uint32_t a = s507.tables.groups[i];
-        OpState.CurAddr = a;
-        if (const int r = AddrModCheck(a); r != 1) return r;
-        SetAddr32(a);
-        WrAddr16Data8(a, kIntelEraseSetup);
-        WrAddr16Data8(a, kIntelConfirm);
-        OpState.pgm_d = kIntelReady;
-        if (const int r = PulseUntilPoll(kPollD7, kBlockTries, false); r != 1) return r;
+        if (const int r = EraBlock(s507.tables.groups[i]); r != 1) return r;
     }
     return 1;
 }

@@ -217,14 +217,6 @@ int BefpBlock64() { return BefpBlock(kBufferWords, false); }
 int BefpBlock512_64() { return BefpBlock(kBufferWords512, false); }
 int BefpBlockHi64() { return BefpBlock(kBufferWords512, true); }
 
-// The programming supply for as long as the object lives.
-class Vpp64 {
-public:
-    Vpp64() { VppOnOff(1); }
-    ~Vpp64() { VppOnOff(0); }
-    Vpp64(const Vpp64&) = delete;
-    Vpp64& operator=(const Vpp64&) = delete;
-};
 
 int Id64() {
     if (const int r = Resolve64(); r != 1) return r;
@@ -252,7 +244,8 @@ int Pgm64() {
     PowerScope power(PowerOffPar);
     Setup64(kOpProgram);
     HwFunc.WrReg(reg::kCtl4, kCtl4Program);
-    Vpp64 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     if (UnlockAll64() != 1) return -1;
     const BlockCells cells = [](std::uint32_t addr) { return s64.layout.SizeAt(addr); };
     if (SubAlgo < 10) return PgmLoopChunk16(cells, EfpBlock64);
@@ -276,7 +269,8 @@ int Era64() {
     if (const int r = Resolve64(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup64(kOpProgram);
-    Vpp64 vpp;
+    IntelVppScope vpp;
+    vpp.On();
     if (UnlockAll64() != 1) return -1;
     std::uint64_t a = 0;
     for (int i = 0; i < s64.layout.BlockSize() && a <= ChipEnd; ++i) {

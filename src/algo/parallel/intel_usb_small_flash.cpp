@@ -1,5 +1,6 @@
 #include "algo/parallel/intel_usb_small_flash.h"
 
+#include <functional>
 #include <vector>
 
 #include "algo/parallel/intel_commands.h"
@@ -151,14 +152,6 @@ void Setup524(int mode) {
     HwFunc.WrReg(reg::kCtl4, kCtl4Stream);
 }
 
-// The programming supply for as long as the object lives.
-class Vpp52x {
-public:
-    Vpp52x() { VppOnOff(1); }
-    ~Vpp52x() { VppOnOff(0); }
-    Vpp52x(const Vpp52x&) = delete;
-    Vpp52x& operator=(const Vpp52x&) = delete;
-};
 
 int ReadIdTo(int ce) {
     if (ce) HwFunc.WrReg(reg::kCtl3, ce);
@@ -206,14 +199,16 @@ int PgmCb524() {
 int Pgm520() {
     PowerScope power(PowerOffPar);
     Setup520(kOpProgram);
-    Vpp52x vpp;
+    IntelVppScope vpp;
+    vpp.On();
     return PgmLoopByte(PgmCb520);
 }
 
 int Pgm524() {
     PowerScope power(PowerOffPar);
     Setup524(kOpProgram);
-    Vpp52x vpp;
+    IntelVppScope vpp;
+    vpp.On();
     return PgmLoopByte(PgmCb524);
 }
 
@@ -267,15 +262,23 @@ int WaitEra52x(std::uint32_t a, const char* polling, const char* fail, bool wait
 
 // Both erases walk the 64 KB blocks from the one that holds ChipStart, so a
 // range that starts inside a block still erases every block it touches.
-int Era520() {
+int EraWalk64K(void (*setup)(int), const std::function<int(std::uint32_t)>& block) {
     PowerScope power(PowerOffPar);
-    Setup520(kOpProgram);
-    Vpp52x vpp;
+    setup(kOpProgram);
+    IntelVppScope vpp;
+    vpp.On();
     for (std::uint64_t a = ChipStart - ChipStart % kBlock64K; a <= ChipEnd; a += kBlock64K) {
         const auto at = static_cast<std::uint32_t>(a);
         OpState.CurAddr = at;
         if (const int r = CheckEvent(at); r != 1) return r;
         SetAddr32(at);
+        if (block(at) != 1) return -1;
+    }
+    return 1;
+}
+
+int Era520() {
+    return EraWalk64K(Setup520, [](std::uint32_t at) {
         DieSelect520(at);
         WrAddr16Data8(at, kIntelEraseSetup);
         WrAddr16Data8(at, kIntelConfirm);
@@ -290,24 +293,16 @@ int Era520() {
                        upper ? " Erase2 Fail " : " Erase1 Fail ", true) != 1)
             return -1;
         HwFunc.WrReg(reg::kCtl3, kCe3Off);
-    }
-    return 1;
+        return 1;
+    });
 }
 
 int Era524() {
-    PowerScope power(PowerOffPar);
-    Setup524(kOpProgram);
-    Vpp52x vpp;
-    for (std::uint64_t a = ChipStart - ChipStart % kBlock64K; a <= ChipEnd; a += kBlock64K) {
-        const auto at = static_cast<std::uint32_t>(a);
-        OpState.CurAddr = at;
-        if (const int r = CheckEvent(at); r != 1) return r;
-        SetAddr32(at);
+    return EraWalk64K(Setup524, [](std::uint32_t at) {
         WrAddr16Data8(at, kIntelEraseSetup);
         WrAddr16Data8(at, kIntelConfirm);
-        if (WaitEra52x(at, "Addr:%X i:%d Erase1 Polling:%x ", nullptr, false) != 1) return -1;
-    }
-    return 1;
+        return WaitEra52x(at, "Addr:%X i:%d Erase1 Polling:%x ", nullptr, false);
+    });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "algo/parallel/intel_commands.h"
+#include "algo/parallel/intel_usb_cells.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -36,11 +37,6 @@ constexpr int kCtl4Sample = 37, kCtl4Write = 39;
 bool NameBegins(const char* prefix) { return CurDevName.rfind(prefix, 0) == 0; }
 int PinCount() { return PinInfo(CurDev.PinStyle).PinCount; }
 
-// Every address bit at and above the device's size reads 1 (register 10).
-void HighAddress(std::uint32_t addr) {
-    const std::uint32_t a = addr | (0u - CurDev.Size);
-    HwFunc.WrReg(reg::kAddr16, static_cast<int>((a >> 16) & 0xFF));
-}
 
 // ============ Algorithm 21: boot-block and uniform-block flash ============
 
@@ -196,21 +192,7 @@ int Rd21(int type) {
     return CurDev.DataWidth == 8 ? RdLoopRom8(type) : RdLoopRom16All(type);
 }
 
-int PgmCell21() {
-    const bool byteWide = CurDev.DataWidth == 8;
-    const std::uint32_t blank = byteWide ? 0xFF : 0xFFFF;
-    const std::uint32_t v = OpState.pgm_d;
-    if (v == blank) return 1;
-    const std::uint32_t a = OpState.CurAddr;
-    HwFunc.WrReg(reg::kAddr0, static_cast<int>(a & 0xFF));
-    HwFunc.WrReg(reg::kAddr8, static_cast<int>((a >> 8) & 0xFF));
-    HighAddress(a);
-    HwFunc.WrReg(reg::kDataLo, kIntelProgram);
-    if (!byteWide) HwFunc.WrReg(reg::kDataHi, static_cast<int>((v >> 8) & 0xFF));
-    HwFunc.WrReg(reg::kDataLo, static_cast<int>(v & 0xFF));
-    PulseC4(200);
-    return 1;
-}
+int PgmCell21() { return IntelUsbProgramCell(); }
 
 int Pgm21() {
     if (const int r = Resolve21(); r != 1) return r;
@@ -235,7 +217,7 @@ int Pgm21() {
 // One block: 20h, D0h and the programmer's DQ7 poll.
 int EraBlock21(std::uint32_t cell, std::uint8_t firstAt0) {
     SetAddr32(CurDev.DataWidth == 8 ? cell * 2 : cell);
-    HighAddress(cell);
+    IntelUsbHighAddress(cell);
     WrAddr16Data8(firstAt0 ? 0 : cell, kIntelEraseSetup);
     WrAddr16Data8(cell, kIntelConfirm);
     return 1;

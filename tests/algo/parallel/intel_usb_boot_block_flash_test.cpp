@@ -18,6 +18,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "algo/parallel/intel_usb_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 #include "options/with_programmer.h"
@@ -25,37 +26,12 @@
 namespace fennick::test {
 namespace {
 
-class IntelUsbBoot : public FamilyBench {
+class IntelUsbBoot : public IntelUsbBench {
 protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDeviceOn(name, 4);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        for (std::uint32_t w = first; w <= last; ++w) Buffer16[w - first] = Pattern(w);
-    }
-    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x0101u); }
-    std::uint16_t ChipWord(std::uint32_t w) {
-        return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8);
-    }
     static int Routine(const char* name) {
         for (auto& [n, r] : IntelUsbBootBlockOptionRoutines())
             if (std::string_view(n) == name) return WithProgrammer(r);
         return 0;
-    }
-    bool AnySupplySwitchedOn() const {
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
-        return false;
     }
 };
 

@@ -17,38 +17,14 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "algo/parallel/intel_usb_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
 
-class IntelUsbEfp : public FamilyBench {
-protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDeviceOn(name, 4);
-        ASSERT_NE(dev, nullptr) << name;
-        SelectEntry(*dev);
-    }
-    void SelectEntry(const DeviceEntry& dev) {
-        ASSERT_TRUE(Use(dev, 4)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    void Range(std::uint32_t first, std::uint32_t last) {
-        ChipStart = first;
-        ChipEnd = last;
-        BufStart = 0;
-        BufEnd = 2 * (ChipEnd - ChipStart) + 1;
-        for (std::uint32_t w = first; w <= last; ++w) Buffer16[w - first] = Pattern(w);
-    }
-    static std::uint16_t Pattern(std::uint32_t w) { return static_cast<std::uint16_t>(w * 0x9E37u + 0x0101u); }
-    std::uint16_t ChipWord(std::uint32_t w) {
-        return static_cast<std::uint16_t>(Chip()[2 * w] | Chip()[2 * w + 1] << 8);
-    }
-};
+using IntelUsbEfp = IntelUsbBench;
 
 // Auto across the last small block into the first main block: every block
 // unlocked, the blocks up to the range's end erased, both blocks programmed in buffers from ChipStart,

@@ -17,23 +17,14 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "algo/parallel/intel_usb_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
 
-class IntelUsbSmall : public FamilyBench {
-protected:
-    void Select(const DeviceEntry& dev) {
-        ASSERT_TRUE(Use(dev, 4)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    static std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
-};
+using IntelUsbSmall = IntelUsbBench;
 
 // Auto over a range round the middle of the two-die part (and over the
 // first blocks of the single part): the blocks of the range erased, the bytes
@@ -45,20 +36,20 @@ TEST_P(IntelUsbSmallRoundTrip, TheRangeGoesToTheRightDieAndBack) {
     const auto [name, first] = GetParam();
     const DeviceEntry* dev = FindDeviceOn(name, 4);
     ASSERT_NE(dev, nullptr) << name;
-    Select(*dev);
+    SelectEntry(*dev);
     std::fill(Chip().begin(), Chip().end(), 0x00);
     const std::uint32_t last = first + 0x1FFFF;
     ChipStart = first;
     ChipEnd = last;
     BufStart = 0;
     BufEnd = last - first;
-    for (std::uint32_t a = first; a <= last; ++a) SetBufByte(a - first, Pattern(a));
+    for (std::uint32_t a = first; a <= last; ++a) SetBufByte(a - first, BytePattern(a));
     ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
-    for (std::uint32_t a : {first, first + 0xFFFF, first + 0x10000, last}) EXPECT_EQ(Chip()[a], Pattern(a)) << a;
+    for (std::uint32_t a : {first, first + 0xFFFF, first + 0x10000, last}) EXPECT_EQ(Chip()[a], BytePattern(a)) << a;
     EXPECT_EQ(Chip()[first - 1], 0x00) << "outside the range";
     for (std::uint32_t a = 0; a <= last - first; ++a) SetBufByte(a, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    EXPECT_EQ(GetBufByte(0x10000), Pattern(first + 0x10000));
+    EXPECT_EQ(GetBufByte(0x10000), BytePattern(first + 0x10000));
     faults->stuckBitAddr = first + 0x10010;
     faults->stuckBitMask = 0x01;
     SetBufByte(0x10010, 0xFE);
@@ -78,7 +69,7 @@ TEST_F(IntelUsbSmall, ThePairKeepsItsSetUpAndCommandCycles) {
     DeviceEntry dev = *FindDeviceOn("DA28F016SA", 4);
     dev.Name = "PAIR32";
     dev.Algo = kAlgoIntelUsbPair32;
-    Select(dev);
+    SelectEntry(dev);
     Steps steps;
     const auto saved = HwFunc.WrReg;
     HwFunc.WrReg = [&](int reg, int value) {

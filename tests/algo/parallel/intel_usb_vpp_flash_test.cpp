@@ -19,31 +19,17 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
+#include "algo/parallel/intel_usb_bench.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
 
-class IntelUsbVpp : public FamilyBench {
+class IntelUsbVpp : public IntelUsbBench {
 protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDeviceOn(name, 4);
-        ASSERT_NE(dev, nullptr) << name;
-        ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
-    }
-    static std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 8)) ^ 0x5A); }
     void Fill() {
-        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, Pattern(a));
-    }
-    bool AnySupplySwitchedOn() const {
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
-        return false;
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, BytePattern(a));
     }
 };
 
