@@ -207,10 +207,15 @@ int PgmBuf37() {
     return PgmBuffer(b);
 }
 
+// After its wait the part must read ready without an error: a buffer that
+// the part did not take (or an empty socket) fails the program.
 int PgmBuf507() {
     BufferSteps b;
     b.finalWait = true;
-    return PgmBuffer(b);
+    if (PgmBuffer(b) != 1) return -1;
+    if (USB_RdRom(512) != 1) return -1;
+    const std::uint16_t status = UsbRbWord(0);
+    return (status & kIntelReady) && !IntelWriteFailed(status) ? 1 : -1;
 }
 
 
@@ -369,6 +374,14 @@ constexpr std::uint32_t kProtRegFirst = 0x85;
 constexpr std::uint16_t kProtRegLockWord = 0xFFFD;
 constexpr int kLockOneReads = 100;
 
+// The program-option steps; a settings record that never had them set (no
+// marker in bit 7) takes the dialog's default, the flash step.
+constexpr std::uint8_t kOptMarker = 0x80, kOptDefault = kOptMarker | kOptFlash;
+std::uint8_t Opt507() {
+    const std::uint8_t opt = svProtOpt507.Get();
+    return opt & kOptMarker ? opt : kOptDefault;
+}
+
 struct State507 {
     SectorTables tables;
     int scheme = 0;
@@ -488,7 +501,7 @@ int Rd28Fx00pg1Y2(int type) {
     if (const int r = Resolve507(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup507(type);
-    const std::uint8_t opt = svProtOpt507.Get();
+    const std::uint8_t opt = Opt507();
     int mode = kCtl4ReadAlt;
     if (HwModel == 4 && !NameHas("28F320J5")) mode = kCtl4IdRead;
     HwFunc.WrReg(reg::kCtl4, mode);
@@ -511,7 +524,7 @@ int Rd28Fx00pg1Y2(int type) {
 
 int Pgm507() {
     if (const int r = Resolve507(); r != 1) return r;
-    const std::uint8_t opt = svProtOpt507.Get();
+    const std::uint8_t opt = Opt507();
     int result = 1;
     {
         PowerScope power(PowerOffPar);

@@ -31,6 +31,7 @@ constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kSupplyCtl
 constexpr int kCeBit = 0x01, kReadBit = 0x40;
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0, kWaitE0 = 0xE0;
 constexpr int kSchemeLatch = 0x40;
+constexpr int kSchemeAdapterConfig = 96;
 
 struct Routing {
     std::vector<int> addr;  // A0 up
@@ -134,8 +135,9 @@ public:
             case kScheme:
                 if (value & kSchemeLatch) return true;  // the latch strobe: no latch on these schemes
                 r_ = RoutingOf(number_, value);
-                // The programmer's reset writes 0: no scheme until the next set-up.
-                if (!r_ && value != 0) b.Error("Intel flash socket scheme " + std::to_string(value));
+                // The programmer's reset writes 0: no scheme until the next
+                // set-up; 96 holds the lines for an adapter's configuration.
+                if (!r_ && value != 0 && value != kSchemeAdapterConfig) b.Error("Intel flash socket scheme " + std::to_string(value));
                 Lines(b);
                 return true;
             case kAddr0:
