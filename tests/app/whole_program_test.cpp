@@ -312,6 +312,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "AT28C256", 0x8000, false},        // page-write EEPROM with data protection
     {8, "AT28C1024", 0x20000, false},      // word-wide page-write EEPROM
     {8, "WS57C45", 0x800, false},          // CMOS PROM
+    // The register logic of the USB models.
+    {4, "P28F010", 0x20000, true},       // 12 V quick-pulse flash
+    {4, "PA28F800B5-B", 0x100000, true},  // boot-block flash, 12 V on RESET#
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
