@@ -319,6 +319,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SST39SF010A", 0x20000, true},  // byte-wide boot-block flash
     {7, "SST28SF040A", 0x80000, true},  // software data protection
     {5, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
+    // The register logic of the USB models.
+    {4, "P28F010", 0x20000, true},       // 12 V quick-pulse flash
+    {4, "PA28F800B5-B", 0x100000, true},  // boot-block flash, 12 V on RESET#
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM

@@ -53,6 +53,7 @@
 #include "algo/parallel/pin_driver_bus_flash.h"
 #include "algo/parallel/pin_driver_memory.h"
 #include "algo/parallel/pin_driver_store_ram.h"
+#include "algo/parallel/usb_intel_families.h"
 #include "algo/parallel/usb_nor_families.h"
 #include "algo/pic/pic_families.h"
 #include "algo/pld/pld_families.h"
@@ -132,6 +133,7 @@ void RegisterFamilies() {
     RegisterClassicConfigProms();
     RegisterUsbNorFamilies();
     RegisterMx29f16Flash();
+    RegisterUsbIntelFamilies();
     RegisterNandFamilies();
     RegisterMcs51Families();
     RegisterPicFamilies();

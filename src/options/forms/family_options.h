@@ -7,7 +7,7 @@ namespace fennick {
 void RegisterUsbNorOptions();  // JEDEC NOR flash of the USB models
 void RegisterLatchFlashOptions();  // JEDEC flash of the parallel-port models
 void RegisterLatchBootOptions();  // boot-block and lockdown flash of the parallel-port models
-void RegisterIntelFlashOptions();  // Intel-command flash of the bus-engine models
+void RegisterIntelFlashOptions();  // Intel-command flash of the bus-engine and USB models
 void RegisterNandOptions();  // NAND flash
 void RegisterMcs51Options();  // 8051-family microcontrollers
 void RegisterPicOptions();  // PIC microcontrollers
