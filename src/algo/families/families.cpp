@@ -32,6 +32,7 @@
 #include "algo/parallel/jedec_byte_engine.h"
 #include "algo/parallel/jedec_latch_a9_flash.h"
 #include "algo/parallel/jedec_latch_byte_flash.h"
+#include "algo/parallel/jedec_register_byte_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_unlock_engine.h"
@@ -90,6 +91,7 @@ void RegisterFamilies() {
     RegisterJedecPpbEngine();
     RegisterJedecByteEngine();
     RegisterJedecLatchByteFlash();
+    RegisterJedecRegisterByteFlash();
     RegisterJedecLatchA9Flash();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();

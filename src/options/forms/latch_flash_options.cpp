@@ -8,6 +8,7 @@
 #include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_lockdown_flash.h"
 #include "algo/parallel/jedec_page_flash.h"
+#include "algo/parallel/jedec_register_byte_flash.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
 
@@ -40,6 +41,7 @@ void RegisterLatchFlashOptions() {
     Add(JedecPageFlashProtRoutines());
     Add(JedecLatchByteFlashProtRoutines());
     Add(JedecLatchA9FlashProtRoutines());
+    Add(JedecRegisterByteFlashProtRoutines());
     OptActions().SectorAddrTbl = [](int subAlgo) { return latch::SectorProtTbl(subAlgo); };
 }
 
