@@ -33,6 +33,7 @@
 #include "algo/parallel/jedec_latch_a9_flash.h"
 #include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_register_byte_flash.h"
+#include "algo/parallel/eprom_register_bus.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_unlock_engine.h"
@@ -92,6 +93,7 @@ void RegisterFamilies() {
     RegisterJedecByteEngine();
     RegisterJedecLatchByteFlash();
     RegisterJedecRegisterByteFlash();
+    RegisterEpromRegisterBus();
     RegisterJedecLatchA9Flash();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();
