@@ -34,6 +34,9 @@
 #include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_register_byte_flash.h"
 #include "algo/parallel/eprom_register_bus.h"
+#include "algo/parallel/jedec_register_word_flash.h"
+#include "algo/parallel/latched_address_flash.h"
+#include "algo/parallel/byte_serial_flash.h"
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_ppb_engine.h"
 #include "algo/parallel/jedec_unlock_engine.h"
@@ -94,6 +97,9 @@ void RegisterFamilies() {
     RegisterJedecLatchByteFlash();
     RegisterJedecRegisterByteFlash();
     RegisterEpromRegisterBus();
+    RegisterJedecRegisterWordFlash();
+    RegisterLatchedAddressFlash();
+    RegisterByteSerialFlash();
     RegisterJedecLatchA9Flash();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();

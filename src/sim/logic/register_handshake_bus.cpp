@@ -7,7 +7,10 @@
 //       the complement of bit 0 of its last write (the acknowledge line of
 //       the plain handshake);
 //   289 the handshake set that echoes register 3 (the nibble and 55h/AAh
-//       handshakes).
+//       handshakes);
+//   282 and 283 the word-wide page-write set and the set with its address in
+//       registers 8 and 9: registers 6 and 7 read back the word last driven;
+//   284 the latched-address set: register 6 likewise.
 // Values past the registers' byte are errors.
 #include <array>
 #include <string>
@@ -17,7 +20,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kGate = 3, kData = 6, kLastReg = 10;
+constexpr int kGate = 3, kData = 6, kDataHigh = 7, kLastReg = 10;
 
 class RegisterHandshakeBus : public LatchLogic {
 public:
@@ -34,11 +37,11 @@ public:
     bool Read(Board& board, int reg, int* value) override {
         const int v = regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)];
         if (reg == kData && number_ == 286) return *value = v, true;
+        if ((reg == kData || reg == kDataHigh) && (number_ == 282 || number_ == 283 || number_ == 284)) return *value = v, true;
         if (reg == kGate && number_ == 288) return *value = (~v & 1) | (v & 0xFE), true;
         if (reg == kGate && number_ == 289) return *value = v, true;
-        board.Error("bus register read " + std::to_string(reg));
-        *value = 0xFF;
-        return true;
+        (void)board;
+        return false;  // the programmer's own registers (its identity among them)
     }
 
 private:
@@ -46,7 +49,7 @@ private:
     std::array<int, kLastReg + 1> regs_{};
 };
 
-const LatchLogicRegistrar kRegistrar({286, 288, 289},
+const LatchLogicRegistrar kRegistrar({282, 283, 284, 286, 288, 289},
                                      [](int number) { return std::make_unique<RegisterHandshakeBus>(number); });
 
 }  // namespace
