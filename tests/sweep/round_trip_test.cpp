@@ -336,6 +336,13 @@ constexpr TripRow kRows[] = {
     {"Am29F040B", 4, 0x4000},
     {"Am29F010B", 6, 0x4000},
     {"Am29F040", 5, 0x4000},
+    // ==== JEDEC flash on the bus-register frame of the parallel-port models ====
+    {"Am29F040B(SP)", 0, 0x11000},
+    {"Am29F010B(SP)", 0, 0x4000},
+    {"Am29F010B(BUS)", 0, 0x4000},
+    {"Am29F040B(BUS)", 0, 0x11000},
+    {"Am29F400BB(BUS)", 0, 0x800},
+    {"S29JL032H(BUS)", 0, 0x800},
     //
     //
     // ==== NAND flash ====

@@ -87,6 +87,15 @@ bool GangReadBack(const JedecLatch& bus, int restGate, const std::function<std::
     return ok;
 }
 
+void ByteProgramCycles(const JedecLatch& bus, std::uint8_t value, bool bypass) {
+    if (!bypass) {
+        bus.Write(kRegData, 0xAA);
+        bus.Write(kRegData, 0x55);
+    }
+    bus.Write(kRegData, 0xA0);
+    bus.Write(kRegData, value);
+}
+
 bool PollTries(int tries, const std::function<bool()>& done) {
     for (int n = 0; n < tries; ++n)
         if (done()) return true;

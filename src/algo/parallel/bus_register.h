@@ -84,6 +84,11 @@ int FrameProgram(const JedecLatch& bus, const FrameProgramSpec& spec, const std:
 bool GangReadBack(const JedecLatch& bus, int restGate, const std::function<std::uint16_t()>& read,
                   std::uint16_t expect);
 
+// A JEDEC byte program's data cycles into register 6 under the control
+// value set: AAh, 55h (not in unlock-bypass mode), A0h and the byte. The
+// logic's command-cycle mode puts the command bytes at their addresses.
+void ByteProgramCycles(const JedecLatch& bus, std::uint8_t value, bool bypass);
+
 // A status wait of up to `tries` reads: true as soon as `done` holds.
 bool PollTries(int tries, const std::function<bool()>& done);
 

@@ -205,12 +205,7 @@ int PgmByteJedec(std::uint32_t address, bool bypass, bool toggle) {
     const JedecLatch& bus = Bus();
     bus.Write(kRegAddr0, static_cast<int>(address & 0xFF));
     bus.Control(kCtlCommand);
-    if (!bypass) {
-        bus.Write(kRegData, 0xAA);
-        bus.Write(kRegData, 0x55);
-    }
-    bus.Write(kRegData, 0xA0);
-    bus.Write(kRegData, value);
+    ByteProgramCycles(bus, value, bypass);
     return toggle ? PollToggle() : PollDq7(value);
 }
 

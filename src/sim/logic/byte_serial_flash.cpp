@@ -13,7 +13,8 @@
 //   is released (bits only cleared), busy for its program time;
 // - F1h and the address bytes of bits 17-23 and 9-16: the 8 KB block is
 //   erased when released, busy for its erase time.
-// A frame without a supply on the socket is ignored. The array lives with
+// A frame without a supply on the socket, or with the socket empty, is
+// ignored (the received bytes read FFh). The array lives with
 // the simulated programmer (a new board starts erased).
 #include <cstdint>
 #include <map>
@@ -97,8 +98,10 @@ private:
 
     // One byte each way: the byte sent joins the frame, the byte received is
     // what the frame gives at that place.
+    static bool Present(const Board& board) { return board.AnySupplyOn() && !board.SocketFaults().emptySocket; }
+
     void Transfer(Board& board) {
-        if (!board.AnySupplyOn()) {
+        if (!Present(board)) {
             received_ = 0xFF;
             return;
         }
@@ -131,7 +134,7 @@ private:
 
     void Release(Board& board) {
         Part& p = PartOf(board);
-        if (!board.AnySupplyOn() || !Ready(board, p)) return;
+        if (!Present(board) || !Ready(board, p)) return;
         const std::uint8_t command = frame_[0];
         if (command == 0xF2 && frame_.size() > 5) {
             error_ = 0;

@@ -11,7 +11,8 @@
 //   282 and 283 the word-wide page-write set and the set with its address in
 //       registers 8 and 9: registers 6 and 7 read back the word last driven;
 //   284 the latched-address set: register 6 likewise.
-// Values past the registers' byte are errors.
+// Values past the registers' byte are errors. With the socket empty the
+// reads give FFh (nothing drives the lines).
 #include <array>
 #include <string>
 
@@ -35,12 +36,13 @@ public:
     }
 
     bool Read(Board& board, int reg, int* value) override {
-        const int v = regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)];
+        // With the socket empty nothing answers: the lines read high.
+        const bool answers = !board.SocketFaults().emptySocket;
+        const int v = answers ? regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)] : 0xFF;
         if (reg == kData && number_ == 286) return *value = v, true;
         if ((reg == kData || reg == kDataHigh) && (number_ == 282 || number_ == 283 || number_ == 284)) return *value = v, true;
-        if (reg == kGate && number_ == 288) return *value = (~v & 1) | (v & 0xFE), true;
+        if (reg == kGate && number_ == 288) return *value = answers ? (~v & 1) | (v & 0xFE) : v, true;
         if (reg == kGate && number_ == 289) return *value = v, true;
-        (void)board;
         return false;  // the programmer's own registers (its identity among them)
     }
 
