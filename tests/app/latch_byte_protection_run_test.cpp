@@ -36,7 +36,8 @@ protected:
 
 // The same dialog on the bus-register record of the part (its own 12 V
 // procedures), and on the latch-bus record.
-class ProtectionRecords : public LatchByteSectorProtection, public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+class ProtectionRecords : public LatchByteSectorProtection,
+                          public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 
 TEST_P(ProtectionRecords, WriteReachesTheChipAndReadShowsTheMarks) {
     const auto [name, algo] = GetParam();

@@ -19,9 +19,7 @@ int FrameVcc(int mode) {
 std::vector<Step> FrameUp(const FrameUpSpec& s) {
     std::vector<Step> up = {s.pull ? PullMode(s.pullMode) : Step{}, SupplyLevels(s.ch1, s.ch2), GroundOn(), Wait(100)};
     up.insert(up.end(), s.afterGround.begin(), s.afterGround.end());
-    up.insert(up.end(), {LoadStartAddress(),
-                            Sockets(kGateAllOff),
-                            Reg(kRegControl, s.idle),
+    up.insert(up.end(), {LoadStartAddress(), Sockets(kGateAllOff), Reg(kRegControl, s.idle),
                          RegIf(s.readMode >= 0, kRegReadMode, s.readMode)});
     up.insert(up.end(), s.beforeVcc.begin(), s.beforeVcc.end());
     up.push_back(VccOn());

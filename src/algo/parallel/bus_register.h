@@ -34,7 +34,7 @@ struct FrameUpSpec {
     int pullMode = 0;
     int ch1 = 0, ch2 = 0;
     int idle = 0;
-    int readMode = 0;  // -1: register 5 not written
+    int readMode = 0;               // -1: register 5 not written
     std::vector<Step> afterGround;  // after the 100 ms, before the address
     std::vector<Step> beforeVcc;
     int vccWaitMs = 100;
@@ -55,7 +55,7 @@ struct FrameReadSpec {
     int width = 8;
     int readMode = kReadIncrement;
     int readCode = -1;
-    bool modeLast = false;  // socket, read code, then register 5
+    bool modeLast = false;           // socket, read code, then register 5
     std::optional<AddrRange> range;  // another range than ChipStart..ChipEnd
     bool bank2 = true;
     std::uint32_t block = 0;

@@ -224,7 +224,8 @@ int EraSer339() {
         OpState.CurAddr = static_cast<std::uint32_t>(i) * blockBytes;
         if (const int e = CheckEvent(OpState.CurAddr); e != kSuccess) return e;
         Bus().Write(kRegSelect, kSelect);
-        if (PutByte339(kCmdErase) != kSuccess || PutByte339(static_cast<int>((OpState.CurAddr >> 17) & 0x7F)) != kSuccess ||
+        if (PutByte339(kCmdErase) != kSuccess ||
+            PutByte339(static_cast<int>((OpState.CurAddr >> 17) & 0x7F)) != kSuccess ||
             PutByte339(static_cast<int>((OpState.CurAddr >> 9) & 0xFF)) != kSuccess)
             return kFailure;
         Bus().Write(kRegSelect, kRelease);

@@ -34,7 +34,7 @@ constexpr int kCtlIdle = 31, kCtlRead67 = 15, kCtlPulse67 = 21, kCtlPageStrobe =
               kCtlProgram76 = 21, kCtlErase76 = 19;
 // Read modes of register 5.
 constexpr int kModeSetup = 8, kModeRead = 9;
-constexpr int kLevel5V = 50;  // supply channel 1 between pulses, 0.1 V
+constexpr int kLevel5V = 50;      // supply channel 1 between pulses, 0.1 V
 constexpr int kLevelErase = 120;  // 12.0 V
 constexpr int kEraseA9Pin = 34;
 constexpr std::uint32_t kPageBytes = 0x4000;
@@ -47,7 +47,9 @@ const JedecLatch& Bus() {
 
 // ---- records 67 and 68 ----
 
-std::vector<Step> PowerDownEprom67() { return {Reg(kRegControl, kCtlIdle), Sockets(kGateAllOff), VccOff(), GroundOff()}; }
+std::vector<Step> PowerDownEprom67() {
+    return {Reg(kRegControl, kCtlIdle), Sockets(kGateAllOff), VccOff(), GroundOff()};
+}
 std::vector<Step> PowerDownEprom68() { return PowerDownEprom67(); }
 std::vector<Step> PowerDownEprom76() {
     return {Sockets(kGateAllOff), Reg(kRegControl, kCtlIdle), VccOff(), GroundOff()};
@@ -217,16 +219,8 @@ void SetupEprom76(PowerScope& power, int mode) {
     PowerPlan p;
     p.vcc = FrameVcc(mode);
     p.pull = p.vcc;
-    p.up = {PullMode(0),
-            SupplyLevels(kLevel5V, 0),
-            GroundOn(),
-            Wait(100),
-            LoadStartAddress(),
-            Sockets(kGateAllOff),
-            Reg(kRegControl, kCtlIdle),
-            Reg(kRegOption7, 1),
-            VccOn(),
-            Wait(100)};
+    p.up = {PullMode(0),          SupplyLevels(kLevel5V, 0),  GroundOn(),          Wait(100), LoadStartAddress(),
+            Sockets(kGateAllOff), Reg(kRegControl, kCtlIdle), Reg(kRegOption7, 1), VccOn(),   Wait(100)};
     p.down = PowerDownEprom76();
     power.Open(std::move(p));
 }

@@ -389,8 +389,8 @@ void SetupPage376(PowerScope& power, int mode) {
     PowerPlan p;
     p.vcc = FrameVcc(mode);
     p.pull = 33;
-    p.up = {PullMode(0),         SupplyLevels(kLevel376, kLevel376), GroundOn(), Wait(100), LoadStartAddress(),
-            Reg(kRegControl, kCtlOn376), VccOn(), Wait(10)};
+    p.up = {PullMode(0),        SupplyLevels(kLevel376, kLevel376), GroundOn(), Wait(100),
+            LoadStartAddress(), Reg(kRegControl, kCtlOn376),        VccOn(),    Wait(10)};
     p.down = {VccOff(), Reg(kRegControl, kCtlOff376), GroundOff()};
     power.Open(std::move(p));
 }
@@ -527,9 +527,10 @@ void SetupJedec341(PowerScope& power, int mode) {
     PowerPlan p;
     p.vcc = FrameVcc(mode);
     p.pull = p.vcc;
-    p.up = {PullMode(0), LevelsOff(), GroundOn(), Wait(100), Reg(kRegAddr0, 0), Reg(kRegAddr1, 2), Reg(kRegAddr2, 0),
-            Reg(kRegGate, 1), Reg(kRegControl, 48), VccOn(), Wait(10), Reg(kRegControl, 49), Wait(1),
-            Reg(kRegGate, 0)};
+    p.up = {
+        PullMode(0),       LevelsOff(),      GroundOn(),           Wait(100), Reg(kRegAddr0, 0), Reg(kRegAddr1, 2),
+        Reg(kRegAddr2, 0), Reg(kRegGate, 1), Reg(kRegControl, 48), VccOn(),   Wait(10),          Reg(kRegControl, 49),
+        Wait(1),           Reg(kRegGate, 0)};
     p.down = {Reg(kRegGate, 1), Reg(kRegControl, 49), VccOff(), Wait(100), GroundOff()};
     power.Open(std::move(p));
 }

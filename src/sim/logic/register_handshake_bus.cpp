@@ -29,7 +29,8 @@ public:
 
     bool Write(Board& board, int reg, int value) override {
         if (reg > kLastReg) return false;
-        if (value < 0 || value > 0xFF) board.Error("bus register " + std::to_string(reg) + " value " + std::to_string(value));
+        if (value < 0 || value > 0xFF)
+            board.Error("bus register " + std::to_string(reg) + " value " + std::to_string(value));
         regs_[static_cast<std::size_t>(reg)] = value & 0xFF;
         board.Note(TraceKind::Register, reg, value, "bus register");
         return true;
@@ -40,7 +41,8 @@ public:
         const bool answers = !board.SocketFaults().emptySocket;
         const int v = answers ? regs_[static_cast<std::size_t>(reg > kLastReg ? 0 : reg)] : 0xFF;
         if (reg == kData && number_ == 286) return *value = v, true;
-        if ((reg == kData || reg == kDataHigh) && (number_ == 282 || number_ == 283 || number_ == 284)) return *value = v, true;
+        if ((reg == kData || reg == kDataHigh) && (number_ == 282 || number_ == 283 || number_ == 284))
+            return *value = v, true;
         if (reg == kGate && number_ == 288) return *value = answers ? (~v & 1) | (v & 0xFE) : v, true;
         if (reg == kGate && number_ == 289) return *value = v, true;
         return false;  // the programmer's own registers (its identity among them)

@@ -35,16 +35,16 @@ TEST_F(EpromRegisterBus, Record67PagesAndPulses) {
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
     const Steps latch0 = {"L1=50", "r6=0", "r4=17", "r4=21", "r4=31", "r0=255", "r1=63"};
     const Steps latch1 = {"L1=50", "r6=1", "r4=17", "r4=21", "r4=31", "r0=0", "r1=64"};
-    EXPECT_TRUE(HasRunsInOrder(
-        steps, {{"L1=50", "gnd+", "r0=255", "r1=63", "r2=0", "r3=255", "r4=31", "r5=8", "vcc+", "r7=3"},
-                {"r3=0", "vpp11+"},
-                {"r2=0"},
-                latch0,
-                {"r0=255", "r1=63", "r6=250", "r4=21", "r4=15", "r6?", "r4=21"},
-                latch1,
-                {"r0=0", "r1=64", "r6=1", "r4=21", "r4=15", "r6?", "r4=21"},
-                {"vpp11-"},
-                {"r4=31", "r3=255", "vcc-", "gnd-"}}))
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"L1=50", "gnd+", "r0=255", "r1=63", "r2=0", "r3=255", "r4=31", "r5=8", "vcc+", "r7=3"},
+                               {"r3=0", "vpp11+"},
+                               {"r2=0"},
+                               latch0,
+                               {"r0=255", "r1=63", "r6=250", "r4=21", "r4=15", "r6?", "r4=21"},
+                               latch1,
+                               {"r0=0", "r1=64", "r6=1", "r4=21", "r4=15", "r6?", "r4=21"},
+                               {"vpp11-"},
+                               {"r4=31", "r3=255", "vcc-", "gnd-"}}))
         << Join(steps);
 
     Range(0x3FFF, 0x4000);
@@ -62,10 +62,10 @@ TEST_F(EpromRegisterBus, Record68SwitchesVppPerPulseAndChecksEverySocket) {
     GangIdx = 2;
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
     GangIdx = 0;
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=0", "r4=29", "r3=0", "r4=17", "r4=29", "r4=31", "r3=255", "r0=0", "r1=0"},
-                                       {"r6=1", "r3=255", "r4=29", "vpp11+", "r3=0", "r3=255", "vpp11-"},
-                                       {"r3=254", "r4=31", "r6?", "r3=253", "r4=31", "r6?", "r3=251", "r4=31",
-                                        "r6?", "r3=255"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r6=0", "r4=29", "r3=0", "r4=17", "r4=29", "r4=31", "r3=255", "r0=0", "r1=0"},
+                {"r6=1", "r3=255", "r4=29", "vpp11+", "r3=0", "r3=255", "vpp11-"},
+                {"r3=254", "r4=31", "r6?", "r3=253", "r4=31", "r6?", "r3=251", "r4=31", "r6?", "r3=255"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r2=0"), 0) << Join(steps);
 }
@@ -77,7 +77,8 @@ TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
     Range(0, 3);
     SetBufByte(2, 0xFF);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r7=1", "vcc+"}, {"vpp11+", "r4=21", "r3=0", "r1=0", "r2=0", "r0=0", "r6=1"},
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r7=1", "vcc+"},
+                                       {"vpp11+", "r4=21", "r3=0", "r1=0", "r2=0", "r0=0", "r6=1"},
                                        {"r0=3", "r6=22", "r3=255", "vpp11-"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r6?"), 0);
@@ -85,7 +86,8 @@ TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
 
     view.supplies = {1};
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp11+", "L1=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp11-"}}))
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"vpp11+", "L1=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp11-"}}))
         << Join(steps);
 }
 

@@ -2,12 +2,13 @@
 // simulated parallel-port programmer: round trips against the JEDEC NOR
 // model, the register steps of each record, and record 6's 12 V sector
 // protection.
+#include "algo/parallel/jedec_register_byte_flash.h"
+
 #include <gmock/gmock.h>
 
 #include <string>
 #include <vector>
 
-#include "algo/parallel/jedec_register_byte_flash.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "buffer/device_buffer.h"
 
@@ -87,8 +88,8 @@ TEST_F(RegisterByteFlash, TheProgramStepsOfRecords6And56) {
     SetBufByte(1, 0xFF);
     view.supplies = {1, 2};
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"L1=120", "L2=120", "gnd+", "r9=1", "r0=0", "r1=0", "r2=0", "r3=255",
-                                        "r4=147", "r5=0", "r8=4", "vcc+", "r4=211"},
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"L1=120", "L2=120", "gnd+", "r9=1", "r0=0", "r1=0", "r2=0", "r3=255", "r4=147",
+                                        "r5=0", "r8=4", "vcc+", "r4=211"},
                                        {"r8=8", "r3=0", "r4=221", "r1=0", "r2=0"},
                                        {"r0=0", "r4=221", "r6=170", "r6=85", "r6=160", "r6=165", "r4=223", "r6?"},
                                        {"r0=2", "r4=221", "r6=170"},
@@ -114,8 +115,8 @@ TEST_F(RegisterByteFlash, TheEraseBudgets) {
         SCOPED_TRACE(name);
         Use(name, algo);
         ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
-        EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=0", "r4=221", "r0=85", "r1=85", "r6=170", "r0=170", "r1=42",
-                                            "r6=85", "r0=85", "r1=85", "r6=128"},
+        EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=0", "r4=221", "r0=85", "r1=85", "r6=170", "r0=170", "r1=42", "r6=85",
+                                            "r0=85", "r1=85", "r6=128"},
                                            {"r6=16", "r4=223", "r6?", "r4=221"}}))
             << Join(steps);
         faults->chipNeverReady = true;
@@ -183,13 +184,13 @@ TEST_F(RegisterByteFlash, Record6ProtectsTheFlaggedSectors) {
     std::vector<std::uint8_t> flags(8, 0);
     flags[1] = flags[6] = 1;
     ASSERT_EQ(Traced([&] { return SecProtWr6(flags, 8, sectors); }), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=0", "vpp34+", "r0=2", "r1=0", "r2=0", "r4=211", "vpp32+", "r4=83",
-                                        "r4=211", "vpp32-", "r4=195", "r6?"},
-                                       {"r0=66", "vpp34+", "r4=211", "vpp32+", "r4=83", "r4=211", "vpp32-", "r4=195",
-                                        "r1=0", "r2=0", "r6?"},
-                                       {"r4=51", "vpp34-"},
-                                       {"vpp34+", "r0=2", "r1=0", "r2=1"},
-                                       {"r4=147", "r3=255", "vcc-", "gnd-"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps,
+        {{"r3=0", "vpp34+", "r0=2", "r1=0", "r2=0", "r4=211", "vpp32+", "r4=83", "r4=211", "vpp32-", "r4=195", "r6?"},
+         {"r0=66", "vpp34+", "r4=211", "vpp32+", "r4=83", "r4=211", "vpp32-", "r4=195", "r1=0", "r2=0", "r6?"},
+         {"r4=51", "vpp34-"},
+         {"vpp34+", "r0=2", "r1=0", "r2=1"},
+         {"r4=147", "r3=255", "vcc-", "gnd-"}}))
         << Join(steps);
     std::vector<std::uint8_t> read(8, 9);
     ASSERT_EQ(Traced([&] { return SecProtRd6(read, 8, sectors); }), 1);

@@ -64,10 +64,8 @@ TEST_F(RegisterWordFlash, Record87SelectsDiesAndTheirCommand) {
     CurDev.Size = 0x180000;
     Range(0x7FFFF, 2);
     Traced([] { return CurAlgoOps.Program(); });
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=221", "r8=8"},
-                                       {"r3=254", "r2=7"},
-                                       {"r4=221", "r6=170", "r6=85", "r6=160"},
-                                       {"r3=253", "r2=8"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r4=221", "r8=8"}, {"r3=254", "r2=7"}, {"r4=221", "r6=170", "r6=85", "r6=160"}, {"r3=253", "r2=8"}}))
         << Join(steps);
     Range(0x100000, 1);
     Traced([] { return CurAlgoOps.Program(); });
@@ -83,10 +81,10 @@ TEST_F(RegisterWordFlash, Record345BypassPerDieAndAcc) {
     SubAlgo = 2;
     Range(0x7FFFF, 2);
     Traced([] { return CurAlgoOps.Program(); });
-    const Steps bypass = {"r0=85", "r1=5", "r2=0", "r6=170", "r0=170", "r1=2", "r2=0", "r6=85",
-                          "r0=85", "r1=5", "r2=0", "r6=32"};
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp14+", "r4=221"}, {"r3=0"}, bypass, {"r2=7"}, {"r3=1"}, bypass, {"r2=8"},
-                                       {"vpp14-"}}))
+    const Steps bypass = {"r0=85", "r1=5",  "r2=0",  "r6=170", "r0=170", "r1=2",
+                          "r2=0",  "r6=85", "r0=85", "r1=5",   "r2=0",   "r6=32"};
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"vpp14+", "r4=221"}, {"r3=0"}, bypass, {"r2=7"}, {"r3=1"}, bypass, {"r2=8"}, {"vpp14-"}}))
         << Join(steps);
 
     SubAlgo = 3;
@@ -133,11 +131,11 @@ TEST_F(RegisterWordFlash, Record341AddressesThroughRegisters8And9) {
     Range(0x123, 1);
     SetWord(0x123, 0x8080);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=1", "r4=48", "vcc+", "r4=49", "r3=0"},
-                                       {"vpp35+", "r1=1"},
-                                       {"r8=85", "r9=5", "r6=160", "r8=35", "r9=1", "r7=128", "r6=128", "r8=35",
-                                        "r9=1", "r6?"},
-                                       {"vpp35-", "r3=1", "r4=49", "vcc-"}}))
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"r3=1", "r4=48", "vcc+", "r4=49", "r3=0"},
+                               {"vpp35+", "r1=1"},
+                               {"r8=85", "r9=5", "r6=160", "r8=35", "r9=1", "r7=128", "r6=128", "r8=35", "r9=1", "r6?"},
+                               {"vpp35-", "r3=1", "r4=49", "vcc-"}}))
         << Join(steps);
 }
 

@@ -66,7 +66,8 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
     Use("SERIAL-FLASH-2M", 339);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1) << ui.LogText();
     EXPECT_EQ(CountRun(steps, {"r0=0", "r6=241"}), 256);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=0", "r6=241", "r7=8", "r7?", "r6=0", "r7=8", "r7?", "r6=16"}})) << Join(steps);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=0", "r6=241", "r7=8", "r7?", "r6=0", "r7=8", "r7?", "r6=16"}}))
+        << Join(steps);
 
     Range(0x100, 0x400, Pattern);
     for (std::uint32_t a = 0x200; a < 0x300; ++a) SetBufByte(a, 0xFF);
