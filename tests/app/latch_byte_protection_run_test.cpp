@@ -34,10 +34,16 @@ protected:
     }
 };
 
-TEST_F(LatchByteSectorProtection, WriteReachesTheChipAndReadShowsTheMarks) {
+// The same dialog on the bus-register record of the part (its own 12 V
+// procedures), and on the latch-bus record.
+class ProtectionRecords : public LatchByteSectorProtection,
+                          public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+TEST_P(ProtectionRecords, WriteReachesTheChipAndReadShowsTheMarks) {
+    const auto [name, algo] = GetParam();
     const DeviceEntry* dev = nullptr;
     for (const auto& e : DeviceList)
-        if (e.Name == "Am29F040B" && e.Algo == 72 && (e.Models & 1)) dev = &e;
+        if (e.Name == name && e.Algo == algo && (e.Models & 0x08)) dev = &e;
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(Use(*dev, 0)) << ui.LogText();
     std::fill(Chip().begin(), Chip().end(), 0x5A);
@@ -53,7 +59,8 @@ TEST_F(LatchByteSectorProtection, WriteReachesTheChipAndReadShowsTheMarks) {
         SecProtDialog dialog(false, nullptr);
         ASSERT_EQ(dialog.List()->topLevelItemCount(), 8);
         dialog.show();
-        if (const char* dir = std::getenv("FENNICK_SHOTS")) dialog.grab().save(QString(dir) + "/secprot_72.png");
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            dialog.grab().save(QString(dir) + QString("/secprot_%1.png").arg(algo));
         dialog.WriteToDevice();
     }
     EXPECT_FALSE(board->AnySupplyOn());
@@ -69,6 +76,9 @@ TEST_F(LatchByteSectorProtection, WriteReachesTheChipAndReadShowsTheMarks) {
     EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + 8), wanted);
     EXPECT_FALSE(board->AnySupplyOn());
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, ProtectionRecords,
+                         ::testing::Values(std::pair{"Am29F040B", 72}, std::pair{"Am29F040B(SP)", 6}));
 
 }  // namespace
 }  // namespace fennick::test

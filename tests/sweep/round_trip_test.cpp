@@ -356,6 +356,13 @@ constexpr TripRow kRows[] = {
     {"AT49F1025", 5, 0},
     {"AT49BV6416T", 5, 0x20000, 0, 0x3E0000},
     {"SST38VF6401", 4, 0x20000},
+    // ==== JEDEC flash on the bus-register frame of the parallel-port models ====
+    {"Am29F040B(SP)", 0, 0x11000},
+    {"Am29F010B(SP)", 0, 0x4000},
+    {"Am29F010B(BUS)", 0, 0x4000},
+    {"Am29F040B(BUS)", 0, 0x11000},
+    {"Am29F400BB(BUS)", 0, 0x800},
+    {"S29JL032H(BUS)", 0, 0x800},
     //
     //
     // ==== MX29F16 family and the MX29F1615 on the pin drivers ====

@@ -111,6 +111,13 @@ protected:
         BufEnd = std::min<std::uint32_t>(BufEnd, BufStart + kSweepSpan - 1);
         for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i)
             Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        // Records that work on a fixed region of their own take their data
+        // from its buffer page: every page of the first 512 KB starts with
+        // the pattern too.
+        for (std::uint32_t page = 1; page < 8 && page * 0x10000 < CurDev.Size; ++page)
+            for (std::uint32_t i = 0; i < kSweepSpan; ++i)
+                SetBufByte(page * 0x10000 + i, static_cast<std::uint8_t>(i * 7 + 3));
+        SetBufPage(BufStart);
 
         for (const SweepOp& op : kOps) {
             if (!(CurDev.OpFlags & op.flag)) continue;

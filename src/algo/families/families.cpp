@@ -7,6 +7,7 @@
 #include "algo/parallel/bit_serial_prom.h"
 #include "algo/parallel/boot_flash_latch.h"
 #include "algo/parallel/bus58.h"
+#include "algo/parallel/byte_serial_flash.h"
 #include "algo/parallel/config_byte_prom.h"
 #include "algo/parallel/dn_memory.h"
 #include "algo/parallel/eeprom_16bit_usb.h"
@@ -17,6 +18,7 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/eprom_mtp_usb.h"
 #include "algo/parallel/eprom_paged_usb.h"
+#include "algo/parallel/eprom_register_bus.h"
 #include "algo/parallel/eprom_word_usb.h"
 #include "algo/parallel/firmware_hub_flash.h"
 #include "algo/parallel/firmware_hub_usb.h"
@@ -44,8 +46,11 @@
 #include "algo/parallel/jedec_nor_engine.h"
 #include "algo/parallel/jedec_page_flash.h"
 #include "algo/parallel/jedec_ppb_engine.h"
+#include "algo/parallel/jedec_register_byte_flash.h"
+#include "algo/parallel/jedec_register_word_flash.h"
 #include "algo/parallel/jedec_unlock_engine.h"
 #include "algo/parallel/jedec_unlock_latch.h"
+#include "algo/parallel/latched_address_flash.h"
 #include "algo/parallel/mx29f16_flash.h"
 #include "algo/parallel/page_write_engine.h"
 #include "algo/parallel/page_write_latch.h"
@@ -118,6 +123,11 @@ void RegisterFamilies() {
     RegisterJedecPpbEngine();
     RegisterJedecByteEngine();
     RegisterJedecLatchByteFlash();
+    RegisterJedecRegisterByteFlash();
+    RegisterEpromRegisterBus();
+    RegisterJedecRegisterWordFlash();
+    RegisterLatchedAddressFlash();
+    RegisterByteSerialFlash();
     RegisterJedecLatchA9Flash();
     RegisterJedecBootEngine();
     RegisterJedecBoot16Engine();

@@ -17,14 +17,10 @@ int FrameVcc(int mode) {
 }
 
 std::vector<Step> FrameUp(const FrameUpSpec& s) {
-    std::vector<Step> up = {PullMode(s.pullMode),
-                            SupplyLevels(s.ch1, s.ch2),
-                            GroundOn(),
-                            Wait(100),
-                            LoadStartAddress(),
-                            Sockets(kGateAllOff),
-                            Reg(kRegControl, s.idle),
-                            RegIf(s.readMode >= 0, kRegReadMode, s.readMode)};
+    std::vector<Step> up = {s.pull ? PullMode(s.pullMode) : Step{}, SupplyLevels(s.ch1, s.ch2), GroundOn(), Wait(100)};
+    up.insert(up.end(), s.afterGround.begin(), s.afterGround.end());
+    up.insert(up.end(), {LoadStartAddress(), Sockets(kGateAllOff), Reg(kRegControl, s.idle),
+                         RegIf(s.readMode >= 0, kRegReadMode, s.readMode)});
     up.insert(up.end(), s.beforeVcc.begin(), s.beforeVcc.end());
     up.push_back(VccOn());
     up.push_back(Wait(s.vccWaitMs));
@@ -38,24 +34,20 @@ std::vector<Step> FrameDown(int idle, bool reset) {
     return down;
 }
 
-namespace {
-
-bool BlockDue(std::uint32_t a, std::uint32_t block) { return a == ChipStart || (block && a % block == 0); }
-
-}  // namespace
-
 int FrameRead(const JedecLatch& bus, const FrameReadSpec& spec, int type) {
-    bus.Write(kRegReadMode, spec.readMode);
+    if (!spec.modeLast) bus.Write(kRegReadMode, spec.readMode);
     bus.SocketOnly(OpState.SocketNo);
     if (spec.readCode >= 0) bus.Control(spec.readCode);
+    if (spec.modeLast) bus.Write(kRegReadMode, spec.readMode);
+    const AddrRange range = spec.range.value_or(DeviceRange());
     std::uint16_t value = 0;
     CellReader r;
     r.width = spec.width;
     r.addrBlock = 1;
     r.SetAddress = [&](std::uint32_t a) {
-        if (spec.bank2 && (a == ChipStart || (a & 0xFFFF) == 0))
-            bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
-        if (spec.atBlock && BlockDue(a, spec.block)) spec.atBlock(a);
+        const bool first = a == range.first;
+        if (spec.bank2 && (first || (a & 0xFFFF) == 0)) bus.Write(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
+        if (spec.atBlock && (first || (spec.block && a % spec.block == 0))) spec.atBlock(a);
     };
     r.Issue = [&](std::uint32_t) {
         value = bus.ReadData();
@@ -63,7 +55,7 @@ int FrameRead(const JedecLatch& bus, const FrameReadSpec& spec, int type) {
         return kSuccess;
     };
     r.Value = [&] { return static_cast<std::uint32_t>(value); };
-    return WalkRead(DeviceRange(), r, type);
+    return WalkRead(range, r, type);
 }
 
 int FrameProgram(const JedecLatch& bus, const FrameProgramSpec& spec, const std::function<int(std::uint32_t)>& cell) {
@@ -78,7 +70,7 @@ int FrameProgram(const JedecLatch& bus, const FrameProgramSpec& spec, const std:
         first = false;
     };
     w.Cell = cell;
-    return WalkProgram(DeviceRange(), w);
+    return WalkProgram(spec.range.value_or(DeviceRange()), w);
 }
 
 bool GangReadBack(const JedecLatch& bus, int restGate, const std::function<std::uint16_t()>& read,
@@ -91,6 +83,15 @@ bool GangReadBack(const JedecLatch& bus, int restGate, const std::function<std::
     }
     bus.Gate(restGate);
     return ok;
+}
+
+void ByteProgramCycles(const JedecLatch& bus, std::uint8_t value, bool bypass) {
+    if (!bypass) {
+        bus.Write(kRegData, 0xAA);
+        bus.Write(kRegData, 0x55);
+    }
+    bus.Write(kRegData, 0xA0);
+    bus.Write(kRegData, value);
 }
 
 bool PollTries(int tries, const std::function<bool()>& done) {

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "algo/parallel/jedec_latch.h"
+#include "engine/loops.h"
 
 namespace fennick::latch {
 
@@ -28,10 +30,12 @@ inline constexpr int kModeProgram = 1;
 // register 5 = 0 (unless readMode is -1), the record's steps before VCC, VCC
 // on, the wait, and the record's steps after it.
 struct FrameUpSpec {
+    bool pull = true;  // false: the pin drivers' level is not set
     int pullMode = 0;
     int ch1 = 0, ch2 = 0;
     int idle = 0;
-    int readMode = 0;  // -1: register 5 not written
+    int readMode = 0;               // -1: register 5 not written
+    std::vector<Step> afterGround;  // after the 100 ms, before the address
     std::vector<Step> beforeVcc;
     int vccWaitMs = 100;
     std::vector<Step> afterVcc;
@@ -51,6 +55,8 @@ struct FrameReadSpec {
     int width = 8;
     int readMode = kReadIncrement;
     int readCode = -1;
+    bool modeLast = false;           // socket, read code, then register 5
+    std::optional<AddrRange> range;  // another range than ChipStart..ChipEnd
     bool bank2 = true;
     std::uint32_t block = 0;
     std::function<void(std::uint32_t address)> atBlock;
@@ -65,6 +71,7 @@ int FrameRead(const JedecLatch& bus, const FrameReadSpec& spec, int type);
 // decides what a blank cell needs. -1 from the routine stops the walk.
 struct FrameProgramSpec {
     int width = 8;
+    std::optional<AddrRange> range;
     bool bank1 = true, bank2 = true;
     std::uint32_t block = 0;
     std::function<void(std::uint32_t address)> atBlock;
@@ -76,6 +83,11 @@ int FrameProgram(const JedecLatch& bus, const FrameProgramSpec& spec, const std:
 // back to restGate. True when every socket read `expect`.
 bool GangReadBack(const JedecLatch& bus, int restGate, const std::function<std::uint16_t()>& read,
                   std::uint16_t expect);
+
+// A JEDEC byte program's data cycles into register 6 under the control
+// value set: AAh, 55h (not in unlock-bypass mode), A0h and the byte. The
+// logic's command-cycle mode puts the command bytes at their addresses.
+void ByteProgramCycles(const JedecLatch& bus, std::uint8_t value, bool bypass);
 
 // A status wait of up to `tries` reads: true as soon as `done` holds.
 bool PollTries(int tries, const std::function<bool()>& done);

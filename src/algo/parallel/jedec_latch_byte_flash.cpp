@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "algo/parallel/bus_register.h"
 #include "algo/parallel/jedec_latch_byte.h"
 #include "algo/parallel/jedec_protect.h"
 #include "buffer/device_buffer.h"
@@ -180,12 +181,7 @@ int PgmFlash8_72() {
         bus.Write(kRegAddr0, static_cast<int>(addr & 0xFF));
         for (int t = 0; t < kProgramTries; ++t) {
             bus.Control(kCtlCommand);
-            if (!bypass) {
-                bus.Write(kRegData, 0xAA);
-                bus.Write(kRegData, 0x55);
-            }
-            bus.Write(kRegData, 0xA0);
-            bus.Write(kRegData, value);
+            ByteProgramCycles(bus, value, bypass);
             if (CurDev.PollMode == kPollModeTimed) {
                 // A fixed write time and no read-back: the verify finds a wrong byte.
                 bus.Control(kCtlRead);

@@ -8,6 +8,8 @@
 #include "algo/parallel/jedec_latch_byte_flash.h"
 #include "algo/parallel/jedec_lockdown_flash.h"
 #include "algo/parallel/jedec_page_flash.h"
+#include "algo/parallel/jedec_register_byte_flash.h"
+#include "algo/parallel/latched_address_flash.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
 
@@ -40,6 +42,10 @@ void RegisterLatchFlashOptions() {
     Add(JedecPageFlashProtRoutines());
     Add(JedecLatchByteFlashProtRoutines());
     Add(JedecLatchA9FlashProtRoutines());
+    Add(JedecRegisterByteFlashProtRoutines());
+    // The lockout form of the latched-address flash.
+    OptActions().routines["RdBootLock49LF00x_94"] = RdBootLock49LF00x_94;
+    OptActions().routines["ActBootLock49LF00x_94"] = ActBootLock49LF00x_94;
     OptActions().SectorAddrTbl = [](int subAlgo) { return latch::SectorProtTbl(subAlgo); };
 }
 

@@ -90,7 +90,30 @@ constexpr JedecLatchPins kTsop48Byte{
 constexpr JedecCodeSet kTsop48ByteSet{"JEDEC flash latch bus, byte mode (48 pins)", kByteControls, &kTsop48Byte,
                                       kByteOptions, 0xAAAA, 0x5555};
 
+// The control values of the bus-register frame's byte flash (280, the 32-pin
+// DIP): 147 power, 211 idle (bus cycles both ways: the protection
+// procedures pulse and verify in it), 221 command writes (a read samples too:
+// the identifier reads after autoselect), 223 status and 219 array reads,
+// 131 the die-id read, 83 the protect pulse, 195 the read after it, 51 the
+// end of an unprotect procedure.
+constexpr JedecControl kFrameControls[] = {
+    {147, L::Float, L::Float, L::Float, L::Float, false, false, false},
+    {211, L::High, L::High, L::High, L::High, true, true, true},
+    {221, L::High, L::High, L::High, L::High, true, true, true},
+    {223, L::High, L::High, L::High, L::High, true, false, true},
+    {219, L::High, L::High, L::High, L::High, true, false, true},
+    {131, L::High, L::High, L::High, L::High, true, false, true},
+    {83, L::Low, L::High, L::Low, L::High, true, false, false},
+    {195, L::High, L::High, L::High, L::High, true, false, true},
+    {51, L::High, L::High, L::High, L::High, true, false, false},
+};
+// Register 9: the family options 1, 2 and 5.
+constexpr std::uint8_t kFrameOptions[] = {1, 2, 5};
+constexpr JedecCodeSet kFrameDip32Set{"JEDEC byte flash bus-register set (32 pins)", kFrameControls, &kDip32,
+                                      kFrameOptions, 0x5555, 0x2AAA};
+
 const JedecCodeSetRegistrar kRegDip32({272, 327}, kDip32Set);
+const JedecCodeSetRegistrar kRegFrameDip32({280}, kFrameDip32Set);
 const JedecCodeSetRegistrar kRegTsop48Byte({320}, kTsop48ByteSet);
 const JedecCodeSetRegistrar kRegTsop40({273}, kTsop40Set);
 const JedecCodeSetRegistrar kRegTsop48({274}, kTsop48Set);

@@ -35,7 +35,26 @@ constexpr std::uint8_t kFlashOptions[] = {1, 6, 11, 13};
 const JedecCodeSet kWordFlash{
     "word-wide JEDEC flash latch bus", kFlashControls, &kLatchTsop48Word, kFlashOptions, 0x5555, 0x2AAA};
 
+// The bus-register frame's word-wide set (281): 147 power, 211 idle, 221
+// command writes (a read samples too: the identifier reads), 223 status,
+// 199 and 219 array reads, 157 the reset pulse. Register 9 takes the die and
+// acceleration options 3, 5, 6 and 7; register 3 selects the die (here the
+// one chip answers while bit 0 is clear).
+constexpr JedecControl kFrameWordControls[] = {
+    {147, L::Float, L::Float, L::Float, L::Float, false, false, false},
+    {211, L::High, L::High, L::High, L::High, true, true, true},
+    {221, L::High, L::High, L::High, L::High, true, true, true},
+    {223, L::High, L::High, L::High, L::High, true, false, true},
+    {199, L::High, L::High, L::High, L::High, true, false, true},
+    {219, L::High, L::High, L::High, L::High, true, false, true},
+    {157, L::High, L::High, L::High, L::Low, true, false, false},
+};
+constexpr std::uint8_t kFrameWordOptions[] = {3, 5, 6, 7};
+const JedecCodeSet kFrameWord{"word-wide JEDEC flash bus-register set", kFrameWordControls, &kLatchTsop48Word,
+                              kFrameWordOptions, 0x5555, 0x2AAA};
+
 const JedecCodeSetRegistrar kRegistrar({46}, kWordFlash);
+const JedecCodeSetRegistrar kRegFrameWord({281}, kFrameWord);
 
 }  // namespace
 }  // namespace fennick::sim
