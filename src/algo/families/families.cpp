@@ -27,6 +27,7 @@
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_byte_flash.h"
+#include "algo/parallel/usb_intel_families.h"
 #include "algo/parallel/jedec_boot16_engine.h"
 #include "algo/parallel/jedec_boot_engine.h"
 #include "algo/parallel/jedec_buffer_engine.h"
@@ -106,6 +107,7 @@ void RegisterFamilies() {
     RegisterClassicConfigProms();
     RegisterUsbNorFamilies();
     RegisterMx29f16Flash();
+    RegisterUsbIntelFamilies();
     RegisterNandFamilies();
     RegisterMcs51Families();
     RegisterPicFamilies();

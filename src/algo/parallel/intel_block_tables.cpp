@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "hw/sector_layout.h"
+
 namespace fennick {
 namespace {
 
@@ -46,6 +48,29 @@ std::optional<std::vector<std::uint32_t>> BootBlockTbl(int row) {
             // Rows 12 to 25 of the sub-algorithm range are not known.
             return std::nullopt;
     }
+}
+
+std::optional<std::vector<std::uint32_t>> Blk26Tbl(int subAlgo) {
+    if (subAlgo < 0 || subAlgo > 11) return std::nullopt;
+    return BootBlockTbl(subAlgo);
+}
+
+std::optional<BlockStartRow> BlockStartTbl(int subAlgo) {
+    const SectorLayout* l = SectorLayoutOf(subAlgo);
+    if (!l) return std::nullopt;
+    BlockStartRow row;
+    std::uint64_t a = 0;
+    for (const SectorRun& r : l->sectors) {
+        if (r.count == 0) break;
+        for (std::uint32_t i = 0; i < r.count; ++i) {
+            row.start.push_back(static_cast<std::uint32_t>(a >> 12));
+            a += r.size;
+        }
+    }
+    if (row.start.empty()) return std::nullopt;
+    row.count = static_cast<int>(row.start.size());
+    row.start.push_back(static_cast<std::uint32_t>(a >> 12));
+    return row;
 }
 
 int IntelBlockLayout::BlockSize() const {

@@ -14,6 +14,19 @@ namespace fennick {
 // The block starts of a row, or none for a row the table does not have.
 std::optional<std::vector<std::uint32_t>> BootBlockTbl(int row);
 
+// The boot-block parts with block protection bits: rows 0 to 11 by
+// sub-algorithm, the same blocks as the rows of BootBlockTbl.
+std::optional<std::vector<std::uint32_t>> Blk26Tbl(int subAlgo);
+
+// The blocks of a part with lockable blocks, by sub-algorithm, taken from the
+// sector layouts: each block's start in units of 4096 cells, then the end.
+struct BlockStartRow {
+    int count = 0;                     // blocks
+    std::vector<std::uint32_t> start;  // count + 1 entries, the last one the end
+};
+// None for a sub-algorithm without a sector layout.
+std::optional<BlockStartRow> BlockStartTbl(int subAlgo);
+
 // A part's blocks from address 0 up, as runs of equal blocks. Every block
 // starts on a multiple of its size.
 struct IntelBlockRun {

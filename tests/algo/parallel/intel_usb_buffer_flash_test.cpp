@@ -1,0 +1,195 @@
+// Write-buffer flash with lock bits on the USB models, against the simulated
+// parts: the round trip, the locks from the dialog's routines (a locked
+// block is cleared before program and erase), the refusals before any
+// supply, and the register steps of one buffer.
+#include "algo/parallel/intel_usb_buffer_flash.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "algo/parallel/bus_steps.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "engine/sequencer.h"
+#include "algo/parallel/intel_usb_bench.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "options/with_programmer.h"
+
+namespace fennick::test {
+namespace {
+
+class IntelUsbBuffer : public IntelUsbBench {
+protected:
+    static int Routine(const char* name) {
+        for (auto& [n, r] : IntelUsbBufferFlashOptionRoutines())
+            if (std::string_view(n) == name) return WithProgrammer(r);
+        return 0;
+    }
+    static void SetMarks(std::initializer_list<std::size_t> groups) {
+        auto m = SectorProtByte.Get();
+        std::fill(m.begin(), m.end(), 0);
+        for (std::size_t g : groups) m[g] = 1;
+    }
+};
+
+// Auto across a block boundary of a used part: both blocks erased, the
+// range programmed through the buffer and verified; the read gives the words
+// back and a stuck bit fails the verify at its address.
+TEST_F(IntelUsbBuffer, RoundTripAcrossABlockBoundary) {
+    Select("TE28F320J3C");
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    Range(0xFFC0, 0x1003F);
+    Buffer16[5] = 0xFFFF;
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    for (std::uint32_t w : {0xFFC0u, 0xFFFFu, 0x10000u, 0x1003Fu}) EXPECT_EQ(ChipWord(w), Pattern(w)) << w;
+    EXPECT_EQ(ChipWord(0xFFC5), 0xFFFF);
+    EXPECT_EQ(ChipWord(0x1FFFF), 0xFFFF) << "the second block was erased";
+    EXPECT_EQ(ChipWord(0x20000), 0x0000) << "the third was not";
+    for (std::uint32_t w = 0; w < 0x80; ++w) Buffer16[w] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer16[0], Pattern(0xFFC0));
+    EXPECT_EQ(Buffer16[0x7F], Pattern(0x1003F));
+    faults->stuckBitAddr = 0x10010;
+    faults->stuckBitMask = 0x01;
+    Buffer16[0x50] = 0xFFFE;
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("10010")) << ui.LogText();
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// The dialog's write locks the marked blocks and its read gives them back;
+// program clears the lock bits first, so a locked block still takes data.
+TEST_F(IntelUsbBuffer, TheDialogsLocksReadBackAndProgramClearsThem) {
+    Select("TE28F320J3C");
+    SetMarks({1, 3, 31});
+    ASSERT_EQ(Routine("PgmSecProtY2_37"), 1) << ui.LogText();
+    SetMarks({});
+    ASSERT_EQ(Routine("RdSecProtY2_37"), 1) << ui.LogText();
+    auto m = SectorProtByte.Get();
+    std::vector<std::uint8_t> want(32, 0);
+    want[1] = want[3] = want[31] = 1;
+    EXPECT_EQ(std::vector<std::uint8_t>(m.begin(), m.begin() + 32), want);
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x10000, 0x1003F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10000), Pattern(0x10000));
+    ASSERT_EQ(Routine("RdSecProtY2_37"), 1) << ui.LogText();
+    EXPECT_EQ(SectorProtByte.Get()[1], 0) << "the locks were cleared";
+
+    // A lock that never finishes fails the dialog's write.
+    SetMarks({2});
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Routine("PgmSecProtY2_37"), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The buffer steps: the logic's buffer command held in register 6, its
+// strobe in register 15 around a wait, the word count, each word high byte
+// first with only the low address register, and D0h.
+TEST_F(IntelUsbBuffer, OneBufferKeepsItsRegisterSteps) {
+    Select("TE28F320J3C");
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    Range(0x100, 0x10F);
+    StepView view;
+    view.writes = {1, 2, 6, 8, 15};
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_TRUE(HasRun(steps, {"r6=232"}));
+    Steps run{"r15=1", "r15=0", "r8=0", "r1=15"};
+    for (int i = 0; i < 16; ++i) {
+        const std::uint16_t w = Pattern(0x100 + static_cast<std::uint32_t>(i));
+        run.push_back("r8=" + std::to_string(i));
+        run.push_back("r2=" + std::to_string(w >> 8));
+        run.push_back("r1=" + std::to_string(w & 0xFF));
+    }
+    run.push_back("r1=208");
+    EXPECT_TRUE(HasRun(steps, run)) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r15=1"), 1);
+}
+
+// Refusals before any supply: an unlisted sub-algorithm (no block size) or
+// package; an erase kind past 1 does nothing (0).
+TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
+    Select("TE28F320J3C");
+    svIdCheck.Set(0);
+    trace->Clear();
+    SubAlgo = 77;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("no block size for sub-algorithm 77")) << ui.LogText();
+    SubAlgo = 160;
+    CurDev.PinStyle = 238;  // DIP32
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("no socket scheme for a 32-pin package")) << ui.LogText();
+    CurDev.PinStyle = 231;
+    SubAlgo1 = 2;
+    EXPECT_EQ(Run(kCmdErase), 0);
+    EXPECT_FALSE(AnySupplySwitchedOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Algorithm 507: the program-option steps decide what a program does. The
+// flash step alone programs and reads back like algorithm 37; with the lock
+// step the marked blocks end locked and a block that will not lock fails
+// the program; the protection-register step writes C0h and each user word.
+TEST_F(IntelUsbBuffer, ProtectionRegisterPartFollowsTheOptionSteps) {
+    Select("TE28F320J3A");
+    svProtOpt507.Set(0x80 | 0x02);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    Range(0x10000, 0x1003F);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x10000), Pattern(0x10000));
+    for (std::uint32_t w = 0; w < 0x40; ++w) Buffer16[w] = 0;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer16[0x3F], Pattern(0x1003F));
+
+    svProtOpt507.Set(0x80 | 0x02 | 0x08);
+    SetMarks({1, 5});
+    Range(0x20000, 0x2003F);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SetMarks({});
+    ASSERT_EQ(Routine("SectorStatus28Fx00pg1Y2"), 1) << ui.LogText();
+    auto m = SectorProtByte.Get();
+    EXPECT_EQ(m[1], 1);
+    EXPECT_EQ(m[5], 1);
+    EXPECT_EQ(m[2], 0);
+
+    // The protection-register words, without the flash.
+    svProtOpt507.Set(0x80 | 0x04);
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(static_cast<std::uint16_t>(0x1111 * (i + 1)));
+    StepView view;
+    view.writes = {1, 2, 8};
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        Run(kCmdProgram);
+        steps = StepsOf(*trace, view);
+    }
+    EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=133", "r2=17", "r1=17"})) << Join(steps);
+    EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=136", "r2=68", "r1=68"})) << Join(steps);
+}
+
+}  // namespace
+}  // namespace fennick::test
