@@ -315,6 +315,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The pin drivers.
     {4, "MX29F1615", 0x200000, true},    // 16-bit page-program flash with a programming supply
     {8, "MX29L8100TC", 0x100000, true},  // page-program flash with sector protection by command
+    // The Intel-command logic of the USB models.
+    {4, "2x28F320C3B", 0x800000, true},  // two-die block-lock flash, a CE# per die
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
