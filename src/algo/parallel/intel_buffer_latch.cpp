@@ -313,12 +313,14 @@ int EraIntel37() {
         Write(kIntelConfirm);
         return WaitIntel37(kChipPolls, 1, true);
     }
-    // From the block that holds the range's first word.
-    for (std::uint32_t a = ChipStart / *block * *block; a <= ChipEnd; a += *block) {
+    // From the block that holds the range's first word; address bit 23 at
+    // that block too, so that a range starting in the upper half erases there.
+    const std::uint32_t first = ChipStart / *block * *block;
+    for (std::uint32_t a = first; a <= ChipEnd; a += *block) {
         if (const int e = CheckEvent(a); e != 1) return e;
         Reg(kRegAddr1, a >> 8);
         Reg(kRegAddr2, a >> 16);
-        if ((a & 0x7FFFFF) == 0) HiAddrIntel37(a);
+        if (a == first || (a & 0x7FFFFF) == 0) HiAddrIntel37(a);
         Write(kIntelEraseSetup);
         Write(kIntelConfirm);
         if (const int r = WaitIntel37(kBufferPolls, 10, false); r != kSuccess) return r;

@@ -228,11 +228,16 @@ private:
     int pin_, rest_;
 };
 
+// The status of record 26: a read in the command mode, then the check of
+// its error bits.
+std::uint16_t RdStatIntel26() { return ReadCell(); }
+int StatusIntel26() { return StatusCheck(); }
+
 int PgmWordIntel26(std::uint32_t addr, std::uint32_t value) {
     Reg(kRegAddr0, addr);
     DataWord(value);
     if (GangWait(kProgramPolls26, kSocketsAll) != kSuccess) return kFailure;
-    return StatusCheck();
+    return StatusIntel26();
 }
 
 // Every lock bit cleared at once: 47h, FFh at address 0, D0h, repeated
@@ -242,7 +247,7 @@ int ClearLocksIntel26() {
     Command(kIntelReadStatus);
     for (int n = 0; n < kLockPolls26; ++n) {
         HwFunc.Delay(10);
-        if (Ready()) break;
+        if (RdStatIntel26() & kIntelReady) break;
     }
     for (int round = 0; round < kLockRounds26; ++round) {
         Command(kClearLocks);
@@ -250,7 +255,7 @@ int ClearLocksIntel26() {
         Command(kIntelConfirm);
         for (int n = 0; n < kLockPolls26; ++n) {
             HwFunc.Delay(10);
-            if (Ready()) break;
+            if (RdStatIntel26() & kIntelReady) break;
         }
         if ((OpState.read_d & (kStatusProgramError | kStatusEraseError)) == 0) return kSuccess;
     }
@@ -426,10 +431,26 @@ void SetupBoot64(int mode) {
     Address(ChipStart);
 }
 
+// The status wait of record 64 over its gang sockets, 100 ms before each
+// read when delayed; image 411 selects its sockets again with 2.
+int WaitBoot64(int count, bool delayed) {
+    const int all = Image411() ? 2 : kSocketsAll;
+    if (!delayed) return GangWait(count, all);
+    return GangWait(count, all, [](int) {
+        HwFunc.DelayMs(100);
+        return kSuccess;
+    });
+}
+
+// The second die from exactly half the size on.
+void DieSwitchBoot64(std::uint32_t a) {
+    if (TwoDies64() && a == DieSize64()) ToDie1();
+}
+
 int PgmWordBoot64(std::uint32_t addr, std::uint32_t value) {
     Reg(kRegAddr0, addr);
     DataWord(value);
-    if (GangWait(kProgramPolls64, Image411() ? 2 : kSocketsAll) != kSuccess) return kFailure;
+    if (WaitBoot64(kProgramPolls64, false) != kSuccess) return kFailure;
     return StatusCheck();
 }
 
@@ -462,13 +483,7 @@ int EraDieBoot64(int die, bool top) {
         Reg(kRegAddr2, start >> 16);
         Command(kIntelEraseSetup);
         Command(kIntelConfirm);
-        if (const int r = GangWait(kEraseSteps64, Image411() ? 2 : kSocketsAll,
-                                   [](int) {
-                                       HwFunc.DelayMs(100);
-                                       return kSuccess;
-                                   });
-            r != kSuccess)
-            return r;
+        if (const int r = WaitBoot64(kEraseSteps64, true); r != kSuccess) return r;
         if (const int r = EraseStatusCheck(); r != kSuccess) {
             OpState.CurAddr = start + static_cast<std::uint32_t>(die) * DieSize64();
             return r;
@@ -477,7 +492,9 @@ int EraDieBoot64(int die, bool top) {
     return kSuccess;
 }
 
-// A SubAlgo outside the list has no layout: refused before any supply.
+// A SubAlgo outside the list has no layout: "Wrong Setting!!!", and the
+// operations that walk the blocks are refused before any supply (reading
+// needs no layout and goes on).
 bool Layout64() {
     if (BlocksBoot64() != 0) return true;
     LogPrintf("Wrong Setting!!!");
@@ -485,7 +502,7 @@ bool Layout64() {
 }
 
 int IdBoot64() {
-    if (!Layout64()) return kFailure;
+    Layout64();
     PowerScope p(PowerDownBoot64);
     SetupBoot64(kReadType);
     DbgPrintf("MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
@@ -493,7 +510,7 @@ int IdBoot64() {
 }
 
 int RdBoot64(int type) {
-    if (!Layout64()) return kFailure;
+    Layout64();
     PowerScope p(PowerDownBoot64);
     SetupBoot64(type);
     Reg(kRegControl, kCtlReadLoop);
@@ -502,8 +519,7 @@ int RdBoot64(int type) {
     HwFunc.DelayMs(1);
     if (TwoDies64() && ChipStart >= DieSize64()) ToDie1();
     return ReadCells(16, false, [] {
-        // The second die from half the size on.
-        if (TwoDies64() && OpState.CurAddr == DieSize64()) ToDie1();
+        DieSwitchBoot64(OpState.CurAddr);
         return ReadLoopCell();
     }, type);
 }
@@ -518,11 +534,10 @@ int PgmBoot64() {
         HwFunc.SelSocket(2);
     else
         HwFunc.SelSocket(kSocketsAll);
-    Reg(kRegControl, kCtlWrite);
     UnlockBoot64();
     if (TwoDies64() && ChipStart >= DieSize64()) ToDie1();
     return ProgramCells(16, true, [](std::uint32_t a) {
-        if (TwoDies64() && a == DieSize64()) ToDie1();
+        DieSwitchBoot64(a);
         return PgmWordBoot64(a, OpState.pgm_d);
     });
 }
@@ -534,7 +549,6 @@ int EraBoot64() {
     HwFunc.VppPin(kVppPin64, 1);
     HwFunc.DelayMs(1);
     HwFunc.SelSocket(kSocketsAll);
-    Reg(kRegControl, kCtlWrite);
     UnlockBoot64();
     if (const int r = EraDieBoot64(0, TopBoot64(0)); r != kSuccess) return r;
     if (!TwoDies64()) return kSuccess;

@@ -223,11 +223,11 @@ int EraVfyIntel19A() {
         HwFunc.Delay(10);
         if (GangVfyIntel19(kErased)) return kSuccess;
         if (ShowWaitTime(EraseCount19 / 10) == kUserBreak) return kUserBreak;
-        if (EraseCount19 > kErasePulses19A) return kFailure;
         CmdIntel19(kErase);
         CmdIntel19(kErase);
         HwFunc.DelayMs(10);
-        ++EraseCount19;
+        // The budget is judged on the count before this pulse.
+        if (EraseCount19++ > kErasePulses19A) return kFailure;
     }
 }
 
@@ -237,18 +237,18 @@ int EraVfyIntel19B() {
     for (;;) {
         if (GangVfyIntel19(kErased)) return kSuccess;
         if (ShowWaitTime(EraseCount19 * 15) == kUserBreak) return kUserBreak;
-        if (EraseCount19 > kErasePulses19B) return kFailure;
         CmdIntel19(kErase);
         CmdIntel19(kErase);
         HwFunc.DelayMs(1000);
         CmdIntel19(kProgramVerify);
         HwFunc.DelayMs(500);
         ReadUnder(k19.read, k19.write);
-        ++EraseCount19;
+        if (EraseCount19++ > kErasePulses19B) return kFailure;
     }
 }
 
-// Every word of the range to 0 (the buffer is not used), then the walk.
+// Every word of the range to 0 (the buffer is not used), then the walk. The
+// walk's own result stands: a confirmed break at a wait gives 3.
 int ZeroThenWalk(const std::function<int(std::uint32_t)>& zero, const std::function<int(std::uint32_t)>& walk) {
     HighAddress high;
     int r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t a) {
@@ -259,11 +259,14 @@ int ZeroThenWalk(const std::function<int(std::uint32_t)>& zero, const std::funct
     LogPrintf(" Program all ok!");
     ResetStatus();
     HighAddress again;
-    return WalkAddresses(DeviceRange(), 1, [&](std::uint32_t a) {
+    int word = kSuccess;
+    r = WalkAddresses(DeviceRange(), 1, [&](std::uint32_t a) {
         again(a);
         Reg(kRegAddr0, a);
-        return walk(a);
+        word = walk(a);
+        return word;
     });
+    return word != kSuccess ? word : r;
 }
 
 int EraIntel19() {
@@ -325,10 +328,11 @@ int PgmWordFlash79(std::uint32_t addr, std::uint32_t value) {
     OpState.pgm_d = value;
     if (SubAlgo != 0) {
         for (int n = 0; n < kTries79Pulse; ++n) {
+            // The pulse lasts from the word's write to C0h, which ends it.
             Write79(kIntelProgram);
             Write79(value);
-            Write79(kProgramVerify);
             HwFunc.Delay(static_cast<std::uint32_t>(pg.Tpwp));
+            Write79(kProgramVerify);
             if (Read79() == value) return kSuccess;
         }
         return kFailure;
@@ -394,11 +398,10 @@ int EraVfyFlash79(int& pulses) {
         Write79(kEraseVerify);
         HwFunc.Delay(6);
         if (Read79() == kErased) return kSuccess;
-        if (pulses >= kErasePulses79) return kFailure;
         Write79(kErase);
         Write79(kErase);
         HwFunc.DelayMs(10);
-        ++pulses;
+        if (++pulses >= kErasePulses79) return kFailure;
     }
 }
 
@@ -472,7 +475,9 @@ void SetupIntel38(int mode) {
 }
 
 // Status until bit 7: the one socket, or every gang socket in turn (the
-// reads count across sockets); all sockets selected again afterwards.
+// reads count across sockets), all sockets selected again when the last is
+// ready. A time-out leaves the socket that is not ready selected, so that the
+// next try writes to it alone.
 int WaitIntel38() {
     int socket = 0;
     if (GangIdx > 0) HwFunc.SelSocket(SocketOnly(socket));
@@ -485,7 +490,6 @@ int WaitIntel38() {
         }
         HwFunc.SelSocket(SocketOnly(++socket));
     }
-    if (GangIdx > 0) HwFunc.SelSocket(kSocketsAll);
     return kFailure;
 }
 
@@ -533,17 +537,17 @@ int PgmIntel38() {
     return ProgramWords(true, [](std::uint32_t a) { return PgmWordIntel38(a, OpState.pgm_d); });
 }
 
-// Each socket in turn until bit 7, up to 30 steps of 100 ms in all.
+// Each socket in turn until bit 7, one read a step of 100 ms, up to 30
+// steps in all.
 int BlockWait38() {
     int socket = 0;
     for (int step = 0; step < kEraseSteps38; ++step) {
         if (ShowWaitTime(step) == kUserBreak) return kUserBreak;
         HwFunc.DelayMs(100);
         HwFunc.SelSocket(SocketOnly(socket));
-        while ((Read38() & kIntelReady) != 0) {
-            if (socket == GangIdx) return kSuccess;
-            HwFunc.SelSocket(SocketOnly(++socket));
-        }
+        if ((Read38() & kIntelReady) == 0) continue;
+        if (socket == GangIdx) return kSuccess;
+        ++socket;
     }
     return kFailure;
 }

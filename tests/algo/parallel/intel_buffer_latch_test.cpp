@@ -78,5 +78,28 @@ TEST_F(IntelBufferLatch, BufferSteps) {
     EXPECT_EQ(Count("vcc+"), 0);
 }
 
+// On a part with address bit 23 in register 10, a block erase that starts in
+// the upper half sets register 10 = 2 before its first block (the set-up
+// leaves 1 there). Against an empty socket, which never reads ready.
+TEST_F(IntelBufferLatch, UpperHalfEraseSetsAddressBit23First) {
+    const DeviceEntry* row = FindDevice("28F128J3");
+    ASSERT_NE(row, nullptr);
+    DeviceEntry d = *row;
+    d.Algo = 37;
+    d.DownNo = 93;
+    d.Models = 0x48;
+    d.Size = 0x1000000;
+    d.Option = 0x100;  // the device flags
+    ASSERT_TRUE(FamilyBench::Use(d, 0, true)) << ui.LogText();
+    view.writes.insert(10);
+    SubAlgo = 0;
+    SubAlgo1 = 0;
+    ChipStart = 0x810000;
+    ChipEnd = 0x81FFFF;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r10=1", "vcc+"}, {"r1=0", "r2=129", "r10=2", "r7=0", "r6=32", "r7=0", "r6=208"}}))
+        << ::testing::PrintToString(steps);
+}
+
 }  // namespace
 }  // namespace fennick::test

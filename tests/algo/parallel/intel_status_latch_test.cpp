@@ -115,6 +115,14 @@ TEST_F(IntelStatusLatch, UnknownRowsAreRefusedUnpowered) {
         }
     }
     EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Wrong Setting!!!"));
+
+    // Reading needs no layout: algorithm 64 says so and reads on.
+    UseEmpty("28F320W30B", 64);
+    SubAlgo = 6;
+    ui.log.clear();
+    EXPECT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Wrong Setting!!!"));
+    EXPECT_EQ(Count("vcc+"), 1);
 }
 
 // Algorithm 26 unlocks each block of its row (60h D0h at the block's

@@ -38,6 +38,7 @@ struct Part {
 };
 constexpr Part kParts[] = {
     {"TMS28F210", 19, 0xFF80, 0xFFFF},
+    {"TMS28F210", 79, 0xFF00, 0xFF7F},  // the 12 V kind of the other logic (SubAlgo 1)
     {"28F800B3-T", 38, 0x1FFC0, 0x2003F},
     {"28F160S5", 89, 0xFFF0, 0x1800F},
     {"LH28F800SU", 28, 0xFFF0, 0x1000F},
@@ -132,7 +133,8 @@ TEST_F(IntelWordLatch, EraseWalkSteps) {
     std::fill(Chip().begin(), Chip().end(), 0x00);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
     EXPECT_EQ(OpState.CurAddr, 0u);
-    EXPECT_EQ(Count("r6=160"), 1002);  // erase verifies: the pulses before the budget ran out, and the last
+    EXPECT_EQ(Count("r6=160"), 1002);  // one erase verify before each pulse
+    EXPECT_EQ(Count("r6=32"), 2 * 1002);  // the pulse whose count before it passed 1000 is still given
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=157"},
                                        {"r3=0", "r6=160", "r7=0", "r3=255", "r3=254", "r4=143", "r6?", "r7?",
                                         "r4=153", "r3=255", "r3=0", "r6=32", "r7=0", "r3=255", "r3=0", "r6=32"}}))
@@ -152,6 +154,27 @@ TEST_F(IntelWordLatch, EraseWalkSteps) {
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 0);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "vcc+"), 0);
     EXPECT_EQ(ChipWord(0), 0x1234);
+
+    // A confirmed break at the walk's first wait ends the erase with 3.
+    SubAlgo = 0;
+    pg.Vpp = 500;
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    EscOnWait esc;
+    EXPECT_EQ(CurAlgoOps.Erase(), kUserBreak);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Algorithm 79's erase walk gives at most 1000 pulses and ends as the
+// thousandth is given, without a verify after it.
+TEST_F(IntelWordLatch, SectorCommandEraseBudget) {
+    Use("TMS28F210", 79);
+    Words(2);
+    pg.Vpp = 500;  // the part does not erase
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_EQ(OpState.CurAddr, 0u);
+    EXPECT_EQ(Count("r6=160"), 1000);
+    EXPECT_EQ(Count("r6=32"), 2 * 1000);
 }
 
 // Algorithm 38 erases the blocks of its list, each 20h D0h at the block's
@@ -175,6 +198,33 @@ TEST_F(IntelWordLatch, BlockListEraseSteps) {
     SubAlgo = 1;
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 0);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "vcc+"), 0);
+}
+
+// With a second gang socket (whose bus floats high and so reads ready): the
+// block erase wait reads one socket a step of 100 ms, socket 1 only in the
+// step after socket 0 was ready. A word whose wait timed out is written again
+// to the socket that did not get ready, alone.
+TEST_F(IntelWordLatch, BlockListGangWaits) {
+    Use("28F800B3-T", 38);
+    GangIdx = 1;
+    view.waitsFrom = 50000;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
+    view.waitsFrom = -1;
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=208", "wait 101000", "r3=254", "r4=127"},
+                                       {"r3=254", "r4=127", "r6?", "r7?", "r4=253", "wait 101000", "r3=253", "r4=127",
+                                        "r6?", "r7?", "r4=253", "r3=0"}}))
+        << ::testing::PrintToString(steps);
+
+    svBlankBeforePgm.Set(0);
+    Words(1);
+    SetWord(0, 0x1234);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    GangIdx = 0;
+    EXPECT_EQ(Count("r6=64"), pg.Retry);
+    EXPECT_EQ(Count("r3=0"), 1);  // all sockets only before the first word
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=127", "r6?", "r7?", "r4=253", "r7=0", "r6=64", "r7=18", "r6=52", "r3=254"}}))
+        << ::testing::PrintToString(steps);
 }
 
 // Algorithm 89 writes every word, FFFFh too, each 40h and the word (the low
@@ -273,6 +323,12 @@ TEST_F(IntelWordLatch, SectorCommandSteps) {
                                        {"vpp5-", "r4=147", "r3=255", "vcc-"}}))
         << ::testing::PrintToString(steps);
     EXPECT_EQ(Count("r6=64"), 25);
+
+    // The pulse time runs between the word and C0h, which ends the pulse.
+    view.waitsFrom = 1;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=2", "r7=1", "wait 20", "r6=192", "r7=0", "r4=147", "r6?"}}))
+        << ::testing::PrintToString(steps);
 }
 
 }  // namespace
