@@ -91,6 +91,14 @@ int Resolve37() {
     return 1;
 }
 
+// A program by write buffers needs the buffer's size: none refuses before
+// any supply is on (-1).
+int BufferPageOk() {
+    if (pg.Page > 0) return 1;
+    LogPrintf("-%s: no write-buffer size", CurDevName.c_str());
+    return -1;
+}
+
 void Setup37(int type) {
     OpState.Page = static_cast<std::uint32_t>(pg.Page);
     SchNo = s37.scheme;
@@ -260,6 +268,7 @@ int Rd37(int type) {
 
 int Pgm37() {
     if (const int r = Resolve37(); r != 1) return r;
+    if (BufferPageOk() != 1) return -1;
     PowerScope power(PowerOffPar);
     Setup37(kOpProgram);
     IntelVppScope vpp;
@@ -541,6 +550,7 @@ int Rd28Fx00pg1Y2(int type) {
 int Pgm507() {
     if (const int r = Resolve507(); r != 1) return r;
     const std::uint8_t opt = Opt507();
+    if ((opt & kOptFlash) && BufferPageOk() != 1) return -1;
     int result = 1;
     {
         PowerScope power(PowerOffPar);

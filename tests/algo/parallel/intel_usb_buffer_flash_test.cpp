@@ -124,7 +124,7 @@ TEST_F(IntelUsbBuffer, OneBufferKeepsItsRegisterSteps) {
 }
 
 // Refusals before any supply: an unlisted sub-algorithm (no block size) or
-// package; an erase kind past 1 does nothing (0).
+// package, or no write-buffer size; an erase kind past 1 does nothing (0).
 TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
     Select("TE28F320J3C");
     svIdCheck.Set(0);
@@ -139,6 +139,12 @@ TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
     CurDev.PinStyle = 231;
     SubAlgo1 = 2;
     EXPECT_EQ(Run(kCmdErase), 0);
+    SubAlgo1 = 0;
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    pg.Page = 0;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("no write-buffer size")) << ui.LogText();
     EXPECT_FALSE(AnySupplySwitchedOn());
 }
 
