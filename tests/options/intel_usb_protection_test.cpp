@@ -81,5 +81,24 @@ TEST_F(IntelUsbProtection, TheBlockListOpensOnThePartsBlocks) {
     Shot(d, "intel_usb_sector_protection");
 }
 
+// The block-lock list of the boot-block parts: the blocks of the part's row,
+// the eight 4 K parameter blocks first on a bottom part, last on a top part.
+TEST_F(IntelUsbProtection, TheBlockLockListShowsTheRowsBlocks) {
+    CurDevEntry.Algo = CurDev.Algo = 26;
+    struct Case {
+        int subAlgo, rows, at;
+        const char* range;
+    };
+    for (const Case& c : {Case{10, 135, 8, "008000h-00FFFFh"}, Case{11, 135, 134, "3FF000h-3FFFFFh"},
+                          Case{24, 64, 1, "010000h-01FFFFh"}}) {
+        SCOPED_TRACE(c.subAlgo);
+        SubAlgo = c.subAlgo;
+        SecProtDialog d(true);
+        ASSERT_EQ(d.List()->topLevelItemCount(), c.rows);
+        EXPECT_EQ(d.List()->topLevelItem(c.at)->text(1), c.range);
+        if (c.subAlgo == 10) Shot(d, "intel_usb_block_lock");
+    }
+}
+
 }  // namespace
 }  // namespace fennick

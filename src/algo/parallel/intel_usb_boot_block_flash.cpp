@@ -47,9 +47,9 @@ constexpr std::uint32_t kVpp5Adapters[] = {54, 69, 76, 77, 78, 79, 104, 124, 125
 
 struct State26 {
     std::vector<std::uint32_t> blocks;
-    int vpp = 13;
-    int resetPin = 0;
-    bool resetHv = false;
+    int vpp = 13;         // the socket pin of VPP
+    int ResetPin26 = 0;   // RESET#, raised with VPP when ResetHv26
+    bool ResetHv26 = false;
     int scheme = 0;
 };
 State26 s26;
@@ -93,17 +93,17 @@ int Resolve26() {
     for (std::uint32_t a : kVpp5Adapters)
         if (a == CurDev.AdtNo) vpp5 = true;
     s26.vpp = vpp5 ? 5 : PinCount() == 40 ? 15 : PinCount() == 44 ? 3 : 13;
-    s26.resetHv = SubAlgo1 == 2 && PinCount() == 44;
-    if (s26.resetHv) {
+    s26.ResetHv26 = SubAlgo1 == 2 && PinCount() == 44;
+    if (s26.ResetHv26) {
         s26.vpp = 3;
-        s26.resetPin = kResetPin44;
+        s26.ResetPin26 = kResetPin44;
     }
     return 1;
 }
 
 // The set-up of every entry (ResetVHH): mode 1 for program and erase.
 void ResetVHH(int mode) {
-    DbgPrintf("ResetVHH: %d, VPP: %d, RESET: %d", s26.resetHv ? 1 : 0, s26.vpp, s26.resetPin);
+    DbgPrintf("ResetVHH: %d, VPP: %d, RESET: %d", s26.ResetHv26 ? 1 : 0, s26.vpp, s26.ResetPin26);
     DbgPrintf("SubAlgo:%d", SubAlgo);
     SchNo = s26.scheme;
     HwFunc.WrReg(reg::kScheme, SchNo);
@@ -130,10 +130,10 @@ class Hv26 {
 public:
     Hv26() {
         VppPinSwitch(s26.vpp, 1, pg.Vpp / 10);
-        if (s26.resetHv) VppPinSwitch(s26.resetPin, 1, pg.Vpp / 10);
+        if (s26.ResetHv26) VppPinSwitch(s26.ResetPin26, 1, pg.Vpp / 10);
     }
     ~Hv26() {
-        if (s26.resetHv) VppPinSwitch(s26.resetPin, 0, kPinOffLevel);
+        if (s26.ResetHv26) VppPinSwitch(s26.ResetPin26, 0, kPinOffLevel);
         VppPinSwitch(s26.vpp, 0, kPinOffLevel);
         HwFunc.DelayMs(10);
     }
@@ -176,7 +176,14 @@ int Pgm26() {
     Hv26 hv;
     HwFunc.DelayMs(100);
     if (SubAlgo1 == 1) UnlockBlocks26();
-    int r = ByteWide() ? PgmLoopByte(PgmCell26) : PgmLoopWordAll(PgmCell26);
+    int r;
+    if (ByteWide()) {
+        OpState.blankchar = 0xFF;
+        r = PgmLoopByte(PgmCell26);
+    } else {
+        OpState.blankcharxx = 0xFFFF;
+        r = PgmLoopWordAll(PgmCell26);
+    }
     if (r == 1) r = FinalPollingCheck(ChipEnd);
     return r;
 }

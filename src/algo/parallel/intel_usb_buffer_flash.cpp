@@ -1,6 +1,7 @@
 #include "algo/parallel/intel_usb_buffer_flash.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "algo/parallel/intel_block_tables.h"
@@ -46,7 +47,7 @@ constexpr BlockRow kBlockSizes[] = {{0, 0x10000}, {1, 0x8000}, {76, 0x200000}, {
                                     {160, 0x10000}};
 
 struct State37 {
-    std::uint32_t blockSize = 0;
+    std::uint32_t BlockSize37 = 0;  // addresses a block, for erase and the lock checks
     bool unlockByTable = false, longPoke = false;
     int scheme = 0;
 };
@@ -84,10 +85,18 @@ int Resolve37() {
     }
     s37.scheme = SchemeOf();
     if (s37.scheme < 0) return -1;
-    s37.blockSize = *size;
+    s37.BlockSize37 = *size;
     s37.unlockByTable = (CurDev.DevFlags & kFlagUnlockByTable) != 0;
     s37.longPoke = (CurDev.DevFlags & kFlagLongPoke) != 0;
     return 1;
+}
+
+// A program by write buffers needs the buffer's size: none refuses before
+// any supply is on (-1).
+int BufferPageOk() {
+    if (pg.Page > 0) return 1;
+    LogPrintf("-%s: no write-buffer size", CurDevName.c_str());
+    return -1;
 }
 
 void Setup37(int type) {
@@ -156,7 +165,7 @@ int UnlockByTable37() {
 }
 
 int ClearLocksIfAny37() {
-    for (std::uint64_t a = 0; a < CurDev.Size; a += s37.blockSize)
+    for (std::uint64_t a = 0; a < CurDev.Size; a += s37.BlockSize37)
         if (RdIdAt37(static_cast<std::uint32_t>(a)) & 1)
             if (ClearLocks37() != 1) return -1;
     return 1;
@@ -259,6 +268,7 @@ int Rd37(int type) {
 
 int Pgm37() {
     if (const int r = Resolve37(); r != 1) return r;
+    if (BufferPageOk() != 1) return -1;
     PowerScope power(PowerOffPar);
     Setup37(kOpProgram);
     IntelVppScope vpp;
@@ -274,7 +284,7 @@ int Pgm37() {
 }
 
 int Era37() {
-    if (SubAlgo1 > 1) {
+    if (SubAlgo1 != 0 && SubAlgo1 != 1) {
         LogPrintf("-%s: no erase for sub-algorithm %d", CurDevName.c_str(), SubAlgo1);
         return 0;
     }
@@ -294,7 +304,7 @@ int Era37() {
     }
     // From the block that holds the range's first address, so that a range
     // that starts inside a block still erases every block it touches.
-    for (std::uint64_t a = ChipStart - ChipStart % s37.blockSize; a <= ChipEnd; a += s37.blockSize) {
+    for (std::uint64_t a = ChipStart - ChipStart % s37.BlockSize37; a <= ChipEnd; a += s37.BlockSize37) {
         if (const int r = EraBlock(static_cast<std::uint32_t>(a)); r != 1) return r;
     }
     return 1;
@@ -337,19 +347,13 @@ int SecProtRd37() {
     return 1;
 }
 
-// Every lock cleared, then the marked groups locked. A clear or a lock that
-// never finishes fails the write.
-int SecProtWr37() {
-    SectorTables tables;
-    if (const int r = DialogSetUp37(tables); r != 1) return r;
-    const auto marks = SectorProtByte.Get();
-    PowerScope power(PowerOffPar);
-    Setup37(kOpProgram);
-    IntelVppScope vpp;
-    vpp.On();
+int ClearAllLocks37() {
     WrAddr16Data8(0, kIntelLockSetup);
     WrAddr16Data8(0, kIntelUnlock);
-    if (WaitSr37(kLockWaitReads) != 1) return -1;
+    return WaitSr37(kLockWaitReads);
+}
+
+int ProtectSelected37(const SectorTables& tables, std::span<const std::uint8_t> marks) {
     for (std::size_t i = 0; i + 1 < tables.groups.size(); ++i) {
         if (!marks[i]) continue;
         const std::uint32_t a = tables.groups[i];
@@ -360,6 +364,20 @@ int SecProtWr37() {
         if (WaitSr37(kLockWaitReads) != 1) return -1;
     }
     return 1;
+}
+
+// Every lock cleared, then the marked groups locked. A clear or a lock that
+// never finishes fails the write.
+int SecProtWr37() {
+    SectorTables tables;
+    if (const int r = DialogSetUp37(tables); r != 1) return r;
+    const auto marks = SectorProtByte.Get();
+    PowerScope power(PowerOffPar);
+    Setup37(kOpProgram);
+    IntelVppScope vpp;
+    vpp.On();
+    if (ClearAllLocks37() != 1) return -1;
+    return ProtectSelected37(tables, marks);
 }
 
 int Option37() { return ShowDevOptionOf(kAlgoIntelUsbBufferFlash); }
@@ -409,6 +427,12 @@ void Setup507(int mode) {
     UsbPokeXdata(kWaveformPoll, 60);
 }
 
+// The helpers of the protection-register parts are those of the plain
+// buffered parts.
+void ReadArray507() { ReadArray37(); }
+std::uint16_t RdIdAt507(std::uint32_t a) { return RdIdAt37(a); }
+int WaitSr507(int n) { return WaitSr37(n); }
+
 int Unprotect507() {
     DbgPrintf("Unprotect()");
     return ClearLocks37();
@@ -416,7 +440,7 @@ int Unprotect507() {
 
 int UnlockIfLocked507() {
     for (std::size_t i = 0; i < Groups507(); ++i) {
-        const std::uint16_t st = RdIdAt37(s507.tables.groups[i]);
+        const std::uint16_t st = RdIdAt507(s507.tables.groups[i]);
         if (st & 1) {
             DbgPrintf("Device Locked! Addr:%X read_d", s507.tables.groups[i], st);
             return Unprotect507();
@@ -436,33 +460,33 @@ int SectorProtect28Fx00pg1Y2() {
     IntelVppScope vpp;
     vpp.On();
     for (std::size_t i = 0; i < Groups507(); ++i) {
-        if ((RdIdAt37(s507.tables.groups[i]) & 0xFF) == 1 && !marks[i]) {
+        if ((RdIdAt507(s507.tables.groups[i]) & 0xFF) == 1 && !marks[i]) {
             const int r = Unprotect507();
             if (r == 1) break;
-            ReadArray37();
+            ReadArray507();
             return r;
         }
     }
     int result = 1;
     for (std::size_t i = 0; i < Groups507() && result == 1; ++i) {
         const std::uint32_t start = s507.tables.groups[i];
-        ReadArray37();
-        if ((RdIdAt37(start) & 0xFF) == 0 && marks[i]) {
+        ReadArray507();
+        if ((RdIdAt507(start) & 0xFF) == 0 && marks[i]) {
             DbgPrintf("protect Block No. %d", static_cast<int>(i));
-            ReadArray37();
+            ReadArray507();
             SetAddr32(start);
             WrAddr16Data8(0, kIntelLockSetup);
             WrAddr16Data8(0, kIntelLockBlock);
-            if (WaitSr37(kLockOneReads) != 1) {
+            if (WaitSr507(kLockOneReads) != 1) {
                 result = -1;
                 break;
             }
         }
-        ReadArray37();
-        const int st = RdIdAt37(start) & 0xFF;
+        ReadArray507();
+        const int st = RdIdAt507(start) & 0xFF;
         if ((!marks[i] && st == 1) || (marks[i] && st == 0)) result = -1;
     }
-    ReadArray37();
+    ReadArray507();
     return result;
 }
 
@@ -473,11 +497,11 @@ int SectorStatus28Fx00pg1Y2() {
     PowerScope power(PowerOffPar);
     Setup507(kOpRead);
     for (std::size_t i = 0; i < Groups507(); ++i) {
-        const int st = RdIdAt37(s507.tables.groups[i]) & 0xFF;
+        const int st = RdIdAt507(s507.tables.groups[i]) & 0xFF;
         DbgPrintf("SectorStatus28Fx00pg1Y2() %d, %02X", static_cast<int>(i), st);
         marks[i] = st != 0 ? 1 : 0;
     }
-    RdIdAt37(0);
+    RdIdAt507(0);
     for (int w : {0, 1, 2}) DbgPrintf(("0x0" + std::to_string(w) + ":%04X").c_str(), UsbRbWord(w));
     for (int w = 0x80; w <= 0x88; ++w) DbgPrintf("0x%02X:%04X", w, UsbRbWord(w));
     for (int i = 0; i < 4; ++i)
@@ -489,7 +513,7 @@ int Id507() {
     if (const int r = Resolve507(); r != 1) return r;
     PowerScope power(PowerOffPar);
     Setup507(kOpRead);
-    RdIdAt37(0);
+    RdIdAt507(0);
     IdRd = UsbRbWord(0);
     IdRd2 = UsbRbWord(1);
     for (int i : {0, 1, 2, 128, 129, 130, 131, 132, 133, 134, 135, 136})
@@ -508,8 +532,9 @@ int Rd28Fx00pg1Y2(int type) {
     if (opt & kOptFlash) {
         if (const int r = RdLoopRom16All(type); r != 1) return r;
     }
+    FailRptOff = 1;
     if (opt & kOptProtReg) {
-        RdIdAt37(0);
+        RdIdAt507(0);
         for (int i = 0; i < 4; ++i) {
             const std::uint16_t v = UsbRbWord(static_cast<int>(kProtRegFirst) + i);
             std::uint16_t stored = svOtpBlockAddr[static_cast<std::uint32_t>(i)].Get();
@@ -525,12 +550,13 @@ int Rd28Fx00pg1Y2(int type) {
 int Pgm507() {
     if (const int r = Resolve507(); r != 1) return r;
     const std::uint8_t opt = Opt507();
+    if ((opt & kOptFlash) && BufferPageOk() != 1) return -1;
     int result = 1;
     {
         PowerScope power(PowerOffPar);
         Setup507(kOpProgram);
         IntelVppScope vpp;
-    vpp.On();
+        vpp.On();
         HwFunc.WrReg(kRegBufferCmd, kIntelWriteBuffer);
         // A lock that does not clear fails the program.
         if ((opt & kOptUnprotectAll) && UnlockIfLocked507() != 1) return -1;
@@ -541,6 +567,8 @@ int Pgm507() {
             result = FinalPollingCheck(ChipEnd);
             if (result != 1) return result;
         }
+        // A failure past the flash words has no failing address to name.
+        FailRptOff = 1;
         if (opt & kOptProtReg)
             for (int i = 0; i < 4; ++i) {
                 WrAddr32Data16(0, kProtRegProgram);

@@ -34,9 +34,13 @@ constexpr int kEraseReads = 600;
 struct State64 {
     IntelBlockLayout layout;
     bool f200 = false, f300 = false, f400 = false, f500 = false, f800 = false;
-    int blockIdx = 0;
+    int BlockIdx64 = 0;  // the next block to program, from the set-up on
 };
 State64 s64;
+
+int BlockCount64() { return s64.layout.BlockSize(); }
+// Words of block i.
+std::uint32_t BlockSizeAt64(int i) { return s64.layout.Size(i); }
 
 bool NameBegins(const char* prefix) { return CurDevName.rfind(prefix, 0) == 0; }
 
@@ -65,7 +69,7 @@ bool In(std::uint32_t v, std::initializer_list<std::uint32_t> set) {
 }
 
 void Setup64(int mode) {
-    s64.blockIdx = 0;
+    s64.BlockIdx64 = 0;
     int vccp = mode == kOpProgram ? pg.Vccp / 10 : IntelReadVcc();
     if (pg.Vccp == 180) {
         vccp = 25;
@@ -108,7 +112,7 @@ void Setup64(int mode) {
     if (CurDev.AdtNo == 515) SchNo = 3;
     HwFunc.WrReg(reg::kScheme, SchNo);
     DbgPrintf("SchNo:%d", SchNo);
-    DbgPrintf("BlockSize:%d", s64.layout.BlockSize());
+    DbgPrintf("BlockSize:%d", BlockCount64());
     PowerOnPar();
     HwFunc.WrReg(reg::kSetup, kSetupParallel);
     if (pg.Vccp / 10 == 18) {
@@ -127,28 +131,29 @@ void Setup64(int mode) {
     if (NameBegins("PC28F512P30TF")) UsbPokeXdata(kWaveformPoll, 50);
 }
 
-// A 16-bit write at an address, through the high-address latch on the part
-// whose address runs past the registers (sub-algorithm 103).
-void WrWord64(std::uint32_t a, std::uint16_t v) {
+// A two-cycle command at a block, through the high-address latch (set once)
+// on the part whose address runs past the registers (sub-algorithm 103).
+void WrCmd64(std::uint32_t a, std::uint16_t first, std::uint16_t second) {
     if (SubAlgo == kSubAlgoHigh) {
         SetHiAddrLatch(a);
-        WrAddr16Data16(a, v);
+        WrAddr16Data16(a, first);
+        WrAddr16Data16(a, second);
     } else {
-        WrAddr32Data16(a, v);
+        WrAddr32Data16(a, first);
+        WrAddr32Data16(a, second);
     }
 }
 
 int UnlockAll64() {
     std::uint32_t a = 0;
-    for (int i = 0; i < s64.layout.BlockSize(); ++i) {
-        WrWord64(a, kIntelLockSetup);
-        WrWord64(a, kIntelUnlock);
+    for (int i = 0; i < BlockCount64(); ++i) {
+        WrCmd64(a, kIntelLockSetup, kIntelUnlock);
         PulseC4(10000);
         if (USB_PollingErrCheck() == -1) {
             LogPrintf("Unlock Polling FAIL!!!");
             return -1;
         }
-        a += s64.layout.Size(i);
+        a += BlockSizeAt64(i);
     }
     if (SubAlgo != kSubAlgoHigh) SetAddr32(ChipStart);
     return 1;
@@ -164,7 +169,7 @@ void PgmWords64(std::uint32_t a, int words) {
 // Enhanced factory programming of one block: the program pass, a write past
 // the block, the verify pass with the same words, a second write past it.
 int EfpBlock64() {
-    ++s64.blockIdx;
+    ++s64.BlockIdx64;
     if (IsBufBlankChunk16()) return 1;
     const std::uint32_t a = OpState.CurAddr;
     const int words = CurPageCells();
@@ -184,7 +189,7 @@ int EfpBlock64() {
 
 // Buffered enhanced factory programming of one block in buffers of n words.
 int BefpBlock(int n, bool high) {
-    const bool first = s64.blockIdx++ == 0;
+    const bool first = s64.BlockIdx64++ == 0;
     const std::uint32_t a = OpState.CurAddr;
     const int words = CurPageCells();
     if (high) {
@@ -273,14 +278,13 @@ int Era64() {
     vpp.On();
     if (UnlockAll64() != 1) return -1;
     std::uint64_t a = 0;
-    for (int i = 0; i < s64.layout.BlockSize() && a <= ChipEnd; ++i) {
+    for (int i = 0; i < BlockCount64() && a <= ChipEnd; ++i) {
         const auto at = static_cast<std::uint32_t>(a);
         OpState.CurAddr = at;
         if (const int r = CheckEvent(at); r != 1) return r;
-        WrWord64(at, kIntelEraseSetup);
-        WrWord64(at, kIntelConfirm);
+        WrCmd64(at, kIntelEraseSetup, kIntelConfirm);
         if (WaitSr64() != 1) return -1;
-        a += s64.layout.Size(i);
+        a += BlockSizeAt64(i);
     }
     return 1;
 }

@@ -153,11 +153,13 @@ void Setup524(int mode) {
 }
 
 
+// The identifier at address 0; the two-die part selects its lower die and
+// sets the read mode here, the single part reads in the set-up's mode.
 int ReadIdTo(int ce) {
     if (ce) HwFunc.WrReg(reg::kCtl3, ce);
     WrAddr16Data8(0, kIntelReadId);
     SetAddr32(0);
-    HwFunc.WrReg(reg::kCtl4, kCtl4Read);
+    if (ce) HwFunc.WrReg(reg::kCtl4, kCtl4Read);
     if (USB_RdRom(512) != 1) return -1;
     IdRd = UsbRbWord(0) & 0xFF;
     IdRd2 = UsbRbWord(1) & 0xFF;
@@ -297,11 +299,13 @@ int Era520() {
     });
 }
 
+int WaitEra524(std::uint32_t at) { return WaitEra52x(at, "Addr:%X i:%d Erase1 Polling:%x ", nullptr, false); }
+
 int Era524() {
     return EraWalk64K(Setup524, [](std::uint32_t at) {
         WrAddr16Data8(at, kIntelEraseSetup);
         WrAddr16Data8(at, kIntelConfirm);
-        return WaitEra52x(at, "Addr:%X i:%d Erase1 Polling:%x ", nullptr, false);
+        return WaitEra524(at);
     });
 }
 

@@ -113,8 +113,8 @@ std::optional<int> Scheme21() {
 }
 
 struct State21 {
-    HvPins hv{};
-    bool noHv2 = false;
+    int Hv1Pin21 = 0, Hv2Pin21 = 0;  // VPP and the second high-voltage pin
+    bool NoHv2Pin21 = false;         // SubAlgo1 bit 1: the second pin stays low
     int scheme = 0;
 };
 State21 s21;
@@ -129,8 +129,10 @@ int Resolve21() {
         return -1;
     }
     s21.scheme = *scheme;
-    s21.hv = HvPinsOf(CurDev.AdtNo);
-    s21.noHv2 = (SubAlgo1 & 2) != 0;
+    const HvPins hv = HvPinsOf(CurDev.AdtNo);
+    s21.Hv1Pin21 = hv.hv1;
+    s21.Hv2Pin21 = hv.hv2;
+    s21.NoHv2Pin21 = (SubAlgo1 & 2) != 0;
     return 1;
 }
 
@@ -149,19 +151,19 @@ void Setup28F21(int mode) {
 // second pin first when it goes off).
 class HvPins21 {
 public:
-    explicit HvPins21(bool both) : both_(both && !s21.noHv2) {}
+    explicit HvPins21(bool both) : both_(both && !s21.NoHv2Pin21) {}
     ~HvPins21() { Off(); }
     HvPins21(const HvPins21&) = delete;
     HvPins21& operator=(const HvPins21&) = delete;
     void On() {
-        VppPinSwitch(s21.hv.hv1, 1, pg.Vpp / 10);
-        if (both_) VppPinSwitch(s21.hv.hv2, 1, pg.Vpp / 10);
+        VppPinSwitch(s21.Hv1Pin21, 1, pg.Vpp / 10);
+        if (both_) VppPinSwitch(s21.Hv2Pin21, 1, pg.Vpp / 10);
         on_ = true;
     }
     void Off() {
         if (!on_) return;
-        if (both_) VppPinSwitch(s21.hv.hv2, 0, kPinOffLevel);
-        VppPinSwitch(s21.hv.hv1, 0, kPinOffLevel);
+        if (both_) VppPinSwitch(s21.Hv2Pin21, 0, kPinOffLevel);
+        VppPinSwitch(s21.Hv1Pin21, 0, kPinOffLevel);
         on_ = false;
     }
 
@@ -300,14 +302,14 @@ enum class Chunk2 { QuickPulse, Polled, Pulsed };
 
 struct State2 {
     Chunk2 chunk = Chunk2::Pulsed;
-    bool zeroMode = false;
+    bool ZeroMode2 = false;  // every byte of a chunk is programmed to 0
     int retry = 0;
 };
 State2 s2;
 
 void Setup28F2(int mode) {
     OpState.Page = kPage2;
-    s2.zeroMode = false;
+    s2.ZeroMode2 = false;
     s2.chunk = SubAlgo == 0 || SubAlgo == 4 ? Chunk2::QuickPulse : SubAlgo == 3 ? Chunk2::Polled : Chunk2::Pulsed;
     s2.retry = pg.Retry;
     OpState.VCCP = mode == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
@@ -372,13 +374,13 @@ void QueueSample() {
     HwFunc.WrReg(reg::kCtl4, kCtl4Write);
 }
 
-std::uint8_t ChunkByte(int k) { return s2.zeroMode ? 0 : static_cast<std::uint8_t>(PageCell(8, k)); }
+std::uint8_t ChunkByte(int k) { return s2.ZeroMode2 ? 0 : static_cast<std::uint8_t>(PageCell(8, k)); }
 
 // Quick-pulse programming: every byte of the chunk pulsed and verified in one
 // batch a pass; only the bytes that did not verify are pulsed again.
 int QpPgm2() {
     const int cells = CurPageCells();
-    if (!s2.zeroMode && IsBufBlankChunk8()) return 1;
+    if (!s2.ZeroMode2 && IsBufBlankChunk8()) return 1;
     ReserveCmpBuf(static_cast<std::size_t>(cells));
     std::fill_n(CmpBuf.begin(), cells, std::uint8_t{1});
     const std::uint32_t base = OpState.CurAddr;
@@ -480,10 +482,10 @@ int VerifyErased2(std::uint32_t addr, std::uint32_t n, bool& blank) {
 int QuickEra2() {
     int budget = kQuickPulsesNoZero;
     if (SubAlgo == 0) {
-        s2.zeroMode = true;
+        s2.ZeroMode2 = true;
         SetAddr32(ChipStart);
         const int r = PgmLoopChunk(PgmChunk2);
-        s2.zeroMode = false;
+        s2.ZeroMode2 = false;
         if (r != 1) return r == 3 ? 3 : -1;
         ResetStatus();
         budget = kQuickPulses;

@@ -1,5 +1,8 @@
 // The block-lock routines of the Intel-command flash families behind the
-// sector-protection dialog's buttons.
+// sector-protection dialog's buttons, and the blocks of its block-lock list.
+#include <vector>
+
+#include "algo/parallel/intel_block_tables.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
 #include "algo/parallel/intel_usb_boot_block_flash.h"
@@ -9,8 +12,27 @@
 #include "options/option_actions.h"
 
 namespace fennick {
+namespace {
+
+// The blocks of the block-lock list in units of 4 K, each boundary and the
+// end: the parameter-block rows of the boot-block parts, and 64 blocks of
+// 64 K; nothing for the other rows.
+std::vector<std::uint32_t> BlockAddrTblM28W(int subAlgo) {
+    constexpr std::uint32_t kEnd = 0x400;
+    std::vector<std::uint32_t> bounds;
+    if (subAlgo == 10 || subAlgo == 11) {
+        if (const auto starts = Blk26Tbl(subAlgo)) bounds = *starts;
+    } else if (subAlgo == 24) {
+        for (std::uint32_t b = 0; b < kEnd; b += 0x10) bounds.push_back(b);
+    }
+    if (!bounds.empty()) bounds.push_back(kEnd);
+    return bounds;
+}
+
+}  // namespace
 
 void RegisterIntelFlashOptions() {
+    OptActions().BlockAddrTblM28W = BlockAddrTblM28W;
     for (auto& [name, routine] : IntelBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : IntelBootBlockOptionRoutines()) OptActions().routines[name] = routine;
     // A name that both the bus-engine and the register families answer runs

@@ -124,7 +124,7 @@ TEST_F(IntelUsbBuffer, OneBufferKeepsItsRegisterSteps) {
 }
 
 // Refusals before any supply: an unlisted sub-algorithm (no block size) or
-// package; an erase kind past 1 does nothing (0).
+// package, or no write-buffer size; an erase kind past 1 does nothing (0).
 TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
     Select("TE28F320J3C");
     svIdCheck.Set(0);
@@ -139,6 +139,12 @@ TEST_F(IntelUsbBuffer, UnlistedVariantsTouchNothing) {
     CurDev.PinStyle = 231;
     SubAlgo1 = 2;
     EXPECT_EQ(Run(kCmdErase), 0);
+    SubAlgo1 = 0;
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    pg.Page = 0;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("no write-buffer size")) << ui.LogText();
     EXPECT_FALSE(AnySupplySwitchedOn());
 }
 
@@ -189,6 +195,28 @@ TEST_F(IntelUsbBuffer, ProtectionRegisterPartFollowsTheOptionSteps) {
     }
     EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=133", "r2=17", "r1=17"})) << Join(steps);
     EXPECT_TRUE(HasRun(steps, {"r8=0", "r2=0", "r1=192", "r8=136", "r2=68", "r1=68"})) << Join(steps);
+}
+
+// Once the flash words are through, a protection word that does not verify
+// fails the verify without a failing address; a flash word still names it.
+TEST_F(IntelUsbBuffer, AProtectionWordFailsWithoutAFailingAddress) {
+    Select("TE28F320J3A");
+    svProtOpt507.Set(0x80 | 0x02 | 0x04);
+    // The simulated part's user words stay blank.
+    for (std::uint32_t i = 0; i < 4; ++i) svOtpBlockAddr[i].Set(0xFFFF);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    Range(0x10000, 0x1003F);
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    svOtpBlockAddr[2].Set(0x4321);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_EQ(FailRptOff, 1);
+    svOtpBlockAddr[2].Set(0xFFFF);
+    faults->stuckBitAddr = 0x10010;
+    faults->stuckBitMask = 0x01;
+    Buffer16[0x10] = 0xFFFE;
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_EQ(FailRptOff, 0);
+    EXPECT_TRUE(ui.LogHas("10010")) << ui.LogText();
 }
 
 }  // namespace

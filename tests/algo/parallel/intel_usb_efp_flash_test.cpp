@@ -98,5 +98,26 @@ TEST_F(IntelUsbEfp, ASubAlgorithmWithoutALayoutTouchesNothing) {
     for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1);
 }
 
+// The part past the address registers (sub-algorithm 103) sets the high
+// address latch once for each two-cycle command: 60h/D0h of the unlock and
+// 20h/D0h of the erase follow each other with no latch between.
+TEST_F(IntelUsbEfp, TheHighAddressPartLatchesOncePerCommand) {
+    Select("JS28F640P30B85");
+    svIdCheck.Set(0);
+    SubAlgo = 103;
+    StepView view;
+    view.writes = {1, 14};
+    Steps steps;
+    {
+        StepRecorder rec(*trace);
+        Run(kCmdErase);
+        steps = StepsOf(*trace, view);
+    }
+    const std::string latch = "r14=" + std::to_string(SchNo | 0x40), free = "r14=" + std::to_string(SchNo);
+    EXPECT_TRUE(HasRun(steps, {latch, free, "r1=96", "r1=208"})) << Join(steps);
+    EXPECT_TRUE(HasRun(steps, {latch, free, "r1=32", "r1=208"})) << Join(steps);
+    EXPECT_EQ(FindRun(steps, {"r1=96", latch}), steps.size()) << Join(steps);
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,27 @@ TEST_F(IntelUsbSmall, ThePairKeepsItsSetUpAndCommandCycles) {
     EXPECT_EQ(Run(kCmdProgram), 0);
     EXPECT_EQ(Run(kCmdErase), 0);
     for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1);
+}
+
+// The single part reads its identifier in the set-up's stream mode: the
+// set-up selects the part and sets register 4 to 127, and the read changes
+// neither.
+TEST_F(IntelUsbSmall, TheSinglePartReadsItsIdInTheSetUpMode) {
+    Select("DA28F016SA");
+    Steps steps;
+    const auto saved = HwFunc.WrReg;
+    HwFunc.WrReg = [&](int reg, int value) {
+        if (reg == 1 || reg == 3 || reg == 4) steps.push_back("r" + std::to_string(reg) + "=" + std::to_string(value));
+        saved(reg, value);
+    };
+    const AlgoRecord* r = FindAlgoRecord(AlgoTableId::Usb, kAlgoIntelUsbBlock64K);
+    ASSERT_NE(r, nullptr);
+    InitOpState();
+    const int result = r->ReadId();
+    HwFunc.WrReg = saved;
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(HasRun(steps, {"r3=252", "r4=127", "r1=144"})) << Join(steps);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "r4=111"), 0) << Join(steps);
 }
 
 }  // namespace
