@@ -38,7 +38,7 @@ struct Part {
 };
 constexpr Part kParts[] = {
     {"TMS28F210", 19, 0xFF80, 0xFFFF},
-    {"TMS28F210", 79, 0xFF00, 0xFF7F},  // the 12 V kind of the other logic (SubAlgo 1)
+    {"TMS28F210(SECTOR)", 79, 0xFF00, 0xFF7F},  // the 12 V kind of the other logic (SubAlgo 1)
     {"28F800B3-T", 38, 0x1FFC0, 0x2003F},
     {"28F160S5", 89, 0xFFF0, 0x1800F},
     {"LH28F800SU", 28, 0xFFF0, 0x1000F},
@@ -167,7 +167,7 @@ TEST_F(IntelWordLatch, EraseWalkSteps) {
 // Algorithm 79's erase walk gives at most 1000 pulses and ends as the
 // thousandth is given, without a verify after it.
 TEST_F(IntelWordLatch, SectorCommandEraseBudget) {
-    Use("TMS28F210", 79);
+    Use("TMS28F210(SECTOR)", 79);
     Words(2);
     pg.Vpp = 500;  // the part does not erase
     std::fill(Chip().begin(), Chip().end(), 0x00);
