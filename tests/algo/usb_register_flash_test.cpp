@@ -273,10 +273,20 @@ TEST_F(BootUsb, TheLockoutHoldsUnlessTheOverrideLiftsIt) {
     Use("AT49F002T");
     ASSERT_EQ(Routine("Opt49F0x0ReadBootBlockY2"), 1);
     EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
-    ASSERT_EQ(Traced("ActBootLock49F0x0Y2"), 1);
-    EXPECT_TRUE(HasRun(steps, {"r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=128",
-                               "r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=64"}))
-        << Join(steps);
+    const Steps eraseSetup{"r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=128",
+                           "r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85"};
+    // The Disable button's flag gives 20h, never the lockout.
+    ASSERT_EQ(Traced("ActBootLock49F0x0Y2_1"), 1);
+    Steps disable = eraseSetup;
+    disable.push_back("r1=32");
+    EXPECT_TRUE(HasRun(steps, disable)) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r1=64"), 0) << Join(steps);
+    ASSERT_EQ(Routine("Opt49F0x0ReadBootBlockY2"), 1);
+    EXPECT_FALSE(ui.LogHas("Boot block lockout enabled.")) << ui.LogText();
+    ASSERT_EQ(Traced("ActBootLock49F0x0Y2_0"), 1);
+    Steps lock = eraseSetup;
+    lock.push_back("r1=64");
+    EXPECT_TRUE(HasRun(steps, lock)) << Join(steps);
     ui.log.clear();
     ASSERT_EQ(Traced("Opt49F0x0ReadBootBlockY2"), 1);
     EXPECT_TRUE(HasRun(steps, {"r8=2", "r9=192", "r10=3", "r7=0"})) << "the status of the top boot block";
