@@ -29,7 +29,7 @@ constexpr int kCtlProgram = 63, kCtlRead = 111, kCtlReadSlow = 127;
 constexpr int kWaveformRead = 0xE402, kWaveformPoll = 0xE425, kWaveformThird = 0xE403;
 constexpr int kPollD7 = 128;
 constexpr int kHighVoltage = 120, kReleaseLevel = 50;  // 0.1 V
-constexpr int kResetPin = 12;                          // the 12 V override of both records
+constexpr int RstPin55 = 12;                           // takes the 12 V override (on algorithm 78 too)
 
 void Unlock(std::uint8_t command) {
     WrAddr16Data8(0x5555, 0xAA);
@@ -67,12 +67,12 @@ int ReadGroupBits(std::span<std::uint8_t> marks) {
 // The 12 V override on the reset pin, switched off on every way out.
 bool overrideOn = false;
 void OverrideOn() {
-    VppPinSwitch(kResetPin, 1, kHighVoltage);
+    VppPinSwitch(RstPin55, 1, kHighVoltage);
     overrideOn = true;
 }
 void OverrideOff() {
     if (!overrideOn) return;
-    VppPinSwitch(kResetPin, 0, kReleaseLevel);
+    VppPinSwitch(RstPin55, 0, kReleaseLevel);
     overrideOn = false;
 }
 
