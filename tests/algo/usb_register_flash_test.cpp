@@ -59,8 +59,9 @@ protected:
         ASSERT_EQ(CurDevEntry.Algo, static_cast<std::uint32_t>(CurDev.Algo));
     }
     // A dialog routine by its name, outside an operation, with the port
-    // opened for it; the socket is unpowered afterwards.
-    int Routine(const std::string& name) {
+    // opened for it; the socket is unpowered afterwards. With failAt the
+    // routine's failAt-th transfer fails (and may leave the socket as it was).
+    int Routine(const std::string& name, int failAt = 0) {
         auto all = JedecBootUsbOptionRoutines();
         for (auto& r : JedecWordUsbOptionRoutines()) all.push_back(r);
         for (auto& [n, fn] : all)
@@ -70,9 +71,14 @@ protected:
                 if (open && USB_Func.Open() != 1) return -1;
                 EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
                 InitOpState();
+                if (failAt) faults->failTransferAt = Transfers() + failAt;
                 const int r = fn();
+                faults->failTransferAt = 0;
                 if (open && USB_Func.Close) USB_Func.Close();
-                EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
+                if (!failAt) {
+                    EXPECT_FALSE(board->AnySupplyOn()) << name << " left the socket powered" << PoweredPins();
+                }
+                ClearLinkFailure();
                 return r;
             }
         ADD_FAILURE() << "no routine " << name;
@@ -273,10 +279,20 @@ TEST_F(BootUsb, TheLockoutHoldsUnlessTheOverrideLiftsIt) {
     Use("AT49F002T");
     ASSERT_EQ(Routine("Opt49F0x0ReadBootBlockY2"), 1);
     EXPECT_TRUE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
-    ASSERT_EQ(Traced("ActBootLock49F0x0Y2"), 1);
-    EXPECT_TRUE(HasRun(steps, {"r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=128",
-                               "r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=64"}))
-        << Join(steps);
+    const Steps eraseSetup{"r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85", "r1=128",
+                           "r8=85", "r9=85", "r1=170", "r8=170", "r9=42", "r1=85", "r8=85", "r9=85"};
+    // The Disable button's flag gives 20h, never the lockout.
+    ASSERT_EQ(Traced("ActBootLock49F0x0Y2_1"), 1);
+    Steps disable = eraseSetup;
+    disable.push_back("r1=32");
+    EXPECT_TRUE(HasRun(steps, disable)) << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r1=64"), 0) << Join(steps);
+    ASSERT_EQ(Routine("Opt49F0x0ReadBootBlockY2"), 1);
+    EXPECT_FALSE(ui.LogHas("Boot block lockout enabled.")) << ui.LogText();
+    ASSERT_EQ(Traced("ActBootLock49F0x0Y2_0"), 1);
+    Steps lock = eraseSetup;
+    lock.push_back("r1=64");
+    EXPECT_TRUE(HasRun(steps, lock)) << Join(steps);
     ui.log.clear();
     ASSERT_EQ(Traced("Opt49F0x0ReadBootBlockY2"), 1);
     EXPECT_TRUE(HasRun(steps, {"r8=2", "r9=192", "r10=3", "r7=0"})) << "the status of the top boot block";
@@ -428,6 +444,43 @@ TEST_F(BootUsb, TheAlgorithm52ProtectionStopsAtItsFirstFailureAndTheReadOnlyRead
     EXPECT_TRUE(NoSupplyOnBut(steps)) << Join(steps);
     EXPECT_EQ(marks[0], 0);
     EXPECT_EQ(marks[1], 0);
+}
+
+// A status read whose transfer fails shows no state for it: with the boot
+// block and a sector locked, no failing transfer of the read makes either
+// look unlocked, and a read that answers 1 gives the chip's own state.
+TEST_F(BootUsb, AFailedStatusReadShowsNoState) {
+    Use("AT49F1025");
+    ASSERT_EQ(Routine("ActBootLockY2_41"), 1);
+    int before = Transfers();
+    ASSERT_EQ(Routine("ShowBootLockY2_41"), 1);
+    for (int k = 1, n = Transfers() - before; k <= n; ++k) {
+        SCOPED_TRACE("transfer " + std::to_string(k));
+        ui.log.clear();
+        const int r = Routine("ShowBootLockY2_41", k);
+        EXPECT_FALSE(ui.LogHas("Boot block lockout disabled.")) << ui.LogText();
+        if (r == 1) {
+            EXPECT_TRUE(ui.LogHas("Boot block lockout enabled.")) << ui.LogText();
+        }
+    }
+
+    Use("AT49BV6416T");
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[1] = 1;
+    ASSERT_EQ(Routine("PgmSecProtY2_55"), 1) << ui.LogText();
+    before = Transfers();
+    ASSERT_EQ(Routine("RdSecProtY2_55"), 1);
+    // The power-up and the reads of the first groups.
+    for (int k = 1, n = std::min(Transfers() - before, 40); k <= n; ++k) {
+        SCOPED_TRACE("transfer " + std::to_string(k));
+        std::fill(marks.begin(), marks.end(), 0xEE);
+        const int r = Routine("RdSecProtY2_55", k);
+        EXPECT_NE(marks[1], 0) << "the locked sector shown unlocked";
+        if (r == 1) {
+            EXPECT_EQ(marks[1], 1);
+        }
+    }
 }
 
 // ---- Word-wide flash with the sector command (algorithm 55) and of the

@@ -188,5 +188,27 @@ TEST_F(BootBlockRun, TheUsbRegisterModelsReachTheChip) {
     EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
 }
 
+// A register-model dialog routine runs on the device's own logic, whatever
+// another window loaded since: the byte-wide part's marked sector is
+// protected and read back.
+TEST_F(BootBlockRun, TheRegisterModelSectorRoutinesLoadTheDevicesLogic) {
+    const DeviceEntry* dev = FindDeviceOn("Am29F010B", 4);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+    const int other = CurDev.DownNo == 337 ? 74 : 337;
+    auto marks = SectorProtByte.Get();
+    std::fill(marks.begin(), marks.end(), 0);
+    marks[2] = 1;
+    ASSERT_EQ(HwFunc.DownLogic(other), 1);
+    EXPECT_EQ(RunOptRoutine("PgmSecProtY2_72"), 1) << ui.LogText();
+    std::fill(marks.begin(), marks.end(), 0xEE);
+    ASSERT_EQ(HwFunc.DownLogic(other), 1);
+    EXPECT_EQ(RunOptRoutine("RdSecProtY2_72"), 1) << ui.LogText();
+    EXPECT_EQ(marks[1], 0);
+    EXPECT_EQ(marks[2], 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -32,12 +32,12 @@ protected:
     }
     // A chip whose lockout the routines of the pair set and read.
     void Fit(const BootBlockRoutines& r) {
-        OptActions().routines[r.read] = [this] {
+        OptActions().routines[r.BootBlockRdFunc] = [this] {
             LogLine(locked ? "Boot block lockout enabled." : "Boot block lockout disabled.");
             return 1;
         };
         for (int flag : {0, 1})
-            OptActions().routines[r.write + "_" + std::to_string(flag)] = [this, flag] {
+            OptActions().routines[r.BootBlockActFunc + "_" + std::to_string(flag)] = [this, flag] {
                 writes.push_back(flag);
                 locked = flag == 0;
                 return writeResult;
@@ -77,8 +77,8 @@ TEST_F(BootBlockDialogTest, ChoosesThePairByMakerAndModel) {
         pg.MfgId = c.mfgId;
         pg.DevId = c.devId;
         const BootBlockRoutines r = ChooseBootBlockRoutines();
-        EXPECT_EQ(r.read, c.read);
-        EXPECT_EQ(r.write, c.write);
+        EXPECT_EQ(r.BootBlockRdFunc, c.read);
+        EXPECT_EQ(r.BootBlockActFunc, c.write);
     }
 }
 

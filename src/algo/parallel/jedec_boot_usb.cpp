@@ -540,9 +540,10 @@ int Status41() {
     return Lockout41(kOpRead, [] {
         Unlock(0x5555, 0x2AAA, 0x90);
         SetAddr32(2);
-        const int bit = RdRomBit0Is(1);
+        const int v = StatusWord();
         WrAddr16Data8(0, 0xF0);
-        LogPrintf(bit == 1 ? "Boot block lockout enabled." : "Boot block lockout disabled.");
+        if (v < 0) return -1;
+        LogPrintf(v & 1 ? "Boot block lockout enabled." : "Boot block lockout disabled.");
         return 1;
     });
 }
@@ -660,8 +661,11 @@ int RdSecProt52() {
     int r = 1;
     for (int i = 0; i < GroupCount && r == 1; ++i) {
         SetAddr32(GroupStart[static_cast<std::size_t>(i)] | 2);
-        if (USB_RdRom(kStatusBytes) != 1) r = -1;
-        marks[static_cast<std::size_t>(i)] = (UsbRbWord(0) & 1) ? 1 : 0;
+        const int v = StatusWord();
+        if (v < 0)
+            r = -1;
+        else
+            marks[static_cast<std::size_t>(i)] = (v & 1) ? 1 : 0;
     }
     WrAddr16Data8(0, 0xF0);
     return r;
@@ -680,7 +684,8 @@ std::vector<std::pair<const char*, std::function<int()>>> JedecBootUsbOptionRout
         {"ActBootProt49FY2_0", [] { return LockHv40(0); }},
         {"ActBootProt49FY2_1", [] { return LockHv40(1); }},
         {"Opt49F0x0ReadBootBlockY2", Opt49F0x0ReadBootBlockY2},
-        {"ActBootLock49F0x0Y2", [] { return LockCmd40(0); }},
+        {"ActBootLock49F0x0Y2_0", [] { return LockCmd40(0); }},
+        {"ActBootLock49F0x0Y2_1", [] { return LockCmd40(1); }},
         {"Opt39L0x0ReadBootBlockY2", Opt39L0x0ReadBootBlockY2},
         {"ActBootLock39L0x0Y2_0", [] { return LockWb40(0); }},
         {"ActBootLock39L0x0Y2_1", [] { return LockWb40(1); }},

@@ -29,7 +29,7 @@ constexpr int kCtlProgram = 63, kCtlRead = 111, kCtlReadSlow = 127;
 constexpr int kWaveformRead = 0xE402, kWaveformPoll = 0xE425, kWaveformThird = 0xE403;
 constexpr int kPollD7 = 128;
 constexpr int kHighVoltage = 120, kReleaseLevel = 50;  // 0.1 V
-constexpr int kResetPin = 12;                          // the 12 V override of both records
+constexpr int RstPin55 = 12;                           // takes the 12 V override (on algorithm 78 too)
 
 void Unlock(std::uint8_t command) {
     WrAddr16Data8(0x5555, 0xAA);
@@ -52,24 +52,27 @@ bool Groups(std::span<std::uint8_t>& marks) {
            GroupStart.size() > static_cast<std::size_t>(GroupCount);
 }
 
-// Autoselect, then each group's protect bit (bit 0 at the group's address 2).
-void ReadGroupBits(std::span<std::uint8_t> marks) {
+// Autoselect, then each group's protect bit (bit 0 at the group's address 2);
+// -1 when a read never came back, so no group is shown unprotected for it.
+int ReadGroupBits(std::span<std::uint8_t> marks) {
     Unlock(0x90);
     for (int i = 0; i < GroupCount; ++i) {
         SetAddr32(GroupStart[static_cast<std::size_t>(i)] | 2);
-        marks[static_cast<std::size_t>(i)] = RdRomBit0Is(1) == 1 ? 1 : 0;
+        if (USB_RdRom(512) != 1) return -1;
+        marks[static_cast<std::size_t>(i)] = (UsbRbWord(0) & 1) ? 1 : 0;
     }
+    return 1;
 }
 
 // The 12 V override on the reset pin, switched off on every way out.
 bool overrideOn = false;
 void OverrideOn() {
-    VppPinSwitch(kResetPin, 1, kHighVoltage);
+    VppPinSwitch(RstPin55, 1, kHighVoltage);
     overrideOn = true;
 }
 void OverrideOff() {
     if (!overrideOn) return;
-    VppPinSwitch(kResetPin, 0, kReleaseLevel);
+    VppPinSwitch(RstPin55, 0, kReleaseLevel);
     overrideOn = false;
 }
 
@@ -212,9 +215,9 @@ int SecStatus55() {
     if (!Groups(marks)) return -1;
     PowerScope power(PowerDown55);
     Setup55(kOpRead);
-    ReadGroupBits(marks);
+    const int r = ReadGroupBits(marks);
     WrAddr16Data8(0, 0xF0);
-    return 1;
+    return r;
 }
 
 // Locks each marked group down and reads it back; the first that stays
@@ -352,8 +355,7 @@ int SecStatus78() {
     if (!Groups(marks)) return -1;
     PowerScope power(PowerDown78);
     Setup78(kOpRead);
-    ReadGroupBits(marks);
-    return 1;
+    return ReadGroupBits(marks);
 }
 
 // Protects the marked groups, then checks them: a group left unmarked may

@@ -156,11 +156,12 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
     auto* top2 = button(g4, "Button2", "  &Top   Boot Block Lockout");
     auto* close = button(outer, "BitBtn1", "&Close");
 
-    connect(activate, &QPushButton::clicked, this, [this] {
-        Act(kLockoutQuestion, 0, "Boot block lockout enabled.");
-        activateWindow();
-    });
-    connect(enable, &QPushButton::clicked, this, [this] { Act(kLockoutQuestion, 0, "Boot block lockout enabled."); });
+    // One handler for both lockout buttons; it gives the focus back after.
+    for (QPushButton* b : {activate, enable})
+        connect(b, &QPushButton::clicked, this, [this] {
+            Act(kLockoutQuestion, 0, "Boot block lockout enabled.");
+            activateWindow();
+        });
     for (QPushButton* b : {bottom, bottom2})
         connect(b, &QPushButton::clicked, this, [this] { Act(kBlockQuestion, 0, "Bottom block protected."); });
     for (QPushButton* b : {top, top2})
@@ -174,10 +175,10 @@ BootBlockDialog::BootBlockDialog(QWidget* parent) : QDialog(parent) {
     override_->setVisible(SubAlgo1 != 0);
 
     routines_ = ChooseBootBlockRoutines();
-    if (routines_.read.empty())
+    if (routines_.BootBlockRdFunc.empty())
         LogLine(NotAvailableText("Block protection of this device"));
     else
-        RunOptRoutine(routines_.read);
+        RunOptRoutine(routines_.BootBlockRdFunc);
     ResetProgrammer();
 }
 
@@ -185,15 +186,15 @@ QPushButton* BootBlockDialog::Button(const char* name) const { return findChild<
 
 void BootBlockDialog::Act(const char* question, int flag, const char* done) {
     if (question && !Ui().AskYesNo(question, "Warning")) return;
-    if (routines_.write.empty()) {
+    if (routines_.BootBlockActFunc.empty()) {
         LogLine(NotAvailableText("Block protection of this device"));
         return;
     }
-    const int r = RunWrite(routines_.write, flag);
+    const int r = RunWrite(routines_.BootBlockActFunc, flag);
     // A lockout that did not go through says so; the state read after it is
     // the chip's own word.
     LogLine(r == kSuccess ? done : MsgText(kMsgProtectError));
-    RunOptRoutine(routines_.read);
+    RunOptRoutine(routines_.BootBlockRdFunc);
     ResetProgrammer();
     if (Svc().BeepResult) Svc().BeepResult(r);
 }

@@ -14,8 +14,8 @@ class QPushButton;
 namespace fennick {
 
 struct BootBlockRoutines {
-    std::string read;   // logs the state
-    std::string write;  // takes 0 or 1: registered as "<write>_0" and "<write>_1", or once as "<write>"
+    std::string BootBlockRdFunc;   // logs the state
+    std::string BootBlockActFunc;  // takes 0 or 1: registered as "<name>_0" and "<name>_1", or once as "<name>"
 };
 
 // The pair for the current device and programmer model.

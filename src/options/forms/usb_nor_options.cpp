@@ -50,7 +50,8 @@ std::function<int()> OutsideAnOperation(std::function<int()> routine) {
 
 void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.
-    for (auto& [name, routine] : JedecByteFlashOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecByteFlashOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
     for (auto& [name, routine] : JedecNorOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecBufferEngineOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecPpbOptionRoutines()) OptActions().routines[name] = routine;
@@ -60,9 +61,12 @@ void RegisterUsbNorOptions() {
     for (auto& [name, routine] : JedecBoot16OptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : JedecUnlockOptionRoutines()) OptActions().routines[name] = routine;
     for (auto& [name, routine] : Mx29f16OptionRoutines()) OptActions().routines[name] = routine;
-    for (auto& [name, routine] : JedecWordFlashOptionRoutines()) OptActions().routines[name] = routine;
-    for (auto& [name, routine] : JedecBufferFlashOptionRoutines()) OptActions().routines[name] = routine;
-    for (auto& [name, routine] : PageBufferNorOptionRoutines()) OptActions().routines[name] = routine;
+    for (auto& [name, routine] : JedecWordFlashOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
+    for (auto& [name, routine] : JedecBufferFlashOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
+    for (auto& [name, routine] : PageBufferNorOptionRoutines())
+        OptActions().routines[name] = OutsideAnOperation(routine);
     for (auto& [name, routine] : JedecWordUsbOptionRoutines())
         OptActions().routines[name] = OutsideAnOperation(routine);
     for (auto& [name, routine] : JedecBootUsbOptionRoutines())
