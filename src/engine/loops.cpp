@@ -587,6 +587,9 @@ int RdLoopRom16All(int type) { return RdLoopRom16(type, ChipStart, ChipEnd); }
 int RdLoopRom16Fn(int type, const std::function<void(std::uint32_t addr)>& setup) {
     return RomRead16(type, DeviceRange(), setup, false);
 }
+int RdLoopRom16Fn(int type, std::uint32_t start, std::uint32_t end, const std::function<void(std::uint32_t addr)>& setup) {
+    return RomRead16(type, {start, end}, setup, false);
+}
 
 int ChkRdChunk8(int type) {
     const int start = OpState.Cur;

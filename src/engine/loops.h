@@ -130,6 +130,8 @@ int RdLoopRom16(int type, std::uint32_t start, std::uint32_t end);
 int RdLoopRom16Hi(int type, std::uint32_t start, std::uint32_t end);
 int RdLoopRom16All(int type);
 int RdLoopRom16Fn(int type, const std::function<void(std::uint32_t addr)>& setup);
+// The same over start..end only.
+int RdLoopRom16Fn(int type, std::uint32_t start, std::uint32_t end, const std::function<void(std::uint32_t addr)>& setup);
 int PgmLoopRetry8(const std::function<int()>& page, int type, int tries);
 // A failing step routine may point OpState.CurAddr and Cur at an earlier cell
 // of the range that it found failing (a periodic check of the programmer's

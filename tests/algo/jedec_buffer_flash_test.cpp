@@ -91,11 +91,17 @@ TEST_F(JedecBufferFlash, APackageWithoutResetPinOrAPageOfNoBytesTouchesNothing) 
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
     EXPECT_FALSE(AnySwitchOn());
+    // Pages of no bytes refuse the program; the chip erase needs no page.
     Select("S29GL032A(x8)", 6);
+    svIdCheck.Set(0);
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    RangeBytes(0, 0x3F);
     pg.Page = 0;
     trace->Clear();
-    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_FALSE(AnySwitchOn());
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
 }
 
 }  // namespace

@@ -221,6 +221,14 @@ TEST_F(JedecWordFlash, UnknownMethodsPinsAndSchemesTouchNothing) {
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
     EXPECT_FALSE(AnySwitchOn());
+    // Sector erase of a part whose sub-algorithm has no sector layout.
+    Select("MX29LV160BTC");
+    svIdCheck.Set(0);
+    CurDev.DevFlags = 0x1000;
+    SubAlgo = 250;  // past the layout table
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_FALSE(AnySwitchOn());
 }
 
 TEST_F(JedecWordFlash, AdapterPinsAndSchemes) {

@@ -68,18 +68,30 @@ TEST_F(Norf, TheStatusWaitIsBoundedAndTrustsNoFailedTransfer) {
     EXPECT_EQ(NorfWaitDq7(norf, 100, false), -1);
 }
 
-// The walk visits every sector start of the range once.
-TEST_F(Norf, TheSectorWalkVisitsEachSector) {
-    ChipStart = 0;
-    ChipEnd = 0x7FFFF;
-    std::vector<std::uint32_t> seen;
-    EXPECT_EQ(NorfAddrLoop(norf,
-                           [&](std::uint32_t a) {
-                               seen.push_back(a);
-                               return 1;
-                           }),
-              1);
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000}));
+// The walk visits every sector of the range once, from its start: a range
+// from inside a sector starts at that sector; one whose first cell lies past
+// the sector table stops after the first call.
+TEST_F(Norf, TheSectorWalkVisitsEachSectorOfTheRange) {
+    struct Case {
+        std::uint32_t first, last;
+        std::vector<std::uint32_t> visits;
+    };
+    const Case cases[] = {{0, 0x7FFFF, {0, 0x10000, 0x20000, 0x30000, 0x40000, 0x50000, 0x60000, 0x70000}},
+                          {0x8000, 0x2FFFF, {0, 0x10000, 0x20000}},
+                          {0x80000, 0xFFFFF, {0x80000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        ChipStart = c.first;
+        ChipEnd = c.last;
+        std::vector<std::uint32_t> seen;
+        EXPECT_EQ(NorfAddrLoop(norf,
+                               [&](std::uint32_t a) {
+                                   seen.push_back(a);
+                                   return 1;
+                               }),
+                  1);
+        EXPECT_EQ(seen, c.visits);
+    }
 }
 
 // On the bus engine the adapter's pin map comes first: an adapter without

@@ -318,10 +318,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The register logic of the USB models without the bus engine.
     {4, "SST39SF010A", 0x20000, true},  // byte-wide boot-block flash
     {7, "SST28SF040A", 0x80000, true},  // software data protection
-    {5, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
+    {7, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
     // The register logic of the USB models.
     {4, "P28F010", 0x20000, true},       // 12 V quick-pulse flash
     {4, "PA28F800B5-B", 0x100000, true},  // boot-block flash, 12 V on RESET#
+    // The Intel-command logic of the USB models.
+    {4, "2x28F320C3B", 0x800000, true},  // two-die block-lock flash, a CE# per die
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM

@@ -174,6 +174,16 @@ int PgmPage2816bit() {
     return -1;
 }
 
+int RdAddr2816bit(std::uint32_t addr) {
+    HwFunc.SetGroup(kAddrGroup, 0, 7, addr & 0xFF);
+    HwFunc.SetPin(pins.oe, kLvLow);
+    HwFunc.DelayQ(3);
+    const auto v = HwFunc.RdGroup(kDataGroup, 0, 15);
+    if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFFFF);
+    HwFunc.SetPin(pins.oe, kLvHigh);
+    return 1;
+}
+
 }  // namespace
 
 int Id2816bit() {
@@ -220,15 +230,7 @@ int Rd2816bit(int type) {
     // A range that starts inside a 256-word block sets its high lines too.
     rd.SetAddress = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF); };
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        HwFunc.SetPin(pins.oe, kLvLow);
-        HwFunc.DelayQ(3);
-        const auto v = HwFunc.RdGroup(kDataGroup, 0, 15);
-        if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFFFF);
-        HwFunc.SetPin(pins.oe, kLvHigh);
-        return 1;
-    };
+    rd.Issue = RdAddr2816bit;
     return WalkRead(DeviceRange(), rd, type);
 }
 
@@ -239,8 +241,9 @@ int Pgm2816bit() {
     const bool sdp = (CurDev.DevFlags & kFlagDataProtect) != 0;
     if (sdp && Sdp2816bit(1) != 1) return -1;
     r = PgmLoop16Page(ChipStart, ChipEnd, PgmPage2816bit);
-    // Enable (1) in the Data Protection Mode dialog leaves the part protected.
-    if (r == 1 && sdp && DataProtectMode == 1 && Sdp2816bit(0) != 1) return -1;
+    // Enable (1) in the Data Protection Mode dialog leaves the part
+    // protected, also after a failed or stopped program.
+    if (sdp && DataProtectMode == 1 && Sdp2816bit(0) != 1 && r == 1) return -1;
     return r;
 }
 

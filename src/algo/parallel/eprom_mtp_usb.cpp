@@ -43,14 +43,11 @@ constexpr std::uint32_t kErasePulseUs = 500000;
 
 int setupMode = 2;
 
+// VPP off after a program or erase, then CE high, VCC and ground off.
 void PowerDown510() {
-    if (setupMode == 1) {
-        HwFunc.VppOnOff(0, kRest);
-        HwFunc.Delay(100);
-        HwFunc.SetPin(kCe, kLvHigh);
-        HwFunc.Delay(100);
-    }
-    PowerDownCeFirst(0, 0, 10);
+    if (setupMode == 1) HwFunc.VppOnOff(0, kRest);
+    HwFunc.Delay(100);
+    PowerDownCeFirst(kCe, 100, 10);
 }
 
 PowerScope Setup510(int mode, int& result) {
@@ -78,12 +75,11 @@ PowerScope Setup510(int mode, int& result) {
     if (HwLinkFailed()) return PowerScope([] { PowerDownSocket(); });
     HwFunc.VccOnOff(1, OpState.VCCP);
     HwFunc.DelayMs(10);
-    if (setupMode == 1) {
-        HwFunc.VppOnOff(1, pg.Vpp / 10);
-        HwFunc.Delay(100);
-        HwFunc.SetPin(kCe, kLvLow);
-        HwFunc.Delay(100);
-    }
+    // CE stays low until the power-down; a program or erase has VPP up too.
+    if (setupMode == 1) HwFunc.VppOnOff(1, pg.Vpp / 10);
+    HwFunc.Delay(100);
+    HwFunc.SetPin(kCe, kLvLow);
+    HwFunc.Delay(100);
     result = 1;
     return PowerScope(PowerDown510);
 }
@@ -106,15 +102,17 @@ void RdOe510() {
     HwFunc.SetPin(kOe, kLvHigh);
 }
 
+int RdCb510(std::uint32_t addr) {
+    AddrLo510(addr);
+    RdOe510();
+    return 1;
+}
+
 int RdRange510(std::uint32_t first, std::uint32_t last, int type) {
     CellReader rd;
     rd.SetAddress = AddrHi510;
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        AddrLo510(a);
-        RdOe510();
-        return 1;
-    };
+    rd.Issue = RdCb510;
     return WalkRead({first, last}, rd, type);
 }
 
@@ -135,12 +133,10 @@ int Id510() {
     if (r != 1) return -1;
     VppPinSwitch(kA9, 1, kIdLevel);
     HwFunc.Delay(10);
-    HwFunc.SetPin(kCe, kLvLow);
     for (std::uint32_t a : {0u, 1u}) {
         AddrLo510(a);
         RdOe510();
     }
-    HwFunc.SetPin(kCe, kLvHigh);
     VppPinSwitch(kA9, 0, kRest);
     return TakeIds();
 }
@@ -149,7 +145,6 @@ int Rd510(int type) {
     int r = 0;
     PowerScope power = Setup510(2, r);
     if (r != 1) return -1;
-    HwFunc.SetPin(kCe, kLvLow);
     return RdRange510(ChipStart, ChipEnd, type);
 }
 
@@ -170,10 +165,13 @@ int EraMX26C1000() {
     PowerScope power = Setup510(1, r);
     if (r != 1) return -1;
     DbgPrintf("EraMX26C1000() Program all...");
-    // Every byte to 0 first, without verify; a break here goes on to the erase.
+    // Every byte to 0 first, without verify; a confirmed abort ends the
+    // erase before any erase pulse.
     OpState.pgm_d = 0;
     for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) {
-        if (CheckEvent(a) != 1) break;
+        const int ev = CheckEvent(a);
+        if (ev == 3) return 3;
+        if (ev != 1) break;
         if (a == ChipStart || (a & 0xFF) == 0) AddrHi510(a);
         AddrLo510(a);
         OpState.pgm_d = 0;
@@ -181,7 +179,7 @@ int EraMX26C1000() {
         if (a == ChipEnd) break;
     }
     ResetStatus();
-    std::uint32_t from = ChipStart;
+    std::uint32_t from = 0;  // the whole part is erased
     for (int pass = 1; pass <= kErasePasses; ++pass) {
         EraPulse510();
         DbgPrintf("EraMX26C1000() count:%d", pass);

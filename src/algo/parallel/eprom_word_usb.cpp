@@ -108,6 +108,12 @@ void RdOe430() {
     HwFunc.SetPin(pins.oe, kLvHigh);
 }
 
+int RdCb430(std::uint32_t addr) {
+    HwFunc.SetGroup(kAddrGroup, 0, 7, addr & 0xFF);
+    RdOe430();
+    return 1;
+}
+
 // The address lines of one word: the high ones where the page loop reaches
 // a boundary, and at the first word of a pass (a range may begin inside a
 // block).
@@ -214,11 +220,7 @@ int Rd430(int type) {
     rd.width = 16;
     rd.SetAddress = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 20, a >> 8); };
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        RdOe430();
-        return 1;
-    };
+    rd.Issue = RdCb430;
     r = WalkRead(DeviceRange(), rd, type);
     HwFunc.SetPin(pins.ce, kLvHigh);
     return r;

@@ -93,10 +93,14 @@ int DataNow(std::uint64_t direct, std::uint32_t& value) {
     return 1;
 }
 
+// The enables of the running map: both of the 93427 and the TBP28L22, the
+// one of the 93436.
 void CeCtl(int level) {
     for (int p : map.ce) HwFunc.SetPin(p, level);
     HwFunc.Delay(5);
 }
+void CeCtl574(int level) { CeCtl(level); }
+void CeCtl575(int level) { CeCtl(level); }
 
 void SetAddress(std::uint32_t addr) { HwFunc.SetGroup(kAddrGroup, 0, AddrBits() - 1, addr); }
 
@@ -195,9 +199,9 @@ void SetVcc574(int level) {
 int RdLowVcc574(std::uint32_t& value) {
     HwFunc.FloatGroup(kDataGroup, 0, DataBits() - 1);
     SetVcc574(kVerifyVcc574);
-    CeCtl(kLvLow);
+    CeCtl574(kLvLow);
     const auto direct = HwFunc.RdGroup(kDataGroup, 0, DataBits() - 1);
-    CeCtl(kLvHigh);
+    CeCtl574(kLvHigh);
     const int r = DataNow(direct, value);
     SetVcc574(kRestVcc574);
     OpState.read_d = value;
@@ -245,9 +249,9 @@ int RdByte575(std::uint32_t& value) {
     HwFunc.VccPin(kVccPin575, 1);
     HwFunc.SetLevel(kVccChannel575, kReadVcc575);
     HwFunc.Delay(20);
-    CeCtl(kLvLow);
+    CeCtl575(kLvLow);
     const auto direct = HwFunc.RdGroup(kDataGroup, 0, DataBits() - 1);
-    CeCtl(kLvHigh);
+    CeCtl575(kLvHigh);
     HwFunc.Delay(5);
     VccPinOff575();
     const int r = DataNow(direct, value);

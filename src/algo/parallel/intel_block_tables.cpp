@@ -1,6 +1,7 @@
 #include "algo/parallel/intel_block_tables.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "hw/sector_layout.h"
 
@@ -147,6 +148,24 @@ std::optional<IntelBlockLayout> EfpBlockTbl(int subAlgo, std::uint32_t devFlags)
     if (!odd && (devFlags & kFlagSmallTop)) return SmallTop(n, 4, k16KWords, k64KWords);
     if (subAlgo < 10) return odd ? SmallTop(n, 8, k4KWords, k32KWords) : SmallBottom(n, 8, k4KWords, k32KWords);
     return odd ? SmallTop(n, 4, k16KWords, k64KWords) : SmallBottom(n, 4, k16KWords, k64KWords);
+}
+
+namespace {
+constexpr std::uint32_t kSmallBlockWords = 0x1000, kMainBlockWords = 0x8000;
+constexpr Blk91Row kBlk91Rows[] = {
+    {{71, 71}, {0, 0}, {7, 7}},     {{135, 135}, {0, 127}, {7, 134}}, {{135, 71}, {0, 63}, {7, 70}},
+    {{135, 135}, {127, 0}, {134, 7}}, {{71, 71}, {0, 63}, {7, 70}},   {{263, 263}, {0, 255}, {7, 262}},
+};
+}  // namespace
+
+std::uint32_t Blk91Row::BlockWords(int die, int j) const {
+    const auto d = static_cast<std::size_t>(die);
+    return j >= smallFirst[d] && j <= smallLast[d] ? kSmallBlockWords : kMainBlockWords;
+}
+
+std::optional<Blk91Row> Blk91Tbl(int subAlgo1) {
+    if (subAlgo1 < 0 || subAlgo1 >= static_cast<int>(std::size(kBlk91Rows))) return std::nullopt;
+    return kBlk91Rows[subAlgo1];
 }
 
 }  // namespace fennick

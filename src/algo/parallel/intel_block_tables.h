@@ -5,6 +5,7 @@
 // bus-engine and USB families of these parts share the rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -49,5 +50,16 @@ struct IntelBlockLayout {
 // flags 0x500 turn the even rows below 15 into four 16 K-word blocks at the
 // top); none for a sub-algorithm the table does not have.
 std::optional<IntelBlockLayout> EfpBlockTbl(int subAlgo, std::uint32_t devFlags);
+
+// The two-die parts: per sub-algorithm the blocks of each die and the first
+// and last of its 4 K-word blocks (the others are 32 K words); blocks count
+// from 0 within each die. None for a row the table does not have.
+struct Blk91Row {
+    std::array<int, 2> blocks;
+    std::array<int, 2> smallFirst, smallLast;
+    // The words of block j of a die.
+    std::uint32_t BlockWords(int die, int j) const;
+};
+std::optional<Blk91Row> Blk91Tbl(int subAlgo1);
 
 }  // namespace fennick

@@ -551,10 +551,6 @@ int EraBoot64() {
 
 // ---- Record 91 ----
 
-constexpr Blk91Row kBlk91[] = {
-    {{71, 71}, {0, 0}, {7, 7}},     {{135, 135}, {0, 127}, {7, 134}}, {{135, 71}, {0, 63}, {7, 70}},
-    {{135, 135}, {127, 0}, {134, 7}}, {{71, 71}, {0, 63}, {7, 70}},   {{263, 263}, {0, 255}, {7, 262}},
-};
 constexpr int kDieSelect91[2] = {2, 1};
 constexpr int kDiesIdle91 = 3;
 
@@ -564,10 +560,9 @@ std::uint32_t DieBoundary91() { return CurDev.Size == 0x600000 ? 0x400000 : CurD
 // Every block of a die from address 0 within it.
 void ForBlocks91(const Blk91Row& row, int die, const std::function<bool(std::uint32_t)>& fn) {
     std::uint32_t a = 0;
-    for (int b = 0; b < row.blocks[die]; ++b) {
+    for (int b = 0; b < row.blocks[static_cast<std::size_t>(die)]; ++b) {
         if (!fn(a)) return;
-        const bool small = b >= row.smallFirst[die] && b <= row.smallLast[die];
-        a += small ? 0x1000 : 0x8000;
+        a += row.BlockWords(die, b);
     }
 }
 
@@ -748,11 +743,6 @@ struct Record {
 };
 
 }  // namespace
-
-std::optional<Blk91Row> Blk91Tbl(int subAlgo1) {
-    if (subAlgo1 < 0 || subAlgo1 >= static_cast<int>(std::size(kBlk91))) return std::nullopt;
-    return kBlk91[subAlgo1];
-}
 
 void RegisterIntelStatusLatch() {
     const Record records[] = {

@@ -7,18 +7,8 @@
 // asks for it.
 #pragma once
 
-#include <optional>
-
 namespace fennick {
 
 void RegisterIntelStatusLatch();
-
-// One row of Blk91Tbl: the blocks of each die and the first and last small
-// (4096-word) block of each; the other blocks are 32 K words.
-struct Blk91Row {
-    int blocks[2];
-    int smallFirst[2], smallLast[2];
-};
-std::optional<Blk91Row> Blk91Tbl(int subAlgo1);
 
 }  // namespace fennick

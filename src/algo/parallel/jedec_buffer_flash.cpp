@@ -37,8 +37,7 @@ struct Socket420 {
 Socket420 socket420{};
 
 // The part's socket, or a refusal before anything is powered: a package
-// without a reset pin and scheme, or pages of no bytes. The bus-engine models
-// have their own record.
+// without a reset pin and scheme. The bus-engine models have their own record.
 int Resolve() {
     if (HwBusEngine) {
         LogPrintf("-%s", NotAvailableText("This algorithm on the bus-engine programmers"));
@@ -54,10 +53,6 @@ int Resolve() {
         default:
             LogPrintf("Wrong setting!");
             return -1;
-    }
-    if (pg.Page < 1) {
-        LogPrintf("-%s: the device has no write-buffer size", CurDevName.c_str());
-        return -1;
     }
     return 1;
 }
@@ -124,6 +119,11 @@ int PgmPage420() {
 
 int Pgm420() {
     if (const int r = Resolve(); r != 1) return r;
+    // Buffered programming needs pages of at least one byte.
+    if (pg.Page < 1) {
+        LogPrintf("-%s: the device has no write-buffer size", CurDevName.c_str());
+        return -1;
+    }
     PowerScope power(PowerOffPar);
     Setup420(kOpProgram);
     HwFunc.WrReg(reg::kCtl4, kProgramMode);

@@ -169,7 +169,7 @@ int Rd46(int type) {
 
 int PgmCell46() {
     const auto w = static_cast<std::uint16_t>(OpState.pgm_d);
-    if (w == 0xFFFF) return 1;
+    if (w == static_cast<std::uint16_t>(OpState.blankcharxx)) return 1;
     if (fam.msp256) {
         UnlockDoubled(0xA0A0);
         WrAddr16Data16(OpState.CurAddr, w);
@@ -250,6 +250,9 @@ int EraChip46() {
 
 int EraSectors46() {
     if (const int r = Resolve(); r != 1) return r;
+    // A part without a sector layout is refused before any supply.
+    SectorTables tables;
+    if (!CurrentSectorTables(tables)) return -1;
     PowerScope power(PowerOffPar);
     Setup46(kOpProgram);
     const bool supply = !fam.noAccErase;
@@ -258,8 +261,6 @@ int EraSectors46() {
         HwFunc.Delay(10);
     }
     DbgPrintf("EraSector Start ----------------");
-    SectorTables tables;
-    if (!CurrentSectorTables(tables)) return -1;
     int r = 1;
     std::uint32_t size = 0;
     // Every sector that holds a cell of the range, once, from its start: a

@@ -183,12 +183,15 @@ int NorfAddrLoop(CNorFlash&, const std::function<int(std::uint32_t)>& fn) {
     // by the size from inside a sector would pass over a smaller one after
     // it, and the status reads that follow a command walk on from where it
     // went.
+    // A first cell past the sector table stays where it is: the walk then
+    // ends after it.
     OpState.CurAddr = ChipStart;
     if (BuildSectorTables() == 1)
-        for (int i = 0; i < SectorCount && static_cast<std::size_t>(i) < SectorStart.size(); ++i) {
-            if (SectorStart[static_cast<std::size_t>(i)] > ChipStart) break;
-            OpState.CurAddr = SectorStart[static_cast<std::size_t>(i)];
-        }
+        for (std::size_t i = 0; i + 1 < SectorStart.size() && static_cast<int>(i) < SectorCount; ++i)
+            if (SectorStart[i] <= ChipStart && ChipStart < SectorStart[i + 1]) {
+                OpState.CurAddr = SectorStart[i];
+                break;
+            }
     while (OpState.CurAddr <= ChipEnd) {
         r = AddrModCheck(OpState.CurAddr);
         if (r != 1) return r;

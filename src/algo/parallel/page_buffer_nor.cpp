@@ -93,8 +93,16 @@ int Rd504(int type) {
     return RdLoopRom16Hi(type, ChipStart, ChipEnd);
 }
 
+// The high lines at each 64 K start, and on the bus engine at the range's
+// first step too: its loop sets only the address registers there (the
+// register path's loop latches them itself).
+void HighLines504() {
+    const std::uint32_t a = OpState.CurAddr;
+    if ((a & 0xFFFF) == 0 || (Engine() && a == ChipStart)) NorfSetAddrHi(norf, a);
+}
+
 int PgmPage504() {
-    if ((OpState.CurAddr & 0xFFFF) == 0) NorfSetAddrHi(norf, OpState.CurAddr);
+    HighLines504();
     if (IsBufBlankChunk16()) return 1;
     const std::uint32_t a = OpState.CurAddr;
     const int n = CurPageCells();
@@ -112,7 +120,7 @@ int PgmPage504() {
 }
 
 int PgmWord504() {
-    if ((OpState.CurAddr & 0xFFFF) == 0) NorfSetAddrHi(norf, OpState.CurAddr);
+    HighLines504();
     if (IsBufBlankChunk16()) return 1;
     NorfWrite(norf, 0x5555, 0xAA);
     NorfWrite(norf, 0x2AAA, 0x55);
@@ -171,8 +179,15 @@ int Era504() {
 
 // ---- Persistent protection bits ----
 
+// Set by a status read whose transfer failed: the protection-bit loops stop
+// there rather than judge no status.
+bool statusLost = false;
+
 int RdStatus504() {
-    if (NorfRdWords(norf, 2) != 1) return -1;
+    if (NorfRdWords(norf, 2) != 1) {
+        statusLost = true;
+        return -1;
+    }
     OpState.read_d = UsbRbWord(0);
     return 1;
 }
@@ -215,16 +230,18 @@ int PgmPpb504(int which) {
     std::vector<std::uint32_t> groups;
     std::span<std::uint8_t> marks;
     if (!Groups(groups, marks)) return -1;
+    statusLost = false;
     NorfSetAddrHi(norf, 0);
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (which == 1 && !marks[i]) continue;
         int done = -1;
-        for (int t = 0; t < kPpbTries && done != 1; ++t) {
+        // The bit decides each try; a toggle wait that runs out only ends the wait.
+        for (int t = 0; t < kPpbTries && done != 1 && !statusLost; ++t) {
             OpState.CurAddr = groups[i];
             EnterPpb504();
             NorfWrite(norf, 0, 0xA0);
             NorfWriteHi(norf, OpState.CurAddr, 0);
-            if (WaitToggle504() != 1) break;
+            WaitToggle504();
             HwFunc.Delay(500);
             done = PpbBitIs504(0);
         }
@@ -238,12 +255,13 @@ int PgmPpb504(int which) {
 
 int EraPpb504() {
     const int tries = EraPpbTries504(CurDev.Size);
+    statusLost = false;
     NorfSetAddrHi(norf, 0);
     EnterPpb504();
     NorfWrite(norf, 0, 0x80);
     NorfWrite(norf, 0, 0x30);
-    for (int t = 0; t < tries; ++t) {
-        if (WaitToggle504() != 1) return -1;
+    for (int t = 0; t < tries && !statusLost; ++t) {
+        WaitToggle504();
         HwFunc.Delay(500);
         if (PpbBitIs504(1) == 1) return 1;
     }

@@ -5,6 +5,7 @@
 #include "algo/parallel/intel_usb_efp_flash.h"
 #include "algo/parallel/intel_usb_small_flash.h"
 #include "algo/parallel/intel_usb_vpp_flash.h"
+#include "algo/parallel/two_die_block_flash.h"
 
 namespace fennick {
 
@@ -15,6 +16,7 @@ void RegisterUsbIntelFamilies() {
     RegisterIntelUsbBootBlockFlash();
     RegisterIntelUsbEfpFlash();
     RegisterIntelUsbSmallFlash();
+    RegisterTwoDieBlockFlash();
 }
 
 }  // namespace fennick

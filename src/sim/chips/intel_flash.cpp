@@ -148,7 +148,8 @@ public:
             return;
         }
         Settle(s);
-        const int ce = Level(s, P().ce), oe = Level(s, P().oe), we = Level(s, P().we);
+        // A two-die part without a common CE# is enabled by the select of its die.
+        const int ce = P().ce ? Level(s, P().ce) : 0, oe = Level(s, P().oe), we = Level(s, P().we);
         const bool writing = ce == 0 && we == 0 && oe == 1;
         if (writing_ && !writing) Command(s, latchedAddr_, latchedData_);
         if (writing) {
@@ -963,6 +964,57 @@ const IntelFlashRow k28F160S5{"28F160S5", &kTsop56, 16, 0x89, 0x00D0, {{32, 0x80
 // Its identifier is not checked.
 const IntelFlashRow kLh28F800SU{"LH28F800SU", &kTsop56, 16, 0xB0, 0x0000, {{16, 0x8000}}, 4500, 7000, 4500, 14000, 8,
                                 1000000};
+// Two bottom-boot dies of 71 blocks each in one TSOP56, each die enabled by
+// its own CE# (socket pins 6 and 46, no common CE#), with every block locked
+// at power-up and a 16-word write buffer.
+const IntelPinout kTsop56TwoDie{
+    {25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45},
+    {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+    0,
+    24,
+    43,
+    0,
+    48,
+    0,
+    5,
+    0,
+    {44},
+    {34},
+    {},
+};
+const IntelFlashRow kTwoDie320C3B{"2x28F320C3B",
+                                  &kTsop56TwoDie,
+                                  16,
+                                  0x89,
+                                  0x88C5,
+                                  {{8, 0x1000}, {63, 0x8000}, {8, 0x1000}, {63, 0x8000}},
+                                  2700,
+                                  4000,
+                                  1650,
+                                  13000,
+                                  12,
+                                  1000000,
+                                  16,
+                                  Locks::PowerUp,
+                                  {},
+                                  {6, 46}};
+// The 64 Mbit pair: a bottom-boot die below a top-boot one.
+const IntelFlashRow kTwoDie640C3BT{"2x28F640C3BT",
+                                   &kTsop56TwoDie,
+                                   16,
+                                   0x89,
+                                   0x88CD,
+                                   {{8, 0x1000}, {127, 0x8000}, {127, 0x8000}, {8, 0x1000}},
+                                   2700,
+                                   4000,
+                                   1650,
+                                   13000,
+                                   12,
+                                   1000000,
+                                   16,
+                                   Locks::PowerUp,
+                                   {},
+                                   {6, 46}};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -1070,6 +1122,8 @@ const ChipModelRegistrar k160C3B("28F160C3B", Factory<k28F160C3B>());
 const ChipModelRegistrar k160C3T("28F160C3T", Factory<k28F160C3T>());
 const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
+const ChipModelRegistrar kTwoDie320("2x28F320C3B", Factory<kTwoDie320C3B>());
+const ChipModelRegistrar kTwoDie640("2x28F640C3BT", Factory<kTwoDie640C3BT>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.

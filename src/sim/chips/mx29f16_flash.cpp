@@ -37,7 +37,10 @@ constexpr std::uint64_t kLoadWindowUs = 100;
 constexpr std::uint64_t kPageProgramUs = 1500;
 constexpr std::uint64_t kChipEraseUs = 2000000;
 constexpr std::uint64_t kProtectUs = 150;
-constexpr int kVppCommandMinMv = 9500, kVppMaxMv = 11000;
+// The programming supply: commands are taken from 9.5 V up; the part is
+// harmed above 13.0 V (the programmer-bus record drives 12 V there, the
+// pin-driver record 10 V). Neither limit is checked against a data sheet.
+constexpr int kVppCommandMinMv = 9500, kVppMaxMv = 13000;
 
 // Socket pins of the part's lines (packages as the programmer's adapters
 // seat them); 0: the part has no such line.

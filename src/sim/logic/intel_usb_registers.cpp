@@ -38,7 +38,8 @@ struct Routing {
     std::vector<int> data;  // DQ0 up: 8 or 16 lines
     int we, ce, oe;
     std::vector<int> heldHigh{};  // RESET#, WP#, BYTE#
-    std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits 1 and 2 of register 3
+    std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits dieBit and dieBit + 1 of register 3
+    int dieBit = 1;
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
@@ -91,6 +92,17 @@ const Routing kTsop56Byte{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 3
                           24,
                           {7},
                           {10, 9}};
+// 56-pin TSOP, word-wide, of the two-die parts that have a CE# for each die
+// and none in common: register 3 bit 0 selects the first die, bit 1 the
+// second.
+const Routing kTsop56TwoDie{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
+                            {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                            43,
+                            0,
+                            24,
+                            {48},
+                            {6, 46},
+                            0};
 // The 56-pin and 64-ball factory-programmed parts on their adapter.
 const Routing kAdapter266{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3,
                            2, 1},
@@ -118,7 +130,16 @@ const Routing* RoutingOf(int logic, int scheme) {
                     return nullptr;
             }
         case 263:
-            return scheme == 1 ? &kAdapter266 : scheme == 2 ? &kTsop56Byte : nullptr;
+            switch (scheme) {
+                case 1:
+                    return &kAdapter266;
+                case 2:
+                    return &kTsop56Byte;
+                case 3:
+                    return &kTsop56TwoDie;
+                default:
+                    return nullptr;
+            }
         default:
             return nullptr;
     }
@@ -300,7 +321,7 @@ private:
         }
         Line(b, r_->ce, control3_ & kCeBit);
         for (std::size_t d = 0; d < r_->dies.size(); ++d)
-            if (r_->dies[d]) Line(b, r_->dies[d], (control3_ >> (d + 1)) & 1);
+            if (r_->dies[d]) Line(b, r_->dies[d], (control3_ >> (static_cast<int>(d) + r_->dieBit)) & 1);
         Address(b);
     }
     void WriteCycle(Board& b) {

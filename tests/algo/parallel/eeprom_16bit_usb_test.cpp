@@ -81,12 +81,16 @@ TEST_F(Eeprom16BitUsb, EnableLeavesThePartProtectedAndDisableOpen) {
 // WE pulses of one 128-word page: the protection-off sequence (six cycles
 // and the first page rewritten) always comes first when the part has data
 // protection, the protection-on one (three cycles and the page) after it
-// only for Enable.
+// only for Enable, also when the program fails.
 TEST_F(Eeprom16BitUsb, TheProtectionSequencesRunOnlyWhereTheyBelong) {
     const struct {
         std::uint32_t flags;
         int mode, pulses;
-    } cases[] = {{0, 1, 128}, {0x40, 0, 6 + 128 + 128}, {0x40, 1, 6 + 128 + 128 + 3 + 128}};
+        bool neverReady = false;
+    } cases[] = {{0, 1, 128},
+                 {0x40, 0, 6 + 128 + 128},
+                 {0x40, 1, 6 + 128 + 128 + 3 + 128},
+                 {0x40, 1, 6 + 128 + 128 + 3 + 128, true}};
     ChipEnd = BufEnd = 127;
     svVfyAfterPgm.Set(0);
     svBlankBeforePgm.Set(0);
@@ -94,8 +98,10 @@ TEST_F(Eeprom16BitUsb, TheProtectionSequencesRunOnlyWhereTheyBelong) {
         SCOPED_TRACE(c.pulses);
         CurDev.DevFlags = c.flags;
         DataProtectMode = c.mode;
+        faults->chipNeverReady = c.neverReady;
         trace->Clear();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), c.neverReady ? -1 : 1) << ui.LogText();
+        faults->chipNeverReady = false;
         int n = 0, last = -1, before = -1;
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin || e.a != 43) continue;

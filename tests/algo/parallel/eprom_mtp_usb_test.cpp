@@ -10,6 +10,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -67,6 +68,47 @@ TEST_F(EpromMtpUsb, TheEraseZeroesThenPulsesUntilBlank) {
     trace->Clear();
     EXPECT_EQ(Run(kCmdErase), -1);
     EXPECT_EQ(Pulses(kPgm), 0x100 + 20);
+}
+
+// A confirmed abort while every byte is zeroed ends the erase with 3: no
+// erase pulse, no VPP on A9, the socket unpowered.
+TEST_F(EpromMtpUsb, AnAbortWhileZeroingEndsTheErase) {
+    ChipEnd = BufEnd = 0xFF;
+    {
+        EscOnTrace esc("EraMX26C1000() Program all...");
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdErase), 3) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+        EXPECT_FALSE(esc.LogHas("EraMX26C1000() count:")) << esc.LogText();
+    }
+    SetFrontend(&ui);
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.a == 34 && e.b == 1) << "VPP on A9";
+}
+
+// CE goes low once VCC is up (after VPP for a program) and stays low until
+// the power-down raises it before VCC goes off.
+TEST_F(EpromMtpUsb, CeIsLowFromSetUpToPowerDown) {
+    ChipEnd = BufEnd = 0xFF;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    for (int cmd : {kCmdRead, kCmdProgram}) {
+        SCOPED_TRACE(cmd);
+        trace->Clear();
+        ASSERT_EQ(Run(cmd), 1) << ui.LogText();
+        std::string steps;
+        int ce = -1;
+        bool vcc = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Supply && e.a == 5 && (e.b > 0) != vcc)
+                steps += (vcc = e.b > 0) ? "vcc+ " : "vcc- ";
+            else if (e.kind == sim::TraceKind::Switch && e.text == "vpp")
+                steps += e.b ? "vpp+ " : "vpp- ";
+            else if (vcc && e.kind == sim::TraceKind::Pin && e.a == 30 && e.b != ce && (ce = e.b) != 2)
+                steps += "ce" + std::to_string(e.b) + " ";
+        }
+        EXPECT_EQ(steps, cmd == kCmdRead ? "vcc+ ce0 ce1 vcc- " : "vcc+ vpp+ ce0 vpp- ce1 vcc- ") << steps;
+    }
 }
 
 // Reads run at 4.5 V whatever the row's read supply.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "algo/parallel/intel_block_tables.h"
 #include "algo/parallel/intel_status_latch.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/log.h"
