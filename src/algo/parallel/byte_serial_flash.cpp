@@ -119,10 +119,9 @@ bool Settings339() {
         if (r.pinCount == pins) vpp = r.pin;
     for (const BlockRow& r : kBlocks)
         if (r.subAlgo == SubAlgo) blocks = r.blocks;
-    if (!vpp || !blocks) {
-        LogPrintf("Wrong setting!");
-        return false;
-    }
+    if (!vpp) LogPrintf("Wrong setting!");
+    if (!blocks) LogPrintf("Wrong setting!");
+    if (!vpp || !blocks) return false;
     VppPin339 = *vpp;
     Blocks339 = *blocks;
     PageLen339 = static_cast<std::uint32_t>(pg.Page);
@@ -162,12 +161,12 @@ int IdSer339() {
 
 // Pages whose bytes are all FFh are not sent (whatever the blank value).
 int PgmSer339() {
-    PowerScope power(Bus());
-    if (!SetupSer339(power, kModeProgram)) return kFailure;
-    if (PageLen339 == 0) {
+    if (pg.Page <= 0) {
         LogPrintf("-%s: no page size", CurDevName.c_str());
         return kFailure;
     }
+    PowerScope power(Bus());
+    if (!SetupSer339(power, kModeProgram)) return kFailure;
     VppOn(power);
     CellWriter w;
     w.width = 8;

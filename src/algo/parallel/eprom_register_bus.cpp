@@ -36,6 +36,7 @@ constexpr int kCtlIdle = 31, kCtlRead67 = 15, kCtlPulse67 = 21, kCtlPageStrobe =
 constexpr int kModeSetup = 8, kModeRead = 9;
 constexpr int kLevel5V = 50;      // supply channel 1 between pulses, 0.1 V
 constexpr int kLevelErase = 120;  // 12.0 V
+constexpr int kLevelAfterErase = 50;
 constexpr int kEraseA9Pin = 34;
 constexpr std::uint32_t kPageBytes = 0x4000;
 constexpr int kSlowPulseUs = 9999;
@@ -265,7 +266,7 @@ int EraEprom76() {
     bus.Control(kCtlIdle);
     power.PinOff(kEraseA9Pin);
     bus.NoSockets();
-    power.VppOff();
+    power.VppOff(kLevelAfterErase);
     return kSuccess;
 }
 

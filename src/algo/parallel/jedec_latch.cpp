@@ -157,8 +157,8 @@ void PowerScope::VppOn(int level) {
     vpp_ = true;
 }
 
-void PowerScope::VppOff() {
-    HwFunc.VppOnOff(0, 0);
+void PowerScope::VppOff(int restLevel) {
+    HwFunc.VppOnOff(0, restLevel);
     vpp_ = false;
 }
 

@@ -178,9 +178,10 @@ public:
     // The raised pin through VppPinSwitch at a level (0.1 V), and back.
     void PinSwitch(int pin, int level);
     void PinSwitchOff(int pin, int restLevel);
-    // The programming supply for the run (HwFunc.VppOnOff).
+    // The programming supply for the run (HwFunc.VppOnOff); off leaves the
+    // supply at restLevel.
     void VppOn(int level);
-    void VppOff();
+    void VppOff(int restLevel = 0);
 
 private:
     void Run(const std::vector<Step>& steps) const;

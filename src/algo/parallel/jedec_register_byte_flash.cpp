@@ -300,7 +300,7 @@ int IdJedec344() {
 
 int RdJedec344(int type) {
     PowerScope power(Bus());
-    SetupJedec344(power, type);
+    SetupJedec344(power, 2);
     UpperHalfBuffer();
     FrameReadSpec r;
     r.readCode = kCtlArray;

@@ -395,8 +395,10 @@ void SetupPage376(PowerScope& power, int mode) {
     power.Open(std::move(p));
 }
 
+// Its command cycles write registers 0 and 1 only: register 2 keeps the
+// page's bank.
 const JedecLatch& Bus376() {
-    static const JedecLatch bus = MakeBus(false);
+    static const JedecLatch bus = MakeBus(true);
     return bus;
 }
 
@@ -450,12 +452,12 @@ bool AllBlank(std::span<const std::uint32_t> words) {
 }
 
 int PgmPage376() {
-    PowerScope power(Bus376());
-    SetupPage376(power, kModeProgram);
-    if (Page376 <= 0) {
+    if (pg.Page <= 0) {
         LogPrintf("-%s: no page size", CurDevName.c_str());
         return kFailure;
     }
+    PowerScope power(Bus376());
+    SetupPage376(power, kModeProgram);
     CellWriter w;
     w.width = 16;
     w.pageCells = Page376;

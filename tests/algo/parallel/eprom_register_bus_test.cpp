@@ -71,7 +71,8 @@ TEST_F(EpromRegisterBus, Record68SwitchesVppPerPulseAndChecksEverySocket) {
 }
 
 // Record 76 pulses every byte but FFh once, reads nothing back while
-// programming, and erases with 12 V on VPP and on pin 34 under code 19.
+// programming, and erases with 12 V on VPP and on pin 34 under code 19,
+// VPP left at 5 V after it.
 TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
     Use("W27C512(BUS)", 76);
     Range(0, 3);
@@ -87,7 +88,7 @@ TEST_F(EpromRegisterBus, Record76PulsesOnceAndErasesAt12V) {
     view.supplies = {1};
     ASSERT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 1);
     EXPECT_TRUE(
-        HasRunsInOrder(steps, {{"vpp11+", "L1=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp11-"}}))
+        HasRunsInOrder(steps, {{"vpp11+", "L1=120", "r3=0", "vpp34+", "r4=19", "r4=31", "vpp34-", "r3=255", "vpp11-", "L1=50"}}))
         << Join(steps);
 }
 

@@ -133,8 +133,8 @@ TEST_F(RegisterByteFlash, TheEraseBudgets) {
 
 // Record 344 works on 40000h-7FFFFh whatever the range: the program erases
 // sectors 4-7 first (the lower half survives), the read fills the buffer's
-// upper half, the identifier comes by autoselect; the bypass row sends only
-// A0h and the byte.
+// upper half (at the read supply, also for the verify), the identifier comes
+// by autoselect; the bypass row sends only A0h and the byte.
 TEST_F(RegisterByteFlash, Record344WorksOnTheUpperHalf) {
     for (const char* name : {"Am29F040B(HI)", "Am29F040B(HI-BYPASS)"}) {
         SCOPED_TRACE(name);
@@ -156,6 +156,10 @@ TEST_F(RegisterByteFlash, Record344WorksOnTheUpperHalf) {
         for (std::uint32_t a = 0x40000; a < 0x80000; ++a) SetBufByte(a, 0);
         ASSERT_EQ(Traced([] { return CurAlgoOps.Read(2); }), 1) << ui.LogText();
         EXPECT_EQ(ChipBytes(0x40000, 0x40000), BufBytes(0x40000, 0x40000));
+        // The verify after a program reads at the read supply too.
+        pg.Vccp = static_cast<decltype(pg.Vccp)>((OpState.VCCV + 1) * 10);
+        ASSERT_EQ(Traced([] { return CurAlgoOps.Read(1); }), 1) << ui.LogText();
+        EXPECT_EQ(OpState.VCCP, OpState.VCCV);
     }
     IdRd = IdRd2 = 0;
     ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);

@@ -115,13 +115,35 @@ TEST_F(RegisterWordFlash, Record376PageWrites) {
     for (std::uint32_t a = 4; a < 8; ++a) SetWord(a, 0x8181);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1) << ui.LogText();
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=1", "vcc+"},
-                                       {"vpp35+", "r0=85", "r1=85", "r2=0", "r6=170"},
+                                       {"vpp35+", "r0=85", "r1=85", "r6=170"},
                                        {"r6=160", "r1=0", "r0=4", "r7=129", "r6=129"},
                                        {"r0=7", "r7=129", "r6=129", "vpp35-"},
                                        {"r6=240", "vpp35-", "r1=0", "r0=4", "r6?"},
                                        {"vcc-", "r4=0", "gnd-"}}))
         << Join(steps);
     EXPECT_EQ(CountStep(steps, "r6=160"), 10) << "the blank page was written";
+}
+
+// Record 376's command cycles leave register 2 alone: a page past the first
+// 64K words is written and verified in its own bank. A row without a page
+// size is refused before any supply is on.
+TEST_F(RegisterWordFlash, Record376CommandsKeepTheBank) {
+    Use("MX29F1615(BUS)", 376);
+    pg.Page = 4;
+    Range(0x10000, 4);
+    // The logic reads back the word last driven: the reset sequence's F0h
+    // under the page's high byte.
+    for (std::uint32_t a = 0x10000; a < 0x10004; ++a) SetWord(a, 0x81F0);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1) << ui.LogText();
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r2=1", "r4=1", "vcc+"},
+                                       {"vpp35+", "r0=85", "r1=85", "r6=170", "r0=170", "r1=42", "r6=85"},
+                                       {"r6=240", "vpp35-", "r1=0", "r0=0", "r6?"}}))
+        << Join(steps);
+    EXPECT_EQ(CountStep(steps, "r2=0"), 0) << Join(steps);
+
+    pg.Page = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << "powered without a page size";
 }
 
 // Record 341 puts its addresses in registers 8 and 9 and 9 V on pin 35 for

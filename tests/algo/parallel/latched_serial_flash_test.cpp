@@ -92,7 +92,7 @@ TEST_F(LatchedSerialFlash, Record339RoundTrip) {
 }
 
 // A package or SubAlgo outside the tables: "Wrong setting!" and nothing
-// powered; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
+// powered, nor without a page size; with pg.Vpp set the 28-pin part gets VPP on pin 28 around the
 // program.
 TEST_F(LatchedSerialFlash, Record339Settings) {
     Use("SERIAL-FLASH-2M", 339);
@@ -100,6 +100,12 @@ TEST_F(LatchedSerialFlash, Record339Settings) {
     EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
     EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
     EXPECT_TRUE(ui.LogHas("Wrong setting!"));
+
+    // A row without a page size is refused before any supply is on.
+    Use("SERIAL-FLASH-2M", 339);
+    pg.Page = 0;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_EQ(FindRun(steps, {"vcc+"}), steps.size()) << Join(steps);
 
     Use("SERIAL-FLASH-2M", 339);
     pg.Vpp = 1200;
