@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,55 @@ TEST_F(Mx29f16, PollingEndsOnTheLastCellAndTimesOut) {
         EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
     }
     SetFrontend(&ui);
+}
+
+// The control lines of each package variant: the pins held high when VCC
+// comes on (byte/word mode, both chip enables, OE#, WE#, write protect, reset
+// and the extra high pin), the one that strobes the commands, and the chip
+// enables that go low once VCC is up.
+TEST_F(Mx29f16, EachVariantDrivesItsControlPins) {
+    struct Case {
+        const char* name;
+        int pinStyle;
+        std::set<int> high;
+        int we;
+        std::vector<int> lowAfterVcc;
+    };
+    const Case cases[] = {
+        {"MX29F16", 199, {26, 28, 13, 16, 14}, 13, {26}},
+        {"MX29L3211MC", 229, {35, 14, 16, 3}, 3, {14}},
+        {"MX29F1610AMC", 229, {35, 14, 16, 3, 46}, 3, {14}},
+        {"MX29L3211TC", 228, {1, 24, 27, 36}, 36, {24}},
+        {"MX29F1610BTC", 228, {1, 24, 27, 13}, 13, {24}},
+        {"MX29L8100TC", 228, {47, 26, 28, 11, 14, 12}, 11, {26}},
+        {"MX29F1610ATC", 228, {47, 26, 25, 28, 13, 12, 48}, 13, {26, 25}},
+    };
+    Use("MX29L8100TC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurDevName = c.name;
+        CurDev.PinStyle = static_cast<std::uint16_t>(c.pinStyle);
+        trace->Clear();
+        ASSERT_EQ(Button(Id42), 1) << ui.LogText();
+        std::map<int, int> level;
+        std::vector<int> lowAfterVcc;
+        bool vcc = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text == "vcc" && e.b == 1) {
+                std::set<int> high;
+                for (const auto& [pin, l] : level)
+                    if (l == 1) high.insert(pin);
+                EXPECT_EQ(high, c.high);
+                vcc = true;
+                continue;
+            }
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (vcc && e.b == 0 && level[e.a] == 1 && lowAfterVcc.size() < c.lowAfterVcc.size()) lowAfterVcc.push_back(e.a);
+            level[e.a] = e.b;
+        }
+        EXPECT_EQ(lowAfterVcc, c.lowAfterVcc);
+        EXPECT_EQ(Pulses(c.we), 3 * 2 + 3) << "two identifier reads and the exit";
+    }
 }
 
 // Refusals before any supply: a full-speed connection, a package without a
