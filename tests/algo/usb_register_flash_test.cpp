@@ -450,7 +450,7 @@ TEST_F(BootUsb, TheAlgorithm52ProtectionStopsAtItsFirstFailureAndTheReadOnlyRead
 // block and a sector locked, no failing transfer of the read makes either
 // look unlocked, and a read that answers 1 gives the chip's own state.
 TEST_F(BootUsb, AFailedStatusReadShowsNoState) {
-    Use("AT49F1025");
+    Use("AT49F1025", 5);
     ASSERT_EQ(Routine("ActBootLockY2_41"), 1);
     int before = Transfers();
     ASSERT_EQ(Routine("ShowBootLockY2_41"), 1);
