@@ -268,6 +268,10 @@ int RdFwhUsb(int type) {
 }
 
 int PgmFwhUsb() {
+    if (!ByteProgram() && pg.Page < 1) {
+        LogPrintf("-%s: no page size", CurDevName.c_str());
+        return -1;
+    }
     int ok = 0;
     PowerScope power = SetupFwhUsb(1, ok);
     if (ok != 1) return -1;

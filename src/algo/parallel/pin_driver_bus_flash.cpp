@@ -225,6 +225,12 @@ PowerScope SetupFwh401(int mode, int& ok) {
 // The start of block i of a FwhBlockTbl row.
 std::uint32_t BlockAddrFwh401(int i, int row) { return FwhBlockAddr(i, row); }
 
+// The page stream needs the device's page size; refused before any supply.
+int RefusePage401() {
+    LogPrintf("-%s: no page size", CurDevName.c_str());
+    return -1;
+}
+
 // The page stream of the programming mode: one firmware-hub write start,
 // then every byte of the page, with the write control low throughout.
 int PgmPageFwh401() {
@@ -448,6 +454,7 @@ int RdFwh401(int type) {
 }
 
 int PgmFwh401() {
+    if (pg.Page < 1) return RefusePage401();
     int ok = 0;
     PowerScope power = SetupFwh401(1, ok);
     if (ok != 1) return -1;

@@ -663,14 +663,17 @@ int PgmPin66() {
     return PgmLoop8(ChipStart, ChipEnd, PgmBytePin66);
 }
 
+// The whole 13-bit address goes out at every cell.
 int RdPin348(int type) {
     PowerScope power = SetupPin348(2);
-    return ReadRange(
-        [] {
-            HwFunc.SetGroup(kAddrGroup, 0, addrLast, OpState.CurAddr);
-            RdOePin348();
-        },
-        type);
+    CellReader rd;
+    rd.Issue = [](std::uint32_t a) {
+        OpState.CurAddr = a;
+        HwFunc.SetGroup(kAddrGroup, 0, addrLast, a);
+        RdOePin348();
+        return 1;
+    };
+    return WalkRead(DeviceRange(), rd, type);
 }
 
 int PgmPin348() {

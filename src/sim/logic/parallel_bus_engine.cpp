@@ -551,7 +551,7 @@ private:
                 return true;
             case kOverPgm:
                 if (value != 0) return false;
-                TurnAround(b);
+                TurnToPart(b);
                 Sync(host);
                 TurnAround(b);
                 Idle(b);
@@ -590,6 +590,10 @@ private:
         Nibble(b, 0xF, false);
         SampleNibble(b);
     }
+    // The turn-around to the part: one clock with LAD at Fh, then the bus
+    // let go. The part drives its sync after the second clock, so the first
+    // sample of the wait for it (taken at that clock) already holds it.
+    void TurnToPart(Board& b) { Nibble(b, 0xF, false); }
     bool Sync(LogicHost& host) {
         for (int i = 0; i < kSyncClocks; ++i)
             if (SampleNibble(host.board) == 0) return true;
@@ -618,7 +622,7 @@ private:
             Nibble(b, data & 0xF, false);
             Nibble(b, data >> 4, false);
         }
-        TurnAround(b);
+        TurnToPart(b);
         const bool synced = Sync(host);
         if (!write)
             for (int i = 0; i < 2 * bytes; ++i) {

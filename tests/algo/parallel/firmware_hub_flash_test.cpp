@@ -7,6 +7,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/sequencer.h"
 #include "hw/family_bench.h"
@@ -223,6 +224,36 @@ TEST_F(FirmwareHub, NibbleRecordSteps) {
     }
     EXPECT_EQ(CountStep(steps, "r123=0"), 8192) << "one LPC read a byte, 8192 a transfer";
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The 4-bit records against the part itself: the engine's cycles give the
+// turn-around and take the part's sync on the clock after it, so the
+// identifier, the array and the lock and erase writes all come through.
+TEST_F(FirmwareHub, NibbleRecordsTalkToThePart) {
+    for (const char* device : {"SST49LF016C", "SST49LF016C-LPC"}) {
+        SCOPED_TRACE(device);
+        Select(device);
+        port->SelectDevice("SST49LF016C-33", 0);
+        auto& chip = board->Sock().chip->Array();
+        ClearLinkFailure();
+        InitOpState();
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        IdRd = IdRd2 = 0;
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(IdRd, 0xBF);
+        EXPECT_EQ(IdRd2, 0x4C);
+        for (std::uint32_t i = 0; i < 0x200; ++i) chip[0x1F0000 + i] = static_cast<std::uint8_t>(i * 7 + 0x30);
+        ChipStart = 0x1F0000;
+        ChipEnd = 0x1F01FF;
+        BufStart = 0;
+        BufEnd = 0x1FF;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t i = 0; i < 0x200; ++i) ASSERT_EQ(Buffer8[i], chip[0x1F0000 + i]) << i;
+        ChipEnd = 0x1FFFFF;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(chip[0x1F0000], 0xFF);
+        EXPECT_EQ(chip[0x1F01FF], 0xFF);
+    }
 }
 
 // The second bus-engine model runs both parallel-mode records and the

@@ -124,6 +124,13 @@ TEST_F(BusFlash, TheHubFlashSkipsBlankPagesAndRefusesALayoutWithoutBlocks) {
         CurDev.PinStyle = 12;  // a package without a map
         EXPECT_EQ(Run(kCmdRead), -1);
         EXPECT_TRUE(ui.LogHas("No pin assignment for firmware hub")) << ui.LogText();
+        UseDevice("SST49LF016C-33-NHE", model);
+        pg.Page = 0;  // a page stream needs the part's page size
+        Range(0, 0x3FF);
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_TRUE(ui.LogHas("no page size")) << ui.LogText();
+        EXPECT_FALSE(AnySupplyEvent());
     }
 }
 
