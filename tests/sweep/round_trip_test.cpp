@@ -127,6 +127,12 @@ constexpr TripRow kRows[] = {
     {"82802AB", 8, 0x8000},
     {"82802AB-TSOP40", 8, 0x8000, 0, 0x70000},
     {"AT49LL040", 8, 0, 0, 0x6C000},  // the small blocks at the top
+    // The same in its multiplexed mode through the hub image of models 5 to 7.
+    {"SST49LF008A", 5, 0x8000},
+    {"SST49LF008A-TSOP40", 7, 0x8000, 0, 0xF0000},
+    {"SST49LF004A", 6, 0x8000},
+    {"82802AB", 6, 0x8000},
+    {"82802AB-TSOP40", 7, 0x8000, 0, 0x70000},
     // Intel-command boot-block flash.
     {"28F160C3B", 8, 0x20000},
     {"28F160C3T", 8, 0x20000, 0, 0xE0000},

@@ -21,6 +21,7 @@
 #include "algo/parallel/eprom_register_bus.h"
 #include "algo/parallel/eprom_word_usb.h"
 #include "algo/parallel/firmware_hub_flash.h"
+#include "algo/parallel/firmware_hub_mux_usb.h"
 #include "algo/parallel/firmware_hub_usb.h"
 #include "algo/parallel/flash_vpp_latch.h"
 #include "algo/parallel/fuse_prom.h"
@@ -111,6 +112,7 @@ void RegisterFamilies() {
     RegisterPinDriverStoreRam();
     RegisterPinDriverBusFlash();
     RegisterFirmwareHubUsb();
+    RegisterFirmwareHubMuxUsb();
     RegisterConfigByteProms();
     RegisterJedecNorEngine();
     RegisterIntelBufferFlash();
