@@ -16,6 +16,7 @@
 #include "algo/parallel/eprom_27x00_usb.h"
 #include "algo/parallel/eprom_27xx0.h"
 #include "algo/parallel/eprom_27xx0_word.h"
+#include "algo/parallel/eprom_erasable_usb.h"
 #include "algo/parallel/eprom_mtp_usb.h"
 #include "algo/parallel/eprom_paged_usb.h"
 #include "algo/parallel/eprom_register_bus.h"
@@ -108,6 +109,7 @@ void RegisterFamilies() {
     RegisterEpromPagedUsb();
     RegisterEpromWordUsb();
     RegisterEpromMtpUsb();
+    RegisterEpromErasableUsb();
     RegisterPinDriverMemory();
     RegisterPinDriverStoreRam();
     RegisterPinDriverBusFlash();

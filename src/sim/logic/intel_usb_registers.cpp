@@ -15,6 +15,14 @@
 // to the switch. Register 6 holds a buffer command; 1 in register 15 writes
 // it at the address counter once the wait queued after it has passed (the
 // part is free for the next buffer by then).
+//
+// Scheme 3 of configuration 6 carries a 28-pin EPROM at the bottom of the
+// socket (pin n on socket pin n + 10), erased and programmed with the
+// programming supply on OE#/VPP: a write of register 1 only puts the byte on
+// the data lines; out of the read mode CE# goes low only while bit 2 of
+// register 4 (the program strobe) is clear with bit 0 of register 3 low, and
+// OE# is handed over to the programming supply while bit 5 of register 4 is
+// clear.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -28,7 +36,7 @@ namespace {
 constexpr int kData = 1, kDataHigh = 2, kControl3 = 3, kControl4 = 4, kSupplyCtl = 5, kBufferCmd = 6, kAddr3 = 7,
               kAddr0 = 8, kAddr1 = 9, kAddr2 = 10, kWaveform = 11, kPollData = 12, kPollCmd = 13, kScheme = 14,
               kStrobe = 15;
-constexpr int kCeBit = 0x01, kReadBit = 0x40;
+constexpr int kCeBit = 0x01, kReadBit = 0x40, kStrobeBit = 0x04, kOeDrivenBit = 0x20;
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0, kWaitE0 = 0xE0;
 constexpr int kSchemeLatch = 0x40;
 constexpr int kSchemeAdapterConfig = 96;
@@ -40,6 +48,7 @@ struct Routing {
     std::vector<int> heldHigh{};  // RESET#, WP#, BYTE#
     std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits dieBit and dieBit + 1 of register 3
     int dieBit = 1;
+    bool strobed = false;  // an EPROM: CE# from the program strobe, OE# shared with VPP
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
@@ -112,10 +121,21 @@ const Routing kAdapter266{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 3
                           24,
                           {15}};
 
+// 28-pin EPROM (27C512 pinout, OE#/VPP on pin 22), pin n on socket pin n + 10.
+const Routing kDip28Eprom{{20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 31, 33, 12, 36, 37, 11},
+                          {21, 22, 23, 25, 26, 27, 28, 29},
+                          0,
+                          30,
+                          32,
+                          {},
+                          {},
+                          1,
+                          true};
+
 const Routing* RoutingOf(int logic, int scheme) {
     switch (logic) {
         case 6:
-            return scheme == 2 ? &kDip32 : scheme == 4 ? &kTsop40Byte : nullptr;
+            return scheme == 2 ? &kDip32 : scheme == 3 ? &kDip28Eprom : scheme == 4 ? &kTsop40Byte : nullptr;
         case 262:
             switch (scheme) {
                 case 0:
@@ -155,6 +175,7 @@ public:
         switch (command) {
             case kScheme:
                 if (value & kSchemeLatch) return true;  // the latch strobe: no latch on these schemes
+                OeSupply(b, false);
                 r_ = RoutingOf(number_, value);
                 // The programmer's reset writes 0: no scheme until the next
                 // set-up; 96 holds the lines for an adapter's configuration.
@@ -309,8 +330,29 @@ private:
         for (int pin : r_->data) b.SetDriver(pin, false);
     }
     bool Reading() const { return (control4_ & kReadBit) != 0; }
+    // The programming supply's switch on OE# of the EPROM scheme.
+    void OeSupply(Board& b, bool on) {
+        if (oeSupply_ == on || !r_) return;
+        oeSupply_ = on;
+        b.SetSwitch(r_->oe, SwitchKind::Vpp, on);
+    }
+    void EpromLines(Board& b) {
+        const bool reading = Reading();
+        OeSupply(b, !reading && !(control4_ & kOeDrivenBit));
+        if (reading) {
+            ReleaseData(b);
+            Line(b, r_->oe, 0);
+        } else {
+            DriveData(b);
+            Line(b, r_->oe, 1);
+        }
+        const int ce = control3_ & kCeBit;
+        Line(b, r_->ce, reading ? ce : ce | ((control4_ & kStrobeBit) ? 1 : 0));
+        Address(b);
+    }
     void Lines(Board& b) {
         if (!r_) return;
+        if (r_->strobed) return EpromLines(b);
         for (int pin : r_->heldHigh) Line(b, pin, 1);
         Line(b, r_->we, 1);
         if (Reading()) {
@@ -329,6 +371,11 @@ private:
         std::snprintf(at, sizeof at, "bus write %X", address_);
         b.Note(TraceKind::Register, kData, data_, at);
         if (!r_) return;
+        if (r_->strobed) {
+            Address(b);
+            if (!Reading()) DriveData(b);
+            return;
+        }
         Line(b, r_->oe, 1);
         Address(b);
         DriveData(b);
@@ -339,6 +386,8 @@ private:
         Lines(b);
     }
     std::uint16_t Sample(Board& b) {
+        // An EPROM with CE# low and VPP on OE# would take a program pulse.
+        if (r_->strobed && !Reading()) return 0xFFFF;
         ReleaseData(b);
         Line(b, r_->ce, 0);
         Line(b, r_->oe, 1);
@@ -359,6 +408,7 @@ private:
     int poll_ = 0;
     std::uint8_t bufferCmd_ = 0;
     bool strobe_ = false;
+    bool oeSupply_ = false;
 };
 
 const LogicRegistrar kGen2(2, {6, 262, 263}, [](int n) { return std::make_unique<IntelUsbRegisters>(n); });
