@@ -455,7 +455,7 @@ constexpr TripRow kRows[] = {
     {"27011", 5, 0x5000, 0, 0x1A000},
     {"M27C322-100F1", 4, 0x2000, 0, 0x1FE000},
     {"MX26C1000", 4, 0x2000},
-    {"W27C512(EE)", 4, 0x2000},
+    {"W27C512(EE)", 5, 0x2000},
     {"W27C512(EE)", 6, 0x2000},
     // ==== Pin by pin on every model: EPROMs, EEPROMs, NV RAMs, bus flash ====
     // (The 00h-blank PROM and the register-interface NAND, which works on its
