@@ -10,11 +10,19 @@ std::map<std::string, ChipModelFactory>& Registry() {
     return registry;
 }
 
+std::vector<std::string>& Repeated() {
+    static std::vector<std::string> repeated;
+    return repeated;
+}
+
 }  // namespace
 
 void RegisterChipModel(const std::string& namePrefix, ChipModelFactory factory) {
+    if (Registry().count(namePrefix) != 0) Repeated().push_back(namePrefix);
     Registry()[namePrefix] = std::move(factory);
 }
+
+const std::vector<std::string>& RepeatedChipModelPrefixes() { return Repeated(); }
 
 std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName) {
     // The longest matching prefix wins, so a variant can refine its family.

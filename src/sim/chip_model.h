@@ -74,6 +74,9 @@ using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;
 void RegisterChipModel(const std::string& namePrefix, ChipModelFactory factory);
 // The model of a device, or null: the socket then stays empty.
 std::unique_ptr<ChipModel> MakeChipModel(const std::string& deviceName);
+// Prefixes registered more than once (a fault: which model serves depends on
+// the link order).
+const std::vector<std::string>& RepeatedChipModelPrefixes();
 // The model of a device seated on the adapter, or null when there is none or
 // it does not fit that adapter.
 std::unique_ptr<ChipModel> MakeSeatedChip(const std::string& deviceName, int adapter);

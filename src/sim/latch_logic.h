@@ -29,6 +29,9 @@ using LatchLogicFactory = std::function<std::unique_ptr<LatchLogic>(int number)>
 
 // Registers a configuration for the numbers given (the model-0 numbering).
 void RegisterLatchLogic(std::vector<int> numbers, LatchLogicFactory factory);
+// Numbers registered more than once (a fault: which one serves depends on
+// the link order).
+const std::vector<int>& RepeatedLatchLogicNumbers();
 std::unique_ptr<LatchLogic> MakeLatchLogic(int number);
 
 struct LatchLogicRegistrar {

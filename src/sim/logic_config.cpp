@@ -11,6 +11,11 @@ std::map<std::pair<int, int>, LogicFactory>& Registry() {
     return registry;
 }
 
+std::vector<std::pair<int, int>>& Repeated() {
+    static std::vector<std::pair<int, int>> repeated;
+    return repeated;
+}
+
 }  // namespace
 
 bool LogicConfig::Read(LogicHost& host, int reg, std::uint16_t* word) {
@@ -42,8 +47,13 @@ bool PinCommand(Board& b, int command, int value) {
 }
 
 void RegisterLogic(int generation, std::vector<int> numbers, LogicFactory factory) {
-    for (int n : numbers) Registry()[{generation, n}] = factory;
+    for (int n : numbers) {
+        if (Registry().count({generation, n}) != 0) Repeated().push_back({generation, n});
+        Registry()[{generation, n}] = factory;
+    }
 }
+
+const std::vector<std::pair<int, int>>& RepeatedLogicNumbers() { return Repeated(); }
 
 std::unique_ptr<LogicConfig> MakeLogic(int generation, int number) {
     auto it = Registry().find({generation, number});

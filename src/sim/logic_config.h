@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sim/board.h"
@@ -69,6 +70,9 @@ using LogicFactory = std::function<std::unique_ptr<LogicConfig>(int number)>;
 // to 7) or 3 (models 8, 9).
 void RegisterLogic(int generation, std::vector<int> numbers, LogicFactory factory);
 std::unique_ptr<LogicConfig> MakeLogic(int generation, int number);
+// (generation, number) pairs registered more than once: the later one wins in
+// an order that depends on the link, so any entry here is a fault.
+const std::vector<std::pair<int, int>>& RepeatedLogicNumbers();
 
 struct LogicRegistrar {
     LogicRegistrar(int generation, std::vector<int> numbers, LogicFactory factory) {
