@@ -209,7 +209,11 @@ int Board::RelayMillivolts() const {
 
 bool Board::HeldLow(int pin) const {
     const PinState s = Effective(pin);
-    return s.gnd || s.gndRelay || (s.driven && s.level == 0);
+    if (s.gnd || s.gndRelay) return true;
+    // A pin that a supply reaches is not pulled low by its data driver.
+    const std::uint64_t bit = std::uint64_t{1} << (pin - 1);
+    const bool supplied = s.vpp || s.picVpp || s.vcc || s.vccRelay || (socketVcc_ && (Cur().supplyPins & bit));
+    return s.driven && s.level == 0 && !supplied;
 }
 
 // A seated chip conducts through its protection diodes: a ground pin is pulled

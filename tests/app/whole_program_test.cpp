@@ -312,6 +312,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "AT28C256", 0x8000, false},        // page-write EEPROM with data protection
     {8, "AT28C1024", 0x20000, false},      // word-wide page-write EEPROM
     {8, "WS57C45", 0x800, false},          // CMOS PROM
+    {8, "SST49LF008A", 0x100000, true},    // firmware hub on its PLCC32 adapter
+    {8, "82802AB-TSOP40", 0x80000, true},  // firmware hub on its TSOP40 adapter
     // The pin drivers.
     {4, "MX29F1615", 0x200000, true},    // 16-bit page-program flash with a programming supply
     {8, "MX29L8100TC", 0x100000, true},  // page-program flash with sector protection by command

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/board.h"
 #include "sim/chip_model.h"
 
 namespace fennick::sim {
@@ -70,7 +71,7 @@ constexpr std::uint16_t kReady = 0x80, kEraseError = 0x20, kProgramError = 0x10,
 
 class FirmwareHub : public ChipModel {
 public:
-    explicit FirmwareHub(const HubRow& row) : row_(row) {
+    FirmwareHub(const HubRow& row, bool tsop) : row_(row), tsop_(tsop) {
         std::uint32_t a = 0;
         for (const BlockRun& r : row.blocks)
             for (int i = 0; i < r.count; ++i) {
@@ -82,7 +83,13 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }  // on an adapter
+    // The adapter brings the package's supply and ground to the socket pins
+    // of its pinout, so the contact probes see them there.
+    ProbePins Probe() const override {
+        const bool intel = row_.commands == Commands::Intel;
+        const HubPinout& p = tsop_ ? (intel ? kTsopIntel : kTsopJedec) : (intel ? kPlccIntel : kPlccJedec);
+        return {kPins, {p.gnd}, {p.vcc}};
+    }
 
     void PinsChanged(SocketPins& s) override {
         const HubPinout* p = Seated(s);
@@ -332,6 +339,7 @@ private:
     }
 
     const HubRow& row_;
+    bool tsop_;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint8_t> array_;
     Mode mode_ = Mode::Off;
@@ -374,14 +382,16 @@ const HubRow kAt49ll040{"AT49LL040",
                         1000000,
                         1000000};
 
-template <const HubRow& Row>
+template <const HubRow& Row, bool Tsop = false>
 ChipModelFactory Factory() {
-    return [] { return std::make_unique<FirmwareHub>(Row); };
+    return [] { return std::make_unique<FirmwareHub>(Row, Tsop); };
 }
 
 const ChipModelRegistrar k008a("SST49LF008A", Factory<kSst49lf008a>());
+const ChipModelRegistrar k008aTsop("SST49LF008A-TSOP40", Factory<kSst49lf008a, true>());
 const ChipModelRegistrar k004a("SST49LF004A", Factory<kSst49lf004a>());
 const ChipModelRegistrar kAb("82802AB", Factory<k82802ab>());
+const ChipModelRegistrar kAbTsop("82802AB-TSOP40", Factory<k82802ab, true>());
 const ChipModelRegistrar kLl040("AT49LL040", Factory<kAt49ll040>());
 
 }  // namespace
