@@ -1015,6 +1015,26 @@ const IntelFlashRow kTwoDie640C3BT{"2x28F640C3BT",
                                    Locks::PowerUp,
                                    {},
                                    {6, 46}};
+// Two 64 Mbit banks in one TSOP56 on the same lines, each enabled by its own
+// CE# (socket pins 6 and 46): the first with its eight 4 K-word blocks at the
+// top, the second at the bottom; every block locked at power-up, a 16-word
+// write buffer.
+const IntelFlashRow kTwoBank640BF{"2xLH28F640BF",
+                                  &kTsop56TwoDie,
+                                  16,
+                                  0xB0,
+                                  0x00B0,
+                                  {{127, 0x8000}, {8, 0x1000}, {8, 0x1000}, {127, 0x8000}},
+                                  2700,
+                                  3600,
+                                  1650,
+                                  13000,
+                                  12,
+                                  1000000,
+                                  16,
+                                  Locks::PowerUp,
+                                  {},
+                                  {6, 46}};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -1124,6 +1144,7 @@ const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar kTwoDie320("2x28F320C3B", Factory<kTwoDie320C3B>());
 const ChipModelRegistrar kTwoDie640("2x28F640C3BT", Factory<kTwoDie640C3BT>());
+const ChipModelRegistrar kTwoBank640("2xLH28F640BF", Factory<kTwoBank640BF>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.
