@@ -48,8 +48,8 @@ struct Routing {
     std::vector<int> heldHigh{};  // RESET#, WP#, BYTE#
     std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits dieBit and dieBit + 1 of register 3
     int dieBit = 1;
-    bool bankOnCtl5 = false;  // the second die's select from bit 2 of register 5, the first's from bit 0 of register 3
     bool strobed = false;  // an EPROM: CE# from the program strobe, OE# shared with VPP
+    bool bankOnCtl5 = false;  // the second die's select from bit 2 of register 5, the first's from bit 0 of register 3
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
