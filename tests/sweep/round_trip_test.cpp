@@ -351,6 +351,9 @@ constexpr TripRow kRows[] = {
     // The page-buffer part with protection bits, through the high-address
     // latch (the register logic's TSOP48 routing stops at A21).
     {"S29GL128P", 7, 0x20000, 0, 0x3E0000},
+    // The two-bank part across its bank boundary.
+    {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
+    {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},
     // Boot-block and word-wide flash on the register logic of the USB models.
     {"SST39SF010A", 4, 0x8000},
     {"SST39SF020A", 5, 0x8000, 0, 0x30000},
