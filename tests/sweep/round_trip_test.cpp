@@ -458,6 +458,8 @@ constexpr TripRow kRows[] = {
     {"27011", 5, 0x5000, 0, 0x1A000},
     {"M27C322-100F1", 4, 0x2000, 0, 0x1FE000},
     {"MX26C1000", 4, 0x2000},
+    {"TMS28F210FML", 4, 0x800},
+    {"TMS28F210FML", 5, 0x400, 0, 0x7F00},
     {"W27C512(EE)", 5, 0x2000},
     {"W27C512(EE)", 6, 0x2000},
     // ==== Pin by pin on every model: EPROMs, EEPROMs, NV RAMs, bus flash ====
