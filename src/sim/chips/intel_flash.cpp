@@ -1042,6 +1042,12 @@ const IntelFlashRow kTwoBank640BF = [] {
     r.instantLocks = true;
     return r;
 }();
+// The 72-pin word-wide part on its adapter (the lines as the TSOP56 adapter
+// leads them): eight 4 K-word blocks below 127 of 32 K words, 40h word
+// programming, no locks. Which part it is is not known: the identifier and
+// the times are stand-ins.
+const IntelFlashRow kFlash72Pin{"FLASH-8M-72PIN", &kTsop56,   16,   0x89, 0x0000, {{8, 0x1000}, {127, 0x8000}},
+                                2700,            3600,        1650, 13000, 12,     1000000};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -1172,6 +1178,7 @@ const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar kTwoDie320("2x28F320C3B", Factory<kTwoDie320C3B>());
 const ChipModelRegistrar kTwoDie640("2x28F640C3BT", Factory<kTwoDie640C3BT>());
 const ChipModelRegistrar kTwoBank640("2xLH28F640BF", Factory<kTwoBank640BF>());
+const ChipModelRegistrar kFlash72("FLASH-8M-72PIN", Factory<kFlash72Pin>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.

@@ -156,6 +156,7 @@ const Routing* RoutingOf(int logic, int scheme) {
                 case 1:
                     return &kSop44;
                 case 2:
+                case 3:  // the 72-pin adapter leads the lines of its part to the 56-pin routing's socket pins
                     return &kTsop56;
                 case 4:
                     return &kTsop40Boot;
