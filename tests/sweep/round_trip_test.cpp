@@ -354,6 +354,8 @@ constexpr TripRow kRows[] = {
     // The two-bank part across its bank boundary.
     {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
     {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},
+    // The 72-pin word-wide part across its parameter blocks.
+    {"FLASH-8M-72PIN", 5, 0x2000, 0, 0x7000},
     // Boot-block and word-wide flash on the register logic of the USB models.
     {"SST39SF010A", 4, 0x8000},
     {"SST39SF020A", 5, 0x8000, 0, 0x30000},
