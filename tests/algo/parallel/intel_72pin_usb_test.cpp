@@ -22,13 +22,7 @@ class Intel72PinUsb : public IntelUsbBench {
 protected:
     void SetUp() override {
         IntelUsbBench::SetUp();
-        const DeviceEntry* dev = FindDeviceOn("FLASH-8M-72PIN", kModel);
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+        Select("FLASH-8M-72PIN", kModel);
     }
     Steps Traced(int cmd, int expected) {
         StepView view;

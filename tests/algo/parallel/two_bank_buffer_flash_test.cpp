@@ -23,13 +23,7 @@ class TwoBankFlash : public IntelUsbBench {
 protected:
     void SetUp() override {
         IntelUsbBench::SetUp();
-        const DeviceEntry* dev = FindDeviceOn("2xLH28F640BF", kModel);
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
-        ui.traceVisible = true;
-        svIdCheck.Set(1);
-        svEraseBeforePgm.Set(1);
-        AutoMask.Set(kAutoWordSet | kAutoErase | kAutoBlank | kAutoProgram | kAutoVerify);
+        Select("2xLH28F640BF", kModel);
     }
     Steps Traced(int cmd, int expected) {
         StepView view;
