@@ -210,6 +210,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {532, Adapted(kQfn, 28)},
     {346, Adapted(kTqfp, 44)},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
+    // Word-wide 12 V flash in PLCC44 (28F210 kind), pin n on socket pin n + 2, VPP on pin 2.
+    {202, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "12,33"), "46", "14,35"), 2, 4))},
+    // Word-wide flash in a 72-ball package on the adapter of the 56-pin parts.
+    {203, Unchecked(WithVpp(Socketed(Adapted(kBga, 72), "44", "34"), 11, 5))},
     {551, Adapted(kQfp, 44, "38", "16", 29)},           // 8051 in QFP44
     // AVR in TQFP32 on its two adapters, each a 32-pin footprint on socket
     // pins 9 to 40: adapter 267 (row 705) leads every pin to the footprint pin

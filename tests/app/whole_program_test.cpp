@@ -326,6 +326,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "PA28F800B5-B", 0x100000, true},  // boot-block flash, 12 V on RESET#
     // The Intel-command logic of the USB models.
     {4, "2x28F320C3B", 0x800000, true},  // two-die block-lock flash, a CE# per die
+    {7, "2xLH28F640BF", 0x1000000, true},  // two-bank buffered-command flash
+    {6, "FLASH-8M-72PIN", 0x800000, true},  // 72-pin word-wide command-set flash
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM
     {0, "M27C1024", 0x20000, false},   // word-wide EPROM
@@ -343,6 +345,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
+    {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames

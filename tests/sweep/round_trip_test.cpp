@@ -351,6 +351,11 @@ constexpr TripRow kRows[] = {
     // The page-buffer part with protection bits, through the high-address
     // latch (the register logic's TSOP48 routing stops at A21).
     {"S29GL128P", 7, 0x20000, 0, 0x3E0000},
+    // The two-bank part across its bank boundary.
+    {"2xLH28F640BF", 5, 0x8000, 0, 0x3FC000},
+    {"2xLH28F640BF", 6, 0x4000, 0, 0x7F0000},
+    // The 72-pin word-wide part across its parameter blocks.
+    {"FLASH-8M-72PIN", 5, 0x2000, 0, 0x7000},
     // Boot-block and word-wide flash on the register logic of the USB models.
     {"SST39SF010A", 4, 0x8000},
     {"SST39SF020A", 5, 0x8000, 0, 0x30000},
@@ -455,6 +460,8 @@ constexpr TripRow kRows[] = {
     {"27011", 5, 0x5000, 0, 0x1A000},
     {"M27C322-100F1", 4, 0x2000, 0, 0x1FE000},
     {"MX26C1000", 4, 0x2000},
+    {"TMS28F210FML", 4, 0x800},
+    {"TMS28F210FML", 5, 0x400, 0, 0x7F00},
     {"W27C512(EE)", 5, 0x2000},
     {"W27C512(EE)", 6, 0x2000},
     // ==== Pin by pin on every model: EPROMs, EEPROMs, NV RAMs, bus flash ====

@@ -18,6 +18,8 @@
 #include "algo/parallel/eprom_27xx0_word.h"
 #include "algo/parallel/eprom_erasable_usb.h"
 #include "algo/parallel/eprom_mtp_usb.h"
+#include "algo/parallel/word_flash_12v_usb.h"
+#include "algo/parallel/eprom_24pin_usb.h"
 #include "algo/parallel/eprom_paged_usb.h"
 #include "algo/parallel/eprom_register_bus.h"
 #include "algo/parallel/eprom_word_usb.h"
@@ -109,6 +111,8 @@ void RegisterFamilies() {
     RegisterEpromPagedUsb();
     RegisterEpromWordUsb();
     RegisterEpromMtpUsb();
+    RegisterWordFlash12vUsb();
+    RegisterEprom24PinUsb();
     RegisterEpromErasableUsb();
     RegisterPinDriverMemory();
     RegisterPinDriverStoreRam();

@@ -167,14 +167,20 @@ int Rd94(int type) {
     PowerScope power(PowerOffPar);
     Setup94(type);
     OpState.Page = kBlockWords;
-    return RdLoopChunk8(
+    // The lines stay in block-read mode until the next latch; idle once, at
+    // the end.
+    const int r = RdLoopChunk8(
         [] {
             SetAddr32(OpState.CurAddr | HighAddr94);
             LatchAddr94(OpState.CurAddr);
-            if (BlockRead(static_cast<int>(kBlockBytes)) != 1) return -1;
+            W(reg::kCtl4, kReadMode);
+            W(kLinesReg, kBlockRead);
+            if (USB_RdRom(static_cast<int>(kBlockBytes)) != 1) return -1;
             return TakeBlock();
         },
         type);
+    W(kLinesReg, kIdle);
+    return r;
 }
 
 int PgmCell94() {

@@ -1,5 +1,6 @@
 #include "algo/parallel/usb_intel_families.h"
 
+#include "algo/parallel/intel_72pin_usb.h"
 #include "algo/parallel/intel_usb_boot_block_flash.h"
 #include "algo/parallel/intel_usb_buffer_flash.h"
 #include "algo/parallel/intel_usb_efp_flash.h"
@@ -17,6 +18,7 @@ void RegisterUsbIntelFamilies() {
     RegisterIntelUsbEfpFlash();
     RegisterIntelUsbSmallFlash();
     RegisterTwoDieBlockFlash();
+    RegisterIntel72PinUsb();
 }
 
 }  // namespace fennick

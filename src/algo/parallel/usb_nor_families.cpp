@@ -7,6 +7,7 @@
 #include "algo/parallel/jedec_word_flash.h"
 #include "algo/parallel/jedec_word_usb.h"
 #include "algo/parallel/page_buffer_nor.h"
+#include "algo/parallel/two_bank_buffer_flash.h"
 
 namespace fennick {
 
@@ -17,6 +18,7 @@ void RegisterUsbNorFamilies() {
     RegisterJedecWordFlash();
     RegisterJedecBufferFlash();
     RegisterPageBufferNor();
+    RegisterTwoBankBufferFlash();
     RegisterJedecBootUsb();
     RegisterJedecWordUsb();
 }

@@ -93,6 +93,7 @@ struct IntelFlashRow {
     int factoryWords = 0;             // words of a buffered factory-programming buffer
     int factoryVppMinMv = 0;          // the programming supply both factory modes need
     std::uint32_t factoryWordUs = 0;  // a word in either factory mode
+    bool instantLocks = false;        // power-up locks set and cleared at once, without a busy time
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -634,6 +635,7 @@ private:
             st_.status |= kEraseError | kProgramError;
             return;
         }
+        if (row_.instantLocks && row_.locks == Locks::PowerUp) return;
         Busy(s, row_.locks == Locks::Persistent ? 500 : 1);
     }
 
@@ -1015,6 +1017,37 @@ const IntelFlashRow kTwoDie640C3BT{"2x28F640C3BT",
                                    Locks::PowerUp,
                                    {},
                                    {6, 46}};
+// Two 64 Mbit banks in one TSOP56 on the same lines, each enabled by its own
+// CE# (socket pins 6 and 46): the first with its eight 4 K-word blocks at the
+// top, the second at the bottom; every block locked at power-up and unlocked
+// at once by 60h, D0h; a 16-word write buffer. The block erase time is not
+// the part's (not known here): 50 ms, which keeps a whole-part erase short.
+const IntelFlashRow kTwoBank640BF = [] {
+    IntelFlashRow r{"2xLH28F640BF",
+                    &kTsop56TwoDie,
+                    16,
+                    0xB0,
+                    0x00B0,
+                    {{127, 0x8000}, {8, 0x1000}, {8, 0x1000}, {127, 0x8000}},
+                    2700,
+                    3600,
+                    1650,
+                    13000,
+                    12,
+                    50000,
+                    16,
+                    Locks::PowerUp,
+                    {},
+                    {6, 46}};
+    r.instantLocks = true;
+    return r;
+}();
+// The 72-pin word-wide part on its adapter (the lines as the TSOP56 adapter
+// leads them): eight 4 K-word blocks below 127 of 32 K words, 40h word
+// programming, no locks. Which part it is is not known: the identifier and
+// the times are stand-ins.
+const IntelFlashRow kFlash72Pin{"FLASH-8M-72PIN", &kTsop56,   16,   0x89, 0x0000, {{8, 0x1000}, {127, 0x8000}},
+                                2700,            3600,        1650, 13000, 12,     1000000};
 // The 8 Mbit 5 V parts in SOP44: the boot block stays locked unless RP# is at
 // 12 V (the package has no WP#); 5 or 12 V on VPP.
 const IntelFlashRow k28F800B5B{"28F800B5-B",
@@ -1067,6 +1100,26 @@ const IntelFlashRow k28F512{"28F512", &kDip32,     8,  0x89, 0xB8, {{1, 0x10000}
 // Its identifier is not checked.
 const IntelFlashRow kTms28F210{"TMS28F210", &kDip40Word, 16, 0x97, 0x0000, {{1, 0x10000}}, 4500, 7000, 11400, 14000,
                                10,          10000,       0,  Locks::None, {}, {},    true};
+// The same part in PLCC44, package pin n on socket pin n + 2: VPP on 2, CE#
+// on 3, DQ15..DQ8 on 4-11, DQ7..DQ0 on 14-21, OE# on 22, A0..A8 on 24-32,
+// A9..A15 on 35-41, WE# on 43, VCC on 44, GND on 12 and 33.
+const IntelPinout kPlcc44Word{
+    {26, 27, 28, 29, 30, 31, 32, 33, 34, 37, 38, 39, 40, 41, 42, 43},
+    {23, 22, 21, 20, 19, 18, 17, 16, 13, 12, 11, 10, 9, 8, 7, 6},
+    5,
+    24,
+    45,
+    0,
+    0,
+    0,
+    4,
+    0,
+    {46},
+    {14, 35},
+    {},
+};
+const IntelFlashRow kTms28F210Plcc{"TMS28F210FML", &kPlcc44Word, 16, 0x97, 0x0000, {{1, 0x10000}}, 4500, 7000, 11400,
+                                   14000,          10,           10000,  0,    Locks::None, {}, {},    true};
 // The 1 Mbit boot-block part of the status-register kind: 8 K boot block,
 // two 4 K parameter blocks, a 112 K main block; the boot block locked unless
 // RP# is at 12 V.
@@ -1124,6 +1177,8 @@ const ChipModelRegistrar k320C3B("28F320C3B", Factory<k28F320C3B>());
 const ChipModelRegistrar k160F3B("28F160F3B", Factory<k28F160F3B>());
 const ChipModelRegistrar kTwoDie320("2x28F320C3B", Factory<kTwoDie320C3B>());
 const ChipModelRegistrar kTwoDie640("2x28F640C3BT", Factory<kTwoDie640C3BT>());
+const ChipModelRegistrar kTwoBank640("2xLH28F640BF", Factory<kTwoBank640BF>());
+const ChipModelRegistrar kFlash72("FLASH-8M-72PIN", Factory<kFlash72Pin>());
 const ChipModelRegistrar k800B5B("28F800B5-B", Factory<k28F800B5B>());
 const ChipModelRegistrar k800B5T("28F800B5-T", Factory<k28F800B5T>());
 // The same parts under their SOP44 package names.
@@ -1135,6 +1190,7 @@ const ChipModelRegistrar k020("28F020", Factory<k28F020>());
 const ChipModelRegistrar k512("28F512", Factory<k28F512>());
 const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());
+const ChipModelRegistrar k210Plcc("TMS28F210FML", Factory<kTms28F210Plcc>());
 const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());

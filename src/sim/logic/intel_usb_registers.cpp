@@ -49,6 +49,7 @@ struct Routing {
     std::array<int, 2> dies{};    // the die selects of a two-die part (low), from bits dieBit and dieBit + 1 of register 3
     int dieBit = 1;
     bool strobed = false;  // an EPROM: CE# from the program strobe, OE# shared with VPP
+    bool bankOnCtl5 = false;  // the second die's select from bit 2 of register 5, the first's from bit 0 of register 3
 };
 
 // 32-pin DIP, pin n on socket pin n + 8.
@@ -112,6 +113,18 @@ const Routing kTsop56TwoDie{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38,
                             {48},
                             {6, 46},
                             0};
+// 56-pin TSOP, word-wide, of the two-bank parts: the same lines, the first
+// bank enabled by bit 0 of register 3, the second by bit 2 of register 5.
+const Routing kTsop56TwoBank{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 4, 3, 2, 47, 45, 1},
+                             {23, 22, 21, 20, 19, 18, 17, 16, 14, 13, 12, 11, 10, 9, 8, 7},
+                             43,
+                             0,
+                             24,
+                             {48},
+                             {6, 46},
+                             0,
+                             false,
+                             true};
 // The 56-pin and 64-ball factory-programmed parts on their adapter.
 const Routing kAdapter266{{25, 26, 27, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 3,
                            2, 1},
@@ -143,6 +156,7 @@ const Routing* RoutingOf(int logic, int scheme) {
                 case 1:
                     return &kSop44;
                 case 2:
+                case 3:  // the 72-pin adapter leads the lines of its part to the 56-pin routing's socket pins
                     return &kTsop56;
                 case 4:
                     return &kTsop40Boot;
@@ -151,6 +165,8 @@ const Routing* RoutingOf(int logic, int scheme) {
             }
         case 263:
             switch (scheme) {
+                case 0:
+                    return &kTsop56TwoBank;
                 case 1:
                     return &kAdapter266;
                 case 2:
@@ -207,6 +223,10 @@ public:
                 Lines(b);
                 return true;
             case kSupplyCtl:
+                control5_ = value;
+                b.Note(TraceKind::Register, command, value, "control");
+                if (r_ && r_->bankOnCtl5) Lines(b);
+                return true;
             case kWaveform:
                 b.Note(TraceKind::Register, command, value, "control");
                 return true;
@@ -362,8 +382,13 @@ private:
             Line(b, r_->oe, 1);
         }
         Line(b, r_->ce, control3_ & kCeBit);
-        for (std::size_t d = 0; d < r_->dies.size(); ++d)
-            if (r_->dies[d]) Line(b, r_->dies[d], (control3_ >> (static_cast<int>(d) + r_->dieBit)) & 1);
+        for (std::size_t d = 0; d < r_->dies.size(); ++d) {
+            if (!r_->dies[d]) continue;
+            if (r_->bankOnCtl5)
+                Line(b, r_->dies[d], d == 0 ? control3_ & kCeBit : (control5_ >> 2) & 1);
+            else
+                Line(b, r_->dies[d], (control3_ >> (static_cast<int>(d) + r_->dieBit)) & 1);
+        }
         Address(b);
     }
     void WriteCycle(Board& b) {
@@ -404,7 +429,7 @@ private:
     std::uint32_t address_ = 0;
     std::uint16_t data_ = 0xFFFF;
     std::uint8_t pollData_ = 0;
-    int control3_ = 0xFF, control4_ = 0;
+    int control3_ = 0xFF, control4_ = 0, control5_ = 0xFF;
     int poll_ = 0;
     std::uint8_t bufferCmd_ = 0;
     bool strobe_ = false;

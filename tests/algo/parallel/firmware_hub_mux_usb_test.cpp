@@ -115,6 +115,13 @@ TEST_F(HubMuxUsb, TheStepsOfRecord94) {
     EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
     EXPECT_EQ(CountStep(steps, "r13=193"), 10) << "the SST budget";
     faults->chipNeverReady = false;
+
+    // A read of two blocks: each latched and read in block mode, the lines
+    // idle once at the end.
+    RangeBytes(0, 0x7FFF);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Read(2); }), 1) << ui.LogText();
+    EXPECT_EQ(CountRun(steps, {"r6=1", "r6=5", "r6=7", "r6=3", "r4=111", "r6=19"}), 2) << Join(steps);
+    EXPECT_EQ(CountRun(steps, {"r6=19", "r6=3"}), 1) << Join(steps);
 }
 
 // Record 82: 40h and the byte at the latched three-byte address; the block

@@ -1,8 +1,8 @@
 // The bench of the Intel-command flash tests on the USB models: a device of
-// the catalogue on a fresh simulated model 4 with the id check and the
-// erase before program on, a word range with its pattern in the buffer, the
-// chip's words, and whether any supply was switched on since the trace was
-// cleared.
+// the catalogue on a fresh simulated model (4 unless named) with the id check
+// and the erase before program on, a word range with its pattern in the
+// buffer, the chip's words, and whether any supply was switched on since the
+// trace was cleared.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@ namespace fennick::test {
 
 class IntelUsbBench : public FamilyBench {
 protected:
-    void Select(const char* name) {
-        const DeviceEntry* dev = FindDeviceOn(name, 4);
+    void Select(const char* name, int model = 4) {
+        const DeviceEntry* dev = FindDeviceOn(name, model);
         ASSERT_NE(dev, nullptr) << name;
-        SelectEntry(*dev);
+        SelectEntry(*dev, model);
     }
-    void SelectEntry(const DeviceEntry& dev) {
-        ASSERT_TRUE(Use(dev, 4)) << ui.LogText();
+    void SelectEntry(const DeviceEntry& dev, int model = 4) {
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
         ui.traceVisible = true;
         svIdCheck.Set(1);
         svEraseBeforePgm.Set(1);

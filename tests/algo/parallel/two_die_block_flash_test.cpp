@@ -102,6 +102,22 @@ TEST_F(TwoDieFlash, ProgramKeepsItsRegisterSteps) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+// With the byte-swap option on, each word of a write buffer reaches the
+// part with its bytes swapped.
+TEST_F(TwoDieFlash, ProgramSwapsTheBytesWhenAsked) {
+    Select("2x28F320C3B");
+    svIdCheck.Set(0);
+    svVfyAfterPgm.Set(0);
+    svByteSwap.Set(1);
+    Range(0x40, 0x5F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svByteSwap.Set(0);
+    for (std::uint32_t w : {0x40u, 0x4Fu, 0x5Fu}) {
+        const std::uint16_t p = Pattern(w);
+        EXPECT_EQ(ChipWord(w), static_cast<std::uint16_t>((p << 8) | (p >> 8))) << w;
+    }
+}
+
 // The die split: halves, but the 12 M-word part has its 8 M-word die first.
 TEST(TwoDieSplit, TheFirstWordOfDieOne) {
     EXPECT_EQ(TwoDieSplit91(0x400000), 0x200000u);
