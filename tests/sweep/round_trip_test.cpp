@@ -108,6 +108,14 @@ constexpr TripRow kRows[] = {
     // On the eight-socket model: every socket read in turn after each word.
     {"AT49F1024", 3, 0x2000},
     {"AT49BV6416T", 3, 0x4000},
+    // Block-programmed Intel-command flash on the latch bus, word by word and
+    // as a stream per block in the factory mode, and the multiplexed-address
+    // firmware-hub part.
+    {"28F640W30T", 0, 0x10000, 0, 0x3F0000, 349},
+    {"28F320W30B(EFP)", 0, 0x10000, 0, 0, 349},
+    {"28F640W30T", 3, 0x4000, 0, 0, 349},
+    {"82802AB", 0, 0x8000, 0, 0x70000, 82},
+    {"82802AB", 3, 0x4000, 0, 0, 82},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},
