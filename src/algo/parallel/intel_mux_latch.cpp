@@ -154,6 +154,10 @@ int PgmMux82() {
 // ends the erase.
 int EraMux82() {
     const bool sectors = pg.MfgId == kSectorMfgId && pg.DevId == kSectorDevId;
+    if (sectors && SectorSizeAt(0) <= 0) {
+        LogPrintfRed("No sector layout %d for %s.", static_cast<int>(SubAlgo), CurDevName);
+        return kFailure;
+    }
     PowerScope p(PowerDownMux82);
     SetupMux82(kOpWrite);
     Vpp82 vpp;
