@@ -32,6 +32,7 @@
 #include "algo/parallel/intel_block_latch.h"
 #include "algo/parallel/intel_buffer_latch.h"
 #include "algo/parallel/intel_mux_latch.h"
+#include "algo/parallel/page_program_latch.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_status_latch.h"
@@ -103,6 +104,7 @@ void RegisterFamilies() {
     RegisterIntelBufferLatch();
     RegisterIntelBlockLatch();
     RegisterIntelMuxLatch();
+    RegisterPageProgramLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();
