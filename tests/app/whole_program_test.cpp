@@ -340,7 +340,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
     {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
     {0, "28F320W30B(EFP)", 0x400000, true},  // command-set flash in its factory mode, unlocked by list
-    {0, "82802AB", 0x80000, true},           // firmware-hub flash with a multiplexed address
+    {0, "MX29F1610AMC", 0x200000, true},     // page-program flash through the write FIFO, in byte mode
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM

@@ -58,7 +58,7 @@ constexpr std::uint8_t kResetF0 = 0xF0;
 constexpr std::uint8_t kPageLoad = 0x41, kReadLockStatus = 0x71, kLockBlock = 0x77, kChipErase = 0xA7;
 constexpr std::uint16_t kStatusBusy = 0x01;    // the factory mode: the last word still being written
 constexpr std::uint16_t kLockStateOpen = 0x40;  // 71h: bit 6 set, the block is not locked
-constexpr std::uint32_t kStatusEraseError = 0x20, kStatusProgramError = 0x10, kStatusVppLow = 0x08;
+constexpr std::uint32_t kStatusEraseError = 0x20, kStatusProgramError = 0x10;
 
 constexpr std::uint32_t kFlag349Stream = 0x100;
 constexpr std::uint32_t kFlag74TwoDies = 0x100, kFlag74ThreeDies = 0x200;
@@ -93,51 +93,14 @@ std::uint16_t ReadLoopCell() {
     return static_cast<std::uint16_t>(lo | (hi << 8));
 }
 
-// The status after a program or block erase: bit 4 a program error, bit 3
-// the programming supply too low; a block erase also fails on bit 5.
-int StatusCheck(bool erase) {
-    const std::uint32_t s = OpState.read_d;
-    if (erase && (s & kStatusEraseError)) {
-        LogPrintf(" Block Erase Error!");
-        return kFailure;
-    }
-    if (s & kStatusProgramError) {
-        LogPrintf(" Word Program Error!");
-        return kFailure;
-    }
-    if (s & kStatusVppLow) {
-        LogPrintf(" Vpp Low Detect!");
-        return kFailure;
-    }
-    return kSuccess;
-}
+int StatusCheck(bool erase) { return erase ? EraseStatusCheck() : intel_latch::StatusCheck(); }
 
-// The status wait on each gang socket in turn (one socket alone: with every
-// socket on the data lines the bits of several parts would mix); `step`
-// runs before each read and ends the wait with a result other than 1. The
-// sockets are all selected again afterwards.
+// The status wait in the command mode on each gang socket in turn, all
+// selected again afterwards.
 int WaitReady(int tries, int control, const std::function<int(int)>& step = {}) {
-    int socket = 0;
-    if (GangIdx > 0) HwFunc.SelSocket(SocketOnly(socket));
-    for (int n = 0; n < tries; ++n) {
-        if (step)
-            if (const int r = step(n); r != kSuccess) return r;
-        if ((ReadCell(control) & kIntelReady) == 0) continue;
-        if (socket == GangIdx) {
-            if (GangIdx > 0) HwFunc.SelSocket(kSocketsAll);
-            return kSuccess;
-        }
-        HwFunc.SelSocket(SocketOnly(++socket));
-    }
-    if (GangIdx > 0) HwFunc.SelSocket(kSocketsAll);
-    return kFailure;
-}
-// The erase waits: the time waited shown before each try (a confirmed break
-// gives 3), then 100 ms.
-int TimedStep(int n) {
-    if (ShowWaitTime(n) == kUserBreak) return kUserBreak;
-    HwFunc.DelayMs(100);
-    return kSuccess;
+    const int r = GangWait(tries, kSocketsAll, [control] { return (ReadCell(control) & kIntelReady) != 0; }, step);
+    if (r != kSuccess && GangIdx > 0) HwFunc.SelSocket(kSocketsAll);
+    return r;
 }
 
 // The blocks of a BlockStartTbl row in units of 4096 words, the end last;

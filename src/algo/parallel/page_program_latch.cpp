@@ -134,6 +134,23 @@ void PowerUp42(int kind) {
     Reg(kRegEngine, 1);
 }
 
+// Power-up for a read, socket 0 alone, and the identifier mode from bank 0
+// on; and back to the array with every socket off.
+void EnterIdMode42() {
+    PowerUp42(kReadType);
+    Reg(kRegAddr2, 0);
+    HwFunc.SelSocket(kSocketFirst);
+    Reg(kRegControl, kCtlCommand);
+    Autoselect();
+    Reg(kRegControl, kCtlIdle);
+}
+void LeaveIdMode42() {
+    Reg(kRegControl, kCtlCommand);
+    Reset();
+    HwFunc.SelSocket(kSocketsNone);
+    Reg(kRegControl, kCtlIdle);
+}
+
 // One page: into the FIFO (the last byte once more), then the burst after
 // the program command, and the poll at the page's last byte.
 int PageTry42(std::uint32_t addr, std::span<const std::uint32_t> bytes) {
@@ -171,19 +188,11 @@ int PgmPage42(std::uint32_t addr, std::span<const std::uint32_t> bytes) {
 
 int IdFlash8_42() {
     PowerScope p(PowerDown42);
-    PowerUp42(kReadType);
-    Reg(kRegAddr2, 0);
-    HwFunc.SelSocket(kSocketFirst);
-    Reg(kRegControl, kCtlCommand);
-    Autoselect();
-    Reg(kRegControl, kCtlIdle);
+    EnterIdMode42();
     IdRd = ReadAt(Doubled(0));
     IdRd2 = ReadAt(Doubled(1));
     Reg(kRegAddr2, 31);
-    Reg(kRegControl, kCtlCommand);
-    Reset();
-    HwFunc.SelSocket(kSocketsNone);
-    Reg(kRegControl, kCtlIdle);
+    LeaveIdMode42();
     DbgPrintf("MfgIdRd:0x%02X DevIdRd:0x%02X", IdRd, IdRd2);
     return kSuccess;
 }
@@ -262,21 +271,13 @@ void SectorAddress(std::uint32_t sector) {
 
 int RdSecProt_42(std::span<std::uint8_t> flags) {
     PowerScope p(PowerDown42);
-    PowerUp42(kReadType);
-    Reg(kRegAddr2, 0);
-    HwFunc.SelSocket(kSocketFirst);
-    Reg(kRegControl, kCtlCommand);
-    Autoselect();
-    Reg(kRegControl, kCtlIdle);
+    EnterIdMode42();
     ReadAt(Doubled(0));
     ReadAt(Doubled(1));
     const bool a = ReadAt(Doubled(2)) == kProtected;
     Reg(kRegAddr2, kLastBank);
     const bool b = ReadAt(Doubled(2)) == kProtected;
-    Reg(kRegControl, kCtlCommand);
-    Reset();
-    HwFunc.SelSocket(kSocketsNone);
-    Reg(kRegControl, kCtlIdle);
+    LeaveIdMode42();
     if (flags.empty()) return kSuccess;
     if (OneBank()) {
         flags[0] = BottomBank() ? a : b;
