@@ -25,6 +25,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -57,6 +58,7 @@ constexpr int kPageTries = 3, kBurstWaits = 5000, kPagePolls = 600, kErasePolls 
 constexpr int kBankPolls = 1000, kSectorPolls = 100, kSectorTries = 1024;
 constexpr int kLastBank = 63;
 constexpr int kVppLevel = 120, kVppRest = 20;
+constexpr int kPins = 44;
 
 // Per-power-up choices: the mode flag and whether addresses are doubled.
 int ModeFlag = 0;
@@ -134,6 +136,14 @@ void PowerUp42(int kind) {
     Reg(kRegEngine, 1);
 }
 
+// The logic leads to the 44-pin package only: any other is refused before
+// any supply.
+bool PackageKnown42() {
+    if (PinInfo(CurDev.PinStyle).PinCount == kPins) return true;
+    LogPrintfRed("No pin map of package %d for %s.", static_cast<int>(CurDev.PinStyle), CurDevName);
+    return false;
+}
+
 // Power-up for a read, socket 0 alone, and the identifier mode from bank 0
 // on; and back to the array with every socket off.
 void EnterIdMode42() {
@@ -187,6 +197,7 @@ int PgmPage42(std::uint32_t addr, std::span<const std::uint32_t> bytes) {
 }
 
 int IdFlash8_42() {
+    if (!PackageKnown42()) return kFailure;
     PowerScope p(PowerDown42);
     EnterIdMode42();
     IdRd = ReadAt(Doubled(0));
@@ -198,6 +209,7 @@ int IdFlash8_42() {
 }
 
 int RdFlash8_42(int type) {
+    if (!PackageKnown42()) return kFailure;
     PowerScope p(PowerDown42);
     PowerUp42(type);
     Mode(kModeCount);
@@ -219,6 +231,7 @@ int RdFlash8_42(int type) {
 }
 
 int PgmFlash8_42() {
+    if (!PackageKnown42()) return kFailure;
     if (pg.Page <= 0) {
         LogPrintfRed("No page size for %s.", CurDevName);
         return kFailure;
@@ -240,6 +253,7 @@ int PgmFlash8_42() {
 }
 
 int EraFlash8_42() {
+    if (!PackageKnown42()) return kFailure;
     PowerScope p(PowerDown42);
     PowerUp42(kOpWrite);
     HwFunc.SelSocket(kSocketsAll);
@@ -270,6 +284,7 @@ void SectorAddress(std::uint32_t sector) {
 }  // namespace
 
 int RdSecProt_42(std::span<std::uint8_t> flags) {
+    if (!PackageKnown42()) return kFailure;
     PowerScope p(PowerDown42);
     EnterIdMode42();
     ReadAt(Doubled(0));
@@ -289,6 +304,7 @@ int RdSecProt_42(std::span<std::uint8_t> flags) {
 }
 
 int PgmSecProt_42(std::span<const std::uint8_t> flags) {
+    if (!PackageKnown42()) return kFailure;
     const std::size_t n = std::min<std::size_t>(OneBank() ? 1 : 2, flags.size());
     const int pin = OneBank() ? (Dev() == 0x82 || Dev() == 0x83 ? 16 : 14) : 0;
     PowerScope p(PowerDown42);
@@ -315,6 +331,7 @@ int PgmSecProt_42(std::span<const std::uint8_t> flags) {
 }
 
 int RdSectorProt_73(std::span<std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
+    if (!PackageKnown42()) return kFailure;
     const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), flags.size(), sectors.size()});
     PowerScope p(PowerDown42);
     PowerUp42(kReadType);
@@ -331,6 +348,7 @@ int RdSectorProt_73(std::span<std::uint8_t> flags, int count, std::span<const st
 }
 
 int PgmSectorProt_73(std::span<const std::uint8_t> flags, int count, std::span<const std::uint32_t> sectors) {
+    if (!PackageKnown42()) return kFailure;
     const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), flags.size(), sectors.size()});
     PowerScope p(PowerDown42);
     PowerUp42(kOpWrite);

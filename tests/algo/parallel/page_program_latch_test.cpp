@@ -92,6 +92,14 @@ TEST_F(PageProgramLatch, PageSteps) {
     pg.Page = 0;
     EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
     EXPECT_EQ(Count("vcc+"), 0);
+
+    // A package the logic does not lead to (the 48-pin TSOP of the same part).
+    pg.Page = 128;
+    CurDev.PinStyle = 228;
+    for (const auto& op : {CurAlgoOps.Program, CurAlgoOps.Erase, CurAlgoOps.ReadId}) {
+        EXPECT_EQ(Traced(op), -1);
+        EXPECT_EQ(Count("vcc+"), 0);
+    }
 }
 
 // Algorithm 42 protects the first bank and leaves the last one; the read
