@@ -99,7 +99,7 @@ TEST_P(LatchSectorProtectionRun, WriteProtectsTheMarkedSectorsAndReadShowsThem) 
         SecProtDialog dialog(false, nullptr);
         dialog.ReadStatus();
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + c.sectors), wanted);
+    EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + c.sectors), wanted) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
 

@@ -335,11 +335,14 @@ void PowerDownPage74() {
 }
 
 void SetupPage74(int mode) {
+    // The protection form's routines run outside an operation, where the
+    // read level has not been set: the device's own then.
+    const int read = OpState.VCCV ? OpState.VCCV : pg.VccN;
     int vcc = 0;
     if (Flag(kFlag74ThreeDies))
-        vcc = mode == kOpWrite ? pg.Vccp / 10 : mode == kOpErase ? pg.Vccp / 10 - 2 : OpState.VCCV - 3;
+        vcc = mode == kOpWrite ? pg.Vccp / 10 : mode == kOpErase ? pg.Vccp / 10 - 2 : read - 3;
     else
-        vcc = mode == kOpWrite ? pg.Vccp / 10 : OpState.VCCV;
+        vcc = mode == kOpWrite ? pg.Vccp / 10 : read;
     OpState.VCCP = vcc;
     HwFunc.SetPull(0, vcc == 30 ? 29 : vcc);
     HwFunc.SetLevels(0, 0, 0, 0);

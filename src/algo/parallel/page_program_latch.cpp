@@ -123,7 +123,10 @@ void PowerDown42() {
 void PowerUp42(int kind) {
     ModeFlag = Dev() == 0xF9 ? 128 : 0;
     ByteAddresses = Dev() != 0x82 && Dev() != 0x83;
-    OpState.VCCP = kind == kOpWrite ? pg.Vccp / 10 : OpState.VCCV;
+    // The protection form's routines run outside an operation, where the
+    // read level has not been set: the device's own then.
+    const int read = OpState.VCCV ? OpState.VCCV : pg.VccN;
+    OpState.VCCP = kind == kOpWrite ? pg.Vccp / 10 : read;
     HwFunc.SetPull(0, OpState.VCCP);
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.GndOnOff(1);

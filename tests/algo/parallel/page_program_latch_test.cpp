@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "algo/parallel/latch_flash_bench.h"
 #include "algo/parallel/page_program_latch.h"
@@ -120,13 +122,16 @@ TEST_F(PageProgramLatch, BankAndSectorProtection) {
     EXPECT_EQ(Run(kCmdProgram), -1);  // the page never reads back
 
     Use("MX29L3211MC", 73);
-    const std::uint32_t sectors[] = {0x000, 0x040, 0x080, 0x0C0};  // the first four 256 KB groups
-    const std::uint8_t flags[4] = {0, 1, 0, 1};
-    ASSERT_EQ(Traced([&] { return PgmSectorProt_73(flags, 4, sectors); }), 1);
+    // The table of the part's sub-algorithm: sixteen 256 KB groups.
+    const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(static_cast<int>(SubAlgo));
+    ASSERT_EQ(sectors.size(), 17u);
+    std::uint8_t flags[16] = {0, 1, 0, 1};
+    ASSERT_EQ(Traced([&] { return PgmSectorProt_73(flags, 16, sectors); }), 1);
     EXPECT_GE(Count("r9=176"), 1);  // B0h at the last sector of the unprotect
-    std::uint8_t got[4] = {7, 7, 7, 7};
-    ASSERT_EQ(Traced([&] { return RdSectorProt_73(got, 4, sectors); }), 1);
-    EXPECT_THAT(got, ::testing::ElementsAre(0, 1, 0, 1));
+    std::uint8_t got[16];
+    std::fill(std::begin(got), std::end(got), 7);
+    ASSERT_EQ(Traced([&] { return RdSectorProt_73(got, 16, sectors); }), 1);
+    EXPECT_THAT(got, ::testing::ElementsAre(0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace
