@@ -56,7 +56,7 @@ constexpr int kSupplySwitch349 = 2;
 
 constexpr std::uint8_t kResetF0 = 0xF0;
 constexpr std::uint8_t kPageLoad = 0x41, kReadLockStatus = 0x71, kLockBlock = 0x77, kChipErase = 0xA7;
-constexpr std::uint16_t kStatusBusy = 0x01;    // the factory mode: the last word still being written
+constexpr std::uint16_t kStatusBusy = 0x01;     // the factory mode: the last word still being written
 constexpr std::uint16_t kLockStateOpen = 0x40;  // 71h: bit 6 set, the block is not locked
 constexpr std::uint32_t kStatusEraseError = 0x20, kStatusProgramError = 0x10;
 
@@ -98,7 +98,8 @@ int StatusCheck(bool erase) { return erase ? EraseStatusCheck() : intel_latch::S
 // The status wait in the command mode on each gang socket in turn, all
 // selected again afterwards.
 int WaitReady(int tries, int control, const std::function<int(int)>& step = {}) {
-    const int r = GangWait(tries, kSocketsAll, [control] { return (ReadCell(control) & kIntelReady) != 0; }, step);
+    const int r = GangWait(
+        tries, kSocketsAll, [control] { return (ReadCell(control) & kIntelReady) != 0; }, step);
     if (r != kSuccess && GangIdx > 0) HwFunc.SelSocket(kSocketsAll);
     return r;
 }
@@ -427,8 +428,10 @@ int RdPage74(int type) {
     r.addrBlock = 0x10000;
     r.SetAddress = [&first](std::uint32_t a) {
         DieSwitchPage74(a, first);
-        if (first) Address(a);
-        else Reg(kRegAddr2, a >> 16);
+        if (first)
+            Address(a);
+        else
+            Reg(kRegAddr2, a >> 16);
         first = false;
     };
     r.Issue = [](std::uint32_t) {
@@ -591,12 +594,10 @@ int SecProtWr74(std::span<const std::uint8_t> flags, int count, std::span<const 
 }
 
 latch::SectorProtRoutines IntelBlockLatchProtRoutines() {
-    return {{"RdSecProt_74", [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) {
-                 return SecProtRd74(f, c, s);
-             }},
-            {"PgmSecProt_74", [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) {
-                 return SecProtWr74(f, c, s);
-             }}};
+    return {{"RdSecProt_74",
+             [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) { return SecProtRd74(f, c, s); }},
+            {"PgmSecProt_74",
+             [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) { return SecProtWr74(f, c, s); }}};
 }
 
 void RegisterIntelBlockLatch() {

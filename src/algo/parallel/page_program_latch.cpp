@@ -222,8 +222,10 @@ int RdFlash8_42(int type) {
     r.width = 8;
     r.addrBlock = 0x10000;
     r.SetAddress = [&first](std::uint32_t a) {
-        if (first) Address(a);
-        else Reg(kRegAddr2, a >> 16);
+        if (first)
+            Address(a);
+        else
+            Reg(kRegAddr2, a >> 16);
         first = false;
     };
     r.Issue = [](std::uint32_t) {
@@ -389,15 +391,12 @@ int PgmSectorProt_73(std::span<const std::uint8_t> flags, int count, std::span<c
 }
 
 latch::SectorProtRoutines PageProgramLatchProtRoutines() {
-    return {{"RdSecProt_42", [](std::span<std::uint8_t> f, int, std::span<const std::uint32_t>) {
-                 return RdSecProt_42(f);
-             }},
-            {"PgmSecProt_42", [](std::span<std::uint8_t> f, int, std::span<const std::uint32_t>) {
-                 return PgmSecProt_42(f);
-             }},
-            {"RdSecProt_73", [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) {
-                 return RdSectorProt_73(f, c, s);
-             }},
+    return {{"RdSecProt_42",
+             [](std::span<std::uint8_t> f, int, std::span<const std::uint32_t>) { return RdSecProt_42(f); }},
+            {"PgmSecProt_42",
+             [](std::span<std::uint8_t> f, int, std::span<const std::uint32_t>) { return PgmSecProt_42(f); }},
+            {"RdSecProt_73", [](std::span<std::uint8_t> f, int c,
+                                std::span<const std::uint32_t> s) { return RdSectorProt_73(f, c, s); }},
             {"PgmSecProt_73", [](std::span<std::uint8_t> f, int c, std::span<const std::uint32_t> s) {
                  return PgmSectorProt_73(f, c, s);
              }}};

@@ -25,8 +25,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kAddr0 = 0, kAddr2 = 2, kLatch = 3, kControl = 4, kReadMode = 5, kData = 6, kReset = 7,
-              kLastBusReg = 10;
+constexpr int kAddr0 = 0, kAddr2 = 2, kLatch = 3, kControl = 4, kReadMode = 5, kData = 6, kReset = 7, kLastBusReg = 10;
 constexpr int kCtlWrite = 21, kCtlRest = 23;
 constexpr int kModeCount = 9, kModePlain = 10;
 constexpr int kRowBit = 0x01, kRcBit = 0x02;

@@ -39,8 +39,8 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kCountLow = 6, kCountHigh = 7, kEngine = 8,
-              kData = 9, kFifo = 12, kStrobeLatch = 13;
+constexpr int kAddr2 = 2, kGate = 3, kControl = 4, kMode = 5, kCountLow = 6, kCountHigh = 7, kEngine = 8, kData = 9,
+              kFifo = 12, kStrobeLatch = 13;
 constexpr int kCtlIdle = 143, kCtlCommand = 133, kCtlBurst = 137, kCtlProtect = 197, kCtlStatus = 207;
 constexpr int kModeIdle = 8, kModeCount = 9, kModeBurst = 11, kModeLowVoltage = 0x80;
 

@@ -1,12 +1,13 @@
 // Block-programmed, page-write and address-multiplexed Intel-command flash on
 // the latch bus of the parallel-port models: the catalogue rows with their
 // parts in the socket end to end, and each record's own steps on the bus.
+#include "algo/parallel/intel_block_latch.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 
-#include "algo/parallel/intel_block_latch.h"
 #include "algo/parallel/latch_flash_bench.h"
 #include "core/log.h"
 #include "core/result.h"
@@ -113,14 +114,15 @@ TEST_F(IntelBlockLatch, BlockFlashSteps) {
     Use("28F640W30T", 349);
     FillWords(0x10, 0x10, Pattern);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
-    const std::string hi = "r7=" + std::to_string(Pattern(0x10) >> 8), lo = "r6=" + std::to_string(Pattern(0x10) & 0xFF);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=11", "r5=0", "vcc+", "r4=10", "r4=11", "r8=2"},
-                                       {"vpp5+"},
-                                       {"r0=0", "r1=0", "r2=0", "r6=96", "r6=208", "r4=3", "r6?", "r7?", "r4=9",
-                                        "r6=240", "r6=80"},
-                                       {"r0=0", "r1=128", "r2=0", "r6=96", "r6=208"},
-                                       {"r0=16", "r6=64", hi, lo, "r4=3", "r6?", "r7?"},
-                                       {"vpp5-", "r3=255", "r4=11", "vcc-", "gnd-"}}))
+    const std::string hi = "r7=" + std::to_string(Pattern(0x10) >> 8),
+                      lo = "r6=" + std::to_string(Pattern(0x10) & 0xFF);
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r4=11", "r5=0", "vcc+", "r4=10", "r4=11", "r8=2"},
+                {"vpp5+"},
+                {"r0=0", "r1=0", "r2=0", "r6=96", "r6=208", "r4=3", "r6?", "r7?", "r4=9", "r6=240", "r6=80"},
+                {"r0=0", "r1=128", "r2=0", "r6=96", "r6=208"},
+                {"r0=16", "r6=64", hi, lo, "r4=3", "r6?", "r7?"},
+                {"vpp5-", "r3=255", "r4=11", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(steps);
     EXPECT_EQ(Count("r6=96"), 135);  // the 127 main and 8 parameter blocks
 
@@ -160,11 +162,11 @@ TEST_F(IntelBlockLatch, MultiplexedFlashRoundTripAndSteps) {
     FillBytes(0x20010, 0x20010);
     SetBufByte(0, 0x5A);
     ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=16", "r1=0", "r2=2", "r4=23", "r3=2", "vcc+", "r7=0", "r7=1"},
-                                       {"vpp9+", "r5=10"},
-                                       {"r0=16", "r3=3", "r3=1", "r3=0", "r3=2", "r4=21", "r6=64", "r6=90", "r4=23",
-                                        "r6?"},
-                                       {"vpp9-", "r4=23", "vcc-", "gnd-"}}))
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"r0=16", "r1=0", "r2=2", "r4=23", "r3=2", "vcc+", "r7=0", "r7=1"},
+                               {"vpp9+", "r5=10"},
+                               {"r0=16", "r3=3", "r3=1", "r3=0", "r3=2", "r4=21", "r6=64", "r6=90", "r4=23", "r6?"},
+                               {"vpp9-", "r4=23", "vcc-", "gnd-"}}))
         << ::testing::PrintToString(steps);
 
     std::fill(Chip().begin(), Chip().end(), 0xFF);
@@ -208,8 +210,8 @@ TEST_F(IntelBlockLatch, PageFlashSteps) {
     std::uint8_t flags[2] = {7, 7};
     const std::uint32_t starts[] = {0x08, 0x10, 0x18};
     EXPECT_EQ(Traced([&] { return SecProtRd74(flags, 2, starts); }), 1);
-    EXPECT_TRUE(HasRunsInOrder(steps, {{"r3=254", "r4=9", "r0=0", "r6=113", "r1=128", "r2=0", "r6?", "r7?", "r1=0",
-                                        "r2=1", "r6?", "r7?"}}))
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r3=254", "r4=9", "r0=0", "r6=113", "r1=128", "r2=0", "r6?", "r7?", "r1=0", "r2=1", "r6?", "r7?"}}))
         << ::testing::PrintToString(steps);
     EXPECT_EQ(flags[0], 1);  // nothing drives bit 6: it reads clear, as a locked block
     EXPECT_EQ(flags[1], 1);

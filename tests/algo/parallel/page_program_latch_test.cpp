@@ -1,6 +1,8 @@
 // Page-program flash with bank and sector protection on the latch bus of
 // the parallel-port models: the MX29F16 parts in byte mode end to end, the
 // page's own steps through the FIFO, and both protection kinds.
+#include "algo/parallel/page_program_latch.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "algo/parallel/latch_flash_bench.h"
-#include "algo/parallel/page_program_latch.h"
 #include "core/result.h"
 
 namespace fennick::test {
