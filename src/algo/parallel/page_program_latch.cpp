@@ -23,6 +23,7 @@
 #include <span>
 #include <utility>
 
+#include "algo/parallel/intel_latch_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -217,22 +218,9 @@ int RdFlash8_42(int type) {
     PowerUp42(type);
     Mode(kModeCount);
     HwFunc.SelSocket(SocketOnly(OpState.SocketNo));
-    bool first = true;
-    CellReader r;
-    r.width = 8;
-    r.addrBlock = 0x10000;
-    r.SetAddress = [&first](std::uint32_t a) {
-        if (first)
-            Address(a);
-        else
-            Reg(kRegAddr2, a >> 16);
-        first = false;
-    };
-    r.Issue = [](std::uint32_t) {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdReg(kRegData) & 0xFF);
-        return kSuccess;
-    };
-    return WalkRead(DeviceRange(), r, type);
+    // The whole address at the first byte, then the bank at each 64 KB.
+    return intel_latch::ReadCells(
+        8, false, [] { return static_cast<std::uint16_t>(HwFunc.RdReg(kRegData) & 0xFF); }, type);
 }
 
 int PgmFlash8_42() {
