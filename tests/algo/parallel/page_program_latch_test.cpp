@@ -122,6 +122,18 @@ TEST_F(PageProgramLatch, BankAndSectorProtection) {
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_EQ(Run(kCmdProgram), -1);  // the page never reads back
 
+    // A top-bank part (device code 83h) has one flag: bank 63, with 12 V on
+    // socket pin 16 while it is written, and its addresses not doubled.
+    pg.DevId = 0x83;
+    const std::uint8_t top[1] = {1};
+    EXPECT_EQ(Traced([&] { return PgmSecProt_42(top); }), 1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"vpp16+"},
+                                       {"r4=197", "r0=85", "r1=85", "r9=170", "r0=170", "r1=42", "r9=85"},
+                                       {"r2=63", "r0=0", "r1=0", "r9=32", "r4=207", "r9?"},
+                                       {"vpp16-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r9=32"), 1);
+
     Use("MX29L3211MC", 73);
     // The table of the part's sub-algorithm: sixteen 256 KB groups.
     const std::vector<std::uint32_t> sectors = latch::SectorProtTbl(static_cast<int>(SubAlgo));
