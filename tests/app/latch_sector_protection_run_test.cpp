@@ -38,6 +38,7 @@ const LatchProtectCase kCases[] = {
     {"M29F400BB", 46, 11, {0, 3}},         // 12 V on A9 and OE#, CE# too for the unprotect
     {"AT49BV160", 78, 39, {0, 3, 38}},     // lockdown by command (no one-time question for this row)
     {"S29GL064N", 396, 128, {2, 127}},     // 12 V on RESET#, in the sector's bank
+    {"MX29L3211MC", 73, 16, {1, 3}},       // by command, the whole chip unprotected first
 };
 
 class LatchSectorProtectionRun : public FamilyBench, public ::testing::WithParamInterface<LatchProtectCase> {
@@ -98,7 +99,7 @@ TEST_P(LatchSectorProtectionRun, WriteProtectsTheMarkedSectorsAndReadShowsThem) 
         SecProtDialog dialog(false, nullptr);
         dialog.ReadStatus();
     }
-    EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + c.sectors), wanted);
+    EXPECT_EQ(std::vector<std::uint8_t>(marks.begin(), marks.begin() + c.sectors), wanted) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
 

@@ -343,6 +343,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "AT49BV6416T", 0x800000, true},    // sector unlock
     {0, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
     {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
+    {0, "28F320W30B(EFP)", 0x400000, true},  // command-set flash in its factory mode, unlocked by list
+    {0, "MX29F1610AMC", 0x200000, true},     // page-program flash through the write FIFO, in byte mode
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash

@@ -108,6 +108,19 @@ constexpr TripRow kRows[] = {
     // On the eight-socket model: every socket read in turn after each word.
     {"AT49F1024", 3, 0x2000},
     {"AT49BV6416T", 3, 0x4000},
+    // Block-programmed Intel-command flash on the latch bus, word by word and
+    // as a stream per block in the factory mode, and the multiplexed-address
+    // firmware-hub part (register 3 carries its latch sequence, not socket
+    // selects, so it works one socket).
+    {"28F640W30T", 0, 0x10000, 0, 0x3F0000, 349},
+    {"28F320W30B(EFP)", 0, 0x10000, 0, 0, 349},
+    {"28F640W30T", 3, 0x4000, 0, 0, 349},
+    {"82802AB", 0, 0x8000, 0, 0x70000, 82},
+    // Page-program flash through the write FIFO, in byte mode.
+    {"MX29F1610AMC", 0, 0x8000, 0, 0x1F0000, 42},
+    {"MX29L3211MC", 0, 0x8000, 0, 0, 73},
+    {"MX29F1610AMC", 3, 0x2000, 0, 0, 42},
+    {"AT49LL040", 0, 0x4000, 0, 0, 82},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},

@@ -31,7 +31,10 @@
 #include "algo/parallel/fuse_prom_usb.h"
 #include "algo/parallel/intel_boot_block_flash.h"
 #include "algo/parallel/intel_buffer_flash.h"
+#include "algo/parallel/intel_block_latch.h"
 #include "algo/parallel/intel_buffer_latch.h"
+#include "algo/parallel/intel_mux_latch.h"
+#include "algo/parallel/page_program_latch.h"
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_status_latch.h"
@@ -101,6 +104,9 @@ void RegisterFamilies() {
     RegisterIntelWordLatch();
     RegisterIntelStatusLatch();
     RegisterIntelBufferLatch();
+    RegisterIntelBlockLatch();
+    RegisterIntelMuxLatch();
+    RegisterPageProgramLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
     RegisterBitSerialProm();

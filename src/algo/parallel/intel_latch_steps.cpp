@@ -1,5 +1,8 @@
 #include "algo/parallel/intel_latch_steps.h"
 
+#include "core/log.h"
+#include "core/program_state.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -49,6 +52,50 @@ int ReadCells(int width, bool bank1, const std::function<std::uint16_t()>& value
         return kSuccess;
     };
     return WalkRead(DeviceRange(), r, type);
+}
+
+int StatusCheck() {
+    const std::uint32_t s = OpState.read_d;
+    if (s & 0x10) {
+        LogPrintf(" Word Program Error!");
+        return kFailure;
+    }
+    if (s & 0x08) {
+        LogPrintf(" Vpp Low Detect!");
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+int EraseStatusCheck() {
+    if (OpState.read_d & 0x20) {
+        LogPrintf(" Block Erase Error!");
+        return kFailure;
+    }
+    return StatusCheck();
+}
+
+int GangWait(int tries, int all, const std::function<bool()>& ready, const std::function<int(int)>& step) {
+    int socket = 0;
+    if (GangIdx > 0) HwFunc.SelSocket(SocketOnly(socket));
+    for (int n = 0; n < tries; ++n) {
+        if (step)
+            if (const int r = step(n); r != kSuccess) return r;
+        if (!ready()) continue;
+        if (GangIdx == 0) return kSuccess;
+        if (socket == GangIdx) {
+            HwFunc.SelSocket(all);
+            return kSuccess;
+        }
+        HwFunc.SelSocket(SocketOnly(++socket));
+    }
+    return kFailure;
+}
+
+int TimedStep(int n) {
+    if (ShowWaitTime(n) == kUserBreak) return kUserBreak;
+    HwFunc.DelayMs(100);
+    return kSuccess;
 }
 
 }  // namespace fennick::intel_latch

@@ -29,4 +29,21 @@ int ProgramCells(int width, bool skipBlank, const std::function<int(std::uint32_
 // the logic's counter steps the rest. value() reads one cell.
 int ReadCells(int width, bool bank1, const std::function<std::uint16_t()>& value, int type);
 
+// The status in OpState.read_d after a program or block erase: bit 4 a
+// program error (" Word Program Error!"), bit 3 the programming supply too
+// low (" Vpp Low Detect!"); 1, or -1 with its line.
+int StatusCheck();
+// A block erase also fails on the erase-error bit 5 (" Block Erase Error!").
+int EraseStatusCheck();
+
+// The status wait over the gang sockets: socket 0 alone first (with every
+// socket on the data lines the bits of several parts would mix), bit 7 from
+// `ready` moves on to the next, and on socket GangIdx ends the wait with
+// every socket selected (`all`). The tries count across sockets; `step` runs
+// before each read (a result other than 1 ends the wait with it).
+int GangWait(int tries, int all, const std::function<bool()>& ready, const std::function<int(int)>& step = {});
+// The erase waits' step: the time waited shown (a confirmed break gives 3),
+// then 100 ms.
+int TimedStep(int n);
+
 }  // namespace fennick::intel_latch

@@ -50,7 +50,7 @@ constexpr int kOpWrite = 1, kReadType = 2;
 constexpr int kCtlPowerUp = 2, kCtlRead = 3, kCtlWrite = 9, kCtlReadLoop = 11;
 constexpr int kModeCount = 3;
 constexpr std::uint8_t kClearLocks = 0x47, kChipErase = 0xA7;
-constexpr std::uint32_t kStatusEraseError = 0x20, kStatusProgramError = 0x10, kStatusVppLow = 0x08;
+constexpr std::uint32_t kStatusEraseError = 0x20, kStatusProgramError = 0x10;
 
 // Device flags.
 constexpr std::uint32_t kFlag26Supply1 = 0x100, kFlag26Supply3 = 0x200, kFlag26ChipErase = 0x400;
@@ -112,52 +112,9 @@ void ReadIds() {
     Command(kIntelReadArray);
 }
 
-// The status after a program or block erase: 1, or -1 with its line.
-int StatusCheck() {
-    const std::uint32_t s = OpState.read_d;
-    if (s & kStatusProgramError) {
-        LogPrintf(" Word Program Error!");
-        return kFailure;
-    }
-    if (s & kStatusVppLow) {
-        LogPrintf(" Vpp Low Detect!");
-        return kFailure;
-    }
-    return kSuccess;
-}
-// A block erase also fails on the erase-error bit.
-int EraseStatusCheck() {
-    if (OpState.read_d & kStatusEraseError) {
-        LogPrintf(" Block Erase Error!");
-        return kFailure;
-    }
-    return StatusCheck();
-}
-
-// The status wait over the gang sockets: socket 0 alone first, bit 7 moves
-// on to the next, and on socket GangIdx ends the wait with every socket
-// selected (`all`). The tries count across sockets; `step` runs before each
-// read (a result other than 1 ends the wait with it).
+// The status wait of these parts: a read in the command mode.
 int GangWait(int tries, int all, const std::function<int(int)>& step = {}) {
-    int socket = 0;
-    if (GangIdx > 0) HwFunc.SelSocket(SocketOnly(socket));
-    for (int n = 0; n < tries; ++n) {
-        if (step)
-            if (const int r = step(n); r != kSuccess) return r;
-        if (!Ready()) continue;
-        if (GangIdx == 0) return kSuccess;
-        if (socket == GangIdx) {
-            HwFunc.SelSocket(all);
-            return kSuccess;
-        }
-        HwFunc.SelSocket(SocketOnly(++socket));
-    }
-    return kFailure;
-}
-int TimedStep(int n) {
-    if (ShowWaitTime(n) == kUserBreak) return kUserBreak;
-    HwFunc.DelayMs(100);
-    return kSuccess;
+    return intel_latch::GangWait(tries, all, Ready, step);
 }
 
 void BlockAddress(std::uint32_t start) {

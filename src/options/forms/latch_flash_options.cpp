@@ -3,6 +3,7 @@
 // the sector table the dialog passes them.
 #include <string>
 
+#include "algo/parallel/intel_block_latch.h"
 #include "algo/parallel/jedec_acc_flash.h"
 #include "algo/parallel/jedec_latch_a9_flash.h"
 #include "algo/parallel/jedec_latch_byte_flash.h"
@@ -10,6 +11,7 @@
 #include "algo/parallel/jedec_page_flash.h"
 #include "algo/parallel/jedec_register_byte_flash.h"
 #include "algo/parallel/latched_address_flash.h"
+#include "algo/parallel/page_program_latch.h"
 #include "options/forms/family_options.h"
 #include "options/option_actions.h"
 
@@ -43,6 +45,8 @@ void RegisterLatchFlashOptions() {
     Add(JedecLatchByteFlashProtRoutines());
     Add(JedecLatchA9FlashProtRoutines());
     Add(JedecRegisterByteFlashProtRoutines());
+    Add(IntelBlockLatchProtRoutines());
+    Add(PageProgramLatchProtRoutines());
     // The lockout form of the latched-address flash.
     OptActions().routines["RdBootLock49LF00x_94"] = RdBootLock49LF00x_94;
     OptActions().routines["ActBootLock49LF00x_94"] = ActBootLock49LF00x_94;

@@ -20,7 +20,10 @@
 //   40h unprotects it. The MX29F1610 unprotects only as a chip: 40h at each
 //   group (without a new set-up), B0h at the last starts it. While a
 //   protection change runs bit 7 reads 0, then 1 until the next command;
-// - protected groups are neither programmed nor erased.
+// - protected groups are neither programmed nor erased;
+// - with the byte-mode option, a part with BYTE# low reads and writes bytes
+//   with DQ15 as the lowest address line A-1; commands, identifier codes and
+//   the protection codes are still decoded on A0 upward.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -115,6 +118,7 @@ struct Mx29Part {
     std::uint32_t groupBytes;  // protection groups of equal size
     bool chipUnprotect;        // unprotects only as a chip (40h ... B0h)
     int vccMinMv, vccMaxMv, vccAbsMaxMv;
+    bool byteModeA1 = false;  // byte mode: DQ15 is A-1 (else the bytes of A0 upward only)
 };
 
 class Mx29Flash : public ChipModel {
@@ -176,13 +180,19 @@ private:
     }
     std::uint32_t Cells(SocketPins& s) const { return Width(s) == 16 ? p_.bytes / 2 : p_.bytes; }
 
+    bool ByteA1(SocketPins& s) const { return p_.byteModeA1 && p_.pinout->byte && !Wide(s); }
+    // The cell address: in byte mode with A-1 the byte address, DQ15 its
+    // lowest line.
     std::uint32_t Address(SocketPins& s) const {
         std::uint32_t a = 0;
         const auto& addr = p_.pinout->addr;
         for (std::size_t i = 0; i < addr.size(); ++i)
             if (s.DrivenLevel(addr[i]) == 1) a |= 1u << i;
+        if (ByteA1(s)) a = (a << 1) | (s.DrivenLevel(p_.pinout->data[15]) == 1 ? 1u : 0u);
         return a;
     }
+    // The address as A0 upward give it (commands and codes ignore A-1).
+    std::uint32_t WordLines(SocketPins& s, std::uint32_t a) const { return ByteA1(s) ? a >> 1 : a; }
     std::uint32_t DataIn(SocketPins& s) const {
         std::uint32_t v = 0;
         for (int i = 0; i < Width(s); ++i)
@@ -191,8 +201,10 @@ private:
     }
     void Output(SocketPins& s, std::uint32_t v) {
         const int w = Width(s);
-        for (int i = 0; i < static_cast<int>(p_.pinout->data.size()); ++i)
+        for (int i = 0; i < static_cast<int>(p_.pinout->data.size()); ++i) {
+            if (i == 15 && ByteA1(s)) continue;  // A-1, an input
             s.Drive(p_.pinout->data[static_cast<std::size_t>(i)], i < w ? static_cast<int>((v >> i) & 1) : -1);
+        }
     }
     void Release(SocketPins& s) {
         for (int d : p_.pinout->data) s.Drive(d, -1);
@@ -217,7 +229,7 @@ private:
         }
         if (statusReady_) return 0x80;
         if (idMode_) {
-            const std::uint32_t low = a & 0xFF;
+            const std::uint32_t low = WordLines(s, a) & 0xFF;
             // Word-wide reads give the codes with a zero upper byte.
             if (low == 0) return p_.mfg;
             if (low == 1) return p_.dev;
@@ -232,7 +244,7 @@ private:
 
     void Bus(SocketPins& s, std::uint32_t a, std::uint32_t v) {
         if (!latchedVpp_ || busyUntil_ != 0) return;
-        const std::uint32_t ca = a & 0x7FFF, cv = v & 0xFF;
+        const std::uint32_t ca = WordLines(s, a) & 0x7FFF, cv = v & 0xFF;
         auto is = [&](std::uint32_t addr, std::uint32_t data) { return ca == addr && cv == data; };
         if (loading_) return Load(s, a, v);
         statusReady_ = false;
@@ -375,10 +387,10 @@ private:
 // group sizes, the cycle times and the supply limits are the family's
 // typical values, not checked against each part.
 const Mx29Part kMx29f1615{&kDip42, 0x200000, 128, 0xC2, 0x6B, 0x20000, false, 4500, 5500, 7000};
-const Mx29Part kMx29f1610a{&kSop44, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000};
-const Mx29Part kMx29f1610aTsop{&kTsop48F1610, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000};
-const Mx29Part kMx29l3211{&kSop44A20, 0x400000, 256, 0xC2, 0xF9, 0x40000, false, 3000, 3600, 4600};
-const Mx29Part kMx29l8100{&kTsop48, 0x100000, 128, 0xC2, 0x87, 0x20000, false, 3000, 3600, 4600};
+const Mx29Part kMx29f1610a{&kSop44, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000, true};
+const Mx29Part kMx29f1610aTsop{&kTsop48F1610, 0x200000, 128, 0xC2, 0xF1, 0x40000, true, 4500, 5500, 7000, true};
+const Mx29Part kMx29l3211{&kSop44A20, 0x400000, 256, 0xC2, 0xF9, 0x40000, false, 3000, 3600, 4600, true};
+const Mx29Part kMx29l8100{&kTsop48, 0x100000, 128, 0xC2, 0x87, 0x20000, false, 3000, 3600, 4600, true};
 
 const ChipModelRegistrar kR1("MX29F1615", [] { return std::make_unique<Mx29Flash>(kMx29f1615); });
 const ChipModelRegistrar kR2("MX29F1610AMC", [] { return std::make_unique<Mx29Flash>(kMx29f1610a); });

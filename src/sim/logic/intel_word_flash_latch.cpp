@@ -34,6 +34,12 @@
 // Configuration 92, the same control values for the boot-block parts of
 // TSOP56 and the 64-ball package on the adapter that also feeds their core
 // supply.
+// Configurations 291 and 292, the block-programmed parts: 11 rest and the
+// read loop, 10 a power-up value that drives nothing new, 9 the command mode
+// (register 7 first, the cycle on register 6), in which a register-6 read is
+// a read cycle too, and 3 a data or status read. Register 5: 0 or 3
+// (counting). 291 on the adapter of the boot-block parts with their own core
+// supply (register 8 = 2 its supply switch), 292 in TSOP56 on its adapter.
 #include "sim/logic/jedec_latch_bus.h"
 
 namespace fennick::sim {
@@ -77,6 +83,14 @@ constexpr JedecControl kStatusControls[] = {
     {11, L::High, L::High, L::High, L::High, true, false, true},
 };
 constexpr std::uint8_t kStatusModes[] = {1, 2, 3};
+
+constexpr JedecControl kBlockControls[] = {
+    {11, L::High, L::High, L::High, L::High, true, false, true},
+    {10, L::High, L::High, L::High, L::High, true, false, false},
+    {9, L::High, L::High, L::High, L::High, true, true, true},
+    {3, L::High, L::High, L::High, L::High, true, false, true},
+};
+constexpr std::uint8_t kBlockModes[] = {2};
 
 // The 40-pin word-wide DIP: VPP 1, CE# 2, DQ15..DQ8 3..10, DQ7..DQ0 12..19,
 // OE# 20, A0..A8 21..29, A9..A16 31..38, WE# 39.
@@ -180,6 +194,17 @@ JedecCodeSet BufferSet() {
     return s;
 }
 
+JedecCodeSet BlockAdapterSet() {
+    JedecCodeSet s{"word-wide block flash latch bus (adapter)", kBlockControls, &kBootAdapter, {}, 0, 0, 3};
+    s.cycleModes = kBlockModes;
+    return s;
+}
+JedecCodeSet BlockPageSet() {
+    return {"word-wide page-write flash latch bus", kBlockControls, &kTsop56, {}, 0, 0, 3};
+}
+
+const JedecCodeSet kBlockAdapter = BlockAdapterSet();
+const JedecCodeSet kBlockPage = BlockPageSet();
 const JedecCodeSet kPulse = PulseSet();
 const JedecCodeSet kBuffer = BufferSet();
 const JedecCodeSet kStatusAdapter = StatusAdapterSet();
@@ -197,6 +222,8 @@ const JedecCodeSetRegistrar kLowByteReg({89}, kLowByte);
 const JedecCodeSetRegistrar kStatusReg({90}, kStatus);
 const JedecCodeSetRegistrar kStatusAdapterReg({92}, kStatusAdapter);
 const JedecCodeSetRegistrar kBufferReg({93}, kBuffer);
+const JedecCodeSetRegistrar kBlockAdapterReg({291}, kBlockAdapter);
+const JedecCodeSetRegistrar kBlockPageReg({292}, kBlockPage);
 
 }  // namespace
 }  // namespace fennick::sim

@@ -1,0 +1,221 @@
+// Block-programmed, page-write and address-multiplexed Intel-command flash on
+// the latch bus of the parallel-port models: the catalogue rows with their
+// parts in the socket end to end, and each record's own steps on the bus.
+#include "algo/parallel/intel_block_latch.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+
+#include "algo/parallel/latch_flash_bench.h"
+#include "core/log.h"
+#include "core/result.h"
+#include "support/recording_frontend.h"
+
+namespace fennick::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Presses ESC at the first shown wait time, and answers Yes.
+struct EscOnWait : RecordingFrontend {
+    EscOnWait() { answers.assign(8, true); }
+    void SetStatusText(int panel, std::string_view text) override {
+        RecordingFrontend::SetStatusText(panel, text);
+        if (panel == 1) AbortReq = 1;
+    }
+};
+
+std::uint16_t Pattern(std::uint32_t a) { return static_cast<std::uint16_t>((a * 0x4F6Bu + (a >> 5)) ^ 0x3CC3); }
+std::uint8_t BytePattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 0x6Du + (a >> 8)) ^ 0xA5); }
+
+class IntelBlockLatch : public LatchFlashBench {
+protected:
+    void Fill(std::uint32_t first, std::uint32_t last) { FillWords(first, last, Pattern); }
+    void FillBytes(std::uint32_t first, std::uint32_t last) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = 0;
+        BufEnd = last - first;
+        for (std::uint32_t i = 0; i <= last - first; ++i) SetBufByte(i, BytePattern(first + i));
+    }
+    // Erase, blank check, program, verify and read back over [first, last];
+    // the chip's array holds the words afterwards.
+    void RoundTrip(std::uint32_t first, std::uint32_t last) {
+        std::fill(Chip().begin(), Chip().end(), 0x00);
+        Fill(first, last);
+        svBlankBeforePgm.Set(0);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t a = first; a <= last; ++a) ASSERT_EQ(ChipWord(a), Pattern(a)) << std::hex << a;
+        for (std::uint32_t i = 0; i <= last - first; ++i) SetWord(i, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = first; a <= last; ++a) ASSERT_EQ(Word(a - first), ChipWord(a)) << std::hex << a;
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    }
+};
+
+// Both ways of algorithm 349: word by word, and as a stream per block in the
+// factory mode over a range that starts inside one block and ends inside the
+// next. Every block's erase has its line; a stuck bit is found at its word.
+TEST_F(IntelBlockLatch, BlockFlashRoundTripAndStuckBit) {
+    for (const char* name : {"28F640W30T", "28F320W30B(EFP)"}) {
+        SCOPED_TRACE(name);
+        Use(name, 349);
+        RoundTrip(0x7F80, 0x8FFF);
+        EXPECT_THAT(ui.LogText(), HasSubstr("Block Address 0000h - 7FFFh Erase ok!"));
+
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        Fill(0x200, 0x23F);
+        for (std::uint32_t i = 0; i < 0x40; ++i) SetWord(i, static_cast<std::uint16_t>(Pattern(0x200 + i) & 0xFFF7));
+        faults->stuckBitAddr = 0x213;
+        faults->stuckBitMask = 0x08;
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        faults->stuckBitAddr = ~0u;
+    }
+}
+
+// Without the unlock the blocks stay locked as the parts power up: the first
+// block's erase reports its erase error, which ends the erase with -1 and no
+// "Erase ok!" line. A sub-algorithm without a block list is refused before
+// any supply; a confirmed break during the erase wait gives 3.
+TEST_F(IntelBlockLatch, BlockFlashEraseErrorListAndBreak) {
+    Use("28F640W30T", 349);
+    Words(0x100);
+    SubAlgo1 = 0;
+    ui.log.clear();
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), -1);
+    EXPECT_THAT(ui.LogText(), HasSubstr("Block Erase Error!"));
+    EXPECT_THAT(ui.LogText(), Not(HasSubstr("Erase ok!")));
+    EXPECT_EQ(Count("r6=96"), 0);  // no 60h unlock
+
+    SubAlgo1 = 1;
+    SubAlgo = 250;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);
+    EXPECT_EQ(Count("vcc+"), 0);
+
+    SubAlgo = 80;
+    EscOnWait esc;
+    EXPECT_EQ(CurAlgoOps.Erase(), kUserBreak);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The steps of algorithm 349: set-up (11, 10, 11, register 8 = 2), VPP on
+// pin 5, every block of the row unlocked (60h D0h at its start, then F0h
+// and the status cleared), then a word as 40h and the word, high byte first.
+// The factory stream: 30h D0h at the block's first word, the words, and
+// FFFFh twice past the block.
+TEST_F(IntelBlockLatch, BlockFlashSteps) {
+    Use("28F640W30T", 349);
+    FillWords(0x10, 0x10, Pattern);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
+    const std::string hi = "r7=" + std::to_string(Pattern(0x10) >> 8),
+                      lo = "r6=" + std::to_string(Pattern(0x10) & 0xFF);
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r4=11", "r5=0", "vcc+", "r4=10", "r4=11", "r8=2"},
+                {"vpp5+"},
+                {"r0=0", "r1=0", "r2=0", "r6=96", "r6=208", "r4=3", "r6?", "r7?", "r4=9", "r6=240", "r6=80"},
+                {"r0=0", "r1=128", "r2=0", "r6=96", "r6=208"},
+                {"r0=16", "r6=64", hi, lo, "r4=3", "r6?", "r7?"},
+                {"vpp5-", "r3=255", "r4=11", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=96"), 135);  // the 127 main and 8 parameter blocks
+
+    Use("28F320W30B(EFP)", 349);
+    FillWords(0x1000, 0x1001, Pattern);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r0=0", "r1=16", "r2=0", "r6=96", "r6=208"},
+                                       {"r0=0", "r1=16", "r2=0", "r6=48", "r6=208", "r4=3", "r6?", "r7?", "r4=9",
+                                        "r0=0", "r1=16", "r2=0", "r7=" + std::to_string(Pattern(0x1000) >> 8)},
+                                       {"r0=0", "r1=32", "r2=0", "r7=255", "r6=255"},
+                                       {"r0=0", "r1=32", "r2=0", "r7=255", "r6=255"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(Count("r6=96"), 1);  // only the block that is written
+}
+
+// Algorithm 82: each address latched by 3, 1, 0, 2 on register 3; a byte is
+// 40h and the byte in the write mode (21), then status reads at rest (23).
+// Round trip over a range that crosses a 64 KB boundary, and a stuck bit.
+TEST_F(IntelBlockLatch, MultiplexedFlashRoundTripAndSteps) {
+    Use("82802AB", 82);
+    std::fill(Chip().begin(), Chip().end(), 0x00);
+    FillBytes(0xFF80, 0x1007F);
+    svBlankBeforePgm.Set(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0xFF80; a <= 0x1007F; ++a) ASSERT_EQ(Chip()[a], BytePattern(a)) << std::hex << a;
+    for (std::uint32_t i = 0; i < 0x100; ++i) SetBufByte(i, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0xFF80; a <= 0x1007F; ++a) ASSERT_EQ(GetBufByte(a - 0xFF80), Chip()[a]) << std::hex << a;
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+    ASSERT_EQ(Traced([] { return CurAlgoOps.ReadId(); }), 1);
+    EXPECT_EQ(IdRd, 0x89u);
+    EXPECT_EQ(IdRd2, 0xADu);
+
+    FillBytes(0x20010, 0x20010);
+    SetBufByte(0, 0x5A);
+    ASSERT_EQ(Traced([] { return CurAlgoOps.Program(); }), 1);
+    EXPECT_TRUE(
+        HasRunsInOrder(steps, {{"r0=16", "r1=0", "r2=2", "r4=23", "r3=2", "vcc+", "r7=0", "r7=1"},
+                               {"vpp9+", "r5=10"},
+                               {"r0=16", "r3=3", "r3=1", "r3=0", "r3=2", "r4=21", "r6=64", "r6=90", "r4=23", "r6?"},
+                               {"vpp9-", "r4=23", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+
+    std::fill(Chip().begin(), Chip().end(), 0xFF);
+    FillBytes(0x300, 0x33F);
+    for (std::uint32_t i = 0; i < 0x40; ++i) SetBufByte(i, static_cast<std::uint8_t>(BytePattern(0x300 + i) & 0xF7));
+    faults->stuckBitAddr = 0x313;
+    faults->stuckBitMask = 0x08;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+}
+
+// Algorithm 74 has no part of its kind among the models: its steps against
+// an empty socket. A page is 41h and its words at their places in the row;
+// a range that starts on the second die selects it (register 3 = 253) before
+// its first page. A page size that does not divide the 128-word row, and an
+// erase method outside 0-2, are refused before any supply; the lock read
+// asks 71h at each block's start.
+TEST_F(IntelBlockLatch, PageFlashSteps) {
+    const DeviceEntry* row = FindDevice("2xLH28F160BJE");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(FamilyBench::Use(*row, 0, true)) << ui.LogText();
+    pg.Page = 32;
+    FillWords(0x100020, 0x10003F, Pattern);
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1);  // nothing answers
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"r4=11", "r5=0", "vcc+"},
+                                       {"r3=254", "r4=9", "r3=253", "r2=16", "r1=0", "r4=9", "r6=65", "r0=32",
+                                        "r7=" + std::to_string(Pattern(0x100020) >> 8)},
+                                       {"r0=63", "r7=" + std::to_string(Pattern(0x10003F) >> 8),
+                                        "r6=" + std::to_string(Pattern(0x10003F) & 0xFF), "r6?", "r7?"},
+                                       {"r4=11", "r3=255", "vcc-", "gnd-"}}))
+        << ::testing::PrintToString(steps);
+
+    for (const int page : {0, 48, 256}) {
+        pg.Page = page;
+        EXPECT_EQ(Traced([] { return CurAlgoOps.Program(); }), -1) << page;
+        EXPECT_EQ(Count("vcc+"), 0) << page;
+    }
+    SubAlgo1 = 3;
+    EXPECT_EQ(Traced([] { return CurAlgoOps.Erase(); }), 0);
+    EXPECT_EQ(Count("vcc+"), 0);
+
+    std::uint8_t flags[2] = {7, 7};
+    const std::uint32_t starts[] = {0x08, 0x10, 0x18};
+    EXPECT_EQ(Traced([&] { return SecProtRd74(flags, 2, starts); }), 1);
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"r3=254", "r4=9", "r0=0", "r6=113", "r1=128", "r2=0", "r6?", "r7?", "r1=0", "r2=1", "r6?", "r7?"}}))
+        << ::testing::PrintToString(steps);
+    EXPECT_EQ(flags[0], 1);  // nothing drives bit 6: it reads clear, as a locked block
+    EXPECT_EQ(flags[1], 1);
+}
+
+}  // namespace
+}  // namespace fennick::test
