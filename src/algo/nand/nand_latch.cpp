@@ -1,5 +1,8 @@
 #include "algo/nand/nand_latch.h"
 
+#include "buffer/device_buffer.h"
+#include "core/log.h"
+#include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick::nandlatch {
@@ -31,6 +34,12 @@ latch::PowerPlan PowerPlan(int vcc, int selectUp, int selectDown, bool settle, b
     p.down.push_back(GroundOff());
     if (reset) p.down.push_back(HwReset());
     return p;
+}
+
+void PowerDown(const NandLatch& bus, latch::PowerPlan plan) {
+    plan.up.clear();
+    latch::PowerScope scope(bus.Bus());
+    scope.Open(std::move(plan));  // nothing to run; the scope's end runs the power-down
 }
 
 void NandLatch::Command(std::uint8_t command) const {
@@ -88,6 +97,38 @@ Cycles AddressCycles(std::uint32_t a, std::span<const int> shifts) {
         c.at[c.n++] = static_cast<std::uint8_t>(a >> s);
     }
     return c;
+}
+
+void LogBadBlockList(const BadBlocks& t, std::uint32_t blockUnits, int maxLines) {
+    LogLine("-NAND Bad Block List");
+    int lines = 0;
+    for (int b = 0; b < t.Blocks() && lines < maxLines; ++b) {
+        if (!t.Bad(b)) continue;
+        LogPrintf("Address:%08X Block No:%d", static_cast<std::uint32_t>(b) * blockUnits, b);
+        ++lines;
+    }
+}
+
+std::uint16_t BufUnit(std::uint32_t byteAddress, bool wide) {
+    if (!wide) return GetBufByte(byteAddress);
+    return static_cast<std::uint16_t>(GetBufByte(byteAddress) | (GetBufByte(byteAddress + 1) << 8));
+}
+
+int StepUnit(std::uint32_t byteAddress, std::uint16_t value, int type, bool wide) {
+    if (static_cast<int>(byteAddress >> 16) != BufPage && SetBufPage(byteAddress) != 1) return -1;
+    OpState.BankNo = static_cast<int>(byteAddress >> 16);
+    OpState.Cur = static_cast<int>((byteAddress & 0xFFFF) >> (wide ? 1 : 0));
+    OpState.read_d = value;
+    return wide ? HwFunc.RdVfy16(type) : HwFunc.RdVfy8(type);
+}
+
+bool DroppedDataBlank(std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t a = from; a < to; ++a) {
+        if (GetBufByte(a) == OpState.blankchar) continue;
+        LogPrintf("-Data past the last good block are not blank: %u bytes from %08Xh do not fit", to - from, from);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fennick::nandlatch

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "algo/parallel/jedec_latch.h"
 
@@ -68,6 +69,10 @@ struct NandStyle {
 // ends with HwFunc.Reset.
 latch::PowerPlan PowerPlan(int vcc, int selectUp, int selectDown, bool settle, bool reset);
 
+class NandLatch;
+// The plan's power-down steps alone (a family's PowerDown entry).
+void PowerDown(const NandLatch& bus, latch::PowerPlan plan);
+
 class NandLatch {
 public:
     explicit NandLatch(const NandStyle& style) : style_(style), bus_(latch::LatchSetup{}) {}
@@ -112,5 +117,41 @@ struct Cycles {
     std::span<const std::uint8_t> Row() const { return {at + 1, static_cast<std::size_t>(n > 0 ? n - 1 : 0)}; }
 };
 Cycles AddressCycles(std::uint32_t a, std::span<const int> shifts);
+
+// Operation types of the read walks.
+inline constexpr int kTypeBlank = 0, kTypeRead = 2, kTypeVerify = 3;
+
+// A family's bad-block table: one byte a block (1 bad) and the count.
+struct BadBlocks {
+    std::vector<std::uint8_t> bad;
+    int count = 0;
+    void Reset(int blocks) {
+        bad.assign(static_cast<std::size_t>(blocks), 0);
+        count = 0;
+    }
+    void Mark(int block) {
+        if (block < 0 || block >= Blocks() || bad[static_cast<std::size_t>(block)]) return;
+        bad[static_cast<std::size_t>(block)] = 1;
+        ++count;
+    }
+    bool Bad(int block) const { return block >= 0 && block < Blocks() && bad[static_cast<std::size_t>(block)]; }
+    int Blocks() const { return static_cast<int>(bad.size()); }
+};
+
+// "-NAND Bad Block List", a line "Address:%08X Block No:%d" (block x
+// blockUnits) a bad block, at most maxLines.
+void LogBadBlockList(const BadBlocks& t, std::uint32_t blockUnits, int maxLines);
+
+// Buffer access by absolute byte address, for walks whose pages do not
+// fall on the buffer's 64 KB pages. A unit is a byte, or a little-endian
+// word at an even address.
+std::uint16_t BufUnit(std::uint32_t byteAddress, bool wide);
+// The data step of the type for a unit read from the chip, at the unit's
+// buffer address (a mismatch is reported there); 1 or -1.
+int StepUnit(std::uint32_t byteAddress, std::uint16_t value, int type, bool wide);
+// True when buffer bytes [from, to) all hold the blank value: the data
+// that bad blocks pushed past the end of the range may be dropped only then.
+// Otherwise the log says how much is lost and where it starts.
+bool DroppedDataBlank(std::uint32_t from, std::uint32_t to);
 
 }  // namespace fennick::nandlatch
