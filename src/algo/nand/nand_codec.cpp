@@ -200,13 +200,24 @@ std::uint32_t BlockAddress(int b, int p) {
 // The last buffer byte the device range allows, plus one.
 std::uint32_t BufLimit() { return ChipEnd + 1; }
 
+// A template page of the data file: an item of exactly one page that is
+// not a stand-in (the item numbers of the parallel-port logic images may
+// name one of these).
+std::vector<std::uint8_t> TemplateItem(int item) {
+    std::vector<std::uint8_t> v = ReadDatItem(item);
+    if (v.size() != kCodecPageBytes || IsStandIn(v)) return {};
+    return v;
+}
+
+int ReadVcc() { return OpState.VCCV > 0 ? OpState.VCCV : pg.VccN; }
+
 class CodecSession {
 public:
     CodecSession() : bus_(Style()), scope_(bus_.Bus()) {}
     const NandLatch& Bus() const { return bus_; }
 
     void PowerUp(int t) {
-        OpState.VCCP = t == kSetupProgram || t == kSetupErase ? pg.Vccp / 10 : OpState.VCCV;
+        OpState.VCCP = t == kSetupProgram || t == kSetupErase ? pg.Vccp / 10 : ReadVcc();
         scope_.Open(PowerPlan(OpState.VCCP, kSelPowerUp, kSelIdle, true, false));
     }
 
@@ -306,8 +317,8 @@ private:
     // A data-file item into the buffer, or our template when the data file
     // has none.
     static void CopyItem(int item, std::uint32_t at, const CodecPage& fallback) {
-        std::vector<std::uint8_t> v = ReadDatItem(item);
-        if (v.size() < kCodecPageBytes) v.assign(fallback.begin(), fallback.end());
+        std::vector<std::uint8_t> v = TemplateItem(item);
+        if (v.empty()) v.assign(fallback.begin(), fallback.end());
         for (std::size_t i = 0; i < kCodecPageBytes; ++i) SetBufByte(at + static_cast<std::uint32_t>(i), v[i]);
     }
 
@@ -451,6 +462,9 @@ int SpecialPage(const CodecPage& got, int type, std::uint32_t at, const CodecPag
 int ReadRaw(const CodecSession& s, std::uint32_t at, int b, int type) {
     const NandLatch& bus = s.Bus();
     for (int p = 0; p < kPages; ++p) {
+        // The read command starts each page's read: the chip takes an
+        // address only after it.
+        bus.Command(kCmdRead);
         bus.Address(AddressCycles(BlockAddress(b, p), kShifts).All(), true);
         for (std::uint32_t i = 0; i < kCodecPageBytes; ++i)
             if (StepUnit(at + kCodecPageBytes * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) != kSuccess)
@@ -479,18 +493,13 @@ int Read359(int type) {
         return kSuccess;
     }
     const CodecPage tA = CodecTemplateA(), tB = CodecTemplateB();
-    const CodecPage itemA = [&] {
-        auto v = ReadDatItem(287);
-        CodecPage p = tA;
-        if (v.size() >= kCodecPageBytes) std::copy(v.begin(), v.begin() + kCodecPageBytes, p.begin());
+    const auto item = [](int n, const CodecPage& fallback) {
+        const auto v = TemplateItem(n);
+        CodecPage p = fallback;
+        if (!v.empty()) std::copy(v.begin(), v.end(), p.begin());
         return p;
-    }();
-    const CodecPage itemB = [&] {
-        auto v = ReadDatItem(288);
-        CodecPage p = tB;
-        if (v.size() >= kCodecPageBytes) std::copy(v.begin(), v.begin() + kCodecPageBytes, p.begin());
-        return p;
-    }();
+    };
+    const CodecPage itemA = item(287, tA), itemB = item(288, tB);
     for (int p = 0; p < kPages; ++p) {
         const CodecPage got = s.ReadPage(st.codecStart, p);
         const std::uint32_t at = kCodecPageBytes * static_cast<std::uint32_t>(p);
@@ -570,11 +579,11 @@ int Read362(int type) {
     if (const int r = s.Setup362(kSetupRead); r != kSuccess) return r;
     const NandLatch& bus = s.Bus();
     bus.Select(kSelDevice);
-    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = Walk362(
         [&](int b, std::uint32_t at) {
             for (int p = 0; p < kPages; ++p) {
+                bus.Command(kCmdRead);  // each page's read starts with it
                 bus.Address(AddressCycles(BlockAddress(b, p), kShifts).All(), true);
                 for (std::uint32_t i = 0; i < kPageData; ++i)
                     if (StepUnit(at + kPageData * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) != kSuccess)

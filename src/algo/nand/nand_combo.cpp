@@ -86,7 +86,8 @@ public:
     const NandLatch& Nand() const { return nand_; }
 
     int Open(int t) {
-        OpState.VCCP = t == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV;
+        // Outside an operation (the option dialog's list) the read level is the row's.
+        OpState.VCCP = t == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV > 0 ? OpState.VCCV : pg.VccN;
         scope_.Open(PowerPlan(OpState.VCCP, kSelNone, kSelNone, false, true));
         return Scan();
     }
@@ -336,9 +337,11 @@ int ReadNand(const ComboSession& s, int type) {
     const ComboKind& k = s.K();
     const NandLatch& bus = s.Nand();
     bus.Select(kSelNand);
-    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = NandPages(k, consumed, [&](int b, int p, std::uint32_t at) {
+        // The read command starts each page's read: the chip takes an
+        // address only after it.
+        bus.Command(kCmdRead);
         bus.Address(AddressCycles(NandAddress(k, b, p), k.shifts).All(), true);
         for (int i = 0; i < k.pageUnits; ++i)
             if (StepUnit(at + static_cast<std::uint32_t>(i * UnitBytes(k)), bus.ReadUnit(), type, k.wide) != kSuccess)

@@ -85,8 +85,14 @@ int NandLatch::Completion() const {
         ready = (Read(kRegReady) & 1) != 0;
     }
     Command(kCmdStatus);
+    // An 8-bit part without the RE# framing reads under the read strobe.
+    const bool strobe = !style_.wide && !style_.wordReadFraming;
+    if (strobe) Mode(kModeRead);
     const std::uint16_t status = ReadUnit();
-    if (style_.wide) Mode(kModeWideIdle);
+    if (style_.wide || style_.idleBeforeCommand)
+        Mode(kModeWideIdle);
+    else if (strobe)
+        Mode(kModeWrite);
     return ready && !(status & 1) ? 1 : -1;
 }
 

@@ -290,9 +290,11 @@ int Read(int type) {
     const NandLatch& bus = s.Bus();
     bus.Mode(kModeWideIdle);
     bus.Select(kSelDevice);
-    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = Pages(s.K(), consumed, [&](std::uint32_t page, std::uint32_t at) {
+        // The read command starts each page's read: the chip takes an
+        // address only after it.
+        bus.Command(kCmdRead);
         bus.Address(s.DataAddress(page * kPageWords).All(), true);
         for (int i = 0; i < kPageSpareWords; ++i)
             if (StepUnit(at + 2u * static_cast<std::uint32_t>(i), bus.ReadUnit(), type, true) != kSuccess)

@@ -71,8 +71,7 @@ void BondNor(DieView& v, int ce) {
 }
 
 // The NAND die's own 48-pin TSOP pins onto the package's balls.
-void BondNand(DieView& v) {
-    const NandWiring& own = kLatchNandTsop48;
+void BondNand(DieView& v, const NandWiring& own) {
     const NandWiring& ball = kComboNandWiring;
     v.Bond(own.ce, ball.ce);
     v.Bond(own.re, ball.re);
@@ -89,12 +88,12 @@ constexpr char kTag[8] = {'F', 'N', 'K', 'C', 'O', 'M', 'B', '1'};
 
 class NorNandCombo : public ChipModel, public NandBusChip {
 public:
-    NorNandCombo(std::vector<std::unique_ptr<ChipModel>> nor, std::unique_ptr<ChipModel> nand)
-        : nor_(std::move(nor)), nandModel_(std::move(nand)) {
+    NorNandCombo(std::vector<std::unique_ptr<ChipModel>> nor, std::unique_ptr<ChipModel> nand, bool wideNand)
+        : nor_(std::move(nor)), nandModel_(std::move(nand)), own_(wideNand ? kLatchNandTsop48x16 : kLatchNandTsop48) {
         nand_ = dynamic_cast<NandBusChip*>(nandModel_.get());
         views_.resize(nor_.size());
         for (std::size_t i = 0; i < nor_.size(); ++i) BondNor(views_[i], i == 0 ? 26 : kComboNor1Ce);
-        BondNand(nandView_);
+        BondNand(nandView_, own_);
     }
 
     // The dies, for tests that look inside the package.
@@ -156,7 +155,7 @@ public:
             w.io != ball.io)
             return false;
         nandView_.Attach(s);
-        return nand_->Reached(nandView_, kLatchNandTsop48);
+        return nand_->Reached(nandView_, own_);
     }
     void CommandCycle(SocketPins& s, std::uint8_t c) override { nand_->CommandCycle(Attached(s), c); }
     void AddressCycle(SocketPins& s, std::uint8_t c) override { nand_->AddressCycle(Attached(s), c); }
@@ -175,6 +174,7 @@ private:
     std::vector<std::unique_ptr<ChipModel>> nor_;
     std::unique_ptr<ChipModel> nandModel_;
     NandBusChip* nand_ = nullptr;
+    NandWiring own_;  // the NAND die's own pins
     std::vector<DieView> views_;
     DieView nandView_;
     std::array<int, 49> out_ = [] {
@@ -191,6 +191,7 @@ struct ComboRow {
     const char* norPart;
     int norDies;
     const char* nandPart;
+    bool wideNand;
 };
 
 std::unique_ptr<ChipModel> MakeCombo(const ComboRow& r) {
@@ -202,15 +203,15 @@ std::unique_ptr<ChipModel> MakeCombo(const ComboRow& r) {
     }
     auto nand = MakeChipModel(r.nandPart);
     if (!nand || !dynamic_cast<NandBusChip*>(nand.get())) return nullptr;
-    return std::make_unique<NorNandCombo>(std::move(nor), std::move(nand));
+    return std::make_unique<NorNandCombo>(std::move(nor), std::move(nand), r.wideNand);
 }
 
 // The bottom-boot 64 Mbit NOR die with a 128 Mbit NAND die, 8 or 16 bits
 // wide; the 16-bit one also with two NOR dies.
 const ComboRow kCombos[] = {
-    {"NOR64-NAND128X8", "MX29LV640B", 1, "K9F2808U0C"},
-    {"NOR64-NAND128X16", "MX29LV640B", 1, "K9F2816U0C"},
-    {"NOR128-NAND128X16", "MX29LV640B", 2, "K9F2816U0C"},
+    {"NOR64-NAND128X8", "MX29LV640B", 1, "K9F2808U0C", false},
+    {"NOR64-NAND128X16", "MX29LV640B", 1, "K9F2816U0C", true},
+    {"NOR128-NAND128X16", "MX29LV640B", 2, "K9F2816U0C", true},
 };
 
 const bool kRegistered = [] {

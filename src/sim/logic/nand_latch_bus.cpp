@@ -1,16 +1,17 @@
-// The NAND latch logic of the parallel-port programmers, in two
-// configurations: 342 drives the combination parts (NOR dies and a NAND
-// behind one bus), 354 a plain NAND. Registers (our own definition of the
+// The NAND latch logic of the parallel-port programmers: configuration 342
+// drives the combination parts (NOR dies and a NAND behind one bus), 354
+// and 355 a plain 8-bit or 16-bit NAND. Registers (our own definition of the
 // images, from the register conventions the NAND families rely on):
 // - 0, 1, 2: the NOR word address (bits 0-7, 8-15, 16-23); a read of
 //   register 2 gives the NAND's R/B# in bit 0;
 // - 3: the die select: configuration 342: 6 NOR die 0, 3 NOR die 1, 5 the
-//   NAND, 7 none; configuration 354: 0 the NAND, any other value none;
+//   NAND, 7 none; configurations 354 (8-bit) and 355 (16-bit): 0 the NAND,
+//   any other value none;
 // - 4: the bus mode: 147 everything released; 211, 213, 157 the bus held
 //   idle; 221 a register-6 write is a write cycle; 223 a register-6 read is
 //   a read cycle (register 7 then gives the high byte); 219 the NOR array
 //   read; 199 takes RE# low (a NAND unit is latched), 215 takes it high.
-//   A NAND write cycle happens under 211, 213 and 221;
+//   A register-6 write is a NAND write cycle in every mode but 199;
 // - 5: 1 steps NOR address bits 0-15 after each register-7 read;
 // - 6, 7: data bits 0-7 and 8-15 (register 7 is written first);
 // - 8: 4 (0 after the programmer's reset);
@@ -51,6 +52,7 @@ struct NandLatchConfig {
 };
 const NandLatchConfig kCombo{"NOR+NAND latch", kComboSelects, kComboNandWiring, true};
 const NandLatchConfig kPlain{"NAND latch", kPlainSelects, kLatchNandTsop48, false};
+const NandLatchConfig kPlain16{"NAND latch x16", kPlainSelects, kLatchNandTsop48x16, false};
 
 class NandLatchBus : public LatchLogic {
 public:
@@ -70,7 +72,7 @@ public:
                 const auto it = std::find_if(c_.selects.begin(), c_.selects.end(),
                                              [&](const Select& s) { return s.value == value; });
                 die_ = it == c_.selects.end() ? Die::None : it->die;
-                if (it == c_.selects.end() && c_.nor) b.Error(std::string(c_.name) + ": select " + std::to_string(value));
+                if (it == c_.selects.end() && c_.nor && value != 0) b.Error(std::string(c_.name) + ": select " + std::to_string(value));
                 b.Note(TraceKind::Register, reg, value, "die select");
                 Lines(b, Cycle::None);
                 return true;
@@ -127,7 +129,7 @@ public:
         if (reg != kData) return false;
         if (mode_ == kRead || mode_ == kNorArray) {
             latched_ = die_ == Die::Nand ? NandOut(b) : NorRead(b);
-        } else if (mode_ != kReLow && mode_ != kReHigh) {
+        } else if (mode_ != kReLow && mode_ != kReHigh && mode_ != 0) {
             b.Error(std::string(c_.name) + ": data read in bus mode " + std::to_string(mode_));
             latched_ = 0xFFFF;
         }
@@ -149,9 +151,12 @@ private:
         return chip ? chip->DataOut(b) : 0xFFFF;
     }
 
-    bool NandWriteMode() const { return mode_ == kIdle || mode_ == kWideIdle || mode_ == kWrite; }
+    // The write strobe works in every mode but RE# low.
+    bool NandWriteMode() const { return mode_ != kReLow; }
 
     void WriteCycle(Board& b) {
+        // Released (after power-up or the programmer's reset): no cycle.
+        if (mode_ == 0 || mode_ == kOff) return;
         if (die_ == Die::Nand) {
             if (!NandWriteMode()) {
                 b.Error(std::string(c_.name) + ": NAND write in bus mode " + std::to_string(mode_));
@@ -232,6 +237,7 @@ private:
 
 const LatchLogicRegistrar kComboReg({342}, [](int) { return std::make_unique<NandLatchBus>(kCombo); });
 const LatchLogicRegistrar kPlainReg({354}, [](int) { return std::make_unique<NandLatchBus>(kPlain); });
+const LatchLogicRegistrar kPlain16Reg({355}, [](int) { return std::make_unique<NandLatchBus>(kPlain16); });
 
 }  // namespace
 }  // namespace fennick::sim
