@@ -173,6 +173,7 @@ constexpr int kPageBIndex = 16, kPageB2Index = 24;
 constexpr std::array<int, 3> kShifts{0, 9, 17};
 constexpr std::array<int, 3> kRowShifts{0, 9, 17};
 constexpr int kPgmBlocksMax = 2048;
+constexpr std::uint32_t kPresetBlocks = 1024;
 
 NandStyle Style() {
     NandStyle s;
@@ -190,6 +191,7 @@ CodecState State359, State362;
 auto PgmBlocks359() { return svNandFamilyCfg[0]; }
 auto PgmBlocks362() { return svNandFamilyCfg[1]; }
 int Range(SvField<std::uint32_t> f) {
+    if (f.Get() == 0) f.Set(kPresetBlocks);  // the device selection's preset
     if (f.Get() > kPgmBlocksMax - 1) f.Set(kPgmBlocksMax);
     return static_cast<int>(f.Get());
 }
@@ -675,27 +677,11 @@ int EraNand362() { return Erase362(); }
 int ShowBadBlocksNand362() { return ShowBadBlocks(false); }
 
 void RegisterNandCodec() {
-    struct Entry {
-        int algo;
-        int (*readId)();
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-    };
-    const Entry entries[] = {
+    const nandlatch::RecordEntry entries[] = {
         {359, RdIdNand359, ReadNand359, PgmNand359, EraNand359},
         {362, RdIdNand362, ReadNand362, PgmNand362, EraNand362},
     };
-    for (const Entry& e : entries) {
-        AlgoRecord r;
-        r.Group = 5;
-        r.ReadId = e.readId;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Option = DevOptionRoutine(e.algo);
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    nandlatch::AddRecords(entries, 5);
 }
 
 }  // namespace fennick

@@ -477,28 +477,11 @@ int EraNand343() { return Erase(); }
 int ShowBadBlocksNand343() { return ShowBadBlocks(); }
 
 void RegisterNandCombo() {
-    struct Entry {
-        int algo;
-        int (*readId)();
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-        int (*option)();
-    };
-    const Entry entries[] = {
+    const nandlatch::RecordEntry entries[] = {
         {342, RdIdNand342, ReadNand342, PgmNand342, EraNand342, ShowBadBlocksNand342},
         {343, RdIdNand343, ReadNand343, PgmNand343, EraNand343, ShowBadBlocksNand343},
     };
-    for (const Entry& e : entries) {
-        AlgoRecord r;
-        r.Group = 9;
-        r.ReadId = e.readId;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Option = e.option;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    nandlatch::AddRecords(entries, 9);
 }
 
 }  // namespace fennick

@@ -2,6 +2,7 @@
 
 #include "buffer/device_buffer.h"
 #include "core/log.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 
@@ -135,6 +136,22 @@ bool DroppedDataBlank(std::uint32_t from, std::uint32_t to) {
         return false;
     }
     return true;
+}
+
+void AddRecords(std::span<const RecordEntry> entries, int group) {
+    for (const RecordEntry& e : entries) {
+        AlgoRecord r;
+        r.Group = static_cast<std::uint8_t>(group);
+        r.ReadId = e.readId;
+        r.Read = e.read;
+        r.Program = e.program;
+        r.Erase = e.erase;
+        if (e.option)
+            r.Option = e.option;
+        else
+            r.Option = DevOptionRoutine(e.algo);
+        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
+    }
 }
 
 }  // namespace fennick::nandlatch

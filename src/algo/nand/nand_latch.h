@@ -154,4 +154,16 @@ int StepUnit(std::uint32_t byteAddress, std::uint16_t value, int type, bool wide
 // Otherwise the log says how much is lost and where it starts.
 bool DroppedDataBlank(std::uint32_t from, std::uint32_t to);
 
+// The AlgoTable records of a family: its entries, the change-algorithm
+// group, and the option entry (none: the classic NAND option form).
+struct RecordEntry {
+    int algo;
+    int (*readId)();
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+    int (*option)() = nullptr;
+};
+void AddRecords(std::span<const RecordEntry> entries, int group);
+
 }  // namespace fennick::nandlatch

@@ -72,6 +72,7 @@ constexpr int kSelDevice = 0, kSelPowerUp = 3, kSelIdle = 1;
 constexpr int kPages = 32, kPageWords = 256, kPageSpareWords = kListPageWords;
 constexpr std::uint32_t kBlockWords = kPages * kPageWords;
 constexpr int kScanStop = 37;
+constexpr std::uint32_t kPresetBlocks = 1024;
 constexpr std::uint32_t kFlagFourCycles = 0x100;
 
 enum class Use { Look, Write };  // Write: program and erase, which may write the list page
@@ -122,6 +123,8 @@ public:
             return kFailure;
         }
         auto blocks = svNandFamilyCfg[2];
+        // The device selection's preset, should the field still be 0.
+        if (blocks.Get() == 0) blocks.Set(kPresetBlocks);
         if (blocks.Get() > static_cast<std::uint32_t>(kind_.blocks)) blocks.Set(static_cast<std::uint32_t>(kind_.blocks));
         OpState.VCCP = kVcc;
         scope_.Open(PowerPlan(kVcc, kSelPowerUp, kSelIdle, true, true));
@@ -377,27 +380,11 @@ int EraNand368() { return Erase(); }
 int ShowBadBlocksNand368() { return ShowBadBlocks(); }
 
 void RegisterNandListPage() {
-    struct Entry {
-        int algo;
-        int (*readId)();
-        int (*read)(int);
-        int (*program)();
-        int (*erase)();
-    };
-    const Entry entries[] = {
+    const nandlatch::RecordEntry entries[] = {
         {354, RdIdNand354, ReadNand354, PgmNand354, EraNand354},
         {368, RdIdNand368, ReadNand368, PgmNand368, EraNand368},
     };
-    for (const Entry& e : entries) {
-        AlgoRecord r;
-        r.Group = 5;
-        r.ReadId = e.readId;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Erase = e.erase;
-        r.Option = DevOptionRoutine(e.algo);
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    nandlatch::AddRecords(entries, 5);
 }
 
 }  // namespace fennick

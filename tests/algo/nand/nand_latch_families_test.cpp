@@ -293,6 +293,19 @@ TEST_F(NandLatchFamilies, ComboListsBlockZeroAndReadsBothIdentifiers) {
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
+TEST_F(NandLatchFamilies, PlainNandReadsItsIdentifier) {
+    for (const char* name : {"K9F5608U0D", "K9F5616U0D(L)"}) {
+        Select(name);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << name;
+        EXPECT_EQ(IdRd & 0xFF, 0xEC) << name;
+        EXPECT_EQ(IdRd2 & 0xFF, std::string(name) == "K9F5608U0D" ? 0x75 : 0x55) << name;
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_TRUE(Pages(0, 528).empty()) << "the identifier read wrote the chip";
+    }
+}
+
 TEST_F(NandLatchFamilies, EmptySocketFailsEveryProgram) {
     for (const char* name : {"K9F5608U0D", "K9F2816U0C", "NOR64-NAND128X8"}) {
         const DeviceEntry* dev = FindDeviceOn(name, 0);
