@@ -306,6 +306,14 @@ TEST_F(NandLatchFamilies, PlainNandReadsItsIdentifier) {
     }
 }
 
+TEST_F(NandLatchFamilies, InsertionAndIdentifierChecksPassBeforeAnOperation) {
+    Select("K9F5608U0D");
+    svIdCheck.Set(1);
+    svInsertTest.Set(1);
+    svNandFamilyCfg[1].Set(2);
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText() << Errors();
+}
+
 TEST_F(NandLatchFamilies, EmptySocketFailsEveryProgram) {
     for (const char* name : {"K9F5608U0D", "K9F2816U0C", "NOR64-NAND128X8"}) {
         const DeviceEntry* dev = FindDeviceOn(name, 0);
