@@ -1,5 +1,8 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_codec.h"
+#include "algo/nand/nand_combo.h"
+#include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
 
 namespace fennick {
@@ -7,6 +10,9 @@ namespace fennick {
 void RegisterNandFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterNandMx30lf();
+    RegisterNandCombo();
+    RegisterNandListPage();
+    RegisterNandCodec();
 }
 
 }  // namespace fennick

@@ -2,7 +2,9 @@
 #include <functional>
 #include <memory>
 
+#include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_flash.h"
+#include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -19,6 +21,9 @@ namespace fennick {
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    OptActions().routines["ShowBadBlocksNand_354"] = [] { return WithProgrammer(ShowBadBlocksNand354); };
+    OptActions().routines["ShowBadBlocksNand_359"] = [] { return WithProgrammer(ShowBadBlocksNand359); };
+    OptActions().routines["ShowBadBlocksNand_362"] = [] { return WithProgrammer(ShowBadBlocksNand362); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.
