@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-#include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_select_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_select_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"

@@ -1,4 +1,4 @@
-#include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_select_latch.h"
 
 #include "buffer/device_buffer.h"
 #include "core/log.h"

@@ -1,7 +1,7 @@
 // NOR and NAND combination parts: one package with one or two word-wide
 // JEDEC NOR dies and a small-page NAND die, each die the model of its own
 // part. The package's balls are led to socket pins by the wiring of the
-// NAND latch logic (see sim/logic/nand_latch_bus.h, our own choice): the
+// NAND latch logic (see sim/logic/nand_select_latch_bus.h, our own choice): the
 // NOR dies share the address, data, OE# and WE# lines and have a CE# each;
 // the NAND answers the logic's cycles on its own CE#. Each die sees the
 // socket through a view that maps its own package pins onto the socket
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sim/chip_model.h"
-#include "sim/logic/nand_latch_bus.h"
+#include "sim/logic/nand_select_latch_bus.h"
 #include "sim/nand_bus_chip.h"
 
 namespace fennick::sim {

@@ -18,7 +18,7 @@
 // - 9: 1 the NAND's command latch (CLE), 2 its address latch (ALE), 0 data.
 // Any other value, and a data read in a mode that reads nothing, is an
 // error.
-#include "sim/logic/nand_latch_bus.h"
+#include "sim/logic/nand_select_latch_bus.h"
 
 #include <algorithm>
 #include <string>
