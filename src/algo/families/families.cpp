@@ -33,6 +33,8 @@
 #include "algo/parallel/intel_byte_flash.h"
 #include "algo/parallel/intel_efp_flash.h"
 #include "algo/parallel/intel_status_latch.h"
+#include "algo/parallel/status_boot_flash_latch.h"
+#include "algo/parallel/two_wire_word_serial.h"
 #include "algo/parallel/intel_vpp_flash.h"
 #include "algo/parallel/intel_word_latch.h"
 #include "algo/parallel/jedec_acc_flash.h"
@@ -98,6 +100,8 @@ void RegisterFamilies() {
     RegisterFlashVppLatch();
     RegisterIntelWordLatch();
     RegisterIntelStatusLatch();
+    RegisterStatusBootFlashLatch();
+    RegisterTwoWireWordSerial();
     RegisterIntelBufferLatch();
     RegisterBootFlashLatch();
     RegisterSerialFlashFamilies();
