@@ -1,12 +1,14 @@
 #include "algo/nand/nand_families.h"
 
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/register_window_disk.h"
 
 namespace fennick {
 
 void RegisterNandFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterNandMx30lf();
+    RegisterRegisterWindowDisk();
 }
 
 }  // namespace fennick
