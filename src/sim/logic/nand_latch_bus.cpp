@@ -51,6 +51,7 @@ struct NandLatchConfig {
 };
 const NandLatchConfig kCombo{"NOR+NAND latch", kComboSelects, kComboNandWiring, true};
 const NandLatchConfig kPlain{"NAND latch", kPlainSelects, kLatchNandTsop48, false};
+const NandLatchConfig kPlain16{"NAND latch x16", kPlainSelects, kLatchNandTsop48x16, false};
 
 class NandLatchBus : public LatchLogic {
 public:
@@ -153,6 +154,9 @@ private:
 
     void WriteCycle(Board& b) {
         if (die_ == Die::Nand) {
+            // The programmer's reset clears every register (select 0 and
+            // mode 0 among them): no cycle then.
+            if (mode_ == 0) return;
             if (!NandWriteMode()) {
                 b.Error(std::string(c_.name) + ": NAND write in bus mode " + std::to_string(mode_));
                 return;
@@ -232,6 +236,7 @@ private:
 
 const LatchLogicRegistrar kComboReg({342}, [](int) { return std::make_unique<NandLatchBus>(kCombo); });
 const LatchLogicRegistrar kPlainReg({354}, [](int) { return std::make_unique<NandLatchBus>(kPlain); });
+const LatchLogicRegistrar kPlain16Reg({366}, [](int) { return std::make_unique<NandLatchBus>(kPlain16); });
 
 }  // namespace
 }  // namespace fennick::sim
