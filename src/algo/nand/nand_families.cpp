@@ -1,6 +1,8 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_reservoir.h"
 #include "algo/nand/register_window_disk.h"
 
 namespace fennick {
@@ -9,6 +11,8 @@ void RegisterNandFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterNandMx30lf();
     RegisterRegisterWindowDisk();
+    RegisterNandBlockMap();
+    RegisterNandReservoir();
 }
 
 }  // namespace fennick

@@ -2,8 +2,10 @@
 #include <functional>
 #include <memory>
 
+#include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_reservoir.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -19,6 +21,8 @@ namespace fennick {
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    OptActions().routines["ShowBadBlocksNand_360"] = [] { return WithProgrammer(ShowBadBlocksNand360); };
+    OptActions().routines["ShowBadBlocksNand_366"] = [] { return WithProgrammer(ShowBadBlocksNand366); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.
