@@ -23,6 +23,7 @@
 
 #include "algo/nand/nand_block_tables.h"
 #include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_latch_blocks.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -151,21 +152,12 @@ std::optional<Walk> Replacements() {
 }
 
 int ProgramPage(std::uint32_t a, std::span<const std::uint8_t> data) {
-    nand.Command(kCmdProgram);
-    nand.Address(At(a).All(), false);
-    for (std::uint8_t b : data) nand.WriteUnit(b);
-    nand.Command(kCmdProgramGo);
-    return nand.Completion();
+    std::array<std::uint16_t, kPageBytes> units;
+    std::copy(data.begin(), data.end(), units.begin());
+    return ProgramUnits(nand, At(a).All(), units, false);
 }
 
-int EraseBlock(int b) {
-    nand.Command(kCmdErase);
-    nand.Write(kRegLatch, kLatchAddress);
-    for (std::uint8_t c : At(BlockAddr(b)).Row()) nand.Write(kRegData, c);
-    nand.Write(kRegLatch, kLatchData);
-    nand.Command(kCmdEraseGo);
-    return nand.Completion();
-}
+int EraseBlock(int b) { return EraseRows(nand, At(BlockAddr(b)).Row()); }
 
 struct Power {
     latch::PowerScope scope{nand.Bus()};
@@ -212,14 +204,7 @@ int RdIdNand360() {
     if (!ValidSettings()) return kFailure;
     Power p(kIdentify);
     SetupNand360(kIdentify);
-    nand.Select(kSelectOn);
-    nand.Command(kCmdId);
-    const std::uint8_t zero[] = {0};
-    nand.Address(zero, true);
-    IdRd = nand.ReadUnit();
-    IdRd2 = nand.ReadUnit();
-    nand.Reset();
-    nand.Select(kSelectOff);
+    ReadIds(nand, kSelectOn, kSelectOff);
     return kSuccess;
 }
 
@@ -296,13 +281,7 @@ int ShowBadBlocksNand360() {
     {
         Power p(kList);
         r = SetupNand360(kList);
-        LogPrintf("-NAND Bad Block List");
-        int lines = 0;
-        for (int b = 0; b < kBlocks && lines <= kScanLimit; ++b)
-            if (st.bad[static_cast<std::size_t>(b)]) {
-                LogPrintf("Address:%08X Block No:%d", BlockAddr(b), b);
-                ++lines;
-            }
+        LogBadBlockList(st.bad, kBlockBytes, kScanLimit);
     }
     LogPrintf("Bad Block count : %d", st.badCount);
     return r;

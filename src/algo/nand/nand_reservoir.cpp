@@ -23,6 +23,7 @@
 
 #include "algo/nand/nand_block_tables.h"
 #include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_latch_blocks.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -102,22 +103,10 @@ void MarkBad(int b) {
 }
 
 int ProgramPage(std::uint32_t wordAddr, std::span<const std::uint16_t> words) {
-    nand.Command(kCmdProgram);
-    nand.Write(kRegDataHigh, 0);
-    nand.Address(Cycles4(At(wordAddr)), false);
-    for (std::uint16_t w : words) nand.WriteUnit(w);
-    nand.Command(kCmdProgramGo);
-    return nand.Completion();
+    return ProgramUnits(nand, Cycles4(At(wordAddr)), words, true);
 }
 
-int EraseBlock(int b) {
-    nand.Command(kCmdErase);
-    nand.Write(kRegLatch, kLatchAddress);
-    for (std::uint8_t c : At(BlockAddr(b)).Row()) nand.Write(kRegData, c);
-    nand.Write(kRegLatch, kLatchData);
-    nand.Command(kCmdEraseGo);
-    return nand.Completion();
-}
+int EraseBlock(int b) { return EraseRows(nand, At(BlockAddr(b)).Row()); }
 
 // The range and the geometry, refused before any supply.
 bool ValidSettings() {
@@ -234,14 +223,7 @@ int RdIdNand366() {
     if (!ValidSettings()) return kFailure;
     Power p(kIdentify);
     SetupNand366(kIdentify);
-    nand.Select(kSelectOn);
-    nand.Command(kCmdId);
-    const std::uint8_t zero[] = {0};
-    nand.Address(zero, true);
-    IdRd = nand.ReadUnit();
-    IdRd2 = nand.ReadUnit();
-    nand.Reset();
-    nand.Select(kSelectOff);
+    ReadIds(nand, kSelectOn, kSelectOff);
     return kSuccess;
 }
 
@@ -317,13 +299,7 @@ int ShowBadBlocksNand366() {
     {
         Power p(kReadType);
         r = SetupNand366(kReadType);
-        LogPrintf("-NAND Bad Block List");
-        int lines = 0;
-        for (int b = 0; b < st.g.blocks && lines < kScanLimit; ++b)
-            if (st.bad[static_cast<std::size_t>(b)]) {
-                LogPrintf("Address:%08X Block No:%d", BlockAddr(b), b);
-                ++lines;
-            }
+        LogBadBlockList(st.bad, kBlockWords, kScanLimit);
     }
     LogPrintf("Bad Block count : %d", st.badCount);
     return r;
