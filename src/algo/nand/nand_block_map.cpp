@@ -77,7 +77,7 @@ bool ValidSettings() {
         LogPrintfRed("Program block size %d and reservoir start %d do not fit the device.", blocks, reservoir);
         return false;
     }
-    // The buffer range bounds the blocks walked.
+    // The device range bounds the blocks walked (a last block in part).
     const auto held = static_cast<int>((static_cast<std::uint64_t>(ChipEnd) + kBlockBytes) / kBlockBytes);
     st.range = std::min(blocks, std::max(held, 1));
     return true;
@@ -229,7 +229,7 @@ int ReadNand360(int type) {
         OpState.read_d = nand.ReadUnit();
         return kSuccess;
     };
-    return WalkRead({0, static_cast<std::uint32_t>(st.range) * kBlockBytes - 1}, r, type);
+    return WalkRead({0, std::min(static_cast<std::uint32_t>(st.range) * kBlockBytes - 1, ChipEnd)}, r, type);
 }
 
 int PgmNand360() {
@@ -252,7 +252,7 @@ int PgmNand360() {
         const int target = walk->target[addr / kBlockBytes];
         return ProgramPage(BlockAddr(target) + addr % kBlockBytes, data);
     };
-    if (const int r = WalkProgram({0, static_cast<std::uint32_t>(st.range) * kBlockBytes - 1}, w); r != kSuccess)
+    if (const int r = WalkProgram({0, std::min(static_cast<std::uint32_t>(st.range) * kBlockBytes - 1, ChipEnd)}, w); r != kSuccess)
         return r;
     if (EraseBlock(st.map1) != kSuccess || EraseBlock(st.map2) != kSuccess) return kFailure;
     return ProgramPage(BlockAddr(st.map1), *map);

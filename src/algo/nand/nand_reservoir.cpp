@@ -249,7 +249,7 @@ int ReadNand366(int type) {
         OpState.read_d = nand.ReadUnit();
         return kSuccess;
     };
-    const int result = WalkRead({0, static_cast<std::uint32_t>(blocks) * kBlockCells - 1}, r, type);
+    const int result = WalkRead({0, std::min(static_cast<std::uint32_t>(blocks) * kBlockCells - 1, ChipEnd)}, r, type);
     if (result == kFailure) LogPrintf("%d", static_cast<int>(OpState.CurAddr / kBlockCells));
     return result;
 }
@@ -274,7 +274,7 @@ int PgmNand366() {
         const std::uint32_t page = cell % kBlockCells / kPageWords;
         return ProgramPage(BlockAddr(t) + page * kPageStep, words);
     };
-    return WalkProgram({0, static_cast<std::uint32_t>(blocks) * kBlockCells - 1}, w);
+    return WalkProgram({0, std::min(static_cast<std::uint32_t>(blocks) * kBlockCells - 1, ChipEnd)}, w);
 }
 
 int EraNand366() {
