@@ -232,6 +232,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    // Register-window flash disks on their adapter: VCC on socket pin 12, ground on 13.
+    {1007, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},
     // CMOS PROMs with configuration bytes, whose programming supply goes to
     // the pin that the programmer's VPP switch must reach (supplies of the
     // 44-pin 16-bit PROM's socket layout not checked).

@@ -154,6 +154,10 @@ constexpr TripRow kRows[] = {
     {"28F800B5-B", 8, 0x10000},
     {"28F800B5-T", 8, 0x10000, 0, 0x70000},
     {"28F008B3-B", 8, 0x20000},
+    // The 135-block boot flash with a status register on the latch bus, by
+    // words and by pages.
+    {"28F640C3B", 0, 0x10000},
+    {"LH28F640BF", 0, 0x1000, 0, 0x3F8000},
     // 12 V byte-wide flash, pulse-programmed or with block erase.
     {"28F010", 8, 0x2000},
     {"28F512", 8, 0x2000},

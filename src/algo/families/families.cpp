@@ -65,6 +65,8 @@
 #include "algo/parallel/pin_driver_bus_flash.h"
 #include "algo/parallel/pin_driver_memory.h"
 #include "algo/parallel/pin_driver_store_ram.h"
+#include "algo/parallel/status_boot_flash_latch.h"
+#include "algo/parallel/two_wire_word_serial.h"
 #include "algo/parallel/usb_intel_families.h"
 #include "algo/parallel/usb_nor_families.h"
 #include "algo/pic/pic_families.h"
@@ -103,6 +105,8 @@ void RegisterFamilies() {
     RegisterFlashVppLatch();
     RegisterIntelWordLatch();
     RegisterIntelStatusLatch();
+    RegisterStatusBootFlashLatch();
+    RegisterTwoWireWordSerial();
     RegisterIntelBufferLatch();
     RegisterIntelBlockLatch();
     RegisterIntelMuxLatch();

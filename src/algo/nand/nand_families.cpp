@@ -1,9 +1,12 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_combo.h"
 #include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_reservoir.h"
+#include "algo/nand/register_window_disk.h"
 
 namespace fennick {
 
@@ -13,6 +16,9 @@ void RegisterNandFamilies() {
     RegisterNandCombo();
     RegisterNandListPage();
     RegisterNandCodec();
+    RegisterRegisterWindowDisk();
+    RegisterNandBlockMap();
+    RegisterNandReservoir();
 }
 
 }  // namespace fennick

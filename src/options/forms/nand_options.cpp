@@ -2,10 +2,12 @@
 #include <functional>
 #include <memory>
 
+#include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_reservoir.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -24,6 +26,8 @@ void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNand_354"] = [] { return WithProgrammer(ShowBadBlocksNand354); };
     OptActions().routines["ShowBadBlocksNand_359"] = [] { return WithProgrammer(ShowBadBlocksNand359); };
     OptActions().routines["ShowBadBlocksNand_362"] = [] { return WithProgrammer(ShowBadBlocksNand362); };
+    OptActions().routines["ShowBadBlocksNand_360"] = [] { return WithProgrammer(ShowBadBlocksNand360); };
+    OptActions().routines["ShowBadBlocksNand_366"] = [] { return WithProgrammer(ShowBadBlocksNand366); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.

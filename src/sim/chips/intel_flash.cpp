@@ -15,6 +15,8 @@
 // - in the identifier space, per block: 0 the maker, 1 the device, 2 the
 //   block's lock bit; from 80h the protection register's lock word and its
 //   eight words;
+// - a page program (41h, then one word for each cell of an aligned page,
+//   the page programmed once its last word is in);
 // - enhanced factory programming (30h then D0h at a block): the part leaves
 //   status bit 7 low for as long as the mode lasts and shows on bit 0 when it
 //   is busy with a word; each write in the block programs its word, a write
@@ -94,6 +96,7 @@ struct IntelFlashRow {
     int factoryVppMinMv = 0;          // the programming supply both factory modes need
     std::uint32_t factoryWordUs = 0;  // a word in either factory mode
     bool instantLocks = false;        // power-up locks set and cleared at once, without a busy time
+    int pageWords = 0;                // words of a 41h page program, 0 none
 };
 
 std::vector<std::uint32_t> Starts(const std::vector<SizeRun>& runs) {
@@ -184,6 +187,7 @@ private:
         BufferCount,
         BufferData,
         BufferConfirm,
+        PageData,
         // The first generation's pulses and verify reads.
         PulseSetup,
         ProgramPulse,
@@ -309,6 +313,7 @@ private:
             case Mode::LockSetup:
             case Mode::BufferData:
             case Mode::BufferConfirm:
+            case Mode::PageData:
                 return static_cast<std::uint16_t>(st_.busyUntil != 0 ? st_.status & ~kReady : st_.status);
             case Mode::Array:
             case Mode::ProgramVerify:
@@ -401,6 +406,16 @@ private:
                 st_.buffer.push_back({cell, v});
                 if (--st_.bufferLeft == 0) st_.mode = Mode::BufferConfirm;
                 return;
+            case Mode::PageData:
+                st_.buffer.push_back({cell, v});
+                if (static_cast<int>(st_.buffer.size()) < row_.pageWords) return;
+                st_.mode = Mode::Status;
+                if (!OnePage()) {
+                    st_.status |= kProgramError;
+                    return;
+                }
+                Program(s, st_.buffer);
+                return;
             case Mode::BufferConfirm:
                 st_.mode = Mode::Status;
                 if (cmd != 0xD0 || !OneBufferPage()) {
@@ -435,6 +450,11 @@ private:
             case 0x60:
                 if (row_.locks == Locks::None) goto unknown;
                 st_.mode = Mode::LockSetup;
+                break;
+            case 0x41:
+                if (!row_.pageWords) goto unknown;
+                st_.buffer.clear();
+                st_.mode = Mode::PageData;
                 break;
             case 0xE8:
                 if (!row_.bufferWords) goto unknown;
@@ -523,6 +543,17 @@ private:
         const std::uint32_t words = static_cast<std::uint32_t>(row_.bufferWords);
         for (const auto& [cell, v] : st_.buffer)
             if (cell / words != st_.buffer.front().first / words || BlockOf(cell) != st_.bufferBlock) return false;
+        return true;
+    }
+
+    // The words of a page program: every cell of one aligned page, once.
+    bool OnePage() const {
+        const auto words = static_cast<std::uint32_t>(row_.pageWords);
+        std::vector<bool> seen(words, false);
+        for (const auto& [cell, v] : st_.buffer) {
+            if (cell / words != st_.buffer.front().first / words || seen[cell % words]) return false;
+            seen[cell % words] = true;
+        }
         return true;
     }
 
@@ -952,6 +983,23 @@ const IntelFlashRow k28F320C3B{"28F320C3B", &kTsop48Boot,  16,   0x89,  0x88C5, 
 const IntelFlashRow k28F160F3B{"28F160F3B", &kTsop48Boot,  16,   0x89,  0x88F4, {{8, 0x1000}, {31, 0x8000}},
                                2700,        4000,          2700, 13000, 12,     1000000,
                                0,           Locks::PowerUp};
+// The 64 Mbit parts of the same kind: eight 4 K-word parameter blocks and
+// 127 32 K-word main blocks. Block erase times are not checked.
+const IntelFlashRow k28F640C3B{"28F640C3B", &kTsop48Boot,  16,   0x89,  0x88CD, {{8, 0x1000}, {127, 0x8000}},
+                               2700,        3600,          1650, 13000, 12,     800000,
+                               0,           Locks::PowerUp};
+const IntelFlashRow k28F640C3T{"28F640C3T", &kTsop48Boot,  16,   0x89,  0x88CC, {{127, 0x8000}, {8, 0x1000}},
+                               2700,        3600,          1650, 13000, 12,     800000,
+                               0,           Locks::PowerUp};
+// A 64 Mbit boot-block part that programs by pages of 32 words (41h); its
+// maker, identifier and timings are not checked.
+IntelFlashRow PageRow() {
+    IntelFlashRow r{"LH28F640BF", &kTsop48Boot, 16, 0xB0, 0x00B0, {{127, 0x8000}, {8, 0x1000}}, 2700, 3600, 1650, 13000,
+                    12, 800000, 0, Locks::PowerUp};
+    r.pageWords = 32;
+    return r;
+}
+const IntelFlashRow kLh28F640BF = PageRow();
 // The 8 Mbit 3 V part with a top parameter area (eight 4 K-word blocks above
 // fifteen 32 K-word blocks) and no lock bits: the two highest parameter
 // blocks stay locked while WP# is low; 2.7 V or 12 V on VPP.
@@ -1192,6 +1240,9 @@ const ChipModelRegistrar k256A("28F256A", Factory<k28F256A>());
 const ChipModelRegistrar k210("TMS28F210", Factory<kTms28F210>());
 const ChipModelRegistrar k210Plcc("TMS28F210FML", Factory<kTms28F210Plcc>());
 const ChipModelRegistrar k800B3T("28F800B3-T", Factory<k28F800B3T>());
+const ChipModelRegistrar k640C3B("28F640C3B", Factory<k28F640C3B>());
+const ChipModelRegistrar k640C3T("28F640C3T", Factory<k28F640C3T>());
+const ChipModelRegistrar k640BF("LH28F640BF", Factory<kLh28F640BF>());
 const ChipModelRegistrar k160S5("28F160S5", Factory<k28F160S5>());
 const ChipModelRegistrar k800SU("LH28F800SU", Factory<kLh28F800SU>());
 const ChipModelRegistrar k001B("28F001BX-B", Factory<k28F001BXB>());

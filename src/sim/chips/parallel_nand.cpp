@@ -306,6 +306,8 @@ private:
     std::uint32_t Rows() const { return static_cast<std::uint32_t>(row_.pages * row_.blocks); }
     std::uint32_t row_ip() const { return rowAddr_; }
     bool FactoryBad(int block) const {
+        // A test's bad block counts as one more factory-bad block.
+        if (faults_ && faults_->badBlock == block) return true;
         return std::find(row_.factoryBad.begin(), row_.factoryBad.end(), block) != row_.factoryBad.end();
     }
 
@@ -464,6 +466,8 @@ const SmallPart kSmallParts[] = {
     {"K9F5608", 512, 16, 32, 2048, 2, 0xEC, 0x75, false, k3vMin, k3vMax},   // 32 MB x8
     {"K9F5616", 512, 16, 32, 2048, 2, 0xEC, 0x55, true, k3vMin, k3vMax},    // 32 MB x16 (256 + 8 words)
     {"K9F1208", 512, 16, 32, 4096, 3, 0xEC, 0x76, false, k3vMin, k3vMax},   // 64 MB x8, four address cycles
+    {"K9K1G08", 512, 16, 32, 8192, 3, 0xEC, 0x79, false, k3vMin, k3vMax},   // 128 MB x8, four address cycles
+    {"K9F1216", 512, 16, 32, 4096, 3, 0xEC, 0x56, true, k3vMin, k3vMax},    // 64 MB x16, four address cycles
     {"K9F2808", 512, 16, 32, 1024, 2, 0xEC, 0x73, false, k3vMin, k3vMax},   // 16 MB x8
     {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},   // 8 MB x8
     {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},

@@ -28,6 +28,11 @@
 // register 6), 3 a data or status read, 11 the read loop and rest. Register
 // 5: 0 or 3 (counting); register 8 = 1, 2 or 3 the supply switches of the
 // adapters.
+// Configuration 97, the 64 Mbit status-register boot-block parts in TSOP48
+// of the 135-block record: 10 power-up, 11 idle and the read loop, 9 the
+// command mode (register 7 first, the cycle on register 6), 3 a data or
+// status read. Register 5: 0 or 3 (counting); register 8 = 2 the page mode
+// of the parts that program by pages.
 // Configuration 93, the write-buffer parts in TSOP56: the control values
 // of 85 with the cycle on register 6 (register 7 written first), register 8
 // = 1 or 2 and register 9 = 1 as in 87.
@@ -91,6 +96,13 @@ constexpr JedecControl kBlockControls[] = {
     {3, L::High, L::High, L::High, L::High, true, false, true},
 };
 constexpr std::uint8_t kBlockModes[] = {2};
+constexpr JedecControl kBoot135Controls[] = {
+    {10, L::High, L::High, L::High, L::High, true, false, false},
+    {11, L::High, L::High, L::High, L::High, true, false, true},
+    {9, L::High, L::High, L::High, L::High, true, true, false},
+    {3, L::High, L::High, L::High, L::High, true, false, true},
+};
+constexpr std::uint8_t kBoot135Modes[] = {2};
 
 // The 40-pin word-wide DIP: VPP 1, CE# 2, DQ15..DQ8 3..10, DQ7..DQ0 12..19,
 // OE# 20, A0..A8 21..29, A9..A16 31..38, WE# 39.
@@ -188,6 +200,12 @@ JedecCodeSet StatusAdapterSet() {
     return s;
 }
 
+JedecCodeSet Boot135Set() {
+    JedecCodeSet s{"word-wide 135-block boot flash latch bus", kBoot135Controls, &kTsop48Boot, {}, 0, 0, 3};
+    s.cycleModes = kBoot135Modes;
+    return s;
+}
+
 JedecCodeSet BufferSet() {
     JedecCodeSet s{"word-wide write-buffer flash latch bus", kPulseControls, &kTsop56, kAdapterOptions, 0, 0, 9};
     s.cycleModes = kAdapterModes;
@@ -213,6 +231,7 @@ const JedecCodeSet kSector = SectorSet();
 const JedecCodeSet kLowByte = LowByteSet();
 const JedecCodeSet kBoot = BootSet();
 const JedecCodeSet kFlashFile = FlashFileSet();
+const JedecCodeSet kBoot135 = Boot135Set();
 
 const JedecCodeSetRegistrar kPulseReg({85}, kPulse);
 const JedecCodeSetRegistrar kBootReg({86}, kBoot);
@@ -224,6 +243,7 @@ const JedecCodeSetRegistrar kStatusAdapterReg({92}, kStatusAdapter);
 const JedecCodeSetRegistrar kBufferReg({93}, kBuffer);
 const JedecCodeSetRegistrar kBlockAdapterReg({291}, kBlockAdapter);
 const JedecCodeSetRegistrar kBlockPageReg({292}, kBlockPage);
+const JedecCodeSetRegistrar kBoot135Reg({97}, kBoot135);
 
 }  // namespace
 }  // namespace fennick::sim

@@ -237,7 +237,7 @@ private:
 
 const LatchLogicRegistrar kComboReg({342}, [](int) { return std::make_unique<NandLatchBus>(kCombo); });
 const LatchLogicRegistrar kPlainReg({354}, [](int) { return std::make_unique<NandLatchBus>(kPlain); });
-const LatchLogicRegistrar kPlain16Reg({355}, [](int) { return std::make_unique<NandLatchBus>(kPlain16); });
+const LatchLogicRegistrar kPlain16Reg({355, 366}, [](int) { return std::make_unique<NandLatchBus>(kPlain16); });
 
 }  // namespace
 }  // namespace fennick::sim

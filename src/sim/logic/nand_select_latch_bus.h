@@ -9,7 +9,7 @@
 // The plain NAND parts sit in the NAND's own 48-pin TSOP (CE# 9, RE# 8,
 // WE# 18, ALE 17, CLE 16, WP# 19 held high): the I/O lines of an 8-bit part
 // on 29..32 and 41..44 (configuration 354), of a 16-bit part IO0..IO7 on
-// the even pins from 26 (configuration 355).
+// the even pins from 26 (configurations 355 and 366).
 #pragma once
 
 #include "sim/nand_bus_chip.h"
@@ -19,6 +19,8 @@ namespace fennick::sim {
 inline constexpr int kComboNor1Ce = 14;
 inline constexpr NandWiring kComboNandWiring{15, 28, 11, 10, 9, {29, 31, 33, 35, 38, 40, 42, 44}, 0};
 inline constexpr NandWiring kLatchNandTsop48{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}, 1ull << 19};
+// The 16-bit plain NAND parts in their TSOP-48: the same control pins,
+// IO0..IO7 on the even pins from 26 and IO8..IO15 beside them.
 inline constexpr NandWiring kLatchNandTsop48x16{9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}, 1ull << 19};
 
 }  // namespace fennick::sim
