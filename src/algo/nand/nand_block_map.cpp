@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "algo/nand/nand_block_tables.h"
-#include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_select_latch.h"
 #include "algo/nand/nand_latch_blocks.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "algo/nand/nand_latch.h"
+#include "algo/nand/nand_select_latch.h"
 
 namespace fennick::nandlatch {
 

@@ -479,10 +479,9 @@ const SmallPart kSmallParts[] = {
     {"K9F3208", 512, 16, 16, 512, 2, 0xEC, 0xE3, false, k3vMin, k3vMax},
     {"K9F1608", 256, 8, 16, 512, 2, 0xEC, 0xEA, false, k3vMin, k3vMax},
     {"KM29N040", 32, 1, 128, 128, 2, 0xEC, 0xA4, false, k5vMin, k5vMax},
-    // Unconfirmed: the 16 MB and 64 MB x16 parts (geometry by their x8
-    // siblings, identifiers not checked).
+    // Unconfirmed: the 16 MB x16 part (geometry by its x8 sibling,
+    // identifier not checked).
     {"K9F2816", 512, 16, 32, 1024, 2, 0xEC, 0x53, true, k3vMin, k3vMax},
-    {"K9F1216", 512, 16, 32, 4096, 3, 0xEC, 0x56, true, k3vMin, k3vMax},
 };
 struct SmallRegistrars {
     SmallRegistrars() {
