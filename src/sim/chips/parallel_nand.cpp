@@ -450,8 +450,11 @@ const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNa
 constexpr int k3vMin = 2700, k3vMax = 4600, k5vMin = 4500, k5vMax = 6000;
 NandChipRow Small(int page, int spare, int pages, int blocks, int rowCycles, std::uint8_t maker, std::uint8_t device,
                   bool wide = false, int minMv = k3vMin, int maxMv = k3vMax) {
-    return {page, spare, pages, blocks, rowCycles, {maker, device, 0x00, 0x00},
-            {1, 2, blocks / 2, blocks - 1}, wide, minMv, maxMv};
+    // The early parts of pages below 512 bytes have no spare room for a mark
+    // and come without invalid blocks.
+    std::vector<int> bad;
+    if (page >= 512) bad = {1, 2, blocks / 2, blocks - 1};
+    return {page, spare, pages, blocks, rowCycles, {maker, device, 0x00, 0x00}, bad, wide, minMv, maxMv};
 }
 struct SmallPart {
     const char* prefix;
@@ -474,6 +477,7 @@ const SmallPart kSmallParts[] = {
     // against a data sheet.
     {"K9F3208", 512, 16, 16, 512, 2, 0xEC, 0xE3, false, k3vMin, k3vMax},
     {"K9F1608", 256, 8, 16, 512, 2, 0xEC, 0xEA, false, k3vMin, k3vMax},
+    {"KM29N16000", 256, 8, 16, 512, 2, 0xEC, 0x64, false, k5vMin, k5vMax},
     {"KM29N040", 32, 1, 128, 128, 2, 0xEC, 0xA4, false, k5vMin, k5vMax},
 };
 struct SmallRegistrars {
