@@ -245,17 +245,18 @@ public:
                 return column_ < row_.id.size() ? row_.id[column_++] : 0x00;
             case Mode::Status:
                 return status_;
-            case Mode::ReadData:
-                if (column_ >= Units() && Small()) {
-                    // Sequential read: the next page, in the same area.
-                    if (row_ip() + 1 >= Rows()) return 0xFF;
+            case Mode::ReadData: {
+                if (column_ >= Units()) return 0xFF;
+                const std::uint16_t v = UnitAt(column_++);
+                if (column_ >= Units() && Small() && row_ip() + 1 < Rows()) {
+                    // Sequential read: the last unit out loads the next page (busy
+                    // tR), which reads on in the same area.
                     LoadPage(row_ip() + 1);
                     column_ = AreaStart();
                     busyUntil_ = s.NowUs() + kReadUs;
-                    return 0xFF;
                 }
-                if (column_ >= Units()) return 0xFF;
-                return UnitAt(column_++);
+                return v;
+            }
             default:
                 return 0xFF;
         }
