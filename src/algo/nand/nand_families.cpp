@@ -1,5 +1,6 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_block0.h"
 #include "algo/nand/nand_gang.h"
 #include "algo/nand/nand_mx30lf.h"
 
@@ -9,6 +10,7 @@ void RegisterNandFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterNandMx30lf();
     RegisterNandGang();
+    RegisterNandBlock0();
 }
 
 }  // namespace fennick
