@@ -181,6 +181,38 @@ TEST_P(NandBlock0, UnknownRowsAreRefusedUnpowered) {
     }
 }
 
+// The register steps on model 0: 83 reads its list in one sequential read
+// (spare dropped), formats a fresh chip's block 0 (erase, then the mode text
+// in the first page) and erases from the first good block; 86 reads its map
+// from pages 0 and 7.
+TEST_P(NandBlock0, RegisterSteps) {
+    if (GetParam() != 0) GTEST_SKIP() << "the steps of one socket";
+    view.writes = {2, 3, 4, 5, 6};
+    view.reads = {2, 6};
+    UseGang("K9F5608U0D-B0LIST", 83);
+    Range(1, 0);
+    ASSERT_EQ(Traced(EraNand83), 1);
+    EXPECT_TRUE(HasRunsInOrder(
+        steps, {{"gnd+", "r2=8", "r3=255", "r4=19", "r5=0", "vcc+", "r5=1", "r4=17", "r3=254", "r2=1", "r6=0", "r2=0",
+                 "r2=2", "r6=0", "r6=0", "r6=0", "r2=0", "r4=19", "r2?"},
+                {"r2?", "r6?"},
+                {"r4=17", "r3=255", "r5=0", "r3=254", "r2=1", "r6=80"},
+                {"r5=2", "r4=17", "r3=254", "r2=1", "r6=96", "r2=0", "r2=2", "r6=0", "r6=0", "r2=0", "r2=1", "r6=208",
+                 "r2=0"},
+                {"r2=1", "r6=128", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r2=0", "r2?", "r6=78", "r6=65", "r6=78"},
+                {"r5=6", "r3=254", "r2=1", "r6=96", "r2=0", "r2=2", "r6=96", "r6=0", "r2=0", "r2=1", "r6=208"}}))
+        << "steps differ";
+    EXPECT_EQ(Count("r6?") >= 17 * 528, true);
+
+    UseGang("K9F5608U0D-B0MAP", 86);
+    ASSERT_EQ(Traced([] { return ReadNand86(kCmdRead); }), 1);
+    EXPECT_TRUE(HasRunsInOrder(steps, {{"gnd+", "r2=8", "r3=255", "r4=19", "r5=4", "vcc+", "r5=5", "r3=254", "r4=17",
+                                        "r2=1", "r6=0", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r2=0", "r2?"},
+                                       {"r2?", "r4=19", "r6?"},
+                                       {"r4=17", "r2=1", "r6=0", "r2=0", "r2=2", "r6=0", "r6=7", "r6=0", "r2=0"}}))
+        << "steps differ";
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, NandBlock0, ::testing::Values(0, 3));
 
 }  // namespace
