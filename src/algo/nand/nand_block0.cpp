@@ -423,15 +423,7 @@ int RdIdNand83() {
     });
     PowerUp(pg.VccN, false);
     Reg(kRegStrobe, kStrobeIdle);
-    HwFunc.SelSocket(SocketOnly(0));
-    Command(kNandReadId);
-    const std::uint8_t zero[] = {0x00};
-    AddressCycles(zero);
-    const bool ready = WaitReady(kAddressPolls);
-    IdRd = DataByte();
-    IdRd2 = DataByte();
-    Command(kNandReset);
-    return ready ? 1 : -1;
+    return ReadIdBytes();
 }
 
 int ReadNand83(int type) {

@@ -151,15 +151,7 @@ int RdIdNand77() {
     });
     PowerUp(pg.VccN, SubAlgo <= kLastSmallPartSub);
     Reg(kRegStrobe, kStrobeIdle);
-    HwFunc.SelSocket(SocketOnly(0));
-    Command(kNandReadId);
-    const std::uint8_t zero[] = {0x00};
-    AddressCycles(zero);
-    const bool ready = WaitReady(kAddressPolls);
-    IdRd = DataByte();
-    IdRd2 = DataByte();
-    Command(kNandReset);
-    return ready ? 1 : -1;
+    return ReadIdBytes();
 }
 
 int ReadNand77(int type) {

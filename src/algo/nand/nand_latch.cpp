@@ -76,6 +76,18 @@ void PowerUp(int vcc, bool smallParts, int mode) {
     HwFunc.DelayMs(10);
 }
 
+int ReadIdBytes() {
+    HwFunc.SelSocket(SocketOnly(0));
+    Command(kNandReadId);
+    const std::uint8_t zero[] = {0x00};
+    AddressCycles(zero);
+    const bool ready = WaitReady(kAddressPolls);
+    IdRd = DataByte();
+    IdRd2 = DataByte();
+    Command(kNandReset);
+    return ready ? 1 : -1;
+}
+
 void PowerDown(int vcc) {
     Reg(kRegMode, kModeIdle);
     HwFunc.SelSocket(kSocketsNone);

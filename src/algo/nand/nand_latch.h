@@ -69,6 +69,9 @@ constexpr int SocketOnly(int n) { return ~(1 << n) & 0xFF; }
 // socket selected, the read phase and the transfer mode, VCC, 10 ms. Register 4
 // is left at 19; the caller sets the mode it needs.
 void PowerUp(int vcc, bool smallParts, int mode = kModeIdle);
+// The identifier of socket 0's chip: 90h, one address cycle 00h, the ready
+// wait, two bytes into IdRd and IdRd2, then FFh. 1, or -1 when never ready.
+int ReadIdBytes();
 // Register 5 <- 4, no socket, VCC and ground off.
 void PowerDown(int vcc);
 

@@ -153,12 +153,7 @@ public:
                 break;
             case 0x30:
                 if (mode_ == Mode::ReadAddr && !Small()) {
-                    TakeAddress(true);
-                    const std::size_t column = column_;
-                    LoadPage(row_ip());
-                    column_ = column;
-                    busyUntil_ = s.NowUs() + kReadUs;
-                    mode_ = Mode::ReadData;
+                    StartRead(s);
                 } else {
                     mode_ = Mode::Idle;
                 }
@@ -214,13 +209,18 @@ public:
             mode_ = Mode::ProgData;
         } else if (mode_ == Mode::ReadAddr && Small() && addr_.size() == full) {
             // A small page has no confirm: the last address cycle starts tR.
-            TakeAddress(true);
-            const std::size_t column = column_;
-            LoadPage(row_ip());
-            column_ = column;
-            busyUntil_ = s.NowUs() + kReadUs;
-            mode_ = Mode::ReadData;
+            StartRead(s);
         }
+    }
+
+    // The page of the address into the page register (busy tR), data from its column.
+    void StartRead(SocketPins& s) {
+        TakeAddress(true);
+        const std::size_t column = column_;
+        LoadPage(row_ip());
+        column_ = column;
+        busyUntil_ = s.NowUs() + kReadUs;
+        mode_ = Mode::ReadData;
     }
 
     void DataIn(SocketPins&, std::uint16_t unit) override {

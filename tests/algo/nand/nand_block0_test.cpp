@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "algo/nand/nand_block0_info.h"
-#include "algo/parallel/latch_flash_bench.h"
+#include "algo/nand/nand_latch_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -19,16 +19,11 @@
 namespace fennick::test {
 namespace {
 
-constexpr std::uint32_t kPage = 512, kSpare = 16, kPages = 32, kBlock = kPage * kPages;
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 10)) ^ 0x3C); }
 
-class NandBlock0 : public LatchFlashBench, public ::testing::WithParamInterface<int> {
+class NandBlock0 : public NandLatchBench, public ::testing::WithParamInterface<int> {
 protected:
-    void TearDown() override {
-        GangIdx = 0;
-        LatchFlashBench::TearDown();
-    }
     void UseGang(const char* name, int algo) {
         Use(name, algo, GetParam());
         GangIdx = GetParam() == 3 ? 1 : 0;
@@ -43,32 +38,6 @@ protected:
         for (std::uint32_t a = 0; a < static_cast<std::uint32_t>(used) * kBlock; ++a) image[a] = Pattern(a);
         Put(image);
         return image;
-    }
-    static void Put(const std::vector<std::uint8_t>& image) {
-        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
-        SetBufPage(0);
-    }
-    static std::vector<std::uint8_t> Buffer(std::size_t n) {
-        std::vector<std::uint8_t> out(n);
-        for (std::uint32_t a = 0; a < n; ++a) out[a] = GetBufByte(a);
-        SetBufPage(0);
-        return out;
-    }
-    // The data bytes of a block in a socket's chip.
-    std::vector<std::uint8_t> ChipBlock(int socket, int block) {
-        const auto image = board->Sock(socket).chip->SaveImage();
-        std::vector<std::uint8_t> out(kBlock, 0xFF);
-        for (std::size_t at = 8; at + 4 + kPage + kSpare <= image.size(); at += 4 + kPage + kSpare) {
-            std::uint32_t row;
-            std::memcpy(&row, &image[at], 4);
-            if (row / kPages != static_cast<std::uint32_t>(block)) continue;
-            std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at + 4), kPage,
-                        out.begin() + static_cast<std::ptrdiff_t>((row % kPages) * kPage));
-        }
-        return out;
-    }
-    static std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::uint32_t block) {
-        return {v.begin() + block * kBlock, v.begin() + (block + 1) * kBlock};
     }
     void RoundTrip(const std::vector<std::uint8_t>& image, std::size_t used) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();

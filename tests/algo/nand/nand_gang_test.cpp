@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "algo/parallel/latch_flash_bench.h"
+#include "algo/nand/nand_latch_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -19,21 +19,16 @@
 namespace fennick::test {
 namespace {
 
-constexpr std::uint32_t kPage = 512, kSpare = 16, kPages = 32, kBlock = kPage * kPages;
 constexpr int kLastBlock = 2047;
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 29 + (a >> 9)) ^ 0x5A); }
 
-class NandGang : public LatchFlashBench, public ::testing::WithParamInterface<int> {
+class NandGang : public NandLatchBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        LatchFlashBench::SetUp();
+        NandLatchBench::SetUp();
         view.writes = {2, 3, 4, 5, 6, 7, 14};
         view.reads = {2, 6};
-    }
-    void TearDown() override {
-        GangIdx = 0;
-        LatchFlashBench::TearDown();
     }
     // The range over blocks [first, last]; the buffer holds `blocks` blocks
     // of the pattern and then blanks.
@@ -47,29 +42,6 @@ protected:
         Put(image);
         return image;
     }
-    static void Put(const std::vector<std::uint8_t>& image) {
-        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
-        SetBufPage(0);
-    }
-    static std::vector<std::uint8_t> Buffer(std::size_t n) {
-        std::vector<std::uint8_t> out(n);
-        for (std::uint32_t a = 0; a < n; ++a) out[a] = GetBufByte(a);
-        SetBufPage(0);
-        return out;
-    }
-    // The data bytes of a block as the chip in the socket holds them.
-    std::vector<std::uint8_t> ChipBlock(int socket, int block) {
-        const auto image = board->Sock(socket).chip->SaveImage();
-        std::vector<std::uint8_t> out(kBlock, 0xFF);
-        for (std::size_t at = 8; at + 4 + kPage + kSpare <= image.size(); at += 4 + kPage + kSpare) {
-            std::uint32_t row;
-            std::memcpy(&row, &image[at], 4);
-            if (row / kPages != static_cast<std::uint32_t>(block)) continue;
-            std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(at + 4), kPage,
-                        out.begin() + static_cast<std::ptrdiff_t>((row % kPages) * kPage));
-        }
-        return out;
-    }
     // A factory mark (the sixth spare byte of the first page) on a block of one socket's chip.
     void MarkBad(int socket, int block) {
         auto image = board->Sock(socket).chip->SaveImage();
@@ -79,9 +51,6 @@ protected:
         page[kPage + 5] = 0x00;
         image.insert(image.end(), page.begin(), page.end());
         board->Sock(socket).chip->LoadImage(image);
-    }
-    static std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::uint32_t block) {
-        return {v.begin() + block * kBlock, v.begin() + (block + 1) * kBlock};
     }
     void UseGang(const char* name, int sockets) {
         Use(name, 77, GetParam());
