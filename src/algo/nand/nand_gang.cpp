@@ -165,11 +165,13 @@ int ReadNand77(int type) {
     int skipped = 0;
     for (std::uint32_t a = ChipStart; a <= ChipEnd; a += static_cast<std::uint32_t>(g.page)) {
         if (const int r = CheckEvent(a); r != 1) return r;
-        if (a % g.block == 0 && Bad(s, a)) {
-            // The whole block is stepped over; it takes no buffer data.
-            a += g.block - static_cast<std::uint32_t>(g.page);
-            ++skipped;
-            continue;
+        if (a % g.block == 0 || a == ChipStart) {
+            // A bad block is stepped over whole; it takes no buffer data.
+            while (a <= ChipEnd && Bad(s, a)) {
+                a += g.block;
+                ++skipped;
+            }
+            if (a > ChipEnd) break;
         }
         OpState.CurAddr = a;
         // A small-page chip starts a read only after the read command.
@@ -211,7 +213,7 @@ int PgmNand77() {
         int mask = kSocketsNone;
         for (int i = 0; i < sockets && r == 1; ++i) {
             auto& at = p[static_cast<std::size_t>(i)];
-            if (a % g.block == 0)
+            if (a % g.block == 0 || a == ChipStart)
                 while (at / g.block < static_cast<std::uint32_t>(g.blocks) && Bad(i, at)) {
                     ++k[static_cast<std::size_t>(i)];
                     at += g.block;
