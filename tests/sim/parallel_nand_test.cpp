@@ -37,10 +37,7 @@ protected:
         std::vector<std::uint16_t> v;
         while (v.size() < n) {
             Ready();
-            const bool busyBefore = clock.NowUs() < chip->BusyUntilUs();
-            const std::uint16_t u = chip->DataOut(board);
-            if (clock.NowUs() < chip->BusyUntilUs() && !busyBefore) continue;  // a sequential read went on to the next page
-            v.push_back(u);
+            v.push_back(chip->DataOut(board));
         }
         return v;
     }

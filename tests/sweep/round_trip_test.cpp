@@ -400,7 +400,9 @@ constexpr TripRow kRows[] = {
     //
     // ==== NAND flash ====
     // The MX30LF parts (bad-block skip, reservoir and physical read over
-    // factory-bad blocks; the chip keeps only written pages) have their family test.
+    // factory-bad blocks; the chip keeps only written pages) have their family test,
+    // as have the small-page parts of the parallel-port models (gang sockets,
+    // the block-0 list and map).
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 0, 0},

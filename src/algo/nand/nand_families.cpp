@@ -1,8 +1,10 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_block0.h"
 #include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_combo.h"
+#include "algo/nand/nand_gang.h"
 #include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "algo/nand/nand_reservoir.h"
@@ -19,6 +21,8 @@ void RegisterNandFamilies() {
     RegisterRegisterWindowDisk();
     RegisterNandBlockMap();
     RegisterNandReservoir();
+    RegisterNandGang();
+    RegisterNandBlock0();
 }
 
 }  // namespace fennick

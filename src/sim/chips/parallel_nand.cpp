@@ -153,12 +153,7 @@ public:
                 break;
             case 0x30:
                 if (mode_ == Mode::ReadAddr && !Small()) {
-                    TakeAddress(true);
-                    const std::size_t column = column_;
-                    LoadPage(row_ip());
-                    column_ = column;
-                    busyUntil_ = s.NowUs() + kReadUs;
-                    mode_ = Mode::ReadData;
+                    StartRead(s);
                 } else {
                     mode_ = Mode::Idle;
                 }
@@ -214,13 +209,18 @@ public:
             mode_ = Mode::ProgData;
         } else if (mode_ == Mode::ReadAddr && Small() && addr_.size() == full) {
             // A small page has no confirm: the last address cycle starts tR.
-            TakeAddress(true);
-            const std::size_t column = column_;
-            LoadPage(row_ip());
-            column_ = column;
-            busyUntil_ = s.NowUs() + kReadUs;
-            mode_ = Mode::ReadData;
+            StartRead(s);
         }
+    }
+
+    // The page of the address into the page register (busy tR), data from its column.
+    void StartRead(SocketPins& s) {
+        TakeAddress(true);
+        const std::size_t column = column_;
+        LoadPage(row_ip());
+        column_ = column;
+        busyUntil_ = s.NowUs() + kReadUs;
+        mode_ = Mode::ReadData;
     }
 
     void DataIn(SocketPins&, std::uint16_t unit) override {
@@ -245,17 +245,18 @@ public:
                 return column_ < row_.id.size() ? row_.id[column_++] : 0x00;
             case Mode::Status:
                 return status_;
-            case Mode::ReadData:
-                if (column_ >= Units() && Small()) {
-                    // Sequential read: the next page, in the same area.
-                    if (row_ip() + 1 >= Rows()) return 0xFF;
+            case Mode::ReadData: {
+                if (column_ >= Units()) return 0xFF;
+                const std::uint16_t v = UnitAt(column_++);
+                if (column_ >= Units() && Small() && row_ip() + 1 < Rows()) {
+                    // Sequential read: the last unit out loads the next page (busy
+                    // tR), which reads on in the same area.
                     LoadPage(row_ip() + 1);
                     column_ = AreaStart();
                     busyUntil_ = s.NowUs() + kReadUs;
-                    return 0xFF;
                 }
-                if (column_ >= Units()) return 0xFF;
-                return UnitAt(column_++);
+                return v;
+            }
             default:
                 return 0xFF;
         }
@@ -452,8 +453,11 @@ const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNa
 constexpr int k3vMin = 2700, k3vMax = 4600, k5vMin = 4500, k5vMax = 6000;
 NandChipRow Small(int page, int spare, int pages, int blocks, int rowCycles, std::uint8_t maker, std::uint8_t device,
                   bool wide = false, int minMv = k3vMin, int maxMv = k3vMax) {
-    return {page, spare, pages, blocks, rowCycles, {maker, device, 0x00, 0x00},
-            {1, 2, blocks / 2, blocks - 1}, wide, minMv, maxMv};
+    // The early parts of pages below 512 bytes have no spare room for a mark
+    // and come without invalid blocks.
+    std::vector<int> bad;
+    if (page >= 512) bad = {1, 2, blocks / 2, blocks - 1};
+    return {page, spare, pages, blocks, rowCycles, {maker, device, 0x00, 0x00}, bad, wide, minMv, maxMv};
 }
 struct SmallPart {
     const char* prefix;
@@ -478,6 +482,7 @@ const SmallPart kSmallParts[] = {
     // against a data sheet.
     {"K9F3208", 512, 16, 16, 512, 2, 0xEC, 0xE3, false, k3vMin, k3vMax},
     {"K9F1608", 256, 8, 16, 512, 2, 0xEC, 0xEA, false, k3vMin, k3vMax},
+    {"KM29N16000", 256, 8, 16, 512, 2, 0xEC, 0x64, false, k5vMin, k5vMax},
     {"KM29N040", 32, 1, 128, 128, 2, 0xEC, 0xA4, false, k5vMin, k5vMax},
     // Unconfirmed: the 16 MB x16 part (geometry by its x8 sibling,
     // identifier not checked).
