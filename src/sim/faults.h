@@ -29,6 +29,9 @@ struct Faults {
     // chip stays busy from then on); -1 none. Earlier cells program as usual.
     std::int64_t chipNeverReadyFrom = -1;
     int badBlock = -1;
+    // A parallel NAND block that has worn out: a program or an erase in it
+    // changes nothing and reports failure in the status (bit 0); -1 none.
+    int failStatusBlock = -1;
 
     // Programmer side, below the drivers. A pin whose driver never reaches
     // the pin (the pin follows the pull as if released), and the switches of

@@ -1,15 +1,34 @@
-// Parallel 8-bit NAND flash with large pages: command 0x00 with column and
-// row cycles and 0x30 loads a page into the page register (busy tR), data
-// cycles read it from the column on; 0x80, address, data and 0x10 program a
-// page (only clearing bits), 0x60, row cycles and 0xD0 erase a block, 0x90
-// with address 0x00 gives the identifier (0x20 the parameter-page signature), 0x70 the status (bit 0 fail, bit 6
-// ready, bit 7 not protected), 0xFF resets. While WP# is low a program or
-// an erase is ignored (status bit 7 clear). Factory-bad blocks carry 0x00 in the first spare byte
-// of their first two pages; programming or erasing one destroys that mark,
-// which the chip records as harm.
+// Parallel NAND flash, x8 and x16, with large and small pages.
+//
+// Large pages: command 0x00 with column and row cycles and 0x30 loads a page
+// into the page register (busy tR), data cycles read it from the column on;
+// 0x80, address, data and 0x10 program a page (only clearing bits), 0x60,
+// row cycles and 0xD0 erase a block, 0x90 with address 0x00 gives the
+// identifier (0x20 the parameter-page signature), 0x70 the status (bit 0
+// fail, bit 6 ready, bit 7 not protected), 0xFF resets.
+//
+// Small pages (512 + 16 bytes, 256 + 8 and the early 32 + 1): one column
+// cycle and two or three row cycles, and no confirm: the read starts with the
+// last address cycle. The pointer command before the address picks the area
+// the column counts in: 0x00 the first half (the whole page on parts of 256
+// bytes or less), 0x01 the second half of a 512-byte x8 page, 0x50 the spare
+// area. 0x01 holds for one operation, 0x00 and 0x50 until changed. Data
+// cycles read on past the page end into the next page (busy tR again), in
+// the same area. A program starts at the pointer's column as well.
+//
+// An x16 part counts columns in words and moves a word a data cycle; its
+// page and spare sizes below are given in bytes.
+//
+// While WP# is low a program or an erase is ignored (status bit 7 clear).
+// Factory-bad blocks carry a mark in the spare area of their first two pages:
+// 0x00 in the first spare byte (word) of large-page and x16 parts, in the
+// sixth spare byte of small-page x8 parts; programming or erasing one
+// destroys that mark, which the chip records as harm. A block that has worn
+// out (the test's failStatusBlock) takes no program or erase and reports
+// status bit 0.
 //
 // Only pages that were written are stored (the array image holds them), so
-// a 4 Gbit part costs what was programmed. A row gives the geometry, the
+// a 1 GiB part costs what was programmed. A row gives the geometry, the
 // identifier and the factory-bad blocks of each part.
 #include <algorithm>
 #include <array>
@@ -25,15 +44,17 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kMinMv = 2700, kMaxMv = 4100;
 constexpr std::uint64_t kReadUs = 25, kProgramUs = 300, kEraseUs = 2000;
 constexpr std::uint8_t kStatusFail = 0x01, kStatusReady = 0x40, kStatusWp = 0x80;
 
 struct NandChipRow {
-    int page, spare, pages, blocks, rowCycles;
+    int page, spare, pages, blocks, rowCycles;  // page and spare in bytes
     std::array<std::uint8_t, 4> id;
     std::vector<int> factoryBad;
+    bool wide = false;                   // x16
+    int minMv = 2700, maxMv = 4100;      // operating supply, up to the absolute maximum
 };
+constexpr int kSmallPageMax = 512;      // up to this a page has one column cycle
 
 // Pinouts the chip can sit on: TSOP-48 in the socket, and the 63-ball package
 // on its adapter.
@@ -45,6 +66,11 @@ const Pinout kPinouts[] = {
     {{9, 8, 18, 17, 16, {29, 30, 31, 32, 41, 42, 43, 44}}, 19, 37, 36},
     {{31, 25, 10, 14, 44, {32, 33, 34, 37, 39, 43, 42, 47}}, 11, 38, 27},
 };
+// x16 parts in TSOP-48: the same control pins, IO0..IO7 on the even pins
+// from 26 (IO8..IO15 sit beside them on the odd ones).
+const Pinout kPinouts16[] = {
+    {{9, 8, 18, 17, 16, {26, 28, 30, 32, 40, 42, 44, 46}}, 19, 37, 36},
+};
 
 constexpr char kImageTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};
 
@@ -53,6 +79,7 @@ enum class Mode { Idle, ReadAddr, ReadData, ProgAddr, ProgData, EraseAddr, Id, S
 class ParallelNand : public ChipModel, public NandBusChip {
 public:
     explicit ParallelNand(NandChipRow row) : row_(std::move(row)) {
+        if (row_.wide) pinouts_ = kPinouts16;
         page_.assign(PageBytes(), 0xFF);
         load_.assign(PageBytes(), 0xFF);
     }
@@ -86,38 +113,54 @@ public:
     // (a data cycle then costs no look at the socket).
     void PinsChanged(SocketPins& s) override {
         bool any = false;
-        for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
-            powered_[i] = Powered(s, kPinouts[i]);
+        for (std::size_t i = 0; i < pinouts_.size(); ++i) {
+            powered_[i] = Powered(s, pinouts_[i]);
             any = any || powered_[i];
         }
         if (!any) mode_ = Mode::Idle;
     }
 
     bool Reached(SocketPins& s, const NandWiring& w) override {
-        for (std::size_t i = 0; i < std::size(kPinouts); ++i) {
-            const NandWiring& p = kPinouts[i].w;
+        for (std::size_t i = 0; i < pinouts_.size(); ++i) {
+            const NandWiring& p = pinouts_[i].w;
             if (p.ce != w.ce || p.re != w.re || p.we != w.we || p.ale != w.ale || p.cle != w.cle || p.io != w.io)
                 continue;
             const int open = s.SocketFaults().openPin;
             if (open == w.ce || open == w.we || open == w.re) return false;
-            wpHigh_ = ((w.heldHigh >> kPinouts[i].wp) & 1) != 0 && open != kPinouts[i].wp;
+            wpHigh_ = ((w.heldHigh >> pinouts_[i].wp) & 1) != 0 && open != pinouts_[i].wp;
             return powered_[i];
         }
         return false;
     }
 
     void CommandCycle(SocketPins& s, std::uint8_t c) override {
+        faults_ = &s.SocketFaults();
         switch (c) {
             case 0x00:
+                pointer_ = Area::First;
+                mode_ = Mode::ReadAddr;
+                addr_.clear();
+                break;
+            case 0x01:
+            case 0x50:
+                if (!Small() || (c == 0x01 && (row_.wide || row_.page != kSmallPageMax))) {
+                    mode_ = Mode::Idle;
+                    break;
+                }
+                pointer_ = c == 0x01 ? Area::Second : Area::Spare;
                 mode_ = Mode::ReadAddr;
                 addr_.clear();
                 break;
             case 0x30:
-                if (mode_ == Mode::ReadAddr) {
+                if (mode_ == Mode::ReadAddr && !Small()) {
                     TakeAddress(true);
+                    const std::size_t column = column_;
                     LoadPage(row_ip());
+                    column_ = column;
                     busyUntil_ = s.NowUs() + kReadUs;
                     mode_ = Mode::ReadData;
+                } else {
+                    mode_ = Mode::Idle;
                 }
                 break;
             case 0x80:
@@ -127,6 +170,7 @@ public:
                 break;
             case 0x10:
                 if (mode_ == Mode::ProgAddr || mode_ == Mode::ProgData) Program(s);
+                if (pointer_ == Area::Second) pointer_ = Area::First;
                 mode_ = Mode::Idle;
                 break;
             case 0x60:
@@ -146,6 +190,7 @@ public:
                 mode_ = Mode::Status;
                 break;
             case 0xFF:
+                pointer_ = Area::First;
                 mode_ = Mode::Idle;
                 status_ = kStatusReady | kStatusWp;
                 busyUntil_ = s.NowUs() + 5;
@@ -156,22 +201,38 @@ public:
         }
     }
 
-    void AddressCycle(SocketPins&, std::uint8_t cycle) override {
+    void AddressCycle(SocketPins& s, std::uint8_t cycle) override {
         if (mode_ == Mode::Id) {
             idAddr_ = cycle;  // 0x00 the identifier, 0x20 the parameter-page signature
             column_ = 0;
             return;
         }
         addr_.push_back(cycle);
-        if (mode_ == Mode::ProgAddr && addr_.size() == static_cast<std::size_t>(2 + row_.rowCycles)) {
+        const auto full = static_cast<std::size_t>((Small() ? 1 : 2) + row_.rowCycles);
+        if (mode_ == Mode::ProgAddr && addr_.size() == full) {
             TakeAddress(true);
             mode_ = Mode::ProgData;
+        } else if (mode_ == Mode::ReadAddr && Small() && addr_.size() == full) {
+            // A small page has no confirm: the last address cycle starts tR.
+            TakeAddress(true);
+            const std::size_t column = column_;
+            LoadPage(row_ip());
+            column_ = column;
+            busyUntil_ = s.NowUs() + kReadUs;
+            mode_ = Mode::ReadData;
         }
     }
 
     void DataIn(SocketPins&, std::uint16_t unit) override {
         if (mode_ != Mode::ProgData) return;
-        if (column_ < PageBytes()) load_[column_] = static_cast<std::uint8_t>(unit);
+        if (column_ < Units()) {
+            if (row_.wide) {
+                load_[2 * column_] = static_cast<std::uint8_t>(unit);
+                load_[2 * column_ + 1] = static_cast<std::uint8_t>(unit >> 8);
+            } else {
+                load_[column_] = static_cast<std::uint8_t>(unit);
+            }
+        }
         ++column_;
     }
 
@@ -185,7 +246,16 @@ public:
             case Mode::Status:
                 return status_;
             case Mode::ReadData:
-                return column_ < PageBytes() ? page_[column_++] : 0xFF;
+                if (column_ >= Units() && Small()) {
+                    // Sequential read: the next page, in the same area.
+                    if (row_ip() + 1 >= Rows()) return 0xFF;
+                    LoadPage(row_ip() + 1);
+                    column_ = AreaStart();
+                    busyUntil_ = s.NowUs() + kReadUs;
+                    return 0xFF;
+                }
+                if (column_ >= Units()) return 0xFF;
+                return UnitAt(column_++);
             default:
                 return 0xFF;
         }
@@ -201,7 +271,38 @@ public:
     int PageSpareBytes() const override { return static_cast<int>(PageBytes()); }
 
 private:
+    enum class Area { First, Second, Spare };
+
     std::size_t PageBytes() const { return static_cast<std::size_t>(row_.page + row_.spare); }
+    std::size_t UnitBytes() const { return row_.wide ? 2 : 1; }
+    std::size_t Units() const { return PageBytes() / UnitBytes(); }
+    bool Small() const { return row_.page <= kSmallPageMax; }
+    std::uint16_t UnitAt(std::size_t c) const {
+        if (!row_.wide) return page_[c];
+        return static_cast<std::uint16_t>(page_[2 * c] | (page_[2 * c + 1] << 8));
+    }
+    // The first column of the pointer's area (small pages).
+    std::size_t AreaStart() const {
+        switch (pointer_) {
+            case Area::Second: return 256;
+            case Area::Spare: return static_cast<std::size_t>(row_.page) / UnitBytes();
+            default: return 0;
+        }
+    }
+    // Bits of the first address cycle that count the column in a small page:
+    // eight, or fewer on pages of less than 256 units (the rest is row).
+    int SmallColumnBits() const {
+        int bits = 0;
+        while (bits < 8 && (std::size_t{1} << bits) < static_cast<std::size_t>(row_.page) / UnitBytes()) ++bits;
+        return bits;
+    }
+    // Where the factory mark sits in the page with its spare.
+    std::size_t MarkByte() const {
+        const std::size_t spare = static_cast<std::size_t>(row_.page);
+        if (!Small() || row_.wide) return spare;
+        return spare + std::min<std::size_t>(5, static_cast<std::size_t>(row_.spare) - 1);
+    }
+    bool WornOut(int block) const { return faults_ && faults_->failStatusBlock == block; }
     std::uint32_t Rows() const { return static_cast<std::uint32_t>(row_.pages * row_.blocks); }
     std::uint32_t row_ip() const { return rowAddr_; }
     bool FactoryBad(int block) const {
@@ -214,13 +315,15 @@ private:
         const NandWiring& w = p.w;
         std::array<int, 14> signals{w.ce, w.re, w.we, w.ale, w.cle, p.wp};
         std::copy(w.io.begin(), w.io.end(), signals.begin() + 6);
-        const bool any = BusChipPower(s, signals, kMinMv, kMaxMv, "NAND flash", damaged_);
+        const bool any = BusChipPower(s, signals, row_.minMv, row_.maxMv, "NAND flash", damaged_);
         if (p.vcc == 0) return any;
-        return any && s.Millivolts(p.vcc) >= kMinMv && s.Millivolts(p.vss) == 0;
+        return any && s.Millivolts(p.vcc) >= row_.minMv && s.Millivolts(p.vss) == 0;
     }
 
-    // Column from the first two cycles (when given), row from the others.
+    // Column from the first two cycles (one on small pages, when given), row
+    // from the others.
     void TakeAddress(bool withColumn) {
+        if (Small()) return TakeSmallAddress(withColumn);
         std::size_t i = 0;
         if (withColumn) {
             column_ = addr_.size() > 0 ? addr_[0] : 0;
@@ -232,6 +335,17 @@ private:
             r |= static_cast<std::uint32_t>(addr_[i]) << (8 * k);
         rowAddr_ = r % std::max<std::uint32_t>(Rows(), 1);
     }
+    // Small pages: the cycles form one number whose low bits are the column
+    // within the pointer's area and the rest the row; an erase gives the
+    // cycles from the second on.
+    void TakeSmallAddress(bool withColumn) {
+        std::uint64_t n = 0;
+        const std::size_t first = withColumn ? 0 : 1;
+        for (std::size_t k = 0; k < addr_.size(); ++k) n |= static_cast<std::uint64_t>(addr_[k]) << (8 * (k + first));
+        const int bits = SmallColumnBits();
+        column_ = withColumn ? AreaStart() + static_cast<std::size_t>(n & ((1u << bits) - 1)) : 0;
+        rowAddr_ = static_cast<std::uint32_t>((n >> bits) % std::max<std::uint32_t>(Rows(), 1));
+    }
 
     void LoadPage(std::uint32_t r) {
         rowAddr_ = r;
@@ -241,8 +355,16 @@ private:
         else
             std::fill(page_.begin(), page_.end(), 0xFF);
         const int block = static_cast<int>(r / static_cast<std::uint32_t>(row_.pages));
-        if (FactoryBad(block) && r % static_cast<std::uint32_t>(row_.pages) < 2)
-            page_[static_cast<std::size_t>(row_.page)] = 0x00;
+        if (FactoryBad(block) && r % static_cast<std::uint32_t>(row_.pages) < 2) {
+            page_[MarkByte()] = 0x00;
+            if (row_.wide) page_[MarkByte() + 1] = 0x00;
+        }
+        if (faults_ && faults_->stuckBitMask) {
+            // The fault's address counts bytes of pages with their spare.
+            const std::uint64_t base = static_cast<std::uint64_t>(r) * PageBytes();
+            if (faults_->stuckBitAddr >= base && faults_->stuckBitAddr < base + PageBytes())
+                page_[faults_->stuckBitAddr - base] |= faults_->stuckBitMask;
+        }
     }
 
     void Program(SocketPins& s) {
@@ -255,6 +377,10 @@ private:
         if (FactoryBad(block)) {
             status_ = kStatusReady | kStatusWp | kStatusFail;
             s.Damage("NAND flash: program of factory-bad block " + std::to_string(block));
+            return;
+        }
+        if (WornOut(block)) {
+            status_ = kStatusReady | kStatusWp | kStatusFail;
             return;
         }
         const bool blank = std::all_of(load_.begin(), load_.end(), [](std::uint8_t v) { return v == 0xFF; });
@@ -279,12 +405,19 @@ private:
             s.Damage("NAND flash: erase of factory-bad block " + std::to_string(block));
             return;
         }
+        if (WornOut(block)) {
+            status_ = kStatusReady | kStatusWp | kStatusFail;
+            return;
+        }
         const std::uint32_t first = static_cast<std::uint32_t>(block) * pages;
         pages_.erase(pages_.lower_bound(first), pages_.lower_bound(first + pages));
         status_ = kStatusReady | kStatusWp;
     }
 
     NandChipRow row_;
+    std::span<const Pinout> pinouts_{kPinouts};
+    const Faults* faults_ = nullptr;
+    Area pointer_ = Area::First;
     std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
     std::vector<std::uint8_t> page_, load_, none_;
     std::vector<std::uint8_t> addr_;
@@ -308,6 +441,50 @@ const NandChipRow k4G = {2048, 64, 64, 4096, 3, {0xC2, 0xDC, 0x90, 0x95}, {3, 5,
 const ChipModelRegistrar kR1("MX30LF1G", [] { return std::make_unique<ParallelNand>(k1G); });
 const ChipModelRegistrar kR2("MX30LF2G", [] { return std::make_unique<ParallelNand>(k2G); });
 const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNand>(k4G); });
+
+// Small-page parts. Factory-bad blocks: a run of two near the start, one in
+// the middle and the last block, so that each way of stepping over them is
+// seen (block 0 is good on every part, as the data sheets promise).
+// Geometry and identifiers of the 512-byte-page parts are the data sheets';
+// the 3 V range 2.7 V to 3.6 V with 4.6 V absolute maximum.
+constexpr int k3vMin = 2700, k3vMax = 4600, k5vMin = 4500, k5vMax = 6000;
+NandChipRow Small(int page, int spare, int pages, int blocks, int rowCycles, std::uint8_t maker, std::uint8_t device,
+                  bool wide = false, int minMv = k3vMin, int maxMv = k3vMax) {
+    return {page, spare, pages, blocks, rowCycles, {maker, device, 0x00, 0x00},
+            {1, 2, blocks / 2, blocks - 1}, wide, minMv, maxMv};
+}
+struct SmallPart {
+    const char* prefix;
+    int page, spare, pages, blocks, rowCycles;
+    std::uint8_t maker, device;
+    bool wide;
+    int minMv, maxMv;
+};
+const SmallPart kSmallParts[] = {
+    {"K9F5608", 512, 16, 32, 2048, 2, 0xEC, 0x75, false, k3vMin, k3vMax},   // 32 MB x8
+    {"K9F5616", 512, 16, 32, 2048, 2, 0xEC, 0x55, true, k3vMin, k3vMax},    // 32 MB x16 (256 + 8 words)
+    {"K9F1208", 512, 16, 32, 4096, 3, 0xEC, 0x76, false, k3vMin, k3vMax},   // 64 MB x8, four address cycles
+    {"K9F2808", 512, 16, 32, 1024, 2, 0xEC, 0x73, false, k3vMin, k3vMax},   // 16 MB x8
+    {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},   // 8 MB x8
+    {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},
+    {"NAND256W3A", 512, 16, 32, 2048, 2, 0x20, 0x75, false, k3vMin, k3vMax},
+    {"NAND512W3A", 512, 16, 32, 4096, 3, 0x20, 0x76, false, k3vMin, k3vMax},
+    // Unconfirmed: identifier and supply of the 4 MB part, and the whole row
+    // of the early 256 + 8 and 32 + 1 byte-page parts, are not checked
+    // against a data sheet.
+    {"K9F3208", 512, 16, 16, 512, 2, 0xEC, 0xE3, false, k3vMin, k3vMax},
+    {"K9F1608", 256, 8, 16, 512, 2, 0xEC, 0xEA, false, k3vMin, k3vMax},
+    {"KM29N040", 32, 1, 128, 128, 2, 0xEC, 0xA4, false, k5vMin, k5vMax},
+};
+struct SmallRegistrars {
+    SmallRegistrars() {
+        for (const SmallPart& p : kSmallParts)
+            RegisterChipModel(p.prefix, [p] {
+                return std::make_unique<ParallelNand>(
+                    Small(p.page, p.spare, p.pages, p.blocks, p.rowCycles, p.maker, p.device, p.wide, p.minMv, p.maxMv));
+            });
+    }
+} const kSmallRegistrars;
 
 }  // namespace
 }  // namespace fennick::sim
