@@ -138,6 +138,16 @@ public:
     void InsertChip(const std::string& device, std::unique_ptr<ChipModel> chip, const std::string& imageFile,
                     int socket = 0);
     void SaveChip();  // every socket's chip
+    // A logic that hands a chip its bus cycles itself (not through the pins)
+    // speaks to one socket's chip at a time: while f runs, what that chip
+    // asks of the socket (its pins, its damage) concerns socket n.
+    template <class F>
+    void ForSocket(int n, F&& f) {
+        const int was = cur_;
+        cur_ = n;
+        f();
+        cur_ = was;
+    }
 
     // SocketPins, for the chip.
     int Millivolts(int pin) const override;
