@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "algo/nand/nand_flash.h"
+#include "algo/nand/nand_generic_latch.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_partition.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -19,6 +21,8 @@ namespace fennick {
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    OptActions().routines["ShowBadBlocksNand_367"] = [] { return WithProgrammer(ShowBadBlocksNand367); };
+    OptActions().routines["ShowBadBlocksNand_411"] = [] { return WithProgrammer(ShowBadBlocksNand411); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.
