@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -58,8 +59,6 @@ constexpr int kMarkByte = 5;            // spare byte that marks a bad block
 constexpr int kScanStop = 37;           // the scan ends at this bad block
 constexpr int kListedBad = 36;          // the list shows at most these
 constexpr int kCompletionDelay = 1;     // HwFunc.Delay units between completion polls
-
-
 
 // The running operation.
 struct Nand367 {
@@ -149,7 +148,7 @@ void PowerUp(int t) {
     HwFunc.GndOnOff(1);
     HwFunc.DelayMs(100);
     nl::Reg(nl::kRegLatch, nl::kLatchPowerUp);
-    HwFunc.SelSocket(255);
+    HwFunc.SelSocket(kSelPowerOff);
     nl::Reg(nl::kRegStrobe, nl::kStrobeRead);
     nl::Reg(nl::kRegMode, nl::kModeRaw);
     HwFunc.VccOnOff(1, OpState.VCCP);

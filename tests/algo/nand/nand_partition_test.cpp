@@ -171,6 +171,19 @@ TEST_F(NandPartition, TheLastAreaKeepsItsPlace) {
     }
 }
 
+// The option form's physical read mode takes the bad blocks too: block 1's
+// factory mark lands in the buffer where the logical read puts block 3.
+TEST_F(NandPartition, ThePhysicalReadTakesEveryBlock) {
+    UsePart("K9F1208U0C");
+    Image(4, 0);
+    svNandReadMode367.Set(1);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kBlock + 517), 0x00);
+    svNandReadMode367.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(kBlock + 517), 0xFF);
+}
+
 // More than 35 bad blocks refuse the chip before its partition page is
 // touched.
 TEST_F(NandPartition, TooManyBadBlocks) {
