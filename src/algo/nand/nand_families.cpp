@@ -5,8 +5,10 @@
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_combo.h"
 #include "algo/nand/nand_gang.h"
+#include "algo/nand/nand_generic_latch.h"
 #include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_partition.h"
 #include "algo/nand/nand_reservoir.h"
 #include "algo/nand/register_window_disk.h"
 
@@ -23,6 +25,8 @@ void RegisterNandFamilies() {
     RegisterNandReservoir();
     RegisterNandGang();
     RegisterNandBlock0();
+    RegisterNandPartition();
+    RegisterNandGenericLatch();
 }
 
 }  // namespace fennick

@@ -5,8 +5,10 @@
 #include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_flash.h"
+#include "algo/nand/nand_generic_latch.h"
 #include "algo/nand/nand_list_page.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/nand_partition.h"
 #include "algo/nand/nand_reservoir.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -28,6 +30,8 @@ void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNand_362"] = [] { return WithProgrammer(ShowBadBlocksNand362); };
     OptActions().routines["ShowBadBlocksNand_360"] = [] { return WithProgrammer(ShowBadBlocksNand360); };
     OptActions().routines["ShowBadBlocksNand_366"] = [] { return WithProgrammer(ShowBadBlocksNand366); };
+    OptActions().routines["ShowBadBlocksNand_367"] = [] { return WithProgrammer(ShowBadBlocksNand367); };
+    OptActions().routines["ShowBadBlocksNand_411"] = [] { return WithProgrammer(ShowBadBlocksNand411); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.

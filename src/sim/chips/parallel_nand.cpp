@@ -444,6 +444,10 @@ const NandChipRow k4G = {2048, 64, 64, 4096, 3, {0xC2, 0xDC, 0x90, 0x95}, {3, 5,
 const ChipModelRegistrar kR1("MX30LF1G", [] { return std::make_unique<ParallelNand>(k1G); });
 const ChipModelRegistrar kR2("MX30LF2G", [] { return std::make_unique<ParallelNand>(k2G); });
 const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNand>(k4G); });
+// A 1 Gbit large-page part of another maker, with a run of two bad blocks
+// at the start, one in the middle and the last block.
+const NandChipRow kSt1G = {2048, 64, 64, 1024, 2, {0x20, 0xF1, 0x80, 0x1D}, {1, 2, 512, 1023}};
+const ChipModelRegistrar kRSt1G("NAND01GW3B", [] { return std::make_unique<ParallelNand>(kSt1G); });
 
 // Small-page parts. Factory-bad blocks: a run of two near the start, one in
 // the middle and the last block, so that each way of stepping over them is
@@ -477,6 +481,7 @@ const SmallPart kSmallParts[] = {
     {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},
     {"NAND256W3A", 512, 16, 32, 2048, 2, 0x20, 0x75, false, k3vMin, k3vMax},
     {"NAND512W3A", 512, 16, 32, 4096, 3, 0x20, 0x76, false, k3vMin, k3vMax},
+    {"NAND01GW3A", 512, 16, 32, 8192, 3, 0x20, 0x79, false, k3vMin, k3vMax},  // 128 MB x8
     // Unconfirmed: identifier and supply of the 4 MB part, and the whole row
     // of the early 256 + 8 and 32 + 1 byte-page parts, are not checked
     // against a data sheet.
