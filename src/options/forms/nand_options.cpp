@@ -4,6 +4,7 @@
 
 #include "algo/nand/nand_flash.h"
 #include "algo/nand/nand_mx30lf.h"
+#include "algo/nand/spi_nand_bitbang.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -19,6 +20,15 @@ namespace fennick {
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    OptActions().routines["LoadOptSpiNand_497"] = [] {
+        LoadOptSpiNand_497();
+        return 1;
+    };
+    OptActions().routines["StoreOptSpiNand_497"] = [] {
+        StoreOptSpiNand_497();
+        return 1;
+    };
+    OptActions().routines["ShowBadBlocksSpiNand_497"] = [] { return WithProgrammer(ShowBadBlocksSpiNand_497); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.
