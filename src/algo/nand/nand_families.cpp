@@ -1,5 +1,6 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/memory_card_spi.h"
 #include "algo/nand/nand_mx30lf.h"
 #include "algo/nand/spi_nand_bitbang.h"
 #include "algo/nand/spi_nand_mx35.h"
@@ -11,6 +12,7 @@ void RegisterNandFamilies() {
     RegisterNandMx30lf();
     RegisterSpiNandMx35();
     RegisterSpiNandBitBang();
+    RegisterMemoryCardSpi();
 }
 
 }  // namespace fennick
