@@ -11,11 +11,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "algo/nand/spi_nand_bitbang.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/presets.h"
 #include "hw/hw_func.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -137,6 +139,51 @@ TEST_F(NandOptions, TheSerialNandDialogStoresItsFields) {
     EXPECT_EQ(svNandMaxBadBlock.Get(), 0);
     EXPECT_EQ(svNandReservoirStart.Get(), 29);
     EXPECT_TRUE(ui.LogHas("StoreOptSpiNand_497 not available")) << ui.LogText();
+}
+
+// The read mode, method and range switch show the settings and go back into
+// them on OK, and the block range reaches the algorithm's table; Cancel
+// leaves both as they were.
+TEST_F(NandOptions, TheSerialNandChoicesReachTheAlgorithmAndCancelKeepsThem) {
+    RegisterNandOptions();
+    ResetSpiNand497();
+    SubAlgo = 0;
+    svNandAlgorithm.Set(1);
+    svNandUserRange.Set(1);
+    {
+        OptSpiNandDialog d;
+        EXPECT_TRUE(d.LogicalButton()->isChecked());
+        EXPECT_TRUE(d.ReservoirButton()->isChecked());
+        EXPECT_TRUE(d.DeviceRange()->isChecked());
+        EXPECT_EQ(d.WriteEnd()->text(), "1024") << "the table's start + write blocks + max bad";
+        d.PhysicalButton()->setChecked(true);
+        EXPECT_FALSE(d.AlgorithmGroup()->isEnabled());
+        d.SkipButton()->setChecked(true);
+        d.StartBlock()->setText("10");
+        d.MaxBad()->setText("5");
+        d.WriteEnd()->setText("45");
+        d.Store();
+    }
+    EXPECT_EQ(svNandAlgorithm.Get(), 2);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 10);
+    EXPECT_EQ(svNandBlockEnd.Get(), 45) << "30 write blocks and 5 bad";
+
+    {
+        OptSpiNandDialog d;
+        EXPECT_TRUE(d.PhysicalButton()->isChecked());
+        d.LogicalButton()->setChecked(true);
+        d.DeviceRange()->setChecked(false);
+        d.StartBlock()->setText("99");
+        QTimer::singleShot(0, &d, [&d] { d.reject(); });
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+    }
+    EXPECT_EQ(svNandAlgorithm.Get(), 2);
+    EXPECT_EQ(svNandUserRange.Get(), 1);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 10);
+    EXPECT_EQ(svNandBlockEnd.Get(), 45);
+    ResetSpiNand497();
 }
 
 // The container of the common dialog: values outside the device are refused

@@ -379,6 +379,8 @@ constexpr TripRow kRows[] = {
     // ==== NAND flash ====
     // The MX30LF parts (bad-block skip, reservoir and physical read over
     // factory-bad blocks; the chip keeps only written pages) have their family test.
+    // So have the serial NAND parts (MX35LF1G24AD, MT29F1G01AAADD: every policy
+    // over factory-bad blocks at the range's start and end and in runs).
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 0, 0},
