@@ -13,6 +13,7 @@
 
 #include "algo/nand/spi_nand_bitbang.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/presets.h"
@@ -184,6 +185,20 @@ TEST_F(NandOptions, TheSerialNandChoicesReachTheAlgorithmAndCancelKeepsThem) {
     EXPECT_EQ(svNandBlockStart.Get(), 10);
     EXPECT_EQ(svNandBlockEnd.Get(), 45);
     ResetSpiNand497();
+}
+
+// The dialog in each language (FENNICK_SHOTS=<folder> keeps the pictures).
+TEST_F(NandOptions, TheSerialNandDialogFitsInEachLanguage) {
+    for (const auto& [choice, name] : {std::pair{1, "en"}, std::pair{2, "ko"}, std::pair{3, "ja"}}) {
+        SetLangId(choice);
+        OptSpiNandDialog d;
+        d.show();
+        QApplication::processEvents();
+        EXPECT_GE(d.width(), d.sizeHint().width());
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString(dir) + "/spi_nand_dialog_" + name + ".png");
+    }
+    SetLangId(1);
 }
 
 // The container of the common dialog: values outside the device are refused

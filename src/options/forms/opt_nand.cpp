@@ -20,6 +20,7 @@
 #include "engine/presets.h"
 #include "hw/hw_func.h"
 #include "options/option_actions.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {
@@ -223,6 +224,7 @@ void OptNandDialog::Store() {
 
 OptSpiNandDialog::OptSpiNandDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Option");
+    setFont(LangCaptionFont(font()));
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     readMode_ = new QGroupBox("&Read mode", this);
