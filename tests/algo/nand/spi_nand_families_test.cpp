@@ -5,6 +5,8 @@
 // in runs of two; the model records a program or erase of one as harm.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "algo/nand/spi_nand_bitbang.h"
@@ -138,7 +140,59 @@ TEST_F(Mx35, StuckBitAndWrongSettings) {
     EXPECT_EQ(Run(kCmdRead), -1);
 }
 
+// The set-up's feature steps as the chip answers them: quad enable in B0h and
+// E0h for the quad modes, every block unprotected before a program, and the
+// scan on a program too.
+TEST_F(Mx35, TheSetUpWritesTheFeaturesBeforeTheProgram) {
+    ui.traceVisible = true;
+    svNd_Algorithm.Set(kNdAlgoSkip);
+    PutImage(kBlock, 8 * kBlock);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ui.trace.clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<std::string> steps;
+    for (const auto& l : ui.trace)
+        for (const char* k : {"rB0Configuration:0x01", "rE0Configuration:0x80", "rA0BlockProtection:0x00",
+                              "Scanning bad block done."})
+            if (l.find(k) != std::string::npos) steps.push_back(k);
+    // The program's set-up (the id check and the verifies around it scan too,
+    // without unprotecting).
+    const std::vector<std::string> program{"rB0Configuration:0x01", "rE0Configuration:0x80",
+                                           "rA0BlockProtection:0x00", "Scanning bad block done."};
+    EXPECT_NE(std::search(steps.begin(), steps.end(), program.begin(), program.end()), steps.end());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "rA0BlockProtection:0x00"), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "Scanning bad block done."),
+              std::count(steps.begin(), steps.end(), "rB0Configuration:0x01"));
+}
+
 // ---- The bit-clocked family -------------------------------------------------------
+
+// The frames the programmer clocked out: the bits of register 1 between a
+// chip select (register 3 254 or 252) and its release, as bytes.
+std::vector<std::vector<std::uint8_t>> Frames(const sim::Trace& t) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> cur;
+    int bits = 0, byte = 0;
+    bool open = false;
+    for (const auto& e : t.Events()) {
+        if (e.kind != sim::TraceKind::Write) continue;
+        if (e.a == 3 && (e.b == 254 || e.b == 252)) {
+            open = true;
+            cur.clear();
+            bits = byte = 0;
+        } else if (e.a == 3 && open) {
+            frames.push_back(cur);
+            open = false;
+        } else if (e.a == 1 && open) {
+            byte = (byte << 1) | (e.b & 1);
+            if (++bits == 8) {
+                cur.push_back(static_cast<std::uint8_t>(byte));
+                bits = byte = 0;
+            }
+        }
+    }
+    return frames;
+}
 
 class BitBang : public SpiNandFamily {
 protected:
@@ -202,6 +256,31 @@ TEST_F(BitBang, PhysicalReadAndTheBadBlockLimit) {
     ResetSpiNand497();  // the device's own limit of 20
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("This Device have max allowable bad blocks")) << ui.LogText();
+}
+
+// Erase: the protection is lifted once before the loop; each block gets
+// write enable, D8h with its row, write disable, and a status read; bad
+// blocks are passed over.
+TEST_F(BitBang, TheEraseStepsOnTheBus) {
+    MarkBad({2});
+    Range(0, 0, 4, 5, 0);
+    trace->KeepRegisterAccess(true);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    const auto frames = Frames(*trace);
+    using F = std::vector<std::uint8_t>;
+    const F unprotect{0x1F, 0xA0, 0x00};
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), unprotect), 1);
+    std::vector<std::size_t> erases;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (!frames[i].empty() && frames[i][0] == 0xD8) erases.push_back(i);
+    ASSERT_EQ(erases.size(), 1023u) << "every block but the bad one";
+    const std::size_t first = erases[0];
+    EXPECT_LT(std::find(frames.begin(), frames.end(), unprotect) - frames.begin(), static_cast<std::ptrdiff_t>(first));
+    EXPECT_EQ(frames[first - 1], F{0x06});
+    EXPECT_EQ(frames[first], (F{0xD8, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(frames[first + 1], F{0x04});
+    EXPECT_EQ(frames[first + 2].at(0), 0x0F);
+    EXPECT_EQ(frames[erases[2]], (F{0xD8, 0x00, 0x00, 0xC0})) << "block 3: row 3 x 64";
 }
 
 // A chip that stays busy fails the program at its first page.
