@@ -271,3 +271,32 @@ TEST_F(NandOptions, TheOptionCommandOpensTheCommonDialogWithTheNandContainer) {
 
 }  // namespace
 }  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// The Option command of the bit-clocked serial NAND opens its dialog; OK
+// stores the choices.
+TEST_F(NandOptions, TheOptionCommandOpensTheSerialNandDialog) {
+    RegisterNandOptions();
+    ResetSpiNand497();
+    SubAlgo = 0;
+    CurDev.Algo = 497;
+    svNandAlgorithm.Set(0);
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptSpiNandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->ReservoirButton()->setChecked(true);
+        d->ReservoirStart()->setText("1000");
+        d->Store();
+        d->accept();
+    });
+    EXPECT_EQ(ShowDevOption(497), 1);
+    EXPECT_EQ(svNandAlgorithm.Get(), 1);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandReservoirStart.Get(), 1000) << "the reservoir reached the algorithm";
+    ResetSpiNand497();
+}
+
+}  // namespace
+}  // namespace fennick
