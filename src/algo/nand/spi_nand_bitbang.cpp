@@ -347,6 +347,12 @@ Range497 Range() {
     return {first, std::min(first + static_cast<int>(Row().writeBlocks), Blocks())};
 }
 
+// The buffer holds the range's blocks from its start on; a device range
+// narrowed below the whole part ends the walk at its last address.
+bool InDeviceRange(int logical, int pageLen) {
+    return static_cast<std::uint64_t>(logical) * kPagesPerBlock * static_cast<std::uint64_t>(pageLen) <= ChipEnd;
+}
+
 // The logical blocks from b on found no physical block: their data must be blank.
 int NoBlockLeft(int b, int end, const char* what) {
     const std::uint64_t from = BufPos();
@@ -378,7 +384,7 @@ int Rd497(int type) {
         LogPrintf("Do not support 'Physical Blank Check'");
         return 3;
     }
-    for (int b = range.first; b < range.end; ++b) {
+    for (int b = range.first; b < range.end && InDeviceRange(b - range.first, len); ++b) {
         if (ShowProgressAt(static_cast<std::uint32_t>(b) * kScanStep, b * 100 / std::max(range.end, 1)) == 3) return 3;
         const int p = MapBlock497(b);
         if (p < 0) return type == kRdVerify || type == kRdCompare ? NoBlockLeft(b, range.end, "verified") : 1;
@@ -415,7 +421,7 @@ int Pgm497() {
     const int len = PageLen();
     SetFeature497(kFtConfig, 0x00);
     Unprotect497();
-    for (int b = range.first; b < range.end; ++b) {
+    for (int b = range.first; b < range.end && InDeviceRange(b - range.first, len); ++b) {
         if (ShowProgressAt(static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(len),
                            b * 100 / std::max(range.end, 1)) == 3)
             return 3;

@@ -165,6 +165,24 @@ TEST_F(Mx35, TheSetUpWritesTheFeaturesBeforeTheProgram) {
               std::count(steps.begin(), steps.end(), "rB0Configuration:0x01"));
 }
 
+// An empty socket never gives a verified program, in either family.
+TEST_F(SpiNandFamily, AnEmptySocketFailsProgramAndVerify) {
+    for (const auto& [name, model] : {std::pair{"MX35LF1G24AD", 8}, std::pair{"MT29F1G01AAADD", 5}}) {
+        SCOPED_TRACE(name);
+        ResetSpiNand497();
+        const DeviceEntry* dev = FindDeviceOn(name, model);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, model, true)) << ui.LogText();
+        if (CurDev.Algo == 565) {
+            Init_SMX35xxY2_565(1);
+            svNd_BlockLast.Set(1);
+        }
+        PutImage(0x1000, 0x1000);
+        EXPECT_NE(Run(kCmdProgram), 1);
+        EXPECT_NE(Run(kCmdVerify), 1);
+    }
+}
+
 // ---- The bit-clocked family -------------------------------------------------------
 
 // The frames the programmer clocked out: the bits of register 1 between a
