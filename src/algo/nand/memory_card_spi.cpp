@@ -278,9 +278,10 @@ void RegisterMemoryCardSpi() {
     r.Read = Rd498;
     r.Program = Pgm498;
     r.Erase = Era498;
+    // The parallel-port models run it; the device rows offer it on no USB
+    // model. (A USB record without operations would also refuse the rows
+    // on the parallel-port models.)
     AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
-    // The USB models offer nothing for these cards.
-    AddAlgoRecord(AlgoTableId::Usb, kAlgo, AlgoRecord{});
 }
 
 }  // namespace fennick
