@@ -401,6 +401,8 @@ inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first pa
 inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
+// Images of the serial NAND's configuration registers.
+inline constexpr SvFieldArray<std::uint8_t> svNd_CfgImage{18044, 6};
 
 // Parallel NAND of the USB models (the operation-area mask is svAreaMask411):
 // bad-block method 0 skip, 1 reservoir, 2 physical read; spare usage 0 data

@@ -11,11 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "algo/nand/spi_nand_bitbang.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/presets.h"
 #include "hw/hw_func.h"
+#include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -139,6 +142,65 @@ TEST_F(NandOptions, TheSerialNandDialogStoresItsFields) {
     EXPECT_TRUE(ui.LogHas("StoreOptSpiNand_497 not available")) << ui.LogText();
 }
 
+// The read mode, method and range switch show the settings and go back into
+// them on OK, and the block range reaches the algorithm's table; Cancel
+// leaves both as they were.
+TEST_F(NandOptions, TheSerialNandChoicesReachTheAlgorithmAndCancelKeepsThem) {
+    RegisterNandOptions();
+    ResetSpiNand497();
+    SubAlgo = 0;
+    svNandAlgorithm.Set(1);
+    svNandUserRange.Set(1);
+    {
+        OptSpiNandDialog d;
+        EXPECT_TRUE(d.LogicalButton()->isChecked());
+        EXPECT_TRUE(d.ReservoirButton()->isChecked());
+        EXPECT_TRUE(d.DeviceRange()->isChecked());
+        EXPECT_EQ(d.WriteEnd()->text(), "1024") << "the table's start + write blocks + max bad";
+        d.PhysicalButton()->setChecked(true);
+        EXPECT_FALSE(d.AlgorithmGroup()->isEnabled());
+        d.SkipButton()->setChecked(true);
+        d.StartBlock()->setText("10");
+        d.MaxBad()->setText("5");
+        d.WriteEnd()->setText("45");
+        d.Store();
+    }
+    EXPECT_EQ(svNandAlgorithm.Get(), 2);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 10);
+    EXPECT_EQ(svNandBlockEnd.Get(), 45) << "30 write blocks and 5 bad";
+
+    {
+        OptSpiNandDialog d;
+        EXPECT_TRUE(d.PhysicalButton()->isChecked());
+        d.LogicalButton()->setChecked(true);
+        d.DeviceRange()->setChecked(false);
+        d.StartBlock()->setText("99");
+        QTimer::singleShot(0, &d, [&d] { d.reject(); });
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+    }
+    EXPECT_EQ(svNandAlgorithm.Get(), 2);
+    EXPECT_EQ(svNandUserRange.Get(), 1);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandBlockStart.Get(), 10);
+    EXPECT_EQ(svNandBlockEnd.Get(), 45);
+    ResetSpiNand497();
+}
+
+// The dialog in each language (FENNICK_SHOTS=<folder> keeps the pictures).
+TEST_F(NandOptions, TheSerialNandDialogFitsInEachLanguage) {
+    for (const auto& [choice, name] : {std::pair{1, "en"}, std::pair{2, "ko"}, std::pair{3, "ja"}}) {
+        SetLangId(choice);
+        OptSpiNandDialog d;
+        d.show();
+        QApplication::processEvents();
+        EXPECT_GE(d.width(), d.sizeHint().width());
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            d.grab().save(QString(dir) + "/spi_nand_dialog_" + name + ".png");
+    }
+    SetLangId(1);
+}
+
 // The container of the common dialog: values outside the device are refused
 // with "Wrong value" and nothing is stored.
 TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
@@ -205,6 +267,35 @@ TEST_F(NandOptions, TheOptionCommandOpensTheCommonDialogWithTheNandContainer) {
     EXPECT_EQ(svNandBlockEnd.Get(), 511);
     EXPECT_GT(inits, 0);
     ResetY3Families();
+}
+
+}  // namespace
+}  // namespace fennick
+
+namespace fennick {
+namespace {
+
+// The Option command of the bit-clocked serial NAND opens its dialog; OK
+// stores the choices.
+TEST_F(NandOptions, TheOptionCommandOpensTheSerialNandDialog) {
+    RegisterNandOptions();
+    ResetSpiNand497();
+    SubAlgo = 0;
+    CurDev.Algo = 497;
+    svNandAlgorithm.Set(0);
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptSpiNandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->ReservoirButton()->setChecked(true);
+        d->ReservoirStart()->setText("1000");
+        d->Store();
+        d->accept();
+    });
+    EXPECT_EQ(ShowDevOption(497), 1);
+    EXPECT_EQ(svNandAlgorithm.Get(), 1);
+    LoadOptSpiNand_497();
+    EXPECT_EQ(svNandReservoirStart.Get(), 1000) << "the reservoir reached the algorithm";
+    ResetSpiNand497();
 }
 
 }  // namespace

@@ -402,7 +402,9 @@ constexpr TripRow kRows[] = {
     // The MX30LF parts (bad-block skip, reservoir and physical read over
     // factory-bad blocks; the chip keeps only written pages) have their family test,
     // as have the small-page parts of the parallel-port models (gang sockets,
-    // the block-0 list and map).
+    // the block-0 list and map) and the serial NAND parts (MX35LF1G24AD,
+    // MT29F1G01AAADD: every policy over factory-bad blocks at the range's start
+    // and end and in runs).
     //
     // ==== 8051-family microcontrollers ====
     {"87C51", 0, 0},

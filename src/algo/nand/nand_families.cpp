@@ -1,5 +1,6 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/memory_card_spi.h"
 #include "algo/nand/nand_block0.h"
 #include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
@@ -11,6 +12,8 @@
 #include "algo/nand/nand_partition.h"
 #include "algo/nand/nand_reservoir.h"
 #include "algo/nand/register_window_disk.h"
+#include "algo/nand/spi_nand_bitbang.h"
+#include "algo/nand/spi_nand_mx35.h"
 
 namespace fennick {
 
@@ -27,6 +30,9 @@ void RegisterNandFamilies() {
     RegisterNandBlock0();
     RegisterNandPartition();
     RegisterNandGenericLatch();
+    RegisterSpiNandMx35();
+    RegisterSpiNandBitBang();
+    RegisterMemoryCardSpi();
 }
 
 }  // namespace fennick

@@ -10,6 +10,7 @@
 #include "algo/nand/nand_mx30lf.h"
 #include "algo/nand/nand_partition.h"
 #include "algo/nand/nand_reservoir.h"
+#include "algo/nand/spi_nand_bitbang.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "hw/hw_func.h"
@@ -32,6 +33,15 @@ void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNand_366"] = [] { return WithProgrammer(ShowBadBlocksNand366); };
     OptActions().routines["ShowBadBlocksNand_367"] = [] { return WithProgrammer(ShowBadBlocksNand367); };
     OptActions().routines["ShowBadBlocksNand_411"] = [] { return WithProgrammer(ShowBadBlocksNand411); };
+    OptActions().routines["LoadOptSpiNand_497"] = [] {
+        LoadOptSpiNand_497();
+        return 1;
+    };
+    OptActions().routines["StoreOptSpiNand_497"] = [] {
+        StoreOptSpiNand_497();
+        return 1;
+    };
+    OptActions().routines["ShowBadBlocksSpiNand_497"] = [] { return WithProgrammer(ShowBadBlocksSpiNand_497); };
     RegisterOptionDialog("ShowOptNand", [] { return std::make_unique<OptNandDialog>(); });
     RegisterOptionDialog("ShowOptSPI_Nand8", [] { return std::make_unique<OptSpiNandDialog>(); });
     // The common dialog of the USB models.

@@ -20,6 +20,7 @@
 #include "engine/presets.h"
 #include "hw/hw_func.h"
 #include "options/option_actions.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {
@@ -29,6 +30,8 @@ constexpr int kAlgoGang = 83, kAlgoInfo86 = 86, kAlgoBadPage354 = 354, kAlgoCode
 // The block map family keeps its reservoir inside the first 8192 blocks.
 constexpr int kBlockMapLimit = 8192, kBlockMapReservoirMax = 8182;
 constexpr std::uint32_t kSpiMinBad = 5, kSpiMaxBad = 200;
+// Bad-block methods of the serial NAND (settings byte svNandAlgorithm).
+constexpr int kSpiMethodSkip = 0, kSpiMethodReservoir = 1, kSpiMethodPhysical = 2;
 
 QLineEdit* DigitsEdit(int digits, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -221,6 +224,7 @@ void OptNandDialog::Store() {
 
 OptSpiNandDialog::OptSpiNandDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Option");
+    setFont(LangCaptionFont(font()));
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     readMode_ = new QGroupBox("&Read mode", this);
@@ -298,6 +302,12 @@ OptSpiNandDialog::OptSpiNandDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     RunOptRoutine("LoadOptSpiNand_497");
+    // The read mode, the method and the range switch show the settings that
+    // the algorithm takes on OK (method 2 is the physical read).
+    const int method = svNandAlgorithm.Get();
+    (method == kSpiMethodPhysical ? physical_ : logical_)->setChecked(true);
+    (method == kSpiMethodReservoir ? useReservoir_ : skip_)->setChecked(true);
+    range_->setChecked(svNandUserRange.Get() != 0);
     reservoir_->setText(QString::number(svNandReservoirStart.Get()));
     maxBad_->setText(QString::number(svNandMaxBadBlock.Get()));
     start_->setText(QString::number(svNandBlockStart.Get()));
@@ -344,6 +354,11 @@ void OptSpiNandDialog::Store() {
     svNandBlockEnd.Set(static_cast<std::int32_t>(v.end));
     svNandUserMarkPage.Set(static_cast<std::int32_t>(UValue(pageIndex_)));
     svNandUserMarkSpare.Set(static_cast<std::int32_t>(UValue(spareIndex_)));
+    const int method = physical_->isChecked()       ? kSpiMethodPhysical
+                       : useReservoir_->isChecked() ? kSpiMethodReservoir
+                                                    : kSpiMethodSkip;
+    svNandAlgorithm.Set(static_cast<std::uint8_t>(method));
+    svNandUserRange.Set(range_->isChecked() ? 1 : 0);
     RunOptRoutine("StoreOptSpiNand_497");
 }
 

@@ -61,6 +61,8 @@ public:
     QCheckBox* DeviceRange() const { return range_; }
     QRadioButton* LogicalButton() const { return logical_; }
     QRadioButton* SkipButton() const { return skip_; }
+    QRadioButton* PhysicalButton() const { return physical_; }
+    QRadioButton* ReservoirButton() const { return useReservoir_; }
     QGroupBox* AlgorithmGroup() const { return algorithm_; }
     QGroupBox* ReservoirGroup() const { return reservoirGroup_; }
 

@@ -421,7 +421,9 @@ private:
 
 const LogicRegistrar kSingleQuad(3, {221, 224, 225},
                                  [](int n) { return std::make_unique<SerialBusEngine>(n, Dialect::SingleQuad); });
-const LogicRegistrar kLines(3, {533}, [](int n) { return std::make_unique<SerialBusEngine>(n, Dialect::Lines); });
+// 532 is the serial NAND configuration: the multi-line dialect with its page reader.
+const LogicRegistrar kLines(3, {533, 532},
+                            [](int n) { return std::make_unique<SerialBusEngine>(n, Dialect::Lines); });
 
 }  // namespace
 }  // namespace fennick::sim
