@@ -309,5 +309,15 @@ const ChipModelRegistrar kR1("MX30LF1G", [] { return std::make_unique<ParallelNa
 const ChipModelRegistrar kR2("MX30LF2G", [] { return std::make_unique<ParallelNand>(k2G); });
 const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNand>(k4G); });
 
+// 1 and 2 Gbit x8 parts of other makers on the same large-page layout.
+const NandChipRow kK9F1G = {2048, 64, 64, 1024, 2, {0xEC, 0xF1, 0x00, 0x95}, {3, 5, 930}};
+const NandChipRow kK9F2G = {2048, 64, 64, 2048, 3, {0xEC, 0xDA, 0x10, 0x95}, {3, 5, 1900}};
+const NandChipRow kS34ML01G = {2048, 64, 64, 1024, 2, {0x01, 0xF1, 0x00, 0x1D}, {3, 5, 930}};
+const NandChipRow kW29N01 = {2048, 64, 64, 1024, 2, {0xEF, 0xF1, 0x00, 0x95}, {3, 5, 930}};
+const ChipModelRegistrar kRK9F1G("K9F1G08U0D", [] { return std::make_unique<ParallelNand>(kK9F1G); });
+const ChipModelRegistrar kRK9F2G("K9F2G08U0C", [] { return std::make_unique<ParallelNand>(kK9F2G); });
+const ChipModelRegistrar kRS34ML01G("S34ML01G1", [] { return std::make_unique<ParallelNand>(kS34ML01G); });
+const ChipModelRegistrar kRW29N01("W29N01HV", [] { return std::make_unique<ParallelNand>(kW29N01); });
+
 }  // namespace
 }  // namespace fennick::sim
