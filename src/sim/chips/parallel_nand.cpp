@@ -316,8 +316,10 @@ const NandChipRow kS34ML01G = {2048, 64, 64, 1024, 2, {0x01, 0xF1, 0x00, 0x1D}, 
 const NandChipRow kW29N01 = {2048, 64, 64, 1024, 2, {0xEF, 0xF1, 0x00, 0x95}, {3, 5, 930}};
 const ChipModelRegistrar kRK9F1G("K9F1G08U0D", [] { return std::make_unique<ParallelNand>(kK9F1G); });
 const ChipModelRegistrar kRK9F2G("K9F2G08U0C", [] { return std::make_unique<ParallelNand>(kK9F2G); });
-const ChipModelRegistrar kRS34ML01G("S34ML01G1", [] { return std::make_unique<ParallelNand>(kS34ML01G); });
+const ChipModelRegistrar kRS34ML01G("S34ML01G", [] { return std::make_unique<ParallelNand>(kS34ML01G); });
+const NandChipRow kW29N02 = {2048, 64, 64, 2048, 3, {0xEF, 0xDA, 0x90, 0x95}, {3, 5, 1900}};
 const ChipModelRegistrar kRW29N01("W29N01HV", [] { return std::make_unique<ParallelNand>(kW29N01); });
+const ChipModelRegistrar kRW29N02("W29N02GV", [] { return std::make_unique<ParallelNand>(kW29N02); });
 
 }  // namespace
 }  // namespace fennick::sim
