@@ -1,5 +1,6 @@
 #include "algo/nand/nand_families.h"
 
+#include "algo/nand/nand_engine_family.h"
 #include "algo/nand/nand_mx30lf.h"
 
 namespace fennick {
@@ -7,6 +8,7 @@ namespace fennick {
 void RegisterNandFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterNandMx30lf();
+    RegisterNandEngineFamily();
 }
 
 }  // namespace fennick

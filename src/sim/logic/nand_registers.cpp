@@ -15,7 +15,7 @@
 // one; without a row, 117 reads data cycles only. The page reader proper
 // takes its row from 124 and its column from 126 and runs on a write of 118
 // (the pages less one), loading each page by command, address and 0x30 from
-// that column on. Register 122 waits for R/B#, bounded by the polling time
+// that column on, driving CE# itself. Register 122 waits for R/B#, bounded by the polling time
 // of register 121 (the error latch then).
 #include <array>
 #include <string>
@@ -121,13 +121,13 @@ public:
                 WaitReady(host, PollLimit());
                 return true;
             case kReadStart:
-                EngineRead(host, value + 1, rowArmed_, 0);
+                EngineRead(host, value + 1, rowArmed_, 0, false);
                 return true;
             case kColumn:
                 column16_ = Gather(column16_, byte, value, 2);
                 return true;
             case kPageCount:
-                EngineRead(host, value + 1, true, column16_);
+                EngineRead(host, value + 1, true, column16_, true);
                 return true;
             default:
                 return command <= 15 && value == 0;
@@ -242,13 +242,14 @@ private:
 
     // The engine's page read: with `load`, each page is loaded by command,
     // address (the column, then the row) and 0x30 first.
-    void EngineRead(LogicHost& host, int pages, bool load, std::uint32_t column) {
+    void EngineRead(LogicHost& host, int pages, bool load, std::uint32_t column, bool ownCe) {
         Board& b = host.board;
         NandBusChip* chip = Chip(b);
+        const bool selected = ownCe || Selected();
         const bool wide = config_ & 0x01;
         const int cycles = (config_ >> 2) & 0x07;
         for (int p = 0; p < pages; ++p) {
-            if (chip && load && Selected()) {
+            if (chip && load && selected) {
                 const std::uint32_t r = row_ + static_cast<std::uint32_t>(p);
                 chip->CommandCycle(b, 0x00);
                 chip->AddressCycle(b, static_cast<std::uint8_t>(column));
@@ -258,7 +259,7 @@ private:
                 Pass(b, chip, PollLimit());
             }
             for (std::uint32_t i = 0; i < pageBytes_; ++i) {
-                const std::uint16_t v = chip && Selected() ? chip->DataOut(b) : 0xFF;
+                const std::uint16_t v = chip && selected ? chip->DataOut(b) : 0xFF;
                 host.romStream.push_back(static_cast<std::uint8_t>(v));
                 if (wide) host.romStream.push_back(static_cast<std::uint8_t>(v >> 8));
             }
