@@ -262,6 +262,11 @@ private:
         auto [it, fresh] = pages_.try_emplace(rowAddr_);
         if (fresh) it->second.assign(PageBytes(), 0xFF);
         for (std::size_t i = 0; i < PageBytes(); ++i) it->second[i] &= load_[i];
+        // A stuck bit (array byte address, spare areas counted) stays 1.
+        const Faults& f = s.SocketFaults();
+        const std::uint64_t base = static_cast<std::uint64_t>(rowAddr_) * PageBytes();
+        if (f.stuckBitMask && f.stuckBitAddr >= base && f.stuckBitAddr < base + PageBytes())
+            it->second[f.stuckBitAddr - base] |= f.stuckBitMask;
         status_ = kStatusReady | kStatusWp;
     }
 
