@@ -115,7 +115,12 @@ public:
             case 0x30:
                 if (mode_ == Mode::ReadAddr) {
                     TakeAddress(true);
-                    LoadPage(row_ip());
+                    {
+                        // Data out starts at the column of the address cycles.
+                        const std::size_t column = column_;
+                        LoadPage(row_ip());
+                        column_ = column;
+                    }
                     busyUntil_ = s.NowUs() + kReadUs;
                     mode_ = Mode::ReadData;
                 }
@@ -318,12 +323,19 @@ const ChipModelRegistrar kR4("MX30LF4G", [] { return std::make_unique<ParallelNa
 const NandChipRow kK9F1G = {2048, 64, 64, 1024, 2, {0xEC, 0xF1, 0x00, 0x95}, {3, 5, 930}};
 const NandChipRow kK9F2G = {2048, 64, 64, 2048, 3, {0xEC, 0xDA, 0x10, 0x95}, {3, 5, 1900}};
 const NandChipRow kS34ML01G = {2048, 64, 64, 1024, 2, {0x01, 0xF1, 0x00, 0x1D}, {3, 5, 930}};
-const NandChipRow kW29N01 = {2048, 64, 64, 1024, 2, {0xEF, 0xF1, 0x00, 0x95}, {3, 5, 930}};
+// Rows without factory-bad blocks, for the family that has no bad-block handling.
+const NandChipRow kW29N01 = {2048, 64, 64, 1024, 2, {0xEF, 0xF1, 0x00, 0x95}, {}};
 const ChipModelRegistrar kRK9F1G("K9F1G08U0D", [] { return std::make_unique<ParallelNand>(kK9F1G); });
 const ChipModelRegistrar kRK9F2G("K9F2G08U0C", [] { return std::make_unique<ParallelNand>(kK9F2G); });
 const ChipModelRegistrar kRS34ML01G("S34ML01G", [] { return std::make_unique<ParallelNand>(kS34ML01G); });
-const NandChipRow kW29N02 = {2048, 64, 64, 2048, 3, {0xEF, 0xDA, 0x90, 0x95}, {3, 5, 1900}};
+const NandChipRow kW29N02 = {2048, 64, 64, 2048, 3, {0xEF, 0xDA, 0x90, 0x95}, {}};
 const ChipModelRegistrar kRW29N01("W29N01HV", [] { return std::make_unique<ParallelNand>(kW29N01); });
+// 4 Gbit with a factory-bad block among the first two, and an 8 Gbit part
+// with 4 KB pages.
+const NandChipRow kK9F4G = {2048, 64, 64, 4096, 3, {0xEC, 0xDC, 0x10, 0x95}, {1, 5, 3800}};
+const NandChipRow kK9F8G = {4096, 128, 64, 4096, 3, {0xEC, 0xD3, 0x51, 0x95}, {3, 5, 3800}};
+const ChipModelRegistrar kRK9F4G("K9F4G08U0D", [] { return std::make_unique<ParallelNand>(kK9F4G); });
+const ChipModelRegistrar kRK9F8G("K9F8G08U0M", [] { return std::make_unique<ParallelNand>(kK9F8G); });
 const ChipModelRegistrar kRW29N02("W29N02GV", [] { return std::make_unique<ParallelNand>(kW29N02); });
 
 }  // namespace
