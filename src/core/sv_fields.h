@@ -400,7 +400,12 @@ inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};    // byte of the
 inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first page; else first and second
 inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
-inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
+inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: none (strict verify)
+// Images of the SPI NAND configuration registers 10h (randomizer), 60h
+// (compatibility) and E0h (drive strength).
+inline constexpr SvField<std::uint8_t> svNd_CfgReg10{18044};
+inline constexpr SvField<std::uint8_t> svNd_CfgReg60{18045};
+inline constexpr SvField<std::uint8_t> svNd_CfgRegE0{18049};
 
 // Parallel NAND of the USB models (the operation-area mask is svAreaMask411):
 // bad-block method 0 skip, 1 reservoir, 2 physical read; spare usage 0 data
