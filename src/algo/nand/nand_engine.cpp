@@ -38,7 +38,7 @@ constexpr int kBusModeBase = 0x60 | 2;
 
 // Commands.
 constexpr int kCmdRead00 = 0x00, kCmdRead30 = 0x30, kCmdPgm80 = 0x80, kCmdPgm10 = 0x10, kCmdErase60 = 0x60,
-              kCmdEraseD0 = 0xD0, kCmdStatus = 0x70, kCmdId = 0x90, kCmdReset = 0xFF;
+              kCmdEraseD0 = 0xD0, kCmdReadStatus = 0x70, kCmdId = 0x90, kCmdReset = 0xFF;
 constexpr int kIdWords = 20;
 constexpr int kLowLineX8 = 38;  // TSOP-48 x8: a pin the part leaves unconnected, held low
 constexpr int kTransferBytes = 0x8000;
@@ -217,7 +217,7 @@ int cNand2::RdData(std::span<std::uint8_t> dest, int n) {
 
 int cNand2::RdStatus() {
     Ctl(kCtlCe, 0);
-    WrCmd(kCmdStatus);
+    WrCmd(kCmdReadStatus);
     HwFunc.Delay(10);
     std::array<std::uint8_t, 4> status{0xFF, 0xFF, 0xFF, 0xFF};
     const int r = RdData(status, 2);

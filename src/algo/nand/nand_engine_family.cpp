@@ -4,6 +4,7 @@
 #include <array>
 
 #include "algo/nand/nand_engine.h"
+#include "algo/nand/nand_families.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
 #include "core/log.h"
@@ -182,6 +183,7 @@ void RegisterNandEngineFamily() {
     r.Option = DevOptionRoutine(kAlgo);
     AddAlgoRecord(AlgoTableId::Usb, kAlgo, r);
     SetRegistration("RegDevSMX30xx", RegDevSMX30xx);
+    SetNandOptionInit(kAlgo, Init_SMX30xxY2_566);
 }
 
 }  // namespace fennick

@@ -8,9 +8,11 @@
 // The second generation (389, 390) wires the socket by its scheme (register
 // 14: 0 TSOP-48, 2 the 63-ball adapter); register 14 with bit 7 waits for
 // R/B#, with bit 6 starts the block reader, which streams one word a data
-// cycle and reads the next row at each page end. The third generation (299)
-// takes the pins from engine functions (data line i 3 + i, CE# 19, RE# 20,
-// WE# 21, ALE 22, CLE 23) and reads pages by itself: register 116 the bytes a
+// cycle and reads the next row at each page end; without it the stream
+// gives one data cycle a word. The third generation (299,
+// and 534 with the same engine) takes the pins from engine functions (data
+// line i 3 + i, CE# 19, RE# 20, WE# 21, ALE 22, CLE 23) and reads pages by
+// itself: register 116 the bytes a
 // page, 124 the first row (armed by 123 = 0 and a row), 117 the pages less
 // one; without a row, 117 reads data cycles only. The page reader proper
 // takes its row from 124 and its column from 126 and runs on a write of 118
@@ -141,9 +143,17 @@ public:
     }
 
     void StreamMore(LogicHost& host, std::size_t n, std::vector<std::uint8_t>& out) override {
-        if (!blockRead_) return;
         Board& b = host.board;
         NandBusChip* chip = Chip(b);
+        if (!blockRead_) {
+            // Without the block reader each word is one data cycle as it comes.
+            if (engine_) return;
+            for (std::size_t i = 0; i < n; i += 2) {
+                out.push_back(static_cast<std::uint8_t>(chip && Selected() ? chip->DataOut(b) : 0xFF));
+                out.push_back(0);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < n; i += 2) {
             std::uint16_t v = 0xFF;
             if (chip && Selected()) {
@@ -284,7 +294,7 @@ private:
 };
 
 const LogicRegistrar kGen2(2, {389, 390}, [](int n) { return std::make_unique<NandRegisters>(n, false); });
-const LogicRegistrar kGen3(3, {299}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
+const LogicRegistrar kGen3(3, {299, 534}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
 
 }  // namespace
 }  // namespace fennick::sim
