@@ -27,6 +27,17 @@ namespace {
 
 constexpr std::uint32_t kBlockBytes = 2048 * 64;
 
+// As the user does it: a choice picked, a number typed over the old one.
+void Pick(BitFieldRow* row, int index) {
+    row->Combo()->setCurrentIndex(index);
+    emit row->Combo()->activated(index);
+}
+void Type(BitFieldRow* row, const char* text) {
+    row->Edit()->selectAll();
+    QTest::keyClicks(row->Edit(), text);
+}
+
+
 class NandY3OptionsRun : public FamilyBench {
 protected:
     void SetUp() override {
@@ -73,10 +84,10 @@ TEST_F(NandY3OptionsRun, TheReservedAreaSetInTheDialogReceivesTheBadBlocksData) 
     Dialog(
         [](std::vector<RegisterPanel*>& p) {
             ASSERT_GE(p.size(), 4u);
-            p[0]->Row(0)->Combo()->setCurrentIndex(2);  // Reserved Block Area
-            p[0]->Row(1)->Combo()->setCurrentIndex(0);  // spare area not used
-            p[1]->Row(1)->Edit()->setText("11");        // last block
-            p[3]->Row(0)->Edit()->setText("100");       // reserved area start
+            Pick(p[0]->Row(0), 2);     // Reserved Block Area
+            Pick(p[0]->Row(1), 0);     // spare area not used
+            Type(p[1]->Row(1), "11");  // last block
+            Type(p[3]->Row(0), "100"); // reserved area start
         },
         true);
     EXPECT_EQ(svNd_Algorithm.Get(), 2);
@@ -95,8 +106,8 @@ TEST_F(NandY3OptionsRun, CancelChangesNothing) {
     const auto before = SvRecord.bytes;
     Dialog(
         [](std::vector<RegisterPanel*>& p) {
-            p[0]->Row(0)->Combo()->setCurrentIndex(0);
-            p[1]->Row(0)->Edit()->setText("7");
+            Pick(p[0]->Row(0), 0);
+            Type(p[1]->Row(0), "7");
         },
         false);
     EXPECT_EQ(SvRecord.bytes, before);
@@ -114,8 +125,8 @@ TEST_F(NandY3OptionsRun, TheEccFrameSizeMustBeAPowerOfTwo) {
     Dialog(
         [&tolerant](std::vector<RegisterPanel*>& p) {
             tolerant = p.size();
-            p[1]->Row(2)->Edit()->setText("9");
-            p[4]->Row(0)->Edit()->setText("768");
+            Type(p[1]->Row(2), "9");
+            Type(p[4]->Row(0), "768");
         },
         true);
     EXPECT_EQ(tolerant, plain + 1);
@@ -123,7 +134,7 @@ TEST_F(NandY3OptionsRun, TheEccFrameSizeMustBeAPowerOfTwo) {
     EXPECT_EQ(ui.boxes.back().text, "Incorrect data input(Tolerant Verification:ECC frame size)");
     EXPECT_EQ(svNd_ECCFrameSize.Get(), 512);
     EXPECT_EQ(svNd_IBMaxAllow.Get(), 8);
-    Dialog([](std::vector<RegisterPanel*>& p) { p[4]->Row(0)->Edit()->setText("256"); }, true);
+    Dialog([](std::vector<RegisterPanel*>& p) { Type(p[4]->Row(0), "256"); }, true);
     EXPECT_EQ(svNd_ECCFrameSize.Get(), 256);
 }
 

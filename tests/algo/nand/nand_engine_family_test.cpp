@@ -118,7 +118,7 @@ TEST_P(NandEngine, AStuckBitFailsTheVerifyUnlessThePartToleratesIt) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas("00001234")) << ui.LogText();
+    EXPECT_NE(ui.LogText().find("Chip addr:0001234h"), std::string::npos) << ui.LogText();
 
     Select("S34ML01G2");
     svVfyAfterPgm.Set(0);
