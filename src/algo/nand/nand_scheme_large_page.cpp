@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "algo/nand/nand_flash.h"
@@ -351,18 +352,23 @@ int RdVfyBlockNand508(int block, int type) {
     return 1;
 }
 
-int ReadNand508(int type) {
-    SchemeSession s(SetupNand508, PowerDownNand508, kCmdRead);
-    if (s.Result() != 1) return -1;
+// Every block of the part through `work`, with the progress point of each.
+int EachBlockNand508(const std::function<int(int block)>& work) {
     HwFunc.WrReg(kRegCtrl, kCtrlIdle);
     for (int b = 0; b < nd508.blocks; ++b) {
         OpState.CurAddr = static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(nd508.blockUnits);
         const int check = AddrModCheck(OpState.CurAddr);
         if (check != 1) return check;
-        const int r = RdVfyBlockNand508(b, type);
+        const int r = work(b);
         if (r != 1) return r;
     }
     return 1;
+}
+
+int ReadNand508(int type) {
+    SchemeSession s(SetupNand508, PowerDownNand508, kCmdRead);
+    if (s.Result() != 1) return -1;
+    return EachBlockNand508([type](int b) { return RdVfyBlockNand508(b, type); });
 }
 
 int PgmPageNand508(int block, int page, std::span<const std::uint16_t> units) {
@@ -398,14 +404,8 @@ int PgmBlockNand508(int block) {
 int PgmNand508() {
     SchemeSession s(SetupNand508, PowerDownNand508, kCmdProgram);
     if (s.Result() != 1) return -1;
-    HwFunc.WrReg(kRegCtrl, kCtrlIdle);
-    for (int b = 0; b < nd508.blocks; ++b) {
-        OpState.CurAddr = static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(nd508.blockUnits);
-        const int check = AddrModCheck(OpState.CurAddr);
-        if (check != 1) return check;
-        if (PgmBlockNand508(b) != 1) return -1;
-    }
-    return FinalPollingCheck(OpState.CurAddr);
+    const int r = EachBlockNand508([](int b) { return PgmBlockNand508(b) == 1 ? 1 : -1; });
+    return r == 1 ? FinalPollingCheck(OpState.CurAddr) : r;
 }
 
 int EraBlockNand508(int block) {
@@ -423,14 +423,7 @@ int EraBlockNand508(int block) {
 int EraNand508() {
     SchemeSession s(SetupNand508, PowerDownNand508, kCmdProgram);
     if (s.Result() != 1) return -1;
-    HwFunc.WrReg(kRegCtrl, kCtrlIdle);
-    for (int b = 0; b < nd508.blocks; ++b) {
-        OpState.CurAddr = static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(nd508.blockUnits);
-        const int check = AddrModCheck(OpState.CurAddr);
-        if (check != 1) return check;
-        if (EraBlockNand508(b) != 1) return -1;
-    }
-    return 1;
+    return EachBlockNand508(EraBlockNand508);
 }
 
 }  // namespace
