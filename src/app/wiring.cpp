@@ -34,6 +34,7 @@
 #include "options/forms/serial_flash_options.h"
 #include "options/forms/serial_memory_containers.h"
 #include "options/forms/spansion_options.h"
+#include "options/forms/y3_nand_v2_form.h"
 #include "options/panels/one_wire_container.h"
 #include "options/forms/option_form.h"
 #include "options/panels/opt_y3_main.h"
@@ -203,6 +204,8 @@ void WireServices() {
     RegisterLatchBootOptions();
     RegisterIntelFlashOptions();
     RegisterNandOptions();
+    RegisterNandY3V2Family(565);
+    RegisterNandY3V2Family(566);
     RegisterMcs51Options();
     RegisterPicOptions();
     RegisterAvrOptions();

@@ -403,6 +403,11 @@ inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
 // Images of the serial NAND's configuration registers.
 inline constexpr SvFieldArray<std::uint8_t> svNd_CfgImage{18044, 6};
+// The three of them that the option dialog edits: 10h (randomizer), 60h
+// (compatibility) and E0h (drive strength).
+inline constexpr SvField<std::uint8_t> svNd_CfgReg10 = svNd_CfgImage[0];
+inline constexpr SvField<std::uint8_t> svNd_CfgReg60 = svNd_CfgImage[1];
+inline constexpr SvField<std::uint8_t> svNd_CfgRegE0 = svNd_CfgImage[5];
 
 // Parallel NAND of the USB models (the operation-area mask is svAreaMask411):
 // bad-block method 0 skip, 1 reservoir, 2 physical read; spare usage 0 data

@@ -69,7 +69,7 @@ struct SvFieldArray {
     std::uint32_t count;
     std::uint32_t stride = sizeof(T);
 
-    SvField<T> operator[](std::uint32_t i) const { return SvField<T>{offset + i * stride}; }
+    constexpr SvField<T> operator[](std::uint32_t i) const { return SvField<T>{offset + i * stride}; }
 };
 
 // A zero-terminated text in a fixed slot. Get stops at the first zero or at the

@@ -238,8 +238,9 @@ int cNandApi::VfyPageEcc(int page, int op) {
         OpState.read_d = cmp[at];
         if (counting && k % frame == 0) frameErrors = 0;
         if (BlkRdVfy8(op) != 1) {
-            if (op == kRdBlank) return -1;
-            if (counting) {
+            // Without a tolerance every difference fails, as on a blank check.
+            if (op == kRdBlank || !counting) return -1;
+            {
                 const std::uint32_t diff = (OpState.pgm_d ^ OpState.read_d) & 0xFF;
                 const int bits = CountBits(diff, 8);
                 frameErrors += bits;

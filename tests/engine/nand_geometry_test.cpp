@@ -150,7 +150,7 @@ TEST_F(NandTest, VerifyToleratesBitErrorsPerFrame) {
         {"four bits in one frame", {{10, 0x0F}}, 4, kCmdVerify, 1},
         {"five bits in one frame", {{10, 0x0F}, {2047, 0x80}}, 4, kCmdVerify, -1},
         {"four bits in each frame", {{10, 0x0F}, {2048, 0xF0}}, 4, kCmdVerify, 1},
-        {"no counting", {{1, 0xFF}, {2, 0xFF}}, 0xFFFF, kCmdVerify, 1},
+        {"no tolerance: any difference", {{1, 0x01}}, 0xFFFF, kCmdVerify, -1},
         {"blank check", {{3, 0x01}}, 4, kRdBlank, -1},
     };
     ndapi.SetGeometry(4096, 0, 1, 16);

@@ -210,7 +210,8 @@ TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
     EXPECT_EQ(cols[2], -1);
     EXPECT_TRUE(ParseNandMarkColumns("", cols));
     EXPECT_EQ(cols[0], -1);
-    EXPECT_FALSE(ParseNandMarkColumns("1,2,3,4,5,6", cols));
+    EXPECT_TRUE(ParseNandMarkColumns("1,2,3,4,5,6", cols));  // the sixth is ignored
+    EXPECT_EQ(cols[4], 5);
     EXPECT_FALSE(ParseNandMarkColumns("20x8", cols));
 
     svNandBlockEnd.Set(1023);

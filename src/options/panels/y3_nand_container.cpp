@@ -1,6 +1,8 @@
 #include "options/panels/y3_nand_container.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -8,6 +10,7 @@
 #include <sstream>
 
 #include "core/frontend.h"
+#include "core/log.h"
 #include "core/sv_fields.h"
 #include "options/panels/opt_y3_main.h"
 
@@ -31,10 +34,30 @@ QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int 
     return c;
 }
 
+// Enter in an edit checks the values instead of closing the dialog.
+class EnterChecks : public QObject {
+public:
+    EnterChecks(std::function<void()> check, QObject* parent) : QObject(parent), check_(std::move(check)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                check_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> check_;
+};
+
 class NandY3Container : public OptionContainer {
 public:
     explicit NandY3Container(std::function<NandGeometryView()> geometry) : geometry_(std::move(geometry)) {
-        box_ = new QGroupBox("NAND");
+        box_ = new QGroupBox(" Options ");
+        box_->setObjectName("GbOption");
         auto* f = new QFormLayout(box_);
         algorithm_ =
             Combo(box_, {"Bad block skip", "Use reservoir block", "Physical address read"}, svNandAlgorithm.Get());
@@ -45,23 +68,30 @@ public:
         start_ = DecimalEdit(box_);
         end_ = DecimalEdit(box_);
         marks_ = new QLineEdit(box_);
+        marks_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9,]*"), marks_));
         reservoir_->setText(QString::number(svNandReservoirStart.Get()));
         maxBad_->setText(QString::number(svNandMaxBadBlock.Get()));
         start_->setText(QString::number(svNandBlockStart.Get()));
         end_->setText(QString::number(svNandBlockEnd.Get()));
+        // At most the five stored offsets, up to the first -1.
         std::string cols;
         for (std::uint32_t i = 0; i < svNandMarkOffset.count && svNandMarkOffset[i].Get() >= 0; ++i)
-            cols += (i ? ", " : "") + std::to_string(svNandMarkOffset[i].Get());
+            cols += std::to_string(svNandMarkOffset[i].Get()) + ",";
+        if (!cols.empty()) cols.pop_back();
         marks_->setText(QString::fromStdString(cols));
-        const int last = geometry_().blocks - 1;
+        const NandGeometryView g = geometry_();
         f->addRow("Algorithm", algorithm_);
         f->addRow("Spare area", spare_);
         f->addRow("Bad block identifying page (default First page)", page_);
         f->addRow("Reservoir block start No. ", reservoir_);
         f->addRow("Max bad block count ", maxBad_);
         f->addRow("Start block No.(default 0) ", start_);
-        f->addRow(QString("End block No.(default %1) ").arg(last), end_);
-        f->addRow("Bad block mark offset ", marks_);
+        f->addRow("End block No.(default 1023) ", end_);
+        f->addRow(QString("Bad block identifying page offset (0-%1) ").arg(g.pageSpare - 1), marks_);
+        QObject::connect(algorithm_, &QComboBox::currentIndexChanged, box_, [this] { AlgorithmChanged(); });
+        AlgorithmChanged();
+        auto* enter = new EnterChecks([this] { Validate(); }, box_);
+        for (QLineEdit* e : {reservoir_, maxBad_, start_, end_, marks_}) e->installEventFilter(enter);
     }
     ~NandY3Container() override {
         if (box_ && !box_->parent()) delete box_;
@@ -70,31 +100,55 @@ public:
     QGroupBox* GbOption() override { return box_; }
 
     void Ok(std::uint8_t& valid) override {
-        const NandGeometryView g = geometry_();
-        auto num = [](QLineEdit* e) { return e->text().isEmpty() ? -1 : e->text().toInt(); };
-        const int reservoir = num(reservoir_), maxBad = num(maxBad_), start = num(start_), end = num(end_);
         std::array<int, 5> cols{};
-        bool good = reservoir >= 0 && reservoir <= g.blocks - kBlockMargin && maxBad >= 0 &&
-                    maxBad <= g.blocks - kBlockMargin && start >= 0 && start < g.blocks && end >= start &&
-                    end < g.blocks && ParseNandMarkColumns(marks_->text().toStdString(), cols);
-        for (int c : cols)
-            if (c >= g.pageSpare) good = false;
-        if (!good) {
-            Ui().ShowMessage("Wrong value", "Option", BoxIcon::Warning);
+        if (Validate(&cols) != 1) {
             valid = 0;
             return;
         }
+        valid = 1;
         svNandAlgorithm.Set(static_cast<std::uint8_t>(algorithm_->currentIndex()));
         svNandSpareUsage.Set(static_cast<std::uint8_t>(spare_->currentIndex()));
         svNandBadBlockPage.Set(static_cast<std::uint8_t>(page_->currentIndex()));
-        svNandReservoirStart.Set(reservoir);
-        svNandMaxBadBlock.Set(maxBad);
-        svNandBlockStart.Set(start);
-        svNandBlockEnd.Set(end);
+        svNandReservoirStart.Set(Num(reservoir_));
+        svNandMaxBadBlock.Set(Num(maxBad_));
+        svNandBlockStart.Set(Num(start_));
+        svNandBlockEnd.Set(Num(end_));
         for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(cols[i]);
     }
 
 private:
+    // A text that is no number reads 0.
+    static int Num(const QLineEdit* e) { return e->text().toInt(); }
+
+    void AlgorithmChanged() { reservoir_->setEnabled(algorithm_->currentIndex() == 1); }
+
+    // 1, or -1 after "Wrong value" with the focus on the edit of the last error.
+    int Validate(std::array<int, 5>* parsed = nullptr) {
+        const NandGeometryView g = geometry_();
+        const int blocks = g.blocks;
+        const int maxBad = Num(maxBad_), reservoir = Num(reservoir_), start = Num(start_), end = Num(end_);
+        QLineEdit* last = nullptr;
+        if (maxBad > blocks - kBlockMargin) last = maxBad_;
+        if (reservoir > blocks - kBlockMargin) last = reservoir_;
+        if (start >= blocks || end < start) last = start_;
+        if (end >= blocks || end < start) last = end_;
+        std::array<int, 5> cols{};
+        const bool parsedOk = ParseNandMarkColumns(marks_->text().toStdString(), cols);
+        for (std::size_t i = 0; i < cols.size() && cols[i] >= 0; ++i)
+            DbgPrintf("*(BBMPageOffset+%d):%d", static_cast<int>(i), cols[i]);
+        bool colBad = !parsedOk;
+        for (int c : cols)
+            if (c >= g.pageSpare) colBad = true;
+        if (colBad) last = marks_;
+        if (last) {
+            Ui().ShowMessage("Wrong value", "Option", BoxIcon::Warning);
+            last->setFocus();
+            return -1;
+        }
+        if (parsed) *parsed = cols;
+        return 1;
+    }
+
     std::function<NandGeometryView()> geometry_;
     QGroupBox* box_;
     QComboBox *algorithm_, *spare_, *page_;
@@ -116,7 +170,7 @@ bool ParseNandMarkColumns(const std::string& text, std::array<int, 5>& columns) 
         const std::string digits = item.substr(first, last - first + 1);
         if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
             return false;
-        if (n == columns.size()) return false;
+        if (n == columns.size()) break;  // offsets past the fifth are ignored
         columns[n++] = std::stoi(digits);
     }
     return n > 0;

@@ -391,6 +391,11 @@ private:
         auto [it, fresh] = pages_.try_emplace(rowAddr_);
         if (fresh) it->second.assign(PageBytes(), 0xFF);
         for (std::size_t i = 0; i < PageBytes(); ++i) it->second[i] &= load_[i];
+        // A stuck bit (array byte address, spare areas counted) stays 1.
+        const Faults& f = s.SocketFaults();
+        const std::uint64_t base = static_cast<std::uint64_t>(rowAddr_) * PageBytes();
+        if (f.stuckBitMask && f.stuckBitAddr >= base && f.stuckBitAddr < base + PageBytes())
+            it->second[f.stuckBitAddr - base] |= f.stuckBitMask;
         status_ = kStatusReady | kStatusWp;
     }
 
@@ -502,6 +507,25 @@ struct SmallRegistrars {
             });
     }
 } const kSmallRegistrars;
+
+// 1 and 2 Gbit x8 parts of other makers on the same large-page layout.
+const NandChipRow kK9F1G = {2048, 64, 64, 1024, 2, {0xEC, 0xF1, 0x00, 0x95}, {3, 5, 930}};
+const NandChipRow kK9F2G = {2048, 64, 64, 2048, 3, {0xEC, 0xDA, 0x10, 0x95}, {3, 5, 1900}};
+const NandChipRow kS34ML01G = {2048, 64, 64, 1024, 2, {0x01, 0xF1, 0x00, 0x1D}, {3, 5, 930}};
+// Rows without factory-bad blocks, for the family that has no bad-block handling.
+const NandChipRow kW29N01 = {2048, 64, 64, 1024, 2, {0xEF, 0xF1, 0x00, 0x95}, {}};
+const ChipModelRegistrar kRK9F1G("K9F1G08U0D", [] { return std::make_unique<ParallelNand>(kK9F1G); });
+const ChipModelRegistrar kRK9F2G("K9F2G08U0C", [] { return std::make_unique<ParallelNand>(kK9F2G); });
+const ChipModelRegistrar kRS34ML01G("S34ML01G", [] { return std::make_unique<ParallelNand>(kS34ML01G); });
+const NandChipRow kW29N02 = {2048, 64, 64, 2048, 3, {0xEF, 0xDA, 0x90, 0x95}, {}};
+const ChipModelRegistrar kRW29N01("W29N01HV", [] { return std::make_unique<ParallelNand>(kW29N01); });
+// 4 Gbit with a factory-bad block among the first two, and an 8 Gbit part
+// with 4 KB pages.
+const NandChipRow kK9F4G = {2048, 64, 64, 4096, 3, {0xEC, 0xDC, 0x10, 0x95}, {1, 5, 3800}};
+const NandChipRow kK9F8G = {4096, 128, 64, 4096, 3, {0xEC, 0xD3, 0x51, 0x95}, {3, 5, 3800}};
+const ChipModelRegistrar kRK9F4G("K9F4G08U0D", [] { return std::make_unique<ParallelNand>(kK9F4G); });
+const ChipModelRegistrar kRK9F8G("K9F8G08U0M", [] { return std::make_unique<ParallelNand>(kK9F8G); });
+const ChipModelRegistrar kRW29N02("W29N02GV", [] { return std::make_unique<ParallelNand>(kW29N02); });
 
 }  // namespace
 }  // namespace fennick::sim

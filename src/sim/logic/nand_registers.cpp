@@ -8,12 +8,17 @@
 // The second generation (389, 390) wires the socket by its scheme (register
 // 14: 0 TSOP-48, 2 the 63-ball adapter); register 14 with bit 7 waits for
 // R/B#, with bit 6 starts the block reader, which streams one word a data
-// cycle and reads the next row at each page end. The third generation (299)
-// takes the pins from engine functions (data line i 3 + i, CE# 19, RE# 20,
-// WE# 21, ALE 22, CLE 23) and reads pages by itself: register 116 the bytes a
+// cycle and reads the next row at each page end; without it the stream
+// gives one data cycle a word. The third generation (299,
+// and 534 with the same engine) takes the pins from engine functions (data
+// line i 3 + i, CE# 19, RE# 20, WE# 21, ALE 22, CLE 23) and reads pages by
+// itself: register 116 the bytes a
 // page, 124 the first row (armed by 123 = 0 and a row), 117 the pages less
-// one; without a row, 117 reads data cycles only. Register 122 waits for
-// R/B#, bounded by the polling time of register 121 (the error latch then).
+// one; without a row, 117 reads data cycles only. The page reader proper
+// takes its row from 124 and its column from 126 and runs on a write of 118
+// (the pages less one), loading each page by command, address and 0x30 from
+// that column on, driving CE# itself. Register 122 waits for R/B#, bounded by the polling time
+// of register 121 (the error latch then).
 #include <array>
 #include <string>
 
@@ -25,6 +30,7 @@ namespace {
 
 constexpr int kData = 1, kDataHigh = 2, kCtrl = 3, kRe = 4, kScheme = 14;
 constexpr int kEngine = 100, kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, kPageBytes = 116, kReadStart = 117;
+constexpr int kPageCount = 118, kColumn = 126;
 constexpr int kPollTime = 121, kWaitReady = 122, kReadPhase = 123, kRow = 124, kPageKind = 125, kConfig = 127;
 constexpr int kCeHighBit = 0x10, kAleBit = 0x20, kCleBit = 0x40, kReBit = 0x02;
 constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40;
@@ -117,7 +123,13 @@ public:
                 WaitReady(host, PollLimit());
                 return true;
             case kReadStart:
-                EngineRead(host, value + 1);
+                EngineRead(host, value + 1, rowArmed_, 0, false);
+                return true;
+            case kColumn:
+                column16_ = Gather(column16_, byte, value, 2);
+                return true;
+            case kPageCount:
+                EngineRead(host, value + 1, true, column16_, true);
                 return true;
             default:
                 return command <= 15 && value == 0;
@@ -131,9 +143,17 @@ public:
     }
 
     void StreamMore(LogicHost& host, std::size_t n, std::vector<std::uint8_t>& out) override {
-        if (!blockRead_) return;
         Board& b = host.board;
         NandBusChip* chip = Chip(b);
+        if (!blockRead_) {
+            // Without the block reader each word is one data cycle as it comes.
+            if (engine_) return;
+            for (std::size_t i = 0; i < n; i += 2) {
+                out.push_back(static_cast<std::uint8_t>(chip && Selected() ? chip->DataOut(b) : 0xFF));
+                out.push_back(0);
+            }
+            return;
+        }
         for (std::size_t i = 0; i < n; i += 2) {
             std::uint16_t v = 0xFF;
             if (chip && Selected()) {
@@ -230,25 +250,26 @@ private:
         return true;
     }
 
-    // The engine's page read: with a row armed, each page is loaded by
-    // command, address and 0x30 first.
-    void EngineRead(LogicHost& host, int pages) {
+    // The engine's page read: with `load`, each page is loaded by command,
+    // address (the column, then the row) and 0x30 first.
+    void EngineRead(LogicHost& host, int pages, bool load, std::uint32_t column, bool ownCe) {
         Board& b = host.board;
         NandBusChip* chip = Chip(b);
+        const bool selected = ownCe || Selected();
         const bool wide = config_ & 0x01;
         const int cycles = (config_ >> 2) & 0x07;
         for (int p = 0; p < pages; ++p) {
-            if (chip && rowArmed_ && Selected()) {
+            if (chip && load && selected) {
                 const std::uint32_t r = row_ + static_cast<std::uint32_t>(p);
                 chip->CommandCycle(b, 0x00);
-                chip->AddressCycle(b, 0);
-                chip->AddressCycle(b, 0);
+                chip->AddressCycle(b, static_cast<std::uint8_t>(column));
+                chip->AddressCycle(b, static_cast<std::uint8_t>(column >> 8));
                 for (int k = 0; k < cycles - 2; ++k) chip->AddressCycle(b, static_cast<std::uint8_t>(r >> (8 * k)));
                 chip->CommandCycle(b, 0x30);
                 Pass(b, chip, PollLimit());
             }
             for (std::uint32_t i = 0; i < pageBytes_; ++i) {
-                const std::uint16_t v = chip && Selected() ? chip->DataOut(b) : 0xFF;
+                const std::uint16_t v = chip && selected ? chip->DataOut(b) : 0xFF;
                 host.romStream.push_back(static_cast<std::uint8_t>(v));
                 if (wide) host.romStream.push_back(static_cast<std::uint8_t>(v >> 8));
             }
@@ -268,12 +289,12 @@ private:
     std::array<int, kPins> func_{};
     int select_ = -1;
     int config_ = 0;
-    std::uint32_t pageBytes_ = 0, pollTime_ = 0, row_ = 0;
+    std::uint32_t pageBytes_ = 0, pollTime_ = 0, row_ = 0, column16_ = 0;
     bool rowArmed_ = false;
 };
 
 const LogicRegistrar kGen2(2, {389, 390}, [](int n) { return std::make_unique<NandRegisters>(n, false); });
-const LogicRegistrar kGen3(3, {299}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
+const LogicRegistrar kGen3(3, {299, 534}, [](int n) { return std::make_unique<NandRegisters>(n, true); });
 
 }  // namespace
 }  // namespace fennick::sim

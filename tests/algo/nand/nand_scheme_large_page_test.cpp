@@ -1,0 +1,184 @@
+// Large-page parallel NAND on the socket-scheme path of the USB models:
+// the two-block family (bad blocks skipped, every good block erased) and the
+// whole-part family without bad-block handling. The chip models carry
+// factory-bad blocks; Run checks that none is erased or programmed.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "algo/nand/nand_scheme_large_page.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 37 + (a >> 9)) ^ 0xC3); }
+
+class NandScheme : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+    }
+    void Select(const char* name) {
+        const DeviceEntry* dev = FindDeviceOn(name, GetParam());
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+    }
+    std::vector<std::uint8_t> Image(std::size_t n, std::size_t data) {
+        std::vector<std::uint8_t> image(n, 0xFF);
+        for (std::uint32_t a = 0; a < data; ++a) image[a] = Pattern(a);
+        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
+        SetBufPage(0);
+        return image;
+    }
+    std::vector<std::uint8_t> Buffer(std::size_t n) {
+        std::vector<std::uint8_t> out(n);
+        for (std::uint32_t a = 0; a < n; ++a) out[a] = GetBufByte(a);
+        SetBufPage(0);
+        return out;
+    }
+    void Clear(std::size_t n) {
+        for (std::uint32_t a = 0; a < n; ++a) SetBufByte(a, 0);
+        SetBufPage(0);
+    }
+    std::vector<std::pair<int, int>> Writes() const {
+        std::vector<std::pair<int, int>> w;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Write) w.emplace_back(e.a, e.b);
+        return w;
+    }
+};
+
+// Two-block family: block 1 of the 4 Gbit model is factory-bad, so only
+// block 0 (pages with their spare areas) takes data; the 8 Gbit part with 4 KB
+// pages fills both. (The read back into the buffer is checked from the main
+// window, where the buffer of these large parts is the program's own.)
+TEST_P(NandScheme, TheFirstTwoBlocksRoundTripPastABadBlock) {
+    struct Case {
+        const char* name;
+        std::size_t blockBytes;
+        int goodBlocks;
+    };
+    for (const Case& c : {Case{"K9F4G08U0D", 2112u * 64, 1}, Case{"K9F8G08U0M", 4224u * 64, 2}}) {
+        SCOPED_TRACE(c.name);
+        Select(c.name);
+        const auto image = Image(c.blockBytes * c.goodBlocks, c.blockBytes * c.goodBlocks);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
+    }
+}
+
+TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
+    Select("K9F4G08U0D");
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    ASSERT_EQ(ShowBadBlocksNand506(), 1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+    for (const char* line : {" Bad block found! Block No.:1 Address:20000", " Bad block found! Block No.:5 Address:A0000",
+                             " Bad block found! Block No.:3800 Address:1DB00000", " Bad block count :3"})
+        EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
+}
+
+// Whole-part family: erase, blank check, program, verify and read of every
+// block of a 1024-block part.
+TEST_P(NandScheme, WholePartsRoundTrip) {
+    Select("W29N01HV");
+    constexpr std::uint32_t kBlock = 2048 * 64;
+    std::vector<std::uint8_t> image(1024 * kBlock, 0xFF);
+    for (std::uint32_t a = 0; a < 2 * kBlock; ++a) image[a] = Pattern(a);
+    for (std::uint32_t a = 0; a < kBlock; ++a) image[1000 * kBlock + a] = Pattern(a + 7);
+    auto put = [&image] {
+        for (std::uint32_t a = 0; a < image.size(); ++a) SetBufByte(a, image[a]);
+        SetBufPage(0);
+    };
+    put();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    Clear(image.size());
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(Buffer(image.size()) == image);
+    // A stuck bit fails the verify.
+    svVfyAfterPgm.Set(0);
+    put();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 2112 + 5;  // page 1, byte 5 (buffer 2048 + 5)
+    const std::uint8_t p = Pattern(2048 + 5);
+    faults->stuckBitMask = static_cast<std::uint8_t>(~p & (p + 1));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+// The erase's row cycles on the wire, and on a 2048-block part the upper
+// half erased too (the third row cycle).
+TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
+    for (const char* name : {"W29N01HV", "W29N02GV"}) {
+        SCOPED_TRACE(name);
+        Select(name);
+        const bool big = std::string(name) == "W29N02GV";
+        const std::uint32_t upper = big ? 1500 : 1000;
+        constexpr std::uint32_t kBlock = 2048 * 64;
+        for (std::uint32_t a = 0; a < kBlock; ++a) SetBufByte(upper * kBlock + a, Pattern(a));
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        trace->KeepRegisterAccess(true);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        trace->KeepRegisterAccess(false);
+        EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "pages left after the erase";
+        const auto w = Writes();
+        // Block 1: byte address 2 x 64 x 2048 = 40000h; rows A >> 12, A >> 20 (, A >> 28).
+        std::vector<std::pair<int, int>> erase{{3, 79}, {2, 0}, {1, 0x60}, {3, 15}, {3, 47}, {1, 0x40}, {1, 0x00}};
+        if (big) erase.emplace_back(1, 0x00);
+        erase.insert(erase.end(), {{3, 15}, {3, 79}, {2, 0}, {1, 0xD0}, {3, 15}, {14, 0x80}, {14, 0}});
+        EXPECT_NE(std::search(w.begin(), w.end(), erase.begin(), erase.end()), w.end());
+    }
+}
+
+TEST_P(NandScheme, UnlistedVariantsAreRefusedUnpowered) {
+    Select("W29N01HV");
+    for (int sub : {3, 9}) {
+        SubAlgo = sub;
+        EXPECT_EQ(Run(kCmdRead), -1);
+        EXPECT_TRUE(ui.LogHas("-No geometry for this device (SubAlgo " + std::to_string(sub) + ").")) << ui.LogText();
+    }
+    Select("K9F4G08U0D");
+    SubAlgo = 2;
+    EXPECT_EQ(Run(kCmdErase), -1);
+    SubAlgo = 0;
+    CurDev.PinStyle = 198;  // DIP-28
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong pin info")) << ui.LogText();
+}
+
+TEST_P(NandScheme, TheIdentifiersComeFromTheChips) {
+    for (const auto& [name, dev] : {std::pair{"K9F8G08U0M", 0xD3}, std::pair{"W29N02GV", 0xDA}}) {
+        Select(name);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        IdRd = IdRd2 = 0;
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(IdRd2, dev) << name;
+        EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NandScheme, ::testing::Values(4, 5));
+
+}  // namespace
+}  // namespace fennick::test
