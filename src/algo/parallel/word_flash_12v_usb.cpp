@@ -216,6 +216,10 @@ int Era521() {
     HwFunc.Delay(100);
     WrWord521(0, kCmdReset);
     WrWord521(0, kCmdReset);
+    // The erase lets the part settle longer off 12 V than a program does.
+    VppPinSwitch(kVppPin, 0, 0);
+    vppOn = false;
+    HwFunc.DelayMs(100);
     return 1;
 }
 

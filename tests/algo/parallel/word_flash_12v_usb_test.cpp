@@ -53,6 +53,16 @@ protected:
         }
         return n;
     }
+    // Virtual microseconds from the 12 V switching off to the supply going off.
+    std::uint64_t VppOffToVccOff() const {
+        std::uint64_t vppOff = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Switch || e.b != 0) continue;
+            if (e.a == kVpp) vppOff = e.timeUs;
+            if (e.text == "vcc" && vppOff) return e.timeUs - vppOff;
+        }
+        return 0;
+    }
     bool VppSwitchedOn() const {
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Switch && e.a == kVpp && e.b == 1) return true;
@@ -113,6 +123,8 @@ TEST_F(WordFlash12vUsb, ProgramPulsesEveryWordThreeTimes) {
         if (e.kind == sim::TraceKind::Pin && e.a == kWe && e.b == 0 && steps == "vpp+ ") steps += "we ";
     }
     EXPECT_EQ(steps, "vpp+ we vpp- ") << steps;
+    EXPECT_GE(VppOffToVccOff(), 10000u);
+    EXPECT_LT(VppOffToVccOff(), 100000u);
     EXPECT_EQ(ChipWord(3), 0xFFFF);
 }
 
@@ -127,6 +139,7 @@ TEST_F(WordFlash12vUsb, EraseZeroesThenFailsAnAddressThatStays) {
                             [](const std::string& l) { return l.find("pgm 0x00 step ok") != std::string::npos; }));
     const int zeroed = Pulses(kWe);
     EXPECT_GE(zeroed, 3 * 0x100);
+    EXPECT_GE(VppOffToVccOff(), 100000u) << "100 ms off 12 V before the supply goes";
     // The programming supply never reaches the part.
     faults->openPin = kVpp;
     Chip()[0] = 0;
