@@ -98,7 +98,7 @@ protected:
 
 // 362: blocks 1 and 2 are skipped, the data of blocks 0, 3.. follow on.
 TEST_F(NandLatchFamilies, SkipNandProgramsGoodBlocksAndReadsThemBack) {
-    Select("K9F5608U0D");
+    Select("K9F5608U0D(SKIP)");
     constexpr std::uint32_t kBlock = 16384;
     svNandFamilyCfg[1].Set(8);
     Fill(0, 6 * kBlock);
@@ -124,7 +124,7 @@ TEST_F(NandLatchFamilies, SkipNandProgramsGoodBlocksAndReadsThemBack) {
 }
 
 TEST_F(NandLatchFamilies, SkipNandListsItsBadBlocksAndStuckBitFailsVerify) {
-    Select("K9F5608U0D");
+    Select("K9F5608U0D(SKIP)");
     svNandFamilyCfg[1].Set(4);
     Fill(0, 2 * 16384);
     Blank(2 * 16384, 4 * 16384);
@@ -294,20 +294,20 @@ TEST_F(NandLatchFamilies, ComboListsBlockZeroAndReadsBothIdentifiers) {
 }
 
 TEST_F(NandLatchFamilies, PlainNandReadsItsIdentifier) {
-    for (const char* name : {"K9F5608U0D", "K9F5616U0D(L)"}) {
+    for (const char* name : {"K9F5608U0D(SKIP)", "K9F5616U0D(L)"}) {
         Select(name);
         ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
         InitOpState();
         ASSERT_EQ(CurAlgoOps.ReadId(), 1) << name;
         EXPECT_EQ(IdRd & 0xFF, 0xEC) << name;
-        EXPECT_EQ(IdRd2 & 0xFF, std::string(name) == "K9F5608U0D" ? 0x75 : 0x55) << name;
+        EXPECT_EQ(IdRd2 & 0xFF, std::string(name) == "K9F5608U0D(SKIP)" ? 0x75 : 0x55) << name;
         EXPECT_FALSE(board->AnySupplyOn());
         EXPECT_TRUE(Pages(0, 528).empty()) << "the identifier read wrote the chip";
     }
 }
 
 TEST_F(NandLatchFamilies, InsertionAndIdentifierChecksPassBeforeAnOperation) {
-    Select("K9F5608U0D");
+    Select("K9F5608U0D(SKIP)");
     svIdCheck.Set(1);
     svInsertTest.Set(1);
     svNandFamilyCfg[1].Set(2);
@@ -315,7 +315,7 @@ TEST_F(NandLatchFamilies, InsertionAndIdentifierChecksPassBeforeAnOperation) {
 }
 
 TEST_F(NandLatchFamilies, EmptySocketFailsEveryProgram) {
-    for (const char* name : {"K9F5608U0D", "K9F2816U0C", "NOR64-NAND128X8"}) {
+    for (const char* name : {"K9F5608U0D(SKIP)", "K9F2816U0C", "NOR64-NAND128X8"}) {
         const DeviceEntry* dev = FindDeviceOn(name, 0);
         ASSERT_NE(dev, nullptr);
         ASSERT_TRUE(Use(*dev, 0, true));

@@ -56,7 +56,7 @@ TEST_F(NandLatchTrace, PlainFamiliesSelectWithZeroAndKeepTheirPowerDown) {
                                        {"r4=147", "r3=1", "vcc-", "gnd-"}}))
         << Join(steps);
     // 362: spare byte 5 of 16, read under 223 one cycle a byte.
-    Select("K9F5608U0D");
+    Select("K9F5608U0D(SKIP)");
     ASSERT_EQ(Traced(ShowBadBlocksNand362), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r6=0", "r6=32", "r6=0", "r9=0", "r4=223"},
                                        {"r2?", "r6?", "r6?", "r6?", "r6?", "r6?", "r6?"}}))

@@ -96,7 +96,7 @@ TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
 // Whole-part family: erase, blank check, program, verify and read of every
 // block of a 1024-block part.
 TEST_P(NandScheme, WholePartsRoundTrip) {
-    Select("W29N01HV");
+    Select("W29N01HV(RAW)");
     constexpr std::uint32_t kBlock = 2048 * 64;
     std::vector<std::uint8_t> image(1024 * kBlock, 0xFF);
     for (std::uint32_t a = 0; a < 2 * kBlock; ++a) image[a] = Pattern(a);
@@ -127,10 +127,10 @@ TEST_P(NandScheme, WholePartsRoundTrip) {
 // The erase's row cycles on the wire, and on a 2048-block part the upper
 // half erased too (the third row cycle).
 TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
-    for (const char* name : {"W29N01HV", "W29N02GV"}) {
+    for (const char* name : {"W29N01HV(RAW)", "W29N02GV(RAW)"}) {
         SCOPED_TRACE(name);
         Select(name);
-        const bool big = std::string(name) == "W29N02GV";
+        const bool big = std::string(name) == "W29N02GV(RAW)";
         const std::uint32_t upper = big ? 1500 : 1000;
         constexpr std::uint32_t kBlock = 2048 * 64;
         for (std::uint32_t a = 0; a < kBlock; ++a) SetBufByte(upper * kBlock + a, Pattern(a));
@@ -151,7 +151,7 @@ TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
 }
 
 TEST_P(NandScheme, UnlistedVariantsAreRefusedUnpowered) {
-    Select("W29N01HV");
+    Select("W29N01HV(RAW)");
     for (int sub : {3, 9}) {
         SubAlgo = sub;
         EXPECT_EQ(Run(kCmdRead), -1);
@@ -167,7 +167,7 @@ TEST_P(NandScheme, UnlistedVariantsAreRefusedUnpowered) {
 }
 
 TEST_P(NandScheme, TheIdentifiersComeFromTheChips) {
-    for (const auto& [name, dev] : {std::pair{"K9F8G08U0M", 0xD3}, std::pair{"W29N02GV", 0xDA}}) {
+    for (const auto& [name, dev] : {std::pair{"K9F8G08U0M", 0xD3}, std::pair{"W29N02GV(RAW)", 0xDA}}) {
         Select(name);
         ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
         InitOpState();
