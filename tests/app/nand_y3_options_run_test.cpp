@@ -42,6 +42,7 @@ class NandY3OptionsRun : public FamilyBench {
 protected:
     void SetUp() override {
         FamilyBench::SetUp();
+        RegisterNandY3V2Family(565);
         RegisterNandY3V2Family(566);
     }
     void TearDown() override {
@@ -136,6 +137,15 @@ TEST_F(NandY3OptionsRun, TheEccFrameSizeMustBeAPowerOfTwo) {
     EXPECT_EQ(svNd_IBMaxAllow.Get(), 8);
     Dialog([](std::vector<RegisterPanel*>& p) { Type(p[4]->Row(0), "256"); }, true);
     EXPECT_EQ(svNd_ECCFrameSize.Get(), 256);
+}
+
+// The serial NAND container takes its areas from the family's own
+// initialiser: the Option of an MX35LF part shows its flash area.
+TEST_F(NandY3OptionsRun, TheSerialNandOptionShowsItsAreas) {
+    Select("MX35LF1G24AD");
+    EXPECT_GE(AreaCount, 1) << ui.LogText();
+    EXPECT_EQ(AreaNames[0], "Flash");
+    EXPECT_EQ(svNd_CfgImage[3].Get(), 0x38);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "buffer/device_buffer.h"
+#include "algo/nand/nand_families.h"
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
 #include "core/services.h"
@@ -323,6 +324,7 @@ void RegisterSpiNandMx35() {
     r.Option = DevOptionRoutine(kAlgo);
     AddAlgoRecord(AlgoTableId::Usb, kAlgo, r);
     SetRegistration("RegDevSMX35xx", RegDevSMX35xx);
+    SetNandOptionInit(kAlgo, Init_SMX35xxY2_565);
 }
 
 }  // namespace fennick
