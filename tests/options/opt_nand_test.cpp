@@ -299,5 +299,39 @@ TEST_F(NandOptions, TheOptionCommandOpensTheSerialNandDialog) {
     ResetSpiNand497();
 }
 
+// The block-0 information NAND: Option opens the classic dialog, whose block
+// count and read mode are what the algorithms use; Cancel keeps them; the
+// bad-block button of both algorithms is bound on the parallel-port models.
+TEST_F(NandOptions, TheOptionCommandOfTheBlock0NandOpensTheClassicDialog) {
+    RegisterNandOptions();
+    EXPECT_EQ(OptActions().routines.count("ShowBadBlocksNand_83"), 1u);
+    EXPECT_EQ(OptActions().routines.count("ShowBadBlocksNand_86"), 1u);
+    CurDev.Algo = 83;
+    NandValues.PgmBlockSize = 500;
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptNandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->ReadModeGroup()->isVisibleTo(d));
+        d->ProgramBlockSize()->setText("12");
+        d->PhysicalButton()->setChecked(true);
+        d->reject();
+    });
+    EXPECT_EQ(ShowDevOption(83), 1);
+    EXPECT_EQ(NandValues.PgmBlockSize, 500) << "Cancel keeps the count";
+    EXPECT_EQ(NandValues.ReadMode[0], 0);
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<OptNandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->ProgramBlockSize()->setText("12");
+        d->PhysicalButton()->setChecked(true);
+        d->Store();
+        d->accept();
+    });
+    EXPECT_EQ(ShowDevOption(83), 1);
+    EXPECT_EQ(NandValues.PgmBlockSize, 12);
+    EXPECT_EQ(NandValues.ReadMode[0], 1);
+    EXPECT_EQ(NandValues.ReadMode[1], 0);
+}
+
 }  // namespace
 }  // namespace fennick

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "algo/nand/nand_block0.h"
 #include "algo/nand/nand_block_map.h"
 #include "algo/nand/nand_codec.h"
 #include "algo/nand/nand_flash.h"
@@ -26,6 +27,8 @@ namespace fennick {
 
 void RegisterNandOptions() {
     OptActions().routines["ShowBadBlocksNandUsb_411"] = [] { return WithProgrammer(ShowBadBlocksNand389); };
+    OptActions().routines["ShowBadBlocksNand_83"] = [] { return WithProgrammer(ShowBadBlocksNand83); };
+    OptActions().routines["ShowBadBlocksNand_86"] = [] { return WithProgrammer(ShowBadBlocksNand86); };
     OptActions().routines["ShowBadBlocksNand_354"] = [] { return WithProgrammer(ShowBadBlocksNand354); };
     OptActions().routines["ShowBadBlocksNand_359"] = [] { return WithProgrammer(ShowBadBlocksNand359); };
     OptActions().routines["ShowBadBlocksNand_362"] = [] { return WithProgrammer(ShowBadBlocksNand362); };
