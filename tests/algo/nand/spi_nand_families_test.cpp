@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/bus/spi2.h"
 #include "engine/nand_geometry.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -80,6 +82,40 @@ protected:
         svNd_ECCAccNoErr.Set(0);  // no bit error accepted: a stuck bit must show
     }
 };
+
+// The device row's OTP description: a second area after the flash range when
+// bits 8-15 of the field say 16 or more; size code 1 is 2048 bytes, other
+// codes give the area without a size. The defaults set the ECC frame.
+TEST_F(Mx35, TheOtpDescriptionAddsTheSecurityIdArea) {
+    struct Case {
+        std::uint32_t uesAddr;
+        int areas;
+        std::uint16_t size;
+    };
+    const Case cases[] = {{0, 1, 0}, {0x0F00, 1, 0}, {0x1000, 2, 2048}, {0x1F00, 2, 2048}, {0x2F00, 2, 0}};
+    const std::uint32_t saved = CurDev.UesAddr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uesAddr);
+        CurDev.UesAddr = c.uesAddr;
+        EXPECT_EQ(Init_SMX35xxY2_565(1), c.areas);
+        EXPECT_EQ(AreaCount, c.areas);
+        EXPECT_EQ(AreaNames[0], "Flash");
+        EXPECT_EQ(spi2.ExtSize, c.size);
+        if (c.areas == 2 && c.size) {
+            char name[80];
+            std::snprintf(name, sizeof name, "Security ID (OTP) (Size:0x800, 0x%X-0x%X)", CurDev.Size,
+                          CurDev.Size + 0x7FF);
+            EXPECT_EQ(AreaNames[1], name);
+        }
+        EXPECT_EQ(AreaNames[static_cast<std::size_t>(c.areas)], "");
+    }
+    CurDev.UesAddr = saved;
+    Init_SMX35xxY2_565(1);
+    EXPECT_EQ(svNd_ECCFrameSize.Get(), 512);
+    EXPECT_EQ(svNd_ECCAccNoErr.Get(), 8);
+    EXPECT_EQ(svNd_CfgImage[3].Get(), 56);
+    EXPECT_EQ(PrcStr.Mask, 1);
+}
 
 // Skip and replace with bad blocks 0, 3, 4 and 7 in the range (and the first
 // two replacement blocks bad): erase, blank check, program, verify and a read
