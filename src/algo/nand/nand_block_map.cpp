@@ -200,8 +200,8 @@ int SetupNand360(int t) {
     return kSuccess;
 }
 
+// The identifier needs neither the range nor the reservoir.
 int RdIdNand360() {
-    if (!ValidSettings()) return kFailure;
     Power p(kIdentify);
     SetupNand360(kIdentify);
     ReadIds(nand, kSelectOn, kSelectOff);

@@ -139,6 +139,14 @@ TEST_F(NandBlockMapTest, Failures) {
     trace->Clear();
     EXPECT_EQ(Run(kCmdProgram), -1);
     for (const auto& e : trace->Events()) EXPECT_NE(e.kind, sim::TraceKind::Switch);
+
+    // The identifier does not depend on the range or the reservoir.
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    IdRd = IdRd2 = 0;
+    EXPECT_EQ(RdIdNand360(), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0xEC);
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // The power-up, the spare scan of each block (50h, four cycles, the mark
