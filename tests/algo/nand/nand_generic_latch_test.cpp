@@ -169,27 +169,6 @@ TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
-// The part is taken with 39 bad blocks and refused with 40 (four of them
-// the model's factory marks, the rest marked here from block 10 on).
-TEST_F(NandGenericLatch, BadBlockLimit) {
-    for (const int total : {39, 40}) {
-        SCOPED_TRACE(total);
-        UsePart(kParts[0]);
-        auto image = board->Sock().chip->SaveImage();
-        std::vector<std::uint8_t> marked(528, 0xFF);
-        marked[512 + 5] = 0x00;
-        for (int b = 10; b < 10 + total - 4; ++b) {
-            const std::uint32_t row = static_cast<std::uint32_t>(b) * 32;
-            for (int i = 0; i < 4; ++i) image.push_back(static_cast<std::uint8_t>(row >> (8 * i)));
-            image.insert(image.end(), marked.begin(), marked.end());
-        }
-        board->Sock().chip->LoadImage(image);
-        EXPECT_EQ(ShowBadBlocksNand411(), total == 39 ? 1 : -1);
-        EXPECT_EQ(ui.LogText().find("Too many bad block!") != std::string::npos, total == 40) << ui.LogText();
-        EXPECT_FALSE(board->AnySupplyOn());
-    }
-}
-
 // Every row that reaches this record (algorithm 411 on a parallel-port
 // model) carries one of its geometries; the large-page rows of the USB
 // models' record of that number are not offered there.

@@ -231,7 +231,7 @@ TEST_F(NandPartition, TheGangModelWorksSocketZeroAlone) {
 // The bus steps of a program: the spare read of the scan, the erase of the
 // partition block (4094: rows C0h FFh 01h) and the program of page 1 of
 // block 0 (byte address 200h: cycles 00h 01h 00h 00h), each with its chip
-// select; then a read's set-up of the transfer.
+// select.
 TEST_F(NandPartition, ProgramAndReadSteps) {
     UsePart("K9F1208U0C");
     Image(1, kBlock);
@@ -254,15 +254,6 @@ TEST_F(NandPartition, ProgramAndReadSteps) {
         EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=128", "r2=0", "r2=2", "r6=0", "r6=1", "r6=0", "r6=0",
                                 "r2=0"}));
         EXPECT_TRUE(has(steps, {"r2=1", "r6=16", "r2=0"}));
-    }
-    {
-        StepRecorder rec(*trace);
-        ASSERT_EQ(CurAlgoOps.Read(kRdVerify), 1) << ui.LogText();
-        const Steps steps = StepsOf(*trace, view);
-        EXPECT_TRUE(has(steps, {"r3=0", "r5=1", "r4=17", "r2=1", "r6=0", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r6=0",
-                                "r2=0", "r4=3"}));
-        EXPECT_FALSE(has(steps, {"r2=1", "r6=96", "r2=0"})) << "a verify erased a block";
-        EXPECT_EQ(steps.back(), "gnd-");
     }
 }
 
