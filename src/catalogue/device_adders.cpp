@@ -243,7 +243,11 @@ void cSelDevSetup::AddDev(const DevRow& row, std::int32_t busEngine, std::int16_
                              row.AdtNo, busEngine, kind, algo, spare, downNo, opFlags, fileType, pollMode, dataWidth);
     // The bipolar PROM families run on models 0, 4, 8, 9 and 10 only.
     const bool narrow = algo == 574 || algo == 585 || algo == 586 || algo == 588 || algo == 590;
-    e.Models = narrow ? 0x09 : 0x0F;
+    // The large-page NAND rows have their record on the USB models only: on
+    // model 0 the same number is the generic NAND of the parallel-port
+    // models, which has no geometry for them.
+    const bool usbNand = algo == 411;
+    e.Models = narrow ? 0x09 : usbNand ? 0x07 : 0x0F;
     e.Page = page;
     e.Vccp = row.Vccp;
     SetReadLevels(e, row.Vccp);

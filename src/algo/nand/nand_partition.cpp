@@ -52,6 +52,7 @@ constexpr int kSetProgram = 1, kSetRead = 2, kSetVerify = 3, kSetErase = 5, kSet
 
 // The chip select (register 3 of models 0 and 1, through the socket select).
 constexpr int kSelOn = 0, kSelOff = 1, kSelPowerOff = 255;
+constexpr int kGangModel = 3;
 
 constexpr int kUserBlocks = 4016;       // blocks of the nine areas
 constexpr int kSpareBytes = 16;
@@ -72,6 +73,17 @@ struct Nand367 {
 Nand367 op;
 
 bool PhysicalRead() { return svNandReadMode367.Get() == 1; }
+
+// Selects the chip or lets it go. The socket select of the eight-socket
+// model takes a mask, bit n clear for socket n: there the chip is the one in
+// socket 0 alone, and letting it go selects none (0 and 1 would enable all
+// eight sockets or the other seven).
+void Select(bool on) {
+    if (HwModel == kGangModel)
+        HwFunc.SelSocket(on ? nl::SocketOnly(0) : nl::kSocketsNone);
+    else
+        HwFunc.SelSocket(on ? kSelOn : kSelOff);
+}
 
 // The byte address of a page: four cycles A, A >> 9, A >> 17, A >> 25.
 std::uint32_t PageAddress(int block, int page) {
@@ -98,31 +110,31 @@ int Completion() {
 
 // Spare read of page 0 of a block: its byte 5 marks the block bad.
 bool MarkedBad(int block) {
-    HwFunc.SelSocket(kSelOn);
+    Select(true);
     nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
     nl::Command(nl::kNandReadSpare);
     Address(PageAddress(block, 0));
     std::array<std::uint8_t, kSpareBytes> spare{};
     for (auto& b : spare) b = nl::DataByte();
     nl::Command(nl::kNandReset);
-    HwFunc.SelSocket(kSelOff);
+    Select(false);
     return spare[kMarkByte] != 0xFF;
 }
 
 int ProgramPage(int block, int page, std::span<const std::uint8_t> bytes) {
-    HwFunc.SelSocket(kSelOn);
+    Select(true);
     nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
     nl::Command(nl::kNandProgram);
     Address(PageAddress(block, page));
     for (std::uint8_t b : bytes) nl::WriteByte(b);
     nl::Command(nl::kNandProgramConfirm);
     const int r = Completion();
-    HwFunc.SelSocket(kSelOff);
+    Select(false);
     return r;
 }
 
 int EraseBlock(int block) {
-    HwFunc.SelSocket(kSelOn);
+    Select(true);
     nl::Command(nl::kNandErase);
     const std::uint32_t a = PageAddress(block, 0);
     const std::array<std::uint8_t, 3> rows = {static_cast<std::uint8_t>(a >> 9), static_cast<std::uint8_t>(a >> 17),
@@ -130,7 +142,7 @@ int EraseBlock(int block) {
     nl::AddressCycles(rows);
     nl::Command(nl::kNandEraseConfirm);
     const int r = Completion();
-    HwFunc.SelSocket(kSelOff);
+    Select(false);
     return r;
 }
 
@@ -269,7 +281,7 @@ int PgmNand367() {
     return WalkNand367(
         false, kUserBlocks,
         [](int b) {
-            HwFunc.SelSocket(kSelOn);
+            Select(true);
             nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
             std::array<std::uint8_t, kPartPageBytes> page{};
             for (int p = 0; p < kPartPagesPerBlock; ++p) {
@@ -294,7 +306,7 @@ int ReadNand367(int type) {
     if (!LayoutChosen()) return kFailure;
     PowerScope scope(PowerDownNand367);
     if (SetupNand367(type == kRdVerify ? kSetVerify : kSetRead) != kSuccess) return kFailure;
-    HwFunc.SelSocket(kSelOn);
+    Select(true);
     nl::Reg(nl::kRegMode, nl::kModeReadSpare);
     nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
     const bool physical = PhysicalRead();
@@ -334,7 +346,7 @@ int RdIdNand367() {
     if (!LayoutChosen()) return kFailure;
     PowerScope scope(PowerDownNand367);
     SetupNand367(kSetIdentify);
-    HwFunc.SelSocket(kSelOn);
+    Select(true);
     nl::Reg(nl::kRegStrobe, nl::kStrobeIdle);
     nl::Command(nl::kNandReadId);
     const std::array<std::uint8_t, 1> zero = {0};

@@ -169,6 +169,24 @@ TEST_F(NandGenericLatch, RefusalsAndStatusFailure) {
     EXPECT_EQ(Run(kCmdProgram), -1);
 }
 
+// Every row that reaches this record (algorithm 411 on a parallel-port
+// model) carries one of its geometries; the large-page rows of the USB
+// models' record of that number are not offered there.
+TEST_F(NandGenericLatch, EveryRowOnTheParallelModelsHasAGeometry) {
+    int rows = 0;
+    for (const DeviceEntry& e : DeviceList) {
+        if (e.Algo != 411) continue;
+        for (int model : {0, 1, 3}) {
+            if (!(e.Models & ModelBit(model)) || !IsDevSupportedOn(e, model)) continue;
+            ++rows;
+            EXPECT_TRUE(e.SubAlgo >= 4 && e.SubAlgo <= 8) << e.Name << " on model " << model;
+        }
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(FindDeviceOn("MX30LF1G08AA", 0), nullptr);
+    EXPECT_NE(FindDeviceOn("MX30LF1G08AA", 4), nullptr);
+}
+
 // The steps of a page program and a block erase on the register protocol:
 // command latch, the four address cycles of a 4,096-block part, the data
 // phase, the confirm and the status.

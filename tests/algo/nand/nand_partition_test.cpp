@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -200,6 +201,60 @@ TEST_F(NandPartition, TooManyBadBlocks) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("NAND Flash Bad block is more then 35"));
     EXPECT_EQ(ChipPages().at(kPartBlock * 32u), foreign);
+}
+
+// On the eight-socket model only the chip in socket 0 is worked: a mark on
+// another socket's chip is not counted, and that chip is never written.
+TEST_F(NandPartition, TheGangModelWorksSocketZeroAlone) {
+    const DeviceEntry* dev = FindDeviceOn("K9F1208U0C", 3);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 3)) << ui.LogText();
+    svNandReadMode367.Set(0);
+    ASSERT_GE(board->SocketCount(), 2);
+    auto other = board->Sock(1).chip->SaveImage();
+    const std::uint32_t row = 5 * 32;
+    for (int i = 0; i < 4; ++i) other.push_back(static_cast<std::uint8_t>(row >> (8 * i)));
+    std::vector<std::uint8_t> marked(kPartPageBytes, 0xFF);
+    marked[512 + 5] = 0x00;
+    other.insert(other.end(), marked.begin(), marked.end());
+    board->Sock(1).chip->LoadImage(other);
+    const auto before = board->Sock(1).chip->SaveImage();
+
+    const auto image = Image(4, 2 * kBlock);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipPages().at(kPartBlock * 32u), ExpectedPage(0, {1, 2, 2048, 4095}));
+    EXPECT_EQ(board->Sock(1).chip->SaveImage(), before);
+    EXPECT_EQ(ShowBadBlocksNand367(), 1) << ui.LogText();
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Bad Block count : 4"));
+}
+
+// The bus steps of a program: the spare read of the scan, the erase of the
+// partition block (4094: rows C0h FFh 01h) and the program of page 1 of
+// block 0 (byte address 200h: cycles 00h 01h 00h 00h), each with its chip
+// select.
+TEST_F(NandPartition, ProgramAndReadSteps) {
+    UsePart("K9F1208U0C");
+    Image(1, kBlock);
+    StepView view;
+    view.writes = {2, 3, 4, 5, 6};
+    EXPECT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    auto has = [](const Steps& steps, const Steps& run) {
+        return std::search(steps.begin(), steps.end(), run.begin(), run.end()) != steps.end();
+    };
+    {
+        StepRecorder rec(*trace);
+        ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        const Steps steps = StepsOf(*trace, view);
+        EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r6=0", "r2=0",
+                                "r4=3", "r4=17"}));
+        EXPECT_TRUE(has(steps, {"r4=3", "r4=17", "r2=1", "r6=255", "r2=0", "r3=1"}));
+        EXPECT_TRUE(has(steps, {"r3=0", "r2=1", "r6=96", "r2=0", "r2=2", "r6=192", "r6=255", "r6=1", "r2=0", "r2=1",
+                                "r6=208", "r2=0"}));
+        EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=128", "r2=0", "r2=2", "r6=0", "r6=1", "r6=0", "r6=0",
+                                "r2=0"}));
+        EXPECT_TRUE(has(steps, {"r2=1", "r6=16", "r2=0"}));
+    }
 }
 
 // The template record: power-up as the partition record does, the template
