@@ -351,6 +351,7 @@ int ReadNand(const ComboSession& s, int type) {
     });
     if (r != kSuccess) return r;
     if (type == kTypeVerify && !DroppedDataBlank(consumed, NandRangeEnd(k))) return kFailure;
+    if (type == kTypeRead) BlankDropped(consumed, NandRangeEnd(k));
     return kSuccess;
 }
 
