@@ -237,10 +237,17 @@ struct FamilyRun {
     const char* device;
     std::size_t size;  // bytes
     bool erasable;
+    // Plain skip NAND: the blocks of its range, stored in the settings, and
+    // the bytes at the end of the file that stay blank (the factory-bad
+    // blocks of the range push them out). Its model keeps only the pages
+    // written, so its file is not the array.
+    std::uint32_t nandRange = 0;
+    std::size_t blankTail = 0;
 };
 
-// Runs the program once to write its settings, then names the model in them.
-bool StoreModel(ProgramRun& run, int model) {
+// Runs the program once to write its settings, then names the model in them
+// (and the skip NAND's range when given).
+bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0) {
     bool ok = false;
     run.Run("SmSelectProduct 8\nSmExit\n", &ok);
     const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
@@ -248,6 +255,10 @@ bool StoreModel(ProgramRun& run, int model) {
     if (!ok || !f) return false;
     f.seekp(svMirrorHwModel.offset);
     f.put(static_cast<char>(model));
+    if (nandRange) {
+        f.seekp(svNandFamilyCfg[1].offset);
+        for (int i = 0; i < 4; ++i) f.put(static_cast<char>(nandRange >> (8 * i)));
+    }
     return static_cast<bool>(f);
 }
 
@@ -261,11 +272,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
     const bool parallelPort = f.model <= 3;
     if (parallelPort) {
-        ASSERT_TRUE(StoreModel(run, f.model));
+        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange));
     }
     auto& dir = run.dir;
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
+    std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
     WriteText(in, image);
@@ -287,6 +299,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
     EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    if (f.nandRange) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
@@ -351,6 +364,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
+    // NAND on the parallel-port models.
+    {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

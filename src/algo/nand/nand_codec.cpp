@@ -596,6 +596,7 @@ int Read362(int type) {
         consumed);
     if (r != kSuccess) return r;
     if (type == kTypeVerify && !DroppedDataBlank(consumed, RangeEnd362())) return kFailure;
+    if (type == kTypeRead) BlankDropped(consumed, RangeEnd362());
     return kSuccess;
 }
 

@@ -111,13 +111,14 @@ public:
     }
 
 private:
-    // The spare areas of every block's first page; block 0 counts as bad.
+    // The spare areas of every block's first page, block 0 too, which counts
+    // as bad whatever it holds.
     int Scan() {
         BadBlocks& t = Table();
         t.Reset(kNandBlocks);
         t.Mark(0);
         nand_.Select(kSelNand);
-        for (int b = 1; b < kNandBlocks && t.count <= kMaxBad; ++b) {
+        for (int b = 0; b < kNandBlocks && t.count <= kMaxBad; ++b) {
             nand_.Command(kCmdReadSpare);
             nand_.Address(AddressCycles(NandAddress(kind_, b, 0), kind_.shifts).All(), true);
             bool bad = false;
@@ -351,6 +352,7 @@ int ReadNand(const ComboSession& s, int type) {
     });
     if (r != kSuccess) return r;
     if (type == kTypeVerify && !DroppedDataBlank(consumed, NandRangeEnd(k))) return kFailure;
+    if (type == kTypeRead) BlankDropped(consumed, NandRangeEnd(k));
     return kSuccess;
 }
 

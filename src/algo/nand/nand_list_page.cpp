@@ -307,6 +307,7 @@ int Read(int type) {
     });
     if (r != kSuccess) return r;
     if (type == kTypeVerify && !DroppedDataBlank(consumed, RangeEndByte(s.K()))) return kFailure;
+    if (type == kTypeRead) BlankDropped(consumed, RangeEndByte(s.K()));
     return kSuccess;
 }
 

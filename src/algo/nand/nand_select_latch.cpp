@@ -138,6 +138,10 @@ bool DroppedDataBlank(std::uint32_t from, std::uint32_t to) {
     return true;
 }
 
+void BlankDropped(std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t a = from; a < to; ++a) SetBufByte(a, static_cast<std::uint8_t>(OpState.blankchar));
+}
+
 void AddRecords(std::span<const RecordEntry> entries, int group) {
     for (const RecordEntry& e : entries) {
         AlgoRecord r;

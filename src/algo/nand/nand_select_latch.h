@@ -153,6 +153,9 @@ int StepUnit(std::uint32_t byteAddress, std::uint16_t value, int type, bool wide
 // that bad blocks pushed past the end of the range may be dropped only then.
 // Otherwise the log says how much is lost and where it starts.
 bool DroppedDataBlank(std::uint32_t from, std::uint32_t to);
+// A read sets buffer bytes [from, to) to the blank value: the range holds
+// no good block for them, and the image read back programs as it came.
+void BlankDropped(std::uint32_t from, std::uint32_t to);
 
 // The AlgoTable records of a family: its entries, the change-algorithm
 // group, and the option entry (none: the classic NAND option form).

@@ -114,9 +114,12 @@ TEST_F(NandLatchFamilies, SkipNandProgramsGoodBlocksAndReadsThemBack) {
             ASSERT_EQ(page, Buf(static_cast<std::uint32_t>(k) * kBlock + 512u * static_cast<std::uint32_t>(p), 512))
                 << "block " << device[k] << " page " << p;
         }
-    ClearBuf(0, 6 * kBlock);
+    ClearBuf(0, 8 * kBlock);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0; a < 6 * kBlock; a += 997) ASSERT_EQ(GetBufByte(a), Pattern(a)) << a;
+    // No good block of the range holds the last two: they read back blank,
+    // so that the image read programs again as it came.
+    for (std::uint32_t a = 6 * kBlock; a < 8 * kBlock; a += 331) ASSERT_EQ(GetBufByte(a), 0xFF) << a;
     // Data that the bad blocks would push past the range fail the program.
     SetBufByte(7 * kBlock + 5, 0x12);
     EXPECT_EQ(Run(kCmdProgram), -1);

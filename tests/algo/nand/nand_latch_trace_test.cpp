@@ -30,7 +30,10 @@ TEST_F(NandLatchTrace, ComboScansWithItsOwnFrames) {
     ASSERT_EQ(Traced(ShowBadBlocksNand342), 1);
     EXPECT_TRUE(HasRunsInOrder(steps, {{"gnd+", "r0=0", "r1=0", "r2=0", "r3=7", "r4=147", "r5=0", "r8=4", "r9=0", "vcc+",
                                         "r4=211"},
-                                       {"r3=5", "r9=1", "r6=80", "r9=0", "r4=221", "r9=2", "r6=0", "r6=32", "r6=0",
+                                       // Block 0's spare is read as well, though it counts as bad.
+                                       {"r3=5", "r9=1", "r6=80", "r9=0", "r4=221", "r9=2", "r6=0", "r6=0", "r6=0",
+                                        "r9=0", "r4=223", "r2?"},
+                                       {"r9=1", "r6=80", "r9=0", "r4=221", "r9=2", "r6=0", "r6=32", "r6=0",
                                         "r9=0", "r4=223", "r2?"},
                                        {"r2?", "r6?", "r6?"},
                                        {"r9=1", "r6=255", "r9=0", "r3=7"},
