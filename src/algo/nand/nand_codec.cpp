@@ -258,7 +258,9 @@ public:
     int EraseBlock(int b) const {
         bus_.Command(kCmdErase);
         bus_.Write(kRegLatch, kLatchAddress);
-        for (std::uint8_t v : AddressCycles(BlockAddress(b, 0), kRowShifts).Row()) bus_.Write(kRegData, v);
+        // The cycles must outlive the loop: Row() is a view into them.
+        const Cycles cycles = AddressCycles(BlockAddress(b, 0), kRowShifts);
+        for (std::uint8_t v : cycles.Row()) bus_.Write(kRegData, v);
         bus_.Write(kRegLatch, kLatchData);
         bus_.Command(kCmdEraseGo);
         const int r = bus_.Completion();
