@@ -9,6 +9,7 @@
 #include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/power_scope.h"
+#include "engine/socket_chip.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -121,6 +122,7 @@ void ResetOpState() {
     IdRd = IdRd2 = 0;
     RunOnceFlag = 0;
     FailRptOff = 0;
+    SocketChip::Clear();
 }
 
 }  // namespace fennick

@@ -21,6 +21,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/power_scope.h"
+#include "engine/socket_chip.h"
 #include "hw/connection.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
@@ -325,6 +326,8 @@ int LogicDownload() {
 
 int RunSteps(int& logMark, int opCode) {
     if (PreOpCheck(logMark) != 1) return -1;
+    // Nothing is known yet of the chip in the socket.
+    SocketChip::Clear();
     // The programmer answers: a failure of an earlier run is no failure of this one.
     ClearLinkFailure();
     PowerScope power;
@@ -353,6 +356,8 @@ int RunSteps(int& logMark, int opCode) {
     }
 
     power.Off();
+    // The chip may be changed once the run is over.
+    SocketChip::Clear();
     // A lost power-down may have left the socket powered: the run is no success.
     if (result == 1 && HwLinkFailed()) {
         LogLine("The link to the programmer failed.");
