@@ -106,6 +106,8 @@ private:
             case Mcs51Act::ProgramOption:
             case Mcs51Act::ChipErase:
             case Mcs51Act::BlockErase:
+            case Mcs51Act::EraseOptions:
+            case Mcs51Act::EraseLocks:
                 return true;
             default:
                 return false;
@@ -186,9 +188,11 @@ private:
         return a;
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
-    const Mcs51Mode* ModeOf(std::uint32_t code) const {
+    const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address) const {
         for (const auto& m : part_.modes)
-            if ((code & m.mask) == (m.code & m.mask)) return &m;
+            if ((code & m.mask) == (m.code & m.mask) &&
+                (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address))
+                return &m;
         return nullptr;
     }
     int CellAt(std::uint32_t address) const {
@@ -204,7 +208,7 @@ private:
     void Pulse(SocketPins& s, std::uint64_t widthUs) {
         const int vcc = s.Millivolts(pins_.vcc);
         if (vcc < part_.vccProgMinMv || vcc > part_.vccProgMaxMv) return;
-        const Mcs51Mode* m = ModeOf(pulseCode_);
+        const Mcs51Mode* m = ModeOf(pulseCode_, pulseAddr_);
         if (!m || !Writes(m->act)) return;
         if (part_.pulsesNeedVpp && m->needsVpp && !pulseVpp_) return;
         if (widthUs < m->minPulseUs) return;
@@ -234,6 +238,13 @@ private:
                 break;
             case Mcs51Act::BlockErase:
                 EraseBlockOf(pulseAddr_);
+                break;
+            case Mcs51Act::EraseOptions:
+                for (std::size_t i = 0; i < options_.size(); ++i)
+                    if (m->arg < -1 || static_cast<int>(i) == Cell(*m, pulseAddr_)) options_[i] = 0xFF;
+                break;
+            case Mcs51Act::EraseLocks:
+                locks_ = 0;
                 break;
             default:
                 break;
@@ -266,8 +277,9 @@ private:
             ReleaseData(s);
             return;
         }
-        const Mcs51Mode* m = ModeOf(ModeCode(s));
-        const int value = m ? ReadValue(s, *m, Address(s)) : -1;
+        const std::uint32_t address = Address(s);
+        const Mcs51Mode* m = ModeOf(ModeCode(s), address);
+        const int value = m ? ReadValue(s, *m, address) : -1;
         if (value < 0) {
             ReleaseData(s);
             return;
@@ -290,10 +302,10 @@ private:
                 return c >= 0 ? options_[c] : 0xFF;
             }
             case Mcs51Act::ReadLocks: {
-                std::uint8_t v = 0xFF;
+                std::uint8_t v = part_.locksReadAsSet ? 0x00 : 0xFF;
                 for (int i = 0; i < 4; ++i)
                     if (LockBit(i) && part_.lockReadBit[i] >= 0)
-                        v = static_cast<std::uint8_t>(v & ~(1u << part_.lockReadBit[i]));
+                        v = static_cast<std::uint8_t>(v ^ (1u << part_.lockReadBit[i]));
                 return v;
             }
             default:

@@ -94,6 +94,8 @@ enum class Mcs51Act : std::uint8_t {
     ProgramOption,  // option cell arg (arg -1: the cell at the address)
     ChipErase,      // array, lock bits, table and erasable option cells
     BlockErase,     // the block the block line selects, or that holds the address
+    EraseOptions,   // option cell arg back to 0xFF (-1: the cell at the address, below -1: every cell)
+    EraseLocks,     // every lock bit back to unprogrammed
 };
 
 struct Mcs51Mode {
@@ -104,6 +106,7 @@ struct Mcs51Mode {
     bool needsVpp = true;          // a pulse acts only with the programming voltage on
     std::uint32_t minPulseUs = 0;  // a shorter pulse does nothing
     std::uint32_t busyUs = 0;      // ready line busy this long after the pulse
+    std::int32_t atAddress = -1;   // the row counts only at this address (-1: any)
 };
 
 // A level a pin must have (mode entry, read enable).
@@ -183,6 +186,7 @@ struct Mcs51Part {
     int vccMinMv = 4000, vccMaxMv = 6500, vccAbsMaxMv = 7000;
     int vccProgMinMv = 4500, vccProgMaxMv = 5500;  // a pulse outside changes nothing
     ProbePins probe{40, {20}, {40}};
+    bool locksReadAsSet = false;  // ReadLocks: 0x00 with the bit of each programmed lock bit set
 };
 
 // Registers the part for device names beginning with the prefix.
