@@ -29,13 +29,25 @@ using L = Mcs51Line;
 constexpr int D(L l) { return Mcs51Dip40(l); }
 constexpr int P(L l) { return Mcs51Plcc44(l); }
 constexpr std::uint8_t B(int pin) { return static_cast<std::uint8_t>(pin); }
-constexpr int kPlccAdapter = 44;
+constexpr int kPlccAdapter = 151;
 
 template <int (*Q)(L)>
 constexpr std::array<std::uint8_t, 20> Address16(bool a14a15 = true) {
-    return {B(Q(L::P1_0)), B(Q(L::P1_1)), B(Q(L::P1_2)), B(Q(L::P1_3)), B(Q(L::P1_4)),
-            B(Q(L::P1_5)), B(Q(L::P1_6)), B(Q(L::P1_7)), B(Q(L::P2_0)), B(Q(L::P2_1)),
-            B(Q(L::P2_2)), B(Q(L::P2_3)), B(Q(L::P2_4)), B(Q(L::P2_5)), B(a14a15 ? Q(L::P3_4) : 0),
+    return {B(Q(L::P1_0)),
+            B(Q(L::P1_1)),
+            B(Q(L::P1_2)),
+            B(Q(L::P1_3)),
+            B(Q(L::P1_4)),
+            B(Q(L::P1_5)),
+            B(Q(L::P1_6)),
+            B(Q(L::P1_7)),
+            B(Q(L::P2_0)),
+            B(Q(L::P2_1)),
+            B(Q(L::P2_2)),
+            B(Q(L::P2_3)),
+            B(Q(L::P2_4)),
+            B(Q(L::P2_5)),
+            B(a14a15 ? Q(L::P3_4) : 0),
             B(a14a15 ? Q(L::P3_5) : 0)};
 }
 template <int (*Q)(L)>
@@ -164,9 +176,12 @@ const Mcs51PartRegistrar kReg89c54("P89C54", P89c51(0x4000, kSig54));
 // block 1 sits at F000h.
 constexpr std::uint32_t kSstByteUs = 40, kSstEraseUs = 20000;
 // Option cells: the lock byte at FFFFh, SFST bits 7, 6, 5 and RB0, RB1.
-constexpr std::array<Mcs51OptionCell, 6> kSstOptions{
-    {{0xFF, 0xFF, true}, {0x100, 0xFF, true}, {0x101, 0xFF, true}, {0x102, 0xFF, true}, {0x103, 0xFF, true},
-     {0x104, 0xFF, true}}};
+constexpr std::array<Mcs51OptionCell, 6> kSstOptions{{{0xFF, 0xFF, true},
+                                                      {0x100, 0xFF, true},
+                                                      {0x101, 0xFF, true},
+                                                      {0x102, 0xFF, true},
+                                                      {0x103, 0xFF, true},
+                                                      {0x104, 0xFF, true}}};
 constexpr std::array<Mcs51Mode, 11> kSstModes{{
     {0, 0x0F, Mcs51Act::ReadSignature},
     {3, 0x0F, Mcs51Act::ReadCode},

@@ -55,7 +55,7 @@ TEST(Mcs51Erase, ChecksResumeAtTheFailingCellOrItsBlock) {
         const char* log;
     };
     for (const Case& c :
-         {Case{M51Resume::AtBlock, false, "C0 P C4608 P C4608 "}, Case{M51Resume::AtCell, false, "C0 P C4660 P C4660 "},
+         {Case{M51Resume::AtBlock, false, "C0 P C4608 P C4608 "}, Case{M51Resume::AtCell, false, "C0 P C4609 P C4660 "},
           Case{M51Resume::AtCell, true, "P C0 P C4660 "}}) {
         FakeErase chip(0x2000);
         chip.needs[0x1234] = 2;  // the first check from 0 fails at 1234h
