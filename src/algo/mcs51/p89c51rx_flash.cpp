@@ -105,14 +105,17 @@ void AddrHigh(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0
 void AddrLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 bool Extra() { return (CurDev.DevFlags & kExtraFlag) != 0; }
 
-// The extra region's first byte, which the chip keeps for itself.
+// The extra region's image follows the code in the buffer; its first byte,
+// which the chip keeps for itself, reads as the buffer's own byte (0xFF in a
+// blank check).
+std::uint32_t ExtraBufAddr() { return BufStart + (ChipEnd - ChipStart + 1); }
+std::int64_t extraFirstCell = -1;  // the walk's buffer cell of that byte
 bool AtExtraFirstByte() {
-    const int pos = OpState.BankNo * OpState.BankSize + OpState.Cur;
-    return extraRule && static_cast<std::uint32_t>(pos) == (CurDev.Size & 0xFFFF);
+    return extraRule && static_cast<std::int64_t>(OpState.BankNo) * OpState.BankSize + OpState.Cur == extraFirstCell;
 }
 std::uint32_t ExtraRule(std::uint32_t v) {
     if (!AtExtraFirstByte()) return v;
-    return OpType == 0 ? 0xFF : GetBufByte(CurDev.Size & 0xFFFF);
+    return OpType == 0 ? 0xFF : GetBufByte(ExtraBufAddr());
 }
 
 std::uint32_t RdBack89C51Rx_192() {
@@ -282,6 +285,7 @@ int Rd89C51Rx_192(int type) {
     if (r == 1 && Extra()) {
         Mode(gen->mode.optionRead);
         extraRule = true;
+        extraFirstCell = static_cast<std::int64_t>(OpState.BankNo) * OpState.BankSize + OpState.Cur;
         const std::uint32_t first = ChipEnd + 1;
         r = ReadRange({first, first + kExtraBytes - 1}, kExtraBase, type);
         extraRule = false;
@@ -379,7 +383,7 @@ int Pgm89C51Rx_192() {
         Mode(gen->mode.clockProgram);
         Addr(kExtraBase);
         // The region's first byte belongs to the chip: never programmed.
-        const std::uint32_t keep = CurDev.Size & 0xFFFF;
+        const std::uint32_t keep = ExtraBufAddr();
         const std::uint8_t saved = GetBufByte(keep);
         SetBufByte(keep, 0xFF);
         const std::uint32_t first = ChipEnd + 1;

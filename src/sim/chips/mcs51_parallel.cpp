@@ -36,7 +36,8 @@ public:
           part_(part),
           pins_(part.pins),
           array_(part.bytes, part.blank),
-          enc_(static_cast<std::size_t>(std::max(part.encSize, 0)), 0xFF) {
+          enc_(static_cast<std::size_t>(std::max(part.encSize, 0)), 0xFF),
+          side_(part.sideBytes, part.blank) {
         for (const auto& c : part_.options) options_.push_back(c.initial);
         for (const auto& l : pins_.latch)
             if (l.pin != 0 && l.to == Mcs51LatchTo::Command) hasCommand_ = true;
@@ -222,7 +223,12 @@ private:
                     neverReady = true;
                     break;
                 }
-                if (!(locks_ & part_.lockStopsProgram)) array_[a] &= pulseData_;
+                if (!(locks_ & part_.lockStopsProgram)) {
+                    if (InSide(pulseAddr_))
+                        side_[pulseAddr_ - part_.sideBase] &= pulseData_;
+                    else
+                        array_[a] &= pulseData_;
+                }
                 break;
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
@@ -254,6 +260,7 @@ private:
     void EraseAll() {
         erasePulses_ = 0;
         std::fill(array_.begin(), array_.end(), part_.blank);
+        std::fill(side_.begin(), side_.end(), part_.blank);
         std::fill(enc_.begin(), enc_.end(), 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
@@ -312,7 +319,9 @@ private:
                 return -1;
         }
     }
+    bool InSide(std::uint32_t a) const { return a >= part_.sideBase && a - part_.sideBase < side_.size(); }
     std::uint8_t Code(SocketPins& s, std::uint32_t a) const {
+        if (InSide(a)) return side_[a - part_.sideBase];
         if (array_.empty()) return part_.blank;
         const std::uint32_t at = a % part_.bytes;
         std::uint8_t v = array_[at];
@@ -341,7 +350,7 @@ private:
     std::string name_;
     Mcs51Part part_;
     Mcs51Pins pins_;
-    std::vector<std::uint8_t> array_, enc_, options_;
+    std::vector<std::uint8_t> array_, enc_, side_, options_;
     std::uint8_t locks_ = 0;
     bool hasCommand_ = false;
     bool inMode_ = false;

@@ -187,6 +187,9 @@ struct Mcs51Part {
     int vccProgMinMv = 4500, vccProgMaxMv = 5500;  // a pulse outside changes nothing
     ProbePins probe{40, {20}, {40}};
     bool locksReadAsSet = false;  // ReadLocks: 0x00 with the bit of each programmed lock bit set
+    // A code block of its own outside the main array (kept apart from the
+    // image file): addresses sideBase.. sideBase + sideBytes - 1.
+    std::uint32_t sideBase = 0, sideBytes = 0;
 };
 
 // Registers the part for device names beginning with the prefix.

@@ -10,8 +10,9 @@
 //   mode, a 32-byte encryption table, three lock bits; four erase pulses
 //   until blank.
 // - SST89C54/58: a 10 us ALE/PROG pulse writes a byte at 5 V, RDY on P3.3 is
-//   low while it programs or erases; the lock settings are option cells at
-//   FFFFh (a written lock byte is kept, its effect on reads is not modelled).
+//   low while it programs or erases; block 1 at F000h..FFFFh besides the
+//   main block; the lock settings are option cells at FFFFh (a written lock
+//   byte is kept, its effect on reads is not modelled).
 // - P51XAG49 (89C51XA kind) in PLCC44: identification bytes at 0..15 (BPSW,
 //   BPC, status as option cells, the lock byte at 10, 12 and 14), two erase
 //   pulse kinds, four pulses until blank; the unlock cycles are not checked.
@@ -172,8 +173,8 @@ const Mcs51PartRegistrar kReg89c52("P89C52", P89c51(0x2000, kSig52));
 const Mcs51PartRegistrar kReg89c54("P89C54", P89c51(0x4000, kSig54));
 
 // ---- SST89 ----
-// Mode code bit 0..3 = P3.7, P3.6, P2.7, P2.6. The array holds 64 KB so that
-// block 1 sits at F000h.
+// Mode code bit 0..3 = P3.7, P3.6, P2.7, P2.6. Block 1 (F000h..FFFFh) is
+// kept beside the main array.
 constexpr std::uint32_t kSstByteUs = 40, kSstEraseUs = 20000;
 // Option cells: the lock byte at FFFFh, SFST bits 7, 6, 5 and RB0, RB1.
 constexpr std::array<Mcs51OptionCell, 6> kSstOptions{{{0xFF, 0xFF, true},
@@ -207,9 +208,9 @@ constexpr Mcs51Pins SstPins() {
 constexpr std::array<Mcs51AdapterPins, 1> kSstPlcc{{{kPlccAdapter, SstPins<P>()}}};
 template <std::uint8_t Id>
 constexpr std::array<Mcs51Byte, 2> kSstSig{{{0x30, 0xBF}, {0x31, Id}}};
-constexpr Mcs51Part Sst(std::span<const Mcs51Byte> sig) {
+constexpr Mcs51Part Sst(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
     return Mcs51Part{
-        .bytes = 0x10000,
+        .bytes = bytes,
         .signature = sig,
         .modes = kSstModes,
         .pins = SstPins<D>(),
@@ -217,14 +218,16 @@ constexpr Mcs51Part Sst(std::span<const Mcs51Byte> sig) {
         .lockBits = 0,
         .options = kSstOptions,
         .pulsesNeedVpp = false,
+        .sideBase = 0xF000,
+        .sideBytes = 0x1000,
     };
 }
 constexpr auto kSigC54 = kSstSig<0xE3>;
 constexpr auto kSigC58 = kSstSig<0xE1>;
 constexpr auto kSigE554 = kSstSig<0xE2>;
-const Mcs51PartRegistrar kRegSst54("SST89C54", Sst(kSigC54));
-const Mcs51PartRegistrar kRegSst58("SST89C58", Sst(kSigC58));
-const Mcs51PartRegistrar kRegSstE554("SST89E554RC", Sst(kSigE554));
+const Mcs51PartRegistrar kRegSst54("SST89C54", Sst(0x4000, kSigC54));
+const Mcs51PartRegistrar kRegSst58("SST89C58", Sst(0x8000, kSigC58));
+const Mcs51PartRegistrar kRegSstE554("SST89E554RC", Sst(0x8000, kSigE554));
 
 // ---- 89C51XA ----
 // Mode code bit 0..3 = P3.0, P3.1, P3.7, P2.6; PLCC44 only.

@@ -314,6 +314,32 @@ TEST_F(Mcs51Flash, TheSecondRxGenerationKeepsItsModesAndTimings) {
     }
 }
 
+// SST89: Program writes block 1 from F000h but never FFFFh, which holds the
+// lock settings; the later generation's SFST item "101" writes SFST bits 7
+// and 5 only, the RB item "10" RB1 only.
+TEST_F(Mcs51Flash, Sst89KeepsFfffhForItsLockSettings) {
+    UseDevice("SST89E554RC", 4);
+    Range(0xFF);
+    FillPattern(0x100, 9);
+    for (std::uint32_t a = 0xF000; a <= 0xFFFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto s = Strobes(*trace, kSstWiring);
+    EXPECT_TRUE(std::none_of(s.begin(), s.end(), [](const Strobe& p) { return p.addr == 0xFFFF; }));
+    EXPECT_TRUE(std::any_of(s.begin(), s.end(), [](const Strobe& p) { return p.addr == 0xFFFE && p.data == 0xFE; }));
+    svEncMode.Set(0);
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svSstSfst.Set(3);
+    svSstRb.Set(2);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    std::vector<int> modes;
+    for (const auto& p : Strobes(*trace, kSstWiring)) modes.push_back(p.mode);
+    EXPECT_THAT(modes, ::testing::ElementsAre(15, 10, 9));
+    EXPECT_EQ(State().Option(1), 0x00);  // SFST bit 7
+    EXPECT_EQ(State().Option(2), 0xFF);  // bit 6 untouched
+}
+
 bool AnySwitchOn(const sim::Trace& t) {
     return std::any_of(t.Events().begin(), t.Events().end(),
                        [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
