@@ -1,7 +1,9 @@
 #include "algo/mcs51/mcs51_families.h"
 
 #include "algo/mcs51/at89c5x_flash.h"
+#include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
 
@@ -9,6 +11,8 @@ void RegisterMcs51Families() {
     // One line a family module: its records, then its device registrations.
     RegisterMcs51Classic();
     RegisterAt89c5xFlash();
+    RegisterAt89cx051Flash();
+    RegisterMcs51Variants();
 }
 
 }  // namespace fennick
