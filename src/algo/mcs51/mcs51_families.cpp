@@ -7,6 +7,9 @@
 #include "algo/mcs51/p89c51rx_flash.h"
 #include "algo/mcs51/sst89_flash.h"
 #include "algo/mcs51/xa_flash.h"
+#include "algo/mcs51/at89cx051_flash.h"
+#include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
 
@@ -19,6 +22,8 @@ void RegisterMcs51Families() {
     RegisterSst89Flash();
     Register89C51XaFlash();
     RegisterIs89C5xFlash();
+    RegisterAt89cx051Flash();
+    RegisterMcs51Variants();
 }
 
 }  // namespace fennick
