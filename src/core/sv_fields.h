@@ -450,6 +450,27 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
 inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
+// 89C51Rx flash 8051 option form: lock level (0 lock bit 1, 1 bits 1 and 2,
+// 2 bits 1 to 3, 3 none), status byte, boot vector byte and clock choice
+// (index 0 is the first name the form lists).
+inline constexpr SvField<std::uint16_t> svRxSecMode{24582};
+inline constexpr SvField<std::uint16_t> svRxStatusByte{24584};
+inline constexpr SvField<std::uint16_t> svRxBootVector{24586};
+inline constexpr SvField<std::uint16_t> svRxClock{24588};
+// 89C51XA flash parts: lock level (as svRxSecMode), status byte, BPC and BPSW words.
+inline constexpr SvField<std::uint16_t> svXaSecMode{24590};
+inline constexpr SvField<std::uint16_t> svXaStatusByte{24592};
+inline constexpr SvField<std::uint16_t> svXaBpc{24594};
+inline constexpr SvField<std::uint16_t> svXaBpsw{24596};
+// IS89C5x: lock level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none).
+inline constexpr SvField<std::uint16_t> svProtect126{24610};
+// SST89 parts: the lock byte choice (0 hard lock, 1 block 1 lock, 2 soft
+// lock), the SFST[7:5] item and the RB[1:0] item.
+inline constexpr SvField<std::uint16_t> svSstProtect{24626};
+inline constexpr SvField<std::uint16_t> svSstSfst{24628};
+inline constexpr SvField<std::uint16_t> svSstRb{24630};
+// 20-pin AT89Cx051 parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 none).
+inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.

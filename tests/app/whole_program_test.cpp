@@ -364,6 +364,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
+    // Flash 8051 parts with mode codes or command bytes.
+    {4, "P89C51RB2", 0x4000, true},  // option bytes, zero fill and blank-check retries
+    {4, "P89C51", 0x1000, true},     // encryption table, erase passes with fresh power-ups
+    {4, "SST89C54", 0x4000, true},   // RDY-timed byte writes and block 1
+    {4, "P51XAG49", 0x10000, true},  // unlock cycles, BPSW/BPC option bytes
+    {4, "IS89C51", 0x1000, true},    // command bytes, block-wise erase check
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };

@@ -412,6 +412,22 @@ constexpr TripRow kRows[] = {
     {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
+    // Flash parts with mode codes or command bytes: erase by zero fill and
+    // blank-check retries (the models need several erase pulses).
+    {"P89C51RB2", 0, 0x800},
+    {"P89C51RB2", 4, 0x800},
+    {"P89C51RD2", 4, 0x800, 56},
+    {"P89C51", 0, 0},
+    {"P89C51", 4, 0},
+    {"P89C52", 8, 0x800, 56},
+    {"SST89C54", 0, 0x800},
+    {"SST89C54", 4, 0x800},
+    {"SST89C58", 4, 0x800, 56},
+    {"P51XAG49", 0, 0x800},
+    {"P51XAG49", 4, 0x800},
+    {"IS89C51", 0, 0},
+    {"IS89C51", 4, 0},
+    {"IS89C52", 8, 0x800, 56},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
