@@ -173,6 +173,40 @@ TEST_F(At89cx051Single, FailurePathsPowerNothingOrFail) {
     }
 }
 
+// The steps of one byte on each kind of programmer: the programming voltage
+// onto RST, one low pulse on P3.2, the voltage off, then the counter step on
+// XTAL1; a blank byte gets the counter step alone.
+TEST_F(At89cx051Single, EachByteIsPulsedThenCountedOnBothTransports) {
+    constexpr int kRst = 15, kXtal1 = 19, kP32 = 20;
+    for (int model : {0, 4}) {
+        Use("AT89C2051", model);
+        FillBuf(0, kSize - 1, 0xFF);
+        SetBufByte(0, 0x12);
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 1;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        std::vector<std::string> steps;
+        bool programming = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.a == kRst && e.text == "vpp") {
+                steps.push_back(e.b ? "vpp+" : "vpp-");
+                programming = true;
+            }
+            if (!programming || e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == kP32) steps.push_back("prog" + std::to_string(e.b));
+            if (e.a == kXtal1) steps.push_back("xtal" + std::to_string(e.b));
+        }
+        const std::vector<std::string> expected{"vpp+", "prog0", "prog1", "vpp-", "xtal1", "xtal0", "xtal1", "xtal0"};
+        ASSERT_GE(steps.size(), expected.size()) << model;
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                  expected)
+            << model;
+        EXPECT_EQ(Chip()[0], 0x12);
+    }
+}
+
 // A byte whose ready line never returns ends Program with -1 there.
 TEST_F(At89cx051Single, AByteThatNeverFinishesFailsProgram) {
     Use("AT89C2051", 0);

@@ -183,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PortThree,
                              return n;
                          });
 
+// Security pulses each lock bit 25 times, on both kinds of programmer:
+// level 0 lock bit 1 alone, level 1 both.
+TEST_F(Mcs51Variant, EachLockBitTakesTwentyFivePulses) {
+    for (int model : {0, 4}) {
+        for (int level : {0, 1}) {
+            Use("EPROM8051-8K-P3", model, 21);
+            svSecMode.Set(level);
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+            const int pulses = FallingEdges(*trace, kAle);
+            EXPECT_GE(pulses, 25 * (level + 1)) << model << " " << level;
+            EXPECT_LE(pulses, 25 * (level + 1) + 2) << model << " " << level;
+            EXPECT_EQ(State().LockBit(1), level == 1);
+        }
+    }
+}
+
 // A confirmed abort ends Read with 3 and the socket off.
 TEST_F(Mcs51Variant, AConfirmedAbortIsAUserBreak) {
     Use("EPROM8051-8K-P3", 4, 21);
