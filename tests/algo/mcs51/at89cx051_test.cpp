@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -205,6 +206,19 @@ TEST_F(At89cx051Single, EachByteIsPulsedThenCountedOnBothTransports) {
             << model;
         EXPECT_EQ(Chip()[0], 0x12);
     }
+}
+
+// A confirmed abort ends Program with 3 ("User break.") and the socket off.
+TEST_F(At89cx051Single, AConfirmedAbortIsAUserBreak) {
+    Use("AT89C2051", 4);
+    FillBuf(0, kSize - 1, 0x33);
+    {
+        EscOnProgress esc;
+        SetFrontend(&esc);
+        EXPECT_EQ(Run(kCmdProgram), kUserBreak) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
+    SetFrontend(&ui);
 }
 
 // A byte whose ready line never returns ends Program with -1 there.
