@@ -370,6 +370,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SST89C54", 0x4000, true},   // RDY-timed byte writes and block 1
     {4, "P51XAG49", 0x10000, true},  // unlock cycles, BPSW/BPC option bytes
     {4, "IS89C51", 0x1000, true},    // command bytes, block-wise erase check
+    // 8051-family microcontrollers in their parallel mode.
+    {4, "AT89C2051", 0x800, true},          // 20-pin flash part with an address counter
+    // EPROM part with its low address on port 3; Auto's security step sets
+    // lock bit 1, which still reads (the one-pulse part's single step stops
+    // the read, so it has no run here).
+    {0, "EPROM8051-8K-P3", 0x2000, false},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };

@@ -428,6 +428,18 @@ constexpr TripRow kRows[] = {
     {"IS89C51", 0, 0},
     {"IS89C51", 4, 0},
     {"IS89C52", 8, 0x800, 56},
+    {"AT89C2051", 0, 0},
+    {"AT89C2051", 4, 0},
+    {"AT89C2051", 8, 0},
+    {"AT89C4051", 4, 0},
+    {"EPROM8051-32K", 0, 0},
+    {"EPROM8051-32K", 4, 0},
+    {"EPROM8051-32K", 8, 0},
+    {"EPROM8051-8K-P3", 0, 0, 21},
+    {"EPROM8051-8K-P3", 4, 0, 21},
+    {"EPROM8051-8K-P3", 8, 0, 56},
+    {"EPROM8051-8K-P3B", 0, 0},
+    {"EPROM8051-8K-P3B", 4, 0},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

@@ -22,6 +22,7 @@
 #include "platform/file_io.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -171,6 +172,53 @@ TEST_F(At89cx051Single, FailurePathsPowerNothingOrFail) {
         EXPECT_FALSE(AnySwitchOn(*trace));
         EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 40-pin package")) << ui.LogText();
     }
+}
+
+// The steps of one byte on each kind of programmer: the programming voltage
+// onto RST, one low pulse on P3.2, the voltage off, then the counter step on
+// XTAL1; a blank byte gets the counter step alone.
+TEST_F(At89cx051Single, EachByteIsPulsedThenCountedOnBothTransports) {
+    constexpr int kRst = 15, kXtal1 = 19, kP32 = 20;
+    for (int model : {0, 4}) {
+        Use("AT89C2051", model);
+        FillBuf(0, kSize - 1, 0xFF);
+        SetBufByte(0, 0x12);
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 1;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        std::vector<std::string> steps;
+        bool programming = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.a == kRst && e.text == "vpp") {
+                steps.push_back(e.b ? "vpp+" : "vpp-");
+                programming = true;
+            }
+            if (!programming || e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == kP32) steps.push_back("prog" + std::to_string(e.b));
+            if (e.a == kXtal1) steps.push_back("xtal" + std::to_string(e.b));
+        }
+        const std::vector<std::string> expected{"vpp+", "prog0", "prog1", "vpp-", "xtal1", "xtal0", "xtal1", "xtal0"};
+        ASSERT_GE(steps.size(), expected.size()) << model;
+        EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(expected.size())),
+                  expected)
+            << model;
+        EXPECT_EQ(Chip()[0], 0x12);
+    }
+}
+
+// A confirmed abort ends Program with 3 ("User break.") and the socket off.
+TEST_F(At89cx051Single, AConfirmedAbortIsAUserBreak) {
+    Use("AT89C2051", 4);
+    FillBuf(0, kSize - 1, 0x33);
+    {
+        EscOnProgress esc;
+        SetFrontend(&esc);
+        EXPECT_EQ(Run(kCmdProgram), kUserBreak) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
+    SetFrontend(&ui);
 }
 
 // A byte whose ready line never returns ends Program with -1 there.

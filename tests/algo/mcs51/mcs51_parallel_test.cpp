@@ -149,6 +149,34 @@ TEST_F(Mcs51Single, TheEncryptionTableDecodesReads) {
     }
 }
 
+// The sdcc-built program with an encryption table and lock bit 1: read back
+// decoded it is the program, byte for byte; lock bits 1 and 2 then stop the
+// verify.
+TEST_F(Mcs51Single, AToolBuiltProgramWithEncryptionAndLocksReadsBackDecoded) {
+    const auto image = ReadWholeFile(kFixtures + "blink.bin", 1 << 16);
+    ASSERT_TRUE(image);
+    for (int model : {0, 4}) {
+        Use("87C51", model);
+        FillBuf(0, 0xFFF, 0xFF);
+        ASSERT_EQ(LoadHexFile(kFixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
+        pg.EncSize = 64;
+        for (int i = 0; i < 64; ++i) EncTable[i] = static_cast<std::uint8_t>(0x5C ^ (i * 11));
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
+        svSecMode.Set(0);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        svEncMode.Set(1);
+        FillBuf(0, 0xFFF, 0x00);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        std::vector<std::uint8_t> back(0x1000);
+        for (std::uint32_t a = 0; a < back.size(); ++a) back[a] = GetBufByte(a);
+        EXPECT_EQ(back, *image) << model;
+        svSecMode.Set(1);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    }
+}
+
 // No identifier was read: the flash part's programming voltage still comes
 // from its own signature, so the 12 V part is programmed with 12 V.
 TEST_F(Mcs51Single, TheProgrammingVoltageComesFromTheChipInTheSocket) {

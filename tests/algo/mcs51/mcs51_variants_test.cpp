@@ -16,6 +16,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
@@ -122,6 +123,24 @@ struct Layout {
 
 class PortThree : public Mcs51Variant, public ::testing::WithParamInterface<Layout> {};
 
+// Pulses of 10 ms or more shrink the queued program pages to 16 bytes.
+TEST_F(Mcs51Variant, LongPulsesShrinkTheQueuedPages) {
+    Use("EPROM8051-32K", 4);
+    Pattern(0x8000);
+    struct Case {
+        int tpwp, page;
+        std::uint32_t first;
+    };
+    for (const Case& c : {Case{100, 256, 0x000}, Case{10000, 16, 0x100}}) {
+        pg.Tpwp = c.tpwp;
+        ChipStart = BufStart = c.first;
+        ChipEnd = BufEnd = c.first + 0x3F;
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(USB_Func.PgmPage, c.page) << c.tpwp;
+        EXPECT_EQ(Chip()[c.first + 0x3F], GetBufByte(c.first + 0x3F));
+    }
+}
+
 // Each layout: the table goes in, reads decoded with it give the program back
 // (on both kinds of programmer) while the program's own verify compares the
 // bytes as the chip gives them; undecoded reads give NOT(byte XOR key).
@@ -172,8 +191,9 @@ TEST_P(PortThree, LockLevelsGiveLockBitsOneAndTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PortThree,
                          ::testing::Values(Layout{"EPROM8051-8K-P3", 21, 0}, Layout{"EPROM8051-8K-P3", 21, 4},
-                                           Layout{"EPROM8051-8K-P3", 56, 0}, Layout{"EPROM8051-8K-P3", 56, 8},
-                                           Layout{"EPROM8051-8K-P3B", 56, 0}, Layout{"EPROM8051-8K-P3B", 56, 4}),
+                                           Layout{"EPROM8051-8K-P3", 21, 3}, Layout{"EPROM8051-8K-P3", 56, 0},
+                                           Layout{"EPROM8051-8K-P3", 56, 8}, Layout{"EPROM8051-8K-P3B", 56, 0},
+                                           Layout{"EPROM8051-8K-P3B", 56, 4}),
                          [](const auto& info) {
                              std::string n = std::string(info.param.name) + "_pkg" +
                                              std::to_string(info.param.package) + "_model" +
@@ -182,6 +202,23 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PortThree,
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
                          });
+
+// Security pulses each lock bit 25 times, on both kinds of programmer:
+// level 0 lock bit 1 alone, level 1 both.
+TEST_F(Mcs51Variant, EachLockBitTakesTwentyFivePulses) {
+    for (int model : {0, 4}) {
+        for (int level : {0, 1}) {
+            Use("EPROM8051-8K-P3", model, 21);
+            svSecMode.Set(level);
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+            const int pulses = FallingEdges(*trace, kAle);
+            EXPECT_GE(pulses, 25 * (level + 1)) << model << " " << level;
+            EXPECT_LE(pulses, 25 * (level + 1) + 2) << model << " " << level;
+            EXPECT_EQ(State().LockBit(1), level == 1);
+        }
+    }
+}
 
 // A confirmed abort ends Read with 3 and the socket off.
 TEST_F(Mcs51Variant, AConfirmedAbortIsAUserBreak) {
