@@ -2,6 +2,11 @@
 
 #include "algo/mcs51/at89c5x_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_command_port.h"
+#include "algo/mcs51/mcs51_counter_otp.h"
+#include "algo/mcs51/mcs51_lock_check_eprom.h"
+#include "algo/mcs51/mcs51_sequenced_eprom.h"
+#include "algo/mcs51/xa_eprom.h"
 
 namespace fennick {
 
@@ -9,6 +14,11 @@ void RegisterMcs51Families() {
     // One line a family module: its records, then its device registrations.
     RegisterMcs51Classic();
     RegisterAt89c5xFlash();
+    RegisterMcs51SequencedEprom();
+    RegisterMcs51CommandPort();
+    RegisterMcs51CounterOtp();
+    RegisterMcs51LockCheckEprom();
+    RegisterXaEprom();
 }
 
 }  // namespace fennick
