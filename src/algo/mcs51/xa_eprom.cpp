@@ -60,7 +60,7 @@ constexpr std::array<M51, 5> kModeLines{M51::P1_0, M51::P1_1, M51::P1_2, M51::P1
 constexpr std::string_view kIdFact = "87C51XA type and security";
 constexpr std::size_t kDevTypeIndex = 0, kSecByteIndex = 1;
 
-std::uint8_t RdValue = 0, WrValue = 0xFF;
+std::uint8_t RdValue = 0;
 int pulseLevel = 0;
 
 int Pin(M51 line) { return M51Pin(line, kLayout); }

@@ -186,9 +186,11 @@ private:
         return a;
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
-    const Mcs51Mode* ModeOf(std::uint32_t code) const {
+    // The first row of the code among the writing rows (a pulse) or the
+    // reading ones (the data lines): a part may read and write under one code.
+    const Mcs51Mode* ModeOf(std::uint32_t code, bool pulse) const {
         for (const auto& m : part_.modes)
-            if ((code & m.mask) == (m.code & m.mask)) return &m;
+            if ((code & m.mask) == (m.code & m.mask) && Writes(m.act) == pulse) return &m;
         return nullptr;
     }
     int CellAt(std::uint32_t address) const {
@@ -204,7 +206,7 @@ private:
     void Pulse(SocketPins& s, std::uint64_t widthUs) {
         const int vcc = s.Millivolts(pins_.vcc);
         if (vcc < part_.vccProgMinMv || vcc > part_.vccProgMaxMv) return;
-        const Mcs51Mode* m = ModeOf(pulseCode_);
+        const Mcs51Mode* m = ModeOf(pulseCode_, true);
         if (!m || !Writes(m->act)) return;
         if (part_.pulsesNeedVpp && m->needsVpp && !pulseVpp_) return;
         if (widthUs < m->minPulseUs) return;
@@ -224,7 +226,9 @@ private:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
             case Mcs51Act::ProgramLock:
-                if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
+                if (const int bit = m->arg >= 0 ? m->arg : static_cast<int>(pulseAddr_ & 0xFF) - 1;
+                    bit >= 0 && bit < part_.lockBits)
+                    locks_ = static_cast<std::uint8_t>(locks_ | 1u << bit);
                 break;
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
@@ -266,7 +270,7 @@ private:
             ReleaseData(s);
             return;
         }
-        const Mcs51Mode* m = ModeOf(ModeCode(s));
+        const Mcs51Mode* m = ModeOf(ModeCode(s), false);
         const int value = m ? ReadValue(s, *m, Address(s)) : -1;
         if (value < 0) {
             ReleaseData(s);
@@ -290,6 +294,12 @@ private:
                 return c >= 0 ? options_[c] : 0xFF;
             }
             case Mcs51Act::ReadLocks: {
+                if (part_.lockReadsSet) {
+                    std::uint8_t set = 0;
+                    for (int i = 0; i < 4; ++i)
+                        if (LockBit(i) && part_.lockReadBit[i] >= 0) set = static_cast<std::uint8_t>(set | 1u << part_.lockReadBit[i]);
+                    return set;
+                }
                 std::uint8_t v = 0xFF;
                 for (int i = 0; i < 4; ++i)
                     if (LockBit(i) && part_.lockReadBit[i] >= 0)

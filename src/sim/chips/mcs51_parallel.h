@@ -90,7 +90,7 @@ enum class Mcs51Act : std::uint8_t {
     ReadLocks,      // 0xFF with the bit of each programmed lock bit cleared
     ProgramCode,
     ProgramEnc,     // encryption-table byte at address mod the table size
-    ProgramLock,    // lock bit arg (0 = lock bit 1)
+    ProgramLock,    // lock bit arg (0 = lock bit 1; arg -1: the bit the address's low byte names, 1 = lock bit 1)
     ProgramOption,  // option cell arg (arg -1: the cell at the address)
     ChipErase,      // array, lock bits, table and erasable option cells
     BlockErase,     // the block the block line selects, or that holds the address
@@ -183,6 +183,7 @@ struct Mcs51Part {
     int vccMinMv = 4000, vccMaxMv = 6500, vccAbsMaxMv = 7000;
     int vccProgMinMv = 4500, vccProgMaxMv = 5500;  // a pulse outside changes nothing
     ProbePins probe{40, {20}, {40}};
+    bool lockReadsSet = false;  // ReadLocks: a programmed lock bit reads 1 and the other bits 0
 };
 
 // Registers the part for device names beginning with the prefix.
