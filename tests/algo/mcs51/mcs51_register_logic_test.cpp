@@ -14,6 +14,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
@@ -76,6 +77,9 @@ TEST_F(RegisterLogic, TheLatchedAddressPartTakesItsRegisterSteps) {
 // bit 1 and bit 2 (65h FCh), each five sequences of 25 strobes.
 TEST_F(RegisterLogic, SecurityProgramsEachBitWithFiveSequencesOf25Strobes) {
     Use("87C751");
+    Range(0, 0x7FF);
+    for (std::uint32_t a = 0; a <= 0x7FF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     svSecMode.Set(1);
     StepRecorder rec(*trace);
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -94,10 +98,13 @@ TEST_F(RegisterLogic, SecurityNeedsEveryBitItWasAskedFor) {
     EXPECT_TRUE(ui.LogHas(" Device Secured!(Security bit 1)")) << ui.LogText();
 
     Use("87C750");
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
     const auto read = HwFunc.RdReg;
     HwFunc.RdReg = [read](int reg) { return reg == 9 ? read(reg) & ~0x40 : read(reg); };
     svSecMode.Set(1);
-    EXPECT_EQ(Run(kCmdSecurity), -1) << "only bit 1 reads set";
+    EXPECT_EQ(CurAlgoOps.Security(), -1) << "only bit 1 reads set";
+    EXPECT_FALSE(board->AnySupplyOn());
     HwFunc.RdReg = read;
     EXPECT_EQ(Run(kCmdSecurity), -1) << "both bits are set now";
     EXPECT_TRUE(ui.LogHas(" Device Secured!(Security bit 2)")) << ui.LogText();
@@ -165,10 +172,9 @@ TEST_F(RegisterLogic, TheCounterPartSkipsBlankBytesAndLocks) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     EXPECT_EQ(Chip()[0x7FE], 0xFE);
-    pg.EncSize = 4;
-    EncTable[0] = 0x0F;
-    EncTable[1] = EncTable[2] = EncTable[3] = 0xFF;
-    EncTable[4] = 0x00;  // past the table: not written
+    pg.EncSize = 32;  // the chip's own table
+    for (int i = 0; i < 32; ++i) EncTable[i] = static_cast<std::uint8_t>(i * 7);
+    EncTable[3] = 0xFF;
     ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
     svEncMode.Set(1);
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
