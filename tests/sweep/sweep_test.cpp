@@ -24,20 +24,28 @@ namespace {
 // The models on which each table's records run.
 std::vector<int> ModelsOf(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main: return {0, 3};
-        case AlgoTableId::Bus: return {8};
-        case AlgoTableId::M3: return {3};
-        case AlgoTableId::Usb: return {4};
+        case AlgoTableId::Main:
+            return {0, 3};
+        case AlgoTableId::Bus:
+            return {8};
+        case AlgoTableId::M3:
+            return {3};
+        case AlgoTableId::Usb:
+            return {4};
     }
     return {};
 }
 
 const char* TableName(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main: return "main";
-        case AlgoTableId::Bus: return "bus-engine";
-        case AlgoTableId::M3: return "gang";
-        case AlgoTableId::Usb: return "USB";
+        case AlgoTableId::Main:
+            return "main";
+        case AlgoTableId::Bus:
+            return "bus-engine";
+        case AlgoTableId::M3:
+            return "gang";
+        case AlgoTableId::Usb:
+            return "USB";
     }
     return "?";
 }
@@ -96,8 +104,8 @@ protected:
             dev = DeviceFor(algo, model);
         }
         if (!dev) {
-            ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
-                          << model;
+            ADD_FAILURE() << TableName(table) << " algorithm " << algo
+                          << ": no device of the catalogue runs it on model " << model;
             return;
         }
         SCOPED_TRACE(std::string(TableName(table)) + " algorithm " + std::to_string(algo) + ", " + dev->Name +
@@ -109,8 +117,7 @@ protected:
         svBlankBeforePgm.Set(0);  // a failed blank check must not keep the program out
         ChipEnd = std::min<std::uint32_t>(ChipEnd, ChipStart + kSweepSpan - 1);
         BufEnd = std::min<std::uint32_t>(BufEnd, BufStart + kSweepSpan - 1);
-        for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i)
-            Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
         // Records that work on a fixed region of their own take their data
         // from its buffer page: every page of the first 512 KB starts with
         // the pattern too.
@@ -139,11 +146,20 @@ protected:
         return {0, 1};
     }
 
+    // FENNICK_SWEEP_ALGOS=104,107 sweeps only those algorithm numbers (a
+    // family's own records while it is being built).
+    static bool Chosen(int algo) {
+        const char* s = std::getenv("FENNICK_SWEEP_ALGOS");
+        if (!s || !*s) return true;
+        const std::string list = std::string(",") + s + ",";
+        return list.find("," + std::to_string(algo) + ",") != std::string::npos;
+    }
+
     void SweepTable(AlgoTableId table) {
         int runs = 0, index = 0;
         const auto [shard, shards] = Shard();
         for (const auto& [t, algo] : RegisteredAlgos()) {
-            if (t != table) continue;
+            if (t != table || !Chosen(algo)) continue;
             if (index++ % shards != shard) continue;
             for (int model : ModelsOf(table)) {
                 RunRecord(table, algo, model, false);
@@ -158,7 +174,8 @@ protected:
 // Two modules registering one algorithm number would leave only the later
 // one reachable from its devices.
 TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
-    for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
+    for (const auto& [t, algo] : ReplacedAlgos())
+        ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
 TEST_F(Sweep, MainTable) { SweepTable(AlgoTableId::Main); }

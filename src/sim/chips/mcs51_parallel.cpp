@@ -297,7 +297,8 @@ private:
                 if (part_.lockReadsSet) {
                     std::uint8_t set = 0;
                     for (int i = 0; i < 4; ++i)
-                        if (LockBit(i) && part_.lockReadBit[i] >= 0) set = static_cast<std::uint8_t>(set | 1u << part_.lockReadBit[i]);
+                        if (LockBit(i) && part_.lockReadBit[i] >= 0)
+                            set = static_cast<std::uint8_t>(set | 1u << part_.lockReadBit[i]);
                     return set;
                 }
                 std::uint8_t v = 0xFF;

@@ -52,7 +52,8 @@ constexpr std::array<std::uint8_t, 8> Port0() {
             B(P(L::P0_4)), B(P(L::P0_5)), B(P(L::P0_6)), B(P(L::P0_7))};
 }
 template <std::size_t N, std::size_t M>
-constexpr std::array<std::uint8_t, 20> Join(const std::array<std::uint8_t, N>& a, const std::array<std::uint8_t, M>& b) {
+constexpr std::array<std::uint8_t, 20> Join(const std::array<std::uint8_t, N>& a,
+                                            const std::array<std::uint8_t, M>& b) {
     std::array<std::uint8_t, 20> out{};
     for (std::size_t i = 0; i < N; ++i) out[i] = a[i];
     for (std::size_t i = 0; i < M; ++i) out[N + i] = b[i];
@@ -83,7 +84,7 @@ constexpr Mcs51Pins CommandPins() {
     return Pins<P>(Join(Port<P>(L::P3_0), Port<P>(L::P1_0)), Port<P>(L::P2_0), Twelve(Port0<P>()), 1);
 }
 Mcs51Part CommandPart(std::uint32_t bytes, std::span<const Mcs51OptionCell> cfg, const Mcs51Pins& pins,
-                                ProbePins probe) {
+                      ProbePins probe) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = kTs87Sig,
@@ -150,12 +151,10 @@ constexpr std::array<Mcs51Mode, 7> kXaModes{{
     {0, 0x1F, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 3> kXaSig{{{0x30, 0x15}, {0x31, 0xEA}, {0x60, 0x04}}};
-constexpr Mcs51Pins kXaPins = Pins<X>(Join(Port<X>(L::P2_0), std::array<std::uint8_t, 7>{
-                                                                B(X(L::P3_0)), B(X(L::P3_1)), B(X(L::P3_2)),
-                                                                B(X(L::P3_3)), B(X(L::P3_4)), B(X(L::P3_5)),
-                                                                B(X(L::P3_6))}),
-                                      Port0<X>(),
-                                      {B(X(L::P1_0)), B(X(L::P1_1)), B(X(L::P1_2)), B(X(L::P1_3)), B(X(L::P1_4))}, 0);
+constexpr Mcs51Pins kXaPins = Pins<X>(
+    Join(Port<X>(L::P2_0), std::array<std::uint8_t, 7>{B(X(L::P3_0)), B(X(L::P3_1)), B(X(L::P3_2)), B(X(L::P3_3)),
+                                                       B(X(L::P3_4)), B(X(L::P3_5)), B(X(L::P3_6))}),
+    Port0<X>(), {B(X(L::P1_0)), B(X(L::P1_1)), B(X(L::P1_2)), B(X(L::P1_3)), B(X(L::P1_4))}, 0);
 const ProbePins kDip40Probe{40, {20}, {40}};
 const ProbePins kPlcc44Probe{44, {22}, {44}};
 

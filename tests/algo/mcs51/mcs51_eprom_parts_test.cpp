@@ -88,7 +88,7 @@ TEST_P(EpromParts, CommandPortLocksAndConfigurationBytes) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Pulses(kAle40), 3 * 25);
     EXPECT_TRUE(State().LockBit(2));
-    if (!LptDirect) return;  // the dialog's routines after a command: the direct models only 
+    if (!LptDirect) return;  // the dialog's routines after a command: the direct models only
     svConfigByte0.Set(0x5A);
     svConfigByte1.Set(0xC3);
     ASSERT_EQ(Direct(PgmConfigBytes_107), 1) << ui.LogText();
