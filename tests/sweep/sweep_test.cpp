@@ -24,28 +24,20 @@ namespace {
 // The models on which each table's records run.
 std::vector<int> ModelsOf(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main:
-            return {0, 3};
-        case AlgoTableId::Bus:
-            return {8};
-        case AlgoTableId::M3:
-            return {3};
-        case AlgoTableId::Usb:
-            return {4};
+        case AlgoTableId::Main: return {0, 3};
+        case AlgoTableId::Bus: return {8};
+        case AlgoTableId::M3: return {3};
+        case AlgoTableId::Usb: return {4};
     }
     return {};
 }
 
 const char* TableName(AlgoTableId table) {
     switch (table) {
-        case AlgoTableId::Main:
-            return "main";
-        case AlgoTableId::Bus:
-            return "bus-engine";
-        case AlgoTableId::M3:
-            return "gang";
-        case AlgoTableId::Usb:
-            return "USB";
+        case AlgoTableId::Main: return "main";
+        case AlgoTableId::Bus: return "bus-engine";
+        case AlgoTableId::M3: return "gang";
+        case AlgoTableId::Usb: return "USB";
     }
     return "?";
 }
@@ -104,8 +96,8 @@ protected:
             dev = DeviceFor(algo, model);
         }
         if (!dev) {
-            ADD_FAILURE() << TableName(table) << " algorithm " << algo
-                          << ": no device of the catalogue runs it on model " << model;
+            ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
+                          << model;
             return;
         }
         SCOPED_TRACE(std::string(TableName(table)) + " algorithm " + std::to_string(algo) + ", " + dev->Name +
@@ -117,7 +109,8 @@ protected:
         svBlankBeforePgm.Set(0);  // a failed blank check must not keep the program out
         ChipEnd = std::min<std::uint32_t>(ChipEnd, ChipStart + kSweepSpan - 1);
         BufEnd = std::min<std::uint32_t>(BufEnd, BufStart + kSweepSpan - 1);
-        for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        for (std::uint32_t i = 0; i < kSweepSpan && i < 0x10000; ++i)
+            Buffer8[i] = static_cast<std::uint8_t>(i * 7 + 3);
         // Records that work on a fixed region of their own take their data
         // from its buffer page: every page of the first 512 KB starts with
         // the pattern too.
@@ -174,8 +167,7 @@ protected:
 // Two modules registering one algorithm number would leave only the later
 // one reachable from its devices.
 TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
-    for (const auto& [t, algo] : ReplacedAlgos())
-        ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
+    for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
 TEST_F(Sweep, MainTable) { SweepTable(AlgoTableId::Main); }
