@@ -1,12 +1,14 @@
 #include "algo/mcs51/mcs51_families.h"
 
 #include "algo/mcs51/at89c5x_flash.h"
+#include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_command_port.h"
 #include "algo/mcs51/mcs51_counter_otp.h"
 #include "algo/mcs51/mcs51_lock_check_eprom.h"
 #include "algo/mcs51/mcs51_sequenced_eprom.h"
 #include "algo/mcs51/xa_eprom.h"
+#include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
 
@@ -19,6 +21,8 @@ void RegisterMcs51Families() {
     RegisterMcs51CounterOtp();
     RegisterMcs51LockCheckEprom();
     RegisterXaEprom();
+    RegisterAt89cx051Flash();
+    RegisterMcs51Variants();
 }
 
 }  // namespace fennick
