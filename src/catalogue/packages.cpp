@@ -139,6 +139,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
     {21, Dip(40, "40", "20", "44", "24", 31)},             // 8051, EA/VPP on 31
+    // 24- and 28-pin 8051 EPROM parts of the register logic, VPP on RST (pin 9); the VPP pin could not
+    // be checked.
+    {996, Unchecked(Dip(24, "24", "12", "36", "24", 9))},
+    {997, Unchecked(Dip(28, "28", "14", "38", "24", 9))},
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
     {110, Dip(8, "1", "8", "21", "28", 4)},                // PIC12F

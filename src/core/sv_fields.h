@@ -471,6 +471,9 @@ inline constexpr SvField<std::uint16_t> svSstSfst{24628};
 inline constexpr SvField<std::uint16_t> svSstRb{24630};
 // 20-pin AT89Cx051 parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 none).
 inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
+// 87C51XA EPROM parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1
+// to 3, 3 none).
+inline constexpr SvField<std::uint16_t> svProtect193{24612};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.

@@ -376,6 +376,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // lock bit 1, which still reads (the one-pulse part's single step stops
     // the read, so it has no run here).
     {0, "EPROM8051-8K-P3", 0x2000, false},
+    // 8051 parts: the address-counter register logic of the parallel-port
+    // models, the command-port EPROM on the pin drivers (Auto's lock bit 1
+    // still lets it read).
+    {0, "GMS97C2051", 0x800, false},
+    {4, "TS87C51RB2", 0x4000, false},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };

@@ -440,6 +440,23 @@ constexpr TripRow kRows[] = {
     {"EPROM8051-8K-P3", 8, 0, 56},
     {"EPROM8051-8K-P3B", 0, 0},
     {"EPROM8051-8K-P3B", 4, 0},
+    // Through the register logic of the parallel-port models: a latched
+    // address, and the chip's own address counter.
+    {"87C751", 0, 0},
+    {"87C752", 1, 0},
+    {"GMS97C2051", 0, 0},
+    {"GMS97C2051", 3, 0},
+    // Command port, lock-bit check, the 87C51XA pins.
+    {"TS87C51RB2", 0, 0},
+    {"TS87C51RB2", 4, 0},
+    {"TS87C51RB2(PLCC44)", 8, 0x2000},
+    {"TS87C51RD2", 4, 0x2000},
+    {"P87C52", 0, 0},
+    {"P87C52", 4, 0},
+    {"P87C58(PLCC44)", 8, 0x2000},
+    {"P87C51RD2", 4, 0x2000},
+    {"P51XAG37", 0, 0x2000},
+    {"P51XAG37", 4, 0x2000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

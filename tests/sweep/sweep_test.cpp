@@ -139,11 +139,20 @@ protected:
         return {0, 1};
     }
 
+    // FENNICK_SWEEP_ALGOS=104,107 sweeps only those algorithm numbers (a
+    // family's own records while it is being built).
+    static bool Chosen(int algo) {
+        const char* s = std::getenv("FENNICK_SWEEP_ALGOS");
+        if (!s || !*s) return true;
+        const std::string list = std::string(",") + s + ",";
+        return list.find("," + std::to_string(algo) + ",") != std::string::npos;
+    }
+
     void SweepTable(AlgoTableId table) {
         int runs = 0, index = 0;
         const auto [shard, shards] = Shard();
         for (const auto& [t, algo] : RegisteredAlgos()) {
-            if (t != table) continue;
+            if (t != table || !Chosen(algo)) continue;
             if (index++ % shards != shard) continue;
             for (int model : ModelsOf(table)) {
                 RunRecord(table, algo, model, false);

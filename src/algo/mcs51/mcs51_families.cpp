@@ -9,6 +9,11 @@
 #include "algo/mcs51/xa_flash.h"
 #include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_command_port.h"
+#include "algo/mcs51/mcs51_counter_otp.h"
+#include "algo/mcs51/mcs51_lock_check_eprom.h"
+#include "algo/mcs51/mcs51_sequenced_eprom.h"
+#include "algo/mcs51/xa_eprom.h"
 #include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
@@ -22,6 +27,11 @@ void RegisterMcs51Families() {
     RegisterSst89Flash();
     Register89C51XaFlash();
     RegisterIs89C5xFlash();
+    RegisterMcs51SequencedEprom();
+    RegisterMcs51CommandPort();
+    RegisterMcs51CounterOtp();
+    RegisterMcs51LockCheckEprom();
+    RegisterXaEprom();
     RegisterAt89cx051Flash();
     RegisterMcs51Variants();
 }

@@ -198,9 +198,11 @@ private:
         return b.start + (b.bytes ? a % b.bytes : a);
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
-    const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address) const {
+    // The first row of the code among the writing rows (a pulse) or the
+    // reading ones (the data lines): a part may read and write under one code.
+    const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address, bool pulse) const {
         for (const auto& m : part_.modes)
-            if ((code & m.mask) == (m.code & m.mask) &&
+            if ((code & m.mask) == (m.code & m.mask) && Writes(m.act) == pulse &&
                 (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address))
                 return &m;
         return nullptr;
@@ -218,7 +220,7 @@ private:
     void Pulse(SocketPins& s, std::uint64_t widthUs) {
         const int vcc = s.Millivolts(pins_.vcc);
         if (vcc < part_.vccProgMinMv || vcc > part_.vccProgMaxMv) return;
-        const Mcs51Mode* m = ModeOf(pulseCode_, pulseAddr_);
+        const Mcs51Mode* m = ModeOf(pulseCode_, pulseAddr_, true);
         if (!m || !Writes(m->act)) return;
         if (part_.pulsesNeedVpp && m->needsVpp && !pulseVpp_) return;
         if (widthUs < m->minPulseUs) return;
@@ -244,7 +246,9 @@ private:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
             case Mcs51Act::ProgramLock:
-                if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
+                if (const int bit = m->arg >= 0 ? m->arg : static_cast<int>(pulseAddr_ & 0xFF) - 1;
+                    bit >= 0 && bit < part_.lockBits)
+                    locks_ = static_cast<std::uint8_t>(locks_ | 1u << bit);
                 break;
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
@@ -295,7 +299,7 @@ private:
             return;
         }
         const std::uint32_t address = Address(s);
-        const Mcs51Mode* m = ModeOf(ModeCode(s), address);
+        const Mcs51Mode* m = ModeOf(ModeCode(s), address, false);
         const int value = m ? ReadValue(s, *m, address, BlockLine(s)) : -1;
         if (value < 0) {
             ReleaseData(s);

@@ -90,7 +90,7 @@ enum class Mcs51Act : std::uint8_t {
     ReadLocks,      // 0xFF with the bit of each programmed lock bit cleared
     ProgramCode,
     ProgramEnc,     // encryption-table byte at address mod the table size
-    ProgramLock,    // lock bit arg (0 = lock bit 1)
+    ProgramLock,    // lock bit arg (0 = lock bit 1; arg -1: the bit the address's low byte names, 1 = lock bit 1)
     ProgramOption,  // option cell arg (arg -1: the cell at the address)
     ChipErase,      // array, lock bits, table and erasable option cells
     BlockErase,     // the block the block line selects, or that holds the address
