@@ -60,6 +60,13 @@ public:
         (void)adapter;
         return true;
     }
+    // The socket the chip sits in, of how many the board has, before it is
+    // first told of the pins: a gang board may lead some of each socket's
+    // lines to socket pins of their own.
+    virtual void SeatInSocket(int socket, int sockets) {
+        (void)socket;
+        (void)sockets;
+    }
     // A chip too large to hold whole keeps only what was written and stores
     // its image itself (Array() is then empty): the socket saves and loads
     // that image in its place.
