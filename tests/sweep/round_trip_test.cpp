@@ -412,6 +412,9 @@ constexpr TripRow kRows[] = {
     {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
+    // 87LPC76x in their serial programming mode, one-time cells.
+    {"87LPC764", 0, 0},
+    {"87LPC764", 4, 0},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
