@@ -14,6 +14,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
 #include "core/program_state.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -96,7 +97,9 @@ TEST_P(Lpc76xSerial, CodeAreaAndConfigurationComeBack) {
 TEST_P(Lpc76xSerial, HighByteOnlyOnChangeAndNextAfterEveryByte) {
     if (GetParam() != 0) GTEST_SKIP() << "the pin trace is taken on the direct model";
     FillBuf(0, 0xFFFF, 0xFF);
-    ChipStart = 0xF8;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = BufStart = 0xF8;
     ChipEnd = 0x107;
     SetBufByte(0xF9, 0x12);
     SetBufByte(0x101, 0x34);
@@ -105,7 +108,7 @@ TEST_P(Lpc76xSerial, HighByteOnlyOnChangeAndNextAfterEveryByte) {
     const auto bytes = SentBytes(*trace, kDataPin, kClockPin);
     std::vector<int> highs;
     int nexts = 0, pulses = 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == 10)
             highs.push_back(bytes[++i]);
         else if (bytes[i] == 8 || bytes[i] == 2)
@@ -115,8 +118,8 @@ TEST_P(Lpc76xSerial, HighByteOnlyOnChangeAndNextAfterEveryByte) {
         else if (bytes[i] == 12)
             ++pulses;
     }
-    EXPECT_THAT(highs, ::testing::ElementsAre(0x00, 0x01));
-    EXPECT_EQ(nexts, 16);  // every code byte; the blank area sends nothing more
+    EXPECT_THAT(highs, ::testing::ElementsAre(0x00, 0x01, 0xFC));  // the code range, then the 32-byte area
+    EXPECT_EQ(nexts, 16 + 32);
     EXPECT_EQ(pulses, 2);
     EXPECT_EQ(Chip()[0xF9], 0x12);
     EXPECT_EQ(Chip()[0x101], 0x34);
@@ -126,7 +129,7 @@ TEST_P(Lpc76xSerial, HighByteOnlyOnChangeAndNextAfterEveryByte) {
 // addresses.
 TEST_P(Lpc76xSerial, ReadStartsAtTheRangeStart) {
     for (std::uint32_t a = 0; a < kCode; ++a) Chip()[a] = static_cast<std::uint8_t>(a * 3);
-    ChipStart = 0x123;
+    ChipStart = BufStart = 0x123;
     ChipEnd = 0x234;
     FillBuf(0, 0xFFFF, 0xFF);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();

@@ -15,6 +15,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "sim/chip_model.h"
@@ -93,6 +94,7 @@ protected:
 };
 
 TEST_F(Re2Serial, ReadIdSyncsThenReadsSignatureAndConfiguration) {
+    InitOpState();
     ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
     const auto f = Frames(*trace);
     EXPECT_TRUE(
@@ -106,7 +108,9 @@ TEST_F(Re2Serial, ReadIdSyncsThenReadsSignatureAndConfiguration) {
 // selects the bank; address frames carry bits 0..15 only.
 TEST_F(Re2Serial, ProgramSelectsTheBankOfEachBanksFirstPage) {
     FillBuf(0, 0x1FFFF, 0xFF);
-    ChipStart = 0xFF00;
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = BufStart = 0xFF00;
     ChipEnd = 0x1007F;
     SetBufByte(0xFF85, 0x12);
     SetBufByte(0x10003, 0x34);
@@ -122,7 +126,7 @@ TEST_F(Re2Serial, ProgramSelectsTheBankOfEachBanksFirstPage) {
 // A read crossing the bank boundary starts bank 1 afresh; a range that
 // starts inside a bank is stepped there from the bank's start.
 TEST_F(Re2Serial, ReadRestartsAtTheBankAndAtTheRangeStart) {
-    ChipStart = 0xFFFE;
+    ChipStart = BufStart = 0xFFFE;
     ChipEnd = 0x10003;
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     const auto f = Frames(*trace);
