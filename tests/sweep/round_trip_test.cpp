@@ -415,6 +415,7 @@ constexpr TripRow kRows[] = {
     // 87LPC76x in their serial programming mode, one-time cells.
     {"87LPC764", 0, 0},
     {"87LPC764", 4, 0},
+    {"87LPC764", 3, 0x400},  // the eight-socket record, socket 0
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
