@@ -199,5 +199,34 @@ TEST_F(Lpc76xGang, EverySocketIsProgrammed) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The gang's shared lines: the address is loaded once at the range start
+// and once for the 32-byte area; command 6 after every byte, blank ones too,
+// carries the part's own address across the 256-byte boundary.
+TEST_F(Lpc76xGang, HighByteOnlyOnChangeAndNextAfterEveryByte) {
+    ASSERT_TRUE(Use(*FindDevice("87LPC764"), 3)) << ui.LogText();
+    FillBuf(0, 0xFFFF, 0xFF);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = BufStart = 0xF8;
+    ChipEnd = 0x107;
+    SetBufByte(0xF9, 0x12);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto bytes = SentBytes(*trace, 1, 41);  // socket 0's data line, the first clock line
+    std::vector<int> highs;
+    int nexts = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 10 && i + 1 < bytes.size())
+            highs.push_back(bytes[++i]);
+        else if ((bytes[i] == 8 || bytes[i] == 2) && i + 1 < bytes.size())
+            ++i;
+        else if (bytes[i] == 6)
+            ++nexts;
+    }
+    EXPECT_THAT(highs, ::testing::ElementsAre(0x00, 0xFC));
+    EXPECT_EQ(nexts, 16 + 32);
+    EXPECT_EQ(board->Sock(5).chip->Array()[0xF9], 0x12);
+}
+
 }  // namespace
 }  // namespace fennick::test
