@@ -322,7 +322,6 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
     s.damage.clear();
     s.supplyPins = s.groundPins = 0;
     if (s.chip) {
-        s.chip->SeatInSocket(socket, SocketCount());
         const ProbePins probe = s.chip->Probe();
         auto bits = [&probe](const std::vector<int>& pins) {
             std::uint64_t b = 0;
@@ -347,6 +346,7 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
             s.fileHash = ContentHash(array);
         }
     }
+    if (s.chip) s.chip->SeatInSocket(socket, SocketCount());
     if (Connected(socket)) Notify(socket);
 }
 

@@ -60,6 +60,12 @@ public:
         (void)adapter;
         return true;
     }
+    // A chip too large to hold whole keeps only what was written and stores
+    // its image itself (Array() is then empty): the socket saves and loads
+    // that image in its place.
+    virtual bool OwnImage() const { return false; }
+    virtual std::vector<std::uint8_t> SaveImage() const { return {}; }
+    virtual void LoadImage(const std::vector<std::uint8_t>& /*image*/) {}
     // The socket the chip sits in, of how many the board has, before it is
     // first told of the pins: a gang board may lead some of each socket's
     // lines to socket pins of their own.
@@ -67,12 +73,6 @@ public:
         (void)socket;
         (void)sockets;
     }
-    // A chip too large to hold whole keeps only what was written and stores
-    // its image itself (Array() is then empty): the socket saves and loads
-    // that image in its place.
-    virtual bool OwnImage() const { return false; }
-    virtual std::vector<std::uint8_t> SaveImage() const { return {}; }
-    virtual void LoadImage(const std::vector<std::uint8_t>& /*image*/) {}
 };
 
 using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;
