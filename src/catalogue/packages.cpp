@@ -144,6 +144,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {996, Unchecked(Dip(24, "24", "12", "36", "24", 9))},
     {997, Unchecked(Dip(28, "28", "14", "38", "24", 9))},
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
+    {761, Unchecked(Dip(20, "15", "5", "29", "19", 4))},   // 87LPC76x, RST/VPP on 4 (row number not checked)
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
     {110, Dip(8, "1", "8", "21", "28", 4)},                // PIC12F
     {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
@@ -200,6 +201,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {677, Adapted(kPlcc, 28)},
     {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
     {788, Adapted(kTssop, 20)},
+    // P89LPC9xx in TSSOP28 (VDD 21, VSS 7) and TSSOP20 (VDD 15, VSS 5), seated
+    // as DIP28 and DIP20 (row numbers not checked).
+    {762, Unchecked(Socketed(Adapted(kTssop, 28, "21", "7"), "31", "17"))},
+    {763, Unchecked(Socketed(Adapted(kTssop, 20, "15", "5"), "29", "19"))},
     // Microcontrollers on adapters.
     {972, PicSmall(kDfn, 8)},
     {973, PicSmall(kSoic, 8)},

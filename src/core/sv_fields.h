@@ -216,6 +216,10 @@ inline constexpr SvBytes RecentFileSlot(int i) { return SvBytes{RecentFile(i).of
 inline constexpr SvField<std::uint8_t> svCrcMask{17141};               // 0x01 display, 0x02..0x20 the CRCs
 inline constexpr SvField<std::uint8_t> svChecksumDevAfterAuto{17404};  // "Device checksum" after program etc.
 inline constexpr SvField<std::uint8_t> svChecksumSelect{17405};        // 0 byte sum, 1 word sum
+// Fuse configuration byte and hardware security byte that the serial-mode
+// 8051 parts with FCB and HSB take at Security (and a read of type 2 fills).
+inline constexpr SvField<std::uint8_t> svRe2Fcb{17406};
+inline constexpr SvField<std::uint8_t> svRe2Hsb{17407};
 
 // --- Editors -----------------------------------------------------------------
 // Buffer editor.
@@ -431,6 +435,17 @@ inline constexpr SvField<std::uint8_t> svNandReadMode359{16739};
 inline constexpr SvField<std::uint8_t> svNandReadMode362{16740};
 inline constexpr SvField<std::uint8_t> svNandReadMode366{16741};
 inline constexpr SvField<std::uint8_t> svNandReadMode367{16742};
+// P89LPC9xx configuration the option dialog chooses: UCFG1, UCFG2, the boot
+// vector and the boot status byte, the security byte of each sector, and the
+// sector choice (0 whole device; 1 only the sectors of the mask, bit i
+// sector i).
+inline constexpr SvField<std::uint8_t> svLpc9Ucfg1{16743};
+inline constexpr SvField<std::uint8_t> svLpc9Ucfg2{16744};
+inline constexpr SvField<std::uint8_t> svLpc9BootVector{16745};
+inline constexpr SvField<std::uint8_t> svLpc9StatusByte{16746};
+inline constexpr SvFieldArray<std::uint8_t> svLpc9Sec{16747, 8};
+inline constexpr SvField<std::uint8_t> svLpc9SectorSel{16755};
+inline constexpr SvField<std::uint8_t> svLpc9SectorMask{16756};
 
 
 

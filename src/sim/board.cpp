@@ -346,6 +346,7 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
             s.fileHash = ContentHash(array);
         }
     }
+    if (s.chip) s.chip->SeatInSocket(socket, SocketCount());
     if (Connected(socket)) Notify(socket);
 }
 

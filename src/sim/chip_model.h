@@ -66,6 +66,13 @@ public:
     virtual bool OwnImage() const { return false; }
     virtual std::vector<std::uint8_t> SaveImage() const { return {}; }
     virtual void LoadImage(const std::vector<std::uint8_t>& /*image*/) {}
+    // The socket the chip sits in, of how many the board has, before it is
+    // first told of the pins: a gang board may lead some of each socket's
+    // lines to socket pins of their own.
+    virtual void SeatInSocket(int socket, int sockets) {
+        (void)socket;
+        (void)sockets;
+    }
 };
 
 using ChipModelFactory = std::function<std::unique_ptr<ChipModel>()>;

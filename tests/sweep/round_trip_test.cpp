@@ -457,6 +457,10 @@ constexpr TripRow kRows[] = {
     {"P87C51RD2", 4, 0x2000},
     {"P51XAG37", 0, 0x2000},
     {"P51XAG37", 4, 0x2000},
+    // 87LPC76x in their serial programming mode, one-time cells.
+    {"87LPC764", 0, 0},
+    {"87LPC764", 4, 0},
+    {"87LPC764", 3, 0x400},  // the eight-socket record, socket 0
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

@@ -15,6 +15,11 @@
 #include "algo/mcs51/mcs51_sequenced_eprom.h"
 #include "algo/mcs51/xa_eprom.h"
 #include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/lpc76x_gang.h"
+#include "algo/mcs51/lpc76x_serial.h"
+#include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/p89lpc9xx.h"
+#include "algo/mcs51/re2_serial.h"
 
 namespace fennick {
 
@@ -34,6 +39,10 @@ void RegisterMcs51Families() {
     RegisterXaEprom();
     RegisterAt89cx051Flash();
     RegisterMcs51Variants();
+    Register87LPC76x();
+    Register87LPC76xGang();
+    RegisterP89LPC9xx();
+    RegisterRe2Serial();
 }
 
 }  // namespace fennick

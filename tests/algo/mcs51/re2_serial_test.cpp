@@ -1,0 +1,167 @@
+// The FCB/HSB serial-mode 8051 parts on the USB models, checked by their
+// decoded frames: command and data frames are read back from the pin trace
+// (a start bit low on a rising clock edge, eight bits least significant
+// first, a stop bit high; the control line low at the start bit marks a
+// command). A small responder in the socket answers the acknowledge and
+// pulls the data line low for the part's read frames.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "sim/chip_model.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr int kData = 16, kCtrl = 18, kClock = 23;
+
+// Answers low on the control and data lines whenever the programmer lets
+// them go: the acknowledge after the sync, and every read frame's start.
+class Responder : public sim::ChipModel {
+public:
+    void PinsChanged(sim::SocketPins& s) override {
+        for (int p : {kData, kCtrl}) s.Drive(p, s.DrivenLevel(p) < 0 && s.Millivolts(46) > 0 ? 0 : -1);
+    }
+    std::vector<std::uint8_t>& Array() override { return array_; }
+
+private:
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(16, 0xFF);
+};
+
+struct Frame {
+    bool command;
+    int value;
+    bool operator==(const Frame& o) const { return command == o.command && value == o.value; }
+};
+Frame C(int v) { return {true, v}; }
+Frame D(int v) { return {false, v}; }
+void PrintTo(const Frame& f, std::ostream* os) { *os << (f.command ? "C" : "D") << std::hex << f.value; }
+
+std::vector<Frame> Frames(const sim::Trace& trace) {
+    std::vector<Frame> frames;
+    int data = 2, ctrl = 2, clock = 0;
+    int bit = -1, value = 0;  // -1 waiting for a start bit; 8 the stop bit
+    bool command = false;
+    for (const auto& e : trace.Events()) {
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == kData) data = e.b;
+        if (e.a == kCtrl) ctrl = e.b;
+        if (e.a != kClock) continue;
+        const bool rise = e.b == 1 && clock == 0;
+        clock = e.b;
+        if (!rise) continue;
+        if (bit < 0) {
+            if (data == 0) {
+                command = ctrl == 0;
+                bit = 0, value = 0;
+            }
+        } else if (bit < 8) {
+            if (data > 1)
+                bit = -1;  // a released line: no frame
+            else
+                value |= data << bit++;
+        } else {
+            if (data == 1) frames.push_back({command, value});
+            bit = -1;
+        }
+    }
+    return frames;
+}
+
+bool HasRun(const std::vector<Frame>& frames, const std::vector<Frame>& run) {
+    return std::search(frames.begin(), frames.end(), run.begin(), run.end()) != frames.end();
+}
+
+class Re2Serial : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ASSERT_TRUE(Use(*FindDevice("AT89C51RE2"), 4)) << ui.LogText();
+        board->InsertChip("AT89C51RE2", std::make_unique<Responder>(), "");
+        trace->Clear();
+    }
+};
+
+TEST_F(Re2Serial, ReadIdSyncsThenReadsSignatureAndConfiguration) {
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    const auto f = Frames(*trace);
+    EXPECT_TRUE(
+        HasRun(f, {C(0x55), C(0xAA), C(0x01), C(0xCC), C(0x40), D(0),    D(0), C(0x0A), D(0),    D(0xFF), C(0x0B),
+                   D(0),    D(0x30), C(0x0B), D(0),    D(0x31), C(0x16), D(0), D(0),    C(0x16), D(0),    D(1)}))
+        << ::testing::PrintToString(f);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Blank pages are skipped, but the first page of a range and of each bank
+// selects the bank; address frames carry bits 0..15 only.
+TEST_F(Re2Serial, ProgramSelectsTheBankOfEachBanksFirstPage) {
+    FillBuf(0, 0x1FFFF, 0xFF);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    ChipStart = BufStart = 0xFF00;
+    ChipEnd = 0x1007F;
+    SetBufByte(0xFF85, 0x12);
+    SetBufByte(0x10003, 0x34);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto f = Frames(*trace);
+    EXPECT_TRUE(HasRun(f, {C(0x40), D(0), D(0), C(0x12)})) << "the range's first page selects bank 0";
+    EXPECT_TRUE(HasRun(f, {C(0x11), D(0xFF), D(0x85), D(0x12)}));
+    EXPECT_TRUE(HasRun(f, {C(0x40), D(0), D(1), C(0x12), C(0x11), D(0), D(0)}));
+    EXPECT_TRUE(HasRun(f, {C(0x11), D(0), D(3), D(0x34)}));
+    EXPECT_EQ(std::count(f.begin(), f.end(), C(0x13)), 2) << "the blank page FF00h is not written";
+}
+
+// A read crossing the bank boundary starts bank 1 afresh; a range that
+// starts inside a bank is stepped there from the bank's start.
+TEST_F(Re2Serial, ReadRestartsAtTheBankAndAtTheRangeStart) {
+    ChipStart = BufStart = 0xFFFE;
+    ChipEnd = 0x10003;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const auto f = Frames(*trace);
+    EXPECT_TRUE(HasRun(f, {C(0x40), D(0), D(0), C(0x10), D(0), D(0), C(0x10), D(0), D(0), C(0x30)}))
+        << ::testing::PrintToString(f);
+    EXPECT_TRUE(HasRun(f, {C(0x40), D(0), D(1), C(0x10), D(0), D(0), C(0x10), D(0), D(0), C(0x30)}));
+    // A good read takes FCB and HSB from the part.
+    EXPECT_EQ(svRe2Fcb.Get(), 0x00);
+    EXPECT_EQ(svRe2Hsb.Get(), 0x00);
+}
+
+TEST_F(Re2Serial, EraseSetsBothBytesAndSecurityWritesTheSettings) {
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    auto f = Frames(*trace);
+    EXPECT_TRUE(HasRun(f, {C(0x1B)}));
+    EXPECT_TRUE(HasRun(f, {C(0x18), D(0), D(0xFF)}));
+    EXPECT_TRUE(HasRun(f, {C(0x18), D(1), D(0xFF)}));
+    svRe2Fcb.Set(0xFB);
+    svRe2Hsb.Set(0xF9);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    f = Frames(*trace);
+    EXPECT_TRUE(HasRun(f, {C(0x18), D(0), D(0xFB)}));
+    EXPECT_TRUE(HasRun(f, {C(0x18), D(1), D(0xF9)}));
+}
+
+TEST_F(Re2Serial, OtherPackagesAndASilentPartAreRefused) {
+    CurDev.PinStyle = 21;  // DIP40
+    EXPECT_EQ(Run(kCmdRead), -1);
+    for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << e.text;
+    CurDev.PinStyle = 56;
+    board->InsertChip("AT89C51RE2", nullptr, "");
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("SYNC Fail."));
+}
+
+}  // namespace
+}  // namespace fennick::test
