@@ -265,15 +265,8 @@ int EraNand360() {
     if (SetupNand360(kErase) != kSuccess) return kFailure;
     nand.Mode(kModeWideIdle);
     nand.Select(kSelectOn);
-    for (int b = 0; b < kBlocks; ++b) {
-        if (st.bad[static_cast<std::size_t>(b)]) continue;
-        if (const int e = CheckEvent(BlockAddr(b)); e != kSuccess) return e;
-        if (EraseBlock(b) != kSuccess) {
-            OpState.CurAddr = BlockAddr(b);
-            return kFailure;
-        }
-    }
-    return kSuccess;
+    return EraseBlocks(
+        kBlocks, kBlockBytes, [](int b) { return st.bad[static_cast<std::size_t>(b)] != 0; }, EraseBlock);
 }
 
 int ShowBadBlocksNand360() {
