@@ -282,14 +282,8 @@ int ShowBadBlocksNand360() {
 }
 
 void RegisterNandBlockMap() {
-    AlgoRecord r;
-    r.Group = kGroup;
-    r.ReadId = RdIdNand360;
-    r.Read = ReadNand360;
-    r.Program = PgmNand360;
-    r.Erase = EraNand360;
-    r.Option = DevOptionRoutine(kAlgo);
-    AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
+    const RecordEntry records[] = {{kAlgo, RdIdNand360, ReadNand360, PgmNand360, EraNand360}};
+    AddRecords(records, kGroup);
 }
 
 }  // namespace fennick

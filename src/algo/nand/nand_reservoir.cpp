@@ -305,14 +305,8 @@ int ShowBadBlocksNand366() {
 }
 
 void RegisterNandReservoir() {
-    AlgoRecord r;
-    r.Group = kGroup;
-    r.ReadId = RdIdNand366;
-    r.Read = ReadNand366;
-    r.Program = PgmNand366;
-    r.Erase = EraNand366;
-    r.Option = DevOptionRoutine(kAlgo);
-    AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
+    const RecordEntry records[] = {{kAlgo, RdIdNand366, ReadNand366, PgmNand366, EraNand366}};
+    AddRecords(records, kGroup);
 }
 
 }  // namespace fennick
