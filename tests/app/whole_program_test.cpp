@@ -123,7 +123,7 @@ private:
 };
 
 std::string ReadText(const std::string& path) {
-    auto bytes = ReadWholeFile(path, 1u << 26);
+    auto bytes = ReadWholeFile(path, 1u << 28);  // the largest image of a window run is 128 MB
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
@@ -243,6 +243,8 @@ struct FamilyRun {
     // written, so its file is not the array.
     std::uint32_t nandRange = 0;
     std::size_t blankTail = 0;
+    // The NAND models keep only the pages written: their file is not the array.
+    bool pagesOnly = false;
 };
 
 // Runs the program once to write its settings, then names the model in them
@@ -299,7 +301,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
     EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
-    if (f.nandRange) return;
+    if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
@@ -384,6 +386,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
+    // NAND of the USB register logic.
+    {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -101,6 +101,38 @@ TEST_F(ParallelNandModel, SmallPagePointersAndSequentialRead) {
     }
 }
 
+// The read command once: while the chip stays in the read mode an address
+// alone starts the next page's read, in the spare area after 0x50 as well;
+// after a status read (or a program) it takes a read command again. Large
+// pages always need theirs.
+TEST_F(ParallelNandModel, AnAddressAloneReadsOnInTheReadMode) {
+    Insert("K9F5608U0D");
+    std::vector<std::uint16_t> a(528, 0x11), b(528, 0x22);
+    ASSERT_EQ(Program(0x00, {0x00, 0x40, 0x01}, a), 0xC0);
+    ASSERT_EQ(Program(0x00, {0x00, 0x47, 0x01}, b), 0xC0);
+    Addr({0x00, 0x40, 0x01});  // in the status mode: no read
+    EXPECT_EQ(Out(1)[0], 0xC0);
+    Cmd(0x00);
+    Addr({0x00, 0x40, 0x01});
+    EXPECT_EQ(Out(3), std::vector<std::uint16_t>(3, 0x11));
+    Addr({0x00, 0x47, 0x01});
+    EXPECT_EQ(Out(3), std::vector<std::uint16_t>(3, 0x22));
+    Cmd(0x50);
+    Addr({0x00, 0x40, 0x01});
+    Addr({0x02, 0x47, 0x01});  // the spare area still, from its column 2
+    EXPECT_EQ(Out(14), std::vector<std::uint16_t>(14, 0x22));
+    EXPECT_EQ(Out(1)[0], 0xFF);  // on into the next page's spare area
+
+    Insert("K9F1G08U0D");
+    ASSERT_EQ(Program(0x00, {0x00, 0x00, 0x80, 0x00}, std::vector<std::uint16_t>(8, 0x33)), 0xC0);
+    Cmd(0x00);
+    Addr({0x00, 0x00, 0x80, 0x00});
+    Cmd(0x30);
+    EXPECT_EQ(Out(2), std::vector<std::uint16_t>(2, 0x33));
+    Addr({0x00, 0x00, 0x00, 0x00});  // no command: the page register is read on
+    EXPECT_EQ(Out(2), std::vector<std::uint16_t>(2, 0x33));
+}
+
 // A 0x01 program writes the second half and the pointer falls back to the first.
 TEST_F(ParallelNandModel, SecondHalfPointerHoldsForOneOperation) {
     Insert("K9F5608U0D");

@@ -250,7 +250,8 @@ int GangProgram(const std::function<int(int, int)>& placement) {
         const std::uint64_t at = BufPos();
         if (out && dropped < 0) {
             for (int j = 0; j < g.bufPage; ++j)
-                if (Buffer8[(OpState.Cur + j) & 0xFFFF] != 0xFF && dropped < 0) dropped = static_cast<std::int64_t>(at + j);
+                if (Buffer8[(OpState.Cur + j) & 0xFFFF] != 0xFF && dropped < 0)
+                    dropped = static_cast<std::int64_t>(at + j);
         }
         if (mask == kSocketsNone) {
             if (dropped < 0) dropped = NandDroppedData(at, at + (ChipEnd - a + 1));
@@ -276,10 +277,13 @@ int GangProgram(const std::function<int(int, int)>& placement) {
     return r;
 }
 
-// One socket's read: logical through the placement, or physical.
-int ReadSocket(int type, bool physical, const std::function<int(int, int)>& placement) {
+// One socket's read: logical through the placement, or physical. With
+// `readOnce` the read command goes out once and each page's address alone
+// starts its read; without it every page's read begins with the command.
+int ReadSocket(int type, bool physical, bool readOnce, const std::function<int(int, int)>& placement) {
     const int s = std::clamp(OpState.SocketNo, 0, kMaxSockets - 1);
     HwFunc.SelSocket(SocketOnly(s));
+    if (readOnce) Command(kNandRead);
     const std::uint64_t start = BufPos();
     int block = -1;
     for (std::uint32_t a = ChipStart; a <= ChipEnd; a += static_cast<std::uint32_t>(g.bufPage)) {
@@ -294,7 +298,7 @@ int ReadSocket(int type, bool physical, const std::function<int(int, int)>& plac
         const auto page = static_cast<std::uint32_t>((a % g.bufBlock) / static_cast<std::uint32_t>(g.bufPage));
         OpState.CurAddr = a;
         Reg(kRegStrobe, kStrobeIdle);
-        Command(kNandRead);
+        if (!readOnce) Command(kNandRead);
         if (!PageAddress(static_cast<std::uint32_t>(block) * g.devBlock + page * kDevicePage)) return -1;
         Reg(kRegStrobe, kStrobeRead);
         for (int i = 0; i < g.bufPage; ++i) {
@@ -374,8 +378,8 @@ int WriteList83(int socket) {
     int r = EraseBlock(0) == 1 ? 1 : InitFail(" Block #0 erase error.");
     for (int p = 0; p < ListPages() && r == 1; ++p)
         if (ProgramPage(static_cast<std::uint32_t>(p * kDevicePage), {},
-                        std::span<const std::uint8_t>(S(socket).list).subspan(static_cast<std::size_t>(p * kDevicePage),
-                                                                              kDevicePage),
+                        std::span<const std::uint8_t>(S(socket).list)
+                            .subspan(static_cast<std::size_t>(p * kDevicePage), kDevicePage),
                         kDevicePage + kSpareBytes) != 1)
             r = InitFail(" Block #0 program error.");
     HwFunc.SelSocket(kSocketsNone);
@@ -397,7 +401,8 @@ int SetupNand83(int type) {
         // Every page of the structure, read on in sequence (the spare dropped).
         for (int p = 0; p < ListPages(); ++p) {
             if (!WaitReady(kStructurePolls)) return -1;
-            for (int i = 0; i < kDevicePage; ++i) k.list[static_cast<std::size_t>(p * kDevicePage + i)] = ReadPhaseByte();
+            for (int i = 0; i < kDevicePage; ++i)
+                k.list[static_cast<std::size_t>(p * kDevicePage + i)] = ReadPhaseByte();
             for (int i = 0; i < kSpareBytes; ++i) ReadPhaseByte();
         }
         Reg(kRegStrobe, kStrobeIdle);
@@ -431,7 +436,7 @@ int ReadNand83(int type) {
     PowerScope power(PowerDownBlock0);
     if (SetupNand83(kSetupRead) != 1) return -1;
     Reg(kRegMode, g.spare ? kModeReadSpare : kModeRead);
-    return ReadSocket(type, NandReadPhys() == 1, Placement83);
+    return ReadSocket(type, NandReadPhys() == 1, false, Placement83);
 }
 
 int PgmNand83() {
@@ -458,8 +463,7 @@ int ShowBadBlocksNand83() {
         for (int s = 0; s < SocketCount() && r == 1; ++s) {
             if (SocketCount() > 1) LogPrintf("Socket%d", s + 1);
             const auto bad = Block0ListBadBlocks(S(s).list, SubAlgo, g.devBlock);
-            for (int b : bad)
-                LogPrintf("Address:%08lXh, Block No:%04d", static_cast<unsigned long>(b) * g.devBlock, b);
+            for (int b : bad) LogPrintf("Address:%08lXh, Block No:%04d", static_cast<unsigned long>(b) * g.devBlock, b);
             LogPrintf("Bad Block Count: %d", static_cast<int>(bad.size()));
         }
     }
@@ -539,7 +543,7 @@ int ReadNand86(int type) {
     PowerScope power(PowerDownBlock0);
     if (SetupNand86(kSetupRead) != 1) return -1;
     Reg(kRegMode, g.spare ? kModeReadSpare : kModeRead);
-    return ReadSocket(type, NandReadPhys86() == 1, Placement86);
+    return ReadSocket(type, NandReadPhys86() == 1, true, Placement86);
 }
 
 int PgmNand86() {
@@ -566,8 +570,7 @@ int ShowBadBlocksNand86() {
         for (int s = 0; s < SocketCount() && r == 1; ++s) {
             if (SocketCount() > 1) LogPrintf("Socket%d", s + 1);
             const auto bad = Block0MapBadBlocks(S(s).map);
-            for (int b : bad)
-                LogPrintf("Address:%08lXh, Sector No:%d", static_cast<unsigned long>(b) * g.devBlock, b);
+            for (int b : bad) LogPrintf("Address:%08lXh, Sector No:%d", static_cast<unsigned long>(b) * g.devBlock, b);
             LogPrintf("Bad Sector Count: %d", static_cast<int>(bad.size()));
         }
     }

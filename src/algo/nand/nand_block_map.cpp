@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "algo/nand/nand_block_tables.h"
-#include "algo/nand/nand_select_latch.h"
 #include "algo/nand/nand_latch_blocks.h"
+#include "algo/nand/nand_select_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -216,14 +216,13 @@ int ReadNand360(int type) {
     if (!walk) return kFailure;
     nand.Mode(kModeWideIdle);
     nand.Select(kSelectOn);
+    // The read command once: each page's address alone starts its read.
+    nand.Command(kCmdRead);
     CellReader r;
     r.width = 8;
     r.Issue = [&walk](std::uint32_t addr) {
         if (addr % kPageBytes == 0) {
-            // Each page read starts with its command: the part takes an
-            // address only after one.
             const int target = walk->target[addr / kBlockBytes];
-            nand.Command(kCmdRead);
             if (!nand.Address(At(BlockAddr(target) + addr % kBlockBytes).All(), true)) return kFailure;
         }
         OpState.read_d = nand.ReadUnit();
@@ -248,11 +247,13 @@ int PgmNand360() {
     w.Page = [&walk](std::uint32_t addr, std::span<const std::uint32_t> values) {
         std::array<std::uint8_t, kPageBytes> data;
         data.fill(0xFF);
-        for (std::size_t i = 0; i < values.size() && i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(values[i]);
+        for (std::size_t i = 0; i < values.size() && i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(values[i]);
         const int target = walk->target[addr / kBlockBytes];
         return ProgramPage(BlockAddr(target) + addr % kBlockBytes, data);
     };
-    if (const int r = WalkProgram({0, std::min(static_cast<std::uint32_t>(st.range) * kBlockBytes - 1, ChipEnd)}, w); r != kSuccess)
+    if (const int r = WalkProgram({0, std::min(static_cast<std::uint32_t>(st.range) * kBlockBytes - 1, ChipEnd)}, w);
+        r != kSuccess)
         return r;
     if (EraseBlock(st.map1) != kSuccess || EraseBlock(st.map2) != kSuccess) return kFailure;
     return ProgramPage(BlockAddr(st.map1), *map);
@@ -264,15 +265,8 @@ int EraNand360() {
     if (SetupNand360(kErase) != kSuccess) return kFailure;
     nand.Mode(kModeWideIdle);
     nand.Select(kSelectOn);
-    for (int b = 0; b < kBlocks; ++b) {
-        if (st.bad[static_cast<std::size_t>(b)]) continue;
-        if (const int e = CheckEvent(BlockAddr(b)); e != kSuccess) return e;
-        if (EraseBlock(b) != kSuccess) {
-            OpState.CurAddr = BlockAddr(b);
-            return kFailure;
-        }
-    }
-    return kSuccess;
+    return EraseBlocks(
+        kBlocks, kBlockBytes, [](int b) { return st.bad[static_cast<std::size_t>(b)] != 0; }, EraseBlock);
 }
 
 int ShowBadBlocksNand360() {
@@ -288,14 +282,8 @@ int ShowBadBlocksNand360() {
 }
 
 void RegisterNandBlockMap() {
-    AlgoRecord r;
-    r.Group = kGroup;
-    r.ReadId = RdIdNand360;
-    r.Read = ReadNand360;
-    r.Program = PgmNand360;
-    r.Erase = EraNand360;
-    r.Option = DevOptionRoutine(kAlgo);
-    AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
+    const RecordEntry records[] = {{kAlgo, RdIdNand360, ReadNand360, PgmNand360, EraNand360}};
+    AddRecords(records, kGroup);
 }
 
 }  // namespace fennick

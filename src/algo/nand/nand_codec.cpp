@@ -37,7 +37,7 @@ constexpr char kInfoText[] = "D&C Algorithm";
 constexpr std::size_t kInfoListAt = 16;
 constexpr int kInfoMaxEntries = 40;
 constexpr int kCodecArea = 65;  // blocks 0..64
-constexpr int kPageAPositions[] = {60, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98,
+constexpr int kPageAPositions[] = {60,  76,  78,  80,  82,  84,  86,  88,  90,  92,  94,  96, 98,
                                    100, 102, 104, 106, 116, 118, 120, 122, 124, 126, 128, 130};
 constexpr int kMaxCount = 240, kSlotSpan = 40, kMaxRun = 39;
 constexpr int kDataBlocksTotal = 2048;
@@ -165,8 +165,8 @@ using namespace nandlatch;
 constexpr int kSetupList = 0, kSetupProgram = 1, kSetupRead = 2, kSetupErase = 5, kSetupId = 20;
 constexpr int kSelDevice = 0, kSelPowerUp = 3, kSelIdle = 1;
 constexpr int kBlocks = 2048, kPages = 32, kPageData = 512;
-constexpr std::uint32_t kBlockBytes = kPages * kPageData;                // device address step
-constexpr std::uint32_t kCodecBlockBytes = kPages * kCodecPageBytes;      // 16,896 buffer bytes
+constexpr std::uint32_t kBlockBytes = kPages * kPageData;             // device address step
+constexpr std::uint32_t kCodecBlockBytes = kPages * kCodecPageBytes;  // 16,896 buffer bytes
 constexpr std::uint32_t kDataPart = 1081344, kPageBAt = 1089792, kPage24At = 1094016;
 constexpr int kScanStop = 42, kMaxBad = 40, kCodecMaxBad = 38;
 constexpr int kPageBIndex = 16, kPageB2Index = 24;
@@ -400,7 +400,9 @@ int Program359() {
     if (const int r = s.Setup359(kSetupProgram); r != kSuccess) return r;
     const CodecState& st = State359;
     if ((MarkedTemplate(st.pageA) || MarkedTemplate(st.pageB)) && ThePortIo().IsReal()) {
-        LogLine("-The codec image holds the template pages of data items 287/288, which are not here: not written to a real chip");
+        LogLine(
+            "-The codec image holds the template pages of data items 287/288, which are not here: not written to a "
+            "real chip");
         return kFailure;
     }
     const NandLatch& bus = s.Bus();
@@ -412,20 +414,22 @@ int Program359() {
         return std::span<const std::uint8_t>(page);
     };
     for (int p = 0; p < kPages; ++p) {
-        const auto data = p == 0 ? std::span<const std::uint8_t>(st.pageA) : fromBuffer(kCodecPageBytes * static_cast<std::uint32_t>(p));
+        const auto data = p == 0 ? std::span<const std::uint8_t>(st.pageA)
+                                 : fromBuffer(kCodecPageBytes * static_cast<std::uint32_t>(p));
         if (s.ProgramPage(BlockAddress(st.codecStart, p), data) != kSuccess) return kFailure;
     }
     for (int p = 0; p < kPages; ++p) {
         const bool b = p == kPageBIndex || p == kPageB2Index;
-        const auto data = b ? std::span<const std::uint8_t>(st.pageB) : fromBuffer(kDataPart + kCodecPageBytes * static_cast<std::uint32_t>(p));
+        const auto data = b ? std::span<const std::uint8_t>(st.pageB)
+                            : fromBuffer(kDataPart + kCodecPageBytes * static_cast<std::uint32_t>(p));
         if (s.ProgramPage(BlockAddress(st.dataStart, p), data) != kSuccess) return kFailure;
     }
     std::uint32_t codecEnd = 0, dataEnd = 0;
     const int r = Walk359(
         [&](int b, std::uint32_t at) {
             for (int p = 0; p < kPages; ++p)
-                if (s.ProgramPage(BlockAddress(b, p), fromBuffer(at + kCodecPageBytes * static_cast<std::uint32_t>(p))) !=
-                    kSuccess)
+                if (s.ProgramPage(BlockAddress(b, p),
+                                  fromBuffer(at + kCodecPageBytes * static_cast<std::uint32_t>(p))) != kSuccess)
                     return kFailure;
             return kSuccess;
         },
@@ -446,7 +450,8 @@ int SpecialPage(const CodecPage& got, int type, std::uint32_t at, const CodecPag
             for (std::size_t i = 0; i < got.size(); ++i) {
                 const std::uint8_t want = expected ? (*expected)[i] : GetBufByte(at + static_cast<std::uint32_t>(i));
                 if (got[i] != want) {
-                    LogPrintf("-Verify error at %08Xh: read %02Xh, expected %02Xh", at + static_cast<std::uint32_t>(i), got[i], want);
+                    LogPrintf("-Verify error at %08Xh: read %02Xh, expected %02Xh", at + static_cast<std::uint32_t>(i),
+                              got[i], want);
                     return kFailure;
                 }
             }
@@ -466,12 +471,11 @@ int SpecialPage(const CodecPage& got, int type, std::uint32_t at, const CodecPag
 int ReadRaw(const CodecSession& s, std::uint32_t at, int b, int type) {
     const NandLatch& bus = s.Bus();
     for (int p = 0; p < kPages; ++p) {
-        // The read command starts each page's read: the chip takes an
-        // address only after it.
-        bus.Command(kCmdRead);
+        bus.Command(kCmdRead);  // each page's read starts with it
         bus.Address(AddressCycles(BlockAddress(b, p), kShifts).All(), true);
         for (std::uint32_t i = 0; i < kCodecPageBytes; ++i)
-            if (StepUnit(at + kCodecPageBytes * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) != kSuccess)
+            if (StepUnit(at + kCodecPageBytes * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) !=
+                kSuccess)
                 return kFailure;
     }
     return kSuccess;
@@ -479,7 +483,8 @@ int ReadRaw(const CodecSession& s, std::uint32_t at, int b, int type) {
 
 int Read359(int type) {
     CodecSession s;
-    if (const int r = s.Setup359(type == kTypeRead ? kSetupRead : type == kTypeVerify ? 3 : type); r != kSuccess) return r;
+    if (const int r = s.Setup359(type == kTypeRead ? kSetupRead : type == kTypeVerify ? 3 : type); r != kSuccess)
+        return r;
     const CodecState& st = State359;
     const NandLatch& bus = s.Bus();
     bus.Select(kSelDevice);
@@ -568,7 +573,8 @@ int Program362() {
     const int r = Walk362(
         [&](int b, std::uint32_t at) {
             for (int p = 0; p < kPages; ++p) {
-                for (std::uint32_t i = 0; i < kPageData; ++i) page[i] = GetBufByte(at + kPageData * static_cast<std::uint32_t>(p) + i);
+                for (std::uint32_t i = 0; i < kPageData; ++i)
+                    page[i] = GetBufByte(at + kPageData * static_cast<std::uint32_t>(p) + i);
                 if (s.ProgramPage(BlockAddress(b, p), page) != kSuccess) return kFailure;
             }
             return kSuccess;
@@ -583,14 +589,16 @@ int Read362(int type) {
     if (const int r = s.Setup362(kSetupRead); r != kSuccess) return r;
     const NandLatch& bus = s.Bus();
     bus.Select(kSelDevice);
+    // The read command once: each page's address alone starts its read.
+    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = Walk362(
         [&](int b, std::uint32_t at) {
             for (int p = 0; p < kPages; ++p) {
-                bus.Command(kCmdRead);  // each page's read starts with it
                 bus.Address(AddressCycles(BlockAddress(b, p), kShifts).All(), true);
                 for (std::uint32_t i = 0; i < kPageData; ++i)
-                    if (StepUnit(at + kPageData * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) != kSuccess)
+                    if (StepUnit(at + kPageData * static_cast<std::uint32_t>(p) + i, bus.ReadUnit(), type, false) !=
+                        kSuccess)
                         return kFailure;
             }
             return kSuccess;

@@ -105,7 +105,8 @@ public:
     }
     std::uint16_t NorStatus() const {
         nand_.Mode(kModeRead);
-        const std::uint16_t v = static_cast<std::uint16_t>((nand_.Read(kRegData) & 0xFF) | ((nand_.Read(kRegDataHigh) & 0xFF) << 8));
+        const std::uint16_t v =
+            static_cast<std::uint16_t>((nand_.Read(kRegData) & 0xFF) | ((nand_.Read(kRegDataHigh) & 0xFF) << 8));
         nand_.Mode(kModeWrite);
         return v;
     }
@@ -310,7 +311,8 @@ int NandPages(const ComboKind& k, std::uint32_t& consumedEnd, Fn fn) {
 
 // The end of the NAND's part of the buffer inside the range.
 std::uint32_t NandRangeEnd(const ComboKind& k) {
-    const std::uint64_t whole = static_cast<std::uint64_t>(NandBufferByte()) + kNandBlocks * static_cast<std::uint64_t>(BlockUnits(k)) * UnitBytes(k);
+    const std::uint64_t whole = static_cast<std::uint64_t>(NandBufferByte()) +
+                                kNandBlocks * static_cast<std::uint64_t>(BlockUnits(k)) * UnitBytes(k);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, static_cast<std::uint64_t>(RangeEndByte()) + 1));
 }
 
@@ -322,7 +324,8 @@ int PgmNand(const ComboSession& s) {
     const int r = NandPages(k, consumed, [&](int b, int p, std::uint32_t at) {
         bus.Command(kCmdProgram);
         bus.Address(AddressCycles(NandAddress(k, b, p), k.shifts).All(), false);
-        for (int i = 0; i < k.pageUnits; ++i) bus.WriteUnit(BufUnit(at + static_cast<std::uint32_t>(i * UnitBytes(k)), k.wide));
+        for (int i = 0; i < k.pageUnits; ++i)
+            bus.WriteUnit(BufUnit(at + static_cast<std::uint32_t>(i * UnitBytes(k)), k.wide));
         bus.Command(kCmdProgramGo);
         if (bus.Completion() != kSuccess) {
             LogPrintf("-NAND program failed at block %d page %d", b, p);
@@ -338,11 +341,11 @@ int ReadNand(const ComboSession& s, int type) {
     const ComboKind& k = s.K();
     const NandLatch& bus = s.Nand();
     bus.Select(kSelNand);
+    // The read command once: the chip stays in its read mode, and each
+    // page's address alone starts that page's read.
+    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = NandPages(k, consumed, [&](int b, int p, std::uint32_t at) {
-        // The read command starts each page's read: the chip takes an
-        // address only after it.
-        bus.Command(kCmdRead);
         bus.Address(AddressCycles(NandAddress(k, b, p), k.shifts).All(), true);
         for (int i = 0; i < k.pageUnits; ++i)
             if (StepUnit(at + static_cast<std::uint32_t>(i * UnitBytes(k)), bus.ReadUnit(), type, k.wide) != kSuccess)
@@ -363,7 +366,8 @@ int EraseNand(const ComboSession& s) {
     bus.Select(kSelNand);
     for (int b = 0; b < kNandBlocks; ++b) {
         if (t.Bad(b)) continue;
-        if (const int r = CheckEvent(NandBufferWord() + static_cast<std::uint32_t>(b) * BlockUnits(k) / (k.wide ? 1 : 2));
+        if (const int r =
+                CheckEvent(NandBufferWord() + static_cast<std::uint32_t>(b) * BlockUnits(k) / (k.wide ? 1 : 2));
             r != kSuccess)
             return r;
         bus.Command(kCmdErase);
@@ -464,7 +468,9 @@ int SetupNand342(int t) {
     return s.Open(t);
 }
 int SetupNand343(int t) { return SetupNand342(t); }
-void PowerDownNand342() { PowerDown(NandLatch(StyleOf(k342)), PowerPlan(OpState.VCCP, kSelNone, kSelNone, false, true)); }
+void PowerDownNand342() {
+    PowerDown(NandLatch(StyleOf(k342)), PowerPlan(OpState.VCCP, kSelNone, kSelNone, false, true));
+}
 void PowerDownNand343() { PowerDownNand342(); }
 
 int RdIdNand342() { return ReadId(); }

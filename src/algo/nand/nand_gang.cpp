@@ -161,6 +161,8 @@ int ReadNand77(int type) {
     Reg(kRegMode, kModeRead);
     const int s = std::clamp(OpState.SocketNo, 0, kMaxSockets - 1);
     HwFunc.SelSocket(SocketOnly(s));
+    // The read command once: each page's address alone starts its read.
+    Command(kNandRead);
     const std::uint64_t start = BufPos();
     int skipped = 0;
     for (std::uint32_t a = ChipStart; a <= ChipEnd; a += static_cast<std::uint32_t>(g.page)) {
@@ -174,8 +176,6 @@ int ReadNand77(int type) {
             if (a > ChipEnd) break;
         }
         OpState.CurAddr = a;
-        // A small-page chip starts a read only after the read command.
-        Command(kNandRead);
         if (!ReadAddress(Cycles77(a))) return -1;
         for (int i = 0; i < g.page; ++i) {
             OpState.read_d = ReadPhaseByte();
@@ -187,9 +187,10 @@ int ReadNand77(int type) {
     if (skipped && (type == kCmdVerify || type == kRdCompare)) {
         const std::uint64_t end = start + (ChipEnd - ChipStart + 1);
         if (const std::int64_t at = NandDroppedData(BufPos(), end); at >= 0) {
-            LogPrintf("-Socket#%d: %d bad block(s) skipped: the image data from %llXh on lie past the range and were "
-                      "not verified.",
-                      s + 1, skipped, static_cast<unsigned long long>(at));
+            LogPrintf(
+                "-Socket#%d: %d bad block(s) skipped: the image data from %llXh on lie past the range and were "
+                "not verified.",
+                s + 1, skipped, static_cast<unsigned long long>(at));
             return -1;
         }
     }
@@ -246,9 +247,10 @@ int PgmNand77() {
         if (skipped == 0) continue;
         const std::uint64_t from = end - std::min<std::uint64_t>(end - start, skipped * g.block);
         if (const std::int64_t at = NandDroppedData(from, end); at >= 0) {
-            LogPrintf("-Socket#%d: %d bad block(s) skipped: the image data from %llXh on lie past the range and were "
-                      "not programmed.",
-                      i + 1, static_cast<int>(skipped), static_cast<unsigned long long>(at));
+            LogPrintf(
+                "-Socket#%d: %d bad block(s) skipped: the image data from %llXh on lie past the range and were "
+                "not programmed.",
+                i + 1, static_cast<int>(skipped), static_cast<unsigned long long>(at));
             return -1;
         }
     }
@@ -269,7 +271,8 @@ int EraNand77() {
             OpState.CurAddr = a;
             if (const int r = CheckEvent(a); r != 1) return r;
             Command(kNandErase);
-            const std::uint8_t rows[] = {static_cast<std::uint8_t>(a >> shift), static_cast<std::uint8_t>(a >> (shift + 8))};
+            const std::uint8_t rows[] = {static_cast<std::uint8_t>(a >> shift),
+                                         static_cast<std::uint8_t>(a >> (shift + 8))};
             AddressCycles(rows);
             Command(kNandEraseConfirm);
             if (Completion() != 1) {

@@ -125,7 +125,8 @@ public:
         auto blocks = svNandFamilyCfg[2];
         // The device selection's preset, should the field still be 0.
         if (blocks.Get() == 0) blocks.Set(kPresetBlocks);
-        if (blocks.Get() > static_cast<std::uint32_t>(kind_.blocks)) blocks.Set(static_cast<std::uint32_t>(kind_.blocks));
+        if (blocks.Get() > static_cast<std::uint32_t>(kind_.blocks))
+            blocks.Set(static_cast<std::uint32_t>(kind_.blocks));
         OpState.VCCP = kVcc;
         scope_.Open(PowerPlan(kVcc, kSelPowerUp, kSelIdle, true, true));
         return LoadList(use);
@@ -293,11 +294,10 @@ int Read(int type) {
     const NandLatch& bus = s.Bus();
     bus.Mode(kModeWideIdle);
     bus.Select(kSelDevice);
+    // The read command once: each page's address alone starts its read.
+    bus.Command(kCmdRead);
     std::uint32_t consumed = 0;
     const int r = Pages(s.K(), consumed, [&](std::uint32_t page, std::uint32_t at) {
-        // The read command starts each page's read: the chip takes an
-        // address only after it.
-        bus.Command(kCmdRead);
         bus.Address(s.DataAddress(page * kPageWords).All(), true);
         for (int i = 0; i < kPageSpareWords; ++i)
             if (StepUnit(at + 2u * static_cast<std::uint32_t>(i), bus.ReadUnit(), type, true) != kSuccess)

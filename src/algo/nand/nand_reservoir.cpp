@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "algo/nand/nand_block_tables.h"
-#include "algo/nand/nand_select_latch.h"
 #include "algo/nand/nand_latch_blocks.h"
+#include "algo/nand/nand_select_latch.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -269,7 +269,8 @@ int PgmNand366() {
     w.Page = [&target](std::uint32_t cell, std::span<const std::uint32_t> values) {
         std::array<std::uint16_t, kPageWords> words;
         words.fill(0xFFFF);
-        for (std::size_t i = 0; i < values.size() && i < words.size(); ++i) words[i] = static_cast<std::uint16_t>(values[i]);
+        for (std::size_t i = 0; i < values.size() && i < words.size(); ++i)
+            words[i] = static_cast<std::uint16_t>(values[i]);
         const int t = target[cell / kBlockCells];
         const std::uint32_t page = cell % kBlockCells / kPageWords;
         return ProgramPage(BlockAddr(t) + page * kPageStep, words);
@@ -282,15 +283,13 @@ int EraNand366() {
     Power p(kErase);
     if (SetupNand366(kErase) != kSuccess) return kFailure;
     nand.Select(kSelectOn);
-    for (int b = 0; b < st.g.blocks; ++b) {
-        if (st.bad[static_cast<std::size_t>(b)] || b == st.plan.lastValid || b == st.plan.lastValid + 1) continue;
-        if (const int e = CheckEvent(static_cast<std::uint32_t>(b) * kBlockCells); e != kSuccess) return e;
-        if (EraseBlock(b) != kSuccess) {
-            OpState.CurAddr = static_cast<std::uint32_t>(b) * kBlockCells;
-            return kFailure;
-        }
-    }
-    return kSuccess;
+    // The table pair stays.
+    return EraseBlocks(
+        st.g.blocks, kBlockCells,
+        [](int b) {
+            return st.bad[static_cast<std::size_t>(b)] || b == st.plan.lastValid || b == st.plan.lastValid + 1;
+        },
+        EraseBlock);
 }
 
 int ShowBadBlocksNand366() {
@@ -306,14 +305,8 @@ int ShowBadBlocksNand366() {
 }
 
 void RegisterNandReservoir() {
-    AlgoRecord r;
-    r.Group = kGroup;
-    r.ReadId = RdIdNand366;
-    r.Read = ReadNand366;
-    r.Program = PgmNand366;
-    r.Erase = EraNand366;
-    r.Option = DevOptionRoutine(kAlgo);
-    AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
+    const RecordEntry records[] = {{kAlgo, RdIdNand366, ReadNand366, PgmNand366, EraNand366}};
+    AddRecords(records, kGroup);
 }
 
 }  // namespace fennick

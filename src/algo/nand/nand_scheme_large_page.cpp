@@ -35,7 +35,7 @@ constexpr int kCtrlIdle = 15, kCtrlCeHigh = 31, kCtrlAle = 47, kCtrlCle = 79;
 constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40;
 constexpr int kCmdRead00 = 0x00, kCmdRead30 = 0x30, kCmdPgm80 = 0x80, kCmdPgm10 = 0x10, kCmdErase60 = 0x60,
               kCmdEraseD0 = 0xD0, kCmdReadStatus = 0x70, kCmdId = 0x90, kCmdReset = 0xFF;
-constexpr int kMsgAbort = 198;
+constexpr int kMsgAbort = 198, kMsgInvalidImage = 305;
 
 // Socket scheme by the package's pin count; -1 for a package without one
 // (refused before any supply).
@@ -139,10 +139,45 @@ int RdIdNand506() {
     return nandf.ReadId();
 }
 
+std::uint64_t BufPos506() {
+    return static_cast<std::uint64_t>(BufPage) * kBufPageSize + static_cast<std::uint64_t>(OpState.Cur);
+}
+
+// The buffer bytes of the two blocks: a bad block among them takes none, so
+// the last good block's worth of the image is never written or compared.
+std::uint64_t RangeBytes506() { return 2ull * nandf.BlockBufBytes(); }
+
+int DroppedData506(std::uint64_t start, const char* what) {
+    const std::int64_t at = NandDroppedData(BufPos506(), start + RangeBytes506());
+    if (at < 0) return 1;
+    LogPrintf("-Bad blocks pushed the image data from %llXh on past the last block: they were not %s.",
+              static_cast<unsigned long long>(at), what);
+    return -1;
+}
+
+// A block whose first page in the image holds something other than 0xFF in
+// the factory-mark column would read as bad from then on, so that every read
+// and verify passed over it: refused before anything is written.
+int ImageMarksOk506(std::uint64_t start) {
+    const auto window = static_cast<std::uint32_t>(BufPage) * kBufPageSize;
+    std::uint64_t at = start;
+    bool ok = true;
+    for (int b = kFirstBlock506; b <= kLastBlock506 && ok; ++b) {
+        if (nandf.IsBad(b)) continue;
+        ok = ReadBufByte(static_cast<std::uint32_t>(at + static_cast<std::uint64_t>(nandf.Page))) == 0xFF;
+        at += nandf.BlockBufBytes();
+    }
+    // The walk goes on from the window it started in.
+    if (SetBufPage(window) != 1) return -1;
+    if (!ok) LogPrintf("-%s", MsgText(kMsgInvalidImage).c_str());
+    return ok ? 1 : -1;
+}
+
 int ReadNand506(int type) {
     SchemeSession s(SetupNand506, PowerDownNand506, kCmdRead);
     if (s.Result() != 1) return -1;
     HwFunc.WrReg(kRegCtrl, kCtrlIdle);
+    const std::uint64_t start = BufPos506();
     for (int b = kFirstBlock506; b <= kLastBlock506; ++b) {
         OpState.CurAddr = static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(nandf.SoBlock);
         const int check = AddrModCheck(OpState.CurAddr);
@@ -151,12 +186,15 @@ int ReadNand506(int type) {
         const int r = nandf.VfyBlock(b, type);
         if (r != 1) return r;
     }
+    if (type == kRdVerify || type == kRdCompare) return DroppedData506(start, "verified");
     return 1;
 }
 
 int PgmNand506() {
     SchemeSession s(SetupNand506, PowerDownNand506, kCmdProgram);
     if (s.Result() != 1) return -1;
+    const std::uint64_t start = BufPos506();
+    if (ImageMarksOk506(start) != 1) return -1;
     HwFunc.WrReg(kRegCtrl, kCtrlIdle);
     for (int b = kFirstBlock506; b <= kLastBlock506; ++b) {
         if (nandf.CheckBadBlock(b) != 1) continue;
@@ -170,6 +208,7 @@ int PgmNand506() {
             if (nandf.PgmPage(b, p, nandf.PageLen) != 1) return -1;
         }
     }
+    if (DroppedData506(start, "programmed") != 1) return -1;
     return FinalPollingCheck(OpState.CurAddr);
 }
 

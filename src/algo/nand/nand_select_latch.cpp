@@ -2,6 +2,8 @@
 
 #include "buffer/device_buffer.h"
 #include "core/log.h"
+#include "core/progress.h"
+#include "core/result.h"
 #include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -140,6 +142,20 @@ bool DroppedDataBlank(std::uint32_t from, std::uint32_t to) {
 
 void BlankDropped(std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t a = from; a < to; ++a) SetBufByte(a, static_cast<std::uint8_t>(OpState.blankchar));
+}
+
+int EraseBlocks(int blocks, std::uint32_t blockUnits, const std::function<bool(int block)>& keep,
+                const std::function<int(int block)>& erase) {
+    for (int b = 0; b < blocks; ++b) {
+        if (keep(b)) continue;
+        const std::uint32_t at = static_cast<std::uint32_t>(b) * blockUnits;
+        if (const int e = CheckEvent(at); e != kSuccess) return e;
+        if (erase(b) != kSuccess) {
+            OpState.CurAddr = at;
+            return kFailure;
+        }
+    }
+    return kSuccess;
 }
 
 void AddRecords(std::span<const RecordEntry> entries, int group) {

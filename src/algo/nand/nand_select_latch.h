@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,16 +18,16 @@
 namespace fennick::nandlatch {
 
 // Registers.
-inline constexpr int kRegNorAddr0 = 0;  // NOR word address bits 0-7
-inline constexpr int kRegNorAddr1 = 1;  // bits 8-15
-inline constexpr int kRegNorAddr2 = 2;  // bits 16-23; a read gives R/B# in bit 0
-inline constexpr int kRegSelect = 3;    // die select (values by logic)
-inline constexpr int kRegMode = 4;      // bus mode
-inline constexpr int kRegReadMode = 5;  // 1: NOR array read steps address bits 0-15
-inline constexpr int kRegData = 6;      // data bits 0-7
-inline constexpr int kRegDataHigh = 7;  // data bits 8-15
+inline constexpr int kRegNorAddr0 = 0;   // NOR word address bits 0-7
+inline constexpr int kRegNorAddr1 = 1;   // bits 8-15
+inline constexpr int kRegNorAddr2 = 2;   // bits 16-23; a read gives R/B# in bit 0
+inline constexpr int kRegSelect = 3;     // die select (values by logic)
+inline constexpr int kRegMode = 4;       // bus mode
+inline constexpr int kRegReadMode = 5;   // 1: NOR array read steps address bits 0-15
+inline constexpr int kRegData = 6;       // data bits 0-7
+inline constexpr int kRegDataHigh = 7;   // data bits 8-15
 inline constexpr int kRegCycleMode = 8;  // 4 after power-up
-inline constexpr int kRegLatch = 9;     // what a data-register write is to the NAND
+inline constexpr int kRegLatch = 9;      // what a data-register write is to the NAND
 inline constexpr int kRegReady = 2;
 
 // Register 9.
@@ -48,20 +49,19 @@ inline constexpr int kSelNone = 7, kSelNor0 = 6, kSelNor1 = 3, kSelNand = 5;
 
 // NAND commands (small pages: 00h, 01h and 50h point into the page).
 inline constexpr std::uint8_t kCmdRead = 0x00, kCmdReadSpare = 0x50, kCmdProgram = 0x80, kCmdProgramGo = 0x10,
-                              kCmdErase = 0x60, kCmdEraseGo = 0xD0, kCmdStatus = 0x70, kCmdId = 0x90,
-                              kCmdReset = 0xFF;
+                              kCmdErase = 0x60, kCmdEraseGo = 0xD0, kCmdStatus = 0x70, kCmdId = 0x90, kCmdReset = 0xFF;
 
 inline constexpr int kPullLevel = 29;  // pin-driver level of every family of this logic
 
 // How a family drives the NAND half.
 struct NandStyle {
-    bool wide = false;              // 16-bit NAND: words read under 199 / 215
+    bool wide = false;               // 16-bit NAND: words read under 199 / 215
     bool idleBeforeCommand = false;  // register 4 <- 213 before each command
-    bool readFraming = true;        // a read address framed by 221 before and 223 after
-    bool wordReadFraming = false;   // each 8-bit data read framed by 199 / 215
-    int readyPolls = 1000;          // reads of register 2 after an address
-    int completionRounds = 500;     // completion: rounds of Delay and register 2
-    int completionDelay = 10;       // HwFunc.Delay count of a round
+    bool readFraming = true;         // a read address framed by 221 before and 223 after
+    bool wordReadFraming = false;    // each 8-bit data read framed by 199 / 215
+    int readyPolls = 1000;           // reads of register 2 after an address
+    int completionRounds = 500;      // completion: rounds of Delay and register 2
+    int completionDelay = 10;        // HwFunc.Delay count of a round
 };
 
 // The power plan of this logic: VCC (0.1 V), register 3 at power-up and
@@ -156,6 +156,13 @@ bool DroppedDataBlank(std::uint32_t from, std::uint32_t to);
 // A read sets buffer bytes [from, to) to the blank value: the range holds
 // no good block for them, and the image read back programs as it came.
 void BlankDropped(std::uint32_t from, std::uint32_t to);
+
+// The erase of a family: each block that `keep` does not hold back (bad
+// blocks, the blocks of an on-chip table), in order, with the progress point
+// at the block's first unit. The first failed erase ends it with CurAddr at
+// that block; an abort at a progress point gives its result (3).
+int EraseBlocks(int blocks, std::uint32_t blockUnits, const std::function<bool(int block)>& keep,
+                const std::function<int(int block)>& erase);
 
 // The AlgoTable records of a family: its entries, the change-algorithm
 // group, and the option entry (none: the classic NAND option form).

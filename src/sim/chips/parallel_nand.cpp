@@ -14,7 +14,11 @@
 // bytes or less), 0x01 the second half of a 512-byte x8 page, 0x50 the spare
 // area. 0x01 holds for one operation, 0x00 and 0x50 until changed. Data
 // cycles read on past the page end into the next page (busy tR again), in
-// the same area. A program starts at the pointer's column as well.
+// the same area. A program starts at the pointer's column as well. Once a
+// read command is latched it need not be written again for the following
+// page reads: while the chip stays in the read mode (from power-up, a reset
+// or a read command until a program, erase, status or identifier command),
+// an address alone starts the next read in the pointer's area.
 //
 // An x16 part counts columns in words and moves a word a data cycle; its
 // page and spare sizes below are given in bytes.
@@ -51,10 +55,10 @@ struct NandChipRow {
     int page, spare, pages, blocks, rowCycles;  // page and spare in bytes
     std::array<std::uint8_t, 4> id;
     std::vector<int> factoryBad;
-    bool wide = false;                   // x16
-    int minMv = 2700, maxMv = 4100;      // operating supply, up to the absolute maximum
+    bool wide = false;               // x16
+    int minMv = 2700, maxMv = 4100;  // operating supply, up to the absolute maximum
 };
-constexpr int kSmallPageMax = 512;      // up to this a page has one column cycle
+constexpr int kSmallPageMax = 512;  // up to this a page has one column cycle
 
 // Pinouts the chip can sit on: TSOP-48 in the socket, and the 63-ball package
 // on its adapter.
@@ -117,7 +121,11 @@ public:
             powered_[i] = Powered(s, pinouts_[i]);
             any = any || powered_[i];
         }
-        if (!any) mode_ = Mode::Idle;
+        if (!any) {
+            mode_ = Mode::Idle;
+            readMode_ = true;  // a power-up starts in the read mode at the first area
+            pointer_ = Area::First;
+        }
     }
 
     bool Reached(SocketPins& s, const NandWiring& w) override {
@@ -135,6 +143,10 @@ public:
 
     void CommandCycle(SocketPins& s, std::uint8_t c) override {
         faults_ = &s.SocketFaults();
+        // The read mode lasts from a read command or a reset until another
+        // operation's command.
+        if (c == 0x80 || c == 0x60 || c == 0x70 || c == 0x90) readMode_ = false;
+        if (c == 0x00 || c == 0x01 || c == 0x50 || c == 0xFF) readMode_ = true;
         switch (c) {
             case 0x00:
                 pointer_ = Area::First;
@@ -201,6 +213,11 @@ public:
             idAddr_ = cycle;  // 0x00 the identifier, 0x20 the parameter-page signature
             column_ = 0;
             return;
+        }
+        if (Small() && readMode_ && (mode_ == Mode::Idle || mode_ == Mode::ReadData)) {
+            if (pointer_ == Area::Second) pointer_ = Area::First;  // 0x01 held for one read only
+            mode_ = Mode::ReadAddr;
+            addr_.clear();
         }
         addr_.push_back(cycle);
         const auto full = static_cast<std::size_t>((Small() ? 1 : 2) + row_.rowCycles);
@@ -285,9 +302,12 @@ private:
     // The first column of the pointer's area (small pages).
     std::size_t AreaStart() const {
         switch (pointer_) {
-            case Area::Second: return 256;
-            case Area::Spare: return static_cast<std::size_t>(row_.page) / UnitBytes();
-            default: return 0;
+            case Area::Second:
+                return 256;
+            case Area::Spare:
+                return static_cast<std::size_t>(row_.page) / UnitBytes();
+            default:
+                return 0;
         }
     }
     // Bits of the first address cycle that count the column in a small page:
@@ -437,6 +457,7 @@ private:
     std::array<bool, 2> powered_{};
     bool damaged_ = false;
     bool wpHigh_ = false;
+    bool readMode_ = true;
     int idAddr_ = -1;
 };
 
@@ -476,13 +497,13 @@ struct SmallPart {
     int minMv, maxMv;
 };
 const SmallPart kSmallParts[] = {
-    {"K9F5608", 512, 16, 32, 2048, 2, 0xEC, 0x75, false, k3vMin, k3vMax},   // 32 MB x8
-    {"K9F5616", 512, 16, 32, 2048, 2, 0xEC, 0x55, true, k3vMin, k3vMax},    // 32 MB x16 (256 + 8 words)
-    {"K9F1208", 512, 16, 32, 4096, 3, 0xEC, 0x76, false, k3vMin, k3vMax},   // 64 MB x8, four address cycles
-    {"K9K1G08", 512, 16, 32, 8192, 3, 0xEC, 0x79, false, k3vMin, k3vMax},   // 128 MB x8, four address cycles
-    {"K9F1216", 512, 16, 32, 4096, 3, 0xEC, 0x56, true, k3vMin, k3vMax},    // 64 MB x16, four address cycles
-    {"K9F2808", 512, 16, 32, 1024, 2, 0xEC, 0x73, false, k3vMin, k3vMax},   // 16 MB x8
-    {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},   // 8 MB x8
+    {"K9F5608", 512, 16, 32, 2048, 2, 0xEC, 0x75, false, k3vMin, k3vMax},  // 32 MB x8
+    {"K9F5616", 512, 16, 32, 2048, 2, 0xEC, 0x55, true, k3vMin, k3vMax},   // 32 MB x16 (256 + 8 words)
+    {"K9F1208", 512, 16, 32, 4096, 3, 0xEC, 0x76, false, k3vMin, k3vMax},  // 64 MB x8, four address cycles
+    {"K9K1G08", 512, 16, 32, 8192, 3, 0xEC, 0x79, false, k3vMin, k3vMax},  // 128 MB x8, four address cycles
+    {"K9F1216", 512, 16, 32, 4096, 3, 0xEC, 0x56, true, k3vMin, k3vMax},   // 64 MB x16, four address cycles
+    {"K9F2808", 512, 16, 32, 1024, 2, 0xEC, 0x73, false, k3vMin, k3vMax},  // 16 MB x8
+    {"K9F6408", 512, 16, 16, 1024, 2, 0xEC, 0xE6, false, k3vMin, k3vMax},  // 8 MB x8
     {"NAND128W3A", 512, 16, 32, 1024, 2, 0x20, 0x73, false, k3vMin, k3vMax},
     {"NAND256W3A", 512, 16, 32, 2048, 2, 0x20, 0x75, false, k3vMin, k3vMax},
     {"NAND512W3A", 512, 16, 32, 4096, 3, 0x20, 0x76, false, k3vMin, k3vMax},
@@ -502,8 +523,8 @@ struct SmallRegistrars {
     SmallRegistrars() {
         for (const SmallPart& p : kSmallParts)
             RegisterChipModel(p.prefix, [p] {
-                return std::make_unique<ParallelNand>(
-                    Small(p.page, p.spare, p.pages, p.blocks, p.rowCycles, p.maker, p.device, p.wide, p.minMv, p.maxMv));
+                return std::make_unique<ParallelNand>(Small(p.page, p.spare, p.pages, p.blocks, p.rowCycles, p.maker,
+                                                            p.device, p.wide, p.minMv, p.maxMv));
             });
     }
 } const kSmallRegistrars;

@@ -25,6 +25,7 @@ namespace fennick::test {
 namespace {
 
 std::uint8_t Pattern(std::uint32_t a) { return static_cast<std::uint8_t>((a * 131 + (a >> 9)) ^ 0x5A); }
+constexpr char kTag[8] = {'F', 'N', 'K', 'N', 'A', 'N', 'D', '1'};  // the chip model's image
 
 struct Part {
     const char* name;
@@ -81,7 +82,8 @@ protected:
     std::vector<std::string> LogicErrors() const {
         std::vector<std::string> out;
         for (const auto& e : trace->Errors())
-            if (e != "nand latch: register 4 value 0" && e != "nand latch: data cycle in transfer mode 0") out.push_back(e);
+            if (e != "nand latch: register 4 value 0" && e != "nand latch: data cycle in transfer mode 0")
+                out.push_back(e);
         return out;
     }
     void ClearBuffer(std::size_t n) {
@@ -149,6 +151,46 @@ TEST_F(NandGenericLatch, PhysicalReadAndTheList) {
     EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Bad block found! Block No.:   2 Address:8000"));
     EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Bad block found! Block No.:2047 Address:1FFC000"));
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The bad-block limit: a chip with 39 bad blocks (its four factory-bad ones
+// and 35 more marked in a spare byte) is taken, with 40 it is refused before
+// anything is written.
+TEST_F(NandGenericLatch, ThirtyNineBadBlocksAreTakenFortyAreNot) {
+    const Part& p = kParts[0];
+    for (int extra : {35, 36}) {
+        SCOPED_TRACE(extra);
+        UsePart(p);
+        std::vector<std::uint8_t> chip(kTag, kTag + 8);
+        for (int b = 0; b < extra; ++b) {
+            const std::uint32_t row = static_cast<std::uint32_t>(100 + 3 * b) * 32u;
+            for (int i = 0; i < 4; ++i) chip.push_back(static_cast<std::uint8_t>(row >> (8 * i)));
+            std::vector<std::uint8_t> page(528, 0xFF);
+            page[512 + 9] = 0x00;  // any spare byte other than 0xFF marks the block
+            chip.insert(chip.end(), page.begin(), page.end());
+        }
+        board->Sock().chip->LoadImage(chip);
+        Image(p, 0);
+        InitOpState();
+        const std::size_t mark = ui.log.size();
+        const int r = ShowBadBlocksNand411();
+        int listed = 0;
+        for (std::size_t i = mark; i < ui.log.size(); ++i)
+            listed += ui.log[i].find("Bad block found!") != std::string::npos;
+        if (extra == 35) {
+            EXPECT_EQ(r, 1) << ui.LogText();
+            EXPECT_EQ(listed, 39) << ui.LogText();
+            EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Too many bad block!"));
+            const auto before = board->Sock().chip->SaveImage();
+            Image(p, 2 * p.blockImage);
+            EXPECT_EQ(Run(kCmdProgram), -1);
+            EXPECT_EQ(board->Sock().chip->SaveImage(), before);
+        }
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // A sub-algorithm without geometry and a 16-bit part are refused before any
@@ -219,8 +261,8 @@ TEST_F(NandGenericLatch, RegisterSteps) {
         EXPECT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
         const Steps steps = StepsOf(*trace, view);
         // Block 4095 is bad: the last erase is of block 4094, rows 0xC0 0xFF 0x01 (A >> 9, >> 17, >> 25).
-        const Steps erase = {"r5=6", "r4=17", "r2=1", "r6=96", "r2=0", "r2=2", "r6=192", "r6=255", "r6=1", "r2=0",
-                             "r2=1", "r6=208", "r2=0"};
+        const Steps erase = {"r5=6",   "r4=17", "r2=1", "r6=96", "r2=0",   "r2=2", "r6=192",
+                             "r6=255", "r6=1",  "r2=0", "r2=1",  "r6=208", "r2=0"};
         const auto last = std::find_end(steps.begin(), steps.end(), erase.begin(), erase.end());
         EXPECT_NE(last, steps.end());
     }

@@ -203,6 +203,24 @@ TEST_F(NandPartition, TooManyBadBlocks) {
     EXPECT_EQ(ChipPages().at(kPartBlock * 32u), foreign);
 }
 
+// A range of one block: program and verify take block 0 alone, a read into
+// a cleared buffer gives it back, and a changed byte fails the verify at its
+// address.
+TEST_F(NandPartition, ARangeOfOneBlock) {
+    UsePart("K9F1208U0C");
+    const auto image = Image(1, kBlock);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < kBlock; ++a) SetBufByte(a, 0);
+    SetBufPage(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer(kBlock), image);
+    SetBufByte(0x3210, static_cast<std::uint8_t>(image[0x3210] ^ 0x04));
+    SetBufPage(0);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("  Chip addr:0003210h"));
+}
+
 // On the eight-socket model only the chip in socket 0 is worked: a mark on
 // another socket's chip is not counted, and that chip is never written.
 TEST_F(NandPartition, TheGangModelWorksSocketZeroAlone) {
@@ -246,13 +264,13 @@ TEST_F(NandPartition, ProgramAndReadSteps) {
         StepRecorder rec(*trace);
         ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
         const Steps steps = StepsOf(*trace, view);
-        EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r6=0", "r2=0",
-                                "r4=3", "r4=17"}));
+        EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=80", "r2=0", "r2=2", "r6=0", "r6=0", "r6=0", "r6=0",
+                                "r2=0", "r4=3", "r4=17"}));
         EXPECT_TRUE(has(steps, {"r4=3", "r4=17", "r2=1", "r6=255", "r2=0", "r3=1"}));
         EXPECT_TRUE(has(steps, {"r3=0", "r2=1", "r6=96", "r2=0", "r2=2", "r6=192", "r6=255", "r6=1", "r2=0", "r2=1",
                                 "r6=208", "r2=0"}));
-        EXPECT_TRUE(has(steps, {"r3=0", "r4=17", "r2=1", "r6=128", "r2=0", "r2=2", "r6=0", "r6=1", "r6=0", "r6=0",
-                                "r2=0"}));
+        EXPECT_TRUE(
+            has(steps, {"r3=0", "r4=17", "r2=1", "r6=128", "r2=0", "r2=2", "r6=0", "r6=1", "r6=0", "r6=0", "r2=0"}));
         EXPECT_TRUE(has(steps, {"r2=1", "r6=16", "r2=0"}));
     }
 }
@@ -273,7 +291,8 @@ TEST_F(NandPartition, TemplateRecordTrace) {
         EXPECT_EQ(CurAlgoOps.Program(), -1);
         steps = StepsOf(*trace, view);
     }
-    const Steps expected = {"gnd+", "r2=8", "r3=255", "r4=19", "r5=0", "vcc+", "r5=2", "r5=4", "r3=255", "vcc-", "gnd-"};
+    const Steps expected = {"gnd+", "r2=8", "r3=255", "r4=19", "r5=0", "vcc+",
+                            "r5=2", "r5=4", "r3=255", "vcc-",  "gnd-"};
     EXPECT_EQ(steps, expected);
     const auto tmpl = PartitionTemplate();
     EXPECT_EQ(Buffer(tmpl.size()), tmpl);

@@ -2,13 +2,15 @@
 // the two-block family (bad blocks skipped, every good block erased) and the
 // whole-part family without bad-block handling. The chip models carry
 // factory-bad blocks; Run checks that none is erased or programmed.
+#include "algo/nand/nand_scheme_large_page.h"
+
+#include <fmt/printf.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/nand/nand_scheme_large_page.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
@@ -61,25 +63,65 @@ protected:
 
 // Two-block family: block 1 of the 4 Gbit model is factory-bad, so only
 // block 0 (pages with their spare areas) takes data; the 8 Gbit part with 4 KB
-// pages fills both. (The read back into the buffer is checked from the main
-// window, where the buffer of these large parts is the program's own.)
+// pages fills both. The image keeps each block's factory-mark column blank,
+// and a read into a cleared buffer gives it back whole.
+struct TwoBlockPart {
+    const char* name;
+    std::size_t page, blockBytes;
+    int goodBlocks;
+};
+constexpr TwoBlockPart kTwoBlockParts[] = {{"K9F4G08U0D", 2048, 2112u * 64, 1}, {"K9F8G08U0M", 4096, 4224u * 64, 2}};
+
 TEST_P(NandScheme, TheFirstTwoBlocksRoundTripPastABadBlock) {
-    struct Case {
-        const char* name;
-        std::size_t blockBytes;
-        int goodBlocks;
-    };
-    for (const Case& c : {Case{"K9F4G08U0D", 2112u * 64, 1}, Case{"K9F8G08U0M", 4224u * 64, 2}}) {
+    for (const TwoBlockPart& c : kTwoBlockParts) {
         SCOPED_TRACE(c.name);
         Select(c.name);
-        const auto image = Image(c.blockBytes * c.goodBlocks, c.blockBytes * c.goodBlocks);
+        const std::size_t bytes = c.blockBytes * static_cast<std::size_t>(c.goodBlocks);
+        auto image = Image(bytes, bytes);
+        for (int b = 0; b < c.goodBlocks; ++b) image[b * c.blockBytes + c.page] = 0xFF;
+        for (int b = 0; b < c.goodBlocks; ++b) SetBufByte(static_cast<std::uint32_t>(b * c.blockBytes + c.page), 0xFF);
+        SetBufPage(0);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        Clear(2 * c.blockBytes);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_TRUE(Buffer(bytes) == image) << "the read-back differs from the image";
+        // Another buffer fails the verify at the changed byte.
+        constexpr std::uint32_t kChanged = 0x1A2B3;
+        SetBufByte(kChanged, static_cast<std::uint8_t>(image[kChanged] ^ 0x01));
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdVerify), -1);
+        EXPECT_TRUE(ui.LogHas("  Chip addr:001A2B3h  data:" + fmt::sprintf("%02Xh", image[kChanged]))) << ui.LogText();
         EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << (trace->Errors().empty() ? "" : trace->Errors().front());
     }
+}
+
+// An image whose first page of a block marks that block bad (it would read as
+// bad from then on, and every read and verify pass over it), and image data
+// that the bad block pushes out of the two blocks, fail before a false "ok".
+TEST_P(NandScheme, TheTwoBlockFamilyRefusesMarksAndDroppedData) {
+    const TwoBlockPart& c = kTwoBlockParts[0];
+    Select(c.name);
+    auto image = Image(c.blockBytes, c.blockBytes);
+    ASSERT_NE(image[c.page], 0xFF);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Invalid image file.")) << ui.LogText();
+    EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "nothing is written";
+
+    // Block 1 is bad: the second block of the buffer has nowhere to go.
+    Image(2 * c.blockBytes, 0);
+    SetBufByte(static_cast<std::uint32_t>(c.blockBytes + 7), 0x5A);
+    SetBufPage(0);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(
+        ui.LogHas("-Bad blocks pushed the image data from 21007h on past the last block: they were not "
+                  "programmed."))
+        << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("they were not verified.")) << ui.LogText();
 }
 
 TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
@@ -88,8 +130,9 @@ TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
     InitOpState();
     ASSERT_EQ(ShowBadBlocksNand506(), 1) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
-    for (const char* line : {" Bad block found! Block No.:1 Address:20000", " Bad block found! Block No.:5 Address:A0000",
-                             " Bad block found! Block No.:3800 Address:1DB00000", " Bad block count :3"})
+    for (const char* line :
+         {" Bad block found! Block No.:1 Address:20000", " Bad block found! Block No.:5 Address:A0000",
+          " Bad block found! Block No.:3800 Address:1DB00000", " Bad block count :3"})
         EXPECT_TRUE(ui.LogHas(line)) << line << "\n" << ui.LogText();
 }
 
