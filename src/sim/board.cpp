@@ -152,7 +152,7 @@ int Board::Millivolts(int pin) const {
 }
 
 int Board::SelectLineLevel(int pin) const {
-    if (Cur().selectPin == 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
+    if (Cur().selectPin <= 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
     return ((selected_ >> cur_) & 1u) ? 0 : 1;
 }
 
@@ -197,7 +197,8 @@ int Board::ReadLevel(int pin) const {
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
-            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u)
+            const bool gated = sockets_[n].selectPin == kGangSelectGatesOutputs && !((selected_ >> n) & 1u);
+            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated
                               ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
                               : -1;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
@@ -337,6 +338,8 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
         const ProbePins probe = s.chip->Probe();
         if (const int p = s.chip->GangSelectPin(); p > 0 && probe.pinCount > 0)
             s.selectPin = SocketPinOf(p, probe.pinCount);
+        else if (p == kGangSelectGatesOutputs)
+            s.selectPin = kGangSelectGatesOutputs;
         auto bits = [&probe](const std::vector<int>& pins) {
             std::uint64_t b = 0;
             for (int p : pins)

@@ -53,7 +53,8 @@ public:
     // overwrites what another process programmed into the same file.
     std::optional<std::size_t> fileHash;
     // The socket pin that the gang select line of this socket drives (0:
-    // the line connects and disconnects the socket instead).
+    // the line connects and disconnects the socket instead;
+    // kGangSelectGatesOutputs: it lets the chip's outputs through while low).
     int selectPin = 0;
 
     Socket() { chipDrive.fill(-1); }
@@ -179,7 +180,7 @@ private:
     bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
     int PinMillivolts(int pin) const;  // as the programmer sees it
     bool Connected(int socket) const {
-        return ((selected_ >> socket) & 1u) || sockets_[static_cast<std::size_t>(socket)].selectPin > 0;
+        return ((selected_ >> socket) & 1u) || sockets_[static_cast<std::size_t>(socket)].selectPin != 0;
     }
     // The select line's level on the current socket's select pin, -1 when the pin is not one.
     int SelectLineLevel(int pin) const;
