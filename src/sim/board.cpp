@@ -336,10 +336,8 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
     s.selectPin = 0;
     if (s.chip) {
         const ProbePins probe = s.chip->Probe();
-        if (const int p = s.chip->GangSelectPin(); p > 0 && probe.pinCount > 0)
-            s.selectPin = SocketPinOf(p, probe.pinCount);
-        else if (p == kGangSelectGatesOutputs)
-            s.selectPin = kGangSelectGatesOutputs;
+        if (const int p = s.chip->GangSelectPin(); (p >= 1 && p <= kPins) || p == kGangSelectGatesOutputs)
+            s.selectPin = p;
         auto bits = [&probe](const std::vector<int>& pins) {
             std::uint64_t b = 0;
             for (int p : pins)

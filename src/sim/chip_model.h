@@ -62,7 +62,7 @@ public:
         (void)adapter;
         return true;
     }
-    // The package pin that the eight-socket board's select line of the
+    // The socket pin that the eight-socket board's select line of the
     // chip's socket reaches (the 8051 sockets lead it to P2.7, the read
     // enable of their programming mode). 0: the line takes the whole socket
     // on and off the pins, as a chip enable of the socket would;
