@@ -152,7 +152,7 @@ int Board::Millivolts(int pin) const {
 }
 
 int Board::SelectLineLevel(int pin) const {
-    if (Cur().selectPin <= 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
+    if (Cur().selectPin == 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
     return ((selected_ >> cur_) & 1u) ? 0 : 1;
 }
 
@@ -197,7 +197,7 @@ int Board::ReadLevel(int pin) const {
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
-            const bool gated = sockets_[n].selectPin == kGangSelectGatesOutputs && !((selected_ >> n) & 1u);
+            const bool gated = ((sockets_[n].gatedPins >> (pin - 1)) & 1u) && !((selected_ >> n) & 1u);
             const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated
                               ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
                               : -1;
@@ -334,10 +334,11 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
     s.damage.clear();
     s.supplyPins = s.groundPins = 0;
     s.selectPin = 0;
+    s.gatedPins = 0;
     if (s.chip) {
         const ProbePins probe = s.chip->Probe();
-        if (const int p = s.chip->GangSelectPin(); (p >= 1 && p <= kPins) || p == kGangSelectGatesOutputs)
-            s.selectPin = p;
+        if (const int p = s.chip->GangSelectPin(); p >= 1 && p <= kPins) s.selectPin = p;
+        s.gatedPins = s.chip->GangGatedOutputs();
         auto bits = [&probe](const std::vector<int>& pins) {
             std::uint64_t b = 0;
             for (int p : pins)

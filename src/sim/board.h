@@ -52,10 +52,11 @@ public:
     // written back, so that a process that only looked at a chip never
     // overwrites what another process programmed into the same file.
     std::optional<std::size_t> fileHash;
-    // The socket pin that the gang select line of this socket drives (0:
-    // the line connects and disconnects the socket instead;
-    // kGangSelectGatesOutputs: it lets the chip's outputs through while low).
+    // The socket pin that the gang select line of this socket drives, and
+    // the chip outputs it gates (both none: the line connects and
+    // disconnects the socket instead).
     int selectPin = 0;
+    std::uint64_t gatedPins = 0;
 
     Socket() { chipDrive.fill(-1); }
 };
@@ -180,7 +181,8 @@ private:
     bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
     int PinMillivolts(int pin) const;  // as the programmer sees it
     bool Connected(int socket) const {
-        return ((selected_ >> socket) & 1u) || sockets_[static_cast<std::size_t>(socket)].selectPin != 0;
+        const Socket& s = sockets_[static_cast<std::size_t>(socket)];
+        return ((selected_ >> socket) & 1u) || s.selectPin != 0 || s.gatedPins != 0;
     }
     // The select line's level on the current socket's select pin, -1 when the pin is not one.
     int SelectLineLevel(int pin) const;

@@ -33,8 +33,6 @@ public:
 
 inline int SocketPinOf(int packagePin, int pinCount) { return packagePin + 24 - pinCount / 2; }
 
-inline constexpr int kGangSelectGatesOutputs = -1;
-
 // A chip's pins as the contact probes see them: its package pin count and
 // which package pins are ground and supply pins.
 struct ProbePins {
@@ -65,10 +63,12 @@ public:
     // The socket pin that the eight-socket board's select line of the
     // chip's socket reaches (the 8051 sockets lead it to P2.7, the read
     // enable of their programming mode). 0: the line takes the whole socket
-    // on and off the pins, as a chip enable of the socket would;
-    // kGangSelectGatesOutputs: the adapter lets the chip's outputs reach the
-    // pins only while the line is low (a part with no pin for it).
+    // on and off the pins, as a chip enable of the socket would.
     virtual int GangSelectPin() const { return 0; }
+    // The socket pins whose chip outputs the eight-socket adapter passes
+    // only while the socket's select line is low (bit p - 1: socket pin p):
+    // the data lines of a part that has no pin for the line.
+    virtual std::uint64_t GangGatedOutputs() const { return 0; }
     // A chip too large to hold whole keeps only what was written and stores
     // its image itself (Array() is then empty): the socket saves and loads
     // that image in its place.

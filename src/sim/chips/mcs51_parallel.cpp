@@ -47,12 +47,18 @@ public:
     // The eight-socket board leads each socket's select line to P2.7 of a
     // 40-pin part, the read enable of its programming mode (a mode line or
     // the output enable); a part without that line sits on an adapter that
-    // passes its outputs only while the line is low.
-    int GangSelectPin() const override {
+    // passes its data outputs only while the line is low.
+    bool TakesP27() const {
         const int p27 = Mcs51Dip40(Mcs51Line::P2_7);
-        const bool takesP27 =
-            pins_.outputEnable == p27 || std::find(pins_.mode.begin(), pins_.mode.end(), p27) != pins_.mode.end();
-        return takesP27 ? p27 : kGangSelectGatesOutputs;
+        return pins_.outputEnable == p27 || std::find(pins_.mode.begin(), pins_.mode.end(), p27) != pins_.mode.end();
+    }
+    int GangSelectPin() const override { return TakesP27() ? Mcs51Dip40(Mcs51Line::P2_7) : 0; }
+    std::uint64_t GangGatedOutputs() const override {
+        if (TakesP27()) return 0;
+        std::uint64_t mask = 0;
+        for (int p : pins_.data)
+            if (p > 0) mask |= std::uint64_t{1} << (p - 1);
+        return mask;
     }
     bool SeatOn(int adapter) override {
         for (const auto& a : part_.adapters)
