@@ -324,12 +324,18 @@ private:
         if (f.stuckBitMask && at == f.stuckBitAddr % part_.bytes) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
         return v;
     }
+    // A byte of the row at exactly the address, else the one with the
+    // address's low byte (parts whose signature sits at 000h, 100h, 200h
+    // decode the high address lines too).
     int Signature(SocketPins& s, std::uint32_t a) const {
+        auto value = [&](std::size_t i) {
+            const std::uint8_t v = part_.signature[i].value;
+            return i == 0 && s.SocketFaults().wrongId ? static_cast<std::uint8_t>(v ^ 0x01) : v;
+        };
         for (std::size_t i = 0; i < part_.signature.size(); ++i)
-            if ((part_.signature[i].address & 0xFF) == (a & 0xFF)) {
-                const std::uint8_t v = part_.signature[i].value;
-                return i == 0 && s.SocketFaults().wrongId ? static_cast<std::uint8_t>(v ^ 0x01) : v;
-            }
+            if (part_.signature[i].address == a) return value(i);
+        for (std::size_t i = 0; i < part_.signature.size(); ++i)
+            if ((part_.signature[i].address & 0xFF) == (a & 0xFF)) return value(i);
         if (const int c = CellAt(a); c >= 0) return options_[c];
         return 0xFF;
     }
