@@ -450,6 +450,8 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
 inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
+// 20-pin AT89Cx051 parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 none).
+inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
