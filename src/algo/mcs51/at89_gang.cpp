@@ -302,7 +302,7 @@ void Off8051Gang_178() {
 // op 1 program, 5 erase, 6 security, other read.
 int Init8051Gang_178(int op) {
     GangBegin();
-    lockWidth = kLockWidthUs[SubAlgo >= 0 && SubAlgo <= 2 ? static_cast<std::size_t>(SubAlgo) : 0];
+    lockWidth = kLockWidthUs[SubAlgo <= 2 ? SubAlgo : 0];
     M51PinGroup(kDataGroup, kDataLines, kLayout);
     M51PinGroup(kAddrGroup, kAddrLines178, kLayout);
     M51PinGroup(kModeGroup, kModeLines, kLayout);

@@ -57,12 +57,15 @@ constexpr std::array<Mcs51Mode, 4> k8751Modes{{
     {0b00000, 0x1F, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 2> k8751Sig{{{0x30, 0x89}, {0x31, 0x51}}};
+// A0..A13 only: P3.4 and P3.5 are not address lines of these parts.
+constexpr Mcs51Pins k8751Pins =
+    Pins40(Address(0, 0), {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P3_3)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
 
 constexpr Mcs51Part Part8751(std::uint32_t bytes) {
     return {.bytes = bytes,
             .signature = k8751Sig,
             .modes = k8751Modes,
-            .pins = kEpromPins,
+            .pins = k8751Pins,
             .lockBits = 1,
             .lockStopsProgram = 0x01,
             .lockStopsRead = 0x01,

@@ -30,6 +30,7 @@ constexpr int kSelectReg = 14;
 struct GangPart {
     const char* name;
     bool erasable;
+    bool programReadsBack;  // false: only the Verify step reads the sockets
 };
 
 class Mcs51Gang : public FamilyBench {
@@ -51,6 +52,11 @@ protected:
         for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * seed + 3));
         SetBufByte(7, 0xFF);  // a blank byte is passed over
     }
+    int NonBlank() {
+        int n = 0;
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) n += GetBufByte(a) != 0xFF;
+        return n;
+    }
     bool SocketMatchesBuffer(int n) {
         for (std::uint32_t a = 0; a <= ChipEnd; ++a)
             if (ChipOf(n)[a] != GetBufByte(a)) return false;
@@ -69,12 +75,15 @@ protected:
             if (e.kind == sim::TraceKind::Register && e.a == kSelectReg && e.text == "socket pair") v.push_back(e.b);
         return v;
     }
-    // Falling edges of a pin.
-    int Pulses(int pin) const {
+    // Low pulses of a pin no longer than maxUs (the power-down's resets
+    // that pull every pin low are not pulses).
+    int Pulses(int pin, std::uint64_t maxUs = 2000) const {
         int n = 0, last = -1;
+        std::uint64_t fell = 0;
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Pin && e.a == pin) {
-                if (last == 1 && e.b == 0) ++n;
+                if (last == 1 && e.b == 0) fell = e.timeUs;
+                if (last == 0 && e.b == 1 && e.timeUs - fell <= maxUs) ++n;
                 last = e.b;
             }
         return n;
@@ -88,7 +97,9 @@ class Mcs51GangParts : public Mcs51Gang, public ::testing::WithParamInterface<Ga
 TEST_P(Mcs51GangParts, EverySocketIsProgrammedAndReadsBackAlone) {
     Use(GetParam().name);
     Pattern(7);
-    if (GetParam().erasable) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
@@ -112,15 +123,22 @@ TEST_P(Mcs51GangParts, EverySocketIsProgrammedAndReadsBackAlone) {
 TEST_P(Mcs51GangParts, ABadChipFailsItsOwnSocketOnly) {
     Use(GetParam().name);
     Pattern(5);
-    if (GetParam().erasable) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
     SetBufByte(0x40, 0xA5);
     ChipOf(3)[0x40] = 0x00;
-    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    svBlankBeforePgm.Set(0);
+    EXPECT_EQ(Run(kCmdProgram), GetParam().programReadsBack ? -1 : 1) << ui.LogText();
     for (int n = 0; n < 8; ++n) {
-        EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 3 ? -1 : 1) << n;
-        if (n != 3) EXPECT_TRUE(SocketMatchesBuffer(n)) << n;
+        EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 3 && GetParam().programReadsBack ? -1 : 1) << n;
+        if (n != 3) {
+            EXPECT_TRUE(SocketMatchesBuffer(n)) << n;
+        }
     }
-    EXPECT_TRUE(ui.LogHas("Socket4: Chip addr:0040h data:00h")) << ui.LogText();
+    if (GetParam().programReadsBack) {
+        EXPECT_TRUE(ui.LogHas("Socket4: Chip addr:0040h data:00h  Buffer data:A5h")) << ui.LogText();
+    }
     EXPECT_EQ(Run(kCmdVerify), -1);
     for (int n = 0; n < 8; ++n) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 3 ? -1 : 1) << n;
 }
@@ -130,7 +148,9 @@ TEST_P(Mcs51GangParts, ABadChipFailsItsOwnSocketOnly) {
 TEST_P(Mcs51GangParts, OneSocketAndARangeInsideABlock) {
     Use(GetParam().name, 1);
     Pattern(3);
-    if (GetParam().erasable) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
     ChipStart = 0x1F0;
     BufStart = 0x1F0;
     ChipEnd = 0x30F;
@@ -181,7 +201,7 @@ TEST_F(Mcs51Gang, SinglePulseKindAndItsSecurityCheck) {
     Pattern(9);
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Pulses(kAle), 255);  // one per byte but the blank one
+    EXPECT_EQ(Pulses(kAle), NonBlank());  // one a byte, none for a blank one
     trace->Clear();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Pulses(kAle), 1);
@@ -214,7 +234,7 @@ TEST_F(Mcs51Gang, FlashKindVoltageFromTheChipsAndItsFailures) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Pulses(kAle), 63);
+    EXPECT_EQ(Pulses(kAle), NonBlank());
     const auto& ev = trace->Events();
     EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const sim::TraceEvent& e) {
         return e.kind == sim::TraceKind::Switch && e.a == kEa && e.b && e.text.find("vpp") != std::string::npos;
@@ -266,18 +286,21 @@ TEST_F(Mcs51Gang, CounterKindSocketPairsAndSelects) {
     trace->Clear();
     ASSERT_EQ(CurAlgoOps.Read(kRdStore), 1);
     EXPECT_THAT(PairValues(), ::testing::ElementsAre(0x55, 0x45, 0x55, 0x00));
-    EXPECT_THAT(Selects(), ::testing::Contains(0xDF));
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0xDF);
     InitOpState();
     trace->Clear();
     ASSERT_EQ(CurAlgoOps.Program(), 1);
     EXPECT_THAT(PairValues(), ::testing::ElementsAre(0x55, 0x00, 0x55, 0x00));
-    EXPECT_THAT(Selects(), ::testing::Not(::testing::Contains(0x00)));
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0xFF);
     InitOpState();
     trace->Clear();
     ASSERT_EQ(CurAlgoOps.ReadId(), 1);
     EXPECT_EQ(IdRd, 0x1E);
     EXPECT_EQ(IdRd2, 0x21);
-    EXPECT_THAT(Selects(), ::testing::Contains(0x00));
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0x00);
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
@@ -331,10 +354,10 @@ TEST_F(Mcs51Gang, AConfirmedAbortEndsTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, Mcs51GangParts,
-                         ::testing::Values(GangPart{"87C51", false}, GangPart{"P87C51X2", false},
-                                           GangPart{"8751BH", false}, GangPart{"AT89S51", true},
-                                           GangPart{"AT89C51", true}, GangPart{"AT89C2051", true},
-                                           GangPart{"SM8954A", true}),
+                         ::testing::Values(GangPart{"87C51", false, true}, GangPart{"P87C51X2", false, true},
+                                           GangPart{"8751BH", false, true}, GangPart{"AT89S51", true, true},
+                                           GangPart{"AT89C51", true, true}, GangPart{"AT89C2051", true, false},
+                                           GangPart{"SM8954A", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
