@@ -1,7 +1,8 @@
 // Parallel 8051 parts of the eight-socket records, as rows of the table-driven
 // model (all 40-pin DIP, package pin n on socket pin n + 4):
-// - 8751BH, 8752BH: EPROM parts with one security bit, which stops both
-//   further programming and the verify;
+// - 8751BH, 8752BH: EPROM parts whose mode takes P3.7, P3.6, P2.6 and
+//   P2.7 only, with one security bit, which stops both further programming
+//   and the verify;
 // - P87C5xX2: EPROM parts whose lock bits read back as a status byte at
 //   address 0 (bits 7, 6 and 3 clear for lock bits 1, 2 and 3);
 // - AT89S51, AT89S52: flash parts with RDY/BSY on P3.0, A14 on P3.4 and the
@@ -50,16 +51,16 @@ constexpr std::array<std::uint8_t, 20> Address(int a14, int a15) {
 constexpr Mcs51Pins kEpromPins = Pins40(Address(D(L::P3_4), D(L::P3_5)),
                                         {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P3_3)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
 
+// 875xBH: code bit 0..3 = P3.7, P3.6, P2.6, P2.7 (P3.3 plays no part).
 constexpr std::array<Mcs51Mode, 4> k8751Modes{{
-    {0b10111, 0x1F, Mcs51Act::ProgramCode},
-    {0b11100, 0x1F, Mcs51Act::ProgramLock, 0},  // the security bit
-    {0b00011, 0x1F, Mcs51Act::ReadCode},
-    {0b00000, 0x1F, Mcs51Act::ReadSignature},
+    {0b1011, 0x0F, Mcs51Act::ProgramCode},
+    {0b1100, 0x0F, Mcs51Act::ProgramLock, 0},  // the security bit
+    {0b0011, 0x0F, Mcs51Act::ReadCode},
+    {0b0000, 0x0F, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 2> k8751Sig{{{0x30, 0x89}, {0x31, 0x51}}};
 // A0..A13 only: P3.4 and P3.5 are not address lines of these parts.
-constexpr Mcs51Pins k8751Pins =
-    Pins40(Address(0, 0), {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P3_3)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
+constexpr Mcs51Pins k8751Pins = Pins40(Address(0, 0), {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
 
 constexpr Mcs51Part Part8751(std::uint32_t bytes) {
     return {.bytes = bytes,
