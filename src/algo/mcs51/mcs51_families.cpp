@@ -2,9 +2,11 @@
 
 #include "algo/mcs51/at89_gang.h"
 #include "algo/mcs51/at89c5x_flash.h"
+#include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_gang_eprom.h"
 #include "algo/mcs51/watchdog_gang.h"
+#include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
 
@@ -15,6 +17,8 @@ void RegisterMcs51Families() {
     RegisterMcs51GangEprom();
     RegisterAt89Gang();
     RegisterWatchdogGang();
+    RegisterAt89cx051Flash();
+    RegisterMcs51Variants();
 }
 
 }  // namespace fennick
