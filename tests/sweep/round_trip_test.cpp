@@ -23,7 +23,7 @@ namespace {
 struct TripRow {
     const char* device;
     int model;
-    std::uint32_t span;        // device cells walked from the first one (0: the whole device)
+    std::uint32_t span;  // device cells walked from the first one (0: the whole device)
     std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
     std::uint32_t first = 0;   // device cell the walk starts at (ranges above 16 MB, die boundaries)
     int algo = -1;             // the entry of the name under this algorithm offered on the model (-1: any)
@@ -32,8 +32,8 @@ struct TripRow {
 const DeviceEntry* RowDevice(const TripRow& row) {
     // The entry for the row's programmer model where the name has several.
     for (const auto& e : DeviceList)
-        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) &&
-            (e.Models & ModelBit(row.model)) && IsDevSupportedOn(e, row.model))
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) && (e.Models & ModelBit(row.model)) &&
+            IsDevSupportedOn(e, row.model))
             return &e;
     for (const auto& e : DeviceList)
         if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) &&
@@ -512,16 +512,11 @@ constexpr TripRow kRows[] = {
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
 const char* VariantName(Variant v) {
     switch (v) {
-        case Variant::Whole:
-            return "whole range";
-        case Variant::InsidePages:
-            return "range inside pages";
-        case Variant::BufferStartAbove0:
-            return "buffer start above 0";
-        case Variant::SplitEven:
-            return "even split";
-        case Variant::SplitOdd:
-            return "odd split";
+        case Variant::Whole: return "whole range";
+        case Variant::InsidePages: return "range inside pages";
+        case Variant::BufferStartAbove0: return "buffer start above 0";
+        case Variant::SplitEven: return "even split";
+        case Variant::SplitOdd: return "odd split";
     }
     return "?";
 }
@@ -573,9 +568,7 @@ protected:
     std::uint32_t BufOf(std::uint32_t a, int b) const {
         const std::uint32_t lanes = SplitMode ? 2 : 1;
         const std::uint32_t lane = SplitMode == 2 ? 1 : 0;
-        return BufStart +
-               ((a - ChipStart) * static_cast<std::uint32_t>(CellBytes()) + static_cast<std::uint32_t>(b)) * lanes +
-               lane;
+        return BufStart + ((a - ChipStart) * static_cast<std::uint32_t>(CellBytes()) + static_cast<std::uint32_t>(b)) * lanes + lane;
     }
 
     void Fill(std::uint32_t seed) {
@@ -589,14 +582,15 @@ protected:
                 SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
         }
     }
+
 };
 
 TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
     const TripRow row = GetParam();
     const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr) << row.device << " is not in the catalogue";
-    for (Variant v :
-         {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven, Variant::SplitOdd}) {
+    for (Variant v : {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven,
+                      Variant::SplitOdd}) {
         SCOPED_TRACE(std::string(row.device) + " on model " + std::to_string(row.model) + ", " + VariantName(v));
         ASSERT_TRUE(Attach(row, *dev)) << "no simulated chip:\n" << ui.LogText();
         if (!Range(v, row.span, row.first)) continue;
@@ -619,13 +613,11 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         const int cb = CellBytes();
         for (std::uint32_t a = 0; a < CurDev.Size; ++a)
             for (int b = 0; b < cb; ++b) {
-                const std::size_t at =
-                    static_cast<std::size_t>(a) * static_cast<std::size_t>(cb) + static_cast<std::size_t>(b);
+                const std::size_t at = static_cast<std::size_t>(a) * static_cast<std::size_t>(cb) + static_cast<std::size_t>(b);
                 if (at >= chip.size()) break;
                 const std::uint8_t want = a >= ChipStart && a <= ChipEnd ? image[BufOf(a, b)] : blank[at];
                 if (chip[at] != want) {
-                    ADD_FAILURE() << "chip cell " << a << " byte " << b << " is " << int(chip[at]) << ", not "
-                                  << int(want);
+                    ADD_FAILURE() << "chip cell " << a << " byte " << b << " is " << int(chip[at]) << ", not " << int(want);
                     a = CurDev.Size;
                     break;
                 }
