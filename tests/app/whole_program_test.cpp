@@ -384,6 +384,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "GMS97C2051", 0x800, false},
     {4, "TS87C51RB2", 0x4000, false},
     {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
+    // The eight-socket programmer.
+    {3, "AT89C51", 0x1000, true},  // flash 8051, every socket written at once
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // NAND of the USB register logic.

@@ -461,6 +461,14 @@ constexpr TripRow kRows[] = {
     {"87LPC764", 0, 0},
     {"87LPC764", 4, 0},
     {"87LPC764", 3, 0x400},  // the eight-socket record, socket 0
+    // The eight-socket records, one part each.
+    {"87C51", 3, 0},
+    {"P87C51X2", 3, 0},
+    {"8751BH", 3, 0},
+    {"AT89S51", 3, 0},
+    {"AT89C51", 3, 0},
+    {"AT89C2051", 3, 0},
+    {"SM8954A", 3, 0x1000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

@@ -1,5 +1,6 @@
 #include "algo/mcs51/mcs51_families.h"
 
+#include "algo/mcs51/at89_gang.h"
 #include "algo/mcs51/at89c5x_flash.h"
 #include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
@@ -14,6 +15,8 @@
 #include "algo/mcs51/mcs51_lock_check_eprom.h"
 #include "algo/mcs51/mcs51_sequenced_eprom.h"
 #include "algo/mcs51/xa_eprom.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
+#include "algo/mcs51/watchdog_gang.h"
 #include "algo/mcs51/mcs51_variants.h"
 #include "algo/mcs51/lpc76x_gang.h"
 #include "algo/mcs51/lpc76x_serial.h"
@@ -37,6 +40,9 @@ void RegisterMcs51Families() {
     RegisterMcs51CounterOtp();
     RegisterMcs51LockCheckEprom();
     RegisterXaEprom();
+    RegisterMcs51GangEprom();
+    RegisterAt89Gang();
+    RegisterWatchdogGang();
     RegisterAt89cx051Flash();
     RegisterMcs51Variants();
     Register87LPC76x();

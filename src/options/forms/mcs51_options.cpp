@@ -1,6 +1,7 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_command_port.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/services.h"
@@ -21,6 +22,10 @@ void RegisterMcs51Options() {
                 return RdConfigBytes_107();
             case kEncPgmConfigBytes107:
                 return PgmConfigBytes_107();
+            case kEncRdOptionRegGang:
+                return RdOptionRegGang();
+            case kEncPgmOptionRegGang:
+                return PgmOptionRegGang();
             default:
                 LogPrintf("-%s", NotAvailableText("Option register access"));
                 return kNotAvailable;
