@@ -150,7 +150,6 @@ const Mcs51PartRegistrar kReg8751bh("8751BH", Part8751(0x1000));
 const Mcs51PartRegistrar kReg8752bh("8752BH", Part8751(0x2000));
 const Mcs51PartRegistrar kRegX2_51("P87C51X2", PartX2(0x1000));
 const Mcs51PartRegistrar kRegX2_52("P87C52X2", PartX2(0x2000));
-const Mcs51PartRegistrar kRegX2_54("P87C54X2", PartX2(0x4000));
 const Mcs51PartRegistrar kRegX2_58("P87C58X2", PartX2(0x8000));
 const Mcs51PartRegistrar kRegS51("AT89S51", PartS5x(0x1000, kS51Sig));
 const Mcs51PartRegistrar kRegS52("AT89S52", PartS5x(0x2000, kS52Sig));
