@@ -1,6 +1,5 @@
-// 8051-family microcontrollers in their parallel programming mode, 40-pin DIP
-// (package pin n on socket pin n + 4). Two kinds, as their data sheets give
-// them; a row gives the size, signature, encryption table and levels:
+// The table-driven parallel 8051 model, and the rows of the 87C51, AT89C51
+// and AT89Cx051 kinds as their data sheets give them:
 // - the EPROM kind (87C51): RST high and PSEN low select the mode; P2.7,
 //   P2.6, P3.3, P3.6 and P3.7 give the mode code; a low pulse on ALE/PROG
 //   with EA/VPP at the programming voltage programs the code byte, a byte of
@@ -9,264 +8,492 @@
 //   NOT(byte XOR key), the key being the table byte at address mod its size
 //   (an unprogrammed key passes the byte through). Lock bit 1 stops further
 //   programming, lock bit 2 the verify as well;
-// - the flash kind (AT89C51): the mode code on P2.6, P3.3, P3.6 and P3.7, a
-//   10 us ALE/PROG pulse writes the byte and RDY/BSY (P3.4) is low while it
-//   programs; a 10 ms pulse in the erase code clears the array and the lock
-//   bits. The 12 V part (third signature byte FFh) takes a pulse only with
-//   EA/VPP at 12 V.
-#include <array>
-#include <cstdint>
+// - the flash kind (AT89C51): the mode code on P2.6, P3.3, P3.6, P3.7 and
+//   P2.7, a 10 us ALE/PROG pulse writes the byte and RDY/BSY (P3.4) is low
+//   while it programs; a 10 ms pulse in the erase code clears the array and
+//   the lock bits. The 12 V part (third signature byte FFh) takes a pulse
+//   only with EA/VPP at 12 V;
+// - the 20-pin flash kind (AT89C2051): no address lines; the address counter
+//   starts at 0 as RST rises and advances on each rising edge of XTAL1. Data
+//   on P1, the mode on P3.3, P3.4, P3.5 and P3.7, a low pulse on P3.2 with
+//   12 V on RST programs, RDY/BSY on P3.1.
+#include "sim/chips/mcs51_parallel.h"
+
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
-
-#include "sim/chip_model.h"
 
 namespace fennick::sim {
 namespace {
 
-enum class Kind { Eprom, Flash };
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
-struct Mcs51Row {
-    const char* prefix;
-    Kind kind;
-    std::uint32_t bytes;
-    std::array<std::uint8_t, 3> signature;  // 30h, 31h, 32h
-    int encSize;                            // encryption table bytes (EPROM kind)
-    int vppMinMv, vppMaxMv;                 // programming window of EA/VPP
-    std::uint32_t byteWriteUs;              // flash kind: RDY/BSY low this long
-};
-
-// Socket pins (DIP40 + 4).
-constexpr std::array<int, 8> kP1{5, 6, 7, 8, 9, 10, 11, 12};
-constexpr std::array<int, 8> kP0{43, 42, 41, 40, 39, 38, 37, 36};  // P0.0..P0.7
-constexpr std::array<int, 6> kP2Low{25, 26, 27, 28, 29, 30};       // P2.0..P2.5
-constexpr int kRst = 13, kP30 = 14, kP33 = 17, kP34 = 18, kP35 = 19, kP36 = 20, kP37 = 21, kGnd = 24, kP26 = 31,
-              kP27 = 32, kPsen = 33, kAle = 34, kEa = 35, kVcc = 44;
-constexpr int kVccMinMv = 4000, kVccMaxMv = 6500, kVccAbsMaxMv = 7000;
-// Programming and erasing need VCC at 5 V +-10%: a pulse outside it changes nothing.
-constexpr int kVccProgMinMv = 4500, kVccProgMaxMv = 5500;
-constexpr std::uint32_t kEraseMinUs = 10000;
-
-class Mcs51Parallel : public ChipModel {
+class Mcs51Model : public ChipModel, public Mcs51State {
 public:
-    explicit Mcs51Parallel(const Mcs51Row& row) : row_(row), array_(row.bytes, 0xFF), enc_(row.encSize, 0xFF) {}
+    Mcs51Model(std::string name, const Mcs51Part& part)
+        : name_(std::move(name)),
+          part_(part),
+          pins_(part.pins),
+          array_(part.bytes, part.blank),
+          enc_(static_cast<std::size_t>(std::max(part.encSize, 0)), 0xFF) {
+        for (const auto& c : part_.options) options_.push_back(c.initial);
+        for (const auto& l : pins_.latch)
+            if (l.pin != 0 && l.to == Mcs51LatchTo::Command) hasCommand_ = true;
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {40, {20}, {40}}; }
+    ProbePins Probe() const override { return part_.probe; }
+    bool SeatOn(int adapter) override {
+        for (const auto& a : part_.adapters)
+            if (a.adapter == adapter) {
+                pins_ = a.pins;
+                return true;
+            }
+        pins_ = part_.pins;
+        return adapter == 0 || !part_.adaptersOnly;
+    }
+
+    bool LockBit(int i) const override { return i >= 0 && i < 8 && (locks_ >> i & 1) != 0; }
+    std::span<const std::uint8_t> EncTable() const override { return enc_; }
+    std::uint8_t Option(int cell) const override {
+        return cell >= 0 && static_cast<std::size_t>(cell) < options_.size() ? options_[cell] : 0xFF;
+    }
+    int ErasePulses() const override { return erasePulses_; }
 
     void PinsChanged(SocketPins& s) override {
         Voltages(s);
-        const int vcc = s.Millivolts(kVcc);
-        const bool powered = s.Millivolts(kGnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
-        if (!powered || Level(s, kRst) != 1 || Level(s, kPsen) != 0) {
+        if (!Powered(s) || !Entered(s)) {
             Release(s);
-            lastAle_ = 1;
+            inMode_ = false;
             return;
         }
-        const int ale = Level(s, kAle);
-        if (ale == 0 && lastAle_ == 1) {
-            aleFellUs_ = s.NowUs();
-            pulseMode_ = ModeCode(s);
-            pulseP27_ = Level(s, kP27);
+        if (!inMode_) {
+            // Entering the mode: the counter starts at 0, latches are empty.
+            inMode_ = true;
+            counter_ = 0;
+            latched_ = 0;
+            command_ = 0;
+            lastStrobe_ = Level(s, pins_.strobe);
+            lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
+            for (std::size_t i = 0; i < pins_.latch.size(); ++i)
+                lastLatch_[i] = pins_.latch[i].pin ? Level(s, pins_.latch[i].pin) : 0;
+        }
+        Clock(s);
+        Latches(s);
+        const int strobe = Level(s, pins_.strobe);
+        const int active = pins_.strobeActive;
+        if (strobe == active && lastStrobe_ != active) {
+            pulseStartUs_ = s.NowUs();
+            pulseCode_ = ModeCode(s);
             pulseAddr_ = Address(s);
             pulseData_ = DataIn(s);
-            pulseVpp_ = s.Millivolts(kEa) >= row_.vppMinMv;
-        } else if (ale == 1 && lastAle_ == 0) {
-            Pulse(s, s.NowUs() - aleFellUs_);
+            pulseVpp_ = s.Millivolts(pins_.vpp) >= part_.vppMinMv;
+        } else if (strobe != active && lastStrobe_ == active) {
+            Pulse(s, s.NowUs() - pulseStartUs_);
         }
-        lastAle_ = ale;
-        if (row_.kind == Kind::Flash) s.Drive(kP34, s.NowUs() < busyUntil_ ? 0 : 1);
+        lastStrobe_ = strobe;
+        if (pins_.ready) s.Drive(pins_.ready, s.NowUs() < busyUntil_ ? pins_.readyBusy : 1 - pins_.readyBusy);
         Outputs(s);
     }
 
 private:
+    static bool Writes(Mcs51Act a) {
+        switch (a) {
+            case Mcs51Act::ProgramCode:
+            case Mcs51Act::ProgramEnc:
+            case Mcs51Act::ProgramLock:
+            case Mcs51Act::ProgramOption:
+            case Mcs51Act::ChipErase:
+            case Mcs51Act::BlockErase:
+                return true;
+            default:
+                return false;
+        }
+    }
     static int Level(SocketPins& s, int pin) {
+        if (pin <= 0) return 0;
         const int l = s.DrivenLevel(pin);
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;
     }
     void Voltages(SocketPins& s) {
-        if (s.Millivolts(kVcc) > kVccAbsMaxMv && !vccDamage_) {
+        if (pins_.vcc && s.Millivolts(pins_.vcc) > part_.vccAbsMaxMv && !vccDamage_) {
             vccDamage_ = true;
-            s.Damage(std::string(row_.prefix) + ": VCC above its absolute maximum");
+            s.Damage(name_ + ": VCC above its absolute maximum");
         }
-        if (s.Millivolts(kEa) > row_.vppMaxMv && !vppDamage_) {
+        if (pins_.vpp && s.Millivolts(pins_.vpp) > part_.vppMaxMv && !vppDamage_) {
             vppDamage_ = true;
-            s.Damage(std::string(row_.prefix) + ": EA/VPP above its programming maximum");
+            s.Damage(name_ + ": programming pin above its programming maximum");
         }
     }
-
-    // The mode code: EPROM kind P2.7, P2.6, P3.3, P3.6, P3.7 (bit 4 to 0);
-    // flash kind P3.7, P3.6, P3.3, P2.6 (bit 3 to 0).
-    int ModeCode(SocketPins& s) const {
-        if (row_.kind == Kind::Eprom)
-            return Level(s, kP27) << 4 | Level(s, kP26) << 3 | Level(s, kP33) << 2 | Level(s, kP36) << 1 |
-                   Level(s, kP37);
-        return Level(s, kP37) << 3 | Level(s, kP36) << 2 | Level(s, kP33) << 1 | Level(s, kP26);
+    bool Powered(SocketPins& s) const {
+        for (int g : pins_.gnd)
+            if (g && s.Millivolts(g) != 0) return false;
+        const int vcc = s.Millivolts(pins_.vcc);
+        return vcc >= part_.vccMinMv && vcc <= part_.vccMaxMv;
+    }
+    bool Entered(SocketPins& s) const {
+        for (const auto& e : pins_.entry)
+            if (e.pin && Level(s, e.pin) != e.level) return false;
+        return true;
+    }
+    void Clock(SocketPins& s) {
+        if (!pins_.counterClock) return;
+        const int c = Level(s, pins_.counterClock);
+        if (c == 1 && lastClock_ == 0) ++counter_;
+        lastClock_ = c;
+    }
+    std::uint32_t Lines(SocketPins& s, std::span<const std::uint8_t> lines) const {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < lines.size() && lines[i]; ++i)
+            v |= static_cast<std::uint32_t>(Level(s, lines[i])) << i;
+        return v;
+    }
+    static int Count(std::span<const std::uint8_t> lines) {
+        int n = 0;
+        while (static_cast<std::size_t>(n) < lines.size() && lines[n]) ++n;
+        return n;
+    }
+    void Latches(SocketPins& s) {
+        for (std::size_t i = 0; i < pins_.latch.size(); ++i) {
+            const auto& l = pins_.latch[i];
+            if (!l.pin) continue;
+            const int v = Level(s, l.pin);
+            if (v != lastLatch_[i] && v == l.edge) {
+                const std::uint32_t value = Lines(s, l.lines);
+                if (l.to == Mcs51LatchTo::Command) {
+                    command_ = value;
+                } else {
+                    const std::uint32_t mask = ((1u << Count(l.lines)) - 1) << l.shift;
+                    latched_ = (latched_ & ~mask) | (value << l.shift);
+                }
+            }
+            lastLatch_[i] = v;
+        }
+    }
+    std::uint32_t ModeCode(SocketPins& s) const {
+        std::uint32_t code = Lines(s, pins_.mode);
+        if (hasCommand_) code |= command_ << Count(pins_.mode);
+        return code;
     }
     std::uint32_t Address(SocketPins& s) const {
-        std::uint32_t a = 0;
-        for (std::size_t i = 0; i < kP1.size(); ++i) a |= static_cast<std::uint32_t>(Level(s, kP1[i])) << i;
-        for (std::size_t i = 0; i < kP2Low.size(); ++i) a |= static_cast<std::uint32_t>(Level(s, kP2Low[i])) << (8 + i);
-        if (row_.kind == Kind::Eprom) {
-            a |= static_cast<std::uint32_t>(Level(s, kP34)) << 14;
-            a |= static_cast<std::uint32_t>(Level(s, kP35)) << 15;
-        } else {
-            a |= static_cast<std::uint32_t>(Level(s, kP30)) << 14;
+        std::uint32_t a = pins_.counterClock ? counter_ : Lines(s, pins_.address) | latched_;
+        if (pins_.blockSelect && !part_.blocks.empty()) {
+            const auto& b = part_.blocks[std::min<std::size_t>(Level(s, pins_.blockSelect), part_.blocks.size() - 1)];
+            a = b.start + (b.bytes ? a % b.bytes : a);
         }
         return a;
     }
-    std::uint8_t DataIn(SocketPins& s) const {
-        std::uint8_t d = 0;
-        for (std::size_t i = 0; i < kP0.size(); ++i)
-            if (Level(s, kP0[i])) d = static_cast<std::uint8_t>(d | (1u << i));
-        return d;
+    std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
+    const Mcs51Mode* ModeOf(std::uint32_t code) const {
+        for (const auto& m : part_.modes)
+            if ((code & m.mask) == (m.code & m.mask)) return &m;
+        return nullptr;
+    }
+    int CellAt(std::uint32_t address) const {
+        for (std::size_t i = 0; i < part_.options.size(); ++i)
+            if ((part_.options[i].address & 0xFF) == (address & 0xFF)) return static_cast<int>(i);
+        return -1;
+    }
+    int Cell(const Mcs51Mode& m, std::uint32_t address) const {
+        if (m.arg >= 0) return static_cast<std::size_t>(m.arg) < options_.size() ? m.arg : -1;
+        return CellAt(address);
     }
 
     void Pulse(SocketPins& s, std::uint64_t widthUs) {
-        const int vcc = s.Millivolts(kVcc);
-        if (vcc < kVccProgMinMv || vcc > kVccProgMaxMv) return;
-        if (row_.kind == Kind::Eprom)
-            EpromPulse();
-        else
-            FlashPulse(s, widthUs);
-    }
-
-    void EpromPulse() {
-        if (!pulseVpp_) return;
-        const std::uint32_t a = pulseAddr_ % row_.bytes;
-        switch (pulseMode_) {
-            case 0b10111:  // code
-                if (!lock_[0]) array_[a] &= pulseData_;
-                break;
-            case 0b10101:  // encryption table
-                if (!lock_[0] && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
-                break;
-            case 0b11111:
-                lock_[0] = true;
-                break;
-            case 0b11100:
-                lock_[1] = true;
-                break;
-            case 0b01110:
-                lock_[2] = true;
-                break;
-            case 0b10100:  // option register
-                optionReg_ &= pulseData_;
-                break;
-            default:
-                break;
-        }
-    }
-
-    void FlashPulse(SocketPins& s, std::uint64_t widthUs) {
-        const bool twelveVolt = row_.signature[2] == 0xFF;
-        if (twelveVolt && !pulseVpp_) return;
+        const int vcc = s.Millivolts(pins_.vcc);
+        if (vcc < part_.vccProgMinMv || vcc > part_.vccProgMaxMv) return;
+        const Mcs51Mode* m = ModeOf(pulseCode_);
+        if (!m || !Writes(m->act)) return;
+        if (part_.pulsesNeedVpp && m->needsVpp && !pulseVpp_) return;
+        if (widthUs < m->minPulseUs) return;
         if (s.NowUs() < busyUntil_) return;
-        switch (pulseMode_) {
-            case 0b1110:  // write code (P2.7 high)
-                if (pulseP27_ == 1 && !lock_[0]) {
-                    array_[pulseAddr_ % row_.bytes] &= pulseData_;
-                    busyUntil_ = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + row_.byteWriteUs;
+        const auto& f = s.SocketFaults();
+        const std::uint32_t a = part_.bytes ? pulseAddr_ % part_.bytes : 0;
+        bool neverReady = f.chipNeverReady;
+        switch (m->act) {
+            case Mcs51Act::ProgramCode:
+                if (f.chipNeverReadyFrom >= 0 && a >= f.chipNeverReadyFrom) {
+                    neverReady = true;
+                    break;
                 }
+                if (!(locks_ & part_.lockStopsProgram)) array_[a] &= pulseData_;
                 break;
-            case 0b0001:  // chip erase (P2.7 low)
-                if (pulseP27_ == 0 && widthUs >= kEraseMinUs) {
-                    std::fill(array_.begin(), array_.end(), 0xFF);
-                    lock_ = {};
-                }
+            case Mcs51Act::ProgramEnc:
+                if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
-            case 0b1111:
-                if (pulseP27_ == 1) lock_[0] = true;
+            case Mcs51Act::ProgramLock:
+                if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
                 break;
-            case 0b0011:
-                if (pulseP27_ == 1) lock_[1] = true;
+            case Mcs51Act::ProgramOption:
+                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
                 break;
-            case 0b0111:
-                if (pulseP27_ == 0) lock_[2] = true;
+            case Mcs51Act::ChipErase:
+                if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
+                break;
+            case Mcs51Act::BlockErase:
+                EraseBlockOf(pulseAddr_);
                 break;
             default:
-                return;
+                break;
         }
-        if (pulseMode_ != 0b1110 && pulseMode_ != 0b0001)
-            busyUntil_ = s.SocketFaults().chipNeverReady ? UINT64_MAX : s.NowUs() + row_.byteWriteUs;
+        if (pins_.ready) busyUntil_ = neverReady ? kNever : s.NowUs() + m->busyUs;
+    }
+    void EraseAll() {
+        erasePulses_ = 0;
+        std::fill(array_.begin(), array_.end(), part_.blank);
+        std::fill(enc_.begin(), enc_.end(), 0xFF);
+        locks_ = 0;
+        for (std::size_t i = 0; i < options_.size(); ++i)
+            if (part_.options[i].erasedByChipErase) options_[i] = 0xFF;
+    }
+    void EraseBlockOf(std::uint32_t address) {
+        for (const auto& b : part_.blocks)
+            if (address >= b.start && address - b.start < b.bytes) {
+                const auto from = std::min<std::size_t>(b.start, array_.size());
+                const auto to = std::min<std::size_t>(std::size_t{b.start} + b.bytes, array_.size());
+                std::fill(array_.begin() + static_cast<std::ptrdiff_t>(from),
+                          array_.begin() + static_cast<std::ptrdiff_t>(to), part_.blank);
+                return;
+            }
     }
 
-    // What the chip drives on P0 with P2.7 low.
+    // What the chip drives on the data lines.
     void Outputs(SocketPins& s) {
-        if (Level(s, kP27) != 0 || Level(s, kAle) != 1) {
+        if (Level(s, pins_.strobe) == pins_.strobeActive ||
+            (pins_.outputEnable && Level(s, pins_.outputEnable) != pins_.outputActive)) {
             ReleaseData(s);
             return;
         }
-        const int mode = ModeCode(s);
-        const std::uint32_t a = Address(s);
-        int value = -1;
-        if (row_.kind == Kind::Eprom) {
-            if (mode == 0b00011 && !lock_[1]) {
-                const std::uint8_t key = enc_.empty() ? 0xFF : enc_[a % enc_.size()];
-                value = static_cast<std::uint8_t>(~(Code(s, a) ^ key));
-            } else if (mode == 0) {
-                value = Signature(a);
-            }
-        } else {
-            if (mode == 0b1110 && !lock_[1])
-                value = Code(s, a);
-            else if (mode == 0b0010)
-                value = Signature(a);
-        }
+        const Mcs51Mode* m = ModeOf(ModeCode(s));
+        const int value = m ? ReadValue(s, *m, Address(s)) : -1;
         if (value < 0) {
             ReleaseData(s);
             return;
         }
-        for (std::size_t i = 0; i < kP0.size(); ++i) s.Drive(kP0[i], (value >> i) & 1);
+        for (std::size_t i = 0; i < pins_.data.size() && pins_.data[i]; ++i) s.Drive(pins_.data[i], (value >> i) & 1);
     }
-    std::uint8_t Code(SocketPins& s, std::uint32_t a) const {
-        const std::uint32_t at = a % row_.bytes;
-        std::uint8_t v = array_[at];
-        const auto& f = s.SocketFaults();
-        if (f.stuckBitMask && at == f.stuckBitAddr % row_.bytes) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
-        return v;
-    }
-    int Signature(std::uint32_t a) const {
-        switch (a & 0xFF) {
-            case 0x30:
-            case 0x31:
-            case 0x32:
-                return row_.signature[(a & 0xFF) - 0x30];
-            case 0x61:
-                return optionReg_;
+    int ReadValue(SocketPins& s, const Mcs51Mode& m, std::uint32_t a) const {
+        switch (m.act) {
+            case Mcs51Act::ReadCode:
+            case Mcs51Act::ReadCodeRaw: {
+                if (locks_ & part_.lockStopsRead) return -1;
+                const std::uint8_t v = Code(s, a);
+                if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
+                return static_cast<std::uint8_t>(~(v ^ enc_[a % enc_.size()]));
+            }
+            case Mcs51Act::ReadSignature:
+                return Signature(s, a);
+            case Mcs51Act::ReadOption: {
+                const int c = Cell(m, a);
+                return c >= 0 ? options_[c] : 0xFF;
+            }
+            case Mcs51Act::ReadLocks: {
+                std::uint8_t v = 0xFF;
+                for (int i = 0; i < 4; ++i)
+                    if (LockBit(i) && part_.lockReadBit[i] >= 0)
+                        v = static_cast<std::uint8_t>(v & ~(1u << part_.lockReadBit[i]));
+                return v;
+            }
             default:
-                return 0xFF;
+                return -1;
         }
     }
+    std::uint8_t Code(SocketPins& s, std::uint32_t a) const {
+        if (array_.empty()) return part_.blank;
+        const std::uint32_t at = a % part_.bytes;
+        std::uint8_t v = array_[at];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && at == f.stuckBitAddr % part_.bytes) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
+        return v;
+    }
+    int Signature(SocketPins& s, std::uint32_t a) const {
+        for (std::size_t i = 0; i < part_.signature.size(); ++i)
+            if ((part_.signature[i].address & 0xFF) == (a & 0xFF)) {
+                const std::uint8_t v = part_.signature[i].value;
+                return i == 0 && s.SocketFaults().wrongId ? static_cast<std::uint8_t>(v ^ 0x01) : v;
+            }
+        if (const int c = CellAt(a); c >= 0) return options_[c];
+        return 0xFF;
+    }
     void ReleaseData(SocketPins& s) {
-        for (int p : kP0) s.Drive(p, -1);
+        for (int p : pins_.data)
+            if (p) s.Drive(p, -1);
     }
     void Release(SocketPins& s) {
         ReleaseData(s);
-        if (row_.kind == Kind::Flash) s.Drive(kP34, -1);
+        if (pins_.ready) s.Drive(pins_.ready, -1);
     }
 
-    const Mcs51Row& row_;
-    std::vector<std::uint8_t> array_, enc_;
-    std::array<bool, 3> lock_{};
-    std::uint8_t optionReg_ = 0xFF;
-    int lastAle_ = 1;
-    std::uint64_t aleFellUs_ = 0, busyUntil_ = 0;
-    int pulseMode_ = 0, pulseP27_ = 1;
-    std::uint32_t pulseAddr_ = 0;
+    std::string name_;
+    Mcs51Part part_;
+    Mcs51Pins pins_;
+    std::vector<std::uint8_t> array_, enc_, options_;
+    std::uint8_t locks_ = 0;
+    bool hasCommand_ = false;
+    bool inMode_ = false;
+    int lastStrobe_ = 1, lastClock_ = 0;
+    std::array<int, 2> lastLatch_{};
+    std::uint32_t counter_ = 0, latched_ = 0, command_ = 0;
+    std::uint64_t pulseStartUs_ = 0, busyUntil_ = 0;
+    std::uint32_t pulseCode_ = 0, pulseAddr_ = 0;
     std::uint8_t pulseData_ = 0xFF;
     bool pulseVpp_ = false;
+    int erasePulses_ = 0;
     bool vccDamage_ = false, vppDamage_ = false;
 };
 
-// 4 KB parts. The 87C51 programs at 12.75 V with a 64-byte encryption
-// table; the AT89C51 at 12 V, a byte in 2 ms at most.
-const Mcs51Row k87c51{"87C51", Kind::Eprom, 0x1000, {0x89, 0x58, 0xFF}, 64, 12500, 13500, 0};
-const Mcs51Row kAt89c51{"AT89C51", Kind::Flash, 0x1000, {0x1E, 0x51, 0xFF}, 0, 11500, 12500, 1000};
+}  // namespace
 
-const ChipModelRegistrar kReg87c51("87C51", [] { return std::make_unique<Mcs51Parallel>(k87c51); });
-const ChipModelRegistrar kRegAt89c51("AT89C51", [] { return std::make_unique<Mcs51Parallel>(kAt89c51); });
+void RegisterMcs51Part(const char* prefix, const Mcs51Part& part) {
+    RegisterChipModel(prefix, [name = std::string(prefix), part] { return std::make_unique<Mcs51Model>(name, part); });
+}
+
+namespace {
+
+using L = Mcs51Line;
+constexpr int D(L l) { return Mcs51Dip40(l); }
+constexpr std::uint8_t B(int pin) { return static_cast<std::uint8_t>(pin); }
+
+// The 40-pin wiring shared by the 87C51 and AT89C51 kinds: A0..A7 on P1,
+// A8..A13 on P2.0..P2.5, data on P0, RST high and PSEN low in the mode.
+template <int (*P)(L)>
+constexpr Mcs51Pins Mcs51Classic(std::array<std::uint8_t, 20> address, std::array<std::uint8_t, 12> mode, int ready) {
+    Mcs51Pins p;
+    p.address = address;
+    p.data = {B(P(L::P0_0)), B(P(L::P0_1)), B(P(L::P0_2)), B(P(L::P0_3)),
+              B(P(L::P0_4)), B(P(L::P0_5)), B(P(L::P0_6)), B(P(L::P0_7))};
+    p.mode = mode;
+    p.entry = {{{P(L::Rst), 1}, {P(L::Psen), 0}}};
+    p.vcc = P(L::Vcc);
+    p.gnd = {B(P(L::Vss)), 0};
+    p.strobe = P(L::Ale);
+    p.strobeActive = 0;
+    p.vpp = P(L::Ea);
+    p.ready = ready;
+    p.readyBusy = 0;
+    return p;
+}
+template <int (*P)(L)>
+constexpr std::array<std::uint8_t, 20> Mcs51Address(bool a15) {
+    return {B(P(L::P1_0)), B(P(L::P1_1)), B(P(L::P1_2)), B(P(L::P1_3)),
+            B(P(L::P1_4)), B(P(L::P1_5)), B(P(L::P1_6)), B(P(L::P1_7)),
+            B(P(L::P2_0)), B(P(L::P2_1)), B(P(L::P2_2)), B(P(L::P2_3)),
+            B(P(L::P2_4)), B(P(L::P2_5)), B(P(L::P3_4)), a15 ? B(P(L::P3_5)) : B(0)};
+}
+
+// 87C51: code bit 0..4 = P3.7, P3.6, P3.3, P2.6, P2.7.
+constexpr std::array<Mcs51Mode, 7> kEpromModes{{
+    {0b10111, 0x1F, Mcs51Act::ProgramCode},
+    {0b10101, 0x1F, Mcs51Act::ProgramEnc},
+    {0b11111, 0x1F, Mcs51Act::ProgramLock, 0},
+    {0b11100, 0x1F, Mcs51Act::ProgramLock, 1},
+    {0b01110, 0x1F, Mcs51Act::ProgramLock, 2},
+    {0b10100, 0x1F, Mcs51Act::ProgramOption, 0},
+    {0b00011, 0x1F, Mcs51Act::ReadCode},
+}};
+constexpr std::array<Mcs51Mode, 1> kEpromSigMode{{{0b00000, 0x1F, Mcs51Act::ReadSignature}}};
+constexpr std::array<Mcs51Mode, 8> kEpromAll{{kEpromModes[0], kEpromModes[1], kEpromModes[2], kEpromModes[3],
+                                              kEpromModes[4], kEpromModes[5], kEpromModes[6], kEpromSigMode[0]}};
+constexpr std::array<Mcs51Byte, 3> k87c51Sig{{{0x30, 0x89}, {0x31, 0x58}, {0x32, 0xFF}}};
+constexpr std::array<Mcs51OptionCell, 1> k87c51Option{{{0x61, 0xFF, false}}};
+
+// AT89C51: code bit 0..4 = P2.6, P3.3, P3.6, P3.7, P2.7; a byte or lock
+// write keeps RDY/BSY low up to 1 ms, the erase needs a 10 ms pulse.
+constexpr std::uint32_t kFlashByteUs = 1000, kFlashEraseUs = 10000;
+constexpr std::array<Mcs51Mode, 7> kFlashModes{{
+    {0x1E, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kFlashByteUs},
+    {0x01, 0x1F, Mcs51Act::ChipErase, 0, true, kFlashEraseUs, 0},
+    {0x1F, 0x1F, Mcs51Act::ProgramLock, 0, true, 0, kFlashByteUs},
+    {0x13, 0x1F, Mcs51Act::ProgramLock, 1, true, 0, kFlashByteUs},
+    {0x07, 0x1F, Mcs51Act::ProgramLock, 2, true, 0, kFlashByteUs},
+    {0x0E, 0x1F, Mcs51Act::ReadCode},
+    {0x02, 0x1F, Mcs51Act::ReadSignature},
+}};
+constexpr std::array<Mcs51Byte, 3> kAt89c51Sig{{{0x30, 0x1E}, {0x31, 0x51}, {0x32, 0xFF}}};
+
+constexpr Mcs51Pins k87c51Pins = Mcs51Classic<D>(
+    Mcs51Address<D>(true), {B(D(L::P3_7)), B(D(L::P3_6)), B(D(L::P3_3)), B(D(L::P2_6)), B(D(L::P2_7))}, 0);
+constexpr Mcs51Pins kAt89c51Pins = Mcs51Classic<D>(
+    [] {
+        auto a = Mcs51Address<D>(false);
+        a[14] = B(D(L::P3_0));  // A14 on P3.0: P3.4 is the ready line
+        return a;
+    }(),
+    {B(D(L::P2_6)), B(D(L::P3_3)), B(D(L::P3_6)), B(D(L::P3_7)), B(D(L::P2_7))}, D(L::P3_4));
+
+const Mcs51Part k87c51{
+    .bytes = 0x1000,
+    .signature = k87c51Sig,
+    .modes = kEpromAll,
+    .pins = k87c51Pins,
+    .encSize = 64,
+    .options = k87c51Option,
+    .vppMinMv = 12500,
+    .vppMaxMv = 13500,
+};
+const Mcs51Part kAt89c51{
+    .bytes = 0x1000,
+    .signature = kAt89c51Sig,
+    .modes = kFlashModes,
+    .pins = kAt89c51Pins,
+    .vppMinMv = 11500,
+    .vppMaxMv = 12500,
+};
+
+// AT89C2051 (and its 1 KB and 4 KB sisters): 20-pin DIP, package pin n on
+// socket pin n + 14. Code bit 0..3 = P3.3, P3.4, P3.5, P3.7. A byte write
+// takes up to 2 ms, the erase a 10 ms pulse; VPP 12 V on RST.
+constexpr int Dip20(int packagePin) { return packagePin + 14; }
+constexpr int kX051Rst = Dip20(1), kX051P31 = Dip20(3), kX051Xtal1 = Dip20(5), kX051P32 = Dip20(6), kX051P33 = Dip20(7),
+              kX051P34 = Dip20(8), kX051P35 = Dip20(9), kX051Gnd = Dip20(10), kX051P37 = Dip20(11),
+              kX051Vcc = Dip20(20);
+constexpr std::uint32_t kX051ByteUs = 2000;
+constexpr std::array<Mcs51Mode, 6> kX051Modes{{
+    {14, 0x0F, Mcs51Act::ProgramCode, 0, true, 0, kX051ByteUs},
+    {12, 0x0F, Mcs51Act::ReadCode},
+    {15, 0x0F, Mcs51Act::ProgramLock, 0, true, 0, kX051ByteUs},
+    {3, 0x0F, Mcs51Act::ProgramLock, 1, true, 0, kX051ByteUs},
+    {1, 0x0F, Mcs51Act::ChipErase, 0, true, kFlashEraseUs, 0},
+    {0, 0x0F, Mcs51Act::ReadSignature},
+}};
+constexpr Mcs51Pins kX051Pins = [] {
+    Mcs51Pins p;
+    for (int i = 0; i < 8; ++i) p.data[i] = B(Dip20(12 + i));  // P1.0..P1.7 on package pins 12..19
+    p.mode = {B(kX051P33), B(kX051P34), B(kX051P35), B(kX051P37)};
+    p.entry = {{{kX051Rst, 1}}};
+    p.vcc = kX051Vcc;
+    p.gnd = {B(kX051Gnd), 0};
+    p.strobe = kX051P32;
+    p.strobeActive = 0;
+    p.vpp = kX051Rst;
+    p.ready = kX051P31;
+    p.readyBusy = 0;
+    p.counterClock = kX051Xtal1;
+    return p;
+}();
+constexpr std::array<Mcs51Byte, 3> kAt89c1051Sig{{{0, 0x1E}, {1, 0x11}, {2, 0xFF}}};
+constexpr std::array<Mcs51Byte, 3> kAt89c2051Sig{{{0, 0x1E}, {1, 0x21}, {2, 0xFF}}};
+constexpr std::array<Mcs51Byte, 3> kAt89c4051Sig{{{0, 0x1E}, {1, 0x41}, {2, 0xFF}}};
+Mcs51Part X051(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+    return Mcs51Part{
+        .bytes = bytes,
+        .signature = sig,
+        .modes = kX051Modes,
+        .pins = kX051Pins,
+        .lockBits = 2,
+        .vppMinMv = 11500,
+        .vppMaxMv = 13000,
+        .probe = {20, {10}, {20}},
+    };
+}
+
+const Mcs51PartRegistrar kReg87c51("87C51", k87c51);
+const Mcs51PartRegistrar kRegAt89c51("AT89C51", kAt89c51);
+const Mcs51PartRegistrar kRegAt89c1051("AT89C1051", X051(0x400, kAt89c1051Sig));
+const Mcs51PartRegistrar kRegAt89c2051("AT89C2051", X051(0x800, kAt89c2051Sig));
+const Mcs51PartRegistrar kRegAt89c4051("AT89C4051", X051(0x1000, kAt89c4051Sig));
 
 }  // namespace
 }  // namespace fennick::sim

@@ -1,0 +1,204 @@
+// The parallel programming mode of 8051-family and 8748-type microcontrollers
+// as one model that a table describes. A part row gives its pins (socket pins
+// in the bare socket, and other wirings per adapter), the conditions that put
+// it into programming mode, the lines whose levels make the mode code, and
+// what each mode code does: read a code byte, a signature byte, an option
+// cell or the lock bits while the strobe is idle, or, on a pulse of the
+// strobe, program a code byte, an encryption-table byte, a lock bit or an
+// option cell, or erase the chip or a block. The row further gives the
+// programming voltage the pulses need, an optional ready line that is busy
+// after a pulse, an encryption table that reads pass through, the blank value,
+// how many erase pulses it takes until the array is blank, address bits or a
+// command byte latched from the bus on a pin's edge, a block-select line, and
+// an address counter that a clock pin advances in place of address lines.
+//
+// Rows of the parts live in files of their own topic (mcs51_rows_<topic>.cpp)
+// and register with Mcs51PartRegistrar; the tables they point to must live as
+// long as the program (namespace-scope constexpr arrays).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+
+// Port lines of the 40-pin 8051 package, for writing pin maps by name.
+enum class Mcs51Line : std::uint8_t {
+    P1_0,
+    P1_1,
+    P1_2,
+    P1_3,
+    P1_4,
+    P1_5,
+    P1_6,
+    P1_7,
+    Rst,
+    P3_0,
+    P3_1,
+    P3_2,
+    P3_3,
+    P3_4,
+    P3_5,
+    P3_6,
+    P3_7,
+    Xtal2,
+    Xtal1,
+    Vss,
+    P2_0,
+    P2_1,
+    P2_2,
+    P2_3,
+    P2_4,
+    P2_5,
+    P2_6,
+    P2_7,
+    Psen,
+    Ale,
+    Ea,
+    P0_7,
+    P0_6,
+    P0_5,
+    P0_4,
+    P0_3,
+    P0_2,
+    P0_1,
+    P0_0,
+    Vcc,
+};
+
+// The socket pin of a line: the 40-pin DIP sits with package pin n on socket
+// pin n + 4, the 44-pin PLCC with package pin n on socket pin n + 2 (its
+// unconnected pins 1, 12, 23 and 34 skipped).
+constexpr int Mcs51Dip40(Mcs51Line line) { return static_cast<int>(line) + 1 + 4; }
+constexpr int Mcs51Plcc44(Mcs51Line line) {
+    const int n = static_cast<int>(line) + 1;  // DIP pin
+    const int plcc = n + 1 + (n >= 11 ? 1 : 0) + (n >= 21 ? 1 : 0) + (n >= 31 ? 1 : 0);
+    return plcc + 2;
+}
+
+// What a mode code does. Reads act while the strobe is idle, the others on a
+// strobe pulse (latched at its leading edge, done at its trailing edge).
+enum class Mcs51Act : std::uint8_t {
+    None,
+    ReadCode,       // a code byte, through the encryption table when it has one
+    ReadCodeRaw,    // a code byte as stored
+    ReadSignature,  // the signature row: signature bytes and option cells by the address's low byte
+    ReadOption,     // option cell arg (arg -1: the cell at the address)
+    ReadLocks,      // 0xFF with the bit of each programmed lock bit cleared
+    ProgramCode,
+    ProgramEnc,     // encryption-table byte at address mod the table size
+    ProgramLock,    // lock bit arg (0 = lock bit 1)
+    ProgramOption,  // option cell arg (arg -1: the cell at the address)
+    ChipErase,      // array, lock bits, table and erasable option cells
+    BlockErase,     // the block the block line selects, or that holds the address
+};
+
+struct Mcs51Mode {
+    std::uint32_t code;  // mode code (bit i = level of mode line i, command byte above)
+    std::uint32_t mask;  // bits of the code that count
+    Mcs51Act act;
+    int arg = 0;
+    bool needsVpp = true;          // a pulse acts only with the programming voltage on
+    std::uint32_t minPulseUs = 0;  // a shorter pulse does nothing
+    std::uint32_t busyUs = 0;      // ready line busy this long after the pulse
+};
+
+// A level a pin must have (mode entry, read enable).
+struct Mcs51Level {
+    int pin;
+    int level;
+};
+
+struct Mcs51Byte {
+    std::uint32_t address;
+    std::uint8_t value;
+};
+
+struct Mcs51OptionCell {
+    std::uint32_t address;  // in the signature row
+    std::uint8_t initial;   // as shipped
+    bool erasedByChipErase;
+};
+
+// Address bits or a command byte taken from lines on an edge of a pin.
+enum class Mcs51LatchTo : std::uint8_t { Address, Command };
+struct Mcs51Latch {
+    int pin = 0;   // 0: no latch
+    int edge = 0;  // 1 rising, 0 falling
+    Mcs51LatchTo to = Mcs51LatchTo::Address;
+    std::array<std::uint8_t, 8> lines{};  // bit i from line i (0 ends the list)
+    int shift = 0;                        // address bit of line 0
+};
+
+struct Mcs51Block {
+    std::uint32_t start, bytes;
+};
+
+// The socket pins of a part in one wiring. Lists end at the first 0.
+struct Mcs51Pins {
+    std::array<std::uint8_t, 20> address{};  // A0 upwards
+    std::array<std::uint8_t, 8> data{};      // D0..D7; the chip drives them on reads
+    std::array<std::uint8_t, 12> mode{};     // mode line i gives code bit i
+    std::array<Mcs51Level, 6> entry{};       // all hold in programming mode (pin 0 ends)
+    int vcc = 0;
+    std::array<std::uint8_t, 2> gnd{};
+    int strobe = 0;        // ALE/PROG
+    int strobeActive = 0;  // level of a pulse
+    int vpp = 0;           // EA/VPP (or RST)
+    int ready = 0;         // RDY/BSY, 0 none
+    int readyBusy = 0;     // its level while busy
+    int outputEnable = 0;  // 0 none: reads need only the mode code
+    int outputActive = 0;
+    int counterClock = 0;  // address counter advanced by rising edges, 0 none
+    int blockSelect = 0;   // level picks block 0 or 1, 0 none
+    std::array<Mcs51Latch, 2> latch{};
+};
+
+struct Mcs51AdapterPins {
+    int adapter;
+    Mcs51Pins pins;
+};
+
+struct Mcs51Part {
+    std::uint32_t bytes;
+    std::span<const Mcs51Byte> signature;          // signature row bytes (others read 0xFF)
+    std::span<const Mcs51Mode> modes;              // first match wins
+    Mcs51Pins pins;                                // in the bare socket
+    std::span<const Mcs51AdapterPins> adapters{};  // other wirings; an adapter not listed keeps the bare pins
+    bool adaptersOnly = false;                     // true: the part seats only on a listed adapter
+    int encSize = 0;                               // encryption table bytes, 0 none
+    std::uint8_t blank = 0xFF;
+    int lockBits = 3;
+    std::uint8_t lockStopsProgram = 0x01;  // lock bits (bit i = lock bit i + 1) that refuse programming
+    std::uint8_t lockStopsRead = 0x02;     // and that stop code reads (the data lines float)
+    std::array<std::int8_t, 4> lockReadBit{-1, -1, -1, -1};  // data bit of each lock bit in ReadLocks
+    std::span<const Mcs51OptionCell> options{};
+    int erasePulsesToBlank = 1;  // erase pulses until the array reads blank
+    std::span<const Mcs51Block> blocks{};
+    bool pulsesNeedVpp = true;  // false: the part programs without a high voltage (modes' needsVpp ignored)
+    int vppMinMv = 11500, vppMaxMv = 13500;  // programming window; above the maximum harms the part
+    int vccMinMv = 4000, vccMaxMv = 6500, vccAbsMaxMv = 7000;
+    int vccProgMinMv = 4500, vccProgMaxMv = 5500;  // a pulse outside changes nothing
+    ProbePins probe{40, {20}, {40}};
+};
+
+// Registers the part for device names beginning with the prefix.
+void RegisterMcs51Part(const char* prefix, const Mcs51Part& part);
+struct Mcs51PartRegistrar {
+    Mcs51PartRegistrar(const char* prefix, const Mcs51Part& part) { RegisterMcs51Part(prefix, part); }
+};
+
+// What a test may ask a parallel 8051 model beyond its array.
+class Mcs51State {
+public:
+    virtual ~Mcs51State() = default;
+    virtual bool LockBit(int i) const = 0;  // 0 = lock bit 1
+    virtual std::span<const std::uint8_t> EncTable() const = 0;
+    virtual std::uint8_t Option(int cell) const = 0;
+    virtual int ErasePulses() const = 0;  // since the array was last blank
+};
+
+}  // namespace fennick::sim
