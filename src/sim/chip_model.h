@@ -33,6 +33,8 @@ public:
 
 inline int SocketPinOf(int packagePin, int pinCount) { return packagePin + 24 - pinCount / 2; }
 
+inline constexpr int kGangSelectGatesOutputs = -1;
+
 // A chip's pins as the contact probes see them: its package pin count and
 // which package pins are ground and supply pins.
 struct ProbePins {
@@ -60,6 +62,13 @@ public:
         (void)adapter;
         return true;
     }
+    // The socket pin that the eight-socket board's select line of the
+    // chip's socket reaches (the 8051 sockets lead it to P2.7, the read
+    // enable of their programming mode). 0: the line takes the whole socket
+    // on and off the pins, as a chip enable of the socket would;
+    // kGangSelectGatesOutputs: the adapter lets the chip's outputs reach the
+    // pins only while the line is low (a part with no pin for it).
+    virtual int GangSelectPin() const { return 0; }
     // A chip too large to hold whole keeps only what was written and stores
     // its image itself (Array() is then empty): the socket saves and loads
     // that image in its place.

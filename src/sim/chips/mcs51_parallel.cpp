@@ -44,6 +44,16 @@ public:
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return part_.probe; }
+    // The eight-socket board leads each socket's select line to P2.7 of a
+    // 40-pin part, the read enable of its programming mode (a mode line or
+    // the output enable); a part without that line sits on an adapter that
+    // passes its outputs only while the line is low.
+    int GangSelectPin() const override {
+        const int p27 = Mcs51Dip40(Mcs51Line::P2_7);
+        const bool takesP27 =
+            pins_.outputEnable == p27 || std::find(pins_.mode.begin(), pins_.mode.end(), p27) != pins_.mode.end();
+        return takesP27 ? p27 : kGangSelectGatesOutputs;
+    }
     bool SeatOn(int adapter) override {
         for (const auto& a : part_.adapters)
             if (a.adapter == adapter) {
