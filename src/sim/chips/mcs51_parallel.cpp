@@ -233,9 +233,11 @@ private:
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
-            case Mcs51Act::ProgramLock:
-                if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
+            case Mcs51Act::ProgramLock: {
+                const int bit = m->arg >= 0 ? m->arg : static_cast<int>(pulseAddr_ & 0xFF);
+                if (bit < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << bit);
                 break;
+            }
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
                 break;
@@ -298,6 +300,14 @@ private:
             case Mcs51Act::ReadOption: {
                 const int c = Cell(m, a);
                 return c >= 0 ? options_[c] : 0xFF;
+            }
+            case Mcs51Act::ReadOptionRow: {
+                if (const int c = CellAt(a); c >= 0) return options_[c];
+                std::uint8_t v = 0x00;
+                for (int i = 0; i < 4; ++i)
+                    if (LockBit(i) && part_.lockReadBit[i] >= 0)
+                        v = static_cast<std::uint8_t>(v | 1u << part_.lockReadBit[i]);
+                return v;
             }
             case Mcs51Act::ReadLocks: {
                 std::uint8_t v = 0xFF;

@@ -88,9 +88,12 @@ enum class Mcs51Act : std::uint8_t {
     ReadSignature,  // the signature row: signature bytes and option cells by the address's low byte
     ReadOption,     // option cell arg (arg -1: the cell at the address)
     ReadLocks,      // 0xFF with the bit of each programmed lock bit cleared
+    // Option cells by the address's low byte; an address without a cell
+    // reads the lock byte, 0x00 with the bit of each programmed lock bit set.
+    ReadOptionRow,
     ProgramCode,
     ProgramEnc,     // encryption-table byte at address mod the table size
-    ProgramLock,    // lock bit arg (0 = lock bit 1)
+    ProgramLock,    // lock bit arg (0 = lock bit 1; arg -1: the address's low byte)
     ProgramOption,  // option cell arg (arg -1: the cell at the address)
     ChipErase,      // array, lock bits, table and erasable option cells
     BlockErase,     // the block the block line selects, or that holds the address
