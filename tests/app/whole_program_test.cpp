@@ -364,6 +364,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
+    // The eight-socket programmer, one socket in use.
+    {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };

@@ -412,6 +412,8 @@ constexpr TripRow kRows[] = {
     {"AT89C51", 0, 0},
     {"AT89C51", 4, 0},
     {"AT89C51", 8, 0},
+    {"P89C52", 3, 0},
+    {"P89C51RD2", 3, 0x4000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
