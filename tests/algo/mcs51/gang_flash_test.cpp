@@ -11,6 +11,7 @@
 #include "algo/parallel/bus_steps.h"
 #include "buffer/device_buffer.h"
 #include "core/program_state.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -18,6 +19,7 @@
 #include "hw/hw_func.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -273,6 +275,25 @@ TEST_F(GangFlash, Plain99c58LockBitsTakeTenPulsesEach) {
     for (std::size_t i = 0; i < pulses.size(); ++i) {
         EXPECT_EQ(pulses[i].mode, i < 10 ? 15 : 12) << i;
         EXPECT_TRUE(Width(pulses[i].widthUs, 1000)) << pulses[i].widthUs;
+    }
+}
+
+// A confirmed abort during Program and during the erase ends
+// with 3 and "User break.", the sockets unpowered.
+TEST_F(GangFlash, Flash89c51AbortIsAUserBreak) {
+    UseGang("P89C52", 2);
+    Pattern(0x2000);
+    for (int code : {kCmdProgram, kCmdErase}) {
+        struct EscOnProgress : RecordingFrontend {
+            void SetProgress(int percent) override {
+                RecordingFrontend::SetProgress(percent);
+                if (percent > 0 && !pressed) AbortReq = pressed = 1;
+            }
+            int pressed = 0;
+        } esc;
+        esc.answers.assign(8, true);
+        EXPECT_EQ(Run(code), 3) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
     }
 }
 
