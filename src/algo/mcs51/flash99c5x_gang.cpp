@@ -122,10 +122,17 @@ void SetupBody(int vccp) {
     HwFunc.DelayMs(1);
 }
 
+// Each program and verify pass walks the buffer from its start again.
+void RewindBuffer() {
+    SetBufPage(BufStart);
+    OpState.Cur = BufStartCell();
+}
+
 // A program pass: every buffer byte but the blank ones pulsed on every
 // socket at once, no read-back.
 int PgmPassLoop(const std::function<void()>& pulse) {
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     return GangWalkProgram(DeviceRange(), {AddrHigh, AddrLow}, [&pulse] {
         if ((OpState.pgm_d & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar)) return 1;
@@ -139,6 +146,7 @@ int PgmPassLoop(const std::function<void()>& pulse) {
 // ends it.
 int VfyPassLoop() {
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     return GangWalkProgram(DeviceRange(), {AddrHigh, AddrLow}, [] {
         return GangAllRead(static_cast<std::uint8_t>(OpState.pgm_d), [](int j) { return RdSocket(GangOnly(j)); }) ? 1
@@ -487,8 +495,14 @@ int Era99C58Gang_169() {
     erase.pulseFirst = true;
     erase.resume = M51Resume::AtCell;
     erase.Pulse = [] {
-        Mode(SubAlgo == 0 ? kModeErase169 : kModeErase);
+        // The chips take their P2.7 from the select lines, not from the mode
+        // group: the erase code of sub-algorithm 0 has P2.7 low, so every line
+        // is low for its pulses (high, the chips would see the lock-bit-2 code).
+        const bool p27Low = SubAlgo == 0;
+        Mode(p27Low ? kModeErase169 : kModeErase);
+        if (p27Low) GangSelect(kGangLinesLow);
         Pulses99C58Gang_169(kErase169PulseUs[SubAlgo == 0 ? 0 : 1], kErase169Pulses);
+        if (p27Low) GangSelect(kGangLinesHigh);
         Mode(kModeCode);
         return 1;
     };
