@@ -258,7 +258,7 @@ private:
         std::fill(enc_.begin(), enc_.end(), 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
-            if (part_.options[i].erasedByChipErase) options_[i] = 0xFF;
+            if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
     }
     void EraseBlockOf(std::uint32_t address) {
         for (const auto& b : part_.blocks)

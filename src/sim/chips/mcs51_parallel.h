@@ -124,6 +124,7 @@ struct Mcs51OptionCell {
     std::uint32_t address;  // in the signature row
     std::uint8_t initial;   // as shipped
     bool erasedByChipErase;
+    std::uint8_t erased = 0xFF;  // what a chip erase leaves in it (a status cell may read other than FFh)
 };
 
 // Address bits or a command byte taken from lines on an edge of a pin.
