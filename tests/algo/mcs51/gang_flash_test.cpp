@@ -239,24 +239,48 @@ TEST_F(GangFlash, Plain99c58ReportsNoIdentifierUnpowered) {
 
 // The 99C52 erase of a chip whose lock status is not 3: the blind pre-write
 // (a 40 us pulse in mode 13 at address 3, then at every fourth address from
-// 7), a 40 us security pulse of FFh in mode 12, then up to eight 400 ms erase
-// pulses of 08h in mode 14, each followed by a status read; a status that
-// never clears fails the erase. An empty socket never clears.
+// 7), a 40 us security pulse of FFh in mode 12, then 400 ms erase pulses of
+// 08h in mode 14, each followed by a status read, until the status reads 3
+// again; then the 100 ms erase passes. A status that never clears (an empty
+// socket) fails the erase after eight.
 TEST_F(GangFlash, Secured99c52EraseClearsTheSecurityFirst) {
     UseGang("99C52", 1);
+    auto* st = dynamic_cast<sim::Mcs51State*>(board->Sock(0).chip.get());
+    ASSERT_NE(st, nullptr);
+    sv99C5xSecMode.Set(3);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_NE(st->Option(0), 3);
+    const auto tailOf = [this] {
+        std::vector<std::pair<int, std::uint64_t>> tail;  // mode, width
+        const auto pulses = PulsesOf(*trace, {20, 21, 31, 32});
+        EXPECT_FALSE(pulses.empty());
+        if (pulses.empty()) return tail;
+        EXPECT_EQ((Pulse{13, 3, pulses[0].widthUs}), pulses[0]);
+        EXPECT_TRUE(Width(pulses[0].widthUs, 40)) << pulses[0].widthUs;
+        EXPECT_EQ(CountMode(pulses, 13), 1 + (0x2000 - 7 + 3) / 4);
+        for (const auto& p : pulses)
+            if (p.mode != 13) tail.emplace_back(p.mode, p.widthUs);
+        return tail;
+    };
+    {
+        StepRecorder rec(*trace);
+        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const auto tail = tailOf();
+        ASSERT_EQ(tail.size(), 4u);
+        EXPECT_EQ(tail[0].first, 12);
+        EXPECT_TRUE(Width(tail[0].second, 40));
+        for (std::size_t i = 1; i < tail.size(); ++i) {
+            EXPECT_EQ(tail[i].first, 14) << i;
+            EXPECT_TRUE(Width(tail[i].second, i < 3 ? 400000 : 100000)) << tail[i].second;
+        }
+        EXPECT_EQ(st->Option(0), 3);
+    }
+    board->Sock(0).chip.reset();
     StepRecorder rec(*trace);
     EXPECT_EQ(Run(kCmdErase), -1);
-    const auto pulses = PulsesOf(*trace, {20, 21, 31, 32});
-    ASSERT_FALSE(pulses.empty());
-    EXPECT_EQ((Pulse{13, 3, pulses[0].widthUs}), pulses[0]);
-    EXPECT_TRUE(Width(pulses[0].widthUs, 40)) << pulses[0].widthUs;
-    EXPECT_EQ(CountMode(pulses, 13), 1 + (0x2000 - 7 + 3) / 4);
-    std::vector<std::pair<int, std::uint64_t>> tail;  // mode, width
-    for (const auto& p : pulses)
-        if (p.mode != 13) tail.emplace_back(p.mode, p.widthUs);
+    const auto tail = tailOf();
     ASSERT_EQ(tail.size(), 9u);
     EXPECT_EQ(tail[0].first, 12);
-    EXPECT_TRUE(Width(tail[0].second, 40));
     for (std::size_t i = 1; i < tail.size(); ++i) {
         EXPECT_EQ(tail[i].first, 14) << i;
         EXPECT_TRUE(Width(tail[i].second, 400000)) << tail[i].second;
