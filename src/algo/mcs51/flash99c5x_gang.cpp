@@ -142,15 +142,25 @@ int PgmPassLoop(const std::function<void()>& pulse) {
     });
 }
 
-// A verify pass: every byte from every socket in use; the first that differs
-// ends it.
+// On the last verify pass a socket whose chip differs drops out and the
+// others are checked to the end, so that a bad chip fails its own socket
+// only; on the passes before, the first socket that differs ends the pass.
+bool dropOnMismatch = false;
+
+// A verify pass: every byte from every socket in use.
 int VfyPassLoop() {
     ResetStatus();
     RewindBuffer();
     Mode(kModeCode);
     return GangWalkProgram(DeviceRange(), {AddrHigh, AddrLow}, [] {
-        return GangAllRead(static_cast<std::uint8_t>(OpState.pgm_d), [](int j) { return RdSocket(GangOnly(j)); }) ? 1
-                                                                                                                  : -1;
+        const auto want = static_cast<std::uint8_t>(OpState.pgm_d);
+        for (int j = 0; j <= GangLast(); ++j) {
+            if (!GangLive(j)) continue;
+            OpState.read_d = RdSocket(GangOnly(j));
+            if (OpState.read_d == want) continue;
+            if (!dropOnMismatch || !GangDrop(j, want)) return -1;
+        }
+        return 1;
     });
 }
 
@@ -160,7 +170,9 @@ int FourPassProgram(const std::function<int()>& pgmPass, const std::function<int
     int verified = -1;
     for (int pass = 0; pass < kProgramPasses; ++pass) {
         if (const int r = pgmPass(); r != 1) return r;
+        dropOnMismatch = pass == kProgramPasses - 1;
         verified = vfyPass();
+        dropOnMismatch = false;
         if (verified == 1 || verified == 3) break;
     }
     if (verified != 1) return verified;

@@ -287,6 +287,28 @@ TEST_F(GangFlash, Secured99c52EraseClearsTheSecurityFirst) {
     }
 }
 
+// 99C52 on four sockets: a chip that cannot take a byte (a bit already 0)
+// fails its own socket after the four program and verify passes; the other
+// chips are verified to the end and hold the image.
+TEST_F(GangFlash, Bad99c52FailsItsOwnSocketOnly) {
+    UseGang("99C52", 4);
+    Pattern(0x2000);
+    board->Sock(2).chip->Array()[0x0456] = 0x00;
+    ASSERT_NE(GetBufByte(0x0456), 0x00);
+    // The record itself: the sequencer's blank check would stop at socket 3.
+    InitOpState();
+    EXPECT_EQ(CurAlgoOps.Program(), -1);
+    EXPECT_EQ(OpState.SocketsFailed, 1u << 2);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Socket3: Chip addr:0456h"));
+    EXPECT_FALSE(board->AnySupplyOn());
+    for (int s = 0; s < 4; ++s) {
+        if (s == 2) continue;
+        EXPECT_EQ(board->Sock(s).chip->Array(), Expected(0x2000)) << s;
+    }
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(s)], s == 2 ? -1 : 1) << s;
+}
+
 // The 99C58 lock bits: ten 1 ms pulses of FFh in mode 15, and ten more in
 // mode 12 for lock bit 2.
 TEST_F(GangFlash, Plain99c58LockBitsTakeTenPulsesEach) {
