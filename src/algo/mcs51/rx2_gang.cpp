@@ -278,7 +278,7 @@ int Era89C51Rx2Gang_192() {
         erase.Check = [&](std::uint32_t from, std::uint32_t& failAt) {
             for (std::uint32_t a = from;; ++a) {
                 OpState.CurAddr = a;
-                if (AddrModCheck(a) != 1) return 3;
+                if (const int e = AddrModCheck(a); e != 1) return e;
                 if (a == from || (a & 0xFF) == 0) AddrHigh(a);
                 AddrLow(a);
                 failing = 0;
