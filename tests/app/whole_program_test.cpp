@@ -366,6 +366,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // The eight-socket programmer, one socket in use.
     {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
+    {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };
