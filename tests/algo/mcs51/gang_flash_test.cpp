@@ -324,6 +324,24 @@ TEST_F(GangFlash, Plain99c58LockBitsTakeTenPulsesEach) {
     }
 }
 
+// 99C58 with lock bits: lock bit 2 stops the read-back of every socket, and
+// the erase (its code has P2.7 low: every select line low) frees the chips.
+TEST_F(GangFlash, Locked99c58ReadsNoMoreUntilErased) {
+    UseGang("99C58", 2);
+    Pattern(0x8000);
+    for (int s = 0; s < 2; ++s) board->Sock(s).chip->Array() = Expected(0x8000);
+    svSecMode169.Set(1);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (int s = 0; s < 2; ++s) {
+        auto* st = dynamic_cast<sim::Mcs51State*>(board->Sock(s).chip.get());
+        ASSERT_NE(st, nullptr);
+        EXPECT_FALSE(st->LockBit(0) || st->LockBit(1)) << s;
+        EXPECT_EQ(board->Sock(s).chip->Array(), std::vector<std::uint8_t>(0x8000, 0xFF)) << s;
+    }
+}
+
 // A confirmed abort during Program and during the erase ends
 // with 3 and "User break.", the sockets unpowered.
 TEST_F(GangFlash, Flash89c51AbortIsAUserBreak) {
