@@ -327,10 +327,13 @@ int Sec89C51Rx2Gang_192() {
         }
         Addr(0);
         Mode(kModeOptionBytes);
-        // Every socket in use must show the level, not only the first.
+        // Every socket in use must show the level, not only the first; a
+        // chip that does not fails its own socket.
         const std::uint8_t want = kLockBytes[static_cast<std::size_t>(level)];
-        for (int j = 0; j <= GangLast(); ++j)
-            if ((ReadSocket(j) & kLockMask) != want) r = -1;
+        for (int j = 0; j <= GangLast(); ++j) {
+            OpState.read_d = ReadSocket(j) & kLockMask;
+            if (OpState.read_d != want && !GangDrop(j, want)) r = -1;
+        }
     }
     for (int s = 0; s <= GangLast(); ++s) SocketChip::Forget(kOptionBytesFact, s);
     return GangResult(r);

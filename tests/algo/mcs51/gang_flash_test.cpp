@@ -215,6 +215,12 @@ TEST_F(GangFlash, Rx2LocksComeFromTheChipsInTheSockets) {
         ASSERT_NE(st, nullptr);
         EXPECT_TRUE(st->LockBit(0) && st->LockBit(1) && !st->LockBit(2)) << s;
     }
+    // An empty third socket shows no lock bits: it fails alone.
+    GangIdx = 2;
+    board->Sock(2).chip.reset();
+    EXPECT_EQ(Run(kCmdSecurity), -1);
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(s)], s == 2 ? -1 : 1) << s;
+    GangIdx = 1;
     const auto before = board->Sock(1).chip->Array();
     Pattern(0x8000);
     EXPECT_EQ(Run(kCmdProgram), -1);
