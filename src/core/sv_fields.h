@@ -461,6 +461,9 @@ inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
 inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
 inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+// Sector security of the 99C5x flash 8051: 0 none, 1..6 the security byte
+// 1 << (mode + 1).
+inline constexpr SvField<std::uint16_t> sv99C5xSecMode{24632};
 // AT89C5x flash 8051: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};

@@ -386,6 +386,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
     // The eight-socket programmer.
     {3, "AT89C51", 0x1000, true},  // flash 8051, every socket written at once
+    // The eight-socket programmer, one socket in use.
+    {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
+    {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // NAND of the USB register logic.

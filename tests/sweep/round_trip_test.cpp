@@ -469,6 +469,12 @@ constexpr TripRow kRows[] = {
     {"AT89C51", 3, 0},
     {"AT89C2051", 3, 0},
     {"SM8954A", 3, 0x1000},
+    {"P89C52", 3, 0},
+    {"P89C51RD2", 3, 0x4000},
+    {"99C52", 3, 0},
+    {"99C52(CLK)", 3, 0x1000},
+    {"99C58", 3, 0},
+    {"99C58(SEC)", 3, 0x4000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

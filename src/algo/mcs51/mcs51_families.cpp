@@ -23,6 +23,10 @@
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/p89lpc9xx.h"
 #include "algo/mcs51/re2_serial.h"
+#include "algo/mcs51/flash89c51_gang.h"
+#include "algo/mcs51/flash99c5x_gang.h"
+#include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/rx2_gang.h"
 
 namespace fennick {
 
@@ -49,6 +53,9 @@ void RegisterMcs51Families() {
     Register87LPC76xGang();
     RegisterP89LPC9xx();
     RegisterRe2Serial();
+    RegisterRx2Gang();
+    Register89c51Gang();
+    Register99c5xGang();
 }
 
 }  // namespace fennick

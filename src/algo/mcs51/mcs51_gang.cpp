@@ -109,4 +109,14 @@ int GangWalkProgram(AddrRange range, const GangAddress& address, const std::func
     return WalkProgram(range, w);
 }
 
+bool GangDrop(int socket, std::uint8_t want) {
+    if (!GangLive(socket)) return false;
+    dropped |= 1u << socket;
+    LogPrintf("Socket%d: Chip addr:%04lXh data:%02Xh  Buffer data:%02Xh", socket + 1,
+              static_cast<unsigned long>(OpState.CurAddr), static_cast<unsigned>(OpState.read_d & 0xFF), want);
+    for (int j = 0; j <= GangLast(); ++j)
+        if (GangLive(j)) return true;
+    return false;
+}
+
 }  // namespace fennick

@@ -86,4 +86,8 @@ int GangWalkRead(AddrRange range, const GangAddress& address, const std::functio
 // itself where its chip wants that). The buffer follows BufStep.
 int GangWalkProgram(AddrRange range, const GangAddress& address, const std::function<int()>& byte);
 
+// Drops the socket's chip from the step (its last read in OpState.read_d,
+// logged with OpState.CurAddr and `want`): false when no socket is left.
+bool GangDrop(int socket, std::uint8_t want);
+
 }  // namespace fennick

@@ -261,11 +261,12 @@ private:
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
-            case Mcs51Act::ProgramLock:
-                if (const int bit = m->arg >= 0 ? m->arg : static_cast<int>(pulseAddr_ & 0xFF) - 1;
-                    bit >= 0 && bit < part_.lockBits)
-                    locks_ = static_cast<std::uint8_t>(locks_ | 1u << bit);
+            case Mcs51Act::ProgramLock: {
+                const int low = static_cast<int>(pulseAddr_ & 0xFF);
+                const int bit = m->arg >= 0 ? m->arg : m->arg == -1 ? low - 1 : low;
+                if (bit >= 0 && bit < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << bit);
                 break;
+            }
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
                 break;
@@ -294,7 +295,7 @@ private:
         std::fill(enc_.begin(), enc_.end(), 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
-            if (part_.options[i].erasedByChipErase) options_[i] = 0xFF;
+            if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
     }
     void EraseBlockOf(std::uint32_t address) {
         for (const auto& b : part_.blocks)
@@ -338,6 +339,14 @@ private:
             case Mcs51Act::ReadOption: {
                 const int c = Cell(m, a);
                 return c >= 0 ? options_[c] : 0xFF;
+            }
+            case Mcs51Act::ReadOptionRow: {
+                if (const int c = CellAt(a); c >= 0) return options_[c];
+                std::uint8_t v = 0x00;
+                for (int i = 0; i < 4; ++i)
+                    if (LockBit(i) && part_.lockReadBit[i] >= 0)
+                        v = static_cast<std::uint8_t>(v | 1u << part_.lockReadBit[i]);
+                return v;
             }
             case Mcs51Act::ReadLocks: {
                 std::uint8_t v = part_.locksReadAsSet ? 0x00 : 0xFF;

@@ -88,9 +88,14 @@ enum class Mcs51Act : std::uint8_t {
     ReadSignature,  // the signature row: signature bytes and option cells by the address's low byte
     ReadOption,     // option cell arg (arg -1: the cell at the address)
     ReadLocks,      // 0xFF with the bit of each programmed lock bit cleared
+    // Option cells by the address's low byte; an address without a cell
+    // reads the lock byte, 0x00 with the bit of each programmed lock bit set.
+    ReadOptionRow,
     ProgramCode,
     ProgramEnc,     // encryption-table byte at address mod the table size
-    ProgramLock,    // lock bit arg (0 = lock bit 1; arg -1: the bit the address's low byte names, 1 = lock bit 1)
+    // lock bit arg (0 = lock bit 1); arg -1: the bit the address's low byte
+    // names (1 = lock bit 1); arg -2: the address's low byte (0 = lock bit 1)
+    ProgramLock,
     ProgramOption,  // option cell arg (arg -1: the cell at the address)
     ChipErase,      // array, lock bits, table and erasable option cells
     BlockErase,     // the block the block line selects, or that holds the address
@@ -124,6 +129,7 @@ struct Mcs51OptionCell {
     std::uint32_t address;  // in the signature row
     std::uint8_t initial;   // as shipped
     bool erasedByChipErase;
+    std::uint8_t erased = 0xFF;  // what a chip erase leaves in it (a status cell may read other than FFh)
 };
 
 // Address bits or a command byte taken from lines on an edge of a pin.
