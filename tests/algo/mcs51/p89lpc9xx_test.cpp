@@ -113,6 +113,24 @@ TEST_P(P89Lpc9xx, SecuredSectorFailsUntilErased) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
+// A sector closed to programming opens again when it alone is erased: the
+// sector erase clears its security byte too; the other sectors keep theirs.
+TEST_P(P89Lpc9xx, SectorEraseFreesItsOwnSector) {
+    Pattern();
+    svLpc9Sec[1].Set(0x02);
+    svLpc9Sec[2].Set(0x02);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(" Security Violation! "));
+    svLpc9SectorSel.Set(1);
+    svLpc9SectorMask.Set(0x02);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0x400; a < 0x800; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+    svLpc9SectorMask.Set(0x04);
+    EXPECT_EQ(Run(kCmdProgram), -1) << "sector 2 is still closed";
+}
+
 // Only the chosen sectors are programmed, checked and erased.
 TEST_P(P89Lpc9xx, SectorSelectionKeepsToItsSectors) {
     Pattern();
