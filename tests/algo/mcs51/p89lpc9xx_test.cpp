@@ -84,6 +84,7 @@ TEST_P(P89Lpc9xx, SecurityWritesTheSettingsAndReadTakesThemFromTheChip) {
     svLpc9Ucfg1.Set(0);
     svLpc9BootVector.Set(0);
     svLpc9Sec[1].Set(0);
+    svLpc9Sec[5].Set(0x5A);  // beyond a four-sector part's security bytes
     Pattern();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
@@ -91,6 +92,7 @@ TEST_P(P89Lpc9xx, SecurityWritesTheSettingsAndReadTakesThemFromTheChip) {
     EXPECT_EQ(svLpc9Ucfg2.Get(), 0x01);
     EXPECT_EQ(svLpc9BootVector.Get(), 0x1F);
     EXPECT_EQ(svLpc9Sec[1].Get(), 0x04);
+    EXPECT_EQ(svLpc9Sec[5].Get(), SubAlgo == 8 ? 0x00 : 0x5A) << "only an eight-sector part reads SEC4..SEC7";
     EXPECT_EQ(GetBufByte(0x10), static_cast<std::uint8_t>(0x10 * 11 + 3)) << "a read leaves the buffer alone";
     if (!LptDirect) return;
     InitOpState();
