@@ -101,6 +101,31 @@ TEST_P(P89Lpc9xx, SecurityWritesTheSettingsAndReadTakesThemFromTheChip) {
     EXPECT_EQ(IdRd2, static_cast<int>(pg.DevId));
 }
 
+// On the USB models a transfer that fails anywhere in a blank check of a
+// programmed chip never passes it, and a read that loses a transfer leaves
+// the settings as they were or gives the chip's own bytes, never a stand-in.
+TEST_P(P89Lpc9xx, ALostTransferPassesNothing) {
+    if (LptDirect) GTEST_SKIP() << "the direct models have no transfers to lose";
+    Pattern();
+    svLpc9Ucfg1.Set(0x63);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (int code : {kCmdBlankCheck, kCmdRead}) {
+        const int before = Transfers();
+        ASSERT_EQ(Run(code), code == kCmdRead ? 1 : -1) << ui.LogText();
+        const int transfers = Transfers() - before;
+        for (int k = 1; k <= transfers; ++k) {
+            SCOPED_TRACE("command " + std::to_string(code) + ", transfer " + std::to_string(k));
+            svLpc9Ucfg1.Set(0x11);
+            faults->failTransferAt = Transfers() + k;
+            const int r = Run(code);
+            faults->failTransferAt = 0;
+            if (code == kCmdBlankCheck) EXPECT_NE(r, 1);
+            EXPECT_TRUE(svLpc9Ucfg1.Get() == 0x11 || svLpc9Ucfg1.Get() == 0x63) << int{svLpc9Ucfg1.Get()};
+        }
+    }
+}
+
 // A sector whose signature is refused no longer verifies; the global erase
 // frees it.
 TEST_P(P89Lpc9xx, SecuredSectorFailsUntilErased) {
