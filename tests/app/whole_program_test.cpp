@@ -402,6 +402,54 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
     return n;
 });
 
+// A part whose code never reads back: from the main window, Auto programs it
+// and its verify passes by the chip's signatures; a file that differs from
+// the chip in one byte then fails the verify.
+class SignatureWindowRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SignatureWindowRun, AutoPassesAndAChangedByteFailsTheVerify) {
+    const std::string device = GetParam();
+    constexpr std::size_t kSize = 0x2000;
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    auto& dir = run.dir;
+    std::string image(kSize, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
+    std::string changed = image;
+    changed[0x1234] = static_cast<char>(image[0x1234] ^ 0x04);
+    const std::string in = dir.File("in.bin"), other = dir.File("changed.bin"), log = dir.File("log.txt");
+    WriteText(in, image);
+    WriteText(other, changed);
+    bool ok = false;
+    const std::string output =
+        run.Run("SmSelectProduct 4\nSmSelect " + device + "\nSmLoad " + in + "\nSmAuto\nSmLoad " + other +
+                    "\nSmVerify\nSmAllMessageSave " + log + "\nSmExit\n",
+                &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok."})
+        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    const auto ok_at = std::find(lines.begin(), lines.end(), "Verification ok.");
+    const auto error_at = std::find(lines.begin(), lines.end(), "Verification error.");
+    EXPECT_TRUE(error_at != lines.end() && ok_at < error_at) << ReadText(log);
+    std::string chipFile = device;
+    for (char& c : chipFile)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+    EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == image)
+        << "the simulator's chip differs from the input\n"
+        << ReadText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simulated, SignatureWindowRun, ::testing::Values("P89LPC932", "P89LPC932(ICP)"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 // A search that several makers answer lists the first maker's devices; a
 // device of the same name stem under a later maker is still selectable.
 TEST(WholeProgramSelect, FindsADeviceUnderTheSecondMakerOfTheSearch) {

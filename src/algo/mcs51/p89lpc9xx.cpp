@@ -43,6 +43,8 @@ constexpr std::uint8_t kCmdLoadLatch = 0x00, kCmdProgramPage = 0x48, kCmdConfig 
 // Status bits.
 constexpr std::uint32_t kBusy = 0x80, kIntAbort = 0x01, kSecViolation = 0x02, kHvError = 0x04, kHvAbort = 0x08;
 constexpr std::uint32_t kEntryStatus = 0x70;
+// A read whose transfer failed: reads busy, and is no byte of a signature.
+constexpr std::uint32_t kLost = 0x100 | kBusy;
 constexpr int kSyncTries = 100, kCrcPolls = 100;
 constexpr int kReadyDelay = 10, kReadyTries = 1000;
 constexpr int kEraseDummies = 50;
@@ -113,9 +115,9 @@ struct Lpc9Port {
     std::function<void()> afterProgramCmd;
     std::function<int(int delay, int tries)> waitReady;
     std::function<int(std::uint32_t clocks)> crcWait;
-    std::function<std::uint32_t()> rdCrc;
+    std::function<std::optional<std::uint32_t>()> rdCrc;  // none when the transfer failed
     std::function<void()> afterEraseCmd;
-    std::function<void(ConfigBytes& out)> readConfig;
+    std::function<bool(ConfigBytes& out)> readConfig;  // false when a transfer failed
     std::function<std::uint8_t()> globalEraseCode;
     bool zeroControlBeforeCrc;  // the bus writes control 00h before a sector signature
     bool checkEventPerSector;   // the in-circuit read sees a break between sectors
@@ -199,7 +201,12 @@ CrcOutcome CrcOf(const Lpc9Port& p, std::uint8_t cmd, std::uint32_t clocks, std:
     CrcOutcome o;
     o.wait = p.crcWait(clocks);
     if (o.wait != kSuccess) return o;
-    device = p.rdCrc();
+    const auto crc = p.rdCrc();
+    if (!crc) {
+        o.wait = kFailure;
+        return o;
+    }
+    device = *crc;
     buffer = CrcLpc9(first, last);
     return o;
 }
@@ -231,8 +238,9 @@ int Read(const Lpc9Port& p, int type) {
     const int maxSector = *p.maxSector;
     if (type == 2) {
         // The configuration bytes of the chip being read, not of an earlier ReadId.
-        p.readConfig(*p.config);
-        const ConfigBytes& c = *p.config;
+        ConfigBytes c{};
+        if (!p.readConfig(c)) return kFailure;
+        *p.config = c;
         svLpc9Ucfg1.Set(c[0]);
         svLpc9Ucfg2.Set(c[1]);
         svLpc9BootVector.Set(c[2]);
@@ -347,8 +355,9 @@ int ReadId(const Lpc9Port& p) {
     PowerScope power(p.off);
     const int e = p.entry(kEntryRead);
     if (e != kSuccess) return e;
-    p.readConfig(*p.config);
-    const ConfigBytes& c = *p.config;
+    ConfigBytes c{};
+    if (!p.readConfig(c)) return kFailure;
+    *p.config = c;
     for (int i = 0; i < kConfigBytes; ++i) DbgPrintf("%04x %04x", i, c[static_cast<std::size_t>(i)]);
     IdRd = c[kIdxMaker];
     IdRd2 = c[kIdxDevHigh] << 8 | c[kIdxDevLow];
@@ -382,7 +391,7 @@ void WrRegLpc9(Reg reg, std::uint8_t value) {
 std::uint32_t RdDataLines() {
     const auto v = HwFunc.RdGroup(0, 0, 7);
     if (LptDirect) return static_cast<std::uint32_t>(v & 0xFF);
-    if (UsbExecute() != 1) return kBusy;  // a failed transfer never reads ready
+    if (UsbExecute() != 1) return kLost;  // a failed transfer never reads ready
     return static_cast<std::uint32_t>(HwFunc.GetGroup(0, 0, 7) & 0xFF);
 }
 
@@ -408,13 +417,13 @@ int CrcWaitLpc9(std::uint32_t clocks) {
     return kFailure;
 }
 
-std::uint32_t RdCrcLpc9() {
+std::optional<std::uint32_t> RdCrcLpc9() {
     SelectReg(kData);
     std::uint32_t crc = 0;
     if (LptDirect) {
         for (int k = 0; k < 4; ++k) {
             Clock(1);
-            crc |= RdDataLines() << (8 * k);
+            crc |= RdDataLines() << (8 * k);  // the direct port has no transfer to fail
         }
         return crc;
     }
@@ -422,19 +431,22 @@ std::uint32_t RdCrcLpc9() {
         Clock(1);
         HwFunc.RdGroup(0, 0, 7);
     }
-    if (UsbExecute() != 1) return 0;
+    if (UsbExecute() != 1) return std::nullopt;
     for (int k = 0; k < 4; ++k) crc |= static_cast<std::uint32_t>(HwFunc.GetGroup(0, 0, 7) & 0xFF) << (8 * k);
     return crc;
 }
 
-void ReadConfigLpc9(ConfigBytes& out) {
+bool ReadConfigLpc9(ConfigBytes& out) {
     WrRegLpc9(kControl, kCmdConfig);
     WrRegLpc9(kAddrLow, 0);
     SelectReg(kData);
     for (int i = 0; i < kConfigBytes; ++i) {
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(RdDataLines());
+        const std::uint32_t v = RdDataLines();
+        if (v == kLost) return false;
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
         Clock(i == 0 ? 2 : 1);
     }
+    return true;
 }
 
 std::optional<BusPins> BusPinsOf(int pinCount) {
@@ -559,7 +571,7 @@ std::uint32_t IcpRead(std::uint8_t command) {
     unsigned v = 0;
     for (int i = 0; i < 8; ++i) v |= static_cast<unsigned>(kIcpLink.Sample() & 1) << i;
     if (LptDirect) return v;
-    if (UsbExecute() != 1) return kBusy;
+    if (UsbExecute() != 1) return kLost;
     return LsbByteOfSamples([] { return HwFunc.GetPin(Lpc9IcpPinData); });
 }
 
@@ -587,18 +599,25 @@ int CrcWaitIcp(std::uint32_t count) {
     return kFailure;
 }
 
-std::uint32_t RdCrcIcp() {
+std::optional<std::uint32_t> RdCrcIcp() {
     std::uint32_t crc = 0;
-    for (int k = 0; k < 4; ++k) crc |= (IcpRead(kIcpCrcByte) & 0xFF) << (8 * k);
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t b = IcpRead(kIcpCrcByte);
+        if (b == kLost) return std::nullopt;
+        crc |= b << (8 * k);
+    }
     return crc;
 }
 
-void ReadConfigIcp(ConfigBytes& out) {
+bool ReadConfigIcp(ConfigBytes& out) {
     for (int i = 0; i < kConfigBytes; ++i) {
         IcpWrite(kIcpWriteOf[kControl], kCmdConfig);
         IcpWrite(kIcpWriteOf[kAddrLow], static_cast<std::uint8_t>(i));
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IcpRead(kIcpDataRead) & 0xFF);
+        const std::uint32_t v = IcpRead(kIcpDataRead);
+        if (v == kLost) return false;
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
     }
+    return true;
 }
 
 std::optional<IcpPins> IcpPinsOf(const PinInfoRow& pkg) {

@@ -23,8 +23,8 @@
 // the latch's loaded bytes into the page of the address (cells only gain 1
 // bits: erased flash reads 00h), 6Ch the configuration access (address low
 // the index, data reads or writes the byte), 71h erases the sector of the
-// address high byte, 72h or 30h the whole flash and the sector security
-// bytes, 19h and 1Ah compute the signature of that sector or of the whole
+// address high byte and its security byte, 72h or 30h the whole flash and
+// the sector security bytes, 19h and 1Ah compute the signature of that sector or of the whole
 // flash. The part answers at once (the status is never busy).
 //
 // The meaning of the security byte bits is this model's own: bit 0 refuses
@@ -321,6 +321,7 @@ private:
                     break;
                 }
                 std::fill_n(flash_.begin() + sectorStart, row_.sectorSize, 0);
+                config_[8 + sectorStart / row_.sectorSize] = 0;  // the sector's security byte goes with it
                 break;
             case 0x72:
             case 0x30:

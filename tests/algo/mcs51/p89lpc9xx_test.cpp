@@ -84,6 +84,7 @@ TEST_P(P89Lpc9xx, SecurityWritesTheSettingsAndReadTakesThemFromTheChip) {
     svLpc9Ucfg1.Set(0);
     svLpc9BootVector.Set(0);
     svLpc9Sec[1].Set(0);
+    svLpc9Sec[5].Set(0x5A);  // beyond a four-sector part's security bytes
     Pattern();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
@@ -91,12 +92,38 @@ TEST_P(P89Lpc9xx, SecurityWritesTheSettingsAndReadTakesThemFromTheChip) {
     EXPECT_EQ(svLpc9Ucfg2.Get(), 0x01);
     EXPECT_EQ(svLpc9BootVector.Get(), 0x1F);
     EXPECT_EQ(svLpc9Sec[1].Get(), 0x04);
+    EXPECT_EQ(svLpc9Sec[5].Get(), SubAlgo == 8 ? 0x00 : 0x5A) << "only an eight-sector part reads SEC4..SEC7";
     EXPECT_EQ(GetBufByte(0x10), static_cast<std::uint8_t>(0x10 * 11 + 3)) << "a read leaves the buffer alone";
     if (!LptDirect) return;
     InitOpState();
     ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
     EXPECT_EQ(IdRd, 0x15);
     EXPECT_EQ(IdRd2, static_cast<int>(pg.DevId));
+}
+
+// On the USB models a transfer that fails anywhere in a blank check of a
+// programmed chip never passes it, and a read that loses a transfer leaves
+// the settings as they were or gives the chip's own bytes, never a stand-in.
+TEST_P(P89Lpc9xx, ALostTransferPassesNothing) {
+    if (LptDirect) GTEST_SKIP() << "the direct models have no transfers to lose";
+    Pattern();
+    svLpc9Ucfg1.Set(0x63);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (int code : {kCmdBlankCheck, kCmdRead}) {
+        const int before = Transfers();
+        ASSERT_EQ(Run(code), code == kCmdRead ? 1 : -1) << ui.LogText();
+        const int transfers = Transfers() - before;
+        for (int k = 1; k <= transfers; ++k) {
+            SCOPED_TRACE("command " + std::to_string(code) + ", transfer " + std::to_string(k));
+            svLpc9Ucfg1.Set(0x11);
+            faults->failTransferAt = Transfers() + k;
+            const int r = Run(code);
+            faults->failTransferAt = 0;
+            if (code == kCmdBlankCheck) EXPECT_NE(r, 1);
+            EXPECT_TRUE(svLpc9Ucfg1.Get() == 0x11 || svLpc9Ucfg1.Get() == 0x63) << int{svLpc9Ucfg1.Get()};
+        }
+    }
 }
 
 // A sector whose signature is refused no longer verifies; the global erase
@@ -111,6 +138,24 @@ TEST_P(P89Lpc9xx, SecuredSectorFailsUntilErased) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     FillBuf(0, Size() - 1, 0x00);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// A sector closed to programming opens again when it alone is erased: the
+// sector erase clears its security byte too; the other sectors keep theirs.
+TEST_P(P89Lpc9xx, SectorEraseFreesItsOwnSector) {
+    Pattern();
+    svLpc9Sec[1].Set(0x02);
+    svLpc9Sec[2].Set(0x02);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(" Security Violation! "));
+    svLpc9SectorSel.Set(1);
+    svLpc9SectorMask.Set(0x02);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0x400; a < 0x800; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+    svLpc9SectorMask.Set(0x04);
+    EXPECT_EQ(Run(kCmdProgram), -1) << "sector 2 is still closed";
 }
 
 // Only the chosen sectors are programmed, checked and erased.

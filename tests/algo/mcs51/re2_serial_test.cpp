@@ -20,6 +20,7 @@
 #include "hw/family_bench.h"
 #include "sim/chip_model.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -136,6 +137,17 @@ TEST_F(Re2Serial, ReadRestartsAtTheBankAndAtTheRangeStart) {
     // A good read takes FCB and HSB from the part.
     EXPECT_EQ(svRe2Fcb.Get(), 0x00);
     EXPECT_EQ(svRe2Hsb.Get(), 0x00);
+}
+
+// A read that ends in a confirmed abort keeps the option settings.
+TEST_F(Re2Serial, AnAbortedReadKeepsTheSettings) {
+    svRe2Fcb.Set(0xFB);
+    svRe2Hsb.Set(0xF9);
+    EscOnTrace esc("Init() read_d:");
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    EXPECT_EQ(svRe2Fcb.Get(), 0xFB);
+    EXPECT_EQ(svRe2Hsb.Get(), 0xF9);
 }
 
 TEST_F(Re2Serial, EraseSetsBothBytesAndSecurityWritesTheSettings) {
