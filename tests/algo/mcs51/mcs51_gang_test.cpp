@@ -20,6 +20,7 @@
 #include "hw/hw_func.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -172,6 +173,23 @@ TEST_P(Mcs51GangParts, OneSocketAndARangeInsideABlock) {
     for (std::uint32_t a = 0x1F0; a <= 0x30F; ++a) ASSERT_EQ(ChipOf(0)[a], GetBufByte(a)) << a;
     EXPECT_EQ(ChipOf(0)[0x1EF], 0xFF);
     EXPECT_EQ(ChipOf(0)[0x310], 0xFF);
+}
+
+// A confirmed abort ends Program, and the per-socket Verify, with 3 and
+// "User break.", the sockets unpowered.
+TEST_P(Mcs51GangParts, AConfirmedAbortIsAUserBreak) {
+    Use(GetParam().name, 2);
+    Pattern(19);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    for (int code : {kCmdProgram, kCmdVerify}) {
+        {
+            EscOnProgress esc;
+            EXPECT_EQ(Run(code), kUserBreak) << code << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << code << esc.LogText();
+        }
+        SetFrontend(&ui);
+    }
 }
 
 // ---- Each record's own steps ----
