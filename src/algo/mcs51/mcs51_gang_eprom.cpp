@@ -188,9 +188,10 @@ int Rd8051Gang_100(int type) {
 }
 
 // The lock steps of a level: lock bit 1, then 2 unless the level is 0, then
-// 3 for level 2, each with its own select lines.
+// 3 for level 2, each with its own select lines. Algorithm 100 (pin2) also
+// takes socket pin 2 low for lock bit 3; 195 leaves that pin released.
 template <class Train>
-void LockSteps(int level, Train train) {
+void LockSteps(int level, bool pin2, Train train) {
     SetLines(kLock1);
     GangSelect(kGangLinesHigh);
     train();
@@ -200,7 +201,7 @@ void LockSteps(int level, Train train) {
     }
     if (level == 2) {
         SetLines(kLock3);
-        HwFunc.SetPin(kSocketPin2, 0);
+        if (pin2) HwFunc.SetPin(kSocketPin2, 0);
         GangSelect(kGangLinesLow);
         train();
     }
@@ -213,7 +214,7 @@ int Sec8051Gang_100() {
     OpState.ChkAfterSec = 0;
     OpState.secchar = kBlank;
     Data(kBlank);
-    LockSteps(svSecMode.Get(), [] { PgmPulses8051Gang_100(kPulseTrains); });
+    LockSteps(svSecMode.Get(), true, [] { PgmPulses8051Gang_100(kPulseTrains); });
     return 1;
 }
 
@@ -322,7 +323,7 @@ int Sec8051Gang_195() {
     Init8051Gang_195(kSetSecurity);
     Data(kBlank);
     const int level = svSecMode.Get();
-    LockSteps(level, [] { PgmPulses8051Gang_100(pg.Retry); });
+    LockSteps(level, false, [] { PgmPulses8051Gang_100(pg.Retry); });
     const std::uint8_t status = RdLock8051Gang_195();
     power.Off();
     if (level < 0 || level > 2) return -1;
@@ -428,11 +429,14 @@ int OptionEncryption() { return Svc().OptEncryption ? Svc().OptEncryption() : 0;
 int RdOptionRegGang() {
     PowerScope power = Init8051Gang_100(kSetRead);
     SetLines(kSignature);
+    // Socket 0 stays selected for the four bytes, each read straight after its address.
+    GangSelect(GangOnly(0));
     auto at = [](std::uint32_t a) {
         Address(a);
-        return GangReadData(kDataGroup, GangOnly(0));
+        return static_cast<int>(HwFunc.RdGroup(kDataGroup, 0, 7) & 0xFF);
     };
     const int maker = at(0x30), model = at(0x31), ext = at(0x60), reg = at(kOptionRegAddr);
+    GangSelect(kGangLinesHigh);
     LogPrintf("Manufacturer    : %02X", maker);
     LogPrintf("Model           : %02X", model);
     LogPrintf("Extension       : %02X", ext);
