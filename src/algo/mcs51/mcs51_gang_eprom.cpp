@@ -30,6 +30,7 @@ constexpr int kAddrGroup = 0, kDataGroup = 1;
 
 // Socket pins of the 40-pin sockets (package pin n on socket pin n + 4).
 constexpr M51Layout kLayout = M51Layout::Dip40;
+constexpr int kPins = 40;  // no other package fits these sockets
 int Pin(M51 line) { return M51Pin(line, kLayout); }
 // Two lines of the gang board: pin 2 outside the package, high while code,
 // encryption table and option register are programmed; P3.1 (socket pin 15)
@@ -177,12 +178,14 @@ int ReadCode(int type) {
 }
 
 int Pgm8051Gang_100() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetProgram);
     HwFunc.SetPin(kSocketPin2, 1);
     return ProgramCode();
 }
 
 int Rd8051Gang_100(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetRead);
     return ReadCode(type);
 }
@@ -209,6 +212,7 @@ void LockSteps(int level, bool pin2, Train train) {
 }
 
 int Sec8051Gang_100() {
+    if (!GangPackage(kPins)) return -1;
     OpState.pgm_d = kBlank;
     PowerScope power = Init8051Gang_100(kSetProgram);
     OpState.ChkAfterSec = 0;
@@ -231,6 +235,7 @@ void WriteEncTable(int addrBits) {
 }
 
 int PgmEncTable100Gang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetProgram);
     HwFunc.SetPin(kSocketPin2, 1);
     WriteEncTable(8);
@@ -293,6 +298,7 @@ int Init8051Gang_195(int op) {
 }
 
 int Id8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     Init8051Gang_195(kSetSecurity);
     SetLines(kSignature);
@@ -307,18 +313,21 @@ int Id8051Gang_195() {
 }
 
 int Pgm8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetProgram) != 1) return -1;
     return ProgramCode();
 }
 
 int Rd8051Gang_195(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetRead) != 1) return -1;
     return ReadCode(type);
 }
 
 int Sec8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     Init8051Gang_195(kSetSecurity);
     Data(kBlank);
@@ -331,6 +340,7 @@ int Sec8051Gang_195() {
 }
 
 int PgmEncTable195Gang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetProgram) != 1) return -1;
     WriteEncTable(16);
@@ -402,18 +412,21 @@ int PgmByte8051Gang_101() {
 }
 
 int Pgm8051Gang_101() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetProgram);
     SetLines(kCodeProgram);
     return GangResult(GangWalkProgram(DeviceRange(), kAddress15, PgmByte8051Gang_101));
 }
 
 int Rd8051Gang_101(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetRead);
     SetLines(kCodeRead101);
     return GangWalkRead(DeviceRange(), kAddress15, RdSocket8051Gang_101, false, type);
 }
 
 int Sec8051Gang_101() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetProgram);
     SetLines(kSecurity101);
     GangSelect(kGangLinesHigh);
@@ -427,6 +440,7 @@ int OptionEncryption() { return Svc().OptEncryption ? Svc().OptEncryption() : 0;
 }  // namespace
 
 int RdOptionRegGang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetRead);
     SetLines(kSignature);
     // Socket 0 stays selected for the four bytes, each read straight after its address.
@@ -446,6 +460,7 @@ int RdOptionRegGang() {
 }
 
 int PgmOptionRegGang() {
+    if (!GangPackage(kPins)) return -1;
     {
         PowerScope power = Init8051Gang_100(kSetProgram);
         HwFunc.SetPin(kSocketPin2, 1);

@@ -193,6 +193,19 @@ TEST_P(Mcs51GangParts, AConfirmedAbortIsAUserBreak) {
     }
 }
 
+// A package that the sockets do not take is refused before any supply.
+TEST_P(Mcs51GangParts, AForeignPackageIsRefusedBeforeAnySupply) {
+    Use(GetParam().name, 2);
+    CurDev.PinStyle = 13;  // DIP32
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    const auto& ev = trace->Events();
+    EXPECT_FALSE(std::any_of(ev.begin(), ev.end(),
+                             [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
+    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+}
+
 // ---- Each record's own steps ----
 
 constexpr int kAle = 34, kEa = 35;
