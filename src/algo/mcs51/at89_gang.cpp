@@ -64,12 +64,7 @@ const GangAddress kAddress{[](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 
                            [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }};
 
 // Only the 40-pin sockets: any other package is refused before any supply.
-bool Dip40Package() {
-    const int pins = PinInfo(CurDev.PinStyle).PinCount;
-    if (pins == 40) return true;
-    LogPrintf("-%s: no 8051 pin map for a %d-pin package", CurDevName.c_str(), pins);
-    return false;
-}
+bool Dip40Package() { return GangPackage(40); }
 
 // ---- Algorithm 105 ----
 
@@ -446,6 +441,7 @@ int Sec8051Gang_178() {
 // ---- Algorithm 106 ----
 
 // The 20-pin part sits with package pin n on socket pin n + 14.
+constexpr int kPins106 = 20;
 constexpr int kRst106 = 15, kReady106 = 17, kXtal1_106 = 19, kProg106 = 20;
 constexpr std::array<int, 4> kMode106{21, 22, 23, 25};  // P3.3, P3.4, P3.5, P3.7
 constexpr std::array<int, 8> kData106{26, 27, 28, 29, 30, 31, 32, 33};
@@ -564,6 +560,7 @@ void StepToChipStart() {
 }
 
 int PgmAT89Cx051Gang_106() {
+    if (!GangPackage(kPins106)) return -1;
     PowerScope power = InitAT89Cx051Gang_106(kSetProgram);
     SetModeAT89Cx051Gang_106(kMode106Program);
     StepToChipStart();
@@ -573,6 +570,7 @@ int PgmAT89Cx051Gang_106() {
 }
 
 int RdAT89Cx051Gang_106(int type) {
+    if (!GangPackage(kPins106)) return -1;
     PowerScope power = InitAT89Cx051Gang_106(kSetRead);
     SetModeAT89Cx051Gang_106(kMode106Read);
     StepToChipStart();
@@ -586,6 +584,7 @@ int RdAT89Cx051Gang_106(int type) {
 }
 
 int IdAT89Cx051Gang_106() {
+    if (!GangPackage(kPins106)) return -1;
     std::array<std::uint8_t, 3> sig{};
     {
         PowerScope power = InitAT89Cx051Gang_106(kSetRead);
@@ -601,6 +600,7 @@ int IdAT89Cx051Gang_106() {
 }
 
 int EraAT89Cx051Gang_106() {
+    if (!GangPackage(kPins106)) return -1;
     PowerScope power = InitAT89Cx051Gang_106(kSetProgram);
     SetModeAT89Cx051Gang_106(kMode106Erase);
     SupplyPinSwitch(1, kRst106, 1, pg.Vpp / 10);
@@ -614,6 +614,7 @@ constexpr std::array<int, 2> kLockModes106{kMode106Lock1, kMode106Lock2};
 int SecAT89Cx051Gang_106() {
     const int level = svAT89Protect2.Get();
     if (level >= kProtect2None) return 1;
+    if (!GangPackage(kPins106)) return -1;
     PowerScope power = InitAT89Cx051Gang_106(kSetProgram);
     OpState.pgm_d = kBlank;
     // A lock write whose ready line never returns fails Security.

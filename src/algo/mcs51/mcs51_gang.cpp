@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "algo/mcs51/mcs51_socket.h"
+#include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/program_state.h"
 #include "engine/op_state.h"
@@ -30,6 +32,13 @@ std::uint8_t GangReadData(int dataGroup, int mask, std::uint32_t settleUs, std::
     GangSelect(kGangLinesHigh);
     if (afterUs) HwFunc.Delay(afterUs);
     return v;
+}
+
+bool GangPackage(int pins) {
+    const int have = PinInfo(CurDev.PinStyle).PinCount;
+    if (have == pins) return true;
+    LogPrintf("-%s: no 8051 pin map for a %d-pin package", CurDevName.c_str(), have);
+    return false;
 }
 
 void GangBegin() {

@@ -39,6 +39,10 @@ int GangSocketNo();
 // `mask`: select, wait settleUs, read, every line high again, wait afterUs.
 std::uint8_t GangReadData(int dataGroup, int mask, std::uint32_t settleUs = 0, std::uint32_t afterUs = 0);
 
+// Whether the device's package has `pins` pins: any other is refused (logged)
+// before anything is powered.
+bool GangPackage(int pins);
+
 // ---- Sockets of a step ----
 
 // Every socket in use takes part again: at the start of each operation entry.

@@ -30,6 +30,7 @@ constexpr int kAddrGroup = 0, kDataGroup = 1;
 
 // Socket pins of the 40-pin sockets (package pin n on socket pin n + 4).
 constexpr M51Layout kLayout = M51Layout::Dip40;
+constexpr int kPins = 40;  // no other package fits these sockets
 int Pin(M51 line) { return M51Pin(line, kLayout); }
 // Two lines of the gang board: pin 2 outside the package, high while code,
 // encryption table and option register are programmed; P3.1 (socket pin 15)
@@ -177,20 +178,23 @@ int ReadCode(int type) {
 }
 
 int Pgm8051Gang_100() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetProgram);
     HwFunc.SetPin(kSocketPin2, 1);
     return ProgramCode();
 }
 
 int Rd8051Gang_100(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetRead);
     return ReadCode(type);
 }
 
 // The lock steps of a level: lock bit 1, then 2 unless the level is 0, then
-// 3 for level 2, each with its own select lines.
+// 3 for level 2, each with its own select lines. Algorithm 100 (pin2) also
+// takes socket pin 2 low for lock bit 3; 195 leaves that pin released.
 template <class Train>
-void LockSteps(int level, Train train) {
+void LockSteps(int level, bool pin2, Train train) {
     SetLines(kLock1);
     GangSelect(kGangLinesHigh);
     train();
@@ -200,7 +204,7 @@ void LockSteps(int level, Train train) {
     }
     if (level == 2) {
         SetLines(kLock3);
-        HwFunc.SetPin(kSocketPin2, 0);
+        if (pin2) HwFunc.SetPin(kSocketPin2, 0);
         GangSelect(kGangLinesLow);
         train();
     }
@@ -208,12 +212,13 @@ void LockSteps(int level, Train train) {
 }
 
 int Sec8051Gang_100() {
+    if (!GangPackage(kPins)) return -1;
     OpState.pgm_d = kBlank;
     PowerScope power = Init8051Gang_100(kSetProgram);
     OpState.ChkAfterSec = 0;
     OpState.secchar = kBlank;
     Data(kBlank);
-    LockSteps(svSecMode.Get(), [] { PgmPulses8051Gang_100(kPulseTrains); });
+    LockSteps(svSecMode.Get(), true, [] { PgmPulses8051Gang_100(kPulseTrains); });
     return 1;
 }
 
@@ -230,6 +235,7 @@ void WriteEncTable(int addrBits) {
 }
 
 int PgmEncTable100Gang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetProgram);
     HwFunc.SetPin(kSocketPin2, 1);
     WriteEncTable(8);
@@ -292,6 +298,7 @@ int Init8051Gang_195(int op) {
 }
 
 int Id8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     Init8051Gang_195(kSetSecurity);
     SetLines(kSignature);
@@ -306,23 +313,26 @@ int Id8051Gang_195() {
 }
 
 int Pgm8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetProgram) != 1) return -1;
     return ProgramCode();
 }
 
 int Rd8051Gang_195(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetRead) != 1) return -1;
     return ReadCode(type);
 }
 
 int Sec8051Gang_195() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     Init8051Gang_195(kSetSecurity);
     Data(kBlank);
     const int level = svSecMode.Get();
-    LockSteps(level, [] { PgmPulses8051Gang_100(pg.Retry); });
+    LockSteps(level, false, [] { PgmPulses8051Gang_100(pg.Retry); });
     const std::uint8_t status = RdLock8051Gang_195();
     power.Off();
     if (level < 0 || level > 2) return -1;
@@ -330,6 +340,7 @@ int Sec8051Gang_195() {
 }
 
 int PgmEncTable195Gang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power(Off8051Gang_195);
     if (Init8051Gang_195(kSetProgram) != 1) return -1;
     WriteEncTable(16);
@@ -401,18 +412,21 @@ int PgmByte8051Gang_101() {
 }
 
 int Pgm8051Gang_101() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetProgram);
     SetLines(kCodeProgram);
     return GangResult(GangWalkProgram(DeviceRange(), kAddress15, PgmByte8051Gang_101));
 }
 
 int Rd8051Gang_101(int type) {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetRead);
     SetLines(kCodeRead101);
     return GangWalkRead(DeviceRange(), kAddress15, RdSocket8051Gang_101, false, type);
 }
 
 int Sec8051Gang_101() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_101(kSetProgram);
     SetLines(kSecurity101);
     GangSelect(kGangLinesHigh);
@@ -426,13 +440,17 @@ int OptionEncryption() { return Svc().OptEncryption ? Svc().OptEncryption() : 0;
 }  // namespace
 
 int RdOptionRegGang() {
+    if (!GangPackage(kPins)) return -1;
     PowerScope power = Init8051Gang_100(kSetRead);
     SetLines(kSignature);
+    // Socket 0 stays selected for the four bytes, each read straight after its address.
+    GangSelect(GangOnly(0));
     auto at = [](std::uint32_t a) {
         Address(a);
-        return GangReadData(kDataGroup, GangOnly(0));
+        return static_cast<int>(HwFunc.RdGroup(kDataGroup, 0, 7) & 0xFF);
     };
     const int maker = at(0x30), model = at(0x31), ext = at(0x60), reg = at(kOptionRegAddr);
+    GangSelect(kGangLinesHigh);
     LogPrintf("Manufacturer    : %02X", maker);
     LogPrintf("Model           : %02X", model);
     LogPrintf("Extension       : %02X", ext);
@@ -442,6 +460,7 @@ int RdOptionRegGang() {
 }
 
 int PgmOptionRegGang() {
+    if (!GangPackage(kPins)) return -1;
     {
         PowerScope power = Init8051Gang_100(kSetProgram);
         HwFunc.SetPin(kSocketPin2, 1);

@@ -37,6 +37,10 @@ constexpr std::array<M51, 8> kDataLines{M51::P0_0, M51::P0_1, M51::P0_2, M51::P0
                                         M51::P0_4, M51::P0_5, M51::P0_6, M51::P0_7};
 
 M51Layout layout = M51Layout::Dip40;
+
+// Adapter 82 takes the 44-pin PLCC, the bare sockets the 40-pin DIP; any
+// other package is refused before any supply.
+bool PackageFits() { return GangPackage(CurDev.AdtNo == kPlccAdapter ? 44 : 40); }
 int Pin(M51 line) { return M51Pin(line, layout); }
 
 // P3.7, P3.6, P2.6, with the select lines the step wants.
@@ -151,6 +155,7 @@ const GangAddress kAddress{[](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 
                            [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }};
 
 int IdGang_330() {
+    if (!PackageFits()) return -1;
     PowerScope power = InitGang_330(kSetRead);
     SetLines(kSignatureLines);
     const std::uint8_t maker = RdAtGang_330(0x30), device = RdAtGang_330(0x31);
@@ -161,6 +166,7 @@ int IdGang_330() {
 }
 
 int PgmGang_330() {
+    if (!PackageFits()) return -1;
     PowerScope power = InitGang_330(kSetProgram);
     SetLines(kCodeProgram);
     int r = GangWalkProgram(DeviceRange(), kAddress, [] {
@@ -172,6 +178,7 @@ int PgmGang_330() {
 }
 
 int RdGang_330(int type) {
+    if (!PackageFits()) return -1;
     PowerScope power = InitGang_330(kSetRead);
     SetLines(kCodeRead);
     int r = GangWalkRead(DeviceRange(), kAddress, RdSocketGang_330, true, type);
@@ -209,6 +216,7 @@ int RdGang_330(int type) {
 int SecGang_330() {
     const int level = svSecMode.Get();
     if (level < 0 || level >= static_cast<int>(kLockLevels.size())) return -1;
+    if (!PackageFits()) return -1;
     PowerScope power = InitGang_330(kSetProgram);
     SetLines(kLockLevels[static_cast<std::size_t>(level)]);
     PinPulseUs(Pin(M51::Ale), 2, static_cast<std::uint32_t>(pg.Tpwp));
@@ -216,6 +224,7 @@ int SecGang_330() {
 }
 
 int EraGang_330() {
+    if (!PackageFits()) return -1;
     PowerScope power = InitGang_330(kSetProgram);
     SetLines(kEraseFirst);
     const int r = HeldWrite(1000, 3000);

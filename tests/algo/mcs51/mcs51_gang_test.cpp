@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "algo/mcs51/mcs51_families.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -20,6 +21,7 @@
 #include "hw/hw_func.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -174,6 +176,36 @@ TEST_P(Mcs51GangParts, OneSocketAndARangeInsideABlock) {
     EXPECT_EQ(ChipOf(0)[0x310], 0xFF);
 }
 
+// A confirmed abort ends Program, and the per-socket Verify, with 3 and
+// "User break.", the sockets unpowered.
+TEST_P(Mcs51GangParts, AConfirmedAbortIsAUserBreak) {
+    Use(GetParam().name, 2);
+    Pattern(19);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    for (int code : {kCmdProgram, kCmdVerify}) {
+        {
+            EscOnProgress esc;
+            EXPECT_EQ(Run(code), kUserBreak) << code << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << code << esc.LogText();
+        }
+        SetFrontend(&ui);
+    }
+}
+
+// A package that the sockets do not take is refused before any supply.
+TEST_P(Mcs51GangParts, AForeignPackageIsRefusedBeforeAnySupply) {
+    Use(GetParam().name, 2);
+    CurDev.PinStyle = 13;  // DIP32
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    const auto& ev = trace->Events();
+    EXPECT_FALSE(std::any_of(ev.begin(), ev.end(),
+                             [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
+    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+}
+
 // ---- Each record's own steps ----
 
 constexpr int kAle = 34, kEa = 35;
@@ -231,6 +263,41 @@ TEST_F(Mcs51Gang, LockStatusRefusesASecuredChip) {
     EXPECT_TRUE(ui.LogHas(" Device secured!(Lock Bits 1,2)")) << ui.LogText();
     EXPECT_EQ(Pulses(kAle), 0);
     EXPECT_EQ(Run(kCmdRead), -1);
+}
+
+// The option-register buttons: the value goes into every socket's chip at
+// FCh at once, and comes back from socket 0 with its line held low for the
+// four bytes read. Lock bit 3 of algorithm 195 leaves socket pin 2 alone.
+TEST_F(Mcs51Gang, OptionRegisterOnEverySocketAndReadFromSocket0) {
+    Use("P87C51X2", 3);
+    InitOpState();
+    OptionRegValue = 0x5A;
+    ASSERT_EQ(PgmOptionRegGang(), 1);
+    EXPECT_TRUE(ui.LogHas("Program Option Register ok!")) << ui.LogText();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(dynamic_cast<sim::Mcs51State*>(board->Sock(n).chip.get())->Option(0), 0x5A) << n;
+    OptionRegValue = 0;
+    trace->Clear();
+    ASSERT_EQ(RdOptionRegGang(), 1);
+    EXPECT_EQ(OptionRegValue, 0x5A);
+    EXPECT_TRUE(ui.LogHas("Manufacturer    : 15")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Option Register : 5A")) << ui.LogText();
+    const auto selects = Selects();
+    EXPECT_EQ(std::count(selects.begin(), selects.end(), 0xFE), 1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    svSecMode.Set(2);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    const auto& ev = trace->Events();
+    // Only the power-down drives it, with every other pin.
+    for (const auto& e : ev)
+        if (e.kind == sim::TraceKind::Pin && e.a == 2 && e.b != 2) {
+            EXPECT_TRUE(std::any_of(ev.begin(), ev.end(),
+                                    [&e](const sim::TraceEvent& o) {
+                                        return o.kind == sim::TraceKind::Pin && o.a == 1 && o.timeUs == e.timeUs;
+                                    }))
+                << "socket pin 2 driven at " << e.timeUs;
+        }
 }
 
 // Algorithm 105: a single pulse a byte with the 12 V of the part that the
