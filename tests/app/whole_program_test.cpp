@@ -245,7 +245,33 @@ struct FamilyRun {
     std::size_t blankTail = 0;
     // The NAND models keep only the pages written: their file is not the array.
     bool pagesOnly = false;
+    // Auto steps the user has turned off for the device (bits of the
+    // model's auto-step word), as its stored settings keep them.
+    std::uint16_t autoOff = 0;
 };
+
+// Selects the device in a run of its own and clears the auto steps in the
+// model's stored auto-step word; the next run starts with the device
+// restored and keeps the word.
+bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
+    bool ok = false;
+    run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
+                f.device + "\nSmExit\n",
+            &ok);
+    const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
+    std::fstream file(cfg, std::ios::in | std::ios::out | std::ios::binary);
+    if (!ok || !file) return false;
+    const std::uint32_t at = AutoMaskOffset(f.model);
+    file.seekg(at);
+    std::uint16_t word = static_cast<std::uint8_t>(file.get());
+    word = static_cast<std::uint16_t>(word | static_cast<std::uint8_t>(file.get()) << 8);
+    if (!file || !(word & 0x8000)) return false;  // the selection sets the word
+    word = static_cast<std::uint16_t>(word & ~f.autoOff);
+    file.seekp(at);
+    file.put(static_cast<char>(word & 0xFF));
+    file.put(static_cast<char>(word >> 8));
+    return static_cast<bool>(file);
+}
 
 // Runs the program once to write its settings, then names the model in them
 // (and the skip NAND's range when given).
@@ -276,6 +302,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (parallelPort) {
         ASSERT_TRUE(StoreModel(run, f.model, f.nandRange));
     }
+    if (f.autoOff) {
+        ASSERT_TRUE(StoreAutoSteps(run, f, parallelPort));
+    }
     auto& dir = run.dir;
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
@@ -286,8 +315,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     WriteText(blank, std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
-        run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
-                    f.device + "\nSmLoad " + in + "\nSmAuto\nSmLoad " +
+        run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
+                    (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
+                    "\nSmAuto\nSmLoad " +
                     blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " + report +
                     "\nSmExit\n",
                 &ok, display.Name());
@@ -375,8 +405,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // 8051-family microcontrollers in their parallel mode.
     {4, "AT89C2051", 0x800, true},          // 20-pin flash part with an address counter
     // EPROM part with its low address on port 3; Auto's security step sets
-    // lock bit 1, which still reads (the one-pulse part's single step stops
-    // the read, so it has no run here).
+    // lock bit 1, which still reads.
     {0, "EPROM8051-8K-P3", 0x2000, false},
     // 8051 parts: the address-counter register logic of the parallel-port
     // models, the command-port EPROM on the pin drivers (Auto's lock bit 1
@@ -389,6 +418,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The eight-socket programmer, one socket in use.
     {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
     {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
+    // The one-pulse EPROM part: its single security step stops the read, so
+    // the user runs Auto without it to get the file back.
+    {0, "EPROM8051-32K", 0x8000, false, 0, 0, false, 0x0040},
+    // The classic EPROM part with the pulse count that selecting it presets
+    // (its security step left out: lock bits 1 and 2 stop the read).
+    {4, "87C51", 0x1000, false, 0, 0, false, 0x0040},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // NAND of the USB register logic.

@@ -137,6 +137,12 @@ TEST(ShippedDeviceList, EveryRowLoadsAndFitsItsPackage) {
             EXPECT_EQ(e.TestInsData & ~mask, 0u) << e.Name;  // no socket pin outside the package
             EXPECT_GE(std::popcount(e.TestInsData), pkg.PinCount - 2) << e.Name;
         }
+        // These records give pg.Retry PROG pulses a try, and selecting the
+        // device takes that count from field 15: 0 would program nothing.
+        if (e.Algo == 100 || e.Algo == 104 || e.Algo == 173 || e.Algo == 193 || e.Algo == 195) {
+            EXPECT_GE(e.SubAlgo1 & 0x3F, 5) << e.Name << ": PROG pulses a try";
+            EXPECT_LE(e.SubAlgo1 & 0x3F, 25) << e.Name << ": PROG pulses a try";
+        }
         if (e.Name == "M27C256B") {
             m27c256 = true;
             EXPECT_EQ(e.Size, 0x8000u);

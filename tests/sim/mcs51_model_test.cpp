@@ -263,5 +263,52 @@ TEST_F(Mcs51Model, OutsideTheModeNothingAnswersAndOverVoltageHarms) {
     EXPECT_EQ(s.damage.size(), 1u);
 }
 
+// The AT89C51 row by its own pins: P3.3 is no mode line of the part, so a
+// byte programs and reads back whatever level P3.3 has.
+TEST(Mcs51FlashRow, ModeCodeLeavesP33Out) {
+    using L = Mcs51Line;
+    for (int p33 : {0, 1}) {
+        auto model = MakeChipModel("AT89C51");
+        ASSERT_NE(model, nullptr);
+        HandSocket s;
+        auto set = [&](L line, int l) { s.level[Mcs51Dip40(line)] = l; };
+        auto mode = [&](int p26, int p27, int p36, int p37) {
+            set(L::P2_6, p26);
+            set(L::P2_7, p27);
+            set(L::P3_6, p36);
+            set(L::P3_7, p37);
+        };
+        constexpr std::array<L, 8> data{L::P0_0, L::P0_1, L::P0_2, L::P0_3, L::P0_4, L::P0_5, L::P0_6, L::P0_7};
+        s.level[Mcs51Dip40(L::Vss)] = 0;
+        s.mv[Mcs51Dip40(L::Vcc)] = 5000;
+        s.mv[Mcs51Dip40(L::Ea)] = 12000;
+        set(L::Rst, 1);
+        set(L::Psen, 0);
+        set(L::Ale, 1);
+        for (L a : {L::P1_0, L::P1_1, L::P1_2, L::P1_3, L::P1_4, L::P1_5, L::P1_6, L::P1_7, L::P2_0, L::P2_1, L::P2_2,
+                    L::P2_3, L::P2_4, L::P2_5, L::P3_0})
+            set(a, 0);
+        set(L::P1_1, 1);  // address 2
+        set(L::P3_3, p33);
+        mode(0, 1, 1, 1);  // write code data
+        for (std::size_t i = 0; i < data.size(); ++i) set(data[i], (0x5A >> i) & 1);
+        model->PinsChanged(s);
+        set(L::Ale, 0);
+        model->PinsChanged(s);
+        s.now = 10;
+        set(L::Ale, 1);
+        model->PinsChanged(s);
+        EXPECT_EQ(model->Array()[2], 0x5A) << "P3.3 " << p33;
+        for (L d : data) s.level.erase(Mcs51Dip40(d));
+        s.now = 5000;
+        set(L::P3_3, 1 - p33);
+        mode(0, 0, 1, 1);  // read code data
+        model->PinsChanged(s);
+        int v = 0;
+        for (std::size_t i = 0; i < data.size(); ++i) v |= (s.chip[Mcs51Dip40(data[i])] == 1 ? 1 : 0) << i;
+        EXPECT_EQ(v, 0x5A) << "P3.3 " << 1 - p33;
+    }
+}
+
 }  // namespace
 }  // namespace fennick::sim

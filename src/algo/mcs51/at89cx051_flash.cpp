@@ -149,7 +149,6 @@ int IdAT89Cx051_106() {
         InitAT89Cx051_106(kSetRead);
         SetModeAT89Cx051_106(kModeSignature);
         for (int i = 0; i < kSignatureBytes; ++i) {
-            HwFunc.Delay(10);
             RdData();
             if (LptDirect) sig[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(OpState.read_d);
             NextAddrAT89Cx051_106();

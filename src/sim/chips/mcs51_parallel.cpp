@@ -8,8 +8,8 @@
 //   NOT(byte XOR key), the key being the table byte at address mod its size
 //   (an unprogrammed key passes the byte through). Lock bit 1 stops further
 //   programming, lock bit 2 the verify as well;
-// - the flash kind (AT89C51): the mode code on P2.6, P3.3, P3.6, P3.7 and
-//   P2.7, a 10 us ALE/PROG pulse writes the byte and RDY/BSY (P3.4) is low
+// - the flash kind (AT89C51): the mode code on P2.6, P2.7, P3.6 and P3.7
+//   (P3.3 left out), a 10 us ALE/PROG pulse writes the byte and RDY/BSY (P3.4) is low
 //   while it programs; a 10 ms pulse in the erase code clears the array and
 //   the lock bits. The 12 V part (third signature byte FFh) takes a pulse
 //   only with EA/VPP at 12 V;
@@ -468,17 +468,20 @@ constexpr std::array<Mcs51Mode, 8> kEpromAll{{kEpromModes[0], kEpromModes[1], kE
 constexpr std::array<Mcs51Byte, 3> k87c51Sig{{{0x30, 0x89}, {0x31, 0x58}, {0x32, 0xFF}}};
 constexpr std::array<Mcs51OptionCell, 1> k87c51Option{{{0x61, 0xFF, false}}};
 
-// AT89C51: code bit 0..4 = P2.6, P3.3, P3.6, P3.7, P2.7; a byte or lock
-// write keeps RDY/BSY low up to 1 ms, the erase needs a 10 ms pulse.
+// AT89C51: code bit 0..4 = P2.6, P3.3, P3.6, P3.7, P2.7, of which the part
+// looks at P2.6, P2.7, P3.6 and P3.7 only (P3.3 is no mode line of it); a
+// byte or lock write keeps RDY/BSY low up to 1 ms, the erase needs a 10 ms
+// pulse.
 constexpr std::uint32_t kFlashByteUs = 1000, kFlashEraseUs = 10000;
+constexpr std::uint32_t kFlashModeMask = 0x1D;
 constexpr std::array<Mcs51Mode, 7> kFlashModes{{
-    {0x1E, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kFlashByteUs},
-    {0x01, 0x1F, Mcs51Act::ChipErase, 0, true, kFlashEraseUs, 0},
-    {0x1F, 0x1F, Mcs51Act::ProgramLock, 0, true, 0, kFlashByteUs},
-    {0x13, 0x1F, Mcs51Act::ProgramLock, 1, true, 0, kFlashByteUs},
-    {0x07, 0x1F, Mcs51Act::ProgramLock, 2, true, 0, kFlashByteUs},
-    {0x0E, 0x1F, Mcs51Act::ReadCode},
-    {0x02, 0x1F, Mcs51Act::ReadSignature},
+    {0x1E, kFlashModeMask, Mcs51Act::ProgramCode, 0, true, 0, kFlashByteUs},
+    {0x01, kFlashModeMask, Mcs51Act::ChipErase, 0, true, kFlashEraseUs, 0},
+    {0x1F, kFlashModeMask, Mcs51Act::ProgramLock, 0, true, 0, kFlashByteUs},
+    {0x13, kFlashModeMask, Mcs51Act::ProgramLock, 1, true, 0, kFlashByteUs},
+    {0x07, kFlashModeMask, Mcs51Act::ProgramLock, 2, true, 0, kFlashByteUs},
+    {0x0E, kFlashModeMask, Mcs51Act::ReadCode},
+    {0x02, kFlashModeMask, Mcs51Act::ReadSignature},
 }};
 constexpr std::array<Mcs51Byte, 3> kAt89c51Sig{{{0x30, 0x1E}, {0x31, 0x51}, {0x32, 0xFF}}};
 
