@@ -364,11 +364,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
-    // 8051 parts: the address-counter register logic of the parallel-port
-    // models; the command-port, lock-check (a part without the check at
+    // 8051 parts: the address-counter and latched-address register logics of
+    // the parallel-port models; the command-port, lock-check (a part without the check at
     // set-up) and 87C51XA EPROMs on the pin drivers (Auto's lock bit 1 still
     // lets them read).
     {0, "GMS97C2051", 0x800, false},
+    {0, "87C751", 0x800, false},
     {4, "TS87C51RB2", 0x4000, false},
     {4, "P87C54X2", 0x4000, false},
     {4, "P51XAG37", 0x8000, false},
