@@ -407,10 +407,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // EPROM part with its low address on port 3; Auto's security step sets
     // lock bit 1, which still reads.
     {0, "EPROM8051-8K-P3", 0x2000, false},
-    // 8051 parts: the address-counter register logic of the parallel-port
-    // models, the command-port EPROM on the pin drivers (Auto's lock bit 1
-    // still lets it read).
+    // 8051 parts: the address-counter and latched-address register logics of
+    // the parallel-port models; the command-port, lock-check (a part without the check at
+    // set-up) and 87C51XA EPROMs on the pin drivers (Auto's lock bit 1 still
+    // lets them read).
     {0, "GMS97C2051", 0x800, false},
+    {0, "87C751", 0x800, false},
     {4, "TS87C51RB2", 0x4000, false},
     {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
     // The eight-socket programmer.
@@ -424,6 +426,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The classic EPROM part with the pulse count that selecting it presets
     // (its security step left out: lock bits 1 and 2 stop the read).
     {4, "87C51", 0x1000, false, 0, 0, false, 0x0040},
+    {4, "P87C54X2", 0x4000, false},
+    {4, "P51XAG37", 0x8000, false},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // NAND of the USB register logic.

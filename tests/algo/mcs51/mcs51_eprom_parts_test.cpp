@@ -16,9 +16,10 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "hw/connection.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
-#include "hw/link_state.h"
+#include "hw/usb/usb_transport.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
 
@@ -39,16 +40,18 @@ protected:
         svBlankBeforePgm.Set(0);
         RegisterMcs51Families();
     }
-    // A routine called outside a command, as the dialogs call theirs. On the
-    // queued models such a call after a command fails its first transfer,
-    // so the tests call it there only on a fresh connection.
+    // A button of the Option command's dialog: the command checks the
+    // connection (on the USB models the port, closed after every command, is
+    // opened again), loads the device's logic, then the dialog calls the routine.
     int Direct(const std::function<int()>& routine) {
+        if (ConnectProgrammer(kConnectCheck) != 1) return -2;
         const int logic = static_cast<int>(CurDev.DownNo);
         if (CurLogic != logic && HwFunc.DownLogic(logic) != 1) return -2;
         InitOpState();
-        BindHwFunc();
-        ClearLinkFailure();  // as a command's step begins
-        return routine();
+        const int r = routine();
+        HwFunc.Reset();
+        if (USB_Func.Close) USB_Func.Close();
+        return r;
     }
     void Range(std::uint32_t first, std::uint32_t last) {
         ChipStart = first;
@@ -88,7 +91,6 @@ TEST_P(EpromParts, CommandPortLocksAndConfigurationBytes) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Pulses(kAle40), 3 * 25);
     EXPECT_TRUE(State().LockBit(2));
-    if (!LptDirect) return;  // the dialog's routines after a command: the direct models only
     svConfigByte0.Set(0x5A);
     svConfigByte1.Set(0xC3);
     ASSERT_EQ(Direct(PgmConfigBytes_107), 1) << ui.LogText();
