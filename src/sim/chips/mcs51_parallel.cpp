@@ -74,14 +74,14 @@ public:
             counter_ = 0;
             latched_ = 0;
             command_ = 0;
-            lastStrobe_ = Level(s, pins_.strobe);
+            lastStrobe_ = Strobe(s);
             lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
             for (std::size_t i = 0; i < pins_.latch.size(); ++i)
                 lastLatch_[i] = pins_.latch[i].pin ? Level(s, pins_.latch[i].pin) : 0;
         }
         Clock(s);
         Latches(s);
-        const int strobe = Level(s, pins_.strobe);
+        const int strobe = Strobe(s);
         const int active = pins_.strobeActive;
         if (strobe == active && lastStrobe_ != active) {
             pulseStartUs_ = s.NowUs();
@@ -114,8 +114,20 @@ private:
     static int Level(SocketPins& s, int pin) {
         if (pin <= 0) return 0;
         const int l = s.DrivenLevel(pin);
+        // A driver held low by its ground switch reads low.
+        if (l == 1 && s.Millivolts(pin) == 0) return 0;
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;
+    }
+    int Strobe(SocketPins& s) const {
+        if (!pins_.strobeMinMv) return Level(s, pins_.strobe);
+        const bool high = s.Millivolts(pins_.strobe) >= pins_.strobeMinMv;
+        return high ? pins_.strobeActive : 1 - pins_.strobeActive;
+    }
+    // Programming takes bits away from the blank value: to 0 in a part that
+    // is blank at FFh, to 1 in one that is blank at 00h.
+    std::uint8_t Programmed(std::uint8_t cell, std::uint8_t data) const {
+        return part_.blank == 0 ? static_cast<std::uint8_t>(cell | data) : static_cast<std::uint8_t>(cell & data);
     }
     void Voltages(SocketPins& s) {
         if (pins_.vcc && s.Millivolts(pins_.vcc) > part_.vccAbsMaxMv && !vccDamage_) {
@@ -218,7 +230,7 @@ private:
                     neverReady = true;
                     break;
                 }
-                if (!(locks_ & part_.lockStopsProgram)) array_[a] &= pulseData_;
+                if (!(locks_ & part_.lockStopsProgram)) array_[a] = Programmed(array_[a], pulseData_);
                 break;
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
@@ -227,7 +239,7 @@ private:
                 if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
                 break;
             case Mcs51Act::ProgramOption:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
+                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] = Programmed(options_[c], pulseData_);
                 break;
             case Mcs51Act::ChipErase:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
@@ -261,7 +273,7 @@ private:
 
     // What the chip drives on the data lines.
     void Outputs(SocketPins& s) {
-        if (Level(s, pins_.strobe) == pins_.strobeActive ||
+        if ((Strobe(s) == pins_.strobeActive && !pins_.readsWhileStrobe) ||
             (pins_.outputEnable && Level(s, pins_.outputEnable) != pins_.outputActive)) {
             ReleaseData(s);
             return;

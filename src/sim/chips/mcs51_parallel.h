@@ -155,6 +155,12 @@ struct Mcs51Pins {
     int counterClock = 0;  // address counter advanced by rising edges, 0 none
     int blockSelect = 0;   // level picks block 0 or 1, 0 none
     std::array<Mcs51Latch, 2> latch{};
+    // A strobe that is a voltage (PROG raised to the programming level): it
+    // is active while the pin is at least this high; 0 takes its logic level.
+    int strobeMinMv = 0;
+    // The chip drives reads also while the strobe is held at its active
+    // level (a chip enable that stays low around the reads).
+    bool readsWhileStrobe = false;
 };
 
 struct Mcs51AdapterPins {
