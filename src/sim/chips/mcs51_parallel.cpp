@@ -115,7 +115,7 @@ private:
         if (pin <= 0) return 0;
         const int l = s.DrivenLevel(pin);
         // A driver held low by its ground switch reads low.
-        if (l == 1 && s.Millivolts(pin) == 0) return 0;
+        if (l == 1 && s.GroundSwitched(pin)) return 0;
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;
     }
