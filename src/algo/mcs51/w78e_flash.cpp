@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "algo/mcs51/mcs51_erase.h"
 #include "algo/mcs51/mcs51_socket.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -255,7 +256,7 @@ int PgmW78E5x_108() {
 }
 
 // One erase pulse, then blank checks that resume at the cell that failed,
-// another pulse before each, ten passes at most.
+// another pulse after each that fails, ten checks at most.
 int EraW78E5x_108() {
     if (!LayoutOf("W78E5x")) return -1;
     PowerScope power(OffW78E5x_108);
@@ -269,17 +270,22 @@ int EraW78E5x_108() {
         RdOpW78E5x_108(0);
         return 1;
     };
-    std::uint32_t start = 0;
-    int r = -1;
-    for (int pass = 0; pass < kErasePasses; ++pass) {
-        DbgPrintf("AddrReStartIdx:%04x ErasePulseCount:%d", start, pass);
-        r = WalkRead({start, CurDev.Size - 1}, rd, kRdBlank);
-        if (r == 1) break;
-        // A break the user confirmed inside the check ends the erase as a break.
-        if (r == 3) return 3;
-        start = OpState.CurAddr;
+    // A break the user confirms inside a check ends the erase as a break,
+    // with no further pulse.
+    M51EraseSteps steps;
+    steps.passes = kErasePasses;
+    steps.resume = M51Resume::AtCell;
+    steps.reader = rd;
+    steps.Pulse = [] {
         EraPulseW78E5x_108();
-    }
+        return 1;
+    };
+    steps.Retried = [](int pass, std::uint32_t failAt) {
+        if (pass < kErasePasses) DbgPrintf("AddrReStartIdx:%04x ErasePulseCount:%d", failAt, pass);
+    };
+    DbgPrintf("AddrReStartIdx:%04x ErasePulseCount:%d", 0, 0);
+    const int r = M51EraseUntilBlank({0, CurDev.Size - 1}, steps);
+    if (r == 3) return r;
     HwFunc.DelayQ(2);
     HwFunc.SetPin(Pin(kFunc), 0);
     return r;
