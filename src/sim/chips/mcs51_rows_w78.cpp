@@ -148,25 +148,27 @@ Mcs51Part W78ERst(std::uint32_t eraseUs) {
 
 // ---- W78E378 --------------------------------------------------------------------
 constexpr std::array<std::uint8_t, 8> kW378Bus{7, 6, 43, 42, 41, 39, 38, 37};
-constexpr std::array<Mcs51Mode, 4> kW378Modes{{
-    {0, 0x7, Mcs51Act::ReadCode},
-    {1, 0x7, Mcs51Act::ReadSignature},
-    {2, 0x7, Mcs51Act::ProgramCode},
-    {4, 0x7, Mcs51Act::ChipErase, 0, true, 1000},
+// Code bit 0..2 M0..M2, 3 OE: with OE low the program and erase modes read
+// the array too (the verify and the erase check).
+constexpr std::array<Mcs51Mode, 6> kW378Modes{{
+    {0b0000, 0xF, Mcs51Act::ReadCode},
+    {0b0001, 0xF, Mcs51Act::ReadSignature},
+    {0b1010, 0xF, Mcs51Act::ProgramCode},
+    {0b0010, 0xF, Mcs51Act::ReadCode},
+    {0b1100, 0xF, Mcs51Act::ChipErase, 0, true, 1000},
+    {0b0100, 0xF, Mcs51Act::ReadCode},
 }};
 constexpr std::array<Mcs51Byte, 2> kW378Sig{{{0x00, 0xDA}, {0x01, 0x78}}};
 constexpr Mcs51Pins kW378Pins = [] {
     Mcs51Pins p;
     p.data = kW378Bus;
-    p.mode = {21, 20, 9};
+    p.mode = {21, 20, 9, 11};
     p.entry = {{{12, 0}, {18, 1}, {17, 0}}};
     p.vcc = 46;
     p.gnd = {24, 0};
     p.strobe = 10;
     p.strobeActive = 0;
     p.vpp = 19;
-    p.outputEnable = 11;
-    p.outputActive = 0;
     p.latch[0] = {8, 0, Mcs51LatchTo::Address, kW378Bus, 0};
     p.latch[1] = {8, 0, Mcs51LatchTo::Address, {36, 35, 34, 33, 32, 31, 30}, 8};
     return p;
