@@ -450,6 +450,8 @@ inline constexpr SvField<std::uint16_t> svSecMode169{24634};
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
 inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
+// 20-pin AT89Cx051 parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 none).
+inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // W78E-type flash 8051: the option byte (bit 0 lock, 1 MOV execute, 2
 // encryption, 3 6T/12T, 4 P2 reboot, 5 P4 reboot, 6 NVM write protection, 7
 // oscillator control) and the two encryption seeds of the W78E5x.

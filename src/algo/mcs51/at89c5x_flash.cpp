@@ -2,6 +2,7 @@
 
 #include <array>
 #include <deque>
+#include <string_view>
 
 #include "algo/mcs51/mcs51_socket.h"
 #include "buffer/device_buffer.h"
@@ -17,6 +18,7 @@
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "engine/pulse_program.h"
+#include "engine/socket_chip.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
@@ -42,6 +44,8 @@ constexpr int kProtectNone = 3;
 // operation (lock byte, serial fuse), 2 VPP around every pulse.
 constexpr int kSubBySignature = 0, kSubVppHeld = 1, kSubVppPulsed = 2;
 constexpr std::uint8_t kTwelveVoltSignature = 0xFF;
+constexpr std::uint32_t kSignatureAddr = 0x30, kSignatureBytes = 3;
+constexpr std::string_view kSignatureFact = "signature";
 constexpr std::uint32_t kExtra2KFlag = 0x100;
 constexpr std::uint32_t kExtraBytes = 2048;
 constexpr int kRestLevel = 50;
@@ -58,7 +62,8 @@ constexpr std::array<M51, 4> kModeLines{M51::P2_6, M51::P3_3, M51::P3_6, M51::P3
 constexpr std::array<int, 1> kDipCounts{40};
 
 M51Layout layout = M51Layout::Dip40;
-// The signature bytes the last read of the chip gave (0x30, 0x31, 0x32).
+// The signature bytes of the chip in the socket (0x30, 0x31, 0x32), as this
+// run read them.
 std::array<std::uint8_t, 3> signature{};
 
 int Pin(M51 line) { return M51Pin(line, layout); }
@@ -102,16 +107,28 @@ int ReadHeld() {
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
-// The third signature byte from the chip in the socket, which decides the
-// programming voltage (the socket is powered, in any mode).
-int ReadVoltageSignature() {
+// The signature bytes at 30h, 31h and 32h (the socket is powered, in any mode).
+int ReadSignature(SocketChip::Bytes& out) {
     Mode(kModeSignature, 1);
-    HwFunc.SetGroup(kAddrGroup, 0, 7, 0x32);
-    HwFunc.Delay(100);
-    const int v = ReadNow();
+    out.clear();
+    for (std::uint32_t a = kSignatureAddr; a < kSignatureAddr + kSignatureBytes; ++a) {
+        HwFunc.SetGroup(kAddrGroup, 0, 7, a);
+        HwFunc.Delay(100);
+        const int v = ReadNow();
+        if (v < 0) return -1;
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
     HwFunc.SetGroup(kAddrGroup, 0, 14, 0);
-    if (v < 0) return -1;
-    signature[2] = static_cast<std::uint8_t>(v);
+    return 1;
+}
+
+// The third signature byte of the chip in the socket decides the programming
+// voltage: read from the chip the first time the run needs it.
+int ReadVoltageSignature() {
+    std::uint8_t third = 0;
+    const int r = SocketChip::Byte(kSignatureFact, 2, third, ReadSignature);
+    if (r != 1) return r;
+    signature[2] = third;
     return 1;
 }
 
@@ -208,14 +225,10 @@ int IdAt89() {
     if (!LayoutAt89()) return -1;
     PowerScope power(OffAt89);
     if (InitAt89(kSetRead) != 1) return -1;
-    Mode(kModeSignature, 1);
-    for (int i = 0; i < 3; ++i) {
-        HwFunc.SetGroup(kAddrGroup, 0, 7, static_cast<std::uint64_t>(0x30 + i));
-        HwFunc.Delay(100);
-        const int v = ReadNow();
-        if (v < 0) return -1;
-        signature[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v);
-    }
+    SocketChip::Bytes sig;
+    if (ReadSignature(sig) != 1) return -1;
+    for (std::size_t i = 0; i < signature.size(); ++i) signature[i] = sig[i];
+    SocketChip::Note(kSignatureFact, sig);
     IdRd = signature[0];
     IdRd2 = signature[1];
     return 1;

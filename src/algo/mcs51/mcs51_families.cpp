@@ -7,6 +7,9 @@
 #include "algo/mcs51/mcs51_latch.h"
 #include "algo/mcs51/w78e378.h"
 #include "algo/mcs51/w78e_flash.h"
+#include "algo/mcs51/at89cx051_flash.h"
+#include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
 
@@ -19,6 +22,8 @@ void RegisterMcs51Families() {
     RegisterW78e378();
     Register8051Latch();
     Register8051CmdFlash();
+    RegisterAt89cx051Flash();
+    RegisterMcs51Variants();
 }
 
 }  // namespace fennick

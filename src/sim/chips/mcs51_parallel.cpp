@@ -43,14 +43,19 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return part_.probe; }
+    ProbePins Probe() const override {
+        if (seat_ && seat_->probePinCount) return {seat_->probePinCount, {seat_->probeGround}, {seat_->probeSupply}};
+        return part_.probe;
+    }
     bool SeatOn(int adapter) override {
         for (const auto& a : part_.adapters)
             if (a.adapter == adapter) {
                 pins_ = a.pins;
+                seat_ = &a;
                 return true;
             }
         pins_ = part_.pins;
+        seat_ = nullptr;
         return adapter == 0 || !part_.adaptersOnly;
     }
 
@@ -87,6 +92,7 @@ public:
             pulseStartUs_ = s.NowUs();
             pulseCode_ = ModeCode(s);
             pulseAddr_ = Address(s);
+            pulseBlock_ = BlockLine(s);
             pulseData_ = DataIn(s);
             pulseVpp_ = s.Millivolts(pins_.vpp) >= part_.vppMinMv;
         } else if (strobe != active && lastStrobe_ == active) {
@@ -189,13 +195,16 @@ private:
         if (hasCommand_) code |= command_ << Count(pins_.mode);
         return code;
     }
+    // The address as the lines, the latches or the counter give it.
     std::uint32_t Address(SocketPins& s) const {
-        std::uint32_t a = pins_.counterClock ? counter_ : Lines(s, pins_.address) | latched_;
-        if (pins_.blockSelect && !part_.blocks.empty()) {
-            const auto& b = part_.blocks[std::min<std::size_t>(Level(s, pins_.blockSelect), part_.blocks.size() - 1)];
-            a = b.start + (b.bytes ? a % b.bytes : a);
-        }
-        return a;
+        return pins_.counterClock ? counter_ : Lines(s, pins_.address) | latched_;
+    }
+    int BlockLine(SocketPins& s) const { return pins_.blockSelect ? Level(s, pins_.blockSelect) : 0; }
+    // The code address: inside the block the block line selects, when it has one.
+    std::uint32_t CodeAddr(std::uint32_t a, int block) const {
+        if (!pins_.blockSelect || part_.blocks.empty()) return a;
+        const auto& b = part_.blocks[std::min<std::size_t>(static_cast<std::size_t>(block), part_.blocks.size() - 1)];
+        return b.start + (b.bytes ? a % b.bytes : a);
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
     const Mcs51Mode* ModeOf(std::uint32_t code) const {
@@ -222,7 +231,8 @@ private:
         if (widthUs < m->minPulseUs) return;
         if (s.NowUs() < busyUntil_) return;
         const auto& f = s.SocketFaults();
-        const std::uint32_t a = part_.bytes ? pulseAddr_ % part_.bytes : 0;
+        const std::uint32_t code = CodeAddr(pulseAddr_, pulseBlock_);
+        const std::uint32_t a = part_.bytes ? code % part_.bytes : 0;
         bool neverReady = f.chipNeverReady;
         switch (m->act) {
             case Mcs51Act::ProgramCode:
@@ -245,7 +255,7 @@ private:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
                 break;
             case Mcs51Act::BlockErase:
-                EraseBlockOf(pulseAddr_);
+                EraseBlockOf(code);
                 break;
             default:
                 break;
@@ -279,21 +289,22 @@ private:
             return;
         }
         const Mcs51Mode* m = ModeOf(ModeCode(s));
-        const int value = m ? ReadValue(s, *m, Address(s)) : -1;
+        const int value = m ? ReadValue(s, *m, Address(s), BlockLine(s)) : -1;
         if (value < 0) {
             ReleaseData(s);
             return;
         }
         for (std::size_t i = 0; i < pins_.data.size() && pins_.data[i]; ++i) s.Drive(pins_.data[i], (value >> i) & 1);
     }
-    int ReadValue(SocketPins& s, const Mcs51Mode& m, std::uint32_t a) const {
+    int ReadValue(SocketPins& s, const Mcs51Mode& m, std::uint32_t a, int block) const {
         switch (m.act) {
             case Mcs51Act::ReadCode:
             case Mcs51Act::ReadCodeRaw: {
                 if (locks_ & part_.lockStopsRead) return -1;
-                const std::uint8_t v = Code(s, a);
+                const std::uint32_t code = CodeAddr(a, block);
+                const std::uint8_t v = Code(s, code);
                 if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
-                return static_cast<std::uint8_t>(~(v ^ enc_[a % enc_.size()]));
+                return static_cast<std::uint8_t>(~(v ^ enc_[code % enc_.size()]));
             }
             case Mcs51Act::ReadSignature:
                 return Signature(s, a);
@@ -341,6 +352,7 @@ private:
     std::string name_;
     Mcs51Part part_;
     Mcs51Pins pins_;
+    const Mcs51AdapterPins* seat_ = nullptr;
     std::vector<std::uint8_t> array_, enc_, options_;
     std::uint8_t locks_ = 0;
     bool hasCommand_ = false;
@@ -350,6 +362,7 @@ private:
     std::uint32_t counter_ = 0, latched_ = 0, command_ = 0;
     std::uint64_t pulseStartUs_ = 0, busyUntil_ = 0;
     std::uint32_t pulseCode_ = 0, pulseAddr_ = 0;
+    int pulseBlock_ = 0;
     std::uint8_t pulseData_ = 0xFF;
     bool pulseVpp_ = false;
     int erasePulses_ = 0;

@@ -153,7 +153,7 @@ struct Mcs51Pins {
     int outputEnable = 0;  // 0 none: reads need only the mode code
     int outputActive = 0;
     int counterClock = 0;  // address counter advanced by rising edges, 0 none
-    int blockSelect = 0;   // level picks block 0 or 1, 0 none
+    int blockSelect = 0;   // level picks block 0 or 1 of code (not the signature row), 0 none
     std::array<Mcs51Latch, 2> latch{};
     // A strobe that is a voltage (PROG raised to the programming level): it
     // is active while the pin is at least this high; 0 takes its logic level.
@@ -166,6 +166,9 @@ struct Mcs51Pins {
 struct Mcs51AdapterPins {
     int adapter;
     Mcs51Pins pins;
+    // The package on that adapter as the contact probes see it (package
+    // pins); 0: the part's own probe.
+    int probePinCount = 0, probeGround = 0, probeSupply = 0;
 };
 
 struct Mcs51Part {
