@@ -79,6 +79,7 @@ public:
             counter_ = 0;
             latched_ = 0;
             command_ = 0;
+            OptionLocks();
             lastStrobe_ = Strobe(s);
             lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
             for (std::size_t i = 0; i < pins_.latch.size(); ++i)
@@ -240,10 +241,12 @@ private:
                     neverReady = true;
                     break;
                 }
-                if (!(locks_ & part_.lockStopsProgram)) array_[a] = Programmed(array_[a], pulseData_);
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_)
+                    array_[a] = Programmed(array_[a], pulseData_);
                 break;
             case Mcs51Act::ProgramEnc:
-                if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !enc_.empty())
+                    enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
             case Mcs51Act::ProgramLock:
                 if (m->arg >= 0 && m->arg < part_.lockBits) locks_ = static_cast<std::uint8_t>(locks_ | 1u << m->arg);
@@ -269,6 +272,17 @@ private:
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
             if (part_.options[i].erasedByChipErase) options_[i] = 0xFF;
+        OptionLocks();
+    }
+    // The locks the option cells hold now.
+    void OptionLocks() {
+        optLockProgram_ = optLockRead_ = false;
+        for (const auto& l : part_.optionLocks) {
+            if (l.cell < 0 || static_cast<std::size_t>(l.cell) >= options_.size()) continue;
+            if ((options_[static_cast<std::size_t>(l.cell)] & l.mask) == l.freeValue) continue;
+            optLockProgram_ = optLockProgram_ || l.stopsProgram;
+            optLockRead_ = optLockRead_ || l.stopsRead;
+        }
     }
     void EraseBlockOf(std::uint32_t address) {
         for (const auto& b : part_.blocks)
@@ -300,7 +314,7 @@ private:
         switch (m.act) {
             case Mcs51Act::ReadCode:
             case Mcs51Act::ReadCodeRaw: {
-                if (locks_ & part_.lockStopsRead) return -1;
+                if ((locks_ & part_.lockStopsRead) || optLockRead_) return -1;
                 const std::uint32_t code = CodeAddr(a, block);
                 const std::uint8_t v = Code(s, code);
                 if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
@@ -355,6 +369,7 @@ private:
     const Mcs51AdapterPins* seat_ = nullptr;
     std::vector<std::uint8_t> array_, enc_, options_;
     std::uint8_t locks_ = 0;
+    bool optLockProgram_ = false, optLockRead_ = false;
     bool hasCommand_ = false;
     bool inMode_ = false;
     int lastStrobe_ = 1, lastClock_ = 0;

@@ -133,6 +133,16 @@ struct Mcs51Latch {
     int shift = 0;                        // address bit of line 0
 };
 
+// A lock held in an option cell: it holds while the cell's bits under the
+// mask differ from the free value. It takes hold as the chip enters its
+// programming mode (a lock just written lets the same session verify it)
+// and lets go when an erase frees the cell.
+struct Mcs51OptionLock {
+    int cell;
+    std::uint8_t mask, freeValue;
+    bool stopsProgram, stopsRead;  // code (and table) programming; code reads (the data lines float)
+};
+
 struct Mcs51Block {
     std::uint32_t start, bytes;
 };
@@ -185,6 +195,7 @@ struct Mcs51Part {
     std::uint8_t lockStopsRead = 0x02;     // and that stop code reads (the data lines float)
     std::array<std::int8_t, 4> lockReadBit{-1, -1, -1, -1};  // data bit of each lock bit in ReadLocks
     std::span<const Mcs51OptionCell> options{};
+    std::span<const Mcs51OptionLock> optionLocks{};
     int erasePulsesToBlank = 1;  // erase pulses until the array reads blank
     std::span<const Mcs51Block> blocks{};
     bool pulsesNeedVpp = true;  // false: the part programs without a high voltage (modes' needsVpp ignored)
