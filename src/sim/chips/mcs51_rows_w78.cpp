@@ -62,6 +62,9 @@ constexpr std::array<Mcs51Mode, 6> kW78E5xModes{{
 }};
 constexpr std::array<Mcs51OptionCell, 3> kW78E5xOptions{
     {{0xFFFF, 0xFF, true}, {0xFF3F, 0xFF, true}, {0xFF7F, 0xFF, true}}};
+// Bit 0 of the option byte at 0 locks the code: it can no longer be read
+// out or programmed until a chip erase sets the option byte back to FFh.
+constexpr std::array<Mcs51OptionLock, 1> kW78ELock{{{0, 0x01, 0x01, true, true}}};
 
 template <int (*P)(L)>
 constexpr Mcs51Pins W78E5xPins() {
@@ -87,6 +90,7 @@ Mcs51Part W78E5x(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
         .pins = W78E5xPins<Mcs51Dip40>(),
         .lockBits = 0,
         .options = kW78E5xOptions,
+        .optionLocks = kW78ELock,
         .vppMinMv = 11500,
         .vppMaxMv = 15000,
     };
@@ -139,6 +143,7 @@ Mcs51Part W78ERst(std::uint32_t eraseUs) {
         .pins = W78ERstPins<P>(),
         .lockBits = 0,
         .options = kW78ERstCells<kId2>,
+        .optionLocks = kW78ELock,
         .blocks = kTopBlock<kBytes>,
         .pulsesNeedVpp = false,
         .vccMinMv = 3000,
@@ -199,6 +204,9 @@ constexpr std::array<Mcs51Mode, 4> k8749Modes{{
     {0b01, 0x3, Mcs51Act::ReadOption, 0},
 }};
 constexpr std::array<Mcs51OptionCell, 1> k8749Security{{{0x1F, 0x00, false}}};
+// A programmed security bit keeps the code from being read out or
+// programmed; only erasing the EPROM under ultraviolet light clears it.
+constexpr std::array<Mcs51OptionLock, 1> k8749SecurityLock{{{0, 0xFF, 0x00, true, true}}};
 
 template <int kHighBits>
 constexpr Mcs51Pins Pins48(bool voltageProg) {
@@ -240,6 +248,7 @@ const Mcs51Part kEprom48_4K{
     .blank = 0x00,
     .lockBits = 0,
     .options = k8749Security,
+    .optionLocks = k8749SecurityLock,
     .vppMinMv = 12000,
     .vppMaxMv = 13500,
 };
@@ -252,6 +261,10 @@ constexpr std::array<Mcs51Mode, 3> kLatchModes{{
     {0b110, 0x7, Mcs51Act::ProgramOption, 0},
 }};
 constexpr std::array<Mcs51OptionCell, 1> kLockByte{{{0x00, 0xFF, false}}};
+// The lock byte's two low bits give the level (11b none, 10b level 1, 01b
+// level 2, 00b level 3): every level stops further programming, level 2 and
+// above the read-out as well. One-time programmable: nothing clears it.
+constexpr std::array<Mcs51OptionLock, 2> kLockLevels{{{0, 0x03, 0x03, true, false}, {0, 0x02, 0x02, false, true}}};
 constexpr Mcs51Pins LatchPins(std::array<std::uint8_t, 8> port, std::array<std::uint8_t, 8> data, int latch,
                               int readStrobe, int mode0, int mode1, int prog, int ea, int rst, int rstLevel, int psen,
                               int vcc) {
@@ -276,6 +289,7 @@ const Mcs51Part kOtpLatchPlcc{
                       34, 46),
     .lockBits = 0,
     .options = kLockByte,
+    .optionLocks = kLockLevels,
     .vppMinMv = 12000,
     .vppMaxMv = 13500,
     .probe = {44, {22}, {44}},
@@ -288,6 +302,7 @@ const Mcs51Part kOtpLatchDip{
         LatchPins({5, 6, 7, 8, 9, 10, 11, 12}, {43, 42, 41, 40, 39, 38, 37, 36}, 17, 32, 14, 15, 34, 35, 13, 0, 33, 44),
     .lockBits = 0,
     .options = kLockByte,
+    .optionLocks = kLockLevels,
     .vppMinMv = 12000,
     .vppMaxMv = 13500,
 };

@@ -230,6 +230,34 @@ TEST_F(Mcs51Latched, TheProtectChoiceGivesTheLockByte) {
     }
 }
 
+// A secured part: the OTP lock byte at level 1 stops further programming,
+// at level 2 the read-out too; the 4 KB kind's security bit stops both.
+// Nothing in the programmer frees them.
+TEST_F(Mcs51Latched, ASecuredPartNoLongerProgramsAndFromLevel2NoLongerReadsBack) {
+    struct Case {
+        const char* name;
+        const SvField<std::uint16_t>* field;
+        int choice;
+        bool readsBack;
+    };
+    for (const Case& c :
+         {Case{"OTP51-LATCH-PLCC44", &svProtect197, 0, true}, Case{"OTP51-LATCH-PLCC44", &svProtect197, 1, false},
+          Case{"OTP51-LATCH-DIP40", &svProtect187, 2, false}, Case{"EPROM48-4K", nullptr, 0, false}}) {
+        SCOPED_TRACE(std::string(c.name) + " choice " + std::to_string(c.choice));
+        Use(c.name, 0);
+        const std::uint8_t blank = Chip()[0];
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ 0xA5));
+        ASSERT_EQ(ProgramOnly(), 1) << ui.LogText();
+        if (c.field) c.field->Set(static_cast<std::uint16_t>(c.choice));
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), c.readsBack ? 1 : -1) << ui.LogText();
+        EXPECT_EQ(ProgramCell(0x200, 0x5A), -1);
+        EXPECT_EQ(Chip()[0x200], blank);
+    }
+}
+
 // The DIP kind leaves blank bytes unpulsed; the command-written flash writes
 // every byte (command and inverted value), blank ones too.
 TEST_F(Mcs51Latched, BlankBytesAreSkippedByTheOtpKindButWrittenByTheCommandFlash) {

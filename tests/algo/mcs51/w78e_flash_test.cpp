@@ -87,6 +87,45 @@ TEST_F(W78eFlash, SeedsAreWrittenOnlyWithEncryptionOnAndTheMaskKeepsOtherBitsHig
     EXPECT_EQ(svW78E5xOptionBits.Get(), 0xF0);
 }
 
+// The lock bit (bit 0 of the option byte) secures the code from the next
+// entry on: it no longer reads back or takes programming; a chip erase
+// frees it, and the part then programs and verifies again.
+TEST_F(W78eFlash, TheOptionLockBitSecuresTheCodeUntilAChipErase) {
+    struct Case {
+        const char* name;
+        int model;
+    };
+    for (const Case& c : {Case{"W78E52B", 0}, Case{"W78E52B", 4}, Case{"W78E-RST-8K", 4}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        Use(c.name, c.model, 21);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a ^ 0x5A));
+        svBlankBeforePgm.Set(0);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        svW78E5xOptionBits.Set(0xFE);
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(State().Option(kOption) & 0x01, 0);
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        const std::uint8_t kept = Chip()[0x10];
+        SetBufByte(0x10, 0x00);
+        ChipStart = ChipEnd = BufStart = BufEnd = 0x10;
+        svVfyAfterPgm.Set(0);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[0x10], kept);
+
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0xFF;
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(State().Option(kOption), 0xFF);
+        svVfyAfterPgm.Set(1);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        svBlankBeforePgm.Set(1);
+    }
+}
+
 // ESC as the first check begins, confirmed: no further pulse or pass.
 TEST_F(W78eFlash, AConfirmedBreakInsideTheEraseCheckEndsTheErase) {
     Use("W78E52B", 4, 21);
