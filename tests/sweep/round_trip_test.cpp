@@ -423,6 +423,8 @@ constexpr TripRow kRows[] = {
     {"EPROM48-4K", 4, 0, 0, 0, -1, 0x00},
     {"W78E52B", 0, 0, 21},
     {"W78E52B", 4, 0, 21},
+    {"W78E52BP", 0, 0},
+    {"W78E52BP", 4, 0},
     {"W78E58B", 8, 0x2000},
     {"W78E-RST-8K", 0, 0},
     {"W78E-RST-8K", 4, 0},
@@ -434,6 +436,8 @@ constexpr TripRow kRows[] = {
     {"OTP51-LATCH-DIP40", 0, 0x2000},
     {"FLASH51-CMD", 0, 0x2000, 21},
     {"FLASH51-CMD", 4, 0x2000, 21},
+    {"FLASH51-CMD-PLCC44", 0, 0x2000},
+    {"FLASH51-CMD-PLCC44", 4, 0x2000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

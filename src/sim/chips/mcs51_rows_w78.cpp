@@ -82,17 +82,19 @@ constexpr Mcs51Pins W78E5xPins() {
     return p;
 }
 
-Mcs51Part W78E5x(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+template <int (*P)(L) = Mcs51Dip40>
+Mcs51Part W78E5x(std::uint32_t bytes, std::span<const Mcs51Byte> sig, ProbePins probe = {40, {20}, {40}}) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = sig,
         .modes = kW78E5xModes,
-        .pins = W78E5xPins<Mcs51Dip40>(),
+        .pins = W78E5xPins<P>(),
         .lockBits = 0,
         .options = kW78E5xOptions,
         .optionLocks = kW78ELock,
         .vppMinMv = 11500,
         .vppMaxMv = 15000,
+        .probe = probe,
     };
 }
 constexpr std::array<Mcs51Byte, 2> kW78E52Sig{{{0x00, 0xDA}, {0x01, 0x52}}};
@@ -312,32 +314,62 @@ const Mcs51Part kOtpLatchDip{
 // P0, CE on P3.3, OE on P2.7, the write strobe on ALE/PROG, the programming
 // voltage on EA/VPP. A byte is the cycle 40h, then the cycle of its inverted
 // value; two 30h cycles erase the chip. While busy bit 7 reads inverted.
+struct CmdFlashPins {
+    std::array<int, 8> data;
+    std::array<int, 16> addr;
+    int ce, oe, ale, ea, vcc, gnd;
+    ProbePins probe;
+};
+template <int (*P)(L)>
+CmdFlashPins CmdPins(ProbePins probe) {
+    return {{P(L::P0_0), P(L::P0_1), P(L::P0_2), P(L::P0_3), P(L::P0_4), P(L::P0_5), P(L::P0_6), P(L::P0_7)},
+            {P(L::P1_0), P(L::P1_1), P(L::P1_2), P(L::P1_3), P(L::P1_4), P(L::P1_5), P(L::P1_6), P(L::P1_7), P(L::P2_0),
+             P(L::P2_1), P(L::P2_2), P(L::P2_3), P(L::P2_4), P(L::P2_5), P(L::P3_4), P(L::P3_5)},
+            P(L::P3_3),
+            P(L::P2_7),
+            P(L::Ale),
+            P(L::Ea),
+            P(L::Vcc),
+            P(L::Vss),
+            probe};
+}
+
 class CmdFlash51 : public ChipModel {
 public:
+    explicit CmdFlash51(const CmdFlashPins& pins)
+        : data_(pins.data),
+          addr_(pins.addr),
+          ce_(pins.ce),
+          oe_(pins.oe),
+          ale_(pins.ale),
+          ea_(pins.ea),
+          vcc_(pins.vcc),
+          gnd_(pins.gnd),
+          probe_(pins.probe) {}
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {40, {20}, {40}}; }
+    ProbePins Probe() const override { return probe_; }
 
     void PinsChanged(SocketPins& s) override {
-        if (s.Millivolts(kEa) > kVppMaxMv && !damaged_) {
+        if (s.Millivolts(ea_) > kVppMaxMv && !damaged_) {
             damaged_ = true;
             s.Damage("FLASH51-CMD: EA/VPP above its programming maximum");
         }
-        const int vcc = s.Millivolts(kVcc);
-        if (s.Millivolts(kGnd) != 0 || vcc < 4500 || vcc > 5500) {
+        const int vcc = s.Millivolts(vcc_);
+        if (s.Millivolts(gnd_) != 0 || vcc < 4500 || vcc > 5500) {
             Release(s);
             state_ = State::Idle;
             lastAle_ = 1;
             return;
         }
-        const int ale = Level(s, kAle);
-        if (ale == 1 && lastAle_ == 0 && Level(s, kCe) == 0) Cycle(s);
+        const int ale = Level(s, ale_);
+        if (ale == 1 && lastAle_ == 0 && Level(s, ce_) == 0) Cycle(s);
         lastAle_ = ale;
-        if (Level(s, kCe) == 0 && Level(s, kOe) == 0 && ale == 1) {
+        if (Level(s, ce_) == 0 && Level(s, oe_) == 0 && ale == 1) {
             int v = array_[Address(s)];
             if (s.NowUs() < busyUntil_) v = busyValue_;
             const auto& f = s.SocketFaults();
             if (f.stuckBitMask && Address(s) == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
-            for (std::size_t i = 0; i < kData.size(); ++i) s.Drive(kData[i], (v >> i) & 1);
+            for (std::size_t i = 0; i < data_.size(); ++i) s.Drive(data_[i], (v >> i) & 1);
         } else {
             Release(s);
         }
@@ -345,9 +377,6 @@ public:
 
 private:
     enum class State { Idle, Data, Erase };
-    static constexpr std::array<int, 8> kData{43, 42, 41, 40, 39, 38, 37, 36};
-    static constexpr std::array<int, 16> kAddr{5, 6, 7, 8, 9, 10, 11, 12, 25, 26, 27, 28, 29, 30, 18, 19};
-    static constexpr int kCe = 17, kOe = 32, kAle = 34, kEa = 35, kVcc = 44, kGnd = 24;
     static constexpr int kVppMinMv = 11500, kVppMaxMv = 13000;
     static constexpr std::uint64_t kByteUs = 30, kEraseUs = 300000;
 
@@ -358,18 +387,18 @@ private:
     }
     std::size_t Address(SocketPins& s) const {
         std::uint32_t a = 0;
-        for (std::size_t i = 0; i < kAddr.size(); ++i) a |= static_cast<std::uint32_t>(Level(s, kAddr[i])) << i;
+        for (std::size_t i = 0; i < addr_.size(); ++i) a |= static_cast<std::uint32_t>(Level(s, addr_[i])) << i;
         return a % array_.size();
     }
     std::uint8_t DataIn(SocketPins& s) const {
         std::uint8_t d = 0;
-        for (std::size_t i = 0; i < kData.size(); ++i)
-            if (Level(s, kData[i])) d = static_cast<std::uint8_t>(d | 1u << i);
+        for (std::size_t i = 0; i < data_.size(); ++i)
+            if (Level(s, data_[i])) d = static_cast<std::uint8_t>(d | 1u << i);
         return d;
     }
     void Cycle(SocketPins& s) {
         const std::uint8_t d = DataIn(s);
-        const bool vpp = s.Millivolts(kEa) >= kVppMinMv;
+        const bool vpp = s.Millivolts(ea_) >= kVppMinMv;
         const bool busy = s.NowUs() < busyUntil_;
         switch (state_) {
             case State::Idle:
@@ -395,9 +424,13 @@ private:
         }
     }
     void Release(SocketPins& s) {
-        for (int p : kData) s.Drive(p, -1);
+        for (int p : data_) s.Drive(p, -1);
     }
 
+    const std::array<int, 8> data_;
+    const std::array<int, 16> addr_;
+    const int ce_, oe_, ale_, ea_, vcc_, gnd_;
+    const ProbePins probe_;
     std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x8000, 0x00);
     State state_ = State::Idle;
     int lastAle_ = 1;
@@ -407,6 +440,7 @@ private:
 };
 
 const Mcs51PartRegistrar kRegW78E52("W78E52B", W78E5x(0x2000, kW78E52Sig));
+const Mcs51PartRegistrar kRegW78E52P("W78E52BP", W78E5x<Mcs51Plcc44>(0x2000, kW78E52Sig, {44, {22}, {44}}));
 const Mcs51PartRegistrar kRegW78E54("W78E54B", W78E5x(0x4000, kW78E54Sig));
 const Mcs51PartRegistrar kRegW78E58("W78E58B", W78E5x(0x8000, kW78E58Sig));
 const Mcs51PartRegistrar kRegW78ERst8("W78E-RST-8K", W78ERst<0x2000, 0x62, Mcs51Dip40>(50000));
@@ -418,7 +452,12 @@ const Mcs51PartRegistrar kReg8748("8748", P8748(0x400, 24000, 26000));
 const Mcs51PartRegistrar kRegEprom48("EPROM48-4K", kEprom48_4K);
 const Mcs51PartRegistrar kRegOtpPlcc("OTP51-LATCH-PLCC44", kOtpLatchPlcc);
 const Mcs51PartRegistrar kRegOtpDip("OTP51-LATCH-DIP40", kOtpLatchDip);
-const ChipModelRegistrar kRegCmdFlash("FLASH51-CMD", [] { return std::make_unique<CmdFlash51>(); });
+const ChipModelRegistrar kRegCmdFlash("FLASH51-CMD", [] {
+    return std::make_unique<CmdFlash51>(CmdPins<Mcs51Dip40>({40, {20}, {40}}));
+});
+const ChipModelRegistrar kRegCmdFlashPlcc("FLASH51-CMD-PLCC44", [] {
+    return std::make_unique<CmdFlash51>(CmdPins<Mcs51Plcc44>({44, {22}, {44}}));
+});
 
 }  // namespace
 }  // namespace fennick::sim
