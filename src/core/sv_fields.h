@@ -492,6 +492,16 @@ inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // 87C51XA EPROM parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1
 // to 3, 3 none).
 inline constexpr SvField<std::uint16_t> svProtect193{24612};
+// W78E-type flash 8051: the option byte (bit 0 lock, 1 MOV execute, 2
+// encryption, 3 6T/12T, 4 P2 reboot, 5 P4 reboot, 6 NVM write protection, 7
+// oscillator control) and the two encryption seeds of the W78E5x.
+inline constexpr SvField<std::uint8_t> svW78E5xOptionBits{16777};
+inline constexpr SvField<std::uint8_t> svW78E5xSeed0{16919};
+inline constexpr SvField<std::uint8_t> svW78E5xSeed1{16920};
+// 8051 EPROM parts with a latched high address byte: the protect choice (0
+// lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
+inline constexpr SvField<std::uint16_t> svProtect187{24606};
+inline constexpr SvField<std::uint16_t> svProtect197{24608};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.

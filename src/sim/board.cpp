@@ -177,6 +177,12 @@ int Board::DrivenLevel(int pin) const {
     return s.driven ? s.level : -1;
 }
 
+bool Board::GroundSwitched(int pin) const {
+    if (!ChipSees(pin)) return false;
+    const PinState s = Effective(pin);
+    return s.gnd || s.gndRelay;
+}
+
 void Board::Drive(int pin, int level) {
     if (pin < 1 || pin > kPins) return;
     Cur().chipDrive[static_cast<std::size_t>(pin - 1)] = level;

@@ -160,6 +160,7 @@ public:
     // SocketPins, for the chip.
     int Millivolts(int pin) const override;
     int DrivenLevel(int pin) const override;
+    bool GroundSwitched(int pin) const override;
     void Drive(int pin, int level) override;
     std::uint64_t NowUs() const override { return clock_.NowUs(); }
     void Damage(const std::string& what) override;

@@ -23,6 +23,8 @@ public:
     virtual int Millivolts(int pin) const = 0;
     // The logic level the programmer drives on the pin; -1 when it does not drive it.
     virtual int DrivenLevel(int pin) const = 0;
+    // The pin's ground switch is closed (it reads 0 V whatever its driver does).
+    virtual bool GroundSwitched(int /*pin*/) const { return false; }
     // The chip drives one of its outputs (0, 1), or releases it (-1).
     virtual void Drive(int pin, int level) = 0;
     virtual std::uint64_t NowUs() const = 0;

@@ -432,6 +432,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
+    // 8051-family microcontrollers.
+    {4, "W78E52B", 0x2000, true},  // flash 8051 with an option byte
+    {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
+    {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -27,6 +27,7 @@ struct TripRow {
     std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
     std::uint32_t first = 0;   // device cell the walk starts at (ranges above 16 MB, die boundaries)
     int algo = -1;             // the entry of the name under this algorithm offered on the model (-1: any)
+    std::uint8_t blank = 0xFF;  // what a fresh part without an erase holds
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -475,6 +476,31 @@ constexpr TripRow kRows[] = {
     {"99C52(CLK)", 3, 0x1000},
     {"99C58", 3, 0},
     {"99C58(SEC)", 3, 0x4000},
+    // The 8748 kind (erased cells 00h), the W78E kinds, the W78E378 with its
+    // multiplexed bus, the OTP parts with a latched high byte and the
+    // command-written flash.
+    {"8748H", 0, 0, 0, 0, -1, 0x00},
+    {"8749H", 4, 0, 0, 0, -1, 0x00},
+    {"8748", 8, 0, 0, 0, -1, 0x00},
+    {"EPROM48-4K", 0, 0, 0, 0, -1, 0x00},
+    {"EPROM48-4K", 4, 0, 0, 0, -1, 0x00},
+    {"W78E52B", 0, 0, 21},
+    {"W78E52B", 4, 0, 21},
+    {"W78E52BP", 0, 0},
+    {"W78E52BP", 4, 0},
+    {"W78E58B", 8, 0x2000},
+    {"W78E-RST-8K", 0, 0},
+    {"W78E-RST-8K", 4, 0},
+    {"W78E-RST-16K", 8, 0},
+    {"W78E378", 0, 0x2000},
+    {"W78E378", 4, 0x2000},
+    {"OTP51-LATCH-PLCC44", 0, 0x2000},
+    {"OTP51-LATCH-PLCC44", 4, 0x2000},
+    {"OTP51-LATCH-DIP40", 0, 0x2000},
+    {"FLASH51-CMD", 0, 0x2000, 21},
+    {"FLASH51-CMD", 4, 0x2000, 21},
+    {"FLASH51-CMD-PLCC44", 0, 0x2000},
+    {"FLASH51-CMD-PLCC44", 4, 0x2000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
@@ -655,7 +681,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         if (CurDev.OpFlags & kOpErase) {
             ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         } else {
-            std::fill(chip.begin(), chip.end(), 0xFF);  // a fresh part
+            std::fill(chip.begin(), chip.end(), row.blank);  // a fresh part
         }
         const std::vector<std::uint8_t> blank = chip;
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();

@@ -8,6 +8,12 @@
 #include "algo/mcs51/p89c51rx_flash.h"
 #include "algo/mcs51/sst89_flash.h"
 #include "algo/mcs51/xa_flash.h"
+#include "algo/mcs51/i8748.h"
+#include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_cmd_flash.h"
+#include "algo/mcs51/mcs51_latch.h"
+#include "algo/mcs51/w78e378.h"
+#include "algo/mcs51/w78e_flash.h"
 #include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_command_port.h"
@@ -47,6 +53,11 @@ void RegisterMcs51Families() {
     RegisterMcs51GangEprom();
     RegisterAt89Gang();
     RegisterWatchdogGang();
+    Register8748();
+    RegisterW78eFlash();
+    RegisterW78e378();
+    Register8051Latch();
+    Register8051CmdFlash();
     RegisterAt89cx051Flash();
     RegisterMcs51Variants();
     Register87LPC76x();

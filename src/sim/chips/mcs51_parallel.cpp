@@ -96,14 +96,15 @@ public:
             counter_ = 0;
             latched_ = 0;
             command_ = 0;
-            lastStrobe_ = Level(s, pins_.strobe);
+            OptionLocks();
+            lastStrobe_ = Strobe(s);
             lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
             for (std::size_t i = 0; i < pins_.latch.size(); ++i)
                 lastLatch_[i] = pins_.latch[i].pin ? Level(s, pins_.latch[i].pin) : 0;
         }
         Clock(s);
         Latches(s);
-        const int strobe = Level(s, pins_.strobe);
+        const int strobe = Strobe(s);
         const int active = pins_.strobeActive;
         if (strobe == active && lastStrobe_ != active) {
             pulseStartUs_ = s.NowUs();
@@ -139,8 +140,20 @@ private:
     static int Level(SocketPins& s, int pin) {
         if (pin <= 0) return 0;
         const int l = s.DrivenLevel(pin);
+        // A driver held low by its ground switch reads low.
+        if (l == 1 && s.GroundSwitched(pin)) return 0;
         if (l >= 0) return l;
         return s.Millivolts(pin) >= 1500 || s.Millivolts(pin) < 0 ? 1 : 0;
+    }
+    int Strobe(SocketPins& s) const {
+        if (!pins_.strobeMinMv) return Level(s, pins_.strobe);
+        const bool high = s.Millivolts(pins_.strobe) >= pins_.strobeMinMv;
+        return high ? pins_.strobeActive : 1 - pins_.strobeActive;
+    }
+    // Programming takes bits away from the blank value: to 0 in a part that
+    // is blank at FFh, to 1 in one that is blank at 00h.
+    std::uint8_t Programmed(std::uint8_t cell, std::uint8_t data) const {
+        return part_.blank == 0 ? static_cast<std::uint8_t>(cell | data) : static_cast<std::uint8_t>(cell & data);
     }
     void Voltages(SocketPins& s) {
         if (pins_.vcc && s.Millivolts(pins_.vcc) > part_.vccAbsMaxMv && !vccDamage_) {
@@ -251,15 +264,16 @@ private:
                     neverReady = true;
                     break;
                 }
-                if (!(locks_ & part_.lockStopsProgram)) {
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_) {
                     if (InSide(code))
-                        side_[code - part_.sideBase] &= pulseData_;
+                        side_[code - part_.sideBase] = Programmed(side_[code - part_.sideBase], pulseData_);
                     else
-                        array_[a] &= pulseData_;
+                        array_[a] = Programmed(array_[a], pulseData_);
                 }
                 break;
             case Mcs51Act::ProgramEnc:
-                if (!(locks_ & part_.lockStopsProgram) && !enc_.empty()) enc_[pulseAddr_ % enc_.size()] &= pulseData_;
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !enc_.empty())
+                    enc_[pulseAddr_ % enc_.size()] &= pulseData_;
                 break;
             case Mcs51Act::ProgramLock: {
                 const int low = static_cast<int>(pulseAddr_ & 0xFF);
@@ -268,7 +282,7 @@ private:
                 break;
             }
             case Mcs51Act::ProgramOption:
-                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] &= pulseData_;
+                if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] = Programmed(options_[c], pulseData_);
                 break;
             case Mcs51Act::ChipErase:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
@@ -296,6 +310,17 @@ private:
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
             if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
+        OptionLocks();
+    }
+    // The locks the option cells hold now.
+    void OptionLocks() {
+        optLockProgram_ = optLockRead_ = false;
+        for (const auto& l : part_.optionLocks) {
+            if (l.cell < 0 || static_cast<std::size_t>(l.cell) >= options_.size()) continue;
+            if ((options_[static_cast<std::size_t>(l.cell)] & l.mask) == l.freeValue) continue;
+            optLockProgram_ = optLockProgram_ || l.stopsProgram;
+            optLockRead_ = optLockRead_ || l.stopsRead;
+        }
     }
     void EraseBlockOf(std::uint32_t address) {
         for (const auto& b : part_.blocks)
@@ -310,7 +335,7 @@ private:
 
     // What the chip drives on the data lines.
     void Outputs(SocketPins& s) {
-        if (Level(s, pins_.strobe) == pins_.strobeActive ||
+        if ((Strobe(s) == pins_.strobeActive && !pins_.readsWhileStrobe) ||
             (pins_.outputEnable && Level(s, pins_.outputEnable) != pins_.outputActive)) {
             ReleaseData(s);
             return;
@@ -328,7 +353,7 @@ private:
         switch (m.act) {
             case Mcs51Act::ReadCode:
             case Mcs51Act::ReadCodeRaw: {
-                if (locks_ & part_.lockStopsRead) return -1;
+                if ((locks_ & part_.lockStopsRead) || optLockRead_) return -1;
                 const std::uint32_t code = CodeAddr(a, block);
                 const std::uint8_t v = Code(s, code);
                 if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
@@ -399,6 +424,7 @@ private:
     const Mcs51AdapterPins* seat_ = nullptr;
     std::vector<std::uint8_t> array_, enc_, side_, options_;
     std::uint8_t locks_ = 0;
+    bool optLockProgram_ = false, optLockRead_ = false;
     bool hasCommand_ = false;
     bool inMode_ = false;
     int lastStrobe_ = 1, lastClock_ = 0;

@@ -142,6 +142,16 @@ struct Mcs51Latch {
     int shift = 0;                        // address bit of line 0
 };
 
+// A lock held in an option cell: it holds while the cell's bits under the
+// mask differ from the free value. It takes hold as the chip enters its
+// programming mode (a lock just written lets the same session verify it)
+// and lets go when an erase frees the cell.
+struct Mcs51OptionLock {
+    int cell;
+    std::uint8_t mask, freeValue;
+    bool stopsProgram, stopsRead;  // code (and table) programming; code reads (the data lines float)
+};
+
 struct Mcs51Block {
     std::uint32_t start, bytes;
 };
@@ -164,6 +174,12 @@ struct Mcs51Pins {
     int counterClock = 0;  // address counter advanced by rising edges, 0 none
     int blockSelect = 0;   // level picks block 0 or 1 of code (not the signature row), 0 none
     std::array<Mcs51Latch, 2> latch{};
+    // A strobe that is a voltage (PROG raised to the programming level): it
+    // is active while the pin is at least this high; 0 takes its logic level.
+    int strobeMinMv = 0;
+    // The chip drives reads also while the strobe is held at its active
+    // level (a chip enable that stays low around the reads).
+    bool readsWhileStrobe = false;
 };
 
 struct Mcs51AdapterPins {
@@ -188,6 +204,7 @@ struct Mcs51Part {
     std::uint8_t lockStopsRead = 0x02;     // and that stop code reads (the data lines float)
     std::array<std::int8_t, 4> lockReadBit{-1, -1, -1, -1};  // data bit of each lock bit in ReadLocks
     std::span<const Mcs51OptionCell> options{};
+    std::span<const Mcs51OptionLock> optionLocks{};
     int erasePulsesToBlank = 1;  // erase pulses until the array reads blank
     std::span<const Mcs51Block> blocks{};
     bool pulsesNeedVpp = true;  // false: the part programs without a high voltage (modes' needsVpp ignored)
