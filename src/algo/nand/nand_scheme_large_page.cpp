@@ -300,7 +300,7 @@ int RdStatusNand508() {
     return UsbRbWord(0);
 }
 
-int SetupNand508(int /*t*/) {
+int SetupNand508(int t) {
     nd508.blocks = BlocksOf508(SubAlgo);
     if (nd508.blocks == 0) {
         LogPrintf("-No geometry for this device (SubAlgo %d).", SubAlgo);
@@ -321,9 +321,10 @@ int SetupNand508(int /*t*/) {
     HwFunc.WrReg(kRegScheme, SchNo);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     DbgPrintf("DonwNo:%d SchNo:%d", CurDev.DownNo, SchNo);
-    // The part's own supply: a fixed level would lie outside the operating
-    // range of the 3.3 V parts and of the 1.8 V ones alike.
-    OpState.VCCP = pg.Vccp / 10;
+    // The part's own supplies, as every other family takes them: a fixed
+    // level would lie outside the operating range of the 3.3 V parts and of
+    // the 1.8 V ones alike.
+    OpState.VCCP = t == kCmdProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(1, OpState.VCCP);
     SetAddr32(0);
     PowerOnPar();
@@ -379,10 +380,12 @@ int RdVfyBlockNand508(int block, int type) {
     const int r = USB_RdRom(units * kPagesPerBlock508 * 2);
     HwFunc.WrReg(kRegScheme, SchNo);
     if (r != 1) return -1;
+    // The block reader streams one word a data cycle, and one word more at
+    // each page end as it turns to the next row.
+    const int stride = units + 1;
     for (int p = 0; p < kPagesPerBlock508; ++p) {
         for (int i = 0; i < nd508.page; ++i) {
-            // The block reader streams one word a data cycle.
-            OpState.read_d = UsbRbWord(p * units + i) & OpState.DataMask;
+            OpState.read_d = UsbRbWord(p * stride + i) & OpState.DataMask;
             const int v = nd508.wide ? BlkRdVfy16(type) : BlkRdVfy8(type);
             if (v != 1) return v;
             if (OpState.Cur >= nd508.windowLimit && type != kRdBlank && NextBufPage() != 1) return -1;

@@ -193,6 +193,21 @@ TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
     }
 }
 
+// The whole-part family powers the part at its own supply (3.3 V), never
+// at a fixed 2.4 V below the part's operating range.
+TEST_P(NandScheme, WholePartsRunAtTheirOwnSupply) {
+    Select("W29N01HV(RAW)");
+    for (int op : {kCmdRead, kCmdErase}) {
+        SCOPED_TRACE(op);
+        trace->Clear();
+        ASSERT_EQ(Run(op), 1) << ui.LogText();
+        int top = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply) top = std::max(top, e.b);
+        EXPECT_EQ(top, 3300);
+    }
+}
+
 TEST_P(NandScheme, UnlistedVariantsAreRefusedUnpowered) {
     Select("W29N01HV(RAW)");
     for (int sub : {3, 9}) {
