@@ -59,14 +59,15 @@ struct Variant506 {
 constexpr std::array<Variant506, 2> kVariants506{{{74, 536870912u}, {77, 1073741824u}}};
 std::uint32_t Divisor506 = 0;
 
-// The factory marks in the first spare byte of the first page (the mark
-// columns of the user's settings belong to another family and stay as they are).
+// The factory marks in the first spare byte of the first and the second page:
+// these parts mark a bad block in either of them (the mark columns and pages
+// of the user's settings belong to another family and stay as they are).
 int ScanMarks506() {
     std::array<int, 5> saved{};
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) saved[i] = svNandMarkOffset[i].Get();
     const std::uint8_t pages = svNandBadBlockPage.Get();
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(i == 0 ? nandf.Page : -1);
-    svNandBadBlockPage.Set(0);
+    svNandBadBlockPage.Set(1);
     const int r = nandf.ScanBadBlocks(kBadLimit506, false);
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(saved[i]);
     svNandBadBlockPage.Set(pages);
@@ -155,16 +156,20 @@ int DroppedData506(std::uint64_t start, const char* what) {
     return -1;
 }
 
-// A block whose first page in the image holds something other than 0xFF in
-// the factory-mark column would read as bad from then on, so that every read
-// and verify passed over it: refused before anything is written.
+// A block whose first or second page in the image holds something other than
+// 0xFF in the factory-mark column would read as bad from then on, so that
+// every read and verify passed over it: refused before anything is written.
 int ImageMarksOk506(std::uint64_t start) {
     const auto window = static_cast<std::uint32_t>(BufPage) * kBufPageSize;
     std::uint64_t at = start;
     bool ok = true;
     for (int b = kFirstBlock506; b <= kLastBlock506 && ok; ++b) {
         if (nandf.IsBad(b)) continue;
-        ok = ReadBufByte(static_cast<std::uint32_t>(at + static_cast<std::uint64_t>(nandf.Page))) == 0xFF;
+        for (int p = 0; p < 2 && ok; ++p) {
+            const std::uint64_t mark = at + static_cast<std::uint64_t>(p) * static_cast<std::uint64_t>(nandf.PageLen) +
+                                       static_cast<std::uint64_t>(nandf.Page);
+            ok = ReadBufByte(static_cast<std::uint32_t>(mark)) == 0xFF;
+        }
         at += nandf.BlockBufBytes();
     }
     // The walk goes on from the window it started in.
