@@ -14,9 +14,11 @@
 
 #include "algo/nand/nand_engine_family.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
+#include "options/forms/family_options.h"
 #include "options/forms/y3_nand_v2_form.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
@@ -36,7 +38,6 @@ void Type(BitFieldRow* row, const char* text) {
     row->Edit()->selectAll();
     QTest::keyClicks(row->Edit(), text);
 }
-
 
 class NandY3OptionsRun : public FamilyBench {
 protected:
@@ -85,10 +86,10 @@ TEST_F(NandY3OptionsRun, TheReservedAreaSetInTheDialogReceivesTheBadBlocksData) 
     Dialog(
         [](std::vector<RegisterPanel*>& p) {
             ASSERT_GE(p.size(), 4u);
-            Pick(p[0]->Row(0), 2);     // Reserved Block Area
-            Pick(p[0]->Row(1), 0);     // spare area not used
-            Type(p[1]->Row(1), "11");  // last block
-            Type(p[3]->Row(0), "100"); // reserved area start
+            Pick(p[0]->Row(0), 2);      // Reserved Block Area
+            Pick(p[0]->Row(1), 0);      // spare area not used
+            Type(p[1]->Row(1), "11");   // last block
+            Type(p[3]->Row(0), "100");  // reserved area start
         },
         true);
     EXPECT_EQ(svNd_Algorithm.Get(), 2);
@@ -146,6 +147,37 @@ TEST_F(NandY3OptionsRun, TheSerialNandOptionShowsItsAreas) {
     EXPECT_GE(AreaCount, 1) << ui.LogText();
     EXPECT_EQ(AreaNames[0], "Flash");
     EXPECT_EQ(svNd_CfgImage[3].Get(), 0x38);
+}
+
+// Both NAND containers in the common dialog fit their texts in each language
+// (FENNICK_SHOTS=<folder> keeps the pictures).
+TEST_F(NandY3OptionsRun, TheContainersFitInEachLanguage) {
+    RegisterNandOptions();
+    for (const auto& [device, model] : {std::pair{"MX30LF1G08AA", 5}, std::pair{"S34ML01G2", 8}}) {
+        const DeviceEntry* dev = FindDeviceOn(device, model);
+        ASSERT_NE(dev, nullptr) << device;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        InitDevOption(kOptDefaults);
+        for (const auto& [choice, lang] : {std::pair{1, "en"}, std::pair{2, "ko"}, std::pair{3, "ja"}}) {
+            SCOPED_TRACE(std::string(device) + " " + lang);
+            SetLangId(choice);
+            bool seen = false;
+            QTimer::singleShot(0, [&, device = device, lang = lang] {
+                auto* d = qobject_cast<OptY3MainDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(d, nullptr);
+                QApplication::processEvents();
+                seen = true;
+                EXPECT_GE(d->width(), d->sizeHint().width());
+                EXPECT_GE(OptY3Gb->width(), OptY3Gb->minimumSizeHint().width());
+                if (const char* dir = std::getenv("FENNICK_SHOTS"))
+                    d->grab().save(QString("%1/nand_container_%2_%3.png").arg(dir, device, lang));
+                QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
+            });
+            ShowOptY3Main();
+            EXPECT_TRUE(seen);
+        }
+    }
+    SetLangId(1);
 }
 
 }  // namespace

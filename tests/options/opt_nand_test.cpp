@@ -220,7 +220,8 @@ TEST_F(NandOptions, TheCommonDialogContainerChecksTheGeometry) {
     svNandMarkOffset[0].Set(2048);
     for (std::uint32_t i = 1; i < 5; ++i) svNandMarkOffset[i].Set(-1);
     auto c = MakeNandY3Container([] { return NandGeometryView{1024, 2112}; });
-    auto* end = c->GbOption()->findChildren<QLineEdit*>().at(3);
+    auto* end = c->GbOption()->findChild<QLineEdit*>("LabeledEditDeviceEnd");
+    ASSERT_NE(end, nullptr);
     end->setText("1024");  // past the last block
     std::uint8_t valid = 1;
     c->Ok(valid);

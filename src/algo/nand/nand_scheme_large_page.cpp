@@ -59,14 +59,15 @@ struct Variant506 {
 constexpr std::array<Variant506, 2> kVariants506{{{74, 536870912u}, {77, 1073741824u}}};
 std::uint32_t Divisor506 = 0;
 
-// The factory marks in the first spare byte of the first page (the mark
-// columns of the user's settings belong to another family and stay as they are).
+// The factory marks in the first spare byte of the first and the second page:
+// these parts mark a bad block in either of them (the mark columns and pages
+// of the user's settings belong to another family and stay as they are).
 int ScanMarks506() {
     std::array<int, 5> saved{};
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) saved[i] = svNandMarkOffset[i].Get();
     const std::uint8_t pages = svNandBadBlockPage.Get();
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(i == 0 ? nandf.Page : -1);
-    svNandBadBlockPage.Set(0);
+    svNandBadBlockPage.Set(1);
     const int r = nandf.ScanBadBlocks(kBadLimit506, false);
     for (std::uint32_t i = 0; i < svNandMarkOffset.count; ++i) svNandMarkOffset[i].Set(saved[i]);
     svNandBadBlockPage.Set(pages);
@@ -155,16 +156,20 @@ int DroppedData506(std::uint64_t start, const char* what) {
     return -1;
 }
 
-// A block whose first page in the image holds something other than 0xFF in
-// the factory-mark column would read as bad from then on, so that every read
-// and verify passed over it: refused before anything is written.
+// A block whose first or second page in the image holds something other than
+// 0xFF in the factory-mark column would read as bad from then on, so that
+// every read and verify passed over it: refused before anything is written.
 int ImageMarksOk506(std::uint64_t start) {
     const auto window = static_cast<std::uint32_t>(BufPage) * kBufPageSize;
     std::uint64_t at = start;
     bool ok = true;
     for (int b = kFirstBlock506; b <= kLastBlock506 && ok; ++b) {
         if (nandf.IsBad(b)) continue;
-        ok = ReadBufByte(static_cast<std::uint32_t>(at + static_cast<std::uint64_t>(nandf.Page))) == 0xFF;
+        for (int p = 0; p < 2 && ok; ++p) {
+            const std::uint64_t mark = at + static_cast<std::uint64_t>(p) * static_cast<std::uint64_t>(nandf.PageLen) +
+                                       static_cast<std::uint64_t>(nandf.Page);
+            ok = ReadBufByte(static_cast<std::uint32_t>(mark)) == 0xFF;
+        }
         at += nandf.BlockBufBytes();
     }
     // The walk goes on from the window it started in.
@@ -300,7 +305,7 @@ int RdStatusNand508() {
     return UsbRbWord(0);
 }
 
-int SetupNand508(int /*t*/) {
+int SetupNand508(int t) {
     nd508.blocks = BlocksOf508(SubAlgo);
     if (nd508.blocks == 0) {
         LogPrintf("-No geometry for this device (SubAlgo %d).", SubAlgo);
@@ -321,9 +326,10 @@ int SetupNand508(int /*t*/) {
     HwFunc.WrReg(kRegScheme, SchNo);
     DbgPrintf("SubAlgo:%d SubAlgo1:%d", SubAlgo, SubAlgo1);
     DbgPrintf("DonwNo:%d SchNo:%d", CurDev.DownNo, SchNo);
-    // The part's own supply: a fixed level would lie outside the operating
-    // range of the 3.3 V parts and of the 1.8 V ones alike.
-    OpState.VCCP = pg.Vccp / 10;
+    // The part's own supplies, as every other family takes them: a fixed
+    // level would lie outside the operating range of the 3.3 V parts and of
+    // the 1.8 V ones alike.
+    OpState.VCCP = t == kCmdProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(1, OpState.VCCP);
     SetAddr32(0);
     PowerOnPar();
@@ -379,10 +385,12 @@ int RdVfyBlockNand508(int block, int type) {
     const int r = USB_RdRom(units * kPagesPerBlock508 * 2);
     HwFunc.WrReg(kRegScheme, SchNo);
     if (r != 1) return -1;
+    // The block reader streams one word a data cycle, and one word more at
+    // each page end as it turns to the next row.
+    const int stride = units + 1;
     for (int p = 0; p < kPagesPerBlock508; ++p) {
         for (int i = 0; i < nd508.page; ++i) {
-            // The block reader streams one word a data cycle.
-            OpState.read_d = UsbRbWord(p * units + i) & OpState.DataMask;
+            OpState.read_d = UsbRbWord(p * stride + i) & OpState.DataMask;
             const int v = nd508.wide ? BlkRdVfy16(type) : BlkRdVfy8(type);
             if (v != 1) return v;
             if (OpState.Cur >= nd508.windowLimit && type != kRdBlank && NextBufPage() != 1) return -1;

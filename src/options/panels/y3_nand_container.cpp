@@ -2,8 +2,8 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <array>
@@ -79,6 +79,14 @@ public:
             cols += std::to_string(svNandMarkOffset[i].Get()) + ",";
         if (!cols.empty()) cols.pop_back();
         marks_->setText(QString::fromStdString(cols));
+        algorithm_->setObjectName("ComboBoxAlgorithm");
+        spare_->setObjectName("ComboBoxSpareUsage");
+        page_->setObjectName("ComboBoxBadBlockPage");
+        reservoir_->setObjectName("LabeledEditReservoirBlockStartNo");
+        maxBad_->setObjectName("LabeledEditMaxBadBlockCount");
+        start_->setObjectName("LabeledEditDeviceStart");
+        end_->setObjectName("LabeledEditDeviceEnd");
+        marks_->setObjectName("LabeledEditBBMPageOffset");
         const NandGeometryView g = geometry_();
         f->addRow("Algorithm", algorithm_);
         f->addRow("Spare area", spare_);

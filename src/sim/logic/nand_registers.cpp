@@ -8,8 +8,10 @@
 // The second generation (389, 390) wires the socket by its scheme (register
 // 14: 0 TSOP-48, 2 the 63-ball adapter); register 14 with bit 7 waits for
 // R/B#, with bit 6 starts the block reader, which streams one word a data
-// cycle and reads the next row at each page end; without it the stream
-// gives one data cycle a word. The third generation (299,
+// cycle and reads the next row at each page end (a large-page part read
+// without bit 5, the five-cycle addressing of the next row, gives one word
+// more at each page end: the reader's turn to that row); without it the
+// stream gives one data cycle a word. The third generation (299,
 // and 534 with the same engine) takes the pins from engine functions (data
 // line i 3 + i, CE# 19, RE# 20, WE# 21, ALE 22, CLE 23) and reads pages by
 // itself: register 116 the bytes a
@@ -33,7 +35,8 @@ constexpr int kEngine = 100, kPinSelect = 112, kPinFunc = 113, kReadyPin = 114, 
 constexpr int kPageCount = 118, kColumn = 126;
 constexpr int kPollTime = 121, kWaitReady = 122, kReadPhase = 123, kRow = 124, kPageKind = 125, kConfig = 127;
 constexpr int kCeHighBit = 0x10, kAleBit = 0x20, kCleBit = 0x40, kReBit = 0x02;
-constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40;
+constexpr int kSchemeWait = 0x80, kSchemeBlockRead = 0x40, kSchemeFiveCycles = 0x20;
+constexpr int kSmallPageSpareBytes = 528;
 constexpr int kFnHigh = 1, kFnIo0 = 3, kFnCe = 19, kFnRe = 20, kFnWe = 21, kFnAle = 22, kFnCle = 23;
 constexpr std::uint64_t kSchemeWaitLimitUs = 100000;
 
@@ -157,12 +160,14 @@ public:
         for (std::size_t i = 0; i < n; i += 2) {
             std::uint16_t v = 0xFF;
             if (chip && Selected()) {
-                if (column_ == chip->PageSpareBytes()) {
+                const int page = chip->PageSpareBytes();
+                const bool turnWord = !(schemeBits_ & kSchemeFiveCycles) && page > kSmallPageSpareBytes;
+                if (column_ == page + (turnWord ? 1 : 0)) {
                     chip->NextRow(b);
                     Pass(b, chip, kSchemeWaitLimitUs);
                     column_ = 0;
                 }
-                v = chip->DataOut(b);
+                if (column_ < page) v = chip->DataOut(b);
                 ++column_;
             }
             out.push_back(static_cast<std::uint8_t>(v));
@@ -243,6 +248,7 @@ private:
         scheme_ = scheme;
         if (value & kSchemeWait) WaitReady(host, kSchemeWaitLimitUs);
         blockRead_ = (value & kSchemeBlockRead) != 0;
+        schemeBits_ = value;
         if (blockRead_) {
             Pass(host.board, Chip(host.board), kSchemeWaitLimitUs);
             column_ = 0;
@@ -285,6 +291,7 @@ private:
     std::uint16_t latch_ = 0xFF;
     int scheme_ = -1;
     bool blockRead_ = false;
+    int schemeBits_ = 0;
     int column_ = 0;
     std::array<int, kPins> func_{};
     int select_ = -1;

@@ -78,8 +78,14 @@ TEST_P(NandScheme, TheFirstTwoBlocksRoundTripPastABadBlock) {
         Select(c.name);
         const std::size_t bytes = c.blockBytes * static_cast<std::size_t>(c.goodBlocks);
         auto image = Image(bytes, bytes);
-        for (int b = 0; b < c.goodBlocks; ++b) image[b * c.blockBytes + c.page] = 0xFF;
-        for (int b = 0; b < c.goodBlocks; ++b) SetBufByte(static_cast<std::uint32_t>(b * c.blockBytes + c.page), 0xFF);
+        // The mark column of the first two pages of each block stays blank.
+        const std::size_t pageBytes = c.blockBytes / 64;
+        for (int b = 0; b < c.goodBlocks; ++b)
+            for (std::size_t p = 0; p < 2; ++p) {
+                const std::size_t at = b * c.blockBytes + p * pageBytes + c.page;
+                image[at] = 0xFF;
+                SetBufByte(static_cast<std::uint32_t>(at), 0xFF);
+            }
         SetBufPage(0);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
@@ -110,6 +116,11 @@ TEST_P(NandScheme, TheTwoBlockFamilyRefusesMarksAndDroppedData) {
     EXPECT_EQ(Run(kCmdProgram), -1);
     EXPECT_TRUE(ui.LogHas("Invalid image file.")) << ui.LogText();
     EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "nothing is written";
+    // The parts mark a bad block in its first or its second page.
+    SetBufByte(static_cast<std::uint32_t>(c.page), 0xFF);
+    SetBufPage(0);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(board->Sock().chip->SaveImage().size(), 8u) << "nothing is written";
 
     // Block 1 is bad: the second block of the buffer has nowhere to go.
     Image(2 * c.blockBytes, 0);
@@ -128,7 +139,14 @@ TEST_P(NandScheme, TheBadBlockListOfTheTwoBlockFamily) {
     Select("K9F4G08U0D");
     ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
     InitOpState();
+    trace->KeepRegisterAccess(true);
+    trace->Clear();
     ASSERT_EQ(ShowBadBlocksNand506(), 1) << ui.LogText();
+    trace->KeepRegisterAccess(false);
+    // The scan reads the second page too: block 0, row 1, from column 0.
+    const auto w = Writes();
+    const std::vector<std::pair<int, int>> page1{{3, 47}, {1, 0x00}, {1, 0x00}, {1, 0x01}, {1, 0x00}, {1, 0x00}};
+    EXPECT_NE(std::search(w.begin(), w.end(), page1.begin(), page1.end()), w.end());
     EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
     for (const char* line :
          {" Bad block found! Block No.:1 Address:20000", " Bad block found! Block No.:5 Address:A0000",
@@ -190,6 +208,21 @@ TEST_P(NandScheme, TheEraseSendsTheThirdRowCycleToLargeParts) {
         if (big) erase.emplace_back(1, 0x00);
         erase.insert(erase.end(), {{3, 15}, {3, 79}, {2, 0}, {1, 0xD0}, {3, 15}, {14, 0x80}, {14, 0}});
         EXPECT_NE(std::search(w.begin(), w.end(), erase.begin(), erase.end()), w.end());
+    }
+}
+
+// The whole-part family powers the part at its own supply (3.3 V), never
+// at a fixed 2.4 V below the part's operating range.
+TEST_P(NandScheme, WholePartsRunAtTheirOwnSupply) {
+    Select("W29N01HV(RAW)");
+    for (int op : {kCmdRead, kCmdErase}) {
+        SCOPED_TRACE(op);
+        trace->Clear();
+        ASSERT_EQ(Run(op), 1) << ui.LogText();
+        int top = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply) top = std::max(top, e.b);
+        EXPECT_EQ(top, 3300);
     }
 }
 
