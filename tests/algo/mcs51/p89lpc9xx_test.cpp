@@ -120,7 +120,9 @@ TEST_P(P89Lpc9xx, ALostTransferPassesNothing) {
             faults->failTransferAt = Transfers() + k;
             const int r = Run(code);
             faults->failTransferAt = 0;
-            if (code == kCmdBlankCheck) EXPECT_NE(r, 1);
+            if (code == kCmdBlankCheck) {
+                EXPECT_NE(r, 1);
+            }
             EXPECT_TRUE(svLpc9Ucfg1.Get() == 0x11 || svLpc9Ucfg1.Get() == 0x63) << int{svLpc9Ucfg1.Get()};
         }
     }
