@@ -198,10 +198,13 @@ private:
         return b.start + (b.bytes ? a % b.bytes : a);
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
-    const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address) const {
+    // The first row of the code at the address; with readsOnly, the first
+    // that reads (a mode that programs on a pulse may read back in between).
+    const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address, bool readsOnly = false) const {
         for (const auto& m : part_.modes)
-            if ((code & m.mask) == (m.code & m.mask) &&
-                (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address))
+            if ((code & m.mask) == (m.code & m.mask) && !(readsOnly && Writes(m.act)) &&
+                (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address) &&
+                (!m.inSide || InSide(address)))
                 return &m;
         return nullptr;
     }
@@ -295,7 +298,7 @@ private:
             return;
         }
         const std::uint32_t address = Address(s);
-        const Mcs51Mode* m = ModeOf(ModeCode(s), address);
+        const Mcs51Mode* m = ModeOf(ModeCode(s), address, true);
         const int value = m ? ReadValue(s, *m, address, BlockLine(s)) : -1;
         if (value < 0) {
             ReleaseData(s);
