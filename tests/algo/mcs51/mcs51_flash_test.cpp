@@ -285,6 +285,50 @@ TEST_F(Mcs51Flash, OptionBytesComeFromTheChipInTheSocket) {
     EXPECT_TRUE(ui.LogHas(" Clock : 12x Clock")) << ui.LogText();
 }
 
+// A part with the 4 KB extra region (DevFlags bit 8): its image follows the
+// code in the buffer and goes to 7000h..7FFFh in the clock-bit mode; the
+// region's first byte is never written, and Verify, Read and the blank
+// check take it as the buffer's own byte (0xFF when blank checking).
+TEST_F(Mcs51Flash, TheExtraRegionFollowsTheCodeAndSparesItsFirstByte) {
+    const DeviceEntry* base = FindDevice("P89C51RB2");
+    ASSERT_NE(base, nullptr);
+    DeviceEntry dev = *base;
+    dev.Name = "89C51RX-EXTRA";
+    dev.Option |= 0x100;
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        svRxStatusByte.Set(0xFF);
+        svRxBootVector.Set(0xFF);
+        svRxClock.Set(0);
+        Range(0x3FFF);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        FillBuf(0, 0x4FFF, 0xFF);
+        FillPattern(0x100, 4);
+        for (std::uint32_t a = 0x4000; a <= 0x4FFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 3 + 1));
+        SetBufByte(0x4000, 0x42);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(0x4000), 0x42);
+        const auto s = Strobes(*trace, kRxWiring);
+        auto at = [&](std::uint32_t a) {
+            return std::count_if(s.begin(), s.end(), [a](const Strobe& p) { return p.mode == 13 && p.addr == a; });
+        };
+        EXPECT_EQ(at(0x7000), 0);
+        EXPECT_EQ(at(0x7001), 1);
+        EXPECT_EQ(at(0x7FFF), 1);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        FillBuf(0x4001, 0x4FFF, 0x00);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a : {0x4001u, 0x4800u, 0x4FFFu})
+            EXPECT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 3 + 1));
+        EXPECT_EQ(GetBufByte(0x4000), 0x42);
+        EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+    }
+}
+
 // The second 89C51Rx generation has no chip model here: its steps by trace,
 // on both kinds of programmer. The erase zeroes the code and the second and
 // third areas in their own modes, pulses once in mode 7 (190 ms) and, the
