@@ -321,7 +321,8 @@ constexpr Mcs51Pins IsPins() {
 constexpr std::array<Mcs51AdapterPins, 1> kIsPlcc{{{kPlccAdapter, IsPins<P>()}}};
 template <std::uint8_t Id>
 constexpr std::array<Mcs51Byte, 3> kIsSig{{{0x30, 0xD5}, {0x31, Id}, {0x32, 0xAA}}};
-constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig, std::uint32_t vppMinMv = 11500,
+                         std::uint32_t vppMaxMv = 12500) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = sig,
@@ -330,8 +331,8 @@ constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
         .adapters = kIsPlcc,
         .lockReadBit = {1, 2, 3, -1},
         .erasePulsesToBlank = 2,
-        .vppMinMv = 11500,
-        .vppMaxMv = 12500,
+        .vppMinMv = vppMinMv,
+        .vppMaxMv = vppMaxMv,
         .locksReadAsSet = true,
     };
 }
@@ -339,6 +340,12 @@ constexpr auto kSigIs51 = kIsSig<0x51>;
 constexpr auto kSigIs52 = kIsSig<0x52>;
 const Mcs51PartRegistrar kRegIs51("IS89C51", Is89(0x1000, kSigIs51));
 const Mcs51PartRegistrar kRegIs52("IS89C52", Is89(0x2000, kSigIs52));
+// Stand-ins for the byte at 32h: 55h, a part that programs at 5 V and is
+// harmed by the high voltage; 00h, a byte that names no programming voltage.
+constexpr std::array<Mcs51Byte, 3> kSigIs5V{{{0x30, 0xD5}, {0x31, 0x51}, {0x32, 0x55}}};
+constexpr std::array<Mcs51Byte, 3> kSigIsNone{{{0x30, 0xD5}, {0x31, 0x51}, {0x32, 0x00}}};
+const Mcs51PartRegistrar kRegIs5V("IS89C5X-5V", Is89(0x1000, kSigIs5V, 4500, 6000));
+const Mcs51PartRegistrar kRegIsNone("IS89C5X-NOVPP", Is89(0x1000, kSigIsNone));
 
 }  // namespace
 }  // namespace fennick::sim

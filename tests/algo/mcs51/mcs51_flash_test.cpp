@@ -15,6 +15,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -228,6 +229,47 @@ TEST_F(Mcs51Flash, TheCommandPartRechecksAFailingBlockWithinItsBudget) {
     EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
     EXPECT_EQ(CountMode(Strobes(*trace, kIsWiring), 0x20), 1 + 50);
     EXPECT_EQ(Chip()[0], 0x00);
+}
+
+// The IS89C5x's own byte at 32h picks the programming voltage: 55h keeps
+// the supply at 5.5 V through every pulse (the part would be harmed by the
+// high voltage, which Run checks), and a byte that names no voltage is
+// refused by every operation but ReadId, with the chip left as it was.
+TEST_F(Mcs51Flash, TheCommandPartsVoltageByteDecidesOrRefuses) {
+    const DeviceEntry* base = FindDevice("IS89C51");
+    ASSERT_NE(base, nullptr);
+    DeviceEntry dev = *base;
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        dev.Name = "IS89C5X-5V";
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        Range(0xFF);
+        FillPattern(0x100, 6);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x10], static_cast<std::uint8_t>(0x10 * 7 + 6));
+
+        dev.Name = "IS89C5X-NOVPP";
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        std::fill(Chip().begin(), Chip().end(), 0x5A);
+        svProtect126.Set(0);
+        for (int op : {kCmdProgram, kCmdErase, kCmdSecurity, kCmdRead}) {
+            SCOPED_TRACE(op);
+            EXPECT_EQ(Run(op), -1) << ui.LogText();
+        }
+        EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0x5A; }));
+        EXPECT_FALSE(State().LockBit(0));
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        EXPECT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_EQ(IdRd, 0xD5);
+    }
 }
 
 // Locks secure the chip: verify fails until the erase frees it.
