@@ -74,6 +74,7 @@ void InitOpState() {
     s.MismatchAt = -1;
     s.CellsBehindRange = false;
     s.SocketNo = 0;
+    s.SocketsFailed = 0;
     s.BankNo = 0;
     s.ErrFlag = 0;
     s.read_d = 0;

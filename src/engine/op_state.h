@@ -35,6 +35,9 @@ struct OpStateData {
     int BuffInc = 1;                         // buffer step between cells: 1, 2 or 4
     int SocketNo = 0;                        // gang socket of a per-socket step
     std::array<int, kMaxSockets> OpResult{-1, -1, -1, -1, -1, -1, -1, -1};
+    // Sockets whose chip failed a step that the other sockets finished (bit
+    // i: socket i): the step's failure is theirs alone.
+    unsigned SocketsFailed = 0;
     int Cur = 0;                  // buffer-window position of the current cell, in cells
     std::uint32_t FailAddr = 0;   // last failing fuse (fuse-map devices)
     int BankSize = 0x10000;       // cells per buffer page

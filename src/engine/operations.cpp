@@ -80,8 +80,12 @@ void StepResultLine(int logMark, int result, const StepTexts& t, const std::stri
     }
 }
 
+// A step that failed only on some gang sockets, the others having finished
+// it, fails those alone.
 void CopyResultToSockets(int result) {
-    for (int i = 0; i < SocketCount(); ++i) OpState.OpResult[static_cast<std::size_t>(i)] = result;
+    const unsigned failed = result == -1 ? OpState.SocketsFailed : 0;
+    for (int i = 0; i < SocketCount(); ++i)
+        OpState.OpResult[static_cast<std::size_t>(i)] = failed == 0 ? result : ((failed >> i) & 1u) ? -1 : 1;
 }
 
 std::string SocketPrefix(int socket) { return GangIdx != 0 ? FormatTemp("Socket%d ", socket + 1) : std::string(); }

@@ -101,7 +101,8 @@ void Board::SetSupply(int channel, int millivolts) {
     // Channel 0, the pin-driver level, has no error of its own here.
     const SupplyError& e = supplyError_[static_cast<std::size_t>(channel)];
     if (channel > 0 && millivolts > 0)
-        millivolts = std::max(0, static_cast<int>(static_cast<long long>(millivolts) * e.gainPermille / 1000) + e.offsetMv);
+        millivolts =
+            std::max(0, static_cast<int>(static_cast<long long>(millivolts) * e.gainPermille / 1000) + e.offsetMv);
     if (supply_[static_cast<std::size_t>(channel)] == millivolts) return;
     supply_[static_cast<std::size_t>(channel)] = millivolts;
     Note(TraceKind::Supply, channel, millivolts);
@@ -144,7 +145,16 @@ void Board::AllOff() {
     Changed();
 }
 
-int Board::Millivolts(int pin) const { return ChipSees(pin) ? PinMillivolts(pin) : -1; }
+int Board::Millivolts(int pin) const {
+    if (!ChipSees(pin)) return -1;
+    if (const int line = SelectLineLevel(pin); line >= 0) return line ? supply_[0] : 0;
+    return PinMillivolts(pin);
+}
+
+int Board::SelectLineLevel(int pin) const {
+    if (Cur().selectPin == 0 || Cur().selectPin != pin || SocketCount() < 2) return -1;
+    return ((selected_ >> cur_) & 1u) ? 0 : 1;
+}
 
 int Board::PinMillivolts(int pin) const {
     if (faults_.openPin == pin) return -1;
@@ -162,6 +172,7 @@ int Board::PinMillivolts(int pin) const {
 
 int Board::DrivenLevel(int pin) const {
     if (!ChipSees(pin)) return -1;
+    if (const int line = SelectLineLevel(pin); line >= 0) return line;
     const PinState s = Effective(pin);
     return s.driven ? s.level : -1;
 }
@@ -186,7 +197,8 @@ int Board::ReadLevel(int pin) const {
     int chip = -1;
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
-            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u)
+            const bool gated = ((sockets_[n].gatedPins >> (pin - 1)) & 1u) && !((selected_ >> n) & 1u);
+            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated
                               ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
                               : -1;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
@@ -321,8 +333,12 @@ void Board::InsertChip(const std::string& device, std::unique_ptr<ChipModel> chi
     s.chipDrive.fill(-1);
     s.damage.clear();
     s.supplyPins = s.groundPins = 0;
+    s.selectPin = 0;
+    s.gatedPins = 0;
     if (s.chip) {
         const ProbePins probe = s.chip->Probe();
+        if (const int p = s.chip->GangSelectPin(); p >= 1 && p <= kPins) s.selectPin = p;
+        s.gatedPins = s.chip->GangGatedOutputs();
         auto bits = [&probe](const std::vector<int>& pins) {
             std::uint64_t b = 0;
             for (int p : pins)

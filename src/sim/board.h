@@ -52,6 +52,11 @@ public:
     // written back, so that a process that only looked at a chip never
     // overwrites what another process programmed into the same file.
     std::optional<std::size_t> fileHash;
+    // The socket pin that the gang select line of this socket drives, and
+    // the chip outputs it gates (both none: the line connects and
+    // disconnects the socket instead).
+    int selectPin = 0;
+    std::uint64_t gatedPins = 0;
 
     Socket() { chipDrive.fill(-1); }
 };
@@ -100,7 +105,7 @@ public:
     void SetSocketVcc(bool on);
     void SetSocketGnd(bool on);
     bool SocketVcc() const { return socketVcc_; }
-    void AllOff();                  // power-on state
+    void AllOff();  // power-on state
     // While held, pin changes reach the chip only once, at the release: a
     // bus engine changes a whole group of lines in one clock.
     void HoldChanges(bool hold);
@@ -126,7 +131,10 @@ public:
 
     // The sockets the pins lead to. A gang board has several; the socket
     // select connects some of them (bit n: socket n) and the others see no
-    // pin at all. A single-socket board keeps its one socket connected.
+    // pin at all. A single-socket board keeps its one socket connected. A
+    // socket whose chip takes the select line on one of its pins
+    // (ChipModel::GangSelectPin) stays on the pins and sees the line there:
+    // low while the socket is selected, high otherwise.
     void SetSocketCount(int n);
     int SocketCount() const { return static_cast<int>(sockets_.size()); }
     void SelectSockets(unsigned mask);
@@ -172,7 +180,12 @@ private:
     void Changed();
     bool ChipSees(int pin) const { return Connected(cur_) && faults_.openPin != pin; }
     int PinMillivolts(int pin) const;  // as the programmer sees it
-    bool Connected(int socket) const { return (selected_ >> socket) & 1u; }
+    bool Connected(int socket) const {
+        const Socket& s = sockets_[static_cast<std::size_t>(socket)];
+        return ((selected_ >> socket) & 1u) || s.selectPin != 0 || s.gatedPins != 0;
+    }
+    // The select line's level on the current socket's select pin, -1 when the pin is not one.
+    int SelectLineLevel(int pin) const;
     Socket& Cur() { return sockets_[static_cast<std::size_t>(cur_)]; }
     const Socket& Cur() const { return sockets_[static_cast<std::size_t>(cur_)]; }
     bool ConductsLowIn(const Socket& socket, int pin) const;

@@ -60,6 +60,15 @@ public:
         (void)adapter;
         return true;
     }
+    // The socket pin that the eight-socket board's select line of the
+    // chip's socket reaches (the 8051 sockets lead it to P2.7, the read
+    // enable of their programming mode). 0: the line takes the whole socket
+    // on and off the pins, as a chip enable of the socket would.
+    virtual int GangSelectPin() const { return 0; }
+    // The socket pins whose chip outputs the eight-socket adapter passes
+    // only while the socket's select line is low (bit p - 1: socket pin p):
+    // the data lines of a part that has no pin for the line.
+    virtual std::uint64_t GangGatedOutputs() const { return 0; }
     // A chip too large to hold whole keeps only what was written and stores
     // its image itself (Array() is then empty): the socket saves and loads
     // that image in its place.

@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kEepromReg = 13;
 constexpr int kTimerCountReg = 17;
-constexpr int kGangSelectReg = 14;          // model 3, active low: 0 all sockets, 0xFF none
+constexpr int kGangSelectReg = 14;  // model 3, active low: 0 all sockets, 0xFF none
+constexpr int kGangModeReg = 20, kGangPairMode = 2;
 constexpr std::uint64_t kPortAccessUs = 1;  // what one port access costs on the bus
 
 // Model 1: socket pins on the outputs of its switch latches, by position
@@ -237,6 +238,10 @@ void LptProgrammer::RegisterWrite(int reg, int value) {
         }
         return;
     }
+    // With register 20 at 2 the same register takes the socket-pair value
+    // of the 20-pin flash parts' adapter instead of the select.
+    if (setup_.model == 3 && reg == kGangSelectReg && regs_[static_cast<std::size_t>(kGangModeReg)] == kGangPairMode)
+        return board_.Note(TraceKind::Register, reg, value, "socket pair");
     if (setup_.model == 3 && reg == kGangSelectReg) {
         board_.SelectSockets(~static_cast<unsigned>(value) & 0xFFu);
         return board_.Note(TraceKind::Register, reg, value, "socket select");

@@ -370,6 +370,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SST89C54", 0x4000, true},   // RDY-timed byte writes and block 1
     {4, "P51XAG49", 0x10000, true},  // unlock cycles, BPSW/BPC option bytes
     {4, "IS89C51", 0x1000, true},    // command bytes, block-wise erase check
+    // The eight-socket programmer.
+    {3, "AT89C51", 0x1000, true},  // flash 8051, every socket written at once
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
 };

@@ -428,6 +428,14 @@ constexpr TripRow kRows[] = {
     {"IS89C51", 0, 0},
     {"IS89C51", 4, 0},
     {"IS89C52", 8, 0x800, 56},
+    // The eight-socket records, one part each.
+    {"87C51", 3, 0},
+    {"P87C51X2", 3, 0},
+    {"8751BH", 3, 0},
+    {"AT89S51", 3, 0},
+    {"AT89C51", 3, 0},
+    {"AT89C2051", 3, 0},
+    {"SM8954A", 3, 0x1000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

@@ -1,5 +1,6 @@
 #include "algo/mcs51/mcs51_families.h"
 
+#include "algo/mcs51/at89_gang.h"
 #include "algo/mcs51/at89c5x_flash.h"
 #include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
@@ -9,6 +10,8 @@
 #include "algo/mcs51/xa_flash.h"
 #include "algo/mcs51/at89cx051_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
+#include "algo/mcs51/watchdog_gang.h"
 #include "algo/mcs51/mcs51_variants.h"
 
 namespace fennick {
@@ -22,6 +25,9 @@ void RegisterMcs51Families() {
     RegisterSst89Flash();
     Register89C51XaFlash();
     RegisterIs89C5xFlash();
+    RegisterMcs51GangEprom();
+    RegisterAt89Gang();
+    RegisterWatchdogGang();
     RegisterAt89cx051Flash();
     RegisterMcs51Variants();
 }

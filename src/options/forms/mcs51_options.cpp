@@ -1,5 +1,6 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/services.h"
@@ -16,6 +17,10 @@ void RegisterMcs51Options() {
                 return RdOptionReg();
             case kEncPgmOptionReg100:
                 return PgmOptionReg100();
+            case kEncRdOptionRegGang:
+                return RdOptionRegGang();
+            case kEncPgmOptionRegGang:
+                return PgmOptionRegGang();
             default:
                 LogPrintf("-%s", NotAvailableText("Option register access"));
                 return kNotAvailable;

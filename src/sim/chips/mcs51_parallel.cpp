@@ -48,6 +48,22 @@ public:
         if (seat_ && seat_->probePinCount) return {seat_->probePinCount, {seat_->probeGround}, {seat_->probeSupply}};
         return part_.probe;
     }
+    // The eight-socket board leads each socket's select line to P2.7 of a
+    // 40-pin part, the read enable of its programming mode (a mode line or
+    // the output enable); a part without that line sits on an adapter that
+    // passes its data outputs only while the line is low.
+    bool TakesP27() const {
+        const int p27 = Mcs51Dip40(Mcs51Line::P2_7);
+        return pins_.outputEnable == p27 || std::find(pins_.mode.begin(), pins_.mode.end(), p27) != pins_.mode.end();
+    }
+    int GangSelectPin() const override { return TakesP27() ? Mcs51Dip40(Mcs51Line::P2_7) : 0; }
+    std::uint64_t GangGatedOutputs() const override {
+        if (TakesP27()) return 0;
+        std::uint64_t mask = 0;
+        for (int p : pins_.data)
+            if (p > 0) mask |= std::uint64_t{1} << (p - 1);
+        return mask;
+    }
     bool SeatOn(int adapter) override {
         for (const auto& a : part_.adapters)
             if (a.adapter == adapter) {
@@ -343,12 +359,18 @@ private:
         if (f.stuckBitMask && at == f.stuckBitAddr % part_.bytes) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
         return v;
     }
+    // A byte of the row at exactly the address, else the one with the
+    // address's low byte (parts whose signature sits at 000h, 100h, 200h
+    // decode the high address lines too).
     int Signature(SocketPins& s, std::uint32_t a) const {
+        auto value = [&](std::size_t i) {
+            const std::uint8_t v = part_.signature[i].value;
+            return i == 0 && s.SocketFaults().wrongId ? static_cast<std::uint8_t>(v ^ 0x01) : v;
+        };
         for (std::size_t i = 0; i < part_.signature.size(); ++i)
-            if ((part_.signature[i].address & 0xFF) == (a & 0xFF)) {
-                const std::uint8_t v = part_.signature[i].value;
-                return i == 0 && s.SocketFaults().wrongId ? static_cast<std::uint8_t>(v ^ 0x01) : v;
-            }
+            if (part_.signature[i].address == a) return value(i);
+        for (std::size_t i = 0; i < part_.signature.size(); ++i)
+            if ((part_.signature[i].address & 0xFF) == (a & 0xFF)) return value(i);
         if (const int c = CellAt(a); c >= 0) return options_[c];
         return 0xFF;
     }

@@ -1,0 +1,357 @@
+// The 8051 records of the eight-socket programmer on the simulated model 3
+// with a chip in each socket: all chips are written at once and each is read
+// through its own select line; a bad chip fails its own socket only; the
+// steps each record is made of (pulse counts, select writes, socket-pair
+// values, watchdog byte) as the trace shows them.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "algo/mcs51/mcs51_families.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "sim/chips/mcs51_parallel.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+constexpr int kModel = 3;
+constexpr int kSelectReg = 14;
+
+struct GangPart {
+    const char* name;
+    bool erasable;
+    bool programReadsBack;  // false: only the Verify step reads the sockets
+};
+
+class Mcs51Gang : public FamilyBench {
+protected:
+    void Use(const char* name, int sockets = 8) {
+        const DeviceEntry* dev = FindDeviceOn(name, kModel);
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, kModel)) << ui.LogText();
+        GangIdx = sockets - 1;
+        svEncMode.Set(0);
+        svSecMode.Set(0);
+        svAT89Protect.Set(0);
+        svAT89Protect2.Set(0);
+        svWatchdogPor.Set(1);
+        RegisterMcs51Families();
+    }
+    std::vector<std::uint8_t>& ChipOf(int n) { return board->Sock(n).chip->Array(); }
+    void Pattern(std::uint32_t seed) {
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * seed + 3));
+        SetBufByte(7, 0xFF);  // a blank byte is passed over
+    }
+    int NonBlank() {
+        int n = 0;
+        for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) n += GetBufByte(a) != 0xFF;
+        return n;
+    }
+    bool SocketMatchesBuffer(int n) {
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a)
+            if (ChipOf(n)[a] != GetBufByte(a)) return false;
+        return true;
+    }
+    // Values written to the select register, in order.
+    std::vector<int> Selects() const {
+        std::vector<int> v;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Register && e.a == kSelectReg && e.text == "socket select") v.push_back(e.b);
+        return v;
+    }
+    std::vector<int> PairValues() const {
+        std::vector<int> v;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Register && e.a == kSelectReg && e.text == "socket pair") v.push_back(e.b);
+        return v;
+    }
+    // Low pulses of a pin from 5 us to maxUs long (a set-up that takes the
+    // pin from its reset level to high is not a pulse).
+    int Pulses(int pin, std::uint64_t maxUs = 2000) const {
+        int n = 0, last = -1;
+        std::uint64_t fell = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Pin && e.a == pin) {
+                if (last == 1 && e.b == 0) fell = e.timeUs;
+                if (last == 0 && e.b == 1 && e.timeUs - fell >= 5 && e.timeUs - fell <= maxUs) ++n;
+                last = e.b;
+            }
+        return n;
+    }
+};
+
+class Mcs51GangParts : public Mcs51Gang, public ::testing::WithParamInterface<GangPart> {};
+
+// Erase where the part has one, blank check, program, verify; every socket's
+// chip holds the image and each one reads back alone into a cleared buffer.
+TEST_P(Mcs51GangParts, EverySocketIsProgrammedAndReadsBackAlone) {
+    Use(GetParam().name);
+    Pattern(7);
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_TRUE(SocketMatchesBuffer(n)) << "socket " << n;
+        EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], 1) << n;
+    }
+    // A different byte in socket 5 shows in a read of socket 5 only.
+    ChipOf(5)[0x21] = static_cast<std::uint8_t>(GetBufByte(0x21) & 0x0F);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 5 ? -1 : 1) << n;
+    const auto image = ChipOf(2);
+    FillBuf(0, ChipEnd, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) ASSERT_EQ(GetBufByte(a), image[a]) << a;
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
+// A chip that cannot take the image (a cleared bit where the image has a
+// one) fails its own socket; the others are programmed to the end and verify.
+TEST_P(Mcs51GangParts, ABadChipFailsItsOwnSocketOnly) {
+    Use(GetParam().name);
+    Pattern(5);
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
+    SetBufByte(0x40, 0xA5);
+    // The 20-pin part's byte write replaces the byte: its bad chip is a missing one.
+    const bool missing = std::string(GetParam().name) == "AT89C2051";
+    if (missing)
+        board->InsertChip(GetParam().name, nullptr, "", 3);
+    else
+        ChipOf(3)[0x40] = 0x00;
+    svBlankBeforePgm.Set(0);
+    // Program alone: a record that does not read back leaves the finding to Verify.
+    svVfyAfterPgm.Set(0);
+    EXPECT_EQ(Run(kCmdProgram), GetParam().programReadsBack ? -1 : 1) << ui.LogText();
+    if (!missing) {
+        EXPECT_EQ(ChipOf(3)[0x40], 0x00);
+    }
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 3 && GetParam().programReadsBack ? -1 : 1) << n;
+        if (n != 3) {
+            EXPECT_TRUE(SocketMatchesBuffer(n)) << n;
+        }
+    }
+    if (GetParam().programReadsBack) {
+        EXPECT_TRUE(ui.LogHas("Socket4: Chip addr:0040h data:00h  Buffer data:A5h")) << ui.LogText();
+    }
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 3 ? -1 : 1) << n;
+}
+
+// With one socket in use only socket 0 is read back; a range that starts
+// inside a 256-byte block is addressed right from its first byte.
+TEST_P(Mcs51GangParts, OneSocketAndARangeInsideABlock) {
+    Use(GetParam().name, 1);
+    Pattern(3);
+    if (GetParam().erasable) {
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    }
+    ChipStart = 0x1F0;
+    BufStart = 0x1F0;
+    ChipEnd = 0x30F;
+    BufEnd = 0x30F;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_THAT(Selects(), ::testing::Not(::testing::Contains(0xFD)));  // socket 1 is never read
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0x1F0; a <= 0x30F; ++a) ASSERT_EQ(ChipOf(0)[a], GetBufByte(a)) << a;
+    EXPECT_EQ(ChipOf(0)[0x1EF], 0xFF);
+    EXPECT_EQ(ChipOf(0)[0x310], 0xFF);
+}
+
+// ---- Each record's own steps ----
+
+constexpr int kAle = 34, kEa = 35;
+
+// Algorithm 100: every attempt is a train of pg.Retry pulses followed by a
+// read of each socket alone; lock bit 3 is pulsed with every select line low.
+TEST_F(Mcs51Gang, EpromKindPulseTrainsSocketReadsAndLockBit3) {
+    Use("87C51", 3);
+    ChipStart = BufStart = 0x10;
+    ChipEnd = BufEnd = 0x10;
+    SetBufByte(0x10, 0x5A);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), pg.Retry);
+    EXPECT_THAT(Selects(), ::testing::IsSupersetOf({0xFE, 0xFD, 0xFB}));
+    EXPECT_THAT(Selects(), ::testing::Not(::testing::Contains(0xF7)));  // socket 3 is not in use
+    svSecMode.Set(2);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), 75);
+    EXPECT_THAT(Selects(), ::testing::Contains(0x00));
+    for (int n = 0; n < 3; ++n) {
+        auto* chip = dynamic_cast<sim::Mcs51State*>(board->Sock(n).chip.get());
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(chip->LockBit(0) && chip->LockBit(1) && chip->LockBit(2)) << n;
+    }
+}
+
+// Algorithm 101: one pulse an attempt; Security is one pulse, then the
+// sequencer finds every byte reading FFh.
+TEST_F(Mcs51Gang, SinglePulseKindAndItsSecurityCheck) {
+    Use("8751BH", 2);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0xFF;
+    Pattern(9);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), NonBlank());  // one a byte, none for a blank one
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), 1);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+// Algorithm 195: a secured chip in socket 0 ends Program and Read after the
+// lock message, unpowered; its ReadId and Security still run.
+TEST_F(Mcs51Gang, LockStatusRefusesASecuredChip) {
+    Use("P87C51X2", 2);
+    Pattern(11);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svSecMode.Set(1);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas(" Device secured!(Lock Bits 1,2)")) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), 0);
+    EXPECT_EQ(Run(kCmdRead), -1);
+}
+
+// Algorithm 105: a single pulse a byte with the 12 V of the part that the
+// chips' own third signature byte names; a foreign package is refused before
+// any supply; a ready line that never returns fails the byte.
+TEST_F(Mcs51Gang, FlashKindVoltageFromTheChipsAndItsFailures) {
+    Use("AT89C51", 2);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0x3F;
+    Pattern(13);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), NonBlank());
+    const auto& ev = trace->Events();
+    EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Switch && e.a == kEa && e.b && e.text.find("vpp") != std::string::npos;
+    }));
+    faults->chipNeverReady = true;
+    SetBufByte(0x20, 0x00);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    svAT89Protect.Set(1);
+    EXPECT_EQ(Run(kCmdSecurity), -1) << "a lock write that never finishes";
+    faults->chipNeverReady = false;
+    CurDev.PinStyle = 13;  // DIP32
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_FALSE(std::any_of(ev.begin(), ev.end(),
+                             [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
+    EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 32-pin package")) << ui.LogText();
+}
+
+// Algorithm 178: the signature at 000h, 100h and 200h; erase and lock bits
+// at 6.5 V; "None" powers nothing.
+TEST_F(Mcs51Gang, SignatureAtPageStartsAndTheRaisedSupply) {
+    Use("AT89S52", 2);
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(IdRd, 0x1E);
+    EXPECT_EQ(IdRd2, 0x52);
+    auto maxSupply = [this] {
+        int mv = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply && e.a == 4) mv = std::max(mv, e.b);
+        return mv;
+    };
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_GE(maxSupply(), 5000);
+    svAT89Protect.Set(3);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), 0);
+}
+
+// Algorithm 106: a read of socket 5 writes the socket-pair value 45h and
+// selects socket 5 alone; Program writes 0 and raises every line; the
+// signature is read with every line low.
+TEST_F(Mcs51Gang, CounterKindSocketPairsAndSelects) {
+    Use("AT89C2051", 8);
+    InitOpState();
+    OpState.SocketNo = 5;
+    trace->Clear();
+    ASSERT_EQ(CurAlgoOps.Read(kRdStore), 1);
+    EXPECT_THAT(PairValues(), ::testing::ElementsAre(0x55, 0x45, 0x55, 0x00));
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0xDF);
+    InitOpState();
+    trace->Clear();
+    ASSERT_EQ(CurAlgoOps.Program(), 1);
+    EXPECT_THAT(PairValues(), ::testing::ElementsAre(0x55, 0x00, 0x55, 0x00));
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0xFF);
+    InitOpState();
+    trace->Clear();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+    EXPECT_EQ(IdRd, 0x1E);
+    EXPECT_EQ(IdRd2, 0x21);
+    ASSERT_FALSE(Selects().empty());
+    EXPECT_EQ(Selects().front(), 0x00);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Algorithm 330: the watchdog byte at FCh is F7h for a cleared choice; a
+// verify compares the bit of the chip being read, a blank check wants it set;
+// Read stores it; Security writes only the chosen level.
+TEST_F(Mcs51Gang, WatchdogBitAndTheSingleLockLevel) {
+    Use("SM8954A", 2);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0xFF;
+    Pattern(17);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    svWatchdogPor.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Watchdog POR program ok!")) << ui.LogText();
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(dynamic_cast<sim::Mcs51State*>(board->Sock(n).chip.get())->Option(0), 0xF7) << n;
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svWatchdogPor.Set(1);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("Watchdog POR Verification error!")) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svWatchdogPor.Get(), 0);
+    svSecMode.Set(2);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Pulses(kAle), 1);
+    EXPECT_THAT(Selects(), ::testing::Contains(0x00));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    svWatchdogPor.Set(1);
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, Mcs51GangParts,
+                         ::testing::Values(GangPart{"87C51", false, true}, GangPart{"P87C51X2", false, true},
+                                           GangPart{"8751BH", false, true}, GangPart{"AT89S51", true, true},
+                                           GangPart{"AT89C51", true, true}, GangPart{"AT89C2051", true, false},
+                                           GangPart{"SM8954A", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fennick::test
