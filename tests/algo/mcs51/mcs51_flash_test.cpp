@@ -426,6 +426,43 @@ TEST_F(Mcs51Flash, Sst89KeepsFfffhForItsLockSettings) {
     EXPECT_EQ(State().Option(2), 0xFF);  // bit 6 untouched
 }
 
+// SST89 on the eight-socket programmer: the socket-select register is each
+// socket's read enable. Every programmed byte is read back on each socket in
+// use through its own mask, and every chip holds the image; a chip that does
+// not take a byte fails the program.
+TEST_F(Mcs51Flash, Sst89OnTheEightSocketProgrammerVerifiesEverySocket) {
+    UseDevice("SST89C54", 3);
+    GangIdx = 3;
+    Range(0xFF);
+    FillBuf(0, 0xFF, 0xFF);
+    FillBuf(0xF000, 0xFFFF, 0xFF);
+    svBlankBeforePgm.Set(0);
+    SetBufByte(0x10, 0x3C);
+    SetBufByte(0x11, 0xA5);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<int> masks;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Register && e.text == "socket select" && e.b != 0xFF) masks.push_back(e.b);
+    // The first reads of sockets 1..3 are the verify of the two programmed
+    // bytes, each on sockets 0..3 in turn (the per-socket verify follows).
+    const auto first = std::find(masks.begin(), masks.end(), 0xFD);
+    ASSERT_GE(first - masks.begin(), 1);
+    ASSERT_GE(masks.end() - first, 7);
+    EXPECT_THAT(std::vector<int>(first - 1, first + 7),
+                ::testing::ElementsAre(0xFE, 0xFD, 0xFB, 0xF7, 0xFE, 0xFD, 0xFB, 0xF7));
+    for (int s = 0; s <= GangIdx; ++s) {
+        const auto& chip = board->Sock(s).chip->Array();
+        EXPECT_EQ(chip[0x10], 0x3C) << s;
+        EXPECT_EQ(chip[0x11], 0xA5) << s;
+    }
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 0x11;
+    faults->stuckBitMask = 0x40;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+}
+
 bool AnySwitchOn(const sim::Trace& t) {
     return std::any_of(t.Events().begin(), t.Events().end(),
                        [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; });
