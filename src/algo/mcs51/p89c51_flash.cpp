@@ -119,19 +119,24 @@ int Init89C51_196(int kind) {
     return 1;
 }
 
-void RdStrobe89C51_196() {
+// The read enable pulled low for one read (direct models: into read_d).
+void ReadEnablePulse() {
     HwFunc.SetPin(Pin(M51::P2_7), 0);
     HwFunc.Delay(20);
     const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
     if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
     HwFunc.SetPin(Pin(M51::P2_7), 1);
+}
+
+void RdStrobe89C51_196() {
+    ReadEnablePulse();
     HwFunc.Delay(10);
 }
 
 // The byte at a 14-bit address, executed now; -1 when the transfer failed.
 int RdByte89C51_196(std::uint32_t address) {
     HwFunc.SetGroup(kAddrGroup, 0, 13, address & 0x3FFF);
-    RdStrobe89C51_196();
+    ReadEnablePulse();
     if (!LptDirect && UsbRdData(RdBack89C51_196) < 0) return -1;
     return static_cast<int>(OpState.read_d & 0xFF);
 }
@@ -339,9 +344,10 @@ int Era89C51_196() {
     };
     e.reader.SetAddress = AddrHigh;
     e.reader.addrBlock = 256;
+    // The blank pass reads byte by byte, without the strobe's closing wait.
     e.reader.Issue = [](std::uint32_t a) {
         AddrLow(a);
-        RdStrobe89C51_196();
+        ReadEnablePulse();
         return 1;
     };
     const int r = M51EraseUntilBlank({0, ChipEnd}, e);

@@ -272,7 +272,7 @@ int LockWrite(std::uint32_t value) {
     if (LptDirect) {
         if (WaitReadyLpt() != 1) return -1;
         HwFunc.FloatGroup(kDataGroup, 0, 7);
-        RdByteSST89_118(SocketMask(0));
+        for (int j = 0; j <= (Gang() ? GangIdx : 0); ++j) RdByteSST89_118(SocketMask(j));
         return 1;
     }
     PollPin(Pin(kReady), 1, kReadyDelayUs, kUsbReadyPolls);

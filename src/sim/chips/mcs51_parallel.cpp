@@ -228,11 +228,13 @@ private:
     }
     std::uint8_t DataIn(SocketPins& s) const { return static_cast<std::uint8_t>(Lines(s, pins_.data)); }
     // The first row of the code among the writing rows (a pulse) or the
-    // reading ones (the data lines): a part may read and write under one code.
+    // reading ones (the data lines): a part may read and write under one code,
+    // and a mode that programs on a pulse may read back in between.
     const Mcs51Mode* ModeOf(std::uint32_t code, std::uint32_t address, bool pulse) const {
         for (const auto& m : part_.modes)
             if ((code & m.mask) == (m.code & m.mask) && Writes(m.act) == pulse &&
-                (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address))
+                (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address) &&
+                (!m.inSide || InSide(address)))
                 return &m;
         return nullptr;
     }

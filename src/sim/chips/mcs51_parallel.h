@@ -112,6 +112,7 @@ struct Mcs51Mode {
     std::uint32_t minPulseUs = 0;  // a shorter pulse does nothing
     std::uint32_t busyUs = 0;      // ready line busy this long after the pulse
     std::int32_t atAddress = -1;   // the row counts only at this address (-1: any)
+    bool inSide = false;           // the row counts only inside the side block
 };
 
 // A level a pin must have (mode entry, read enable).

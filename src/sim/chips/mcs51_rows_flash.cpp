@@ -5,7 +5,8 @@
 //   access, 12 V PROG pulses on ALE/PROG. Lock bits 1..3 are programmed at
 //   addresses 0..2 and read back as bits 1..3 of the lock byte; the status
 //   byte, boot vector and clock bit sit in option cells read at 1..3. The
-//   array reads blank only after two erase pulses.
+//   array reads blank only after two erase pulses. A part with the extra
+//   region keeps it at 7000h..7FFFh beside the main array.
 // - 89C51 (P89C51/52/54): the levels of P2.6, P2.7, P3.6 and P3.7 give the
 //   mode, a 32-byte encryption table, three lock bits; four erase pulses
 //   until blank.
@@ -82,7 +83,12 @@ constexpr Mcs51Pins RxPins() {
 constexpr std::uint32_t kRxEraseUs = 100000;
 // Option cells: status byte, boot vector, clock byte (bit 7) at 1, 2, 3.
 constexpr std::array<Mcs51OptionCell, 3> kRxOptions{{{1, 0xFF, true}, {2, 0xFF, true}, {3, 0xFF, true}}};
-constexpr std::array<Mcs51Mode, 17> kRxModes{{
+constexpr std::array<Mcs51Mode, 20> kRxModes{{
+    // The 4 KB extra region at 7000h of the parts that have one: written and
+    // read back in the clock-bit mode, read in the option-read mode.
+    {13, 0x0F, Mcs51Act::ProgramCode, 0, true, 0, 0, -1, true},
+    {13, 0x0F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
+    {11, 0x0F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
     {3, 0x0F, Mcs51Act::ProgramCode},
     {0, 0x0F, Mcs51Act::ReadCode},
     {5, 0x0F, Mcs51Act::ReadCode},
@@ -104,7 +110,7 @@ constexpr std::array<Mcs51Mode, 17> kRxModes{{
 constexpr std::array<Mcs51AdapterPins, 1> kRxPlcc{{{kPlccAdapter, RxPins<P>()}}};
 template <std::uint8_t Lo, std::uint8_t Hi>
 constexpr std::array<Mcs51Byte, 3> kRxSig{{{0, 0x15}, {1, Lo}, {2, Hi}}};
-constexpr Mcs51Part Rx(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+constexpr Mcs51Part Rx(std::uint32_t bytes, std::span<const Mcs51Byte> sig, std::uint32_t extraBytes = 0) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = sig,
@@ -117,6 +123,8 @@ constexpr Mcs51Part Rx(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
         .vppMinMv = 11500,
         .vppMaxMv = 12500,
         .locksReadAsSet = true,
+        .sideBase = extraBytes ? 0x7000u : 0u,
+        .sideBytes = extraBytes,
     };
 }
 constexpr auto kSigRc = kRxSig<0xC3, 0x00>;
@@ -127,6 +135,9 @@ const Mcs51PartRegistrar kRegRdPlus("P89C51RD+", Rx(0x10000, kSigRd));
 const Mcs51PartRegistrar kRegRb2("P89C51RB2", Rx(0x4000, kSigRb));
 const Mcs51PartRegistrar kRegRc2("P89C51RC2", Rx(0x8000, kSigRc));
 const Mcs51PartRegistrar kRegRd2("P89C51RD2", Rx(0x10000, kSigRd));
+// A stand-in for the parts with the extra region (their names are not known
+// here): a 16 KB part with the region at 7000h.
+const Mcs51PartRegistrar kRegRxExtra("89C51RX-EXTRA", Rx(0x4000, kSigRb, 0x1000));
 
 // ---- 89C51 ----
 // Mode code bit 0..3 = P2.6, P2.7, P3.6, P3.7.
@@ -310,7 +321,8 @@ constexpr Mcs51Pins IsPins() {
 constexpr std::array<Mcs51AdapterPins, 1> kIsPlcc{{{kPlccAdapter, IsPins<P>()}}};
 template <std::uint8_t Id>
 constexpr std::array<Mcs51Byte, 3> kIsSig{{{0x30, 0xD5}, {0x31, Id}, {0x32, 0xAA}}};
-constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig, std::uint32_t vppMinMv = 11500,
+                         std::uint32_t vppMaxMv = 12500) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = sig,
@@ -319,8 +331,8 @@ constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
         .adapters = kIsPlcc,
         .lockReadBit = {1, 2, 3, -1},
         .erasePulsesToBlank = 2,
-        .vppMinMv = 11500,
-        .vppMaxMv = 12500,
+        .vppMinMv = vppMinMv,
+        .vppMaxMv = vppMaxMv,
         .locksReadAsSet = true,
     };
 }
@@ -328,6 +340,12 @@ constexpr auto kSigIs51 = kIsSig<0x51>;
 constexpr auto kSigIs52 = kIsSig<0x52>;
 const Mcs51PartRegistrar kRegIs51("IS89C51", Is89(0x1000, kSigIs51));
 const Mcs51PartRegistrar kRegIs52("IS89C52", Is89(0x2000, kSigIs52));
+// Stand-ins for the byte at 32h: 55h, a part that programs at 5 V and is
+// harmed by the high voltage; 00h, a byte that names no programming voltage.
+constexpr std::array<Mcs51Byte, 3> kSigIs5V{{{0x30, 0xD5}, {0x31, 0x51}, {0x32, 0x55}}};
+constexpr std::array<Mcs51Byte, 3> kSigIsNone{{{0x30, 0xD5}, {0x31, 0x51}, {0x32, 0x00}}};
+const Mcs51PartRegistrar kRegIs5V("IS89C5X-5V", Is89(0x1000, kSigIs5V, 4500, 6000));
+const Mcs51PartRegistrar kRegIsNone("IS89C5X-NOVPP", Is89(0x1000, kSigIsNone));
 
 }  // namespace
 }  // namespace fennick::sim

@@ -15,6 +15,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -230,6 +231,47 @@ TEST_F(Mcs51Flash, TheCommandPartRechecksAFailingBlockWithinItsBudget) {
     EXPECT_EQ(Chip()[0], 0x00);
 }
 
+// The IS89C5x's own byte at 32h picks the programming voltage: 55h keeps
+// the supply at 5.5 V through every pulse (the part would be harmed by the
+// high voltage, which Run checks), and a byte that names no voltage is
+// refused by every operation but ReadId, with the chip left as it was.
+TEST_F(Mcs51Flash, TheCommandPartsVoltageByteDecidesOrRefuses) {
+    const DeviceEntry* base = FindDevice("IS89C51");
+    ASSERT_NE(base, nullptr);
+    DeviceEntry dev = *base;
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        dev.Name = "IS89C5X-5V";
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        Range(0xFF);
+        FillPattern(0x100, 6);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0x10], static_cast<std::uint8_t>(0x10 * 7 + 6));
+
+        dev.Name = "IS89C5X-NOVPP";
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        std::fill(Chip().begin(), Chip().end(), 0x5A);
+        svProtect126.Set(0);
+        for (int op : {kCmdProgram, kCmdErase, kCmdSecurity, kCmdRead}) {
+            SCOPED_TRACE(op);
+            EXPECT_EQ(Run(op), -1) << ui.LogText();
+        }
+        EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0x5A; }));
+        EXPECT_FALSE(State().LockBit(0));
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        EXPECT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_EQ(IdRd, 0xD5);
+    }
+}
+
 // Locks secure the chip: verify fails until the erase frees it.
 TEST_F(Mcs51Flash, LocksSecureThePartUntilErased) {
     struct Case {
@@ -285,6 +327,50 @@ TEST_F(Mcs51Flash, OptionBytesComeFromTheChipInTheSocket) {
     EXPECT_TRUE(ui.LogHas(" Clock : 12x Clock")) << ui.LogText();
 }
 
+// A part with the 4 KB extra region (DevFlags bit 8): its image follows the
+// code in the buffer and goes to 7000h..7FFFh in the clock-bit mode; the
+// region's first byte is never written, and Verify, Read and the blank
+// check take it as the buffer's own byte (0xFF when blank checking).
+TEST_F(Mcs51Flash, TheExtraRegionFollowsTheCodeAndSparesItsFirstByte) {
+    const DeviceEntry* base = FindDevice("P89C51RB2");
+    ASSERT_NE(base, nullptr);
+    DeviceEntry dev = *base;
+    dev.Name = "89C51RX-EXTRA";
+    dev.Option |= 0x100;
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        ASSERT_TRUE(Use(dev, model)) << ui.LogText();
+        RegisterMcs51Families();
+        svRxStatusByte.Set(0xFF);
+        svRxBootVector.Set(0xFF);
+        svRxClock.Set(0);
+        Range(0x3FFF);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        FillBuf(0, 0x4FFF, 0xFF);
+        FillPattern(0x100, 4);
+        for (std::uint32_t a = 0x4000; a <= 0x4FFF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 3 + 1));
+        SetBufByte(0x4000, 0x42);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(0x4000), 0x42);
+        const auto s = Strobes(*trace, kRxWiring);
+        auto at = [&](std::uint32_t a) {
+            return std::count_if(s.begin(), s.end(), [a](const Strobe& p) { return p.mode == 13 && p.addr == a; });
+        };
+        EXPECT_EQ(at(0x7000), 0);
+        EXPECT_EQ(at(0x7001), 1);
+        EXPECT_EQ(at(0x7FFF), 1);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        FillBuf(0x4001, 0x4FFF, 0x00);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a : {0x4001u, 0x4800u, 0x4FFFu})
+            EXPECT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 3 + 1));
+        EXPECT_EQ(GetBufByte(0x4000), 0x42);
+        EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+    }
+}
+
 // The second 89C51Rx generation has no chip model here: its steps by trace,
 // on both kinds of programmer. The erase zeroes the code and the second and
 // third areas in their own modes, pulses once in mode 7 (190 ms) and, the
@@ -338,6 +424,43 @@ TEST_F(Mcs51Flash, Sst89KeepsFfffhForItsLockSettings) {
     EXPECT_THAT(modes, ::testing::ElementsAre(15, 10, 9));
     EXPECT_EQ(State().Option(1), 0x00);  // SFST bit 7
     EXPECT_EQ(State().Option(2), 0xFF);  // bit 6 untouched
+}
+
+// SST89 on the eight-socket programmer: the socket-select register is each
+// socket's read enable. Every programmed byte is read back on each socket in
+// use through its own mask, and every chip holds the image; a chip that does
+// not take a byte fails the program.
+TEST_F(Mcs51Flash, Sst89OnTheEightSocketProgrammerVerifiesEverySocket) {
+    UseDevice("SST89C54", 3);
+    GangIdx = 3;
+    Range(0xFF);
+    FillBuf(0, 0xFF, 0xFF);
+    FillBuf(0xF000, 0xFFFF, 0xFF);
+    svBlankBeforePgm.Set(0);
+    SetBufByte(0x10, 0x3C);
+    SetBufByte(0x11, 0xA5);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<int> masks;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Register && e.text == "socket select" && e.b != 0xFF) masks.push_back(e.b);
+    // The first reads of sockets 1..3 are the verify of the two programmed
+    // bytes, each on sockets 0..3 in turn (the per-socket verify follows).
+    const auto first = std::find(masks.begin(), masks.end(), 0xFD);
+    ASSERT_GE(first - masks.begin(), 1);
+    ASSERT_GE(masks.end() - first, 7);
+    EXPECT_THAT(std::vector<int>(first - 1, first + 7),
+                ::testing::ElementsAre(0xFE, 0xFD, 0xFB, 0xF7, 0xFE, 0xFD, 0xFB, 0xF7));
+    for (int s = 0; s <= GangIdx; ++s) {
+        const auto& chip = board->Sock(s).chip->Array();
+        EXPECT_EQ(chip[0x10], 0x3C) << s;
+        EXPECT_EQ(chip[0x11], 0xA5) << s;
+    }
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 0x11;
+    faults->stuckBitMask = 0x40;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
 }
 
 bool AnySwitchOn(const sim::Trace& t) {
