@@ -82,7 +82,7 @@ constexpr Mcs51Pins RxPins() {
 }
 constexpr std::uint32_t kRxEraseUs = 100000;
 // Option cells: status byte, boot vector, clock byte (bit 7) at 1, 2, 3.
-constexpr std::array<Mcs51OptionCell, 3> kRxOptions{{{1, 0xFF, true}, {2, 0xFF, true}, {3, 0xFF, true}}};
+constexpr std::array<Mcs51OptionCell, 3> kRxOptions{{{1, 0x00, true}, {2, 0xFC, true}, {3, 0x80, true}}};
 constexpr std::array<Mcs51Mode, 20> kRxModes{{
     // The 4 KB extra region at 7000h of the parts that have one: written and
     // read back in the clock-bit mode, read in the option-read mode.
@@ -321,8 +321,8 @@ constexpr Mcs51Pins IsPins() {
 constexpr std::array<Mcs51AdapterPins, 1> kIsPlcc{{{kPlccAdapter, IsPins<P>()}}};
 template <std::uint8_t Id>
 constexpr std::array<Mcs51Byte, 3> kIsSig{{{0x30, 0xD5}, {0x31, Id}, {0x32, 0xAA}}};
-constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig, std::uint32_t vppMinMv = 11500,
-                         std::uint32_t vppMaxMv = 12500) {
+constexpr Mcs51Part Is89(std::uint32_t bytes, std::span<const Mcs51Byte> sig, int vppMinMv = 11500,
+                         int vppMaxMv = 12500) {
     return Mcs51Part{
         .bytes = bytes,
         .signature = sig,

@@ -173,11 +173,6 @@ constexpr std::array<Mcs51Mode, 6> k99c58SecModes = k99c52Modes;
 const Mcs51PartRegistrar kReg99c52("99C52", Part99(0x2000, k99c52Sig, k99c52Modes, true));
 const Mcs51PartRegistrar kReg99c58("99C58", Part99(0x8000, k99c58Sig, k99c58Modes, false));
 const Mcs51PartRegistrar kReg99c58sec("99C58(SEC)", Part99(0x8000, k99c58Sig, k99c58SecModes, true));
-const Mcs51PartRegistrar kRegP89c52("P89C52", Part(0x2000, kP89c52Sig));
-const Mcs51PartRegistrar kRegP89c51rb2("P89C51RB2", RxPart(0x4000, kRb2Sig));
-const Mcs51PartRegistrar kRegP89c51rc2("P89C51RC2", RxPart(0x8000, kRc2Sig));
-const Mcs51PartRegistrar kRegP89c51rd2("P89C51RD2", RxPart(0x10000, kRd2Sig));
-const Mcs51PartRegistrar kRegP89c54("P89C54", Part(0x4000, kP89c54Sig));
 
 }  // namespace
 }  // namespace fennick::sim

@@ -4,6 +4,7 @@
 // (modes, addresses, widths) where the records share the frame.
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,7 +191,12 @@ TEST_F(GangFlash, Rx2RoundTripReportsTheChipsOptionBytes) {
     FillBuf(0, size - 1, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(Expected(size), board->Sock(0).chip->Array());
-    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(" Boot Vector Byte : FCh"));
+    // The line shows what the chip in the socket holds, whatever the last ReadId saw.
+    const auto* chip = dynamic_cast<const sim::Mcs51State*>(board->Sock(0).chip.get());
+    ASSERT_NE(chip, nullptr);
+    char boot[40];
+    std::snprintf(boot, sizeof boot, " Boot Vector Byte : %02Xh", chip->Option(1));
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(boot));
     EXPECT_THAT(ui.LogText(), ::testing::HasSubstr(" Clock            : 12x Clock"));
 }
 

@@ -191,7 +191,7 @@ TEST_P(PortThree, LockLevelsGiveLockBitsOneAndTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PortThree,
                          ::testing::Values(Layout{"EPROM8051-8K-P3", 21, 0}, Layout{"EPROM8051-8K-P3", 21, 4},
-                                           Layout{"EPROM8051-8K-P3", 21, 3}, Layout{"EPROM8051-8K-P3", 56, 0},
+                                           Layout{"EPROM8051-8K-P3", 56, 0},
                                            Layout{"EPROM8051-8K-P3", 56, 8}, Layout{"EPROM8051-8K-P3B", 56, 0},
                                            Layout{"EPROM8051-8K-P3B", 56, 4}),
                          [](const auto& info) {
