@@ -433,7 +433,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     // 8051-family microcontrollers.
-    {4, "W78E52B", 0x2000, true},  // flash 8051 with an option byte
+    // Flash 8051 with an option byte; its lock bit (Auto's security step)
+    // stops the read, so the user leaves it out to get the file back.
+    {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
     {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
 };
