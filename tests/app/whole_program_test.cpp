@@ -372,6 +372,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The Intel-command logic of the USB models.
     {4, "2x28F320C3B", 0x800000, true},  // two-die block-lock flash, a CE# per die
     {7, "2xLH28F640BF", 0x1000000, true},  // two-bank buffered-command flash
+    {7, "S71GL032N", 0x400000, true},      // JEDEC dies behind chip enables of their own
     {6, "FLASH-8M-72PIN", 0x800000, true},  // 72-pin word-wide command-set flash
     // The latch bus of the parallel-port models.
     {0, "82S123", 0x20, false},        // fuse PROM

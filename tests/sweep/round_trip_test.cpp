@@ -79,6 +79,9 @@ constexpr TripRow kRows[] = {
     {"S29GL064N", 4, 0x20000},
     {"S29GL064N", 6, 0x20000},
     {"S29GL064S", 5, 0x10080, 0, 0x3F0000},
+    // Packages of several dies: a walk across the boundary of the two dies.
+    {"S71PL129J", 5, 0x20000, 0, 0x3F0000},
+    {"S71GL064N", 6, 0x10000},
     // Byte-wide JEDEC flash on the bus engine in DIP32, TSOP40 and TSOP48.
     {"Am29F040B", 8, 0x8000},
     {"Am29F040B", 0, 0x11000},  // the latch bus of the parallel-port models

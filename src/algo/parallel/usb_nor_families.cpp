@@ -6,6 +6,7 @@
 #include "algo/parallel/jedec_ppb_usb.h"
 #include "algo/parallel/jedec_word_flash.h"
 #include "algo/parallel/jedec_word_usb.h"
+#include "algo/parallel/multi_die_usb.h"
 #include "algo/parallel/page_buffer_nor.h"
 #include "algo/parallel/two_bank_buffer_flash.h"
 
@@ -21,6 +22,7 @@ void RegisterUsbNorFamilies() {
     RegisterTwoBankBufferFlash();
     RegisterJedecBootUsb();
     RegisterJedecWordUsb();
+    RegisterMultiDieUsb();
 }
 
 }  // namespace fennick

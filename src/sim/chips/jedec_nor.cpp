@@ -55,13 +55,16 @@
 //   erase and the array's protection do not reach it), until the unlock
 //   cycles, 90h and 00h (or a reset or power-down) return to the array. The
 //   model keeps the region after the array in Array().
+#include "sim/chips/jedec_nor.h"
+
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "sim/chip_model.h"
 
 namespace fennick::sim {
 namespace {
@@ -191,18 +194,18 @@ struct JedecNorRow {
     std::uint32_t programUs, sectorEraseUs;
     bool a22OnPin15 = false;  // the 128 Mbit pinout: A22 where RY/BY# would be
     const NorPinout* pins = &kTsop48;
-    int a22Pin = 0;                  // a socket pin for A22 outside the pinout's list
-    std::uint32_t bufferCells = 0;   // write-buffer page in cells (0: no write buffer)
+    int a22Pin = 0;                 // a socket pin for A22 outside the pinout's list
+    std::uint32_t bufferCells = 0;  // write-buffer page in cells (0: no write buffer)
     std::uint32_t bufferProgramUs = 0;
-    bool lockdown = false;           // sector lockdown by command, 12 V on RESET# overrides it
+    bool lockdown = false;            // sector lockdown by command, 12 V on RESET# overrides it
     bool advancedProtection = false;  // PPB and DPB command sets
-    bool wordOnly = false;  // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
-    int bootGroup = -1;  // boot-block lockout (40h after the erase set-up): the group it locks
-    bool endLockouts = false;  // a lockout for the lowest and for the highest group, chosen by address
-    bool idEntry60 = false;    // the identifiers after the erase set-up and 60h
-    bool dualWord = false;     // the dual-word program (A1h)
+    bool wordOnly = false;            // 16 bits wide without BYTE# (the pinout's BYTE# pin is not connected)
+    int bootGroup = -1;               // boot-block lockout (40h after the erase set-up): the group it locks
+    bool endLockouts = false;         // a lockout for the lowest and for the highest group, chosen by address
+    bool idEntry60 = false;           // the identifiers after the erase set-up and 60h
+    bool dualWord = false;            // the dual-word program (A1h)
     std::uint32_t ppbProgramUs = 100, ppbEraseUs = 20000;
-    std::uint32_t secSiBytes = 0;  // secured silicon region (0: none)
+    std::uint32_t secSiBytes = 0;   // secured silicon region (0: none)
     std::uint32_t chipEraseUs = 0;  // a chip erase of its own time (0: a quarter sector time a sector)
 };
 
@@ -220,9 +223,11 @@ std::vector<std::uint32_t> Starts(const std::vector<SectorRun>& runs) {
 
 class JedecNor : public ChipModel {
 public:
-    explicit JedecNor(const JedecNorRow& row)
+    // A die of a package of several keeps its cells in the package's array.
+    explicit JedecNor(const JedecNorRow& row, std::span<std::uint8_t> storage = {})
         : row_(row),
-          array_(row.bytes + row.secSiBytes, 0xFF),
+          own_(storage.empty() ? row.bytes + row.secSiBytes : 0, 0xFF),
+          array_(storage.empty() ? std::span<std::uint8_t>(own_) : storage),
           sectors_(Starts(row.sectors)),
           groups_(Starts(row.groups.empty() ? row.sectors : row.groups)),
           protected_(groups_.size() - 1, false) {
@@ -232,7 +237,7 @@ public:
         }
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
+    std::vector<std::uint8_t>& Array() override { return own_; }
     ProbePins Probe() const override {
         ProbePins probe{P().packagePins, {}, {P().probeVcc}};
         for (int g : P().probeGnd)
@@ -329,7 +334,7 @@ private:
         AbortUnlock1,
         AbortUnlock2,
         SinglePulse,
-        ProtSet,        // in the PPB or DPB command set (protSet_ says which)
+        ProtSet,  // in the PPB or DPB command set (protSet_ says which)
         ProtSetUnlock1,
         ProtSetUnlock2,
         ProtSetProgram,
@@ -338,7 +343,7 @@ private:
         LockoutSelect,  // 40h after the erase set-up: the next write names the end to lock
         DualWord1,      // A1h: the first word of the pair next
         DualWord2,
-        SecSiExit       // 90h in the secured silicon region: 00h next returns to the array
+        SecSiExit  // 90h in the secured silicon region: 00h next returns to the array
     };
     enum class Work { None, Program, Erase };
 
@@ -810,7 +815,8 @@ private:
     }
 
     const JedecNorRow& row_;
-    std::vector<std::uint8_t> array_;
+    std::vector<std::uint8_t> own_;
+    std::span<std::uint8_t> array_;
     std::vector<std::uint32_t> sectors_, groups_;
     std::vector<bool> protected_;
     State state_ = State::Read;
@@ -855,12 +861,12 @@ const JedecNorRow kAm29f400bt{
     "Am29F400BT", 0x80000, 0x01, 0x2223, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
     7000,         11500,   7,    1000000};
 // The ST parts of the same layout (identifiers not checked against the data sheet).
-const JedecNorRow kM29f400bb{
-    "M29F400BB", 0x80000, 0x20, 0x22D6, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}}, {}, 4500, 5500,
-    7000,        11500,   10,   1000000};
-const JedecNorRow kM29f400bt{
-    "M29F400BT", 0x80000, 0x20, 0x22D5, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
-    7000,        11500,   10,   1000000};
+const JedecNorRow kM29f400bb{"M29F400BB", 0x80000, 0x20, 0x22D6, {{1, 0x4000}, {2, 0x2000}, {1, 0x8000}, {7, 0x10000}},
+                             {},          4500,    5500, 7000,   11500,
+                             10,          1000000};
+const JedecNorRow kM29f400bt{"M29F400BT", 0x80000, 0x20, 0x22D5, {{7, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}},
+                             {},          4500,    5500, 7000,   11500,
+                             10,          1000000};
 
 // The simultaneous-operation part, bottom boot (word program 6 us, sector
 // erase 0.4 s typical), and the 128 Mbit part with its boot sectors in
@@ -895,8 +901,18 @@ const JedecNorRow kAm29f040b{"Am29F040B", 0x80000, 0x01,  0xA4, {{8, 0x10000}}, 
 // Identifiers, buffer size and timings were not checked against the data
 // sheets.
 JedecNorRow BufferRow(const char* prefix, std::uint32_t bytes, const NorPinout* pins, int a22Pin) {
-    JedecNorRow r{prefix, bytes, 0x01, 0x7E, {{static_cast<int>(bytes / 0x10000), 0x10000}},
-                  {{static_cast<int>(bytes / 0x40000), 0x40000}}, 2700, 3600, 4000, 11500, 60, 500000};
+    JedecNorRow r{prefix,
+                  bytes,
+                  0x01,
+                  0x7E,
+                  {{static_cast<int>(bytes / 0x10000), 0x10000}},
+                  {{static_cast<int>(bytes / 0x40000), 0x40000}},
+                  2700,
+                  3600,
+                  4000,
+                  11500,
+                  60,
+                  500000};
     r.pins = pins;
     r.a22Pin = a22Pin;
     r.bufferCells = 32;
@@ -906,16 +922,16 @@ JedecNorRow BufferRow(const char* prefix, std::uint32_t bytes, const NorPinout* 
 const JedecNorRow kS29gl032aX8 = BufferRow("S29GL032A", 0x400000, &kTsop40x8, 0);
 const JedecNorRow kS29gl064aX8 = BufferRow("S29GL064A", 0x800000, &kTsop48x8, 2);
 JedecNorRow LockdownRow() {
-    JedecNorRow r{"AT49BV160", 0x200000, 0x1F, 0x01C0, {{8, 0x2000}, {31, 0x10000}}, {}, 2650, 3600, 4000, 11500, 12,
-                  200000};
+    JedecNorRow r{"AT49BV160", 0x200000, 0x1F, 0x01C0, {{8, 0x2000}, {31, 0x10000}}, {}, 2650, 3600,
+                  4000,        11500,    12,   200000};
     r.lockdown = true;
     return r;
 }
 const JedecNorRow kAt49bv160 = LockdownRow();
 // The 64 Mbit part of the same kind (eight 8 KB sectors, then 64 KB ones).
 JedecNorRow Lockdown64Row() {
-    JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600, 4000, 11500,
-                  12, 200000};
+    JedecNorRow r{"AT49BV6416", 0x800000, 0x1F, 0x00D6, {{8, 0x2000}, {127, 0x10000}}, {}, 2650, 3600,
+                  4000,         11500,    12,   200000};
     r.lockdown = true;
     r.dualWord = true;
     return r;
@@ -924,8 +940,7 @@ const JedecNorRow kAt49bv6416 = Lockdown64Row();
 // A 64 Mbit word-wide part with advanced sector protection in TSOP48 (A22's
 // pin unused), uniform 64 KB sectors, a 16-word write buffer.
 JedecNorRow AdvancedRow() {
-    JedecNorRow r{"S29GL064N", 0x800000, 0x01, 0x227E, {{128, 0x10000}}, {}, 2700, 3600, 4000, 11500, 60, 500000,
-                  true};
+    JedecNorRow r{"S29GL064N", 0x800000, 0x01, 0x227E, {{128, 0x10000}}, {}, 2700, 3600, 4000, 11500, 60, 500000, true};
     r.bufferCells = 16;
     r.bufferProgramUs = 240;
     r.advancedProtection = true;
@@ -955,8 +970,8 @@ const JedecNorRow kS29gl128p = PageBufferRow();
 // uniform 64 KB sectors, each its own group (not checked against the data
 // sheets).
 JedecNorRow ByteRow(const char* prefix, std::uint32_t bytes, std::uint16_t device, const NorPinout* pins, int a22Pin) {
-    JedecNorRow r{prefix, bytes, 0x01, device, {{static_cast<int>(bytes / 0x10000), 0x10000}}, {}, 2700, 3600, 4000,
-                  11500, 9, 700000};
+    JedecNorRow r{prefix, bytes, 0x01, device, {{static_cast<int>(bytes / 0x10000), 0x10000}}, {}, 2700, 3600,
+                  4000,   11500, 9,    700000};
     r.pins = pins;
     r.a22Pin = a22Pin;
     return r;
@@ -982,18 +997,9 @@ JedecNorRow Sst39sfSmall(const char* prefix, std::uint32_t bytes, std::uint16_t 
 const JedecNorRow kSst39sf010a = Sst39sfSmall("SST39SF010A", 0x20000, 0xB5);
 const JedecNorRow kSst39sf020a = Sst39sfSmall("SST39SF020A", 0x40000, 0xB6);
 JedecNorRow At49f002() {
-    JedecNorRow r{"AT49F002T",
-                  0x40000,
-                  0x1F,
-                  0x08,
-                  {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}},
-                  {},
-                  4500,
-                  5500,
-                  7000,
-                  11500,
-                  50,
-                  1000000};
+    JedecNorRow r{"AT49F002T", 0x40000, 0x1F, 0x08, {{1, 0x20000}, {1, 0x18000}, {2, 0x2000}, {1, 0x4000}},
+                  {},          4500,    5500, 7000, 11500,
+                  50,          1000000};
     r.pins = &kDip32Reset;
     r.bootGroup = 4;
     return r;
@@ -1020,8 +1026,8 @@ const JedecNorRow kW29ee011 = W29ee011();
 // A 1 Mbit word-wide part with an 8 K-word boot block at the bottom and its
 // lockout, in TSOP48 (not checked against the data sheet).
 JedecNorRow At49f1025() {
-    JedecNorRow r{"AT49F1025", 0x20000, 0x1F, 0x05, {{1, 0x4000}, {1, 0x1C000}}, {}, 4500, 5500, 7000, 11500, 30,
-                  1000000};
+    JedecNorRow r{"AT49F1025", 0x20000, 0x1F, 0x05,   {{1, 0x4000}, {1, 0x1C000}}, {}, 4500, 5500,
+                  7000,        11500,   30,   1000000};
     r.bootGroup = 0;
     r.wordOnly = true;
     return r;
@@ -1038,8 +1044,9 @@ JedecNorRow At49f1024() {
 }
 const JedecNorRow kAt49f1024 = At49f1024();
 JedecNorRow Am29f200bt() {
-    JedecNorRow r{"Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {},
-                  4500, 5500, 7000, 11500, 7, 1000000};
+    JedecNorRow r{
+        "Am29F200BT", 0x40000, 0x01, 0x2251, {{3, 0x10000}, {1, 0x8000}, {2, 0x2000}, {1, 0x4000}}, {}, 4500, 5500,
+        7000,         11500,   7,    1000000};
     r.pins = &kDip40Word;
     r.wordOnly = true;
     return r;
@@ -1109,4 +1116,24 @@ const ChipModelRegistrar kRegAm017d("Am29LV017D", Factory<kAm29lv017d>());
 const ChipModelRegistrar kRegAm065d("Am29LV065D", Factory<kAm29lv065d>());
 
 }  // namespace
+
+std::unique_ptr<ChipModel> MakeJedecWordDie(const JedecWordDie& die, std::span<std::uint8_t> storage) {
+    // A model keeps a reference to its row: the rows live as long as the program.
+    static std::deque<JedecNorRow> rows;
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> lock(guard);
+    const JedecNorRow* row = nullptr;
+    for (const JedecNorRow& r : rows)
+        if (std::string(r.prefix) == die.prefix && r.bytes == die.bytes) row = &r;
+    if (!row) {
+        JedecNorRow r{die.prefix, die.bytes, die.maker, die.device, {{static_cast<int>(die.bytes / 0x10000), 0x10000}},
+                      {},         2700,      3600,      4000,       11500,
+                      60,         500000};
+        r.wordOnly = true;
+        rows.push_back(std::move(r));
+        row = &rows.back();
+    }
+    return std::make_unique<JedecNor>(*row, storage);
+}
+
 }  // namespace fennick::sim

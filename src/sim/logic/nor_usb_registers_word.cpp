@@ -16,7 +16,10 @@
 // The scheme routing is this configuration's own: schemes 0, 1, 2 and 4 pass
 // the bus straight to a 48-pin TSOP (pin n on socket pin n) with RESET#,
 // WP#/ACC and BYTE# held high; the 56- and 64-pin routings (scheme 3 among
-// them) are not defined here.
+// them) are not defined here. Configuration 339 leads to the packages of
+// several dies instead: bits 0 to 3 of register 3 are the chip enables of
+// dies 0 to 3 on socket pins 26, 14, 12 and 47 (a 0 bit enables a die),
+// which stay as register 3 holds them during bus cycles.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -32,6 +35,8 @@ constexpr int kCeBit = 0x01, kReadBit = 0x40;
 constexpr int kWriteStrobe = 11;  // register 4
 constexpr int kPollEqual = 0xC1, kPollDq7 = 0xC2, kPollToggle = 0xC4, kWaitC8 = 0xC8, kWaitD0 = 0xD0;
 constexpr int kSchemeLatch = 0x40;
+constexpr int kMultiDie = 339;
+constexpr std::array<int, 3> kDieCe{14, 12, 47};  // dies 1 to 3
 
 struct Tsop48Word {
     std::array<std::uint8_t, 22> addr;  // A0..A21
@@ -60,7 +65,7 @@ const Tsop48Word* SchemeOf(int number) {
 
 class NorUsbRegistersWord : public LogicConfig {
 public:
-    explicit NorUsbRegistersWord(int number) : number_(number) {}
+    explicit NorUsbRegistersWord(int number) : number_(number), dies_(number == kMultiDie) {}
     int Number() const override { return number_; }
 
     bool Command(LogicHost& host, int command, int value) override {
@@ -165,7 +170,7 @@ public:
             return;
         }
         ReleaseData(b);
-        Line(b, s_->ce, 0);
+        CeStrobe(b);
         for (std::size_t i = 0; i < bytes; i += 2) {
             Address(b);
             const std::uint16_t v = Sample(b);
@@ -198,11 +203,18 @@ private:
         if (!s_) return;
         for (int pin : s_->data) b.SetDriver(pin, false);
     }
+    // A single part's CE# goes low for each cycle; the dies keep the enables
+    // register 3 gives them.
+    void CeStrobe(Board& b) {
+        if (!dies_) Line(b, s_->ce, 0);
+    }
     bool Reading() const { return (control4_ & kReadBit) != 0; }
     // The lines as the registers hold them.
     void Lines(Board& b) {
         if (!s_) return;
         for (int pin : s_->heldHigh) Line(b, pin, 1);
+        if (dies_)
+            for (std::size_t k = 0; k < kDieCe.size(); ++k) Line(b, kDieCe[k], (control3_ >> (k + 1)) & 1);
         Line(b, s_->we, control4_ == kWriteStrobe ? 0 : 1);
         if (Reading()) {
             ReleaseData(b);
@@ -221,7 +233,7 @@ private:
         Line(b, s_->oe, 1);
         Address(b);
         DriveData(b);
-        Line(b, s_->ce, 0);
+        CeStrobe(b);
         Line(b, s_->we, 0);
         Line(b, s_->we, 1);
         ReleaseData(b);
@@ -230,7 +242,7 @@ private:
     // One read cycle: OE# high, then low, the word, the lines back.
     std::uint16_t Sample(Board& b) {
         ReleaseData(b);
-        Line(b, s_->ce, 0);
+        CeStrobe(b);
         Line(b, s_->oe, 1);
         Line(b, s_->oe, 0);
         std::uint16_t v = 0;
@@ -241,6 +253,7 @@ private:
     }
 
     int number_;
+    bool dies_;
     const Tsop48Word* s_ = nullptr;
     std::uint32_t address_ = 0;
     std::uint16_t data_ = 0xFFFF;
