@@ -125,6 +125,8 @@ constexpr TripRow kRows[] = {
     {"MX29L3211MC", 0, 0x8000, 0, 0, 73},
     {"MX29F1610AMC", 3, 0x2000, 0, 0, 42},
     {"AT49LL040", 0, 0x4000, 0, 0, 82},
+    {"82802AB", 3, 0x8000, 0, 0x70000, 82},  // the eight-socket model
+    {"AT49LL040", 3, 0x4000, 0, 0, 82},
     // Intel-command flash with write buffer and block locks on the bus engine.
     {"28F320J3", 8, 0x20000},
     {"28F640J3", 8, 0x20000, 0, 0x3E0000},
