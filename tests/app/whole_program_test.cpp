@@ -431,6 +431,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "P51XAG37", 0x8000, false},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
+    // 16-bit small pages with their spare words; the blocks that the model
+    // marks bad push the file's last blocks out, which stay blank.
+    {0, "K9F2816U0C", 17301504, true, 0, 5 * 16896, true},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     // 8051-family microcontrollers.
