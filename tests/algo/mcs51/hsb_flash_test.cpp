@@ -1,0 +1,205 @@
+// The page-latch flash 8051 parts with HSB and XAF on the simulated
+// programmer: the hardware bytes that Program, Erase and Security write back
+// are those of the chip in the socket, locks secure the chip until an erase
+// frees it, and the failure paths end unpowered with the right result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "algo/mcs51/mcs51_families.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "core/sv_fields.h"
+#include "engine/algo_registry.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "sim/chips/hsb_flash51.h"
+#include "sim/trace.h"
+#include "support/recording_frontend.h"
+
+namespace fennick::test {
+namespace {
+
+class HsbFlash : public FamilyBench {
+protected:
+    void UseDevice(const char* name, int model, int package = 0) {
+        const DeviceEntry* dev = nullptr;
+        for (const auto& e : DeviceList)
+            if (e.Name == name && (package == 0 || e.PinStyle == package)) {
+                dev = &e;
+                break;
+            }
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        ASSERT_NE(board->Sock().chip, nullptr) << name;
+        RegisterMcs51Families();
+        svIdCheck.Set(0);
+        svT89C51RBC2HSBLockBits.Set(0);
+        svT89C51RD2HSBLockBits.Set(0);
+        PrcStr.Mask = 7;
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0x3FF;
+        for (std::uint32_t a = 0; a <= 0x3FF; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 5 + 1));
+    }
+    sim::HsbFlashState& State(int socket = 0) { return dynamic_cast<sim::HsbFlashState&>(*board->Sock(socket).chip); }
+    // A second chip of the same part whose own bytes differ from the first.
+    void SeatOther(const char* name) {
+        board->InsertChip(name, sim::MakeChipModel(name), "");
+        State().SetRow(0x60, 0x12);
+        State().SetRow(0x61, 0x34);
+        State().SetRow(0x20, 0x77);  // a byte no step sets
+        State().SetHsb(0xEF);        // bit 4 and the other kept bits differ
+    }
+};
+
+// The XAF bytes and HSB bits that no setting names come from the chip in the
+// socket during the operation, not from the ReadId of another chip before.
+TEST_F(HsbFlash, HardwareBytesComeFromTheChipInTheSocket) {
+    struct Case {
+        const char* name;
+        int model;
+        int op;
+    };
+    for (const Case& c :
+         {Case{"T89C51RC2", 0, kCmdProgram}, Case{"T89C51RC2", 0, kCmdErase}, Case{"AT89C51RC2", 4, kCmdErase},
+          Case{"T89C51RD2", 0, kCmdProgram}, Case{"AT89C51ED2", 4, kCmdProgram}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model) + " op " + std::to_string(c.op));
+        UseDevice(c.name, c.model);
+        svT89C51RBC2HSB.Set(0xFF);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        SeatOther(c.name);
+        ASSERT_EQ(Run(c.op), 1) << ui.LogText();
+        EXPECT_EQ(State().Row(0x60), 0x12);
+        EXPECT_EQ(State().Row(0x61), 0x34);
+        if (c.op == kCmdProgram) {
+            EXPECT_EQ(State().Row(0x20), 0x77);
+            EXPECT_EQ(Chip()[0x10], static_cast<std::uint8_t>(0x10 * 5 + 1));
+        }
+        if (std::string(c.name) == "T89C51RC2" && c.op == kCmdProgram) {
+            // SubAlgo 1 keeps bits 5 and 4 of the chip (here 1 and 0; the
+            // first chip's are 1 and 1).
+            EXPECT_EQ(State().Hsb() & 0x30, 0x20);
+        }
+    }
+}
+
+// A lock level secures the part: code no longer reads back, an erase frees
+// it and restores the identification bytes of the extra row.
+TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
+    struct Case {
+        const char* name;
+        int model;
+        void (*level)();
+    };
+    for (const Case& c : {Case{"T89C51RC2", 0, [] { svT89C51RBC2HSBLockBits.Set(2); }},
+                          Case{"AT89C51RC2", 4, [] { svAT89C51RC2_388HSB.Set(0xBD); }},
+                          Case{"T89C51RD2", 0, [] { svT89C51RD2HSBLockBits.Set(3); }},
+                          Case{"AT89C51RD2", 0, [] { svAT89C51xD2HSB.Set(0xBB); }}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        UseDevice(c.name, c.model);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        c.level();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_NE(State().Hsb() & 0x07, 0x07);
+        EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_EQ(State().Hsb() & 0x07, 0x07);
+        EXPECT_EQ(State().Row(0x30), pg.MfgId & 0xFF);
+        EXPECT_EQ(State().Row(0x31), pg.DevId & 0xFF);
+        EXPECT_EQ(State().Row(0), 0xFF);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
+// Read of type 2 stores the chip's hardware bytes; a Verify compares them
+// under the part's mask; a blank check wants SSB, SBV, BSB and EDB at FFh.
+TEST_F(HsbFlash, HardwareBytesAreStoredAndCompared) {
+    UseDevice("T89C51RC2", 0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    svT89C51RBC2SBV.Set(0xF0);
+    svT89C51RBC2HSB.Set(0x7F);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(State().Row(1), 0xF0);
+    EXPECT_EQ(State().Row(4), State().Hsb());
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    svT89C51RBC2SBV.Set(0);
+    svT89C51RBC2HSB.Set(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svT89C51RBC2SBV.Get(), 0xF0);
+    EXPECT_EQ(svT89C51RBC2HSB.Get() & 0xC8, 0x48);
+    svT89C51RBC2SBV.Set(0xF1);
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    // The blank check fails on the programmed SBV even with blank code.
+    std::fill(Chip().begin(), Chip().end(), 0xFF);
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << ui.LogText();
+}
+
+// The data EEPROM of the ED2 goes in and comes back with the code; with it
+// disabled it is not touched.
+TEST_F(HsbFlash, TheDataEepromFollowsTheCode) {
+    UseDevice("AT89C51ED2", 0);
+    svAT89C51xD2EepromEn.Set(1);
+    ChipEnd = BufEnd = 0xFFFF;
+    for (std::uint32_t a = 0; a < 0x10800; ++a) SetBufByte(a, 0xFF);
+    SetBufByte(0x100, 0x42);
+    SetBufByte(0x10000, 0x11);
+    SetBufByte(0x107FF, 0x22);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(State().Eeprom(0), 0x11);
+    EXPECT_EQ(State().Eeprom(0x7FF), 0x22);
+    EXPECT_EQ(Chip()[0x100], 0x42);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    SetBufByte(0x107FF, 0x23);
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    svAT89C51xD2EepromEn.Set(0);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+// An unlisted package is refused before any supply, a ready time-out fails
+// with -1 and a confirmed stop gives 3; the socket ends unpowered each time.
+TEST_F(HsbFlash, FailurePaths) {
+    for (const char* name : {"T89C51RC2", "T89C51RD2", "AT89C51ED2"}) {
+        SCOPED_TRACE(name);
+        UseDevice(name, 0);
+        CurDev.PinStyle = 4;  // a 20-pin DIP
+        trace->Clear();
+        for (int op : {kCmdProgram, kCmdRead, kCmdErase}) EXPECT_EQ(Run(op), -1) << ui.LogText();
+        EXPECT_TRUE(std::none_of(trace->Events().begin(), trace->Events().end(),
+                                 [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b; }));
+    }
+    UseDevice("T89C51RD2", 0);
+    faults->chipNeverReady = true;
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    faults->chipNeverReady = false;
+
+    UseDevice("AT89C51RC2", 4);
+    EscOnTrace esc("*HSB:");
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
+}
+
+// The lock level of the chip is logged by ReadId, the lowest level only.
+TEST_F(HsbFlash, ReadIdLogsTheLockLevel) {
+    UseDevice("T89C51RC2", 0);
+    State().SetHsb(0xB8);
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    InitOpState();
+    CurOp = kCmdRead;
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("(Lebel 2)")) << ui.LogText();
+    EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+}  // namespace
+}  // namespace fennick::test
