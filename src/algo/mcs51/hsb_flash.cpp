@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_hsb.h"
 #include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
@@ -1391,6 +1392,13 @@ void Init_AT89C51RC2_388(int action) {
     }
     Init_AT89C51RC2_388_Describe();
 }
+
+std::array<std::string, 8> HsbBitNames388Of() {
+    std::array<std::string, 8> names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = HsbBitNames388[i];
+    return names;
+}
+std::uint8_t HsbEditMask388Of() { return HsbEditMask388; }
 
 void RegisterHsbFlash() {
     AlgoRecord r;

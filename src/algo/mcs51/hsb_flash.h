@@ -6,6 +6,10 @@
 // with its option areas) and the AT89C51xD2 parts (375).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 namespace fennick {
 
 inline constexpr int kAlgoT89C51Rx2 = 388;
@@ -14,6 +18,10 @@ inline constexpr int kAlgoAT89C51xD2 = 375;
 
 // The option initialiser of 388 on the USB models (areas, HSB bit names).
 void Init_AT89C51RC2_388(int action);
+// The HSB register as the initialiser last described it: the bit names,
+// bit 7 first, and the bits the user may change.
+std::array<std::string, 8> HsbBitNames388Of();
+std::uint8_t HsbEditMask388Of();
 
 void RegisterHsbFlash();
 

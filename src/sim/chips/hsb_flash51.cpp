@@ -49,8 +49,8 @@ struct Pins {
 
 template <int (*Q)(L)>
 constexpr Pins PinsOf() {
-    return {{Q(L::P1_0), Q(L::P1_1), Q(L::P1_2), Q(L::P1_3), Q(L::P1_4), Q(L::P1_5), Q(L::P1_6), Q(L::P1_7),
-             Q(L::P2_0), Q(L::P2_1), Q(L::P2_2), Q(L::P2_3), Q(L::P2_4), Q(L::P2_5), Q(L::P3_4), Q(L::P3_5)},
+    return {{Q(L::P1_0), Q(L::P1_1), Q(L::P1_2), Q(L::P1_3), Q(L::P1_4), Q(L::P1_5), Q(L::P1_6), Q(L::P1_7), Q(L::P2_0),
+             Q(L::P2_1), Q(L::P2_2), Q(L::P2_3), Q(L::P2_4), Q(L::P2_5), Q(L::P3_4), Q(L::P3_5)},
             {Q(L::P0_0), Q(L::P0_1), Q(L::P0_2), Q(L::P0_3), Q(L::P0_4), Q(L::P0_5), Q(L::P0_6), Q(L::P0_7)},
             {Q(L::P3_7), Q(L::P3_6), Q(L::P2_7), Q(L::P2_6), Q(L::P3_3)},
             Q(L::Ale),
@@ -200,7 +200,8 @@ private:
                 }
                 if (!Locked(kLb0)) {
                     for (std::uint32_t i = 0; i < part_.page; ++i)
-                        if (latch_[i] >= 0) array_[(latchBase_ + i) % part_.bytes] = static_cast<std::uint8_t>(latch_[i]);
+                        if (latch_[i] >= 0)
+                            array_[(latchBase_ + i) % part_.bytes] = static_cast<std::uint8_t>(latch_[i]);
                 }
                 Clear();
                 break;
@@ -265,11 +266,16 @@ private:
             case kSignature:
                 if (part_.sigReadsRow) return row_[a % part_.page];
                 switch (a & 0xFF) {
-                    case 0x30: return s.SocketFaults().wrongId ? part_.signature[0] ^ 1 : part_.signature[0];
-                    case 0x31: return part_.signature[1];
-                    case 0x60: return part_.signature[2];
-                    case 0x61: return part_.signature[3];
-                    default: return 0xFF;
+                    case 0x30:
+                        return s.SocketFaults().wrongId ? part_.signature[0] ^ 1 : part_.signature[0];
+                    case 0x31:
+                        return part_.signature[1];
+                    case 0x60:
+                        return part_.signature[2];
+                    case 0x61:
+                        return part_.signature[3];
+                    default:
+                        return 0xFF;
                 }
             case kRowRead:
                 return row_[a % part_.page];

@@ -12,6 +12,7 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_hsb.h"
 #include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
