@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "algo/mcs51/mcs51_families.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -18,12 +22,61 @@
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "platform/file_io.h"
 #include "sim/chips/hsb_flash51.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
+
+// One pulse of ALE/PROG while the socket is powered: the mode code on P3.7,
+// P3.6, P2.7, P2.6, P3.3 (bits 0..4), the data and the width.
+struct Pulse {
+    int mode = 0;
+    int data = 0;
+    std::uint64_t widthUs = 0;
+};
+std::vector<Pulse> Pulses(const sim::Trace& t, int strobe, const std::vector<int>& mode, const std::vector<int>& data) {
+    std::map<int, int> level;
+    auto bits = [&](const std::vector<int>& pins) {
+        int v = 0;
+        for (std::size_t i = 0; i < pins.size(); ++i)
+            if (level.count(pins[i]) == 0 || level[pins[i]] != 0) v |= 1 << i;
+        return v;
+    };
+    std::vector<Pulse> out;
+    Pulse open;
+    std::uint64_t start = 0;
+    int vccOn = 0;
+    for (const auto& e : t.Events()) {
+        if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) vccOn += e.b ? 1 : -1;
+        if (e.kind != sim::TraceKind::Pin) continue;
+        const int before = level.count(e.a) ? level[e.a] : 2;
+        level[e.a] = e.b;
+        if (e.a != strobe || vccOn <= 0) continue;
+        if (e.b == 0 && before != 0) {
+            start = e.timeUs;
+            open = {bits(mode), bits(data), 0};
+        } else if (e.b != 0 && before == 0) {
+            open.widthUs = e.timeUs - start;
+            out.push_back(open);
+        }
+    }
+    return out;
+}
+// Runs of equal mode codes: (mode, pulses).
+std::vector<std::pair<int, int>> Runs(const std::vector<Pulse>& p) {
+    std::vector<std::pair<int, int>> r;
+    for (const auto& x : p)
+        if (!r.empty() && r.back().first == x.mode)
+            ++r.back().second;
+        else
+            r.push_back({x.mode, 1});
+    return r;
+}
+const std::vector<int> kModePins{21, 20, 32, 31, 17};
+const std::vector<int> kDataPins{43, 42, 41, 40, 39, 38, 37, 36};
 
 class HsbFlash : public FamilyBench {
 protected:
@@ -200,6 +253,93 @@ TEST_F(HsbFlash, ReadIdLogsTheLockLevel) {
     EXPECT_TRUE(ui.LogHas("(Lebel 2)")) << ui.LogText();
     EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// The steps of each record's Program survive the shared protocol, on the
+// parallel-port and on a USB programmer: entry and unlock bytes, the page
+// loads, the program pulses and their widths, the HSB write, the XAF page
+// and the end code, in the record's own order.
+TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
+    using R = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int model;
+        R runs;
+        std::uint64_t pageUs;  // width of the first code-program pulse
+    };
+    const R main388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {12, 1}, {29, 2}, {5, 128}, {13, 2}, {26, 1}};
+    const R usb388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {12, 1}, {29, 2}, {26, 1}};
+    const R rd128{{10, 2}, {5, 128}, {7, 1}, {12, 1}, {29, 128}, {13, 1}, {26, 1}};
+    const R xd375{{28, 2}, {10, 2}, {30, 1}, {26, 1}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {26, 1}};
+    for (const Case& c :
+         {Case{"T89C51RC2", 0, main388, 10000}, Case{"T89C51RC2", 4, usb388, 10000}, Case{"T89C51RD2", 0, rd128, 20},
+          Case{"T89C51RD2", 4, rd128, 20}, Case{"AT89C51ED2", 0, xd375, 10000}, Case{"AT89C51ED2", 4, xd375, 10000}}) {
+        SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
+        UseDevice(c.name, c.model);
+        ChipEnd = BufEnd = 0x7F;
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        const auto p = Pulses(*trace, 34, kModePins, kDataPins);
+        EXPECT_EQ(Runs(p), c.runs);
+        const auto load = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 5; });
+        ASSERT_NE(load, p.end());
+        EXPECT_EQ(load->data, 1);  // buffer byte 0
+        EXPECT_EQ((load + 1)->data, 6);
+        const auto pgm = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 7; });
+        ASSERT_NE(pgm, p.end());
+        EXPECT_NEAR(static_cast<double>(pgm->widthUs), static_cast<double>(c.pageUs), c.pageUs / 10.0 + 2);
+        EXPECT_EQ(Chip()[0x7F], static_cast<std::uint8_t>(0x7F * 5 + 1));
+    }
+}
+
+// The CC01 kind has no chip model here (its own 44-pin map with the data
+// and boot areas): its steps by trace. Mode entry by unlock, a page loaded
+// and programmed on the CC01's own pins, the areas with P3.0 low, the socket
+// unpowered at the end.
+TEST_F(HsbFlash, TheCc01KindByTrace) {
+    const DeviceEntry* dev = FindDevice("T89C51CC01");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 0, true)) << ui.LogText();
+    RegisterMcs51Families();
+    svT89C51CC0xDataEn.Set(1);
+    svT89C51CC0xBootEn.Set(0);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0x7F;
+    for (std::uint32_t a = 0; a <= 0x7F; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
+    trace->Clear();
+    // Nothing answers the ready line: the first page times out.
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    const auto p = Pulses(*trace, 41, {21, 20, 24, 25, 17}, {32, 33, 34, 35, 36, 37, 38, 39});
+    ASSERT_GE(p.size(), 2u + 128 + 1);
+    EXPECT_EQ(p[0].mode, 10);
+    EXPECT_EQ(p[0].data, 0x55);
+    EXPECT_EQ(p[1].data, 0xAA);
+    EXPECT_EQ(p[2].mode, 5);
+    EXPECT_EQ(p[3].data, 1);
+    EXPECT_EQ(p[2 + 128].mode, 7);
+    EXPECT_EQ(p.back().mode, 26);  // the end code after the failure
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// A program built with sdcc goes in with Auto and comes back unchanged.
+TEST_F(HsbFlash, AToolBuiltProgramComesBackUnchanged) {
+    const std::string fixtures = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/mcs51/";
+    const auto image = ReadWholeFile(fixtures + "blink.bin", 1 << 16);
+    ASSERT_TRUE(image);
+    for (auto [name, model] : {std::pair{"T89C51RC2", 0}, std::pair{"AT89C51ED2", 4}}) {
+        SCOPED_TRACE(name);
+        UseDevice(name, model);
+        ChipEnd = BufEnd = 0xFFF;
+        for (std::uint32_t a = 0; a <= 0xFFF; ++a) SetBufByte(a, 0xFF);
+        ASSERT_EQ(LoadHexFile(fixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a <= 0xFFF; ++a) SetBufByte(a, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        std::vector<std::uint8_t> back(image->size());
+        for (std::uint32_t a = 0; a < back.size(); ++a) back[a] = GetBufByte(a);
+        EXPECT_EQ(back, *image);
+        EXPECT_TRUE(std::equal(image->begin(), image->end(), Chip().begin()));
+    }
 }
 
 }  // namespace
