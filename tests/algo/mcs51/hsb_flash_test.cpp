@@ -307,8 +307,8 @@ TEST_F(HsbFlash, TheCc01KindByTrace) {
     ChipEnd = BufEnd = 0x7F;
     for (std::uint32_t a = 0; a <= 0x7F; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
     trace->Clear();
-    // Nothing answers the ready line: the first page times out.
-    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    // The ready line of the empty socket reads high through its pull-up.
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     const auto p = Pulses(*trace, 41, {21, 20, 24, 25, 17}, {32, 33, 34, 35, 36, 37, 38, 39});
     ASSERT_GE(p.size(), 2u + 128 + 1);
     EXPECT_EQ(p[0].mode, 10);
@@ -317,7 +317,11 @@ TEST_F(HsbFlash, TheCc01KindByTrace) {
     EXPECT_EQ(p[2].mode, 5);
     EXPECT_EQ(p[3].data, 1);
     EXPECT_EQ(p[2 + 128].mode, 7);
-    EXPECT_EQ(p.back().mode, 26);  // the end code after the failure
+    EXPECT_EQ(p.back().mode, 26);
+    // P3.0 (socket pin 14) goes low for the data area.
+    EXPECT_TRUE(std::any_of(trace->Events().begin(), trace->Events().end(), [](const sim::TraceEvent& e) {
+        return e.kind == sim::TraceKind::Pin && e.a == 14 && e.b == 0;
+    }));
     EXPECT_FALSE(board->AnySupplyOn());
 }
 
