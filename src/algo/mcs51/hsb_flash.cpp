@@ -160,6 +160,7 @@ void LongPulse() { PinPulseUs(ProgPin(), 2, kWaitUs); }
 // HSB, from the chip in the socket.
 int ReadRow(SocketChip::Bytes& out, bool hsb) {
     std::vector<std::uint8_t> sig, xaf, h;
+    HwFunc.FloatGroup(kDataGroup, 0, 7);
     Mode(kModeSignature);
     if (ReadBytes(
             4, [](std::size_t i) { AddrLow(kSigAddrs[i]); }, sig) != 1)

@@ -75,12 +75,11 @@ public:
           eeprom_(part.eepromBytes, 0xFF),
           hsb_(part.hsb) {
         // As shipped: the extra row holds the copies of the signature and
-        // the boot vector FCh.
+        // of the HSB, its other bytes are erased.
         Put(0x30, part.signature[0]);
         Put(0x31, part.signature[1]);
         Put(0x60, part.signature[2]);
         Put(0x61, part.signature[3]);
-        Put(1, 0xFC);
         Put(4, part.hsb);
     }
 
@@ -95,6 +94,9 @@ public:
     std::uint8_t Row(std::uint32_t i) const override { return i < row_.size() ? row_[i] : 0xFF; }
     void SetRow(std::uint32_t i, std::uint8_t v) override { Put(i, v); }
     void SetHsb(std::uint8_t v) override { hsb_ = v; }
+    void SetSignature(std::size_t i, std::uint8_t v) override {
+        if (i < part_.signature.size()) part_.signature[i] = v;
+    }
     std::uint8_t Eeprom(std::uint32_t i) const override { return i < eeprom_.size() ? eeprom_[i] : 0xFF; }
 
     void PinsChanged(SocketPins& s) override {

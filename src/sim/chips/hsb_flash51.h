@@ -44,6 +44,7 @@ public:
     virtual std::uint8_t Row(std::uint32_t i) const = 0;  // extra row byte
     virtual void SetRow(std::uint32_t i, std::uint8_t v) = 0;
     virtual void SetHsb(std::uint8_t v) = 0;
+    virtual void SetSignature(std::size_t i, std::uint8_t v) = 0;  // 0..3: 30h, 31h, 60h, 61h
     virtual std::uint8_t Eeprom(std::uint32_t i) const = 0;
 };
 

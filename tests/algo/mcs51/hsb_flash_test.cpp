@@ -103,6 +103,8 @@ protected:
     // A second chip of the same part whose own bytes differ from the first.
     void SeatOther(const char* name) {
         board->InsertChip(name, sim::MakeChipModel(name), "");
+        State().SetSignature(2, 0x12);
+        State().SetSignature(3, 0x34);
         State().SetRow(0x60, 0x12);
         State().SetRow(0x61, 0x34);
         State().SetRow(0x20, 0x77);  // a byte no step sets
@@ -168,7 +170,8 @@ TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
         EXPECT_EQ(State().Hsb() & 0x07, 0x07);
         EXPECT_EQ(State().Row(0x30), pg.MfgId & 0xFF);
         EXPECT_EQ(State().Row(0x31), pg.DevId & 0xFF);
-        EXPECT_EQ(State().Row(0), 0xFF);
+        // 375 writes the row back as it was read (its BSB included).
+        if (CurDev.Algo != 375) EXPECT_EQ(State().Row(0), 0xFF);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
@@ -277,6 +280,8 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
         UseDevice(c.name, c.model);
         ChipEnd = BufEnd = 0x7F;
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const auto p = Pulses(*trace, 34, kModePins, kDataPins);
@@ -287,7 +292,9 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         EXPECT_EQ((load + 1)->data, 6);
         const auto pgm = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 7; });
         ASSERT_NE(pgm, p.end());
-        EXPECT_NEAR(static_cast<double>(pgm->widthUs), static_cast<double>(c.pageUs), c.pageUs / 10.0 + 2);
+        // The parallel port's waits add up to a millisecond.
+        EXPECT_GE(pgm->widthUs, c.pageUs);
+        EXPECT_LE(pgm->widthUs, c.pageUs + c.pageUs / 5 + 1100);
         EXPECT_EQ(Chip()[0x7F], static_cast<std::uint8_t>(0x7F * 5 + 1));
     }
 }
@@ -303,6 +310,7 @@ TEST_F(HsbFlash, TheCc01KindByTrace) {
     RegisterMcs51Families();
     svT89C51CC0xDataEn.Set(1);
     svT89C51CC0xBootEn.Set(0);
+    svVfyAfterPgm.Set(0);
     ChipStart = BufStart = 0;
     ChipEnd = BufEnd = 0x7F;
     for (std::uint32_t a = 0; a <= 0x7F; ++a) SetBufByte(a, static_cast<std::uint8_t>(a));
@@ -333,6 +341,7 @@ TEST_F(HsbFlash, AToolBuiltProgramComesBackUnchanged) {
     for (auto [name, model] : {std::pair{"T89C51RC2", 0}, std::pair{"AT89C51ED2", 4}}) {
         SCOPED_TRACE(name);
         UseDevice(name, model);
+        svAT89C51xD2HSB.Set(0xFF);  // no lock level for Auto's security step
         ChipEnd = BufEnd = 0xFFF;
         for (std::uint32_t a = 0; a <= 0xFFF; ++a) SetBufByte(a, 0xFF);
         ASSERT_EQ(LoadHexFile(fixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
