@@ -261,7 +261,9 @@ int ProgramPage(const std::function<int()>& wait, bool verify) {
         return -1;
     for (int i = 0; i < n; ++i)
         if (got[static_cast<std::size_t>(i)] != static_cast<std::uint8_t>(PageCell(8, i))) {
+            // The failure names the cell itself.
             OpState.CurAddr = base + static_cast<std::uint32_t>(i);
+            OpState.Cur += i * OpState.BuffInc;
             OpState.read_d = got[static_cast<std::size_t>(i)];
             return -1;
         }
