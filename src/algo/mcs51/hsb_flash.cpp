@@ -654,13 +654,12 @@ int Areas128(const std::function<int(AddrRange, std::uint32_t)>& walk) {
     int r = 1;
     if (svT89C51CC0xDataEn.Get() != 0) {
         OpState.Cur = static_cast<int>(dataArea128 & 0xFFFF);
-        AddrAll(0);
-        HwFunc.SetGroup(kAddrGroup, 15, 15, 1);
+        HwFunc.SetGroup(kAddrGroup, 0, 15, 0x8000);
         r = walk({dataArea128, dataArea128 + kAreaBytes - 1}, 0);
     }
     if (r == 1 && svT89C51CC0xBootEn.Get() != 0) {
         OpState.Cur = static_cast<int>(bootArea128 & 0xFFFF);
-        HwFunc.SetGroup(kAddrGroup, 15, 15, 0);
+        HwFunc.SetGroup(kAddrGroup, 0, 15, 0);
         r = walk({bootArea128, bootArea128 + kAreaBytes - 1}, 0);
     }
     P.topLine = 15;
