@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <cstdlib>
 
 #include "algo/mcs51/hsb_flash.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "core/sv_fields_hsb.h"
@@ -83,6 +86,27 @@ TEST_F(At89c51rc2Options, AreasDefaultsAndTheHsb) {
         again.Ok(valid);
         EXPECT_EQ(svAT89C51RC2_388HSB.Get(), 0xFF);
     }
+}
+
+// Every caption of the dialog fits in English, Korean and Japanese; with
+// FENNICK_SHOTS set each is saved there for a look.
+TEST_F(At89c51rc2Options, CaptionsFitInEachLanguage) {
+    SubAlgo = 2;
+    ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+    for (int lang : {1, 2, 3}) {
+        SCOPED_TRACE(lang);
+        SetLangId(lang);
+        auto& dlg = Open();
+        dlg.adjustSize();
+        QApplication::processEvents();
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
+        for (QCheckBox* b : dlg.findChildren<QCheckBox*>())
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
+        if (const char* dir = std::getenv("FENNICK_SHOTS"))
+            dlg.grab().save(QString("%1/at89c51rc2-lang%2.png").arg(dir).arg(lang));
+    }
+    SetLangId(1);
 }
 
 }  // namespace
