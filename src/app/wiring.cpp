@@ -25,6 +25,7 @@
 #include "hw/hw_services.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/at89c51rc2_options.h"
 #include "options/forms/config_prom_dialogs.h"
 #include "options/forms/config_prom_routines.h"
 #include "options/forms/dataflash_options.h"
@@ -207,6 +208,7 @@ void WireServices() {
     RegisterNandY3V2Family(565);
     RegisterNandY3V2Family(566);
     RegisterMcs51Options();
+    RegisterAt89c51rc2Options();
     RegisterPicOptions();
     RegisterAvrOptions();
     RegisterStm8Options();

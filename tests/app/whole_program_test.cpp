@@ -403,6 +403,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SST89C54", 0x4000, true},   // RDY-timed byte writes and block 1
     {4, "P51XAG49", 0x10000, true},  // unlock cycles, BPSW/BPC option bytes
     {4, "IS89C51", 0x1000, true},    // command bytes, block-wise erase check
+    {4, "AT89C51RC2", 0x8000, true}, // page latch, HSB and XAF areas
     // 8051-family microcontrollers in their parallel mode.
     {4, "AT89C2051", 0x800, true},          // 20-pin flash part with an address counter
     // EPROM part with its low address on port 3; Auto's security step sets

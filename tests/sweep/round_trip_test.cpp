@@ -433,6 +433,15 @@ constexpr TripRow kRows[] = {
     {"P51XAG49", 4, 0x800},
     {"IS89C51", 0, 0},
     {"IS89C51", 4, 0},
+    // Page-latch flash 8051 with HSB and XAF: the parallel-port and the USB
+    // records of 388, 128, and 375 in DIP40 and on the PLCC44 adapter.
+    {"T89C51RC2", 0, 0x800},
+    {"AT89C51RC2", 4, 0x800},
+    {"AT89C51RC2", 0, 0x800, 56},
+    {"T89C51RD2", 0, 0x800},
+    {"T89C51RD2", 4, 0x800},
+    {"AT89C51ED2", 0, 0x800},
+    {"AT89C51RD2", 4, 0x800, 56},
     {"IS89C52", 8, 0x800, 56},
     {"AT89C2051", 0, 0},
     {"AT89C2051", 4, 0},
