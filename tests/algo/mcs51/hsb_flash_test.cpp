@@ -171,7 +171,9 @@ TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
         EXPECT_EQ(State().Row(0x30), pg.MfgId & 0xFF);
         EXPECT_EQ(State().Row(0x31), pg.DevId & 0xFF);
         // 375 writes the row back as it was read (its BSB included).
-        if (CurDev.Algo != 375) EXPECT_EQ(State().Row(0), 0xFF);
+        if (CurDev.Algo != 375) {
+            EXPECT_EQ(State().Row(0), 0xFF);
+        }
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
