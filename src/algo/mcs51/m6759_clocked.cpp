@@ -263,6 +263,15 @@ int PgmByteM6759_333() {
     return -1;
 }
 
+// The ready line now, on both kinds of programmer (the queued models run
+// their queue for it); -1 when the transfer failed.
+int ReadyNow() {
+    if (LptDirect) return HwFunc.RdPin(kReady);
+    HwFunc.RdPin(kReady);
+    if (UsbExecute() != 1) return -1;
+    return HwFunc.GetPin(kReady);
+}
+
 void EraPulse() {
     HwFunc.SetPin(kWrite, 0);
     ClocksM6759_333(1);
@@ -272,7 +281,7 @@ void EraPulse() {
     for (; count < kEraseWaitMs; ++count) {
         HwFunc.DelayMs(1);
         ClocksM6759_333(1);
-        if (LptDirect ? HwFunc.RdPin(kReady) == 1 : UsbRdPin(kReady) == 1) break;
+        if (ReadyNow() != 0) break;
     }
     HwFunc.SetPin(kWrite, 1);
     DbgPrintf("EraPulse() %d", count);
