@@ -172,11 +172,26 @@ int WaitFlash_334(int count) {
     return -1;
 }
 
-int PgmByteFlash_334() {
+// The wait of an erase or a lock bit, whose result is the operation's: the
+// queued models' wait has no verdict of its own, so the ready and error
+// lines are read once it has run.
+int WaitChecked(int count) {
+    const int r = WaitFlash_334(count);
+    if (LptDirect || r != 1) return r;
+    HwFunc.RdPin(Pin(kError));
+    HwFunc.RdPin(Pin(kReady));
+    if (UsbExecute() != 1) return -1;
+    const int error = HwFunc.GetPin(Pin(kError)), ready = HwFunc.GetPin(Pin(kReady));
+    return error == 0 && ready == 1 ? 1 : -1;
+}
+
+// One program pulse of the data in pgm_d and its ready wait; a lock bit's
+// pulse takes the checked wait.
+int PgmByteFlash_334(bool checked = false) {
     HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d & 0xFF);
     PinPulseUs(Pin(M51::Ale), 2, kPulseUs);
     HwFunc.FloatGroup(kDataGroup, 0, 7);
-    return WaitFlash_334(kPgmWaits);
+    return checked ? WaitChecked(kPgmWaits) : WaitFlash_334(kPgmWaits);
 }
 
 void AddrHiFlash_334(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF); }
@@ -237,8 +252,7 @@ int EraFlash_334() {
     Mode(kModeErase);
     VppOn();
     PinPulseUs(Pin(M51::Ale), 2, kPulseUs);
-    int r = WaitFlash_334(kEraseWaits);
-    if (!LptDirect && UsbFlush() != 1) r = -1;
+    const int r = WaitChecked(kEraseWaits);
     VppOff();
     return r;
 }
@@ -259,8 +273,7 @@ int SecFlash_334() {
     int r = 1;
     for (int i = 0; i < v && r == 1; ++i) {
         Mode(kLockModes[static_cast<std::size_t>(i)]);
-        r = PgmByteFlash_334();
-        if (!LptDirect && UsbFlush() != 1) r = -1;
+        r = PgmByteFlash_334(true);
     }
     VppOff();
     return r;

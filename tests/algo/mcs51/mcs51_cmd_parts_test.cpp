@@ -12,17 +12,23 @@
 #include <vector>
 
 #include "algo/mcs51/mcs51_families.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "platform/file_io.h"
 #include "sim/chips/mcs51_parallel.h"
+#include "sim/faults.h"
 #include "sim/trace.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
+
+const std::string kFixtures = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/mcs51/";
 
 class Mcs51CmdParts : public FamilyBench {
 protected:
@@ -297,6 +303,71 @@ TEST_F(Mcs51CmdParts, M6759OptionRegisterSecurityAndDecoding) {
         EXPECT_EQ(State().Option(4), 0xFE);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(State().Option(i), 0xFF) << i;
         EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        EXPECT_EQ(PoweredPins(), "");
+    }
+}
+
+// A program of our own built with sdcc goes in through Auto and comes back
+// unchanged.
+TEST_F(Mcs51CmdParts, AToolBuiltProgramComesBackUnchanged) {
+    for (auto [name, model] : {std::pair{"M6759", 0}, std::pair{"P87C51MB2", 4}, std::pair{"FLASH51-SIGV-5V", 4}}) {
+        SCOPED_TRACE(std::string(name) + " on model " + std::to_string(model));
+        Use(name, model);
+        svSecMode.Set(0);
+        svLockBits149.Set(0);
+        svLockBits334.Set(0);
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0xFFF;
+        FillBuf(0, 0xFFF, 0xFF);
+        ASSERT_EQ(LoadHexFile(kFixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
+        const auto image = ReadWholeFile(kFixtures + "blink.bin", 1 << 16);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+        FillBuf(0, 0xFFF, 0x00);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        const std::string bin = dir.path() + "/read.bin";
+        ASSERT_EQ(SaveBinFile(bin, 0, 0xFFF), 1);
+        EXPECT_EQ(ReadWholeFile(bin, 1 << 16), image);
+        EXPECT_TRUE(trace->Errors().empty());
+    }
+}
+
+// A ready line that never comes back fails the wait with -1; a confirmed
+// abort ends the loop with 3 ("User break."); the socket is off either way.
+TEST_F(Mcs51CmdParts, TimeOutAndUserBreak) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Use("FLASH51-SIGV-HV", model);
+        faults->chipNeverReady = true;
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_EQ(PoweredPins(), "");
+        faults->chipNeverReady = false;
+        svLockBits334.Set(1);
+        faults->chipNeverReady = true;
+        EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+        faults->chipNeverReady = false;
+    }
+    // The clocked part counts its clocks on the parallel-port models; the
+    // USB models' wait has no verdict and the read-back decides.
+    Use("M6759", 0);
+    faults->chipNeverReady = true;
+    svSecMode.Set(0);
+    EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
+    EXPECT_EQ(PoweredPins(), "");
+    faults->chipNeverReady = false;
+    for (const char* name : {"M6759", "SM5964", "FLASH51-ALE"}) {
+        SCOPED_TRACE(name);
+        Use(name, 4);
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0x7FFF;
+        FillBuf(0, 0x7FFF, 0x33);
+        {
+            EscOnProgress esc;
+            SetFrontend(&esc);
+            EXPECT_EQ(ProgramOnly(), kUserBreak) << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+        }
+        SetFrontend(&ui);
         EXPECT_EQ(PoweredPins(), "");
     }
 }
