@@ -502,6 +502,9 @@ inline constexpr SvField<std::uint8_t> svW78E5xSeed1{16920};
 // lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
 inline constexpr SvField<std::uint16_t> svProtect187{24606};
 inline constexpr SvField<std::uint16_t> svProtect197{24608};
+// SM59xx flash 8051: the lock-bit value 0..8 that every Program writes and a
+// Read into the buffer takes from the chip.
+inline constexpr SvField<std::uint8_t> svSM59xxLockBit{17332};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.

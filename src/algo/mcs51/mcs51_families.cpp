@@ -34,6 +34,11 @@
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
 #include "algo/mcs51/hsb_flash.h"
+#include "algo/mcs51/strobe_flash.h"
+#include "algo/mcs51/sm59xx.h"
+#include "algo/mcs51/flash_sig_vpp.h"
+#include "algo/mcs51/p87c51mx2.h"
+#include "algo/mcs51/m6759_clocked.h"
 
 namespace fennick {
 
@@ -69,6 +74,11 @@ void RegisterMcs51Families() {
     Register89c51Gang();
     Register99c5xGang();
     RegisterHsbFlash();
+    RegisterStrobeFlash();
+    RegisterSM59xx();
+    RegisterFlashSigVpp();
+    RegisterP87C51Mx2();
+    RegisterM6759();
 }
 
 }  // namespace fennick

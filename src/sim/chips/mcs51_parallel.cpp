@@ -118,6 +118,7 @@ public:
         }
         lastStrobe_ = strobe;
         if (pins_.ready) s.Drive(pins_.ready, s.NowUs() < busyUntil_ ? pins_.readyBusy : 1 - pins_.readyBusy);
+        if (pins_.error) s.Drive(pins_.error, 1 - pins_.errorActive);
         Outputs(s);
     }
 
@@ -418,6 +419,7 @@ private:
     void Release(SocketPins& s) {
         ReleaseData(s);
         if (pins_.ready) s.Drive(pins_.ready, -1);
+        if (pins_.error) s.Drive(pins_.error, -1);
     }
 
     std::string name_;

@@ -8,7 +8,8 @@
 // option cell, or erase the chip or a block. The row further gives the
 // programming voltage the pulses need, an optional ready line that is busy
 // after a pulse, an encryption table that reads pass through, the blank value,
-// how many erase pulses it takes until the array is blank, address bits or a
+// how many erase pulses it takes until the array is blank, an error line that
+// the chip holds inactive, address bits or a
 // command byte latched from the bus on a pin's edge, a block-select line, and
 // an address counter that a clock pin advances in place of address lines.
 //
@@ -92,7 +93,7 @@ enum class Mcs51Act : std::uint8_t {
     // reads the lock byte, 0x00 with the bit of each programmed lock bit set.
     ReadOptionRow,
     ProgramCode,
-    ProgramEnc,     // encryption-table byte at address mod the table size
+    ProgramEnc,  // encryption-table byte at address mod the table size
     // lock bit arg (0 = lock bit 1); arg -1: the bit the address's low byte
     // names (1 = lock bit 1); arg -2: the address's low byte (0 = lock bit 1)
     ProgramLock,
@@ -170,6 +171,8 @@ struct Mcs51Pins {
     int vpp = 0;           // EA/VPP (or RST)
     int ready = 0;         // RDY/BSY, 0 none
     int readyBusy = 0;     // its level while busy
+    int error = 0;         // error output, 0 none; the chip holds it at the other level (no error seen)
+    int errorActive = 1;   // its level on an error
     int outputEnable = 0;  // 0 none: reads need only the mode code
     int outputActive = 0;
     int counterClock = 0;  // address counter advanced by rising edges, 0 none
