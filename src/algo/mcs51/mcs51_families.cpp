@@ -1,6 +1,8 @@
 #include "algo/mcs51/mcs51_families.h"
 
 #include "algo/mcs51/at89_gang.h"
+#include "algo/mcs51/at89lp5x_serial.h"
+#include "algo/mcs51/at89lp_bytewide.h"
 #include "algo/mcs51/at89c5x_flash.h"
 #include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
@@ -67,6 +69,8 @@ void RegisterMcs51Families() {
     RegisterRx2Gang();
     Register89c51Gang();
     Register99c5xGang();
+    RegisterAT89LP5xSerial();
+    RegisterAT89LPByteWide();
 }
 
 }  // namespace fennick
