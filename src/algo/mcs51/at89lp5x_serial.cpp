@@ -125,10 +125,13 @@ int RdSigCbAT89LP5x() {
     return r;
 }
 
-// The page's buffer bytes: the cells of the loop's step, from Cur.
+// The page frame: always a whole page from CurAddr, the step's cells first
+// and FFh (which programs nothing) after them, so that a step the range
+// starts or ends inside writes no byte outside it.
 std::vector<std::uint8_t> PageData() {
-    std::vector<std::uint8_t> d(static_cast<std::size_t>(CurPageCells()));
-    for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint8_t>(PageCell(8, static_cast<int>(i)));
+    std::vector<std::uint8_t> d(static_cast<std::size_t>(PageBytes()), 0xFF);
+    const int n = std::min(CurPageCells(), PageBytes());
+    for (int i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(PageCell(8, i));
     return d;
 }
 

@@ -458,12 +458,13 @@ int EraAT89LP_416() {
         HwFunc.DelayMs(4);
         return PollPin(LpPinBusy_416, 1, 20, 1000);
     }
-    // The chip erase, then the user signature's when its programming is on;
-    // a chip erase that never gets ready ends the erase there.
+    // The chip erase, then (in the same power-up, entered afresh) the user
+    // signature's when its programming is on; a chip erase that never gets
+    // ready ends the erase there.
+    PowerScope power = Powered();
     int r = kSuccess;
     for (std::uint8_t command : {kChipErase, kUserErase}) {
         if (command == kUserErase && LpFuseData_416[kFuseUserSig] != 0x00) break;
-        PowerScope power = Powered();
         InitAT89LP_416(kTypeErase);
         Select(kLvLow);
         BusByte_416(kLead1);

@@ -20,7 +20,8 @@
 //
 // Commands (serial / byte-wide): 30h/B0h/32h read code, data memory and user
 // signature, 50h/D0h/52h write them (a page at most, within the page of the
-// address; programming only clears bits), 38h the signature row, 60h the
+// address; programming only clears bits; reads run on past a page), 38h the
+// signature row, 60h the
 // status (bit 0 ready, bit 2 the last write was taken), 31h/71h the fuse page
 // and 34h/54h the lock page (serial), 61h/E1h the fuse byte and 64h/E4h the
 // lock byte of the address's low byte (byte-wide), ACh 80h 00h (serial) or 8Ah
@@ -178,8 +179,8 @@ private:
 
     // The byte a read command gives at its k-th data byte.
     std::uint8_t ReadByte(SocketPins& s, std::uint8_t op, std::uint32_t addr, std::uint32_t k) {
-        const std::uint32_t page = part_.page;
-        const std::uint32_t at = (addr & ~(page - 1)) | ((addr + k) & (page - 1));
+        // Reads run on across page boundaries.
+        const std::uint32_t at = addr + k;
         switch (op) {
             case 0xAC:
                 return addr == 0x5300 ? 0x69 : 0xFF;
