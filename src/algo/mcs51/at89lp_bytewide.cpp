@@ -223,11 +223,19 @@ void PowerOff() {
     PowerDownSocket();
 }
 
+// The lock state of the chip in the socket (not of the arrays, which may
+// hold another chip's bytes or the ones requested).
 void LogLockState() {
     if (Wide()) {
-        if (LpLockData_416 == std::array<std::uint8_t, 3>{0x00, 0xFF, 0xFF})
+        std::array<std::uint8_t, kLockCount> locks{};
+        for (int j = 0; j < kLockCount; ++j) {
+            const auto v = CmdReadAt_416(kRdLock, static_cast<std::uint8_t>(j));
+            if (!v) return;
+            locks[static_cast<std::size_t>(j)] = *v;
+        }
+        if (locks == std::array<std::uint8_t, 3>{0x00, 0xFF, 0xFF})
             LogPrintf("-Further programming of the Flash is disabled");
-        else if (LpLockData_416 == std::array<std::uint8_t, 3>{0x00, 0x00, 0x00})
+        else if (locks == std::array<std::uint8_t, 3>{0x00, 0x00, 0x00})
             LogPrintf("-External execution above 32K when BMS = 1 is disabled");
         return;
     }

@@ -222,6 +222,10 @@ TEST_F(LpSerial, RefusalsAndFailures) {
     board->InsertChip("AT89LP52", nullptr, "");
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_THAT(ui.LogText(), HasSubstr("Enter programming mode fail!"));
+    ASSERT_TRUE(Use(*FindDevice("AT89LP52"), 4)) << ui.LogText();
+    EscOnTrace esc("Algo:");
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
 }
 
 // ---- Byte-wide 40/44-pin parts, both kinds of programmer ----
@@ -259,29 +263,46 @@ TEST_P(LpByteWide, CodeUserSignatureAndFusesRoundTrip) {
 }
 
 // Verify compares the fuses and keeps the requested locks, so that a
-// following Security still writes them.
+// following Security still writes them; the lock state in the log is the
+// chip's.
 TEST_P(LpByteWide, VerifyComparesFusesAndKeepsTheRequestedLocks) {
+    constexpr const char* kLocked = "-External execution above 32K when BMS = 1 is disabled";
+    const auto count = [&] {
+        const std::string log = ui.LogText();
+        int n = 0;
+        for (auto at = log.find(kLocked); at != std::string::npos; at = log.find(kLocked, at + 1)) ++n;
+        return n;
+    };
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     LpFuseData_416[0x03] = 0x00;
-    LpLockData_416 = {0x00, 0x00, 0xFF};
+    LpLockData_416 = {0x00, 0x00, 0x00};
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_THAT(ui.LogText(), HasSubstr("-Error in Fuse Bits."));
     EXPECT_EQ(LpFuseData_416[0x03], 0x00);
-    EXPECT_EQ(LpLockData_416, (std::array<std::uint8_t, 3>{0x00, 0x00, 0xFF}));
+    EXPECT_EQ(LpLockData_416, (std::array<std::uint8_t, 3>{0x00, 0x00, 0x00}));
+    EXPECT_EQ(count(), 0) << "the locks asked for are not the chip's";
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     LpFuseData_416[0x03] = 0xFF;
     EXPECT_EQ(Run(kCmdVerify), -1) << "the secured part no longer reads back";
+    const int secured = count();
+    EXPECT_GT(secured, 0);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(count(), secured) << "the erased part is no longer reported locked";
 }
 
-TEST_P(LpByteWide, ATimeOutFailsAndAnOtherPackageIsRefused) {
+TEST_P(LpByteWide, ATimeOutFailsAnAbortStopsAndAnOtherPackageIsRefused) {
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdSecurity), -1);
     trace->Clear();
     EXPECT_EQ(Run(kCmdErase), -1);
     faults->chipNeverReady = false;
+    {
+        EscOnTrace esc("SubAlgo:");
+        EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+        EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    }
     CurDev.PinStyle = 4;
     trace->Clear();
     EXPECT_EQ(Run(kCmdRead), -1);
