@@ -175,7 +175,8 @@ int FuseOpAT89LP5x(int type) {
 
 PowerScope Power() {
     return PowerScope([] {
-        AT89LPx.PowerOff();
+        // A refused package has no pins to set back.
+        if (AT89LPx.PinSck != 0) AT89LPx.PowerOff();
         PowerDownSocket();
     });
 }
