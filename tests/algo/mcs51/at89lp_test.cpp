@@ -214,6 +214,7 @@ TEST_F(LpSerial, RefusalsAndFailures) {
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_THAT(ui.LogText(), HasSubstr("Wrong setting!"));
     EXPECT_FALSE(AnySwitchOn(*trace));
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty()) << "no pin 0 is driven";
     CurDev.PinStyle = 21;
     faults->chipNeverReady = true;
     Pattern();
