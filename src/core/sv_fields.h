@@ -492,6 +492,15 @@ inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // 87C51XA EPROM parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1
 // to 3, 3 none).
 inline constexpr SvField<std::uint16_t> svProtect193{24612};
+// AT89LP single-cycle 8051 parts. Serial parts of the USB models: fuse
+// selection bits 0..9 (bit n chooses fuse byte 0nh) and the lock mode 0..3.
+inline constexpr SvField<std::uint16_t> svAT89LP5x_581_Fuses{18096};
+inline constexpr SvField<std::uint8_t> svAT89LP5x_581_LockBits{18098};
+// Byte-wide 20-pin parts: the lock selection (0 lock bit 1, 1 bits 1 and 2,
+// 2 and above none) and the fuse bits (bit 0 ISP enable, 1 crystal bypass,
+// 2 user row programming, 3 system clock out; each 1 = disabled).
+inline constexpr SvField<std::uint8_t> svAT89LPx05xLock{16913};
+inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses{16914};
 // W78E-type flash 8051: the option byte (bit 0 lock, 1 MOV execute, 2
 // encryption, 3 6T/12T, 4 P2 reboot, 5 P4 reboot, 6 NVM write protection, 7
 // oscillator control) and the two encryption seeds of the W78E5x.

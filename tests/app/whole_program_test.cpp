@@ -445,6 +445,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
     {4, "M6759", 0x10000, true},     // clocked command bytes
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
+    {4, "AT89LP52", 0x2000, true},     // single-cycle 8051, serial command frames
+    {0, "AT89LP51RB2", 0x4000, true},  // single-cycle 8051, byte-wide command frames
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

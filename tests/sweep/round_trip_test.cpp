@@ -533,6 +533,13 @@ constexpr TripRow kRows[] = {
     {"FLASH51-CMD", 4, 0x2000, 21},
     {"FLASH51-CMD-PLCC44", 0, 0x2000},
     {"FLASH51-CMD-PLCC44", 4, 0x2000},
+    // AT89LP command parts: serial on the USB models, byte-wide on both kinds.
+    {"AT89LP52", 4, 0},
+    {"AT89LP51", 5, 0x800},
+    {"AT89LP51RD2", 0, 0x2000, 21},
+    {"AT89LP51RD2", 4, 0x2000, 21},
+    {"AT89LP51RC2", 4, 0x2000, 56},
+    {"AT89LP51ED2", 4, 0x2000, 21},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

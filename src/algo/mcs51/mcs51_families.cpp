@@ -1,6 +1,8 @@
 #include "algo/mcs51/mcs51_families.h"
 
 #include "algo/mcs51/at89_gang.h"
+#include "algo/mcs51/at89lp5x_serial.h"
+#include "algo/mcs51/at89lp_bytewide.h"
 #include "algo/mcs51/at89c5x_flash.h"
 #include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/mcs51_classic.h"
@@ -79,6 +81,8 @@ void RegisterMcs51Families() {
     RegisterFlashSigVpp();
     RegisterP87C51Mx2();
     RegisterM6759();
+    RegisterAT89LP5xSerial();
+    RegisterAT89LPByteWide();
 }
 
 }  // namespace fennick

@@ -1,16 +1,24 @@
 // Option dialogs and routines of the 8051-family microcontrollers.
+#include "algo/mcs51/at89lp5x_serial.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/mcs51_command_port.h"
 #include "algo/mcs51/mcs51_gang_eprom.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "core/services.h"
+#include "core/sv_fields.h"
 #include "options/forms/family_options.h"
+#include "options/panels/opt_y3_main.h"
 #include "ui/dialogs/encryption_dialog.h"
 
 namespace fennick {
 
 void RegisterMcs51Options() {
+    // The serial AT89LP parts name their areas and take their fuse and lock
+    // bytes from the settings at device selection; the fuse container of
+    // the common dialog joins here.
+    RegisterY3Family(kAlgoAT89LP5x,
+                     Y3Family{Store::Settings(svAreaMask581), [](int action) { Init_AT89LP5x_581(action); }, nullptr});
     // The encryption dialog's option-register buttons.
     Svc().EncOptionRoutine = [](int routine) {
         switch (routine) {
