@@ -438,6 +438,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
     {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
+    // Flash 8051 with block commands, both blocks on every pass; Auto's
+    // security step is left out (the chosen lock table entry writes nothing).
+    {0, "SST89E564RD", 0x10000, true, 0, 0, false, 0x0040},
+    // The one-map 44-pin part: status byte and boot vector after the code,
+    // Auto's security bit 1 still lets it read.
+    {4, "P89V664", 0x10000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

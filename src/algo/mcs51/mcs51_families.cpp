@@ -33,6 +33,9 @@
 #include "algo/mcs51/flash99c5x_gang.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
+#include "algo/mcs51/sst89_boot.h"
+#include "algo/mcs51/p89v66x.h"
+#include "algo/mcs51/sst89_rc.h"
 
 namespace fennick {
 
@@ -67,6 +70,9 @@ void RegisterMcs51Families() {
     RegisterRx2Gang();
     Register89c51Gang();
     Register99c5xGang();
+    RegisterSst89Boot();
+    RegisterP89v66x();
+    RegisterSst89Rc();
 }
 
 }  // namespace fennick
