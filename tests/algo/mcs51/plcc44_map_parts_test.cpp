@@ -121,7 +121,9 @@ TEST_P(P89v66xModels, CodeAndStatusByteRoundTrip) {
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     const auto w = Writes(*trace);
-    EXPECT_EQ(w.size(), 0x100u - 1 + 3);
+    std::size_t written = 0;
+    for (std::uint32_t a = 0x1F80; a <= 0x207F; ++a) written += GetBufByte(a) != 0xFF;
+    EXPECT_EQ(w.size(), written + 3);
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front().addr, 0x1F80u);
     EXPECT_THAT(Targets(w), ::testing::ElementsAre("9@240", "8@224", "3@147"));
@@ -161,7 +163,7 @@ TEST_F(Plcc44Parts, P89v66xSecurityModes) {
     for (const Case& c :
          {Case{0, {"3@144"}, 0x1}, Case{1, {"3@144", "3@145"}, 0x3}, Case{2, {"3@144", "3@145", "3@146"}, 0x7}}) {
         SCOPED_TRACE(c.mode);
-        UseDevice("P89V660", 4);
+        UseDevice("P89V660", 0);
         Range(0, 0xFF);
         Pattern(0, 0xFF, 1);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -172,7 +174,7 @@ TEST_F(Plcc44Parts, P89v66xSecurityModes) {
         EXPECT_EQ(State().Option(1) & 0x07, c.bits);
         EXPECT_EQ(Run(kCmdVerify), c.mode == 0 ? 1 : -1);
         CurOp = kCmdRead;
-        ASSERT_EQ(CurAlgoOps.ReadId(), 1);
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
         const char* names[] = {"(Security bit 1)", "(Security bit 2)", "(Security bit 3)"};
         EXPECT_TRUE(ui.LogHas(names[c.mode])) << ui.LogText();
     }
@@ -225,22 +227,39 @@ TEST_F(Plcc44Parts, Sst89RcSecondBlockByProgrammerKind) {
         Pattern(0x7F00, 0x7FFF, 4);
         Pattern(0xF800, 0xFFFF, 6);
         SetBufByte(0x7F10, 0xFF);
+        svBlankBeforePgm.Set(0);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const auto w = Writes(*trace);
         const auto programs = std::count_if(w.begin(), w.end(), [](const Write& x) { return x.mode == 14; });
         const bool usb = model == 4;
-        EXPECT_EQ(programs, usb ? 0x100 + 0x800 : 0x100 - 1 + 0x800 - 1);
-        EXPECT_EQ(Targets(w), usb ? std::vector<std::string>{"5@209"} : std::vector<std::string>{});
-        const auto high = std::count_if(w.begin(), w.end(), [](const Write& x) { return x.addr >= 0xF800; });
-        EXPECT_EQ(high, usb ? 0 : 0x7FF);
+        long notBlank = 0;
+        for (std::uint32_t a = 0x7F00; a <= 0x7FFF; ++a) notBlank += GetBufByte(a) != 0xFF;
+        for (std::uint32_t a = 0xF800; a <= 0xFFFE; ++a) notBlank += GetBufByte(a) != 0xFF;
+        EXPECT_EQ(programs, usb ? 0x100 + 0x800 : notBlank);
+        // The USB pass switches blocks after the first block and writes the
+        // second at 000h..7FFh; the parallel-port pass never switches.
+        const auto lastProgram = std::find_if(w.rbegin(), w.rend(), [](const Write& x) { return x.mode == 14; });
+        const auto sw = std::find_if(w.begin(), lastProgram.base(), [](const Write& x) { return x.mode == 5; });
+        EXPECT_EQ(sw != lastProgram.base(), usb);
+        if (usb && sw != lastProgram.base()) {
+            const auto after = std::count_if(sw, lastProgram.base(), [](const Write& x) { return x.mode == 14; });
+            EXPECT_EQ(after, 0x800);
+            EXPECT_TRUE(std::all_of(sw + 1, lastProgram.base(), [](const Write& x) { return x.addr < 0x800; }));
+        }
+        const auto high =
+            std::count_if(w.begin(), w.end(), [](const Write& x) { return x.mode == 14 && x.addr >= 0xF800; });
+        long highNotBlank = 0;
+        for (std::uint32_t a = 0xF800; a <= 0xFFFE; ++a) highNotBlank += GetBufByte(a) != 0xFF;
+        EXPECT_EQ(high, usb ? 0 : highNotBlank);
         for (std::uint32_t a = 0xF800; a <= 0xFFFE; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
         EXPECT_EQ(Chip()[0xFFFF], usb ? GetBufByte(0xFFFF) : 0xFF);
         SetBufByte(0xFFFF, Chip()[0xFFFF]);
         trace->Clear();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        EXPECT_THAT(Targets(Writes(*trace)), ::testing::ElementsAre("5@209"));
+        // Each verify pass (two supply levels) reads the second block after the switch.
+        EXPECT_THAT(Targets(Writes(*trace)), ::testing::ElementsAre("5@209", "5@209"));
         faults->stuckBitAddr = 0xF900;
         faults->stuckBitMask = static_cast<std::uint8_t>(~GetBufByte(0xF900));
         EXPECT_EQ(Run(kCmdVerify), -1);
