@@ -36,6 +36,7 @@
 #include "algo/mcs51/sst89_boot.h"
 #include "algo/mcs51/p89v66x.h"
 #include "algo/mcs51/sst89_rc.h"
+#include "algo/mcs51/mux_cmd_flash.h"
 
 namespace fennick {
 
@@ -73,6 +74,7 @@ void RegisterMcs51Families() {
     RegisterSst89Boot();
     RegisterP89v66x();
     RegisterSst89Rc();
+    RegisterMuxCmdFlash();
 }
 
 }  // namespace fennick
