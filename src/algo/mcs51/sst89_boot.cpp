@@ -134,13 +134,6 @@ int BlockCommand(std::uint32_t command, int polls) {
     return r;
 }
 
-// Positions the buffer on an absolute buffer address.
-int BufferAt(std::uint32_t address) {
-    if (SetBufPage(address) != 1) return -1;
-    OpState.Cur = static_cast<int>(address - static_cast<std::uint32_t>(BufPage) * kBufPageSize);
-    return 1;
-}
-
 bool PhilipsOrNxp() { return CurMfgNo == 52 || CurMfgNo == 117; }
 bool SstOrMicrochip() { return CurMfgNo == 56 || CurMfgNo == 32; }
 
@@ -236,7 +229,8 @@ int SetupP89V51_331(int kind) {
 }
 
 // Main block ChipStart .. Size - 2001h, boot block Size - 2000h .. ChipEnd,
-// each cut to the range asked for (empty: first > last).
+// each cut to the range asked for (empty: first > last). The boot block
+// follows the main block in the buffer, so the buffer position runs on.
 AddrRange MainBlock331() {
     const std::uint32_t end = CurDev.Size > kBootBytes ? CurDev.Size - kBootBytes - 1 : 0;
     return {ChipStart, std::min(ChipEnd, end)};
@@ -247,7 +241,6 @@ bool BootBlockOn() { return svP89V51BootBlock.Get() != 0; }
 
 int ProgramBlock331(AddrRange range, void (*high)(std::uint32_t)) {
     if (Empty(range)) return 1;
-    if (BufferAt(range.first) != 1) return -1;
     PulseSteps s;
     s.BatchSetup = high;
     s.CellSetup = AddrLoP89V51_331;
@@ -258,7 +251,6 @@ int ProgramBlock331(AddrRange range, void (*high)(std::uint32_t)) {
 
 int ReadBlock331(AddrRange range, void (*high)(std::uint32_t), int (*cell)(std::uint32_t), int type) {
     if (Empty(range)) return 1;
-    if (BufferAt(range.first) != 1) return -1;
     CellReader rd;
     rd.SetAddress = high;
     rd.addrBlock = 256;
