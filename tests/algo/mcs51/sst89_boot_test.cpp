@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "algo/mcs51/mcs51_families.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -20,6 +21,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "platform/file_io.h"
 #include "sim/chip_model.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
@@ -162,6 +164,25 @@ TEST_P(Sst89BootModels, TheBootBlockFollowsItsOwnBlockCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Sst89BootModels, ::testing::Values(0, 4));
+
+// A program built with the 8051 C compiler goes in and comes back unchanged
+// through the block commands.
+TEST_F(Sst89Boot, AToolBuiltProgramComesBackUnchanged) {
+    const std::string fixtures = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/mcs51/";
+    UseDevice("P89V51RD2BN", 4);
+    Range(0, 0xFFF);
+    FillBuf(0, 0xFFF, 0xFF);
+    ASSERT_EQ(LoadHexFile(fixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
+    const auto image = ReadWholeFile(fixtures + "blink.bin", 1 << 16);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    FillBuf(0, 0xFFF, 0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string bin = dir.path() + "/read.bin";
+    ASSERT_EQ(SaveBinFile(bin, 0, 0xFFF), 1);
+    EXPECT_EQ(ReadWholeFile(bin, 1 << 16), image);
+}
 
 // Security by manufacturer and lock choice: the mode-12 write of PHILIPS/NXP
 // parts, the SC block commands and the SFST steps of SST parts; no step
