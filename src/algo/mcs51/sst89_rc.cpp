@@ -84,7 +84,7 @@ std::uint32_t RdSock_131(int mask) {
     RdEnable_131(mask, 1);
     const auto v = static_cast<std::uint32_t>(HwFunc.RdGroup(kDataGroup, 0, 7) & 0xFF);
     if (LptDirect) OpState.read_d = v;
-    RdEnable_131(Gang() ? 0xFF : mask, 0);
+    RdEnable_131(mask, 0);
     return v;
 }
 // The same, the value at once on both kinds (-1: the transfer failed).
