@@ -487,6 +487,20 @@ inline constexpr SvField<std::uint16_t> svProtect126{24610};
 inline constexpr SvField<std::uint16_t> svSstProtect{24626};
 inline constexpr SvField<std::uint16_t> svSstSfst{24628};
 inline constexpr SvField<std::uint16_t> svSstRb{24630};
+// P89V51RD2 and SST89 parts with a boot block: SC bits to program (bit 0
+// SC0, bit 1 SC1), the SFST item (0..7: "000", "100", "011", "101", "010",
+// "110", "001", "111"), clock double (bit 0) and whether program, read and
+// erase take in the boot block.
+inline constexpr SvField<std::uint16_t> svP89V51SC{24618};
+inline constexpr SvField<std::uint16_t> svP89V51SFST{24620};
+inline constexpr SvField<std::uint16_t> svP89V51ClockDouble{24622};
+inline constexpr SvField<std::uint16_t> svP89V51BootBlock{24624};
+// P89V66x-group parts: security mode (0 lock bit 1, 1 bits 1 and 2, 2 bits
+// 1 to 3, 3 none), status bit, boot vector byte and clock bit (1 programs it).
+inline constexpr SvField<std::uint8_t> svP89V66xLockBitKey{17368};
+inline constexpr SvField<std::uint8_t> svP89V66xStatusBit{17369};
+inline constexpr SvField<std::uint8_t> svP89V66xBootVector{17370};
+inline constexpr SvField<std::uint8_t> svP89V66xClock{17371};
 // 20-pin AT89Cx051 parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 none).
 inline constexpr SvField<std::uint16_t> svAT89Protect2{24604};
 // 87C51XA EPROM parts: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1

@@ -447,6 +447,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
     {4, "AT89LP52", 0x2000, true},     // single-cycle 8051, serial command frames
     {0, "AT89LP51RB2", 0x4000, true},  // single-cycle 8051, byte-wide command frames
+    // Flash 8051 with block commands, both blocks on every pass; Auto's
+    // security step is left out (the chosen lock table entry writes nothing).
+    {0, "SST89E564RD", 0x10000, true, 0, 0, false, 0x0040},
+    // The one-map 44-pin part: status byte and boot vector after the code,
+    // Auto's security bit 1 still lets it read.
+    {4, "P89V664", 0x10000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

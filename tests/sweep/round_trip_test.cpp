@@ -443,6 +443,13 @@ constexpr TripRow kRows[] = {
     {"AT89C51ED2", 0, 0x800},
     {"AT89C51RD2", 4, 0x800, 56},
     {"IS89C52", 8, 0x800, 56},
+    // Block commands: the main block after 55h (and for the block-by-block
+    // record the second block after A5h, from the buffer past the range).
+    {"P89V51RD2BN", 0, 0x800},
+    {"P89V51RD2BN", 4, 0x800},
+    {"SST89E516RD2", 8, 0x800, 56},
+    {"SST89E564RD", 0, 0x800, 56},
+    {"SST89E564RD", 1, 0x800, 21},
     {"AT89C2051", 0, 0},
     {"AT89C2051", 4, 0},
     {"AT89C2051", 8, 0},

@@ -41,6 +41,10 @@
 #include "algo/mcs51/flash_sig_vpp.h"
 #include "algo/mcs51/p87c51mx2.h"
 #include "algo/mcs51/m6759_clocked.h"
+#include "algo/mcs51/sst89_boot.h"
+#include "algo/mcs51/p89v66x.h"
+#include "algo/mcs51/sst89_rc.h"
+#include "algo/mcs51/mux_cmd_flash.h"
 
 namespace fennick {
 
@@ -83,6 +87,10 @@ void RegisterMcs51Families() {
     RegisterM6759();
     RegisterAT89LP5xSerial();
     RegisterAT89LPByteWide();
+    RegisterSst89Boot();
+    RegisterP89v66x();
+    RegisterSst89Rc();
+    RegisterMuxCmdFlash();
 }
 
 }  // namespace fennick

@@ -82,6 +82,7 @@ public:
         return cell >= 0 && static_cast<std::size_t>(cell) < options_.size() ? options_[cell] : 0xFF;
     }
     int ErasePulses() const override { return erasePulses_; }
+    std::span<const std::uint8_t> Side() const override { return side_; }
 
     void PinsChanged(SocketPins& s) override {
         Voltages(s);
@@ -96,6 +97,7 @@ public:
             counter_ = 0;
             latched_ = 0;
             command_ = 0;
+            selBlock_ = 0;
             OptionLocks();
             lastStrobe_ = Strobe(s);
             lastClock_ = pins_.counterClock ? Level(s, pins_.counterClock) : 0;
@@ -133,6 +135,9 @@ private:
             case Mcs51Act::BlockErase:
             case Mcs51Act::EraseOptions:
             case Mcs51Act::EraseLocks:
+            case Mcs51Act::SelectBlock:
+            case Mcs51Act::SetOptionBits:
+            case Mcs51Act::ClearOptionBits:
                 return true;
             default:
                 return false;
@@ -220,10 +225,14 @@ private:
     std::uint32_t Address(SocketPins& s) const {
         return pins_.counterClock ? counter_ : Lines(s, pins_.address) | latched_;
     }
-    int BlockLine(SocketPins& s) const { return pins_.blockSelect ? Level(s, pins_.blockSelect) : 0; }
-    // The code address: inside the block the block line selects, when it has one.
+    int BlockLine(SocketPins& s) const {
+        if (part_.blocksByCommand) return selBlock_;
+        return pins_.blockSelect ? Level(s, pins_.blockSelect) : 0;
+    }
+    // The code address: inside the block the block line or command selects,
+    // when it has one.
     std::uint32_t CodeAddr(std::uint32_t a, int block) const {
-        if (!pins_.blockSelect || part_.blocks.empty()) return a;
+        if ((!pins_.blockSelect && !part_.blocksByCommand) || part_.blocks.empty()) return a;
         const auto& b = part_.blocks[std::min<std::size_t>(static_cast<std::size_t>(block), part_.blocks.size() - 1)];
         return b.start + (b.bytes ? a % b.bytes : a);
     }
@@ -235,7 +244,8 @@ private:
         for (const auto& m : part_.modes)
             if ((code & m.mask) == (m.code & m.mask) && Writes(m.act) == pulse &&
                 (m.atAddress < 0 || static_cast<std::uint32_t>(m.atAddress) == address) &&
-                (!m.inSide || InSide(address)))
+                (!m.inSide || InSide(address)) &&
+                (m.atHigh < 0 || static_cast<std::uint32_t>(m.atHigh) == (address >> 8 & 0xFF)))
                 return &m;
         return nullptr;
     }
@@ -299,6 +309,17 @@ private:
                 break;
             case Mcs51Act::EraseLocks:
                 locks_ = 0;
+                break;
+            case Mcs51Act::SetOptionBits:
+                if (const int c = Cell(*m, pulseAddr_); c >= 0)
+                    options_[c] = static_cast<std::uint8_t>(options_[c] | m->bits);
+                break;
+            case Mcs51Act::ClearOptionBits:
+                if (const int c = Cell(*m, pulseAddr_); c >= 0)
+                    options_[c] = static_cast<std::uint8_t>(options_[c] & ~m->bits);
+                break;
+            case Mcs51Act::SelectBlock:
+                if (m->arg >= 0 && static_cast<std::size_t>(m->arg) < part_.blocks.size()) selBlock_ = m->arg;
                 break;
             default:
                 break;
@@ -436,7 +457,7 @@ private:
     std::uint32_t counter_ = 0, latched_ = 0, command_ = 0;
     std::uint64_t pulseStartUs_ = 0, busyUntil_ = 0;
     std::uint32_t pulseCode_ = 0, pulseAddr_ = 0;
-    int pulseBlock_ = 0;
+    int pulseBlock_ = 0, selBlock_ = 0;
     std::uint8_t pulseData_ = 0xFF;
     bool pulseVpp_ = false;
     int erasePulses_ = 0;

@@ -97,11 +97,14 @@ enum class Mcs51Act : std::uint8_t {
     // lock bit arg (0 = lock bit 1); arg -1: the bit the address's low byte
     // names (1 = lock bit 1); arg -2: the address's low byte (0 = lock bit 1)
     ProgramLock,
-    ProgramOption,  // option cell arg (arg -1: the cell at the address)
-    ChipErase,      // array, lock bits, table and erasable option cells
-    BlockErase,     // the block the block line selects, or that holds the address
-    EraseOptions,   // option cell arg back to 0xFF (-1: the cell at the address, below -1: every cell)
-    EraseLocks,     // every lock bit back to unprogrammed
+    ProgramOption,    // option cell arg (arg -1: the cell at the address)
+    ChipErase,        // array, lock bits, table and erasable option cells
+    BlockErase,       // the block the block line selects, or that holds the address
+    EraseOptions,     // option cell arg back to 0xFF (-1: the cell at the address, below -1: every cell)
+    EraseLocks,       // every lock bit back to unprogrammed
+    SelectBlock,      // block command: code block arg is the one reads, programs and block erases reach
+    SetOptionBits,    // the mode's bits of option cell arg go to 1, whatever the data lines (security bytes)
+    ClearOptionBits,  // the mode's bits of option cell arg go to 0, whatever the data lines
 };
 
 struct Mcs51Mode {
@@ -114,6 +117,8 @@ struct Mcs51Mode {
     std::uint32_t busyUs = 0;      // ready line busy this long after the pulse
     std::int32_t atAddress = -1;   // the row counts only at this address (-1: any)
     bool inSide = false;           // the row counts only inside the side block
+    std::int32_t atHigh = -1;      // the row counts only with this byte on A8..A15 (-1: any)
+    std::uint8_t bits = 0;         // SetOptionBits, ClearOptionBits: the bits changed
 };
 
 // A level a pin must have (mode entry, read enable).
@@ -220,6 +225,9 @@ struct Mcs51Part {
     // A code block of its own outside the main array (kept apart from the
     // image file): addresses sideBase.. sideBase + sideBytes - 1.
     std::uint32_t sideBase = 0, sideBytes = 0;
+    // Blocks chosen by a block command (SelectBlock) rather than a line; the
+    // first block is chosen as the chip enters its programming mode.
+    bool blocksByCommand = false;
 };
 
 // Registers the part for device names beginning with the prefix.
@@ -235,7 +243,8 @@ public:
     virtual bool LockBit(int i) const = 0;  // 0 = lock bit 1
     virtual std::span<const std::uint8_t> EncTable() const = 0;
     virtual std::uint8_t Option(int cell) const = 0;
-    virtual int ErasePulses() const = 0;  // since the array was last blank
+    virtual int ErasePulses() const = 0;                     // since the array was last blank
+    virtual std::span<const std::uint8_t> Side() const = 0;  // the side block
 };
 
 }  // namespace fennick::sim
