@@ -33,6 +33,7 @@
 #include "algo/mcs51/flash99c5x_gang.h"
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
+#include "algo/mcs51/mpc89x51.h"
 
 namespace fennick {
 
@@ -67,6 +68,7 @@ void RegisterMcs51Families() {
     RegisterRx2Gang();
     Register89c51Gang();
     Register99c5xGang();
+    RegisterMpc89x51();
 }
 
 }  // namespace fennick
