@@ -34,6 +34,7 @@
 #include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
 #include "algo/mcs51/mpc89x51.h"
+#include "algo/mcs51/hw_byte_serial.h"
 
 namespace fennick {
 
@@ -69,6 +70,7 @@ void RegisterMcs51Families() {
     Register89c51Gang();
     Register99c5xGang();
     RegisterMpc89x51();
+    RegisterHwByteSerial();
 }
 
 }  // namespace fennick
