@@ -1,8 +1,8 @@
 #include "algo/mcs51/framed_serial.h"
 
 #include "engine/op_state.h"
-#include "hw/hw_func.h"
 #include "engine/pin_power.h"
+#include "hw/hw_func.h"
 
 namespace fennick {
 

@@ -23,7 +23,9 @@
 #include "engine/power_scope.h"
 #include "engine/socket_chip.h"
 #include "hw/hw_func.h"
+#include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 
 namespace fennick {
 namespace {
@@ -41,9 +43,8 @@ struct Area {
     std::uint32_t start;
     std::uint8_t readCmd, streamCmd, loadCmd, pgmCmd;
 };
-constexpr std::array<Area, 3> kAreas{{{0x0000, 0x10, 0x30, 0x11, 0x13},
-                                      {0x4000, 0x90, 0xB0, 0x91, 0x93},
-                                      {0x4800, 0x50, 0x70, 0x51, 0x53}}};
+constexpr std::array<Area, 3> kAreas{
+    {{0x0000, 0x10, 0x30, 0x11, 0x13}, {0x4000, 0x90, 0xB0, 0x91, 0x93}, {0x4800, 0x50, 0x70, 0x51, 0x53}}};
 // The two erase commands: load FFh, erase.
 constexpr std::array<std::array<std::uint8_t, 2>, 2> kErases{{{0x19, 0x1B}, {0x59, 0x5B}}};
 constexpr std::array<std::uint32_t, 4> kIdentAddrs{0x30, 0x31, 0x60, 0x61};

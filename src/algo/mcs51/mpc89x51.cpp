@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "algo/mcs51/mcs51_socket.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
@@ -19,6 +20,7 @@
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 
 namespace fennick {
 namespace {

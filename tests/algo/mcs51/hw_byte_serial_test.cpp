@@ -38,8 +38,10 @@ public:
     void PinsChanged(sim::SocketPins& s) override {
         const bool powered = s.Millivolts(36) > 0 || s.Millivolts(2 + 14) > 0 || AnyVcc(s);
         const int clock = s.DrivenLevel(w_.clock) == 1 ? 1 : 0;
-        if (s.DrivenLevel(w_.data) >= 0) bit_ = 0;  // the programmer holds the line
-        else if (clock == 1 && lastClock_ == 0) ++bit_;
+        if (s.DrivenLevel(w_.data) >= 0)
+            bit_ = 0;  // the programmer holds the line
+        else if (clock == 1 && lastClock_ == 0)
+            ++bit_;
         lastClock_ = clock;
         s.Drive(w_.frame, s.DrivenLevel(w_.frame) < 0 && powered ? 0 : -1);
         int level = -1;
@@ -138,8 +140,8 @@ TEST_F(HwByteSerial, ReadIdSyncsThenReadsIdentityRowAndHardwareByte) {
         InitOpState();
         ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
         const auto f = F();
-        EXPECT_TRUE(HasRun(f, {C(0x55), C(0xAA), C(0x0B), D(0), D(0x30), C(0x0B), D(0), D(0x31), C(0x0B), D(0),
-                               D(0x60), C(0x0B), D(0), D(0x61), C(0x14), D(0), D(0)}))
+        EXPECT_TRUE(HasRun(f, {C(0x55), C(0xAA), C(0x0B), D(0), D(0x30), C(0x0B), D(0), D(0x31), C(0x0B), D(0), D(0x60),
+                               C(0x0B), D(0), D(0x61), C(0x14), D(0), D(0)}))
             << ::testing::PrintToString(f);
         EXPECT_EQ(Count(f, C(0x14)), 128);
         EXPECT_TRUE(HasRun(f, {C(0x14), D(0), D(127), C(0x16)}));
@@ -222,7 +224,8 @@ TEST_F(HwByteSerial, EraseOfASecuredPartWritesTheFactoryRow) {
 TEST_F(HwByteSerial, SecurityTakesTheRowAndKeptBitsOfTheChipInTheSocket) {
     Use("AT89C51CC02", 4, 220, k356Soic24, 0xFF);
     InitOpState();
-    ASSERT_EQ(Run(kCmdReadId), 1) << ui.LogText();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
     Seat(0x00);  // another chip, other bytes
     for (int i = 0; i < 6; ++i) OptBuf8[256 + i] = static_cast<std::uint8_t>(0xA0 + i);
     OptBuf8[512] = 0xFE;
