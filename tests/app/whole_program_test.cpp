@@ -438,6 +438,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
     {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
+    {4, "MPC89E52", 0x2000, true},  // flash 8051 with option registers (left at FFh: no lock)
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
