@@ -184,7 +184,7 @@ TEST_F(HwByteSerial, ProgramChoosesTheCommandPairFromEachPagesAddress) {
 // area at 4000h restarts the stream with its own commands. A good full read
 // takes the options from the chip it read.
 TEST_F(HwByteSerial, ReadRestartsAtEachAreaAndTakesTheOptionsFromTheChip) {
-    Use("AT89C51CC02", 0, 220, k356Soic24, 0x7D);
+    Use("AT89C51CC02", 0, 220, k356Soic24, 0x7E);
     OptBuf8[512] = 0;
     ChipStart = BufStart = 0x3FFE;
     ChipEnd = 0x4003;
@@ -192,12 +192,12 @@ TEST_F(HwByteSerial, ReadRestartsAtEachAreaAndTakesTheOptionsFromTheChip) {
     const auto f = F();
     EXPECT_TRUE(HasRun(f, {C(0x10), D(0), D(0), C(0x10), D(0), D(0), C(0x30)})) << ::testing::PrintToString(f);
     EXPECT_TRUE(HasRun(f, {C(0x90), D(0), D(0), C(0x90), D(0), D(0), C(0xB0)}));
-    EXPECT_EQ(GetBufByte(0x3FFE), 0x7D);
-    EXPECT_EQ(OptBuf8[512], 0x7D);
+    EXPECT_EQ(GetBufByte(0x3FFE), 0x7E);
+    EXPECT_EQ(OptBuf8[512], 0x7E);
     EXPECT_EQ(OptBuf8[513], 1);  // lock bit 0 programmed
     EXPECT_EQ(OptBuf8[514], 1);
     EXPECT_EQ(OptBuf8[515], 0);
-    EXPECT_EQ(OptBuf8[256], 0x7D);
+    EXPECT_EQ(OptBuf8[256], 0x7E);
 }
 
 // The erase of a secured part writes the factory row back; the hardware

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <string>
 
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "platform/file_io.h"
 #include "sim/chips/mcs51_parallel.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
@@ -146,6 +148,24 @@ TEST_F(Mpc89x51, ARangeInsideABlockIsAddressedFromItsFirstByte) {
         EXPECT_EQ(Chip()[0xF0], 0xFF);
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
+}
+
+// A program of our own, built with sdcc: Auto puts it in, a read gives it back.
+TEST_F(Mpc89x51, AToolBuiltProgramComesBackUnchanged) {
+    const std::string fixtures = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/mcs51/";
+    const auto image = ReadWholeFile(fixtures + "blink.bin", 1 << 16);
+    ASSERT_TRUE(image);
+    Use("MPC89E51", 4, 21);
+    FillBuf(0, 0xFFF, 0xFF);
+    ASSERT_EQ(LoadHexFile(fixtures + "blink.ihx", 0, 0), 1) << ui.LogText();
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0xFFF;
+    ASSERT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    FillBuf(0, 0xFFF, 0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    std::vector<std::uint8_t> back(image->size());
+    for (std::uint32_t a = 0; a < back.size(); ++a) back[a] = GetBufByte(a);
+    EXPECT_EQ(back, *image);
 }
 
 TEST_F(Mpc89x51, OtherPackagesAreRefusedBeforeAnySupplyAndEscEndsWithABreak) {
