@@ -25,7 +25,6 @@
 namespace fennick {
 namespace {
 
-
 constexpr int kGroup = 9;
 constexpr int kSetProgram = 1, kSetRead = 2, kSetErase = 5, kSetOption = 6, kSetReadId = 20;
 constexpr int kAddrGroup = 0, kDataGroup = 1, kCtrlGroup = 2;
