@@ -518,6 +518,16 @@ int Unsecured_347() {
     return kSuccess;
 }
 
+// A security bit that this run has already read programmed refuses before
+// any supply.
+bool KnownSecured_347() {
+    if (!SocketChip::Known(kHwFact)) return false;
+    std::uint8_t hw = 0;
+    if (SocketChip::Byte(kHwFact, 0, hw, ReadHwByte_347) != kSuccess || (hw & kSecurityBit347)) return false;
+    LogMsgNo(kMsgSecured);
+    return true;
+}
+
 int Id87C5103() {
     is347 = true;
     if (!PinsOf(kPins347)) return kFailure;
@@ -552,6 +562,7 @@ int PgmByteCb_347() {
 int Pgm87C5103_347() {
     is347 = true;
     if (!PinsOf(kPins347)) return kFailure;
+    if (KnownSecured_347()) return kFailure;
     PowerScope power(PowerOff_347);
     if (Init_347(kSetProgram) != kSuccess) return kFailure;
     if (const int r = Unsecured_347(); r != kSuccess) return r;
@@ -580,6 +591,7 @@ int RdByteCb_347() {
 int Rd87C5103_347(int type) {
     is347 = true;
     if (!PinsOf(kPins347)) return kFailure;
+    if (KnownSecured_347()) return kFailure;
     PowerScope power(PowerOff_347);
     if (Init_347(kSetRead) != kSuccess) return kFailure;
     if (const int r = Unsecured_347(); r != kSuccess) return r;

@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "engine/socket_chip.h"
 #include "hw/family_bench.h"
 #include "sim/chip_model.h"
 #include "sim/trace.h"
@@ -258,6 +259,17 @@ TEST_F(HwByteSerial, The87C5103ProgramsOnlyWhenItsSecurityBitIsClear) {
     f = F();
     EXPECT_TRUE(HasRun(f, {C(0x17), D(0xBF)})) << ::testing::PrintToString(f);
     EXPECT_TRUE(HasRun(f, {C(0x16)}));
+
+    // Within one run, a read id that saw the bit programmed refuses Program
+    // before any supply.
+    Seat(0x00);
+    SocketChip::Clear();
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    trace->Clear();
+    EXPECT_EQ(CurAlgoOps.Program(), -1);
+    EXPECT_FALSE(AnySwitchOn());
+    SocketChip::Clear();
 }
 
 TEST_F(HwByteSerial, OtherPackagesAndASilentPartAreRefused) {
