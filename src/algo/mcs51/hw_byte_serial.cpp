@@ -429,7 +429,9 @@ int Rd89C51CC2_356(int type) {
     if (Init_356(kSetRead) != kSuccess) return kFailure;
     OpState.ErrFlag = 0;
     if (StepTo(ChipStart, AreaOf(ChipStart).start, ReadStartAt_356) != kSuccess) return kFailure;
-    const int r = RdLoop8(ChipStart, ChipEnd, RdByteCb_356, type);
+    int r = RdLoop8(ChipStart, ChipEnd, RdByteCb_356, type);
+    // On the queued programmers a byte that never came shows in the polling status.
+    if (r == kSuccess && !LptDirect && USB_PollingErrCheck() != 1) r = kFailure;
     if (r != kSuccess || type != 2) return r;
     // The options follow the chip just read, after a good read only.
     ClkN_356(kGapClocks);

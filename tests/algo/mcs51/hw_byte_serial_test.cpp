@@ -35,7 +35,8 @@ constexpr Wiring k347Soic16{17, 18, 24};
 
 class Responder : public sim::ChipModel {
 public:
-    Responder(Wiring w, std::uint8_t answer) : w_(w), answer_(answer) {}
+    Responder(Wiring w, std::uint8_t answer, bool neverReady = false)
+        : w_(w), answer_(answer), neverReady_(neverReady) {}
     void PinsChanged(sim::SocketPins& s) override {
         const bool powered = s.Millivolts(36) > 0 || s.Millivolts(2 + 14) > 0 || AnyVcc(s);
         const int clock = s.DrivenLevel(w_.clock) == 1 ? 1 : 0;
@@ -47,6 +48,7 @@ public:
         s.Drive(w_.frame, s.DrivenLevel(w_.frame) < 0 && powered ? 0 : -1);
         int level = -1;
         if (s.DrivenLevel(w_.data) < 0 && powered) level = bit_ >= 1 && bit_ <= 8 ? (answer_ >> (8 - bit_)) & 1 : 0;
+        if (neverReady_ && level == 0) level = 1;
         s.Drive(w_.data, level);
     }
     std::vector<std::uint8_t>& Array() override { return array_; }
@@ -59,6 +61,7 @@ private:
     }
     Wiring w_;
     std::uint8_t answer_;
+    bool neverReady_;
     int bit_ = 0, lastClock_ = 0;
     std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(16, 0xFF);
 };
@@ -238,14 +241,33 @@ TEST_F(HwByteSerial, SecurityTakesTheRowAndKeptBitsOfTheChipInTheSocket) {
 
 TEST_F(HwByteSerial, The87C5103ProgramsOnlyWhenItsSecurityBitIsClear) {
     Use("87C5103", 4, 853, k347Soic16, 0x00);  // bit 6 programmed: secured
+    // Within one run, a read id that saw the bit programmed refuses Program
+    // before any supply.
+    SocketChip::Clear();
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    trace->Clear();
+    EXPECT_EQ(CurAlgoOps.Program(), -1);
+    EXPECT_FALSE(AnySwitchOn());
+    SocketChip::Clear();
+    Seat(0x00);
     FillBuf(0, 0xFFF, 0xFF);
     SetBufByte(0x123, 0x5A);
     ChipStart = BufStart = 0x120;
     ChipEnd = 0x127;
     svBlankBeforePgm.Set(0);
     svVfyAfterPgm.Set(0);
+    const auto secured = [&] {
+        const std::string log = ui.LogText();
+        int n = 0;
+        for (auto at = log.find("Device is secured."); at != std::string::npos;
+             at = log.find("Device is secured.", at + 1))
+            ++n;
+        return n;
+    };
+    const int before = secured();
     EXPECT_EQ(Run(kCmdProgram), -1);
-    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Device is secured."));
+    EXPECT_GT(secured(), before) << "read from the chip in this run";
     EXPECT_EQ(Count(F(), C(0x11)), 0);
 
     Seat(0xFF);
@@ -259,17 +281,18 @@ TEST_F(HwByteSerial, The87C5103ProgramsOnlyWhenItsSecurityBitIsClear) {
     f = F();
     EXPECT_TRUE(HasRun(f, {C(0x17), D(0xBF)})) << ::testing::PrintToString(f);
     EXPECT_TRUE(HasRun(f, {C(0x16)}));
+}
 
-    // Within one run, a read id that saw the bit programmed refuses Program
-    // before any supply.
-    Seat(0x00);
-    SocketChip::Clear();
-    InitOpState();
-    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
-    trace->Clear();
-    EXPECT_EQ(CurAlgoOps.Program(), -1);
-    EXPECT_FALSE(AnySwitchOn());
-    SocketChip::Clear();
+// A part that never pulls the data line low for its byte fails the read.
+TEST_F(HwByteSerial, AReadWhoseByteNeverComesFails) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Use("AT89C51CC02", model, 220, k356Soic24, 0xFF);
+        board->InsertChip(CurDevName, std::make_unique<Responder>(wiring, 0xFF, true), "");
+        ChipStart = BufStart = 0;
+        ChipEnd = BufEnd = 0xFF;
+        EXPECT_EQ(Run(kCmdRead), -1) << ui.LogText();
+    }
 }
 
 TEST_F(HwByteSerial, OtherPackagesAndASilentPartAreRefused) {
