@@ -521,6 +521,11 @@ inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses{16914};
 inline constexpr SvField<std::uint8_t> svW78E5xOptionBits{16777};
 inline constexpr SvField<std::uint8_t> svW78E5xSeed0{16919};
 inline constexpr SvField<std::uint8_t> svW78E5xSeed1{16920};
+// MPC89x51 flash 8051: the two option registers as the part holds them
+// (byte 0: bit 0 LOCK, 1 SB, 2 MOVCL, bits 5..4 ISP size; byte 1: bit 0
+// EN6T, 1 HWBS, 4 OSCDN, 7 FZWDTCR). A read of type 2 fills them, Security
+// writes them.
+inline constexpr SvFieldArray<std::uint8_t> svMPC89x51Opt{16936, 2};
 // 8051 EPROM parts with a latched high address byte: the protect choice (0
 // lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
 inline constexpr SvField<std::uint16_t> svProtect187{24606};

@@ -453,6 +453,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The one-map 44-pin part: status byte and boot vector after the code,
     // Auto's security bit 1 still lets it read.
     {4, "P89V664", 0x10000, true},
+    {4, "MPC89E52", 0x2000, true},  // flash 8051 with option registers (left at FFh: no lock)
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -45,6 +45,8 @@
 #include "algo/mcs51/p89v66x.h"
 #include "algo/mcs51/sst89_rc.h"
 #include "algo/mcs51/mux_cmd_flash.h"
+#include "algo/mcs51/mpc89x51.h"
+#include "algo/mcs51/hw_byte_serial.h"
 
 namespace fennick {
 
@@ -91,6 +93,8 @@ void RegisterMcs51Families() {
     RegisterP89v66x();
     RegisterSst89Rc();
     RegisterMuxCmdFlash();
+    RegisterMpc89x51();
+    RegisterHwByteSerial();
 }
 
 }  // namespace fennick

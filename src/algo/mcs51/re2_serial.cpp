@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "algo/mcs51/framed_serial.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -48,55 +49,16 @@ struct ControlSlots {
     int Aux4 = kClockPin;
 } DevPins;
 
-void ClkRe2_514(int n) {
-    for (int i = 0; i < n; ++i) {
-        HwFunc.SetPin(DevPins.Aux4, kLvHigh);
-        HwFunc.SetPin(DevPins.Aux4, kLvLow);
-    }
-}
+// The framed link on this family's lines: the frame (control) line falls
+// before the data line at a command's start bit.
+FramedLink Re2Link() { return {Re2DataPin, Re2CtrlPin, DevPins.Aux4, false}; }
 
-void CmdRe2_514(std::uint8_t command) {
-    HwFunc.SetPin(Re2CtrlPin, kLvLow);
-    HwFunc.SetPin(Re2DataPin, kLvLow);
-    ClkRe2_514(1);  // start bit
-    HwFunc.SetPin(Re2CtrlPin, kLvHigh);
-    for (int i = 0; i < 8; ++i) {
-        HwFunc.SetPin(Re2DataPin, (command >> i) & 1);
-        ClkRe2_514(1);
-    }
-    HwFunc.SetPin(Re2CtrlPin, kLvFloat);
-    HwFunc.SetPin(Re2DataPin, kLvHigh);
-    ClkRe2_514(1);  // stop bit
-    HwFunc.SetPin(Re2DataPin, kLvFloat);
-}
-
-void DataRe2_514(std::uint8_t byte) {
-    HwFunc.SetPin(Re2DataPin, kLvLow);
-    ClkRe2_514(1);
-    for (int i = 0; i < 8; ++i) {
-        HwFunc.SetPin(Re2DataPin, (byte >> i) & 1);
-        ClkRe2_514(1);
-    }
-    HwFunc.SetPin(Re2DataPin, kLvHigh);
-    ClkRe2_514(1);
-    HwFunc.SetPin(Re2DataPin, kLvFloat);
-}
-
+void ClkRe2_514(int n) { LinkClk(Re2Link(), n); }
+void CmdRe2_514(std::uint8_t command) { LinkCmd(Re2Link(), command); }
+void DataRe2_514(std::uint8_t byte) { LinkByte(Re2Link(), byte); }
 // Bits above 15 are never sent: the bank select chooses the 64 KB bank.
-void AddrCmdRe2_514(std::uint8_t command, std::uint32_t address) {
-    CmdRe2_514(command);
-    ClkRe2_514(3);
-    DataRe2_514(static_cast<std::uint8_t>(address >> 8));
-    DataRe2_514(static_cast<std::uint8_t>(address));
-}
-
-void IdleRe2_514() {
-    ClkRe2_514(24);
-    HwFunc.SetPin(Re2CtrlPin, kLvLow);
-    ClkRe2_514(24);
-    HwFunc.SetPin(Re2CtrlPin, kLvHigh);
-    ClkRe2_514(24);
-}
+void AddrCmdRe2_514(std::uint8_t command, std::uint32_t address) { LinkAddrCmd(Re2Link(), command, address); }
+void IdleRe2_514() { LinkGap(Re2Link()); }
 
 void WaitRe2_514(std::uint32_t n) {
     ClkRe2_514(24);
@@ -110,12 +72,7 @@ void WaitRe2_514(std::uint32_t n) {
 }
 
 // The part's eight bits, the first read being bit 7.
-std::uint32_t RdBackRe2_514() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint32_t>(HwFunc.GetPin(Re2DataPin) & 1) << (7 - i);
-    OpState.read_d = v;
-    return v;
-}
+std::uint32_t RdBackRe2_514() { return LinkRdBack(Re2Link()); }
 
 // A read frame, queued: the part pulls the data line low once the clock
 // generator has run, then shifts its byte out on our clocks.
@@ -125,12 +82,7 @@ void RdByteRe2_514() {
     PollPin(Re2DataPin, kLvLow, 10, 20);
     SetClkPin(DevPins.Aux4, 0);
     UsbFlush();
-    std::uint32_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        ClkRe2_514(1);
-        v |= static_cast<std::uint32_t>(HwFunc.RdPin(Re2DataPin) & 1) << (7 - i);
-    }
-    if (LptDirect) OpState.read_d = v;
+    LinkSampleByte(Re2Link());
     HwFunc.SetPin(Re2DataPin, kLvHigh);
     ClkRe2_514(1);
     HwFunc.SetPin(Re2DataPin, kLvFloat);
