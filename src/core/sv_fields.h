@@ -502,6 +502,69 @@ inline constexpr SvField<std::uint8_t> svW78E5xSeed1{16920};
 // lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
 inline constexpr SvField<std::uint16_t> svProtect187{24606};
 inline constexpr SvField<std::uint16_t> svProtect197{24608};
+// 8051 option dialogs: lock, fuse, security and boot bytes the dialogs set
+// and the 8051 records read.
+// AT89LP single-cycle parts: lock choice (0 lock bit 1, 1 bits 1 and 2, 2
+// none) and fuse bits of the 20-pin parts (bit 0 ISP enable, 1 oscillator
+// bypass, 2 user row programming, 3 clock out; 1 = unprogrammed); fuse and
+// lock byte of the AT89Sx051 kind (bits 7..4 oscillator bypass, user row, X2,
+// serial programming; bits 1..0 lock: 11 none, 10 lock bit 1, 00 bits 1, 2).
+inline constexpr SvField<std::uint8_t> svLockBitsLPx05x{16913};
+inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses{16914};
+inline constexpr SvField<std::uint8_t> svAT89Sx051Fuses{16915};
+inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses1 = svAT89Sx051Fuses;
+// T89C51RD2 and CC01 (lock level 0..3, hardware security byte, SSB, SBV,
+// BSB) and the CC01's data and boot areas (0 disabled, 1 enabled).
+inline constexpr SvField<std::uint8_t> svT89C51RD2HSB{16904};
+inline constexpr SvField<std::uint8_t> svT89C51RD2SSB{16905};
+inline constexpr SvField<std::uint8_t> svT89C51RD2SBV{16906};
+inline constexpr SvField<std::uint8_t> svT89C51RD2BSB{16907};
+inline constexpr SvField<std::uint8_t> svT89C51RD2HSBLockBits{16909};
+inline constexpr SvField<std::uint8_t> svT89C51CC0xDataEn{16890};
+inline constexpr SvField<std::uint8_t> svT89C51CC0xBootEn{16903};
+// T89C51RB2/RC2/RI2: lock level, hardware security byte, SSB, SBV, BSB, EDB.
+inline constexpr SvField<std::uint8_t> svT89C51RBC2HSBLockBits{17376};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2HSB{17377};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2SSB{17378};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2SBV{17379};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2BSB{17380};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2EDB{17381};
+// AT89C51xD2: requested hardware security byte (bits 2..0 lock level 111,
+// 110, 10x, 0xx; bit 3 XRAM, 5 OSC, 6 BLJB, 7 X2), EEPROM enabled (1), SSB,
+// SBV, BSB and EDB.
+inline constexpr SvField<std::uint8_t> svAT89C51xD2Hsb{16758};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2EepromEn{16759};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2SSB{16783};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2SBV{16784};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2BSB{16785};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2EDB{16932};
+// Protect choices (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of
+// the MX10 parts, the P89C5xX2 parts (with their clock selection: 0 12-clock,
+// 1 6-clock) and the AT89S8253 (with its fuse byte: bit 0 serial programming,
+// 1 X2 clock, 2 user-row programming, 3 clock source; 0 enable).
+inline constexpr SvField<std::uint16_t> svMX10Protect{24614};
+inline constexpr SvField<std::uint16_t> svProtect340{24616};
+inline constexpr SvField<std::uint16_t> svClockSel340{24602};
+inline constexpr SvField<std::uint8_t> svAT89S8253Fuses{16772};
+inline constexpr SvField<std::uint8_t> svAT89S8253Protect{16773};
+// P89C669: security mode, status byte, I2C slave address, boot vectors 0
+// and 1 and the configuration bit are svSecModeOpts[6] and [1]..[5].
+// P89V66x: lock choice, status bit, boot vector and clock choice.
+inline constexpr SvField<std::uint8_t> svP89V66xLockBitKey{17368};
+inline constexpr SvField<std::uint8_t> svP89V66xStatusBit{17369};
+inline constexpr SvField<std::uint8_t> svP89V66xBootVector{17370};
+inline constexpr SvField<std::uint8_t> svP89V66xClock{17371};
+// P89V51RD2 and SST89: SC choice, SFST[7:5] choice, clock double and boot
+// block (0 disable, 1 enable).
+inline constexpr SvField<std::uint16_t> svP89V51SC{24618};
+inline constexpr SvField<std::uint16_t> svP89V51SFST{24620};
+inline constexpr SvField<std::uint16_t> svP89V51ClockDouble{24622};
+inline constexpr SvField<std::uint16_t> svP89V51BootBlock{24624};
+// SM59xx lock bits (0..8) and the two MPC89x51 option registers.
+inline constexpr SvField<std::uint8_t> svSM59xxLockBit{17332};
+inline constexpr SvFieldArray<std::uint8_t> svMPC89x51Opt{16936, 2};
+// The W78E-type option byte under its dialog's name.
+inline constexpr SvField<std::uint8_t> svW7xE5xx = svW78E5xOptionBits;
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
