@@ -10,7 +10,18 @@
 
 namespace fennick {
 
+void RegisterMcs51AtmelOptions();
+void RegisterMcs51PhilipsOptions();
+void RegisterMcs51SstOptions();
+void RegisterMcs51OtherOptions();
+void RegisterOpt89LPx05x();
+
 void RegisterMcs51Options() {
+    RegisterOpt89LPx05x();
+    RegisterMcs51AtmelOptions();
+    RegisterMcs51PhilipsOptions();
+    RegisterMcs51SstOptions();
+    RegisterMcs51OtherOptions();
     // The encryption dialog's option-register buttons.
     Svc().EncOptionRoutine = [](int routine) {
         switch (routine) {
