@@ -228,10 +228,9 @@ int T87LockItem(std::uint32_t v) {
     if (!(v & 4)) return 1;
     return 0;
 }
-constexpr std::uint8_t kT87LockBits[4] = {0xE0, 0x60, 0xA0, 0xC0};
 
 std::uint8_t T87Byte(const std::vector<std::uint32_t>& v) {
-    std::uint8_t b = kT87LockBits[v[0] < 4 ? v[0] : 0];
+    std::uint8_t b = static_cast<std::uint8_t>((v[0] & 7) << 5);  // the lock item's bits 7..5
     for (int i = 0; i < 4; ++i)
         if (v[static_cast<std::size_t>(1 + i)]) b |= static_cast<std::uint8_t>(2u << i);
     return b;
