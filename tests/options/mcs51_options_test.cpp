@@ -173,7 +173,7 @@ TEST_F(Mcs51Options, At89lpTwentyPinFuseBits) {
 }
 
 // The byte-wide kinds edit the run-long fuse row: a choice lands in it at
-// once (Cancel cannot take it back), and a row a read left is shown.
+// once, Cancel puts the row back, and a row a read left is shown.
 TEST_F(Mcs51Options, At89lpFuseRowFollowsTheLists) {
     SubAlgo = 2;
     Open(416, [](QDialog& dlg) {
@@ -189,10 +189,18 @@ TEST_F(Mcs51Options, At89lpFuseRowFollowsTheLists) {
         EXPECT_EQ(LpLockData_416, (std::array<int, 3>{0x00, 0x00, 0xFF}));
         d.CancelButton()->click();
     });
+    EXPECT_EQ(LpFuseData_416[1], 0xFF);
+    EXPECT_EQ(LpLockData_416, (std::array<int, 3>{0xFF, 0xFF, 0xFF}));
+    Open(416, [](QDialog& dlg) {
+        auto& d = static_cast<TFormOpt89LPx05x&>(dlg);
+        d.List(0)->setCurrentIndex(2);
+        d.OkButton()->click();
+    });
     EXPECT_EQ(LpFuseData_416[1], 0x00);
     LpFuseData_416[13] = 0x00;  // as a read of the chip leaves it
     LpFuseData_416[14] = 0xFF;
     LpFuseData_416[7] = 0x00;
+    LpLockData_416 = {0x00, 0x00, 0xFF};
     Open(416, [](QDialog& dlg) {
         auto& d = static_cast<TFormOpt89LPx05x&>(dlg);
         EXPECT_EQ(d.List(10)->currentText(), "FFh 00h Normal Mode");

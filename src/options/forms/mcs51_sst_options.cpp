@@ -2,6 +2,7 @@
 // same flash: protection, lock bits, clock doubling and boot block; and the
 // option list of the 89C5xRC parts.
 #include "algo/mcs51/mcs51_option_lists.h"
+#include "core/log.h"
 #include "core/messages.h"
 #include "core/sv_fields.h"
 #include "options/forms/family_options.h"

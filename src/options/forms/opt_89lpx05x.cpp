@@ -186,6 +186,13 @@ TFormOpt89LPx05x::TFormOpt89LPx05x(QWidget* parent) : QDialog(parent) {
     cancel_->setObjectName("BitBtn2");
     connect(ok_, &QPushButton::clicked, this, [this] { BitBtnOkClick(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    // The lists write the fuse row as they change; Cancel (or the close box)
+    // puts back the row the dialog opened on, so a cancelled choice is never
+    // programmed.
+    for (int i = 0; i < kFuseDataCount; ++i) opened_[static_cast<std::size_t>(i)] = FuseData(i);
+    connect(this, &QDialog::rejected, this, [this] {
+        for (int i = 0; i < kFuseDataCount; ++i) FuseData(i) = opened_[static_cast<std::size_t>(i)];
+    });
     outer->addWidget(buttons);
 
     bool row = RowKind();

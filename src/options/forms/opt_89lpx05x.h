@@ -56,6 +56,7 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     bool showing_ = false;
+    std::array<int, kFuseDataCount> opened_{};
 };
 
 }  // namespace fennick
