@@ -13,14 +13,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "catalogue/current_device.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
-#include "engine/algo_registry.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
@@ -57,7 +58,7 @@ protected:
             seen = true;
             act(*form);
         });
-        EXPECT_EQ(ShowDevOptionOf(static_cast<int>(CurDev.Algo)), 1);
+        EXPECT_EQ(CurAlgoOps.Option(), 1);
         EXPECT_TRUE(seen);
     }
 };
@@ -127,6 +128,32 @@ TEST_F(Mcs51OptionsRun, LockChoicesReachTheChip) {
         EXPECT_EQ(State().LockBit(1), c.lock2);
         EXPECT_FALSE(State().LockBit(2));
     }
+}
+
+// Each device row of an algorithm with one of these dialogs opens it from
+// its record's Option command, on the first model that offers the row.
+TEST_F(Mcs51OptionsRun, TheOptionCommandOfTheDevicesOpensTheirDialog) {
+    const std::set<std::string> shows{"ShowOpt89LPx05x",  "ShowOptT89C51RD2", "ShowOptAT89C51xD2", "ShowOpt89C51RE2",
+                                      "ShowOpt89C51CC02", "ShowOptT87C5111",  "ShowOptAT89C5x",    "ShowOpt89C51Rx",
+                                      "ShowOpt87C76x",    "ShowOpt89LPC9xx",  "ShowOpt89V52X",     "ShowOpt89CSST",
+                                      "ShowOpt89CSSTRC",  "ShowOptW78E5x",    "ShowOptW78E052",    "ShowOptSM59xx",
+                                      "ShowOptMPC89x51",  "ShowOpt99C52"};
+    std::set<std::uint32_t> done;
+    int opened = 0;
+    for (const auto& e : DeviceList) {
+        if (done.count(e.Algo) || !shows.count(OptionShowName(static_cast<int>(e.Algo)))) continue;
+        int model = -1;
+        for (int m : {4, 5, 0, 1, 3})
+            if (model < 0 && (e.Models & ModelBit(m)) && IsDevSupportedOn(e, m)) model = m;
+        if (model < 0) continue;
+        done.insert(e.Algo);
+        SCOPED_TRACE(e.Name + " algorithm " + std::to_string(e.Algo));
+        ASSERT_TRUE(FamilyBench::Use(e, model)) << ui.LogText();
+        if (OptionShowName(static_cast<int>(CurDev.Algo)) == "ShowOptY3Main") continue;
+        Option([](OptionForm& f) { f.reject(); });
+        ++opened;
+    }
+    EXPECT_GE(opened, 10);
 }
 
 }  // namespace
