@@ -296,16 +296,17 @@ TEST_F(Mcs51Options, Cc02HardwareByte) {
 // T87C5111 configuration byte: OK at once keeps it; lock and bit lists
 // rebuild it.
 TEST_F(Mcs51Options, T87c5111ConfigByte) {
-    svT87C5111Cfg.Set(0x6A);
+    svT87C5111Cfg.Set(0x3B);  // lock bits 001b name no level: shown as level 2
     Open(374, [](QDialog& d) {
-        EXPECT_EQ(List(d, "&LB[3..1]")->currentIndex(), 1);
-        EXPECT_EQ(static_cast<OptionForm&>(d).PreviewLabel()->text(), "Config Byte : 6A");
+        EXPECT_EQ(List(d, "&LB[3..1]")->currentIndex(), 2);
+        EXPECT_EQ(static_cast<OptionForm&>(d).PreviewLabel()->text(), "Config Byte : 3B");
         Ok(d);
     });
-    EXPECT_EQ(svT87C5111Cfg.Get(), 0x6A);
+    EXPECT_EQ(svT87C5111Cfg.Get(), 0x3B);
     Open(374, [](QDialog& d) {
         List(d, "&LB[3..1]")->setCurrentIndex(2);
         for (const char* b : {"OSCC_OFF", "RST_EXT", "XT_SP", "RST_OSC"}) List(d, b)->setCurrentIndex(1);
+        EXPECT_EQ(static_cast<OptionForm&>(d).PreviewLabel()->text(), "Config Byte : BE");
         Ok(d);
     });
     EXPECT_EQ(svT87C5111Cfg.Get(), 0xBE);

@@ -166,7 +166,7 @@ OptionFormDesc DescribeOpt89C51RE2() {
     };
     addByte(svRe2Fcb, kRe2Or0Names, kRe2Or0Unused, "Fuse Configuration Byte");
     addByte(svRe2Hsb, kRe2Or1Names, kRe2Or1Unused, "Hardware Security Byte");
-    d.preview = [](const std::vector<std::uint32_t>& v) {
+    d.preview = [](const OptionForm&, const std::vector<std::uint32_t>& v) {
         if (SubAlgo != 0) return std::string();
         return FormatTemp("Option Register Value : %02X %02X", Re2Byte(v, 0, kRe2Or0Unused),
                           Re2Byte(v, 8, kRe2Or1Unused));
@@ -208,7 +208,9 @@ OptionFormDesc Describe89C51CC02() {
     d.fields.push_back(Choice("&X2 Bit[X2B]", Store::OptionArea(kCc2X2b), 0, {"X2 mode(0)", "Standard mode(1)"}));
     // The hardware byte as it was when the dialog opened.
     std::uint32_t vsb = Store::OptionArea(kCc2Vsb).Get();
-    d.preview = [vsb](const std::vector<std::uint32_t>&) { return FormatTemp("Hardware Byte(VSB)  %02X", vsb); };
+    d.preview = [vsb](const OptionForm&, const std::vector<std::uint32_t>&) {
+        return FormatTemp("Hardware Byte(VSB)  %02X", vsb);
+    };
     d.afterStore = [](OptionForm&) {
         Store vsbStore = Store::OptionArea(kCc2Vsb);
         std::uint32_t lock = Store::OptionArea(kCc2Lock).Get();
@@ -251,13 +253,19 @@ OptionFormDesc DescribeT87C5111() {
     d.fields.push_back(Choice("RST_EXT", cfg, 0x04, bitItems));
     d.fields.push_back(Choice("XT_SP", cfg, 0x08, bitItems));
     d.fields.push_back(Choice("RST_OSC", cfg, 0x10, bitItems));
-    d.preview = [](const std::vector<std::uint32_t>& v) { return FormatTemp("Config Byte : %02X", T87Byte(v)); };
+    // The working byte is the stored one until a list is chosen.
+    const std::uint8_t opened = svT87C5111Cfg.Get();
+    d.preview = [opened](const OptionForm& form, const std::vector<std::uint32_t>& v) {
+        return FormatTemp("Config Byte : %02X", form.Changed() ? T87Byte(v) : opened);
+    };
     ActionDesc enc;
     enc.caption = "Edit Encryption Data";
     enc.onForm = [](OptionForm& form) { ShowFormEditEnc(&form); };
     d.actions.push_back(enc);
-    // Bit 0 is always written as 0.
-    d.afterStore = [](OptionForm&) { svT87C5111Cfg.Set(static_cast<std::uint8_t>(svT87C5111Cfg.Get() & 0xFE)); };
+    // A rebuilt byte has bit 0 at 0; OK without a choice keeps the byte.
+    d.afterStore = [opened](OptionForm& form) {
+        svT87C5111Cfg.Set(form.Changed() ? static_cast<std::uint8_t>(svT87C5111Cfg.Get() & 0xFE) : opened);
+    };
     return d;
 }
 

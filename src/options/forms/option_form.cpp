@@ -357,6 +357,7 @@ bool OptionForm::Usable(std::size_t i) const {
 }
 
 void OptionForm::UpdatePreview() {
+    if (!loading_) changed_ = true;
     if (desc_.onChange && !inChange_) {
         inChange_ = true;
         desc_.onChange(*this);
@@ -364,10 +365,11 @@ void OptionForm::UpdatePreview() {
     }
     if (!preview_) return;
     std::vector<std::uint32_t> values;
-    if (PendingValues(values, true)) preview_->setText(Q(desc_.preview(values)));
+    if (PendingValues(values, true)) preview_->setText(Q(desc_.preview(*this, values)));
 }
 
 void OptionForm::LoadFields() {
+    loading_ = true;
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
         QWidget* w = widgets_[i];
         if (!Usable(i)) continue;
@@ -404,6 +406,8 @@ void OptionForm::LoadFields() {
         }
     }
     UpdatePreview();
+    loading_ = false;
+    changed_ = false;
 }
 
 bool OptionForm::PendingValues(std::vector<std::uint32_t>& values, bool quiet) {

@@ -86,7 +86,7 @@ struct OptionFormDesc {
     std::function<void(class OptionForm&)> onChange;
     // A line under the fields that follows the choices before they are
     // stored; given each field's pending value (its stored one when hidden).
-    std::function<std::string(const std::vector<std::uint32_t>&)> preview;
+    std::function<std::string(const class OptionForm&, const std::vector<std::uint32_t>&)> preview;
 };
 
 class OptionForm : public QDialog {
@@ -101,6 +101,8 @@ public:
     // unless quiet) when one is not valid.
     bool PendingValues(std::vector<std::uint32_t>& values, bool quiet);
     QLabel* PreviewLabel() const { return preview_; }
+    // True once the user changed a choice since the fields were loaded.
+    bool Changed() const { return changed_; }
     QWidget* FieldWidgetAt(int i) const { return widgets_[static_cast<std::size_t>(i)]; }
     QPushButton* ActionButton(int i) const { return actions_[static_cast<std::size_t>(i)]; }
     QPushButton* OkButton() const { return ok_; }
@@ -113,6 +115,8 @@ private:
     OptionFormDesc desc_;
     QLabel* preview_ = nullptr;
     bool inChange_ = false;
+    bool loading_ = false;
+    bool changed_ = false;
     std::vector<QWidget*> widgets_;  // nullptr for a hidden field
     std::vector<QPushButton*> actions_;
     QPushButton* ok_ = nullptr;
