@@ -23,8 +23,8 @@ inline constexpr int kModelCount = 11;
 inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
 inline constexpr std::uint32_t kModelBlockPortIdx = 0;
 inline constexpr std::uint32_t kModelBlockPortBase = 1;
-inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
-inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDevice = 50;       // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200;  // zero-terminated name, 56 bytes
 inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
 
 // --- Paths and project texts -------------------------------------------------
@@ -106,15 +106,24 @@ inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 // Auto-step mask word of each programmer model (AutoMask points at one).
 inline constexpr std::uint32_t AutoMaskOffset(int model) {
     switch (model) {
-        case 0: return 24660;
-        case 1: return 24662;
-        case 2: return 24664;
-        case 3: return 24666;
-        case 4: return 24668;
-        case 5: return 24672;
-        case 6: return 24670;
-        case 7: return 24674;
-        default: return 24854;  // models 8 to 10
+        case 0:
+            return 24660;
+        case 1:
+            return 24662;
+        case 2:
+            return 24664;
+        case 3:
+            return 24666;
+        case 4:
+            return 24668;
+        case 5:
+            return 24672;
+        case 6:
+            return 24670;
+        case 7:
+            return 24674;
+        default:
+            return 24854;  // models 8 to 10
     }
 }
 
@@ -187,15 +196,35 @@ inline constexpr SvFactoryValue kFactoryValues[] = {
     {svInsertTest.offset, 1, 1},
     {svIdCheck.offset, 1, 1},
     {svGangSocketMask.offset, 2, 0xFFFF},
-    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
-    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
-    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
-    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
-    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
-    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
-    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
-    {16936, 1, 0xFF}, {16937, 1, 0xFF},
-    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
+    {24776, 2, 0xFFFF},
+    {24778, 2, 0xFFFF},
+    {24780, 2, 0xFFFF},
+    {24782, 2, 0xFFFF},
+    {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF},
+    {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC},
+    {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF},
+    {16929, 1, 0xFF},
+    {16932, 1, 0xFF},
+    {16783, 1, 0xFF},
+    {16784, 1, 0xFC},
+    {16785, 1, 0xFF},
+    {16905, 1, 0xFF},
+    {16906, 1, 0xFC},
+    {16907, 1, 0xFF},
+    {17378, 1, 0xFF},
+    {17379, 1, 0xFC},
+    {17380, 1, 0xFF},
+    {17381, 1, 0xFF},
+    {16936, 1, 0xFF},
+    {16937, 1, 0xFF},
+    {24836, 2, 0},
+    {24838, 2, 0},
+    {24840, 2, 0},
+    {24842, 2, 0},
+    {24844, 2, 0},
 };
 // Six 8-byte option groups of one serial-memory family, cleared at a first run.
 inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
@@ -230,7 +259,7 @@ inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1
 inline constexpr SvField<std::uint16_t> svEditCol{24790};
 inline constexpr SvField<std::uint16_t> svEditRow{24792};
 inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
-inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};  // cell number
 inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
 // Find, fill and copy dialog.
 inline constexpr SvField<std::int32_t> svEditExtTop{12464};
@@ -396,12 +425,12 @@ inline constexpr SvField<std::uint8_t> svNd_Algorithm{18006};
 inline constexpr SvField<std::uint8_t> svNd_UseSpare{18007};  // 1: pages include the spare area
 inline constexpr SvField<std::uint16_t> svNd_BlockStart{18009};
 inline constexpr SvField<std::uint16_t> svNd_BlockLast{18013};
-inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};  // most bad blocks accepted
+inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};    // most bad blocks accepted
 inline constexpr SvField<std::uint16_t> svNd_Default18017{18017};  // written with its default only
 inline constexpr SvField<std::uint16_t> svNd_Default18019{18019};  // written with its default only
-inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};     // low byte: the good-block mark
-inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};    // byte of the mark within a page
-inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first page; else first and second
+inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};      // low byte: the good-block mark
+inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};     // byte of the mark within a page
+inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};    // 0: first page; else first and second
 inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
@@ -446,8 +475,6 @@ inline constexpr SvField<std::uint8_t> svLpc9StatusByte{16746};
 inline constexpr SvFieldArray<std::uint8_t> svLpc9Sec{16747, 8};
 inline constexpr SvField<std::uint8_t> svLpc9SectorSel{16755};
 inline constexpr SvField<std::uint8_t> svLpc9SectorMask{16756};
-
-
 
 // --- Settings dialogs ----------------------------------------------------------
 // Settings dialog: its position and last active tab.
@@ -513,7 +540,6 @@ inline constexpr SvField<std::uint8_t> svAT89LP5x_581_LockBits{18098};
 // Byte-wide 20-pin parts: the lock selection (0 lock bit 1, 1 bits 1 and 2,
 // 2 and above none) and the fuse bits (bit 0 ISP enable, 1 crystal bypass,
 // 2 user row programming, 3 system clock out; each 1 = disabled).
-inline constexpr SvField<std::uint8_t> svAT89LPx05xLock{16913};
 inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses{16914};
 // W78E-type flash 8051: the option byte (bit 0 lock, 1 MOV execute, 2
 // encryption, 3 6T/12T, 4 P2 reboot, 5 P4 reboot, 6 NVM write protection, 7
@@ -530,16 +556,72 @@ inline constexpr SvFieldArray<std::uint8_t> svMPC89x51Opt{16936, 2};
 // lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
 inline constexpr SvField<std::uint16_t> svProtect187{24606};
 inline constexpr SvField<std::uint16_t> svProtect197{24608};
+// 8051 option dialogs: lock, fuse, security and boot bytes the dialogs set
+// and the 8051 records read.
+// AT89LP single-cycle parts: lock choice (0 lock bit 1, 1 bits 1 and 2, 2
+// none) and fuse bits of the 20-pin parts (bit 0 ISP enable, 1 oscillator
+// bypass, 2 user row programming, 3 clock out; 1 = unprogrammed); fuse and
+// lock byte of the AT89Sx051 kind (bits 7..4 oscillator bypass, user row, X2,
+// serial programming; bits 1..0 lock: 11 none, 10 lock bit 1, 00 bits 1, 2).
+inline constexpr SvField<std::uint8_t> svLockBitsLPx05x{16913};
+inline constexpr SvField<std::uint8_t> svAT89Sx051Fuses{16915};
+inline constexpr SvField<std::uint8_t> svAT89LPx05xFuses1 = svAT89Sx051Fuses;
+// T89C51RD2 and CC01 (lock level 0..3, hardware security byte, SSB, SBV,
+// BSB) and the CC01's data and boot areas (0 disabled, 1 enabled).
+inline constexpr SvField<std::uint8_t> svT89C51RD2HSB{16904};
+inline constexpr SvField<std::uint8_t> svT89C51RD2SSB{16905};
+inline constexpr SvField<std::uint8_t> svT89C51RD2SBV{16906};
+inline constexpr SvField<std::uint8_t> svT89C51RD2BSB{16907};
+inline constexpr SvField<std::uint8_t> svT89C51RD2HSBLockBits{16909};
+inline constexpr SvField<std::uint8_t> svT89C51CC0xDataEn{16890};
+inline constexpr SvField<std::uint8_t> svT89C51CC0xBootEn{16903};
+// T89C51RB2/RC2/RI2: lock level, hardware security byte, SSB, SBV, BSB, EDB.
+inline constexpr SvField<std::uint8_t> svT89C51RBC2HSBLockBits{17376};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2HSB{17377};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2SSB{17378};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2SBV{17379};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2BSB{17380};
+inline constexpr SvField<std::uint8_t> svT89C51RBC2EDB{17381};
+// AT89C51xD2: requested hardware security byte (bits 2..0 lock level 111,
+// 110, 10x, 0xx; bit 3 XRAM, 5 OSC, 6 BLJB, 7 X2), EEPROM enabled (1), SSB,
+// SBV, BSB and EDB.
+inline constexpr SvField<std::uint8_t> svAT89C51xD2Hsb{16758};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2EepromEn{16759};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2SSB{16783};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2SBV{16784};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2BSB{16785};
+inline constexpr SvField<std::uint8_t> svAT89C51xD2EDB{16932};
+// AT89C51RC2 on the USB models: the HSB (lock bits LB2..LB0 in bits 2..0),
+// SSB, SBV and BSB; the area mask is svAreaMask388.
+inline constexpr SvField<std::uint8_t> svAT89C51RC2_388HSB{17656};
+inline constexpr SvField<std::uint8_t> svAT89C51RC2_388SSB{17657};
+inline constexpr SvField<std::uint8_t> svAT89C51RC2_388SBV{17658};
+inline constexpr SvField<std::uint8_t> svAT89C51RC2_388BSB{17659};
+// Protect choices (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of
+// the MX10 parts, the P89C5xX2 parts (with their clock selection: 0 12-clock,
+// 1 6-clock) and the AT89S8253 (with its fuse byte: bit 0 serial programming,
+// 1 X2 clock, 2 user-row programming, 3 clock source; 0 enable).
+inline constexpr SvField<std::uint16_t> svMX10Protect{24614};
+inline constexpr SvField<std::uint16_t> svProtect340{24616};
+inline constexpr SvField<std::uint16_t> svClockSel340{24602};
+inline constexpr SvField<std::uint8_t> svAT89S8253Fuses{16772};
+inline constexpr SvField<std::uint8_t> svAT89S8253Protect{16773};
+// P89C669: security mode, status byte, I2C slave address, boot vectors 0
+// and 1 and the configuration bit are svSecModeOpts[6] and [1]..[5].
+// The P89V66x, P89V51RD2/SST89 and MPC89x51 fields are declared with their
+// families above.
 // SM59xx flash 8051: the lock-bit value 0..8 that every Program writes and a
 // Read into the buffer takes from the chip.
 inline constexpr SvField<std::uint8_t> svSM59xxLockBit{17332};
+// The W78E-type option byte under its dialog's name.
+inline constexpr SvField<std::uint8_t> svW7xE5xx = svW78E5xOptionBits;
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
 // Family defaults that device selection supplies once per settings record.
 inline constexpr SvFieldArray<std::uint32_t> svNandFamilyCfg{28700, 3};  // three NAND family settings
-inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};              // configuration byte of the T87C5111
+inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};             // configuration byte of the T87C5111
 // 8051 families with security modes and status bytes: +16760 marks the set
 // as filled (1), +16761..+16766 are the options.
 inline constexpr SvFieldArray<std::uint8_t> svSecModeOpts{16760, 7};

@@ -15,7 +15,6 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
-#include "core/sv_fields_hsb.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_container.h"
 #include "support/recording_frontend.h"

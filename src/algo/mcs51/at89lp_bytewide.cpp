@@ -24,13 +24,6 @@
 
 namespace fennick {
 
-std::array<std::uint8_t, 19> LpFuseData_416 = [] {
-    std::array<std::uint8_t, 19> a{};
-    a.fill(0xFF);
-    return a;
-}();
-std::array<std::uint8_t, 3> LpLockData_416{0xFF, 0xFF, 0xFF};
-
 namespace {
 
 constexpr int kGroup = 2;
@@ -360,10 +353,10 @@ int ReadFuses40(int type) {
     }
     if (type == 3) {
         int r = kSuccess;
-        for (int i = 0; i < kFuseCount; ++i)
-            if (CmpReg8(fuses[static_cast<std::size_t>(i)], LpFuseData_416[static_cast<std::size_t>(i)], 0xFF, 3) !=
-                kSuccess)
-                r = kFailure;
+        for (int i = 0; i < kFuseCount; ++i) {
+            auto want = static_cast<std::uint8_t>(LpFuseData_416[static_cast<std::size_t>(i)]);
+            if (CmpReg8(fuses[static_cast<std::size_t>(i)], want, 0xFF, 3) != kSuccess) r = kFailure;
+        }
         return r;
     }
     std::array<std::uint8_t, kLockCount> locks{};
@@ -372,8 +365,8 @@ int ReadFuses40(int type) {
         if (!v) return kFailure;
         locks[static_cast<std::size_t>(j)] = *v;
     }
-    LpFuseData_416 = fuses;
-    LpLockData_416 = locks;
+    std::copy(fuses.begin(), fuses.end(), LpFuseData_416.begin());
+    std::copy(locks.begin(), locks.end(), LpLockData_416.begin());
     return kSuccess;
 }
 
@@ -499,7 +492,7 @@ int SecAT89LP_416() {
         }
         return kSuccess;
     }
-    const int selection = svAT89LPx05xLock.Get();
+    const int selection = svLockBitsLPx05x.Get();
     if (selection >= 2) return kSuccess;
     PowerScope power = Powered();
     InitAT89LP_416(kTypeProgram);

@@ -9,15 +9,15 @@
 #include <array>
 #include <cstdint>
 
+#include "algo/mcs51/mcs51_option_lists.h"
+
 namespace fennick {
 
 inline constexpr int kAlgoAT89LP416 = 416;
 
-// Fuse bytes 00h..12h and lock bytes 00h..02h of the 40/44-pin parts (00h
-// programmed, FFh unprogrammed): the option form writes them, a read of
-// type 2 takes them from the chip.
-extern std::array<std::uint8_t, 19> LpFuseData_416;
-extern std::array<std::uint8_t, 3> LpLockData_416;
+// Fuse bytes 00h..12h and lock bytes 00h..02h of the 40/44-pin parts are
+// LpFuseData_416 and LpLockData_416 (00h programmed, FFh unprogrammed): the
+// option form writes them, a read of type 2 takes them from the chip.
 
 int IdAT89LP_416();
 int RdAT89LP_416(int type);

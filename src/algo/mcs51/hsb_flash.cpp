@@ -15,7 +15,6 @@
 #include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
-#include "core/sv_fields_hsb.h"
 #include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
@@ -1218,7 +1217,7 @@ int RdAT89C51xD2_375(int type) {
     SocketChip::Bytes row;
     if (ReadRow_375(row) != 1) return -1;
     SocketChip::Note(kRowFact, row);
-    svAT89C51xD2HSB.Set(row[kFactHsb]);
+    svAT89C51xD2Hsb.Set(row[kFactHsb]);
     svAT89C51xD2SSB.Set(XafOf(row, kXafSsb));
     svAT89C51xD2SBV.Set(XafOf(row, kXafSbv));
     svAT89C51xD2BSB.Set(XafOf(row, kXafBsb));
@@ -1356,7 +1355,7 @@ int SecAT89C51xD2_375() {
     const std::uint8_t chip = row[kFactHsb];
     EnterMode_375();
     WrHsbOsc_375();
-    const std::uint8_t want = svAT89C51xD2HSB.Get();
+    const std::uint8_t want = svAT89C51xD2Hsb.Get();
     std::uint8_t hsb = want;
     if (SubAlgo == 1) hsb = static_cast<std::uint8_t>((want & ~0x10) | (chip & 0x10));
     if (SubAlgo == 0 || SubAlgo == 2) hsb = static_cast<std::uint8_t>((want & ~0x30) | (chip & 0x30));

@@ -201,6 +201,7 @@ void Register87LPC76xGang() {
     r.Read = Rd87LPC76xGang_189;
     r.Program = Pgm87LPC76xGang_189;
     r.Security = Sec87LPC76xGang_189;
+    r.Option = DevOptionRoutine(kAlgo87LPC76x);
     AddAlgoRecord(AlgoTableId::M3, kAlgo87LPC76x, r);
 }
 

@@ -258,7 +258,7 @@ void Register87LPC76x() {
     r.Read = Rd87LPC76x_189;
     r.Program = Pgm87LPC76x_189;
     r.Security = Sec87LPC76x_189;
-    // The 87LPC76x option dialog is not built: its slot answers "not available".
+    r.Option = DevOptionRoutine(kAlgo87LPC76x);
     AddAlgoRecord(AlgoTableId::Main, kAlgo87LPC76x, r);
     FileTraitsSlot(kAlgo87LPC76x).hexHook = [](TextFileOut& out, const FileDevice&) {
         return SaveHex87LPC76x_189(out);

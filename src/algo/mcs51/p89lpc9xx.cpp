@@ -741,8 +741,7 @@ void RegisterP89LPC9xx() {
     bus.Program = PgmP89LPC9xx;
     bus.Erase = EraP89LPC9xx;
     bus.Security = SecP89LPC9xx;
-    // The P89LPC9xx option dialog is not built: the Option slot answers
-    // "not available".
+    bus.Option = DevOptionRoutine(kAlgoP89LPC9xx);
     AddAlgoRecord(AlgoTableId::Main, kAlgoP89LPC9xx, bus);
     AlgoRecord icp;
     icp.Group = kGroup;
@@ -751,6 +750,7 @@ void RegisterP89LPC9xx() {
     icp.Program = PgmP89LPC9xxIcp;
     icp.Erase = EraP89LPC9xxIcp;
     icp.Security = SecP89LPC9xxIcp;
+    icp.Option = DevOptionRoutine(kAlgoP89LPC9xxIcp);
     AddAlgoRecord(AlgoTableId::Main, kAlgoP89LPC9xxIcp, icp);
 }
 

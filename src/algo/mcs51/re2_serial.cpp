@@ -316,7 +316,7 @@ void RegisterRe2Serial() {
     r.Program = PgmRe2_514;
     r.Erase = EraRe2_514;
     r.Security = SecRe2_514;
-    // The FCB/HSB option dialog is not built: its slot answers "not available".
+    r.Option = DevOptionRoutine(kAlgoRe2Serial);
     AddAlgoRecord(AlgoTableId::Usb, kAlgoRe2Serial, r);
     AddAlgoRecord(AlgoTableId::Bus, kAlgoRe2Serial, AlgoRecord{});
 }

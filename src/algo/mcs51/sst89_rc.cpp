@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "algo/mcs51/mcs51_option_lists.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -20,8 +21,14 @@
 
 namespace fennick {
 
-std::uint16_t SstRcOptBits = 0;
-std::uint8_t SstRcBootVector = 0xFF;
+std::uint16_t SstRcOptBits() {
+    std::uint16_t bits = 0;
+    for (int i = 0; i < kOptListBootVector - kOptListFirstFlag; ++i)
+        if (OptList89CSSTRC[static_cast<std::size_t>(kOptListFirstFlag + i)])
+            bits |= static_cast<std::uint16_t>(1u << i);
+    return bits;
+}
+std::uint8_t SstRcBootVector() { return static_cast<std::uint8_t>(OptList89CSSTRC[kOptListBootVector]); }
 
 namespace {
 
@@ -272,7 +279,7 @@ int SecSstRc_131() {
     PowerScope power(PowerOff_131);
     if (InitSstRc_131(kSetProgram) != 1) return -1;
     for (std::size_t i = 0; i < kOptWrites.size(); ++i) {
-        if ((SstRcOptBits >> i & 1) == 0) continue;
+        if ((SstRcOptBits() >> i & 1) == 0) continue;
         Mode(kOptWrites[i].mode);
         Addr(kOptWrites[i].address);
         PinPulseUs(PinProg_131, 2, kOptionUs);
@@ -280,7 +287,7 @@ int SecSstRc_131() {
     }
     Mode(kModeBootVector);
     Addr(kBootVectorAddr);
-    HwFunc.SetGroup(kDataGroup, 0, 7, SstRcBootVector);
+    HwFunc.SetGroup(kDataGroup, 0, 7, SstRcBootVector());
     PinPulseUs(PinProg_131, 2, kOptionUs);
     return 1;
 }

@@ -12,10 +12,10 @@ namespace fennick {
 inline constexpr int kAlgoSst89Rc = 131;
 
 // The option form's choices, kept while the program runs (not in the
-// settings file): twelve flags in the order of its check boxes (bit i =
-// flag i) and the boot vector. All clear and FFh at start.
-extern std::uint16_t SstRcOptBits;
-extern std::uint8_t SstRcBootVector;
+// settings file) in OptList89CSSTRC: twelve flags in the order of its check
+// boxes (bit i = flag i) and the boot vector. All clear and FFh at start.
+std::uint16_t SstRcOptBits();
+std::uint8_t SstRcBootVector();
 
 void RegisterSst89Rc();
 

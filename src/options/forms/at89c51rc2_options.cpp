@@ -4,7 +4,6 @@
 
 #include "algo/mcs51/hsb_flash.h"
 #include "core/sv_fields.h"
-#include "core/sv_fields_hsb.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_container.h"
 

@@ -13,12 +13,23 @@
 
 namespace fennick {
 
+void RegisterMcs51AtmelOptions();
+void RegisterMcs51PhilipsOptions();
+void RegisterMcs51SstOptions();
+void RegisterMcs51OtherOptions();
+void RegisterOpt89LPx05x();
+
 void RegisterMcs51Options() {
     // The serial AT89LP parts name their areas and take their fuse and lock
     // bytes from the settings at device selection; the fuse container of
     // the common dialog joins here.
     RegisterY3Family(kAlgoAT89LP5x,
                      Y3Family{Store::Settings(svAreaMask581), [](int action) { Init_AT89LP5x_581(action); }, nullptr});
+    RegisterOpt89LPx05x();
+    RegisterMcs51AtmelOptions();
+    RegisterMcs51PhilipsOptions();
+    RegisterMcs51SstOptions();
+    RegisterMcs51OtherOptions();
     // The encryption dialog's option-register buttons.
     Svc().EncOptionRoutine = [](int routine) {
         switch (routine) {

@@ -1,7 +1,5 @@
 #include "options/forms/option_form.h"
 
-#include "ui/dialogs/dialog_fields.h"
-
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,10 +22,11 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/forms/option_widgets.h"
-#include "options/panels/masked_digit_edit.h"
 #include "options/option_actions.h"
+#include "options/panels/masked_digit_edit.h"
 #include "options/panels/opt_y3_main.h"
 #include "options/panels/option_panels.h"
+#include "ui/dialogs/dialog_fields.h"
 #include "ui/lang_fonts.h"
 #include "ui/qt_frontend.h"
 
@@ -290,7 +289,35 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             }
         }
         w->setObjectName(QString("Field%1").arg(widgets_.size()));
+        if (f.enabled && !f.enabled()) {
+            if (f.widget == FieldWidget::Choice) {
+                auto* c = static_cast<QComboBox*>(w);
+                if (f.shownWhenDisabled >= 0)
+                    c->setCurrentIndex(f.shownWhenDisabled);
+                else
+                    c->clear();
+            }
+            w->setEnabled(false);
+        }
         widgets_.push_back(w);
+    }
+    if (desc_.preview) {
+        preview_ = new QLabel(this);
+        preview_->setObjectName("Preview");
+        fieldsCol->addWidget(preview_);
+    }
+    if (desc_.preview || desc_.onChange) {
+        for (QWidget* w : widgets_) {
+            if (!w) continue;
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
+            else if (auto* b = qobject_cast<QCheckBox*>(w))
+                connect(b, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                connect(e, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
+            else if (auto* g = w->findChild<QButtonGroup*>())
+                connect(g, &QButtonGroup::idToggled, this, [this] { UpdatePreview(); });
+        }
     }
     fieldsCol->addStretch(1);
     if (!desc_.actions.empty()) {
@@ -307,6 +334,11 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
     auto* buttons = new QDialogButtonBox(this);
     if (desc_.closeOnly) {
         cancel_ = buttons->addButton("&Close", QDialogButtonBox::RejectRole);
+    } else if (desc_.closeStores) {
+        ok_ = buttons->addButton("&Close", QDialogButtonBox::AcceptRole);
+        connect(ok_, &QPushButton::clicked, this, [this] {
+            if (StoreFields()) accept();
+        });
     } else {
         ok_ = buttons->addButton(QDialogButtonBox::Ok);
         cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
@@ -314,25 +346,44 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             if (StoreFields()) accept();
         });
     }
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    if (cancel_) connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     outer->addWidget(buttons);
     LoadFields();
 }
 
+bool OptionForm::Usable(std::size_t i) const {
+    const auto& f = desc_.fields[i];
+    return widgets_[i] && (!f.enabled || f.enabled());
+}
+
+void OptionForm::UpdatePreview() {
+    if (!loading_) changed_ = true;
+    if (desc_.onChange && !inChange_) {
+        inChange_ = true;
+        desc_.onChange(*this);
+        inChange_ = false;
+    }
+    if (!preview_) return;
+    std::vector<std::uint32_t> values;
+    if (PendingValues(values, true)) preview_->setText(Q(desc_.preview(*this, values)));
+}
+
 void OptionForm::LoadFields() {
+    loading_ = true;
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
         QWidget* w = widgets_[i];
-        if (!w) continue;
+        if (!Usable(i)) continue;
         const auto& f = desc_.fields[i];
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t bits = (f.store.Get() & mask) >> Shift(mask);
+        int item = f.itemOf ? f.itemOf(bits) : ItemOf(f, bits);
         switch (f.widget) {
             case FieldWidget::Choice:
-                static_cast<QComboBox*>(w)->setCurrentIndex(ItemOf(f, bits));
+                static_cast<QComboBox*>(w)->setCurrentIndex(item);
                 break;
             case FieldWidget::Radio: {
                 auto* group = w->findChild<QButtonGroup*>();
-                if (auto* b = group->button(ItemOf(f, bits))) b->setChecked(true);
+                if (auto* b = group->button(item)) b->setChecked(true);
                 break;
             }
             case FieldWidget::Check:
@@ -354,17 +405,20 @@ void OptionForm::LoadFields() {
                 break;
         }
     }
+    UpdatePreview();
+    loading_ = false;
+    changed_ = false;
 }
 
-bool OptionForm::StoreFields() {
-    // Every value is checked before the first one is stored.
-    std::vector<std::uint32_t> values(desc_.fields.size());
+bool OptionForm::PendingValues(std::vector<std::uint32_t>& values, bool quiet) {
+    values.assign(desc_.fields.size(), 0);
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
         QWidget* w = widgets_[i];
-        if (!w) continue;
         const auto& f = desc_.fields[i];
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t old = (f.store.Get() & mask) >> Shift(mask);
+        values[i] = old;
+        if (!Usable(i)) continue;
         std::uint32_t v = old;
         switch (f.widget) {
             case FieldWidget::Choice: {
@@ -392,6 +446,7 @@ bool OptionForm::StoreFields() {
                 std::uint64_t n = e->text().isEmpty() ? 0 : e->text().toULongLong(&ok, hex ? 16 : 10);
                 std::uint32_t max = FieldMax(f);
                 if (!ok || n < f.min || n > max) {
+                    if (quiet) return false;
                     Ui().ShowMessage(hex ? FormatTemp("%s: the value must lie in 0x%X-0x%X.", f.label, f.min, max)
                                          : FormatTemp("%s: the value must lie in %u-%u.", f.label, f.min, max),
                                      desc_.caption, BoxIcon::Warning);
@@ -412,6 +467,7 @@ bool OptionForm::StoreFields() {
                     if (t[k] == '1') n |= 1u << b;
                 }
                 if (t.size() < width) {
+                    if (quiet) return false;
                     Ui().ShowMessage(FormatTemp("%s: every bit must be 0 or 1.", f.label), desc_.caption,
                                      BoxIcon::Warning);
                     w->setFocus();
@@ -426,23 +482,37 @@ bool OptionForm::StoreFields() {
         }
         values[i] = v;
     }
+    return true;
+}
+
+bool OptionForm::StoreFields() {
+    // Every value is checked before the first one is stored.
+    std::vector<std::uint32_t> values;
+    if (!PendingValues(values, false)) return false;
     bool buffer = false;
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
-        if (!widgets_[i]) continue;
+        if (!Usable(i)) continue;
         const auto& f = desc_.fields[i];
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t all = f.store.Get();
         f.store.Set((all & ~mask) | ((values[i] << Shift(mask)) & mask));
         buffer = buffer || f.store.inBuffer;
     }
+    if (desc_.afterStore) desc_.afterStore(*this);
     if (buffer) WriteBackBufferWindow();
     return true;
 }
 
 void OptionForm::RunAction(const ActionDesc& a) {
+    if (a.onForm) {
+        a.onForm(*this);
+        return;
+    }
     if (a.storeFirst && !StoreFields()) return;
     int r = RunOptRoutine(a.routine);
     if (Svc().HwReset) Svc().HwReset();
+    const std::string& line = r == kSuccess ? a.okLog : a.failLog;
+    if (!line.empty()) LogLine(line);
     if (Svc().BeepResult) Svc().BeepResult(r);
     if (a.reloadAfter) LoadFields();
 }

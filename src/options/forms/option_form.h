@@ -19,6 +19,7 @@
 class QLineEdit;
 class QPushButton;
 class QGroupBox;
+class QLabel;
 
 namespace fennick {
 
@@ -52,6 +53,12 @@ struct FieldDesc {
     std::uint32_t fixedBits = 0;        // BitString: bits shown "x" and kept
     std::string group;                  // fields of one group share a box
     std::function<bool()> visible;
+    // Shown but greyed and never stored (an empty list) while false.
+    std::function<bool()> enabled;
+    int shownWhenDisabled = -1;  // Choice: the item a greyed list still shows
+    // Choice/Radio: the item that shows a stored value, where several values
+    // share an item; -1 selects none.
+    std::function<int(std::uint32_t)> itemOf;
 };
 
 struct ActionDesc {
@@ -59,13 +66,27 @@ struct ActionDesc {
     std::string routine;       // name in the action table
     bool storeFirst = false;   // Program: the fields are checked and stored first
     bool reloadAfter = false;  // Read: the fields show what the routine left
+    std::string okLog{};       // logged when the routine succeeded
+    std::string failLog{};     // logged when it did not
+    // A button that works on the dialog's own choices (defaults, an editor)
+    // instead of a chip routine.
+    std::function<void(class OptionForm&)> onForm{};
 };
 
 struct OptionFormDesc {
     std::string caption = "Option";
     std::vector<FieldDesc> fields;
     std::vector<ActionDesc> actions;
-    bool closeOnly = false;  // action dialogs: one Close button, nothing stored by it
+    bool closeOnly = false;    // action dialogs: one Close button, nothing stored by it
+    bool closeStores = false;  // one Close button that checks and stores the fields
+    // Runs after the fields were stored (bits the dialog derives, trace lines).
+    std::function<void(class OptionForm&)> afterStore;
+    // Runs after loading and after every change of a choice (rows that grey
+    // each other).
+    std::function<void(class OptionForm&)> onChange;
+    // A line under the fields that follows the choices before they are
+    // stored; given each field's pending value (its stored one when hidden).
+    std::function<std::string(const class OptionForm&, const std::vector<std::uint32_t>&)> preview;
 };
 
 class OptionForm : public QDialog {
@@ -76,6 +97,12 @@ public:
     // true, otherwise names the bad field in a message and stores nothing.
     bool StoreFields();
     void LoadFields();
+    // Each field's value as the widgets show it; false (with a message
+    // unless quiet) when one is not valid.
+    bool PendingValues(std::vector<std::uint32_t>& values, bool quiet);
+    QLabel* PreviewLabel() const { return preview_; }
+    // True once the user changed a choice since the fields were loaded.
+    bool Changed() const { return changed_; }
     QWidget* FieldWidgetAt(int i) const { return widgets_[static_cast<std::size_t>(i)]; }
     QPushButton* ActionButton(int i) const { return actions_[static_cast<std::size_t>(i)]; }
     QPushButton* OkButton() const { return ok_; }
@@ -83,7 +110,13 @@ public:
 
 private:
     void RunAction(const ActionDesc& a);
+    void UpdatePreview();
+    bool Usable(std::size_t i) const;  // shown and not greyed by its rule
     OptionFormDesc desc_;
+    QLabel* preview_ = nullptr;
+    bool inChange_ = false;
+    bool loading_ = false;
+    bool changed_ = false;
     std::vector<QWidget*> widgets_;  // nullptr for a hidden field
     std::vector<QPushButton*> actions_;
     QPushButton* ok_ = nullptr;

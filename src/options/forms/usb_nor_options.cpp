@@ -28,25 +28,6 @@
 #include "options/with_programmer.h"
 
 namespace fennick {
-namespace {
-
-// A dialog's routine on the register models runs outside an operation: the
-// port is opened for it, the device's logic configuration loaded first
-// (whatever another window may have loaded since the last operation), and
-// the operation state set up for the current device, so that no supply
-// level of the device used before reaches this one.
-std::function<int()> OutsideAnOperation(std::function<int()> routine) {
-    return [routine = std::move(routine)] {
-        return WithProgrammer([&routine] {
-            InitOpState();
-            CurLogic = -1;
-            if (HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)) != 1) return -1;
-            return routine();
-        });
-    };
-}
-
-}  // namespace
 
 void RegisterUsbNorOptions() {
     // The sector-protection dialog's buttons.

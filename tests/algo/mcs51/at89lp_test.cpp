@@ -280,7 +280,7 @@ TEST_P(LpByteWide, VerifyComparesFusesAndKeepsTheRequestedLocks) {
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_THAT(ui.LogText(), HasSubstr("-Error in Fuse Bits."));
     EXPECT_EQ(LpFuseData_416[0x03], 0x00);
-    EXPECT_EQ(LpLockData_416, (std::array<std::uint8_t, 3>{0x00, 0x00, 0x00}));
+    EXPECT_EQ(LpLockData_416, (std::array<int, 3>{0x00, 0x00, 0x00}));
     EXPECT_EQ(count(), 0) << "the locks asked for are not the chip's";
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     LpFuseData_416[0x03] = 0xFF;
@@ -346,7 +346,7 @@ TEST_F(LpBench, The20PinPartsProgramTheirFuseBitsThenEachPage) {
     EXPECT_TRUE(HasRun(bytes, {0xAA, 0x50, 0x00, 0x20, 0xFF, 0x3C}));
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x50), 1) << "blank pages are not sent";
     EXPECT_FALSE(board->AnySupplyOn());
-    svAT89LPx05xLock.Set(2);
+    svLockBitsLPx05x.Set(2);
     trace->Clear();
     EXPECT_EQ(CurAlgoOps.Security(), 1);
     EXPECT_FALSE(AnySwitchOn(*trace)) << "selection 2 touches nothing";

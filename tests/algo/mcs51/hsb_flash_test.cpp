@@ -16,7 +16,6 @@
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
-#include "core/sv_fields_hsb.h"
 #include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -156,7 +155,7 @@ TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
     for (const Case& c : {Case{"T89C51RC2", 0, [] { svT89C51RBC2HSBLockBits.Set(2); }},
                           Case{"AT89C51RC2", 4, [] { svAT89C51RC2_388HSB.Set(0xBD); }},
                           Case{"T89C51RD2", 0, [] { svT89C51RD2HSBLockBits.Set(3); }},
-                          Case{"AT89C51RD2", 0, [] { svAT89C51xD2HSB.Set(0xBB); }}}) {
+                          Case{"AT89C51RD2", 0, [] { svAT89C51xD2Hsb.Set(0xBB); }}}) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
         UseDevice(c.name, c.model);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -343,7 +342,7 @@ TEST_F(HsbFlash, AToolBuiltProgramComesBackUnchanged) {
     for (auto [name, model] : {std::pair{"T89C51RC2", 0}, std::pair{"AT89C51ED2", 4}}) {
         SCOPED_TRACE(name);
         UseDevice(name, model);
-        svAT89C51xD2HSB.Set(0xFF);  // no lock level for Auto's security step
+        svAT89C51xD2Hsb.Set(0xFF);  // no lock level for Auto's security step
         ChipEnd = BufEnd = 0xFFF;
         for (std::uint32_t a = 0; a <= 0xFFF; ++a) SetBufByte(a, 0xFF);
         ASSERT_EQ(LoadHexFile(fixtures + "blink.ihx", 0, 0), 1) << ui.LogText();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "algo/mcs51/mcs51_families.h"
+#include "algo/mcs51/mcs51_option_lists.h"
 #include "algo/mcs51/sst89_rc.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -82,8 +83,8 @@ protected:
         svP89V66xStatusBit.Set(0);
         svP89V66xBootVector.Set(0xFF);
         svP89V66xClock.Set(0);
-        SstRcOptBits = 0;
-        SstRcBootVector = 0xFF;
+        OptList89CSSTRC.fill(0);
+        OptList89CSSTRC[kOptListBootVector] = 0xFF;
         RegisterMcs51Families();
     }
     sim::Mcs51State& State() { return dynamic_cast<sim::Mcs51State&>(*board->Sock().chip); }
@@ -280,8 +281,9 @@ TEST_F(Plcc44Parts, Sst89RcSecurityWritesTheFormsFlags) {
     trace->Clear();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_THAT(Targets(Writes(*trace)), ::testing::ElementsAre("9@240"));
-    SstRcOptBits = 1u << 0 | 1u << 7 | 1u << 11;
-    SstRcBootVector = 0x3C;
+    // Flags 0, 7 and 11 of the form, and its boot vector.
+    for (int flag : {0, 7, 11}) OptList89CSSTRC[static_cast<std::size_t>(kOptListFirstFlag + flag)] = 1;
+    OptList89CSSTRC[kOptListBootVector] = 0x3C;
     trace->Clear();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     const auto w = Writes(*trace);
