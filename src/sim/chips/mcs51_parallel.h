@@ -92,7 +92,7 @@ enum class Mcs51Act : std::uint8_t {
     // reads the lock byte, 0x00 with the bit of each programmed lock bit set.
     ReadOptionRow,
     ProgramCode,
-    ProgramEnc,     // encryption-table byte at address mod the table size
+    ProgramEnc,  // encryption-table byte at address mod the table size
     // lock bit arg (0 = lock bit 1); arg -1: the bit the address's low byte
     // names (1 = lock bit 1); arg -2: the address's low byte (0 = lock bit 1)
     ProgramLock,
@@ -199,6 +199,9 @@ struct Mcs51Part {
     std::span<const Mcs51AdapterPins> adapters{};  // other wirings; an adapter not listed keeps the bare pins
     bool adaptersOnly = false;                     // true: the part seats only on a listed adapter
     int encSize = 0;                               // encryption table bytes, 0 none
+    // The table's bytes are blank at 00h and a pulse sets the bits the data
+    // lines carry; code reads give the byte XOR its key byte (no complement).
+    bool encXor = false;
     std::uint8_t blank = 0xFF;
     int lockBits = 3;
     std::uint8_t lockStopsProgram = 0x01;  // lock bits (bit i = lock bit i + 1) that refuse programming
