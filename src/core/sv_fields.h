@@ -23,8 +23,8 @@ inline constexpr int kModelCount = 11;
 inline constexpr std::uint32_t ModelBlockOffset(int model) { return 256u * static_cast<std::uint32_t>(model + 1); }
 inline constexpr std::uint32_t kModelBlockPortIdx = 0;
 inline constexpr std::uint32_t kModelBlockPortBase = 1;
-inline constexpr std::uint32_t kModelBlockDevice = 50;      // 96-byte DeviceEntry image
-inline constexpr std::uint32_t kModelBlockDeviceName = 200; // zero-terminated name, 56 bytes
+inline constexpr std::uint32_t kModelBlockDevice = 50;       // 96-byte DeviceEntry image
+inline constexpr std::uint32_t kModelBlockDeviceName = 200;  // zero-terminated name, 56 bytes
 inline constexpr std::uint32_t kModelBlockDeviceNameSize = 56;
 
 // --- Paths and project texts -------------------------------------------------
@@ -106,15 +106,24 @@ inline constexpr SvField<std::uint16_t> svVectorDelay{24834};
 // Auto-step mask word of each programmer model (AutoMask points at one).
 inline constexpr std::uint32_t AutoMaskOffset(int model) {
     switch (model) {
-        case 0: return 24660;
-        case 1: return 24662;
-        case 2: return 24664;
-        case 3: return 24666;
-        case 4: return 24668;
-        case 5: return 24672;
-        case 6: return 24670;
-        case 7: return 24674;
-        default: return 24854;  // models 8 to 10
+        case 0:
+            return 24660;
+        case 1:
+            return 24662;
+        case 2:
+            return 24664;
+        case 3:
+            return 24666;
+        case 4:
+            return 24668;
+        case 5:
+            return 24672;
+        case 6:
+            return 24670;
+        case 7:
+            return 24674;
+        default:
+            return 24854;  // models 8 to 10
     }
 }
 
@@ -187,15 +196,35 @@ inline constexpr SvFactoryValue kFactoryValues[] = {
     {svInsertTest.offset, 1, 1},
     {svIdCheck.offset, 1, 1},
     {svGangSocketMask.offset, 2, 0xFFFF},
-    {24776, 2, 0xFFFF}, {24778, 2, 0xFFFF}, {24780, 2, 0xFFFF}, {24782, 2, 0xFFFF}, {24784, 2, 0xFFFC},
-    {28756, 4, 0xFFFFFFFF}, {28760, 4, 0xFFFFFFE0},
-    {16923, 1, 0xFC}, {16924, 1, 0xEF},  // ST7 option bytes
-    {16927, 1, 0xFF}, {16929, 1, 0xFF}, {16932, 1, 0xFF},
-    {16783, 1, 0xFF}, {16784, 1, 0xFC}, {16785, 1, 0xFF},
-    {16905, 1, 0xFF}, {16906, 1, 0xFC}, {16907, 1, 0xFF},
-    {17378, 1, 0xFF}, {17379, 1, 0xFC}, {17380, 1, 0xFF}, {17381, 1, 0xFF},
-    {16936, 1, 0xFF}, {16937, 1, 0xFF},
-    {24836, 2, 0}, {24838, 2, 0}, {24840, 2, 0}, {24842, 2, 0}, {24844, 2, 0},
+    {24776, 2, 0xFFFF},
+    {24778, 2, 0xFFFF},
+    {24780, 2, 0xFFFF},
+    {24782, 2, 0xFFFF},
+    {24784, 2, 0xFFFC},
+    {28756, 4, 0xFFFFFFFF},
+    {28760, 4, 0xFFFFFFE0},
+    {16923, 1, 0xFC},
+    {16924, 1, 0xEF},  // ST7 option bytes
+    {16927, 1, 0xFF},
+    {16929, 1, 0xFF},
+    {16932, 1, 0xFF},
+    {16783, 1, 0xFF},
+    {16784, 1, 0xFC},
+    {16785, 1, 0xFF},
+    {16905, 1, 0xFF},
+    {16906, 1, 0xFC},
+    {16907, 1, 0xFF},
+    {17378, 1, 0xFF},
+    {17379, 1, 0xFC},
+    {17380, 1, 0xFF},
+    {17381, 1, 0xFF},
+    {16936, 1, 0xFF},
+    {16937, 1, 0xFF},
+    {24836, 2, 0},
+    {24838, 2, 0},
+    {24840, 2, 0},
+    {24842, 2, 0},
+    {24844, 2, 0},
 };
 // Six 8-byte option groups of one serial-memory family, cleared at a first run.
 inline constexpr std::uint32_t kFactoryZeroGroups[] = {17278, 17287, 17296, 17305, 17314, 17323};
@@ -230,7 +259,7 @@ inline constexpr SvField<std::uint8_t> svEditActiveGrid{17132};  // 0 address, 1
 inline constexpr SvField<std::uint16_t> svEditCol{24790};
 inline constexpr SvField<std::uint16_t> svEditRow{24792};
 inline constexpr SvField<std::uint16_t> svEditEditMode{24794};  // 0 view, 1 edit
-inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};   // cell number
+inline constexpr SvField<std::uint32_t> svEditJumpAddr{28672};  // cell number
 inline constexpr SvField<std::uint32_t> svEditTopIdx{28768};
 // Find, fill and copy dialog.
 inline constexpr SvField<std::int32_t> svEditExtTop{12464};
@@ -396,12 +425,12 @@ inline constexpr SvField<std::uint8_t> svNd_Algorithm{18006};
 inline constexpr SvField<std::uint8_t> svNd_UseSpare{18007};  // 1: pages include the spare area
 inline constexpr SvField<std::uint16_t> svNd_BlockStart{18009};
 inline constexpr SvField<std::uint16_t> svNd_BlockLast{18013};
-inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};  // most bad blocks accepted
+inline constexpr SvField<std::uint16_t> svNd_IBMaxAllow{18015};    // most bad blocks accepted
 inline constexpr SvField<std::uint16_t> svNd_Default18017{18017};  // written with its default only
 inline constexpr SvField<std::uint16_t> svNd_Default18019{18019};  // written with its default only
-inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};     // low byte: the good-block mark
-inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};    // byte of the mark within a page
-inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};   // 0: first page; else first and second
+inline constexpr SvField<std::uint16_t> svNd_BBIValue{18025};      // low byte: the good-block mark
+inline constexpr SvField<std::uint16_t> svNd_BBIColumn{18027};     // byte of the mark within a page
+inline constexpr SvField<std::uint16_t> svNd_BBIPageLoc{18029};    // 0: first page; else first and second
 inline constexpr SvField<std::uint16_t> svNd_ReplaceStart{18031};
 inline constexpr SvField<std::uint16_t> svNd_ECCFrameSize{18036};
 inline constexpr SvField<std::uint16_t> svNd_ECCAccNoErr{18038};  // bit errors a frame; 0xFFFF: no counting
@@ -447,8 +476,6 @@ inline constexpr SvFieldArray<std::uint8_t> svLpc9Sec{16747, 8};
 inline constexpr SvField<std::uint8_t> svLpc9SectorSel{16755};
 inline constexpr SvField<std::uint8_t> svLpc9SectorMask{16756};
 
-
-
 // --- Settings dialogs ----------------------------------------------------------
 // Settings dialog: its position and last active tab.
 inline constexpr SvField<std::int32_t> svCfgTop{12324};
@@ -468,6 +495,9 @@ inline constexpr SvField<std::uint16_t> sv99C5xSecMode{24632};
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
 inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
+// MX10 flash 8051: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to
+// 3, 3 none).
+inline constexpr SvField<std::uint16_t> svMX10Protect{24614};
 // 89C51Rx flash 8051 option form: lock level (0 lock bit 1, 1 bits 1 and 2,
 // 2 bits 1 to 3, 3 none), status byte, boot vector byte and clock choice
 // (index 0 is the first name the form lists).
@@ -508,7 +538,7 @@ inline constexpr SvField<std::uint16_t> svProtect197{24608};
 inline constexpr SvField<std::uint8_t> svProtOpt507{17344};
 // Family defaults that device selection supplies once per settings record.
 inline constexpr SvFieldArray<std::uint32_t> svNandFamilyCfg{28700, 3};  // three NAND family settings
-inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};              // configuration byte of the T87C5111
+inline constexpr SvField<std::uint8_t> svT87C5111Cfg{16757};             // configuration byte of the T87C5111
 // 8051 families with security modes and status bytes: +16760 marks the set
 // as filled (1), +16761..+16766 are the options.
 inline constexpr SvFieldArray<std::uint8_t> svSecModeOpts{16760, 7};
