@@ -438,6 +438,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
     {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
+    // Single-socket 8051 parts: the 12 V AT89S5x, the watchdog flash, the
+    // MX10 kind, the 99C5x program passes and the EPROM whose code reads
+    // back complemented.
+    {4, "AT89S51", 0x1000, true},
+    {4, "SM8954A", 0x4000, true},
+    {4, "MX10-FLASH8051-16K", 0x4000, true},
+    {4, "99C52", 0x2000, true},
+    {4, "EPROM8051-INV-8K", 0x2000, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

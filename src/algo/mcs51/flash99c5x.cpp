@@ -73,6 +73,11 @@ void AddrLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 void Addr(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 14, a & 0x7FFF); }
 void Data(std::uint32_t v) { HwFunc.SetGroup(kDataGroup, 0, 7, v & 0xFF); }
 std::uint32_t LastCell() { return CurDev.Size == 0 ? 0 : CurDev.Size - 1; }
+// Each program and verify pass walks the buffer from its start again.
+void RewindBuffer() {
+    SetBufPage(BufStart);
+    OpState.Cur = BufStartCell();
+}
 
 std::uint32_t RdBack99C52_168() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 std::uint32_t RdBack99C58_169() { return RdBack99C52_168(); }
@@ -198,6 +203,7 @@ int PgmPass99C52_168() {
     PowerScope power(PowerDown99C52_168);
     if (Setup99C52_168(pg.Vccp / 10) != 1) return -1;
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     const int r = PgmLoop8(ChipStart, ChipEnd, PgmCb99C52_168);
     if (r == 1 && UsbFlush() != 1) return -1;
@@ -208,6 +214,7 @@ int VfyPass99C52_168() {
     PowerScope power(PowerDown99C52_168);
     if (Setup99C52_168(kVfyVcc) != 1) return -1;
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     return RdLoop8(ChipStart, ChipEnd, RdCb99C5x, kRdVerify);
 }
@@ -415,6 +422,7 @@ int PgmPass99C58_169() {
     Setup99C58_169(kSetProgram);
     if (SubAlgo == kSubSectorSecurity) SetClkPin(Pin(M51::Xtal1), 0);
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     const int r =
         PgmLoop8(ChipStart, ChipEnd, [] { return PgmByte99C58_169(static_cast<std::uint8_t>(OpState.pgm_d)); });
@@ -427,6 +435,7 @@ int VfyPass99C58_169() {
     PowerScope power(PowerDown99C58_169);
     Setup99C58_169(kSetRead);
     ResetStatus();
+    RewindBuffer();
     Mode(kModeCode);
     return RdLoop8(ChipStart, ChipEnd, RdCb99C5x, kRdVerify);
 }

@@ -44,7 +44,7 @@ constexpr std::array<const char*, 3> kLockNames{"(Lock Bit 1)", "(Lock Bits 1,2)
 constexpr int kProtectNone = 3;  // svMX10Protect: "None"
 
 constexpr int kRestLevel = 50, kEraseVcc = 62, kEraseRest = 45, kEraseVpp = 125, kStatusVpp = 62;
-constexpr int kVccChannel = 4;
+constexpr int kVccChannel = 4, kLptVccOffset = 8;
 constexpr std::uint32_t kErasePulseUs = 500000;
 constexpr int kByteTries = 20, kBlindPulses = 3, kLockErasePulses = 30, kErasePasses = 30;
 
@@ -158,13 +158,17 @@ int PgmVfyByteMX10_199() {
     return -1;
 }
 
+// The VCC channel at a level; the parallel-port models' channel 4 stands
+// 0.8 V above its setting.
+void SetVccChannel(int level) { HwFunc.SetLevel(kVccChannel, HwModel < 4 ? level - kLptVccOffset : level); }
+
 void ErasePulseMX10_199() {
-    HwFunc.SetLevel(kVccChannel, kEraseVcc);
+    SetVccChannel(kEraseVcc);
     HwFunc.SetLevel(1, pg.Vpp / 10);
     HwFunc.Delay(10);
     Mode(kModeErase);
     PinPulseUs(Pin(M51::Ale), 2, kErasePulseUs);
-    HwFunc.SetLevel(kVccChannel, kEraseRest);
+    SetVccChannel(kEraseRest);
     HwFunc.SetLevel(1, kEraseRest);
     HwFunc.Delay(10);
 }
