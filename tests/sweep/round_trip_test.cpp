@@ -502,7 +502,8 @@ constexpr TripRow kRows[] = {
     {"FLASH51-CMD-PLCC44", 0, 0x2000},
     {"FLASH51-CMD-PLCC44", 4, 0x2000},
     // Single-socket parts: the 12 V AT89S5x, the watchdog flash, the 99C5x
-    // parts, the MX10 kind and the EPROM whose code reads back complemented.
+    // parts and the MX10 kind. The EPROM whose code reads back complemented
+    // (blank 00h as the program sees it) has its stuck bit in its family test.
     {"AT89S51", 0, 0},
     {"AT89S52", 4, 0},
     {"SM8954A", 0, 0x1000},
@@ -513,8 +514,6 @@ constexpr TripRow kRows[] = {
     {"99C58(SEC)", 4, 0x2000},
     {"MX10-FLASH8051-16K", 0, 0x2000},
     {"MX10-FLASH8051-16K", 4, 0x2000},
-    {"EPROM8051-INV-8K", 0, 0, 0, 0, -1, 0x00},
-    {"EPROM8051-INV-8K", 4, 0, 0, 0, -1, 0x00},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

@@ -338,6 +338,9 @@ TEST_F(SingleSocket, TheComplementedEpromDrivesTheComplement) {
         EXPECT_EQ(Chip()[0x21], 0x00);
         EXPECT_EQ(Chip()[0x20], 0xFF);
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(0x21), 0xFF);
+        EXPECT_EQ(GetBufByte(0x20), 0x00);
         for (int i = 0; i < 64; ++i) EncTable[i] = i % 4 == 0 ? 0x00 : static_cast<std::uint8_t>(0x11 * (i % 15));
         trace->Clear();
         ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
@@ -351,6 +354,21 @@ TEST_F(SingleSocket, TheComplementedEpromDrivesTheComplement) {
         svSecMode.Set(1);
         ASSERT_EQ(Run(kCmdSecurity), 1);
         EXPECT_TRUE(State().LockBit(0) && State().LockBit(1));
+    }
+}
+
+// A cell of the complemented EPROM that will not program fails Program at
+// its own address.
+TEST_F(SingleSocket, TheComplementedEpromReportsAStuckBitAtItsAddress) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("EPROM8051-INV-8K", model);
+        Range(0x3FF);
+        for (std::uint32_t a = 0; a <= 0x3FF; ++a) SetBufByte(a, 0xFF);
+        faults->stuckBitAddr = 0x123;
+        faults->stuckBitMask = 0x10;
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
     }
 }
 
