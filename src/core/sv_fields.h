@@ -495,6 +495,9 @@ inline constexpr SvField<std::uint16_t> sv99C5xSecMode{24632};
 // 1 to 3, 3 none) and the serial-programming fuse (0 enable, 1 disable).
 inline constexpr SvField<std::uint16_t> svAT89Protect{24598};
 inline constexpr SvField<std::uint16_t> svAT89SerialProg{24600};
+// MX10 flash 8051: protect level (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to
+// 3, 3 none).
+inline constexpr SvField<std::uint16_t> svMX10Protect{24614};
 // 89C51Rx flash 8051 option form: lock level (0 lock bit 1, 1 bits 1 and 2,
 // 2 bits 1 to 3, 3 none), status byte, boot vector byte and clock choice
 // (index 0 is the first name the form lists).

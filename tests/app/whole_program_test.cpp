@@ -454,6 +454,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Auto's security bit 1 still lets it read.
     {4, "P89V664", 0x10000, true},
     {4, "MPC89E52", 0x2000, true},  // flash 8051 with option registers (left at FFh: no lock)
+    // Single-socket 8051 parts: the 12 V AT89S5x, the watchdog flash, the
+    // MX10 kind and the 99C5x program passes.
+    {4, "AT89S51", 0x1000, true},
+    {4, "SM8954A", 0x4000, true},
+    {4, "MX10-FLASH8051-16K", 0x4000, true},
+    {4, "99C52", 0x2000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

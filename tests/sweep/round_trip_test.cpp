@@ -23,18 +23,18 @@ namespace {
 struct TripRow {
     const char* device;
     int model;
-    std::uint32_t span;  // device cells walked from the first one (0: the whole device)
-    std::int16_t package = 0;  // catalogue package row of the entry (0: the first entry of the name)
-    std::uint32_t first = 0;   // device cell the walk starts at (ranges above 16 MB, die boundaries)
-    int algo = -1;             // the entry of the name under this algorithm offered on the model (-1: any)
+    std::uint32_t span;         // device cells walked from the first one (0: the whole device)
+    std::int16_t package = 0;   // catalogue package row of the entry (0: the first entry of the name)
+    std::uint32_t first = 0;    // device cell the walk starts at (ranges above 16 MB, die boundaries)
+    int algo = -1;              // the entry of the name under this algorithm offered on the model (-1: any)
     std::uint8_t blank = 0xFF;  // what a fresh part without an erase holds
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
     // The entry for the row's programmer model where the name has several.
     for (const auto& e : DeviceList)
-        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) && (e.Models & ModelBit(row.model)) &&
-            IsDevSupportedOn(e, row.model))
+        if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) &&
+            (e.Models & ModelBit(row.model)) && IsDevSupportedOn(e, row.model))
             return &e;
     for (const auto& e : DeviceList)
         if (e.Name == row.device && (row.package == 0 || e.PinStyle == row.package) &&
@@ -551,6 +551,19 @@ constexpr TripRow kRows[] = {
     {"AT89LP51RD2", 4, 0x2000, 21},
     {"AT89LP51RC2", 4, 0x2000, 56},
     {"AT89LP51ED2", 4, 0x2000, 21},
+    // Single-socket parts: the 12 V AT89S5x, the watchdog flash, the 99C5x
+    // parts and the MX10 kind. The EPROM whose code reads back complemented
+    // (blank 00h as the program sees it) has its stuck bit in its family test.
+    {"AT89S51", 0, 0},
+    {"AT89S52", 4, 0},
+    {"SM8954A", 0, 0x1000},
+    {"SM8954A", 4, 0x1000},
+    {"99C52", 0, 0},
+    {"99C52", 4, 0},
+    {"99C58", 0, 0x2000},
+    {"99C58(SEC)", 4, 0x2000},
+    {"MX10-FLASH8051-16K", 0, 0x2000},
+    {"MX10-FLASH8051-16K", 4, 0x2000},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====
@@ -643,11 +656,16 @@ constexpr TripRow kRows[] = {
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };
 const char* VariantName(Variant v) {
     switch (v) {
-        case Variant::Whole: return "whole range";
-        case Variant::InsidePages: return "range inside pages";
-        case Variant::BufferStartAbove0: return "buffer start above 0";
-        case Variant::SplitEven: return "even split";
-        case Variant::SplitOdd: return "odd split";
+        case Variant::Whole:
+            return "whole range";
+        case Variant::InsidePages:
+            return "range inside pages";
+        case Variant::BufferStartAbove0:
+            return "buffer start above 0";
+        case Variant::SplitEven:
+            return "even split";
+        case Variant::SplitOdd:
+            return "odd split";
     }
     return "?";
 }
@@ -699,7 +717,9 @@ protected:
     std::uint32_t BufOf(std::uint32_t a, int b) const {
         const std::uint32_t lanes = SplitMode ? 2 : 1;
         const std::uint32_t lane = SplitMode == 2 ? 1 : 0;
-        return BufStart + ((a - ChipStart) * static_cast<std::uint32_t>(CellBytes()) + static_cast<std::uint32_t>(b)) * lanes + lane;
+        return BufStart +
+               ((a - ChipStart) * static_cast<std::uint32_t>(CellBytes()) + static_cast<std::uint32_t>(b)) * lanes +
+               lane;
     }
 
     void Fill(std::uint32_t seed) {
@@ -713,15 +733,14 @@ protected:
                 SetBufByte(i, static_cast<std::uint8_t>(GetBufByte(i) & high));
         }
     }
-
 };
 
 TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
     const TripRow row = GetParam();
     const DeviceEntry* dev = RowDevice(row);
     ASSERT_NE(dev, nullptr) << row.device << " is not in the catalogue";
-    for (Variant v : {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven,
-                      Variant::SplitOdd}) {
+    for (Variant v :
+         {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven, Variant::SplitOdd}) {
         SCOPED_TRACE(std::string(row.device) + " on model " + std::to_string(row.model) + ", " + VariantName(v));
         ASSERT_TRUE(Attach(row, *dev)) << "no simulated chip:\n" << ui.LogText();
         if (!Range(v, row.span, row.first)) continue;
@@ -744,11 +763,13 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
         const int cb = CellBytes();
         for (std::uint32_t a = 0; a < CurDev.Size; ++a)
             for (int b = 0; b < cb; ++b) {
-                const std::size_t at = static_cast<std::size_t>(a) * static_cast<std::size_t>(cb) + static_cast<std::size_t>(b);
+                const std::size_t at =
+                    static_cast<std::size_t>(a) * static_cast<std::size_t>(cb) + static_cast<std::size_t>(b);
                 if (at >= chip.size()) break;
                 const std::uint8_t want = a >= ChipStart && a <= ChipEnd ? image[BufOf(a, b)] : blank[at];
                 if (chip[at] != want) {
-                    ADD_FAILURE() << "chip cell " << a << " byte " << b << " is " << int(chip[at]) << ", not " << int(want);
+                    ADD_FAILURE() << "chip cell " << a << " byte " << b << " is " << int(chip[at]) << ", not "
+                                  << int(want);
                     a = CurDev.Size;
                     break;
                 }

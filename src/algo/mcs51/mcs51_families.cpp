@@ -3,37 +3,31 @@
 #include "algo/mcs51/at89_gang.h"
 #include "algo/mcs51/at89lp5x_serial.h"
 #include "algo/mcs51/at89lp_bytewide.h"
+#include "algo/mcs51/at89c5x_12v.h"
 #include "algo/mcs51/at89c5x_flash.h"
-#include "algo/mcs51/is89c5x_flash.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/p89c51_flash.h"
-#include "algo/mcs51/p89c51rx_flash.h"
-#include "algo/mcs51/sst89_flash.h"
-#include "algo/mcs51/xa_flash.h"
-#include "algo/mcs51/i8748.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/mcs51_cmd_flash.h"
-#include "algo/mcs51/mcs51_latch.h"
-#include "algo/mcs51/w78e378.h"
-#include "algo/mcs51/w78e_flash.h"
 #include "algo/mcs51/at89cx051_flash.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/mcs51_command_port.h"
-#include "algo/mcs51/mcs51_counter_otp.h"
-#include "algo/mcs51/mcs51_lock_check_eprom.h"
-#include "algo/mcs51/mcs51_sequenced_eprom.h"
-#include "algo/mcs51/xa_eprom.h"
-#include "algo/mcs51/mcs51_gang_eprom.h"
-#include "algo/mcs51/watchdog_gang.h"
-#include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/flash89c51_gang.h"
+#include "algo/mcs51/flash99c5x.h"
+#include "algo/mcs51/flash99c5x_gang.h"
+#include "algo/mcs51/i8748.h"
+#include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/lpc76x_gang.h"
 #include "algo/mcs51/lpc76x_serial.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_cmd_flash.h"
+#include "algo/mcs51/mcs51_command_port.h"
+#include "algo/mcs51/mcs51_counter_otp.h"
+#include "algo/mcs51/mcs51_enc_eprom.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
+#include "algo/mcs51/mcs51_latch.h"
+#include "algo/mcs51/mcs51_lock_check_eprom.h"
+#include "algo/mcs51/mcs51_sequenced_eprom.h"
+#include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/mx10_flash.h"
+#include "algo/mcs51/p89c51_flash.h"
+#include "algo/mcs51/p89c51rx_flash.h"
 #include "algo/mcs51/p89lpc9xx.h"
 #include "algo/mcs51/re2_serial.h"
-#include "algo/mcs51/flash89c51_gang.h"
-#include "algo/mcs51/flash99c5x_gang.h"
-#include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
 #include "algo/mcs51/hsb_flash.h"
 #include "algo/mcs51/strobe_flash.h"
@@ -47,6 +41,13 @@
 #include "algo/mcs51/mux_cmd_flash.h"
 #include "algo/mcs51/mpc89x51.h"
 #include "algo/mcs51/hw_byte_serial.h"
+#include "algo/mcs51/sst89_flash.h"
+#include "algo/mcs51/w78e378.h"
+#include "algo/mcs51/w78e_flash.h"
+#include "algo/mcs51/watchdog_flash.h"
+#include "algo/mcs51/watchdog_gang.h"
+#include "algo/mcs51/xa_eprom.h"
+#include "algo/mcs51/xa_flash.h"
 
 namespace fennick {
 
@@ -95,6 +96,11 @@ void RegisterMcs51Families() {
     RegisterMuxCmdFlash();
     RegisterMpc89x51();
     RegisterHwByteSerial();
+    RegisterMcs51EncEprom();
+    RegisterAt89c5x12V();
+    RegisterMx10Flash();
+    Register99c5xFlash();
+    RegisterWatchdogFlash();
 }
 
 }  // namespace fennick

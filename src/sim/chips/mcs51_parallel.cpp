@@ -36,7 +36,7 @@ public:
           part_(part),
           pins_(part.pins),
           array_(part.bytes, part.blank),
-          enc_(static_cast<std::size_t>(std::max(part.encSize, 0)), 0xFF),
+          enc_(static_cast<std::size_t>(std::max(part.encSize, 0)), part.encXor ? 0x00 : 0xFF),
           side_(part.sideBytes, part.blank) {
         for (const auto& c : part_.options) options_.push_back(c.initial);
         for (const auto& l : pins_.latch)
@@ -286,7 +286,8 @@ private:
                 break;
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !enc_.empty())
-                    enc_[pulseAddr_ % enc_.size()] &= pulseData_;
+                    enc_[pulseAddr_ % enc_.size()] = part_.encXor ? enc_[pulseAddr_ % enc_.size()] | pulseData_
+                                                                  : enc_[pulseAddr_ % enc_.size()] & pulseData_;
                 break;
             case Mcs51Act::ProgramLock: {
                 const int low = static_cast<int>(pulseAddr_ & 0xFF);
@@ -330,7 +331,7 @@ private:
         erasePulses_ = 0;
         std::fill(array_.begin(), array_.end(), part_.blank);
         std::fill(side_.begin(), side_.end(), part_.blank);
-        std::fill(enc_.begin(), enc_.end(), 0xFF);
+        std::fill(enc_.begin(), enc_.end(), part_.encXor ? 0x00 : 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
             if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
@@ -381,6 +382,7 @@ private:
                 const std::uint32_t code = CodeAddr(a, block);
                 const std::uint8_t v = Code(s, code);
                 if (m.act == Mcs51Act::ReadCodeRaw || enc_.empty()) return v;
+                if (part_.encXor) return static_cast<std::uint8_t>(v ^ enc_[code % enc_.size()]);
                 return static_cast<std::uint8_t>(~(v ^ enc_[code % enc_.size()]));
             }
             case Mcs51Act::ReadSignature:

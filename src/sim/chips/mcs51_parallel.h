@@ -207,6 +207,9 @@ struct Mcs51Part {
     std::span<const Mcs51AdapterPins> adapters{};  // other wirings; an adapter not listed keeps the bare pins
     bool adaptersOnly = false;                     // true: the part seats only on a listed adapter
     int encSize = 0;                               // encryption table bytes, 0 none
+    // The table's bytes are blank at 00h and a pulse sets the bits the data
+    // lines carry; code reads give the byte XOR its key byte (no complement).
+    bool encXor = false;
     std::uint8_t blank = 0xFF;
     int lockBits = 3;
     std::uint8_t lockStopsProgram = 0x01;  // lock bits (bit i = lock bit i + 1) that refuse programming
