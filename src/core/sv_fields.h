@@ -502,6 +502,20 @@ inline constexpr SvField<std::uint8_t> svW78E5xSeed1{16920};
 // lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of each algorithm.
 inline constexpr SvField<std::uint16_t> svProtect187{24606};
 inline constexpr SvField<std::uint16_t> svProtect197{24608};
+// AT89Sx051 parallel parts: lock bits 0..1 (3 none, 2 lock bit 1, 0 lock
+// bits 1 and 2) and fuse bits 4..7 (1 disabled: serial programming, X2
+// clock, user row programming, oscillator bypass), as in the chip's
+// configuration byte.
+inline constexpr SvField<std::uint8_t> svAT89Sx051Fuses{16915};
+// AT89S8253: fuse bits 0..3 (serial programming, X2 clock, user row
+// programming, 1 each = disabled; clock source 0 external, 1 crystal) and the
+// protect choice (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none).
+inline constexpr SvField<std::uint8_t> svAT89S8253Fuses{16772};
+inline constexpr SvField<std::uint8_t> svAT89S8253Protect{16773};
+// P89C5xX2: the protect choice (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3,
+// 3 none) and the clock mode of the parts that have one (0 12-clock, 1 6-clock).
+inline constexpr SvField<std::uint16_t> svP89C5xX2Protect{24616};
+inline constexpr SvField<std::uint16_t> svP89C5xX2Clock{24602};
 // Program-option dialog of the block-locking flash: step bits (bit 7 marks the
 // byte as set) and the window; the protection-register block addresses are
 // svOtpBlockAddr.
