@@ -2,37 +2,35 @@
 
 #include "algo/mcs51/at89_gang.h"
 #include "algo/mcs51/at89c5x_flash.h"
-#include "algo/mcs51/is89c5x_flash.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/p89c51_flash.h"
-#include "algo/mcs51/p89c51rx_flash.h"
-#include "algo/mcs51/sst89_flash.h"
-#include "algo/mcs51/xa_flash.h"
-#include "algo/mcs51/i8748.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/mcs51_cmd_flash.h"
-#include "algo/mcs51/mcs51_latch.h"
-#include "algo/mcs51/w78e378.h"
-#include "algo/mcs51/w78e_flash.h"
 #include "algo/mcs51/at89cx051_flash.h"
-#include "algo/mcs51/mcs51_classic.h"
-#include "algo/mcs51/mcs51_command_port.h"
-#include "algo/mcs51/mcs51_counter_otp.h"
-#include "algo/mcs51/mcs51_lock_check_eprom.h"
-#include "algo/mcs51/mcs51_sequenced_eprom.h"
-#include "algo/mcs51/xa_eprom.h"
-#include "algo/mcs51/mcs51_gang_eprom.h"
-#include "algo/mcs51/watchdog_gang.h"
-#include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/at89s8253_parallel.h"
+#include "algo/mcs51/flash89c51_gang.h"
+#include "algo/mcs51/flash99c5x_gang.h"
+#include "algo/mcs51/i8748.h"
+#include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/lpc76x_gang.h"
 #include "algo/mcs51/lpc76x_serial.h"
 #include "algo/mcs51/mcs51_classic.h"
+#include "algo/mcs51/mcs51_cmd_flash.h"
+#include "algo/mcs51/mcs51_command_port.h"
+#include "algo/mcs51/mcs51_counter_otp.h"
+#include "algo/mcs51/mcs51_gang_eprom.h"
+#include "algo/mcs51/mcs51_latch.h"
+#include "algo/mcs51/mcs51_lock_check_eprom.h"
+#include "algo/mcs51/mcs51_sequenced_eprom.h"
+#include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/p89c51_flash.h"
+#include "algo/mcs51/p89c51rx_flash.h"
+#include "algo/mcs51/p89c5xx2_flash.h"
 #include "algo/mcs51/p89lpc9xx.h"
 #include "algo/mcs51/re2_serial.h"
-#include "algo/mcs51/flash89c51_gang.h"
-#include "algo/mcs51/flash99c5x_gang.h"
-#include "algo/mcs51/mcs51_classic.h"
 #include "algo/mcs51/rx2_gang.h"
+#include "algo/mcs51/sst89_flash.h"
+#include "algo/mcs51/w78e378.h"
+#include "algo/mcs51/w78e_flash.h"
+#include "algo/mcs51/watchdog_gang.h"
+#include "algo/mcs51/xa_eprom.h"
+#include "algo/mcs51/xa_flash.h"
 
 namespace fennick {
 
@@ -67,6 +65,8 @@ void RegisterMcs51Families() {
     RegisterRx2Gang();
     Register89c51Gang();
     Register99c5xGang();
+    RegisterAt89s8253Parallel();
+    RegisterP89c5xX2Flash();
 }
 
 }  // namespace fennick
