@@ -179,7 +179,12 @@ private:
     void Clock(SocketPins& s) {
         if (!pins_.counterClock) return;
         const int c = Level(s, pins_.counterClock);
-        if (c == 1 && lastClock_ == 0) ++counter_;
+        if (c == 1 && lastClock_ == 0) {
+            if (pins_.counterLoadMask && (ModeCode(s) & pins_.counterLoadMask) == pins_.counterLoadCode)
+                counter_ = static_cast<std::uint32_t>(DataIn(s)) << pins_.counterLoadShift;
+            else
+                ++counter_;
+        }
         lastClock_ = c;
     }
     std::uint32_t Lines(SocketPins& s, std::span<const std::uint8_t> lines) const {
@@ -311,7 +316,10 @@ private:
         std::fill(enc_.begin(), enc_.end(), 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
-            if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
+            if (part_.options[i].erasedByChipErase) {
+                const std::uint8_t bits = part_.options[i].erasedBits;
+                options_[i] = static_cast<std::uint8_t>((options_[i] & ~bits) | (part_.options[i].erased & bits));
+            }
         OptionLocks();
     }
     // The locks the option cells hold now.
