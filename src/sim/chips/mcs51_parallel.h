@@ -92,7 +92,7 @@ enum class Mcs51Act : std::uint8_t {
     // reads the lock byte, 0x00 with the bit of each programmed lock bit set.
     ReadOptionRow,
     ProgramCode,
-    ProgramEnc,  // encryption-table byte at address mod the table size
+    ProgramEnc,     // encryption-table byte at address mod the table size
     // lock bit arg (0 = lock bit 1); arg -1: the bit the address's low byte
     // names (1 = lock bit 1); arg -2: the address's low byte (0 = lock bit 1)
     ProgramLock,
