@@ -35,6 +35,7 @@
 #include "algo/mcs51/rx2_gang.h"
 #include "algo/mcs51/at89s8253_parallel.h"
 #include "algo/mcs51/p89c5xx2_flash.h"
+#include "algo/mcs51/at89sx051_parallel.h"
 
 namespace fennick {
 
@@ -71,6 +72,7 @@ void RegisterMcs51Families() {
     Register99c5xGang();
     RegisterAt89s8253Parallel();
     RegisterP89c5xX2Flash();
+    RegisterAt89sx051Parallel();
 }
 
 }  // namespace fennick

@@ -1,4 +1,5 @@
-// Rows of the parallel 8051 model for the AT89S8253 and the P89C5xX2:
+// Rows of the parallel 8051 model for the AT89S8253, the P89C5xX2 and the
+// AT89Sx051:
 // - AT89S8253: a 5-bit operation code on P3.3..P3.7, a 1 us low pulse on
 //   ALE/PROG starts each write, RDY/BSY on P3.0 is low while it lasts. The
 //   2 KB data EEPROM sits as the side block right after the 12 KB code
@@ -14,6 +15,14 @@
 //   status at 0 reads 00h and the one at 3 the part's done value once an
 //   erase has taken. The 6-clock bit is not modelled: its write changes
 //   nothing.
+// - AT89S2051/S4051: 20-pin DIP, package pin n on socket pin n + 14; the
+//   operation code on P3.7, P3.5, P3.4, P3.3 (bit 0 to bit 3), data on P1. A
+//   rising XTAL1 edge under the page-address code loads the page number from
+//   P1 into the address counter, any other steps it. Bytes of a page are
+//   taken at once (no ready wait between them); the configuration byte is an
+//   option cell (bits 0..1 the lock bits, a chip erase frees them and keeps
+//   the fuse bits); the 32-byte user row follows the code as the side block,
+//   the signature is read at page 1 in the user-row read code.
 #include <array>
 
 #include "sim/chips/mcs51_parallel.h"
@@ -150,6 +159,61 @@ const Mcs51PartRegistrar kRegX2_51("P89C51X2", X2(0x1000, kX2Cells<0xB0, 0x01, 1
 const Mcs51PartRegistrar kRegX2_52("P89C52X2", X2(0x2000, kX2Cells<0xB1, 0x01, 122>));
 const Mcs51PartRegistrar kRegX2_54("P89C54X2", X2(0x4000, kX2Cells<0xB2, 0x01, 118>));
 const Mcs51PartRegistrar kRegX2_58("P89C58X2", X2(0x8000, kX2Cells<0xB3, 0x01, 114>));
+
+// ---- AT89Sx051 ----
+constexpr int Dip20(int packagePin) { return packagePin + 14; }
+constexpr std::uint32_t kSx051CfgUs = 2000, kSx051EraseUs = 10000;
+constexpr Mcs51Pins kSx051Pins = [] {
+    Mcs51Pins p;
+    for (int i = 0; i < 8; ++i) p.data[i] = B(Dip20(12 + i));  // P1.0..P1.7
+    p.mode = {B(Dip20(11)), B(Dip20(9)), B(Dip20(8)), B(Dip20(7))};
+    p.entry = {{{Dip20(1), 1}}};
+    p.vcc = Dip20(20);
+    p.gnd = {B(Dip20(10)), 0};
+    p.strobe = Dip20(6);
+    p.strobeActive = 0;
+    p.vpp = Dip20(1);
+    p.ready = Dip20(3);
+    p.readyBusy = 0;
+    p.counterClock = Dip20(5);
+    p.counterLoadCode = 0x0B;
+    p.counterLoadMask = 0x0F;
+    p.counterLoadShift = 5;
+    return p;
+}();
+constexpr std::array<Mcs51OptionCell, 1> kSx051Cells{{{0, 0xFF, true, 0xFF, 0x03}}};
+constexpr std::array<Mcs51OptionLock, 2> kSx051Locks{{{0, 0x01, 0x01, true, false}, {0, 0x02, 0x02, true, true}}};
+constexpr std::array<Mcs51Mode, 9> kSx051Modes{{
+    {0x07, 0x0F, Mcs51Act::ProgramCode},
+    {0x00, 0x0F, Mcs51Act::ProgramCode, 0, true, 0, 0, -1, true},
+    {0x03, 0x0F, Mcs51Act::ReadCode},
+    {0x01, 0x0F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
+    {0x01, 0x0F, Mcs51Act::ReadSignature},
+    {0x0C, 0x0F, Mcs51Act::ReadOption, 0},
+    {0x0F, 0x0F, Mcs51Act::ProgramOption, 0, true, 0, kSx051CfgUs},
+    {0x08, 0x0F, Mcs51Act::ChipErase, 0, true, 0, kSx051EraseUs},
+    {0x0B, 0x0F, Mcs51Act::None},
+}};
+template <std::uint8_t Dev>
+constexpr std::array<Mcs51Byte, 2> kSx051Sig{{{0x20, 0x1E}, {0x21, Dev}}};
+constexpr Mcs51Part Sx051(std::uint32_t bytes, std::span<const Mcs51Byte> sig) {
+    return Mcs51Part{
+        .bytes = bytes,
+        .signature = sig,
+        .modes = kSx051Modes,
+        .pins = kSx051Pins,
+        .lockBits = 0,
+        .options = kSx051Cells,
+        .optionLocks = kSx051Locks,
+        .vppMinMv = 11500,
+        .vppMaxMv = 13000,
+        .probe = {20, {10}, {20}},
+        .sideBase = bytes,
+        .sideBytes = 32,
+    };
+}
+const Mcs51PartRegistrar kRegS2051("AT89S2051", Sx051(0x800, kSx051Sig<0x23>));
+const Mcs51PartRegistrar kRegS4051("AT89S4051", Sx051(0x1000, kSx051Sig<0x43>));
 
 }  // namespace
 }  // namespace fennick::sim
