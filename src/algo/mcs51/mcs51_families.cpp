@@ -36,6 +36,7 @@
 #include "algo/mcs51/at89s8253_parallel.h"
 #include "algo/mcs51/p89c5xx2_flash.h"
 #include "algo/mcs51/at89sx051_parallel.h"
+#include "algo/mcs51/t87c5111.h"
 
 namespace fennick {
 
@@ -73,6 +74,7 @@ void RegisterMcs51Families() {
     RegisterAt89s8253Parallel();
     RegisterP89c5xX2Flash();
     RegisterAt89sx051Parallel();
+    RegisterT87c5111();
 }
 
 }  // namespace fennick
