@@ -37,6 +37,7 @@
 #include "algo/mcs51/p89c5xx2_flash.h"
 #include "algo/mcs51/at89sx051_parallel.h"
 #include "algo/mcs51/t87c5111.h"
+#include "algo/mcs51/p89c669_flash.h"
 
 namespace fennick {
 
@@ -75,6 +76,7 @@ void RegisterMcs51Families() {
     RegisterP89c5xX2Flash();
     RegisterAt89sx051Parallel();
     RegisterT87c5111();
+    RegisterP89c669Flash();
 }
 
 }  // namespace fennick
