@@ -132,6 +132,7 @@ private:
             case Mcs51Act::BlockErase:
             case Mcs51Act::EraseOptions:
             case Mcs51Act::EraseLocks:
+            case Mcs51Act::WriteOption:
                 return true;
             default:
                 return false;
@@ -290,6 +291,12 @@ private:
             }
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] = Programmed(options_[c], pulseData_);
+                break;
+            case Mcs51Act::WriteOption:
+                if (const int c = Cell(*m, pulseAddr_); c >= 0) {
+                    const std::uint8_t keep = part_.options[static_cast<std::size_t>(c)].programOnlyBits;
+                    options_[c] = static_cast<std::uint8_t>((pulseData_ & ~keep) | (options_[c] & pulseData_ & keep));
+                }
                 break;
             case Mcs51Act::ChipErase:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();

@@ -101,6 +101,9 @@ enum class Mcs51Act : std::uint8_t {
     BlockErase,     // the block the block line selects, or that holds the address
     EraseOptions,   // option cell arg back to 0xFF (-1: the cell at the address, below -1: every cell)
     EraseLocks,     // every lock bit back to unprogrammed
+    // Option cell arg takes the byte written: its bits both ways, but for the
+    // cell's program-only bits (lock bits), which a write can only clear.
+    WriteOption,
 };
 
 struct Mcs51Mode {
@@ -132,6 +135,7 @@ struct Mcs51OptionCell {
     bool erasedByChipErase;
     std::uint8_t erased = 0xFF;      // what a chip erase leaves in it (a status cell may read other than FFh)
     std::uint8_t erasedBits = 0xFF;  // the bits a chip erase sets to `erased`; the others keep their value
+    std::uint8_t programOnlyBits = 0xFF;  // under WriteOption, the bits a write can only clear
 };
 
 // Address bits or a command byte taken from lines on an edge of a pin.
