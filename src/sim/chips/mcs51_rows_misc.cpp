@@ -4,8 +4,9 @@
 //   ALE/PROG starts each write, RDY/BSY on P3.0 is low while it lasts. The
 //   2 KB data EEPROM sits as the side block right after the 12 KB code
 //   array, at the addresses the programmer puts on A0..A13. The fuse byte
-//   and the lock byte are option cells; lock bit 1 stops programming, lock
-//   bit 2 stops reads; a chip erase frees the lock byte (the fuses stay).
+//   and the lock byte are option cells (the fuse byte takes each write as a
+//   whole); lock bit 1 stops programming, lock bit 2 stops reads; a chip
+//   erase frees the lock byte (the fuses stay).
 // - P89C5xX2: sixteen address lines (A14, A15 on P3.4, P3.5), the mode on
 //   P3.0, P3.1, P3.7 and P2.6, CE on P3.3 held low and OE on P2.7 low for
 //   every read, 12 V PROG pulses on ALE. The identification mode reads the
@@ -20,8 +21,8 @@
 //   rising XTAL1 edge under the page-address code loads the page number from
 //   P1 into the address counter, any other steps it. Bytes of a page are
 //   taken at once (no ready wait between them); the configuration byte is an
-//   option cell (bits 0..1 the lock bits, a chip erase frees them and keeps
-//   the fuse bits); the 32-byte user row follows the code as the side block,
+//   option cell that a write sets as a whole but for its lock bits 0..1,
+//   which only a chip erase frees (the fuse bits stay); the 32-byte user row follows the code as the side block,
 //   the signature is read at page 1 in the user-row read code.
 #include <array>
 
@@ -63,14 +64,14 @@ constexpr Mcs51Pins S8253Pins() {
     return p;
 }
 // Cell 0 the fuse byte, cell 1 the lock byte (bit i low: lock bit i + 1).
-constexpr std::array<Mcs51OptionCell, 2> kS8253Cells{{{0, 0xFF, false}, {1, 0xFF, true}}};
+constexpr std::array<Mcs51OptionCell, 2> kS8253Cells{{{0, 0xFF, false, 0xFF, 0xFF, 0x00}, {1, 0xFF, true}}};
 constexpr std::array<Mcs51OptionLock, 2> kS8253Locks{{{1, 0x01, 0x01, true, false}, {1, 0x02, 0x02, true, true}}};
 constexpr std::array<Mcs51Mode, 10> kS8253Modes{{
     {0x1A, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kS8253ByteUs, -1, true},
     {0x18, 0x1F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
     {0x1E, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kS8253ByteUs},
     {0x1C, 0x1F, Mcs51Act::ReadCode},
-    {0x16, 0x1F, Mcs51Act::ProgramOption, 0, true, 0, kS8253ByteUs},
+    {0x16, 0x1F, Mcs51Act::WriteOption, 0, true, 0, kS8253ByteUs},
     {0x17, 0x1F, Mcs51Act::ReadOption, 0},
     {0x0D, 0x1F, Mcs51Act::ProgramOption, 1, true, 0, kS8253ByteUs},
     {0x07, 0x1F, Mcs51Act::ReadOption, 1},
@@ -181,7 +182,7 @@ constexpr Mcs51Pins kSx051Pins = [] {
     p.counterLoadShift = 5;
     return p;
 }();
-constexpr std::array<Mcs51OptionCell, 1> kSx051Cells{{{0, 0xFF, true, 0xFF, 0x03}}};
+constexpr std::array<Mcs51OptionCell, 1> kSx051Cells{{{0, 0xFF, true, 0xFF, 0x03, 0x03}}};
 constexpr std::array<Mcs51OptionLock, 2> kSx051Locks{{{0, 0x01, 0x01, true, false}, {0, 0x02, 0x02, true, true}}};
 constexpr std::array<Mcs51Mode, 9> kSx051Modes{{
     {0x07, 0x0F, Mcs51Act::ProgramCode},
@@ -190,7 +191,7 @@ constexpr std::array<Mcs51Mode, 9> kSx051Modes{{
     {0x01, 0x0F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
     {0x01, 0x0F, Mcs51Act::ReadSignature},
     {0x0C, 0x0F, Mcs51Act::ReadOption, 0},
-    {0x0F, 0x0F, Mcs51Act::ProgramOption, 0, true, 0, kSx051CfgUs},
+    {0x0F, 0x0F, Mcs51Act::WriteOption, 0, true, 0, kSx051CfgUs},
     {0x08, 0x0F, Mcs51Act::ChipErase, 0, true, 0, kSx051EraseUs},
     {0x0B, 0x0F, Mcs51Act::None},
 }};
