@@ -17,6 +17,7 @@
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
+#include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
 
@@ -45,6 +46,7 @@ constexpr std::uint8_t kLockNone = 3, kLock1 = 2, kLock12 = 0;
 constexpr std::uint32_t kReadyDelay = 10;
 constexpr int kWriteTries = 1000, kEraseDelay = 20;
 constexpr int kRestLevel = 50;
+constexpr int kVppChannel = 1;
 
 // The last device address of the program and read loops: the code, or the
 // code and the user row.
@@ -67,7 +69,7 @@ bool Package_417() {
 void PowerOffAT89Sx051_417() {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     HwFunc.Delay(10);
-    HwFunc.VppOnOff(0, kRestLevel);
+    SupplyPinSwitch(kVppChannel, kRstVpp, 0, kRestLevel);
     HwFunc.Delay(10);
     HwFunc.FloatGroup(kModeGroup, 0, 3);
     HwFunc.SetPin(kProg, 0);
@@ -152,7 +154,7 @@ int InitAT89Sx051_417(int type) {
     HwFunc.DelayMs(3);
     HwFunc.SetPin(kProg, 1);
     HwFunc.Delay(20);
-    HwFunc.VppOnOff(1, pg.Vpp / 10);
+    SupplyPinSwitch(kVppChannel, kRstVpp, 1, pg.Vpp / 10);
     HwFunc.Delay(10);
     SxEndAddr_417 = (svAT89Sx051Fuses.Get() & kUserRowDisabled) ? ChipEnd : ChipEnd + kPageBytes;
     if (type == kSetErase || type == kSetId) return 1;
@@ -173,8 +175,8 @@ int PgmPageCb_417() {
     if (blank) return 1;
     // The page address, then the step to the range's first byte inside it.
     SetPageAddr_417(OpState.CurAddr & ~std::uint32_t{kPageBytes - 1});
-    for (std::uint32_t a = OpState.CurAddr & (kPageBytes - 1); a > 0; --a) PinPulse(kClock, kPulseHighLow);
     SetMode(OpState.CurAddr < CurDev.Size ? kOpPgmCode : kOpPgmUserRow);
+    for (std::uint32_t a = OpState.CurAddr & (kPageBytes - 1); a > 0; --a) PinPulse(kClock, kPulseHighLow);
     for (int i = 0; i < cells; ++i) {
         OpState.pgm_d = Buffer8[OpState.Cur + i];
         HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d);

@@ -4,6 +4,7 @@
 
 #include "algo/mcs51/mcs51_erase.h"
 #include "algo/mcs51/mcs51_socket.h"
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"

@@ -193,6 +193,11 @@ void InitP89C669_377(int type, std::uint8_t areaByte) {
     HwFunc.SetPin(kOe, 1);
 }
 
+// The end of a program or read loop: the special area follows the code when
+// the range reaches the code's end; a range that ends inside the code stays
+// there, so that no byte outside it is written or read.
+std::uint32_t LoopEnd() { return ChipEnd + 1 == CurDev.Size ? ChipEnd + kSpecialBytes : ChipEnd; }
+
 // The region and high address of a 256-byte block (op 1 program, 2 read),
 // set at every block and at a range's first address, by the address itself:
 // the code below 18000h, the special area from it on.
@@ -237,7 +242,7 @@ int PgmP89C669_377() {
         RdData_377();
         HwFunc.SetPin(kCe, 1);
     };
-    int r = PgmLoop8Pulse(ChipStart, ChipEnd + kSpecialBytes, s);
+    int r = PgmLoop8Pulse(ChipStart, LoopEnd(), s);
     if (r != 1) return r;
     const auto status = static_cast<std::uint8_t>(svSecModeOpts[1].Get());
     const auto i2c = static_cast<std::uint8_t>(svSecModeOpts[2].Get());
@@ -267,7 +272,7 @@ int RdP89C669_377(int type) {
         RdDataCe_377();
         return 1;
     };
-    const int r = WalkRead({ChipStart, ChipEnd + kSpecialBytes}, rd, type);
+    const int r = WalkRead({ChipStart, LoopEnd()}, rd, type);
     if (r != 1) return r;
     if (type == 2) {
         for (int i = 0; i < 4; ++i) svSecModeOpts[static_cast<std::uint32_t>(1 + i)].Set(OptBuf8[i]);

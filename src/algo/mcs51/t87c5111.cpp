@@ -74,9 +74,9 @@ void Ops(int op) { HwFunc.SetGroup(kOpGroup, 0, 1, static_cast<std::uint64_t>(op
 void ClkN_374(int n) {
     HwFunc.Delay(5);
     for (int i = 0; i < n; ++i) {
-        HwFunc.SetPin(DevPins.Aux4, 1);
+        HwFunc.SetPin(pins->clock, 1);
         HwFunc.Delay(5);
-        HwFunc.SetPin(DevPins.Aux4, 0);
+        HwFunc.SetPin(pins->clock, 0);
         HwFunc.Delay(5);
     }
 }
@@ -185,7 +185,7 @@ void Init_374(int type, int mode) {
     auto& opGroup = PinGroups[kOpGroup];
     opGroup.fill(0);
     for (std::size_t i = 0; i < pins->op.size(); ++i) opGroup[i] = static_cast<std::uint8_t>(pins->op[i]);
-    DevPins.Aux4 = pins->clock;
+
     OpState.VCCP = type == kSetProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(0, OpState.VCCP);
     HwFunc.GndOnOff(1);
@@ -194,7 +194,7 @@ void Init_374(int type, int mode) {
     HwFunc.SetPin(PinRstVpp_374(), 1);
     HwFunc.SetPin(PinFrame_374(), 1);
     HwFunc.SetPin(PinStrobe_374(), 1);
-    HwFunc.SetPin(DevPins.Aux4, 0);
+    HwFunc.SetPin(pins->clock, 0);
     HwFunc.VccOnOff(1, OpState.VCCP);
     HwFunc.Delay(100);
     // The entry sequence that selects the mode.

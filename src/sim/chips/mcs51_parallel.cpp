@@ -380,7 +380,14 @@ private:
                 return Signature(s, a);
             case Mcs51Act::ReadOption: {
                 const int c = Cell(m, a);
-                return c >= 0 ? options_[c] : 0xFF;
+                if (c < 0) return 0xFF;
+                const auto& cell = part_.options[static_cast<std::size_t>(c)];
+                if (cell.erasedWhileBlank) {
+                    const bool blank =
+                        std::all_of(array_.begin(), array_.end(), [this](std::uint8_t v) { return v == part_.blank; });
+                    return blank ? cell.erased : cell.initial;
+                }
+                return options_[c];
             }
             case Mcs51Act::ReadOptionRow: {
                 if (const int c = CellAt(a); c >= 0) return options_[c];

@@ -1,7 +1,9 @@
 // Rows of the parallel 8051 model for the AT89S8253, the P89C5xX2 and the
 // AT89Sx051:
 // - AT89S8253: a 5-bit operation code on P3.3..P3.7, a 1 us low pulse on
-//   ALE/PROG starts each write, RDY/BSY on P3.0 is low while it lasts. The
+//   ALE/PROG starts each write, RDY/BSY on P3.0 is low while a fuse, lock or
+//   erase write lasts (code and EEPROM bytes are taken at once, a page of
+//   them without a wait between). The
 //   2 KB data EEPROM sits as the side block right after the 12 KB code
 //   array, at the addresses the programmer puts on A0..A13. The fuse byte
 //   and the lock byte are option cells (the fuse byte takes each write as a
@@ -13,8 +15,8 @@
 //   manufacturer and device bytes at 5, 6 and 4, the clock byte at 3 and the
 //   lock bits (set bits) at 0; the lock mode programs lock bit j at address j
 //   and reads the lock bits back. Two erase pulses until blank; the erase
-//   status at 0 reads 00h and the one at 3 the part's done value once an
-//   erase has taken. The 6-clock bit is not modelled: its write changes
+//   status at 0 reads 00h and the one at 3 the part's done value while the
+//   array is blank. The 6-clock bit is not modelled: its write changes
 //   nothing.
 // - AT89S2051/S4051: 20-pin DIP, package pin n on socket pin n + 14; the
 //   operation code on P3.7, P3.5, P3.4, P3.3 (bit 0 to bit 3), data on P1. A
@@ -67,9 +69,9 @@ constexpr Mcs51Pins S8253Pins() {
 constexpr std::array<Mcs51OptionCell, 2> kS8253Cells{{{0, 0xFF, false, 0xFF, 0xFF, 0x00}, {1, 0xFF, true}}};
 constexpr std::array<Mcs51OptionLock, 2> kS8253Locks{{{1, 0x01, 0x01, true, false}, {1, 0x02, 0x02, true, true}}};
 constexpr std::array<Mcs51Mode, 10> kS8253Modes{{
-    {0x1A, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kS8253ByteUs, -1, true},
+    {0x1A, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, 0, -1, true},
     {0x18, 0x1F, Mcs51Act::ReadCode, 0, true, 0, 0, -1, true},
-    {0x1E, 0x1F, Mcs51Act::ProgramCode, 0, true, 0, kS8253ByteUs},
+    {0x1E, 0x1F, Mcs51Act::ProgramCode},
     {0x1C, 0x1F, Mcs51Act::ReadCode},
     {0x16, 0x1F, Mcs51Act::WriteOption, 0, true, 0, kS8253ByteUs},
     {0x17, 0x1F, Mcs51Act::ReadOption, 0},
@@ -123,8 +125,8 @@ constexpr std::array<Mcs51OptionCell, 6> kX2Cells{{{3, 0x00, false},
                                                    {4, Dev2, false},
                                                    {5, 0x15, false},
                                                    {6, Dev1, false},
-                                                   {0xF0, 0xFF, true, 0x00},
-                                                   {0xF3, 0xFF, true, Done}}};
+                                                   {0xF0, 0xFF, false, 0x00, 0xFF, 0xFF, true},
+                                                   {0xF3, 0xFF, false, Done, 0xFF, 0xFF, true}}};
 constexpr std::array<Mcs51Mode, 13> kX2Modes{{
     {0x03, 0x0F, Mcs51Act::ProgramCode},
     {0x03, 0x0F, Mcs51Act::ReadCode},

@@ -44,10 +44,16 @@ protected:
         svAT89Sx051Fuses.Set(0x03);  // no lock bit, every fuse enabled (the user row too)
     }
     const sim::Mcs51State& State() { return dynamic_cast<const sim::Mcs51State&>(*board->Sock().chip); }
+    // Write pulses: PROG low for at most 10 us.
     int ProgPulses() {
         int n = 0;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Pin && e.a == kProg && e.b == 0) ++n;
+        std::uint64_t fell = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a != kProg) continue;
+            if (e.b == 0) fell = e.timeUs;
+            if (e.b == 1 && fell && e.timeUs - fell <= 10) ++n;
+            if (e.b == 1) fell = 0;
+        }
         return n;
     }
 };

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,25 @@ protected:
         FAIL() << "no " << name << " row in package " << pinStyle;
     }
     const sim::Mcs51State& State() { return dynamic_cast<const sim::Mcs51State&>(*board->Sock().chip); }
-    int ProgPulses() {
-        int n = 0;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Pin && e.a == kProgDip && e.b == 0) ++n;
+    // PROG pulses of at most 1 ms under the mode code (the code and bit
+    // pulses), from the levels of the mode lines P3.0, P3.1, P3.7, P2.6.
+    int ProgPulses(int mode) {
+        constexpr std::array<int, 4> kModeDip{14, 15, 21, 31};
+        std::map<int, int> level;
+        int n = 0, at = -1;
+        std::uint64_t fell = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            level[e.a] = e.b;
+            if (e.a != kProgDip) continue;
+            if (e.b == 0) {
+                fell = e.timeUs;
+                at = 0;
+                for (std::size_t i = 0; i < kModeDip.size(); ++i) at |= (level[kModeDip[i]] == 1 ? 1 : 0) << i;
+            }
+            if (e.b == 1 && fell && e.timeUs - fell <= 1000 && at == mode) ++n;
+            if (e.b == 1) fell = 0;
+        }
         return n;
     }
 };
@@ -128,23 +145,27 @@ TEST_F(P89c5xX2, IdBytesAndLockStateComeFromTheChip) {
 // nothing is pulsed in its mode; with 6, a part that never confirms it fails
 // after 30 pulses; a failing code loop pulses none.
 TEST_F(P89c5xX2, TheClockBitFollowsOnlyAGoodLoop) {
+    constexpr int kClockMode = 0x0A;
     Use("P89C51X2", 0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     FillBuf(0, kSize - 1, 0xFF);
     SetBufByte(0x10, 0x12);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    const int codePulses = ProgPulses();
+    EXPECT_EQ(ProgPulses(kClockMode), 0);
+    EXPECT_EQ(Chip()[0x10], 0x12);
     svP89C5xX2Clock.Set(1);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     trace->Clear();
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_EQ(ProgPulses(), codePulses + 30);
+    EXPECT_EQ(ProgPulses(kClockMode), 30);
     faults->stuckBitAddr = 0x10;
     faults->stuckBitMask = 0x01;
     SetBufByte(0x10, 0x10);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     trace->Clear();
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_LE(ProgPulses(), 30);
+    EXPECT_EQ(ProgPulses(kClockMode), 0);
 }
 
 // "None" powers nothing; a package without the 40- or 44-pin map is refused

@@ -3,6 +3,8 @@
 // build up and stop reads until an erase frees the part, a verify takes the
 // first special-area byte from the chip being verified, and the failure
 // paths end with the socket off.
+#include "sim/chips/p89c669.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
-#include "sim/chips/p89c669.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
@@ -115,6 +116,8 @@ TEST_F(P89c669, IdStuckBitAndFailurePaths) {
     Pattern(0x1000, 0x10FF);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x1042], GetBufByte(0x1042));
+    EXPECT_EQ(Chip()[0x1100], 0xFF);  // a range inside the code writes nothing past it
     faults->stuckBitAddr = 0x1042;
     faults->stuckBitMask = 0x80;
     SetBufByte(0x1042, 0x00);

@@ -38,7 +38,7 @@ struct Frame {
 struct Decoded {
     std::vector<int> entries;  // mode codes of the entries in order
     std::vector<Frame> frames;
-    int pulses = 0;            // programming strobes
+    int pulses = 0;  // programming strobes
 };
 
 // Decodes the pin events: an entry's mode is on the mode lines when reset
@@ -130,8 +130,14 @@ TEST_F(T87c5111, ProgramFramesAndTheConfigurationByteAfterAGoodLoop) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const Decoded d = Decode(*trace);
         EXPECT_EQ(d.entries, (std::vector<int>{1, 27}));
-        EXPECT_TRUE(Contains(d.frames, {{'W', 1, 0x01}, {'W', 2, 0xFE}, {'W', 0, 0x11}, {'W', 1, 0x02},
-                                        {'W', 2, 0x00}, {'W', 0, 0x22}, {'W', 2, 0x01}, {'W', 0, 0x33}}));
+        EXPECT_TRUE(Contains(d.frames, {{'W', 1, 0x01},
+                                        {'W', 2, 0xFE},
+                                        {'W', 0, 0x11},
+                                        {'W', 1, 0x02},
+                                        {'W', 2, 0x00},
+                                        {'W', 0, 0x22},
+                                        {'W', 2, 0x01},
+                                        {'W', 0, 0x33}}));
         EXPECT_EQ(d.frames.back(), (Frame{'W', 0, 0xFD}));
         EXPECT_EQ(d.pulses, 4);
         // No option requested: no configuration entry.
@@ -169,8 +175,14 @@ TEST_F(T87c5111, ReadsAreDecodedThroughTheTableOnBothTransports) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         const Decoded d = Decode(*trace);
         EXPECT_EQ(d.entries, (std::vector<int>{1, 23, 7}));
-        EXPECT_TRUE(Contains(d.frames, {{'W', 1, 0x00}, {'W', 2, 0xFE}, {'R', 0, 0}, {'W', 2, 0xFF}, {'R', 0, 0},
-                                        {'W', 1, 0x01}, {'W', 2, 0x00}, {'R', 0, 0}}));
+        EXPECT_TRUE(Contains(d.frames, {{'W', 1, 0x00},
+                                        {'W', 2, 0xFE},
+                                        {'R', 0, 0},
+                                        {'W', 2, 0xFF},
+                                        {'R', 0, 0},
+                                        {'W', 1, 0x01},
+                                        {'W', 2, 0x00},
+                                        {'R', 0, 0}}));
         std::array<std::uint8_t, 4> raw{};
         for (std::uint32_t i = 0; i < raw.size(); ++i) raw[i] = GetBufByte(0x0FE + i);
         std::fill(std::begin(EncTable), std::end(EncTable), 0xFF);
