@@ -52,6 +52,20 @@ constexpr int kRestLevel = 50;
 
 std::uint8_t SavedByte_377 = 0xFF;
 
+// The buffer byte at 18000h, read or set without moving the buffer window
+// the loops work in.
+std::uint8_t AreaByte() {
+    const int page = BufPage;
+    const std::uint8_t v = GetBufByte(kSpecialBase);
+    SetBufPage(static_cast<std::uint32_t>(page) << 16);
+    return v;
+}
+void SetAreaByte(std::uint8_t v) {
+    const int page = BufPage;
+    SetBufByte(kSpecialBase, v);
+    SetBufPage(static_cast<std::uint32_t>(page) << 16);
+}
+
 void SetGroupPins(int g, std::span<const int> list) {
     auto& group = PinGroups[static_cast<std::size_t>(g)];
     group.fill(0);
@@ -156,7 +170,7 @@ void PowerOff_377() {
     HwFunc.GndOnOff(0);
     SetClkPin(kClock, 0);
     PowerDownSocket();
-    SetBufByte(kSpecialBase, SavedByte_377);
+    SetAreaByte(SavedByte_377);
 }
 
 // Set-up and entry; the buffer byte at 18000h is borrowed (the chip's own
@@ -164,8 +178,8 @@ void PowerOff_377() {
 void InitP89C669_377(int type, std::uint8_t areaByte) {
     USB_Func.ReadFunc = RdDataUsb_377;
     USB_Func.VfyPage = OpState.Page = USB_Func.PgmPage = 256;
-    SavedByte_377 = GetBufByte(kSpecialBase);
-    SetBufByte(kSpecialBase, type == kSetVerify ? areaByte : 0xFF);
+    SavedByte_377 = AreaByte();
+    SetAreaByte(type == kSetVerify ? areaByte : 0xFF);
     SetGroupPins(kAddrGroup, kAddrPins);
     SetGroupPins(kDataGroup, kDataPins);
     SetGroupPins(kModeGroup, kModePins);
@@ -263,7 +277,7 @@ int RdP89C669_377(int type) {
     // special-area byte and the options a good read stores come from it.
     InitP89C669_377(kSetRead, 0xFF);
     if (ReadSpecialCells() != 1) return -1;
-    SetBufByte(kSpecialBase, type == kSetVerify ? OptBuf8[kCellArea] : 0xFF);
+    SetAreaByte(type == kSetVerify ? OptBuf8[kCellArea] : 0xFF);
     CellReader rd;
     rd.SetAddress = [](std::uint32_t a) { AddrHi_377(a, 2); };
     rd.addrBlock = 256;
@@ -360,7 +374,9 @@ int Era89C669() {
         HwFunc.SetGroup(kAddrGroup, 1, 3, 0);
         CePulse_377(kFirstEraseUs);
     }
-    // 5., 6. Data block and special cells until blank.
+    // 5., 6. Data block and special cells until blank, read with the data
+    // lines let go (a read against our own drivers would always see 00h).
+    HwFunc.FloatGroup(kDataGroup, 0, 7);
     constexpr std::array<int, 2> kDataBlockCells{kCellSecurity, kCellConfig};
     constexpr std::array<int, 3> kBlankCells{kCellStatus, kCellBoot0, kCellBoot1};
     if (CellsBlank(kDataBlockCells, kModeErase7, "Data Block") != 1) return -1;

@@ -3,8 +3,8 @@
 // first with 55h on A0..A7, the second with AAh. A0..A16 address the code,
 // data on P0, the mode on P3.0, P3.1, P3.7 and P2.6; reads need CE and OE
 // low, writes a low PROG pulse with CE low and 12 V on EA/VPP.
-// - Mode 1 programs a code byte, mode 0 reads it, mode 10 reads it for the
-//   erase verify.
+// - Mode 1 programs a code byte and reads it back, mode 0 reads it, mode 10
+//   reads it for the erase verify; mode 2 reads a special-area byte back.
 // - Modes 2 and 15 write and read a special cell by A13..A16: 0 status byte,
 //   2 and 3 the boot vectors (blank 00h, programming sets bits), 1 the I2C
 //   slave address (blank FFh, programming clears bits), 4 the configuration
@@ -148,11 +148,11 @@ private:
         const std::uint32_t a = Lines(s, kAddr);
         const int mode = static_cast<int>(Lines(s, kMode));
         int value = -1;
-        if ((mode == 0 || mode == 10) && a < kCodeBytes && !(locks_ & 2)) {
+        if ((mode == 0 || mode == 1 || mode == 10) && a < kCodeBytes && !(locks_ & 2)) {
             value = code_[a];
             const auto& f = s.SocketFaults();
             if (f.stuckBitMask && a == f.stuckBitAddr) value |= f.stuckBitMask;
-        } else if (mode == 15) {
+        } else if (mode == 15 || (mode == 2 && CellOf(a) == kAreaSelect)) {
             const int cell = CellOf(a);
             if (cell == kAreaSelect) {
                 if (!(locks_ & 2)) value = area_[a & (kAreaBytes - 1)];

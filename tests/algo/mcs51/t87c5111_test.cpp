@@ -103,6 +103,7 @@ protected:
                 ASSERT_TRUE(FamilyBench::Use(dev, model, true)) << ui.LogText();
                 svInsertTest.Set(0);
                 svIdCheck.Set(0);
+                svBlankBeforePgm.Set(0);  // the empty socket reads as programmed
                 svEncMode.Set(0);
                 svT87C5111Cfg.Set(0xFF);
                 return;
