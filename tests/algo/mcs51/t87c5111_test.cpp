@@ -51,7 +51,9 @@ Decoded Decode(const sim::Trace& t) {
     bool inFrame = false, marker = false;
     int edges = 0, op = 0, value = 0;
     auto lv = [&](int pin) { return level.count(pin) && level[pin] == 1 ? 1 : 0; };
+    bool vpp = false;
     for (const auto& e : t.Events()) {
+        if (e.kind == sim::TraceKind::Switch && e.a == kRst && e.text == "vpp") vpp = e.b != 0;
         if (e.kind != sim::TraceKind::Pin) continue;
         const int before = level.count(e.a) ? level[e.a] : -1;
         level[e.a] = e.b;
@@ -65,7 +67,7 @@ Decoded Decode(const sim::Trace& t) {
                 marker = false;
             }
         }
-        if (e.a == kStrobe && before == 1 && e.b == 0) ++d.pulses;
+        if (e.a == kStrobe && before == 0 && e.b == 1 && vpp) ++d.pulses;
         if (e.a == kFrame && before == 1 && e.b == 0) {
             inFrame = true;
             edges = op = value = 0;
@@ -103,7 +105,10 @@ protected:
                 ASSERT_TRUE(FamilyBench::Use(dev, model, true)) << ui.LogText();
                 svInsertTest.Set(0);
                 svIdCheck.Set(0);
-                svBlankBeforePgm.Set(0);  // the empty socket reads as programmed
+                // The socket is empty: no blank check or verify around the steps.
+                svBlankBeforePgm.Set(0);
+                svVfyAfterPgm.Set(0);
+                svVfyAfterRd.Set(0);
                 svEncMode.Set(0);
                 svT87C5111Cfg.Set(0xFF);
                 return;
