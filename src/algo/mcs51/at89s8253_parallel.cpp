@@ -150,7 +150,7 @@ int PgmPageCb_390() {
     for (int i = 0; i < cells; ++i) {
         const std::uint32_t a = addr + static_cast<std::uint32_t>(i);
         if (i > 0 && (a & 0xFF) == 0) HwFunc.SetGroup(kAddrGroup, 8, 13, a >> 8);
-        OpState.pgm_d = Buffer8[OpState.Cur + i];
+        OpState.pgm_d = Buffer8[OpState.Cur + i * std::max(OpState.BuffInc, 1)];
         HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
         HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d);
         PinPulseUs(PinProg_390(), 2, 1);
@@ -188,6 +188,10 @@ int WriteChecked(int writeOp, int readOp, std::uint8_t value, std::uint8_t mask)
     return ((v ^ value) & mask) == 0 ? 1 : -1;
 }
 
+// The data EEPROM follows the code in the loops only when the range reaches
+// the code's end: a range that ends inside the code touches nothing past it.
+bool WithEeprom() { return ChipEnd + 1 == CurDev.Size; }
+
 int IdAT89S8253_390() {
     if (!Package_390()) return -1;
     std::array<int, 4> got{};  // id, device, lock, fuse
@@ -221,6 +225,13 @@ int IdAT89S8253_390() {
     return 1;
 }
 
+// The fuse byte, written with its high nibble set and compared on its low one.
+int ProgramFuses() {
+    const auto fuse = static_cast<std::uint8_t>(svAT89S8253Fuses.Get() | 0xF0);
+    OpState.pgm_d = fuse;
+    return WriteChecked(kOpWrFuse, kOpRdFuse, fuse, kFuseMask);
+}
+
 int PgmAT89S8253_390() {
     if (!Package_390()) return -1;
     PowerScope power(PowerOff_390);
@@ -229,13 +240,12 @@ int PgmAT89S8253_390() {
     Mode(kOpPgmCode);
     int r = PgmLoop8Page(ChipStart, ChipEnd, PgmPageCb_390);
     if (r != 1) return r;
+    if (!WithEeprom()) return ProgramFuses();
     OpState.Page = USB_Func.PgmPage = LptDirect ? 1 : kEepromPageUsb;
     Mode(kOpPgmEeprom);
     r = PgmLoop8Page(ChipEnd + 1, ChipEnd + kEepromBytes, PgmPageCb_390);
     if (r != 1) return r;
-    const auto fuse = static_cast<std::uint8_t>(svAT89S8253Fuses.Get() | 0xF0);
-    OpState.pgm_d = fuse;
-    return WriteChecked(kOpWrFuse, kOpRdFuse, fuse, kFuseMask);
+    return ProgramFuses();
 }
 
 int RdAT89S8253_390(int type) {
@@ -246,10 +256,12 @@ int RdAT89S8253_390(int type) {
     readHigh = -1;
     int r = RdLoop8(ChipStart, ChipEnd, RdByteCb_390, type);
     if (r != 1) return r;
-    Mode(kOpRdEeprom);
-    readHigh = -1;
-    r = RdLoop8(ChipEnd + 1, ChipEnd + kEepromBytes, RdByteCb_390, type);
-    if (r != 1) return r;
+    if (WithEeprom()) {
+        Mode(kOpRdEeprom);
+        readHigh = -1;
+        r = RdLoop8(ChipEnd + 1, ChipEnd + kEepromBytes, RdByteCb_390, type);
+        if (r != 1) return r;
+    }
     Mode(kOpRdFuse);
     const int v = ReadNow();
     if (v < 0) return -1;

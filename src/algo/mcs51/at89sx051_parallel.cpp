@@ -156,7 +156,10 @@ int InitAT89Sx051_417(int type) {
     HwFunc.Delay(20);
     SupplyPinSwitch(kVppChannel, kRstVpp, 1, pg.Vpp / 10);
     HwFunc.Delay(10);
-    SxEndAddr_417 = (svAT89Sx051Fuses.Get() & kUserRowDisabled) ? ChipEnd : ChipEnd + kPageBytes;
+    // The user row follows the code only when the range reaches the code's
+    // end (a range that ends inside the code touches nothing past it).
+    SxEndAddr_417 =
+        (svAT89Sx051Fuses.Get() & kUserRowDisabled) || ChipEnd + 1 != CurDev.Size ? ChipEnd : ChipEnd + kPageBytes;
     if (type == kSetErase || type == kSetId) return 1;
     const int cfg = RdLockByte_417();
     if (cfg < 0) return -1;
@@ -171,14 +174,15 @@ int PgmPageCb_417() {
     const int cells = CurPageCells();
     bool blank = true;
     for (int i = 0; i < cells; ++i)
-        if (Buffer8[OpState.Cur + i] != static_cast<std::uint8_t>(OpState.blankchar)) blank = false;
+        if (Buffer8[OpState.Cur + i * std::max(OpState.BuffInc, 1)] != static_cast<std::uint8_t>(OpState.blankchar))
+            blank = false;
     if (blank) return 1;
     // The page address, then the step to the range's first byte inside it.
     SetPageAddr_417(OpState.CurAddr & ~std::uint32_t{kPageBytes - 1});
     SetMode(OpState.CurAddr < CurDev.Size ? kOpPgmCode : kOpPgmUserRow);
     for (std::uint32_t a = OpState.CurAddr & (kPageBytes - 1); a > 0; --a) PinPulse(kClock, kPulseHighLow);
     for (int i = 0; i < cells; ++i) {
-        OpState.pgm_d = Buffer8[OpState.Cur + i];
+        OpState.pgm_d = Buffer8[OpState.Cur + i * std::max(OpState.BuffInc, 1)];
         HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d);
         PinPulseUs(kProg, 2, 1);
         if (i + 1 < cells) PinPulse(kClock, kPulseHighLow);
