@@ -38,7 +38,6 @@ protected:
                 ASSERT_TRUE(FamilyBench::Use(dev, model)) << ui.LogText();
                 svAT89S8253Protect.Set(3);
                 svAT89S8253Fuses.Set(0x0F);
-                svIdCheck.Set(1);
                 return;
             }
         FAIL() << "no AT89S8253 row in package " << pinStyle;
