@@ -19,6 +19,7 @@
 #include "engine/operations.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "sim/chip_model.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
@@ -138,6 +139,34 @@ TEST_F(P89c669, IdStuckBitAndFailurePaths) {
     EXPECT_EQ(Run(kCmdErase), kUserBreak) << esc.LogText();
     EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
     SetFrontend(&ui);
+}
+
+// The special cells that a read stores and a verify compares are those of
+// the chip being read: a read id of one chip, then another chip seated, and
+// the read takes the second chip's cells, not the first one's.
+TEST_F(P89c669, ReadTakesTheCellsOfTheChipInTheSocket) {
+    Use(4);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ChipStart = BufStart = 0x17F00;
+    ChipEnd = BufEnd = kCode - 1;
+    Pattern(0x17F00, kCode + kArea - 1);
+    Options(0x01, 0x40, 0x12, 0x34, 1, 3);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    svIdCheck.Set(1);  // the verify's id check reads the first chip's cells
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(OptBuf8[2], 0x12);
+    svIdCheck.Set(0);
+    board->Sock().chip = sim::MakeChipModel("P89C669");  // a fresh part, boot vectors 00h
+    ASSERT_NE(board->Sock().chip, nullptr);
+    Options(0xAA, 0xAA, 0xAA, 0xAA, 1, 3);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svSecModeOpts[1].Get(), 0x00);
+    EXPECT_EQ(svSecModeOpts[2].Get(), 0xFF);
+    EXPECT_EQ(svSecModeOpts[3].Get(), 0x00);
+    EXPECT_EQ(svSecModeOpts[5].Get(), 0);
+    // The first chip's options no longer verify against this one.
+    Options(0x01, 0x40, 0x12, 0x34, 1, 3);
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
 }
 
 }  // namespace
