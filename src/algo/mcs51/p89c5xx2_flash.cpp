@@ -225,8 +225,15 @@ int Rd89C5xX2_340(int type) {
     Init89C5xX2_340(kSetRead);
     Mode(kModeRead);
     const int r = WalkRead(DeviceRange(), ByteReader(), type);
-    if (r == 1 && type == 2 && SubAlgo == 1)
-        LogPrintf((IdBytes_340[kIdClock] & kSixClockBit) ? " 6-CLK %s" : " 12-CLK %s", MsgText(kMsgSelected).c_str());
+    if (r == 1 && type == 2 && SubAlgo == 1) {
+        // The clock byte of the chip being read, not of an earlier read id.
+        Mode(kModeId);
+        HwFunc.SetGroup(kAddrGroup, 0, 15, kIdAddrs[kIdClock]);
+        const int clock = ReadNow();
+        if (clock < 0) return -1;
+        IdBytes_340[kIdClock] = clock;
+        LogPrintf((clock & kSixClockBit) ? " 6-CLK %s" : " 12-CLK %s", MsgText(kMsgSelected).c_str());
+    }
     return r;
 }
 
@@ -270,6 +277,11 @@ int Sec89C5xX2_340() {
 
 int Era89C5xX2() {
     if (!Package_340()) return -1;
+    // An erase-status kind without a value is refused before any supply.
+    if (SubAlgo1 >= kEraseStatus.size()) {
+        LogPrintf("-%s: no erase status for sub-algorithm %d", CurDevName.c_str(), SubAlgo1);
+        return -1;
+    }
     PowerScope power(PowerOff_340);
     Init89C5xX2_340(kSetErase);
     // 1. Every byte to 0, no read-back.
@@ -295,7 +307,7 @@ int Era89C5xX2() {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     ModePulse_340(0, kModeErasePulse, kFirstEraseUs);
     // 3. Erase pulses until the status reads done.
-    const int sub1 = SubAlgo1 < kEraseStatus.size() ? SubAlgo1 : 0;
+    const int sub1 = SubAlgo1;
     bool erased = false;
     for (int count = 0; count < kEraseRounds && !erased; ++count) {
         Mode(kModeEraseStatus);

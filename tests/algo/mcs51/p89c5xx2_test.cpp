@@ -86,6 +86,7 @@ TEST_F(P89c5xX2, RoundTripAndLocksHoldUntilErase) {
         FillBuf(0, kSize - 1, 0x00);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(GetBufByte(0x800), Chip()[0x800]);
+        EXPECT_TRUE(ui.LogHas(" 12-CLK selected.")) << ui.LogText();  // the chip's own clock byte
 
         svP89C5xX2Protect.Set(1);
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -183,6 +184,12 @@ TEST_F(P89c5xX2, FailurePaths) {
         EXPECT_FALSE(AnySwitchOn(*trace));
         EXPECT_TRUE(ui.LogHas("no 8051 pin map for a 20-pin package")) << ui.LogText();
     }
+    // An erase-status kind the part table does not know.
+    Use("P89C51X2", 0);
+    SubAlgo1 = 7;
+    trace->Clear();
+    EXPECT_EQ(CurAlgoOps.Erase(), -1);
+    EXPECT_FALSE(AnySwitchOn(*trace));
     Use("P89C51X2", 4);
     EscOnProgress esc;
     SetFrontend(&esc);
