@@ -284,7 +284,12 @@ int EraAT89S8253_390() {
 
 int SecAT89S8253_390() {
     const int choice = svAT89S8253Protect.Get();
-    if (choice >= kProtectNone) return 1;
+    if (choice == kProtectNone) return 1;
+    // A choice outside the four has no lock byte: refused, nothing powered.
+    if (choice > kProtectNone) {
+        LogPrintf("-%s: no lock byte for protect choice %d", CurDevName.c_str(), choice);
+        return -1;
+    }
     if (!Package_390()) return -1;
     const std::uint8_t lock = kLockBytes[static_cast<std::size_t>(choice)];
     OpState.pgm_d = lock;

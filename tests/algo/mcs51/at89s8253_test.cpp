@@ -130,6 +130,9 @@ TEST_F(At89s8253, IdAndFailurePaths) {
         trace->Clear();
         EXPECT_EQ(Run(kCmdSecurity), 1);
         EXPECT_FALSE(AnySwitchOn(*trace));
+        svAT89S8253Protect.Set(4);  // no such choice
+        EXPECT_EQ(Run(kCmdSecurity), -1);
+        EXPECT_FALSE(AnySwitchOn(*trace));
         faults->chipNeverReady = true;
         svAT89S8253Protect.Set(0);
         EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
