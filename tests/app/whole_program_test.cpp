@@ -417,6 +417,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "87C751", 0x800, false},
     {4, "TS87C51RB2", 0x4000, false},
     {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
+    {4, "P89C51X2", 0x1000, true},           // zero fill, erase status and blank-check passes
+    {4, "AT89S8253", 0x3000, true},          // RDY-timed pages, fuse byte after the code
+    // Page-addressed counter and the special-cell part, Auto's security step
+    // off (the AT89Sx051's default lock request stops reads).
+    {4, "AT89S2051", 0x800, true, 0, 0, false, 0x0040},
+    {4, "P89C669", 0x18000, true, 0, 0, false, 0x0040},
     // The eight-socket programmer.
     {3, "AT89C51", 0x1000, true},  // flash 8051, every socket written at once
     // The eight-socket programmer, one socket in use.

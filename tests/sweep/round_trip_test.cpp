@@ -564,6 +564,21 @@ constexpr TripRow kRows[] = {
     {"99C58(SEC)", 4, 0x2000},
     {"MX10-FLASH8051-16K", 0, 0x2000},
     {"MX10-FLASH8051-16K", 4, 0x2000},
+    // The AT89S8253 (code; its EEPROM is in the family test), the P89C5xX2
+    // erase by status and blank check, the AT89Sx051 page counter, the
+    // P89C669 code below its special area.
+    {"AT89S8253", 0, 0x800, 21},
+    {"AT89S8253", 4, 0x800, 21},
+    {"AT89S8253", 8, 0x800, 56},
+    {"P89C51X2", 0, 0, 21},
+    {"P89C51X2", 4, 0, 21},
+    {"P89C52X2", 8, 0x800, 56},
+    {"AT89S2051", 0, 0},
+    {"AT89S2051", 4, 0},
+    {"AT89S2051", 8, 0},
+    {"AT89S4051", 4, 0},
+    {"P89C669", 0, 0x800},
+    {"P89C669", 4, 0x800},
     //
     //
     // ==== PIC microcontrollers, classic and mid-range ====

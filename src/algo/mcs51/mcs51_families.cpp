@@ -48,6 +48,11 @@
 #include "algo/mcs51/watchdog_gang.h"
 #include "algo/mcs51/xa_eprom.h"
 #include "algo/mcs51/xa_flash.h"
+#include "algo/mcs51/at89s8253_parallel.h"
+#include "algo/mcs51/p89c5xx2_flash.h"
+#include "algo/mcs51/at89sx051_parallel.h"
+#include "algo/mcs51/t87c5111.h"
+#include "algo/mcs51/p89c669_flash.h"
 
 namespace fennick {
 
@@ -101,6 +106,11 @@ void RegisterMcs51Families() {
     RegisterMx10Flash();
     Register99c5xFlash();
     RegisterWatchdogFlash();
+    RegisterAt89s8253Parallel();
+    RegisterP89c5xX2Flash();
+    RegisterAt89sx051Parallel();
+    RegisterT87c5111();
+    RegisterP89c669Flash();
 }
 
 }  // namespace fennick

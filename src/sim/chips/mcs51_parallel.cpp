@@ -138,6 +138,7 @@ private:
             case Mcs51Act::SelectBlock:
             case Mcs51Act::SetOptionBits:
             case Mcs51Act::ClearOptionBits:
+            case Mcs51Act::WriteOption:
                 return true;
             default:
                 return false;
@@ -185,7 +186,12 @@ private:
     void Clock(SocketPins& s) {
         if (!pins_.counterClock) return;
         const int c = Level(s, pins_.counterClock);
-        if (c == 1 && lastClock_ == 0) ++counter_;
+        if (c == 1 && lastClock_ == 0) {
+            if (pins_.counterLoadMask && (ModeCode(s) & pins_.counterLoadMask) == pins_.counterLoadCode)
+                counter_ = static_cast<std::uint32_t>(DataIn(s)) << pins_.counterLoadShift;
+            else
+                ++counter_;
+        }
         lastClock_ = c;
     }
     std::uint32_t Lines(SocketPins& s, std::span<const std::uint8_t> lines) const {
@@ -298,6 +304,12 @@ private:
             case Mcs51Act::ProgramOption:
                 if (const int c = Cell(*m, pulseAddr_); c >= 0) options_[c] = Programmed(options_[c], pulseData_);
                 break;
+            case Mcs51Act::WriteOption:
+                if (const int c = Cell(*m, pulseAddr_); c >= 0) {
+                    const std::uint8_t keep = part_.options[static_cast<std::size_t>(c)].programOnlyBits;
+                    options_[c] = static_cast<std::uint8_t>((pulseData_ & ~keep) | (options_[c] & pulseData_ & keep));
+                }
+                break;
             case Mcs51Act::ChipErase:
                 if (++erasePulses_ >= part_.erasePulsesToBlank) EraseAll();
                 break;
@@ -334,7 +346,10 @@ private:
         std::fill(enc_.begin(), enc_.end(), part_.encXor ? 0x00 : 0xFF);
         locks_ = 0;
         for (std::size_t i = 0; i < options_.size(); ++i)
-            if (part_.options[i].erasedByChipErase) options_[i] = part_.options[i].erased;
+            if (part_.options[i].erasedByChipErase) {
+                const std::uint8_t bits = part_.options[i].erasedBits;
+                options_[i] = static_cast<std::uint8_t>((options_[i] & ~bits) | (part_.options[i].erased & bits));
+            }
         OptionLocks();
     }
     // The locks the option cells hold now.
@@ -389,7 +404,14 @@ private:
                 return Signature(s, a);
             case Mcs51Act::ReadOption: {
                 const int c = Cell(m, a);
-                return c >= 0 ? options_[c] : 0xFF;
+                if (c < 0) return 0xFF;
+                const auto& cell = part_.options[static_cast<std::size_t>(c)];
+                if (cell.erasedWhileBlank) {
+                    const bool blank =
+                        std::all_of(array_.begin(), array_.end(), [this](std::uint8_t v) { return v == part_.blank; });
+                    return blank ? cell.erased : cell.initial;
+                }
+                return options_[c];
             }
             case Mcs51Act::ReadOptionRow: {
                 if (const int c = CellAt(a); c >= 0) return options_[c];

@@ -105,6 +105,9 @@ enum class Mcs51Act : std::uint8_t {
     SelectBlock,      // block command: code block arg is the one reads, programs and block erases reach
     SetOptionBits,    // the mode's bits of option cell arg go to 1, whatever the data lines (security bytes)
     ClearOptionBits,  // the mode's bits of option cell arg go to 0, whatever the data lines
+    // Option cell arg takes the byte written: its bits both ways, but for the
+    // cell's program-only bits (lock bits), which a write can only clear.
+    WriteOption,
 };
 
 struct Mcs51Mode {
@@ -137,6 +140,13 @@ struct Mcs51OptionCell {
     std::uint8_t initial;   // as shipped
     bool erasedByChipErase;
     std::uint8_t erased = 0xFF;  // what a chip erase leaves in it (a status cell may read other than FFh)
+    // The bits a chip erase sets to `erased` (the others keep their value).
+    std::uint8_t erasedBits = 0xFF;
+    // Under WriteOption, the bits a write can only clear.
+    std::uint8_t programOnlyBits = 0xFF;
+    // An erase status: reads `erased` while the whole array is blank,
+    // `initial` otherwise.
+    bool erasedWhileBlank = false;
 };
 
 // Address bits or a command byte taken from lines on an edge of a pin.
@@ -182,6 +192,11 @@ struct Mcs51Pins {
     int outputActive = 0;
     int counterClock = 0;  // address counter advanced by rising edges, 0 none
     int blockSelect = 0;   // level picks block 0 or 1 of code (not the signature row), 0 none
+    // A rising counter clock under this mode code loads the counter from the
+    // data lines (value << counterLoadShift) in place of a step: a page
+    // address (mask 0: no load).
+    std::uint32_t counterLoadCode = 0, counterLoadMask = 0;
+    int counterLoadShift = 0;
     std::array<Mcs51Latch, 2> latch{};
     // A strobe that is a voltage (PROG raised to the programming level): it
     // is active while the pin is at least this high; 0 takes its logic level.
