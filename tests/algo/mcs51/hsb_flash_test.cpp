@@ -166,6 +166,12 @@ TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
         EXPECT_NE(State().Hsb() & 0x07, 0x07);
         EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        // No level above the first takes code any more.
+        const std::uint8_t kept = Chip()[0x10];
+        SetBufByte(0x10, 0x00);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[0x10], kept);
+        SetBufByte(0x10, kept);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_EQ(State().Hsb() & 0x07, 0x07);
         EXPECT_EQ(State().Row(0x30), pg.MfgId & 0xFF);
