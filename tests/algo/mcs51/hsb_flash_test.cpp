@@ -277,14 +277,15 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         int model;
         R runs;
         std::uint64_t pageUs;  // width of the first code-program pulse
+        std::uint64_t loadUs;  // width of a byte load
     };
     const R main388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {12, 1}, {29, 2}, {5, 128}, {13, 2}, {26, 1}};
     const R usb388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {12, 1}, {29, 2}, {26, 1}};
     const R rd128{{10, 2}, {5, 128}, {7, 1}, {12, 1}, {29, 128}, {13, 1}, {26, 1}};
     const R xd375{{28, 2}, {10, 2}, {30, 1}, {26, 1}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {26, 1}};
-    for (const Case& c :
-         {Case{"T89C51RC2", 0, main388, 10000}, Case{"T89C51RC2", 4, usb388, 10000}, Case{"T89C51RD2", 0, rd128, 20},
-          Case{"T89C51RD2", 4, rd128, 20}, Case{"AT89C51ED2", 0, xd375, 10000}, Case{"AT89C51ED2", 4, xd375, 10000}}) {
+    for (const Case& c : {Case{"T89C51RC2", 0, main388, 10000, 20}, Case{"T89C51RC2", 4, usb388, 10000, 20},
+                          Case{"T89C51RD2", 0, rd128, 20, 20}, Case{"T89C51RD2", 4, rd128, 20, 20},
+                          Case{"AT89C51ED2", 0, xd375, 10000, 12}, Case{"AT89C51ED2", 4, xd375, 10000, 12}}) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
         UseDevice(c.name, c.model);
         ChipEnd = BufEnd = 0x7F;
@@ -298,6 +299,11 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         ASSERT_NE(load, p.end());
         EXPECT_EQ(load->data, 1);  // buffer byte 0
         EXPECT_EQ((load + 1)->data, 6);
+        // The parallel port adds its own access time to a short pulse.
+        if (c.model == 4)
+            EXPECT_EQ(load->widthUs, c.loadUs);
+        else
+            EXPECT_GE(load->widthUs, c.loadUs);
         const auto pgm = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 7; });
         ASSERT_NE(pgm, p.end());
         // The parallel port's waits add up to a millisecond.
