@@ -300,10 +300,11 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         EXPECT_EQ(load->data, 1);  // buffer byte 0
         EXPECT_EQ((load + 1)->data, 6);
         // The parallel port adds its own access time to a short pulse.
-        if (c.model == 4)
+        if (c.model == 4) {
             EXPECT_EQ(load->widthUs, c.loadUs);
-        else
+        } else {
             EXPECT_GE(load->widthUs, c.loadUs);
+        }
         const auto pgm = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 7; });
         ASSERT_NE(pgm, p.end());
         // The parallel port's waits add up to a millisecond.
