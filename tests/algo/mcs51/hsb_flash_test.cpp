@@ -253,17 +253,22 @@ TEST_F(HsbFlash, FailurePaths) {
     EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
 }
 
-// The lock level of the chip is logged by ReadId, the lowest level only.
+// The lock level of the chip is logged by ReadId, the lowest level only,
+// and not inside an erase or an Auto.
 TEST_F(HsbFlash, ReadIdLogsTheLockLevel) {
-    UseDevice("T89C51RC2", 0);
-    State().SetHsb(0xB8);
-    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
-    InitOpState();
-    CurOp = kCmdRead;
-    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
-    EXPECT_TRUE(ui.LogHas("(Lebel 2)")) << ui.LogText();
-    EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
+    for (int op : {kCmdRead, kCmdErase, kCmdAuto}) {
+        SCOPED_TRACE(op);
+        UseDevice("T89C51RC2", 0);
+        State().SetHsb(0xB8);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        ui.log.clear();
+        CurOp = op;
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(ui.LogHas("(Lebel 2)"), op == kCmdRead) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // The steps of each record's Program survive the shared protocol, on the
