@@ -219,18 +219,21 @@ std::uint8_t ErasedXaf(std::uint32_t i, const SocketChip::Bytes& row) {
     }
 }
 
-// The code range through the engine's read walk: the high address at the
-// first cell and at every 256-byte block.
-int ReadCode(AddrRange range, std::uint32_t chipBase, int type) {
+// One code cell: the low address byte and one read.
+int ReadCell(std::uint32_t chipAddr) {
+    AddrLow(chipAddr);
+    const std::uint32_t v = RdByte();
+    if (LptDirect) OpState.read_d = v;
+    return 1;
+}
+// The code range through the engine's read walk, cell(chip address) per
+// cell: the walk drives the high address at the first cell and at every
+// 256-byte block.
+int ReadCode(AddrRange range, std::uint32_t chipBase, int type, int (*cell)(std::uint32_t)) {
     CellReader rd;
     rd.SetAddress = [=](std::uint32_t a) { AddrHigh(chipBase + (a - range.first)); };
     rd.addrBlock = 256;
-    rd.Issue = [=](std::uint32_t a) {
-        AddrLow(chipBase + (a - range.first));
-        const std::uint32_t v = RdByte();
-        if (LptDirect) OpState.read_d = v;
-        return 1;
-    };
+    rd.Issue = [=](std::uint32_t a) { return cell(chipBase + (a - range.first)); };
     return WalkRead(range, rd, type);
 }
 
@@ -365,6 +368,7 @@ std::uint8_t HsbValueT89C51Rx2_388(std::uint8_t chipHsb) {
 }
 
 int PgmPageT89C51Rx2_388() { return ProgramPage(WaitT89C51Rx2_388, true); }
+int RdCbT89C51Rx2_388(std::uint32_t a) { return ReadCell(a); }
 
 int IdT89C51Rx2_388() {
     if (!Layout(false)) return RefusePinMap("8051 socket");
@@ -412,7 +416,7 @@ int RdT89C51Rx2_388(int type) {
     PowerScope power(PowerDownT89C51Rx2_388);
     SetupT89C51Rx2_388(kSetRead);
     Mode(kModeCodeRead);
-    int r = ReadCode({ChipStart, ChipEnd}, ChipStart, type);
+    int r = ReadCode({ChipStart, ChipEnd}, ChipStart, type, RdCbT89C51Rx2_388);
     if (r != 1) return r;
     SocketChip::Bytes row;
     if (RdXafT89C51Rx2_388(row) != 1) return -1;
@@ -641,7 +645,7 @@ int PgmPageT89C51RD2_128() {
     if (r == 1 && !IsBufBlankChunk8()) HwFunc.DelayMs(10);
     return r;
 }
-int RdCbT89C51RD2_128(AddrRange range, std::uint32_t chipBase, int type) { return ReadCode(range, chipBase, type); }
+int RdCbT89C51RD2_128(std::uint32_t a) { return ReadCell(a); }
 
 // The data and boot areas of the CC01 kind (P3.0 low, A15 picks the area),
 // their images after the code in the buffer.
@@ -696,11 +700,11 @@ int RdT89C51RD2_128(int type) {
     PowerScope power(PowerDownT89C51RD2_128);
     SetupT89C51RD2_128(kSetRead);
     Mode(kModeCodeRead);
-    int r = RdCbT89C51RD2_128({ChipStart, ChipEnd}, ChipStart, type);
+    int r = ReadCode({ChipStart, ChipEnd}, ChipStart, type, RdCbT89C51RD2_128);
     if (r == 1)
         r = Areas128([type](AddrRange range, std::uint32_t base) {
             Mode(kModeCodeRead);
-            return RdCbT89C51RD2_128(range, base, type);
+            return ReadCode(range, base, type, RdCbT89C51RD2_128);
         });
     if (r != 1 || type == 0) return r;
     HwFunc.SetPin(P30Pin(), 1);
@@ -889,6 +893,7 @@ int SetupAT89C51RC2_388(int kind) {
 }
 
 int PgmPageAT89C51RC2_388() { return ProgramPage(WaitAT89C51RC2_388, true); }
+int RdCbAT89C51RC2_388(std::uint32_t a) { return ReadCell(a); }
 
 void Init_AT89C51RC2_388_Describe() {
     static constexpr std::array<const char*, 8> kNames{"X2", "BLJB", "-R-", "-R-", "XRAM", "LB2", "LB1", "LB0"};
@@ -940,7 +945,7 @@ int RdAT89C51RC2_388(int type) {
     const std::uint16_t areas = PrcStr.Mask;
     if (areas & kAreaFlash388) {
         Mode(kModeCodeRead);
-        r = ReadCode({ChipStart, ChipEnd}, ChipStart, type);
+        r = ReadCode({ChipStart, ChipEnd}, ChipStart, type, RdCbAT89C51RC2_388);
     }
     if ((areas & kAreaHsb388) && r == 1 && type != 0) {
         if (type == 2) {
@@ -1051,7 +1056,9 @@ int SecAT89C51RC2_388() {
 // ============================================================================
 
 constexpr std::uint32_t kEeBase375 = 0x10000, kEeBytes375 = 0x800;
-constexpr std::uint32_t kEeWriteUs375 = 5000, kExitUs375 = 12;
+// The data strobe of a byte load and the exit and EEPROM read strobes are
+// 12 us; the entry bytes and the OSC write take 20 us.
+constexpr std::uint32_t kEeWriteUs375 = 5000, kShortUs375 = 12;
 constexpr std::uint8_t kAtmelId375 = 0x58;
 std::uint8_t Hsb_375 = 0xFF;
 
@@ -1066,7 +1073,7 @@ void StrobePulse_375(int pin, int mode, std::uint32_t us) {
 }
 void WrData_375(std::uint8_t value) {
     HwFunc.SetGroup(kDataGroup, 0, 7, value);
-    StrobePulse_375(PinProg_375(), 2, kDataUs);
+    StrobePulse_375(PinProg_375(), 2, kShortUs375);
 }
 void DoubleStrobe_375(std::uint32_t us) {
     StrobePulse_375(PinProg_375(), 2, us);
@@ -1080,11 +1087,35 @@ std::uint32_t RdData_375() {
     HwFunc.SetPin(PinOe_375(), 1);
     return static_cast<std::uint32_t>(v & 0xFF);
 }
+// One byte at offset on A0..A7, taken on both kinds of programmer.
+int RdAt_375(std::uint32_t offset, std::uint8_t& value) {
+    std::vector<std::uint8_t> v;
+    if (ReadBytes(
+            1, [offset](std::size_t) { AddrLow(offset); }, v) != 1)
+        return -1;
+    value = v[0];
+    return 1;
+}
+// A code cell and a data EEPROM cell (the walk drives A8 and up).
+int RdByteCb_375(std::uint32_t a) {
+    AddrLow(a);
+    const std::uint32_t v = RdData_375();
+    if (LptDirect) OpState.read_d = v;
+    return 1;
+}
+int RdEeByteCb_375(std::uint32_t a) {
+    AddrLow(a);
+    HwFunc.Delay(20);
+    StrobePulse_375(PinProg_375(), 2, kShortUs375);
+    const std::uint32_t v = RdData_375();
+    if (LptDirect) OpState.read_d = v;
+    return 1;
+}
 void Unlock_375() { Sequence(kModeEntry, kEntryBytes); }
 void EnterMode_375() { Sequence(kModeUnlock, kUnlockBytes); }
 void ExitMode_375() {
     Mode(kModeLeave);
-    StrobePulse_375(PinProg_375(), 2, kExitUs375);
+    StrobePulse_375(PinProg_375(), 2, kShortUs375);
 }
 void WrHsbOsc_375() {
     Mode(kModeHsbOsc);
@@ -1116,20 +1147,17 @@ int Init_375(int type) {
 int ReadRow_375(SocketChip::Bytes& row) {
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     Mode(0x15);
-    std::vector<std::uint8_t> h;
-    if (ReadBytes(
-            1, [](std::size_t) { AddrLow(0); }, h) != 1)
-        return -1;
-    DbgPrintf("Check ID HSB:%02X", h[0]);
+    std::uint8_t hsb = 0xFF;
+    if (RdAt_375(0, hsb) != 1) return -1;
+    DbgPrintf("Check ID HSB:%02X", hsb);
     EnterMode_375();
     WrHsbOsc_375();
     ExitMode_375();
     HwFunc.FloatGroup(kDataGroup, 0, 7);
     Mode(0x14);
-    std::vector<std::uint8_t> id, xaf;
-    if (ReadBytes(
-            2, [](std::size_t i) { AddrLow(kSigAddrs[i]); }, id) != 1)
-        return -1;
+    std::array<std::uint8_t, 2> id{};
+    std::vector<std::uint8_t> xaf;
+    if (RdAt_375(kSigAddrs[0], id[0]) != 1 || RdAt_375(kSigAddrs[1], id[1]) != 1) return -1;
     DbgPrintf("Check ID MfgId:%02X", id[0]);
     DbgPrintf("Check ID DevId:%02X", id[1]);
     Mode(kModeXafRead);
@@ -1138,7 +1166,7 @@ int ReadRow_375(SocketChip::Bytes& row) {
         return -1;
     // Ids 2 and 3 as the row's copies hold them.
     row = {id[0], id[1], xaf.size() > 0x60 ? xaf[0x60] : std::uint8_t{0xFF},
-           xaf.size() > 0x61 ? xaf[0x61] : std::uint8_t{0xFF}, h[0]};
+           xaf.size() > 0x61 ? xaf[0x61] : std::uint8_t{0xFF}, hsb};
     row.insert(row.end(), xaf.begin(), xaf.end());
     return 1;
 }
@@ -1191,25 +1219,13 @@ int RdAT89C51xD2_375(int type) {
     CellReader rd;
     rd.SetAddress = AddrHigh;
     rd.addrBlock = 256;
-    rd.Issue = [](std::uint32_t a) {
-        AddrLow(a);
-        const std::uint32_t v = RdData_375();
-        if (LptDirect) OpState.read_d = v;
-        return 1;
-    };
+    rd.Issue = RdByteCb_375;
     int r = WalkRead({ChipStart, ChipEnd}, rd, type);
     if (r == 1)
         r = EepromWalk_375([&] {
             Mode(0x17);
             CellReader ee = rd;
-            ee.Issue = [](std::uint32_t a) {
-                AddrLow(a);
-                HwFunc.Delay(20);
-                StrobePulse_375(PinProg_375(), 2, kExitUs375);
-                const std::uint32_t v = RdData_375();
-                if (LptDirect) OpState.read_d = v;
-                return 1;
-            };
+            ee.Issue = RdEeByteCb_375;
             return WalkRead({kEeBase375, kEeBase375 + kEeBytes375 - 1}, ee, type);
         });
     if (r != 1 || type != 2) return r;

@@ -18,7 +18,7 @@ constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kLongPulseUs = 1000;  // a pulse this long programs or erases
 constexpr std::uint64_t kBusyUs = 2000;
 constexpr std::uint8_t kLockBits = 0x07;
-constexpr std::uint8_t kLb0 = 0x01;
+constexpr std::uint8_t kLb0 = 0x01;  // level 2: no further programming
 
 // Mode codes: bit 0 P3.7, 1 P3.6, 2 P2.7, 3 P2.6, 4 P3.3.
 enum Code : std::uint32_t {
@@ -200,7 +200,8 @@ private:
                     eeprom_[a % eeprom_.size()] = d;
                     break;
                 }
-                if (!Locked(kLb0)) {
+                // Every level above the first stops code programming.
+                if (!Locked(kLockBits)) {
                     for (std::uint32_t i = 0; i < part_.page; ++i)
                         if (latch_[i] >= 0)
                             array_[(latchBase_ + i) % part_.bytes] = static_cast<std::uint8_t>(latch_[i]);

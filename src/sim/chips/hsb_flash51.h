@@ -12,8 +12,9 @@
 // the page. The security byte (HSB) is loaded and programmed in two codes
 // (or with one long pulse in the load code); its lock bits LB0..LB2 (bits
 // 0..2, 0 = programmed) go to 0 only and come back only with a chip erase,
-// which clears the code, the lock bits and the extra row. LB0 stops code
-// programming, LB1 and LB2 stop code reads as well (the data lines float).
+// which clears the code, the lock bits and the extra row. Any lock bit stops
+// code programming (each level keeps the one below it); LB1 and LB2 stop
+// code reads as well (the data lines float).
 // A part with a data EEPROM or data and boot areas takes them with P3.0 low.
 #pragma once
 

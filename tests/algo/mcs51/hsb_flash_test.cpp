@@ -165,6 +165,12 @@ TEST_F(HsbFlash, LocksSecureThePartUntilErased) {
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
         EXPECT_NE(State().Hsb() & 0x07, 0x07);
         EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+        // No level above the first takes code any more.
+        const std::uint8_t kept = Chip()[0x10];
+        SetBufByte(0x10, 0x00);
+        Run(kCmdProgram);
+        EXPECT_EQ(Chip()[0x10], kept);
+        SetBufByte(0x10, kept);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_EQ(State().Hsb() & 0x07, 0x07);
         EXPECT_EQ(State().Row(0x30), pg.MfgId & 0xFF);
@@ -246,17 +252,22 @@ TEST_F(HsbFlash, FailurePaths) {
     EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
 }
 
-// The lock level of the chip is logged by ReadId, the lowest level only.
+// The lock level of the chip is logged by ReadId, the lowest level only,
+// and not inside an erase or an Auto.
 TEST_F(HsbFlash, ReadIdLogsTheLockLevel) {
-    UseDevice("T89C51RC2", 0);
-    State().SetHsb(0xB8);
-    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
-    InitOpState();
-    CurOp = kCmdRead;
-    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
-    EXPECT_TRUE(ui.LogHas("(Lebel 2)")) << ui.LogText();
-    EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
+    for (int op : {kCmdRead, kCmdErase, kCmdAuto}) {
+        SCOPED_TRACE(op);
+        UseDevice("T89C51RC2", 0);
+        State().SetHsb(0xB8);
+        ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+        InitOpState();
+        ui.log.clear();
+        CurOp = op;
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        EXPECT_EQ(ui.LogHas("(Lebel 2)"), op == kCmdRead) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("(Lebel 3)")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 }
 
 // The steps of each record's Program survive the shared protocol, on the
@@ -270,14 +281,15 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         int model;
         R runs;
         std::uint64_t pageUs;  // width of the first code-program pulse
+        std::uint64_t loadUs;  // width of a byte load
     };
     const R main388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {12, 1}, {29, 2}, {5, 128}, {13, 2}, {26, 1}};
     const R usb388{{28, 2}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {12, 1}, {29, 2}, {26, 1}};
     const R rd128{{10, 2}, {5, 128}, {7, 1}, {12, 1}, {29, 128}, {13, 1}, {26, 1}};
     const R xd375{{28, 2}, {10, 2}, {30, 1}, {26, 1}, {10, 2}, {5, 128}, {7, 2}, {5, 128}, {13, 2}, {26, 1}};
-    for (const Case& c :
-         {Case{"T89C51RC2", 0, main388, 10000}, Case{"T89C51RC2", 4, usb388, 10000}, Case{"T89C51RD2", 0, rd128, 20},
-          Case{"T89C51RD2", 4, rd128, 20}, Case{"AT89C51ED2", 0, xd375, 10000}, Case{"AT89C51ED2", 4, xd375, 10000}}) {
+    for (const Case& c : {Case{"T89C51RC2", 0, main388, 10000, 20}, Case{"T89C51RC2", 4, usb388, 10000, 20},
+                          Case{"T89C51RD2", 0, rd128, 20, 20}, Case{"T89C51RD2", 4, rd128, 20, 20},
+                          Case{"AT89C51ED2", 0, xd375, 10000, 12}, Case{"AT89C51ED2", 4, xd375, 10000, 12}}) {
         SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(c.model));
         UseDevice(c.name, c.model);
         ChipEnd = BufEnd = 0x7F;
@@ -291,6 +303,12 @@ TEST_F(HsbFlash, EachRecordKeepsItsOwnProgramSteps) {
         ASSERT_NE(load, p.end());
         EXPECT_EQ(load->data, 1);  // buffer byte 0
         EXPECT_EQ((load + 1)->data, 6);
+        // The parallel port adds its own access time to a short pulse.
+        if (c.model == 4) {
+            EXPECT_EQ(load->widthUs, c.loadUs);
+        } else {
+            EXPECT_GE(load->widthUs, c.loadUs);
+        }
         const auto pgm = std::find_if(p.begin(), p.end(), [](const Pulse& x) { return x.mode == 7; });
         ASSERT_NE(pgm, p.end());
         // The parallel port's waits add up to a millisecond.
