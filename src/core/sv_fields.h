@@ -601,10 +601,9 @@ inline constexpr SvField<std::uint8_t> svAT89C51RC2_388SSB{17657};
 inline constexpr SvField<std::uint8_t> svAT89C51RC2_388SBV{17658};
 inline constexpr SvField<std::uint8_t> svAT89C51RC2_388BSB{17659};
 // Protect choices (0 lock bit 1, 1 bits 1 and 2, 2 bits 1 to 3, 3 none) of
-// the MX10 parts, the P89C5xX2 parts (with their clock selection: 0 12-clock,
-// 1 6-clock) and the AT89S8253 (with its fuse byte: bit 0 serial programming,
+// the P89C5xX2 parts (with their clock selection: 0 12-clock, 1 6-clock; the
+// MX10 parts' choice is declared above) and the AT89S8253 (with its fuse byte: bit 0 serial programming,
 // 1 X2 clock, 2 user-row programming, 3 clock source; 0 enable).
-inline constexpr SvField<std::uint16_t> svMX10Protect{24614};
 inline constexpr SvField<std::uint16_t> svProtect340{24616};
 inline constexpr SvField<std::uint16_t> svClockSel340{24602};
 inline constexpr SvField<std::uint8_t> svAT89S8253Fuses{16772};
