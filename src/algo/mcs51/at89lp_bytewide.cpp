@@ -154,6 +154,7 @@ std::optional<std::uint8_t> CmdReadAt_416(std::uint8_t command, std::uint8_t num
     CmdFrameAt_416(command, 0, number);
     const auto v = RdBusByteQ_416();
     Select(kLvHigh);
+    if (v) OpState.read_d = *v;
     return v;
 }
 
@@ -376,7 +377,6 @@ int ReadFuses20(int type) {
     std::uint8_t stored = svAT89LPx05xFuses.Get();
     const int r = ChkData8(stored, *v, 0x0F, type);
     if (type == kTypeRead && r == kSuccess) svAT89LPx05xFuses.Set(stored);
-    DbgPrintf("Read() svAT89LPx05xFuses:%02X read_d:%02X", svAT89LPx05xFuses.Get(), *v);
     return r;
 }
 
@@ -410,6 +410,7 @@ int RdAT89LP_416(int type) {
     if (r != kSuccess || type == 0) return r;
     const int f = Wide() ? ReadFuses40(type) : ReadFuses20(type);
     if (f != kSuccess) LogPrintf("-Error in Fuse Bits.");
+    DbgPrintf("Read() svAT89LPx05xFuses:%02X read_d:%02X", svAT89LPx05xFuses.Get(), OpState.read_d & 0xFF);
     return f;
 }
 

@@ -68,7 +68,11 @@ int SectorSel464(std::uint32_t address) {
     if (svLpc9SectorSel.Get() == 0 || IcpCount_464 <= 0) return kSuccess;
     const std::uint32_t size = CurDev.Size / static_cast<std::uint32_t>(IcpCount_464);
     if (size == 0) return kSuccess;
-    return (svLpc9SectorMask.Get() >> (address / size)) & 1 ? kSuccess : kFailure;
+    // The mask has a bit for each of the first eight sectors; an address past
+    // them (the extra area of a part with small sectors) has no bit set.
+    const std::uint32_t sector = address / size;
+    if (sector >= 8) return kFailure;
+    return (svLpc9SectorMask.Get() >> sector) & 1 ? kSuccess : kFailure;
 }
 
 int PgmPage(bool extArea) {

@@ -261,6 +261,12 @@ TEST_P(LpByteWide, CodeUserSignatureAndFusesRoundTrip) {
     EXPECT_EQ(GetBufByte(0x0123), static_cast<std::uint8_t>(0x0123 ^ 0x01));
     EXPECT_EQ(GetBufByte(0x1005), 0x85);
     EXPECT_EQ(LpFuseData_416[0x08], 0x00) << "a read takes the chip's fuses";
+    // A fuse 0Ah neither programmed nor unprogrammed: the range ends at the
+    // code's end, not where the last operation left it.
+    LpFuseData_416[0x0A] = 0x5A;
+    FillBuf(0x1000, 0x11FF, 0x33);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x1005), 0x33);
 }
 
 // Verify compares the fuses and keeps the requested locks, so that a
