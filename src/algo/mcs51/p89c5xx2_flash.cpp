@@ -342,7 +342,8 @@ int Era89C5xX2() {
         Mode(kModeEraseVerify);
         return 1;
     };
-    e.Retried = [](int pass, std::uint32_t) { DbgPrintf("Era89C5xX2() EraseVerifyMode count:%d", pass); };
+    // The round counts from 0, as the erase rounds before it.
+    e.Retried = [](int pass, std::uint32_t) { DbgPrintf("Era89C5xX2() EraseVerifyMode count:%d", pass - 1); };
     Mode(kModeEraseVerify);
     r = M51EraseUntilBlank({0, CurDev.Size - 1}, e);
     if (r != 1) return r;

@@ -16,8 +16,9 @@
 //   lock bits (set bits) at 0; the lock mode programs lock bit j at address j
 //   and reads the lock bits back. Two erase pulses until blank; the erase
 //   status at 0 reads 00h and the one at 3 the part's done value while the
-//   array is blank. The 6-clock bit is not modelled: its write changes
-//   nothing.
+//   array is blank. The 6-clock bit is programmed by a pulse in its own
+//   mode, reads as bit 7 there and at identification address 3, and only a
+//   chip erase clears it.
 // - AT89S2051/S4051: 20-pin DIP, package pin n on socket pin n + 14; the
 //   operation code on P3.7, P3.5, P3.4, P3.3 (bit 0 to bit 3), data on P1. A
 //   rising XTAL1 edge under the page-address code loads the page number from
@@ -117,17 +118,18 @@ constexpr Mcs51Pins X2Pins() {
     return p;
 }
 constexpr std::uint32_t kX2EraseUs = 100000;
-// Cells 0..3 the identification row (clock byte, device byte 2,
-// manufacturer, device byte 1), 4 and 5 the erase status at 0 and 3 (kept
-// at row addresses of their own).
+// Cells 0..2 the identification row (device byte 2, manufacturer, device
+// byte 1), 3 and 4 the erase status at 0 and 3 (kept at row addresses of
+// their own). Rows 0 and 3 read the lock byte: lock bits 1..3 in bits 0..2,
+// the 6-clock bit (kept as a fourth lock bit) in bit 7.
 template <std::uint8_t Dev1, std::uint8_t Dev2, std::uint8_t Done>
-constexpr std::array<Mcs51OptionCell, 6> kX2Cells{{{3, 0x00, false},
-                                                   {4, Dev2, false},
+constexpr std::array<Mcs51OptionCell, 5> kX2Cells{{{4, Dev2, false},
                                                    {5, 0x15, false},
                                                    {6, Dev1, false},
                                                    {0xF0, 0xFF, false, 0x00, 0xFF, 0xFF, true},
                                                    {0xF3, 0xFF, false, Done, 0xFF, 0xFF, true}}};
-constexpr std::array<Mcs51Mode, 13> kX2Modes{{
+constexpr int kX2ClockBit = 3;
+constexpr std::array<Mcs51Mode, 14> kX2Modes{{
     {0x03, 0x0F, Mcs51Act::ProgramCode},
     {0x03, 0x0F, Mcs51Act::ReadCode},
     {0x00, 0x0F, Mcs51Act::ReadCode},
@@ -135,10 +137,11 @@ constexpr std::array<Mcs51Mode, 13> kX2Modes{{
     {0x01, 0x0F, Mcs51Act::ChipErase, 0, true, kX2EraseUs},
     {0x06, 0x0F, Mcs51Act::ProgramLock, -2},
     {0x06, 0x0F, Mcs51Act::ReadLocks},
-    {0x0A, 0x0F, Mcs51Act::ReadOption, 0},
+    {0x0A, 0x0F, Mcs51Act::ProgramLock, kX2ClockBit},
+    {0x0A, 0x0F, Mcs51Act::ReadLocks},
     {0x0F, 0x0F, Mcs51Act::ReadOptionRow},
-    {0x09, 0x0F, Mcs51Act::ReadOption, 4, true, 0, 0, 0},
-    {0x09, 0x0F, Mcs51Act::ReadOption, 5, true, 0, 0, 3},
+    {0x09, 0x0F, Mcs51Act::ReadOption, 3, true, 0, 0, 0},
+    {0x09, 0x0F, Mcs51Act::ReadOption, 4, true, 0, 0, 3},
     {0x0B, 0x0F, Mcs51Act::None},
     {0x07, 0x0F, Mcs51Act::None},
 }};
@@ -150,7 +153,8 @@ constexpr Mcs51Part X2(std::uint32_t bytes, std::span<const Mcs51OptionCell> cel
         .modes = kX2Modes,
         .pins = X2Pins<D>(),
         .adapters = kX2Plcc,
-        .lockReadBit = {0, 1, 2, -1},
+        .lockBits = 4,
+        .lockReadBit = {0, 1, 2, 7},
         .options = cells,
         .erasePulsesToBlank = 2,
         .vppMinMv = 11500,

@@ -143,8 +143,9 @@ TEST_F(P89c5xX2, IdBytesAndLockStateComeFromTheChip) {
 }
 
 // The 6-clock bit follows only a good code loop: with the clock choice at 12
-// nothing is pulsed in its mode; with 6, a part that never confirms it fails
-// after 30 pulses; a failing code loop pulses none.
+// nothing is pulsed in its mode; with 6 one pulse sets it, a read reports the
+// chip's 6-clock mode, and an erase takes it back; a failing code loop pulses
+// none.
 TEST_F(P89c5xX2, TheClockBitFollowsOnlyAGoodLoop) {
     constexpr int kClockMode = 0x0A;
     Use("P89C51X2", 0);
@@ -158,8 +159,14 @@ TEST_F(P89c5xX2, TheClockBitFollowsOnlyAGoodLoop) {
     svClockSel340.Set(1);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     trace->Clear();
-    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-    EXPECT_EQ(ProgPulses(kClockMode), 30);
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ProgPulses(kClockMode), 1);
+    EXPECT_TRUE(State().LockBit(3));
+    EXPECT_FALSE(State().LockBit(0));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" 6-CLK selected.")) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_FALSE(State().LockBit(3));
     faults->stuckBitAddr = 0x10;
     faults->stuckBitMask = 0x01;
     SetBufByte(0x10, 0x10);
