@@ -374,6 +374,13 @@ TEST_F(Mcs51CmdParts, TimeOutAndUserBreak) {
     EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
     EXPECT_EQ(PoweredPins(), "");
     faults->chipNeverReady = false;
+    // A ready line held low (shorted to the low P3.1) fails the entry.
+    faults->shortPinA = 18;
+    faults->shortPinB = 15;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("-SYNC Fail.")) << ui.LogText();
+    EXPECT_EQ(PoweredPins(), "");
+    faults->shortPinA = faults->shortPinB = 0;
     for (const char* name : {"M6759", "SM5964", "FLASH51-ALE"}) {
         SCOPED_TRACE(name);
         Use(name, 4);
