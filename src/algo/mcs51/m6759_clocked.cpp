@@ -209,7 +209,7 @@ int SetupM6759_333(int kind) {
     ClocksM6759_333(kAfterEntryClocks);
     if (kind == kSetId) return 1;
     if (ready != 1) {
-        LogPrintf("%s", MsgText(kMsgSync).c_str());
+        LogMsgNo(kMsgSync);
         return -1;
     }
     CmdM6759_333(kCmdOptionRead);

@@ -49,6 +49,7 @@ struct LockSelect {
 constexpr std::array<LockSelect, 3> kLockSelect{{{1, 0}, {0, 1}, {0, 0}}};
 
 bool firstHigh = true;
+std::uint32_t latchedBank = 0;
 
 void Mode(int code) { HwFunc.SetGroup(kModeGroup, 0, 2, static_cast<std::uint64_t>(code)); }
 
@@ -119,12 +120,16 @@ int RdNowP87C51Mx2_149() {
 }
 
 // A16 at the loop's first address and at every 64 KB boundary: pin 4 takes
-// bit 16 and a 1 us low pulse on P3.4 latches it; then A8..A15.
+// bit 16 and a 1 us low pulse on P3.4 latches it; then A8..A15. A bank that
+// differs from the one latched is latched too: the queued program loop skips
+// a blank page, which may be the one at the boundary.
 void AddrHiP87C51Mx2_149(std::uint32_t a) {
-    if (firstHigh || a % kBank == 0) {
-        HwFunc.SetPin(kA0, (a >> 16) & 1);
+    const std::uint32_t bank = (a >> 16) & 1;
+    if (firstHigh || a % kBank == 0 || bank != latchedBank) {
+        HwFunc.SetPin(kA0, static_cast<int>(bank));
         PinPulseUs(kA16Latch, 2, 1);
         firstHigh = false;
+        latchedBank = bank;
     }
     HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF);
 }

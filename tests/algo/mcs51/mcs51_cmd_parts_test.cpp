@@ -256,6 +256,25 @@ TEST_F(Mcs51CmdParts, Mx2LockBitsTakeTheirSelectionPatterns) {
     }
 }
 
+// P87C51Mx2 on both kinds of programmer: a blank page at the start of the
+// second 64 KB bank is skipped, and the bytes after it still go to that bank.
+TEST_F(Mcs51CmdParts, Mx2BankAfterABlankPageAtTheBoundary) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Use("P87C51MC2", model);
+        ChipStart = BufStart = 0xFF00;
+        ChipEnd = BufEnd = 0x101FF;
+        FillBuf(0xFF00, 0x101FF, 0xFF);
+        FillBuf(0xFF00, 0xFF0F, 0x5A);
+        FillBuf(0x10100, 0x1010F, 0xA5);
+        ASSERT_EQ(ProgramOnly(), 1) << ui.LogText();
+        EXPECT_EQ(Chip()[0xFF00], 0x5A);
+        EXPECT_EQ(Chip()[0x10100], 0xA5);
+        EXPECT_EQ(Chip()[0x0100], 0xFF);  // nothing went to the first bank
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
 // M6759: the identifier read answers 1 even without a chip; the erase leaves
 // the key bytes FFh and the lock byte FEh; a security level that locks
 // reads stops the read-back until an erase; the encryption entry writes the
@@ -355,6 +374,13 @@ TEST_F(Mcs51CmdParts, TimeOutAndUserBreak) {
     EXPECT_EQ(Run(kCmdSecurity), -1) << ui.LogText();
     EXPECT_EQ(PoweredPins(), "");
     faults->chipNeverReady = false;
+    // A ready line held low (shorted to the low P3.1) fails the entry.
+    faults->shortPinA = 18;
+    faults->shortPinB = 15;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("-SYNC Fail.")) << ui.LogText();
+    EXPECT_EQ(PoweredPins(), "");
+    faults->shortPinA = faults->shortPinB = 0;
     for (const char* name : {"M6759", "SM5964", "FLASH51-ALE"}) {
         SCOPED_TRACE(name);
         Use(name, 4);
