@@ -507,10 +507,11 @@ TEST_F(Mcs51Options, Mpc89x51OptionRegisters) {
     });
     EXPECT_EQ(svMPC89x51Opt[0].Get(), 0xDB);
 
+    // A chip routine that fails (here: one that reaches no programmer).
+    OptActions().routines["PgmOptMPC89x51_442"] = [] { return -1; };
     Open(442, [this](QDialog& d) {
         Button(d, "Program Option Register")->click();
-        EXPECT_TRUE(ui.LogHas("PgmOptMPC89x51_442")) << ui.LogText();
-        EXPECT_TRUE(ui.LogHas("Option Register Program failed!"));
+        EXPECT_TRUE(ui.LogHas("Option Register Program failed!")) << ui.LogText();
         EXPECT_FALSE(ui.LogHas("Program ok!"));
         Cancel(d);
     });
