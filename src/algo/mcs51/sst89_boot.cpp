@@ -117,21 +117,19 @@ void WritePulse(std::uint32_t value) {
 // The verdict of the queued ready waits since the last one.
 int QueuedReady() { return LptDirect ? 1 : (UsbFlush() == 1 && USB_PollingErrCheck() == 1 ? 1 : -1); }
 
-// A write and its ready wait, judged at once on both kinds.
-int WriteReady(std::uint32_t value, int polls) {
-    WritePulse(value);
+// A PROG pulse that carries no data (a block command, an erase) and its
+// ready wait, judged at once on both kinds; the data lines stay as they are.
+int StrobeReady(int polls) {
+    PinPulseUs(Pin(M51::Ale), 2, kStrobeUs);
     if (PollPin(Pin(kReady), 1, kReadyDelayUs, polls) != 1) return -1;
     return QueuedReady();
 }
 
 // Mode 9 with the command byte on A8..A15, a PROG pulse and the ready wait.
-// The data lines float again afterwards, for the reads that may follow.
 int BlockCommand(std::uint32_t command, int polls) {
     Mode(kModeBlockCmd);
     AddrHigh(command);
-    const int r = WriteReady(OpState.pgm_d, polls);
-    HwFunc.FloatGroup(kDataGroup, 0, 7);
-    return r;
+    return StrobeReady(polls);
 }
 
 bool PhilipsOrNxp() { return CurMfgNo == 52 || CurMfgNo == 117; }
@@ -223,7 +221,7 @@ int SetupP89V51_331(int kind) {
         SocketChip::Bytes sb;
         if (ReadSb(sb) != 1) return -1;
         SocketChip::Note(kSbFact, sb);
-        if ((sb[0] & kSbSecured) != 0) LogLine(MsgText(193));
+        if ((sb[0] & kSbSecured) != 0) LogMsgNo(193);
     }
     return 1;
 }
@@ -348,11 +346,11 @@ int EraP89V51_331() {
     int r;
     if (boot) {
         Mode(kModeChipErase);
-        r = WriteReady(OpState.pgm_d, kEraseReadyPolls);
+        r = StrobeReady(kEraseReadyPolls);
     } else {
         if (BlockCmdP89V51_331(kCmdMainBlock) != 1) return -1;
         Mode(kModeBlockErase);
-        r = WriteReady(OpState.pgm_d, kEraseReadyPolls);
+        r = StrobeReady(kEraseReadyPolls);
     }
     SocketChip::Forget(kSbFact);
     SocketChip::Forget(kEdcFact);

@@ -61,7 +61,8 @@ public:
         lastClock = clock;
         lastLatch = latch;
         lastWrite = write;
-        for (int p : {22, 23}) s.Drive(p, neverReady ? 0 : 1);
+        s.Drive(22, neverReady ? 0 : 1);
+        s.Drive(23, neverReady || secondNeverReady ? 0 : 1);
         const bool read = select == 3 && Level(s, 28) == 0;
         for (std::size_t i = 0; i < kBus.size(); ++i) s.Drive(kBus[i], read ? (array[addr & 0x3FFF] >> i) & 1 : -1);
     }
@@ -71,6 +72,7 @@ public:
     std::uint8_t entry = 0;
     int clocks = 0, programs = 0, erases = 0;
     bool neverReady = false;
+    bool secondNeverReady = false;  // pin 23 only, which the queued models do not read
 
 private:
     static int Level(sim::SocketPins& s, int pin) {
@@ -174,6 +176,12 @@ TEST_P(MuxCmdFlash, NoReadyAfterEntryFailsBeforeAnyCommand) {
         EXPECT_EQ(Run(cmd), -1) << cmd << ui.LogText();
     }
     EXPECT_TRUE(chip.cycles.empty());
+    // The parallel-port models also wait for the second ready line.
+    chip.neverReady = false;
+    chip.secondNeverReady = true;
+    const bool direct = GetParam() == 0;
+    EXPECT_EQ(Run(kCmdSecurity), direct ? -1 : 1) << ui.LogText();
+    EXPECT_EQ(chip.cycles.empty(), direct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MuxCmdFlash, ::testing::Values(0, 4));

@@ -30,11 +30,12 @@ namespace fennick::test {
 namespace {
 
 // A pulse of ALE/PROG as the socket saw it: the mode code, the address lines
-// and the data lines.
+// and the data lines (driven: any of them held by the programmer).
 struct Pulse {
     int mode = 0;
     std::uint32_t addr = 0;
     int data = 0;
+    bool driven = false;
 };
 
 // Socket pins of the 40-pin DIP (package pin n on socket pin n + 4).
@@ -59,7 +60,9 @@ std::vector<Pulse> Pulses(const sim::Trace& t) {
         const int before = level.count(e.a) ? level[e.a] : 2;
         level[e.a] = e.b;
         if (e.a == kProg && vccOn > 0 && e.b == 0 && before != 0)
-            out.push_back({bits(kMode), static_cast<std::uint32_t>(bits(kAddr)), bits(kData)});
+            out.push_back({bits(kMode), static_cast<std::uint32_t>(bits(kAddr)), bits(kData),
+                           std::any_of(kData.begin(), kData.end(),
+                                       [&](int pin) { return level.count(pin) != 0 && level[pin] != 2; })});
     }
     return out;
 }
@@ -67,6 +70,11 @@ std::vector<int> ModesOf(const std::vector<Pulse>& p) {
     std::vector<int> m;
     for (const auto& x : p) m.push_back(x.mode);
     return m;
+}
+// Block commands and erases carry no data: the data lines float.
+bool DataFloatsAtCommands(const std::vector<Pulse>& p) {
+    return std::none_of(p.begin(), p.end(),
+                        [](const Pulse& x) { return (x.mode == 9 || x.mode == 8 || x.mode == 11) && x.driven; });
 }
 // Mode 9 pulses as (command byte) and the others as (mode), in order; runs
 // of program pulses counted once.
@@ -144,6 +152,7 @@ TEST_P(Sst89BootModels, TheBootBlockFollowsItsOwnBlockCommand) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     const auto p = Pulses(*trace);
     EXPECT_THAT(ProgramSteps(Steps(p)), ::testing::ElementsAre("cmd 85", "mode 7", "cmd 165", "mode 7"));
+    EXPECT_TRUE(DataFloatsAtCommands(p));
     for (const auto& x : p) {
         if (x.mode == 7 && x.addr < 0xFF80) {
             EXPECT_GE(x.addr, 0xE000u) << std::hex << x.addr;
@@ -231,6 +240,7 @@ TEST_F(Sst89Boot, EraseTakesTheSecurityByteOfTheChipInTheSocket) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     // The erase, then the blank check of the main block.
     EXPECT_THAT(Steps(Pulses(*trace)), ::testing::ElementsAre("cmd 85", "mode 11", "cmd 85"));
+    EXPECT_TRUE(DataFloatsAtCommands(Pulses(*trace)));
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(Chip()[0x10], 0xFF);
     EXPECT_EQ(State().Side()[0x20], 0x22);
@@ -249,6 +259,7 @@ TEST_F(Sst89Boot, EraseTakesTheSecurityByteOfTheChipInTheSocket) {
     ui.questions.clear();
     ASSERT_EQ(RunNo(kCmdErase), 1) << ui.LogText();
     EXPECT_THAT(Steps(Pulses(*trace)), ::testing::ElementsAre("mode 8", "cmd 85"));
+    EXPECT_TRUE(DataFloatsAtCommands(Pulses(*trace)));
     EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(State().Option(0), 0x00);
 
@@ -279,7 +290,7 @@ TEST_F(Sst89Boot, ASecuredChipReadsBackOnlyAfterTheChipErase) {
     svP89V51SC.Set(0);
     svP89V51ClockDouble.Set(0);
     EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas("Device is secured.")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("-Device is secured.")) << ui.LogText();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(svP89V51SC.Get(), 1);
     EXPECT_EQ(svP89V51ClockDouble.Get(), 1);
@@ -312,6 +323,7 @@ TEST_F(Sst89Boot, TheSecondBlockComesAfterTheFirstInTheBuffer) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     const auto p = Pulses(*trace);
     EXPECT_THAT(ProgramSteps(Steps(p)), ::testing::ElementsAre("cmd 85", "mode 7", "cmd 165", "mode 7"));
+    EXPECT_TRUE(DataFloatsAtCommands(p));
     for (std::uint32_t i = 0; i < 0x2000; i += 0x3FF)
         EXPECT_EQ(State().Side()[i], static_cast<std::uint8_t>((0x100 + i) * 7 + 9)) << i;
     EXPECT_EQ(Chip()[0x80], static_cast<std::uint8_t>(0x80 * 7 + 9));
