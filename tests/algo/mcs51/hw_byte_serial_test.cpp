@@ -106,6 +106,45 @@ std::vector<Frame> Frames(const sim::Trace& trace, Wiring w) {
     return frames;
 }
 
+// How the link's lines move around each clock rise: for every command's
+// start bit, whether the data line fell before the frame line; and the
+// lengths of the runs of clocks given with the data line released (the
+// part's read frames and the idle clocks).
+struct LineOrder {
+    std::vector<bool> dataFirst;
+    std::vector<int> releasedRuns;
+};
+LineOrder OrderOf(const sim::Trace& trace, Wiring w) {
+    LineOrder out;
+    int data = 2, frame = 2, clock = 0, run = 0;
+    std::size_t dataLowAt = 0, frameLowAt = 0, i = 0;
+    for (const auto& e : trace.Events()) {
+        ++i;
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == w.data && e.b != data) {
+            data = e.b;
+            if (data == 0) dataLowAt = i;
+        }
+        if (e.a == w.frame && e.b != frame) {
+            frame = e.b;
+            if (frame == 0) frameLowAt = i;
+        }
+        if (e.a != w.clock) continue;
+        const bool rise = e.b == 1 && clock == 0;
+        clock = e.b;
+        if (!rise) continue;
+        if (data == 2) {
+            ++run;
+            continue;
+        }
+        if (run > 0) out.releasedRuns.push_back(run);
+        run = 0;
+        if (data == 0 && frame == 0) out.dataFirst.push_back(dataLowAt < frameLowAt);
+    }
+    if (run > 0) out.releasedRuns.push_back(run);
+    return out;
+}
+
 bool HasRun(const std::vector<Frame>& frames, const std::vector<Frame>& run) {
     return std::search(frames.begin(), frames.end(), run.begin(), run.end()) != frames.end();
 }
@@ -152,6 +191,38 @@ TEST_F(HwByteSerial, ReadIdSyncsThenReadsIdentityRowAndHardwareByte) {
         EXPECT_EQ(IdRd, 0xBFBF);
         EXPECT_EQ(OptBuf8[128], 0xBF);
         EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
+
+// The two parts keep their own line order on the shared link: a command's
+// start bit takes the data line low before the frame line; a read frame is
+// eight clocks with the line released, then the data line driven high for
+// one clock on the flash part, one more clock released on the
+// one-time-programmable part.
+TEST_F(HwByteSerial, EachPartKeepsItsLineOrderOnTheLink) {
+    struct Case {
+        const char* name;
+        int pinStyle;
+        Wiring w;
+        int readRun, reads;
+    };
+    for (const Case& c :
+         {Case{"AT89C51CC02", 220, k356Soic24, 8, 4 + 128 + 1}, Case{"87C5103", 853, k347Soic16, 9, 4}}) {
+        for (int model : {0, 4}) {
+            SCOPED_TRACE(std::string(c.name) + " on model " + std::to_string(model));
+            Use(c.name, model, c.pinStyle, c.w, 0xA5);
+            InitOpState();
+            ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+            const auto f = F();
+            const auto order = OrderOf(*trace, wiring);
+            EXPECT_EQ(order.dataFirst.size(), static_cast<std::size_t>(std::count_if(
+                                                  f.begin(), f.end(), [](const Frame& x) { return x.command; })));
+            EXPECT_THAT(order.dataFirst, ::testing::Each(true));
+            const auto& runs = order.releasedRuns;
+            EXPECT_GE(std::count(runs.begin(), runs.end(), c.readRun), c.reads) << ::testing::PrintToString(runs);
+            EXPECT_EQ(std::count(runs.begin(), runs.end(), c.readRun == 8 ? 9 : 8), 0)
+                << ::testing::PrintToString(runs);
+        }
     }
 }
 

@@ -103,6 +103,55 @@ TEST_F(Mpc89x51, LockSecuresTheCodeUntilTheErase) {
     EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
+// The strobes in the order and with the waits the part's write and erase
+// cycles take: control-port bit i as "b<i>=<level>", each wait as "w<us>"
+// (on the queued programmer, whose waits are exact; the direct one rounds
+// them up to its timer, so there only the order counts).
+TEST_F(Mpc89x51, WriteAndEraseStrobesKeepTheirOrderAndWaits) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE("model " + std::to_string(model));
+        Use("MPC89E51", model, 21);
+        const bool waits = model == 4;
+        const auto steps = [&] {
+            std::vector<std::string> out;
+            for (const auto& e : trace->Events()) {
+                if (e.kind == sim::TraceKind::Pin && e.a >= 14 && e.a <= 21)
+                    out.push_back("b" + std::to_string(e.a - 14) + "=" + std::to_string(e.b));
+                if (e.kind != sim::TraceKind::Delay || !waits) continue;
+                // A long wait given in pieces counts as one.
+                if (!out.empty() && out.back()[0] == 'w')
+                    out.back() = "w" + std::to_string(std::stoi(out.back().substr(1)) + e.a);
+                else
+                    out.push_back("w" + std::to_string(e.a));
+            }
+            return out;
+        };
+        const auto has = [&](const std::vector<std::string>& all, std::vector<std::string> run) {
+            if (!waits) std::erase_if(run, [](const std::string& x) { return x[0] == 'w'; });
+            return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
+        };
+        Fill(0x10, 0x10);
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        auto st = steps();
+        // The program mode's idle state (latch low, enable high, pulse low), then one write.
+        EXPECT_TRUE(has(st, {"b4=0", "b1=1", "b2=0", "b4=1", "w5", "b1=0", "w10", "b2=1", "w40", "b2=0", "w1", "b4=0",
+                             "w5", "b1=1"}))
+            << ::testing::PrintToString(st);
+
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        st = steps();
+        const std::vector<std::string> chip{"b3=1", "w5", "b1=0", "w10000", "b3=0", "w5", "b1=1", "w1"};
+        std::vector<std::string> twice = chip;
+        twice.insert(twice.end(), chip.begin(), chip.end());
+        EXPECT_TRUE(has(st, twice)) << ::testing::PrintToString(st);
+        EXPECT_TRUE(has(st, {"b3=1", "w5", "b1=0", "w200000", "b3=0", "w100", "b1=1"})) << ::testing::PrintToString(st);
+    }
+}
+
 // A 5 V row: writes at 4.5 V, reads at 4.0 V, never the row's 5.0 V.
 TEST_F(Mpc89x51, TheSupplyIsCappedForWritesAndReads) {
     Use("MPC89E51", 4, 21);

@@ -80,6 +80,43 @@ std::vector<Frame> Frames(const sim::Trace& trace) {
     return frames;
 }
 
+// For every command's start bit, whether the control line fell before the
+// data line; and the lengths of the runs of clocks given with the data line
+// released (the part's read frames and the idle clocks).
+struct LineOrder {
+    std::vector<bool> ctrlFirst;
+    std::vector<int> releasedRuns;
+};
+LineOrder OrderOf(const sim::Trace& trace) {
+    LineOrder out;
+    int data = 2, ctrl = 2, clock = 0, run = 0;
+    std::size_t dataLowAt = 0, ctrlLowAt = 0, i = 0;
+    for (const auto& e : trace.Events()) {
+        ++i;
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == kData && e.b != data) {
+            data = e.b;
+            if (data == 0) dataLowAt = i;
+        }
+        if (e.a == kCtrl && e.b != ctrl) {
+            ctrl = e.b;
+            if (ctrl == 0) ctrlLowAt = i;
+        }
+        if (e.a != kClock) continue;
+        const bool rise = e.b == 1 && clock == 0;
+        clock = e.b;
+        if (!rise) continue;
+        if (data == 2) {
+            ++run;
+            continue;
+        }
+        if (run > 0) out.releasedRuns.push_back(run);
+        run = 0;
+        if (data == 0 && ctrl == 0) out.ctrlFirst.push_back(ctrlLowAt < dataLowAt);
+    }
+    return out;
+}
+
 bool HasRun(const std::vector<Frame>& frames, const std::vector<Frame>& run) {
     return std::search(frames.begin(), frames.end(), run.begin(), run.end()) != frames.end();
 }
@@ -103,6 +140,22 @@ TEST_F(Re2Serial, ReadIdSyncsThenReadsSignatureAndConfiguration) {
                    D(0),    D(0x30), C(0x0B), D(0),    D(0x31), C(0x16), D(0), D(0),    C(0x16), D(0),    D(1)}))
         << ::testing::PrintToString(f);
     EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// On the link it shares with the clocked hardware-byte parts this family
+// keeps its own order: a command's start bit takes the control line low
+// before the data line; a read frame is eight clocks with the line released,
+// then the data line driven high for one clock.
+TEST_F(Re2Serial, CommandFramesTakeTheControlLineLowFirst) {
+    InitOpState();
+    ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+    const auto f = Frames(*trace);
+    const auto order = OrderOf(*trace);
+    EXPECT_EQ(order.ctrlFirst.size(),
+              static_cast<std::size_t>(std::count_if(f.begin(), f.end(), [](const Frame& x) { return x.command; })));
+    EXPECT_THAT(order.ctrlFirst, ::testing::Each(true));
+    const auto& runs = order.releasedRuns;
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), 8), 4) << ::testing::PrintToString(runs);
 }
 
 // Blank pages are skipped, but the first page of a range and of each bank
