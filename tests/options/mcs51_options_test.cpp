@@ -485,8 +485,8 @@ TEST_F(Mcs51Options, SstPanelsAndOptionList) {
 
     Open(131, [](QDialog& d) {
         auto* bv = qobject_cast<QLineEdit*>(Named(d, "Set-Boot-Vector"));
-        EXPECT_EQ(bv->text(), "11111111");
-        bv->setText("10100101");
+        EXPECT_EQ(bv->text(), "1111 1111");
+        bv->setText("1010 0101");
         Box(d, "Secure-Page3")->setChecked(true);
         Ok(d);
     });

@@ -51,6 +51,7 @@ struct FieldDesc {
     bool inverted = false;              // Check: ticked clears the bits
     std::uint32_t min = 0, max = 0;     // edits; max 0: every value of the bits
     std::uint32_t fixedBits = 0;        // BitString: bits shown "x" and kept
+    int bitGroup = 0;                   // BitString: a blank after every so many bits
     std::string group;                  // fields of one group share a box
     std::function<bool()> visible;
     // Shown but greyed and never stored (an empty list) while false.
