@@ -252,6 +252,12 @@ TEST_F(Mcs51Options, At89c51xd2LockLevelFromTheSecurityByte) {
     }
     SubAlgo = 2;
     svAT89C51xD2Hsb.Set(0xFF);
+    svAT89C51xD2EepromEn.Set(1);
+    Open(375, [](QDialog& d) {
+        EXPECT_FALSE(Named(d, "&EEPROM")->isEnabled());
+        EXPECT_EQ(Radios(d, "&EEPROM")->checkedId(), 1);  // greyed, but shows the setting
+        Cancel(d);
+    });
     svAT89C51xD2EepromEn.Set(0);
     Open(375, [](QDialog& d) {
         EXPECT_FALSE(Named(d, "&EEPROM")->isEnabled());
@@ -436,10 +442,14 @@ TEST_F(Mcs51Options, Lpc9SectorSecurity) {
     SubAlgo = 2;
     svLpc9SectorSel.Set(1);
     svLpc9SectorMask.Set(0xFD);
+    svLpc9Sec[2].Set(0x7E);
     Open(329, [](QDialog& d) {
         EXPECT_TRUE(Box(d, "Sector 1")->isEnabled());
         EXPECT_FALSE(Box(d, "Sector 2")->isEnabled());
         EXPECT_FALSE(Edit(d, "SEC&2")->isEnabled());
+        // The rows the part lacks still show their settings.
+        EXPECT_TRUE(Box(d, "Sector 2")->isChecked());
+        EXPECT_EQ(Edit(d, "SEC&2")->text(), "7E");
         Box(d, "Sector 1")->setChecked(true);
         Box(d, "&All Sectors")->setChecked(true);
         EXPECT_FALSE(Box(d, "Sector 0")->isEnabled());

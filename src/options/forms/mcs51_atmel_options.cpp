@@ -125,6 +125,7 @@ OptionFormDesc DescribeAT89C51xD2() {
     FieldDesc eeprom = Radio("&EEPROM", Store::Settings(svAT89C51xD2EepromEn), kDisabledEnabled);
     eeprom.itemOf = [](std::uint32_t v) { return v ? 1 : 0; };
     eeprom.enabled = SubIs({0, 1});
+    eeprom.loadWhenDisabled = true;
     d.fields.push_back(eeprom);
     d.fields.push_back(Hex("Software &Security Byte(SSB)  ", Store::Settings(svAT89C51xD2SSB), 0xFF, "&XAF"));
     d.fields.push_back(Hex("Software &Boot Vector(SBV)  ", Store::Settings(svAT89C51xD2SBV), 0xFF, "&XAF"));

@@ -381,8 +381,8 @@ void OptionForm::LoadFields() {
     loading_ = true;
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
         QWidget* w = widgets_[i];
-        if (!Usable(i)) continue;
         const auto& f = desc_.fields[i];
+        if (!Usable(i) && !(w && f.loadWhenDisabled)) continue;
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t bits = (f.store.Get() & mask) >> Shift(mask);
         int item = f.itemOf ? f.itemOf(bits) : ItemOf(f, bits);

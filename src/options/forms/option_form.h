@@ -56,7 +56,8 @@ struct FieldDesc {
     std::function<bool()> visible;
     // Shown but greyed and never stored (an empty list) while false.
     std::function<bool()> enabled;
-    int shownWhenDisabled = -1;  // Choice: the item a greyed list still shows
+    int shownWhenDisabled = -1;     // Choice: the item a greyed list still shows
+    bool loadWhenDisabled = false;  // a greyed field still shows its stored value
     // Choice/Radio: the item that shows a stored value, where several values
     // share an item; -1 selects none.
     std::function<int(std::uint32_t)> itemOf;
