@@ -496,6 +496,10 @@ TEST_F(Mcs51Options, SstPanelsAndOptionList) {
     Open(131, [](QDialog& d) {
         auto* bv = qobject_cast<QLineEdit*>(Named(d, "Set-Boot-Vector"));
         EXPECT_EQ(bv->text(), "1111 1111");
+        bv->setText("1010 01");  // an incomplete vector is refused, the dialog stays
+        Ok(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(OptList89CSSTRC[kOptListBootVector], 0xFF);
         bv->setText("1010 0101");
         Box(d, "Secure-Page3")->setChecked(true);
         Ok(d);
