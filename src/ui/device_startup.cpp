@@ -126,11 +126,17 @@ void SaveWindowState() {
     if (links.CloseVectorEditor) links.CloseVectorEditor();
 }
 
+// The requested hardware security bytes of the T89C51RD2/CC01, T89C51Rx2 and
+// AT89C51xD2 parts start unprogrammed: no lock level and no fuse bit is
+// written until the user chooses one or a read supplies the chip's.
+constexpr SvField<std::uint8_t> kUnprogrammedSecurityBytes[] = {svT89C51RD2HSB, svT89C51RBC2HSB, svAT89C51xD2Hsb};
+
 void WriteFactoryDefaults() {
     for (const SvFactoryValue& v : kFactoryValues) {
         std::uint8_t* p = SvRecord.bytes.data() + v.offset;
         for (int i = 0; i < v.width; ++i) p[i] = static_cast<std::uint8_t>(v.value >> (8 * i));
     }
+    for (const auto& field : kUnprogrammedSecurityBytes) field.Set(0xFF);
     for (std::uint32_t group : kFactoryZeroGroups) {
         auto bytes = SvBytes{group, kFactoryZeroGroupSize}.Get();
         std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});

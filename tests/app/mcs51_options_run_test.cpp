@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -53,10 +54,14 @@ protected:
     void Option(const std::function<void(OptionForm&)>& act) {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<OptionForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
             seen = true;
-            act(*form);
+            // The AT89LP fuse dialog is a dialog of its own: it is only closed.
+            if (auto* form = qobject_cast<OptionForm*>(dialog))
+                act(*form);
+            else
+                dialog->reject();
         });
         EXPECT_EQ(CurAlgoOps.Option(), 1);
         EXPECT_TRUE(seen);

@@ -29,6 +29,7 @@
 #include "options/forms/option_form.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
+#include "ui/device_startup.h"
 
 namespace fennick {
 namespace {
@@ -251,6 +252,12 @@ TEST_F(Mcs51Options, At89c51xd2LockLevelFromTheSecurityByte) {
     }
     SubAlgo = 2;
     svAT89C51xD2Hsb.Set(0xFF);
+    svAT89C51xD2EepromEn.Set(1);
+    Open(375, [](QDialog& d) {
+        EXPECT_FALSE(Named(d, "&EEPROM")->isEnabled());
+        EXPECT_EQ(Radios(d, "&EEPROM")->checkedId(), 1);  // greyed, but shows the setting
+        Cancel(d);
+    });
     svAT89C51xD2EepromEn.Set(0);
     Open(375, [](QDialog& d) {
         EXPECT_FALSE(Named(d, "&EEPROM")->isEnabled());
@@ -258,8 +265,39 @@ TEST_F(Mcs51Options, At89c51xd2LockLevelFromTheSecurityByte) {
         Ok(d);
     });
     EXPECT_EQ(svAT89C51xD2Hsb.Get() & 7, 4);
-    EXPECT_EQ(svAT89C51xD2Hsb.Get() & 0xF8, 0xF8);
+    EXPECT_EQ(svAT89C51xD2Hsb.Get() & 0xF8, 0xE8);  // bit 4 cleared for SubAlgo 2
     EXPECT_EQ(svAT89C51xD2EepromEn.Get(), 0);
+}
+
+// A fresh settings record asks for no lock level and no fuse bit: each
+// hardware security byte dialog opens on the unprogrammed value.
+TEST_F(Mcs51Options, FreshSettingsRequestAnUnprogrammedSecurityByte) {
+    WriteFactoryDefaults();
+    Open(375, [](QDialog& d) {
+        EXPECT_EQ(List(d, "Lock level")->currentText(), "LEVEL1-UUU(111)");
+        EXPECT_EQ(List(d, "X&2 HSB[7]")->currentText(), "1");
+        Cancel(d);
+    });
+    for (int sub : {0, 1}) {
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        Open(128, [sub](QDialog& d) {
+            EXPECT_EQ(List(d, "Lock level")->currentText(), "LEVEL1-UUU");
+            EXPECT_EQ(List(d, sub == 0 ? "SB HSB[7]" : "X2 HSB[7]")->currentText(), "1");
+            EXPECT_EQ(List(d, "BLJB HSB[6]")->currentText(), "1");
+            Cancel(d);
+        });
+    }
+}
+
+// AT89C51xD2 OK rebuilds the byte: SubAlgo 1 keeps bit 4, 0 and 2 keep bit 5
+// (bit 4 ends clear), as the Security step takes those bits from the chip.
+TEST_F(Mcs51Options, At89c51xd2KeptBitsBySubAlgo) {
+    for (const auto& [sub, after] : {std::pair{0, 0xEF}, std::pair{1, 0xFF}, std::pair{2, 0xEF}}) {
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        svAT89C51xD2Hsb.Set(0xFF);
+        Open(375, [](QDialog& d) { Ok(d); });
+        EXPECT_EQ(svAT89C51xD2Hsb.Get(), after) << "sub " << sub;
+    }
 }
 
 // 89C51RE2: bits without a function stay 1; the summary follows the lists.
@@ -404,10 +442,14 @@ TEST_F(Mcs51Options, Lpc9SectorSecurity) {
     SubAlgo = 2;
     svLpc9SectorSel.Set(1);
     svLpc9SectorMask.Set(0xFD);
+    svLpc9Sec[2].Set(0x7E);
     Open(329, [](QDialog& d) {
         EXPECT_TRUE(Box(d, "Sector 1")->isEnabled());
         EXPECT_FALSE(Box(d, "Sector 2")->isEnabled());
         EXPECT_FALSE(Edit(d, "SEC&2")->isEnabled());
+        // The rows the part lacks still show their settings.
+        EXPECT_TRUE(Box(d, "Sector 2")->isChecked());
+        EXPECT_EQ(Edit(d, "SEC&2")->text(), "7E");
         Box(d, "Sector 1")->setChecked(true);
         Box(d, "&All Sectors")->setChecked(true);
         EXPECT_FALSE(Box(d, "Sector 0")->isEnabled());
@@ -453,8 +495,12 @@ TEST_F(Mcs51Options, SstPanelsAndOptionList) {
 
     Open(131, [](QDialog& d) {
         auto* bv = qobject_cast<QLineEdit*>(Named(d, "Set-Boot-Vector"));
-        EXPECT_EQ(bv->text(), "11111111");
-        bv->setText("10100101");
+        EXPECT_EQ(bv->text(), "1111 1111");
+        bv->setText("1010 01");  // an incomplete vector is refused, the dialog stays
+        Ok(d);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(OptList89CSSTRC[kOptListBootVector], 0xFF);
+        bv->setText("1010 0101");
         Box(d, "Secure-Page3")->setChecked(true);
         Ok(d);
     });

@@ -125,11 +125,17 @@ OptionFormDesc DescribeAT89C51xD2() {
     FieldDesc eeprom = Radio("&EEPROM", Store::Settings(svAT89C51xD2EepromEn), kDisabledEnabled);
     eeprom.itemOf = [](std::uint32_t v) { return v ? 1 : 0; };
     eeprom.enabled = SubIs({0, 1});
+    eeprom.loadWhenDisabled = true;
     d.fields.push_back(eeprom);
     d.fields.push_back(Hex("Software &Security Byte(SSB)  ", Store::Settings(svAT89C51xD2SSB), 0xFF, "&XAF"));
     d.fields.push_back(Hex("Software &Boot Vector(SBV)  ", Store::Settings(svAT89C51xD2SBV), 0xFF, "&XAF"));
     d.fields.push_back(Hex("&Boot Status Byte(BSB)  ", Store::Settings(svAT89C51xD2BSB), 0xFF, "&XAF"));
     d.fields.push_back(Hex("&ED Byte(EDB)  ", Store::Settings(svAT89C51xD2EDB), 0xFF, "&XAF"));
+    // The rebuilt byte keeps bit 4 for SubAlgo 1; the others keep bit 5 (no
+    // OSC list there) and clear bit 4.
+    d.afterStore = [](OptionForm&) {
+        if (SubAlgo != 1) svAT89C51xD2Hsb.Set(static_cast<std::uint8_t>(svAT89C51xD2Hsb.Get() & ~0x10));
+    };
     return d;
 }
 

@@ -104,6 +104,7 @@ OptionFormDesc DescribeOpt89LPC9xx() {
         FieldDesc sec = Hex(FormatTemp("SEC&%d", i), Store::Settings(svLpc9Sec[static_cast<std::uint32_t>(i)]), 0xFF,
                             "Sector Security");
         sec.enabled = SectorUsable(i);
+        sec.loadWhenDisabled = true;  // every row shows its byte, usable or not
         d.fields.push_back(sec);
     }
     FieldDesc all = Check("&All Sectors", Store::Settings(svLpc9SectorSel), 0, "Sector C&ontrol");
@@ -114,6 +115,7 @@ OptionFormDesc DescribeOpt89LPC9xx() {
         FieldDesc box =
             Check(FormatTemp("Sector %d", i), Store::Settings(svLpc9SectorMask), 1u << i, "Sector C&ontrol");
         box.enabled = SectorUsable(i);
+        box.loadWhenDisabled = true;
         d.fields.push_back(box);
     }
     // "All Sectors" greys the usable sector boxes; they keep their ticks.
@@ -140,6 +142,7 @@ OptionFormDesc DescribeOpt89V52X() {
     for (int i = 0; i < 3; ++i) {
         FieldDesc sec = Hex(FormatTemp("SEC&%d", i), Store::Settings(svLpc9Sec[static_cast<std::uint32_t>(i)]), 0xFF);
         sec.enabled = SectorUsable(i);
+        sec.loadWhenDisabled = true;
         d.fields.push_back(sec);
     }
     d.afterStore = [](OptionForm&) { svLpc9SectorMask.Set(0); };

@@ -66,9 +66,12 @@ OptionFormDesc DescribeOpt89CSSTRC() {
         FieldDesc f = Check(kRcFlags[i], Store::Session(entry), 0);
         d.fields.push_back(f);
     }
+    // Eight digits, most significant first, in two groups of four.
     FieldDesc bv =
         Field("Set-Boot-Vector", Store::Session(&OptList89CSSTRC[kOptListBootVector], 8), FieldWidget::BitString, 0xFF);
+    bv.bitGroup = 4;
     d.fields.push_back(bv);
+    DbgPrintf(" %s ", "BBBB BBBB");
     return d;
 }
 

@@ -60,15 +60,24 @@ int ItemOf(const FieldDesc& f, std::uint32_t v) {
 
 // A bit string: one character a bit, most significant first; fixed bits
 // show "x" and keep their value.
-QString BitMask(int width, std::uint32_t fixed) {
+// A blank separates groups of `group` bits (0: none).
+bool GroupEnds(int b, int width, int group) { return group > 0 && b > 0 && (width - b) % group == 0; }
+
+QString BitMask(int width, std::uint32_t fixed, int group) {
     QString m;
-    for (int b = width - 1; b >= 0; --b) m += ((fixed >> b) & 1u) ? "\\x" : "B";
+    for (int b = width - 1; b >= 0; --b) {
+        m += ((fixed >> b) & 1u) ? "\\x" : "B";
+        if (GroupEnds(b, width, group)) m += ' ';
+    }
     return m;
 }
 
-QString BitText(std::uint32_t v, int width, std::uint32_t fixed) {
+QString BitText(std::uint32_t v, int width, std::uint32_t fixed, int group) {
     QString t;
-    for (int b = width - 1; b >= 0; --b) t += ((fixed >> b) & 1u) ? 'x' : (((v >> b) & 1u) ? '1' : '0');
+    for (int b = width - 1; b >= 0; --b) {
+        t += ((fixed >> b) & 1u) ? 'x' : (((v >> b) & 1u) ? '1' : '0');
+        if (GroupEnds(b, width, group)) t += ' ';
+    }
     return t;
 }
 
@@ -273,7 +282,7 @@ OptionForm::OptionForm(OptionFormDesc desc, QWidget* parent) : QDialog(parent), 
             case FieldWidget::BitString: {
                 auto* e = new QLineEdit(this);
                 int width = Width(FieldMaskOf(f));
-                e->setInputMask(BitMask(width, f.fixedBits));
+                e->setInputMask(BitMask(width, f.fixedBits, f.bitGroup));
                 QFont mono("Monospace");
                 mono.setStyleHint(QFont::TypeWriter);
                 e->setFont(mono);
@@ -372,8 +381,8 @@ void OptionForm::LoadFields() {
     loading_ = true;
     for (std::size_t i = 0; i < desc_.fields.size(); ++i) {
         QWidget* w = widgets_[i];
-        if (!Usable(i)) continue;
         const auto& f = desc_.fields[i];
+        if (!Usable(i) && !(w && f.loadWhenDisabled)) continue;
         std::uint32_t mask = FieldMaskOf(f);
         std::uint32_t bits = (f.store.Get() & mask) >> Shift(mask);
         int item = f.itemOf ? f.itemOf(bits) : ItemOf(f, bits);
@@ -398,7 +407,7 @@ void OptionForm::LoadFields() {
                 static_cast<QLineEdit*>(w)->setText(Q(FormatTemp("%u", bits)));
                 break;
             case FieldWidget::BitString:
-                static_cast<QLineEdit*>(w)->setText(BitText(bits, Width(mask), f.fixedBits));
+                static_cast<QLineEdit*>(w)->setText(BitText(bits, Width(mask), f.fixedBits, f.bitGroup));
                 break;
             case FieldWidget::IdPair:
                 static_cast<IdHexTextPair*>(w)->SetValue(bits);
@@ -458,7 +467,7 @@ bool OptionForm::PendingValues(std::vector<std::uint32_t>& values, bool quiet) {
                 break;
             }
             case FieldWidget::BitString: {
-                QString t = static_cast<QLineEdit*>(w)->text();
+                QString t = static_cast<QLineEdit*>(w)->text().remove(' ');
                 int width = Width(mask);
                 std::uint32_t n = old & f.fixedBits;
                 for (int k = 0; k < t.size() && k < width; ++k) {

@@ -51,11 +51,13 @@ struct FieldDesc {
     bool inverted = false;              // Check: ticked clears the bits
     std::uint32_t min = 0, max = 0;     // edits; max 0: every value of the bits
     std::uint32_t fixedBits = 0;        // BitString: bits shown "x" and kept
+    int bitGroup = 0;                   // BitString: a blank after every so many bits
     std::string group;                  // fields of one group share a box
     std::function<bool()> visible;
     // Shown but greyed and never stored (an empty list) while false.
     std::function<bool()> enabled;
-    int shownWhenDisabled = -1;  // Choice: the item a greyed list still shows
+    int shownWhenDisabled = -1;     // Choice: the item a greyed list still shows
+    bool loadWhenDisabled = false;  // a greyed field still shows its stored value
     // Choice/Radio: the item that shows a stored value, where several values
     // share an item; -1 selects none.
     std::function<int(std::uint32_t)> itemOf;
