@@ -312,6 +312,36 @@ TEST_F(SingleSocket, Mx10LocksComeFromTheChipInTheSocket) {
     EXPECT_FALSE(State().LockBit(0));
 }
 
+// The highest voltage a chip's VCC pin saw, the chip itself behind it.
+class VccPeak : public sim::ChipModel {
+public:
+    VccPeak(std::unique_ptr<sim::ChipModel> chip, int vccPin) : chip_(std::move(chip)), pin_(vccPin) {}
+    void PinsChanged(sim::SocketPins& s) override {
+        peak = std::max(peak, s.Millivolts(pin_));
+        chip_->PinsChanged(s);
+    }
+    std::vector<std::uint8_t>& Array() override { return chip_->Array(); }
+    int peak = 0;
+
+private:
+    std::unique_ptr<sim::ChipModel> chip_;
+    int pin_;
+};
+
+// MX10: the erase pulses raise the chip's VCC to 6.2 V on both kinds of
+// programmer, whatever path channel 4 takes to the pin.
+TEST_F(SingleSocket, Mx10ErasePulsesPutSixPointTwoVoltsOnVcc) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("MX10-FLASH8051-16K", model);
+        auto probe = std::make_unique<VccPeak>(sim::MakeChipModel("MX10-FLASH8051-16K"), 44);
+        VccPeak* peak = probe.get();
+        board->Sock().chip = std::move(probe);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_NEAR(peak->peak, 6200, 150);
+    }
+}
+
 // The EPROM part whose code reads back complemented: blank reads 00h, a
 // buffer byte 00h is not pulsed, every other byte is driven as its
 // complement so that it reads back as itself; the table skips its 00h bytes.
