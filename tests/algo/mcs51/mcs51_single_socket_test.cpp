@@ -14,6 +14,7 @@
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/device_entry.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -215,6 +216,40 @@ TEST_F(SingleSocket, TheWatchdogBitLivesAtFch) {
         ASSERT_EQ(Run(kCmdSecurity), 1);
         EXPECT_TRUE(State().LockBit(1));
         EXPECT_FALSE(State().LockBit(0));
+    }
+}
+
+// The watchdog flash's table: each byte but FFh at its index, the high
+// address lines low (a table index has none).
+TEST_F(SingleSocket, TheWatchdogFlashTableAddressesItsIndex) {
+    // P3.7, P3.6, P2.7, P2.6 (bit 0 to bit 3).
+    const std::vector<int> mode{21, 20, 32, 31};
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("SM8954A", model);
+        CurDev.OpFlags |= kOpEncrypt;
+        pg.EncSize = 16;
+        for (int i = 0; i < 16; ++i) EncTable[i] = i == 3 ? 0xFF : static_cast<std::uint8_t>(0x40 + i);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
+        const auto s = Strobes(*trace, kAle, mode);
+        ASSERT_EQ(CountMode(s, 5), 15);
+        for (const auto& p : s) {
+            if (p.mode != 5) continue;
+            EXPECT_EQ(p.addr & 0xFF, static_cast<std::uint32_t>(p.data - 0x40)) << p.addr;
+        }
+        // A8-A13 (P2.0-P2.5) driven low at every table pulse, not floated.
+        std::map<int, int> level;
+        int low = 0, vccOn = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) vccOn += e.b ? 1 : -1;
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (vccOn > 0 && e.a == kAle && e.b == 0 && level[kAle] != 0)
+                low += std::all_of(kAddr.begin() + 8, kAddr.begin() + 14,
+                                   [&](int pin) { return level.count(pin) != 0 && level[pin] == 0; });
+            level[e.a] = e.b;
+        }
+        EXPECT_EQ(low, 15);
     }
 }
 
