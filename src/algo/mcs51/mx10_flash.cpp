@@ -318,8 +318,10 @@ int EraMX10() {
         HwFunc.SetLevel(1, kEraseVpp);
         HwFunc.Delay(10);
         Mode(kModeEraseVerify);
+        OpState.MismatchAt = -1;
         const int r = WalkRead({from, LastCell()}, CodeReader(), kRdBlank);
-        if (r == -1) {
+        // A cell that is not blank, told from a failed transfer.
+        if (r == -1 && OpState.MismatchAt >= 0) {
             failAt = OpState.CurAddr;
             return 0;
         }
