@@ -524,7 +524,7 @@ int Sec99C58_169() {
         Mode(kModeLock1);
         Pulses99C58_169(kLockPulseUs, kLockPulses);
         HwFunc.DelayMs(100);
-        if (svSecMode169.Get() != 0) {
+        if (sv99C58LockMode.Get() != 0) {
             Mode(kModeSecurity);
             Pulses99C58_169(kLockPulseUs, kLockPulses);
         }

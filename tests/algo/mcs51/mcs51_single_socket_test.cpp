@@ -99,7 +99,7 @@ protected:
         svAT89Protect.Set(3);
         svMX10Protect.Set(3);
         sv99C5xSecMode.Set(0);
-        svSecMode169.Set(0);
+        sv99C58LockMode.Set(0);
         svWatchdogPor.Set(1);
         RegisterMcs51Families();
     }
@@ -305,7 +305,7 @@ TEST_F(SingleSocket, The99C58TableAndItsIdentifier) {
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         svEncMode.Set(0);
         EXPECT_EQ(Run(kCmdVerify), -1);
-        svSecMode169.Set(1);
+        sv99C58LockMode.Set(1);
         ASSERT_EQ(Run(kCmdSecurity), 1);
         EXPECT_TRUE(State().LockBit(0) && State().LockBit(1));
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
