@@ -487,7 +487,10 @@ inline constexpr SvField<std::uint8_t> svConfigByte0{16888};
 inline constexpr SvField<std::uint8_t> svConfigByte1{16889};
 inline constexpr SvField<std::uint8_t> svWatchdogPor{16910};
 inline constexpr SvField<std::uint8_t> svSecMode{16911};
-inline constexpr SvField<std::uint16_t> svSecMode169{24634};
+// Lock bits of the 99C58 parts with lock bits: 0 lock bit 1 only, any other
+// value lock bits 1 and 2 (svSecMode169 is the encryption dialog's name).
+inline constexpr SvField<std::uint16_t> sv99C58LockMode{24634};
+inline constexpr SvField<std::uint16_t> svSecMode169 = sv99C58LockMode;
 // Sector security of the 99C5x flash 8051: 0 none, 1..6 the security byte
 // 1 << (mode + 1).
 inline constexpr SvField<std::uint16_t> sv99C5xSecMode{24632};

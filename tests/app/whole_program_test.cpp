@@ -1,5 +1,6 @@
 // The built program as a user runs it: started as its own process with a
 // fresh home and program folder, driven by a command script.
+#include <fmt/printf.h>
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <fmt/printf.h>
 
 #include "core/sv_fields.h"
 #include "platform/file_io.h"
@@ -162,11 +161,10 @@ TEST(WholeProgram, SelectsLoadsSavesAndExits) {
     // A first run: the product is chosen before anything else. The image also
     // goes out as Intel hex (the second file type) and comes back from it.
     bool ok = false;
-    const std::string output =
-        run.Run("SmSelectProduct 8\nSmSelect AT27C256R\nSmLoad " + in + "\nSmSave " + out + "\nSmSave filter:2 " + hex +
-                    "\nSmLoad filter:1 " + dir.File("blank.bin") + "\nSmLoad filter:2 " + hex + "\nSmSave filter:1 " +
-                    again + "\nSmExit\n",
-                &ok);
+    const std::string output = run.Run("SmSelectProduct 8\nSmSelect AT27C256R\nSmLoad " + in + "\nSmSave " + out +
+                                           "\nSmSave filter:2 " + hex + "\nSmLoad filter:1 " + dir.File("blank.bin") +
+                                           "\nSmLoad filter:2 " + hex + "\nSmSave filter:1 " + again + "\nSmExit\n",
+                                       &ok);
     ASSERT_TRUE(ok) << output;
     EXPECT_TRUE(ReadText(out) == image) << output;
     EXPECT_TRUE(ReadText(again) == image) << output;
@@ -196,28 +194,25 @@ TEST_P(WholeProgramRun, AutoThenReadGivesBackTheFile) {
     WriteText(in, image);
     WriteText(blank, std::string(u.size, '\0'));
     bool ok = false;
-    const std::string output = run.Run("SmSelectProduct " + std::to_string(u.model) + "\nSmSelect " + u.device +
-                                           "\nSmLoad " + in + "\nSmAuto\nSmLoad " + blank + "\nSmRead\nSmSave " + out +
-                                           "\nSmExit\n",
-                                       &ok);
+    const std::string output =
+        run.Run("SmSelectProduct " + std::to_string(u.model) + "\nSmSelect " + u.device + "\nSmLoad " + in +
+                    "\nSmAuto\nSmLoad " + blank + "\nSmRead\nSmSave " + out + "\nSmExit\n",
+                &ok);
     ASSERT_TRUE(ok) << output;
     EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << output;
     std::string chipFile = u.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
     EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == image)
-        << "the simulator's chip differs from the input\n" << output;
+        << "the simulator's chip differs from the input\n"
+        << output;
 }
 
 // The product dialog offers the USB models; the parallel-port models are
 // covered by the round trip below the user interface.
 constexpr UserRun kUserRuns[] = {
-    {4, "AT27C256R", 0x8000},
-    {8, "AT27C256R", 0x8000},
-    {8, "W25Q128FV", 0x1000000},
-    {8, "MX29LV160BTC", 0x200000},
-    {4, "M27C1024", 0x20000},
-    {4, "W29C020", 0x40000},
+    {4, "AT27C256R", 0x8000},      {8, "AT27C256R", 0x8000}, {8, "W25Q128FV", 0x1000000},
+    {8, "MX29LV160BTC", 0x200000}, {4, "M27C1024", 0x20000}, {4, "W29C020", 0x40000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramRun, ::testing::ValuesIn(kUserRuns), [](const auto& info) {
@@ -248,6 +243,8 @@ struct FamilyRun {
     // Auto steps the user has turned off for the device (bits of the
     // model's auto-step word), as its stored settings keep them.
     std::uint16_t autoOff = 0;
+    // The chip keeps the complement of what the program reads back.
+    bool storesComplement = false;
 };
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -317,9 +314,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
                     (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
-                    "\nSmAuto\nSmLoad " +
-                    blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log + "\nSmLogSave " + report +
-                    "\nSmExit\n",
+                    "\nSmAuto\nSmLoad " + blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log +
+                    "\nSmLogSave " + report + "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
@@ -335,8 +331,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-    EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == image)
-        << "the simulator's chip differs from the input\n" << ReadText(log);
+    std::string cells = image;
+    if (f.storesComplement)
+        for (char& c : cells) c = static_cast<char>(~c);
+    EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
+        << "the simulator's chip differs from the input\n"
+        << ReadText(log);
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
@@ -367,28 +367,28 @@ constexpr FamilyRun kFamilyRuns[] = {
     {7, "SST28SF040A", 0x80000, true},  // software data protection
     {7, "AT49F1025", 0x20000, true},    // word-wide with the reset-pin override
     // The register logic of the USB models.
-    {4, "P28F010", 0x20000, true},       // 12 V quick-pulse flash
+    {4, "P28F010", 0x20000, true},        // 12 V quick-pulse flash
     {4, "PA28F800B5-B", 0x100000, true},  // boot-block flash, 12 V on RESET#
     // The Intel-command logic of the USB models.
-    {4, "2x28F320C3B", 0x800000, true},  // two-die block-lock flash, a CE# per die
-    {7, "2xLH28F640BF", 0x1000000, true},  // two-bank buffered-command flash
-    {7, "S71GL032N", 0x400000, true},      // JEDEC dies behind chip enables of their own
+    {4, "2x28F320C3B", 0x800000, true},     // two-die block-lock flash, a CE# per die
+    {7, "2xLH28F640BF", 0x1000000, true},   // two-bank buffered-command flash
+    {7, "S71GL032N", 0x400000, true},       // JEDEC dies behind chip enables of their own
     {6, "FLASH-8M-72PIN", 0x800000, true},  // 72-pin word-wide command-set flash
     // The latch bus of the parallel-port models.
-    {0, "82S123", 0x20, false},        // fuse PROM
-    {0, "M27C1024", 0x20000, false},   // word-wide EPROM
-    {0, "WS57C45", 0x800, false},      // CMOS PROM
-    {0, "28F800B3-T", 0x100000, true},  // word-wide command-set flash, block-list erase
-    {1, "AT28C1024", 0x20000, false},  // word-wide page-write EEPROM
-    {0, "AT28C256", 0x8000, false},    // page-write EEPROM with data protection
-    {0, "Am29F010B", 0x20000, true},   // JEDEC byte flash
-    {0, "SST39SF040", 0x80000, true},  // byte-wide boot-block lockout
-    {0, "AT49F1024", 0x20000, true},   // word-wide boot-block lockout
-    {0, "Am29F400BB(x8)", 0x80000, true},  // boot-block flash in byte mode
-    {0, "MX29LV160BTC", 0x200000, true},   // JEDEC word-wide flash
-    {0, "AT49BV6416T", 0x800000, true},    // sector unlock
-    {0, "28F010", 0x20000, true},          // 12 V pulse-and-verify flash
-    {0, "PA28F800B5-B", 0x100000, true},   // boot-block command-set flash
+    {0, "82S123", 0x20, false},              // fuse PROM
+    {0, "M27C1024", 0x20000, false},         // word-wide EPROM
+    {0, "WS57C45", 0x800, false},            // CMOS PROM
+    {0, "28F800B3-T", 0x100000, true},       // word-wide command-set flash, block-list erase
+    {1, "AT28C1024", 0x20000, false},        // word-wide page-write EEPROM
+    {0, "AT28C256", 0x8000, false},          // page-write EEPROM with data protection
+    {0, "Am29F010B", 0x20000, true},         // JEDEC byte flash
+    {0, "SST39SF040", 0x80000, true},        // byte-wide boot-block lockout
+    {0, "AT49F1024", 0x20000, true},         // word-wide boot-block lockout
+    {0, "Am29F400BB(x8)", 0x80000, true},    // boot-block flash in byte mode
+    {0, "MX29LV160BTC", 0x200000, true},     // JEDEC word-wide flash
+    {0, "AT49BV6416T", 0x800000, true},      // sector unlock
+    {0, "28F010", 0x20000, true},            // 12 V pulse-and-verify flash
+    {0, "PA28F800B5-B", 0x100000, true},     // boot-block command-set flash
     {0, "28F320W30B(EFP)", 0x400000, true},  // command-set flash in its factory mode, unlocked by list
     {0, "MX29F1610AMC", 0x200000, true},     // page-program flash through the write FIFO, in byte mode
     // Pin by pin, on every model.
@@ -398,14 +398,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // Flash 8051 parts with mode codes or command bytes.
-    {4, "P89C51RB2", 0x4000, true},  // option bytes, zero fill and blank-check retries
-    {4, "P89C51", 0x1000, true},     // encryption table, erase passes with fresh power-ups
-    {4, "SST89C54", 0x4000, true},   // RDY-timed byte writes and block 1
-    {4, "P51XAG49", 0x10000, true},  // unlock cycles, BPSW/BPC option bytes
-    {4, "IS89C51", 0x1000, true},    // command bytes, block-wise erase check
-    {4, "AT89C51RC2", 0x8000, true}, // page latch, HSB and XAF areas
+    {4, "P89C51RB2", 0x4000, true},   // option bytes, zero fill and blank-check retries
+    {4, "P89C51", 0x1000, true},      // encryption table, erase passes with fresh power-ups
+    {4, "SST89C54", 0x4000, true},    // RDY-timed byte writes and block 1
+    {4, "P51XAG49", 0x10000, true},   // unlock cycles, BPSW/BPC option bytes
+    {4, "IS89C51", 0x1000, true},     // command bytes, block-wise erase check
+    {4, "AT89C51RC2", 0x8000, true},  // page latch, HSB and XAF areas
     // 8051-family microcontrollers in their parallel mode.
-    {4, "AT89C2051", 0x800, true},          // 20-pin flash part with an address counter
+    {4, "AT89C2051", 0x800, true},  // 20-pin flash part with an address counter
     // EPROM part with its low address on port 3; Auto's security step sets
     // lock bit 1, which still reads.
     {0, "EPROM8051-8K-P3", 0x2000, false},
@@ -416,9 +416,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "GMS97C2051", 0x800, false},
     {0, "87C751", 0x800, false},
     {4, "TS87C51RB2", 0x4000, false},
-    {4, "87LPC764", 0x1000, false},          // serial-mode one-time-programmable 8051
-    {4, "P89C51X2", 0x1000, true},           // zero fill, erase status and blank-check passes
-    {4, "AT89S8253", 0x3000, true},          // RDY-timed pages, fuse byte after the code
+    {4, "87LPC764", 0x1000, false},  // serial-mode one-time-programmable 8051
+    {4, "P89C51X2", 0x1000, true},   // zero fill, erase status and blank-check passes
+    {4, "AT89S8253", 0x3000, true},  // RDY-timed pages, fuse byte after the code
     // Page-addressed counter and the special-cell part, Auto's security step
     // off (the AT89Sx051's default lock request stops reads).
     {4, "AT89S2051", 0x800, true, 0, 0, false, 0x0040},
@@ -447,12 +447,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Flash 8051 with an option byte; its lock bit (Auto's security step)
     // stops the read, so the user leaves it out to get the file back.
     {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
-    {4, "8749H", 0x800, false},    // 8748-type EPROM, erased cells 00h
-    {4, "W78E378", 0x8000, true},  // flash microcontroller with a multiplexed bus
-    {4, "M6759", 0x10000, true},     // clocked command bytes
+    {4, "8749H", 0x800, false},                         // 8748-type EPROM, erased cells 00h
+    {4, "W78E378", 0x8000, true},                       // flash microcontroller with a multiplexed bus
+    {4, "M6759", 0x10000, true},                        // clocked command bytes
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
-    {4, "AT89LP52", 0x2000, true},     // single-cycle 8051, serial command frames
-    {0, "AT89LP51RB2", 0x4000, true},  // single-cycle 8051, byte-wide command frames
+    {4, "AT89LP52", 0x2000, true},                      // single-cycle 8051, serial command frames
+    {0, "AT89LP51RB2", 0x4000, true},                   // single-cycle 8051, byte-wide command frames
     // Flash 8051 with block commands, both blocks on every pass; Auto's
     // security step is left out (the chosen lock table entry writes nothing).
     {0, "SST89E564RD", 0x10000, true, 0, 0, false, 0x0040},
@@ -466,6 +466,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "SM8954A", 0x4000, true},
     {4, "MX10-FLASH8051-16K", 0x4000, true},
     {4, "99C52", 0x2000, true},
+    // The EPROM whose code reads back complemented, with the pulse count
+    // that selecting it presets.
+    {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -313,13 +313,15 @@ int EraPulse99C52_168(std::uint32_t width, std::uint8_t value) {
 }
 
 // A blank check at `level` from `from` to the last cell: 1 blank, 0 not
-// blank (failAt set), 3 stopped.
+// blank (failAt set), 3 stopped, -1 a failed transfer.
 int BlankCheck99C52_168(int level, std::uint32_t from, std::uint32_t& failAt) {
     PowerScope power(PowerDown99C52_168);
     if (Setup99C52_168(level) != 1) return -1;
     Mode(kModeCode);
+    OpState.MismatchAt = -1;
     const int r = WalkRead({from, LastCell()}, BlankReader(), kRdBlank);
-    if (r == -1) {
+    // A cell that is not blank, told from a failed transfer.
+    if (r == -1 && OpState.MismatchAt >= 0) {
         failAt = OpState.CurAddr;
         return 0;
     }
@@ -522,7 +524,7 @@ int Sec99C58_169() {
         Mode(kModeLock1);
         Pulses99C58_169(kLockPulseUs, kLockPulses);
         HwFunc.DelayMs(100);
-        if (svSecMode169.Get() != 0) {
+        if (sv99C58LockMode.Get() != 0) {
             Mode(kModeSecurity);
             Pulses99C58_169(kLockPulseUs, kLockPulses);
         }

@@ -44,7 +44,10 @@ constexpr std::array<const char*, 3> kLockNames{"(Lock Bit 1)", "(Lock Bits 1,2)
 constexpr int kProtectNone = 3;  // svMX10Protect: "None"
 
 constexpr int kRestLevel = 50, kEraseVcc = 62, kEraseRest = 45, kEraseVpp = 125, kStatusVpp = 62;
-constexpr int kVccChannel = 4, kLptVccOffset = 8;
+constexpr int kVccChannel = 4;
+// The rise of the path from VCC channel 4 to the VCC pin on models 0 and 3
+// (0.1 V; below 3.4 V and from there on), which VccOnOff takes off too.
+constexpr int kVccRiseLow = 9, kVccRise = 11, kVccRiseFrom = 34;
 constexpr std::uint32_t kErasePulseUs = 500000;
 constexpr int kByteTries = 20, kBlindPulses = 3, kLockErasePulses = 30, kErasePasses = 30;
 
@@ -158,9 +161,14 @@ int PgmVfyByteMX10_199() {
     return -1;
 }
 
-// The VCC channel at a level; the parallel-port models' channel 4 stands
-// 0.8 V above its setting.
-void SetVccChannel(int level) { HwFunc.SetLevel(kVccChannel, HwModel < 4 ? level - kLptVccOffset : level); }
+// The VCC pin at a level: on models 0 and 3 channel 4 reaches it through a
+// path that adds about a volt, so the channel is set that much lower (as
+// VccOnOff does); model 1 and the USB models put the level on the pin as set.
+void SetVccChannel(int level) {
+    const bool rise = HwModel == 0 || HwModel == 3;
+    const int drop = level < kVccRiseFrom ? kVccRiseLow : kVccRise;
+    HwFunc.SetLevel(kVccChannel, rise ? level - drop : level);
+}
 
 void ErasePulseMX10_199() {
     SetVccChannel(kEraseVcc);
@@ -310,8 +318,10 @@ int EraMX10() {
         HwFunc.SetLevel(1, kEraseVpp);
         HwFunc.Delay(10);
         Mode(kModeEraseVerify);
+        OpState.MismatchAt = -1;
         const int r = WalkRead({from, LastCell()}, CodeReader(), kRdBlank);
-        if (r == -1) {
+        // A cell that is not blank, told from a failed transfer.
+        if (r == -1 && OpState.MismatchAt >= 0) {
             failAt = OpState.CurAddr;
             return 0;
         }

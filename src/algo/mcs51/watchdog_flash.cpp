@@ -239,6 +239,8 @@ int PgmEnc_330() {
     PowerScope power(PowerDown330);
     Setup330(kSetProgram);
     Mode(kModeEncTable);
+    // A table index has no high address bits: A8-A13 low from the first byte on.
+    AddrHi(0);
     const int size = std::clamp(static_cast<int>(pg.EncSize), 0, static_cast<int>(sizeof(EncTable)));
     for (int i = 0; i < size; ++i) {
         UpdateProgress(i);

@@ -14,6 +14,7 @@
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/device_entry.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -98,7 +99,7 @@ protected:
         svAT89Protect.Set(3);
         svMX10Protect.Set(3);
         sv99C5xSecMode.Set(0);
-        svSecMode169.Set(0);
+        sv99C58LockMode.Set(0);
         svWatchdogPor.Set(1);
         RegisterMcs51Families();
     }
@@ -218,6 +219,40 @@ TEST_F(SingleSocket, TheWatchdogBitLivesAtFch) {
     }
 }
 
+// The watchdog flash's table: each byte but FFh at its index, the high
+// address lines low (a table index has none).
+TEST_F(SingleSocket, TheWatchdogFlashTableAddressesItsIndex) {
+    // P3.7, P3.6, P2.7, P2.6 (bit 0 to bit 3).
+    const std::vector<int> mode{21, 20, 32, 31};
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("SM8954A", model);
+        CurDev.OpFlags |= kOpEncrypt;
+        pg.EncSize = 16;
+        for (int i = 0; i < 16; ++i) EncTable[i] = i == 3 ? 0xFF : static_cast<std::uint8_t>(0x40 + i);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdEncrypt), 1) << ui.LogText();
+        const auto s = Strobes(*trace, kAle, mode);
+        ASSERT_EQ(CountMode(s, 5), 15);
+        for (const auto& p : s) {
+            if (p.mode != 5) continue;
+            EXPECT_EQ(p.addr & 0xFF, static_cast<std::uint32_t>(p.data - 0x40)) << p.addr;
+        }
+        // A8-A13 (P2.0-P2.5) driven low at every table pulse, not floated.
+        std::map<int, int> level;
+        int low = 0, vccOn = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) vccOn += e.b ? 1 : -1;
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (vccOn > 0 && e.a == kAle && e.b == 0 && level[kAle] != 0)
+                low += std::all_of(kAddr.begin() + 8, kAddr.begin() + 14,
+                                   [&](int pin) { return level.count(pin) != 0 && level[pin] == 0; });
+            level[e.a] = e.b;
+        }
+        EXPECT_EQ(low, 15);
+    }
+}
+
 // 99C52: security mode 3 writes 10h in mode 12; a secured part is cleared by
 // the erase pulses until its status reads 3 again; an unsecured blank part
 // is not erased at all.
@@ -270,7 +305,7 @@ TEST_F(SingleSocket, The99C58TableAndItsIdentifier) {
         EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         svEncMode.Set(0);
         EXPECT_EQ(Run(kCmdVerify), -1);
-        svSecMode169.Set(1);
+        sv99C58LockMode.Set(1);
         ASSERT_EQ(Run(kCmdSecurity), 1);
         EXPECT_TRUE(State().LockBit(0) && State().LockBit(1));
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -310,6 +345,36 @@ TEST_F(SingleSocket, Mx10LocksComeFromTheChipInTheSocket) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(CountMode(Strobes(*trace, kAle, mode), 3), 3 * 0x4000);
     EXPECT_FALSE(State().LockBit(0));
+}
+
+// The highest voltage a chip's VCC pin saw, the chip itself behind it.
+class VccPeak : public sim::ChipModel {
+public:
+    VccPeak(std::unique_ptr<sim::ChipModel> chip, int vccPin) : chip_(std::move(chip)), pin_(vccPin) {}
+    void PinsChanged(sim::SocketPins& s) override {
+        peak = std::max(peak, s.Millivolts(pin_));
+        chip_->PinsChanged(s);
+    }
+    std::vector<std::uint8_t>& Array() override { return chip_->Array(); }
+    int peak = 0;
+
+private:
+    std::unique_ptr<sim::ChipModel> chip_;
+    int pin_;
+};
+
+// MX10: the erase pulses raise the chip's VCC to 6.2 V on both kinds of
+// programmer, whatever path channel 4 takes to the pin.
+TEST_F(SingleSocket, Mx10ErasePulsesPutSixPointTwoVoltsOnVcc) {
+    for (int model : {0, 4}) {
+        SCOPED_TRACE(model);
+        UseDevice("MX10-FLASH8051-16K", model);
+        auto probe = std::make_unique<VccPeak>(sim::MakeChipModel("MX10-FLASH8051-16K"), 44);
+        VccPeak* peak = probe.get();
+        board->Sock().chip = std::move(probe);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_NEAR(peak->peak, 6200, 150);
+    }
 }
 
 // The EPROM part whose code reads back complemented: blank reads 00h, a
