@@ -148,9 +148,13 @@ protected:
         return list.find("," + std::to_string(algo) + ",") != std::string::npos;
     }
 
-    void SweepTable(AlgoTableId table) {
+    // part/parts takes every parts-th record from the part-th (the long
+    // tables run as several tests, side by side); FENNICK_SWEEP_SHARD splits
+    // each of those further.
+    void SweepTable(AlgoTableId table, int part = 0, int parts = 1) {
         int runs = 0, index = 0;
-        const auto [shard, shards] = Shard();
+        const auto [envShard, envShards] = Shard();
+        const int shards = parts * envShards, shard = part + parts * envShard;
         for (const auto& [t, algo] : RegisteredAlgos()) {
             if (t != table || !Chosen(algo)) continue;
             if (index++ % shards != shard) continue;
@@ -170,10 +174,17 @@ TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
     for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
-TEST_F(Sweep, MainTable) { SweepTable(AlgoTableId::Main); }
+// The main and the USB tables are the longest: four tests each.
+TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 4); }
+TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 4); }
+TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 4); }
+TEST_F(Sweep, MainTablePart3) { SweepTable(AlgoTableId::Main, 3, 4); }
 TEST_F(Sweep, BusEngineTable) { SweepTable(AlgoTableId::Bus); }
 TEST_F(Sweep, GangTable) { SweepTable(AlgoTableId::M3); }
-TEST_F(Sweep, UsbTable) { SweepTable(AlgoTableId::Usb); }
+TEST_F(Sweep, UsbTablePart0) { SweepTable(AlgoTableId::Usb, 0, 4); }
+TEST_F(Sweep, UsbTablePart1) { SweepTable(AlgoTableId::Usb, 1, 4); }
+TEST_F(Sweep, UsbTablePart2) { SweepTable(AlgoTableId::Usb, 2, 4); }
+TEST_F(Sweep, UsbTablePart3) { SweepTable(AlgoTableId::Usb, 3, 4); }
 
 }  // namespace
 }  // namespace fennick::test
