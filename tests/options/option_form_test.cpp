@@ -302,6 +302,24 @@ TEST_F(OptionForms, IdentifierFieldStoresItsBytes) {
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
     EXPECT_EQ(id[0], 0x10);
     EXPECT_EQ(id[1], 'k');
+
+    // A zero first byte and an unprintable second one come back as they were;
+    // a key typed over the first changes only that byte.
+    for (const bool typed : {false, true}) {
+        id[0] = 0x00, id[1] = 0x07;
+        OptionForm again(d);
+        again.show();
+        auto* p = qobject_cast<IdHexTextPair*>(again.FieldWidgetAt(0));
+        ASSERT_NE(p, nullptr);
+        if (typed) {
+            p->Text()->setFocus();
+            p->Text()->setCursorPosition(0);
+            QTest::keyClicks(p->Text(), "Z");
+        }
+        QTest::mouseClick(again.OkButton(), Qt::LeftButton);
+        EXPECT_EQ(id[0], typed ? 'Z' : 0x00) << typed;
+        EXPECT_EQ(id[1], 0x07) << typed;
+    }
 }
 
 TEST(ProtectLabels, BlockProtectChoices) {

@@ -73,5 +73,30 @@ TEST_F(PicOptions, TheOptionCommandOpensTheDialogOfTheLayoutRow) {
     }
 }
 
+// A layout row past the table opens no dialog (its masks and addresses would
+// be read from outside it) and leaves the buffer as it was.
+TEST_F(PicOptions, ALayoutRowPastTheTableOpensNoDialog) {
+    for (const int algo : {460, 470}) {
+        SCOPED_TRACE(algo);
+        CurDev.Algo = static_cast<std::uint32_t>(algo);
+        SubAlgo1 = 18;
+        SetWord(0x2007, 0x1234);
+        SetBufPage(0);
+        ui.log.clear();
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = true;
+                w->close();
+            }
+        });
+        EXPECT_NE(ShowDevOption(algo), 1);
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+        EXPECT_EQ(Word(0x2007), 0x1234);
+    }
+}
+
 }  // namespace
 }  // namespace fennick

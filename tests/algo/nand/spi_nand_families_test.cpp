@@ -347,5 +347,31 @@ TEST_F(BitBang, AFailedStatusFailsTheProgram) {
     EXPECT_TRUE(ui.LogHas("Program failed at block 0 page 0")) << ui.LogText();
 }
 
+// A sub-algorithm without a geometry row or a package other than the 8-pin
+// one is refused before any supply is switched on, whichever operation asks.
+TEST_F(BitBang, UnlistedRowOrPackageIsRefusedUnpowered) {
+    constexpr std::int16_t kDip28 = 198;
+    const std::int16_t own = CurDev.PinStyle;
+    struct Case {
+        int subAlgo;
+        std::int16_t pinStyle;
+        const char* log;
+    } cases[] = {{2, own, "Wrong setting."}, {0xFF, own, "Wrong setting."}, {0, kDip28, "-Package not supported"}};
+    const auto switchedOn = [this] {
+        return std::count_if(trace->Events().begin(), trace->Events().end(),
+                             [](const sim::TraceEvent& e) { return e.kind == sim::TraceKind::Switch && e.b == 1; });
+    };
+    for (const Case& c : cases)
+        for (const int op : {kCmdRead, kCmdProgram, kCmdErase}) {
+            SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
+            CurDev.PinStyle = c.pinStyle;
+            ui.log.clear();
+            const auto before = switchedOn();
+            EXPECT_EQ(Run(op), -1) << c.subAlgo << " op " << op;
+            EXPECT_TRUE(ui.LogHas(c.log)) << ui.LogText();
+            EXPECT_EQ(switchedOn(), before) << c.subAlgo << " op " << op;
+        }
+}
+
 }  // namespace
 }  // namespace fennick::test

@@ -276,6 +276,30 @@ TEST_F(PicRows, TheDialogRowOfEveryPartIsTheWordsItsAlgorithmPrograms) {
     EXPECT_GE(seen, 6);
 }
 
+// A range that starts inside program memory reaches the chip at its own
+// addresses and reads back from there; the data EEPROM keeps its place.
+TEST_P(Pic88x, ARangeStartingInsideTheMemoryLandsAtItsAddresses) {
+    Use("PIC16F886");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    FillImage();
+    ChipStart = 0x108;
+    ChipEnd = 0x1F7;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(ChipWord(0x107), 0x3FFF);
+    EXPECT_EQ(ChipWord(0x108), Word(0));
+    EXPECT_EQ(ChipWord(0x1F7), Word(0x1F7 - 0x108));
+    EXPECT_EQ(ChipWord(0x1F8), 0x3FFF);
+    for (std::uint32_t a = 0; a < 0x100; ++a) SetPicBufWord(a, 0);
+    SetPicBufWord(0x2100 + 7, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(PicBufWord(0), Word(0));
+    EXPECT_EQ(PicBufWord(0x1F7 - 0x108), Word(0x1F7 - 0x108));
+    EXPECT_EQ(PicBufWord(0x2100 + 7), 7 ^ 0x5A);
+    ChipStart = 0;
+    ChipEnd = kWords - 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic88x, ::testing::Values(0, 4, 8));
 
 }  // namespace

@@ -60,11 +60,21 @@ TEST_F(PicSums, SecondWordOfThePic16F182xKindUnderItsOwnMask) {
     EXPECT_EQ(SumPIC16F193x_470(), 4096u * 0x3FFF + 0x3FFF + 0x3713);
 }
 
-TEST_F(PicSums, PIC16F8xxKindWithAnUnlistedRowSumsOnlyTheProgram) {
+// A configuration row the sum has no mask for adds no guessed term: the
+// program alone, and the log says why.
+TEST_F(PicSums, AnUnlistedRowSumsOnlyTheProgram) {
     Select("PIC16F877A");
     EXPECT_EQ(SumPIC16F8xx_121(), 8192u * 0x3FFF + (0x3FFF & 0x2FCF));
     SubAlgo1 = 21;
     EXPECT_EQ(SumPIC16F8xx_121(), 8192u * 0x3FFF);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!!"));
+    ui.log.clear();
+    CurDev.Algo = 111;  // the OTP and EPROM kind, masks for sub-algorithms 0 to 6
+    SubAlgo = 6;
+    EXPECT_EQ(SumPIC16C7xx_111(), 8192u * 0x3FFF + (0x3FFF & 0x3FBD));
+    EXPECT_FALSE(ui.LogHas("Wrong setting!!"));
+    SubAlgo = 7;
+    EXPECT_EQ(SumPIC16C7xx_111(), 8192u * 0x3FFF);
     EXPECT_TRUE(ui.LogHas("Wrong setting!!"));
 }
 
