@@ -33,7 +33,7 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgo = 110;
-constexpr int kOpProgram = 1, kOpRead = 2;
+constexpr int kSetupProgram = 1, kSetupRead = 2;
 constexpr int kDataGroup = 0;
 constexpr int kDataBits = 12;
 constexpr std::uint16_t kWordMask = 0xFFF;  // also the blank word
@@ -85,7 +85,7 @@ PowerScope Init16C5x(int op, int& result) {
     OpState.blankcharxx = kWordMask;
     OpState.DataMask = kWordMask;
     OpState.AddrMod = 16;
-    OpState.VCCP = op == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
+    OpState.VCCP = op == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(0, OpState.VCCP);
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.GndOnOff(1);
@@ -161,7 +161,7 @@ std::uint32_t Tpwp() { return static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)); 
 int Read16C5x(int type) {
     {
         int r = kFailure;
-        PowerScope power = Init16C5x(kOpRead, r);
+        PowerScope power = Init16C5x(kSetupRead, r);
         if (r != kSuccess) return r;
         // From the configuration word to word 0, then on to the range's start.
         Increment();
@@ -184,7 +184,7 @@ int Read16C5x(int type) {
 
 int Pgm16C5x() {
     int r = kFailure;
-    PowerScope power = Init16C5x(kOpProgram, r);
+    PowerScope power = Init16C5x(kSetupProgram, r);
     if (r != kSuccess) return r;
     Increment();
     Increments(ChipStart);
@@ -230,7 +230,7 @@ void RdConfigPIC16C5x() {
     std::array<std::uint32_t, 5> words{};  // the configuration word, then the IDs
     {
         int r = kFailure;
-        PowerScope power = Init16C5x(kOpRead, r);
+        PowerScope power = Init16C5x(kSetupRead, r);
         if (r != kSuccess) return;
         ReadCycle();
         words[0] = OpState.read_d;
@@ -262,7 +262,7 @@ int SecPIC16C5x() {
     const bool otp = CurDevEntry.Name.find("OTP") != std::string::npos;
     const Sec16C5xWord sec = Sec16C5xWordOf(PicCfgWord, SubAlgo, otp);
     int r = kFailure;
-    PowerScope power = Init16C5x(kOpProgram, r);
+    PowerScope power = Init16C5x(kSetupProgram, r);
     if (r != kSuccess) return r;
     OpState.pgm_d = sec.word;
     ProgramPulse(kCfgPulseUs);

@@ -32,7 +32,7 @@ namespace fennick {
 namespace {
 
 constexpr int kAlgo = 113;
-constexpr int kOpProgram = 1, kOpRead = 2;
+constexpr int kSetupProgram = 1, kSetupRead = 2;
 constexpr int kHighGroup = 0, kLowGroup = 1, kBusGroup = 2;
 constexpr std::uint16_t kBlank = 0xFFFF;
 constexpr std::uint32_t kIdAddr = 0xFDFF;
@@ -97,7 +97,7 @@ PowerScope Init17(std::uint32_t a, int op, int& result) {
                 {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7]});
     OpState.blankcharxx = kBlank;
     OpState.DataMask = kBlank;
-    OpState.VCCP = op == kOpProgram ? pg.Vccp / 10 : OpState.VCCV;
+    OpState.VCCP = op == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV;
     HwFunc.SetPull(0, OpState.VCCP);
     HwFunc.SetLevels(0, 0, 0, 0);
     HwFunc.GndOnOff(1);
@@ -116,7 +116,7 @@ PowerScope Init17(std::uint32_t a, int op, int& result) {
     HwFunc.VccPin(kVccHeld, 1);
     HwFunc.SetGroup(kHighGroup, 0, 7, kHighByteEntry);
     HwFunc.Delay(100);
-    HwFunc.VppOnOff(1, op == kOpProgram ? pg.Vpp / 10 : kReadLevel);
+    HwFunc.VppOnOff(1, op == kSetupProgram ? pg.Vpp / 10 : kReadLevel);
     HwFunc.Delay(100);
     HwFunc.SetGroup(kBusGroup, 0, 15, a);
     LatchPulse();
@@ -162,7 +162,7 @@ void ProgramPulses(int n) {
 // The sixteen configuration locations, each read and stepped past.
 int ReadCfgLocations(std::array<std::uint32_t, kCfgLocations>& values) {
     int r = kFailure;
-    PowerScope power = Init17(kCfgAddr, kOpRead, r);
+    PowerScope power = Init17(kCfgAddr, kSetupRead, r);
     if (r != kSuccess) return r;
     for (auto& v : values) {
         ReadCycle();
@@ -181,7 +181,7 @@ int ReadCfgLocations(std::array<std::uint32_t, kCfgLocations>& values) {
 int Id17() {
     {
         int r = kFailure;
-        PowerScope power = Init17(kIdAddr, kOpRead, r);
+        PowerScope power = Init17(kIdAddr, kSetupRead, r);
         if (r != kSuccess) return r;
         ReadCycle();
         if (!LptDirect) {
@@ -219,7 +219,7 @@ int Read17(int type) {
 
 int Pgm17() {
     int r = kFailure;
-    PowerScope power = Init17(ChipStart, kOpProgram, r);
+    PowerScope power = Init17(ChipStart, kSetupProgram, r);
     if (r != kSuccess) return r;
     return PgmLoop16(ChipStart, ChipEnd, [] {
         LatchPulse();
@@ -295,7 +295,7 @@ int PgmConfigPIC17_113() {
     const std::uint16_t locations = Pic17LocationsToProgram(c, SubAlgo);
     {
         int r = kFailure;
-        PowerScope power = Init17(kCfgAddr, kOpProgram, r);
+        PowerScope power = Init17(kCfgAddr, kSetupProgram, r);
         if (r != kSuccess) return r;
         OpState.pgm_d = 0xFF00;
         for (int k = 0; k < kCfgLocations; ++k) {

@@ -48,8 +48,9 @@ struct Pulse {
 
 class PicParallel : public CatalogueBench {
 protected:
-    void SetUp() override {
-        CatalogueBench::SetUp();
+    // Program alone: no ID check, blank check or verify around it.
+    void Use(const std::string& name) {
+        CatalogueBench::Use(name);
         svIdCheck.Set(0);
         svVfyAfterPgm.Set(0);
         svBlankBeforePgm.Set(0);
@@ -103,8 +104,8 @@ protected:
     std::vector<std::string> Supplies() const {
         std::vector<std::string> out;
         for (const auto& e : trace->Events())
-            if (e.kind == TraceKind::Switch && (e.text == "vcc" || e.text == "vpp"))
-                out.push_back(e.text + (e.b ? "+" : "-") + std::to_string(e.a));
+            if (e.kind == TraceKind::Switch && (e.text == "vcc" || e.text == "vpp" || e.text == "pic vpp"))
+                out.push_back(std::string(e.text == "vcc" ? "vcc" : "vpp") + (e.b ? "+" : "-") + std::to_string(e.a));
         return out;
     }
 };
@@ -123,34 +124,40 @@ TEST_P(PicParallel, Pic16C54ProgramsFromChipStartWithEightPulsesAtMost) {
     pg.Tpwp = 100;
     Blank();
     ChipStart = 0x10;
+    BufStart = 2 * ChipStart;  // buffer bytes: word n of the chip is word n of the buffer
     SetPicBufWord(0x10, 0x0A5);
     trace->Clear();
     const int r = Run(kCmdProgram);
-    const auto pulses = Pulses(kStrobe18, 1, kBus18);
-    ASSERT_FALSE(pulses.empty()) << ui.LogText();
-    for (const auto& p : pulses) {
-        EXPECT_EQ(p.word, 0x0A5u);
-        EXPECT_GE(p.lengthUs, 100u);
-    }
-    EXPECT_EQ(RisesBefore(kClock18, pulses.front().startUs), 1 + 0x10);
+    // Program pulses are the long ones; the verify reads hold the strobe
+    // low briefly with the bus floating.
+    std::vector<Pulse> program, reads;
+    for (const auto& p : Pulses(kStrobe18, 1, kBus18)) (p.lengthUs >= 100 ? program : reads).push_back(p);
+    ASSERT_FALSE(program.empty()) << ui.LogText();
+    for (const auto& p : program) EXPECT_EQ(p.word, 0x0A5u);
+    EXPECT_EQ(RisesBefore(kClock18, program.front().startUs), 1 + 0x10);
     const auto s = Supplies();
-    ASSERT_GE(s.size(), 4u);
-    EXPECT_EQ(s[0].substr(0, 4), "vcc+");
-    EXPECT_EQ(s[1], "vpp+19");
-    EXPECT_EQ(s[2], "vpp-19");
+    ASSERT_GE(s.size(), 4u) << ::testing::PrintToString(s);
+    EXPECT_EQ(s[0].substr(0, 4), "vcc+") << ::testing::PrintToString(s);
+    EXPECT_EQ(s[1], "vpp+19") << ::testing::PrintToString(s);
+    EXPECT_EQ(s[2], "vpp-19") << ::testing::PrintToString(s);
     if (GetParam() == 0) {
-        // Program pulses, each followed by a read with the strobe low: the
-        // read-back pulses carry a floating bus.
-        std::size_t programPulses = 0;
-        for (const auto& p : pulses) programPulses += p.word == 0x0A5u ? 1 : 0;
+        // Each pulse is followed by its verify read; eight, then Program gives up.
         EXPECT_EQ(r, -1);
-        EXPECT_EQ(programPulses, 8u);
+        EXPECT_EQ(program.size(), 8u);
+        EXPECT_GE(reads.size(), 8u);
+        for (std::size_t i = 0; i + 1 < program.size(); ++i) {
+            bool readBetween = false;
+            for (const auto& rd : reads)
+                readBetween = readBetween || (rd.startUs > program[i].startUs && rd.startUs < program[i + 1].startUs);
+            EXPECT_TRUE(readBetween) << i;
+        }
     } else {
-        // The queued models pulse twice, the second eleven times as long.
+        // The queued models pulse twice, the second eleven times as long,
+        // and do not read back.
         EXPECT_EQ(r, 1) << ui.LogText();
-        ASSERT_EQ(pulses.size(), 2u);
-        EXPECT_GE(pulses[1].lengthUs, 1100u);
-        EXPECT_LT(pulses[0].lengthUs, 1100u);
+        ASSERT_EQ(program.size(), 2u);
+        EXPECT_GE(program[1].lengthUs, 1100u);
+        EXPECT_LT(program[0].lengthUs, 1100u);
     }
 }
 
@@ -163,11 +170,13 @@ TEST_P(PicParallel, Pic16C54SecurityTakesTheWordFromTheBuffer) {
     PicCfgWord = 0;
     trace->Clear();
     Run(kCmdSecurity);
-    const auto pulses = Pulses(kStrobe18, 1, kBus18);
-    ASSERT_FALSE(pulses.empty()) << ui.LogText();
+    std::vector<Pulse> program;
+    for (const auto& p : Pulses(kStrobe18, 1, kBus18))
+        if (p.lengthUs >= 100) program.push_back(p);
+    ASSERT_FALSE(program.empty()) << ui.LogText();
     // SubAlgo 0 (even): bits 11:4 stay unprogrammed.
-    EXPECT_EQ(pulses.front().word, 0xFFDu);
-    EXPECT_GE(pulses.front().lengthUs, 10000u);
+    EXPECT_EQ(program.front().word, 0xFFDu);
+    EXPECT_GE(program.front().lengthUs, 10000u);
     EXPECT_TRUE(TraceHas("Sec() pgm_d:0ffd")) << TraceText();
 }
 
@@ -216,6 +225,7 @@ TEST_P(PicParallel, Pic17C42ProgramsWithRetryPulses) {
     pg.Retry = 6;
     Blank();
     ChipStart = 0x20;
+    BufStart = 2 * ChipStart;
     SetPicBufWord(0x20, 0x1234);
     trace->Clear();
     const int r = Run(kCmdProgram);
