@@ -26,6 +26,12 @@
 namespace fennick {
 namespace {
 
+// A choice as the user makes it (the panels take the activated item).
+void Pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 class AvrOptions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,7 +87,7 @@ TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
                 EXPECT_EQ(c.registers[0]->Row(0)->Combo()->count(), 8);  // BODLEVEL 2:0
                 Shot(*dialog, "opt_atmega328p");
             }
-            low->Row(0)->Combo()->setCurrentIndex(0);  // bit 7 programmed
+            Pick(low->Row(0)->Combo(), 0);  // bit 7 programmed
             EXPECT_EQ(c.registers.back()->RowCount(), 6);  // lock: BLB12 .. LB1
             if (ok) {
                 dialog->AreaBox(2)->setChecked(true);

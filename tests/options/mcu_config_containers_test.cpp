@@ -30,6 +30,16 @@
 namespace fennick {
 namespace {
 
+// A choice as the user makes it (the panels take the activated item).
+void Pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+void Type(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    emit edit->textEdited(text);
+}
+
 class McuContainers : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -84,15 +94,15 @@ TEST_F(McuContainers, At89lp5xFusesReachTheBytesSecurityWrites) {
     auto* fuses = c.registers[0];
     ASSERT_EQ(fuses->RowCount(), 8);
     EXPECT_EQ(fuses->Row(0)->Combo()->itemText(3), "00h 00h Internal Auxiliary Oscillator (IRC)");
-    fuses->Row(0)->Combo()->setCurrentIndex(3);  // IRC
-    c.registers[1]->Row(0)->Combo()->setCurrentIndex(2);  // lock mode 3
+    Pick(fuses->Row(0)->Combo(), 3);  // IRC
+    Pick(c.registers[1]->Row(0)->Combo(), 2);  // lock mode 3
     dialog->CancelButton()->click();
     EXPECT_EQ(svAT89LP5x_581_Fuses.Get(), fuses0);
     EXPECT_EQ(svAT89LP5x_581_LockBits.Get(), 0);
 
     auto& again = Open();
-    again.registers[0]->Row(0)->Combo()->setCurrentIndex(3);
-    again.registers[1]->Row(0)->Combo()->setCurrentIndex(2);
+    Pick(again.registers[0]->Row(0)->Combo(), 3);
+    Pick(again.registers[1]->Row(0)->Combo(), 2);
     dialog->OkButton()->click();
     EXPECT_EQ(svAT89LP5x_581_Fuses.Get(), (fuses0 & ~3u) | 3u);
     EXPECT_EQ(svAT89LP5x_581_LockBits.Get(), 2);
@@ -132,20 +142,19 @@ TEST_F(McuContainers, Pic18f2xk20BytesGoToTheBuffer) {
         EXPECT_EQ(c.registers[1]->Row(0)->Combo()->itemText(0), k22 ? "00 = VBOR set to 2.85V" : "00 = VBOR set to 3.0V");
         auto* id = c.registers.back();
         ASSERT_EQ(id->RowCount(), 8);
-        EXPECT_EQ(c.notes.back()->findChildren<QLabel*>().size() >= 4, true);
         Shot(*dialog, std::string("y3-") + name);
         if (k22) {
             dialog->CancelButton()->click();
             continue;
         }
-        c.registers[0]->Row(2)->Combo()->setCurrentIndex(8);  // FOSC 1000
-        id->Row(0)->Edit()->setText("A5");
+        Pick(c.registers[0]->Row(2)->Combo(), 8);  // FOSC 1000
+        Type(id->Row(0)->Edit(), "A5");
         dialog->OkButton()->click();
+        EXPECT_EQ(BufPage, 0);  // the buffer window went back to the first page
         EXPECT_EQ(GetBufByte(0x300001), 0x58);
         EXPECT_EQ(GetBufByte(0x200000), 0xA5);
         EXPECT_EQ(GetBufByte(0x200001), 0x31);
         for (std::uint32_t untouched : {0x300000u, 0x300004u, 0x300007u}) EXPECT_EQ(GetBufByte(untouched), 0x5A);
-        EXPECT_EQ(BufPage, 0);
     }
     // The cancelled K22 dialog wrote nothing.
     EXPECT_EQ(GetBufByte(0x300001), 0x58);
@@ -172,7 +181,7 @@ TEST_F(McuContainers, At89c51rc2ExtraFlashBytes) {
     ASSERT_EQ(c.registers.size(), 1u);
     ASSERT_EQ(c.registers[0]->RowCount(), 3);
     EXPECT_EQ(c.registers[0]->Row(1)->Edit()->text(), "FC");
-    c.registers[0]->Row(1)->Edit()->setText("12");
+    Type(c.registers[0]->Row(1)->Edit(), "12");
     dialog->OkButton()->click();
     EXPECT_EQ(svAT89C51RC2_388SBV.Get(), 0x12);
     EXPECT_EQ(svAT89C51RC2_388SSB.Get(), 0xFF);

@@ -158,9 +158,9 @@ TEST_F(Pic18CDialog, TheShowFunctionOpensItAndCancelChangesNothing) {
     });
     EXPECT_EQ(ShowDevOption(335), 1);
     EXPECT_TRUE(seen);
+    EXPECT_EQ(BufPage, 0);  // the buffer window went back to the first page
     EXPECT_EQ(GetBufByte(kCfg + 0), 0xFF);
     EXPECT_EQ(GetBufByte(kCfg + 1), 0xFF);
-    EXPECT_EQ(BufPage, 0);
 
     SubAlgo1 = 1;
     EXPECT_EQ(MakeOptP18CxDialog(), nullptr);
