@@ -19,6 +19,7 @@
 #include "core/services.h"
 #include "options/option_store.h"
 #include "options/panels/masked_digit_edit.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 namespace {
@@ -94,6 +95,7 @@ Pic18CCfgDialog::Pic18CCfgDialog(int subAlgo, QWidget* parent)
     : QDialog(parent), subAlgo_(subAlgo), text_(new IdHexTextPair(4)), pages_(new QTabWidget) {
     setObjectName("Form18Cxxx");
     setWindowTitle("Option");
+    setFont(LangCaptionFont(font()));
     pages_->setObjectName("PageControl");
 
     auto* config = new QWidget;
