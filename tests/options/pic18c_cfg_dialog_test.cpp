@@ -93,9 +93,13 @@ TEST_F(Pic18CDialog, LayoutsBySubAlgo) {
     for (L l : {L::FOSC, L::PWRTEN, L::WDTPS, L::WDTEN, L::STVREN}) EXPECT_TRUE(two.Shown(l));
     EXPECT_FALSE(two.IdTabShown());
     EXPECT_EQ(two.PageControl()->count(), 1);
+    // Four oscillators, read from the bits 1:0 that OK writes, so that a
+    // blank part shows one and a choice shows again next time.
     EXPECT_EQ(two.ComboBox(L::FOSC)->count(), 4);
+    EXPECT_EQ(two.ComboBox(L::FOSC)->currentIndex(), 3);
     two.ComboBox(L::FOSC)->setCurrentIndex(1);
     two.Store();
+    EXPECT_EQ(Pic18CCfgDialog(2).ComboBox(L::FOSC)->currentIndex(), 1);
     EXPECT_EQ(GetBufByte(kCfg + 0), 0x12);
     EXPECT_EQ(GetBufByte(kCfg + 1), 0xFD);
     EXPECT_EQ(GetBufByte(kCfg + 2), 0xFF);  // BW kept as loaded (bit 6)

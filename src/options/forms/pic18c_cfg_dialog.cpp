@@ -85,8 +85,12 @@ bool HiddenIn(int subAlgo, L l) {
 std::uint8_t CfgByte(int n) { return GetBufByte(kCfgBase + static_cast<std::uint32_t>(n)); }
 std::uint8_t IdByte(int i) { return GetBufByte(kIdBase + static_cast<std::uint32_t>(i)); }
 
-std::uint32_t FieldBits(const ListRow& r) {
-    return (static_cast<std::uint32_t>(CfgByte(r.byte)) >> r.shift) & ((1u << r.bits) - 1);
+// With SubAlgo 2 the oscillator list has four items and OK writes only
+// bits 1:0, so it shows those bits; bit 2 stays as the buffer has it.
+int BitsOf(const ListRow& r, int subAlgo) { return &r == &Rows()[L::FOSC] && subAlgo == 2 ? 2 : r.bits; }
+
+std::uint32_t FieldBits(const ListRow& r, int subAlgo) {
+    return (static_cast<std::uint32_t>(CfgByte(r.byte)) >> r.shift) & ((1u << BitsOf(r, subAlgo)) - 1);
 }
 
 }  // namespace
@@ -108,7 +112,7 @@ Pic18CCfgDialog::Pic18CCfgDialog(int subAlgo, QWidget* parent)
         list->setObjectName(r.name);
         const bool fewOsc = i == L::FOSC && subAlgo == 2;  // four oscillators only
         for (std::size_t k = 0; k < (fewOsc ? 4 : r.items.size()); ++k) list->addItem(r.items[k]);
-        const auto bits = static_cast<int>(FieldBits(r));
+        const auto bits = static_cast<int>(FieldBits(r, subAlgo));
         list->setCurrentIndex(bits < list->count() ? bits : -1);
         auto* label = new QLabel(r.label);
         label->setBuddy(list);
@@ -209,7 +213,7 @@ void Pic18CCfgDialog::Store() {
     // A list that shows no item (a value it has no text for) keeps its bits.
     auto idx = [this](L l) -> std::uint32_t {
         const int i = lists_[l]->currentIndex();
-        return i >= 0 ? static_cast<std::uint32_t>(i) : FieldBits(Rows()[l]);
+        return i >= 0 ? static_cast<std::uint32_t>(i) : FieldBits(Rows()[l], subAlgo_);
     };
     const bool full = subAlgo_ == 0 || subAlgo_ == 1;
     if (full) {
