@@ -146,6 +146,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
     {761, Unchecked(Dip(20, "15", "5", "29", "19", 4))},   // 87LPC76x, RST/VPP on 4 (row number not checked)
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
+    {876, Dip(28, "2", "4", "12", "14", 28)},             // PIC16C55/57 28-pin, MCLR/VPP on 28
+    // PIC17C4x 40-pin: VDD 1, VSS 10 and 31, MCLR/VPP 32 (pinout not checked).
+    {877, Unchecked(Dip(40, "1", "10,31", "5", "14,35", 32))},
     {110, Dip(8, "1", "8", "21", "28", 4)},                // PIC12F
     {125, Dip(14, "1", "14", "18", "31", 4)},              // PIC16F 14-pin
     {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -24,6 +25,12 @@
 
 namespace fennick {
 namespace {
+
+// A choice as the user makes it (the panels take the activated item).
+void Pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
 
 class AvrOptions : public ::testing::Test {
 protected:
@@ -51,9 +58,11 @@ protected:
 };
 
 // The ATmega8 has no extended fuse byte: two areas besides the flash and no
-// extended grid; what OK stores is what Program writes.
+// extended panel; the panels come in the order extended, high, low, lock,
+// each field a choice of "0 = Programmed" and "1 = Unprogrammed"; what OK
+// stores is what Program writes, and Cancel stores nothing.
 TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
-    for (const auto& [sub, grids] : {std::pair{1, 4u}, std::pair{0, 3u}}) {
+    for (const auto& [sub, panels] : {std::pair{1, 4u}, std::pair{0, 3u}}) {
         CurDevName = CurDevEntry.Name = sub == 1 ? "ATmega328P" : "ATmega8";
         CurDev.Algo = kAlgoMega577;
         CurDev.Size = sub == 1 ? 0x8000 : 0x2000;
@@ -61,26 +70,42 @@ TEST_F(AvrOptions, TheUsbRecordsFuseBlockFollowsThePart) {
         ASSERT_EQ(InitDevOption(kOptDefaults), 1);
         EXPECT_EQ(AreaCount, 3);
         EXPECT_EQ(AreaNames[1], sub == 1 ? "EEPROM (Size:0x400, 0x8000-0x83FF)" : "EEPROM (Size:0x200, 0x2000-0x21FF)");
-        ASSERT_EQ(InitDevOption(kOptBuild), 1);
-        dialog = std::make_unique<OptY3MainDialog>(true);
-        dialog->show();
-        auto& c = dynamic_cast<DescribedContainer&>(*OptY3Form);
-        std::size_t shown = 0;
-        for (auto* p : c.statusRegs) shown += p->isVisibleTo(dialog.get()) ? 1 : 0;
-        EXPECT_EQ(shown, grids);
-        if (sub == 1) Shot(*dialog, "opt_atmega328p");
-        c.statusRegs[1]->EditBit(0, 0);  // low fuse bit 7 (CKDIV8) programmed
-        c.statusRegs.back()->EditBit(0, 0);  // lock byte bit 7: no such bit, stays 1
-        if (sub == 1) c.statusRegs[2]->EditBit(0, 0);  // extended bit 7 of the 328P: none either
-        dialog->AreaBox(2)->setChecked(true);
-        dialog->OkButton()->click();
-        EXPECT_EQ(svMega577Low.Get(), sub == 1 ? 0x62 : 0x61);
-        EXPECT_EQ(PrcStr.Mask & 4, 4);
-        EXPECT_EQ(svMega577Lock.Get(), 0xFF);
-        if (sub == 1) {
-            EXPECT_EQ(svMega577Ext.Get(), 0xFF);
+        const std::uint8_t low0 = svMega577Low.Get();
+        for (bool ok : {false, true}) {
+            ASSERT_EQ(InitDevOption(kOptBuild), 1);
+            dialog = std::make_unique<OptY3MainDialog>(true);
+            dialog->show();
+            auto& c = dynamic_cast<DescribedContainer&>(*OptY3Form);
+            ASSERT_EQ(c.registers.size(), panels);
+            const std::size_t first = sub == 1 ? 1 : 0;  // the high byte's panel
+            EXPECT_EQ(c.registers[0]->Title()->text().contains(sub == 1 ? "Extended Fuse Byte" : "Fuse High Byte"), true);
+            auto* low = c.registers[first + 1];
+            ASSERT_EQ(low->RowCount(), 8);
+            EXPECT_EQ(low->Row(0)->NameLabel()->text().contains(sub == 1 ? "CKDIV8" : "BODLEVEL"), true);
+            EXPECT_EQ(low->Row(0)->Combo()->itemText(0), "0 = Programmed");
+            if (sub == 1) {
+                EXPECT_EQ(c.registers[0]->Row(0)->Combo()->count(), 8);  // BODLEVEL 2:0
+                Shot(*dialog, "opt_atmega328p");
+            }
+            Pick(low->Row(0)->Combo(), 0);  // bit 7 programmed
+            EXPECT_EQ(c.registers.back()->RowCount(), 6);  // lock: BLB12 .. LB1
+            if (ok) {
+                dialog->AreaBox(2)->setChecked(true);
+                dialog->OkButton()->click();
+                EXPECT_EQ(svMega577Low.Get(), sub == 1 ? 0x62 : 0x61);
+                EXPECT_EQ(PrcStr.Mask & 4, 4);
+            } else {
+                dialog->CancelButton()->click();
+                EXPECT_EQ(svMega577Low.Get(), low0);
+            }
+            EXPECT_EQ(svMega577Lock.Get(), 0xFF);
+            if (sub == 1) {
+                EXPECT_EQ(svMega577Ext.Get(), 0xFF);
+            }
+            dialog.reset();
+            OptY3Form.reset();
+            OptY3Gb = nullptr;
         }
-        dialog.reset();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "options/forms/family_options.h"
+#include "options/forms/mcu_config_containers.h"
 #include "options/panels/opt_y3_main.h"
 #include "ui/dialogs/encryption_dialog.h"
 
@@ -22,9 +23,9 @@ void RegisterOpt89LPx05x();
 void RegisterMcs51Options() {
     // The serial AT89LP parts name their areas and take their fuse and lock
     // bytes from the settings at device selection; the fuse container of
-    // the common dialog joins here.
-    RegisterY3Family(kAlgoAT89LP5x,
-                     Y3Family{Store::Settings(svAreaMask581), [](int action) { Init_AT89LP5x_581(action); }, nullptr});
+    // the common dialog edits those settings.
+    RegisterY3Family(kAlgoAT89LP5x, Y3Family{Store::Settings(svAreaMask581),
+                                             [](int action) { Init_AT89LP5x_581(action); }, MakeY3AT89LP5x});
     RegisterOpt89LPx05x();
     RegisterMcs51AtmelOptions();
     RegisterMcs51PhilipsOptions();

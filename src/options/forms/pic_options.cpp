@@ -7,8 +7,10 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "options/forms/family_options.h"
+#include "options/forms/mcu_config_containers.h"
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
+#include "options/forms/pic18c_cfg_dialog.h"
 #include "options/forms/pic_y3_form.h"
 
 namespace fennick {
@@ -36,7 +38,9 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
 void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptP16F8x", [] { return MakePic14Dialog(false); });
     RegisterOptionDialog("ShowOptP16F193x", [] { return MakePic14Dialog(true); });
+    RegisterOptionDialog("ShowOptP18Cx", MakeOptP18CxDialog);
     RegisterPicY3Options();
+    RegisterY3P18F2xK20();
 }
 
 }  // namespace fennick

@@ -31,6 +31,7 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                 } else if constexpr (std::is_same_v<T, StatusRegDesc>) {
                     usesBuffer_ = usesBuffer_ || p.live.inBuffer;
                     auto* panel = new StatusRegPanel(p.title, p.names, p.defaultValue, p.editMask, p.live, box_);
+                    if (!p.defaultText.empty()) panel->SetDefaultText(p.defaultText);
                     statusRegs.push_back(panel);
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, Value64Desc>) {

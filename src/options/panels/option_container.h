@@ -46,6 +46,7 @@ struct StatusRegDesc {
     std::uint8_t defaultValue = 0;
     std::uint8_t editMask = 0;
     Store live;
+    std::string defaultText;  // shown in place of the default value when given
 };
 struct Value64Desc {
     std::string title, regLabel;

@@ -289,8 +289,16 @@ bool StatusRegPanel::eventFilter(QObject* obj, QEvent* ev) {
     return QWidget::eventFilter(obj, ev);
 }
 
+void StatusRegPanel::SetDefaultText(const std::string& text) {
+    defaultText_ = text;
+    Refresh();
+}
+
 void StatusRegPanel::Refresh() {
-    title_->setText(Q(FormatTemp(" %s [%02Xh Default:%02Xh] ", titleText_, value_, default_)));
+    if (defaultText_.empty())
+        title_->setText(Q(FormatTemp(" %s [%02Xh Default:%02Xh] ", titleText_, value_, default_)));
+    else
+        title_->setText(Q(FormatTemp(" %s [%02Xh Default:%s] ", titleText_, value_, defaultText_)));
     for (int c = 0; c < 8; ++c) {
         auto bit = static_cast<std::uint8_t>(1u << (7 - c));
         grid_->item(1, c)->setText((mask_ & bit) == 0 ? "x" : (value_ & bit) ? "1" : "0");

@@ -128,13 +128,16 @@ public:
     std::uint8_t Working() const { return value_; }
     QTableWidget* Grid() const { return grid_; }
     QLabel* Title() const { return title_; }
+    // The default shown as a text (bit patterns with "x" for bits that vary)
+    // instead of its hexadecimal value.
+    void SetDefaultText(const std::string& text);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
     void Refresh();
-    std::string titleText_;
+    std::string titleText_, defaultText_;
     std::uint8_t value_, default_, mask_;
     Store live_;
     int selRow_ = 0, selCol_ = 0;

@@ -1,0 +1,280 @@
+// The parallel programming modes of the PIC16C5x and PIC17C4x parts, by
+// the pins the simulated programmer drives: mode entry, the pulses and
+// read-back of one programmed word, and the power-down, on a direct and a
+// queued model.
+#include <gmock/gmock.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "algo/pic/pic16c5x_parallel.h"
+#include "algo/pic/pic17c4x_parallel.h"
+#include "algo/pic/pic_tables.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/sv_fields.h"
+#include "engine/operations.h"
+#include "hw/catalogue_bench.h"
+
+namespace fennick::test {
+namespace {
+
+using sim::TraceKind;
+
+// The pin levels the programmer drove, replayed event by event.
+struct PinReplay {
+    std::map<int, int> level;
+    void Apply(const sim::TraceEvent& e) {
+        if (e.kind == TraceKind::Pin) level[e.a] = e.b;
+    }
+    std::uint32_t Word(std::span<const int> pins) const {
+        std::uint32_t w = 0;
+        for (std::size_t i = 0; i < pins.size(); ++i) {
+            auto it = level.find(pins[i]);
+            if (it != level.end() && it->second == 1) w |= 1u << i;
+        }
+        return w;
+    }
+};
+
+// One pulse of a strobe: its start, its length and the word on the bus as
+// it began.
+struct Pulse {
+    std::uint64_t startUs, lengthUs;
+    std::uint32_t word;
+};
+
+class PicParallel : public CatalogueBench {
+protected:
+    // Program alone: no ID check, blank check or verify around it.
+    void Use(const std::string& name) {
+        CatalogueBench::Use(name);
+        svIdCheck.Set(0);
+        svVfyAfterPgm.Set(0);
+        svBlankBeforePgm.Set(0);
+        svEraseBeforePgm.Set(0);
+    }
+    void Blank() {
+        for (std::uint32_t a = 0; a < 0x10000; ++a) SetPicBufWord(a, 0xFFFF);
+        SetBufPage(0);
+    }
+    // Pulses of a strobe that idles at `idle`, with the bus word at their start.
+    std::vector<Pulse> Pulses(int strobe, int idle, std::span<const int> bus) const {
+        std::vector<Pulse> out;
+        PinReplay r;
+        bool active = false;
+        for (const auto& e : trace->Events()) {
+            r.Apply(e);
+            if (e.kind != TraceKind::Pin || e.a != strobe) continue;
+            if (!active && e.b == 1 - idle) {
+                out.push_back({e.timeUs, 0, r.Word(bus)});
+                active = true;
+            } else if (active && e.b == idle) {
+                out.back().lengthUs = e.timeUs - out.back().startUs;
+                active = false;
+            }
+        }
+        return out;
+    }
+    // Rising edges of a pin before a time.
+    int RisesBefore(int pin, std::uint64_t t) const {
+        int n = 0, last = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.timeUs > t) break;
+            if (e.kind == TraceKind::Pin && e.a == pin) {
+                if (e.b == 1 && last != 1) ++n;
+                last = e.b;
+            }
+        }
+        return n;
+    }
+    bool TraceHas(const std::string& text) const {
+        for (const auto& l : ui.trace)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string TraceText() const {
+        std::string t;
+        for (const auto& l : ui.trace) t += l + "\n";
+        return t;
+    }
+    // The order in which supply switches closed and opened: "vcc+", "vpp-"...
+    std::vector<std::string> Supplies() const {
+        std::vector<std::string> out;
+        for (const auto& e : trace->Events())
+            if (e.kind == TraceKind::Switch && (e.text == "vcc" || e.text == "vpp" || e.text == "pic vpp"))
+                out.push_back(std::string(e.text == "vcc" ? "vcc" : "vpp") + (e.b ? "+" : "-") + std::to_string(e.a));
+        return out;
+    }
+};
+
+// ---- PIC16C5x ----
+
+constexpr std::array<int, 12> kBus18 = {32, 33, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28};
+constexpr int kStrobe18 = 18, kClock18 = 31;
+
+// Mode entry with VCC before VPP on MCLR, the counter stepped from FFFh to
+// word 0 and on to ChipStart before the first pulse, and on the direct
+// model eight pulses of the word that never reads back before Program
+// gives up.
+TEST_P(PicParallel, Pic16C54ProgramsFromChipStartWithEightPulsesAtMost) {
+    Use("PIC16C54");
+    pg.Tpwp = 100;
+    Blank();
+    ChipStart = 0x10;
+    BufStart = 2 * ChipStart;  // buffer bytes: word n of the chip is word n of the buffer
+    SetPicBufWord(0x10, 0x0A5);
+    trace->Clear();
+    const int r = Run(kCmdProgram);
+    // Program pulses are the long ones; the verify reads hold the strobe
+    // low briefly with the bus floating.
+    std::vector<Pulse> program, reads;
+    for (const auto& p : Pulses(kStrobe18, 1, kBus18)) (p.lengthUs >= 100 ? program : reads).push_back(p);
+    ASSERT_FALSE(program.empty()) << ui.LogText();
+    for (const auto& p : program) EXPECT_EQ(p.word, 0x0A5u);
+    EXPECT_EQ(RisesBefore(kClock18, program.front().startUs), 1 + 0x10);
+    const auto s = Supplies();
+    ASSERT_GE(s.size(), 4u) << ::testing::PrintToString(s);
+    EXPECT_EQ(s[0].substr(0, 4), "vcc+") << ::testing::PrintToString(s);
+    EXPECT_EQ(s[1], "vpp+19") << ::testing::PrintToString(s);
+    EXPECT_EQ(s[2], "vpp-19") << ::testing::PrintToString(s);
+    if (GetParam() == 0) {
+        // Each pulse is followed by its verify read; eight, then Program gives up.
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(program.size(), 8u);
+        EXPECT_GE(reads.size(), 8u);
+        for (std::size_t i = 0; i + 1 < program.size(); ++i) {
+            bool readBetween = false;
+            for (const auto& rd : reads)
+                readBetween = readBetween || (rd.startUs > program[i].startUs && rd.startUs < program[i + 1].startUs);
+            EXPECT_TRUE(readBetween) << i;
+        }
+    } else {
+        // The queued models pulse twice, the second eleven times as long,
+        // and do not read back.
+        EXPECT_EQ(r, 1) << ui.LogText();
+        ASSERT_EQ(program.size(), 2u);
+        EXPECT_GE(program[1].lengthUs, 1100u);
+        EXPECT_LT(program[0].lengthUs, 1100u);
+    }
+}
+
+// Security burns the configuration word the buffer holds, even right after
+// the working value was left at 0 (all protected) by something else.
+TEST_P(PicParallel, Pic16C54SecurityTakesTheWordFromTheBuffer) {
+    Use("PIC16C54");
+    Blank();
+    SetPicBufWord(0xFFF, 0x00D);
+    PicCfgWord = 0;
+    trace->Clear();
+    Run(kCmdSecurity);
+    std::vector<Pulse> program;
+    for (const auto& p : Pulses(kStrobe18, 1, kBus18))
+        if (p.lengthUs >= 100) program.push_back(p);
+    ASSERT_FALSE(program.empty()) << ui.LogText();
+    // SubAlgo 0 (even): bits 11:4 stay unprogrammed.
+    EXPECT_EQ(program.front().word, 0xFFDu);
+    EXPECT_GE(program.front().lengthUs, 10000u);
+    EXPECT_TRUE(TraceHas("Sec() pgm_d:0ffd")) << TraceText();
+}
+
+TEST(Pic16C5xSecurity, TheWordAndFilterByNameAndSubAlgo) {
+    struct Case {
+        std::uint32_t cfg;
+        int subAlgo;
+        bool otp;
+        std::uint16_t word, filter;
+    } cases[] = {
+        {0x005, 0, false, 0xFF5, 0x000F},  // even SubAlgo: bits 11:4 set
+        {0x005, 1, false, 0x005, 0x000F},  // odd, protected: only bits 3:0 remain
+        {0x00D, 1, false, 0xFFD, 0x000F},  // odd, unprotected (bit 3 set)
+        {0x004, 1, true, 0x007, 0x0FFF},   // "OTP": oscillator 11, compared on 12 bits
+    };
+    for (const auto& c : cases) {
+        const auto s = Sec16C5xWordOf(c.cfg, c.subAlgo, c.otp);
+        EXPECT_EQ(s.word, c.word) << std::hex << c.cfg << " " << c.subAlgo;
+        EXPECT_EQ(s.filter, c.filter);
+    }
+}
+
+// A package the mode has no pins for is refused before any supply is on.
+TEST_P(PicParallel, AnUnlistedPackageIsRefusedUnpowered) {
+    for (const char* name : {"PIC16C54", "PIC17C42"}) {
+        Use(name);
+        CurDev.PinStyle = 110;  // an 8-pin package
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == TraceKind::Switch && e.b == 1) << name;
+        EXPECT_TRUE(ui.LogHas("No pin assignment")) << ui.LogText();
+    }
+}
+
+// ---- PIC17C4x ----
+
+constexpr std::array<int, 16> kBus40 = {6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22};
+constexpr int kLatch = 29, kPgm = 30;
+
+// Mode entry: pin 26 high and pin 31 on VCC before VPP, the start address
+// latched from the bus; a word that never reads back gets pg.Retry - 1
+// pulses on the direct model; the queued models give one, then three.
+TEST_P(PicParallel, Pic17C42ProgramsWithRetryPulses) {
+    Use("PIC17C42");
+    pg.Tpwp = 100;
+    pg.Retry = 6;
+    Blank();
+    ChipStart = 0x20;
+    BufStart = 2 * ChipStart;
+    SetPicBufWord(0x20, 0x1234);
+    trace->Clear();
+    const int r = Run(kCmdProgram);
+    const auto latches = Pulses(kLatch, 0, kBus40);
+    const auto pulses = Pulses(kPgm, 0, kBus40);
+    ASSERT_FALSE(latches.empty());
+    EXPECT_EQ(latches.front().word, 0x20u);  // the start address
+    ASSERT_FALSE(pulses.empty()) << ui.LogText();
+    for (const auto& p : pulses) EXPECT_EQ(p.word, 0x1234u);
+    const auto s = Supplies();
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_EQ(s[0].substr(0, 4), "vcc+");
+    EXPECT_EQ(s[1], "vcc+31");
+    EXPECT_EQ(s[2].substr(0, 4), "vpp+");
+    if (GetParam() == 0) {
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(pulses.size(), 5u);
+        EXPECT_TRUE(TraceHas("Addr:20 Retry:6 pgm_d:1234")) << TraceText();
+    } else {
+        EXPECT_EQ(r, 1) << ui.LogText();
+        EXPECT_EQ(pulses.size(), 4u);
+    }
+}
+
+// A configuration word of FFFFh programs no location and only reads back;
+// the read-back leaves buffer page 0 selected.
+TEST_P(PicParallel, Pic17C42SecurityWithAllBitsSetOnlyReads) {
+    Use("PIC17C42");
+    Blank();
+    trace->Clear();
+    Run(kCmdSecurity);
+    EXPECT_TRUE(Pulses(kPgm, 0, kBus40).empty());
+    EXPECT_EQ(BufPage, 0);
+}
+
+TEST(Pic17C4xSecurity, LocationsAndCompareMaskBySubAlgo) {
+    EXPECT_EQ(Pic17LocationsToProgram(0xFFFF, 0), 0x0000);
+    EXPECT_EQ(Pic17LocationsToProgram(0xFFAF, 0), 0x0050);  // PM bits cleared
+    EXPECT_EQ(Pic17LocationsToProgram(0xFFAF, 1), 0x8050);  // and location 15 with SubAlgo 1
+    // SubAlgo 2, protected: locations 8-13 and 15 whatever the word holds there.
+    EXPECT_EQ(Pic17LocationsToProgram(0xFFAF, 2), 0xBF50);
+    EXPECT_EQ(Pic17LocationsToProgram(0xBFFF, 2), 0x4000);
+    EXPECT_EQ(Pic17CompareMask(0), 0x005F);
+    EXPECT_EQ(Pic17CompareMask(2), 0xC05F);
+    EXPECT_EQ(Pic17CompareMask(5), 0x405F);
+    EXPECT_EQ(Pic17CfgWordOf(0x12AB, 0x34CD), 0xCDAB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PicParallel, ::testing::Values(0, 4));
+
+}  // namespace
+}  // namespace fennick::test
