@@ -202,7 +202,9 @@ TEST_F(McuContainers, TextsFitInEachLanguage) {
         SetLangId(lang);
         for (auto [name, algo, sub] : {std::tuple{"AT89LP52", kAlgoAT89LP5x, 0}, std::tuple{"ATmega328P", 577, 1}}) {
             Use(name, algo, sub);
-            if (lang == 1) ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+            if (lang == 1) {
+                ASSERT_EQ(InitDevOption(kOptDefaults), 1);
+            }
             auto& c = Open();
             for (auto* r : c.registers) {
                 for (int i = 0; i < r->RowCount(); ++i) {
