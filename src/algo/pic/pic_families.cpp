@@ -1,6 +1,8 @@
 #include "algo/pic/pic_families.h"
 
+#include "algo/pic/pic16f6xx.h"
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic16x8x.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
@@ -13,6 +15,8 @@ void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
+    RegisterPic16x8x();
+    RegisterPic16F6xx();
     RegisterPicThirdGen();
     InstallPicChecksums();
     InstallPicHexExtras();
