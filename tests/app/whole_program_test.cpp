@@ -245,6 +245,8 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // Words of fewer than 16 bits: the bits of each high byte a cell keeps.
+    std::uint8_t highByteBits = 0;
 };
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -306,6 +308,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
+    if (f.highByteBits)
+        for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
     WriteText(in, image);
@@ -340,6 +344,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
+    // two configuration words.
+    {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, 0x3F},
+    {4, "PIC16F87", 0x2000, true, 0, 0, false, 0, false, 0x3F},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

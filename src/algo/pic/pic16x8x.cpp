@@ -340,6 +340,7 @@ void RegisterPic16x8x() {
     AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
     auto& slot = PicCfgRoutineSlotOf(PicCfgRoutines::Pic112);
     slot.read = RdConfigPIC_112;
+    slot.readChecked = ReadConfig;
     slot.program = SecPIC_112;
     slot.programName = "SecPIC_112";
 }
