@@ -37,6 +37,13 @@ constexpr const char* kCaptions[kPicCfgFieldCount] = {
     "CCP1 &Selection(CCPMX)", "IOSCFS",
 };
 
+// Object names of the lists, by field number.
+constexpr const char* kListNames[kPicCfgFieldCount] = {
+    "ComboBoxOscillator", "ComboBoxWdtTimer", "ComboBoxPwrUpTimer", "ComboBoxMemProtect", "ComboBoxDataProtect",
+    "ComboBoxBrownOut",   "ComboBoxMclr",     "ComboBoxMemParity",  "ComboBoxLvp",        "ComboBoxWrt",
+    "ComboBoxBkbug",      "ComboBoxBorv",     "ComboBoxCcpmx",      "ComboBoxIosc",
+};
+
 constexpr int kListWidth = 200;
 constexpr int kProgrammerReg = 25, kProgrammerRegValue = 15;  // as before an operation on model 0
 
@@ -80,7 +87,15 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
       ok_(new QPushButton("OK")),
       cancel_(new QPushButton("Cancel")) {
     setWindowTitle("Option");
+    setObjectName("FormOptPic");
     setFont(LangCaptionFont(font()));
+    id_->Text()->setObjectName("EditCustmerId");
+    id_->Hex()->setObjectName("MaskEditCustmerIdHex");
+    word_->setObjectName("LabelConfigWord");
+    read_->setObjectName("ButtonRead");
+    program_->setObjectName("ButtonProgram");
+    ok_->setObjectName("BitBtnOk");
+    cancel_->setObjectName("BitBtnCancel");
     auto* panel = new QGroupBox;
     auto* grid = new QGridLayout(panel);
     auto* idLabel = new QLabel("Custmer &ID");
@@ -96,6 +111,7 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
     for (int n = 0; n < kPicCfgFieldCount; ++n) {
         auto* label = new QLabel(kCaptions[n]);
         auto* list = new QComboBox;
+        list->setObjectName(kListNames[n]);
         list->setMinimumWidth(kListWidth);
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         label->setBuddy(list);

@@ -3,7 +3,8 @@
 // laid out from the device's row of the field table, and the four user-ID
 // nibbles as a two-character customer ID beside its hexadecimal digits. OK
 // writes the word and the IDs into the buffer; Read and Program run the
-// row's configuration routines on the chip at once.
+// row's configuration routines on the chip at once. It is the dialog of the
+// show function ShowOptPic (the form FormOptPic).
 #pragma once
 
 #include <QDialog>

@@ -196,7 +196,7 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
         std::vector<Step> want;
         int clk = kClk, dat = kDat;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"PIC16F84A", kCmdErase, 0x1234,
          Join({{{0, 0x3FFF}, {2, 0x3FE0}}, Times(7, kInc), {{2, 0x3FE0}, kBegin, kRead}, clearing})},
         {"PIC16F627", kCmdErase, 0x1234,
@@ -219,10 +219,30 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
                {{2, 0x3FEF}, kBegin, kEnd14, kRead}}),
          kClk40, kDat40},
     };
+    // The two-configuration-word part: its security row of IDs and both
+    // words, then the check; its erase.
+    const std::vector<Step> rowEnd = {{24, -1}, {23, -1}};
+    const auto check = Join({{{0, 0}, kRead, kInc, kRead, kInc, kRead, kInc, kRead, kInc},
+                             Times(3, kInc),
+                             {kRead, kInc, kRead}});
+    cases.push_back({"PIC16F87", kCmdSecurity, 0x3F7F,
+                     Join({{{0, 0}, kBegin, {23, -1}},
+                           {{2, 0x3F81}, kInc, {2, 0x3F82}, kInc, {2, 0x3F83}, kInc, {2, 0x3F84}},
+                           rowEnd,
+                           {kInc},
+                           Times(3, kInc),
+                           {{2, 0x3F7F}},
+                           rowEnd,
+                           {kInc, {2, 0x3FFE}},
+                           rowEnd,
+                           check})});
+    cases.push_back({"PIC16F87", kCmdErase, 0x3FFF, {{0, 0}, {31, -1}}});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.device) + " operation " + std::to_string(c.op));
         Use(c.device);
         Fill(0x10, c.cfg);
+        SetPicBufWord(0x2008, 0x3FFE);
+        SetBufPage(0);
         trace->Clear();
         ASSERT_EQ(Run(c.op), 1) << ui.LogText();
         EXPECT_TRUE(Sends(Commands(c.clk, c.dat), c.want));
