@@ -36,7 +36,7 @@ constexpr std::uint16_t kIdFill = 0xFF80;
 
 std::uint32_t Tpwp() { return static_cast<std::uint32_t>(pg.Tpwp); }
 
-struct Session {
+struct PowerCycle {
     PicLink link{*PicLinkRowOf(kAlgo)};
     PowerScope off{[this] { link.PowerOff(); }};
 
@@ -79,8 +79,8 @@ int DataByteStep(int type, std::uint32_t i, std::uint8_t value) {
     }
 }
 
-// The configuration check on an open session.
-int Check(Session& s, int type, const PicCfgLayout& l) {
+// The configuration check within one power cycle.
+int Check(PowerCycle& s, int type, const PicCfgLayout& l) {
     std::uint16_t w = 0;
     if (s.ReadNow(kPicLoadConfig, w) != 1) return -1;
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -106,7 +106,7 @@ int Check(Session& s, int type, const PicCfgLayout& l) {
 int Read(int type) {
     const auto l = PicCfgLayoutRow(SubAlgo1);
     if (!l) return -1;
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpRead) != 1) return -1;
     s.link.Skip(ChipStart);
     int res = RdLoop16(
@@ -132,7 +132,7 @@ int Read(int type) {
 }
 
 int Program() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpProgram) != 1) return -1;
     s.link.Skip(ChipStart);
     CellWriter w;
@@ -165,7 +165,7 @@ int Program() {
 }
 
 int Erase() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpErase5V) != 1) return -1;
     std::uint16_t w = 0;
     if (s.ReadNow(kPicLoadConfig, w) != 1) return -1;
@@ -177,7 +177,7 @@ int Erase() {
 }  // namespace
 
 int Id16F8x() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpRead) != 1) return -1;
     std::uint16_t w = 0;
     if (s.ReadNow(kPicLoadConfig, w) != 1) return -1;
@@ -193,7 +193,7 @@ int Id16F8x() {
 int Configword16F6xx(int type) {
     const auto l = PicCfgLayoutRow(SubAlgo1);
     if (!l) return -1;
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpRead) != 1) return -1;
     return Check(s, type, *l);
 }
@@ -202,7 +202,7 @@ int Sec16F8x() {
     const auto l = PicCfgLayoutRow(SubAlgo1);
     if (!l) return -1;
     {
-        Session s;
+        PowerCycle s;
         if (s.link.Init(kPicOpProgram) != 1) return -1;
         std::uint16_t w = 0;
         if (s.ReadNow(kPicLoadConfig, w) != 1) return -1;
@@ -229,7 +229,7 @@ int Sec16F8x() {
         s.Cycle();
         SetBufPage(0);
     }
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpRead) != 1) return -1;
     return Check(s, 3, *l);
 }

@@ -39,11 +39,11 @@ constexpr std::uint16_t kIdFill = 0xFF80;  // ID words: the nibble, the other bi
 bool Has(std::uint32_t flag) { return (CurDev.DevFlags & flag) != 0; }
 std::uint32_t Tpwp() { return static_cast<std::uint32_t>(pg.Tpwp); }
 
-struct Session {
+struct PowerCycle {
     PicLink link{*PicLinkRowOf(kAlgo)};
     PowerScope off{[this] { link.PowerOff(); }};
 
-    Session() { link.SetLowFramedReads(Has(kF2W)); }
+    PowerCycle() { link.SetLowFramedReads(Has(kF2W)); }
 
     // Load Configuration with its data frame: without one the part takes the
     // next command and frame as that data and runs out of step.
@@ -72,7 +72,7 @@ struct Session {
 // The IDs and the configuration word from the chip into the working values
 // and the buffer.
 int ReadConfig() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpRead) != 1) return -1;
     s.LoadConfig();
     s.link.Load(kPicLoadProgram, kWord);
@@ -139,7 +139,7 @@ int SecPIC_112() {
         LogLine(" Wrong SubAlgo!");
         return -1;
     }
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpProgram) != 1) return -1;
     s.LoadConfig();
     s.link.Load(kPicLoadProgram, kWord);
@@ -158,7 +158,7 @@ int SecPIC_112() {
 namespace {
 
 int ReadId() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpReadId) != 1) return -1;
     PinSampler two;
     s.link.ReadInto(kPicLoadConfig, two);
@@ -175,7 +175,7 @@ int ReadId() {
 
 int Read(int type) {
     {
-        Session s;
+        PowerCycle s;
         if (s.link.Init(kPicOpRead) != 1) return -1;
         s.link.Skip(ChipStart);
         const int res = RdLoop16(
@@ -206,7 +206,7 @@ int Read(int type) {
 }
 
 int Program() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpProgram) != 1) return -1;
     CellWriter w;
     w.width = 16;
@@ -282,7 +282,7 @@ void ClearSteps(PicLink& link) {
 }
 
 int Erase() {
-    Session s;
+    PowerCycle s;
     if (s.link.Init(kPicOpProgram) != 1) return -1;
     if (Has(kF2W)) {
         s.LoadConfig();
