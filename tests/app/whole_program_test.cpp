@@ -245,7 +245,34 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // Words of fewer than 16 bits: the bits of each high byte a cell keeps.
+    std::uint8_t highByteBits = 0;
+    // Devices whose files are Intel hex with extra areas (the PICs): the
+    // file holds the image, then the IDs and configuration words that a read
+    // gives back (the program's own save of it is the input).
+    bool intelHex = false;
+    std::uint16_t hexCfg = 0;
 };
+
+// An Intel hex file of the image in 16-byte records, with two more records
+// at the PIC configuration area (IDs of 000Fh, the configuration words).
+std::string PicHexFile(const std::string& image, std::uint16_t cfg) {
+    auto line = [](std::uint32_t at, const std::string& bytes) {
+        unsigned sum = static_cast<unsigned>(bytes.size()) + (at >> 8 & 0xFF) + (at & 0xFF);
+        std::string t = fmt::format(":{:02X}{:04X}00", bytes.size(), at);
+        for (char c : bytes) {
+            t += fmt::format("{:02X}", static_cast<std::uint8_t>(c));
+            sum += static_cast<std::uint8_t>(c);
+        }
+        return t + fmt::format("{:02X}\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    };
+    std::string out;
+    for (std::size_t at = 0; at < image.size(); at += 16) out += line(static_cast<std::uint32_t>(at), image.substr(at, 16));
+    out += line(0x4000, std::string("\x0F\0\x0F\0\x0F\0\x0F\0", 8));
+    const std::string w{static_cast<char>(cfg & 0xFF), static_cast<char>(cfg >> 8)};
+    out += line(0x400E, w + w);
+    return out + ":00000001FF\r\n";
+}
 
 // Selects the device in a run of its own and clears the auto steps in the
 // model's stored auto-step word; the next run starts with the device
@@ -306,11 +333,26 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
-    const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
+    if (f.highByteBits)
+        for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
+    const char* ext = f.intelHex ? ".hex" : ".bin";
+    const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
+                      blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, image);
-    WriteText(blank, std::string(f.size, '\0'));
     bool ok = false;
+    if (f.intelHex) {
+        // The program's own save of the file is what it must give back.
+        const std::string first = dir.File("first.hex");
+        WriteText(first, PicHexFile(image, f.hexCfg));
+        WriteText(blank, PicHexFile(std::string(f.size, '\0'), f.hexCfg));
+        run.Run("SmSelectProduct " + std::to_string(f.model) + "\nSmSelect " + f.device + "\nSmLoad " + first +
+                    "\nSmSave " + in + "\nSmExit\n",
+                &ok, display.Name());
+        ASSERT_TRUE(ok && !ReadText(in).empty()) << ReadText(first);
+    } else {
+        WriteText(in, image);
+        WriteText(blank, std::string(f.size, '\0'));
+    }
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
                     (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
@@ -326,7 +368,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : image))
+        << "the saved file differs from the input\n"
+        << ReadText(log) << ReadText(out) << ReadText(in);
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
@@ -340,6 +384,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
+    // two configuration words.
+    {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, 0x3F, true, 0x3FFF},
+    {4, "PIC16F87", 0x2000, true, 0, 0, false, 0, false, 0x3F, true, 0xFFFF},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

@@ -595,6 +595,15 @@ constexpr TripRow kRows[] = {
     {"PIC16F722", 0, 0},
     {"PIC16F1933", 4, 0x800},
     {"PIC12F1822", 8, 0},
+    // One word a write beside a data EEPROM, two words a write (a range
+    // inside the pairs), and two configuration words with Chip Erase.
+    {"PIC16F84A", 0, 0},
+    {"PIC16F84A", 4, 0},
+    {"PIC16F628", 8, 0},
+    {"PIC16F77", 4, 0x800},
+    {"PIC16F77", 0, 0x800},
+    {"PIC16F87", 4, 0x800},
+    {"PIC16F819", 0, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the

@@ -3,6 +3,8 @@
 #include "algo/pic/pic16c5x_parallel.h"
 #include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic17c4x_parallel.h"
+#include "algo/pic/pic16f6xx.h"
+#include "algo/pic/pic16x8x.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
@@ -17,6 +19,8 @@ void RegisterPicFamilies() {
     RegisterPic16F8xx();
     RegisterPic16C5x();
     RegisterPic17C4x();
+    RegisterPic16x8x();
+    RegisterPic16F6xx();
     RegisterPicThirdGen();
     InstallPicChecksums();
     InstallPicHexExtras();

@@ -216,17 +216,38 @@ void PicLink::Load(int code, std::uint32_t word) {
     Frame().Load(code, frame, 16, row_.cmdWaitN);
 }
 
+void PicLink::LowFramedRead(int code, int bits, const std::function<void()>& sample) {
+    IcspFrame f = Frame();
+    f.Command(code, row_.cmdWaitN);
+    HwFunc.SetPin(dat_, kLow);
+    f.Pulse();  // start bit
+    HwFunc.SetPin(dat_, kRelease);
+    for (int b = 0; b < bits; ++b) {
+        f.Pulse();
+        sample();
+    }
+    HwFunc.SetPin(dat_, kLow);
+    f.Pulse();  // stop bit
+    HwFunc.SetPin(dat_, kRelease);
+}
+
 void PicLink::Read(int code) {
     const int bits = Parity16(row_.algo) ? 16 : kDataBits;
     std::uint32_t w = 0;
     int bit = 0;
-    Frame([&] {
-        w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << bit++;
-    }).Read(code, true, row_.cmdWaitN, bits);
+    auto sample = [&] { w |= static_cast<std::uint32_t>(HwFunc.RdPin(dat_) & 1) << bit++; };
+    if (lowFramedReads_)
+        LowFramedRead(code, bits, sample);
+    else
+        Frame(sample).Read(code, true, row_.cmdWaitN, bits);
     if (LptDirect) OpState.read_d = bits == 16 ? w >> 2 : w;
 }
 
 void PicLink::ReadInto(int code, PinSampler& samples) {
+    if (lowFramedReads_) {
+        LowFramedRead(code, kDataBits, [&] { samples.Sample(dat_); });
+        return;
+    }
     Frame([&] { samples.Sample(dat_); }).Read(code, true, row_.cmdWaitN);
 }
 

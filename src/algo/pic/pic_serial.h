@@ -131,13 +131,20 @@ public:
     int clk() const { return clk_; }
     int dat() const { return dat_; }
 
+    // Read frames that drive the data line low for the start clock (then
+    // release it) and again before the stop clock, as the two-word parts of
+    // the EEPROM module take them.
+    void SetLowFramedReads(bool on) { lowFramedReads_ = on; }
+
 private:
+    void LowFramedRead(int code, int bits, const std::function<void()>& sample);
     IcspFrame Frame(std::function<void()> sample = [] {});
     void Run(std::span<const PicPowerStep> steps);
 
     const PicLinkRow& row_;
     int clk_ = 0, dat_ = 0;
     bool powered_ = false;
+    bool lowFramedReads_ = false;
 };
 
 // The link whose pins the read-back decoder uses.

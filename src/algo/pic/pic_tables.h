@@ -90,6 +90,8 @@ struct PicCfgRoutineSlot {
     std::function<int()> program;
     const char* readName = "";
     const char* programName = "";
+    // The read with its result (1, -1), where the family gives one.
+    std::function<int()> readChecked{};
 };
 PicCfgRoutineSlot& PicCfgRoutineSlotOf(PicCfgRoutines which);
 

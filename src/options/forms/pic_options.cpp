@@ -11,6 +11,7 @@
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
 #include "options/forms/pic18c_cfg_dialog.h"
+#include "options/forms/pic_cfg_word_dialog.h"
 #include "options/forms/pic_y3_form.h"
 
 namespace fennick {
@@ -33,9 +34,24 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
     return d;
 }
 
+// The configuration-word dialog of the classic PICs. The PIC17 keeps its word
+// in the second buffer page, whose window is selected first.
+std::unique_ptr<QDialog> MakePicCfgWordDialog() {
+    constexpr std::uint32_t kAlgoPic17 = 113;
+    SetBufPage(CurDev.Algo == kAlgoPic17 ? 0x10000 : 0);
+    auto d = std::make_unique<PicCfgWordDialog>();
+    QObject::connect(d.get(), &QDialog::finished, [](int) {
+        // The window goes back to the buffer.
+        SetBufPage(0x10000);
+        SetBufPage(0);
+    });
+    return d;
+}
+
 }  // namespace
 
 void RegisterPicOptions() {
+    RegisterOptionDialog("ShowOptPic", MakePicCfgWordDialog);
     RegisterOptionDialog("ShowOptP16F8x", [] { return MakePic14Dialog(false); });
     RegisterOptionDialog("ShowOptP16F193x", [] { return MakePic14Dialog(true); });
     RegisterOptionDialog("ShowOptP18Cx", MakeOptP18CxDialog);

@@ -140,6 +140,10 @@ const PicPart kParts[] = {
     // and takes its writes timed by the programmer.
     {"PIC16F684", 14, 4, 12, 13, {1}, {14}, 2048, 256, 0x2000, 0x1080, 4, 0x0040, 0x0080},
     {"PIC16F616", 14, 4, 12, 13, {1}, {14}, 2048, 0, 0x2000, 0x1240, 4, 0x0040, 0x0080},
+    // Two configuration words (PIC16F87) or one (PIC16F819) beside 256 bytes
+    // of data EEPROM; rows of four words, and Chip Erase.
+    {"PIC16F87", 18, 4, 12, 13, {14}, {5}, 4096, 256, 0x2000, 0x0720, 4, 0x2000, 0x0100, 0, 0, true},
+    {"PIC16F819", 18, 4, 12, 13, {14}, {5}, 2048, 256, 0x2000, 0x04E0, 4, 0x2000, 0x0100, 0, 0, true},
     // First flash generation: rows ended by End Programming, Chip Erase.
     {"PIC16F877A", 40, 1, 39, 40, {11, 32}, {12, 31}, 8192, 256, 0x2000, 0x0E20, 8, 0x2000, 0x0100, 0, 0, true},
     // An oscillator calibration word (RETLW) in the last program word and
