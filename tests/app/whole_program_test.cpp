@@ -245,6 +245,9 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // Every fourth byte is one the chip does not have (the 24-bit
+    // instructions of four buffer bytes): the file holds 0 there.
+    bool phantomFourth = false;
 };
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -306,6 +309,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
+    if (f.phantomFourth)
+        for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
     WriteText(in, image);
@@ -469,6 +474,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The EPROM whose code reads back complemented, with the pulse count
     // that selecting it presets.
     {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
+    // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
+    // adapter, the PIC24FxxKA with its data EEPROM.
+    {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},
+    {4, "PIC24F16KA101", 0x5800, true, 0, 0, false, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
