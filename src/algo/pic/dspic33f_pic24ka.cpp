@@ -40,16 +40,16 @@ constexpr std::uint32_t kIcspKey = 0x4D434851;
 constexpr std::uint32_t kGoto200 = 0x040200;
 constexpr std::uint32_t kToTblpag = 0x880190, kToNvmcon = 0x883B0A, kToVisi = 0x883C20;
 constexpr std::uint32_t kClrW6 = 0xEB0300, kClrW7 = 0xEB0380;
-constexpr std::uint32_t kVisiToW7 = 0x207847;                          // MOV #VISI, W7
+constexpr std::uint32_t kVisiToW7 = 0x207847;                            // MOV #VISI, W7
 constexpr std::uint32_t kNvmconToW0 = 0x803B00, kNvmconToW2 = 0x803B02;  // MOV NVMCON, W0 / W2
-constexpr std::uint32_t kSetWr = 0xA8E761;                              // BSET NVMCON, #WR
-constexpr std::uint32_t kRdLowToW7 = 0xBA0BB6;                          // TBLRDL [W6++], [W7]
+constexpr std::uint32_t kSetWr = 0xA8E761;                               // BSET NVMCON, #WR
+constexpr std::uint32_t kRdLowToW7 = 0xBA0BB6;                           // TBLRDL [W6++], [W7]
 // Four instructions into W0-W5 from [W6], W7 walking the registers.
 constexpr std::uint32_t kReadFour[] = {0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA1BB6, 0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA0BB6};
 // W0-W5 (from [W6]) into four instructions at [W7].
 constexpr std::uint32_t kWriteFour[] = {0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, 0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6};
-constexpr std::uint32_t kWrW0Inc = 0xBB1B80;  // TBLWTL W0, [W7++]
-constexpr std::uint32_t kWrW6Inc = 0xBB1B86;  // TBLWTL W6, [W7++]
+constexpr std::uint32_t kWrW0Inc = 0xBB1B80;   // TBLWTL W0, [W7++]
+constexpr std::uint32_t kWrW6Inc = 0xBB1B86;   // TBLWTL W6, [W7++]
 constexpr std::uint32_t kWrW0AtW0 = 0xBB0800;  // TBLWTL W0, [W0]
 constexpr std::uint32_t kDevIdPage = 0xFF, kConfigPage = 0xF8;
 
@@ -68,28 +68,26 @@ struct Icsp24Family {
     int algo;
     int pinCount;  // the package the record's pins are for
     std::uint8_t mclr, pgc, pgd;
-    std::uint32_t vccWaitMs;     // VCC up before MCLR is first raised
-    bool vppAtVcc;               // the programming supply switched on at the VCC level with MCLR
-    std::uint32_t mclrLowWait;   // MCLR low before the key
-    bool keyWaitQueued;          // key clocks with DelayQ(1), else with Delay(keyWait)
+    std::uint32_t vccWaitMs;    // VCC up before MCLR is first raised
+    bool vppAtVcc;              // the programming supply switched on at the VCC level with MCLR
+    std::uint32_t mclrLowWait;  // MCLR low before the key
+    bool keyWaitQueued;         // key clocks with DelayQ(1), else with Delay(keyWait)
     std::uint32_t keyWait;
-    bool sixAfterEntry;          // a NOP after the five entry clocks
-    std::uint32_t rowBytes;      // buffer bytes a row write takes
+    bool sixAfterEntry;      // a NOP after the five entry clocks
+    std::uint32_t rowBytes;  // buffer bytes a row write takes
     std::span<const char* const> cfgNames;
     std::span<const std::uint16_t> cfgTable;  // the "Default" column of ReadId's trace
     std::uint32_t cfgBuf;
 };
 
-constexpr const char* kNames33[] = {"FBS", "FSS", "FGS", "FOSCSEL", "FOSC", "FWDT",
-                                    "FPOR", "FICD", "FUID0", "FUID1", "FUID2", "FUID3"};
+constexpr const char* kNames33[] = {"FBS",  "FSS",  "FGS",   "FOSCSEL", "FOSC",  "FWDT",
+                                    "FPOR", "FICD", "FUID0", "FUID1",   "FUID2", "FUID3"};
 constexpr const char* kNames24[] = {"FBS", "----", "FGS", "FOSCSEL", "FOSC", "FWDT", "FPOR", "FICD", "FDS"};
 
-constexpr Icsp24Family kDsPic33F{kAlgoDsPic33F, 64,    46, 7,   8,        150,   true,
-                                 50,            true,  1,  true, 256,     kNames33, DsPic33FCfgDefaults,
-                                 kDsPic33FCfgBuf};
-constexpr Icsp24Family kPic24Ka{kAlgoPic24FxxKA, 20,    15, 16,  17,       100,           false,
-                                100,             false, 10, false, 128,    kNames24, Pic24KaCfgTbl,
-                                kPic24KaCfgBuf};
+constexpr Icsp24Family kDsPic33F{
+    kAlgoDsPic33F, 64, 46, 7, 8, 150, true, 50, true, 1, true, 256, kNames33, DsPic33FCfgDefaults, kDsPic33FCfgBuf};
+constexpr Icsp24Family kPic24Ka{kAlgoPic24FxxKA, 20, 15,    16,  17,       100,           false,         100,
+                                false,           10, false, 128, kNames24, Pic24KaCfgTbl, kPic24KaCfgBuf};
 
 SixEngine six;
 PinSampler samples;

@@ -16,7 +16,7 @@ inline constexpr int kAlgoDsPic33F = 468, kAlgoPic24FxxKA = 471;
 // FICD, FUID0-FUID3: the values Erase writes, and the masks of the first
 // eight in the device checksum.
 inline constexpr std::array<std::uint16_t, 12> DsPic33FCfgDefaults{0xCF, 0xCF, 0x07, 0x00, 0xC7, 0xFF,
-                                                                    0xE7, 0xE3, 0xFF, 0xFF, 0xFF, 0xFF};
+                                                                   0xE7, 0xE3, 0xFF, 0xFF, 0xFF, 0xFF};
 inline constexpr std::array<std::uint16_t, 8> DsPic33FSumMasks{0xCF, 0xCF, 0x07, 0xA7, 0xC7, 0xDF, 0xE7, 0xE3};
 // Buffer byte of dsPIC33F configuration register i: kDsPic33FCfgBuf + 4 i.
 inline constexpr std::uint32_t kDsPic33FCfgBuf = 0xF80000;

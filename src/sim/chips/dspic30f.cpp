@@ -61,8 +61,10 @@ public:
         const bool powered = s.Millivolts(Sock(kVss1)) == 0 && vdd >= kVddMinMv;
         const int pgc = Level(s, kPgc), pgd = Level(s, kPgd);
         // MCLR at VIHH before VDD is up does not enter the mode: it has to rise with VDD present.
-        if (mclr < kVihhMv) vppFirst_ = false;
-        else if (!powered) vppFirst_ = true;
+        if (mclr < kVihhMv)
+            vppFirst_ = false;
+        else if (!powered)
+            vppFirst_ = true;
         const bool mode = powered && mclr >= kVihhMv;
         if (mode && !inMode_) {
             entered_ = pgc == 0 && pgd == 0 && !vppFirst_;

@@ -45,7 +45,7 @@ struct Family {
     std::array<int, 2> vdd, vss;  // 0: none
     int vddMinMv, vddMaxMv, mclrMaxMv;
     std::span<const std::uint16_t> cfgMasks;  // the bits each register keeps
-    std::uint16_t gss;                         // FGS bits that all 1 leave the segment open
+    std::uint16_t gss;                        // FGS bits that all 1 leave the segment open
     std::uint64_t rowUs, wordUs, eraseUs;
     std::uint32_t eepromWords;  // at 0x800000 - 2 x words
 };
@@ -55,10 +55,10 @@ constexpr std::uint16_t kMasks24[] = {0x0F, 0x00, 0x03, 0xE7, 0xFF, 0xFF, 0xFF, 
 
 // The 64-pin adapter leads VDD to socket pin 40 and VSS to 24 (see the
 // package row); MCLR, PGC and PGD to 46, 7 and 8.
-constexpr Family kDsPic33F{Kind::DsPic33F, 64, 46, 7, 8, {40, 0}, {24, 0}, 3000, 4000, 4000,
-                           kMasks33, 0x06, 1600, 20000, 200000, 0};
-constexpr Family kPic24Ka{Kind::Pic24Ka, 32, 15, 16, 17, {34, 0}, {33, 0}, 1800, 4500, 9500,
-                          kMasks24, 0x02, 2000, 4000, 4000, 256};
+constexpr Family kDsPic33F{Kind::DsPic33F, 64,   46,       7,    8,    {40, 0}, {24, 0}, 3000,
+                           4000,           4000, kMasks33, 0x06, 1600, 20000,   200000,  0};
+constexpr Family kPic24Ka{Kind::Pic24Ka, 32,   15,       16,   17,   {34, 0}, {33, 0}, 1800,
+                          4500,          9500, kMasks24, 0x02, 2000, 4000,    4000,    256};
 
 struct Part {
     std::string_view name;
@@ -69,18 +69,18 @@ struct Part {
 
 // Identifiers unconfirmed, as in the device rows.
 constexpr Part kParts[] = {
-    {"dsPIC33FJ64GP206", kDsPic33F, 0x5600, 0x00C1, 0x3002},
-    {"dsPIC33FJ128GP706", kDsPic33F, 0xAC00, 0x00ED, 0x3002},
-    {"dsPIC33FJ256GP506", kDsPic33F, 0x15600, 0x00F5, 0x3002},
-    {"PIC24F16KA101", kPic24Ka, 0x1600, 0x0D08, 0x0001},
-    {"PIC24F16KA301", kPic24Ka, 0x1600, 0x4508, 0x0001},
-    {"PIC24F32KA301", kPic24Ka, 0x2B00, 0x4518, 0x0001},
+    {"dsPIC33FJ64GP206", kDsPic33F, 0x5600, 0x00C1, 0x3002},   {"dsPIC33FJ128GP706", kDsPic33F, 0xAC00, 0x00ED, 0x3002},
+    {"dsPIC33FJ256GP506", kDsPic33F, 0x15600, 0x00F5, 0x3002}, {"PIC24F16KA101", kPic24Ka, 0x1600, 0x0D08, 0x0001},
+    {"PIC24F16KA301", kPic24Ka, 0x1600, 0x4508, 0x0001},       {"PIC24F32KA301", kPic24Ka, 0x2B00, 0x4518, 0x0001},
 };
 
 class KeyEntryPic : public SixTarget {
 public:
     explicit KeyEntryPic(const Part& p)
-        : p_(p), f_(p.family), array_(4 * p.instructions, 0xFF), eeprom_(f_.eepromWords, 0xFFFF),
+        : p_(p),
+          f_(p.family),
+          array_(4 * p.instructions, 0xFF),
+          eeprom_(f_.eepromWords, 0xFFFF),
           config_(f_.cfgMasks.begin(), f_.cfgMasks.end()) {
         for (std::size_t i = 3; i < array_.size(); i += 4) array_[i] = 0;  // no fourth byte on the chip
     }
@@ -177,8 +177,10 @@ private:
         op_ = nvmcon_ & 0x707F;
         opAddr_ = latchAddr_;
         std::uint64_t t = f_.wordUs;
-        if (IsErase()) t = f_.eraseUs;
-        else if (opAddr_ < 2 * p_.instructions) t = f_.rowUs;
+        if (IsErase())
+            t = f_.eraseUs;
+        else if (opAddr_ < 2 * p_.instructions)
+            t = f_.rowUs;
         busy_ = true;
         doneAt_ = s.NowUs() + t;
     }

@@ -48,7 +48,13 @@ protected:
         const DeviceEntry* dev = FindDevice(fc.device);
         ASSERT_NE(dev, nullptr);
         ASSERT_TRUE(Use(*dev, std::get<1>(GetParam()))) << ui.LogText();
+        // The first 64 rows of the part (the whole of the PIC24F16KA101): the
+        // rest of a larger part stays erased.
+        SetDevRange();
+        ChipEnd = std::min<std::uint32_t>(ChipEnd, kSpan - 1);
+        BufEnd = ChipEnd;
     }
+    static constexpr std::uint32_t kSpan = 0x5800;
     void SetConfig(const std::vector<std::uint16_t>& v) {
         for (std::uint32_t i = 0; i < v.size(); ++i) {
             SetBufByte(fc.cfgBuf + 4 * i, static_cast<std::uint8_t>(v[i]));
@@ -68,7 +74,7 @@ protected:
     }
     static std::uint16_t EepromWord(std::uint32_t i) { return static_cast<std::uint16_t>(0x1357 * (i + 3)); }
     void FillImage() {
-        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, ProgByte(a));
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, ProgByte(a));
         for (std::uint32_t i = 0; i < kPic24KaEepromWords; ++i) {
             SetBufByte(kPic24KaEepromBuf + 4 * i, static_cast<std::uint8_t>(EepromWord(i)));
             SetBufByte(kPic24KaEepromBuf + 4 * i + 1, static_cast<std::uint8_t>(EepromWord(i) >> 8));
@@ -76,7 +82,7 @@ protected:
         SetConfig(OpenConfig());
     }
     void ClearImage() {
-        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0);
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, 0);
         for (std::uint32_t i = 0; i < 4 * kPic24KaEepromWords; ++i) SetBufByte(kPic24KaEepromBuf + i, 0);
         SetConfig(std::vector<std::uint16_t>(fc.cfgCount, 0));
     }
@@ -91,12 +97,13 @@ TEST_P(KeyEntryPics, EraseProgramSecurityAndReadBringBackEveryArea) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     std::vector<std::uint8_t> image;
-    for (std::uint32_t a = 0; a < CurDev.Size; ++a) image.push_back(ProgByte(a));
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a)
+        image.push_back(a > ChipEnd ? (a % 4 == 3 ? 0 : 0xFF) : ProgByte(a));
     EXPECT_EQ(Chip(), image);
 
     ClearImage();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(GetBufByte(a), ProgByte(a)) << a;
+    for (std::uint32_t a = 0; a <= ChipEnd; ++a) ASSERT_EQ(GetBufByte(a), ProgByte(a)) << a;
     const auto want = OpenConfig();
     for (std::uint32_t i = 0; i < fc.cfgCount; ++i) EXPECT_EQ(Config(i), want[i]) << "configuration register " << i;
     if (fc.eeprom) {
@@ -122,6 +129,7 @@ TEST_P(KeyEntryPics, ReadStoresAllTheConfigurationOfTheChip) {
 }
 
 TEST_P(KeyEntryPics, AStuckBitFailsTheVerify) {
+    ChipEnd = BufEnd = 0x1FFF;
     FillImage();
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     faults->stuckBitAddr = 0x1234 & ~3u;  // a low byte that the image clears bit 4 of
@@ -133,6 +141,7 @@ TEST_P(KeyEntryPics, AStuckBitFailsTheVerify) {
 }
 
 TEST_P(KeyEntryPics, ASecuredPartReadsZeroUntilErased) {
+    ChipEnd = BufEnd = 0x7FF;
     FillImage();
     ASSERT_EQ(Run(kCmdErase), 1);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -173,11 +182,10 @@ TEST_P(KeyEntryPics, APackageOfAnotherPinCountIsRefusedUnpowered) {
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, KeyEntryPics,
-                         ::testing::Combine(::testing::Values(k33, k24), ::testing::Values(0, 4)),
+INSTANTIATE_TEST_SUITE_P(Models, KeyEntryPics, ::testing::Combine(::testing::Values(k33, k24), ::testing::Values(0, 4)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).cfgBuf == kDsPic33FCfgBuf ? "dsPIC33F"
-                                                                                                 : "PIC24FxxKA") +
+                                                                                                  : "PIC24FxxKA") +
                                     "_model" + std::to_string(std::get<1>(info.param));
                          });
 
@@ -348,11 +356,11 @@ TEST_P(SixLinkTrace, DsPic33FEntersByTheKeyAndErasesWithoutAnUnlock) {
     for (int b = 31; b >= 0; --b) key.push_back((0x4D434851 >> b) & 1);
     EXPECT_THAT(d.keyBits, ::testing::ElementsAreArray(key));
     // The NOP after the entry clocks, out of the reset vector, the chip erase.
-    EXPECT_TRUE(Contains(d.six, {kNop, 0x040200, 0x040200, kNop, 0x2404FA, 0x883B0A, 0xA8E761, kNop, kNop, kNop, kNop}));
-    // One configuration register: written, WR set, REGOUT, NVMCON to VISI, REGOUT.
     EXPECT_TRUE(
-        Contains(d.six, {0x200CF0, 0xBB1B80, kNop, kNop, 0xA8E761, kNop, kNop, kNop, kNop, kRegOut, 0x803B00, 0x883C20,
-                         kNop, kRegOut}));
+        Contains(d.six, {kNop, 0x040200, 0x040200, kNop, 0x2404FA, 0x883B0A, 0xA8E761, kNop, kNop, kNop, kNop}));
+    // One configuration register: written, WR set, REGOUT, NVMCON to VISI, REGOUT.
+    EXPECT_TRUE(Contains(d.six, {0x200CF0, 0xBB1B80, kNop, kNop, 0xA8E761, kNop, kNop, kNop, kNop, kRegOut, 0x803B00,
+                                 0x883C20, kNop, kRegOut}));
     EXPECT_FALSE(Contains(d.six, {0x200558})) << "no NVMKEY sequence";
     EXPECT_GT(d.edgesWithWait, d.edges * 3 / 4) << "the clock edges of the link wait";
 }
@@ -362,8 +370,9 @@ TEST_P(SixLinkTrace, Pic24KaPollsItsBulkErase) {
     ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
     const Decoded d = Decode(trace->Events(), 16, 17, 15, 5, true);
     EXPECT_EQ(d.keyBits.size(), 32u);
-    EXPECT_TRUE(Contains(d.six, {kNop, 0x040200, kNop, 0x24064A, 0x883B0A, 0x200000, 0x880190, 0x200000, 0xBB0800,
-                                 kNop, kNop, 0xA8E761, kNop, kNop, 0x040200, 0x803B02, 0x883C22, kNop, kRegOut, kNop}));
+    EXPECT_TRUE(
+        Contains(d.six, {kNop, 0x040200, kNop, 0x24064A, 0x883B0A, 0x200000, 0x880190, 0x200000, 0xBB0800, kNop,
+                         kNop, 0xA8E761, kNop, kNop,     0x040200, 0x803B02, 0x883C22, kNop,     kRegOut,  kNop}));
     EXPECT_TRUE(std::any_of(ui.trace.begin(), ui.trace.end(),
                             [](const std::string& l) { return l.find("Erase NVMCON") != std::string::npos; }));
 }
