@@ -246,9 +246,51 @@ struct FamilyRun {
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
     // Every fourth byte is one the chip does not have (the 24-bit
-    // instructions of four buffer bytes): the file holds 0 there.
+    // instructions of four buffer bytes): the file holds 0 there. The
+    // device takes Intel hex files; the data records of the saved one
+    // below the device's size must equal the input.
     bool phantomFourth = false;
 };
+
+// An image as Intel hex: records of 16 bytes, an extended linear address
+// record at each 64 KB.
+std::string ToIntelHex(const std::string& image) {
+    std::string out;
+    auto record = [&out](int type, std::uint32_t offset, const std::string& data) {
+        std::uint32_t sum = static_cast<std::uint32_t>(data.size()) + (offset >> 8) + (offset & 0xFF) +
+                            static_cast<std::uint32_t>(type);
+        out += fmt::sprintf(":%02X%04X%02X", data.size(), offset & 0xFFFF, type);
+        for (char c : data) {
+            out += fmt::sprintf("%02X", static_cast<unsigned char>(c));
+            sum += static_cast<unsigned char>(c);
+        }
+        out += fmt::sprintf("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    };
+    for (std::size_t at = 0; at < image.size(); at += 16) {
+        if (at % 0x10000 == 0)
+            record(4, 0, std::string{static_cast<char>(at >> 24), static_cast<char>((at >> 16) & 0xFF)});
+        record(0, static_cast<std::uint32_t>(at), image.substr(at, 16));
+    }
+    record(1, 0, {});
+    return out;
+}
+
+// The bytes below `size` that the data records of an Intel hex text carry.
+std::string FromIntelHex(const std::string& text, std::size_t size) {
+    std::string image(size, '\xFF');
+    std::uint32_t base = 0;
+    for (const std::string& line : Lines(text)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto byte = [&line](std::size_t i) { return std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16); };
+        const auto n = byte(0), type = byte(3);
+        const auto offset = static_cast<std::uint32_t>(byte(1) << 8 | byte(2));
+        if (type == 4) base = static_cast<std::uint32_t>(byte(4) << 24 | byte(5) << 16);
+        if (type != 0) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            if (base + offset + i < size) image[base + offset + i] = static_cast<char>(byte(4 + i));
+    }
+    return image;
+}
 
 // Selects the device in a run of its own and clears the auto steps in the
 // model's stored auto-step word; the next run starts with the device
@@ -313,8 +355,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, image);
-    WriteText(blank, std::string(f.size, '\0'));
+    WriteText(in, f.phantomFourth ? ToIntelHex(image) : image);
+    WriteText(blank, f.phantomFourth ? ToIntelHex(std::string(f.size, '\0')) : std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
@@ -331,7 +373,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    const std::string saved = f.phantomFourth ? FromIntelHex(ReadText(out), f.size) : ReadText(out);
+    EXPECT_TRUE(saved == image) << "the saved file differs from the input\n" << ReadText(log);
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)

@@ -86,6 +86,12 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
+    // The DIP20 part as the contact probes see it; the 64-pin part through
+    // its adapter, which shows its ground and supply on socket pins 24 and 40.
+    ProbePins Probe() const override {
+        if (f_.kind == Kind::Pic24Ka) return {20, {19}, {20}};
+        return {48, {f_.vss[0]}, {f_.vdd[0]}};
+    }
 
     void PinsChanged(SocketPins& s) override {
         Tick(s);  // a timed write ends whether or not the programmer clocks
