@@ -285,6 +285,7 @@ std::string FromIntelHex(const std::string& text, std::size_t size) {
         const auto n = byte(0), type = byte(3);
         const auto offset = static_cast<std::uint32_t>(byte(1) << 8 | byte(2));
         if (type == 4) base = static_cast<std::uint32_t>(byte(4) << 24 | byte(5) << 16);
+        if (type == 2) base = static_cast<std::uint32_t>(byte(4) << 12 | byte(5) << 4);
         if (type != 0) continue;
         for (std::size_t i = 0; i < n; ++i)
             if (base + offset + i < size) image[base + offset + i] = static_cast<char>(byte(4 + i));
