@@ -221,6 +221,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {815, Adapted(kSsop, 28, "20", "8,19", 1)},
     {532, Adapted(kQfn, 28)},
     {346, Adapted(kTqfp, 44)},
+    // dsPIC33F in TQFP64 on its in-circuit adapter: VDD to socket pin 40,
+    // VSS to 24, MCLR, PGC and PGD to 46, 7 and 8; no programming supply pin
+    // (the parts enter programming by a key). The adapter's leads could not
+    // be checked.
+    {985, Unchecked(Socketed(Adapted(kTqfp, 64), "40", "24"))},
+    // PIC24FxxKA in DIP20: VDD on pin 20, VSS on 19, MCLR/VPP on 1 (not checked).
+    {986, Unchecked(Dip(20, "20", "19", "34", "33", 1))},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44
     // Word-wide 12 V flash in PLCC44 (28F210 kind), pin n on socket pin n + 2, VPP on pin 2.
     {202, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "12,33"), "46", "14,35"), 2, 4))},

@@ -252,26 +252,64 @@ struct FamilyRun {
     // gives back (the program's own save of it is the input).
     bool intelHex = false;
     std::uint16_t hexCfg = 0;
+    // Every fourth byte is one the chip does not have (the 24-bit
+    // instructions of four buffer bytes): the file holds 0 there. The
+    // device takes Intel hex files; the data records of the saved one
+    // below the device's size must equal the input.
+    bool phantomFourth = false;
 };
+
+// One Intel hex record.
+std::string HexRecord(int type, std::uint32_t offset, const std::string& data) {
+    std::uint32_t sum = static_cast<std::uint32_t>(data.size()) + ((offset >> 8) & 0xFF) + (offset & 0xFF) +
+                        static_cast<std::uint32_t>(type);
+    std::string out = fmt::sprintf(":%02X%04X%02X", data.size(), offset & 0xFFFF, type);
+    for (char c : data) {
+        out += fmt::sprintf("%02X", static_cast<unsigned char>(c));
+        sum += static_cast<unsigned char>(c);
+    }
+    return out + fmt::sprintf("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+}
+
+// An image as Intel hex: records of 16 bytes, an extended linear address
+// record at each 64 KB.
+std::string ToIntelHex(const std::string& image) {
+    std::string out;
+    for (std::size_t at = 0; at < image.size(); at += 16) {
+        if (at % 0x10000 == 0)
+            out += HexRecord(4, 0, std::string{static_cast<char>(at >> 24), static_cast<char>((at >> 16) & 0xFF)});
+        out += HexRecord(0, static_cast<std::uint32_t>(at), image.substr(at, 16));
+    }
+    return out + HexRecord(1, 0, {});
+}
+
+// The bytes below `size` that the data records of an Intel hex text carry.
+std::string FromIntelHex(const std::string& text, std::size_t size) {
+    std::string image(size, '\xFF');
+    std::uint32_t base = 0;
+    for (const std::string& line : Lines(text)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto byte = [&line](std::size_t i) { return std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16); };
+        const auto n = byte(0), type = byte(3);
+        const auto offset = static_cast<std::uint32_t>(byte(1) << 8 | byte(2));
+        if (type == 4) base = static_cast<std::uint32_t>(byte(4) << 24 | byte(5) << 16);
+        if (type == 2) base = static_cast<std::uint32_t>(byte(4) << 12 | byte(5) << 4);
+        if (type != 0) continue;
+        for (std::size_t i = 0; i < n; ++i)
+            if (base + offset + i < size) image[base + offset + i] = static_cast<char>(byte(4 + i));
+    }
+    return image;
+}
 
 // An Intel hex file of the image in 16-byte records, with two more records
 // at the PIC configuration area (IDs of 000Fh, the configuration words).
 std::string PicHexFile(const std::string& image, std::uint16_t cfg) {
-    auto line = [](std::uint32_t at, const std::string& bytes) {
-        unsigned sum = static_cast<unsigned>(bytes.size()) + (at >> 8 & 0xFF) + (at & 0xFF);
-        std::string t = fmt::format(":{:02X}{:04X}00", bytes.size(), at);
-        for (char c : bytes) {
-            t += fmt::format("{:02X}", static_cast<std::uint8_t>(c));
-            sum += static_cast<std::uint8_t>(c);
-        }
-        return t + fmt::format("{:02X}\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    };
     std::string out;
-    for (std::size_t at = 0; at < image.size(); at += 16) out += line(static_cast<std::uint32_t>(at), image.substr(at, 16));
-    out += line(0x4000, std::string("\x0F\0\x0F\0\x0F\0\x0F\0", 8));
+    for (std::size_t at = 0; at < image.size(); at += 16)
+        out += HexRecord(0, static_cast<std::uint32_t>(at), image.substr(at, 16));
+    out += HexRecord(0, 0x4000, std::string("\x0F\0\x0F\0\x0F\0\x0F\0", 8));
     const std::string w{static_cast<char>(cfg & 0xFF), static_cast<char>(cfg >> 8)};
-    out += line(0x400E, w + w);
-    return out + ":00000001FF\r\n";
+    return out + HexRecord(0, 0x400E, w + w) + HexRecord(1, 0, {});
 }
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -335,7 +373,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
     if (f.highByteBits)
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
-    const char* ext = f.intelHex ? ".hex" : ".bin";
+    if (f.phantomFourth)
+        for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
+    const char* ext = f.intelHex || f.phantomFourth ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
                       blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
@@ -349,6 +389,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
                     "\nSmSave " + in + "\nSmExit\n",
                 &ok, display.Name());
         ASSERT_TRUE(ok && !ReadText(in).empty()) << ReadText(first);
+    } else if (f.phantomFourth) {
+        WriteText(in, ToIntelHex(image));
+        WriteText(blank, ToIntelHex(std::string(f.size, '\0')));
     } else {
         WriteText(in, image);
         WriteText(blank, std::string(f.size, '\0'));
@@ -368,9 +411,14 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : image))
-        << "the saved file differs from the input\n"
-        << ReadText(log) << ReadText(out) << ReadText(in);
+    if (f.phantomFourth) {
+        EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
+                                                                   << ReadText(log);
+    } else {
+        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : image))
+            << "the saved file differs from the input\n"
+            << ReadText(log) << ReadText(out) << ReadText(in);
+    }
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
@@ -517,6 +565,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The EPROM whose code reads back complemented, with the pulse count
     // that selecting it presets.
     {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
+    // 24-bit-instruction PICs entered by the key: the dsPIC33F on its 64-pin
+    // adapter, the PIC24FxxKA with its data EEPROM.
+    {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},
+    {4, "PIC24F16KA101", 0x5800, true, 0, 0, false, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -609,6 +609,8 @@ constexpr TripRow kRows[] = {
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
     // dsPIC30F (an unprogrammed fourth byte an instruction, EEPROM, unit ID)
     // go through their round trips in their family tests.
+    // So do the dsPIC33F and PIC24FxxKA parts (the same fourth byte, the
+    // PIC24FxxKA's data EEPROM, a range across a table page).
     //
     //
     // ==== AVR microcontrollers ====

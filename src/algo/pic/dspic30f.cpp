@@ -192,16 +192,7 @@ int ReadProgramBlock(int type, std::uint32_t end) {
         six.Return();
     }
     if (samples.Collect() != 1 || HwLinkFailed()) return kFailure;
-    for (std::uint32_t g = 0; g < groups; ++g) {
-        std::array<std::uint16_t, 6> w{};
-        for (auto& v : w) v = static_cast<std::uint16_t>(samples.NextBits(16));
-        std::span<std::uint8_t, 16> out(CmpBuf.data() + 16 * g, 16);
-        UnpackFour(w, out);
-        for (std::uint32_t k = 3; k < 16; k += 4) {
-            const long long at = OpState.Cur + static_cast<long long>(16 * g + k);
-            out[k] = type == kTypeBlank || at < 0 || at >= kWindowCells8 ? 0xFF : Buffer8[at];
-        }
-    }
+    UnpackGroupsToCmpBuf(samples, groups, type == kTypeBlank);
     return kSuccess;
 }
 

@@ -1,5 +1,8 @@
 #include "algo/pic/dspic_six.h"
 
+#include "buffer/device_buffer.h"
+#include "engine/data_steps.h"
+#include "engine/op_state.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
@@ -16,7 +19,13 @@ constexpr std::uint32_t kToTblpag = 0x880190;  // MOV W0, TBLPAG
 void SixEngine::Bit(int level) {
     HwFunc.SetPin(DatPin, level);
     HwFunc.SetPin(ClkPin, kHigh);
+    if (EdgeWait) HwFunc.Delay(EdgeWait);
     HwFunc.SetPin(ClkPin, kLow);
+    if (EdgeWait) HwFunc.Delay(EdgeWait);
+}
+
+void SixEngine::Clocks(int n) {
+    for (int i = 0; i < n; ++i) Bit(kLow);
 }
 
 void SixEngine::Six(std::uint32_t instruction) {
@@ -24,14 +33,19 @@ void SixEngine::Six(std::uint32_t instruction) {
     for (int i = 0; i < 24; ++i) Bit(static_cast<int>((instruction >> i) & 1));
 }
 
-void SixEngine::RegOut(PinSampler& samples) {
+void SixEngine::RegOut(PinSampler& samples) { RegOutClocks(&samples); }
+
+void SixEngine::RegOut() { RegOutClocks(nullptr); }
+
+void SixEngine::RegOutClocks(PinSampler* samples) {
     Bit(kHigh);
     for (int i = 0; i < 3; ++i) Bit(kLow);
     for (int i = 0; i < 8; ++i) Bit(kLow);
     HwFunc.SetPin(DatPin, kRelease);
     for (int i = 0; i < 16; ++i) {
         HwFunc.SetPin(ClkPin, kHigh);
-        samples.Sample(DatPin);
+        if (EdgeWait) HwFunc.Delay(EdgeWait);
+        if (samples) samples->Sample(DatPin);
         HwFunc.SetPin(ClkPin, kLow);
     }
 }
@@ -83,6 +97,19 @@ void UnpackFour(std::span<const std::uint16_t, 6> w, std::span<std::uint8_t, 16>
     p[4] = lo(w[2]), p[5] = hi(w[2]), p[6] = hi(w[1]);
     p[8] = lo(w[3]), p[9] = hi(w[3]), p[10] = lo(w[4]);
     p[12] = lo(w[5]), p[13] = hi(w[5]), p[14] = hi(w[4]);
+}
+
+void UnpackGroupsToCmpBuf(PinSampler& samples, std::uint32_t groups, bool blankCheck) {
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        std::array<std::uint16_t, 6> w{};
+        for (auto& v : w) v = static_cast<std::uint16_t>(samples.NextBits(16));
+        std::span<std::uint8_t, 16> out(CmpBuf.data() + 16 * g, 16);
+        UnpackFour(w, out);
+        for (std::uint32_t k = 3; k < 16; k += 4) {
+            const long long at = OpState.Cur + static_cast<long long>(16 * g + k);
+            out[k] = blankCheck || at < 0 || at >= kWindowCells8 ? 0xFF : Buffer8[at];
+        }
+    }
 }
 
 }  // namespace fennick

@@ -18,6 +18,10 @@ namespace fennick {
 class SixEngine {
 public:
     std::uint8_t ClkPin = 0, DatPin = 0;
+    // Wait after each clock edge, in HwFunc.Delay units (0: none). The
+    // dsPIC33F and PIC24F links hold each level one unit; dsPIC30F clocks
+    // without waits.
+    std::uint32_t EdgeWait = 0;
 
     // Data low, 4 clocks, then the 24 instruction bits least significant first.
     void Six(std::uint32_t instruction);
@@ -25,6 +29,11 @@ public:
     // Control bits 0001, 8 idle clocks, then 16 data bits sampled with the
     // clock high, least significant first; the value comes from the sampler.
     void RegOut(PinSampler& samples);
+    // The same clocks where nothing reads the value (a VISI word a sequence
+    // does not evaluate).
+    void RegOut();
+    // Data low and n clocks: the extra clocks after a mode entry.
+    void Clocks(int n);
 
     // NOP, NOP, GOTO 0x100, NOP.
     void ResetVector();
@@ -43,6 +52,7 @@ public:
 
 private:
     void Bit(int level);
+    void RegOutClocks(PinSampler* samples);
 };
 
 // Four instructions of four buffer bytes each (low, middle, upper, unused)
@@ -51,5 +61,10 @@ std::array<std::uint16_t, 6> PackFour(std::span<const std::uint8_t, 16> bytes);
 // The inverse: six words into the three bytes of each instruction; the
 // fourth byte of each is left as it is.
 void UnpackFour(std::span<const std::uint16_t, 6> words, std::span<std::uint8_t, 16> bytes);
+// The six words of each of `groups` groups, collected in the sampler, into
+// CmpBuf as buffer bytes (16 a group). The fourth byte of each instruction
+// is the buffer's at OpState.Cur (0xFF for a blank check), so it never
+// differs.
+void UnpackGroupsToCmpBuf(PinSampler& samples, std::uint32_t groups, bool blankCheck);
 
 }  // namespace fennick

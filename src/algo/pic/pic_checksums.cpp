@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "algo/pic/dspic30f.h"
+#include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/checksums.h"
@@ -244,19 +245,53 @@ std::uint32_t SumPIC16C5x() {
     return Done(sum);
 }
 
+namespace {
+
+// Program memory without the fourth byte of each instruction, each byte
+// from the buffer page that holds it.
+std::uint32_t ProgramBytesSum() {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < CurDev.Size; ++i)
+        if (i % 4 != 3) sum += GetBufByte(i);
+    return sum;
+}
+
+std::uint16_t CfgWord(std::uint32_t base, std::size_t i) {
+    const std::uint32_t at = base + 4 * static_cast<std::uint32_t>(i);
+    return static_cast<std::uint16_t>(GetBufByte(at) | GetBufByte(at + 1) << 8);
+}
+
+}  // namespace
+
 // Program memory as three bytes an instruction (the fourth never reaches the
 // chip), then each configuration register's implemented bits byte by byte.
 std::uint32_t SumDsPIC30F_450() {
     SetBufPage(0);
-    std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < CurDev.Size; ++i)
-        if (i % 4 != 3) sum += GetBufByte(i);
+    std::uint32_t sum = ProgramBytesSum();
     SetBufPage(kPic30FCfgBuf);
     for (std::size_t i = 0; i < Pic30FCfgDefaults.size(); ++i) {
-        const std::uint32_t at = kPic30FCfgBuf + 4 * static_cast<std::uint32_t>(i);
-        const std::uint16_t v = (GetBufByte(at) | GetBufByte(at + 1) << 8) & Pic30FCfgDefaults[i];
+        const std::uint16_t v = CfgWord(kPic30FCfgBuf, i) & Pic30FCfgDefaults[i];
         sum += (v & 0xFFu) + (v >> 8);
     }
+    return Done(sum);
+}
+
+// The first eight configuration registers, masked, low and high byte apart.
+std::uint32_t SumDsPIC33F_468() {
+    std::uint32_t sum = ProgramBytesSum();
+    for (std::size_t i = 0; i < DsPic33FSumMasks.size(); ++i) {
+        const std::uint16_t v = CfgWord(kDsPic33FCfgBuf, i) & DsPic33FSumMasks[i];
+        sum += (v & 0xFFu) + (v >> 8);
+    }
+    SetBufPage(0);
+    return Done(sum);
+}
+
+// The nine configuration registers, each under its implemented bits.
+std::uint32_t SumPIC24FxxKA_471() {
+    std::uint32_t sum = ProgramBytesSum();
+    for (std::size_t i = 0; i < Pic24KaCfgTbl.size(); ++i) sum += CfgWord(kPic24KaCfgBuf, i) & Pic24KaCfgTbl[i];
+    SetBufPage(0);
     return Done(sum);
 }
 
@@ -277,6 +312,8 @@ void InstallPicChecksums() {
     put(DevSumSlot::PIC16F8x_463, SumPIC16F8x_463);
     put(DevSumSlot::PIC16F193x_470, SumPIC16F193x_470);
     put(DevSumSlot::DsPIC30F_450, SumDsPIC30F_450);
+    put(DevSumSlot::DsPIC33F_468, SumDsPIC33F_468);
+    put(DevSumSlot::PIC24FxxKA_471, SumPIC24FxxKA_471);
 }
 
 }  // namespace fennick

@@ -20,6 +20,8 @@ std::uint32_t SumPIC16F88x_460();
 std::uint32_t SumPIC16F8x_463();
 std::uint32_t SumPIC16F193x_470();
 std::uint32_t SumDsPIC30F_450();
+std::uint32_t SumDsPIC33F_468();
+std::uint32_t SumPIC24FxxKA_471();
 
 void InstallPicChecksums();
 

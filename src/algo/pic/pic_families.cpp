@@ -9,6 +9,7 @@
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
 #include "algo/pic/dspic30f.h"
+#include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
@@ -25,6 +26,7 @@ void RegisterPicFamilies() {
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();
+    RegisterDsPic33FPic24Ka();
 }
 
 }  // namespace fennick

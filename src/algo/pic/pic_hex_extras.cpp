@@ -10,6 +10,7 @@
 #include <string>
 
 #include "algo/pic/dspic30f.h"
+#include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/device_buffer.h"
@@ -139,6 +140,18 @@ bool SaveHexDsPIC30F_450(TextFileOut& out) {
     return Finish(out);
 }
 
+// The data EEPROM (1 KB of buffer, two bytes a word of it unused) and the
+// nine configuration registers, 4 bytes each.
+bool SaveHexPIC24FxxKA_471(TextFileOut& out) {
+    SetBufPage(kPic24KaEepromBuf);
+    SaveHexExtAddr(out, kPic24KaEepromBuf);
+    Records(out, kPic24KaEepromBuf, 4 * kPic24KaEepromWords);
+    SetBufPage(kPic24KaCfgBuf);
+    SaveHexExtAddr(out, kPic24KaCfgBuf);
+    Records(out, kPic24KaCfgBuf, 36);
+    return Finish(out);
+}
+
 void InstallPicHexExtras() {
     auto hook = [](bool (*w)(TextFileOut&)) { return [w](TextFileOut& out, const FileDevice&) { return w(out); }; };
     FileTraitsSlot(110).hexHook = hook(SaveHexPIC16C5x_110);
@@ -152,6 +165,7 @@ void InstallPicHexExtras() {
     FileTraitsSlot(451).hexHook = hook(SaveHexPIC18FxxJ_451);
     FileTraitsSlot(470).hexHook = hook(SaveHexPIC16F193x_470);
     FileTraitsSlot(450).hexHook = hook(SaveHexDsPIC30F_450);
+    FileTraitsSlot(471).hexHook = hook(SaveHexPIC24FxxKA_471);
 }
 
 }  // namespace fennick

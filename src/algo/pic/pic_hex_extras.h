@@ -23,6 +23,7 @@ bool SaveHexPIC18F_350(TextFileOut& out);
 bool SaveHexPIC18FxxJ_451(TextFileOut& out);
 bool SaveHexPIC16F193x_470(TextFileOut& out);
 bool SaveHexDsPIC30F_450(TextFileOut& out);
+bool SaveHexPIC24FxxKA_471(TextFileOut& out);
 
 // Puts the writers into the hex hooks of their algorithms.
 void InstallPicHexExtras();
