@@ -245,6 +245,11 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // Every fourth byte is one the chip does not have (the 24-bit
+    // instructions of four buffer bytes): the file holds 0 there. The
+    // device takes Intel hex files; the data records of the saved one
+    // below the device's size must equal the input.
+    bool phantomFourth = false;
     // Words of fewer than 16 bits: the bits of each high byte a cell keeps.
     std::uint8_t highByteBits = 0;
     // Devices whose files are Intel hex with extra areas (the PICs): the
@@ -252,11 +257,6 @@ struct FamilyRun {
     // gives back (the program's own save of it is the input).
     bool intelHex = false;
     std::uint16_t hexCfg = 0;
-    // Every fourth byte is one the chip does not have (the 24-bit
-    // instructions of four buffer bytes): the file holds 0 there. The
-    // device takes Intel hex files; the data records of the saved one
-    // below the device's size must equal the input.
-    bool phantomFourth = false;
 };
 
 // One Intel hex record.
@@ -434,8 +434,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 constexpr FamilyRun kFamilyRuns[] = {
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
-    {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, 0x3F, true, 0x3FFF},
-    {4, "PIC16F87", 0x2000, true, 0, 0, false, 0, false, 0x3F, true, 0xFFFF},
+    {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},
+    {4, "PIC16F87", 0x2000, true, 0, 0, false, 0, false, false, 0x3F, true, 0xFFFF},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection
