@@ -156,6 +156,11 @@ int VerifyRead() {
 
 std::uint32_t Tpwp() { return static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)); }
 
+// The counter steps from word 0 to the first ID word: the part's whole
+// program memory, whatever end the user's range has (the range's end would
+// land the ID pulses on program words).
+std::uint32_t StepsToIds() { return CurDev.Size; }
+
 // ---- Operations ----
 
 int Read16C5x(int type) {
@@ -234,7 +239,7 @@ void RdConfigPIC16C5x() {
         if (r != kSuccess) return;
         ReadCycle();
         words[0] = OpState.read_d;
-        Increments(ChipEnd + 1);
+        Increments(StepsToIds());
         for (std::size_t i = 1; i < words.size(); ++i) {
             ReadCycle();
             words[i] = OpState.read_d;
@@ -269,7 +274,7 @@ int SecPIC16C5x() {
     if (VerifyRead() != kSuccess) return kFailure;
     DbgPrintf("Sec() pgm_d:%04x, read_d:%04x, Filter:%04x", OpState.pgm_d, OpState.read_d, sec.filter);
     if ((OpState.read_d & sec.filter) != (OpState.pgm_d & sec.filter)) return kFailure;
-    Increments(ChipEnd + 2);
+    Increments(1 + StepsToIds());
     for (std::uint32_t i = 0; i < 4; ++i) {
         OpState.pgm_d = PicIdNibbles[i] & 0xFu;
         ProgramPulse(Tpwp());

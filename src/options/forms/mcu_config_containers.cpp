@@ -344,7 +344,7 @@ std::unique_ptr<OptionContainer> MakeY3ATmega328() {
     if (sub == 0)
         low = {B(7, "BODLEVEL"), B(6, "BODEN"), B(5, "SUT1"), B(4, "SUT0"),
                B(3, "CKSEL3"),   B(2, "CKSEL2"), B(1, "CKSEL1"), B(0, "CKSEL0")};
-    else
+    else if (sub >= 1 && sub <= 3)
         low = {B(7, "CKDIV8"), B(6, "CKOUT"),  B(5, "SUT1"),   B(4, "SUT0"),
                B(3, "CKSEL3"), B(2, "CKSEL2"), B(1, "CKSEL1"), B(0, "CKSEL0")};
     fuse("Extended Fuse Byte", svMega577Ext, svMega577ExtFactory, ext);

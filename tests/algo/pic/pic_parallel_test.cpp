@@ -17,6 +17,7 @@
 #include "core/sv_fields.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -113,7 +114,78 @@ protected:
 // ---- PIC16C5x ----
 
 constexpr std::array<int, 12> kBus18 = {32, 33, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28};
-constexpr int kStrobe18 = 18, kClock18 = 31;
+constexpr int kStrobe18 = 18, kClock18 = 31, kMclr18 = 19;
+
+// A stand-in for the PIC16C54 in its program/verify mode, as this mode
+// drives it (no data-sheet model): with VPP on MCLR its counter starts at
+// FFFh and steps on each falling OSC1 edge; a falling T0CKI with the data
+// lines driven is a program pulse, and the word takes the driven bits
+// (clearing only) at the pulse `pulsesToProgram` of its address; while the
+// programmer leaves the data lines free the part drives its counter's word.
+class Pic16C54StandIn : public sim::ChipModel {
+public:
+    static inline int pulsesToProgram = 1000;
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    void PinsChanged(sim::SocketPins& s) override {
+        if (s.Millivolts(kMclr18) < 10000) {
+            counter_ = 0xFFF;
+            pulses_ = 0;
+            clock_ = strobe_ = -1;
+            for (int p : kBus18) s.Drive(p, -1);
+            return;
+        }
+        const int clock = s.DrivenLevel(kClock18), strobe = s.DrivenLevel(kStrobe18);
+        if (clock_ == 1 && clock == 0) {
+            counter_ = (counter_ + 1) & 0xFFF;
+            pulses_ = 0;
+        }
+        clock_ = clock;
+        const bool driven = s.DrivenLevel(kBus18[0]) != -1;
+        if (strobe_ == 1 && strobe == 0 && driven && ++pulses_ == pulsesToProgram) {
+            std::uint32_t w = 0;
+            for (std::size_t i = 0; i < kBus18.size(); ++i)
+                if (s.DrivenLevel(kBus18[i]) == 1) w |= 1u << i;
+            words_[counter_] = Word() & w;
+        }
+        strobe_ = strobe;
+        for (std::size_t i = 0; i < kBus18.size(); ++i) s.Drive(kBus18[i], driven ? -1 : (Word() >> i) & 1);
+    }
+    static inline std::map<std::uint32_t, std::uint32_t> words_;
+
+private:
+    std::uint32_t Word() const {
+        const auto it = words_.find(counter_);
+        return it == words_.end() ? 0xFFF : it->second;
+    }
+    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x400, 0xFF);
+    std::uint32_t counter_ = 0xFFF;
+    int pulses_ = 0, clock_ = -1, strobe_ = -1;
+};
+const sim::ChipModelRegistrar kPic16C54StandIn("PIC16C54", [] { return std::make_unique<Pic16C54StandIn>(); });
+
+// A word that reads back right at the eighth pulse is programmed; one that
+// needs a ninth fails. Each shows up on a read of the part.
+TEST_P(PicParallel, Pic16C54WordVerifiesWithinEightPulses) {
+    if (GetParam() != 0) GTEST_SKIP() << "the queued models do not read back while programming";
+    for (const int needed : {1, 8, 9}) {
+        SCOPED_TRACE(needed);
+        Use("PIC16C54");
+        Pic16C54StandIn::words_.clear();
+        Pic16C54StandIn::pulsesToProgram = needed;
+        Blank();
+        SetPicBufWord(0x3, 0x5A5);
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), needed <= 8 ? 1 : -1) << ui.LogText();
+        std::size_t pulses = 0;
+        for (const auto& p : Pulses(kStrobe18, 1, kBus18)) pulses += p.lengthUs >= 100;
+        EXPECT_EQ(pulses, needed <= 8 ? static_cast<std::size_t>(needed) : 8u);
+        Blank();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(PicBufWord(0x3) & 0xFFF, needed <= 8 ? 0x5A5u : 0xFFFu);
+        EXPECT_EQ(PicBufWord(0x2) & 0xFFF, 0xFFFu);
+    }
+    Pic16C54StandIn::pulsesToProgram = 1000;
+}
 
 // Mode entry with VCC before VPP on MCLR, the counter stepped from FFFh to
 // word 0 and on to ChipStart before the first pulse, and on the direct
@@ -178,6 +250,28 @@ TEST_P(PicParallel, Pic16C54SecurityTakesTheWordFromTheBuffer) {
     EXPECT_EQ(program.front().word, 0xFFDu);
     EXPECT_GE(program.front().lengthUs, 10000u);
     EXPECT_TRUE(TraceHas("Sec() pgm_d:0ffd")) << TraceText();
+}
+
+// The ID pulses land on the ID words after the whole program memory, also
+// when the user's range ends early (they would burn program words there).
+TEST_P(PicParallel, Pic16C54IdsFollowTheWholeProgramMemory) {
+    Use("PIC16C54");
+    Pic16C54StandIn::words_.clear();
+    Blank();
+    const auto idRises = [this](std::uint32_t chipEnd) {
+        ChipEnd = chipEnd;
+        trace->Clear();
+        Run(kCmdSecurity);
+        std::vector<Pulse> program;
+        for (const auto& p : Pulses(kStrobe18, 1, kBus18))
+            if (p.lengthUs >= 100) program.push_back(p);
+        EXPECT_GE(program.size(), 2u) << ui.LogText();
+        if (program.size() < 2) return -1;
+        return RisesBefore(kClock18, program[1].startUs) - RisesBefore(kClock18, program[0].startUs);
+    };
+    // From FFFh to word 0, then past the 200h program words.
+    EXPECT_EQ(idRises(0x1FF), 1 + 0x200);
+    EXPECT_EQ(idRises(0x0FF), 1 + 0x200);
 }
 
 TEST(Pic16C5xSecurity, TheWordAndFilterByNameAndSubAlgo) {
