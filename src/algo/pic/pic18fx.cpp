@@ -1,6 +1,7 @@
 #include "algo/pic/pic18fx.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,7 +174,12 @@ void cPic18Fx::SetUp() {
 }
 
 int cPic18Fx::Init(int op) {
-    if (pic.Init(op) != 1) return kFailure;
+    // pic's set-up puts the buffer position at 0; the operation's range
+    // starts where the sequencer put it.
+    const int cur = OpState.Cur;
+    const int r = pic.Init(op);
+    OpState.Cur = cur;
+    if (r != 1) return kFailure;
     OpState.blankcharxx = 0xFFFF;
     OpState.DataMask = 0xFFFF;
     ActivePic18() = &link_;
@@ -366,19 +372,15 @@ int cPic18Fx::ReadOp(int type) {
     return r;
 }
 
-int cPic18Fx::PgmPage() {
-    const int n = CurPageCells();
-    std::vector<std::uint16_t> words;
-    bool blank = true;
-    for (int i = 0; i < n; ++i) {
-        const long long at = OpState.Cur + static_cast<long long>(i) * std::max(OpState.BuffInc, 1);
-        if (at < 0 || at >= kWindowCells16) return kFailure;
-        words.push_back(Buffer16[at]);
-        blank = blank && (words.back() & OpState.blankcharxx) == OpState.blankcharxx;
-    }
+int cPic18Fx::PgmPage(std::uint32_t addr, std::span<const std::uint32_t> words) {
+    // A page that is blank throughout is left as the erase left it.
+    const bool blank = std::all_of(words.begin(), words.end(), [](std::uint32_t w) {
+        return (w & OpState.blankcharxx) == OpState.blankcharxx;
+    });
     if (blank) return kSuccess;
-    link_.SetTablePtr(2 * OpState.CurAddr);
-    for (int i = 0; i < n; ++i) link_.TableWrite(i + 1 < n ? kP18TblWtInc2 : kP18TblWtStart, words[static_cast<std::size_t>(i)]);
+    link_.SetTablePtr(2 * addr);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        link_.TableWrite(i + 1 < words.size() ? kP18TblWtInc2 : kP18TblWtStart, static_cast<std::uint16_t>(words[i]));
     link_.ProgramHold(static_cast<std::uint32_t>(pg.Tpwp), true);
     return LinkResult();
 }
@@ -390,7 +392,13 @@ int cPic18Fx::ProgramOp() {
     int r = kSuccess;
     if (PrcStr.Mask & kAreaFlash) {
         FlashWriteSetUp();
-        r = PgmLoop16Page(ChipStart, ChipEnd, [this] { return PgmPage(); });
+        // The page loop over ChipStart..ChipEnd, each page with the buffer
+        // words the walker hands it.
+        CellWriter w;
+        w.width = 16;
+        w.pageCells = std::max(USB_Func.PgmPage, 1);
+        w.Page = [this](std::uint32_t addr, std::span<const std::uint32_t> words) { return PgmPage(addr, words); };
+        r = WalkProgram(DeviceRange(), w);
     }
     if (r == kSuccess && (PrcStr.Mask & kAreaData)) {
         link_.Core(kP18BcfEepgd);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "algo/pic/pic18_icsp.h"
 
@@ -70,7 +71,7 @@ public:
     bool SaveIntelHex(TextFileOut& out);
 
 private:
-    int PgmPage();
+    int PgmPage(std::uint32_t addr, std::span<const std::uint32_t> words);
     Pic18Timing timing_{};
     Pic18Icsp link_;
 };
