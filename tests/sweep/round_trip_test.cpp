@@ -605,6 +605,10 @@ constexpr TripRow kRows[] = {
     // in its 28-pin DIP and a 64 KB K20 part in its 40-pin DIP.
     {"PIC18F25K22", 4, 0},
     {"PIC18F46K20", 8, 0x2000, 22},
+    // PIC18C OTP words pulsed until they read back (parallel port) or with
+    // fixed pulses (USB).
+    {"PIC18C452", 0, 0x800},
+    {"PIC18C242", 4, 0x800},
     //
     // ==== AVR microcontrollers ====
     // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas

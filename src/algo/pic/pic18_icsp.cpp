@@ -101,6 +101,10 @@ void Pic18Icsp::ReadByte() {
     }
 }
 
+void Pic18Icsp::ReadClocks() {
+    ReadBits([](int) {});
+}
+
 void Pic18Icsp::ReadByteInto(PinSampler& samples) {
     ReadBits([&](int) { samples.Sample(dat_); });
 }

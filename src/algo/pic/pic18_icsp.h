@@ -108,6 +108,8 @@ public:
     void TableRead() { ReadCmd(kP18TblRdInc); }
     void TableReadInto(PinSampler& samples) { ReadCmdInto(kP18TblRdInc, samples); }
     std::uint8_t LastByte() const { return last_; }
+    // The 8 clocks of a read with the data line released and nothing sampled.
+    void ReadClocks();
 
     // The programming hold of the flash parts: a core NOP whose fourth clock
     // stays high (with hold) for us microseconds, then the operand bits.

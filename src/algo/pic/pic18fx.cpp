@@ -374,9 +374,9 @@ int cPic18Fx::ReadOp(int type) {
 
 int cPic18Fx::PgmPage(std::uint32_t addr, std::span<const std::uint32_t> words) {
     // A page that is blank throughout is left as the erase left it.
-    const bool blank = std::all_of(words.begin(), words.end(), [](std::uint32_t w) {
-        return (w & OpState.blankcharxx) == OpState.blankcharxx;
-    });
+    const auto mask = static_cast<std::uint32_t>(OpState.blankcharxx);
+    const bool blank =
+        std::all_of(words.begin(), words.end(), [mask](std::uint32_t w) { return (w & mask) == mask; });
     if (blank) return kSuccess;
     link_.SetTablePtr(2 * addr);
     for (std::size_t i = 0; i < words.size(); ++i)

@@ -1,6 +1,7 @@
 #include "algo/pic/pic_families.h"
 
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic18c_otp.h"
 #include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
@@ -16,6 +17,7 @@ void RegisterPicFamilies() {
     RegisterPic16F8xx();
     RegisterPicThirdGen();
     RegisterPic18Fx();
+    RegisterPic18COtp();
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();

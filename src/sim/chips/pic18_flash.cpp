@@ -69,6 +69,12 @@ struct Pic18Kind {
     std::uint32_t cfgHoldUs;     // P9A: configuration write
     std::uint32_t eraseUs;       // P11: bulk erase
     std::uint32_t dataWriteUs;   // data EEPROM write
+    // One-time-programmable parts: every table write latches one word (12
+    // keeps the pointer, 13 and 14 step it by one, 15 steps it first), and
+    // each held clock after a write is a program pulse on the latched word;
+    // its cleared bits read back once the word has had otpPulses pulses.
+    bool otp = false;
+    int otpPulses = 0;
 };
 
 // PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming specifications: chip
@@ -99,6 +105,22 @@ constexpr Pic18Kind kK22{
     5000,
     5000,
     4000,
+};
+
+// PIC18Cxx2: no erase; configuration words are cleared bit by bit like
+// program memory. Program pulses of at least 100 us; this model's cells need
+// two before they read back programmed (the parts allow up to 25).
+constexpr Pic18Kind kC452{
+    {0xFF, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {},
+    false,
+    100,
+    100,
+    0,
+    0,
+    true,
+    2,
 };
 
 // Program-memory protection blocks: the boot block ends at bootEnd, block n
@@ -161,6 +183,11 @@ const Pic18Part kParts[] = {
     {"PIC18LF44K22", kK22, kDip40, 0x4000, 256, 64, 0x5620, k16K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF45K22", kK22, kDip40, 0x8000, 256, 64, 0x5520, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5420, k64K, 1800, kLfMax, 8000, 9000, 11000},
+    // PIC18Cxx2 OTP parts (device IDs unconfirmed).
+    {"PIC18C242", kC452, kDip28, 0x4000, 0, 2, 0x0480, k16K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C252", kC452, kDip28, 0x8000, 0, 2, 0x0440, k32K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C442", kC452, kDip40, 0x4000, 0, 2, 0x0420, k16K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C452", kC452, kDip40, 0x8000, 0, 2, 0x0400, k32K, 4750, 7500, 12750, 13250, 14000},
 };
 
 // SFRs of the access bank the flows use (addresses F80h + low byte).
@@ -229,6 +256,8 @@ private:
         armed_ = false;
         holding_ = false;
         keyArmed_ = false;
+        otpAt_ = ~0u;
+        otpPulsesHad_ = 0;
         // The registers come out of reset with MCLR.
         eecon1_ = w_ = tablat_ = eedata_ = eeadr_ = eeadrh_ = 0;
         SetTblptr(0);
@@ -257,8 +286,12 @@ private:
                 if (++bits_ < 4) return;
                 if (holding_) {
                     holding_ = false;
-                    armed_ = false;
-                    EndWrite(s.NowUs() - holdFrom_, s.NowUs());
+                    if (p_.kind.otp) {
+                        OtpPulse(s.NowUs() - holdFrom_);
+                    } else {
+                        armed_ = false;
+                        EndWrite(s.NowUs() - holdFrom_, s.NowUs());
+                    }
                 }
                 cmd_ = static_cast<int>(shift_);
                 Next((cmd_ >= 8 && cmd_ <= 11) || cmd_ == 2 ? Phase::Idle : Phase::Operand);
@@ -307,10 +340,13 @@ private:
         return -1;
     }
     bool ReadProtected(int block) const {
+        // The OTP parts: any clear CP bit of CONFIG1L protects the whole memory.
+        if (p_.kind.otp) return config_[0] != 0xFF;
         return block == 0 ? !(config_[kCfg5H] & 0x40) : !(config_[kCfg5L] & (1 << (block - 1)));
     }
     bool WriteProtected(int block) const {
         if (ReadProtected(block)) return true;
+        if (p_.kind.otp) return false;
         return block == 0 ? !(config_[kCfg6H] & 0x40) : !(config_[kCfg6L] & (1 << (block - 1)));
     }
     bool DataProtected() const { return !(config_[kCfg5H] & 0x80); }
@@ -349,6 +385,7 @@ private:
     void Operand(SocketPins& s, std::uint16_t op) {
         if (cmd_ == 0) return Core(op, s.NowUs());
         if (cmd_ < 12) return;  // not a command of these parts
+        if (p_.kind.otp) return OtpWrite(op);
         TableWrite(op, s.NowUs());
         std::uint32_t a = Tblptr();
         if (cmd_ == 13) a += 2;
@@ -357,6 +394,35 @@ private:
         if (cmd_ == 15) {
             armed_ = true;
             writeFrom_ = Tblptr();
+        }
+    }
+
+    void OtpWrite(std::uint16_t op) {
+        std::uint32_t a = Tblptr();
+        if (cmd_ == 15) a = (a + 1) & 0x3FFFFF;
+        if ((a & ~1u) != otpAt_) otpPulsesHad_ = 0;
+        otpAt_ = a & ~1u;
+        otpWord_ = op;
+        if (cmd_ == 13) ++a;
+        if (cmd_ == 14) --a;
+        SetTblptr(a & 0x3FFFFF);
+        armed_ = true;
+    }
+
+    void OtpPulse(std::uint64_t held) {
+        if (held < p_.kind.writeHoldUs || ++otpPulsesHad_ < p_.kind.otpPulses) return;
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t at = otpAt_ + i;
+            const auto v = static_cast<std::uint8_t>(otpWord_ >> (8 * i));
+            const int block = BlockOf(at);
+            if (block >= 0) {
+                if (!WriteProtected(block)) array_[at] &= v;
+            } else if (at >= kIdAddr && at < kIdAddr + kIdBytes) {
+                ids_[at - kIdAddr] &= v;
+            } else if (at >= kCfgAddr && at < kCfgAddr + kCfgBytes) {
+                const std::size_t c = at - kCfgAddr;
+                config_[c] &= static_cast<std::uint8_t>(v | ~p_.kind.cfgMask[c]);
+            }
         }
     }
 
@@ -527,6 +593,9 @@ private:
     std::uint64_t holdFrom_ = 0, busyUntil_ = 0, dataBusyUntil_ = 0;
     std::uint32_t writeFrom_ = 0;
     std::uint8_t cfgByte_ = 0xFF, keyHigh_ = 0, keyLow_ = 0;
+    std::uint32_t otpAt_ = ~0u;
+    std::uint16_t otpWord_ = 0xFFFF;
+    int otpPulsesHad_ = 0;
     struct {
         bool on = false;
         std::uint32_t addr = 0;
