@@ -55,7 +55,7 @@ constexpr CfgForce kCfgForce[] = {
     {{0xD800, 0xF0F0, 0xFFFF, 0xFFFE}, {false, false, true, false}},
     {{0xFCFF, 0xF0BE, 0xFFFF, 0xFFFE}, {false, false, true, false}},
 };
-// Configuration bytes Read leaves out by SubAlgo.
+// Configuration bytes Read leaves out by SubAlgo (any other SubAlgo: none).
 constexpr std::array<std::array<bool, kCfgBytes>, 3> kCfgSkipped = {{
     {false, false, false, false, true, false, false},
     {false, false, false, false, true, true, false},
@@ -214,7 +214,6 @@ int Id18Cxxx() {
 
 int Rd18Cxxx(int type) {
     if (!SetPins()) return kFailure;
-    if (static_cast<std::size_t>(SubAlgo) >= kCfgSkipped.size() && type == kTypeRead) return kFailure;
     PowerScope power(PowerOff);
     if (Init(kSetUpRead) != 1) return kFailure;
     // The part's pointer starts at 0; a pass from a later word moves it there first.
@@ -237,7 +236,7 @@ int Rd18Cxxx(int type) {
         link.TableReadInto(s);
         if (s.Collect() != 1) return kFailure;
         const std::uint8_t b = Pic18Icsp::Byte(s);
-        if (kCfgSkipped[SubAlgo][static_cast<std::size_t>(i)]) continue;
+        if (SubAlgo < kCfgSkipped.size() && kCfgSkipped[SubAlgo][static_cast<std::size_t>(i)]) continue;
         SetBufByte(kCfgAddr + static_cast<std::uint32_t>(i), b);
         DbgPrintf("Rd18Cxxx() ConfigBits %d:%04x data:%02x", i, kCfgAddr + i, b);
     }

@@ -111,6 +111,35 @@ TEST_P(Pic18C, AnUnlistedSubAlgoBurnsNoConfiguration) {
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
 }
 
+// The pulses of each Part's own flow through the shared link: a word that
+// reads back after its second pulse gets 2 + (3 x 2 - 2) + 1 held clocks on
+// the parallel port, 3 on the USB models; each of the eight configuration
+// and ID words 98.
+TEST_P(Pic18C, ThePulsesOfAWordAndOfTheConfigurationWords) {
+    FillImage();
+    ChipEnd = 0;
+    // Clock-high spans on PGC (socket pin 43) at least as long as the pulse.
+    auto pulses = [this] {
+        int n = 0;
+        std::uint64_t rose = 0;
+        int level = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a != 43 || e.b == level) continue;
+            if (e.b == 1) rose = e.timeUs;
+            if (e.b == 0 && level == 1 && e.timeUs - rose >= static_cast<std::uint64_t>(pg.Tpwp)) ++n;
+            level = e.b;
+        }
+        return n;
+    };
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(pulses(), GetParam() <= 3 ? 7 : 3);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(pulses(), 8 * 98);
+    ChipEnd = kWords - 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic18C, ::testing::Values(0, 4),
                          [](const auto& info) { return info.param == 0 ? "ParallelPort" : "Usb"; });
 

@@ -187,6 +187,31 @@ TEST_P(Pic18K22, TheAssembledProgramComesBackUnchanged) {
     EXPECT_EQ(snapshot(), loaded);
 }
 
+// The holds of this family's flows through the shared link: one write-time
+// hold a page, one configuration hold for each implemented configuration
+// byte (eleven on a K22 part), and one for the chip erase.
+TEST_P(Pic18K22, EachFlowHoldsTheClockForItsOwnTimes) {
+    FillImage();
+    auto holds = [this] {
+        std::vector<int> v;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Delay && (e.a == 1000 || e.a == 5100 || e.a == 16000)) v.push_back(e.a);
+        return v;
+    };
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(holds(), std::vector<int>{16000});
+    PrcStr.Mask = 1;
+    ChipEnd = 63;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(holds(), (std::vector<int>{1000, 1000})) << "two pages of 32 words";
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(holds(), std::vector<int>(11, 5100));
+    ChipEnd = kWords - 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic18K22, ::testing::Values(4, 8),
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
