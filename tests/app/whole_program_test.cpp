@@ -478,12 +478,15 @@ std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& text) {
     std::uint32_t base = 0;
     for (const std::string& line : Lines(text)) {
         if (line.size() < 11 || line[0] != ':') continue;
-        auto at = [&line](std::size_t i) { return static_cast<std::uint8_t>(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+        auto at = [&line](std::size_t i) {
+            return static_cast<std::uint8_t>(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
         const int n = at(0), type = at(3);
         const std::uint32_t offset = static_cast<std::uint32_t>(at(1) << 8 | at(2));
         if (type == 4) base = static_cast<std::uint32_t>(at(4) << 8 | at(5)) << 16;
         if (type == 0)
-            for (int i = 0; i < n; ++i) bytes[base + offset + static_cast<std::uint32_t>(i)] = at(4 + static_cast<std::size_t>(i));
+            for (int i = 0; i < n; ++i)
+                bytes[base + offset + static_cast<std::uint32_t>(i)] = at(4 + static_cast<std::size_t>(i));
     }
     return bytes;
 }

@@ -64,11 +64,11 @@ struct Pic18Kind {
     std::array<std::uint8_t, kCfgBytes> cfgMask;    // implemented bits (others read 0)
     std::array<std::uint8_t, kCfgBytes> cfgErased;  // value after an erase
     std::span<const EraseKey> keys;
-    bool needsWren;              // program-memory and configuration writes need EECON1.WREN
-    std::uint32_t writeHoldUs;   // P9: minimum hold of a program-memory or ID write
-    std::uint32_t cfgHoldUs;     // P9A: configuration write
-    std::uint32_t eraseUs;       // P11: bulk erase
-    std::uint32_t dataWriteUs;   // data EEPROM write
+    bool needsWren;             // program-memory and configuration writes need EECON1.WREN
+    std::uint32_t writeHoldUs;  // P9: minimum hold of a program-memory or ID write
+    std::uint32_t cfgHoldUs;    // P9A: configuration write
+    std::uint32_t eraseUs;      // P11: bulk erase
+    std::uint32_t dataWriteUs;  // data EEPROM write
     // One-time-programmable parts: every table write latches one word (12
     // keeps the pointer, 13 and 14 step it by one, 15 steps it first), and
     // each held clock after a write is a program pulse on the latched word;
@@ -81,9 +81,8 @@ struct Pic18Kind {
 // erase 0F8Fh, data EEPROM 0084h, boot block 0081h, configuration 0082h,
 // blocks 0180h, 0280h, 0480h, 0880h.
 constexpr EraseKey kK2xKeys[] = {
-    {0x0F, 0x8F, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},
-    {0x00, 0x82, kEraseConfig}, {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1},
-    {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
+    {0x0F, 0x8F, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},   {0x00, 0x82, kEraseConfig},
+    {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1}, {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
 };
 
 constexpr Pic18Kind kK20{
@@ -151,9 +150,9 @@ struct Pic18Part {
     std::uint16_t writeBuffer;  // bytes
     std::uint16_t devId;        // DEVID2:DEVID1 with revision 0
     const Blocks& blocks;
-    int vddMinMv, vddMaxMv;       // programming range; above the top is damage
-    int vihhMinMv, vihhMaxMv;     // MCLR level of program mode
-    int mclrMaxMv;                // MCLR absolute maximum
+    int vddMinMv, vddMaxMv;    // programming range; above the top is damage
+    int vihhMinMv, vihhMaxMv;  // MCLR level of program mode
+    int mclrMaxMv;             // MCLR absolute maximum
 };
 
 constexpr int kLfMax = 4000, kFMax = 6500;
@@ -241,7 +240,9 @@ public:
 private:
     enum class Phase { Command, Operand, Idle, Out };
 
-    static std::string Volts(int mv) { return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100) + " V"; }
+    static std::string Volts(int mv) {
+        return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100) + " V";
+    }
     int Sock(int pin) const { return SocketPinOf(pin, p_.pins.count); }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
@@ -323,7 +324,9 @@ private:
 
     // ---- Memory ----
 
-    std::uint32_t Tblptr() const { return (static_cast<std::uint32_t>(tblptrU_ & 0x3F) << 16) | (tblptrH_ << 8) | tblptrL_; }
+    std::uint32_t Tblptr() const {
+        return (static_cast<std::uint32_t>(tblptrU_ & 0x3F) << 16) | (tblptrH_ << 8) | tblptrL_;
+    }
     void SetTblptr(std::uint32_t a) {
         tblptrU_ = static_cast<std::uint8_t>((a >> 16) & 0x3F);
         tblptrH_ = static_cast<std::uint8_t>(a >> 8);
@@ -361,7 +364,8 @@ private:
             std::uint8_t v = array_[a];
             const auto& f = s.SocketFaults();
             // The fault names a program word; its low byte keeps the bits.
-            if (f.stuckBitMask && !(a & 1) && a / 2 == f.stuckBitAddr) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
+            if (f.stuckBitMask && !(a & 1) && a / 2 == f.stuckBitAddr)
+                v = static_cast<std::uint8_t>(v | f.stuckBitMask);
             return v;
         }
         if (a >= kIdAddr && a < kIdAddr + kIdBytes) return ids_[a - kIdAddr];
@@ -510,15 +514,24 @@ private:
 
     std::uint8_t& Sfr(std::uint8_t f) {
         switch (f) {
-            case kTblptrU: return tblptrU_;
-            case kTblptrH: return tblptrH_;
-            case kTblptrL: return tblptrL_;
-            case kTablat: return tablat_;
-            case kEecon1: return eecon1_;
-            case kEedata: return eedata_;
-            case kEeadr: return eeadr_;
-            case kEeadrh: return eeadrh_;
-            default: return scratch_;  // other registers and the EECON2 unlock
+            case kTblptrU:
+                return tblptrU_;
+            case kTblptrH:
+                return tblptrH_;
+            case kTblptrL:
+                return tblptrL_;
+            case kTablat:
+                return tablat_;
+            case kEecon1:
+                return eecon1_;
+            case kEedata:
+                return eedata_;
+            case kEeadr:
+                return eeadr_;
+            case kEeadrh:
+                return eeadrh_;
+            default:
+                return scratch_;  // other registers and the EECON2 unlock
         }
     }
 
@@ -536,12 +549,23 @@ private:
         const auto f = static_cast<std::uint8_t>(op);
         const bool access = !(op & 0x0100);  // a = 0: the access bank
         switch (op >> 8) {
-            case 0x0E: w_ = f; return;                            // MOVLW
-            case 0x6E: Sfr(f) = w_; return;                       // MOVWF
-            case 0x6A: Sfr(f) = 0; return;                        // CLRF
-            case 0x50: w_ = f == kEecon1 ? ReadEecon1(now) : Sfr(f); return;  // MOVF f,W
-            case 0x2A: ++Sfr(f); return;                          // INCF f,F
-            default: break;
+            case 0x0E:
+                w_ = f;
+                return;  // MOVLW
+            case 0x6E:
+                Sfr(f) = w_;
+                return;  // MOVWF
+            case 0x6A:
+                Sfr(f) = 0;
+                return;  // CLRF
+            case 0x50:
+                w_ = f == kEecon1 ? ReadEecon1(now) : Sfr(f);
+                return;  // MOVF f,W
+            case 0x2A:
+                ++Sfr(f);
+                return;  // INCF f,F
+            default:
+                break;
         }
         const int top = op >> 12;
         if ((top == 8 || top == 9) && access) {
@@ -559,7 +583,8 @@ private:
     void Started(std::uint8_t bit, std::uint64_t now) {
         eecon1_ &= static_cast<std::uint8_t>(~(kRd | kWr));
         const bool data = !(eecon1_ & (kEepgd | kCfgs));
-        const std::uint32_t a = ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
+        const std::uint32_t a =
+            ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
         if (!data || !p_.eepromBytes) return;
         if (bit == kRd) eedata_ = DataProtected() ? 0 : data_[a];
         if (bit == kWr && (eecon1_ & kWren) && now >= dataBusyUntil_) {
