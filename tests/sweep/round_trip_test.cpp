@@ -612,6 +612,14 @@ constexpr TripRow kRows[] = {
     // So do the dsPIC33F and PIC24FxxKA parts (the same fourth byte, the
     // PIC24FxxKA's data EEPROM, a range across a table page).
     //
+    // PIC18 flash through table writes of whole write buffers: a K22 part
+    // in its 28-pin DIP and a 64 KB K20 part in its 40-pin DIP.
+    {"PIC18F25K22", 4, 0},
+    {"PIC18F46K20", 8, 0x2000, 22},
+    // PIC18C OTP words pulsed until they read back (parallel port) or with
+    // fixed pulses (USB).
+    {"PIC18C452", 0, 0x800},
+    {"PIC18C242", 4, 0x800},
     //
     // ==== AVR microcontrollers ====
     // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas

@@ -11,6 +11,7 @@
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -314,6 +315,7 @@ void InstallPicChecksums() {
     put(DevSumSlot::DsPIC30F_450, SumDsPIC30F_450);
     put(DevSumSlot::DsPIC33F_468, SumDsPIC33F_468);
     put(DevSumSlot::PIC24FxxKA_471, SumPIC24FxxKA_471);
+    put(DevSumSlot::Pic18Fx, SumPic18Fx);
 }
 
 }  // namespace fennick

@@ -1,15 +1,17 @@
 #include "algo/pic/pic_families.h"
 
+#include "algo/pic/dspic30f.h"
+#include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic16c5x_parallel.h"
-#include "algo/pic/pic16f8xx.h"
-#include "algo/pic/pic17c4x_parallel.h"
 #include "algo/pic/pic16f6xx.h"
+#include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic16x8x.h"
+#include "algo/pic/pic17c4x_parallel.h"
+#include "algo/pic/pic18c_otp.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
-#include "algo/pic/dspic30f.h"
-#include "algo/pic/dspic33f_pic24ka.h"
 #include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
@@ -23,6 +25,8 @@ void RegisterPicFamilies() {
     RegisterPic16x8x();
     RegisterPic16F6xx();
     RegisterPicThirdGen();
+    RegisterPic18Fx();
+    RegisterPic18COtp();
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();

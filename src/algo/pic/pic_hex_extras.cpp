@@ -11,6 +11,7 @@
 
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/dspic33f_pic24ka.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/device_buffer.h"
@@ -166,6 +167,7 @@ void InstallPicHexExtras() {
     FileTraitsSlot(470).hexHook = hook(SaveHexPIC16F193x_470);
     FileTraitsSlot(450).hexHook = hook(SaveHexDsPIC30F_450);
     FileTraitsSlot(471).hexHook = hook(SaveHexPIC24FxxKA_471);
+    FileTraitsSlot(485).hexHook = hook(SaveIntelHexPic18Fx);
 }
 
 }  // namespace fennick
