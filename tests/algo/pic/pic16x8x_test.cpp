@@ -15,6 +15,7 @@
 #include "engine/algo_registry.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
@@ -196,13 +197,18 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
         std::vector<Step> want;
         int clk = kClk, dat = kDat;
     };
+    Use("PIC16F84A");  // the transport of this model
+    // The word at 2007h goes through Program's word routine: read back only
+    // on the direct path, then the address moves on.
+    const std::vector<Step> written = LptDirect ? std::vector<Step>{kBegin, kRead, kInc} : std::vector<Step>{kBegin, kInc};
     std::vector<Case> cases = {
         {"PIC16F84A", kCmdErase, 0x1234,
-         Join({{{0, 0x3FFF}, {2, 0x3FE0}}, Times(7, kInc), {{2, 0x3FE0}, kBegin, kRead}, clearing})},
+         Join({{{0, 0x3FFF}, {2, 0x3FE0}}, Times(7, kInc), {{2, 0x3FE0}}, written, clearing})},
         {"PIC16F627", kCmdErase, 0x1234,
          Join({{{0, 0x3FFF}, {2, 0x0200}},
                Times(7, kInc),
-               {{2, 0x0200}, kBegin, kRead},
+               {{2, 0x0200}},
+               written,
                clearing,
                {{2, 0x3FFF}, {11, -1}, kBegin}})},
         {"PIC16F84A", kCmdSecurity, 0x3FF5,
