@@ -53,7 +53,7 @@ TEST_F(PicCfgWordDialogTest, RowsChooseTheListsAndOkJoinsTheWord) {
         for (int n = 0; n < kPicCfgFieldCount; ++n) shown += d.Field(n)->isVisibleTo(&d) ? 1 : 0;
         EXPECT_EQ(shown, static_cast<int>(c.shown.size()));
         for (const auto& [field, item] : c.shown) EXPECT_EQ(d.Field(field)->currentIndex(), item) << field;
-        d.Store();
+        d.BitBtnOkClick();
         EXPECT_EQ(PicBufWord(0x2007), c.stored);
     }
 }
@@ -68,7 +68,7 @@ TEST_F(PicCfgWordDialogTest, TheCustomerIdKeepsItsBytes) {
     EXPECT_EQ(d.CustomerId()->Hex()->text().toStdString(), "1234");
     // A zero first byte and an unprintable second one survive OK untouched.
     d.CustomerId()->SetValue(0x0007);
-    d.Store();
+    d.BitBtnOkClick();
     EXPECT_EQ(PicBufWord(0x2000), 0);
     EXPECT_EQ(PicBufWord(0x2001), 0);
     EXPECT_EQ(PicBufWord(0x2002), 0);
