@@ -75,5 +75,20 @@ TEST_F(PicCfgWordDialogTest, TheCustomerIdKeepsItsBytes) {
     EXPECT_EQ(PicBufWord(0x2003), 7);
 }
 
+TEST_F(PicCfgWordDialogTest, APartWithoutIdWordsShowsNoCustomerIdAndWritesNone) {
+    CurDev.Algo = 113;  // the word at 7E00h, no ID words
+    SubAlgo1 = 8;
+    for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, 0x1111);
+    SetBufPage(0);
+    PicCfgWordDialog d;
+    for (const char* name : {"EditCustmerId", "MaskEditCustmerIdHex", "LabelCustmerId", "LabelCustmerIdHex"}) {
+        auto* w = d.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->isEnabled()) << name;
+    }
+    d.BitBtnOkClick();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(PicBufWord(0x2000 + i), 0x1111);
+}
+
 }  // namespace
 }  // namespace fennick

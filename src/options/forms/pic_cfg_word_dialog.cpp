@@ -98,8 +98,11 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
     cancel_->setObjectName("BitBtnCancel");
     auto* panel = new QGroupBox;
     auto* grid = new QGridLayout(panel);
+    panel->setObjectName("PanelMain");
     auto* idLabel = new QLabel("Custmer &ID");
     auto* hexLabel = new QLabel("ID[0..3]");
+    idLabel->setObjectName("LabelCustmerId");
+    hexLabel->setObjectName("LabelCustmerIdHex");
     idLabel->setBuddy(id_->Text());
     hexLabel->setBuddy(id_->Hex());
     // The digits first, then the characters, each after its label.
@@ -148,6 +151,7 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
 void PicCfgWordDialog::Show() {
     const bool ids = PicIdAddr != 0;
     id_->setEnabled(ids);
+    if (auto* hexLabel = findChild<QLabel*>("LabelCustmerIdHex")) hexLabel->setEnabled(ids);
     if (ids) id_->SetValue(CustomerIdValue());
     for (int n = 0; n < kPicCfgFieldCount; ++n) {
         const auto i = static_cast<std::size_t>(n);
