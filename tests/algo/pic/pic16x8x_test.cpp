@@ -273,6 +273,40 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
     EXPECT_TRUE(Sends(Commands(kClk40, kDat40), pairs));
 }
 
+// The two-word parts take their read frames with the data line driven low
+// for the start clock and again for the stop clock; the one-word parts leave
+// it released (2) for the chip.
+TEST_P(Pic8x, TwoWordPartsDriveTheDataLineLowAroundEachReadFrame) {
+    struct Case {
+        const char* device;
+        int clk, dat, start, stop;
+    } cases[] = {{"PIC16F77", kClk40, kDat40, 0, 0}, {"PIC16F84A", kClk, kDat, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Use(c.device);
+        trace->Clear();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        // The data line's level at each falling clock edge.
+        std::vector<int> levels;
+        int clk = 0, dat = 2;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == c.dat) dat = e.b;
+            if (e.a != c.clk) continue;
+            if (clk == 1 && e.b == 0) levels.push_back(dat);
+            clk = e.b;
+        }
+        // Read frame 0, six increments, read frame 4: the frames follow
+        // their six command bits.
+        ASSERT_GE(levels.size(), 22u * 2 + 6 * 6);
+        const std::size_t frames[] = {6, 22 + 6 * 6 + 6};
+        for (std::size_t at : frames) {
+            EXPECT_EQ(levels[at], c.start) << at;
+            EXPECT_EQ(levels[at + 15], c.stop) << at;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic8x, ::testing::Values(0, 4));
 
 }  // namespace
