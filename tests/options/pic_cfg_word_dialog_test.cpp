@@ -53,7 +53,7 @@ TEST_F(PicCfgWordDialogTest, RowsChooseTheListsAndOkJoinsTheWord) {
         for (int n = 0; n < kPicCfgFieldCount; ++n) shown += d.Field(n)->isVisibleTo(&d) ? 1 : 0;
         EXPECT_EQ(shown, static_cast<int>(c.shown.size()));
         for (const auto& [field, item] : c.shown) EXPECT_EQ(d.Field(field)->currentIndex(), item) << field;
-        d.Store();
+        d.BitBtnOkClick();
         EXPECT_EQ(PicBufWord(0x2007), c.stored);
     }
 }
@@ -68,11 +68,26 @@ TEST_F(PicCfgWordDialogTest, TheCustomerIdKeepsItsBytes) {
     EXPECT_EQ(d.CustomerId()->Hex()->text().toStdString(), "1234");
     // A zero first byte and an unprintable second one survive OK untouched.
     d.CustomerId()->SetValue(0x0007);
-    d.Store();
+    d.BitBtnOkClick();
     EXPECT_EQ(PicBufWord(0x2000), 0);
     EXPECT_EQ(PicBufWord(0x2001), 0);
     EXPECT_EQ(PicBufWord(0x2002), 0);
     EXPECT_EQ(PicBufWord(0x2003), 7);
+}
+
+TEST_F(PicCfgWordDialogTest, APartWithoutIdWordsShowsNoCustomerIdAndWritesNone) {
+    CurDev.Algo = 113;  // the word at 7E00h, no ID words
+    SubAlgo1 = 8;
+    for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(0x2000 + i, 0x1111);
+    SetBufPage(0);
+    PicCfgWordDialog d;
+    for (const char* name : {"EditCustmerId", "MaskEditCustmerIdHex", "LabelCustmerId", "LabelCustmerIdHex"}) {
+        auto* w = d.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->isEnabled()) << name;
+    }
+    d.BitBtnOkClick();
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(PicBufWord(0x2000 + i), 0x1111);
 }
 
 }  // namespace

@@ -64,6 +64,27 @@ struct PowerCycle {
         return (OpState.read_d & m) == (word & m) ? 1 : -1;
     }
 
+    // The word routine of a one-word part: a blank word is left as it is;
+    // otherwise loaded (command 3 for a data byte) and written, read back on
+    // the direct path. Then the address moves on. -1 on a read-back that
+    // differs under m.
+    int ProgramWord(std::uint16_t v, std::uint16_t m, bool data) {
+        const std::uint16_t blank = data ? kByte : kWord;
+        v &= blank;
+        int res = 1;
+        if (v != blank) {
+            link.Load(data ? kPicLoadData : kPicLoadProgram, v);
+            link.Cmd(kPicBeginErasePgm);
+            HwFunc.DelayUs(Tpwp());
+            if (LptDirect) {
+                link.Read(data ? kPicReadData : kPicReadProgram);
+                if ((OpState.read_d & m) != (v & m)) res = -1;
+            }
+        }
+        link.Cmd(kPicIncrement);
+        return res;
+    }
+
     // The data EEPROM answers from the next multiple of 256 (the part's data
     // pointer is the low bits of the address counter).
     void ToData(std::uint32_t pointer) { link.Skip((kDataPage - pointer % kDataPage) % kDataPage); }
@@ -237,39 +258,16 @@ int Program() {
         return WalkProgram(DeviceRange(), w);
     }
     s.link.Skip(ChipStart);
-    w.Cell = [&](std::uint32_t) {
-        const auto v = static_cast<std::uint16_t>(OpState.pgm_d & kWord);
-        if (v != kWord) {
-            s.link.Load(kPicLoadProgram, v);
-            s.link.Cmd(kPicBeginErasePgm);
-            HwFunc.DelayUs(Tpwp());
-            if (LptDirect) {
-                s.link.Read(kPicReadProgram);
-                if ((OpState.read_d & kWord) != v) return -1;
-            }
-        }
-        s.link.Cmd(kPicIncrement);
-        return 1;
-    };
+    w.Cell = [&](std::uint32_t) { return s.ProgramWord(static_cast<std::uint16_t>(OpState.pgm_d), kWord, false); };
     const int res = WalkProgram(DeviceRange(), w);
     if (res != 1) return res;
     s.ToData(ChipEnd + 1);
     for (std::uint32_t i = 0; i < kDataBytes; ++i) {
         OpState.CurAddr = i;
-        const auto v = static_cast<std::uint16_t>(PicBufWord(kDataAddr + i) & kByte);
-        if (v != kByte) {
-            s.link.Load(kPicLoadData, v);
-            s.link.Cmd(kPicBeginErasePgm);
-            HwFunc.DelayUs(Tpwp());
-            if (LptDirect) {
-                s.link.Read(kPicReadData);
-                if ((OpState.read_d & kByte) != v) {
-                    SetBufPage(0);
-                    return -1;
-                }
-            }
+        if (s.ProgramWord(PicBufWord(kDataAddr + i), kByte, true) != 1) {
+            SetBufPage(0);
+            return -1;
         }
-        s.link.Cmd(kPicIncrement);
     }
     SetBufPage(0);
     return 1;
@@ -298,7 +296,9 @@ int Erase() {
     s.LoadConfig();
     s.link.Load(kPicLoadProgram, v);
     s.link.Skip(7);
-    s.WriteWord(v, 0x000F);
+    // Written through the word routine of Program; a read-back that differs
+    // does not stop the erase.
+    s.ProgramWord(v, 0x000F, false);
     HwFunc.VppOnOff(0, 0);
     HwFunc.DelayMs(1);
     HwFunc.VppOnOff(1, kClearVpp);

@@ -18,6 +18,8 @@ namespace fennick {
 
 extern std::uint32_t PicCfgWord;                   // configuration word shown or programmed
 extern std::array<std::uint32_t, 4> PicIdNibbles;  // the four ID words, low nibble each
+// The same four values under the name the configuration-word dialog gives them.
+inline std::array<std::uint32_t, 4>& PicIdNibble = PicIdNibbles;
 extern std::uint32_t PicCfgAddr;                   // configuration word in the buffer
 extern std::uint32_t PicIdAddr;                    // first ID word; 0: the part has none
 

@@ -52,17 +52,17 @@ std::uint16_t CustomerIdValue() { return static_cast<std::uint16_t>(PicCustomerI
 }  // namespace
 
 void OptPicSplitCfg(const OptPicDevRow& row) {
-    PicCustomerId[0] = static_cast<std::uint8_t>(PicIdNibbles[0] * 16 + PicIdNibbles[1]);
-    PicCustomerId[1] = static_cast<std::uint8_t>(PicIdNibbles[2] * 16 + PicIdNibbles[3]);
+    PicCustomerId[0] = static_cast<std::uint8_t>(PicIdNibble[0] * 16 + PicIdNibble[1]);
+    PicCustomerId[1] = static_cast<std::uint8_t>(PicIdNibble[2] * 16 + PicIdNibble[3]);
     for (int n = 0; n < kPicCfgFieldCount; ++n)
         PicCfgField[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(PicFieldValue(row.pattern, n, PicCfgWord));
 }
 
 void OptPicJoinCfg(const OptPicDevRow& row) {
-    PicIdNibbles[0] = PicCustomerId[0] >> 4;
-    PicIdNibbles[1] = PicCustomerId[0] & 0xFu;
-    PicIdNibbles[2] = PicCustomerId[1] >> 4;
-    PicIdNibbles[3] = PicCustomerId[1] & 0xFu;
+    PicIdNibble[0] = PicCustomerId[0] >> 4;
+    PicIdNibble[1] = PicCustomerId[0] & 0xFu;
+    PicIdNibble[2] = PicCustomerId[1] >> 4;
+    PicIdNibble[3] = PicCustomerId[1] & 0xFu;
     // Bits that no field owns are written as 0; Security sets what the part
     // needs there.
     std::uint32_t word = 0;
@@ -71,7 +71,7 @@ void OptPicJoinCfg(const OptPicDevRow& row) {
     PicCfgWord = word & 0x7FFF;
     SetPicBufWord(PicCfgAddr, static_cast<std::uint16_t>(PicCfgWord));
     if (PicIdAddr)
-        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(PicIdAddr + i, static_cast<std::uint16_t>(PicIdNibbles[i]));
+        for (std::uint32_t i = 0; i < 4; ++i) SetPicBufWord(PicIdAddr + i, static_cast<std::uint16_t>(PicIdNibble[i]));
     // The window goes back to the buffer.
     SetBufPage(0x10000);
     SetBufPage(0);
@@ -98,8 +98,11 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
     cancel_->setObjectName("BitBtnCancel");
     auto* panel = new QGroupBox;
     auto* grid = new QGridLayout(panel);
+    panel->setObjectName("PanelMain");
     auto* idLabel = new QLabel("Custmer &ID");
     auto* hexLabel = new QLabel("ID[0..3]");
+    idLabel->setObjectName("LabelCustmerId");
+    hexLabel->setObjectName("LabelCustmerIdHex");
     idLabel->setBuddy(id_->Text());
     hexLabel->setBuddy(id_->Hex());
     // The digits first, then the characters, each after its label.
@@ -129,12 +132,12 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
     buttons->addWidget(cancel_, 1, 1);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, [this] {
-        Store();
+        BitBtnOkClick();
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(read_, &QPushButton::clicked, this, [this] { ReadChip(); });
-    connect(program_, &QPushButton::clicked, this, [this] { ProgramChip(); });
+    connect(read_, &QPushButton::clicked, this, [this] { ButtonReadClick(); });
+    connect(program_, &QPushButton::clicked, this, [this] { ButtonProgramClick(); });
 
     auto* v = new QVBoxLayout(this);
     v->addWidget(panel);
@@ -148,6 +151,7 @@ PicCfgWordDialog::PicCfgWordDialog(QWidget* parent)
 void PicCfgWordDialog::Show() {
     const bool ids = PicIdAddr != 0;
     id_->setEnabled(ids);
+    if (auto* hexLabel = findChild<QLabel*>("LabelCustmerIdHex")) hexLabel->setEnabled(ids);
     if (ids) id_->SetValue(CustomerIdValue());
     for (int n = 0; n < kPicCfgFieldCount; ++n) {
         const auto i = static_cast<std::size_t>(n);
@@ -166,7 +170,7 @@ void PicCfgWordDialog::Show() {
     adjustSize();
 }
 
-void PicCfgWordDialog::Store() {
+void PicCfgWordDialog::BitBtnOkClick() {
     if (id_->isEnabled()) {
         // The bytes are the model: only what was typed changed them.
         const std::uint32_t v = id_->Value();
@@ -182,7 +186,7 @@ void PicCfgWordDialog::Store() {
     DbgPrintf("PicConfigWord = %04x", PicCfgWord);
 }
 
-void PicCfgWordDialog::ReadChip() {
+void PicCfgWordDialog::ButtonReadClick() {
     const PicCfgRoutineSlot& slot = PicCfgRoutineSlotOf(row_.routines);
     int r = kNotAvailable;
     if (slot.readChecked) {
@@ -203,8 +207,8 @@ void PicCfgWordDialog::ReadChip() {
     if (Svc().BeepResult) Svc().BeepResult(r);
 }
 
-void PicCfgWordDialog::ProgramChip() {
-    Store();
+void PicCfgWordDialog::ButtonProgramClick() {
+    BitBtnOkClick();
     OptPicJoinCfg(row_);
     const PicCfgRoutineSlot& slot = PicCfgRoutineSlotOf(row_.routines);
     if (!slot.program) {

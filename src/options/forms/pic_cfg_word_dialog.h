@@ -43,10 +43,13 @@ public:
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 
-    // OK: the shown choices into the working values and the buffer.
-    void Store();
-    void ReadChip();
-    void ProgramChip();
+    // OK: the shown choices into the working values and the buffer (the
+    // button then closes the dialog).
+    void BitBtnOkClick();
+    // The row's read routine, then the lists refreshed from the word read.
+    void ButtonReadClick();
+    // OK's steps, then the row's program routine; the dialog stays open.
+    void ButtonProgramClick();
 
 private:
     void Show();

@@ -15,6 +15,7 @@
 #include "engine/algo_registry.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "hw/hw_func.h"
 
 namespace fennick::test {
 namespace {
@@ -196,13 +197,18 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
         std::vector<Step> want;
         int clk = kClk, dat = kDat;
     };
+    Use("PIC16F84A");  // the transport of this model
+    // The word at 2007h goes through Program's word routine: read back only
+    // on the direct path, then the address moves on.
+    const std::vector<Step> written = LptDirect ? std::vector<Step>{kBegin, kRead, kInc} : std::vector<Step>{kBegin, kInc};
     std::vector<Case> cases = {
         {"PIC16F84A", kCmdErase, 0x1234,
-         Join({{{0, 0x3FFF}, {2, 0x3FE0}}, Times(7, kInc), {{2, 0x3FE0}, kBegin, kRead}, clearing})},
+         Join({{{0, 0x3FFF}, {2, 0x3FE0}}, Times(7, kInc), {{2, 0x3FE0}}, written, clearing})},
         {"PIC16F627", kCmdErase, 0x1234,
          Join({{{0, 0x3FFF}, {2, 0x0200}},
                Times(7, kInc),
-               {{2, 0x0200}, kBegin, kRead},
+               {{2, 0x0200}},
+               written,
                clearing,
                {{2, 0x3FFF}, {11, -1}, kBegin}})},
         {"PIC16F84A", kCmdSecurity, 0x3FF5,
@@ -265,6 +271,40 @@ TEST_P(Pic8x, EachOperationSendsItsOwnSteps) {
     const std::vector<Step> pairs = {kInc, kInc,   {2, 0x1111}, kInc, {2, 0x2222}, kBegin, kEnd14, kInc,
                                      {2, 0x0333}, kInc, {2, 0x3FFF}, kBegin, kEnd14, kInc};
     EXPECT_TRUE(Sends(Commands(kClk40, kDat40), pairs));
+}
+
+// The two-word parts take their read frames with the data line driven low
+// for the start clock and again for the stop clock; the one-word parts leave
+// it released (2) for the chip.
+TEST_P(Pic8x, TwoWordPartsDriveTheDataLineLowAroundEachReadFrame) {
+    struct Case {
+        const char* device;
+        int clk, dat, start, stop;
+    } cases[] = {{"PIC16F77", kClk40, kDat40, 0, 0}, {"PIC16F84A", kClk, kDat, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Use(c.device);
+        trace->Clear();
+        ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
+        // The data line's level at each falling clock edge.
+        std::vector<int> levels;
+        int clk = 0, dat = 2;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == c.dat) dat = e.b;
+            if (e.a != c.clk) continue;
+            if (clk == 1 && e.b == 0) levels.push_back(dat);
+            clk = e.b;
+        }
+        // Read frame 0, six increments, read frame 4: the frames follow
+        // their six command bits.
+        ASSERT_GE(levels.size(), 22u * 2 + 6 * 6);
+        const std::size_t frames[] = {6, 22 + 6 * 6 + 6};
+        for (std::size_t at : frames) {
+            EXPECT_EQ(levels[at], c.start) << at;
+            EXPECT_EQ(levels[at + 15], c.stop) << at;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Pic8x, ::testing::Values(0, 4));
