@@ -377,6 +377,24 @@ TEST_P(SixLinkTrace, Pic24KaPollsItsBulkErase) {
                             [](const std::string& l) { return l.find("Erase NVMCON") != std::string::npos; }));
 }
 
+TEST_P(SixLinkTrace, Pic24KaSecurityTracesEachWordAfterTheEntry) {
+    Attach("PIC24F16KA101");
+    for (std::uint32_t i = 0; i < Pic24KaCfgTbl.size(); ++i) {
+        SetBufByte(kPic24KaCfgBuf + 4 * i, static_cast<std::uint8_t>(Pic24KaCfgTbl[i]));
+        SetBufByte(kPic24KaCfgBuf + 4 * i + 1, 0);
+    }
+    SetBufPage(0);
+    ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
+    const auto at = [this](const std::string& text) {
+        return std::find_if(ui.trace.begin(), ui.trace.end(),
+                            [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    const auto first = at(" Config i = 0, pkbuffint = 000F");
+    ASSERT_NE(first, ui.trace.end());
+    EXPECT_NE(at(" Config i = 8, pkbuffint = 00DF"), ui.trace.end());
+    EXPECT_LT(at("MCLR:15 PGC:16 PGD:17"), first) << "the words are traced after the entry";
+}
+
 TEST_P(SixLinkTrace, DsPic30FKeepsItsUnlockAndClocksWithoutWaits) {
     Attach("dsPIC30F2010");
     ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
