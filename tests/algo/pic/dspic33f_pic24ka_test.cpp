@@ -403,6 +403,31 @@ TEST_P(SixLinkTrace, DsPic30FKeepsItsUnlockAndClocksWithoutWaits) {
     EXPECT_LT(d.edgesWithWait, d.edges / 100) << "the dsPIC30F clocks without waits";
 }
 
+// A block read of each family keeps its own sequence: the dsPIC30F puts two
+// NOPs after each table read and returns to 0x100, the dsPIC33F reads the four
+// instructions back to back and leaves through the GOTO 0x200 pair.
+TEST_P(SixLinkTrace, EachFamilyKeepsItsOwnBlockRead) {
+    Attach("dsPIC30F2010");
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    ASSERT_EQ(CurAlgoOps.Read(0), 1) << ui.LogText();
+    Decoded d = Decode(trace->Events(), 18 + 24 - 14, 17 + 24 - 14, 0, 0, false);
+    EXPECT_TRUE(Contains(d.six, {0xEB0380, 0xBA1B96, kNop, kNop, 0xBADBB6, kNop, kNop, 0xBADBD6, kNop, kNop}));
+    EXPECT_TRUE(Contains(d.six, {0xBA0BB6, kNop, kNop, 0x883C20, kNop, kRegOut, kNop}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0x040100, kNop, 0xEB0380}));
+
+    Attach("dsPIC33FJ64GP206");
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    ASSERT_EQ(CurAlgoOps.Read(0), 1) << ui.LogText();
+    d = Decode(trace->Events(), 7, 8, 46, 5, true);
+    EXPECT_TRUE(Contains(d.six, {0xEB0380, kNop, 0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA1BB6, 0xBA1B96, 0xBADBB6, 0xBADBD6,
+                                 0xBA0BB6, kNop, kNop, 0x883C20, kNop, kRegOut, kNop, 0x883C21}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0xEB0380}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0x040200, 0x040200, kNop}));
+    EXPECT_FALSE(Contains(d.six, {0x040100}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, SixLinkTrace, ::testing::Values(0, 4));
 
 // ---- Checksums and hex extras ----
