@@ -432,22 +432,24 @@ TEST_P(SixLinkTrace, EachFamilyKeepsItsOwnBlockRead) {
 // times WR itself, the dsPIC33F waits and reads NVMCON without looking at
 // it, the PIC24FxxKA polls WR.
 TEST_P(SixLinkTrace, EachFamilyEndsItsRowWriteItsOwnWay) {
+    const std::vector<std::uint32_t> tail30{0x883B39, 0xA8E761, kNop, kNop, kNop,     kNop, 0xA9E761,
+                                            kNop,     kNop,     kNop, kNop, 0x040100, kNop};
+    const std::vector<std::uint32_t> unlock30{0xBB1BB6, kNop,     kNop,     0x200558, 0x883B38,
+                                              0x200AA9, 0x883B39, 0xA8E761, kNop};
+    const std::vector<std::uint32_t> tail33{0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop,    kNop,     0xA8E761, kNop,
+                                            kNop,     0x803B00, 0x883C20, kNop,     kRegOut, 0x040200, 0x040200, kNop};
+    const std::vector<std::uint32_t> tail24{0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop, kNop,    0xA8E761, kNop,
+                                            kNop,     0x040200, 0x803B02, 0x883C22, kNop, kRegOut, kNop};
     struct Case {
         const char* device;
         int clk, dat, mclr, skip;
         bool keyEntry;
-        std::vector<std::uint32_t> tail;
+        std::vector<std::vector<std::uint32_t>> parts;
     };
     const Case cases[] = {
-        {"dsPIC30F2010", 28, 27, 0, 0, false,
-         {0xBB1BB6, kNop, kNop, 0x200558, 0x883B38, 0x200AA9, 0x883B39, 0xA8E761, kNop, kNop, kNop, kNop, 0xA9E761,
-          kNop, kNop, kNop, kNop, 0x040100, kNop}},
-        {"dsPIC33FJ64GP206", 7, 8, 46, 5, true,
-         {0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop, kNop, 0xA8E761, kNop, kNop, 0x803B00, 0x883C20, kNop, kRegOut,
-          0x040200, 0x040200, kNop}},
-        {"PIC24F16KA101", 16, 17, 15, 5, true,
-         {0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop, kNop, 0xA8E761, kNop, kNop, 0x040200, 0x803B02, 0x883C22, kNop,
-          kRegOut, kNop}},
+        {"dsPIC30F2010", 28, 27, 0, 0, false, {unlock30, tail30}},
+        {"dsPIC33FJ64GP206", 7, 8, 46, 5, true, {tail33}},
+        {"PIC24F16KA101", 16, 17, 15, 5, true, {tail24}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -457,7 +459,7 @@ TEST_P(SixLinkTrace, EachFamilyEndsItsRowWriteItsOwnWay) {
         for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, a % 4 == 3 ? 0 : static_cast<std::uint8_t>(a));
         ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
         const Decoded d = Decode(trace->Events(), c.clk, c.dat, c.mclr, c.skip, c.keyEntry);
-        EXPECT_TRUE(Contains(d.six, c.tail));
+        for (const auto& part : c.parts) EXPECT_TRUE(Contains(d.six, part));
     }
 }
 
