@@ -32,6 +32,7 @@ namespace {
 constexpr int kLow = 0, kHigh = 1, kRelease = 2;
 constexpr int kOpProgram = 1, kOpRead = 2;
 constexpr int kTypeBlank = 0, kTypeRead = 2;
+constexpr int kVppRest = 50;
 
 // The key that, clocked in with MCLR low, opens the programming mode.
 constexpr std::uint32_t kIcspKey = 0x4D434851;
@@ -92,6 +93,7 @@ constexpr Icsp24Family kPic24Ka{kAlgoPic24FxxKA, 20, 15,    16,  17,       100, 
 SixEngine six;
 PinSampler samples;
 std::uint8_t mclrPin = 0;
+bool vppSwitched = false;  // the programming supply went on with MCLR
 // DEVID, DEVREV and the configuration registers as the last ReadId left them.
 std::array<std::uint16_t, 2 + 12> lastIds33{};  // mirrored in OptBuf16 0-13
 std::array<std::uint16_t, 2 + 9> lastIds24{};
@@ -115,6 +117,8 @@ void PowerOff() {
     HwFunc.Delay(1);
     HwFunc.SetPin(mclrPin, kLow);
     HwFunc.Delay(100);
+    if (vppSwitched) HwFunc.VppOnOff(0, kVppRest);
+    vppSwitched = false;
     HwFunc.VccOnOff(0, 0);
     HwFunc.GndOnOff(0);
     HwFunc.Reset();
@@ -156,7 +160,10 @@ int Init(const Icsp24Family& f, int op) {
     HwFunc.DelayMs(f.vccWaitMs);
     UsbFlush();
     HwFunc.SetPin(mclrPin, kHigh);
-    if (f.vppAtVcc) HwFunc.VppOnOff(1, OpState.VCCP);
+    if (f.vppAtVcc) {
+        HwFunc.VppOnOff(1, OpState.VCCP);
+        vppSwitched = true;
+    }
     HwFunc.Delay(300);
     HwFunc.SetPin(mclrPin, kLow);
     HwFunc.Delay(f.mclrLowWait);
@@ -607,10 +614,10 @@ int EraPIC24FxxKA_471() {
 int SecPIC24FxxKA_471() {
     if (SetUp(kPic24Ka) != 1) return kFailure;
     const auto values = BufferConfig(kPic24Ka);
-    for (std::size_t i = 0; i < Pic24KaCfgTbl.size(); ++i)
-        DbgPrintf(" Config %d = %x, pkbuffint = %04X", static_cast<int>(i), values[i], values[i]);
     PowerScope power(PowerOff);
     if (Init(kPic24Ka, kOpProgram) != 1) return kFailure;
+    for (std::size_t i = 0; i < Pic24KaCfgTbl.size(); ++i)
+        DbgPrintf(" Config i = %x, pkbuffint = %04X", static_cast<unsigned>(i), values[i]);
     if (WriteConfig24(values) != kSuccess) return kFailure;
     std::array<std::uint16_t, 9> back{};
     if (!ReadConfigArea(kPic24Ka, 1, back)) return kFailure;

@@ -17,7 +17,7 @@
 // (GSS bits not all 1) reads 0 and takes no writes; a clear GWRP (FGS bit
 // 0) refuses writes; neither comes back before the erase. The write times
 // are the model's own assumption (the data sheets' tables were not at hand):
-// they stay inside the waits the programming specifications allow.
+// they stay inside the waits the parts' programming documents allow.
 #include <algorithm>
 #include <array>
 #include <span>

@@ -377,12 +377,90 @@ TEST_P(SixLinkTrace, Pic24KaPollsItsBulkErase) {
                             [](const std::string& l) { return l.find("Erase NVMCON") != std::string::npos; }));
 }
 
+TEST_P(SixLinkTrace, Pic24KaSecurityTracesEachWordAfterTheEntry) {
+    Attach("PIC24F16KA101");
+    for (std::uint32_t i = 0; i < Pic24KaCfgTbl.size(); ++i) {
+        SetBufByte(kPic24KaCfgBuf + 4 * i, static_cast<std::uint8_t>(Pic24KaCfgTbl[i]));
+        SetBufByte(kPic24KaCfgBuf + 4 * i + 1, 0);
+    }
+    SetBufPage(0);
+    ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
+    const auto at = [this](const std::string& text) {
+        return std::find_if(ui.trace.begin(), ui.trace.end(),
+                            [&text](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    const auto first = at(" Config i = 0, pkbuffint = 000F");
+    ASSERT_NE(first, ui.trace.end());
+    EXPECT_NE(at(" Config i = 8, pkbuffint = 00DF"), ui.trace.end());
+    EXPECT_LT(at("MCLR:15 PGC:16 PGD:17"), first) << "the words are traced after the entry";
+}
+
 TEST_P(SixLinkTrace, DsPic30FKeepsItsUnlockAndClocksWithoutWaits) {
     Attach("dsPIC30F2010");
     ASSERT_EQ(CurAlgoOps.Erase(), 1) << ui.LogText();
     const Decoded d = Decode(trace->Events(), 18 + 24 - 14, 17 + 24 - 14, 0, 0, false);
     EXPECT_TRUE(Contains(d.six, {0x2407FA, 0x883B0A, 0x200558, 0x883B38, 0x200AA9, 0x883B39, 0xA8E761, kNop, kNop}));
     EXPECT_LT(d.edgesWithWait, d.edges / 100) << "the dsPIC30F clocks without waits";
+}
+
+// A block read of each family keeps its own sequence: the dsPIC30F puts two
+// NOPs after each table read and returns to 0x100, the dsPIC33F reads the four
+// instructions back to back and leaves through the GOTO 0x200 pair.
+TEST_P(SixLinkTrace, EachFamilyKeepsItsOwnBlockRead) {
+    Attach("dsPIC30F2010");
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    ASSERT_EQ(CurAlgoOps.Read(0), 1) << ui.LogText();
+    Decoded d = Decode(trace->Events(), 18 + 24 - 14, 17 + 24 - 14, 0, 0, false);
+    EXPECT_TRUE(Contains(d.six, {0xEB0380, 0xBA1B96, kNop, kNop, 0xBADBB6, kNop, kNop, 0xBADBD6, kNop, kNop}));
+    EXPECT_TRUE(Contains(d.six, {0xBA0BB6, kNop, kNop, 0x883C20, kNop, kRegOut, kNop}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0x040100, kNop, 0xEB0380}));
+
+    Attach("dsPIC33FJ64GP206");
+    ChipStart = 0;
+    ChipEnd = 0xFF;
+    ASSERT_EQ(CurAlgoOps.Read(0), 1) << ui.LogText();
+    d = Decode(trace->Events(), 7, 8, 46, 5, true);
+    EXPECT_TRUE(Contains(d.six, {0xEB0380, kNop, 0xBA1B96, 0xBADBB6, 0xBADBD6, 0xBA1BB6, 0xBA1B96, 0xBADBB6, 0xBADBD6,
+                                 0xBA0BB6, kNop, kNop, 0x883C20, kNop, kRegOut, kNop, 0x883C21}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0xEB0380}));
+    EXPECT_TRUE(Contains(d.six, {0x883C25, kNop, kRegOut, kNop, 0x040200, 0x040200, kNop}));
+    EXPECT_FALSE(Contains(d.six, {0x040100}));
+}
+
+// A row write of each family ends in its own way: the dsPIC30F unlocks and
+// times WR itself, the dsPIC33F waits and reads NVMCON without looking at
+// it, the PIC24FxxKA polls WR.
+TEST_P(SixLinkTrace, EachFamilyEndsItsRowWriteItsOwnWay) {
+    const std::vector<std::uint32_t> tail30{0x883B39, 0xA8E761, kNop, kNop, kNop,     kNop, 0xA9E761,
+                                            kNop,     kNop,     kNop, kNop, 0x040100, kNop};
+    const std::vector<std::uint32_t> unlock30{0xBB1BB6, kNop,     kNop,     0x200558, 0x883B38,
+                                              0x200AA9, 0x883B39, 0xA8E761, kNop};
+    const std::vector<std::uint32_t> tail33{0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop,    kNop,     0xA8E761, kNop,
+                                            kNop,     0x803B00, 0x883C20, kNop,     kRegOut, 0x040200, 0x040200, kNop};
+    const std::vector<std::uint32_t> tail24{0xBB0BB6, 0xBBDBB6, 0xBBEBB6, 0xBB1BB6, kNop, kNop,    0xA8E761, kNop,
+                                            kNop,     0x040200, 0x803B02, 0x883C22, kNop, kRegOut, kNop};
+    struct Case {
+        const char* device;
+        int clk, dat, mclr, skip;
+        bool keyEntry;
+        std::vector<std::vector<std::uint32_t>> parts;
+    };
+    const Case cases[] = {
+        {"dsPIC30F2010", 28, 27, 0, 0, false, {unlock30, tail30}},
+        {"dsPIC33FJ64GP206", 7, 8, 46, 5, true, {tail33}},
+        {"PIC24F16KA101", 16, 17, 15, 5, true, {tail24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device);
+        ChipStart = 0;
+        ChipEnd = 0xFF;
+        for (std::uint32_t a = 0; a <= ChipEnd; ++a) SetBufByte(a, a % 4 == 3 ? 0 : static_cast<std::uint8_t>(a));
+        ASSERT_EQ(CurAlgoOps.Program(), 1) << ui.LogText();
+        const Decoded d = Decode(trace->Events(), c.clk, c.dat, c.mclr, c.skip, c.keyEntry);
+        for (const auto& part : c.parts) EXPECT_TRUE(Contains(d.six, part));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SixLinkTrace, ::testing::Values(0, 4));
