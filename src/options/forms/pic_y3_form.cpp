@@ -3,6 +3,7 @@
 #include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_third_gen.h"
 #include "engine/bus/pic_icsp.h"
+#include "options/forms/mcu_config_containers.h"
 #include "options/forms/pic_config_desc.h"
 #include "options/option_actions.h"
 #include "options/panels/opt_y3_main.h"
@@ -27,9 +28,12 @@ void RegisterPicY3Options() {
                                             SelectPicCfgDesc(algo);
                                         },
                                         [algo] { return MakeY3PicContainer(algo); }});
-    // The PIC18F2xK20 container is not part of this set: the dialog names it
-    // as not available and offers the areas alone.
-    RegisterY3Family(485, Y3Family{{}, Init_P18F2xK20_485, {}});
+    // The PIC18F2xK20 container has its own description; its set-up routine
+    // is the family's.
+    P18F2xK20InitSlot() = [](int action) {
+        Init_P18F2xK20_485(action);
+        return 1;
+    };
 }
 
 }  // namespace fennick
