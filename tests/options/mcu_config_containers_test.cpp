@@ -159,14 +159,22 @@ TEST_F(McuContainers, Pic18f2xk20BytesGoToTheBuffer) {
     // The cancelled K22 dialog wrote nothing.
     EXPECT_EQ(GetBufByte(0x300001), 0x58);
     P18F2xK20InitSlot() = nullptr;
+    RegisterPicOptions();
 }
 
-// Without the family's set-up routine the dispatcher offers no container.
-TEST_F(McuContainers, Pic18f2xk20WithoutItsFamilyIsNotAvailable) {
+// The family's set-up routine names the part's areas; without it the
+// dispatcher offers none.
+TEST_F(McuContainers, Pic18f2xk20AreasComeFromItsFamily) {
     RegisterPicOptions();
     Use("PIC18F25K20", 485);
     EXPECT_EQ(InitDevOption(kOptBuild), 1);
+    EXPECT_EQ(AreaCount, 3);
+    EXPECT_EQ(AreaNames[0], "Flash");
+    const auto family = P18F2xK20InitSlot();
+    P18F2xK20InitSlot() = nullptr;
+    EXPECT_EQ(InitDevOption(kOptBuild), 1);
     EXPECT_EQ(AreaCount, 0);
+    P18F2xK20InitSlot() = family;
 }
 
 // AT89C51RC2: the HSB caption names the part's default pattern; the XAF

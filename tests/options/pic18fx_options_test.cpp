@@ -14,6 +14,7 @@
 #include "catalogue/current_device.h"
 #include "core/messages.h"
 #include "core/program_state.h"
+#include "options/forms/mcu_config_containers.h"
 #include "options/forms/pic_y3_form.h"
 #include "options/panels/opt_y3_main.h"
 #include "support/recording_frontend.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override {
         ResetY3Families();
         RegisterPicY3Options();
+        RegisterY3P18F2xK20();
         CurDevName = CurDevEntry.Name = "PIC18F26K22";
         CurDev.Algo = 485;
         CurDev.Size = 0x8000;
@@ -60,7 +62,6 @@ TEST_F(Pic18FxOptions, TheAreasOfThePartAreChosenOnOkOnly) {
     EXPECT_EQ(d.AreaBox(0)->text().toStdString(), "Flash");
     EXPECT_EQ(d.AreaBox(1)->text().toStdString(), "Data EEPROM (Size:0x400, 0xF00000-0xF003FF)");
     EXPECT_EQ(d.AreaBox(2)->text().toStdString(), "User ID");
-    EXPECT_TRUE(ui.LogHas("TFormY3P18F2xK20")) << "the container is named as not available";
 
     QTest::mouseClick(d.AreaBox(1), Qt::LeftButton, {}, QPoint(4, d.AreaBox(1)->height() / 2));
     QTest::mouseClick(d.CancelButton(), Qt::LeftButton);

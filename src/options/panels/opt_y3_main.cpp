@@ -298,6 +298,8 @@ OptY3MainDialog::OptY3MainDialog(bool showAreas, QWidget* parent) : QDialog(pare
         }
     }
     left->addStretch(1);
+    // The area names are never cut by a wide container beside them.
+    gb->setMinimumWidth(std::max(280, gb->sizeHint().width()));
     body->addWidget(gb);
 
     if (OptY3Gb) {
