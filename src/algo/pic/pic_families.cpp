@@ -1,9 +1,11 @@
 #include "algo/pic/pic_families.h"
 
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic_baseline.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
+#include "algo/pic/pic_midrange_otp.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_third_gen.h"
 
@@ -13,6 +15,8 @@ void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
+    RegisterPicMidrangeOtp();
+    RegisterPicBaseline();
     RegisterPicThirdGen();
     InstallPicChecksums();
     InstallPicHexExtras();
