@@ -245,6 +245,12 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // Words narrower than 16 bits (PICs): each little-endian word of the
+    // file holds only these bits.
+    std::uint16_t wordMask = 0;
+    // The word the part keeps in its last program word (a calibration the
+    // file carries as read from the part; 0: none).
+    std::uint16_t lastWord = 0;
 };
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -306,6 +312,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
+    if (f.wordMask)
+        for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & (f.wordMask >> 8));
+    if (f.lastWord) {
+        image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
+        image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
+    }
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
     WriteText(in, image);
@@ -340,6 +352,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // PIC microcontrollers: a PIC12C5xx with its calibration word, a PIC16C7x OTP part.
+    {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, 0x0FFF, 0x0C70},
+    {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, 0x3FFF},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

@@ -125,7 +125,9 @@ int Read114(int type) {
         res = ReadWords(s.link, 0, ChipEnd > 0 ? ChipEnd - 1 : 0, type);
     }
     if (res != 1) return res;
-    s.link.Cmd(kPicIncrement);
+    // To the IDs, which follow the last program word: a read has already
+    // passed the calibration word, a check stops before it.
+    if (type != 2) s.link.Cmd(kPicIncrement);
     if (!withCfg) return res;
     PinSampler ids;
     for (int i = 0; i < 4; ++i) {
