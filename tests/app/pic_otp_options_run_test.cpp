@@ -51,16 +51,20 @@ protected:
             ASSERT_NE(d, nullptr);
             seen = true;
             act(d);
-            if (ok)
-                d->accept();
-            else
+            if (!ok) {
                 d->reject();
+                return;
+            }
+            for (auto* b : d->findChildren<QAbstractButton*>())
+                if (b->text().contains("OK")) b->click();
         });
         EXPECT_EQ(CurAlgoOps.Option(), 1);
         EXPECT_TRUE(seen);
     }
     void Program(std::uint32_t words, std::uint16_t mask) {
         for (std::uint32_t a = 0; a < words; ++a) SetPicBufWord(a, static_cast<std::uint16_t>((a * 0x2A5 + 3) & mask));
+        // A 12-bit part's last word is its factory calibration: left erased.
+        if (mask == 0x0FFF) SetPicBufWord(words - 1, 0x0FFF);
         SetBufPage(0);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,7 +252,52 @@ struct FamilyRun {
     // The word the part keeps in its last program word (a calibration the
     // file carries as read from the part; 0: none).
     std::uint16_t lastWord = 0;
+    // The device takes Intel hex files only: the image goes in as data
+    // records, and the saved file (which adds the device's extra areas)
+    // must hold the same bytes at the same addresses.
+    bool hexFile = false;
 };
+
+// The image as Intel hex data records of 16 bytes.
+std::string HexOf(const std::string& image) {
+    std::string out;
+    for (std::size_t at = 0; at < image.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, image.size() - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        char head[16];
+        std::snprintf(head, sizeof head, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at));
+        out += head;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(image[at + i]);
+            sum += b;
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            out += hex;
+        }
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        out += tail;
+    }
+    return out + ":00000001FF\r\n";
+}
+
+// The bytes of the data records below `size` of an Intel hex text (0 where none).
+std::string BytesOfHex(const std::string& text, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::istringstream in(text);
+    std::string line;
+    std::uint32_t base = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(std::stoul(line.substr(i, 2), nullptr, 16)); };
+        const std::uint32_t n = at(1), offset = at(3) << 8 | at(5), type = at(7);
+        if (type == 4) base = (at(9) << 8 | at(11)) << 16;
+        if (type != 0) continue;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (base + offset + i < size) bytes[base + offset + i] = static_cast<char>(at(9 + 2 * i));
+    }
+    return bytes;
+}
 
 // Selects the device in a run of its own and clears the auto steps in the
 // model's stored auto-step word; the next run starts with the device
@@ -318,10 +364,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
     }
-    const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
+    const char* ext = f.hexFile ? ".hex" : ".bin";
+    const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
+                      blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, image);
-    WriteText(blank, std::string(f.size, '\0'));
+    WriteText(in, f.hexFile ? HexOf(image) : image);
+    WriteText(blank, f.hexFile ? HexOf(std::string(f.size, '\0')) : std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
@@ -338,7 +386,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    const std::string saved = f.hexFile ? BytesOfHex(ReadText(out), f.size) : ReadText(out);
+    EXPECT_TRUE(saved == image) << "the saved file differs from the input\n" << ReadText(log);
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
@@ -353,8 +402,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 
 constexpr FamilyRun kFamilyRuns[] = {
     // PIC microcontrollers: a PIC12C5xx with its calibration word, a PIC16C7x OTP part.
-    {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, 0x0FFF, 0x0C70},
-    {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, 0x3FFF},
+    {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, 0x0FFF, 0x0C70, true},
+    {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, 0x3FFF, 0, true},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection
