@@ -3,6 +3,8 @@
 // names keep their value), the ID kept as its bytes, Cancel storing
 // nothing, and the Option command of their algorithms opening them. With
 // FENNICK_SHOTS set each dialog is saved there in the three languages.
+#include "options/forms/pic_otp_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,7 +25,6 @@
 #include "core/sv_fields.h"
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
-#include "options/forms/pic_otp_dialogs.h"
 #include "options/panels/masked_digit_edit.h"
 #include "support/recording_frontend.h"
 #include "support/temp_dir.h"
@@ -62,8 +63,12 @@ protected:
             SetLangId(lang);
             w.adjustSize();
             QApplication::processEvents();
-            for (auto* b : w.findChildren<QAbstractButton*>())
-                if (b->isVisible()) EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')) / 2);
+            // Every visible caption fits its control.
+            for (auto* b : w.findChildren<QAbstractButton*>()) {
+                if (b->isVisible()) {
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
+                }
+            }
             w.grab().save(QString("%1/%2-lang%3.png").arg(shots).arg(name).arg(lang));
         }
         SetLangId(1);
@@ -204,7 +209,9 @@ TEST_F(PicOtpDialogs, Pic17C4xProcessorModeAndBrownOut) {
         SetBufByte(kPic17CfgByte, static_cast<std::uint8_t>(w));
         SetBufByte(kPic17CfgByte + 1, static_cast<std::uint8_t>(w >> 8));
     };
-    auto get = [] { return static_cast<std::uint16_t>(GetBufByte(kPic17CfgByte) | GetBufByte(kPic17CfgByte + 1) << 8); };
+    auto get = [] {
+        return static_cast<std::uint16_t>(GetBufByte(kPic17CfgByte) | GetBufByte(kPic17CfgByte + 1) << 8);
+    };
     put(0x8050);
     EXPECT_EQ(L(0).Combo(L::Pm)->currentText(), "Microprocessor mode");
     put(0x8000);

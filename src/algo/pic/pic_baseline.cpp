@@ -28,10 +28,10 @@ namespace {
 
 constexpr int kAlgo12C5xx = 114, kAlgo16F5x = 404;
 constexpr std::uint16_t kWord12 = 0xFFF;
-constexpr std::uint32_t kFlashAfter = 100;      // HwFunc.Delay after a flash program cycle
+constexpr std::uint32_t kFlashAfter = 100;  // HwFunc.Delay after a flash program cycle
 constexpr std::uint32_t kBulkEraseMs = 10;
-constexpr std::uint32_t kBackupOffset = 5;      // calibration word -> its backup (ID address + 4)
-constexpr int kSplitSubAlgo = 14;               // program memory 0-1023 with the calibration at 1022-1023
+constexpr std::uint32_t kBackupOffset = 5;  // calibration word -> its backup (ID address + 4)
+constexpr int kSplitSubAlgo = 14;           // program memory 0-1023 with the calibration at 1022-1023
 constexpr std::uint32_t kSplitLow = 1021, kSplitHigh = 1024, kSplitExtraEnd = 1088;
 constexpr std::uint32_t kCalBufferAddrWord = 64;  // option-area word of the "Buffer Address"
 constexpr std::uint32_t kWordSpace = 0x1000;      // 12-bit parts address 4K words

@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::uint16_t kWord = 0x3FFF;
 constexpr std::uint32_t kIdAddr = 0x2000, kCfgAddr = 0x2007;
-constexpr int kCfgPulses = 100;           // fixed burst on the configuration word
-constexpr std::uint32_t kCalWords = 64;   // PIC14000 calibration words behind program memory
+constexpr int kCfgPulses = 100;            // fixed burst on the configuration word
+constexpr std::uint32_t kCalWords = 64;    // PIC14000 calibration words behind program memory
 constexpr std::uint16_t kIdFill = 0x3FF0;  // the unused bits of an ID word stay 1
 
 struct OtpModule {

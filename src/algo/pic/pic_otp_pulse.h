@@ -14,10 +14,10 @@ namespace fennick {
 struct PicOtpPulseRow {
     // Pulses tried before the word counts as failed: n runs while n < limit.
     int (*limit)();
-    int overFactor;        // over-programming pulses per pulse needed
-    bool hwDelay;          // the pulse waits HwFunc.Delay(pg.Tpwp), not pg.Tpwp us
-    int queuedPulses;      // pulses the queued models send without read-back
-    std::uint32_t after;   // HwFunc.Delay after each pulse (0: none)
+    int overFactor;       // over-programming pulses per pulse needed
+    bool hwDelay;         // the pulse waits HwFunc.Delay(pg.Tpwp), not pg.Tpwp us
+    int queuedPulses;     // pulses the queued models send without read-back
+    std::uint32_t after;  // HwFunc.Delay after each pulse (0: none)
 };
 
 // The mid-range rule: pg.Retry bounds the pulses, three over-programming

@@ -42,7 +42,8 @@ std::uint16_t IdValue(std::uint32_t idAddr) {
     return static_cast<std::uint16_t>(v);
 }
 void StoreIds(std::uint32_t idAddr, std::uint32_t v) {
-    for (std::uint32_t i = 0; i < 4; ++i) SetBufWord(idAddr + i, static_cast<std::uint16_t>((v >> (4 * (3 - i))) & 0xF));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        SetBufWord(idAddr + i, static_cast<std::uint16_t>((v >> (4 * (3 - i))) & 0xF));
     // The two bytes also stay in the option area, as the ID characters.
     fennick::Store::OptionArea(0).Set((v >> 8) & 0xFF);
     fennick::Store::OptionArea(1).Set(v & 0xFF);
@@ -227,8 +228,8 @@ void Pic12C5xxDialog::Store() {
     // The variant's groups into their bits; bits no group names keep their value.
     static constexpr int kOrder[] = {Fosc, Wdte, Cp, Mclr, Porls, Iofscs, Mcpu};
     static constexpr int kOrder1011[] = {Iofscs, Mcpu, Wdte, Cp, Mclr};
-    const std::span<const int> order = subAlgo_ == 10 || subAlgo_ == 11 ? std::span<const int>(kOrder1011)
-                                                                       : std::span<const int>(kOrder);
+    const std::span<const int> order =
+        subAlgo_ == 10 || subAlgo_ == 11 ? std::span<const int>(kOrder1011) : std::span<const int>(kOrder);
     for (int g : order) {
         if (v.at[g] == kNone || choices_[g]->checkedId() < 0) continue;
         const int bits = g == Fosc ? v.foscBits : 1;
@@ -266,7 +267,8 @@ const ListDesc k16C7xxLists[] = {
     {"&Code Protection", {"All of program memory code protected.", "Program memory code protection off."}},
 };
 
-QComboBox* AddList(QFormLayout* form, const char* label, const std::vector<const char*>& items, QLabel** labelOut = nullptr) {
+QComboBox* AddList(QFormLayout* form, const char* label, const std::vector<const char*>& items,
+                   QLabel** labelOut = nullptr) {
     auto* c = new QComboBox;
     for (const char* t : items) c->addItem(t);
     auto* l = new QLabel(label);
@@ -319,16 +321,18 @@ Pic17C4xDialog::Pic17C4xDialog(int subAlgo, QWidget* parent) : QDialog(parent), 
     setWindowTitle("Option");
     auto* box = new QGroupBox("Option");
     auto* form = new QFormLayout(box);
-    lists_[Fosc] = AddList(form, "Oscillator [FOSC]", {"LF oscillator.", "RC oscillator.", "XT oscillator.", "EC oscillator."});
-    lists_[Wdtps] = AddList(form, "Watchdog Timer [WDTPS]",
-                            {"WDT disabled, 16bit overflow timer", "WDT enabled, postscaler = 64",
-                             "WDT enabled, postscaler = 256",
-                             subAlgo == 2 ? "WDT enabled, postscaler = 1" : "WDT enabled, postscaler = 0"});
-    lists_[Boden] = AddList(form, "Breown Out [BODEN]",
-                            {"Browm-out Detect Circuitry disabled.", "Browm-out Detect Circuitry enabled."}, &bodenLabel_);
+    lists_[Fosc] =
+        AddList(form, "Oscillator [FOSC]", {"LF oscillator.", "RC oscillator.", "XT oscillator.", "EC oscillator."});
+    lists_[Wdtps] =
+        AddList(form, "Watchdog Timer [WDTPS]",
+                {"WDT disabled, 16bit overflow timer", "WDT enabled, postscaler = 64", "WDT enabled, postscaler = 256",
+                 subAlgo == 2 ? "WDT enabled, postscaler = 1" : "WDT enabled, postscaler = 0"});
+    lists_[Boden] =
+        AddList(form, "Breown Out [BODEN]",
+                {"Browm-out Detect Circuitry disabled.", "Browm-out Detect Circuitry enabled."}, &bodenLabel_);
     lists_[Pm] = AddList(form, "Processore Mode [PM]",
-                         {"Code protected microcontroller mode", "Extended Microcontroller mode", "Microcontroller mode",
-                          "Microprocessor mode"});
+                         {"Code protected microcontroller mode", "Extended Microcontroller mode",
+                          "Microcontroller mode", "Microprocessor mode"});
     bodenLabel_->setVisible(subAlgo == 2);
     lists_[Boden]->setVisible(subAlgo == 2);
     const auto w = static_cast<std::uint16_t>(fennick::Store::Buffer(kPic17CfgByte, 2).Get());

@@ -133,7 +133,9 @@ TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
             const std::uint8_t m = id ? (addr % 2 ? 0 : 0xF) : 0xFF;
             EXPECT_EQ(got.at(addr) & m, byte & m) << std::hex << addr;
         }
-        if (*c.cfgRecord) EXPECT_NE(back.find(c.cfgRecord), std::string::npos) << back;
+        if (*c.cfgRecord) {
+            EXPECT_NE(back.find(c.cfgRecord), std::string::npos) << back;
+        }
     }
 }
 

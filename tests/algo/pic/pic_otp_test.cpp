@@ -3,6 +3,8 @@
 // over-programming each family gives, the configuration word its Security
 // burns, code protection, the calibration word of the 12-bit parts, and the
 // refusals before any supply is on.
+#include "sim/chips/pic_otp.h"
+
 #include <gmock/gmock.h>
 
 #include <string>
@@ -17,7 +19,6 @@
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 #include "hw/hw_func.h"
-#include "sim/chips/pic_otp.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -162,7 +163,9 @@ TEST_P(PicOtp, SecuredPartNoLongerReadsBack) {
         for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetPicBufWord(a, 0x1111);
         SetBufPage(0);
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        if (c.readable) EXPECT_EQ(PicBufWord(c.readable - 1), Word(c.readable - 1, mask));
+        if (c.readable) {
+            EXPECT_EQ(PicBufWord(c.readable - 1), Word(c.readable - 1, mask));
+        }
         EXPECT_EQ(PicBufWord(c.readable + 1), 0);
     }
 }
@@ -173,7 +176,9 @@ TEST_P(PicOtp, RangeStartingAboveZeroReachesItsOwnWords) {
     for (const char* name : {"PIC16C73B", "PIC16F54"}) {
         SCOPED_TRACE(name);
         Use(name);
-        if (CurDev.OpFlags & kOpErase) ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        if (CurDev.OpFlags & kOpErase) {
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        }
         Fill(CurDev.Size, CurDev.DataWidth == 12 ? 0x0FFF : 0x3FFF);
         ChipStart = 0x100;
         ChipEnd = 0x17F;
