@@ -9,8 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "algo/pic/pic_checksums.h"
+#include "algo/pic/pic_tables.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -115,6 +118,16 @@ TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
         const std::string original = Text(source);
         ASSERT_FALSE(original.empty());
         ASSERT_EQ(LoadHexFile(source, 0, 0), 1) << ui.LogText();
+        // The device checksum against the rule computed here: the program
+        // words under the core's width (the PIC12C5xx without its last word,
+        // the calibration) and the configuration word under its mask.
+        const bool base = CurDev.Algo == 114;
+        std::uint32_t sum = 0;
+        for (std::uint32_t a = 0; a + (base ? 1 : 0) < CurDev.Size; ++a)
+            sum += PicBufWord(a) & (base ? 0x0FFFu : 0x3FFFu);
+        sum += base ? PicBufWord(0x3FF) & 0x1Fu : PicBufWord(0x2007) & 0x3F7Fu;
+        SetBufPage(0);
+        EXPECT_EQ(base ? SumPIC12C5xx_114() : SumPIC16C7xx_111(), sum);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
