@@ -714,6 +714,8 @@ inline constexpr SvBytes svIspPromUserCode{16768, 4};
 // Serial configuration PROMs: reset polarity and option bits.
 inline constexpr SvField<std::uint8_t> svAt17ResetPolarity{16916};  // 0 active low, 1 active high
 inline constexpr SvField<std::uint8_t> svAt17Oscillator{16917};     // 0 enable, 1 disable
+// PIC12C5xx: 1 = Program keeps the chip's calibration word at the option-area address.
+inline constexpr SvField<std::uint8_t> svPic12CalWord{16918};
 inline constexpr SvField<std::uint8_t> svXc17ResetBit{17362};       // non-zero: reset active low
 inline constexpr SvField<std::uint8_t> svXc17ExpressMode{17363};
 inline constexpr SvField<std::uint8_t> svXc17BusyPullDown{17364};

@@ -258,6 +258,13 @@ struct FamilyRun {
     // gives back (the program's own save of it is the input).
     bool intelHex = false;
     std::uint16_t hexCfg = 0;
+    // The word the part keeps in its last program word (a calibration the
+    // file carries as read from the part; 0: none).
+    std::uint16_t lastWord = 0;
+    // The device takes Intel hex files only: the image goes in as data
+    // records, and the saved file (which adds the device's extra areas)
+    // must hold the same bytes at the same addresses.
+    bool hexData = false;
 };
 
 // One Intel hex record.
@@ -376,7 +383,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
     if (f.phantomFourth)
         for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
-    const char* ext = f.intelHex || f.phantomFourth ? ".hex" : ".bin";
+    if (f.lastWord) {
+        image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
+        image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
+    }
+    const bool hexData = f.phantomFourth || f.hexData;
+    const char* ext = f.intelHex || hexData ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
                       blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
@@ -390,7 +402,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
                     "\nSmSave " + in + "\nSmExit\n",
                 &ok, display.Name());
         ASSERT_TRUE(ok && !ReadText(in).empty()) << ReadText(first);
-    } else if (f.phantomFourth) {
+    } else if (hexData) {
         WriteText(in, ToIntelHex(image));
         WriteText(blank, ToIntelHex(std::string(f.size, '\0')));
     } else {
@@ -412,7 +424,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    if (f.phantomFourth) {
+    if (hexData) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
@@ -437,6 +449,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},
     {4, "PIC16F87", 0x2000, true, 0, 0, false, 0, false, false, 0x3F, true, 0xFFFF},
+    // PIC microcontrollers: a PIC12C5xx with its calibration word, a PIC16C7x OTP part.
+    {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, false, 0x0F, false, 0, 0x0C70, true},
+    {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, false, 0x3F, false, 0, 0, true},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

@@ -604,6 +604,17 @@ constexpr TripRow kRows[] = {
     {"PIC16F77", 0, 0x800},
     {"PIC16F87", 4, 0x800},
     {"PIC16F819", 0, 0},
+    // Pulse-programmed OTP words (no erase: a fresh part each variant), and
+    // the baseline flash PIC16F5x with its pointer starting at the
+    // configuration word. The PIC12C5xx parts program and read their whole
+    // array whatever the range, and the PIC12C67x never programs its last
+    // word (the calibration): they go through their family test.
+    {"PIC16C73B", 0, 0x800},
+    {"PIC16C73B", 4, 0x800},
+    {"PIC16C622A", 8, 0},
+    {"PIC16C717", 4, 0},
+    {"PIC16F54", 0, 0},
+    {"PIC16F54", 8, 0},
     //
     // ==== PIC microcontrollers, third generation and dsPIC ====
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the

@@ -9,9 +9,11 @@
 #include "algo/pic/pic17c4x_parallel.h"
 #include "algo/pic/pic18c_otp.h"
 #include "algo/pic/pic18fx.h"
+#include "algo/pic/pic_baseline.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
+#include "algo/pic/pic_midrange_otp.h"
 #include "algo/pic/pic_third_gen.h"
 
 namespace fennick {
@@ -20,6 +22,8 @@ void RegisterPicFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
+    RegisterPicMidrangeOtp();
+    RegisterPicBaseline();
     RegisterPic16C5x();
     RegisterPic17C4x();
     RegisterPic16x8x();

@@ -12,6 +12,7 @@
 #include "options/forms/pic14_cfg_dialog.h"
 #include "options/forms/pic18c_cfg_dialog.h"
 #include "options/forms/pic_cfg_word_dialog.h"
+#include "options/forms/pic_otp_dialogs.h"
 #include "options/forms/pic_y3_form.h"
 
 namespace fennick {
@@ -34,24 +35,38 @@ std::unique_ptr<QDialog> MakePic14Dialog(bool second193x) {
     return d;
 }
 
+// Every dialog of a buffer-held configuration writes the window back when
+// it closes; checksum: the device sum after an OK.
+std::unique_ptr<QDialog> WithWriteBack(std::unique_ptr<QDialog> d, bool sumOnOk) {
+    QObject::connect(d.get(), &QDialog::finished, [sumOnOk](int result) {
+        SetBufPage(0x10000);
+        SetBufPage(0);
+        if (sumOnOk && result == QDialog::Accepted) CalcChecksum(ChipStart, ChipEnd);
+    });
+    return d;
+}
+
 // The configuration-word dialog of the classic PICs. The PIC17 keeps its word
 // in the second buffer page, whose window is selected first.
 std::unique_ptr<QDialog> MakePicCfgWordDialog() {
     constexpr std::uint32_t kAlgoPic17 = 113;
     SetBufPage(CurDev.Algo == kAlgoPic17 ? 0x10000 : 0);
-    auto d = std::make_unique<PicCfgWordDialog>();
-    QObject::connect(d.get(), &QDialog::finished, [](int) {
-        // The window goes back to the buffer.
-        SetBufPage(0x10000);
-        SetBufPage(0);
-    });
-    return d;
+    return WithWriteBack(std::make_unique<PicCfgWordDialog>(), false);
 }
 
 }  // namespace
 
 void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptPic", MakePicCfgWordDialog);
+    RegisterOptionDialog("ShowOptP12C5xx", [] {
+        SetBufPage(0);
+        return WithWriteBack(std::make_unique<Pic12C5xxDialog>(SubAlgo, SubAlgo1), true);
+    });
+    RegisterOptionDialog("ShowOptP16C7xx", [] {
+        SetBufPage(0);
+        return WithWriteBack(std::make_unique<Pic16C7xxDialog>(), false);
+    });
+    RegisterOptionDialog("ShowOptP17C4x", [] { return WithWriteBack(std::make_unique<Pic17C4xDialog>(SubAlgo), false); });
     RegisterOptionDialog("ShowOptP16F8x", [] { return MakePic14Dialog(false); });
     RegisterOptionDialog("ShowOptP16F193x", [] { return MakePic14Dialog(true); });
     RegisterOptionDialog("ShowOptP18Cx", MakeOptP18CxDialog);

@@ -9,8 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "algo/pic/pic_checksums.h"
+#include "algo/pic/pic_tables.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
@@ -86,6 +89,71 @@ TEST_P(PicFixture, AssembledProgramComesBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PicFixture, ::testing::Values(0, 4));
+
+// Programs of our own for OTP parts: a PIC16C73B (pulse-programmed words,
+// the configuration word burnt by Security) and a PIC12C508 (12-bit words,
+// the factory calibration word in the last program word left as it is).
+struct OtpFixture {
+    const char* device;
+    const char* file;
+    std::uint32_t saveEnd;       // last byte of the saved range
+    const char* cfgRecord;       // the configuration record of the saved file ("": none checked)
+    std::uint32_t idFirst;       // first ID byte in the file
+};
+
+class PicOtpFixture : public FamilyBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PicOtpFixture, AssembledProgramComesBackUnchanged) {
+    // The assembler keeps the PIC12C508's configuration word at FFFh; this
+    // family's buffer keeps it at the row's address (3FFh), so of that file
+    // the program words and the IDs are compared.
+    const OtpFixture cases[] = {{"PIC16C73B", "count16c73b.hex", 0x1FFF, ":02400E00F93F78", 0x4000},
+                                {"PIC12C508", "count12c508.hex", 0x3FF, "", 0x400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const DeviceEntry* dev = FindDevice(c.device);
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        const std::string source = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/pic/" + c.file;
+        const std::string original = Text(source);
+        ASSERT_FALSE(original.empty());
+        ASSERT_EQ(LoadHexFile(source, 0, 0), 1) << ui.LogText();
+        // The device checksum against the rule computed here: the program
+        // words under the core's width (the PIC12C5xx without its last word,
+        // the calibration) and the configuration word under its mask.
+        const bool base = CurDev.Algo == 114;
+        std::uint32_t sum = 0;
+        for (std::uint32_t a = 0; a + (base ? 1 : 0) < CurDev.Size; ++a)
+            sum += PicBufWord(a) & (base ? 0x0FFFu : 0x3FFFu);
+        sum += base ? PicBufWord(0x3FF) & 0x1Fu : PicBufWord(0x2007) & 0x3F7Fu;
+        SetBufPage(0);
+        EXPECT_EQ(base ? SumPIC12C5xx_114() : SumPIC16C7xx_111(), sum);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < 0x4400; ++a) SetBufByte(a, 0);
+        SetBufPage(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        const std::string saved = dir.path() + "/read.hex";
+        ASSERT_EQ(SaveBufHex(saved, 0, c.saveEnd, 1, CurFileDevice()), 1) << ui.LogText();
+        const std::string back = Text(saved);
+        const auto want = HexBytes(original), got = HexBytes(back);
+        for (const auto& [addr, byte] : want) {
+            if (addr >= 0x1FFE && addr < 0x2000) continue;  // the 12-bit configuration word, above
+            ASSERT_TRUE(got.count(addr)) << std::hex << addr;
+            // The ID words carry their low nibble.
+            const bool id = addr >= c.idFirst && addr < c.idFirst + 8;
+            const std::uint8_t m = id ? (addr % 2 ? 0 : 0xF) : 0xFF;
+            EXPECT_EQ(got.at(addr) & m, byte & m) << std::hex << addr;
+        }
+        if (*c.cfgRecord) {
+            EXPECT_NE(back.find(c.cfgRecord), std::string::npos) << back;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PicOtpFixture, ::testing::Values(0, 4));
+
 
 }  // namespace
 }  // namespace fennick::test
