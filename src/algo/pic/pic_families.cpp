@@ -4,6 +4,7 @@
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
+#include "algo/pic/pic18f_flash.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_third_gen.h"
 
@@ -17,6 +18,7 @@ void RegisterPicFamilies() {
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();
+    RegisterPic18FFlash();
 }
 
 }  // namespace fennick
