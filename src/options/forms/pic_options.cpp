@@ -9,6 +9,7 @@
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "options/forms/pic14_cfg_dialog.h"
+#include "options/forms/pic18_cfg_dialogs.h"
 #include "options/forms/pic_y3_form.h"
 
 namespace fennick {
@@ -37,6 +38,7 @@ void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptP16F8x", [] { return MakePic14Dialog(false); });
     RegisterOptionDialog("ShowOptP16F193x", [] { return MakePic14Dialog(true); });
     RegisterPicY3Options();
+    RegisterPic18Options();
 }
 
 }  // namespace fennick
