@@ -601,6 +601,10 @@ constexpr TripRow kRows[] = {
     // dsPIC30F (an unprogrammed fourth byte an instruction, EEPROM, unit ID)
     // go through their round trips in their family tests.
     //
+    // PIC18 flash through table writes of whole write buffers: a K22 part
+    // in its 28-pin DIP and a 64 KB K20 part in its 40-pin DIP.
+    {"PIC18F25K22", 4, 0},
+    {"PIC18F46K20", 8, 0x2000, 22},
     //
     // ==== AVR microcontrollers ====
     // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas

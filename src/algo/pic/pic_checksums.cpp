@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic_tables.h"
@@ -273,6 +274,7 @@ void InstallPicChecksums() {
     put(DevSumSlot::PIC16F8x_463, SumPIC16F8x_463);
     put(DevSumSlot::PIC16F193x_470, SumPIC16F193x_470);
     put(DevSumSlot::DsPIC30F_450, SumDsPIC30F_450);
+    put(DevSumSlot::Pic18Fx, SumPic18Fx);
 }
 
 }  // namespace fennick

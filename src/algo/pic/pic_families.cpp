@@ -1,6 +1,7 @@
 #include "algo/pic/pic_families.h"
 
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
 #include "algo/pic/pic_midrange_flash.h"
@@ -15,6 +16,7 @@ void RegisterPicFamilies() {
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
     RegisterPicThirdGen();
+    RegisterPic18Fx();
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/algo_file_traits.h"
@@ -152,6 +153,7 @@ void InstallPicHexExtras() {
     FileTraitsSlot(451).hexHook = hook(SaveHexPIC18FxxJ_451);
     FileTraitsSlot(470).hexHook = hook(SaveHexPIC16F193x_470);
     FileTraitsSlot(450).hexHook = hook(SaveHexDsPIC30F_450);
+    FileTraitsSlot(485).hexHook = hook(SaveIntelHexPic18Fx);
 }
 
 }  // namespace fennick

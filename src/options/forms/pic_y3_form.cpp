@@ -1,5 +1,6 @@
 #include "options/forms/pic_y3_form.h"
 
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_third_gen.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
@@ -26,6 +27,9 @@ void RegisterPicY3Options() {
                                             SelectPicCfgDesc(algo);
                                         },
                                         [algo] { return MakeY3PicContainer(algo); }});
+    // The PIC18F2xK20 container is not part of this set: the dialog names it
+    // as not available and offers the areas alone.
+    RegisterY3Family(485, Y3Family{{}, Init_P18F2xK20_485, {}});
 }
 
 }  // namespace fennick

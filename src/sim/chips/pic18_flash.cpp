@@ -1,0 +1,545 @@
+// PIC18 flash microcontrollers on their serial programming interface, one
+// model for every row of kParts, each of a kind (Pic18Kind) that holds what a
+// family shares: configuration layout, bulk-erase keys, protection and the
+// programming times.
+//
+// High-voltage program mode is entered with VDD up and MCLR raised to VIHH
+// while PGC and PGD are low. Bits go least significant first and are taken
+// on the falling PGC edge: a 4-bit command, then a 16-bit operand, or for the
+// read commands 8 idle clocks and 8 clocks on whose rising edges the part
+// drives TABLAT's bits. Command 0 executes the operand as a core instruction
+// (MOVLW, MOVWF, MOVF, INCF, CLRF, BSF, BCF, NOP, GOTO): that is how the
+// table pointer, TABLAT and EECON1/EEADR/EEDATA are set. The table writes
+// fill the write buffer (program memory, user IDs) or, with CFGS set, one
+// configuration byte; after command 15 the part programs while the fourth
+// clock of the next command is held high, and the write is lost if the hold
+// is shorter than the part's minimum. Programming only clears bits; a
+// configuration byte takes its value, but code- and write-protect bits are
+// set again only by an erase. Data EEPROM is written by setting WR with WREN:
+// WR reads back set until the write has finished.
+//
+// Bulk erase: the key bytes written to 3C0005h and 3C0004h, then a NOP
+// starts it; only the kind's listed keys erase. A clear CPn, CPB or CPD bit
+// makes the block (or the data EEPROM) read 0 and refuses writes to it; a
+// clear WRTn, WRTB, WRTC or WRTD bit refuses writes. Nothing is read or
+// written while an erase or write is running.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr std::uint32_t kIdAddr = 0x200000, kCfgAddr = 0x300000, kKeyLow = 0x3C0004, kKeyHigh = 0x3C0005;
+constexpr std::uint32_t kDevIdAddr = 0x3FFFFE;
+constexpr int kCfgBytes = 14, kIdBytes = 8;
+
+// Configuration byte positions.
+constexpr int kCfg5L = 8, kCfg5H = 9, kCfg6L = 10, kCfg6H = 11;
+
+// What a bulk-erase key erases.
+enum EraseArea : std::uint16_t {
+    kEraseBlock0 = 1 << 0,
+    kEraseBlock1 = 1 << 1,
+    kEraseBlock2 = 1 << 2,
+    kEraseBlock3 = 1 << 3,
+    kEraseBoot = 1 << 4,
+    kEraseConfig = 1 << 5,
+    kEraseData = 1 << 6,
+    kEraseIds = 1 << 7,
+    kEraseChip = 0xFF,
+};
+
+struct EraseKey {
+    std::uint8_t high, low;  // bytes at 3C0005h and 3C0004h
+    std::uint16_t areas;
+};
+
+struct Pic18Kind {
+    std::array<std::uint8_t, kCfgBytes> cfgMask;    // implemented bits (others read 0)
+    std::array<std::uint8_t, kCfgBytes> cfgErased;  // value after an erase
+    std::span<const EraseKey> keys;
+    bool needsWren;              // program-memory and configuration writes need EECON1.WREN
+    std::uint32_t writeHoldUs;   // P9: minimum hold of a program-memory or ID write
+    std::uint32_t cfgHoldUs;     // P9A: configuration write
+    std::uint32_t eraseUs;       // P11: bulk erase
+    std::uint32_t dataWriteUs;   // data EEPROM write
+};
+
+// PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming specifications: chip
+// erase 0F8Fh, data EEPROM 0084h, boot block 0081h, configuration 0082h,
+// blocks 0180h, 0280h, 0480h, 0880h.
+constexpr EraseKey kK2xKeys[] = {
+    {0x0F, 0x8F, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},
+    {0x00, 0x82, kEraseConfig}, {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1},
+    {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
+};
+
+constexpr Pic18Kind kK20{
+    {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x8F, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x8B, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    kK2xKeys,
+    true,
+    1000,
+    5000,
+    5000,
+    4000,
+};
+constexpr Pic18Kind kK22{
+    {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    {0x00, 0x25, 0x1F, 0x3F, 0x00, 0xBF, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    kK2xKeys,
+    true,
+    1000,
+    5000,
+    5000,
+    4000,
+};
+
+// Program-memory protection blocks: the boot block ends at bootEnd, block n
+// at blockEnd[n] (0: no such block). Byte addresses, exclusive.
+struct Blocks {
+    std::uint32_t bootEnd;
+    std::array<std::uint32_t, 4> blockEnd;
+};
+constexpr Blocks k8K{0x200, {0x1000, 0x2000, 0, 0}};
+constexpr Blocks k16K{0x800, {0x2000, 0x4000, 0, 0}};
+constexpr Blocks k32K{0x800, {0x2000, 0x4000, 0x6000, 0x8000}};
+constexpr Blocks k64K{0x800, {0x4000, 0x8000, 0xC000, 0x10000}};
+
+struct Pins {
+    int count;
+    int mclr, pgc, pgd;
+    std::vector<int> vdd, vss;
+};
+const Pins kDip28{28, 1, 27, 28, {20}, {8, 19}};
+const Pins kDip40{40, 1, 39, 40, {11, 32}, {12, 31}};
+
+struct Pic18Part {
+    const char* name;
+    const Pic18Kind& kind;
+    const Pins& pins;
+    std::uint32_t flashBytes;
+    std::uint32_t eepromBytes;
+    std::uint16_t writeBuffer;  // bytes
+    std::uint16_t devId;        // DEVID2:DEVID1 with revision 0
+    const Blocks& blocks;
+    int vddMinMv, vddMaxMv;       // programming range; above the top is damage
+    int vihhMinMv, vihhMaxMv;     // MCLR level of program mode
+    int mclrMaxMv;                // MCLR absolute maximum
+};
+
+constexpr int kLfMax = 4000, kFMax = 6500;
+
+const Pic18Part kParts[] = {
+    {"PIC18F23K20", kK20, kDip28, 0x2000, 256, 16, 0x20E0, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F24K20", kK20, kDip28, 0x4000, 256, 32, 0x20A0, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F25K20", kK20, kDip28, 0x8000, 256, 32, 0x2060, k32K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F26K20", kK20, kDip28, 0x10000, 1024, 64, 0x2020, k64K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F43K20", kK20, kDip40, 0x2000, 256, 16, 0x20C0, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F44K20", kK20, kDip40, 0x4000, 256, 32, 0x2080, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F45K20", kK20, kDip40, 0x8000, 256, 32, 0x2040, k32K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F46K20", kK20, kDip40, 0x10000, 1024, 64, 0x2000, k64K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18F23K22", kK22, kDip28, 0x2000, 256, 64, 0x5740, k8K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F24K22", kK22, kDip28, 0x4000, 256, 64, 0x5640, k16K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F25K22", kK22, kDip28, 0x8000, 256, 64, 0x5540, k32K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F26K22", kK22, kDip28, 0x10000, 1024, 64, 0x5440, k64K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F43K22", kK22, kDip40, 0x2000, 256, 64, 0x5700, k8K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F44K22", kK22, kDip40, 0x4000, 256, 64, 0x5600, k16K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F45K22", kK22, kDip40, 0x8000, 256, 64, 0x5500, k32K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5400, k64K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18LF23K22", kK22, kDip28, 0x2000, 256, 64, 0x5760, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF24K22", kK22, kDip28, 0x4000, 256, 64, 0x5660, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF25K22", kK22, kDip28, 0x8000, 256, 64, 0x5560, k32K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF26K22", kK22, kDip28, 0x10000, 1024, 64, 0x5460, k64K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF43K22", kK22, kDip40, 0x2000, 256, 64, 0x5720, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF44K22", kK22, kDip40, 0x4000, 256, 64, 0x5620, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF45K22", kK22, kDip40, 0x8000, 256, 64, 0x5520, k32K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5420, k64K, 1800, kLfMax, 8000, 9000, 11000},
+};
+
+// SFRs of the access bank the flows use (addresses F80h + low byte).
+constexpr std::uint8_t kTblptrU = 0xF8, kTblptrH = 0xF7, kTblptrL = 0xF6, kTablat = 0xF5, kEecon1 = 0xA6,
+                       kEecon2 = 0xA7, kEedata = 0xA8, kEeadr = 0xA9, kEeadrh = 0xAA;
+constexpr std::uint8_t kRd = 1 << 0, kWr = 1 << 1, kWren = 1 << 2, kCfgs = 1 << 6, kEepgd = 1 << 7;
+
+class Pic18Flash : public ChipModel {
+public:
+    explicit Pic18Flash(const Pic18Part& p)
+        : p_(p), array_(p.flashBytes, 0xFF), data_(p.eepromBytes, 0xFF), latch_(p.writeBuffer, 0xFF) {
+        config_ = p.kind.cfgErased;
+        ids_.fill(0xFF);
+    }
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {p_.pins.count, p_.pins.vss, p_.pins.vdd}; }
+    bool SeatOn(int adapter) override { return adapter == 0; }
+
+    void PinsChanged(SocketPins& s) override {
+        socket_ = &s;
+        int vdd = 0;
+        for (int pin : p_.pins.vdd) vdd = std::max(vdd, s.Millivolts(Sock(pin)));
+        const int mclr = s.Millivolts(Sock(p_.pins.mclr));
+        if ((vdd > p_.vddMaxMv || mclr > p_.mclrMaxMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(p_.name) + ": VDD above " + Volts(p_.vddMaxMv) + " or MCLR above " +
+                     Volts(p_.mclrMaxMv));
+        }
+        bool grounded = true;
+        for (int pin : p_.pins.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;
+        const bool mode = grounded && vdd >= p_.vddMinMv && mclr >= p_.vihhMinMv && mclr <= p_.vihhMaxMv;
+        const int pgc = Level(s, p_.pins.pgc), pgd = Level(s, p_.pins.pgd);
+        Finish(s.NowUs());
+        if (mode && !inMode_) Enter(pgc == 0 && pgd == 0);
+        inMode_ = mode;
+        if (!mode || !entered_) {
+            s.Drive(Sock(p_.pins.pgd), -1);
+            lastPgc_ = pgc;
+            return;
+        }
+        if (pgc != lastPgc_) {
+            if (pgc)
+                Rise(s);
+            else
+                Fall(s, pgd);
+        }
+        lastPgc_ = pgc;
+    }
+
+private:
+    enum class Phase { Command, Operand, Idle, Out };
+
+    static std::string Volts(int mv) { return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100) + " V"; }
+    int Sock(int pin) const { return SocketPinOf(pin, p_.pins.count); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 0 : l;
+    }
+
+    void Enter(bool clean) {
+        entered_ = clean;
+        phase_ = Phase::Command;
+        bits_ = 0;
+        shift_ = 0;
+        armed_ = false;
+        holding_ = false;
+        keyArmed_ = false;
+        // The registers come out of reset with MCLR.
+        eecon1_ = w_ = tablat_ = eedata_ = eeadr_ = eeadrh_ = 0;
+        SetTblptr(0);
+        std::fill(latch_.begin(), latch_.end(), 0xFF);
+    }
+
+    // ---- The serial frames ----
+
+    void Rise(SocketPins& s) {
+        if (phase_ == Phase::Out) {
+            s.Drive(Sock(p_.pins.pgd), (out_ >> bits_) & 1);
+            return;
+        }
+        // The fourth clock of the command after a start-programming write
+        // programs for as long as it is held.
+        if (phase_ == Phase::Command && bits_ == 3 && armed_) {
+            holding_ = true;
+            holdFrom_ = s.NowUs();
+        }
+    }
+
+    void Fall(SocketPins& s, int pgd) {
+        switch (phase_) {
+            case Phase::Command:
+                shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
+                if (++bits_ < 4) return;
+                if (holding_) {
+                    holding_ = false;
+                    armed_ = false;
+                    EndWrite(s.NowUs() - holdFrom_, s.NowUs());
+                }
+                cmd_ = static_cast<int>(shift_);
+                Next((cmd_ >= 8 && cmd_ <= 11) || cmd_ == 2 ? Phase::Idle : Phase::Operand);
+                return;
+            case Phase::Operand:
+                shift_ |= static_cast<std::uint32_t>(pgd) << bits_;
+                if (++bits_ < 16) return;
+                Operand(s, static_cast<std::uint16_t>(shift_));
+                Next(Phase::Command);
+                return;
+            case Phase::Idle:
+                if (++bits_ < 8) return;
+                out_ = ReadCommand(s.NowUs());
+                Next(Phase::Out);
+                return;
+            case Phase::Out:
+                if (++bits_ < 8) return;
+                s.Drive(Sock(p_.pins.pgd), -1);
+                Next(Phase::Command);
+                return;
+        }
+    }
+
+    void Next(Phase p) {
+        phase_ = p;
+        bits_ = 0;
+        shift_ = 0;
+    }
+
+    // ---- Memory ----
+
+    std::uint32_t Tblptr() const { return (static_cast<std::uint32_t>(tblptrU_ & 0x3F) << 16) | (tblptrH_ << 8) | tblptrL_; }
+    void SetTblptr(std::uint32_t a) {
+        tblptrU_ = static_cast<std::uint8_t>((a >> 16) & 0x3F);
+        tblptrH_ = static_cast<std::uint8_t>(a >> 8);
+        tblptrL_ = static_cast<std::uint8_t>(a);
+    }
+
+    // 0 boot, 1..4 blocks 0..3, -1 outside program memory.
+    int BlockOf(std::uint32_t a) const {
+        if (a >= p_.flashBytes) return -1;
+        if (a < p_.blocks.bootEnd) return 0;
+        for (int n = 0; n < 4; ++n)
+            if (p_.blocks.blockEnd[static_cast<std::size_t>(n)] && a < p_.blocks.blockEnd[static_cast<std::size_t>(n)])
+                return n + 1;
+        return -1;
+    }
+    bool ReadProtected(int block) const {
+        return block == 0 ? !(config_[kCfg5H] & 0x40) : !(config_[kCfg5L] & (1 << (block - 1)));
+    }
+    bool WriteProtected(int block) const {
+        if (ReadProtected(block)) return true;
+        return block == 0 ? !(config_[kCfg6H] & 0x40) : !(config_[kCfg6L] & (1 << (block - 1)));
+    }
+    bool DataProtected() const { return !(config_[kCfg5H] & 0x80); }
+    bool DataWriteProtected() const { return DataProtected() || !(config_[kCfg6H] & 0x80); }
+    bool ConfigWriteProtected() const { return !(config_[kCfg6H] & 0x20); }
+
+    std::uint8_t ReadAt(std::uint32_t a, std::uint64_t now, SocketPins& s) const {
+        if (now < busyUntil_) return 0;
+        const int block = BlockOf(a);
+        if (block >= 0) {
+            if (ReadProtected(block)) return 0;
+            std::uint8_t v = array_[a];
+            const auto& f = s.SocketFaults();
+            // The fault names a program word; its low byte keeps the bits.
+            if (f.stuckBitMask && !(a & 1) && a / 2 == f.stuckBitAddr) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
+            return v;
+        }
+        if (a >= kIdAddr && a < kIdAddr + kIdBytes) return ids_[a - kIdAddr];
+        if (a >= kCfgAddr && a < kCfgAddr + kCfgBytes) return config_[a - kCfgAddr];
+        if (a == kDevIdAddr) return static_cast<std::uint8_t>(p_.devId);
+        if (a == kDevIdAddr + 1) return static_cast<std::uint8_t>(p_.devId >> 8);
+        return 0;
+    }
+
+    std::uint8_t ReadCommand(std::uint64_t now) {
+        if (cmd_ == 2) return tablat_;
+        std::uint32_t a = Tblptr();
+        if (cmd_ == 11) a = (a + 1) & 0x3FFFFF;
+        tablat_ = ReadAt(a, now, *socket_);
+        if (cmd_ == 9) ++a;
+        if (cmd_ == 10) --a;
+        SetTblptr(a & 0x3FFFFF);
+        return tablat_;
+    }
+
+    void Operand(SocketPins& s, std::uint16_t op) {
+        if (cmd_ == 0) return Core(op, s.NowUs());
+        if (cmd_ < 12) return;  // not a command of these parts
+        TableWrite(op, s.NowUs());
+        std::uint32_t a = Tblptr();
+        if (cmd_ == 13) a += 2;
+        if (cmd_ == 14) a -= 2;
+        SetTblptr(a & 0x3FFFFF);
+        if (cmd_ == 15) {
+            armed_ = true;
+            writeFrom_ = Tblptr();
+        }
+    }
+
+    void TableWrite(std::uint16_t op, std::uint64_t now) {
+        if (now < busyUntil_) return;
+        const std::uint32_t a = Tblptr();
+        const auto byte = static_cast<std::uint8_t>(a & 1 ? op >> 8 : op);
+        if (a == kKeyHigh) {
+            keyHigh_ = byte;
+            return;
+        }
+        if (a == kKeyLow) {
+            keyLow_ = byte;
+            keyArmed_ = true;
+            return;
+        }
+        if (eecon1_ & kCfgs) {
+            cfgByte_ = byte;
+            return;
+        }
+        // Program memory and the user IDs share the write buffer.
+        const std::uint32_t i = (a & ~1u) % p_.writeBuffer;
+        latch_[i] = static_cast<std::uint8_t>(op);
+        latch_[i + 1] = static_cast<std::uint8_t>(op >> 8);
+    }
+
+    void EndWrite(std::uint64_t held, std::uint64_t now) {
+        const bool enabled = !p_.kind.needsWren || (eecon1_ & kWren);
+        const std::uint32_t a = writeFrom_;
+        if (eecon1_ & kCfgs) {
+            if (enabled && held >= p_.kind.cfgHoldUs && a >= kCfgAddr && a < kCfgAddr + kCfgBytes &&
+                !ConfigWriteProtected()) {
+                const std::size_t i = a - kCfgAddr;
+                auto v = static_cast<std::uint8_t>(cfgByte_ & p_.kind.cfgMask[i]);
+                // Protection bits come back only through an erase.
+                if (i == kCfg5L || i == kCfg5H || i == kCfg6L || i == kCfg6H) v &= config_[i];
+                config_[i] = v;
+            }
+            busyUntil_ = now;
+            return;
+        }
+        if (enabled && held >= p_.kind.writeHoldUs && (eecon1_ & kEepgd)) {
+            const std::uint32_t row = a / p_.writeBuffer * p_.writeBuffer;
+            for (std::uint32_t i = 0; i < p_.writeBuffer; ++i) {
+                const std::uint32_t at = row + i;
+                const int block = BlockOf(at);
+                if (block >= 0 && !WriteProtected(block))
+                    array_[at] &= latch_[i];
+                else if (at >= kIdAddr && at < kIdAddr + kIdBytes)
+                    ids_[at - kIdAddr] &= latch_[i];
+            }
+        }
+        std::fill(latch_.begin(), latch_.end(), 0xFF);
+    }
+
+    void Erase(std::uint16_t areas, std::uint64_t now) {
+        for (std::uint32_t a = 0; a < p_.flashBytes; ++a) {
+            const int block = BlockOf(a);
+            if (block == 0 ? areas & kEraseBoot : block > 0 && (areas & (1 << (block - 1)))) array_[a] = 0xFF;
+        }
+        if (areas & kEraseData) std::fill(data_.begin(), data_.end(), 0xFF);
+        if (areas & kEraseIds) ids_.fill(0xFF);
+        if (areas & kEraseConfig) {
+            config_ = p_.kind.cfgErased;
+        } else {
+            // An erased block is no longer protected.
+            for (int n = 0; n < 4; ++n)
+                if (areas & (1 << n)) {
+                    config_[kCfg5L] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg5L] & (1 << n));
+                    config_[kCfg6L] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg6L] & (1 << n));
+                }
+            if (areas & kEraseBoot) {
+                config_[kCfg5H] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg5H] & 0x40);
+                config_[kCfg6H] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg6H] & 0x40);
+            }
+            if (areas & kEraseData) {
+                config_[kCfg5H] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg5H] & 0x80);
+                config_[kCfg6H] |= static_cast<std::uint8_t>(p_.kind.cfgErased[kCfg6H] & 0x80);
+            }
+        }
+        busyUntil_ = now + p_.kind.eraseUs;
+    }
+
+    // ---- The core ----
+
+    std::uint8_t& Sfr(std::uint8_t f) {
+        switch (f) {
+            case kTblptrU: return tblptrU_;
+            case kTblptrH: return tblptrH_;
+            case kTblptrL: return tblptrL_;
+            case kTablat: return tablat_;
+            case kEecon1: return eecon1_;
+            case kEedata: return eedata_;
+            case kEeadr: return eeadr_;
+            case kEeadrh: return eeadrh_;
+            default: return scratch_;  // other registers and the EECON2 unlock
+        }
+    }
+
+    std::uint8_t ReadEecon1(std::uint64_t now) const {
+        return static_cast<std::uint8_t>((eecon1_ & ~kWr) | (now < dataBusyUntil_ ? kWr : 0));
+    }
+
+    void Core(std::uint16_t op, std::uint64_t now) {
+        if (keyArmed_ && op == 0x0000) {
+            keyArmed_ = false;
+            for (const EraseKey& k : p_.kind.keys)
+                if (k.high == keyHigh_ && k.low == keyLow_) Erase(k.areas, now);
+            return;
+        }
+        const auto f = static_cast<std::uint8_t>(op);
+        const bool access = !(op & 0x0100);  // a = 0: the access bank
+        switch (op >> 8) {
+            case 0x0E: w_ = f; return;                            // MOVLW
+            case 0x6E: Sfr(f) = w_; return;                       // MOVWF
+            case 0x6A: Sfr(f) = 0; return;                        // CLRF
+            case 0x50: w_ = f == kEecon1 ? ReadEecon1(now) : Sfr(f); return;  // MOVF f,W
+            case 0x2A: ++Sfr(f); return;                          // INCF f,F
+            default: break;
+        }
+        const int top = op >> 12;
+        if ((top == 8 || top == 9) && access) {
+            const auto bit = static_cast<std::uint8_t>(1 << ((op >> 9) & 7));
+            if (top == 9) {
+                Sfr(f) &= static_cast<std::uint8_t>(~bit);
+                return;
+            }
+            Sfr(f) |= bit;
+            if (f == kEecon1) Started(bit, now);
+        }
+        // NOP, the second word of GOTO and anything else: no effect here.
+    }
+
+    void Started(std::uint8_t bit, std::uint64_t now) {
+        eecon1_ &= static_cast<std::uint8_t>(~(kRd | kWr));
+        const bool data = !(eecon1_ & (kEepgd | kCfgs));
+        const std::uint32_t a = ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
+        if (!data || !p_.eepromBytes) return;
+        if (bit == kRd) eedata_ = DataProtected() ? 0 : data_[a];
+        if (bit == kWr && (eecon1_ & kWren) && now >= dataBusyUntil_) {
+            dataBusyUntil_ = socket_->SocketFaults().chipNeverReady ? ~std::uint64_t{0} : now + p_.kind.dataWriteUs;
+            if (!DataWriteProtected()) pendingData_ = {true, a, eedata_};
+        }
+    }
+
+    // Completes a data write whose time has passed.
+    void Finish(std::uint64_t now) {
+        if (pendingData_.on && now >= dataBusyUntil_) {
+            data_[pendingData_.addr] = pendingData_.value;
+            pendingData_.on = false;
+        }
+    }
+
+    const Pic18Part& p_;
+    std::vector<std::uint8_t> array_, data_, latch_;
+    std::array<std::uint8_t, kCfgBytes> config_{};
+    std::array<std::uint8_t, kIdBytes> ids_{};
+    SocketPins* socket_ = nullptr;
+    bool damaged_ = false, inMode_ = false, entered_ = false;
+    int lastPgc_ = 0;
+    Phase phase_ = Phase::Command;
+    int bits_ = 0, cmd_ = 0;
+    std::uint32_t shift_ = 0;
+    std::uint8_t out_ = 0;
+    std::uint8_t w_ = 0, tblptrU_ = 0, tblptrH_ = 0, tblptrL_ = 0, tablat_ = 0, eecon1_ = 0, eedata_ = 0, eeadr_ = 0,
+                 eeadrh_ = 0, scratch_ = 0;
+    bool armed_ = false, holding_ = false, keyArmed_ = false;
+    std::uint64_t holdFrom_ = 0, busyUntil_ = 0, dataBusyUntil_ = 0;
+    std::uint32_t writeFrom_ = 0;
+    std::uint8_t cfgByte_ = 0xFF, keyHigh_ = 0, keyLow_ = 0;
+    struct {
+        bool on = false;
+        std::uint32_t addr = 0;
+        std::uint8_t value = 0;
+    } pendingData_;
+};
+
+struct Registrar {
+    Registrar() {
+        for (const Pic18Part& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<Pic18Flash>(p); });
+    }
+};
+const Registrar kRegistrar;
+
+}  // namespace
+}  // namespace fennick::sim
