@@ -469,6 +469,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The EPROM whose code reads back complemented, with the pulse count
     // that selecting it presets.
     {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
+    // PIC18F flash of the first table in its 40-pin DIP: program memory,
+    // with the configuration bytes the buffer holds left blank.
+    {4, "PIC18F4520", 0x8000, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

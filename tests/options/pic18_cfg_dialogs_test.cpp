@@ -198,6 +198,7 @@ TEST_F(Pic18Dialogs, DialogsFitInEachLanguage) {
         SubAlgo = 4;
         CurDev.Algo = 421;
         check(*MakePic18FxxxxDialog(), "p18fxxxx");
+        SubAlgo = 0;
         SubAlgo1 = 0;
         CurDev.Algo = 451;
         check(*MakePic18F24J10Dialog(), "p18f24j10");

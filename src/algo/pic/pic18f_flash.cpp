@@ -7,11 +7,13 @@
 //   421  later parts with data EEPROM, the K-series among them (flag 100h)
 //   451  PIC18FxxJ low-voltage parts: no VPP, a 32-bit key enters the mode,
 //        and the configuration lives in the last words of program memory
-// The four share one port whose bit timing, waits and power order are a row
-// of its module; each record keeps its own steps.
+// The four share the PIC18 link; the waits of its bits are a row of each
+// module, and each record keeps its own steps, pins and power order.
 #include "algo/pic/pic18f_flash.h"
 
 #include <algorithm>
+
+#include "algo/pic/pic18_icsp.h"
 #include <vector>
 
 #include "buffer/checksums.h"
@@ -113,21 +115,15 @@ constexpr int kEepromPolls = 50;
 constexpr std::uint32_t kEntryKey = 0x4D434850;  // "MCHP", most significant bit first
 
 // 4-bit commands.
-enum Pic18Cmd : std::uint32_t {
-    kCore = 0x0,
-    kShiftTablat = 0x2,
-    kTblRdPostInc = 0x9,
-    kTblWr = 0xC,
-    kTblWrPostInc2 = 0xD,
-    kTblWrStartPgm = 0xF,
-};
+constexpr int kCore = kP18Core, kShiftTablat = kP18ShiftTablat, kTblRdPostInc = kP18TblRdInc, kTblWr = kP18TblWt,
+              kTblWrPostInc2 = kP18TblWtInc2, kTblWrStartPgm = kP18TblWtStart;
 
 // Core instructions.
 constexpr std::uint16_t kMovlw = 0x0E00;  // MOVLW k
 constexpr std::uint16_t kToTblptrU = 0x6EF8, kToTblptrH = 0x6EF7, kToTblptrL = 0x6EF6;
 constexpr std::uint16_t kToEeadr = 0x6EA9, kToEeadrh = 0x6EAA, kToEedata = 0x6EA8, kToEecon2 = 0x6EA7;
 constexpr std::uint16_t kSetEepgd = 0x8EA6, kClrEepgd = 0x9EA6, kSetCfgs = 0x8CA6, kClrCfgs = 0x9CA6;
-constexpr std::uint16_t kSetWren = 0x84A6, kClrWren = 0x94A6, kSetWr = 0x82A6, kSetRd = 0x80A6, kSetFree = 0x86A6;
+constexpr std::uint16_t kSetWren = 0x84A6, kClrWren = 0x94A6, kSetWr = 0x82A6, kSetRd = 0x80A6, kSetWrerr = 0x86A6;
 constexpr std::uint16_t kEedataToW = 0x50A8, kEecon1ToW = 0x50A6, kWToTablat = 0x6EF5;
 constexpr std::uint16_t kIncTblptrL = 0x2AF6, kNop = 0x0000;
 constexpr std::uint16_t kGoto1 = 0xEF00, kGoto2 = 0xF800;
@@ -140,17 +136,21 @@ struct Pic18Pins {
     std::uint8_t aux, clk, dat;  // aux: 421 the PGM pin, 451 the MCLR pin
 };
 
-enum class HoldGap { None, Delay100, DelayQ3 };
-
 struct Pic18Module {
     int algo;
     std::span<const Pic18Pins> pins;
-    bool bitTrail;      // DelayQ(3) after each bit's clock low
-    bool sendEndDelay;  // HwFunc.Delay(5) after a run of bits
-    bool readTrail;     // DelayQ(3) after each read clock
-    HoldGap holdGap;    // between the program hold and its 16 idle bits
-    int cfgBytes;       // 14, or 8 behind program memory
+    const Pic18Timing& timing;
 };
+
+// The waits of each module's bits, reads and program hold.
+constexpr Pic18Wait kQ3{Pic18Wait::Quarter, 3};
+// 350, 381: DelayQ(3) on both clock edges of a bit and after each read bit,
+// 5 units after a run of bits.
+constexpr Pic18Timing kTimingClassic{{}, kQ3, kQ3, {Pic18Wait::Units, 5}, kQ3, kQ3, {}};
+// 421: no wait after the falling edge; 100 units after a program hold.
+constexpr Pic18Timing kTiming421{{}, kQ3, {}, {}, kQ3, {}, {Pic18Wait::Units, 100}};
+// 451: DelayQ(3) after a program hold.
+constexpr Pic18Timing kTiming451{{}, kQ3, {}, {}, kQ3, {}, kQ3};
 
 constexpr Pic18Pins kPins350[] = {
     {18, -1, -1, 0, 27, 28}, {20, -1, -1, 0, 27, 28},    {28, kDip, -1, 0, 37, 38}, {28, kQfn, -1, 0, 29, 30},
@@ -166,10 +166,10 @@ constexpr Pic18Pins kPins421[] = {
 constexpr Pic18Pins kPins451[] = {{28, -1, -1, 11, 37, 38}, {40, -1, -1, 5, 43, 44}, {44, kTqfp, -1, 26, 24, 25}};
 
 constexpr Pic18Module kModules[] = {
-    {kAlgoPic18F350, kPins350, true, true, true, HoldGap::None, 14},
-    {kAlgoPic18F381, kPins381, true, true, true, HoldGap::None, 14},
-    {kAlgoPic18F421, kPins421, false, false, false, HoldGap::Delay100, 14},
-    {kAlgoPic18FJ451, kPins451, false, false, false, HoldGap::DelayQ3, 8},
+    {kAlgoPic18F350, kPins350, kTimingClassic},
+    {kAlgoPic18F381, kPins381, kTimingClassic},
+    {kAlgoPic18F421, kPins421, kTiming421},
+    {kAlgoPic18FJ451, kPins451, kTiming451},
 };
 
 const Pic18Module& ModuleOf(int algo) {
@@ -178,70 +178,25 @@ const Pic18Module& ModuleOf(int algo) {
     return kModules[0];
 }
 
-// ---- The port: the bit-level protocol on the module's pins ----
+// ---- The port: the PIC18 link on the module's pins, and its read-back ----
 
 class Pic18Port {
 public:
-    explicit Pic18Port(const Pic18Module& m) : m_(m) {}
+    explicit Pic18Port(const Pic18Module& m) : link_(m.timing) {}
 
     std::uint8_t clk = 0, dat = 0, aux = 0;
     PinSampler samples;
 
-    void SendBits(std::uint32_t value, int count, bool hold = false) {
-        for (int i = 0; i < count; ++i) {
-            HwFunc.SetPin(clk, kHigh);
-            HwFunc.SetPin(dat, static_cast<int>((value >> i) & 1));
-            HwFunc.DelayQ(3);
-            if (!(hold && i == count - 1)) HwFunc.SetPin(clk, kLow);
-            if (m_.bitTrail) HwFunc.DelayQ(3);
-        }
-        if (m_.sendEndDelay) HwFunc.Delay(5);
+    void SetPins() { link_.SetPins(clk, dat); }
+    void SendBits(std::uint32_t value, int count, bool hold = false) { link_.SendBits(value, count, hold); }
+    void Instr(int cmd, std::uint32_t operand, bool hold = false) {
+        link_.Instr(cmd, static_cast<std::uint16_t>(operand), hold);
     }
-    void Instr(std::uint32_t cmd, std::uint32_t operand, bool hold = false) {
-        SendBits(cmd, 4);
-        SendBits(operand, 16, hold);
-    }
-    void Core(std::uint16_t instruction) { Instr(kCore, instruction); }
-    // Eight data bits sampled with the clock high, least significant first.
-    void ReadByte() {
-        HwFunc.SetPin(dat, kRelease);
-        for (int i = 0; i < 8; ++i) {
-            HwFunc.SetPin(clk, kHigh);
-            HwFunc.DelayQ(3);
-            samples.Sample(dat);
-            HwFunc.SetPin(clk, kLow);
-            if (m_.readTrail) HwFunc.DelayQ(3);
-        }
-    }
-    void ReadCmd(std::uint32_t cmd) {
-        SendBits(cmd, 4);
-        SendBits(0, 8);
-        ReadByte();
-    }
-    void SetTablePointer(std::uint32_t a) {
-        Core(static_cast<std::uint16_t>(kMovlw | ((a >> 16) & 0xFF)));
-        Core(kToTblptrU);
-        Core(static_cast<std::uint16_t>(kMovlw | ((a >> 8) & 0xFF)));
-        Core(kToTblptrH);
-        Core(static_cast<std::uint16_t>(kMovlw | (a & 0xFF)));
-        Core(kToTblptrL);
-    }
-    // The NOP that carries the write: its fourth clock held high for the time.
-    void ProgramHold(std::uint32_t us, bool hold) {
-        SendBits(0, 4, hold);
-        HwFunc.DelayUs(us);
-        HwFunc.SetPin(clk, kLow);
-        if (m_.holdGap == HoldGap::Delay100) HwFunc.Delay(100);
-        if (m_.holdGap == HoldGap::DelayQ3) HwFunc.DelayQ(3);
-        SendBits(0, 16);
-    }
-    void SetEepromAddress(std::uint32_t a, bool high) {
-        Core(static_cast<std::uint16_t>(kMovlw | (a & 0xFF)));
-        Core(kToEeadr);
-        if (!high) return;
-        Core(static_cast<std::uint16_t>(kMovlw | ((a >> 8) & 0xFF)));
-        Core(kToEeadrh);
-    }
+    void Core(std::uint16_t instruction) { link_.Core(instruction); }
+    void ReadCmd(int cmd) { link_.ReadCmdInto(cmd, samples); }
+    void SetTablePointer(std::uint32_t a) { link_.SetTablePtr(a); }
+    void ProgramHold(std::uint32_t us, bool hold) { link_.ProgramHold(us, hold); }
+    void SetEepromAddress(std::uint32_t a, bool high) { link_.SetEepromAddr(a, high); }
     // The bytes sampled so far, after the queue ran; none when it failed.
     std::optional<std::vector<std::uint8_t>> Collect() {
         if (samples.Collect() != 1 || HwLinkFailed()) {
@@ -255,7 +210,7 @@ public:
     }
 
 private:
-    const Pic18Module& m_;
+    Pic18Icsp link_;
 };
 
 // ---- A session: pins, entry and power-off of the current device ----
@@ -281,6 +236,7 @@ public:
             port.clk = r.clk;
             port.dat = r.dat;
             port.aux = r.aux;
+            port.SetPins();
             vppPinPos = pkg.VppPinPos;
             return true;
         }
@@ -305,7 +261,7 @@ public:
                 picxk = (CurDev.DevFlags & kPicxK) != 0;
                 LogPrintf("PICxK = %x ", static_cast<unsigned>(CurDev.DevFlags & kPicxK));
                 HwFunc.SetPull(0, level);
-                HwFunc.SetLevels(0, pg.Vpp / 10, pg.Vpp / 10, 0);
+                HwFunc.SetLevels(pg.Vpp / 10, pg.Vpp / 10, 0, 0);  // the two programming-voltage levels
                 Rise(level);
                 HwFunc.SetPin(port.clk, kLow);
                 HwFunc.SetPin(port.dat, kLow);
@@ -347,7 +303,7 @@ public:
                 if (m_.algo == kAlgoPic18F350 && (SubAlgo1 & 0x10) && op == kOpProgram) {
                     port.Core(kSetEepgd);
                     port.Core(kSetCfgs);
-                    port.Core(kSetFree);
+                    port.Core(kSetWrerr);
                 }
                 break;
         }

@@ -281,6 +281,9 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < kLists; ++i) {
         auto* c = new QComboBox;
         c->setObjectName(lists[static_cast<std::size_t>(i)].name);
+        // The longest items are read in the open list; the closed one shows their start.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(20);
         for (const char* item : lists[static_cast<std::size_t>(i)].items) c->addItem(item);
         auto* l = Label(lists[static_cast<std::size_t>(i)].label, c);
         l->setObjectName(QString(lists[static_cast<std::size_t>(i)].name).replace("ComboBox", "Label"));
@@ -301,7 +304,7 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
             auto* cb = new QCheckBox(QString("%1%2").arg(kGroupPrefix[g]).arg(n));
             cb->setObjectName(QString("CheckBox%1%2").arg(kGroupPrefix[g]).arg(n));
             blocks_[static_cast<std::size_t>(g)][static_cast<std::size_t>(n)] = cb;
-            bg->addWidget(cb, 0, n);
+            bg->addWidget(cb, n / 4, n % 4);
         }
         int col = 0;
         for (const auto& e : kExtras) {
@@ -309,7 +312,7 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
             auto* cb = new QCheckBox(e.name);
             cb->setObjectName(QString("CheckBox%1").arg(e.name));
             extras_.emplace_back(e.name, cb);
-            bg->addWidget(cb, 1, col++);
+            bg->addWidget(cb, 2, col++);
         }
         pv->addWidget(box);
     }
