@@ -245,7 +245,51 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // The device loads and saves Intel hex only: the image goes in and comes
+    // back as hex data records.
+    bool hexFile = false;
 };
+
+// Intel hex of an image: 16-byte data records, an extended linear address
+// record before each 64 KB, the end record.
+std::string ToIntelHex(const std::string& image) {
+    std::string t;
+    auto record = [&t](int type, std::uint32_t addr, const std::string& data) {
+        std::uint32_t sum = static_cast<std::uint32_t>(data.size()) + (addr >> 8 & 0xFF) + (addr & 0xFF) +
+                            static_cast<std::uint32_t>(type);
+        t += fmt::sprintf(":%02X%04X%02X", data.size(), addr & 0xFFFF, type);
+        for (char c : data) {
+            t += fmt::sprintf("%02X", static_cast<unsigned char>(c));
+            sum += static_cast<unsigned char>(c);
+        }
+        t += fmt::sprintf("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    };
+    for (std::size_t a = 0; a < image.size(); a += 16) {
+        if (a % 0x10000 == 0 && a) record(4, 0, std::string{static_cast<char>(a >> 24), static_cast<char>(a >> 16)});
+        record(0, static_cast<std::uint32_t>(a), image.substr(a, 16));
+    }
+    record(1, 0, "");
+    return t;
+}
+
+// The data records of an Intel-hex text as an image of n bytes (0xFF where
+// no record gives a byte); records at or past n are left out.
+std::string FromIntelHex(const std::string& text, std::size_t n) {
+    std::string image(n, '\xFF');
+    std::uint32_t base = 0;
+    std::size_t at = 0;
+    while ((at = text.find(':', at)) != std::string::npos) {
+        auto byte = [&](std::size_t i) { return static_cast<unsigned>(std::stoul(text.substr(at + 1 + 2 * i, 2), nullptr, 16)); };
+        const unsigned len = byte(0), type = byte(3);
+        const std::uint32_t addr = byte(1) << 8 | byte(2);
+        if (type == 4) base = (byte(4) << 8 | byte(5)) << 16;
+        if (type == 0)
+            for (unsigned i = 0; i < len; ++i)
+                if (base + addr + i < n) image[base + addr + i] = static_cast<char>(byte(4 + i));
+        at += 11 + 2 * len;
+    }
+    return image;
+}
 
 // Selects the device in a run of its own and clears the auto steps in the
 // model's stored auto-step word; the next run starts with the device
@@ -306,10 +350,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
-    const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
+    const char* ext = f.hexFile ? ".hex" : ".bin";
+    const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
+                      blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, image);
-    WriteText(blank, std::string(f.size, '\0'));
+    WriteText(in, f.hexFile ? ToIntelHex(image) : image);
+    WriteText(blank, f.hexFile ? ToIntelHex(std::string(f.size, '\0')) : std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
@@ -326,7 +372,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    EXPECT_TRUE((f.hexFile ? FromIntelHex(ReadText(out), f.size) : ReadText(out)) == image)
+        << "the saved file differs from the input\n"
+        << ReadText(log);
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
@@ -471,7 +519,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "EPROM8051-INV-8K", 0x2000, false, 0, 0, false, 0, true},
     // PIC18F flash of the first table in its 40-pin DIP: program memory,
     // with the configuration bytes the buffer holds left blank.
-    {4, "PIC18F4520", 0x8000, true},
+    {4, "PIC18F4520", 0x8000, true, 0, 0, false, 0, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {

@@ -339,15 +339,13 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
     mono.setFamily("monospace");
     mono.setStyleHint(QFont::TypeWriter);
     table_->setFont(mono);
-    table_->setMinimumHeight(QFontMetrics(mono).lineSpacing() * 16);
+    table_->setMinimumHeight(QFontMetrics(mono).lineSpacing() * 8);
     table_->setMinimumWidth(QFontMetrics(mono).horizontalAdvance("300000h:0000 0000") + 40);
     tl->addWidget(table_);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(tabs, 1);
-    top->addWidget(tableBox);
     auto* v = new QVBoxLayout(this);
-    v->addLayout(top);
+    v->addWidget(tabs, 1);
+    v->addWidget(tableBox);
     v->addWidget(OkCancel(this, [this] { Store(); }));
 
     // Variants by the device flags.
