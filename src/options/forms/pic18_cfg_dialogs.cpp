@@ -283,7 +283,7 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
         c->setObjectName(lists[static_cast<std::size_t>(i)].name);
         // The longest items are read in the open list; the closed one shows their start.
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumContentsLength(20);
+        c->setMinimumContentsLength(30);
         for (const char* item : lists[static_cast<std::size_t>(i)].items) c->addItem(item);
         auto* l = Label(lists[static_cast<std::size_t>(i)].label, c);
         l->setObjectName(QString(lists[static_cast<std::size_t>(i)].name).replace("ComboBox", "Label"));
