@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -521,6 +522,75 @@ constexpr FamilyRun kFamilyRuns[] = {
     // with the configuration bytes the buffer holds left blank.
     {4, "PIC18F4520", 0x8000, true, 0, 0, false, 0, false, true},
 };
+
+// Intel hex as a map of byte addresses (extended linear address records).
+std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& text) {
+    std::map<std::uint32_t, std::uint8_t> bytes;
+    std::uint32_t base = 0;
+    for (const std::string& line : Lines(text)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        auto at = [&line](std::size_t i) {
+            return static_cast<std::uint8_t>(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
+        };
+        const int n = at(0), type = at(3);
+        const std::uint32_t offset = static_cast<std::uint32_t>(at(1) << 8 | at(2));
+        if (type == 4) base = static_cast<std::uint32_t>(at(4) << 8 | at(5)) << 16;
+        if (type == 0)
+            for (int i = 0; i < n; ++i)
+                bytes[base + offset + static_cast<std::uint32_t>(i)] = at(4 + static_cast<std::size_t>(i));
+    }
+    return bytes;
+}
+
+// A PIC18 program of our own (built by gputils, tests/fixtures/pic) from the
+// main window: select, load, Auto with every area, load a file of zeros,
+// Read, save. The saved file holds every byte of the loaded one.
+TEST(PicWindowRun, AnAssembledPic18ProgramComesBackFromTheChip) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    const std::string program =
+        ":020000040000FA\n:0C000000936A8A6A8A2A200E7BD8FCD7FB\n:08010000106E102EFED7000C5A\n"
+        ":020000040020DA\n:080000000102030405060708D4\n:020000040030CA\n:0300010028183C80\n"
+        ":02000500BD81BB\n:060008000FC00FE00F40E5\n:0200000400F00A\n:040000001122334452\n:00000001FF\n";
+    auto& dir = run.dir;
+    const std::string in = dir.File("in.hex"), zeros = dir.File("zeros.hex"), out = dir.File("out.hex");
+    const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
+    WriteText(in, program);
+    // Zeros over the first program bytes, the user IDs, the configuration
+    // bytes and the first EEPROM bytes: what the read brings back replaces them.
+    WriteText(zeros,
+              ":1000000000000000000000000000000000000000F0\n:020000040020DA\n:080000000000000000000000F8\n"
+              ":020000040030CA\n:0E0000000000000000000000000000000000F2\n:0200000400F00A\n:0400000000000000FC\n"
+              ":00000001FF\n");
+    bool ok = false;
+    run.Run("SmSelectProduct 4\nSmSelect PIC18F25K22\nSmExit\n", &ok);
+    ASSERT_TRUE(ok);
+    {
+        // Flash, data EEPROM and user IDs, as the option dialog would store them.
+        std::fstream cfg((run.ProgramFolder() / "fq.cfg").string(), std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(cfg);
+        cfg.seekp(svAreaMask485.offset);
+        cfg.put(7);
+        cfg.put(0);
+    }
+    const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
+                                           "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output << ReadText(log);
+    const auto lines = Lines(ReadText(log));
+    EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
+    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    const auto want = HexBytes(program), got = HexBytes(ReadText(out));
+    for (const auto& [address, value] : want) {
+        const auto it = got.find(address);
+        ASSERT_TRUE(it != got.end()) << std::hex << address << " is not in the saved file";
+        EXPECT_EQ(it->second, value) << std::hex << address;
+    }
+    EXPECT_EQ(got.at(0x7FFE), 0xFF) << "blank program memory reads back blank";
+}
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyRuns), [](const auto& info) {
     std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);

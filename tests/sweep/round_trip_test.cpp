@@ -609,6 +609,10 @@ constexpr TripRow kRows[] = {
     // 28-pin part, and a 40-pin USB part from inside its program memory.
     {"PIC18F2520", 4, 0},
     {"PIC18F4550", 0, 0x800},
+    // PIC18C OTP words pulsed until they read back (parallel port) or with
+    // fixed pulses (USB).
+    {"PIC18C452", 0, 0x800},
+    {"PIC18C242", 4, 0x800},
     //
     // ==== AVR microcontrollers ====
     // The USB record's ATmega328P in its DIP (fuse, lock and EEPROM areas

@@ -30,10 +30,17 @@ std::uint32_t Pic18Rd16Cb() { return Decode(16); }
 
 void Pic18Icsp::Wait(const Pic18Wait& w) {
     switch (w.kind) {
-        case Pic18Wait::None: break;
-        case Pic18Wait::Units: HwFunc.Delay(w.n); break;
-        case Pic18Wait::Quarter: HwFunc.DelayQ(w.n); break;
-        case Pic18Wait::Us: HwFunc.DelayUs(w.n); break;
+        case Pic18Wait::None:
+            break;
+        case Pic18Wait::Units:
+            HwFunc.Delay(w.n);
+            break;
+        case Pic18Wait::Quarter:
+            HwFunc.DelayQ(w.n);
+            break;
+        case Pic18Wait::Us:
+            HwFunc.DelayUs(w.n);
+            break;
     }
 }
 
@@ -99,6 +106,10 @@ void Pic18Icsp::ReadByte() {
         last_ = static_cast<std::uint8_t>(v);
         OpState.read_d = v;
     }
+}
+
+void Pic18Icsp::ReadClocks() {
+    ReadBits([](int) {});
 }
 
 void Pic18Icsp::ReadByteInto(PinSampler& samples) {

@@ -19,21 +19,21 @@ namespace fennick {
 
 // The 4-bit commands.
 enum Pic18Cmd : int {
-    kP18Core = 0x0,        // core instruction (the operand)
-    kP18ShiftTablat = 0x2, // shift out TABLAT
-    kP18TblRd = 0x8,       // table read
-    kP18TblRdInc = 0x9,    // table read, post-increment
-    kP18TblRdDec = 0xA,    // table read, post-decrement
-    kP18TblRdPreInc = 0xB, // table read, pre-increment
-    kP18TblWt = 0xC,       // table write
-    kP18TblWtInc2 = 0xD,   // table write, post-increment by 2
-    kP18TblWtDec2 = 0xE,   // table write, post-decrement by 2
-    kP18TblWtStart = 0xF,  // table write and start programming
+    kP18Core = 0x0,         // core instruction (the operand)
+    kP18ShiftTablat = 0x2,  // shift out TABLAT
+    kP18TblRd = 0x8,        // table read
+    kP18TblRdInc = 0x9,     // table read, post-increment
+    kP18TblRdDec = 0xA,     // table read, post-decrement
+    kP18TblRdPreInc = 0xB,  // table read, pre-increment
+    kP18TblWt = 0xC,        // table write
+    kP18TblWtInc2 = 0xD,    // table write, post-increment by 2
+    kP18TblWtDec2 = 0xE,    // table write, post-decrement by 2
+    kP18TblWtStart = 0xF,   // table write and start programming
 };
 
 // Core instructions the programming flows use (access bank, a = 0).
 inline constexpr std::uint16_t kP18Nop = 0x0000;
-inline constexpr std::uint16_t kP18Movlw = 0x0E00;          // | literal
+inline constexpr std::uint16_t kP18Movlw = 0x0E00;  // | literal
 inline constexpr std::uint16_t kP18MovwfTblptrU = 0x6EF8;
 inline constexpr std::uint16_t kP18MovwfTblptrH = 0x6EF7;
 inline constexpr std::uint16_t kP18MovwfTblptrL = 0x6EF6;
@@ -108,6 +108,8 @@ public:
     void TableRead() { ReadCmd(kP18TblRdInc); }
     void TableReadInto(PinSampler& samples) { ReadCmdInto(kP18TblRdInc, samples); }
     std::uint8_t LastByte() const { return last_; }
+    // The 8 clocks of a read with the data line released and nothing sampled.
+    void ReadClocks();
 
     // The programming hold of the flash parts: a core NOP whose fourth clock
     // stays high (with hold) for us microseconds, then the operand bits.

@@ -1,12 +1,12 @@
 #include "algo/pic/pic18fx.h"
 
+#include <fmt/printf.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/printf.h>
 
 #include "algo/pic/pic_hex_extras.h"
 #include "buffer/checksums.h"
@@ -115,7 +115,7 @@ struct SumMask {
     int byte;
     std::uint8_t k20, k22;
 };
-constexpr SumMask kSumMasks[] = {{1, 0xCF, 0xFF}, {2, 0x1F, 0x1F}, {3, 0x1F, 0x3F}, {5, 0x8F, 0xBF},
+constexpr SumMask kSumMasks[] = {{1, 0xCF, 0xFF}, {2, 0x1F, 0x1F}, {3, 0x1F, 0x3F},  {5, 0x8F, 0xBF},
                                  {6, 0xC5, 0xC5}, {9, 0xC0, 0xC0}, {11, 0xE0, 0xE0}, {13, 0x40, 0x40}};
 
 bool NameHasAny(std::initializer_list<const char*> parts) {
@@ -159,8 +159,8 @@ void cPic18Fx::SetUp() {
     DevIdMask = 0xFFE0;
     for (auto& n : AreaNames) n.clear();
     AreaNames[0] = "Flash";
-    AreaNames[1] = fmt::sprintf("Data EEPROM (Size:0x%X, 0x%X-0x%X)", EepromSize, EepromAddr,
-                                EepromAddr + EepromSize - 1);
+    AreaNames[1] =
+        fmt::sprintf("Data EEPROM (Size:0x%X, 0x%X-0x%X)", EepromSize, EepromAddr, EepromAddr + EepromSize - 1);
     AreaNames[2] = "User ID";
     AreaCount = 3;
     pic.SetPinMap();
@@ -222,7 +222,8 @@ int cPic18Fx::CmpConfig(int type, int flags) {
         if (c != 1) r = kFailure;
     };
     if (flags & kFlagIds)
-        for (std::size_t i = 0; i < UserIdRd.size(); ++i) step(IdAddr + static_cast<std::uint32_t>(i), UserIdRd[i], 0xFF);
+        for (std::size_t i = 0; i < UserIdRd.size(); ++i)
+            step(IdAddr + static_cast<std::uint32_t>(i), UserIdRd[i], 0xFF);
     if (flags & kFlagConfig)
         for (std::size_t i = 0; i < CfgRd.size(); ++i)
             if (CfgMask[i]) step(CfgAddr + static_cast<std::uint32_t>(i), CfgRd[i], CfgMask[i]);
@@ -249,8 +250,7 @@ void cPic18Fx::PgmConfig(int flags) {
         FlashWriteSetUp();
         link_.SetTablePtr(IdAddr);
         for (std::uint32_t i = 0; i < 4; ++i) {
-            const auto w =
-                static_cast<std::uint16_t>(GetBufByte(IdAddr + 2 * i) | GetBufByte(IdAddr + 2 * i + 1) << 8);
+            const auto w = static_cast<std::uint16_t>(GetBufByte(IdAddr + 2 * i) | GetBufByte(IdAddr + 2 * i + 1) << 8);
             link_.TableWrite(i < 3 ? kP18TblWtInc2 : kP18TblWtStart, w);
         }
         link_.ProgramHold(TpwpConfig, true);
@@ -374,9 +374,8 @@ int cPic18Fx::ReadOp(int type) {
 
 int cPic18Fx::PgmPage(std::uint32_t addr, std::span<const std::uint32_t> words) {
     // A page that is blank throughout is left as the erase left it.
-    const bool blank = std::all_of(words.begin(), words.end(), [](std::uint32_t w) {
-        return (w & OpState.blankcharxx) == OpState.blankcharxx;
-    });
+    const auto mask = static_cast<std::uint32_t>(OpState.blankcharxx);
+    const bool blank = std::all_of(words.begin(), words.end(), [mask](std::uint32_t w) { return (w & mask) == mask; });
     if (blank) return kSuccess;
     link_.SetTablePtr(2 * addr);
     for (std::size_t i = 0; i < words.size(); ++i)
@@ -449,7 +448,8 @@ std::uint32_t cPic18Fx::Sumf() {
         };
         if (cpb) add(blocks[0]);
         for (int n = 0; n < 4; ++n)
-            if ((cp & (1 << n)) && blocks[static_cast<std::size_t>(n) + 1].last) add(blocks[static_cast<std::size_t>(n) + 1]);
+            if ((cp & (1 << n)) && blocks[static_cast<std::size_t>(n) + 1].last)
+                add(blocks[static_cast<std::size_t>(n) + 1]);
     }
     const bool k22 = DevNameHas("K22");
     for (const SumMask& m : kSumMasks) sum += cfg(m.byte) & (k22 ? m.k22 : m.k20);

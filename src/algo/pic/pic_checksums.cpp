@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "algo/pic/pic18fx.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic16f8xx.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "algo/pic/pic18fx.h"
 #include "algo/pic/dspic30f.h"
+#include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/algo_file_traits.h"
 #include "buffer/device_buffer.h"

@@ -64,20 +64,25 @@ struct Pic18Kind {
     std::array<std::uint8_t, kCfgBytes> cfgMask;    // implemented bits (others read 0)
     std::array<std::uint8_t, kCfgBytes> cfgErased;  // value after an erase
     std::span<const EraseKey> keys;
-    bool needsWren;              // program-memory and configuration writes need EECON1.WREN
-    std::uint32_t writeHoldUs;   // P9: minimum hold of a program-memory or ID write
-    std::uint32_t cfgHoldUs;     // P9A: configuration write
-    std::uint32_t eraseUs;       // P11: bulk erase
-    std::uint32_t dataWriteUs;   // data EEPROM write
+    bool needsWren;             // program-memory and configuration writes need EECON1.WREN
+    std::uint32_t writeHoldUs;  // P9: minimum hold of a program-memory or ID write
+    std::uint32_t cfgHoldUs;    // P9A: configuration write
+    std::uint32_t eraseUs;      // P11: bulk erase
+    std::uint32_t dataWriteUs;  // data EEPROM write
+    // One-time-programmable parts: every table write latches one word (12
+    // keeps the pointer, 13 and 14 step it by one, 15 steps it first), and
+    // each held clock after a write is a program pulse on the latched word;
+    // its cleared bits read back once the word has had otpPulses pulses.
+    bool otp = false;
+    int otpPulses = 0;
 };
 
 // PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming specifications: chip
 // erase 0F8Fh, data EEPROM 0084h, boot block 0081h, configuration 0082h,
 // blocks 0180h, 0280h, 0480h, 0880h.
 constexpr EraseKey kK2xKeys[] = {
-    {0x0F, 0x8F, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},
-    {0x00, 0x82, kEraseConfig}, {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1},
-    {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
+    {0x0F, 0x8F, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},   {0x00, 0x82, kEraseConfig},
+    {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1}, {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
 };
 
 constexpr Pic18Kind kK20{
@@ -128,6 +133,21 @@ constexpr Pic18Kind kF4550{
     5000,
     4000,
 };
+// PIC18Cxx2: no erase; configuration words are cleared bit by bit like
+// program memory. Program pulses of at least 100 us; this model's cells need
+// two before they read back programmed (the parts allow up to 25).
+constexpr Pic18Kind kC452{
+    {0xFF, 0x27, 0x0F, 0x0F, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {},
+    false,
+    100,
+    100,
+    0,
+    0,
+    true,
+    2,
+};
 
 // Program-memory protection blocks: the boot block ends at bootEnd, block n
 // at blockEnd[n] (0: no such block). Byte addresses, exclusive.
@@ -157,9 +177,9 @@ struct Pic18Part {
     std::uint16_t writeBuffer;  // bytes
     std::uint16_t devId;        // DEVID2:DEVID1 with revision 0
     const Blocks& blocks;
-    int vddMinMv, vddMaxMv;       // programming range; above the top is damage
-    int vihhMinMv, vihhMaxMv;     // MCLR level of program mode
-    int mclrMaxMv;                // MCLR absolute maximum
+    int vddMinMv, vddMaxMv;    // programming range; above the top is damage
+    int vihhMinMv, vihhMaxMv;  // MCLR level of program mode
+    int mclrMaxMv;             // MCLR absolute maximum
 };
 
 constexpr int kLfMax = 4000, kFMax = 6500;
@@ -193,6 +213,11 @@ const Pic18Part kParts[] = {
     {"PIC18F2520", kF4520, kDip28, 0x8000, 256, 32, 0x1100, k32K, 4200, kFMax, 9000, 12500, 13250},
     {"PIC18F4520", kF4520, kDip40, 0x8000, 256, 32, 0x1080, k32K, 4200, kFMax, 9000, 12500, 13250},
     {"PIC18F4550", kF4550, kDip40, 0x8000, 256, 32, 0x1200, k32K, 4200, kFMax, 9000, 12500, 13250},
+    // PIC18Cxx2 OTP parts (device IDs unconfirmed).
+    {"PIC18C242", kC452, kDip28, 0x4000, 0, 2, 0x0480, k16K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C252", kC452, kDip28, 0x8000, 0, 2, 0x0440, k32K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C442", kC452, kDip40, 0x4000, 0, 2, 0x0420, k16K, 4750, 7500, 12750, 13250, 14000},
+    {"PIC18C452", kC452, kDip40, 0x8000, 0, 2, 0x0400, k32K, 4750, 7500, 12750, 13250, 14000},
 };
 
 // SFRs of the access bank the flows use (addresses F80h + low byte).
@@ -246,7 +271,9 @@ public:
 private:
     enum class Phase { Command, Operand, Idle, Out };
 
-    static std::string Volts(int mv) { return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100) + " V"; }
+    static std::string Volts(int mv) {
+        return std::to_string(mv / 1000) + "." + std::to_string(mv % 1000 / 100) + " V";
+    }
     int Sock(int pin) const { return SocketPinOf(pin, p_.pins.count); }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
@@ -261,6 +288,8 @@ private:
         armed_ = false;
         holding_ = false;
         keyArmed_ = false;
+        otpAt_ = ~0u;
+        otpPulsesHad_ = 0;
         // The registers come out of reset with MCLR.
         eecon1_ = w_ = tablat_ = eedata_ = eeadr_ = eeadrh_ = 0;
         SetTblptr(0);
@@ -289,8 +318,12 @@ private:
                 if (++bits_ < 4) return;
                 if (holding_) {
                     holding_ = false;
-                    armed_ = false;
-                    EndWrite(s.NowUs() - holdFrom_, s.NowUs());
+                    if (p_.kind.otp) {
+                        OtpPulse(s.NowUs() - holdFrom_);
+                    } else {
+                        armed_ = false;
+                        EndWrite(s.NowUs() - holdFrom_, s.NowUs());
+                    }
                 }
                 cmd_ = static_cast<int>(shift_);
                 Next((cmd_ >= 8 && cmd_ <= 11) || cmd_ == 2 ? Phase::Idle : Phase::Operand);
@@ -322,7 +355,9 @@ private:
 
     // ---- Memory ----
 
-    std::uint32_t Tblptr() const { return (static_cast<std::uint32_t>(tblptrU_ & 0x3F) << 16) | (tblptrH_ << 8) | tblptrL_; }
+    std::uint32_t Tblptr() const {
+        return (static_cast<std::uint32_t>(tblptrU_ & 0x3F) << 16) | (tblptrH_ << 8) | tblptrL_;
+    }
     void SetTblptr(std::uint32_t a) {
         tblptrU_ = static_cast<std::uint8_t>((a >> 16) & 0x3F);
         tblptrH_ = static_cast<std::uint8_t>(a >> 8);
@@ -339,10 +374,13 @@ private:
         return -1;
     }
     bool ReadProtected(int block) const {
+        // The OTP parts: any clear CP bit of CONFIG1L protects the whole memory.
+        if (p_.kind.otp) return config_[0] != 0xFF;
         return block == 0 ? !(config_[kCfg5H] & 0x40) : !(config_[kCfg5L] & (1 << (block - 1)));
     }
     bool WriteProtected(int block) const {
         if (ReadProtected(block)) return true;
+        if (p_.kind.otp) return false;
         return block == 0 ? !(config_[kCfg6H] & 0x40) : !(config_[kCfg6L] & (1 << (block - 1)));
     }
     bool DataProtected() const { return !(config_[kCfg5H] & 0x80); }
@@ -357,7 +395,8 @@ private:
             std::uint8_t v = array_[a];
             const auto& f = s.SocketFaults();
             // The fault names a program word; its low byte keeps the bits.
-            if (f.stuckBitMask && !(a & 1) && a / 2 == f.stuckBitAddr) v = static_cast<std::uint8_t>(v | f.stuckBitMask);
+            if (f.stuckBitMask && !(a & 1) && a / 2 == f.stuckBitAddr)
+                v = static_cast<std::uint8_t>(v | f.stuckBitMask);
             return v;
         }
         if (a >= kIdAddr && a < kIdAddr + kIdBytes) return ids_[a - kIdAddr];
@@ -381,6 +420,7 @@ private:
     void Operand(SocketPins& s, std::uint16_t op) {
         if (cmd_ == 0) return Core(op, s.NowUs());
         if (cmd_ < 12) return;  // not a command of these parts
+        if (p_.kind.otp) return OtpWrite(op);
         TableWrite(op, s.NowUs());
         std::uint32_t a = Tblptr();
         if (cmd_ == 13) a += 2;
@@ -389,6 +429,35 @@ private:
         if (cmd_ == 15) {
             armed_ = true;
             writeFrom_ = Tblptr();
+        }
+    }
+
+    void OtpWrite(std::uint16_t op) {
+        std::uint32_t a = Tblptr();
+        if (cmd_ == 15) a = (a + 1) & 0x3FFFFF;
+        if ((a & ~1u) != otpAt_) otpPulsesHad_ = 0;
+        otpAt_ = a & ~1u;
+        otpWord_ = op;
+        if (cmd_ == 13) ++a;
+        if (cmd_ == 14) --a;
+        SetTblptr(a & 0x3FFFFF);
+        armed_ = true;
+    }
+
+    void OtpPulse(std::uint64_t held) {
+        if (held < p_.kind.writeHoldUs || ++otpPulsesHad_ < p_.kind.otpPulses) return;
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t at = otpAt_ + i;
+            const auto v = static_cast<std::uint8_t>(otpWord_ >> (8 * i));
+            const int block = BlockOf(at);
+            if (block >= 0) {
+                if (!WriteProtected(block)) array_[at] &= v;
+            } else if (at >= kIdAddr && at < kIdAddr + kIdBytes) {
+                ids_[at - kIdAddr] &= v;
+            } else if (at >= kCfgAddr && at < kCfgAddr + kCfgBytes) {
+                const std::size_t c = at - kCfgAddr;
+                config_[c] &= static_cast<std::uint8_t>(v | ~p_.kind.cfgMask[c]);
+            }
         }
     }
 
@@ -476,15 +545,24 @@ private:
 
     std::uint8_t& Sfr(std::uint8_t f) {
         switch (f) {
-            case kTblptrU: return tblptrU_;
-            case kTblptrH: return tblptrH_;
-            case kTblptrL: return tblptrL_;
-            case kTablat: return tablat_;
-            case kEecon1: return eecon1_;
-            case kEedata: return eedata_;
-            case kEeadr: return eeadr_;
-            case kEeadrh: return eeadrh_;
-            default: return scratch_;  // other registers and the EECON2 unlock
+            case kTblptrU:
+                return tblptrU_;
+            case kTblptrH:
+                return tblptrH_;
+            case kTblptrL:
+                return tblptrL_;
+            case kTablat:
+                return tablat_;
+            case kEecon1:
+                return eecon1_;
+            case kEedata:
+                return eedata_;
+            case kEeadr:
+                return eeadr_;
+            case kEeadrh:
+                return eeadrh_;
+            default:
+                return scratch_;  // other registers and the EECON2 unlock
         }
     }
 
@@ -502,12 +580,23 @@ private:
         const auto f = static_cast<std::uint8_t>(op);
         const bool access = !(op & 0x0100);  // a = 0: the access bank
         switch (op >> 8) {
-            case 0x0E: w_ = f; return;                            // MOVLW
-            case 0x6E: Sfr(f) = w_; return;                       // MOVWF
-            case 0x6A: Sfr(f) = 0; return;                        // CLRF
-            case 0x50: w_ = f == kEecon1 ? ReadEecon1(now) : Sfr(f); return;  // MOVF f,W
-            case 0x2A: ++Sfr(f); return;                          // INCF f,F
-            default: break;
+            case 0x0E:
+                w_ = f;
+                return;  // MOVLW
+            case 0x6E:
+                Sfr(f) = w_;
+                return;  // MOVWF
+            case 0x6A:
+                Sfr(f) = 0;
+                return;  // CLRF
+            case 0x50:
+                w_ = f == kEecon1 ? ReadEecon1(now) : Sfr(f);
+                return;  // MOVF f,W
+            case 0x2A:
+                ++Sfr(f);
+                return;  // INCF f,F
+            default:
+                break;
         }
         const int top = op >> 12;
         if ((top == 8 || top == 9) && access) {
@@ -525,7 +614,8 @@ private:
     void Started(std::uint8_t bit, std::uint64_t now) {
         eecon1_ &= static_cast<std::uint8_t>(~(kRd | kWr));
         const bool data = !(eecon1_ & (kEepgd | kCfgs));
-        const std::uint32_t a = ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
+        const std::uint32_t a =
+            ((static_cast<std::uint32_t>(eeadrh_) << 8) | eeadr_) % std::max<std::uint32_t>(p_.eepromBytes, 1);
         if (!data || !p_.eepromBytes) return;
         if (bit == kRd) eedata_ = DataProtected() ? 0 : data_[a];
         if (bit == kWr && (eecon1_ & kWren) && now >= dataBusyUntil_) {
@@ -559,6 +649,9 @@ private:
     std::uint64_t holdFrom_ = 0, busyUntil_ = 0, dataBusyUntil_ = 0;
     std::uint32_t writeFrom_ = 0;
     std::uint8_t cfgByte_ = 0xFF, keyHigh_ = 0, keyLow_ = 0;
+    std::uint32_t otpAt_ = ~0u;
+    std::uint16_t otpWord_ = 0xFFFF;
+    int otpPulsesHad_ = 0;
     struct {
         bool on = false;
         std::uint32_t addr = 0;

@@ -124,9 +124,8 @@ TEST_F(Pic18IcspTest, OtpPulseHoldsTheCommandAfterTheOperand) {
 }
 
 TEST_F(Pic18IcspTest, TimingRowPlacesItsWaits) {
-    static constexpr Pic18Timing kWaits{.sendStart = {Pic18Wait::Quarter, 3},
-                                        .bitHigh = {Pic18Wait::Units, 1},
-                                        .sendEnd = {Pic18Wait::Units, 5}};
+    static constexpr Pic18Timing kWaits{
+        {Pic18Wait::Quarter, 3}, {Pic18Wait::Units, 1}, {}, {Pic18Wait::Units, 5}, {}, {}, {}};
     std::vector<std::uint32_t> units, quarters;
     HwFunc.Delay = [&](std::uint32_t n) { units.push_back(n); };
     HwFunc.DelayQ = [&](std::uint32_t n) { quarters.push_back(n); };

@@ -56,7 +56,8 @@ protected:
         for (std::uint32_t i = 0; i < 8; ++i) SetBufByte(kIds + i, static_cast<std::uint8_t>(0xA0 + i));
         for (std::uint32_t i = 0; i < 14; ++i) SetBufByte(kCfg + i, kCfgImage[i]);
         SetBufByte(kCfg + 8, cp5l);
-        for (std::uint32_t i = 0; i < 256; ++i) SetBufByte(kEeprom + i, static_cast<std::uint8_t>(i == 7 ? 0xFF : i ^ 0x5C));
+        for (std::uint32_t i = 0; i < 256; ++i)
+            SetBufByte(kEeprom + i, static_cast<std::uint8_t>(i == 7 ? 0xFF : i ^ 0x5C));
     }
     void ClearImage() {
         for (std::uint32_t i = 0; i < 2 * kWords; ++i) SetBufByte(i, 0);
@@ -187,6 +188,31 @@ TEST_P(Pic18K22, TheAssembledProgramComesBackUnchanged) {
     EXPECT_EQ(snapshot(), loaded);
 }
 
+// The holds of this family's flows through the shared link: one write-time
+// hold a page, one configuration hold for each implemented configuration
+// byte (eleven on a K22 part), and one for the chip erase.
+TEST_P(Pic18K22, EachFlowHoldsTheClockForItsOwnTimes) {
+    FillImage();
+    auto holds = [this] {
+        std::vector<int> v;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Delay && (e.a == 1000 || e.a == 5100 || e.a == 16000)) v.push_back(e.a);
+        return v;
+    };
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(holds(), std::vector<int>{16000});
+    PrcStr.Mask = 1;
+    ChipEnd = 63;
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(holds(), (std::vector<int>{1000, 1000})) << "two pages of 32 words";
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(holds(), std::vector<int>(11, 5100));
+    ChipEnd = kWords - 1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Pic18K22, ::testing::Values(4, 8),
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
@@ -211,7 +237,8 @@ TEST_F(Pic18Sum, AgreesWithTheRuleForProtectedAndOpenBlocks) {
         SetBufByte(kCfg + 8, c.cfg8);
         SetBufByte(kCfg + 9, c.cfg9);
         std::uint32_t want = 0;
-        const std::uint32_t ranges[5][2] = {{0, 0x7FF}, {0x800, 0x1FFF}, {0x2000, 0x3FFF}, {0x4000, 0x5FFF}, {0x6000, 0x7FFF}};
+        const std::uint32_t ranges[5][2] = {
+            {0, 0x7FF}, {0x800, 0x1FFF}, {0x2000, 0x3FFF}, {0x4000, 0x5FFF}, {0x6000, 0x7FFF}};
         for (int b = 0; b < 5; ++b) {
             const bool open = b == 0 ? (c.cfg9 & 0x40) : (c.cfg8 & (1 << (b - 1)));
             if (open)
