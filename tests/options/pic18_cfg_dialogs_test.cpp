@@ -190,8 +190,10 @@ TEST_F(Pic18Dialogs, DialogsFitInEachLanguage) {
             d.adjustSize();
             QApplication::processEvents();
             EXPECT_GE(d.width(), d.sizeHint().width()) << name;
-            for (QLabel* l : d.findChildren<QLabel*>())
-                if (l->isVisibleTo(&d)) EXPECT_GE(l->width(), l->sizeHint().width()) << name << l->text().toStdString();
+            for (QLabel* l : d.findChildren<QLabel*>()) {
+                if (!l->isVisibleTo(&d)) continue;
+                EXPECT_GE(l->width(), l->sizeHint().width()) << name << l->text().toStdString();
+            }
             if (const char* shots = std::getenv("FENNICK_SHOTS"))
                 d.grab().save(QString("%1/pic18-%2-%3.png").arg(shots, name, tag));
         };

@@ -12,10 +12,9 @@
 #include "algo/pic/pic18f_flash.h"
 
 #include <algorithm>
-
-#include "algo/pic/pic18_icsp.h"
 #include <vector>
 
+#include "algo/pic/pic18_icsp.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -153,9 +152,9 @@ constexpr Pic18Timing kTiming421{{}, kQ3, {}, {}, kQ3, {}, {Pic18Wait::Units, 10
 constexpr Pic18Timing kTiming451{{}, kQ3, {}, {}, kQ3, {}, kQ3};
 
 constexpr Pic18Pins kPins350[] = {
-    {18, -1, -1, 0, 27, 28}, {20, -1, -1, 0, 27, 28},    {28, kDip, -1, 0, 37, 38}, {28, kQfn, -1, 0, 29, 30},
-    {40, -1, -1, 0, 43, 44}, {44, kPlcc, -1, 0, 45, 46}, {44, kQfp, -1, 0, 24, 25},  {44, kTqfp, -1, 0, 24, 25},
-    {44, kQfn, -1, 0, 24, 25}, {64, -1, -1, 0, 26, 25},  {68, -1, -1, 0, 26, 25},    {80, -1, -1, 0, 26, 25},
+    {18, -1, -1, 0, 27, 28},   {20, -1, -1, 0, 27, 28},    {28, kDip, -1, 0, 37, 38}, {28, kQfn, -1, 0, 29, 30},
+    {40, -1, -1, 0, 43, 44},   {44, kPlcc, -1, 0, 45, 46}, {44, kQfp, -1, 0, 24, 25}, {44, kTqfp, -1, 0, 24, 25},
+    {44, kQfn, -1, 0, 24, 25}, {64, -1, -1, 0, 26, 25},    {68, -1, -1, 0, 26, 25},   {80, -1, -1, 0, 26, 25},
 };
 constexpr Pic18Pins kPins381[] = {{80, -1, -1, 0, 26, 25}};
 // 28-pin QFN first: the other 28-pin packages take the second row.
@@ -366,7 +365,8 @@ int Algo() { return static_cast<int>(CurDev.Algo); }
 // The masks of the current device; none (logged) for a row the family lacks.
 std::optional<std::span<const std::uint8_t>> CurMasks() {
     if (Algo() == kAlgoPic18FJ451) {
-        if (const auto m = Pic18JMasks(SubAlgo); m && Pic18JGeometryOf(SubAlgo1)) return std::span<const std::uint8_t>(*m);
+        if (const auto m = Pic18JMasks(SubAlgo); m && Pic18JGeometryOf(SubAlgo1))
+            return std::span<const std::uint8_t>(*m);
     } else if (const auto m = Pic18CfgMasks(Algo(), SubAlgo)) {
         return std::span<const std::uint8_t>(*m);
     }
@@ -517,8 +517,8 @@ int ProgramEepromByte(Session& s, std::uint32_t a, std::uint8_t data) {
     bool poll = true;
     if (k350) {
         // Write enable, the 55h/AAh unlock through EECON2, write.
-        for (std::uint16_t op : {kSetWren, std::uint16_t(kMovlw | 0x55), kToEecon2, std::uint16_t(kMovlw | 0xAA),
-                                 kToEecon2, kSetWr})
+        for (std::uint16_t op :
+             {kSetWren, std::uint16_t(kMovlw | 0x55), kToEecon2, std::uint16_t(kMovlw | 0xAA), kToEecon2, kSetWr})
             s.port.Core(op);
         if (!(SubAlgo1 & 0x10)) {
             s.port.Core(kNop);

@@ -113,8 +113,9 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
         auto* label = Label(r.label, edit);
         const QFontMetrics fm(edit->font());
         edit->setMinimumWidth(fm.horizontalAdvance("000000000") + 12);
-        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value,
-                         [value](std::uint32_t v) { value->setText(QString::fromStdString(fmt::format("{:02X}h", v))); });
+        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value, [value](std::uint32_t v) {
+            value->setText(QString::fromStdString(fmt::format("{:02X}h", v)));
+        });
         edit->setToolTip(QString::fromStdString(CfgBitsText(BufByte(r.address), r.mask, 8)));
         edit->SetValue(BufByte(r.address));
         value->setText(QString::fromStdString(fmt::format("{:02X}h", edit->Value())));
@@ -264,7 +265,7 @@ struct ExtraDesc {
     const char* name;
     int byte, bit, group;
 };
-constexpr ExtraDesc kExtras[] = {{"CPB", 9, 6, 0},  {"CPD", 9, 7, 0},  {"WRTC", 11, 5, 1},
+constexpr ExtraDesc kExtras[] = {{"CPB", 9, 6, 0},   {"CPD", 9, 7, 0},   {"WRTC", 11, 5, 1},
                                  {"WRTB", 11, 6, 1}, {"WRTD", 11, 7, 1}, {"EBTRB", 13, 6, 2}};
 constexpr const char* kGroupPrefix[] = {"CP", "WRT", "EBTR"};
 constexpr int kGroupByte[] = {8, 10, 12};
@@ -352,7 +353,8 @@ Pic18Fxx20Dialog::Pic18Fxx20Dialog(QWidget* parent) : QDialog(parent) {
     const std::uint32_t flags = CurDev.DevFlags;
     for (List l : {WAIT, PM}) {
         combos_[l]->setEnabled(!(flags & kFlagNoExtBus));
-        if (auto* lab = qobject_cast<QLabel*>(cg->itemAtPosition(l, 0)->widget())) lab->setEnabled(!(flags & kFlagNoExtBus));
+        if (auto* lab = qobject_cast<QLabel*>(cg->itemAtPosition(l, 0)->widget()))
+            lab->setEnabled(!(flags & kFlagNoExtBus));
     }
     for (int g = 0; g < 3; ++g)
         for (int n = 4; n < 8; ++n)

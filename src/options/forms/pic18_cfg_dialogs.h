@@ -72,11 +72,29 @@ public:
     explicit Pic18Fxx20Dialog(QWidget* parent = nullptr);
 
     // The lists in the order of the configuration tab.
-    enum List { OSCSEN, FOSC, BORV, BOREN, PWRTEN, WDTPS, WDTEN, WAIT, PM, T1OSCMX, CCP2MX, STVREN, BKBUG, LVP, kLists };
+    enum List {
+        OSCSEN,
+        FOSC,
+        BORV,
+        BOREN,
+        PWRTEN,
+        WDTPS,
+        WDTEN,
+        WAIT,
+        PM,
+        T1OSCMX,
+        CCP2MX,
+        STVREN,
+        BKBUG,
+        LVP,
+        kLists
+    };
     QComboBox* Combo(List l) const { return combos_[l]; }
     // Protection boxes: CP0-7, WRT0-7, EBTR0-7 by group (0, 1, 2) and block;
     // the extra boxes by name.
-    QCheckBox* Block(int group, int n) const { return blocks_[static_cast<std::size_t>(group)][static_cast<std::size_t>(n)]; }
+    QCheckBox* Block(int group, int n) const {
+        return blocks_[static_cast<std::size_t>(group)][static_cast<std::size_t>(n)];
+    }
     QCheckBox* Extra(const std::string& name) const;
     IdHexTextPair* Id(int half) const { return ids_[static_cast<std::size_t>(half)]; }
     QPlainTextEdit* Table() const { return table_; }

@@ -3,9 +3,8 @@
 // on, and the records on the simulated programmers.
 #include "algo/pic/pic18f_flash.h"
 
-#include <gtest/gtest.h>
-
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +46,8 @@ protected:
             s += static_cast<std::uint8_t>(2 * w * 5 + 3) | static_cast<std::uint8_t>((2 * w + 1) * 5 + 3) << 8;
         return s;
     }
-    static std::uint32_t Masks(std::span<const std::uint8_t> m, std::uint32_t cfg5l = 0xFF, std::uint32_t cfg5h = 0xFF) {
+    static std::uint32_t Masks(std::span<const std::uint8_t> m, std::uint32_t cfg5l = 0xFF,
+                               std::uint32_t cfg5h = 0xFF) {
         std::uint32_t s = 0;
         for (std::size_t i = 0; i < m.size(); ++i) s += (i == 8 ? cfg5l : i == 9 ? cfg5h : 0xFF) & m[i];
         return s;
@@ -133,7 +133,6 @@ TEST_P(Pic18FRefusal, NothingIsSwitchedOn) {
 
 INSTANTIATE_TEST_SUITE_P(Families, Pic18FRefusal,
                          ::testing::Values("PIC18F452", "PIC18F8410", "PIC18F4520", "PIC18F24J10"));
-
 
 // ---- Algorithm 421 on the pin-level PIC18 model ----
 
@@ -284,8 +283,8 @@ protected:
         trace->Clear();
     }
     static std::vector<std::pair<int, int>> Tp(std::uint32_t a) {
-        return {{0, 0x0E00 | (a >> 16 & 0xFF)}, {0, 0x6EF8}, {0, 0x0E00 | (a >> 8 & 0xFF)},
-                {0, 0x6EF7}, {0, 0x0E00 | (a & 0xFF)},       {0, 0x6EF6}};
+        return {{0, 0x0E00 | (a >> 16 & 0xFF)}, {0, 0x6EF8}, {0, 0x0E00 | (a >> 8 & 0xFF)}, {0, 0x6EF7},
+                {0, 0x0E00 | (a & 0xFF)},       {0, 0x6EF6}};
     }
     static std::vector<std::pair<int, int>> Cat(std::vector<std::pair<int, int>> a,
                                                 const std::vector<std::pair<int, int>>& b) {
@@ -318,8 +317,10 @@ TEST_P(Pic18FSteps, The350StartsAtTheFourthWord) {
     auto w = [](std::uint32_t i) { return static_cast<int>((2 * i + 1) | (2 * i + 2) << 8); };
     EXPECT_TRUE(Has(f, Cat(Tp(0x3C006), {{12, 0}, {0, 0x8EA6}, {0, 0x9CA6}})));
     // The buffer start holds the range's first word.
-    EXPECT_TRUE(Has(f, Cat(Tp(0x20), {{13, w(0)}, {13, w(1)}, {13, w(2)}, {15, w(3)}, {13, w(4)}, {13, w(5)},
-                                      {13, w(6)}, {13, w(7)}, {0, 0}})))
+    EXPECT_TRUE(Has(
+        f,
+        Cat(Tp(0x20),
+            {{13, w(0)}, {13, w(1)}, {13, w(2)}, {15, w(3)}, {13, w(4)}, {13, w(5)}, {13, w(6)}, {13, w(7)}, {0, 0}})))
         << "pointer at ChipStart, command 15 on the fourth word";
     EXPECT_TRUE(Switched("vpp"));
     EXPECT_FALSE(board->AnySupplyOn());
