@@ -144,6 +144,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {996, Unchecked(Dip(24, "24", "12", "36", "24", 9))},
     {997, Unchecked(Dip(28, "28", "14", "38", "24", 9))},
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
+    // PIC18F 80-pin parts on their adapter; its socket side (supplies on socket
+    // pins 40 and 21, as the 44-pin adapters) is not checked.
+    {1000, Unchecked(Socketed(Adapted(kTqfp, 80), "40", "21"))},
     {761, Unchecked(Dip(20, "15", "5", "29", "19", 4))},   // 87LPC76x, RST/VPP on 4 (row number not checked)
     {91, Dip(28, "20", "8,19", "30", "18,29", 1)},         // PIC 28-pin
     {876, Dip(28, "2", "4", "12", "14", 28)},             // PIC16C55/57 28-pin, MCLR/VPP on 28

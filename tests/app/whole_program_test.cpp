@@ -585,6 +585,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // adapter, the PIC24FxxKA with its data EEPROM.
     {4, "dsPIC33FJ64GP206", 0x15800, true, 0, 0, false, 0, false, true},
     {4, "PIC24F16KA101", 0x5800, true, 0, 0, false, 0, false, true},
+    // PIC18F flash of the first table in its 40-pin DIP: program memory,
+    // with the configuration bytes the buffer holds left blank.
+    {4, "PIC18F4520", 0x8000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).

@@ -627,6 +627,10 @@ constexpr TripRow kRows[] = {
     // in its 28-pin DIP and a 64 KB K20 part in its 40-pin DIP.
     {"PIC18F25K22", 4, 0},
     {"PIC18F46K20", 8, 0x2000, 22},
+    // The first-table PIC18F parts with data EEPROM (algorithm 421): a
+    // 28-pin part, and a 40-pin USB part from inside its program memory.
+    {"PIC18F2520", 4, 0},
+    {"PIC18F4550", 0, 0x800},
     // PIC18C OTP words pulsed until they read back (parallel port) or with
     // fixed pulses (USB).
     {"PIC18C452", 0, 0x800},

@@ -8,6 +8,7 @@
 #include "algo/pic/pic16x8x.h"
 #include "algo/pic/pic17c4x_parallel.h"
 #include "algo/pic/pic18c_otp.h"
+#include "algo/pic/pic18f_flash.h"
 #include "algo/pic/pic18fx.h"
 #include "algo/pic/pic_baseline.h"
 #include "algo/pic/pic_checksums.h"
@@ -35,6 +36,7 @@ void RegisterPicFamilies() {
     InstallPicHexExtras();
     RegisterDsPic30F();
     RegisterDsPic33FPic24Ka();
+    RegisterPic18FFlash();
 }
 
 }  // namespace fennick

@@ -13,6 +13,7 @@
 #include "options/forms/pic18c_cfg_dialog.h"
 #include "options/forms/pic_cfg_word_dialog.h"
 #include "options/forms/pic_otp_dialogs.h"
+#include "options/forms/pic18_cfg_dialogs.h"
 #include "options/forms/pic_y3_form.h"
 
 namespace fennick {
@@ -72,6 +73,7 @@ void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptP18Cx", MakeOptP18CxDialog);
     RegisterPicY3Options();
     RegisterY3P18F2xK20();
+    RegisterPic18Options();
 }
 
 }  // namespace fennick

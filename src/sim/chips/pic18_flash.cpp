@@ -106,6 +106,33 @@ constexpr Pic18Kind kK22{
     4000,
 };
 
+// PIC18F2420-4620 and PIC18F2455-4550 programming specification: chip
+// erase 0F87h; writes need no WREN; configuration bytes take 5 ms.
+constexpr EraseKey kF2xxxKeys[] = {
+    {0x0F, 0x87, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},
+    {0x00, 0x82, kEraseConfig}, {0x01, 0x80, kEraseBlock0}, {0x02, 0x80, kEraseBlock1},
+    {0x04, 0x80, kEraseBlock2}, {0x08, 0x80, kEraseBlock3},
+};
+constexpr Pic18Kind kF4520{
+    {0x00, 0xCF, 0x1F, 0x1F, 0x00, 0x87, 0xC5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    {0x00, 0x07, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    kF2xxxKeys,
+    false,
+    1000,
+    5000,
+    5000,
+    4000,
+};
+constexpr Pic18Kind kF4550{
+    {0x3F, 0xCF, 0x3F, 0x1F, 0x00, 0x87, 0xE5, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    {0x00, 0x05, 0x1F, 0x1F, 0x00, 0x83, 0x85, 0x00, 0x0F, 0xC0, 0x0F, 0xE0, 0x0F, 0x40},
+    kF2xxxKeys,
+    false,
+    1000,
+    5000,
+    5000,
+    4000,
+};
 // PIC18Cxx2: no erase; configuration words are cleared bit by bit like
 // program memory. Program pulses of at least 100 us; this model's cells need
 // two before they read back programmed (the parts allow up to 25).
@@ -182,6 +209,10 @@ const Pic18Part kParts[] = {
     {"PIC18LF44K22", kK22, kDip40, 0x4000, 256, 64, 0x5620, k16K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF45K22", kK22, kDip40, 0x8000, 256, 64, 0x5520, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5420, k64K, 1800, kLfMax, 8000, 9000, 11000},
+    // PIC18F2520/4520 and PIC18F4550: 4.2-5.5 V, VIHH up to 12.5 V.
+    {"PIC18F2520", kF4520, kDip28, 0x8000, 256, 32, 0x1100, k32K, 4200, kFMax, 9000, 12500, 13250},
+    {"PIC18F4520", kF4520, kDip40, 0x8000, 256, 32, 0x1080, k32K, 4200, kFMax, 9000, 12500, 13250},
+    {"PIC18F4550", kF4550, kDip40, 0x8000, 256, 32, 0x1200, k32K, 4200, kFMax, 9000, 12500, 13250},
     // PIC18Cxx2 OTP parts (device IDs unconfirmed).
     {"PIC18C242", kC452, kDip28, 0x4000, 0, 2, 0x0480, k16K, 4750, 7500, 12750, 13250, 14000},
     {"PIC18C252", kC452, kDip28, 0x8000, 0, 2, 0x0440, k32K, 4750, 7500, 12750, 13250, 14000},
