@@ -505,6 +505,42 @@ TEST_F(SingleSocket, AToolBuiltProgramReadsBackDecoded) {
     }
 }
 
+// The watchdog flash part whose ready line never rises: each write that
+// waits on it (a code byte, the watchdog byte after a blank image, a table
+// byte, the erase) fails with -1, and the socket ends unpowered.
+TEST_F(SingleSocket, TheWatchdogFlashTimesOutUnpowered) {
+    for (int model : {0, 4, 3}) {
+        SCOPED_TRACE(model);
+        UseDevice("SM8954A", model);
+        CurDev.OpFlags |= kOpEncrypt;
+        pg.EncSize = 16;
+        for (int i = 0; i < 16; ++i) EncTable[i] = static_cast<std::uint8_t>(0x40 + i);
+        auto& chip = board->Sock().chip->Array();
+        std::fill(chip.begin(), chip.end(), 0xFF);
+        faults->chipNeverReady = true;
+        Range(0xFF);
+        Fill(0x100, 5);
+        ui.log.clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Blank check ok")) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("Watchdog POR program")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, 0xFF);
+        std::fill(chip.begin(), chip.end(), 0xFF);
+        ui.log.clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Watchdog POR program error!")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        if (model != 3) {  // the eight-socket record writes no table
+            EXPECT_EQ(Run(kCmdEncrypt), -1) << ui.LogText();
+            EXPECT_FALSE(board->AnySupplyOn());
+        }
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        faults->chipNeverReady = false;
+    }
+}
+
 // Failure paths: a package without the 8051 wiring is refused before any
 // supply; a ready line that never returns fails with -1; a stop ends with 3.
 TEST_F(SingleSocket, ForeignPackageTimeOutAndStop) {
