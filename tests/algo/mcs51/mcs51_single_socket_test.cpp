@@ -505,6 +505,31 @@ TEST_F(SingleSocket, AToolBuiltProgramReadsBackDecoded) {
     }
 }
 
+// Model 1 switches VCC onto a few socket pins only. Every 8051 row that it
+// offers must reach the supply pin of the part in its socket with them;
+// otherwise the part stays unpowered and only a wrong identifier tells.
+TEST_F(SingleSocket, ModelOnePowersEvery8051RowItOffers) {
+    std::vector<std::string> unpowered;
+    int checked = 0;
+    for (const auto& e : DeviceList) {
+        if (!(e.Models & ModelBit(1)) || !IsDevSupportedOn(e, 1)) continue;
+        auto probe = sim::MakeSeatedChip(e.Name, static_cast<int>(e.AdtNo));
+        if (!probe || !dynamic_cast<sim::Mcs51State*>(probe.get())) continue;
+        const auto pins = probe->Probe();
+        if (pins.pinCount == 0 || pins.supply.empty()) continue;
+        ASSERT_TRUE(Use(e, 1)) << e.Name;
+        HwFunc.VccOnOff(1, 50);
+        for (int p : pins.supply) {
+            const int socket = p + (sim::kPins - pins.pinCount) / 2;
+            if (!board->Pin(socket).vcc) unpowered.push_back(e.Name + " (socket pin " + std::to_string(socket) + ")");
+        }
+        HwFunc.VccOnOff(0, 50);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_THAT(unpowered, ::testing::IsEmpty());
+}
+
 // The watchdog flash part whose ready line never rises: each write that
 // waits on it (a code byte, the watchdog byte after a blank image, a table
 // byte, the erase) fails with -1, and the socket ends unpowered.
