@@ -28,6 +28,9 @@ struct TripRow {
     std::uint32_t first = 0;    // device cell the walk starts at (ranges above 16 MB, die boundaries)
     int algo = -1;              // the entry of the name under this algorithm offered on the model (-1: any)
     std::uint8_t blank = 0xFF;  // what a fresh part without an erase holds
+    // The record walks its blocks from the range start to their ends, so
+    // only a range that ends where they do keeps the cells outside it.
+    bool wholeBlocksOnly = false;
 };
 
 const DeviceEntry* RowDevice(const TripRow& row) {
@@ -450,6 +453,13 @@ constexpr TripRow kRows[] = {
     {"SST89E516RD2", 8, 0x800, 56},
     {"SST89E564RD", 0, 0x800, 56},
     {"SST89E564RD", 1, 0x800, 21},
+    // The target byte on A8..A15 (status, boot vector) beside the code.
+    {"P89V664", 0, 0x800},
+    {"P89V664", 4, 0x800},
+    // Block 0 is walked from the range start to 7FFFh whatever the range's
+    // end, so the range starts at 0 and the buffer past it stays blank.
+    {"SST89E58RC", 0, 0x800, 0, 0, -1, 0xFF, true},
+    {"SST89E58RC", 4, 0x800, 0, 0, -1, 0xFF, true},
     {"AT89C2051", 0, 0},
     {"AT89C2051", 4, 0},
     {"AT89C2051", 8, 0},
@@ -790,6 +800,7 @@ TEST_P(RoundTrip, ProgramsReadsAndComparesEveryVariant) {
     ASSERT_NE(dev, nullptr) << row.device << " is not in the catalogue";
     for (Variant v :
          {Variant::Whole, Variant::InsidePages, Variant::BufferStartAbove0, Variant::SplitEven, Variant::SplitOdd}) {
+        if (row.wholeBlocksOnly && v != Variant::Whole) continue;
         SCOPED_TRACE(std::string(row.device) + " on model " + std::to_string(row.model) + ", " + VariantName(v));
         ASSERT_TRUE(Attach(row, *dev)) << "no simulated chip:\n" << ui.LogText();
         if (!Range(v, row.span, row.first)) continue;

@@ -505,6 +505,67 @@ TEST_F(SingleSocket, AToolBuiltProgramReadsBackDecoded) {
     }
 }
 
+// Model 1 switches VCC onto a few socket pins only. Every 8051 row that it
+// offers must reach the supply pin of the part in its socket with them;
+// otherwise the part stays unpowered and only a wrong identifier tells.
+TEST_F(SingleSocket, ModelOnePowersEvery8051RowItOffers) {
+    std::vector<std::string> unpowered;
+    int checked = 0;
+    for (const auto& e : DeviceList) {
+        if (!(e.Models & ModelBit(1)) || !IsDevSupportedOn(e, 1)) continue;
+        auto probe = sim::MakeSeatedChip(e.Name, static_cast<int>(e.AdtNo));
+        if (!probe || !dynamic_cast<sim::Mcs51State*>(probe.get())) continue;
+        const auto pins = probe->Probe();
+        if (pins.pinCount == 0 || pins.supply.empty()) continue;
+        ASSERT_TRUE(Use(e, 1)) << e.Name;
+        HwFunc.VccOnOff(1, 50);
+        for (int p : pins.supply) {
+            const int socket = p + (sim::kPins - pins.pinCount) / 2;
+            if (!board->Pin(socket).vcc) unpowered.push_back(e.Name + " (socket pin " + std::to_string(socket) + ")");
+        }
+        HwFunc.VccOnOff(0, 50);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_THAT(unpowered, ::testing::IsEmpty());
+}
+
+// The watchdog flash part whose ready line never rises: each write that
+// waits on it (a code byte, the watchdog byte after a blank image, a table
+// byte, the erase) fails with -1, and the socket ends unpowered.
+TEST_F(SingleSocket, TheWatchdogFlashTimesOutUnpowered) {
+    for (int model : {0, 4, 3}) {
+        SCOPED_TRACE(model);
+        UseDevice("SM8954A", model);
+        CurDev.OpFlags |= kOpEncrypt;
+        pg.EncSize = 16;
+        for (int i = 0; i < 16; ++i) EncTable[i] = static_cast<std::uint8_t>(0x40 + i);
+        auto& chip = board->Sock().chip->Array();
+        std::fill(chip.begin(), chip.end(), 0xFF);
+        faults->chipNeverReady = true;
+        Range(0xFF);
+        Fill(0x100, 5);
+        ui.log.clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Blank check ok")) << ui.LogText();
+        EXPECT_FALSE(ui.LogHas("Watchdog POR program")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        for (std::uint32_t a = 0; a <= 0xFF; ++a) SetBufByte(a, 0xFF);
+        std::fill(chip.begin(), chip.end(), 0xFF);
+        ui.log.clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(ui.LogHas("Watchdog POR program error!")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        if (model != 3) {  // the eight-socket record writes no table
+            EXPECT_EQ(Run(kCmdEncrypt), -1) << ui.LogText();
+            EXPECT_FALSE(board->AnySupplyOn());
+        }
+        EXPECT_EQ(Run(kCmdErase), -1) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+        faults->chipNeverReady = false;
+    }
+}
+
 // Failure paths: a package without the 8051 wiring is refused before any
 // supply; a ready line that never returns fails with -1; a stop ends with 3.
 TEST_F(SingleSocket, ForeignPackageTimeOutAndStop) {
