@@ -245,6 +245,8 @@ struct FamilyRun {
     std::uint16_t autoOff = 0;
     // The chip keeps the complement of what the program reads back.
     bool storesComplement = false;
+    // 14-bit words: the high byte of each holds six bits.
+    bool picWords = false;
 };
 
 // Selects the device in a run of its own and clears the auto steps in the
@@ -305,6 +307,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     auto& dir = run.dir;
     std::string image(f.size, '\0');
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(((i * 37) ^ (i >> 9)) & 0xFF);
+    if (f.picWords)
+        for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & 0x3F);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
     const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
@@ -361,6 +365,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "82802AB-TSOP40", 0x80000, true},  // firmware hub on its TSOP40 adapter
     // The pin drivers.
     {4, "MX29F1615", 0x200000, true},    // 16-bit page-program flash with a programming supply
+    // The 8-bit ICSP command set: program memory of a PIC16F18855 (the words' upper two bits are 0).
+    {4, "PIC16F18855", 0x4000, true, 0, 0, false, 0, false, true},
     {8, "MX29L8100TC", 0x100000, true},  // page-program flash with sector protection by command
     // The register logic of the USB models without the bus engine.
     {4, "SST39SF010A", 0x20000, true},  // byte-wide boot-block flash

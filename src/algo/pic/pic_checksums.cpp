@@ -56,9 +56,13 @@ std::uint32_t SumPIC16C7xx_111() {
     constexpr std::array<std::uint16_t, 7> kMask{0x1F, 0x3F7F, 0x3F, 0x3FFF, 0x3FFF, 0x3FFF, 0x3FBD};
     const std::uint32_t last = CurDev.Algo == 115 && ChipEnd ? ChipEnd - 1 : ChipEnd;
     std::uint32_t sum = CurDev.Algo == 115 && !ChipEnd ? 0 : P(last, 0x3FFF);
-    // Rows above the table take every implemented bit.
-    sum += W(0x2007) & (SubAlgo < kMask.size() ? kMask[SubAlgo] : 0x3FFF);
-    return Done(sum);
+    if (SubAlgo >= kMask.size()) {
+        // A row past the table: its implemented bits are not known, so the
+        // configuration word is left out rather than summed under a guess.
+        LogLine("Wrong setting!!");
+        return Done(sum);
+    }
+    return Done(sum + (W(0x2007) & kMask[SubAlgo]));
 }
 
 std::uint32_t SumPIC_112() {

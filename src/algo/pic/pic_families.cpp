@@ -3,6 +3,7 @@
 #include "algo/pic/pic16f8xx.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
+#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_midrange_flash.h"
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic_third_gen.h"
@@ -14,6 +15,7 @@ void RegisterPicFamilies() {
     RegisterPicMidrangeFlash();
     RegisterPic16F8xx();
     RegisterPicThirdGen();
+    RegisterPicIcsp8();
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();

@@ -1,5 +1,6 @@
 #include "options/forms/pic_y3_form.h"
 
+#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_third_gen.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/pic_config_desc.h"
@@ -11,6 +12,8 @@ namespace fennick {
 namespace {
 
 constexpr int kPicY3Algos[] = {399, 480, 481, 482, 484, 486};
+// The families of the 8-bit command set.
+constexpr int kPicIcsp8Algos[] = {483, 487};
 
 }  // namespace
 
@@ -23,6 +26,13 @@ void RegisterPicY3Options() {
         RegisterY3Family(algo, Y3Family{{},
                                         [algo](int action) {
                                             InitThirdGen(algo, action);
+                                            SelectPicCfgDesc(algo);
+                                        },
+                                        [algo] { return MakeY3PicContainer(algo); }});
+    for (int algo : kPicIcsp8Algos)
+        RegisterY3Family(algo, Y3Family{{},
+                                        [algo](int action) {
+                                            InitIcsp8(algo, action);
                                             SelectPicCfgDesc(algo);
                                         },
                                         [algo] { return MakeY3PicContainer(algo); }});
