@@ -18,6 +18,7 @@
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "engine/bus/pic_icsp.h"
 #include "hw/family_bench.h"
 
 namespace fennick::test {
@@ -177,7 +178,7 @@ TEST_F(PicSumRules, LayoutKindsEveryRowProtectedAndNot) {
         }
 }
 
-TEST_F(PicSumRules, EnhancedCoreKinds) {
+TEST_F(PicSumRules, Pic16F8x406KindEveryRow) {
     for (int s1 = 0; s1 < static_cast<int>(PicCfgLayoutTbl.size()); ++s1) {
         const auto row = PicCfgLayoutTbl[static_cast<std::size_t>(s1)];
         for (bool on : {false, true}) {
@@ -188,23 +189,35 @@ TEST_F(PicSumRules, EnhancedCoreKinds) {
             EXPECT_EQ(Sum(), term + (c & row.mask1) + (W(0x8008) & row.mask2)) << "406 row " << s1;
         }
     }
-    for (bool on : {false, true})
-        for (std::uint32_t words : {0x800u, 0x1000u, 0x2000u}) {
-            Device(470, 0, 0, "PIC16F1933", words);
-            Protect(0x8007, 0x80, on);
-            const std::uint16_t c = W(0x8007);
-            const std::uint32_t term = on ? Added(0x8000) : P(4095, 0x3FFF);  // always 4096 words
-            EXPECT_EQ(Sum(), term + (c & 0x3FFF) + (W(0x8008) & 0x3713)) << "470, " << words << " words";
-        }
 }
 
-TEST_F(PicSumRules, Pic16F88xKind) {
-    for (bool on : {false, true}) {
-        Device(460, 0, 0, "PIC16F886", 0x2000);
-        Protect(0x2007, 0x40, on);
-        const std::uint16_t c = W(0x2007);
-        const std::uint32_t term = on ? Masked(0x2000) : P(ChipEnd, 0x3FFF);
-        EXPECT_EQ(Sum(), term + (c & 0x3FFF) + (W(0x2008) & 0x0700)) << (on ? "protected" : "");
+// The two kinds whose rule names word 2's mask itself (0700h, 3713h): each
+// device row of the catalogue, its own layout row and size.
+TEST_F(PicSumRules, Pic16F88xAndPic16F193xKindsOverTheirDeviceRows) {
+    struct Kind {
+        std::uint32_t algo, cfg1, cfg2, ids;
+        std::uint16_t cpBit, mask2;
+    };
+    const Kind kinds[] = {{460, 0x2007, 0x2008, 0x2000, 0x40, 0x0700}, {470, 0x8007, 0x8008, 0x8000, 0x80, 0x3713}};
+    for (const Kind& k : kinds) {
+        int rows = 0;
+        for (const DeviceEntry& e : DeviceList) {
+            if (e.Algo != k.algo) continue;
+            ++rows;
+            for (bool on : {false, true}) {
+                SetCurDev(e, 0);
+                Protect(k.cfg1, k.cpBit, on);
+                const std::uint16_t c = W(k.cfg1);
+                std::uint32_t sum = 0;
+                if (k.algo == 460)
+                    sum = on ? Masked(k.ids) : P(ChipEnd, 0x3FFF);
+                else
+                    sum = on ? Added(k.ids) : P(4095, 0x3FFF);  // always 4096 words
+                sum += (c & 0x3FFF) + (W(k.cfg2) & k.mask2);
+                EXPECT_EQ(Sum(), sum) << e.Name << " SubAlgo1 " << int(e.SubAlgo1) << (on ? " protected" : "");
+            }
+        }
+        EXPECT_GT(rows, 0) << k.algo;
     }
 }
 
@@ -307,6 +320,7 @@ TEST_F(PicSumRules, ThirdGenerationKindOfThe8BitCommandFamilies) {
             const DeviceEntry* d = FindDevice(k.device);
             ASSERT_NE(d, nullptr);
             SetCurDev(*d, 0);
+            InstallPicHooks();
             ASSERT_EQ(InitIcsp8(k.algo, 2), 1);  // the family set-up, as start-up runs it
             Protect(0x800B, 0x01, on);
             std::uint32_t sum = 0;

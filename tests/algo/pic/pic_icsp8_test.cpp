@@ -23,6 +23,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
+#include "support/recording_frontend.h"
 #include "support/gpasm_fixture.h"
 
 namespace fennick::test {
@@ -45,8 +46,8 @@ struct Part {
 };
 
 const Part k18855{"PIC16F18855", 0x2000, 0x306C, true, 0x7, {0x3FEC, 0x3FDF, 0x3F9F, 0x1FFF, 0x3FFF}, 37, 38};
-const Part k15223{"PIC16F15223", 0x800, 0x30E4, false, 0x3, {0x3FEC, 0x3FDF, 0, 0x1FFF, 0x3FFF}, 29, 30};
-const Part k15213{"PIC16F15213", 0x800, 0x30E3, false, 0x3, {0x3FEC, 0x3FDF, 0, 0x1FFF, 0x3FFF}, 26, 27};
+const Part k15223{"PIC16F15223", 0x800, 0x30E4, false, 0x3, {0x3FEC, 0x3FF7, 0, 0x1FFF, 0x3FFF}, 29, 30};
+const Part k15213{"PIC16F15213", 0x800, 0x30E3, false, 0x3, {0x3FEC, 0x3FF7, 0, 0x1FFF, 0x3FFF}, 26, 27};
 
 class PicIcsp8 : public FamilyBench, public ::testing::WithParamInterface<Part> {
 protected:
@@ -128,6 +129,12 @@ protected:
             }
             frames.push_back({cmd, payload});
         }
+        // The sequencer's identifier check comes first on a microcontroller:
+        // the configuration area read from 8000h.
+        const std::size_t check = 1 + 18;
+        if (frames.size() >= check && frames[0].cmd == 0x80 && frames[0].payload == 0x8000 &&
+            std::all_of(frames.begin() + 1, frames.begin() + check, [](const Frame& f) { return f.cmd == 0xFE; }))
+            frames.erase(frames.begin(), frames.begin() + check);
         return frames;
     }
 };
@@ -394,6 +401,30 @@ TEST(PicIcsp8Rows, EveryVariantGivesOneEntryAndTheFamilyRegistersIts152xx) {
     DeviceList.clear();
     EXPECT_EQ(Icsp8Rows(483).size(), 14u);
     EXPECT_GE(Icsp8Rows(487).size(), 1u);
+}
+
+// The PIC16F188xx erase time follows the memory size; a SubAlgo the family
+// does not list keeps the time it had.
+TEST(PicIcsp8SetUp, EraseTimeBySubAlgo) {
+    RecordingFrontend ui;
+    ui.traceVisible = true;
+    const std::pair<int, std::uint32_t> cases[] = {{1, 5600}, {2, 5600}, {3, 8400}, {4, 14000}};
+    for (const auto& [sub, time] : cases) {
+        SubAlgo = static_cast<std::uint8_t>(sub);
+        EXPECT_EQ(InitIcsp8(483, 2), 1);
+        EXPECT_EQ(pic.Teraflash, time) << sub;
+    }
+    SubAlgo = 5;
+    EXPECT_EQ(InitIcsp8(483, 2), -1);
+    EXPECT_EQ(pic.Teraflash, 14000u);
+    EXPECT_NE(std::find(ui.trace.begin(), ui.trace.end(), "***Wrong setting"), ui.trace.end());
+    EXPECT_NE(std::find(ui.trace.begin(), ui.trace.end(), "__Init_P16F188xx_483()"), ui.trace.end());
+    EXPECT_EQ(InitIcsp8(487, 2), 1);
+    EXPECT_EQ(pic.Teraflash, 8400u);
+    EXPECT_EQ(pic.WordMask, 0x3FFF) << "the whole identifier is compared";
+    EXPECT_EQ(pic.DataSize, 0);
+    SubAlgo = 0;
+    pic = cPic{};
 }
 
 }  // namespace
