@@ -600,9 +600,11 @@ constexpr TripRow kRows[] = {
     // The PIC16F1704 (14-bit cells, configuration and user IDs) and the
     // dsPIC30F (an unprogrammed fourth byte an instruction, EEPROM, unit ID)
     // go through their round trips in their family tests.
-    // The 8-bit ICSP command set: a PIC16F18855 and a PIC16F15223.
+    // The 8-bit ICSP command set: a PIC16F18855 and a PIC16F15223; and a
+    // PIC16F1704 of the 6-bit set, whose buffer start counts alike.
     {"PIC16F18855", 4, 0},
     {"PIC16F15223", 4, 0},
+    {"PIC16F1704", 4, 0},
     //
     //
     // ==== AVR microcontrollers ====
