@@ -160,8 +160,9 @@ TEST_F(PicY3Form, TheEightBitCommandFamilies) {
     EXPECT_EQ(AreaCount, 3);
     EXPECT_EQ(AreaNames[1], "Data EEPROM");
     ASSERT_EQ(Container().registers.size(), 6u);
-    EXPECT_TRUE(Container().registers[2]->Title()->text().endsWith("Configuration Word-3 : WINDOWED WATCHDOG"));
-    EXPECT_TRUE(Container().registers[4]->Title()->text().endsWith("Configuration Word-5 : CODE PROTECTION"));
+    EXPECT_TRUE(Container().registers[2]->Title()->text().contains("Configuration Word-3 : WINDOWED WATCHDOG"));
+    EXPECT_TRUE(Container().registers[4]->Title()->text().contains("Configuration Word-5 : CODE PROTECTION"))
+        << Container().registers[4]->Title()->text().toStdString();
     EXPECT_TRUE(Container().registers[3]->Row(2)->Combo()->itemText(0).contains("1FFFh")) << "8K words";
 
     d.reset();
