@@ -8,8 +8,10 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,46 @@ namespace fs = std::filesystem;
 constexpr int kRunTimeoutMs = 180000;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Intel hex of bytes from address 0, 16 to a record (below 64 KB), and the
+// bytes below `size` that a hex text's data records hold (the rest 0xFF).
+std::string IntelHex(const std::string& bytes) {
+    std::string out;
+    char line[64];
+    for (std::size_t at = 0; at < bytes.size(); at += 16) {
+        const std::size_t n = std::min<std::size_t>(16, bytes.size() - at);
+        unsigned sum = static_cast<unsigned>(n + (at >> 8) + (at & 0xFF));
+        std::snprintf(line, sizeof line, ":%02X%04X00", static_cast<unsigned>(n), static_cast<unsigned>(at));
+        out += line;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[at + i]);
+            sum += b;
+            std::snprintf(line, sizeof line, "%02X", b);
+            out += line;
+        }
+        std::snprintf(line, sizeof line, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        out += line;
+    }
+    return out + ":00000001FF\r\n";
+}
+std::string HexBytes(const std::string& text, std::size_t size) {
+    std::string bytes(size, '\xFF');
+    std::uint32_t upper = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (l.size() < 11 || l[0] != ':') continue;
+        auto byte = [&](std::size_t i) {
+            return static_cast<unsigned>(std::stoul(l.substr(1 + 2 * i, 2), nullptr, 16));
+        };
+        const unsigned n = byte(0), type = byte(3);
+        const std::uint32_t addr = upper + (byte(1) << 8 | byte(2));
+        if (type == 4) upper = (byte(4) << 8 | byte(5)) << 16;
+        if (type != 0) continue;
+        for (unsigned i = 0; i < n; ++i)
+            if (addr + i < size) bytes[addr + i] = static_cast<char>(byte(4 + i));
+    }
+    return bytes;
+}
 
 // A fresh home and program folder, the program copied into it, and a run of
 // the program there with the simulator and a command script.
@@ -310,10 +352,13 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.picWords)
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & 0x3F);
     std::fill(image.end() - static_cast<std::ptrdiff_t>(f.blankTail), image.end(), '\xFF');
-    const std::string in = dir.File("in.bin"), out = dir.File("out.bin"), blank = dir.File("blank.bin");
+    // A PIC's files are Intel hex; its saved file also carries the areas beside program memory.
+    const char* ext = f.picWords ? ".hex" : ".bin";
+    const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
+                      blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, image);
-    WriteText(blank, std::string(f.size, '\0'));
+    WriteText(in, f.picWords ? IntelHex(image) : image);
+    WriteText(blank, f.picWords ? IntelHex(std::string(f.size, '\0')) : std::string(f.size, '\0'));
     bool ok = false;
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
@@ -330,7 +375,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    EXPECT_TRUE((f.picWords ? HexBytes(ReadText(out), f.size) : ReadText(out)) == image)
+        << "the saved file differs from the input\n"
+        << ReadText(log);
     if (f.nandRange || f.pagesOnly) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
@@ -364,7 +411,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "SST49LF008A", 0x100000, true},    // firmware hub on its PLCC32 adapter
     {8, "82802AB-TSOP40", 0x80000, true},  // firmware hub on its TSOP40 adapter
     // The pin drivers.
-    {4, "MX29F1615", 0x200000, true},    // 16-bit page-program flash with a programming supply
+    {4, "MX29F1615", 0x200000, true},  // 16-bit page-program flash with a programming supply
     // The 8-bit ICSP command set: program memory of a PIC16F18855 (the words' upper two bits are 0).
     {4, "PIC16F18855", 0x4000, true, 0, 0, false, 0, false, true},
     {8, "MX29L8100TC", 0x100000, true},  // page-program flash with sector protection by command

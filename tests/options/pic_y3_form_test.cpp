@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <bit>
 #include <cstdlib>
@@ -173,7 +173,8 @@ TEST_F(PicY3Form, TheEightBitCommandFamilies) {
     EXPECT_EQ(AreaCount, 2);
     ASSERT_EQ(Container().registers.size(), 5u) << "four words and the user IDs";
     EXPECT_TRUE(Container().registers[2]->Title()->text().contains("Configuration Word-4"));
-    EXPECT_FALSE(Container().registers[0]->Title()->text().contains(" : OSCILLATORS")) << "the subjects are the 188xx's";
+    EXPECT_FALSE(Container().registers[0]->Title()->text().contains(" : OSCILLATORS"))
+        << "the subjects are the 188xx's";
     RegisterPanel* word4 = Container().registers[2];
     QComboBox* bbsize = word4->Row(word4->RowCount() - 1)->Combo();
     EXPECT_TRUE(bbsize->itemText(3).startsWith("011 = Half of the user program memory"));

@@ -27,15 +27,15 @@ namespace {
 
 // ---- The 8-bit command set ----
 
-constexpr int kLoadAddress = 0x80;        // payload: the new PC
-constexpr int kLoadData = 0x00;           // payload: a word for the latch at the PC
-constexpr int kLoadDataInc = 0x02;        // the same, then the PC steps on
-constexpr int kReadDataInc = 0xFE;        // payload: the word at the PC, then the PC steps on
-constexpr int kIncrementAddress = 0xF8;   // no payload
-constexpr int kBeginInternal = 0xE0;      // programming timed by the part
-constexpr int kBeginExternal = 0xC0;      // programming timed by the programmer ...
-constexpr int kEndExternal = 0x82;        // ... until this command
-constexpr int kBulkErase = 0x18;          // the region of the PC
+constexpr int kLoadAddress = 0x80;       // payload: the new PC
+constexpr int kLoadData = 0x00;          // payload: a word for the latch at the PC
+constexpr int kLoadDataInc = 0x02;       // the same, then the PC steps on
+constexpr int kReadDataInc = 0xFE;       // payload: the word at the PC, then the PC steps on
+constexpr int kIncrementAddress = 0xF8;  // no payload
+constexpr int kBeginInternal = 0xE0;     // programming timed by the part
+constexpr int kBeginExternal = 0xC0;     // programming timed by the programmer ...
+constexpr int kEndExternal = 0x82;       // ... until this command
+constexpr int kBulkErase = 0x18;         // the region of the PC
 constexpr std::uint32_t kEndExternalWait = 300;
 
 constexpr int kLow = 0, kHigh = 1, kRelease = 2;
@@ -59,7 +59,7 @@ struct Family {
     const char* regName;
     const char* traceName;  // the set-up's debug-trace line
     std::uint16_t vpp, tpwp, page;
-    bool dataEeprom;        // areas Flash, Data EEPROM, User ID; otherwise Flash, User ID
+    bool dataEeprom;  // areas Flash, Data EEPROM, User ID; otherwise Flash, User ID
     std::uint16_t cfgCount;
     std::uint16_t eepromSize;
     std::uint32_t eepromAddr;
@@ -297,7 +297,8 @@ public:
         for (int i = 0; i < n; ++i) ReadFrame(kReadDataInc, &samples_);
         if (samples_.Collect() != 1 || HwLinkFailed()) return kFailure;
         pic.CfgArea.fill(0);
-        for (int i = 0; i < n; ++i) pic.CfgArea[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(Msb14(samples_));
+        for (int i = 0; i < n; ++i)
+            pic.CfgArea[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(Msb14(samples_));
         std::copy_n(pic.CfgArea.begin(), kUserIds, pic.UserIdRd.begin());
         pic.Word5Rd = pic.CfgArea[kRevId];
         pic.DevIdRd = pic.CfgArea[kDevId];
@@ -310,7 +311,8 @@ public:
         IdRd = 0;
         IdRd2 = pic.DevIdRd & pic.WordMask;
         DbgPrintf(" MfgIdRd:0x%04X DevIdRd:0x%04X", IdRd, IdRd2);
-        for (int i = 0; i < kUserIds; ++i) DbgPrintf(" UserID[%d]:0x%04x", i, pic.UserIdRd[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < kUserIds; ++i)
+            DbgPrintf(" UserID[%d]:0x%04x", i, pic.UserIdRd[static_cast<std::size_t>(i)]);
         DbgPrintf("    dRevID:0x%04x", pic.Word5Rd);
         DbgPrintf(" ConfigWord1:0x%04x", pic.CfgRd[0]);
         for (int k = 1; k < 5; ++k)
@@ -458,8 +460,7 @@ int ReadEntry(const Family& f, int type) {
             },
             type);
     }
-    if (r == kSuccess && f.dataEeprom && (PrcStr.Mask & kDataBit) && pic.DataSize)
-        r = picIcsp8.DataEepromLoop(type);
+    if (r == kSuccess && f.dataEeprom && (PrcStr.Mask & kDataBit) && pic.DataSize) r = picIcsp8.DataEepromLoop(type);
     int flags = 0;
     if (r == kSuccess && (PrcStr.Mask & IdBit(f))) flags |= kFlagIds;
     if (r == kSuccess && (type == kTypeBlank || type == kTypeRead)) flags |= kFlagConfig;

@@ -12,8 +12,8 @@
 
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/pic16f8xx.h"
-#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_checksums.h"
+#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_tables.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
@@ -245,7 +245,7 @@ TEST_F(PicSumRules, Pic16C5xKindByName) {
         const char* name;
         std::uint32_t words;
     };
-    const Case cases[] = {{"PIC16C52", 0x180}, {"PIC16F54", 0x200},  {"PIC16C54", 0x200},  {"PIC16C57", 0x800},
+    const Case cases[] = {{"PIC16C52", 0x180},  {"PIC16F54", 0x200},  {"PIC16C54", 0x200},  {"PIC16C57", 0x800},
                           {"PIC16C56A", 0x400}, {"PIC16C58B", 0x800}, {"PIC16C54C", 0x200}, {"PIC16CR57A", 0x800}};
     for (const Case& k : cases)
         for (bool on : {false, true}) {
@@ -298,8 +298,7 @@ TEST_F(PicSumRules, DsPic30FKind) {
     for (std::uint32_t i = 0; i < CurDev.Size; ++i)
         if (i % 4 != 3) sum += GetBufByte(i);
     for (std::uint32_t i = 0; i < Pic30FCfgDefaults.size(); ++i) {
-        const std::uint16_t v =
-            static_cast<std::uint16_t>(((0xC3 - i) << 8 | (0x5A + i)) & Pic30FCfgDefaults[i]);
+        const std::uint16_t v = static_cast<std::uint16_t>(((0xC3 - i) << 8 | (0x5A + i)) & Pic30FCfgDefaults[i]);
         sum += (v & 0xFF) + (v >> 8);
     }
     EXPECT_EQ(Sum(), sum);

@@ -3,13 +3,12 @@
 // PIC16F152xx parts (no EEPROM, no word 3), taken through the sequencer.
 #include "algo/pic/pic_icsp8.h"
 
+#include <fmt/printf.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
-
-#include <fmt/printf.h>
 
 #include "buffer/algo_file_traits.h"
 #include "buffer/checksums.h"
@@ -23,8 +22,8 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
-#include "support/recording_frontend.h"
 #include "support/gpasm_fixture.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -40,9 +39,9 @@ struct Part {
     std::uint32_t words;
     std::uint16_t devId;
     bool eeprom;
-    std::uint16_t areas;  // every area of the part
+    std::uint16_t areas;               // every area of the part
     std::array<std::uint16_t, 5> cfg;  // configuration words with protection off (0: word absent)
-    int clk, dat;                       // socket pins of ICSPCLK and ICSPDAT
+    int clk, dat;                      // socket pins of ICSPCLK and ICSPDAT
 };
 
 const Part k18855{"PIC16F18855", 0x2000, 0x306C, true, 0x7, {0x3FEC, 0x3FDF, 0x3F9F, 0x1FFF, 0x3FFF}, 37, 38};
@@ -270,11 +269,10 @@ TEST_P(PicIcsp8, EraseAndSecurityFrames) {
     std::vector<std::uint32_t> written;
     for (const auto& f : got)
         if (f.cmd == 0x00) written.push_back(f.payload);
-    const std::uint16_t masks[5] = {static_cast<std::uint16_t>(p.eeprom ? 0x2977 : 0x1133),
-                                    static_cast<std::uint16_t>(p.eeprom ? 0x3EE3 : 0x3ADF),
-                                    static_cast<std::uint16_t>(p.eeprom ? 0x3F7F : 0),
-                                    static_cast<std::uint16_t>(p.eeprom ? 0x3003 : 0x2B9F),
-                                    static_cast<std::uint16_t>(p.eeprom ? 0x0003 : 0x0001)};
+    const std::uint16_t masks[5] = {
+        static_cast<std::uint16_t>(p.eeprom ? 0x2977 : 0x1133), static_cast<std::uint16_t>(p.eeprom ? 0x3EE3 : 0x3ADF),
+        static_cast<std::uint16_t>(p.eeprom ? 0x3F7F : 0), static_cast<std::uint16_t>(p.eeprom ? 0x3003 : 0x2B9F),
+        static_cast<std::uint16_t>(p.eeprom ? 0x0003 : 0x0001)};
     std::vector<std::uint32_t> expected;
     for (std::uint32_t k = 0; k < 5; ++k)
         if (k == 0 || masks[k]) expected.push_back(static_cast<std::uint16_t>(~masks[k]));  // all 16 bits
