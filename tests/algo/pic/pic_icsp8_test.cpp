@@ -344,6 +344,26 @@ TEST_P(Pic18855, TheDataEepromAloneAndItsProtection) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
+// Program with the Data EEPROM area alone: the PC to F000h (twice, the
+// buffer page chosen between), then every byte loaded, written and stepped
+// over, an erased byte too.
+TEST_P(Pic18855, TheDataEepromLoopWritesEveryByte) {
+    FillImage(0x3FFF);
+    PrcStr.Mask = 0x2;
+    Bare();
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::vector<Frame> expected{{0x80, kData}, {0x80, kData}};
+    for (std::uint32_t i = 0; i < 256; ++i)
+        expected.insert(expected.end(), {{0x00, DataByte(i)}, {0xE0, 0}, {0xF8, 0}});
+    const auto got = Frames();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].cmd, expected[i].cmd) << i;
+        EXPECT_EQ(got[i].payload, expected[i].payload) << i;
+    }
+}
+
 // The program built by gputils: loaded, put in with Auto, read back into a
 // cleared buffer and saved, it gives the same words again (the device ID,
 // which the saved file carries, aside).
