@@ -327,7 +327,7 @@ public:
     int DataEepromLoop(int mode) {
         LoadAddress(pic.DataAddr);
         if (mode == kOpProgram) {
-            if (SetBufPage(0) != 1) return kFailure;
+            if (SetBufPage(2 * pic.DataAddr) != 1) return kFailure;  // the page of the EEPROM words
             LoadAddress(pic.DataAddr);
             for (std::uint32_t i = 0; i < pic.DataSize; ++i) {
                 WriteFrame(kLoadData, pic.GetBufWord(pic.DataAddr + i) & 0xFFu);
