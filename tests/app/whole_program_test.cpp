@@ -472,7 +472,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "SST49LF008A", 0x100000, true},    // firmware hub on its PLCC32 adapter
     {8, "82802AB-TSOP40", 0x80000, true},  // firmware hub on its TSOP40 adapter
     // The pin drivers.
-    {4, "MX29F1615", 0x200000, true},    // 16-bit page-program flash with a programming supply
+    {4, "MX29F1615", 0x200000, true},  // 16-bit page-program flash with a programming supply
+    // The 8-bit ICSP command set: program memory of a PIC16F18855 (the words' upper two bits are 0).
+    {4, "PIC16F18855", 0x4000, true, 0, 0, false, 0, false, false, 0x3F, false, 0, 0, true},
     {8, "MX29L8100TC", 0x100000, true},  // page-program flash with sector protection by command
     // The register logic of the USB models without the bus engine.
     {4, "SST39SF010A", 0x20000, true},  // byte-wide boot-block flash

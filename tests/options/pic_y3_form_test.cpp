@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <bit>
 #include <cstdlib>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/bus/pic_icsp.h"
@@ -144,6 +147,70 @@ TEST_F(PicY3Form, TheEepromNoteAndTheWordTitles) {
     ASSERT_EQ(Container().registers.size(), 2u);
     EXPECT_TRUE(Container().registers[0]->Title()->text().contains("Address 2007h : Configuration Word"));
     EXPECT_FALSE(Container().registers[0]->Title()->text().contains("Word-"));
+}
+
+// The 8-bit command families: five words titled by their subject on the
+// PIC16F188xx, no word 3 on the PIC16F152xx, whose boot-block sizes follow
+// the part's memory; OK writes the chosen field into its buffer word and
+// Cancel leaves the words alone.
+TEST_F(PicY3Form, TheEightBitCommandFamilies) {
+    CurDev.PinStyle = 91;  // DIP28
+    CurDev.Size = 0x2000;
+    auto d = Open(483, "PIC16F18855", 2);
+    EXPECT_EQ(AreaCount, 3);
+    EXPECT_EQ(AreaNames[1], "Data EEPROM");
+    ASSERT_EQ(Container().registers.size(), 6u);
+    EXPECT_TRUE(Container().registers[2]->Title()->text().contains("Configuration Word-3 : WINDOWED WATCHDOG"));
+    EXPECT_TRUE(Container().registers[4]->Title()->text().contains("Configuration Word-5 : CODE PROTECTION"))
+        << Container().registers[4]->Title()->text().toStdString();
+    EXPECT_TRUE(Container().registers[3]->Row(2)->Combo()->itemText(0).contains("1FFFh")) << "8K words";
+
+    d.reset();
+    CurDev.PinStyle = 973;  // SOIC8
+    CurDev.Size = 0x800;
+    pic.SetBufWord(0x800B, 0x3FFF);
+    d = Open(487, "PIC16F15213", 1);
+    EXPECT_EQ(AreaCount, 2);
+    ASSERT_EQ(Container().registers.size(), 5u) << "four words and the user IDs";
+    EXPECT_TRUE(Container().registers[2]->Title()->text().contains("Configuration Word-4"));
+    EXPECT_FALSE(Container().registers[0]->Title()->text().contains(" : OSCILLATORS"))
+        << "the subjects are the 188xx's";
+    RegisterPanel* word4 = Container().registers[2];
+    QComboBox* bbsize = word4->Row(word4->RowCount() - 1)->Combo();
+    EXPECT_TRUE(bbsize->itemText(3).startsWith("011 = Half of the user program memory"));
+    QComboBox* cp = Container().registers[3]->Row(0)->Combo();
+    cp->setCurrentIndex(0);
+    emit cp->activated(0);
+    d->reject();
+    EXPECT_EQ(pic.GetBufWord(0x800B), 0x3FFF) << "Cancel changes nothing";
+    d.reset();
+    d = Open(487, "PIC16F15213", 1);
+    cp = Container().registers[3]->Row(0)->Combo();
+    cp->setCurrentIndex(0);
+    emit cp->activated(0);
+    std::uint8_t valid = 1;
+    Container().Ok(valid);
+    EXPECT_EQ(pic.GetBufWord(0x800B) & 0x0001, 0) << "code protection chosen";
+}
+
+// The dialogs in English, Korean and Japanese: every button's text fits;
+// with FENNICK_SHOTS set each is saved there for a look.
+TEST_F(PicY3Form, TheEightBitCommandDialogsInEachLanguage) {
+    CurDev.PinStyle = 91;
+    for (int algo : {483, 487})
+        for (int lang : {1, 2, 3}) {
+            SCOPED_TRACE(::testing::Message() << algo << " language " << lang);
+            SetLangId(lang);
+            CurDev.Size = algo == 483 ? 0x2000 : 0x4000;
+            auto d = Open(algo, algo == 483 ? "PIC16F18855" : "PIC16F15256", 2);
+            d->adjustSize();
+            QApplication::processEvents();
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
+            if (const char* dir = std::getenv("FENNICK_SHOTS"))
+                d->grab().save(QString("%1/pic%2-lang%3.png").arg(dir).arg(algo).arg(lang));
+        }
+    SetLangId(1);
 }
 
 }  // namespace

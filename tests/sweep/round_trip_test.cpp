@@ -632,6 +632,11 @@ constexpr TripRow kRows[] = {
     // go through their round trips in their family tests.
     // So do the dsPIC33F and PIC24FxxKA parts (the same fourth byte, the
     // PIC24FxxKA's data EEPROM, a range across a table page).
+    // The 8-bit ICSP command set: a PIC16F18855 and a PIC16F15223; and a
+    // PIC16F1704 of the 6-bit set, whose buffer start counts alike.
+    {"PIC16F18855", 4, 0},
+    {"PIC16F15223", 4, 0},
+    {"PIC16F1704", 4, 0},
     //
     // PIC18 flash through table writes of whole write buffers: a K22 part
     // in its 28-pin DIP and a 64 KB K20 part in its 40-pin DIP.

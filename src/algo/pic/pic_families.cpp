@@ -13,6 +13,7 @@
 #include "algo/pic/pic_baseline.h"
 #include "algo/pic/pic_checksums.h"
 #include "algo/pic/pic_hex_extras.h"
+#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_midrange_flash.h"
 #include "algo/pic/pic_midrange_otp.h"
 #include "algo/pic/pic_third_gen.h"
@@ -32,6 +33,7 @@ void RegisterPicFamilies() {
     RegisterPicThirdGen();
     RegisterPic18Fx();
     RegisterPic18COtp();
+    RegisterPicIcsp8();
     InstallPicChecksums();
     InstallPicHexExtras();
     RegisterDsPic30F();

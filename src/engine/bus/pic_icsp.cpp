@@ -413,8 +413,9 @@ int cPic::Init(int op) {
     USB_Func.VfyPage = 256;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 0));
     USB_Func.PgmPage = pg.Page;
-    SetBufPage(0);
-    OpState.Cur = 0;
+    // The loops take their first cell from the buffer start.
+    SetBufPage(BufStart & ~0xFFFFu);
+    OpState.Cur = BufStartCell();
     OpState.blankcharxx = 0x3FFF;
     OpState.AddrMod = CurDev.Size < 2048 ? 16 : 256;
     OpState.VCCP = op == kProgramOp || op == kEraseOp ? pg.Vccp / 10 : OpState.VCCV;

@@ -1,6 +1,7 @@
 #include "options/forms/pic_y3_form.h"
 
 #include "algo/pic/pic18fx.h"
+#include "algo/pic/pic_icsp8.h"
 #include "algo/pic/pic_third_gen.h"
 #include "engine/bus/pic_icsp.h"
 #include "options/forms/mcu_config_containers.h"
@@ -13,6 +14,8 @@ namespace fennick {
 namespace {
 
 constexpr int kPicY3Algos[] = {399, 480, 481, 482, 484, 486};
+// The families of the 8-bit command set.
+constexpr int kPicIcsp8Algos[] = {483, 487};
 
 }  // namespace
 
@@ -34,6 +37,13 @@ void RegisterPicY3Options() {
         Init_P18F2xK20_485(action);
         return 1;
     };
+    for (int algo : kPicIcsp8Algos)
+        RegisterY3Family(algo, Y3Family{{},
+                                        [algo](int action) {
+                                            InitIcsp8(algo, action);
+                                            SelectPicCfgDesc(algo);
+                                        },
+                                        [algo] { return MakeY3PicContainer(algo); }});
 }
 
 }  // namespace fennick
