@@ -238,7 +238,7 @@ int Rd18Cxxx(int type) {
         const std::uint8_t b = Pic18Icsp::Byte(s);
         if (SubAlgo < kCfgSkipped.size() && kCfgSkipped[SubAlgo][static_cast<std::size_t>(i)]) continue;
         SetBufByte(kCfgAddr + static_cast<std::uint32_t>(i), b);
-        DbgPrintf("Rd18Cxxx() ConfigBits %d:%04x data:%02x", i, kCfgAddr + i, b);
+        DbgPrintf("Rd18Cxxx() ConfigBits i:%04x data:%02x", i, b);
     }
     link.SetTablePtrLowFirst(kIdAddr);
     SetBufPage(kIdAddr);

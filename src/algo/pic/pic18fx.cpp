@@ -144,6 +144,10 @@ void cPic18Fx::SetUp() {
             CfgMask[static_cast<std::size_t>(c.byte)] = c.mask;
             CfgDefault[static_cast<std::size_t>(c.byte)] = c.def;
         }
+    // The 8 and 16 KB K22 parts have protection bits for blocks 0 and 1 only;
+    // the bits above read 0, so a check under 0Fh would fail a correct part.
+    if (NameHasAny({"3K22", "4K22"}))
+        for (std::size_t i : {8u, 10u, 12u}) CfgMask[i] = CfgDefault[i] = 0x03;
     K20Mode = 1;
     TpwpPgm = static_cast<std::uint32_t>(pg.Tpwp) + 100;
     TpwpConfig = 5100;

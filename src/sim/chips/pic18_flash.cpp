@@ -133,6 +133,20 @@ constexpr Pic18Kind kF4550{
     5000,
     4000,
 };
+
+// The 8 and 16 KB K22 parts have only blocks 0 and 1: CONFIG5L, CONFIG6L and
+// CONFIG7L implement bits 0-1 and read 0 above them.
+constexpr Pic18Kind kK22Small{
+    {0x00, 0xFF, 0x1F, 0x3F, 0x00, 0xBF, 0xC5, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    {0x00, 0x25, 0x1F, 0x3F, 0x00, 0xBF, 0x85, 0x00, 0x03, 0xC0, 0x03, 0xE0, 0x03, 0x40},
+    kK2xKeys,
+    true,
+    1000,
+    5000,
+    5000,
+    4000,
+};
+
 // PIC18Cxx2: no erase; configuration words are cleared bit by bit like
 // program memory. Program pulses of at least 100 us; this model's cells need
 // two before they read back programmed (the parts allow up to 25).
@@ -193,20 +207,20 @@ const Pic18Part kParts[] = {
     {"PIC18F44K20", kK20, kDip40, 0x4000, 256, 32, 0x2080, k16K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18F45K20", kK20, kDip40, 0x8000, 256, 32, 0x2040, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18F46K20", kK20, kDip40, 0x10000, 1024, 64, 0x2000, k64K, 1800, kLfMax, 8000, 9000, 11000},
-    {"PIC18F23K22", kK22, kDip28, 0x2000, 256, 64, 0x5740, k8K, 2300, kFMax, 8000, 9000, 11000},
-    {"PIC18F24K22", kK22, kDip28, 0x4000, 256, 64, 0x5640, k16K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F23K22", kK22Small, kDip28, 0x2000, 256, 64, 0x5740, k8K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F24K22", kK22Small, kDip28, 0x4000, 256, 64, 0x5640, k16K, 2300, kFMax, 8000, 9000, 11000},
     {"PIC18F25K22", kK22, kDip28, 0x8000, 256, 64, 0x5540, k32K, 2300, kFMax, 8000, 9000, 11000},
     {"PIC18F26K22", kK22, kDip28, 0x10000, 1024, 64, 0x5440, k64K, 2300, kFMax, 8000, 9000, 11000},
-    {"PIC18F43K22", kK22, kDip40, 0x2000, 256, 64, 0x5700, k8K, 2300, kFMax, 8000, 9000, 11000},
-    {"PIC18F44K22", kK22, kDip40, 0x4000, 256, 64, 0x5600, k16K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F43K22", kK22Small, kDip40, 0x2000, 256, 64, 0x5700, k8K, 2300, kFMax, 8000, 9000, 11000},
+    {"PIC18F44K22", kK22Small, kDip40, 0x4000, 256, 64, 0x5600, k16K, 2300, kFMax, 8000, 9000, 11000},
     {"PIC18F45K22", kK22, kDip40, 0x8000, 256, 64, 0x5500, k32K, 2300, kFMax, 8000, 9000, 11000},
     {"PIC18F46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5400, k64K, 2300, kFMax, 8000, 9000, 11000},
-    {"PIC18LF23K22", kK22, kDip28, 0x2000, 256, 64, 0x5760, k8K, 1800, kLfMax, 8000, 9000, 11000},
-    {"PIC18LF24K22", kK22, kDip28, 0x4000, 256, 64, 0x5660, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF23K22", kK22Small, kDip28, 0x2000, 256, 64, 0x5760, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF24K22", kK22Small, kDip28, 0x4000, 256, 64, 0x5660, k16K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF25K22", kK22, kDip28, 0x8000, 256, 64, 0x5560, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF26K22", kK22, kDip28, 0x10000, 1024, 64, 0x5460, k64K, 1800, kLfMax, 8000, 9000, 11000},
-    {"PIC18LF43K22", kK22, kDip40, 0x2000, 256, 64, 0x5720, k8K, 1800, kLfMax, 8000, 9000, 11000},
-    {"PIC18LF44K22", kK22, kDip40, 0x4000, 256, 64, 0x5620, k16K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF43K22", kK22Small, kDip40, 0x2000, 256, 64, 0x5720, k8K, 1800, kLfMax, 8000, 9000, 11000},
+    {"PIC18LF44K22", kK22Small, kDip40, 0x4000, 256, 64, 0x5620, k16K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF45K22", kK22, kDip40, 0x8000, 256, 64, 0x5520, k32K, 1800, kLfMax, 8000, 9000, 11000},
     {"PIC18LF46K22", kK22, kDip40, 0x10000, 1024, 64, 0x5420, k64K, 1800, kLfMax, 8000, 9000, 11000},
     // PIC18F2520/4520 and PIC18F4550: 4.2-5.5 V, VIHH up to 12.5 V.

@@ -216,6 +216,23 @@ TEST_P(Pic18K22, EachFlowHoldsTheClockForItsOwnTimes) {
 INSTANTIATE_TEST_SUITE_P(Models, Pic18K22, ::testing::Values(4, 8),
                          [](const auto& info) { return "model" + std::to_string(info.param); });
 
+// An 8 KB K22 part protects blocks 0 and 1 only: with an erased buffer
+// Security writes every configuration bit and checks back only those the part
+// has, and a read stores what the part has.
+class Pic18SmallK22 : public FamilyBench {};
+
+TEST_F(Pic18SmallK22, SecurityChecksOnlyTheProtectBitsThePartHas) {
+    const DeviceEntry* dev = FindDevice("PIC18F23K22");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 4)) << ui.LogText();
+    for (std::uint32_t i = 0; i < 14; ++i) SetBufByte(kCfg + i, 0xFF);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t i : {8u, 10u, 12u}) EXPECT_EQ(GetBufByte(kCfg + i), 0x03) << i;
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 // The device checksum, computed again from the rule: the bytes of every
 // unprotected block, the configuration bytes under the checksum masks, and
 // the ID nibbles unless the whole part (boot block included) is unprotected.
