@@ -255,5 +255,23 @@ TEST_F(PicOtpDialogs, OptionCommandOpensEachDialog) {
     }
 }
 
+// A PIC12C5xx variant past the table opens no dialog and touches no word.
+TEST_F(PicOtpDialogs, Pic12C5xxVariantPastTheTableIsRefused) {
+    CurDev.Algo = 114;
+    SubAlgo = 15;
+    SetWord(0x3FF, 0x0123);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = QApplication::activeModalWidget()) {
+            opened = true;
+            d->close();
+        }
+    });
+    EXPECT_EQ(ShowDevOption(114), 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Word(0x3FF), 0x0123);
+}
+
 }  // namespace
 }  // namespace fennick

@@ -59,7 +59,9 @@ std::unique_ptr<QDialog> MakePicCfgWordDialog() {
 
 void RegisterPicOptions() {
     RegisterOptionDialog("ShowOptPic", MakePicCfgWordDialog);
-    RegisterOptionDialog("ShowOptP12C5xx", [] {
+    RegisterOptionDialog("ShowOptP12C5xx", []() -> std::unique_ptr<QDialog> {
+        // A variant past the table has no configuration or ID address to edit.
+        if (!Pic12C5xxRowOf(SubAlgo)) return nullptr;
         SetBufPage(0);
         return WithWriteBack(std::make_unique<Pic12C5xxDialog>(SubAlgo, SubAlgo1), true);
     });

@@ -223,7 +223,9 @@ const OtpPart kParts[] = {
      kOtpMclrMaxMv},
 };
 
-constexpr int kVddMinMv = 4500, kVddMaxMv = 7500;
+constexpr int kVddMinMv = 4500;
+// Absolute maximum of VDD: 7.5 V for the EPROM and OTP parts, 6.5 V for the flash ones.
+constexpr int kOtpVddMaxMv = 7500, kFlashVddMaxMv = 6500;
 constexpr int kPulsesNeeded = 2;
 constexpr std::uint64_t kFlashWriteUs = 2000, kFlashEraseUs = 10000;
 constexpr std::uint32_t kCfgBase14 = 0x2000, kCfgCells = 8, kCfgWordCell = 7;
@@ -257,9 +259,11 @@ public:
         int vdd = 0;
         for (int pin : p_.vdd) vdd = std::max(vdd, s.Millivolts(Sock(pin)));
         const int mclr = s.Millivolts(Sock(p_.mclr));
-        if ((vdd > kVddMaxMv || mclr > p_.mclrMaxMv) && !damaged_) {
+        const int vddMax = p_.cells == Cells::Flash ? kFlashVddMaxMv : kOtpVddMaxMv;
+        if ((vdd > vddMax || mclr > p_.mclrMaxMv) && !damaged_) {
             damaged_ = true;
-            s.Damage(std::string(p_.name) + ": VDD above 7.5 V or MCLR above its maximum");
+            s.Damage(std::string(p_.name) + ": VDD above " + (vddMax == kFlashVddMaxMv ? "6.5" : "7.5") +
+                     " V or MCLR above its maximum");
         }
         bool grounded = true;
         for (int pin : p_.vss) grounded = grounded && s.Millivolts(Sock(pin)) == 0;

@@ -391,6 +391,29 @@ TEST_P(PicOtp, Pic14000StepsByTrace) {
     EXPECT_EQ(reads, 4 + 64 + 5);
 }
 
+// 7 V on VDD is inside an OTP part's ratings and past a flash part's 6.5 V.
+TEST_P(PicOtp, SevenVoltsHarmOnlyTheFlashParts) {
+    for (const char* name : {"PIC12C508", "PIC12F508"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        Fill(512, 0x0FFF);
+        pg.Vccp = 700;
+        ClearLinkFailure();
+        ui.answers.assign(64, true);
+        int mark = LogLineCount();
+        RunOp(mark, kCmdProgram);
+        EXPECT_FALSE(board->AnySupplyOn());
+        auto& damage = board->Sock().damage;
+        if (std::string(name) == "PIC12F508") {
+            ASSERT_FALSE(damage.empty());
+            EXPECT_THAT(damage.front(), ::testing::HasSubstr("VDD above 6.5 V"));
+        } else {
+            EXPECT_TRUE(damage.empty()) << damage.front();
+        }
+        damage.clear();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, PicOtp, ::testing::Values(0, 4, 8));
 
 }  // namespace
