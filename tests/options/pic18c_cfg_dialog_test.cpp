@@ -1,6 +1,7 @@
 // The PIC18Cxxx configuration dialog against the buffer it edits: lists
 // loaded from their bits, the three layouts, what OK writes (and Cancel
 // does not), and the ID nibbles kept as the model while text is typed.
+#include "options/forms/pic18_cfg_dialogs.h"
 #include "options/forms/pic18c_cfg_dialog.h"
 
 #include <gtest/gtest.h>
@@ -166,9 +167,9 @@ TEST_F(Pic18CDialog, TheShowFunctionOpensItAndCancelChangesNothing) {
     EXPECT_EQ(GetBufByte(kCfg + 0), 0xFF);
     EXPECT_EQ(GetBufByte(kCfg + 1), 0xFF);
 
+    // The Fxx20 layout is the PIC18Fxx20 dialog's.
     SubAlgo1 = 1;
-    EXPECT_EQ(MakeOptP18CxDialog(), nullptr);
-    EXPECT_TRUE(ui.LogHas("ShowOptP18Fxx20")) << ui.LogText();
+    EXPECT_NE(dynamic_cast<Pic18Fxx20Dialog*>(MakeOptP18CxDialog().get()), nullptr);
     SubAlgo1 = 0;
     SubAlgo = 3;
     EXPECT_EQ(MakeOptP18CxDialog(), nullptr);
