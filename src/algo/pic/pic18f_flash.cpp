@@ -112,6 +112,10 @@ constexpr std::uint32_t kPicxK = 0x100;
 constexpr int kNoEeprom = 99;  // 421: SubAlgo1 of parts whose data EEPROM is left alone
 constexpr int kEepromPolls = 50;
 constexpr std::uint32_t kEntryKey = 0x4D434850;  // "MCHP", most significant bit first
+// 350: the panel-write mode register of the FXX2/XX8 parts; 0 written there
+// selects single-panel writes before program memory and configuration are
+// written.
+constexpr std::uint32_t kPanelWriteMode = 0x3C0006;
 
 // 4-bit commands.
 constexpr int kCore = kP18Core, kShiftTablat = kP18ShiftTablat, kTblRdPostInc = kP18TblRdInc, kTblWr = kP18TblWt,
@@ -582,7 +586,7 @@ int Program() {
     if (s.Enter(kOpProgram) != 1) return kFailure;
     switch (algo) {
         case kAlgoPic18F350:
-            s.port.SetTablePointer(0x3C006);
+            s.port.SetTablePointer(kPanelWriteMode);
             s.port.Instr(kTblWr, 0);
             s.port.Core(kSetEepgd);
             s.port.Core(kClrCfgs);
@@ -674,7 +678,7 @@ std::uint16_t CfgOperand(std::uint32_t i, std::uint8_t value) {
 }
 
 void WriteConfig350(Session& s, std::span<const std::uint8_t> masks) {
-    s.port.SetTablePointer(0x3C006);
+    s.port.SetTablePointer(kPanelWriteMode);
     s.port.Instr(kTblWr, 0);
     for (std::uint16_t op : {kSetEepgd, kSetCfgs, kGoto1, kGoto2}) s.port.Core(op);
     s.port.SetTablePointer(kPic18CfgAddr);

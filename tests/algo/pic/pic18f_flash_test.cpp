@@ -303,8 +303,9 @@ protected:
     }
 };
 
-// 350: the page's fourth word starts programming whatever the page size; the
-// erase writes 80h and 00h at 3C0004h and holds 5 ms.
+// 350: single-panel writes chosen at 3C0006h first; the page's fourth word
+// starts programming whatever the page size; the erase writes 80h and 00h at
+// 3C0004h and holds 5 ms.
 TEST_P(Pic18FSteps, The350StartsAtTheFourthWord) {
     Start("PIC18F452");
     pg.Page = 8;
@@ -315,7 +316,7 @@ TEST_P(Pic18FSteps, The350StartsAtTheFourthWord) {
     if (std::getenv("PIC18_FRAMES"))
         for (auto [c, v] : f) std::printf("%d %04X\n", c, v);
     auto w = [](std::uint32_t i) { return static_cast<int>((2 * i + 1) | (2 * i + 2) << 8); };
-    EXPECT_TRUE(Has(f, Cat(Tp(0x3C006), {{12, 0}, {0, 0x8EA6}, {0, 0x9CA6}})));
+    EXPECT_TRUE(Has(f, Cat(Tp(0x3C0006), {{12, 0}, {0, 0x8EA6}, {0, 0x9CA6}})));
     // The buffer start holds the range's first word.
     EXPECT_TRUE(Has(
         f,
