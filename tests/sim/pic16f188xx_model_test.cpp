@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cstdint>
 
@@ -94,6 +94,14 @@ TEST_F(Pic16f18855Model, AnEraseThatLiftsCpdTakesTheProtectedEeprom) {
     EXPECT_EQ(Read(0x800B), 0x3FFF);
     EXPECT_EQ(Read(0xF000), 0xFF);
     EXPECT_TRUE(trace.Errors().empty());
+}
+
+// MCLR may go to VIHH's 9.0 V and no further.
+TEST_F(Pic16f18855Model, MclrAboveNineVoltsIsDamage) {
+    board.SetSupply(1, 9000);
+    EXPECT_THAT(board.Sock().damage, ::testing::IsEmpty());
+    board.SetSupply(1, 9200);
+    EXPECT_THAT(board.Sock().damage, ::testing::Contains(::testing::HasSubstr("absolute maximum")));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kVddMinMv = 1800, kVihhMv = 7900, kVihhMaxMv = 9000, kMclrMaxMv = 9500;
+constexpr int kVddMinMv = 1800, kVihhMv = 7900, kVihhMaxMv = 9000, kMclrMaxMv = 9000;  // MCLR abs. max = VIHH max
 constexpr std::uint16_t kBlank = 0x3FFF;
 constexpr std::uint32_t kConfigBase = 0x8000, kConfigEnd = 0x80FF, kEepromBase = 0xF000, kRowWords = 32;
 constexpr std::uint64_t kRowWriteUs = 2500, kConfigWriteUs = 5000, kEepromWriteUs = 3000, kEraseUs = 5000;
