@@ -19,8 +19,8 @@
 // EEPROM at F000h-F0FFh on the parts that have it (one byte a write, erased
 // with it). Writing flash only clears bits. Bulk Erase takes program flash
 // with the PC below 8000h, program flash with the user IDs and configuration
-// words with the PC in 8000h-80FFh, the data EEPROM with the PC in
-// F000h-F0FFh. A clear CP bit (word 5 bit 0) makes program flash read 0 and
+// words with the PC in 8000h-80FFh (and the data EEPROM too while CPD
+// protects it), the data EEPROM with the PC in F000h-F0FFh. A clear CP bit (word 5 bit 0) makes program flash read 0 and
 // refuse writes and erases below 8000h; a clear CPD bit (word 5 bit 1) does
 // the same to the data EEPROM. A busy part ignores the clock.
 #include <array>
@@ -32,7 +32,7 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kVddMinMv = 1800, kVihhMv = 7900, kVihhMaxMv = 9000, kMclrMaxMv = 9500;
+constexpr int kVddMinMv = 1800, kVihhMv = 7900, kVihhMaxMv = 9000, kMclrMaxMv = 9000;  // MCLR abs. max = VIHH max
 constexpr std::uint16_t kBlank = 0x3FFF;
 constexpr std::uint32_t kConfigBase = 0x8000, kConfigEnd = 0x80FF, kEepromBase = 0xF000, kRowWords = 32;
 constexpr std::uint64_t kRowWriteUs = 2500, kConfigWriteUs = 5000, kEepromWriteUs = 3000, kEraseUs = 5000;
@@ -207,6 +207,9 @@ private:
 
     void BulkErase() {
         if (InConfig()) {
+            // Clearing the configuration words lifts CPD, so a protected
+            // EEPROM goes with them rather than becoming readable.
+            if (DataProtected()) eeprom_.fill(0xFF);
             EraseProgram();
             for (std::uint32_t i : {0u, 1u, 2u, 3u}) config_[i] = kBlank;
             for (std::uint32_t k = 0; k < 5; ++k) config_[7 + k] = kBlank;
