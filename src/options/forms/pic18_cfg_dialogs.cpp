@@ -99,8 +99,9 @@ void BackToFirstPage(QDialog* d) {
 
 // ---- The bit-string dialogs ----
 
-Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withIds, QWidget* parent)
-    : QDialog(parent), regs_(std::move(regs)), withIds_(withIds) {
+Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withIds, CfgBitsLayout layout,
+                                 QWidget* parent)
+    : QDialog(parent), regs_(std::move(regs)), withIds_(withIds), layout_(layout) {
     SetLangText(this, "Option");
     auto* box = new QGroupBox;
     SetLangText(box, "&CONFIGURATION BITS");
@@ -110,18 +111,21 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
     g->addWidget(Label("Value"), 0, 2);
     for (std::size_t n = 0; n < regs_.size(); ++n) {
         const auto& r = regs_[n];
-        auto* edit = new MaskedDigitEdit(2, 8, r.mask);
+        const int bits = layout_.bits, digits = layout_.valueDigits;
+        auto* edit = new MaskedDigitEdit(2, bits, r.mask);
         edit->setObjectName("MaskEdit" + QString::number(n, 16).toUpper());
-        auto* value = new QLabel("A5h");
+        auto* value = new QLabel(layout_.designValue);
         auto* label = Label(r.label, edit);
         const QFontMetrics fm(edit->font());
-        edit->setMinimumWidth(fm.horizontalAdvance("000000000") + 12);
-        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value, [value](std::uint32_t v) {
-            value->setText(QString::fromStdString(fmt::format("{:02X}h", v)));
+        edit->setMinimumWidth(fm.horizontalAdvance(QString(bits + 1, '0')) + 12);
+        auto show = [digits](std::uint32_t v) { return QString::fromStdString(fmt::format("{:0{}X}h", v, digits)); };
+        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value, [value, show](std::uint32_t v) {
+            value->setText(show(v));
         });
-        edit->setToolTip(QString::fromStdString(CfgBitsText(BufByte(r.address), r.mask, 8)));
-        edit->SetValue(BufByte(r.address));
-        value->setText(QString::fromStdString(fmt::format("{:02X}h", edit->Value())));
+        const std::uint32_t loaded = Load(r.address);
+        edit->setToolTip(QString::fromStdString(CfgBitsText(loaded, r.mask, bits)));
+        edit->SetValue(loaded);
+        value->setText(show(edit->Value()));
         for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(value)})
             w->setEnabled(r.enabled);
         const int row = static_cast<int>(n) + 1;
@@ -145,14 +149,27 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
     v->addWidget(idBox);
     idBox->setVisible(withIds_);
     if (withIds_) LoadIds(ids_);
+    column_ = v;
+    extraAt_ = v->count();
     v->addWidget(Label("Refer to Microchip's data sheet for detail information."));
     v->addWidget(OkCancel(this, [this] { Store(); }));
     SetBufPage(0);
 }
 
+std::uint32_t Pic18BitsDialog::Load(std::uint32_t address) const {
+    std::uint32_t v = 0;
+    for (int i = layout_.bytes - 1; i >= 0; --i) v = v << 8 | BufByte(address + static_cast<std::uint32_t>(i));
+    return v;
+}
+
+void Pic18BitsDialog::AddExtra(QWidget* w) { column_->insertWidget(extraAt_++, w); }
+
 void Pic18BitsDialog::Store() {
-    for (std::size_t n = 0; n < regs_.size(); ++n)
-        SetByte(regs_[n].address, static_cast<std::uint8_t>(edits_[n]->Value()));
+    for (std::size_t n = 0; n < regs_.size(); ++n) {
+        const std::uint32_t v = edits_[n]->Value();
+        for (int i = 0; i < layout_.bytes; ++i)
+            SetByte(regs_[n].address + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(v >> (8 * i)));
+    }
     if (withIds_) StoreIds(ids_);
     SetBufPage(0);
     WriteBackBufferWindow();

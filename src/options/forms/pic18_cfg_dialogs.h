@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace fennick {
 
@@ -33,14 +34,27 @@ std::uint32_t CfgBitsValue(const std::string& text, int n);
 struct Pic18CfgRegister {
     std::string label;
     std::uint32_t address;
-    std::uint8_t mask;
+    std::uint32_t mask;
     bool enabled = true;
+};
+
+// How a bit-string dialog shows and keeps its registers: `bits` shown (8 or
+// 16), `bytes` in the buffer (1, or 2 for a 16-bit word, low byte first;
+// the bits not shown are written 0), the digits of the value label and its
+// text until loaded.
+struct CfgBitsLayout {
+    int bits = 8;
+    int bytes = 1;
+    int valueDigits = 2;
+    const char* designValue = "A5h";
 };
 
 class Pic18BitsDialog : public QDialog {
 public:
     // withIds: the eight ID bytes at 200000h are shown and stored too.
-    Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withIds, QWidget* parent = nullptr);
+    Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withIds, CfgBitsLayout layout = {},
+                    QWidget* parent = nullptr);
+    ~Pic18BitsDialog() override = default;
 
     int Count() const { return static_cast<int>(regs_.size()); }
     MaskedDigitEdit* Edit(int n) const { return edits_[static_cast<std::size_t>(n)]; }
@@ -49,11 +63,19 @@ public:
     IdHexTextPair* Id(int half) const { return ids_[static_cast<std::size_t>(half)]; }
     // OK: each register's used bits into the buffer (the others written 0),
     // then the ID bytes.
-    void Store();
+    virtual void Store();
+
+protected:
+    // Places a widget of a family's own below the registers.
+    void AddExtra(QWidget* w);
 
 private:
+    std::uint32_t Load(std::uint32_t address) const;
     std::vector<Pic18CfgRegister> regs_;
     bool withIds_;
+    CfgBitsLayout layout_;
+    QVBoxLayout* column_ = nullptr;
+    int extraAt_ = 0;
     std::vector<MaskedDigitEdit*> edits_;
     std::vector<QLabel*> values_;
     std::array<IdHexTextPair*, 2> ids_{};

@@ -6,6 +6,7 @@
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "options/forms/dspic_cfg_dialogs.h"
 #include "options/forms/family_options.h"
 #include "options/forms/mcu_config_containers.h"
 #include "options/forms/option_form.h"
@@ -76,6 +77,7 @@ void RegisterPicOptions() {
     RegisterPicY3Options();
     RegisterY3P18F2xK20();
     RegisterPic18Options();
+    RegisterDsPicOptions();
 }
 
 }  // namespace fennick
