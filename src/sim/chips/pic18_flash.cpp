@@ -77,7 +77,7 @@ struct Pic18Kind {
     int otpPulses = 0;
 };
 
-// PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming specifications: chip
+// PIC18F2x/4xK20 and PIC18(L)F2x/4xK22 programming documents: chip
 // erase 0F8Fh, data EEPROM 0084h, boot block 0081h, configuration 0082h,
 // blocks 0180h, 0280h, 0480h, 0880h.
 constexpr EraseKey kK2xKeys[] = {
@@ -106,7 +106,7 @@ constexpr Pic18Kind kK22{
     4000,
 };
 
-// PIC18F2420-4620 and PIC18F2455-4550 programming specification: chip
+// PIC18F2420-4620 and PIC18F2455-4550 programming document: chip
 // erase 0F87h; writes need no WREN; configuration bytes take 5 ms.
 constexpr EraseKey kF2xxxKeys[] = {
     {0x0F, 0x87, kEraseChip},   {0x00, 0x84, kEraseData},   {0x00, 0x81, kEraseBoot},
