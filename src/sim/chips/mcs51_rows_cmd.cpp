@@ -47,7 +47,8 @@ constexpr std::array<std::uint8_t, 20> Address16() {
 }
 template <int (*P)(L)>
 constexpr ProbePins Probe() {
-    if constexpr (P == Mcs51Dip40) return {40, {20}, {40}};
+    // Told apart by a pin, not by the function's address (no constant under every build).
+    if constexpr (P(static_cast<L>(0)) == Mcs51Dip40(static_cast<L>(0))) return {40, {20}, {40}};
     return {44, {22}, {44}};
 }
 
