@@ -16,8 +16,8 @@ inline constexpr std::uint32_t kPic18DevIdAddr = 0x3FFFFE;
 inline constexpr int kPic18CfgBytes = 14, kPic18IdBytes = 8, kPic18JCfgBytes = 8;
 
 // Used bits of configuration bytes 0-13 of a family by SubAlgo; a clear bit
-// is one the part does not have, and a byte of 0 has none. Only the rows the family has: 350 0-7, 381 0, 421 0-19; another
-// algorithm takes the 350 rows.
+// is one the part does not have, and a byte of 0 has none. Only the rows the
+// family has: 350 0-7, 381 0, 421 0-19; another algorithm takes the 350 rows.
 extern const std::array<std::array<std::uint8_t, 14>, 8> Pic18CfgMasks350;
 extern const std::array<std::array<std::uint8_t, 14>, 1> Pic18CfgMasks381;
 extern const std::array<std::array<std::uint8_t, 14>, 20> Pic18CfgMasks421;
