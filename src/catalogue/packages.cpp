@@ -254,6 +254,29 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    // 68HC11 parts on their bootstrap adapters (PLCC52, PLCC68, PLCC84,
+    // PLCC44, QFP64): the adapters lead the port, mode and serial pins to
+    // the socket pins of the programmer's layout for each pin count, and VDD,
+    // VSS and XIRQ/VPP to socket pins that layout leaves free. The package
+    // and socket pins of the supplies could not be checked.
+    {964, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 52, "26", "1"), "40", "24"), 18, 37))},
+    {965, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 68, "34", "1"), "35", "3"), 2, 37))},
+    {966, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 84, "42", "1"), "35", "24"), 2, 37))},
+    {967, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "22", "1"), "46", "24"), 2, 30))},
+    {968, Unchecked(WithVpp(Socketed(Adapted(kQfp, 64, "32", "1"), "44", "12"), 2, 38))},
+    // 68HC705C8A kind: DIP40 (VDD 40, VSS 20, IRQ/VPP 2) and its PLCC44 and
+    // QFP44 adapters, IRQ/VPP on socket pin 4 and 6.
+    {969, Unchecked(Dip(40, "40", "20", "44", "24", 2))},
+    {970, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"), 2, 4))},
+    {971, Unchecked(WithVpp(Socketed(Adapted(kQfp, 44, "38", "16"), "46", "24"), 40, 6))},
+    // The smaller 68HC705 parts of the ready-byte routines on their
+    // adapters: DIP20 and DIP28 (the 4-bit answer port kind) and DIP40 and
+    // PLCC44 (the mask-option kind), supplies and programming supply on
+    // socket pins the programmer's layout leaves free; not checked.
+    {955, Unchecked(WithVpp(Socketed(Adapted(kDip, 20), "33", "32"), 2, 30))},
+    {956, Unchecked(WithVpp(Socketed(Adapted(kDip, 28), "37", "36"), 2, 17))},
+    {957, Unchecked(WithVpp(Socketed(Adapted(kDip, 40), "44", "24"), 2, 5))},
+    {958, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "46", "4"), 2, 15))},
     // Register-window flash disks on their adapter: VCC on socket pin 12, ground on 13.
     {1007, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},
     // CMOS PROMs with configuration bytes, whose programming supply goes to

@@ -265,7 +265,20 @@ struct FamilyRun {
     // records, and the saved file (which adds the device's extra areas)
     // must hold the same bytes at the same addresses.
     bool hexData = false;
+    // Parts whose address map has holes: a cell's fixed value in the file
+    // (-1: the pattern), which the part neither programs nor reads back.
+    int (*fixedCell)(std::size_t) = nullptr;
 };
+
+// The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
+// at 103Fh, which stays erased; the 68HC705C8A its EPROM ranges (blank 00h).
+int Hc711E9Cell(std::size_t a) {
+    if (a == 0x103F) return 0xFF;
+    return (a >= 0xB600 && a <= 0xB7FF) || a >= 0xD000 ? -1 : 0x00;
+}
+int Hc705C8aCell(std::size_t a) {
+    return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
+}
 
 // One Intel hex record.
 std::string HexRecord(int type, std::uint32_t offset, const std::string& data) {
@@ -383,6 +396,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
     if (f.phantomFourth)
         for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
+    if (f.fixedCell)
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (const int v = f.fixedCell(i); v >= 0) image[i] = static_cast<char>(v);
     if (f.lastWord) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
@@ -600,7 +616,11 @@ std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& text) {
         if (line.size() < 11 || line[0] != ':') continue;
         auto at = [&line](std::size_t i) {
             return static_cast<std::uint8_t>(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
-        };
+            // 68HC11 bootstrap loader and 68HC705 resident routine, against the
+    // parts' boot ROMs with the routine played by the chip model.
+    {4, "MC68HC711E9", 0x10000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Hc711E9Cell},
+    {8, "MC68HC705C8A", 0x2000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Hc705C8aCell},
+};
         const int n = at(0), type = at(3);
         const std::uint32_t offset = static_cast<std::uint32_t>(at(1) << 8 | at(2));
         if (type == 4) base = static_cast<std::uint32_t>(at(4) << 8 | at(5)) << 16;

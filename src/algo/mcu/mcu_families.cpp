@@ -1,6 +1,8 @@
 #include "algo/mcu/mcu_families.h"
 
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/hc11_boot.h"
+#include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/stm8.h"
@@ -13,6 +15,8 @@ void RegisterMcuFamilies() {
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
+    RegisterHc11Boot();
+    RegisterHc705Ready();
 }
 
 }  // namespace fennick

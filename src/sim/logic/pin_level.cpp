@@ -1,6 +1,13 @@
 // The pin-level test configurations: every socket pin is a driver with a level,
-// an on/off switch and a clock output, plus pin waits and the on-board
-// controller port. Microcontroller families and the tests run on them.
+// an on/off switch and a clock output, plus pin waits, the on-board
+// controller port and a serial transmitter. Microcontroller families and the
+// tests run on them.
+//
+// The transmitter sends a byte written to command 11 as an asynchronous
+// frame (start bit, eight data bits least significant first, stop bit) on
+// the pin whose clock output was switched on last; command 10 holds the bit
+// time in microseconds less two. The frame takes its time on the virtual
+// clock.
 #include <optional>
 
 #include "sim/logic_config.h"
@@ -13,7 +20,9 @@ namespace {
 constexpr int kCmdWaitPin = 7;
 constexpr int kCmdClockDivider = 8;
 constexpr int kCmdReset9 = 9;
-constexpr int kCmdBitSetup10 = 10;  // the background-debug set-up value some families write
+constexpr int kCmdBitSetup10 = 10;  // the background-debug set-up value some families write; the transmitter's bit time
+constexpr int kCmdTransmit = 11;
+constexpr int kCmdClockOut = 2;
 constexpr int kCmdPulse12 = 12;
 constexpr int kCmdPicPort = 30;
 constexpr int kCmdPicSample = 31;
@@ -28,8 +37,12 @@ public:
 
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
-        if (PinCommand(b, command, value)) return true;
         const int pin = (value & 0x3F) + 1;
+        if (command == kCmdClockOut && ValidPin(b, pin)) {
+            if (value & 0x40) txPin_ = pin;
+            else if (txPin_ == pin) txPin_ = 0;
+        }
+        if (PinCommand(b, command, value)) return true;
         switch (command) {
             case kCmdWaitPin:
                 if (!ValidPin(b, pin)) return true;
@@ -48,8 +61,15 @@ public:
             case kCmdClockDivider:
                 b.Note(TraceKind::Register, command, value, "clock divider");
                 return true;
-            case kCmdReset9:
             case kCmdBitSetup10:
+                bitUs_ = value + 2;
+                b.Note(TraceKind::Register, command, value);
+                return true;
+            case kCmdTransmit:
+                b.Note(TraceKind::Register, command, value, "transmit");
+                if (txPin_) Transmit(b, static_cast<std::uint8_t>(value));
+                return true;
+            case kCmdReset9:
             case kCmdPulse12:
                 b.Note(TraceKind::Register, command, value);
                 return true;
@@ -88,6 +108,18 @@ public:
     }
 
 private:
+    void Transmit(Board& b, std::uint8_t byte) {
+        const auto bit = [&](int level) {
+            b.SetLevel(txPin_, level);
+            b.Clock().Advance(static_cast<std::uint64_t>(bitUs_));
+            b.TimePassed();
+        };
+        bit(1);  // the line idles high before the start bit
+        bit(0);
+        for (int i = 0; i < 8; ++i) bit((byte >> i) & 1);
+        bit(1);
+    }
+
     struct Wait {
         int pin;
         int level;
@@ -97,6 +129,8 @@ private:
     int number_;
     std::optional<Wait> wait_;
     int picPort_ = 0;
+    int txPin_ = 0;
+    int bitUs_ = 104;
     std::uint16_t picWord_ = 0;
     SupplyMonitor monitor_;
 };

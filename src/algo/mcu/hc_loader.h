@@ -1,0 +1,47 @@
+// What the 68HC11 and 68HC705 loader families share: the resident routine
+// taken from the edition's data file (checked before any supply is on), the
+// address-range selector that tells which addresses a part holds, and the
+// two ready waits of a running routine, on the programmer's registers
+// (parallel-port models) and on the queued hardware wait (USB models).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace fennick {
+
+// The routine of a data-file item, as many bytes from its start as the
+// upload sends (0: the whole item). A missing item, one shorter than the
+// length, or a stand-in that would go to a real programmer is refused with
+// a message naming the item; nothing is then powered.
+std::optional<std::vector<std::uint8_t>> OpenLoaderItem(int item, std::size_t length, const char* what);
+
+// An address range of a part; a bound of 0 makes it absent.
+struct HcRange {
+    std::uint32_t lo = 0, hi = 0;
+    bool Present() const { return lo != 0 && hi != 0; }
+    bool Holds(std::uint32_t a) const { return Present() && a >= lo && a <= hi; }
+};
+
+// Address classes: the index + 1 of the first range that holds the address;
+// kHcSkip when none does or the address is the one skipped.
+inline constexpr int kHcSkip = 4;
+int HcAddressClass(std::uint32_t address, std::span<const HcRange> ranges, std::uint32_t skipped = 0);
+
+// Parallel-port models: up to tries times Delay(delay), then the register
+// is read until it holds the value. 1, or -1 when it never did.
+int RegReadyWait(int reg, int value, int tries, std::uint32_t delay);
+
+// USB models: the queue is sent and the error latch of the hardware waits
+// looked at: 1 when every queued wait was met, -1 otherwise. On the
+// parallel-port models always 1 (their waits are checked as they run).
+int QueuedWaitsMet();
+// Clears the latch before a run of queued waits.
+void ClearWaitLatch();
+// The result of an operation after its last queued waits.
+int FinishWithLatch(int r);
+
+}  // namespace fennick

@@ -1,0 +1,491 @@
+// 68HC11 and 68HC705 parts in their bootstrap mode, with the resident
+// routine that the programmer loads played by the model itself (the routine
+// is not part of this system's data: its items are stand-ins). Each part
+// behaves as its data sheet says up to the download: it runs only when
+// powered, enters the boot ROM when reset is released in the bootstrap
+// pattern, and takes the download over its serial receive pin as
+// asynchronous frames. Then the routine's side of the strobed byte port:
+// requests in, read data and the ready value out.
+//
+// MC68HC711E9 (52-pin PLCC on its adapter): MODA and MODB low at reset
+// select the bootstrap ROM; the first byte, 0xFF, sets its baud rate (the
+// start bit is one bit time), then it takes 512 bytes into RAM, or fewer
+// followed by an idle line, and jumps to them. A part whose CONFIG has NOSEC
+// (bit 3) programmed has its EEPROM and CONFIG erased by the boot ROM before
+// the download. EEPROM and CONFIG program by clearing bits and erase to FFh;
+// the EPROM (erased FFh) programs only with VPP on XIRQ/VPP.
+//
+// MC68HC705C8A (40-pin DIP): reset released with IRQ/VPP at the test level
+// and PD5:PD2 = 0001b downloads 176 bytes over PD0/RDI; a part whose option
+// byte at 1FDFh has SEC (bit 3) programmed does not download. The EPROM is
+// erased to 00h and programs ones with VPP on IRQ/VPP.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+// Asynchronous frames on one pin, decoded from the line's edges: each frame
+// is sampled in the middle of its bits once its stop bit has passed. A bit
+// time of 0 is learnt from the first frame's start bit (a frame of 0xFF).
+class SerialIn {
+public:
+    explicit SerialIn(double bitUs = 0) : bitUs_(bitUs), fixed_(bitUs > 0) {}
+    void Reset() {
+        edges_.clear();
+        start_.reset();
+        last_ = 1;
+        if (!fixed_) bitUs_ = 0;
+    }
+    // Line level (released counts as high) at the time; frames completed
+    // by then are appended to out.
+    void Line(int level, std::uint64_t now, std::vector<std::uint8_t>& out) {
+        level = level == 0 ? 0 : 1;
+        Decode(now, out);
+        if (level == last_) return;
+        last_ = level;
+        if (!start_) {
+            if (level == 0) {
+                start_ = now;
+                edges_.clear();
+            }
+            return;
+        }
+        if (bitUs_ == 0 && level == 1 && edges_.empty()) bitUs_ = static_cast<double>(now - *start_);
+        edges_.push_back({now, level});
+    }
+    // When the last frame ended (0: none yet).
+    std::uint64_t LastEnd() const { return lastEnd_; }
+    bool Idle() const { return !start_; }
+
+private:
+    void Decode(std::uint64_t now, std::vector<std::uint8_t>& out) {
+        if (!start_ || bitUs_ <= 0) return;
+        const double t0 = static_cast<double>(*start_);
+        if (static_cast<double>(now) < t0 + 9.5 * bitUs_) return;
+        const auto at = [&](double t) {
+            int level = 0;  // the start bit
+            for (const auto& [when, l] : edges_)
+                if (static_cast<double>(when) <= t) level = l;
+            return level;
+        };
+        int v = 0;
+        for (int i = 0; i < 8; ++i) v |= at(t0 + (1.5 + i) * bitUs_) << i;
+        if (at(t0 + 9.5 * bitUs_) == 1) out.push_back(static_cast<std::uint8_t>(v));
+        lastEnd_ = static_cast<std::uint64_t>(t0 + 10 * bitUs_);
+        // A later edge inside this frame's stop bit or after it starts anew.
+        std::vector<std::pair<std::uint64_t, int>> rest;
+        for (const auto& e : edges_)
+            if (static_cast<double>(e.first) > t0 + 9.5 * bitUs_) rest.push_back(e);
+        start_.reset();
+        int level = at(t0 + 9.5 * bitUs_);
+        for (const auto& [when, l] : rest) {
+            if (!start_ && level == 1 && l == 0) {
+                start_ = when;
+                edges_.clear();
+            } else if (start_) {
+                edges_.push_back({when, l});
+            }
+            level = l;
+        }
+        if (!start_) edges_.clear();
+        Decode(now, out);
+    }
+
+    double bitUs_;
+    bool fixed_;
+    int last_ = 1;
+    std::optional<std::uint64_t> start_;
+    std::vector<std::pair<std::uint64_t, int>> edges_;
+    std::uint64_t lastEnd_ = 0;
+};
+
+int ReadPort(SocketPins& s, std::span<const int> pins) {
+    int v = 0;
+    for (std::size_t i = 0; i < pins.size(); ++i) {
+        const int l = s.DrivenLevel(pins[i]);
+        if (l < 0) return -1;
+        v |= l << i;
+    }
+    return v;
+}
+bool PortReleased(SocketPins& s, std::span<const int> pins) {
+    return std::all_of(pins.begin(), pins.end(), [&](int p) { return s.DrivenLevel(p) < 0; });
+}
+void DrivePort(SocketPins& s, std::span<const int> pins, int value) {
+    for (std::size_t i = 0; i < pins.size(); ++i) s.Drive(pins[i], value < 0 ? -1 : (value >> i) & 1);
+}
+
+// ---- MC68HC711E9 ----
+
+struct Hc11Row {
+    const char* name;
+    int vdd, vss, reset, modeA, modeB, serial, strobe, vpp;  // socket pins
+    std::array<int, 8> data, status;
+    std::size_t ram;
+    std::uint16_t eepromLo, eepromHi, epromLo, epromHi, config;
+    std::uint16_t romWord;  // at BFD4h
+};
+// PLCC52 on its adapter: the adapter's leads as the programmer's layout for
+// 52 pins uses them; VDD, VSS and XIRQ/VPP on the socket pins of the
+// package row.
+constexpr Hc11Row kHc11Rows[] = {
+    {"MC68HC711E9", 40, 24, 34, 20, 19, 36, 9, 37, {26, 27, 28, 29, 30, 31, 32, 33},
+     {48, 47, 46, 45, 44, 43, 42, 41}, 512, 0xB600, 0xB7FF, 0xD000, 0xFFFF, 0x103F, 0x71E9},
+};
+constexpr int kVddMinMv = 4500, kVddMaxMv = 5500, kVddDamageMv = 7000;
+constexpr int kVppMinMv = 11750, kVppMaxMv = 12750, kVppDamageMv = 14000;
+constexpr std::uint8_t kNosec = 0x08;
+constexpr std::uint64_t kEepromByteUs = 10000, kEpromByteUs = 2000, kEraseUs = 10000;
+
+class Hc11Boot : public ChipModel {
+public:
+    explicit Hc11Boot(const Hc11Row& row) : row_(row), array_(0x10000, 0x00) {
+        std::fill(array_.begin() + row.eepromLo, array_.begin() + row.eepromHi + 1, 0xFF);
+        std::fill(array_.begin() + row.epromLo, array_.begin() + row.epromHi + 1, 0xFF);
+        array_[row.config] = 0xFF;
+    }
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {52, {1}, {26}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vdd = s.Millivolts(row_.vdd), vpp = s.Millivolts(row_.vpp);
+        if ((vdd > kVddDamageMv || vpp > kVppDamageMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": XIRQ/VPP") + " over its maximum");
+        }
+        const bool powered = s.Millivolts(row_.vss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv &&
+                             !s.SocketFaults().emptySocket;
+        if (!powered) {
+            Off(s);
+            return;
+        }
+        const int reset = s.DrivenLevel(row_.reset);
+        if (reset != 1) {
+            Off(s);
+            lastReset_ = reset;
+            return;
+        }
+        if (lastReset_ == 0) EnterBoot(s);
+        lastReset_ = reset;
+        if (state_ == State::BootRom) BootRom(s);
+        if (state_ == State::Routine) Routine(s);
+    }
+
+private:
+    enum class State { Off, BootRom, Routine, Halted };
+
+    std::span<const int> Data() const { return row_.data; }
+    std::span<const int> Status() const { return row_.status; }
+
+    void Off(SocketPins& s) {
+        if (state_ != State::Off) {
+            DrivePort(s, Data(), -1);
+            DrivePort(s, Status(), -1);
+        }
+        state_ = State::Off;
+        lastReset_ = -1;
+    }
+
+    void EnterBoot(SocketPins& s) {
+        const bool bootstrap = s.DrivenLevel(row_.modeA) == 0 && s.DrivenLevel(row_.modeB) == 0;
+        state_ = bootstrap ? State::BootRom : State::Halted;
+        if (!bootstrap) return;
+        if (!(array_[row_.config] & kNosec)) {
+            // Secured: the boot ROM wipes the EEPROM and CONFIG first.
+            std::fill(array_.begin() + row_.eepromLo, array_.begin() + row_.eepromHi + 1, 0xFF);
+            array_[row_.config] = 0xFF;
+        }
+        rx_.Reset();
+        synced_ = false;
+        ram_.clear();
+        request_.clear();
+        pendingRead_.reset();
+        busyUntil_ = 0;
+        lastStrobe_ = s.DrivenLevel(row_.strobe);
+    }
+
+    void BootRom(SocketPins& s) {
+        std::vector<std::uint8_t> in;
+        rx_.Line(s.DrivenLevel(row_.serial), s.NowUs(), in);
+        for (std::uint8_t b : in) {
+            if (!synced_) {
+                // 0xFF at the expected rate; anything else leaves the ROM waiting.
+                synced_ = b == 0xFF;
+                continue;
+            }
+            if (ram_.size() < row_.ram) ram_.push_back(b);
+        }
+        const std::uint64_t charUs = 10 * 256;
+        const bool full = ram_.size() == row_.ram;
+        const bool idle = !ram_.empty() && rx_.Idle() && s.NowUs() > rx_.LastEnd() + 4 * charUs;
+        if (full || idle) {
+            state_ = State::Routine;
+            status_ = 0xAA;
+            DrivePort(s, Status(), status_);
+        }
+    }
+
+    std::uint8_t ReadAt(std::uint16_t a) const {
+        if (a == 0xBFD4) return static_cast<std::uint8_t>(row_.romWord >> 8);
+        if (a == 0xBFD5) return static_cast<std::uint8_t>(row_.romWord);
+        std::uint8_t v = array_[a];
+        const Faults& f = faults_ ? *faults_ : kNoFaults;
+        if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
+        return v;
+    }
+
+    void Busy(SocketPins& s, std::uint64_t us) {
+        busyUntil_ = s.NowUs() + us;
+        status_ = 0x01;  // bit 0 high while the routine works
+        DrivePort(s, Status(), status_);
+    }
+
+    void Execute(SocketPins& s) {
+        const auto a = static_cast<std::uint16_t>(request_[0] | request_[1] << 8);
+        const std::uint8_t cmd = request_[2];
+        const bool eeprom = (a >= row_.eepromLo && a <= row_.eepromHi) || a == row_.config;
+        const bool eprom = a >= row_.epromLo && a <= row_.epromHi;
+        switch (cmd) {
+            case 0xA1:
+                pendingRead_ = ReadAt(a);
+                break;
+            case 0xA2:
+            case 0xA3:
+                if (request_.size() < 4) return;  // the data byte follows
+                if (cmd == 0xA3 && eeprom) array_[a] &= request_[3];
+                if (cmd == 0xA2 && eprom && vppOk_) array_[a] &= request_[3];
+                Busy(s, cmd == 0xA3 ? kEepromByteUs : kEpromByteUs);
+                break;
+            case 0xA4:
+                std::fill(array_.begin() + row_.eepromLo, array_.begin() + row_.eepromHi + 1, 0xFF);
+                Busy(s, kEraseUs);
+                break;
+            case 0xA5:
+                array_[row_.config] = 0xFF;
+                Busy(s, kEraseUs);
+                break;
+            case 0xA6:
+                break;  // the routine's timing count
+            default:
+                state_ = State::Halted;  // an unknown request: the routine is lost
+                DrivePort(s, Status(), -1);
+                break;
+        }
+        request_.clear();
+    }
+
+    void Routine(SocketPins& s) {
+        faults_ = &s.SocketFaults();
+        const int vpp = s.Millivolts(row_.vpp);
+        vppOk_ = vpp >= kVppMinMv && vpp <= kVppMaxMv;
+        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
+            busyUntil_ = 0;
+            status_ = 0xAA;
+            DrivePort(s, Status(), status_);
+        }
+        const int strobe = s.DrivenLevel(row_.strobe);
+        const bool rise = strobe == 1 && lastStrobe_ == 0, fall = strobe == 0 && lastStrobe_ == 1;
+        lastStrobe_ = strobe;
+        if (fall) DrivePort(s, Data(), -1);
+        if (!rise || busyUntil_) return;
+        if (pendingRead_ && PortReleased(s, Data())) {
+            DrivePort(s, Data(), *pendingRead_);
+            pendingRead_.reset();
+            return;
+        }
+        const int v = ReadPort(s, Data());
+        if (v < 0) return;
+        pendingRead_.reset();
+        request_.push_back(static_cast<std::uint8_t>(v));
+        if (request_.size() >= 3) Execute(s);
+    }
+
+    static inline const Faults kNoFaults{};
+    Hc11Row row_;
+    std::vector<std::uint8_t> array_;
+    State state_ = State::Off;
+    bool damaged_ = false, synced_ = false, vppOk_ = false;
+    int lastReset_ = -1, lastStrobe_ = -1;
+    SerialIn rx_;
+    std::vector<std::uint8_t> ram_, request_;
+    std::optional<std::uint8_t> pendingRead_;
+    std::uint64_t busyUntil_ = 0;
+    std::uint8_t status_ = 0;
+    const Faults* faults_ = nullptr;
+};
+
+// ---- MC68HC705C8A ----
+
+struct Hc705Row {
+    const char* name;
+    std::uint16_t size;
+    std::array<std::pair<std::uint16_t, std::uint16_t>, 3> eprom;
+    std::uint16_t option;
+};
+constexpr Hc705Row kHc705Rows[] = {
+    {"MC68HC705C8A", 0x2000, {{{0x0020, 0x004F}, {0x0100, 0x1EFF}, {0x1FF0, 0x1FFF}}}, 0x1FDF},
+};
+// DIP40 seated at the bottom of the socket (package pin p on socket pin p + 4).
+constexpr int kC8Vdd = 44, kC8Vss = 24, kC8Reset = 5, kC8Irq = 6, kC8Rdi = 33, kC8Strobe = 40;
+constexpr std::array<int, 15> kC8Address{15, 14, 13, 12, 11, 10, 9, 8, 32, 31, 30, 29, 28, 27, 26};
+constexpr std::array<int, 8> kC8Data{16, 17, 18, 19, 20, 21, 22, 23};
+constexpr std::array<int, 4> kC8PortD{35, 36, 37, 38};
+constexpr std::size_t kC8Download = 176;
+// The boot ROM's serial rate with the programmer's 4 MHz clock.
+constexpr double kC8BitUs = 112;
+constexpr int kC8TestMinMv = 9000, kC8VppMinMv = 14000, kC8VppMaxMv = 16000, kC8IrqDamageMv = 17000;
+constexpr std::uint8_t kC8Sec = 0x08;
+constexpr std::uint64_t kC8ByteUs = 1000;
+
+class Hc705C8 : public ChipModel {
+public:
+    explicit Hc705C8(const Hc705Row& row) : row_(row), array_(row.size, 0x00), rx_(kC8BitUs) {}
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {40, {20}, {40}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vdd = s.Millivolts(kC8Vdd), irq = s.Millivolts(kC8Irq);
+        if ((vdd > kVddDamageMv || irq > kC8IrqDamageMv) && !damaged_) {
+            damaged_ = true;
+            s.Damage(std::string(row_.name) + (vdd > kVddDamageMv ? ": VDD" : ": IRQ/VPP") + " over its maximum");
+        }
+        const bool powered = s.Millivolts(kC8Vss) == 0 && vdd >= kVddMinMv && vdd <= kVddMaxMv &&
+                             !s.SocketFaults().emptySocket;
+        const int reset = powered ? s.DrivenLevel(kC8Reset) : -1;
+        if (reset != 1) {
+            if (state_ != State::Off) DrivePort(s, kC8Data, -1);
+            state_ = State::Off;
+            lastReset_ = reset;
+            return;
+        }
+        if (lastReset_ == 0) Enter(s, irq);
+        lastReset_ = reset;
+        if (state_ == State::Download) Download(s);
+        if (state_ == State::Routine) Routine(s, irq);
+    }
+
+private:
+    enum class State { Off, Download, Routine, Halted };
+
+    bool Eprom(std::uint16_t a) const {
+        if (a == row_.option) return true;
+        return std::any_of(row_.eprom.begin(), row_.eprom.end(),
+                           [a](const auto& r) { return a >= r.first && a <= r.second; });
+    }
+
+    void Enter(SocketPins& s, int irq) {
+        const bool download = irq >= kC8TestMinMv && ReadPort(s, kC8PortD) == 0x4;
+        const bool secured = (array_[row_.option] & kC8Sec) != 0;
+        state_ = download && !secured ? State::Download : State::Halted;
+        rx_.Reset();
+        ram_.clear();
+        step_ = 0;
+        busyUntil_ = 0;
+        pendingRead_.reset();
+        lastStrobe_ = s.DrivenLevel(kC8Strobe);
+    }
+
+    void Download(SocketPins& s) {
+        std::vector<std::uint8_t> in;
+        rx_.Line(s.DrivenLevel(kC8Rdi), s.NowUs(), in);
+        for (std::uint8_t b : in)
+            if (ram_.size() < kC8Download) ram_.push_back(b);
+        if (ram_.size() == kC8Download) {
+            state_ = State::Routine;
+            DrivePort(s, kC8Data, 0xAA);
+        }
+    }
+
+    std::uint8_t ReadAt(std::uint16_t a, SocketPins& s) const {
+        if (a >= array_.size()) return 0;
+        std::uint8_t v = array_[a];
+        const Faults& f = s.SocketFaults();
+        if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
+        return v;
+    }
+
+    // Request bytes: four mode bytes, then address, command and, for a
+    // program request, the data byte.
+    void Take(SocketPins& s, int address, int irq) {
+        const auto b = static_cast<std::uint8_t>(address & 0xFF);
+        if (step_ < 4) {
+            if (step_ == 0) programMode_ = b == 0xC7;
+            ++step_;
+            return;
+        }
+        switch (step_) {
+            case 4:
+                address_ = static_cast<std::uint16_t>(address);
+                step_ = 5;
+                return;
+            case 5:
+                if (b == 0xA1) {
+                    pendingRead_ = ReadAt(address_, s);
+                    step_ = 4;
+                } else if (b == 0xA2) {
+                    step_ = 6;
+                } else {
+                    state_ = State::Halted;
+                    DrivePort(s, kC8Data, -1);
+                }
+                return;
+            default: {
+                const bool vpp = irq >= kC8VppMinMv && irq <= kC8VppMaxMv;
+                if (programMode_ && vpp && address_ < array_.size() && Eprom(address_)) array_[address_] |= b;
+                busyUntil_ = s.NowUs() + kC8ByteUs;
+                DrivePort(s, kC8Data, 0x01);
+                step_ = 4;
+                return;
+            }
+        }
+    }
+
+    void Routine(SocketPins& s, int irq) {
+        if (busyUntil_ && s.NowUs() >= busyUntil_ && !s.SocketFaults().chipNeverReady) {
+            busyUntil_ = 0;
+            DrivePort(s, kC8Data, 0xAA);
+        }
+        const int strobe = s.DrivenLevel(kC8Strobe);
+        const bool rise = strobe == 1 && lastStrobe_ == 0;
+        lastStrobe_ = strobe;
+        if (!rise || busyUntil_) return;
+        if (pendingRead_) {
+            DrivePort(s, kC8Data, *pendingRead_);
+            pendingRead_.reset();
+            return;
+        }
+        const int v = ReadPort(s, kC8Address);
+        if (v < 0) return;
+        Take(s, v, irq);
+    }
+
+    Hc705Row row_;
+    std::vector<std::uint8_t> array_;
+    SerialIn rx_;
+    State state_ = State::Off;
+    bool damaged_ = false, programMode_ = false;
+    int lastReset_ = -1, lastStrobe_ = -1;
+    std::vector<std::uint8_t> ram_;
+    int step_ = 0;
+    std::uint16_t address_ = 0;
+    std::optional<std::uint8_t> pendingRead_;
+    std::uint64_t busyUntil_ = 0;
+};
+
+struct Registrars {
+    Registrars() {
+        for (const Hc11Row& r : kHc11Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc11Boot>(r); });
+        for (const Hc705Row& r : kHc705Rows) RegisterChipModel(r.name, [&r] { return std::make_unique<Hc705C8>(r); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim

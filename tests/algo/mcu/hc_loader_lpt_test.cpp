@@ -1,0 +1,139 @@
+// The parallel-port records of the 68HC11 bootstrap loader and the
+// 68HC705C8A resident routine drive the programmer's logic image through
+// its registers; no model stands behind those registers, so their steps are
+// pinned by the register trace: the power-up, the upload as the logic takes
+// it, the ready test and the power-down that follows its failure.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/operations.h"
+#include "hw/catalogue_bench.h"
+#include "sim/trace.h"
+
+namespace fennick::test {
+namespace {
+
+using Access = std::pair<int, int>;  // register, value
+
+class HcLoaderLpt : public NamedPartBench {
+protected:
+    std::vector<Access> Writes(std::initializer_list<int> regs) const {
+        std::vector<Access> out;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Write && std::find(regs.begin(), regs.end(), e.a) != regs.end())
+                out.emplace_back(e.a, e.b);
+        return out;
+    }
+    int Reads(int reg) const {
+        return static_cast<int>(std::count_if(trace->Events().begin(), trace->Events().end(), [reg](const auto& e) {
+            return e.kind == sim::TraceKind::Read && e.a == reg;
+        }));
+    }
+};
+
+// Four uploads, each 0xFF and the 512 routine bytes through register 2
+// after register 0 = 2, and register 0 back to 0 after each failed ready
+// test; then " Time out error!" and the power-down.
+TEST_P(HcLoaderLpt, Hc11UploadAttemptsAndTimeOut) {
+    Use("MC68HC711E9");
+    trace->KeepRegisterAccess(true);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas(" Time out error!")) << ui.LogText();
+    const auto w = Writes({0, 1, 2});
+    std::vector<Access> want{{0, 0}, {1, 3}};
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        want.emplace_back(0, 2);
+        want.emplace_back(2, 0xFF);
+        for (int i = 0; i < 512; ++i) want.emplace_back(2, -1);
+        want.emplace_back(0, 0);
+    }
+    want.emplace_back(1, 3);  // power-off
+    want.emplace_back(0, 0);
+    ASSERT_GE(w.size(), want.size());
+    // The routine bytes are whatever the data file holds: compare registers only there.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < w.size() && j < want.size(); ++i) {
+        if (w[i].first != want[j].first) continue;
+        if (want[j].second >= 0 && w[i].second != want[j].second) continue;
+        ++j;
+    }
+    EXPECT_EQ(j, want.size()) << "register steps out of order at step " << j;
+    EXPECT_EQ(Reads(0), 4) << "one ready test an attempt";
+}
+
+// One upload of the 176-byte routine through register 1 after the
+// bootstrap level on IRQ/VPP, then " Timeout error!" and, since the part
+// has an option byte, " Secured device!".
+TEST_P(HcLoaderLpt, Hc705C8aUploadAndTimeOut) {
+    Use("MC68HC705C8A");
+    trace->KeepRegisterAccess(true);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas(" Timeout error!")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas(" Secured device!")) << ui.LogText();
+    const auto w = Writes({0, 1, 3, 5});
+    std::vector<Access> want{{3, 0}, {0, 252}, {5, 4}, {0, 253}};
+    for (int i = 0; i < 176; ++i) want.emplace_back(1, -1);
+    want.emplace_back(0, 5);  // power-off
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < w.size() && j < want.size(); ++i) {
+        if (w[i].first != want[j].first) continue;
+        if (want[j].second >= 0 && w[i].second != want[j].second) continue;
+        ++j;
+    }
+    EXPECT_EQ(j, want.size()) << "register steps out of order at step " << j;
+    EXPECT_EQ(Reads(0), 1);
+}
+
+// The smaller members: the upload register, the count byte in front of the
+// routines of 138 and 146, the five attempts of 146, and "SYNC Fail.".
+struct KinUpload {
+    const char* device;
+    int uploadReg;
+    int countByte;  // -1: none
+    int bytes;      // routine bytes an attempt
+    int attempts;
+    std::vector<Access> before;  // register steps before the first upload byte
+};
+
+class HcLoaderKinLpt : public FamilyBench, public ::testing::WithParamInterface<KinUpload> {};
+
+TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
+    const KinUpload k = GetParam();
+    ASSERT_TRUE(Use(*FindDevice(k.device), 0)) << ui.LogText();
+    trace->KeepRegisterAccess(true);
+    ClearLinkFailure();
+    int mark = LogLineCount();
+    EXPECT_EQ(RunOp(mark, kCmdRead), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
+    std::vector<Access> w;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Write) w.emplace_back(e.a, e.b);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < w.size() && j < k.before.size(); ++i)
+        if (w[i] == k.before[j]) ++j;
+    EXPECT_EQ(j, k.before.size()) << "set-up steps out of order at step " << j;
+    int uploads = 0, counts = 0;
+    for (const auto& [reg, value] : w) {
+        if (reg != k.uploadReg) continue;
+        ++uploads;
+        if (value == k.countByte) ++counts;
+    }
+    EXPECT_GE(uploads, k.bytes * k.attempts);
+    if (k.countByte >= 0) EXPECT_GE(counts, k.attempts) << "the count byte goes first";
+}
+
+const KinUpload kKin[] = {
+    {"MC68HC705P9", 1, 201, 201, 1, {{3, 0}, {0, 122}, {7, 14}, {0, 127}}},
+    {"MC68HC705C5", 5, 201, 201, 5, {{3, 0}, {2, 13}, {1, 214}, {1, 247}, {1, 246}}},
+    {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
+};
+INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinLpt, ::testing::ValuesIn(kKin));
+
+INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
+
+}  // namespace
+}  // namespace fennick::test
