@@ -461,7 +461,9 @@ private:
             pendingRead_.reset();
             return;
         }
-        const int v = ReadPort(s, kC8Address);
+        // An address takes all fifteen lines, any other byte the low eight.
+        const std::span<const int> lines(kC8Address.data(), step_ == 4 ? kC8Address.size() : 8);
+        const int v = ReadPort(s, lines);
         if (v < 0) return;
         Take(s, v, irq);
     }

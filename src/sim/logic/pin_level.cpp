@@ -137,8 +137,8 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<PinLevelLogic>(n); }
 
-const LogicRegistrar kGen2(2, {47, 70, 134, 182, 500, 503, 509, 511}, Make);
-const LogicRegistrar kGen3(3, {47, 134, 500}, Make);
+const LogicRegistrar kGen2(2, {47, 70, 134, 182, 500, 501, 503, 509, 511}, Make);
+const LogicRegistrar kGen3(3, {47, 134, 500, 501}, Make);
 
 }  // namespace
 }  // namespace fennick::sim

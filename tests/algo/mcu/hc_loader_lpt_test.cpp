@@ -123,7 +123,9 @@ TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
         if (value == k.countByte) ++counts;
     }
     EXPECT_GE(uploads, k.bytes * k.attempts);
-    if (k.countByte >= 0) EXPECT_GE(counts, k.attempts) << "the count byte goes first";
+    if (k.countByte >= 0) {
+        EXPECT_GE(counts, k.attempts) << "the count byte goes first";
+    }
 }
 
 const KinUpload kKin[] = {

@@ -87,9 +87,8 @@ TEST_P(HcLoader, Hc711E9StuckBitFailsTheVerify) {
     Clear();
     Pattern(0xD000, 0xD1FF, 0);
     Buffer8[0xD123] = 0x00;
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("D123"));
+    EXPECT_EQ(Run(kCmdProgram), -1) << "the verify after programming meets the stuck bit";
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Chip addr:000D123h"));
 }
 
 // A routine that never reports a byte done: the queued waits time out, and
