@@ -269,13 +269,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {969, Unchecked(Dip(40, "40", "20", "44", "24", 2))},
     {970, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"), 2, 4))},
     {971, Unchecked(WithVpp(Socketed(Adapted(kQfp, 44, "38", "16"), "46", "24"), 40, 6))},
-    // The smaller 68HC705 parts of the ready-byte routines on their
-    // adapters: DIP20 and DIP28 (the 4-bit answer port kind) and DIP40 and
-    // PLCC44 (the mask-option kind), supplies and programming supply on
-    // socket pins the programmer's layout leaves free; not checked.
-    {955, Unchecked(WithVpp(Socketed(Adapted(kDip, 20), "33", "32"), 2, 30))},
-    {956, Unchecked(WithVpp(Socketed(Adapted(kDip, 28), "37", "36"), 2, 17))},
-    {957, Unchecked(WithVpp(Socketed(Adapted(kDip, 40), "44", "24"), 2, 5))},
+    // The smaller 68HC705 parts of the ready-byte routines: DIP20 and DIP28
+    // (the 4-bit answer port kind), DIP40 and PLCC44 (the mask-option kind),
+    // supplies and programming supply on pins the programmer's layout leaves
+    // free; not checked.
+    {955, Unchecked(Dip(20, "19", "18", "33", "32", 16))},
+    {956, Unchecked(Dip(28, "27", "26", "37", "36", 7))},
+    {957, Unchecked(Dip(40, "40", "20", "44", "24", 1))},
     {958, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "46", "4"), 2, 15))},
     // Register-window flash disks on their adapter: VCC on socket pin 12, ground on 13.
     {1007, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},

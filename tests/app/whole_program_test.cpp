@@ -606,6 +606,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // PIC18F flash of the first table in its 40-pin DIP: program memory,
     // with the configuration bytes the buffer holds left blank.
     {4, "PIC18F4520", 0x8000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, true},
+    // 68HC11 bootstrap loader and 68HC705 resident routine, against the
+    // parts' boot ROMs with the routine played by the chip model; Auto
+    // without Security, which would keep the parts from reading back.
+    {4, "MC68HC711E9", 0x10000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc711E9Cell},
+    {8, "MC68HC705C8A", 0x2000, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705C8aCell},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).
@@ -616,11 +621,7 @@ std::map<std::uint32_t, std::uint8_t> HexBytes(const std::string& text) {
         if (line.size() < 11 || line[0] != ':') continue;
         auto at = [&line](std::size_t i) {
             return static_cast<std::uint8_t>(std::stoi(line.substr(1 + 2 * i, 2), nullptr, 16));
-            // 68HC11 bootstrap loader and 68HC705 resident routine, against the
-    // parts' boot ROMs with the routine played by the chip model.
-    {4, "MC68HC711E9", 0x10000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Hc711E9Cell},
-    {8, "MC68HC705C8A", 0x2000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Hc705C8aCell},
-};
+        };
         const int n = at(0), type = at(3);
         const std::uint32_t offset = static_cast<std::uint32_t>(at(1) << 8 | at(2));
         if (type == 4) base = static_cast<std::uint32_t>(at(4) << 8 | at(5)) << 16;
