@@ -7,9 +7,10 @@
 // asynchronous frames. Then the routine's side of the strobed byte port:
 // requests in, read data and the ready value out.
 //
-// MC68HC711E9 (52-pin PLCC on its adapter): MODA and MODB low at reset
-// select the bootstrap ROM; the first byte, 0xFF, sets its baud rate (the
-// start bit is one bit time), then it takes 512 bytes into RAM, or fewer
+// MC68HC711E9 and MC68HC711E20 (52-pin PLCC on their adapter): MODA and
+// MODB low at reset select the bootstrap ROM; the first byte, 0xFF, sets its
+// baud rate (the start bit is one bit time), then it takes as many bytes as
+// the part has RAM (512, 768), or fewer
 // followed by an idle line, and jumps to them. A part whose CONFIG has NOSEC
 // (bit 3) programmed has its EEPROM and CONFIG erased by the boot ROM before
 // the download. EEPROM and CONFIG program by clearing bits and erase to FFh;
@@ -129,15 +130,20 @@ struct Hc11Row {
     int vdd, vss, reset, modeA, modeB, serial, strobe, vpp;  // socket pins
     std::array<int, 8> data, status;
     std::size_t ram;
-    std::uint16_t eepromLo, eepromHi, epromLo, epromHi, config;
-    std::uint16_t romWord;  // at BFD4h
+    std::uint16_t eepromLo, eepromHi;
+    std::array<std::pair<std::uint16_t, std::uint16_t>, 2> eprom;  // a range {0, 0} is absent
+    std::uint16_t config;
+    std::uint16_t romAt, romWord;
 };
 // PLCC52 on its adapter: the adapter's leads as the programmer's layout for
 // 52 pins uses them; VDD, VSS and XIRQ/VPP on the socket pins of the
 // package row.
 constexpr Hc11Row kHc11Rows[] = {
     {"MC68HC711E9", 40, 24, 34, 20, 19, 36, 9, 37, {26, 27, 28, 29, 30, 31, 32, 33},
-     {48, 47, 46, 45, 44, 43, 42, 41}, 512, 0xB600, 0xB7FF, 0xD000, 0xFFFF, 0x103F, 0x71E9},
+     {48, 47, 46, 45, 44, 43, 42, 41}, 512, 0xB600, 0xB7FF, {{{0xD000, 0xFFFF}, {0, 0}}}, 0x103F, 0xBFD4, 0x71E9},
+    {"MC68HC711E20", 40, 24, 34, 20, 19, 36, 9, 37, {26, 27, 28, 29, 30, 31, 32, 33},
+     {48, 47, 46, 45, 44, 43, 42, 41}, 768, 0xB600, 0xB7FF, {{{0x9000, 0xAFFF}, {0xD000, 0xFFFF}}}, 0x103F, 0xBFBE,
+     0xCBF4},
 };
 constexpr int kVddMinMv = 4500, kVddMaxMv = 5500, kVddDamageMv = 7000;
 constexpr int kVppMinMv = 11750, kVppMaxMv = 12750, kVppDamageMv = 14000;
@@ -148,7 +154,8 @@ class Hc11Boot : public ChipModel {
 public:
     explicit Hc11Boot(const Hc11Row& row) : row_(row), array_(0x10000, 0x00) {
         std::fill(array_.begin() + row.eepromLo, array_.begin() + row.eepromHi + 1, 0xFF);
-        std::fill(array_.begin() + row.epromLo, array_.begin() + row.epromHi + 1, 0xFF);
+        for (const auto& [lo, hi] : row.eprom)
+            if (hi) std::fill(array_.begin() + lo, array_.begin() + hi + 1, 0xFF);
         array_[row.config] = 0xFF;
     }
     std::vector<std::uint8_t>& Array() override { return array_; }
@@ -233,8 +240,8 @@ private:
     }
 
     std::uint8_t ReadAt(std::uint16_t a) const {
-        if (a == 0xBFD4) return static_cast<std::uint8_t>(row_.romWord >> 8);
-        if (a == 0xBFD5) return static_cast<std::uint8_t>(row_.romWord);
+        if (a == row_.romAt) return static_cast<std::uint8_t>(row_.romWord >> 8);
+        if (a == row_.romAt + 1) return static_cast<std::uint8_t>(row_.romWord);
         std::uint8_t v = array_[a];
         const Faults& f = faults_ ? *faults_ : kNoFaults;
         if (f.stuckBitMask && a == f.stuckBitAddr % array_.size()) v |= f.stuckBitMask;
@@ -251,7 +258,8 @@ private:
         const auto a = static_cast<std::uint16_t>(request_[0] | request_[1] << 8);
         const std::uint8_t cmd = request_[2];
         const bool eeprom = (a >= row_.eepromLo && a <= row_.eepromHi) || a == row_.config;
-        const bool eprom = a >= row_.epromLo && a <= row_.epromHi;
+        const bool eprom = std::any_of(row_.eprom.begin(), row_.eprom.end(),
+                                       [a](const auto& r) { return r.second && a >= r.first && a <= r.second; });
         switch (cmd) {
             case 0xA1:
                 pendingRead_ = ReadAt(a);

@@ -67,6 +67,32 @@ TEST_P(HcLoader, Hc711E9RoundTripWithEepromEpromAndConfig) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// The E20 layout: the command changes from EEPROM (0xA3) to EPROM (0xA2)
+// at 9000h and again at D000h, each with a new timing count; the part
+// takes each command only where it applies, so every byte landing shows
+// the switches. A run that starts inside EPROM B still programs it.
+TEST_P(HcLoader, Hc711E20SwitchesCommandsBetweenItsRanges) {
+    Use("MC68HC711E20");
+    Clear();
+    Pattern(0xB600, 0xB7FF, 7);
+    Pattern(0x9000, 0xAFFF, 8);
+    Pattern(0xD000, 0xFFFF, 9);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(std::equal(Buffer8 + 0xB600, Buffer8 + 0xB800, Chip().begin() + 0xB600));
+    EXPECT_TRUE(std::equal(Buffer8 + 0x9000, Buffer8 + 0xB000, Chip().begin() + 0x9000));
+    EXPECT_TRUE(std::equal(Buffer8 + 0xD000, Buffer8 + 0x10000, Chip().begin() + 0xD000));
+}
+
+TEST_P(HcLoader, Hc711E9ARunStartingInsideTheEpromProgramsIt) {
+    Use("MC68HC711E9");
+    Clear();
+    Pattern(0xD000, 0xFFFF, 10);
+    ChipStart = BufStart = 0xE010;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(std::equal(Buffer8 + 0xE010, Buffer8 + 0x10000, Chip().begin() + 0xE010));
+    EXPECT_EQ(Chip()[0xE00F], 0xFF) << "cells before the range stay erased";
+}
+
 TEST_P(HcLoader, Hc711E9SecuredLosesItsEepromAndEraseFreesIt) {
     Use("MC68HC711E9");
     Clear();
