@@ -1,8 +1,9 @@
-// The parallel-port records of the 68HC11 bootstrap loader and the
-// 68HC705C8A resident routine drive the programmer's logic image through
-// its registers; no model stands behind those registers, so their steps are
+// The parallel-port records of the 68HC11 bootstrap loader and the 68HC705
+// resident routines drive the programmer's logic image through its
+// registers; no model stands behind those registers, so their steps are
 // pinned by the register trace: the power-up, the upload as the logic takes
-// it, the ready test and the power-down that follows its failure.
+// it, the ready test and the power-down that follows its failure. The same
+// for the USB records of the smaller 68HC705 members, by their pin trace.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -134,6 +135,49 @@ const KinUpload kKin[] = {
     {"MC68HC705JJ7", 1, -1, 224, 1, {{2, 0}, {0, 230}, {0, 231}, {0, 243}, {0, 224}}},
 };
 INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinLpt, ::testing::ValuesIn(kKin));
+
+// The USB records of 146 and 136 have no model behind them: their uploads
+// are asynchronous frames toggled on the serial pin (start bit low, eight
+// data bits, the line high after), five attempts with a reset pulse each for
+// 146 and one for 136, then "SYNC Fail." and the power-down.
+struct KinUsb {
+    const char* device;
+    int serialPin, resetPin;
+    int attempts;
+};
+
+class HcLoaderKinUsb : public FamilyBench, public ::testing::WithParamInterface<KinUsb> {};
+
+TEST_P(HcLoaderKinUsb, FramesOnTheSerialPinThenSyncFails) {
+    const KinUsb k = GetParam();
+    ASSERT_TRUE(Use(*FindDevice(k.device), 4, true)) << ui.LogText();
+    trace->Clear();
+    ClearLinkFailure();
+    int mark = LogLineCount();
+    EXPECT_EQ(RunOp(mark, kCmdRead), -1);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(ui.LogHas("SYNC Fail.")) << ui.LogText();
+    int starts = 0, resets = 0, serial = 1, reset = 0;
+    for (const auto& e : trace->Events()) {
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == k.serialPin) {
+            if (serial == 1 && e.b == 0) ++starts;
+            serial = e.b;
+        }
+        if (e.a == k.resetPin) {
+            if (reset == 0 && e.b == 1) ++resets;
+            reset = e.b;
+        }
+    }
+    EXPECT_GE(starts, k.attempts) << "frames start with the line going low";
+    EXPECT_EQ(resets, k.attempts) << "reset released once an attempt";
+}
+
+const KinUsb kKinUsb[] = {
+    {"MC68HC705C5", 19, 6, 5},
+    {"MC68HC705JJ7", 24, 29, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Members, HcLoaderKinUsb, ::testing::ValuesIn(kKinUsb));
 
 INSTANTIATE_TEST_SUITE_P(Models, HcLoaderLpt, ::testing::Values(0));
 
