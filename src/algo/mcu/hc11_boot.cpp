@@ -323,10 +323,7 @@ bool ReadyAnswer(int v) {
 }
 
 int InitHC711xxY2(int type) {
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kData, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    ReadBackGroup(kData);
     USB_Func.VfyPage = 128;
     OpState.AddrMod = 16;
     UsbGroups();
@@ -455,11 +452,6 @@ int ProgramLoop(std::uint32_t first, std::uint32_t last, const ProgramSteps& p, 
     return kSuccess;
 }
 
-int NotAvailable(const char* what) {
-    LogLine(NotAvailableText(what));
-    return kNotAvailable;
-}
-
 }  // namespace
 
 int Rd_120(int type) {
@@ -516,7 +508,7 @@ int Era_120() {
 
 int Sec_120() {
     if (!Choose(false)) return kFailure;
-    if (!s.row->config) return NotAvailable("Security");
+    if (!s.row->config) return LoaderNotAvailable("Security");
     return Lpt(kSetupProgram, [] {
         LptCommand(s.row->config, kCmdEeprom);
         LptSend(kSecuredConfig);
@@ -538,12 +530,7 @@ int RdHC711xxY2(int type) {
             UsbQueueRead();
             return 1;
         };
-        const auto select = [](std::uint32_t a) {
-            if (ClassOf(a) == kHcSkip) return 0;
-            OpState.Cur = static_cast<int>(a);
-            return 1;
-        };
-        return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);
+        return ReadHeldCells(read, [](std::uint32_t a) { return ClassOf(a) != kHcSkip; }, type);
     });
 }
 
@@ -608,7 +595,7 @@ int EraHC711xxY2() {
 
 int SecHC711xxY2() {
     if (!Choose(true)) return kFailure;
-    if (!s.row->config) return NotAvailable("Security");
+    if (!s.row->config) return LoaderNotAvailable("Security");
     return Usb(kSetupProgram, [] {
         DbgPrintf("SecHC711xxY2() Config pgm_d:%02x", kSecuredConfig);
         UsbCommand(s.row->config, kCmdEeprom);

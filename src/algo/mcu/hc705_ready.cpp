@@ -295,10 +295,7 @@ void UsbPowerOff() {
 }
 
 int UsbSetup(int type) {
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kData, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    ReadBackGroup(kData);
     USB_Func.VfyPage = 256;
     USB_Func.PgmPage = 256;
     UsbGroups();
@@ -361,11 +358,6 @@ int Usb(int type, Body body) {
     return FinishWithLatch(body());
 }
 
-int NotAvailable(const char* what) {
-    LogLine(NotAvailableText(what));
-    return kNotAvailable;
-}
-
 }  // namespace
 
 int Rd_130(int type) {
@@ -407,7 +399,7 @@ int Pgm_130() {
 
 int Sec_130() {
     if (!Choose()) return kFailure;
-    if (!s.row->optAddr) return NotAvailable("Security");
+    if (!s.row->optAddr) return LoaderNotAvailable("Security");
     return Lpt(kSetupProgram, [] {
         LptRequest(s.row->optAddr, kCmdProgram);
         LptByte(static_cast<std::uint8_t>(s.row->optValue));
@@ -423,12 +415,7 @@ int RdHC705C8Y2(int type) {
             UsbQueueRead();
             return 1;
         };
-        const auto select = [](std::uint32_t a) {
-            if (!Handled(a)) return 0;
-            OpState.Cur = static_cast<int>(a);
-            return 1;
-        };
-        return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);
+        return ReadHeldCells(read, Handled, type);
     });
 }
 
@@ -454,7 +441,7 @@ int PgmHC705C8Y2() {
 
 int SecHC705C8Y2() {
     if (!Choose()) return kFailure;
-    if (!s.row->optAddr) return NotAvailable("Security");
+    if (!s.row->optAddr) return LoaderNotAvailable("Security");
     return Usb(kSetupProgram, [] {
         UsbRequest(s.row->optAddr, kCmdProgram);
         UsbByte(static_cast<std::uint8_t>(s.row->optValue));

@@ -42,11 +42,6 @@ constexpr int kLow = 0, kHigh = 1, kFloat = 2;
 int Level(int type) { return type == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV; }
 std::uint8_t& BufAt(std::uint32_t a) { return Buffer8[a & 0xFFFF]; }
 
-int NotAvailable(const char* what) {
-    LogLine(NotAvailableText(what));
-    return kNotAvailable;
-}
-
 // A routine item sent with its count byte in front (item length + 1), which
 // must fit the byte.
 std::optional<std::vector<std::uint8_t>> CountedRoutine(int item, const char* what) {
@@ -216,8 +211,8 @@ int Pgm_138() {
 }
 
 // The USB record's data port is not given: its slots report so.
-int RdHC705_138Y2(int) { return NotAvailable("Read on this programmer"); }
-int PgmHC705_138Y2() { return NotAvailable("Program on this programmer"); }
+int RdHC705_138Y2(int) { return LoaderNotAvailable("Read on this programmer"); }
+int PgmHC705_138Y2() { return LoaderNotAvailable("Program on this programmer"); }
 
 // ==== Algorithm 146 ====
 
@@ -372,10 +367,7 @@ void UsbPowerOff146() {
 int UsbSetup146(int type) {
     PinGroups[kData146].fill(0);
     for (std::size_t i = 0; i < 8; ++i) PinGroups[kData146][i] = s146.pins.data[i];
-    USB_Func.ReadFunc = [] {
-        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kData146, 0, 7) & 0xFF);
-        return OpState.read_d;
-    };
+    ReadBackGroup(kData146);
     USB_Func.VfyPage = 256;
     s146.level = Level(type);
     OpState.VCCP = s146.level;
@@ -437,12 +429,7 @@ int RdHC705_146Y2(int type) {
             HwFunc.SetPin(s146.pins.strobe, kLow);
             return 1;
         };
-        const auto select = [](std::uint32_t a) {
-            if (!Sel146(a)) return 0;
-            OpState.Cur = static_cast<int>(a);
-            return 1;
-        };
-        return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);
+        return ReadHeldCells(read, Sel146, type);
     });
 }
 
@@ -718,12 +705,7 @@ int RdHC705_136Y2(int type) {
             }
             return 1;
         };
-        const auto select = [](std::uint32_t a) {
-            if (!Sel136(a)) return 0;
-            OpState.Cur = static_cast<int>(a);
-            return 1;
-        };
-        return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);
+        return ReadHeldCells(read, Sel136, type);
     });
 }
 

@@ -1,9 +1,16 @@
 #include "algo/mcu/hc_loader.h"
 
+#include "buffer/device_buffer.h"
+
 #include "core/log.h"
+#include "core/result.h"
+#include "core/services.h"
+#include "engine/loops.h"
+#include "engine/op_state.h"
 #include "hw/data_items.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 #include "platform/port_io.h"
 #include "platform/usb_port.h"
 
@@ -27,6 +34,27 @@ int HcAddressClass(std::uint32_t address, std::span<const HcRange> ranges, std::
     for (std::size_t i = 0; i < ranges.size(); ++i)
         if (ranges[i].Holds(address)) return static_cast<int>(i) + 1;
     return kHcSkip;
+}
+
+int ReadHeldCells(const std::function<int()>& read, const std::function<bool(std::uint32_t)>& holds, int type) {
+    const auto select = [&holds](std::uint32_t a) {
+        if (!holds(a)) return 0;
+        OpState.Cur = static_cast<int>(a);
+        return 1;
+    };
+    return RdLoop8Skip(ChipStart, ChipEnd, read, nullptr, select, type);
+}
+
+void ReadBackGroup(int group) {
+    USB_Func.ReadFunc = [group] {
+        OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(group, 0, 7) & 0xFF);
+        return OpState.read_d;
+    };
+}
+
+int LoaderNotAvailable(const char* what) {
+    LogLine(NotAvailableText(what));
+    return kNotAvailable;
 }
 
 int RegReadyWait(int reg, int value, int tries, std::uint32_t delay) {

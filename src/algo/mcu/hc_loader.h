@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -30,6 +31,15 @@ struct HcRange {
 // kHcSkip when none does or the address is the one skipped.
 inline constexpr int kHcSkip = 4;
 int HcAddressClass(std::uint32_t address, std::span<const HcRange> ranges, std::uint32_t skipped = 0);
+
+// The cells a part holds over ChipStart..ChipEnd, each read to the buffer
+// position of its own address: read queues (USB) or makes (parallel port)
+// the read of OpState.CurAddr.
+int ReadHeldCells(const std::function<int()>& read, const std::function<bool(std::uint32_t)>& holds, int type);
+// USB models: a queued read gives the low eight lines of the pin group.
+void ReadBackGroup(int group);
+// An operation the part does not have: "<what> not available", and 0.
+int LoaderNotAvailable(const char* what);
 
 // Parallel-port models: up to tries times Delay(delay), then the register
 // is read until it holds the value. 1, or -1 when it never did.

@@ -19,6 +19,18 @@ namespace {
 
 using Access = std::pair<int, int>;  // register, value
 
+// How many of the wanted steps the writes hold in order (a value of -1
+// matches any value of its register).
+std::size_t StepsInOrder(const std::vector<Access>& w, const std::vector<Access>& want) {
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < w.size() && j < want.size(); ++i) {
+        if (w[i].first != want[j].first) continue;
+        if (want[j].second >= 0 && w[i].second != want[j].second) continue;
+        ++j;
+    }
+    return j;
+}
+
 class HcLoaderLpt : public NamedPartBench {
 protected:
     std::vector<Access> Writes(std::initializer_list<int> regs) const {
@@ -55,12 +67,7 @@ TEST_P(HcLoaderLpt, Hc11UploadAttemptsAndTimeOut) {
     want.emplace_back(0, 0);
     ASSERT_GE(w.size(), want.size());
     // The routine bytes are whatever the data file holds: compare registers only there.
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < w.size() && j < want.size(); ++i) {
-        if (w[i].first != want[j].first) continue;
-        if (want[j].second >= 0 && w[i].second != want[j].second) continue;
-        ++j;
-    }
+    const std::size_t j = StepsInOrder(w, want);
     EXPECT_EQ(j, want.size()) << "register steps out of order at step " << j;
     EXPECT_EQ(Reads(0), 4) << "one ready test an attempt";
 }
@@ -78,12 +85,7 @@ TEST_P(HcLoaderLpt, Hc705C8aUploadAndTimeOut) {
     std::vector<Access> want{{3, 0}, {0, 252}, {5, 4}, {0, 253}};
     for (int i = 0; i < 176; ++i) want.emplace_back(1, -1);
     want.emplace_back(0, 5);  // power-off
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < w.size() && j < want.size(); ++i) {
-        if (w[i].first != want[j].first) continue;
-        if (want[j].second >= 0 && w[i].second != want[j].second) continue;
-        ++j;
-    }
+    const std::size_t j = StepsInOrder(w, want);
     EXPECT_EQ(j, want.size()) << "register steps out of order at step " << j;
     EXPECT_EQ(Reads(0), 1);
 }
@@ -113,9 +115,7 @@ TEST_P(HcLoaderKinLpt, UploadsThroughItsRegisterThenSyncFails) {
     std::vector<Access> w;
     for (const auto& e : trace->Events())
         if (e.kind == sim::TraceKind::Write) w.emplace_back(e.a, e.b);
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < w.size() && j < k.before.size(); ++i)
-        if (w[i] == k.before[j]) ++j;
+    const std::size_t j = StepsInOrder(w, k.before);
     EXPECT_EQ(j, k.before.size()) << "set-up steps out of order at step " << j;
     int uploads = 0, counts = 0;
     for (const auto& [reg, value] : w) {
