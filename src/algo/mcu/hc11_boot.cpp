@@ -113,7 +113,7 @@ struct Hc11Timing {
 };
 constexpr Hc11Timing kFast{8000, 380, 1}, kSlow{4000, 190, 2};
 
-struct Session {
+struct LoaderState {
     const Hc11SubAlgo* row = nullptr;
     const Hc11Pins* usb = nullptr;
     Hc11Timing timing = kFast;
@@ -121,7 +121,7 @@ struct Session {
     int level = 0;
     bool statusHigh = false;  // the 64-pin parts of SubAlgo 5 and 14 signal done with bit 0 high
 };
-Session s;
+LoaderState s;
 
 std::array<HcRange, 3> Ranges() { return {s.row->eeprom, s.row->epromA, s.row->epromB}; }
 int ClassOf(std::uint32_t a) { return HcAddressClass(a, Ranges(), s.row->config); }
@@ -582,7 +582,7 @@ int EraHC711xxY2() {
         }
     }
     // The erased CONFIG takes effect at reset: the EEPROM is erased in a
-    // fresh session.
+    // fresh set-up.
     UsbFlush();
     if (!again) return kFailure;
     return Usb(kSetupProgram, [unit] {

@@ -83,7 +83,7 @@ constexpr Hc705C8Pins kQfp44{kPkgQfp, 5, 6, 7,
 // from pin 20 and strobes on pin 42.
 constexpr int kDownNo132 = 132;
 
-struct Session {
+struct LoaderState {
     const Hc705C8SubAlgo* row = nullptr;
     Hc705C8Pins usb{};
     int pins = 0, kind = 0;
@@ -94,7 +94,7 @@ struct Session {
     enum { kNone, kSupplyPin, kSupplyVpp } progSupply = kNone;
     int progPin = 0, progChannel = 0;
 };
-Session s;
+LoaderState s;
 
 int ClassOf(std::uint32_t a) {
     const std::array<HcRange, 3> ranges{s.row->r1, s.row->r2, s.row->r3};
@@ -140,21 +140,21 @@ void ProgSupplyOn() {
         s.progChannel = fb ? 1 : 2;
         HwFunc.VppPin(s.progPin, 1);
         HwFunc.SetLevel(s.progChannel, pg.Vpp / 10);
-        s.progSupply = Session::kSupplyPin;
+        s.progSupply = LoaderState::kSupplyPin;
     } else {
         HwFunc.VppOnOff(1, pg.Vpp / 10);
-        s.progSupply = Session::kSupplyVpp;
+        s.progSupply = LoaderState::kSupplyVpp;
     }
 }
 
 void ProgSupplyOff() {
-    if (s.progSupply == Session::kSupplyPin) {
+    if (s.progSupply == LoaderState::kSupplyPin) {
         HwFunc.SetLevel(s.progChannel, 20);
         HwFunc.VppPin(s.progPin, 0);
-    } else if (s.progSupply == Session::kSupplyVpp) {
+    } else if (s.progSupply == LoaderState::kSupplyVpp) {
         HwFunc.VppOnOff(0, 20);
     }
-    s.progSupply = Session::kNone;
+    s.progSupply = LoaderState::kNone;
 }
 
 std::array<std::uint8_t, 4> ModeBytes(int type, std::uint32_t pulse) {
@@ -237,7 +237,7 @@ int LptSetup(int type) {
 template <typename Body>
 int Lpt(int type, Body body) {
     if (!Choose()) return kFailure;
-    s.progSupply = Session::kNone;
+    s.progSupply = LoaderState::kNone;
     PowerScope power([] {
         LptPowerOff();
         PowerDownSocket();
@@ -347,7 +347,7 @@ int UsbSetup(int type) {
 template <typename Body>
 int Usb(int type, Body body) {
     if (!Choose()) return kFailure;
-    s.progSupply = Session::kNone;
+    s.progSupply = LoaderState::kNone;
     PowerScope power([] {
         UsbPowerOff();
         PowerDownSocket();
