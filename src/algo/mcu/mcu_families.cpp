@@ -1,6 +1,7 @@
 #include "algo/mcu/mcu_families.h"
 
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/stm8.h"
@@ -13,6 +14,7 @@ void RegisterMcuFamilies() {
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
+    RegisterHc705Families();
 }
 
 }  // namespace fennick
