@@ -174,8 +174,9 @@ private:
             if (command_ == 0xA3 && InEeprom(a)) array_[a] &= v;
             if (command_ == 0xA4 && InEeprom(a)) array_[a] = 0xFF;
         }
-        // Done: the routine pulls its port low (bit 0 is its busy line).
-        Show(s, 0x00);
+        // Done: the routine pulls its port low (bit 0 is its busy line). A
+        // part that never finishes keeps it high.
+        Show(s, s.SocketFaults().chipNeverReady ? 0x01 : 0x00);
     }
 
     std::vector<std::uint8_t> array_;
