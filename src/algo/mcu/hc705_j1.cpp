@@ -262,6 +262,7 @@ void ResetRamCounter() {
 }
 
 int Download() {
+    SetBufPage(0);
     ResetRamCounter();
     bool same = true;
     for (std::uint32_t a = 0; a < kImageBytes; ++a) {

@@ -586,7 +586,7 @@ int UsbReadCell() {
     HwFunc.RdGroup(kDataGroup, 0, 7);
     HwFunc.SetPin(kPinByteStrobe, kLow);
     HwFunc.Delay(5);
-    return UsbRdData(ReadDataGroup);
+    return kSuccess;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Logic configurations of the 68HC705 loader and bootloader records.
 //
-// USB models (705, 706): the pin-level set (levels, drivers, clock outputs,
-// pin waits) with two registers of its own: register 9, the bootloader's
-// counter clock (noted), and register 11, a byte port that drives the byte
-// on socket pins 27 (bit 0) to 20 and gives one high pulse on pin 46, the
-// loader's shift clock.
+// USB models (506 of the second generation for the loader record 137, 706
+// of both for the bootloader feed 134): the pin-level set (levels, drivers,
+// clock outputs, pin waits) with registers of its own: 9, the bootloader's
+// counter clock, and 10 (noted), and on 506 register 11, a byte port that
+// drives the byte on socket pins 27 (bit 0) to 20 and gives one high pulse
+// on pin 46, the loader's shift clock.
 //
 // Parallel-port models: no chip model stands behind these registers, so the
 // sets keep what is written for a record's steps to be followed, and answer
@@ -53,6 +54,18 @@ public:
                     wait_.reset();
                 }
                 return true;
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 13:
+            case 14:
+            case 15:
+                // Sent by models 5 to 7 beside the pin commands; the pins
+                // follow from those.
+                if (host.model < 5 || host.model > 7) return false;
+                b.Note(TraceKind::Register, command, value);
+                return true;
             case kCmdClockDivider:
             case kCmdCounterClock:
             case kCmdSetup10:
@@ -60,7 +73,7 @@ public:
                 b.Note(TraceKind::Register, command, value);
                 return true;
             case kCmdBytePort:
-                if (number_ != 705) return false;
+                if (number_ != 506) return false;
                 b.Note(TraceKind::Register, command, value, "byte port");
                 for (int bit = 0; bit < 8; ++bit) {
                     b.SetDriver(kBytePortFirst - bit, true);
@@ -90,8 +103,8 @@ private:
 };
 
 std::unique_ptr<LogicConfig> MakePins(int n) { return std::make_unique<Hc705PinLogic>(n); }
-const LogicRegistrar kGen2(2, {705, 706}, MakePins);
-const LogicRegistrar kGen3(3, {705, 706}, MakePins);
+const LogicRegistrar kGen2(2, {506, 706}, MakePins);
+const LogicRegistrar kGen3(3, {706}, MakePins);
 
 class Hc705Registers : public LatchLogic {
 public:
