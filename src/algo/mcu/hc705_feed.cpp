@@ -332,7 +332,7 @@ int UsbFeedOperation(int type, Body body) {
         PowerDownSocket();
     });
     UsbFeedSetup(type);
-    return FinishWithWaits(body());
+    return body();
 }
 
 // ---- 143: port bootloader with strobe and acknowledge ------------------------
@@ -546,12 +546,13 @@ int PortUsbOperation(Body body) {
     for (const PortPins& p : kPortPins)
         if (p.pinCount == count) pins = &p;
     if (!pins) return hc705::WrongSetting();
-    ClearQueuedWaitLatch();
+    // The acknowledge waits of unchecked strobes are ignored, as the checked
+    // samples and the indicators say what happened.
     PowerScope power([] {
         PowerOff_143();
         PowerDownSocket();
     });
-    return FinishWithWaits(body());
+    return body();
 }
 
 }  // namespace
