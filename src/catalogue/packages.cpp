@@ -20,7 +20,7 @@ namespace {
 
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
-              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
+              kSdip = 10, kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
               kLqfp = 34, kUdfn = 39, kCason = 20, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
@@ -274,10 +274,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {956, Unchecked(Socketed(Adapted(kPlcc, 52), "44", "6"))},
     {957, Unchecked(Socketed(Adapted(kQfp, 64), "44", "6"))},
     {958, Unchecked(Dip(28, "28", "14", "38", "24", 2))},  // IRQ/VPP on pin 2
-    {959, Unchecked(WithVpp(Socketed(Adapted(kDip, 28), "40", "26"), 7, 17))},
-    {960, Unchecked(WithVpp(Socketed(Adapted(kDip, 40), "4", "46"), 8, 12))},
+    {959, Unchecked(WithVpp(Socketed(Adapted(kSoic, 28), "40", "26"), 7, 17))},
+    {960, Unchecked(WithVpp(Socketed(Adapted(kSdip, 40), "4", "46"), 8, 12))},
     {961, Unchecked(Adapted(kQfp, 64))},  // supply pins by the algorithm's rule
-    {962, Unchecked(Socketed(Adapted(kDip, 20), "38", "24"))},
+    {962, Unchecked(Socketed(Adapted(kSoic, 20), "38", "24"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

@@ -384,13 +384,13 @@ TEST_F(Hc705, J1WithoutAFedChipIsNoSync) {
 }
 
 TEST_F(Hc705, DownloadVerifiesTheImageAndWatchesTheChip) {
-    UseOn("MC68HC705X32", 142, 0);
+    UseOn("MC68HC705C8A", 142, 0);
     Fill(4);
     ASSERT_EQ(Program(), 1) << ui.LogText();
     int written = 0;
     for (const auto& [reg, value] : Writes()) written += reg == 4 && value == 4 ? 1 : 0;
     EXPECT_EQ(written, 0x4000);
-    UseOn("MC68HC705X32", 142, 0, -1, true);
+    UseOn("MC68HC705C8A", 142, 0, -1, true);
     EXPECT_EQ(Program(), -1);
     EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_TRUE(ui.LogHas(" Time out!")) << ui.LogText();
