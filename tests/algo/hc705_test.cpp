@@ -184,6 +184,31 @@ INSTANTIATE_TEST_SUITE_P(Parts, Hc705UsbLoader,
                                            UsbPart{"MC68HC705B16N", 137, 6, true},
                                            UsbPart{"MC68HC05B6", 141, 5, false}));
 
+// The two USB loaders share the command protocol but upload the routine
+// their own way: 141 strobes each byte with pin 39 after pin 40 says ready,
+// 137 writes it to the logic's byte port (register 11).
+TEST_F(Hc705, EachUsbLoaderUploadsItsOwnWay) {
+    auto count = [this](sim::TraceKind kind, int a, int b) {
+        return std::count_if(trace->Events().begin(), trace->Events().end(),
+                             [&](const sim::TraceEvent& e) { return e.kind == kind && e.a == a && e.b == b; });
+    };
+    UseOn("MC68HC705B16", 141, 4);
+    Range(0x0300, 0x0300);
+    ASSERT_EQ(Read(2), 1) << ui.LogText();
+    // The routine's 176 strobes, besides the set-up and power-down levels.
+    EXPECT_GE(count(sim::TraceKind::Pin, 39, 0), 176);
+    EXPECT_LE(count(sim::TraceKind::Pin, 39, 0), 178);
+
+    UseOn("MC68HC705B16N", 137, 6);
+    Range(0x0300, 0x0300);
+    ASSERT_EQ(Read(2), 1) << ui.LogText();
+    EXPECT_EQ(count(sim::TraceKind::Pin, 39, 0), 0);
+    int port = 0;
+    for (const auto& e : trace->Events()) port += e.kind == sim::TraceKind::Register && e.a == 11 ? 1 : 0;
+    EXPECT_GE(port, 1 + 176);  // FFh at set-up, then the routine
+    EXPECT_LE(port, 2 + 176);
+}
+
 // ---- Refusals before any supply -------------------------------------------
 
 struct Refusal {
