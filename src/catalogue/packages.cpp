@@ -270,14 +270,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 68HC705 loader and bootloader adapters: supply pins of the adapters, not
     // of the parts' packages (not checked).
-    {955, Unchecked(Socketed(Adapted(kPlcc, 44), "44", "6"))},
-    {956, Unchecked(Socketed(Adapted(kPlcc, 52), "44", "6"))},
-    {957, Unchecked(Socketed(Adapted(kQfp, 64), "44", "6"))},
-    {958, Unchecked(Dip(28, "28", "14", "38", "24", 2))},  // IRQ/VPP on pin 2
-    {959, Unchecked(WithVpp(Socketed(Adapted(kSoic, 28), "40", "26"), 7, 17))},
-    {960, Unchecked(WithVpp(Socketed(Adapted(kSdip, 40), "4", "46"), 8, 12))},
-    {961, Unchecked(Adapted(kQfp, 64))},  // supply pins by the algorithm's rule
-    {962, Unchecked(Socketed(Adapted(kSoic, 20), "38", "24"))},
+    {896, Unchecked(Socketed(Adapted(kPlcc, 44), "44", "6"))},
+    {897, Unchecked(Socketed(Adapted(kPlcc, 52), "44", "6"))},
+    {898, Unchecked(Socketed(Adapted(kQfp, 64), "44", "6"))},
+    {899, Unchecked(Dip(28, "28", "14", "38", "24", 2))},  // IRQ/VPP on pin 2
+    {900, Unchecked(WithVpp(Socketed(Adapted(kSoic, 28), "40", "26"), 7, 17))},
+    {901, Unchecked(WithVpp(Socketed(Adapted(kSdip, 40), "4", "46"), 8, 12))},
+    {902, Unchecked(Adapted(kQfp, 64))},  // supply pins by the algorithm's rule
+    {903, Unchecked(Socketed(Adapted(kSoic, 20), "38", "24"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},
