@@ -20,7 +20,7 @@ namespace {
 
 // Package kinds (rows of PkgKindNames) used below.
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
-              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
+              kSdip = 10, kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
               kLqfp = 34, kUdfn = 39, kCason = 20, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
@@ -291,6 +291,16 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {317, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
     {318, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
+    // 68HC705 loader and bootloader adapters: supply pins of the adapters, not
+    // of the parts' packages (not checked).
+    {896, Unchecked(Socketed(Adapted(kPlcc, 44), "44", "6"))},
+    {897, Unchecked(Socketed(Adapted(kPlcc, 52), "44", "6"))},
+    {898, Unchecked(Socketed(Adapted(kQfp, 64), "44", "6"))},
+    {899, Unchecked(Dip(28, "28", "14", "38", "24", 2))},  // IRQ/VPP on pin 2
+    {900, Unchecked(WithVpp(Socketed(Adapted(kSoic, 28), "40", "26"), 7, 17))},
+    {901, Unchecked(WithVpp(Socketed(Adapted(kSdip, 40), "4", "46"), 8, 12))},
+    {902, Unchecked(Adapted(kQfp, 64))},  // supply pins by the algorithm's rule
+    {903, Unchecked(Socketed(Adapted(kSoic, 20), "38", "24"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

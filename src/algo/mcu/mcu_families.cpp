@@ -2,6 +2,7 @@
 
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/hc11_boot.h"
+#include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
@@ -17,6 +18,7 @@ void RegisterMcuFamilies() {
     RegisterHcs08Gt();
     RegisterHc11Boot();
     RegisterHc705Ready();
+    RegisterHc705Families();
 }
 
 }  // namespace fennick
