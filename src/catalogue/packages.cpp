@@ -268,6 +268,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {317, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
     {318, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
+    // ST62 parts in their DIPs, VPP on the TEST pin: DIP20 (VDD 1, VSS 20,
+    // TEST 6), DIP16 (VDD 1, VSS 16, TEST 5), DIP28 with TEST on 10, 7 or 3
+    // as the part's serial pins lie (not checked).
+    {956, Unchecked(Dip(20, "1", "20", "15", "34", 6))},
+    {957, Unchecked(Dip(16, "1", "16", "17", "32", 5))},
+    {958, Unchecked(Dip(28, "1", "28", "11", "38", 10))},
+    {959, Unchecked(Dip(28, "1", "28", "11", "38", 7))},
+    {960, Unchecked(Dip(28, "1", "28", "11", "38", 3))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

@@ -3,6 +3,7 @@
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/st62.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -13,6 +14,7 @@ void RegisterMcuFamilies() {
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
+    RegisterSt62();
 }
 
 }  // namespace fennick
