@@ -3,6 +3,7 @@
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/psd3xx.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/stm8.h"
 
@@ -15,6 +16,7 @@ void RegisterMcuFamilies() {
     RegisterHcs08Direct();
     RegisterHcs08Gt();
     RegisterSt62();
+    RegisterPsd3xx();
 }
 
 }  // namespace fennick
