@@ -68,8 +68,7 @@ protected:
 };
 
 // Program memory and the test area: every cell of 080h-FFFh but the test
-// area goes in; the test area keeps its factory bytes and never fails a
-// verify, and reads blank in a blank check.
+// area goes in; the test area keeps what it holds and never fails a verify.
 TEST_P(St62, ProgramVerifyReadAndTheTestArea) {
     Part("ST62T20");
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();

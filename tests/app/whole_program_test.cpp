@@ -265,6 +265,13 @@ struct FamilyRun {
     // records, and the saved file (which adds the device's extra areas)
     // must hold the same bytes at the same addresses.
     bool hexData = false;
+    // Cells the device does not program or read (below its code area, a
+    // test area above it, configuration bits it lacks): the file holds 0
+    // below zeroBelow and from zeroFrom on (0: nowhere).
+    std::uint32_t zeroBelow = 0, zeroFrom = 0;
+    // Bytes of the chip's own array (its main memory, without the areas
+    // behind it): the simulator's chip file is that much of the file (0: all).
+    std::size_t chipBytes = 0;
 };
 
 // One Intel hex record.
@@ -383,6 +390,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
     if (f.phantomFourth)
         for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
+    std::fill(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(f.zeroBelow), '\0');
+    if (f.zeroFrom) std::fill(image.begin() + static_cast<std::ptrdiff_t>(f.zeroFrom), image.end(), '\0');
     if (f.lastWord) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
@@ -436,7 +445,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-    std::string cells = image;
+    std::string cells = f.chipBytes ? image.substr(0, f.chipBytes) : image;
     if (f.storesComplement)
         for (char& c : cells) c = static_cast<char>(~c);
     EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
@@ -550,6 +559,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "87C51", 0x1000, false, 0, 0, false, 0x0040},
     {4, "P87C54X2", 0x4000, false},
     {4, "P51XAG37", 0x8000, false},
+    // ST62 serial programming: code from 080h, the test area and what
+    // follows it left alone; Auto's security step writes the option bytes.
+    {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, 0x80, 0xFA0},
+    // PSD3xx: the EPROM with the configuration areas behind it (programmed
+    // as zeros); Auto's security step left out, since it stops the read.
+    {8, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, 0, 0x8000, 0x8000},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model

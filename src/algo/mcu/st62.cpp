@@ -19,6 +19,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_registry.h"
+#include "engine/dumps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_sampler.h"
@@ -65,92 +66,117 @@ constexpr std::array<St62Params, 15> kSt62Params = {{
 }};
 
 St62Params p{};
+// The row and option layout in use: the device's SubAlgo and SubAlgo1 for
+// the table-A record; the table-D record works as row 3 with layout 0.
+int sub = 0, sub1 = 0;
 PinSampler sampler;
 
-bool IsSub(std::initializer_list<int> set) { return std::find(set.begin(), set.end(), SubAlgo) != set.end(); }
+bool IsSub(std::initializer_list<int> set) { return std::find(set.begin(), set.end(), sub) != set.end(); }
 
 // ---- Frame layer ----
 
-int SdoLevel(int bit) { return bit ? (p.l1 ^ 1) : p.l0; }
+// The table-D record sends every step as one 13-bit frame (the byte and five
+// 0 bits) with a short wait after each clock edge, and drives L1 for a 1 bit
+// where the table-A record drives L1 XOR 1.
+bool frames13 = false;
+int BitsPerRead() { return frames13 ? 13 : 8; }
+
+int SdoLevel(int bit) {
+    if (frames13) return bit ? p.l1 : p.l0;
+    return bit ? (p.l1 ^ 1) : p.l0;
+}
+
+void Edge(int level) {
+    HwFunc.SetPin(p.sck, level);
+    if (frames13) HwFunc.Delay(1);
+}
 
 void St62Clock(int n) {
     for (int i = 0; i < n; ++i) {
-        HwFunc.SetPin(p.sck, 1);
-        HwFunc.SetPin(p.sck, 0);
+        Edge(1);
+        Edge(0);
     }
 }
 
-// Eight bits, least significant first; with read, SDI is sampled after each
+// count bits, least significant first; with read, SDI is sampled after each
 // falling edge (the values come back through the sampler).
-void St62SendByte(std::uint8_t value, bool read) {
-    for (int i = 0; i < 8; ++i) {
-        HwFunc.SetPin(p.sck, 1);
+void SendBits(std::uint32_t value, int count, bool read) {
+    for (int i = 0; i < count; ++i) {
+        Edge(1);
         HwFunc.SetPin(p.sdo, SdoLevel((value >> i) & 1));
-        HwFunc.SetPin(p.sck, 0);
+        Edge(0);
         if (read) sampler.Sample(p.sdi);
     }
 }
 
+void St62SendByte(std::uint8_t value, bool read) { SendBits(value, 8, read); }
+
+// The table-D frame: 13 bits, of which the chip's answer is the low 12.
+void St62Frame(std::uint8_t value, bool read) { SendBits(value, 13, read); }
+
+// One byte and its five idle clocks, or one 13-bit frame.
+void Step(std::uint8_t value, bool read = false) {
+    if (frames13) {
+        St62Frame(value, read);
+        return;
+    }
+    St62SendByte(value, read);
+    St62Clock(5);
+}
+
 void St62Cmd(std::uint8_t param, std::uint8_t cmd) {
-    St62SendByte(kFrameWrite, false);
-    St62Clock(5);
-    St62SendByte(cmd, false);
-    St62Clock(5);
+    Step(kFrameWrite);
+    Step(cmd);
     St62Clock(13);
-    St62SendByte(param, false);
-    St62Clock(5);
+    Step(param);
 }
 
 // A program-memory byte: the data frame, the programming time, then an idle
 // frame.
 void St62WrByte(std::uint8_t offset, std::uint32_t time, std::uint8_t data) {
-    St62SendByte(kFrameWrite, false);
-    St62Clock(5);
-    St62SendByte(offset, false);
-    St62Clock(5);
-    St62SendByte(data, false);
-    St62Clock(5);
+    Step(kFrameWrite);
+    Step(offset);
+    Step(data);
     HwFunc.DelayUs(time);
     St62Clock(13);
 }
 
 // A data-EEPROM byte: the idle frame comes before the data.
 void St62WrByteEe(std::uint8_t offset, std::uint32_t time, std::uint8_t data) {
-    St62SendByte(kFrameWrite, false);
-    St62Clock(5);
-    St62SendByte(offset, false);
-    St62Clock(5);
+    Step(kFrameWrite);
+    Step(offset);
     St62Clock(13);
-    St62SendByte(data, false);
-    St62Clock(5);
+    Step(data);
     HwFunc.DelayUs(time);
 }
 
-// Queues the read of one byte of the selected block; eight samples.
+// Queues the read of one byte of the selected block: SDO at L0 while the
+// part shifts the byte out.
 void St62RdByte(std::uint8_t offset) {
-    St62SendByte(kFrameRead, false);
-    St62Clock(5);
-    St62SendByte(offset, false);
-    St62Clock(5);
+    Step(kFrameRead);
+    Step(offset);
     St62Clock(13);
-    St62SendByte(0, true);  // SDO at L0 while the part shifts the byte out
-    St62Clock(5);
+    Step(0, true);
 }
+
+// The byte of the next read taken from the sampler.
+std::uint8_t NextRead() { return static_cast<std::uint8_t>(sampler.NextBits(BitsPerRead())); }
 
 // ---- Power and handshake ----
 
-bool HasEeprom() { return St62EepromSize(SubAlgo) > 0; }
+bool HasEeprom() { return St62EepromSize(sub) > 0; }
 
 void St62Init(int type) {
     USB_Func.VfyPage = USB_Func.PgmPage = static_cast<int>(kBlock);
     OpState.Page = kBlock;
     OpState.blankchar = kBlank;
     OpState.DataMask = 0xFF;
-    OpState.VCCP = type == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV;
+    OpState.VCCP = frames13 ? 50 : type == kSetupProgram ? pg.Vccp / 10 : OpState.VCCV;
     sampler.Clear();
-    DbgPrintf("SubAlgo:%d SubAlgo1:%d EEPROM:%X", SubAlgo, SubAlgo1, St62EepromSize(SubAlgo));
+    DbgPrintf("SubAlgo:%d SubAlgo1:%d EEPROM:%X", sub, sub1, St62EepromSize(sub));
+    if (frames13) DbgPrintf("Page:%d", pg.Page);
     HwFunc.SetPull(1, OpState.VCCP);
-    HwFunc.SetLevels(0, 0, 0, 0);
+    if (!frames13) HwFunc.SetLevels(0, 0, 0, 0);
     ReleasePins(1, 48);
     HwFunc.GndOnOff(1);
     HwFunc.DelayMs(100);
@@ -173,7 +199,7 @@ void St62PowerOff() {
 
 // Reset, the part's start-up clocks, then eight frames whose answers are
 // compared. Mode 11 asks for the option access.
-int St62Sync(int mode) {
+int Sync180(int mode) {
     HwFunc.SetPin(p.sdo, p.l0);
     HwFunc.SetPin(p.rst, 0);
     St62Clock(20);
@@ -207,6 +233,11 @@ int St62Sync(int mode) {
     return kFailure;
 }
 
+int Sync587(int mode);
+
+// The handshake of the record in use.
+int St62Sync(int mode) { return frames13 ? Sync587(mode) : Sync180(mode); }
+
 // ---- Blocks ----
 
 struct Area {
@@ -217,7 +248,7 @@ struct Area {
 void SelectBlock(const Area& a, std::uint32_t addr) {
     if (a.eeprom)
         St62Cmd(static_cast<std::uint8_t>((addr - a.base) / kBlock + 1),
-                SubAlgo == 12 ? kCmdEepromBlock12 : kCmdEepromBlock);
+                sub == 12 ? kCmdEepromBlock12 : kCmdEepromBlock);
     else
         St62Cmd(static_cast<std::uint8_t>(addr / kBlock), kCmdProgramBlock);
 }
@@ -235,9 +266,9 @@ int ReadCells(const Area& a, std::uint32_t n, int type) {
     std::vector<std::uint8_t> got;
     auto drain = [&] {
         if (sampler.Pending() == 0) return kSuccess;
-        const int count = sampler.Pending() / 8;
+        const int count = sampler.Pending() / BitsPerRead();
         if (sampler.Collect() != kSuccess) return kFailure;
-        for (int k = 0; k < count; ++k) got.push_back(static_cast<std::uint8_t>(sampler.NextBits(8)));
+        for (int k = 0; k < count; ++k) got.push_back(NextRead());
         sampler.Clear();
         return kSuccess;
     };
@@ -253,10 +284,14 @@ int ReadCells(const Area& a, std::uint32_t n, int type) {
         St62RdByte(OffsetOf(a, addr));
     }
     if (drain() != kSuccess || got.size() != n) return kFailure;
+    if (frames13 && first == 0x880) {
+        DbgPrintf("Addr:0x%X", first);
+        HexDump(std::span<const std::uint8_t>(got.data(), std::min<std::size_t>(32, got.size())), true);
+    }
     const int step = std::max(OpState.BuffInc, 1);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint8_t v = got[i];
-        if (St62Reserved(first + i, SubAlgo))
+        if (St62Reserved(first + i, sub))
             v = type == kTypeBlank ? kBlank : Buffer8[OpState.Cur + static_cast<int>(i) * step];
         CmpBuf[i] = v;
     }
@@ -294,7 +329,7 @@ int ProgramCells(const Area& a) {
     HwFunc.VppOnOff(1, pg.Vpp / 10);
     HwFunc.DelayQ(10);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (St62Reserved(addr + i, SubAlgo)) continue;
+        if (St62Reserved(addr + i, sub)) continue;
         if (a.eeprom)
             St62WrByteEe(OffsetOf(a, addr + i), kEepromWriteUs, data[i]);
         else
@@ -322,7 +357,7 @@ std::optional<AddrRange> Clip(std::uint32_t first, std::uint32_t last) {
 std::optional<AddrRange> ProgramRange() { return Clip(p.start, p.end - 1); }
 std::optional<AddrRange> EepromRange() {
     if (!HasEeprom()) return std::nullopt;
-    return Clip(p.end, p.end + static_cast<std::uint32_t>(St62EepromSize(SubAlgo)) - 1);
+    return Clip(p.end, p.end + static_cast<std::uint32_t>(St62EepromSize(sub)) - 1);
 }
 
 // ---- Option bytes ----
@@ -341,11 +376,11 @@ constexpr OptionLayout kOptionRead[] = {
     {{1, 95}, {1, 79}, true},   {{1, 95}, {1, 79}, true},
 };
 
-bool KnownOptionLayout() { return SubAlgo1 <= 4; }
+bool KnownOptionLayout() { return sub1 <= 4; }
 
 int ReadOptions() {
     if (St62Sync(kModeOptions) != kSuccess) return kFailure;
-    const OptionLayout& l = kOptionRead[SubAlgo1];
+    const OptionLayout& l = kOptionRead[sub1];
     sampler.Clear();
     St62Cmd(static_cast<std::uint8_t>(l.low.block), kCmdProgramBlock);
     St62RdByte(l.low.offset);
@@ -354,11 +389,11 @@ int ReadOptions() {
         St62RdByte(l.high.offset);
     }
     if (sampler.Collect() != kSuccess) return kFailure;
-    std::uint16_t word = svST62xxOption[SubAlgo1].Get();
-    word = static_cast<std::uint16_t>((word & 0xFF00) | sampler.NextBits(8));
-    if (l.hasHigh) word = static_cast<std::uint16_t>((word & 0x00FF) | (sampler.NextBits(8) << 8));
+    std::uint16_t word = svST62xxOption[sub1].Get();
+    word = static_cast<std::uint16_t>((word & 0xFF00) | NextRead());
+    if (l.hasHigh) word = static_cast<std::uint16_t>((word & 0x00FF) | (NextRead() << 8));
     sampler.Clear();
-    svST62xxOption[SubAlgo1].Set(word);
+    svST62xxOption[sub1].Set(word);
     DbgPrintf("*(svST62xxOption+SubAlgo1):%04x", word);
     return kSuccess;
 }
@@ -376,13 +411,119 @@ void WriteOption(std::uint32_t address, std::uint8_t offset, std::uint8_t value)
 // The parameters of the device's SubAlgo, or "Wrong setting!" before any
 // supply is switched.
 bool TakeParams() {
-    const auto row = St62ParamsOf(SubAlgo);
+    frames13 = false;
+    sub = SubAlgo;
+    sub1 = SubAlgo1;
+    const auto row = St62ParamsOf(sub);
     if (!row) {
         LogLine("Wrong setting!");
         return false;
     }
     p = *row;
     return true;
+}
+
+bool NameHasOneOf(std::initializer_list<const char*> texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const char* t) { return DevNameHas(t); });
+}
+
+// The table-D record's parameters from the device name; a name whose pins
+// are not known is refused before any supply is switched.
+bool TakeParams587() {
+    frames13 = true;
+    sub = 3;
+    sub1 = 0;
+    St62Params q{};
+    if (NameHasOneOf({"62T08", "62T09", "62T10", "62T20", "62E20"})) {
+        q = {0, 0, 17, 21, 23, 24, 22, 20, 0, 1};
+    } else if (NameHasOneOf({"62T30B", "62E30B"})) {
+        q = {0, 0, 13, 21, 23, 24, 22, 20, 0, 1};
+    } else {
+        LogLine("Wrong setting!");
+        return false;
+    }
+    if (NameHasOneOf({"62E5xB", "62E6xB"})) {
+        q.l1 = 1;
+        q.l0 = 0;
+    }
+    q.start = NameHasOneOf({"62T00", "62T03", "62T08", "62T09", "62E00", "62E03"})   ? 0xBA0
+              : NameHasOneOf({"62T01", "62T10", "62T15", "62T53", "62T63"}) ? 0x880
+                                                                             : 0x080;
+    q.end = NameHasOneOf({"62T30", "62E30"}) ? 0x2000 : 0x1000;
+    p = q;
+    return true;
+}
+
+// The table-D record's check after reset: idle frames, of which the third,
+// fifth, seventh and ninth answer FFFh, 000h, 001h and 002h.
+int StartCheck587() {
+    HwFunc.SetPin(p.sdo, p.l0);
+    HwFunc.SetPin(p.rst, 0);
+    St62Clock(20);
+    Edge(1);
+    HwFunc.SetPin(p.rst, 1);
+    Edge(0);
+    St62Clock(2048);
+    sampler.Clear();
+    for (int i = 1; i <= 10; ++i) St62Frame(0, i == 3 || i == 5 || i == 7 || i == 9);
+    static constexpr int kWant[] = {0xFFF, 0x000, 0x001, 0x002};
+    static constexpr const char* kTrace[] = {"Init(1) rd:%04x 0xfff", "Init(2) rd:%04x 0x000", "Init(3) rd:%04x 0x001",
+                                             "Init(4) rd:%04x 0x002"};
+    bool ok = sampler.Collect() == kSuccess;
+    for (int k = 0; k < 4 && ok; ++k) {
+        const int got = static_cast<int>(sampler.NextBits(13) & 0xFFF);
+        if (got != kWant[k]) {
+            DbgPrintf(kTrace[k], got);
+            ok = false;
+        }
+    }
+    sampler.Clear();
+    if (ok) return kSuccess;
+    LogMsgNo(kMsgSyncFail);
+    return kFailure;
+}
+
+// The table-D handshake: each step one frame, the answers of seven of them
+// compared. Mode 11 asks for the option access in the eleventh frame.
+int Sync587(int mode) {
+    HwFunc.SetPin(p.sdo, p.l0);
+    HwFunc.SetPin(p.rst, 0);
+    St62Clock(20);
+    Edge(1);
+    HwFunc.SetPin(p.rst, 1);
+    Edge(0);
+    for (int n : {2048, 13, 13}) St62Clock(n);
+    struct Frame {
+        std::uint8_t send;
+        int answer;  // -1 not compared
+        int lowByte;  // 1: only the low byte is compared
+        const char* trace;
+    };
+    const std::uint8_t access = mode == kModeOptions ? 0x80 : 0x00;
+    const Frame frames[] = {
+        {0x00, 0xFFF, 0, "Sync(1) rd:%04x 0xfff"}, {0x0D, -1, 0, nullptr},
+        {0xC5, 0x00, 1, "Sync(4) rd:%04x 0x00"},   {0x00, -1, 0, nullptr},
+        {0x80, 0x80, 0, "Sync(5) rd:%04x 0x80"},   {0x0D, -1, 0, nullptr},
+        {0xC8, 0x03, 0, "Sync(6) rd:%04x 0x03"},   {0x00, -1, 0, nullptr},
+        {access, access, 1, "Sync(7) rd:%04x 0x00"}, {0x0D, -1, 0, nullptr},
+        {0xD8, 0x06, 0, "Sync(2) rd:%04x 0x06"},   {0x00, -1, 0, nullptr},
+        {0xFE, 0xFE, 0, "Sync(3) rd:%04x 0xfe"},
+    };
+    sampler.Clear();
+    for (const Frame& f : frames) St62Frame(f.send, f.answer >= 0);
+    bool ok = sampler.Collect() == kSuccess;
+    for (const Frame& f : frames) {
+        if (f.answer < 0 || !ok) continue;
+        const int got = static_cast<int>(sampler.NextBits(13) & 0xFFF);
+        if ((f.lowByte ? got & 0xFF : got) != f.answer) {
+            DbgPrintf(f.trace, got);
+            ok = false;
+        }
+    }
+    sampler.Clear();
+    if (ok) return kSuccess;
+    LogMsgNo(kMsgSyncFail);
+    return kFailure;
 }
 
 template <typename Body>
@@ -419,80 +560,112 @@ bool St62Reserved(std::uint32_t addr, int subAlgo) {
     return subAlgo == 12 && ((addr >= 0x1000 && addr <= 0x100F) || (addr >= 0x1800 && addr <= 0x180F));
 }
 
+namespace {
+
+int ReadBody(int type, bool options) {
+    if (frames13 && StartCheck587() != kSuccess) return kFailure;
+    if (St62Sync(type) != kSuccess) return kFailure;
+    int r = kSuccess;
+    if (const auto range = ProgramRange()) r = ReadArea({false, 0}, *range, type);
+    if (r == kSuccess && type != kTypeBlank)
+        if (const auto range = EepromRange()) r = ReadArea({true, p.end}, *range, type);
+    if (r == kSuccess && options && ReadOptions() != kSuccess) return kFailure;
+    return r;
+}
+
+// The table-D record's start check takes the place of the handshake.
+int ProgramBody() {
+    if ((frames13 ? StartCheck587() : St62Sync(1)) != kSuccess) return kFailure;
+    int r = kSuccess;
+    if (const auto range = ProgramRange()) r = ProgramArea({false, 0}, *range);
+    if (r == kSuccess)
+        if (const auto range = EepromRange()) {
+            St62Cmd(1, sub == 12 ? kCmdEepromMode12 : kCmdEepromMode);
+            r = ProgramArea({true, p.end}, *range);
+        }
+    return r;
+}
+
+// A part without option bytes, or a layout the table lacks, would be
+// written at cells that hold code.
+bool OptionsWritable() {
+    if (sub1 == kSt62NoOptions) {
+        LogLine("This device has no option bytes.");
+        return false;
+    }
+    if (!KnownOptionLayout()) {
+        LogLine("Wrong setting!");
+        return false;
+    }
+    return true;
+}
+
+int OptionBody() {
+    if (frames13 && StartCheck587() != kSuccess) return kFailure;
+    if (St62Sync(kModeOptions) != kSuccess) return kFailure;
+    std::uint16_t word = svST62xxOption[sub1].Get();
+    if (sub1 == 0 && IsSub({2, 3, 4})) word |= 0x10;
+    if (sub1 == 1) word |= 0x414;
+    svST62xxOption[sub1].Set(word);
+    const auto lo = static_cast<std::uint8_t>(word), hi = static_cast<std::uint8_t>(word >> 8);
+    const auto nlo = static_cast<std::uint8_t>(~lo), nhi = static_cast<std::uint8_t>(~hi);
+    switch (sub1) {
+        case 0:
+        case 1:
+            WriteOption(0xF80, 64, lo);
+            WriteOption(0xB80, 64, nlo);
+            WriteOption(0x780, 64, hi);
+            WriteOption(0x380, 64, nhi);
+            break;
+        case 2:
+            WriteOption(0x1700, 64, lo);
+            WriteOption(0x700, 64, nlo);
+            break;
+        default:
+            WriteOption(95, 95, lo);
+            WriteOption(87, 87, nlo);
+            WriteOption(79, 79, hi);
+            WriteOption(71, 71, nhi);
+            break;
+    }
+    return UsbFlush() == kSuccess ? kSuccess : kFailure;
+}
+
+}  // namespace
+
 int Rd_ST62xx_180(int type) {
     if (!TakeParams()) return kFailure;
-    const bool options = type == kTypeRead && SubAlgo1 != kSt62NoOptions;
+    const bool options = type == kTypeRead && sub1 != kSt62NoOptions;
     if (options && !KnownOptionLayout()) {
         LogLine("Wrong setting!");
         return kFailure;
     }
-    return Operation(kSetupRead, [&] {
-        if (St62Sync(type) != kSuccess) return kFailure;
-        int r = kSuccess;
-        if (const auto range = ProgramRange()) r = ReadArea({false, 0}, *range, type);
-        if (r == kSuccess && type != kTypeBlank)
-            if (const auto range = EepromRange()) r = ReadArea({true, p.end}, *range, type);
-        if (r == kSuccess && options && ReadOptions() != kSuccess) return kFailure;
-        return r;
-    });
+    return Operation(kSetupRead, [&] { return ReadBody(type, options); });
 }
 
 int Pgm_ST62xx_180() {
     if (!TakeParams()) return kFailure;
-    return Operation(kSetupProgram, [] {
-        if (St62Sync(1) != kSuccess) return kFailure;
-        int r = kSuccess;
-        if (const auto range = ProgramRange()) r = ProgramArea({false, 0}, *range);
-        if (r == kSuccess)
-            if (const auto range = EepromRange()) {
-                St62Cmd(1, SubAlgo == 12 ? kCmdEepromMode12 : kCmdEepromMode);
-                r = ProgramArea({true, p.end}, *range);
-            }
-        return r;
-    });
+    return Operation(kSetupProgram, ProgramBody);
 }
 
 int PgmOpt_ST62xx_180() {
-    if (!TakeParams()) return kFailure;
-    // A part without option bytes, or a layout the table lacks, would be
-    // written at cells that hold code.
-    if (SubAlgo1 == kSt62NoOptions) {
-        LogLine("This device has no option bytes.");
-        return kFailure;
-    }
-    if (!KnownOptionLayout()) {
-        LogLine("Wrong setting!");
-        return kFailure;
-    }
-    return Operation(kSetupProgram, [] {
-        if (St62Sync(kModeOptions) != kSuccess) return kFailure;
-        std::uint16_t word = svST62xxOption[SubAlgo1].Get();
-        if (SubAlgo1 == 0 && IsSub({2, 3, 4})) word |= 0x10;
-        if (SubAlgo1 == 1) word |= 0x414;
-        svST62xxOption[SubAlgo1].Set(word);
-        const auto lo = static_cast<std::uint8_t>(word), hi = static_cast<std::uint8_t>(word >> 8);
-        const auto nlo = static_cast<std::uint8_t>(~lo), nhi = static_cast<std::uint8_t>(~hi);
-        switch (SubAlgo1) {
-            case 0:
-            case 1:
-                WriteOption(0xF80, 64, lo);
-                WriteOption(0xB80, 64, nlo);
-                WriteOption(0x780, 64, hi);
-                WriteOption(0x380, 64, nhi);
-                break;
-            case 2:
-                WriteOption(0x1700, 64, lo);
-                WriteOption(0x700, 64, nlo);
-                break;
-            default:
-                WriteOption(95, 95, lo);
-                WriteOption(87, 87, nlo);
-                WriteOption(79, 79, hi);
-                WriteOption(71, 71, nhi);
-                break;
-        }
-        return UsbFlush() == kSuccess ? kSuccess : kFailure;
-    });
+    if (!TakeParams() || !OptionsWritable()) return kFailure;
+    return Operation(kSetupProgram, OptionBody);
+}
+
+int Rd_ST62xx_587(int type) {
+    if (!TakeParams587()) return kFailure;
+    return Operation(kSetupRead, [&] { return ReadBody(type, false); });
+}
+
+int Pgm_ST62xx_587() {
+    if (!TakeParams587()) return kFailure;
+    return Operation(kSetupProgram, ProgramBody);
+}
+
+int PgmOpt_ST62xx_587() {
+    if (!TakeParams587() || !OptionsWritable()) return kFailure;
+    return Operation(kSetupProgram, OptionBody);
 }
 
 void RegisterSt62() {
@@ -503,6 +676,12 @@ void RegisterSt62() {
     r.Security = PgmOpt_ST62xx_180;
     r.Option = DevOptionRoutine(kAlgoSt62);
     AddAlgoRecord(AlgoTableId::Main, kAlgoSt62, r);
+    AlgoRecord d;
+    d.Group = 99;
+    d.Read = Rd_ST62xx_587;
+    d.Program = Pgm_ST62xx_587;
+    d.Security = PgmOpt_ST62xx_587;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoSt62Usb, d);
 }
 
 }  // namespace fennick

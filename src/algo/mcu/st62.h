@@ -1,4 +1,4 @@
-// ST62 EPROM and OTP microcontrollers (algorithm 180) over their clocked
+// ST62 EPROM and OTP microcontrollers (algorithms 180 and 587) over their clocked
 // serial programming interface: the synchronisation handshake, program
 // memory and data EEPROM in 64-byte blocks, and the option bytes, whose
 // values live in the settings record and are edited by the ST62 option
@@ -13,6 +13,7 @@
 namespace fennick {
 
 inline constexpr int kAlgoSt62 = 180;
+inline constexpr int kAlgoSt62Usb = 587;  // the USB models' record: parameters from the device name
 
 // SubAlgo1 of the parts without option bytes.
 inline constexpr int kSt62NoOptions = 99;
@@ -35,6 +36,9 @@ bool St62Reserved(std::uint32_t addr, int subAlgo);
 int Rd_ST62xx_180(int type);
 int Pgm_ST62xx_180();
 int PgmOpt_ST62xx_180();
+int Rd_ST62xx_587(int type);
+int Pgm_ST62xx_587();
+int PgmOpt_ST62xx_587();
 
 void RegisterSt62();
 

@@ -6,7 +6,9 @@
 // Fifteen frames of handshake follow (answers FFh, 00h, 03h, 00h, 06h and
 // echoes, checked against what the host sends; a mismatch leaves the part
 // deaf until the next reset), the eleventh choosing program or option
-// access. Then:
+// access. A part whose fourth frame is idle counts instead: it answers
+// 000h, 001h and 002h in frames 5, 7 and 9 and takes commands in program
+// access after the tenth. Then:
 //   0Dh, command, idle, parameter   C9h selects a program block (64 bytes),
 //                                   E8h an EEPROM block (parameter - 1),
 //                                   EAh (parameter 1) enables EEPROM writes;
@@ -18,8 +20,8 @@
 //   1Fh, offset, idle, answer       reads a byte of the selected block.
 // Option access reaches the option bytes and their complements at fixed
 // cells; with the PROTECT bit (bit 7 of the first option byte) set the part
-// refuses program access: its last handshake answer is 00h. The test area
-// (FA0h-FEFh, FF8h-FFBh) holds factory bytes that no write changes. The
+// refuses program access: its last handshake answer is 00h. No write
+// reaches the test area (FA0h-FEFh, FF8h-FFBh) or the cells below the code. The
 // windowed parts (ST62E) are erased only by ultraviolet light, which a
 // programmer cannot give, so they behave like the OTP parts here.
 //
@@ -68,10 +70,7 @@ bool TestArea(std::uint32_t a) { return (a >= 0xFA0 && a <= 0xFEF) || (a >= 0xFF
 
 class St62Chip : public ChipModel {
 public:
-    explicit St62Chip(const St62Part& part) : part_(part), array_(kArray, 0x00), eeprom_(part.eepromBytes, 0xFF) {
-        for (std::uint32_t a = 0; a < kArray; ++a)
-            if (TestArea(a)) array_[a] = static_cast<std::uint8_t>(0x5A ^ a);
-    }
+    explicit St62Chip(const St62Part& part) : part_(part), array_(kArray, 0x00), eeprom_(part.eepromBytes, 0xFF) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override {
@@ -130,6 +129,7 @@ private:
                 in_ = 0;
                 out_ = 0;
                 lost_ = false;
+                counting_ = false;
                 frame_ = Frame::Idle;
                 pending_.reset();
             }
@@ -155,8 +155,17 @@ private:
         echo_ = false;
         if (lost_) return;
         if (word_ <= 15) {
-            Handshake(b);
+            if (word_ == 4 && b == 0) counting_ = true;
+            if (counting_)
+                Counting(b);
+            else
+                Handshake(b);
             ++word_;
+            if (counting_ && word_ == 11 && !lost_) {
+                word_ = 16;
+                frame_ = Frame::Idle;
+                optionAccess_ = false;
+            }
             return;
         }
         switch (frame_) {
@@ -247,6 +256,17 @@ private:
         if (word_ == 15) frame_ = Frame::Idle;
     }
 
+    // The other start: idle frames from the fourth on, answered 000h, 001h
+    // and 002h in frames 5, 7 and 9; after the tenth the part takes commands
+    // in program access.
+    void Counting(std::uint8_t b) {
+        if (b != 0 || (word_ == 10 && Protected())) {
+            lost_ = true;
+            return;
+        }
+        if (word_ == 4 || word_ == 6 || word_ == 8) out_ = static_cast<std::uint16_t>((word_ - 4) / 2);
+    }
+
     void Command(std::uint8_t param) {
         switch (cmd_) {
             case 0xC9:
@@ -319,7 +339,7 @@ private:
     std::map<std::uint32_t, std::uint8_t> options_;
     State state_ = State::Off;
     Frame frame_ = Frame::Idle;
-    bool damaged_ = false, lost_ = false, echo_ = false, optionAccess_ = false;
+    bool damaged_ = false, lost_ = false, echo_ = false, optionAccess_ = false, counting_ = false;
     bool eeSelected_ = false, eeWrite_ = false;
     int lastRst_ = -1, lastSck_ = -1, clocks_ = 0, word_ = 0, bit_ = 0;
     std::uint16_t in_ = 0, out_ = 0;
