@@ -278,7 +278,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {960, Unchecked(Dip(28, "1", "28", "11", "38", 3))},
     // PSD3xx in PLCC44 on its programming adapter: VCC to socket pin 46,
     // ground to 36 (the adapter's leads could not be checked).
-    {961, Unchecked(Socketed(Adapted(kPlcc, 44), "46", "36"))},
+    {555, Unchecked(Socketed(Adapted(kPlcc, 44), "46", "36"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

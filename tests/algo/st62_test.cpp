@@ -54,6 +54,14 @@ std::vector<std::vector<int>> Frames(const sim::Trace& t, const St62Params& p) {
     return out;
 }
 
+// A frame the test does not look at: the idle frames after a byte keep SDO
+// at the level of its last bit.
+constexpr int kAny = -2;
+bool Has(const std::vector<int>& f, const std::vector<int>& seq) {
+    return std::search(f.begin(), f.end(), seq.begin(), seq.end(),
+                       [](int got, int want) { return want == kAny || got == want; }) != f.end();
+}
+
 class St62 : public NamedPartBench {
 protected:
     void Part(const char* name) {
@@ -107,21 +115,23 @@ TEST_P(St62, ProgramFramesFollowTheBlocksFromChipStart) {
     ChipEnd = BufEnd = 0x1FF;
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // The entry that programs (the command's verify pass follows it).
     const auto frames = Frames(*trace, p);
-    ASSERT_FALSE(frames.empty());
-    const std::vector<int>& f = frames.front();
-    const std::vector<int> handshake = {0, 0, 0, 0x0D, 0xC5, 0, 0x80, 0x0D, 0xC8, 0, 0x00, 0x0D, 0xD8, 0, 0xFE};
+    const auto pass = std::find_if(frames.begin(), frames.end(),
+                                   [](const std::vector<int>& l) { return std::count(l.begin(), l.end(), -1) > 0; });
+    ASSERT_NE(pass, frames.end());
+    const std::vector<int>& f = *pass;
+    const std::vector<int> handshake = {0, 0, 0, 0x0D, 0xC5, kAny, 0x80, 0x0D, 0xC8, kAny, 0x00, 0x0D, 0xD8, kAny, 0xFE};
     ASSERT_GE(f.size(), handshake.size());
-    EXPECT_TRUE(std::equal(handshake.begin(), handshake.end(), f.begin()));
-    std::vector<int> block4 = {0x0D, 0xC9, 0, 4, -1};
+    EXPECT_TRUE(std::equal(handshake.begin(), handshake.end(), f.begin(),
+                           [](int want, int got) { return want == kAny || got == want; }));
+    std::vector<int> block4 = {0x0D, 0xC9, kAny, 4, -1};
     for (int i = 0; i < 64; ++i)
-        for (int w : {0x0D, 64 + i, static_cast<int>(Buffer8[0x100 + i]), 0}) block4.push_back(w);
-    const auto at = std::search(f.begin(), f.end(), block4.begin(), block4.end());
-    ASSERT_NE(at, f.end()) << "block 4 is not sent as its 64 byte frames";
-    const std::vector<int> block7 = {0x0D, 0xC9, 0, 7, -1, 0x0D, 64, 0x3C, 0};
-    EXPECT_NE(std::search(f.begin(), f.end(), block7.begin(), block7.end()), f.end());
-    const std::vector<int> blank5 = {0x0D, 0xC9, 0, 5};
-    EXPECT_EQ(std::search(f.begin(), f.end(), blank5.begin(), blank5.end()), f.end()) << "a blank block was sent";
+        for (int w : {0x0D, 64 + i, static_cast<int>(Buffer8[0x100 + i]), kAny}) block4.push_back(w);
+    EXPECT_TRUE(Has(f, block4)) << "block 4 is not sent as its 64 byte frames";
+    EXPECT_TRUE(Has(f, {0x0D, 0xC9, kAny, 7, -1, 0x0D, 64, 0x3C, kAny}));
+    EXPECT_FALSE(Has(f, {0x0D, 0xC9, kAny, 5})) << "a blank block was sent";
+    EXPECT_FALSE(Has(f, {0x0D, 0xC9, kAny, 6})) << "a blank block was sent";
     EXPECT_EQ(Chip()[0x105], 0xA5);
     EXPECT_EQ(Chip()[0x1C0], 0x3C);
     EXPECT_EQ(Chip()[0x080], 0x00);
@@ -139,12 +149,11 @@ TEST_P(St62, OptionBytesAndProtection) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(svST62xxOption[0].Get(), 0x0211) << "the DIP20 parts' fixed bit 4";
     const auto frames = Frames(*trace, p);
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_FALSE(frames.empty());
     const std::vector<int>& f = frames.front();
     EXPECT_EQ(f[10], 0x80) << "option access";
     for (auto [block, value] : {std::pair{62, 0x11}, {46, 0xEE}, {30, 0x02}, {14, 0xFD}}) {
-        const std::vector<int> w = {0x0D, 0xC9, 0, block, -1, 0x0D, 64, value, 0};
-        EXPECT_NE(std::search(f.begin(), f.end(), w.begin(), w.end()), f.end()) << block;
+        EXPECT_TRUE(Has(f, {0x0D, 0xC9, kAny, block, -1, 0x0D, 64, value, kAny})) << block;
     }
     svST62xxOption[0].Set(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -188,6 +197,42 @@ TEST_P(St62, AnEmptySocketFailsTheHandshake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, St62, ::testing::Values(0, 4, 8));
+
+// The USB models' own record: 13-bit frames, its start check in place of the
+// handshake before Program, and the option bytes through the option access.
+class St62Usb : public St62 {};
+
+TEST_P(St62Usb, FramesOfThirteenBitsRoundTrip) {
+    Use("ST62T20C");
+    p = {0x080, 0x1000, 17, 21, 23, 24, 22, 20, 0, 1};
+    EXPECT_EQ(CurDev.Algo, static_cast<std::uint32_t>(kAlgoSt62Usb));
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    Fill(11);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    const auto frames = Frames(*trace, p);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<int> start(frames.front().begin(), frames.front().begin() + 10);
+    EXPECT_EQ(start, std::vector<int>(10, 0)) << "the start check sends idle frames only";
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0x80; a < 0xFA0; ++a) ASSERT_EQ(Chip()[a], Buffer8[a]) << a;
+    svST62xxOption[0].Set(0x0001);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0xF80], Buffer8[0xF80]) << "the option bytes went into the code";
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+}
+
+TEST_P(St62Usb, ANameWithoutKnownPinsIsRefusedUnpowered) {
+    Use("ST62T20C");
+    CurDevEntry.Name = "ST62T99";
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+    for (const auto& e : trace->Events())
+        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched " << e.text << " on pin " << e.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, St62Usb, ::testing::Values(4, 8));
 
 }  // namespace
 }  // namespace fennick::test

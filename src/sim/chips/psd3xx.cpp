@@ -192,7 +192,7 @@ private:
                 return;
             case 2: {
                 const auto c = PadCell(s);
-                const bool newDie = part_.id == 0xF3;
+                const bool newDie = part_.big || part_.id == 0xF3;
                 const bool enough = newDie ? padOpen_ && us >= kPadNewUs : us >= kSlowUs;
                 if (c && !select && enough) pad_[*c] = static_cast<std::uint8_t>(pad_[*c] & (d | ~PadMask(*c)));
                 return;
