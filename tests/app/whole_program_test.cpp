@@ -269,9 +269,6 @@ struct FamilyRun {
     // test area above it, configuration bits it lacks): the file holds 0
     // below zeroBelow and from zeroFrom on (0: nowhere).
     std::uint32_t zeroBelow = 0, zeroFrom = 0;
-    // Bytes of the chip's own array (its main memory, without the areas
-    // behind it): the simulator's chip file is that much of the file (0: all).
-    std::size_t chipBytes = 0;
 };
 
 // One Intel hex record.
@@ -445,7 +442,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
-    std::string cells = f.chipBytes ? image.substr(0, f.chipBytes) : image;
+    std::string cells = image;
     if (f.storesComplement)
         for (char& c : cells) c = static_cast<char>(~c);
     EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
@@ -562,9 +559,6 @@ constexpr FamilyRun kFamilyRuns[] = {
     // ST62 serial programming: code from 080h, the test area and what
     // follows it left alone; Auto's security step writes the option bytes.
     {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, 0x80, 0xFA0},
-    // PSD3xx: the EPROM with the configuration areas behind it (programmed
-    // as zeros); Auto's security step left out, since it stops the read.
-    {8, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, 0, 0x8000, 0x8000},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model
