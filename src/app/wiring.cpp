@@ -212,6 +212,7 @@ void WireServices() {
     RegisterPicOptions();
     RegisterAvrOptions();
     RegisterStm8Options();
+    RegisterSt6St7Options();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

@@ -301,6 +301,17 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {901, Unchecked(WithVpp(Socketed(Adapted(kSdip, 40), "4", "46"), 8, 12))},
     {902, Unchecked(Adapted(kQfp, 64))},  // supply pins by the algorithm's rule
     {903, Unchecked(Socketed(Adapted(kSoic, 20), "38", "24"))},
+    // ST62 parts in their DIPs, VPP on the TEST pin: DIP20 (VDD 1, VSS 20,
+    // TEST 6), DIP16 (VDD 1, VSS 16, TEST 5), DIP28 with TEST on 10, 7 or 3
+    // as the part's serial pins lie (not checked).
+    {918, Unchecked(Dip(20, "1", "20", "15", "34", 6))},
+    {919, Unchecked(Dip(16, "1", "16", "17", "32", 5))},
+    {920, Unchecked(Dip(28, "1", "28", "11", "38", 10))},
+    {921, Unchecked(Dip(28, "1", "28", "11", "38", 7))},
+    {922, Unchecked(Dip(28, "1", "28", "11", "38", 3))},
+    // PSD3xx in PLCC44 on its programming adapter: VCC to socket pin 46,
+    // ground to 36 (the adapter's leads could not be checked).
+    {555, Unchecked(Socketed(Adapted(kPlcc, 44), "46", "36"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

@@ -732,6 +732,14 @@ inline constexpr SvField<std::uint32_t> svPfBtc{28760};
 // Bit 0: the data EEPROM, bit 1: the unit-ID area take part in Read and Program.
 inline constexpr SvField<std::uint8_t> svDsPic30Areas{17273};
 
+// --- ST62 and ST7 microcontrollers --------------------------------------------
+// The ST62 option word of each option layout (SubAlgo1 0 to 4): low byte the
+// first option byte, high byte the second.
+inline constexpr SvFieldArray<std::uint16_t> svST62xxOption{24820, 5};
+// The two ST7 option bytes.
+inline constexpr SvField<std::uint8_t> svSt7Option0{16923};
+inline constexpr SvField<std::uint8_t> svSt7Option1{16924};
+
 // --- AVR microcontrollers ------------------------------------------------------
 // Lock bits of the parallel ATmega/ATtiny algorithms and their fuse dialog
 // (bits 5-0: BLB12, BLB11, BLB02, BLB01, LB2, LB1).

@@ -276,6 +276,9 @@ int Hc711E9Cell(std::size_t a) {
     if (a == 0x103F) return 0xFF;
     return (a >= 0xB600 && a <= 0xB7FF) || a >= 0xD000 ? -1 : 0x00;
 }
+// The ST62T20 programs neither the cells below its code area (80h) nor its
+// test area from FA0h on.
+int St62T20Cell(std::size_t a) { return a < 0x80 || a >= 0xFA0 ? 0x00 : -1; }
 int Hc705C8aCell(std::size_t a) {
     return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
 }
@@ -566,6 +569,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "87C51", 0x1000, false, 0, 0, false, 0x0040},
     {4, "P87C54X2", 0x4000, false},
     {4, "P51XAG37", 0x8000, false},
+    // ST62 serial programming: code from 080h, the test area and what
+    // follows it left alone; Auto's security step writes the option bytes.
+    {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &St62T20Cell},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model

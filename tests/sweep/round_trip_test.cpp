@@ -662,6 +662,16 @@ constexpr TripRow kRows[] = {
     // ==== HCS08 and STM8 microcontrollers ====
     //
     //
+    // ==== ST62 and PSD3xx ====
+    // ST62: the 4 KB code area from 080h, below the test area at FA0h;
+    // erased cells hold 00h. PSD3xx: the EPROM (the areas behind it have
+    // their family test).
+    {"ST62T20", 4, 0xF00, 0, 0x080, -1, 0x00},
+    {"ST62T20", 0, 0xF00, 0, 0x080, -1, 0x00},
+    {"ST62E20", 8, 0x400, 0, 0x080, -1, 0x00},
+    {"PSD311", 4, 0x8000},
+    {"PSD302", 8, 0x10000},
+    //
     // ==== GAL-type PLDs ====
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).

@@ -6,6 +6,8 @@
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/psd3xx.h"
+#include "algo/mcu/st62.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -19,6 +21,8 @@ void RegisterMcuFamilies() {
     RegisterHc11Boot();
     RegisterHc705Ready();
     RegisterHc705Families();
+    RegisterSt62();
+    RegisterPsd3xx();
 }
 
 }  // namespace fennick

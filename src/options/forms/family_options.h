@@ -13,6 +13,7 @@ void RegisterMcs51Options();  // 8051-family microcontrollers
 void RegisterPicOptions();  // PIC microcontrollers
 void RegisterAvrOptions();  // AVR microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
+void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection

@@ -1,0 +1,151 @@
+// PSD3xx parts on the simulated USB programmers: the EPROM and the PAD, PORT
+// and ACR areas behind it, programmed, verified under their masks and read
+// back; the two ways the PAD is programmed, by silicon ID; the security bit;
+// and the device checksum.
+#include "algo/mcu/psd3xx.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/program_state.h"
+#include "engine/operations.h"
+#include "hw/catalogue_bench.h"
+
+namespace fennick::test {
+namespace {
+
+class Psd3xx : public NamedPartBench {
+protected:
+    void FillAll(std::uint8_t seed) {
+        const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+        for (std::uint32_t a = 0; a <= l.epromEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + seed + (a >> 8)));
+        for (std::uint32_t a = l.epromEnd + 1; a < CurDev.Size; ++a) SetBufByte(a, 0xFF);
+        for (std::uint32_t i = 0; i < l.padRows * 16; ++i) SetBufByte(l.pad + i, static_cast<std::uint8_t>(0xF8 | (i * 5 + seed)));
+        for (int i = 0; i < l.portBytes; ++i) SetBufByte(l.port + i, static_cast<std::uint8_t>(0x5A + i * 17 + seed));
+        SetBufByte(l.acr + 0, 0xF2);
+        SetBufByte(l.acr + 1, 0xF5);
+        SetBufByte(l.acr + 2, 0xF1);  // bit 3 clear in the buffer: programmed as set
+        SetBufByte(l.acr + 3, 0xFB);
+        SetBufPage(0);
+    }
+    std::vector<std::uint8_t> Image() {
+        std::vector<std::uint8_t> v(CurDev.Size);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) v[a] = GetBufByte(a);
+        SetBufPage(0);
+        return v;
+    }
+    // Lengths of the high pulses on pin 45, in order.
+    std::vector<std::uint64_t> Pulses() const {
+        std::vector<std::uint64_t> out;
+        std::uint64_t since = 0;
+        int level = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a != 45) continue;
+            if (e.b == 1 && level != 1) since = e.timeUs;
+            if (e.b != 1 && level == 1) out.push_back(e.timeUs - since);
+            level = e.b;
+        }
+        return out;
+    }
+};
+
+// Every area goes in and comes back under its mask; a Read stores the
+// masked bits, so its image verifies and sums as the programmed one.
+TEST_P(Psd3xx, EveryAreaRoundTripsUnderItsMasks) {
+    for (const char* name : {"PSD311", "PSD302"}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        FillAll(3);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+        EXPECT_TRUE(std::equal(Chip().begin(), Chip().begin() + l.epromEnd + 1, Image().begin()));
+        const std::uint32_t sum = CurDev.Algo == kAlgoPsd32K ? SumMcu_150() : SumMcu_151();
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(GetBufByte(l.acr + 2), 0x01) << "ACR byte 2 bit 3 reads back inverted";
+        EXPECT_EQ(GetBufByte(l.pad), 0x07 & (0xF8 | 3));
+        SetBufPage(0);
+        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        EXPECT_EQ(CurDev.Algo == kAlgoPsd32K ? SumMcu_150() : SumMcu_151(), sum);
+        EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    }
+}
+
+// With silicon ID F3h the PAD takes 200 us pulses once PAD programming is
+// open; the older die (0Fh) gets one 50 ms pulse a byte and never fails.
+// A configuration byte whose masked bits are all 1 is not pulsed at all.
+TEST_P(Psd3xx, PadPulsesFollowTheSiliconId) {
+    struct Case {
+        const char* name;
+        std::uint64_t padPulse;
+    };
+    for (const Case c : {Case{"PSD311", 200}, Case{"PSD301", 50000}}) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0xFF);
+        SetBufByte(0x10, 0x00);       // one EPROM byte
+        SetBufByte(l.pad + 17, 0xFA);  // one PAD byte: 02h under mask 07h
+        SetBufByte(l.pad + 18, 0x07);  // masked bits all 1: no pulse
+        SetBufByte(l.acr + 2, 0xF7);   // ACR byte 2 blank: bit 3 is held inverted
+        SetBufPage(0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        const auto p = Pulses();
+        ASSERT_EQ(p.size(), 2u) << "one EPROM pulse and one PAD pulse";
+        EXPECT_EQ(p[0], static_cast<std::uint64_t>(pg.Tpwp));
+        EXPECT_EQ(p[1], c.padPulse);
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
+TEST_P(Psd3xx, ASecuredPartNoLongerReadsBack) {
+    Use("PSD312");
+    FillAll(9);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    for (std::uint32_t a = 0; a < 0x100; ++a) SetBufByte(a, 0x55);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x20), 0x00);
+    SetBufPage(0);
+}
+
+TEST_P(Psd3xx, AStuckBitFailsProgramAtItsAddress) {
+    Use("PSD301");
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, a == 0x123 ? 0x00 : 0xFF);
+    SetBufPage(0);
+    faults->stuckBitAddr = 0x123;
+    faults->stuckBitMask = 0x10;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000123h")) << ui.LogText();
+}
+
+// The 32 KB parts' checksum takes the PAD only from 8140h: a PAD byte below
+// it changes nothing, one above it counts under its mask.
+TEST(Psd3xxChecksum, SumsThePadFrom8140h) {
+    test::TempDir dir;
+    LibraryPath = dir.path();
+    ASSERT_EQ(AllocBuffers(), 1);
+    SubAlgo = 0;
+    for (std::uint32_t a = 0; a < 0x81E5; ++a) SetBufByte(a, 0);
+    const std::uint32_t zero = SumMcu_150();
+    SetBufByte(0x8040, 0xFF);
+    EXPECT_EQ(SumMcu_150(), zero);
+    SetBufByte(0x8148, 0xFF);
+    SetBufByte(0x8141, 0xFF);
+    SetBufByte(0x81D0, 0xFF);
+    EXPECT_EQ(SumMcu_150(), zero + 0x03 + 0x07 + 0x07);
+    FreeBuffers();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Psd3xx, ::testing::Values(4, 8));
+
+}  // namespace
+}  // namespace fennick::test
