@@ -1,8 +1,11 @@
 #include "algo/mcu/mcu_families.h"
 
+#include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/ram_test.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -13,6 +16,9 @@ void RegisterMcuFamilies() {
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
+    RegisterAt91Sam7();
+    RegisterByteStreamOtp();
+    RegisterRamTest();
 }
 
 }  // namespace fennick
