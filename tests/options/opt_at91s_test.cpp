@@ -129,8 +129,11 @@ TEST_F(OptAt91s, CaptionsFitInEachLanguage) {
             FormOptAT91S d;
             d.show();
             QApplication::processEvents();
-            for (QCheckBox* b : d.findChildren<QCheckBox*>())
-                if (b->isVisible()) EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
+            for (QCheckBox* b : d.findChildren<QCheckBox*>()) {
+                if (b->isVisible()) {
+                    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
+                }
+            }
             for (QPushButton* b : d.findChildren<QPushButton*>())
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
             if (const char* dir = std::getenv("FENNICK_SHOTS"))

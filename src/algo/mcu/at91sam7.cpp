@@ -256,15 +256,11 @@ int Rd_439(int type) {
     if (Init_439(kRead, power) != 1) return -1;
     // Read stores the option values and Verify compares them, each taken
     // from the chip in the socket; a secured part ends both here.
-    if (type == kStore || type == kVerify) {
+    if (type == kStore && RdOptions_439() != 1) return FinishWithWaits(-1);
+    if (type == kVerify) {
         At91Options o;
         int r = ReadOptionValues(o);
-        if (r == 1 && type == kStore) {
-            svAt91LockBits.Set(o.lock);
-            svAt91Version.Set(static_cast<std::uint8_t>(o.version));
-            svAt91NvmBits.Set(static_cast<std::uint8_t>(o.nvm));
-        }
-        if (r == 1 && type == kVerify) r = CompareOptions(o);
+        if (r == 1) r = CompareOptions(o);
         if (r != 1) return FinishWithWaits(r);
     }
     if (WrCmd_439(kModeCmd, kReadFlash) != 1) return FinishWithWaits(-1);

@@ -211,51 +211,30 @@ void Sample(int group, int last, std::vector<std::uint32_t>& direct) {
     if (LptDirect) direct.push_back(static_cast<std::uint32_t>(v));
 }
 
-// --- DRAM x1: early write, DOUT sampled with CAS low ---
-void DramX1Write(std::uint32_t addr, std::uint32_t bit) {
-    HwFunc.SetPin(ram.dram.data[0], bit & 1 ? kLvHigh : kLvLow);
+// --- DRAM: the row at the falling RAS, the column at the falling CAS. A
+// write is an early write (WE low before CAS) with DIN (x1) or the data
+// lines (x4) driven; a read samples DOUT with CAS low, or the data lines
+// with CAS and OE low. ---
+void DramCycle(std::uint32_t addr, bool write, std::uint32_t v, std::vector<std::uint32_t>& direct) {
+    const bool x4 = ram.kind == RamKind::DramX4;
+    if (write && x4) HwFunc.SetGroup(kDataGroup, 0, 3, v & 0xF);
+    if (write && !x4) HwFunc.SetPin(ram.dram.data[0], v & 1 ? kLvHigh : kLvLow);
     SetAddr(Row(addr));
     HwFunc.SetPin(ram.dram.ras, kLvLow);
     SetAddr(addr);
-    HwFunc.SetPin(ram.dram.we, kLvLow);
-    HwFunc.SetPin(ram.dram.cas, kLvLow);
-    HwFunc.SetPin(ram.dram.we, kLvHigh);
+    if (write) {
+        HwFunc.SetPin(ram.dram.we, kLvLow);
+        HwFunc.SetPin(ram.dram.cas, kLvLow);
+        HwFunc.SetPin(ram.dram.we, kLvHigh);
+    } else {
+        HwFunc.SetPin(ram.dram.cas, kLvLow);
+        if (x4) HwFunc.SetPin(ram.dram.oe, kLvLow);
+        Sample(x4 ? kDataGroup : kDoutGroup, x4 ? 3 : 0, direct);
+        if (x4) HwFunc.SetPin(ram.dram.oe, kLvHigh);
+    }
     HwFunc.SetPin(ram.dram.cas, kLvHigh);
     HwFunc.SetPin(ram.dram.ras, kLvHigh);
-}
-void DramX1Read(std::uint32_t addr, std::vector<std::uint32_t>& direct) {
-    SetAddr(Row(addr));
-    HwFunc.SetPin(ram.dram.ras, kLvLow);
-    SetAddr(addr);
-    HwFunc.SetPin(ram.dram.cas, kLvLow);
-    Sample(kDoutGroup, 0, direct);
-    HwFunc.SetPin(ram.dram.cas, kLvHigh);
-    HwFunc.SetPin(ram.dram.ras, kLvHigh);
-}
-
-// --- DRAM x4: early write with the data lines driven, OE for the read ---
-void DramX4Write(std::uint32_t addr, std::uint32_t v) {
-    HwFunc.SetGroup(kDataGroup, 0, 3, v & 0xF);
-    SetAddr(Row(addr));
-    HwFunc.SetPin(ram.dram.ras, kLvLow);
-    SetAddr(addr);
-    HwFunc.SetPin(ram.dram.we, kLvLow);
-    HwFunc.SetPin(ram.dram.cas, kLvLow);
-    HwFunc.SetPin(ram.dram.we, kLvHigh);
-    HwFunc.SetPin(ram.dram.cas, kLvHigh);
-    HwFunc.SetPin(ram.dram.ras, kLvHigh);
-    HwFunc.FloatGroup(kDataGroup, 0, 3);
-}
-void DramX4Read(std::uint32_t addr, std::vector<std::uint32_t>& direct) {
-    SetAddr(Row(addr));
-    HwFunc.SetPin(ram.dram.ras, kLvLow);
-    SetAddr(addr);
-    HwFunc.SetPin(ram.dram.cas, kLvLow);
-    HwFunc.SetPin(ram.dram.oe, kLvLow);
-    Sample(kDataGroup, 3, direct);
-    HwFunc.SetPin(ram.dram.oe, kLvHigh);
-    HwFunc.SetPin(ram.dram.cas, kLvHigh);
-    HwFunc.SetPin(ram.dram.ras, kLvHigh);
+    if (write && x4) HwFunc.FloatGroup(kDataGroup, 0, 3);
 }
 
 // --- SRAM x8: the high address part set at each 256-cell boundary ---
@@ -274,21 +253,17 @@ void SramRead(std::vector<std::uint32_t>& direct) {
     HwFunc.SetPin(kSramOe, kLvHigh);
 }
 
-void WriteCell(std::uint32_t addr, std::uint32_t v) {
-    if (ram.kind == RamKind::DramX1)
-        DramX1Write(addr, v);
-    else if (ram.kind == RamKind::DramX4)
-        DramX4Write(addr, v);
-    else
+void WriteCell(std::uint32_t addr, std::uint32_t v, std::vector<std::uint32_t>& direct) {
+    if (ram.kind == RamKind::SramX8)
         SramWrite(v);
+    else
+        DramCycle(addr, true, v, direct);
 }
 void ReadCell(std::uint32_t addr, std::vector<std::uint32_t>& direct) {
-    if (ram.kind == RamKind::DramX1)
-        DramX1Read(addr, direct);
-    else if (ram.kind == RamKind::DramX4)
-        DramX4Read(addr, direct);
-    else
+    if (ram.kind == RamKind::SramX8)
         SramRead(direct);
+    else
+        DramCycle(addr, false, 0, direct);
 }
 
 constexpr int kDramWakeUpCycles = 100;
@@ -301,13 +276,13 @@ int BlockTest() {
     std::vector<std::uint32_t> got;
     got.reserve(static_cast<std::size_t>(cells) * 2);
     if (ram.kind == RamKind::DramX1)
-        for (int i = 0; i < kDramWakeUpCycles; ++i) DramX1Write(first, 0);
+        for (int i = 0; i < kDramWakeUpCycles; ++i) DramCycle(first, true, 0, got);
     for (int k = 0; k < cells; ++k) {
         const std::uint32_t addr = first + static_cast<std::uint32_t>(k);
         if (ram.kind == RamKind::SramX8) SramAddress(addr, k == 0);
-        WriteCell(addr, ram.patterns.first);
+        WriteCell(addr, ram.patterns.first, got);
         ReadCell(addr, got);
-        WriteCell(addr, ram.patterns.second);
+        WriteCell(addr, ram.patterns.second, got);
         ReadCell(addr, got);
     }
     if (!LptDirect) {
