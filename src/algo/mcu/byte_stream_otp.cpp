@@ -109,6 +109,15 @@ std::uint32_t StreamPos(std::uint32_t idx, std::uint32_t n) {
     return idx < evens ? idx * 2 : (idx - evens) * 2 + 1;
 }
 
+// The stream always starts at the part's first byte: a range that starts
+// above it would put the data into the wrong cells, so it is refused before
+// power-up.
+bool StartsAtZero() {
+    if (ChipStart == 0) return true;
+    LogLine("The byte stream starts at the first byte: the range must start at 0.");
+    return false;
+}
+
 }  // namespace
 
 void PulseN_440(int pin, int mode, int n) {
@@ -122,6 +131,7 @@ void PulseN_440(int pin, int mode, int n) {
 }
 
 int Rd_440(int type) {
+    if (!StartsAtZero()) return -1;
     if (ChipEnd < ChipStart) return 1;
     const std::uint32_t n = ChipEnd - ChipStart + 1;
     ReserveCmpBuf(n);
@@ -165,6 +175,7 @@ int Rd_440(int type) {
 }
 
 int Pgm_440() {
+    if (!StartsAtZero()) return -1;
     std::optional<PowerScope> power;
     Init_440(kProgram, power);
     WriteModeEntry();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -48,6 +50,48 @@ protected:
         return false;
     }
 };
+
+// The entry holds P2.7, P2.6, P3.7, P3.6 high and EA, PSEN, ALE low while
+// RST falls; each program-strobe pulse carries its mode code on P3.0-P3.3:
+// mode 6 for 50 ms to erase, mode 1 for 1 ms at FFFFh for the option byte.
+TEST_P(W78e052, TheEntryAndTheModeOfEachPulse) {
+    Part("W78E052D");
+    svW78E5xOptionBits.Set(0xFE);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    struct Pulse {
+        int mode;
+        std::uint64_t us;
+    };
+    std::vector<Pulse> pulses;
+    std::array<int, 49> level{};
+    std::uint64_t fell = 0;
+    int entries = 0;
+    for (const auto& e : trace->Events()) {
+        if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
+        const int before = level[static_cast<std::size_t>(e.a)];
+        level[static_cast<std::size_t>(e.a)] = e.b;
+        if (e.a == 13 && before == 1 && e.b == 0) {  // RST
+            ++entries;
+            for (int p : {32, 31, 21, 20}) EXPECT_EQ(level[static_cast<std::size_t>(p)], 1) << p;
+            for (int p : {35, 33, 34}) EXPECT_EQ(level[static_cast<std::size_t>(p)], 0) << p;
+        }
+        if (e.a == kPgmStrobe && before == 1 && e.b == 0) fell = e.timeUs;
+        if (e.a == kPgmStrobe && before == 0 && e.b == 1) {
+            int mode = 0;
+            for (int i = 0; i < 4; ++i) mode |= (level[static_cast<std::size_t>(14 + i)] == 1) << i;
+            pulses.push_back({mode, e.timeUs - fell});
+        }
+    }
+    EXPECT_EQ(entries, 2);
+    ASSERT_EQ(pulses.size(), 2u);
+    EXPECT_EQ(pulses[0].mode, 6);
+    EXPECT_GE(pulses[0].us, 50000u);
+    EXPECT_EQ(pulses[1].mode, 1);
+    EXPECT_GE(pulses[1].us, 1000u);
+    EXPECT_EQ(State().Option(0), 0xFE);
+}
 
 TEST_P(W78e052, ReadIdGivesBothIdentifierCells) {
     Part("W78E052D");
@@ -118,10 +162,11 @@ TEST_P(W78e052, SecurityWritesTheOptionByteAndReadBringsItBack) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(State().Option(0), 0x7E);
     svW78E5xOptionBits.Set(0xFF);
-    SetBufByte(0, static_cast<std::uint8_t>(~Chip()[0]));
     Run(kCmdRead);
     EXPECT_EQ(svW78E5xOptionBits.Get(), 0x7E);
-    EXPECT_NE(GetBufByte(0), Chip()[0]) << "the locked code does not read out";
+    int same = 0;
+    for (std::uint32_t a = 0; a < 0x100; ++a) same += GetBufByte(a) == Chip()[a];
+    EXPECT_LT(same, 0x100) << "the locked code does not read out";
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(State().Option(0), 0xFF);
 }

@@ -134,6 +134,17 @@ TEST_P(ByteStream, ProgramSendsTheBufferInOrderWithZerosInTheWindow) {
     EXPECT_TRUE(vpp) << "the programming supply is on while programming";
 }
 
+// The stream cannot start inside the part: a range above 0 is refused
+// before any supply.
+TEST_P(ByteStream, ARangeAbove0IsRefusedUnpowered) {
+    Range(0x100);
+    ChipStart = 0x10;
+    trace->Clear();
+    for (int command : {kCmdRead, kCmdProgram}) EXPECT_EQ(Run(command), -1) << command;
+    for (const auto& e : trace->Events()) EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b) << e.text;
+    EXPECT_TRUE(ui.LogHas("The byte stream starts at the first byte: the range must start at 0.")) << ui.LogText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, ByteStream, ::testing::Values(0, 4));
 
 }  // namespace
