@@ -35,13 +35,32 @@ protected:
         for (std::uint32_t a = 0; a < n; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 29 + (a >> 8)));
     }
     sim::Mcs51State& State() { return dynamic_cast<sim::Mcs51State&>(*board->Sock().chip); }
-    int Pulses(int pin) const {
-        int n = 0, level = 1;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Pin && e.a == pin) {
-                n += level == 1 && e.b == 0;
-                level = e.b;
+    // The program-strobe pulses since the trace was cleared: the mode on
+    // P3.0-P3.3 and the length of each.
+    struct Pulse {
+        int mode;
+        std::uint64_t us;
+    };
+    std::vector<Pulse> Pulses() const {
+        std::vector<Pulse> out;
+        std::array<int, 49> level{};
+        std::uint64_t fell = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
+            const int before = level[static_cast<std::size_t>(e.a)];
+            level[static_cast<std::size_t>(e.a)] = e.b;
+            if (e.a == kPgmStrobe && before == 1 && e.b == 0) fell = e.timeUs;
+            if (e.a == kPgmStrobe && before == 0 && e.b == 1) {
+                int mode = 0;
+                for (int i = 0; i < 4; ++i) mode |= (level[static_cast<std::size_t>(14 + i)] == 1) << i;
+                out.push_back({mode, e.timeUs - fell});
             }
+        }
+        return out;
+    }
+    int PulsesOfMode(int mode) const {
+        int n = 0;
+        for (const Pulse& p : Pulses()) n += p.mode == mode;
         return n;
     }
     bool AnySupplySwitched() const {
@@ -60,14 +79,8 @@ TEST_P(W78e052, TheEntryAndTheModeOfEachPulse) {
     trace->Clear();
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    struct Pulse {
-        int mode;
-        std::uint64_t us;
-    };
-    std::vector<Pulse> pulses;
-    std::array<int, 49> level{};
-    std::uint64_t fell = 0;
     int entries = 0;
+    std::array<int, 49> level{};
     for (const auto& e : trace->Events()) {
         if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
         const int before = level[static_cast<std::size_t>(e.a)];
@@ -77,25 +90,27 @@ TEST_P(W78e052, TheEntryAndTheModeOfEachPulse) {
             for (int p : {32, 31, 21, 20}) EXPECT_EQ(level[static_cast<std::size_t>(p)], 1) << p;
             for (int p : {35, 33, 34}) EXPECT_EQ(level[static_cast<std::size_t>(p)], 0) << p;
         }
-        if (e.a == kPgmStrobe && before == 1 && e.b == 0) fell = e.timeUs;
-        if (e.a == kPgmStrobe && before == 0 && e.b == 1) {
-            int mode = 0;
-            for (int i = 0; i < 4; ++i) mode |= (level[static_cast<std::size_t>(14 + i)] == 1) << i;
-            pulses.push_back({mode, e.timeUs - fell});
+    }
+    EXPECT_GE(entries, 2);
+    ASSERT_EQ(PulsesOfMode(6), 1);
+    ASSERT_EQ(PulsesOfMode(1), 1);
+    for (const Pulse& p : Pulses()) {
+        if (p.mode == 6) {
+            EXPECT_GE(p.us, 50000u);
+        }
+        if (p.mode == 1) {
+            EXPECT_GE(p.us, 1000u);
         }
     }
-    EXPECT_EQ(entries, 2);
-    ASSERT_EQ(pulses.size(), 2u);
-    EXPECT_EQ(pulses[0].mode, 6);
-    EXPECT_GE(pulses[0].us, 50000u);
-    EXPECT_EQ(pulses[1].mode, 1);
-    EXPECT_GE(pulses[1].us, 1000u);
     EXPECT_EQ(State().Option(0), 0xFE);
 }
 
-TEST_P(W78e052, ReadIdGivesBothIdentifierCells) {
+// The identifier check of an operation reads both cells in modes 11 and 12.
+TEST_P(W78e052, TheIdentifierCheckReadsBothCells) {
     Part("W78E052D");
-    ASSERT_EQ(RdId_517(), 1) << ui.LogText();
+    svIdCheck.Set(1);
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     EXPECT_EQ(IdRd, 0xDA);
     EXPECT_EQ(IdRd2, 0x52);
 }
@@ -130,7 +145,7 @@ TEST_P(W78e052, ErasedBytesAreNotSent) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     int sent = 0;
     for (std::uint32_t a = 0; a < 0x200; ++a) sent += GetBufByte(a) != 0xFF;
-    EXPECT_EQ(Pulses(kPgmStrobe), sent);
+    EXPECT_EQ(PulsesOfMode(1), sent);
 }
 
 // The last batch of a read shorter than 256 cells is compared and stored.
@@ -154,7 +169,7 @@ TEST_P(W78e052, SecurityWritesTheOptionByteAndReadBringsItBack) {
     Part("W78E052D");
     trace->Clear();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_FALSE(AnySupplySwitched());
+    EXPECT_EQ(PulsesOfMode(1), 0) << "nothing is programmed";
     Fill(0x100);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -15,6 +16,7 @@
 #include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/operations.h"
+#include "hw/hw_func.h"
 #include "hw/catalogue_bench.h"
 
 namespace fennick::test {
@@ -37,6 +39,8 @@ protected:
         Use("AT91SAM7S64");
         svAt91LockBits.Set(0);
         svAt91NvmBits.Set(0);
+        svBlankBeforePgm.Set(0);  // each command's own transfers
+        svEraseBeforePgm.Set(0);
     }
     void Words(std::uint32_t first, std::uint32_t last) {
         ChipStart = first;
@@ -51,8 +55,10 @@ protected:
         std::array<int, 49> level{};
         level.fill(2);
         std::vector<Transfer> out;
+        bool powered = false;
         for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
+            if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) powered = e.b != 0;
+            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48 || !powered) continue;
             const int before = level[static_cast<std::size_t>(e.a)];
             level[static_cast<std::size_t>(e.a)] = e.b;
             if (e.a != kNcmd || before != 1 || e.b != 0) continue;
@@ -161,10 +167,17 @@ TEST_P(At91Sam7, ASecuredPartReadsNoMoreUntilErased) {
 // A part that never finishes a command fails Program, Erase and Security;
 // a Program stopped by the user writes no lock bits.
 TEST_P(At91Sam7, TimeOutsFailAndABreakLeavesTheLocksOpen) {
-    Words(0, 0x7F);
+    Words(0, 0x7FF);
     svAt91LockBits.Set(0x0001);
-    AbortReq = 1;
+    // ESC while the pages go out.
+    int words = 0;
+    const auto setGroup = HwFunc.SetGroup;
+    HwFunc.SetGroup = [&words, setGroup](int group, int first, int last, std::uint64_t value) {
+        if (group == 1 && ++words == 300) AbortReq = 1;
+        setGroup(group, first, last, value);
+    };
     EXPECT_EQ(Run(kCmdProgram), 3) << ui.LogText();
+    HwFunc.SetGroup = setGroup;
     AbortReq = 0;
     svAt91LockBits.Set(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();

@@ -119,6 +119,7 @@ TEST_P(ByteStream, ProgramSendsTheBufferInOrderWithZerosInTheWindow) {
     Range(0x1000);
     for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 1));
     svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     const auto bus = BusAtClockRises();

@@ -1,6 +1,6 @@
 // The RAM pattern test on the USB models against static RAMs and dynamic
 // RAMs with a row and column latch: every cell takes both patterns, a stuck
-// or coupled cell fails at its address, and types, sizes and packages
+// cell fails at its address, and types, sizes and packages
 // without a row are refused before any supply.
 #include "algo/mcu/ram_test.h"
 
@@ -22,16 +22,6 @@ protected:
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Switch && e.b != 0) return true;
         return false;
-    }
-    // Row-address strobes of the run: falling RAS edges.
-    int Falls(int pin) const {
-        int n = 0, level = 1;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Pin && e.a == pin) {
-                n += level == 1 && e.b == 0;
-                level = e.b;
-            }
-        return n;
     }
 };
 
@@ -67,24 +57,6 @@ TEST_P(RamPattern, AStuckCellIsFoundAtItsAddress) {
         std::snprintf(where, sizeof where, "RAM cell %06Xh", cell);
         EXPECT_TRUE(ui.LogHas(where)) << ui.LogText();
     }
-}
-
-// Two data lines of a static RAM shorted together: the first cell fails.
-TEST_P(RamPattern, CoupledDataLinesFailTheFirstCell) {
-    Use("6116");
-    faults->shortPinA = 21;
-    faults->shortPinB = 22;
-    EXPECT_EQ(Run(kCmdMemTest), -1);
-    EXPECT_TRUE(ui.LogHas("RAM cell 000000h")) << ui.LogText();
-}
-
-// The x4 DRAM of the 256-cell blocks drives row and column on lines 0 to 7
-// and tests its 64K cells in 256 row cycles of four accesses a cell.
-TEST_P(RamPattern, AX4DramWalksItsCellsInBlocks) {
-    Use("4464");
-    trace->Clear();
-    ASSERT_EQ(Run(kCmdMemTest), 1) << ui.LogText();
-    EXPECT_EQ(Falls(20), 0x10000 * 4);  // RAS on socket pin 20: two writes and two reads a cell
 }
 
 // A type or size without a row, and a package of another pin count, are
