@@ -16,7 +16,7 @@
 #include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/operations.h"
-#include "hw/hw_func.h"
+#include "support/recording_frontend.h"
 #include "hw/catalogue_bench.h"
 
 namespace fennick::test {
@@ -58,10 +58,10 @@ protected:
         bool powered = false;
         for (const auto& e : trace->Events()) {
             if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) powered = e.b != 0;
-            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48 || !powered) continue;
+            if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
             const int before = level[static_cast<std::size_t>(e.a)];
             level[static_cast<std::size_t>(e.a)] = e.b;
-            if (e.a != kNcmd || before != 1 || e.b != 0) continue;
+            if (!powered || e.a != kNcmd || before != 1 || e.b != 0) continue;
             Transfer t{0, 0};
             for (std::size_t i = 0; i < kModePins.size(); ++i) t.mode |= (level[kModePins[i]] == 1) << i;
             for (int i = 0; i < 16; ++i) t.data |= (level[static_cast<std::size_t>(8 + i)] == 1) << i;
@@ -164,25 +164,23 @@ TEST_P(At91Sam7, ASecuredPartReadsNoMoreUntilErased) {
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
-// A part that never finishes a command fails Program, Erase and Security;
-// a Program stopped by the user writes no lock bits.
-TEST_P(At91Sam7, TimeOutsFailAndABreakLeavesTheLocksOpen) {
+// A Program stopped by the user writes no lock bits; a part that never
+// finishes a command fails Program, Erase and Security.
+TEST_P(At91Sam7, ABreakLeavesTheLocksOpen) {
     Words(0, 0x7FF);
     svAt91LockBits.Set(0x0001);
-    // ESC while the pages go out.
-    int words = 0;
-    const auto setGroup = HwFunc.SetGroup;
-    HwFunc.SetGroup = [&words, setGroup](int group, int first, int last, std::uint64_t value) {
-        if (group == 1 && ++words == 300) AbortReq = 1;
-        setGroup(group, first, last, value);
-    };
-    EXPECT_EQ(Run(kCmdProgram), 3) << ui.LogText();
-    HwFunc.SetGroup = setGroup;
+    {
+        EscOnProgress esc;  // ESC while the pages go out
+        EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    }
     AbortReq = 0;
     svAt91LockBits.Set(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(svAt91LockBits.Get(), 0) << "no lock bit after the break";
+}
 
+TEST_P(At91Sam7, ACommandThatNeverEndsFails) {
+    Words(0, 0x7F);
     faults->chipNeverReady = true;
     for (int command : {kCmdProgram, kCmdErase, kCmdSecurity}) EXPECT_EQ(Run(command), -1) << command;
 }
