@@ -211,6 +211,7 @@ void WireServices() {
     RegisterAt89c51rc2Options();
     RegisterPicOptions();
     RegisterAvrOptions();
+    RegisterAt91Options();
     RegisterStm8Options();
     RegisterSt6St7Options();
     RegisterPldOptions();

@@ -229,6 +229,16 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // (the parts enter programming by a key). The adapter's leads could not
     // be checked.
     {985, Unchecked(Socketed(Adapted(kTqfp, 64), "40", "24"))},
+    // AT91SAM7S in LQFP64 on the adapter of its flash programming interface:
+    // the supplies to socket pins 40 and 24 (the adapter's leads could not
+    // be checked).
+    {914, Unchecked(Socketed(Adapted(kLqfp, 64), "40", "24"))},
+    // Dynamic RAMs in DIP with VCC in the middle of the first row and VSS on
+    // the last pin: 16 pins (64K and 256K x1), 18 pins (1M x1, 64K x4), 20
+    // pins (4M x1, 256K x4).
+    {915, Dip(16, "8", "16", "24", "32")},
+    {916, Dip(18, "9", "18", "24", "33")},
+    {917, Dip(20, "10", "20", "24", "34")},
     // PIC24FxxKA in DIP20: VDD on pin 20, VSS on 19, MCLR/VPP on 1 (not checked).
     {986, Unchecked(Dip(20, "20", "19", "34", "33", 1))},
     {56, Adapted(kPlcc, 44, "44", "22", 35)},           // 8051 in PLCC44

@@ -767,4 +767,12 @@ inline constexpr SvField<std::uint8_t> svMega577Ext{17930};
 inline constexpr SvField<std::uint8_t> svMega577ExtFactory{17931};
 inline constexpr SvField<std::uint8_t> svMega577Lock{17932};
 inline constexpr SvField<std::uint8_t> svMega577Spare{17933};  // written with the defaults only
+
+// --- AT91SAM7S ARM microcontrollers ---------------------------------------------
+// Lock bits (bit i: lock region i + 1 locked), general-purpose NVM bits, and
+// the version and security bit the last read found (security not 0: secured).
+inline constexpr SvField<std::uint16_t> svAt91LockBits{24830};
+inline constexpr SvField<std::uint8_t> svAt91Version{16933};
+inline constexpr SvField<std::uint8_t> svAt91NvmBits{16934};
+inline constexpr SvField<std::uint8_t> svAt91Security{16935};
 }  // namespace fennick

@@ -585,6 +585,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "W78E52B", 0x2000, true, 0, 0, false, 0x0040},
     {4, "8749H", 0x800, false},                         // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},                       // flash microcontroller with a multiplexed bus
+    {4, "AT91SAM7S64", 0x10000, true, 0, 0, false, 0x0040},  // ARM flash through its programming interface
+    {4, "W78E052D", 0x2000, true, 0, 0, false, 0x0040},      // flash 8051 entered by a reset sequence
     {4, "M6759", 0x10000, true},                        // clocked command bytes
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
     {4, "AT89LP52", 0x2000, true},                      // single-cycle 8051, serial command frames
@@ -694,6 +696,25 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+// A RAM from the main window: select it and run the RAM test, which writes
+// and reads back its patterns and logs the verdict (there is nothing to read
+// into the buffer or save).
+TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    const std::string log = run.dir.File("log.txt");
+    bool ok = false;
+    const std::string output =
+        run.Run("SmSelectProduct 4\nSmSelect 62256\nSmRamTest\nSmAllMessageSave " + log + "\nSmExit\n", &ok,
+                display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    EXPECT_TRUE(HasLine(lines, "Good Memory.")) << ReadText(log);
+    EXPECT_FALSE(HasLine(lines, "Defective Memory.")) << ReadText(log);
+}
 
 // A part whose code never reads back: from the main window, Auto programs it
 // and its verify passes by the chip's signatures; a file that differs from

@@ -657,6 +657,14 @@ constexpr TripRow kRows[] = {
     {"ATmega328P", 4, 0x2000, 992},
     {"ATMEGA8", 4, 0},
     {"ATMEGA8", 0, 0x800},
+    // AT91SAM7S flash through its fast programming interface (lock, NVM and
+    // security bits in the family test), direct and queued.
+    {"AT91SAM7S64", 0, 0x1000},
+    {"AT91SAM7S64", 4, 0x1000},
+    {"AT91SAM7S256", 8, 0x2000},
+    // W78E052-kind flash 8051 entered by its reset sequence.
+    {"W78E052D", 4, 0},
+    {"W78E058D", 8, 0x2000},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====

@@ -42,6 +42,7 @@
 #include "algo/mcs51/mpc89x51.h"
 #include "algo/mcs51/hw_byte_serial.h"
 #include "algo/mcs51/sst89_flash.h"
+#include "algo/mcs51/w78e052.h"
 #include "algo/mcs51/w78e378.h"
 #include "algo/mcs51/w78e_flash.h"
 #include "algo/mcs51/watchdog_flash.h"
@@ -76,6 +77,7 @@ void RegisterMcs51Families() {
     Register8748();
     RegisterW78eFlash();
     RegisterW78e378();
+    RegisterW78E052();
     Register8051Latch();
     Register8051CmdFlash();
     RegisterAt89cx051Flash();

@@ -1,12 +1,15 @@
 #include "algo/mcu/mcu_families.h"
 
+#include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/psd3xx.h"
+#include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/stm8.h"
 
@@ -23,6 +26,9 @@ void RegisterMcuFamilies() {
     RegisterHc705Families();
     RegisterSt62();
     RegisterPsd3xx();
+    RegisterAt91Sam7();
+    RegisterByteStreamOtp();
+    RegisterRamTest();
 }
 
 }  // namespace fennick

@@ -153,6 +153,18 @@ Mcs51Part W78ERst(std::uint32_t eraseUs) {
     };
 }
 
+// ---- W78E052 kind ---------------------------------------------------------------
+// The same reset entry and mode code, without a block line: P3.6 is left
+// floating once the part is in its programming mode. The second identifier
+// byte of each part is unconfirmed.
+template <std::uint32_t kBytes, std::uint8_t kId2>
+Mcs51Part W78E052Kind() {
+    Mcs51Part p = W78ERst<kBytes, kId2, Mcs51Dip40>(50000);
+    p.pins.blockSelect = 0;
+    p.blocks = {};
+    return p;
+}
+
 // ---- W78E378 --------------------------------------------------------------------
 constexpr std::array<std::uint8_t, 8> kW378Bus{7, 6, 43, 42, 41, 39, 38, 37};
 // Code bit 0..2 M0..M2, 3 OE: with OE low the program and erase modes read
@@ -446,6 +458,9 @@ const Mcs51PartRegistrar kRegW78E58("W78E58B", W78E5x(0x8000, kW78E58Sig));
 const Mcs51PartRegistrar kRegW78ERst8("W78E-RST-8K", W78ERst<0x2000, 0x62, Mcs51Dip40>(50000));
 const Mcs51PartRegistrar kRegW78ERst16("W78E-RST-16K", W78ERst<0x4000, 0x64, Mcs51Plcc44>(1500000));
 const Mcs51PartRegistrar kRegW78E378("W78E378", kW78E378);
+const Mcs51PartRegistrar kRegW78E052("W78E052D", W78E052Kind<0x2000, 0x52>());
+const Mcs51PartRegistrar kRegW78E054("W78E054D", W78E052Kind<0x4000, 0x54>());
+const Mcs51PartRegistrar kRegW78E058("W78E058D", W78E052Kind<0x8000, 0x58>());
 const Mcs51PartRegistrar kReg8748H("8748H", P8748(0x400, 20000, 22000));
 const Mcs51PartRegistrar kReg8749H("8749H", P8748(0x800, 20000, 22000));
 const Mcs51PartRegistrar kReg8748("8748", P8748(0x400, 24000, 26000));
