@@ -17,7 +17,8 @@
 // the EPROM (erased FFh) programs only with VPP on XIRQ/VPP.
 //
 // MC68HC705C8A (40-pin DIP): reset released with IRQ/VPP at the test level
-// and PD5:PD2 = 0001b downloads 176 bytes over PD0/RDI; a part whose option
+// and 0100b on the four mode lines (socket pins 38..35, the last as bit 0)
+// downloads 176 bytes over its serial input; a part whose option
 // byte at 1FDFh has SEC (bit 3) programmed does not download. The EPROM is
 // erased to 00h and programs ones with VPP on IRQ/VPP.
 #include <algorithm>
