@@ -183,7 +183,9 @@ TEST_F(OptTiny2x, CaptionsFitInEachLanguage) {
             for (QPushButton* b : d->findChildren<QPushButton*>())
                 EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text().remove('&')));
             for (QLabel* l : d->findChildren<QLabel*>())
-                if (l->isVisible()) EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove('&')));
+                if (l->isVisible()) {
+                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text().remove(QChar(u'&'))));
+                }
             if (const char* dir = std::getenv("FENNICK_SHOTS")) {
                 d->Tabs()->setCurrentIndex(2);
                 QApplication::processEvents();

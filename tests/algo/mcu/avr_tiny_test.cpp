@@ -395,7 +395,9 @@ TEST_F(AvrTiny, ProgramsOfOurOwnComeBackUnchanged) {
         ASSERT_EQ(SaveBinFile(saved, 0, static_cast<std::uint32_t>(flash->size()) - 1), 1);
         EXPECT_EQ(ReadWholeFile(saved, 1 << 20), flash);
         EXPECT_TRUE(std::equal(eeprom->begin(), eeprom->end(), Buffer8 + CurDev.Size));
-        if (fuses) EXPECT_EQ(svAvrFuse28728.Get(), fuses);
+        if (fuses) {
+            EXPECT_EQ(svAvrFuse28728.Get(), fuses);
+        }
     }
 }
 
