@@ -107,6 +107,8 @@ struct AvrPart {
     std::uint8_t eesaveMask;              // EESAVE in the high fuse byte
     int xtalToggles;                      // XTAL1 pulses needed before mode entry
     Form form = Form::Paged;
+    // The supply the part stays in programming mode down to, once in it.
+    int vccHoldMv = 4500;
 };
 
 constexpr std::uint8_t kCalibration = 0xA8;
@@ -134,7 +136,10 @@ const AvrPart kParts[] = {
     {"AT90USB1287", &kTqfp64On48, 0x20000, 128, 4096, 8, {0x1E, 0x97, 0x82}, {0x5E, 0x99, 0xF3}, {0xFF, 0xFF, 0x0F}, 0x08, 0},
     {"AT90PWM3B", &kSo24Pwm, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x83}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0xF7}, 0x08, 0},
     // AT90S parts: byte-wise, one fuse byte (low), no page buffer.
-    {"AT90S2313", &kDip20At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    // The AT90S2313 is erased with its supply lowered by 2.1 V; it keeps
+    // its mode down to 2.7 V, the bottom of its operating range
+    // (unconfirmed for the programming mode).
+    {"AT90S2313", &kDip20At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313, 2700},
     {"AT90S1200", &kDip20At90s, 0x400, 1, 64, 1, {0x1E, 0x90, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
     {"AT90S8515", &kDip40At90s8515, 0x2000, 1, 512, 1, {0x1E, 0x93, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
     {"AT90S4433", &kDip28At90s, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
@@ -198,7 +203,8 @@ public:
             damaged_ = true;
             s.Damage(std::string(part_.name) + ": VCC above 6 V or RESET above 13 V");
         }
-        const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv && reset <= kResetProgMaxMv;
+        const bool mode = grounded && vcc >= (inMode_ ? part_.vccHoldMv : kVccMinMv) && reset >= kResetMinMv &&
+                          reset <= kResetProgMaxMv;
         if (mode && !inMode_) {
             if (part_.form != Form::Paged)
                 entered_ = Lv(s, pk_->bs1) == 0;

@@ -329,7 +329,7 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
         int clocks;     // XTAL1 pulses before VPP
     };
     for (const Case& c : {Case{"ATTINY2313", 19, 21, 10}, Case{"ATTINY461", 21, 15, 10}, Case{"AT90CAN128", 16, 19, 20},
-                          Case{"AT90S2313", 19, 21, 0}}) {
+                          Case{"AT90S2313", 19, 21, 0}, Case{"AT90S4433", 19, 15, 0}}) {
         for (int model : {4, 0}) {
             SCOPED_TRACE(std::string(c.name) + " model " + std::to_string(model));
             Attach(c.name, model);
@@ -339,6 +339,17 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
             EXPECT_FALSE(board->AnySupplyOn());
             EXPECT_EQ(Edges(c.xtal1, 1) - Edges(c.xtal1, 1, FirstVpp()), c.clocks);
         }
+    }
+    // Only the part named exactly ATTINY26 is read at 4.0 V.
+    for (const char* name : {"ATTINY26", "ATTINY26-16PU"}) {
+        Attach("ATTINY26-16PU", 4);
+        CurDevName = name;
+        trace->Clear();
+        InitOpState();
+        CurAlgoOps.ReadId();
+        bool at4V = false;
+        for (const auto& e : trace->Events()) at4V = at4V || (e.kind == sim::TraceKind::Supply && e.b == 4000);
+        EXPECT_EQ(at4V, std::string(name) == "ATTINY26") << name;
     }
     // 380's EEPROM: 128 bytes, a WR strobe a group of four.
     Attach("ATTINY2313", 4);
