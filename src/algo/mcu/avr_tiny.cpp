@@ -535,6 +535,31 @@ int EepromPage455(std::uint32_t addr, std::span<const std::uint32_t> values) {
     return r;
 }
 
+// 456: each word latched with BS1 high and a 1 us PAGEL pulse; the page's
+// high address byte is given two XTAL1 pulses, the second one held for 10
+// units; then a 1 us WR pulse.
+int FlashPage456(std::uint32_t addr, std::span<const std::uint32_t> values) {
+    const std::uint32_t firstWord = addr / 2;
+    const std::size_t lead = addr % 2;
+    auto byteAt = [&](std::size_t k) -> std::uint8_t {
+        return k >= lead && k - lead < values.size() ? static_cast<std::uint8_t>(values[k - lead]) : 0xFF;
+    };
+    const std::size_t words = (lead + values.size() + 1) / 2;
+    for (std::size_t i = 0; i < words; ++i) {
+        hv.LoadAddrLow(static_cast<std::uint8_t>(firstWord + i));
+        hv.LoadData(byteAt(2 * i));
+        hv.Load(kXaData, true, byteAt(2 * i + 1));
+        hv.SetBs1(kHigh);
+        hv.PagelPulse();
+    }
+    hv.SetXa(kXaAddress);
+    hv.SetBs1(kHigh);
+    hv.SetData(static_cast<std::uint8_t>(addr >> 9));
+    hv.Strobe(hv.pins.xtal1, true, kBare);
+    hv.Strobe(hv.pins.xtal1, true, {0, 10, 10});
+    return hv.WriteAndWait(hv.style.wrPage, 15);
+}
+
 bool Blank(std::span<const std::uint32_t> values) {
     return std::all_of(values.begin(), values.end(), [](std::uint32_t v) {
         return (v & 0xFF) == static_cast<std::uint32_t>(OpState.blankchar & 0xFF);
@@ -553,9 +578,7 @@ int ProgramBody() {
         flash.pageCells = std::max(pg.Page, 1);
         flash.Page = [](std::uint32_t addr, std::span<const std::uint32_t> values) {
             if (Blank(values)) return 1;
-            if (algo == kAlgoTiny455) return FlashPage455(addr, values);
-            std::vector<std::uint8_t> bytes(values.begin(), values.end());
-            return hv.WriteFlashPage(addr, bytes, false);
+            return algo == kAlgoTiny455 ? FlashPage455(addr, values) : FlashPage456(addr, values);
         };
     }
     r = WalkProgram(DeviceRange(), flash);

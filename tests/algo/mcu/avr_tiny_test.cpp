@@ -296,7 +296,7 @@ TEST_F(AvrTiny, Record456RestoresTheFactoryFusesAfterAnErase) {
     EXPECT_EQ(svArTiny2xFuse.Get() & 0xFFFFF, 0xFF9962u & 0xFFFFF);
 }
 
-// A ready wait that times out (the last page, the erase) fails the
+// A ready wait that times out (the last pages, the erase) fails the
 // operation on the USB models and leaves the socket unpowered.
 TEST_F(AvrTiny, AQueuedReadyTimeOutFailsTheOperation) {
     for (const char* name : {"ATTINY2313", "ATTINY461", "AT90CAN128", "AT90S2313"}) {
@@ -304,7 +304,7 @@ TEST_F(AvrTiny, AQueuedReadyTimeOutFailsTheOperation) {
         Attach(name, 4);
         Range(0, 0x3FF);
         Fill(0);
-        faults->chipNeverReadyFrom = 0x3C0;
+        faults->chipNeverReadyFrom = 0x300;  // the last pages of the range
         InitOpState();
         EXPECT_EQ(CurAlgoOps.Program(), -1) << ui.LogText();
         EXPECT_FALSE(board->AnySupplyOn());
