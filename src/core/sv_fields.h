@@ -748,17 +748,6 @@ inline constexpr SvField<std::uint32_t> svAvrFuse28728{28728};
 inline constexpr SvField<std::uint32_t> svAvrFuse28732{28732};
 inline constexpr SvField<std::uint32_t> svAvrFuse28784{28784};
 inline constexpr SvField<std::uint32_t> svAvrFuse28876{28876};
-// The ATtiny261/461/861-type and AT90CAN/USB/PWM parts and their fuse
-// dialogs: the three fuse bytes (low bits 0-7, high 8-15, extended 16-23),
-// the lock bits (as svAvrLockBits) and the calibration byte last read.
-inline constexpr SvField<std::uint32_t> svArTiny2xFuse{28800};
-inline constexpr SvField<std::uint16_t> svTiny2xLockBits{24684};
-inline constexpr SvField<std::uint8_t> svTiny2xCalByte{16943};
-// The AT90S parallel parts: the fuse setting and the lock selection of each
-// record (0 none, 1 lock bit 1, 2 lock bits 1 and 2).
-inline constexpr SvField<std::uint16_t> svAt90sFuse{24658};
-inline constexpr SvField<std::uint16_t> svAt90sLock117{24656};
-inline constexpr SvField<std::uint16_t> svAt90sLock125{24654};
 // The ATmega8/48/88/168/328P block of the common option dialog (the area mask
 // is svAreaMask577): value and factory value of each fuse byte (a factory
 // value of 0 means the part lacks the byte), and the lock byte (0xFF: none).

@@ -10,6 +10,7 @@
 #include "algo/mcu/avr_tiny.h"
 #include "catalogue/current_device.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "hw/family_bench.h"
 #include "options/forms/family_options.h"
 #include "options/forms/opt_tiny2x.h"

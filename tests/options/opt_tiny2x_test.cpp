@@ -12,6 +12,7 @@
 #include "catalogue/current_device.h"
 #include "core/messages.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "options/option_actions.h"
 #include "support/recording_frontend.h"
 

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"

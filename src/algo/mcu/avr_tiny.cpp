@@ -19,6 +19,7 @@
 #include "core/log.h"
 #include "core/services.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -282,7 +283,7 @@ int WrStrobe_380(int tries) {
 
 // ---- Fuses and lock bits ----
 
-int RdFuseLock(AvrFuseLock& got) {
+int ReadFuseLockOf(AvrFuseLock& got) {
     const bool ext = algo != kAlgoTiny380 || Ext380();
     const int r = hv.ReadFuseLock(true, ext, algo != kAlgoTiny380, got);
     if (r != 1) return r;
@@ -300,9 +301,13 @@ int RdFuseLock(AvrFuseLock& got) {
     }
     return 1;
 }
-int RdFuseLock_380(AvrFuseLock& got) { return RdFuseLock(got); }
-int RdFuseLock_455(AvrFuseLock& got) { return RdFuseLock(got); }
-int RdFuseLock_456(AvrFuseLock& got) { return RdFuseLock(got); }
+int RdFuseLock_380(AvrFuseLock& got) { return ReadFuseLockOf(got); }
+int RdFuseLock_455(AvrFuseLock& got) { return ReadFuseLockOf(got); }
+int RdFuseLock_456(AvrFuseLock& got) { return ReadFuseLockOf(got); }
+// The fuse and lock read of the record in the current power cycle.
+int RdFuseLock(AvrFuseLock& got) {
+    return algo == kAlgoTiny380 ? RdFuseLock_380(got) : algo == kAlgoTiny455 ? RdFuseLock_455(got) : RdFuseLock_456(got);
+}
 
 int PgmFuseByte_455(int kind, std::uint8_t value) { return hv.WriteFuseByte(kind, value); }
 int PgmFuseByte_456(int kind, std::uint8_t value) { return hv.WriteFuseByte(kind, value); }

@@ -6,6 +6,7 @@
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "options/option_actions.h"
 
 namespace fennick {

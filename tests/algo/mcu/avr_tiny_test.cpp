@@ -13,6 +13,7 @@
 #include "buffer/data_files.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
+#include "core/sv_fields_avr.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "platform/file_io.h"
