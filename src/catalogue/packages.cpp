@@ -165,8 +165,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {994, Dip(20, "20", "10", "34", "24", 1)},
     {995, Dip(20, "5,15", "6,16", "19,29", "20,30", 10)},
     {998, Dip(40, "40", "20", "44", "24", 9)},
-    {991, Unchecked(Socketed(Adapted(kMlf, 32, "7,23", "8,24", 15), "15,31", "16,32"))},
-    {999, Unchecked(Socketed(Adapted(kSoic, 24, "6,18", "7,19", 2), "18,30", "19,31"))},
+    {991, Unchecked(WithVppSocket(Socketed(Adapted(kMlf, 32, "7,23", "8,24", 15), "15,31", "16,32"), 23))},
+    {999, Unchecked(WithVppSocket(Socketed(Adapted(kSoic, 24, "6,18", "7,19", 2), "18,30", "19,31"), 14))},
+    // The 64-pin AT90CAN/AT90USB parts on their adapter: RESET on socket pin 7.
+    {984, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 64, "21,52", "22,53", 20), "40", "24"), 7))},
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).
