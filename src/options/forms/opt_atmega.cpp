@@ -281,6 +281,8 @@ OptAtMegaDialog::OptAtMegaDialog(MegaDialogSpec spec, QWidget* parent)
         grid->setRowStretch(8, 1);
         if (t < 2 || layout_.extTab) tabs_->addTab(page, titles[t]);
     }
+    // All three tabs in sight, in every language's font.
+    tabs_->setUsesScrollButtons(false);
     tabs_->setVisible(layout_.tabs);
     body->addWidget(tabs_);
 
