@@ -157,6 +157,18 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {717, Dip(20, "1", "20", "15", "34", 4)},              // PIC16F 20-pin
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     {993, Unchecked(Dip(40, "10,30", "11,31", "14,34", "15,35", 9))},  // AVR 40-pin, RESET takes 12 V (row number not checked)
+    // AVR parts of the parallel ATtiny and AT90S records, RESET taking 12 V:
+    // 20-pin ATtiny2313/AT90S2313 kind (RESET 1), 20-pin ATtiny26/261/461/861
+    // kind (RESET 10, two supply pairs), 40-pin AT90S8515 kind (VCC on 40,
+    // RESET 9); the 32-pad ATtiny parts and the 24-pin AT90PWM parts on their
+    // adapters, whose supply pins are not confirmed.
+    {994, Dip(20, "20", "10", "34", "24", 1)},
+    {995, Dip(20, "5,15", "6,16", "19,29", "20,30", 10)},
+    {998, Dip(40, "40", "20", "44", "24", 9)},
+    {991, Unchecked(WithVppSocket(Socketed(Adapted(kMlf, 32, "7,23", "8,24", 15), "15,31", "16,32"), 23))},
+    {999, Unchecked(WithVppSocket(Socketed(Adapted(kSoic, 24, "6,18", "7,19", 2), "18,30", "19,31"), 14))},
+    // The 64-pin AT90CAN/AT90USB parts on their adapter: RESET on socket pin 7.
+    {984, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 64, "21,52", "22,53", 20), "40", "24"), 7))},
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).

@@ -531,6 +531,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // Flash 8051 parts with mode codes or command bytes.
+    // AVR parts on the high-voltage parallel protocol: an ATtiny (paged, its
+    // PAGEL shared with BS1) and an AT90S (byte-wise).
+    {4, "ATTINY2313", 0x800, true},
+    {0, "AT90S2313", 0x800, true},
     {4, "P89C51RB2", 0x4000, true},   // option bytes, zero fill and blank-check retries
     {4, "P89C51", 0x1000, true},      // encryption table, erase passes with fresh power-ups
     {4, "SST89C54", 0x4000, true},    // RDY-timed byte writes and block 1

@@ -665,6 +665,19 @@ constexpr TripRow kRows[] = {
     // W78E052-kind flash 8051 entered by its reset sequence.
     {"W78E052D", 4, 0},
     {"W78E058D", 8, 0x2000},
+    // The ATtiny, AT90 and AT90S parallel records: an ATtiny2313 and an
+    // ATtiny26 (380), an ATtiny461 (455), an AT90CAN128 (456), an AT90S2313
+    // and an AT90S8515 (117) and an AT90S4433 (125).
+    {"ATTINY2313", 4, 0},
+    {"ATTINY2313", 0, 0x400},
+    {"ATTINY26-16PU", 8, 0x400},
+    {"ATTINY461", 4, 0x800},
+    {"AT90CAN128", 4, 0x2000},
+    {"AT90PWM3B", 0, 0x800},
+    {"AT90S2313", 4, 0},
+    {"AT90S2313", 0, 0x400},
+    {"AT90S8515", 8, 0x800},
+    {"AT90S4433", 4, 0x800},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====

@@ -1,6 +1,8 @@
 #include "algo/mcu/avr_hvpp.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/op_state.h"
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int kDataGroup = 0, kXaGroup = 1;
 constexpr int kLow = 0, kHigh = 1, kFloat = 2;
-constexpr std::uint32_t kReadyPollUs = 1000;
 
 void Wait(std::uint32_t n) {
     if (n) HwFunc.Delay(n);
@@ -97,10 +98,12 @@ std::uint32_t AvrHvpp::Decode() {
     return OpState.read_d;
 }
 
-int AvrHvpp::WriteAndWait(const AvrStrobe& wr, int tries) {
+int AvrHvpp::WriteAndWait(const AvrStrobe& wr, int tries, std::uint32_t pollUs) {
     Strobe(pins.wr, false, wr);
-    return PollPin(pins.rdy, kHigh, kReadyPollUs, tries);
+    return WaitReady(tries, pollUs);
 }
+
+int AvrHvpp::WaitReady(int tries, std::uint32_t pollUs) { return PollPin(pins.rdy, kHigh, pollUs, tries); }
 
 int AvrHvpp::Collect(std::span<std::uint8_t> out) {
     // On the direct models each read has been taken already; the caller
@@ -244,6 +247,61 @@ void AvrHvpp::IssueFlashRead(std::uint32_t addr, bool loadAddress, std::uint32_t
 void AvrHvpp::IssueEepromRead(std::uint32_t addr) {
     LoadAddr16(addr);
     IssueRead();
+}
+
+void AvrHvpp::IssueWordRead(std::uint32_t readDelay) {
+    FloatData();
+    HwFunc.SetPin(pins.oe, kLow);
+    Wait(readDelay);
+    const auto lo = HwFunc.RdGroup(kDataGroup, 0, 7);
+    SetBs1(kHigh);
+    Wait(readDelay);
+    const auto hi = HwFunc.RdGroup(kDataGroup, 0, 7);
+    HwFunc.SetPin(pins.oe, kHigh);
+    SetBs1(kLow);
+    if (LptDirect) {
+        lastWord = static_cast<std::uint16_t>((lo & 0xFF) | ((hi & 0xFF) << 8));
+        OpState.read_d = lastWord & 0xFF;
+    }
+}
+
+CellReader WordPairReader(AvrHvpp& hv, std::uint32_t first, std::function<void(std::uint32_t word)> loadWord,
+                          std::uint32_t readDelay) {
+    // What each issued cell gives back, in issue order: the low or the high
+    // byte of a word read for it, or the high byte held from the last word.
+    enum Kind { kWordLow, kWordHigh, kHeld };
+    struct Plan {
+        std::deque<Kind> kinds;
+        std::uint8_t held = 0xFF;
+    };
+    auto plan = std::make_shared<Plan>();
+    CellReader r;
+    r.Issue = [&hv, first, loadWord, readDelay, plan](std::uint32_t addr) {
+        const bool odd = addr % 2 == 1;
+        if (odd && addr != first) {
+            plan->kinds.push_back(kHeld);
+            return 1;
+        }
+        loadWord(addr / 2);
+        hv.IssueWordRead(readDelay);
+        plan->kinds.push_back(odd ? kWordHigh : kWordLow);
+        return 1;
+    };
+    r.Value = [&hv, plan]() -> std::uint32_t {
+        const Kind k = plan->kinds.empty() ? kHeld : plan->kinds.front();
+        if (!plan->kinds.empty()) plan->kinds.pop_front();
+        if (k == kHeld) return plan->held;
+        std::uint16_t w = hv.lastWord;
+        if (!LptDirect) {
+            const auto lo = AvrHvpp::Decode();
+            const auto hi = AvrHvpp::Decode();
+            w = static_cast<std::uint16_t>(lo | (hi << 8));
+        }
+        plan->held = static_cast<std::uint8_t>(w >> 8);
+        OpState.read_d = k == kWordLow ? (w & 0xFFu) : plan->held;
+        return OpState.read_d;
+    };
+    return r;
 }
 
 int QueuedWaitsPassed() {

@@ -12,7 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <functional>
 #include <span>
+
+#include "engine/loops.h"
 
 namespace fennick {
 
@@ -100,9 +103,11 @@ public:
     // when the transfer failed.
     int Collect(std::span<std::uint8_t> out);
 
-    // WR strobe, then RDY high within tries x 1000 us: 1 or -1 at once on
+    // WR strobe, then RDY high within tries x pollUs: 1 or -1 at once on
     // the direct models; queued models queue the wait (see QueuedWaitsPassed).
-    int WriteAndWait(const AvrStrobe& wr, int tries);
+    int WriteAndWait(const AvrStrobe& wr, int tries, std::uint32_t pollUs = 1000);
+    // RDY high within tries x pollUs, without a strobe before it.
+    int WaitReady(int tries, std::uint32_t pollUs = 1000);
 
     // Steps shared by the families.
     // Command 0x04 and reads of low, high (when present), extended (when
@@ -132,7 +137,19 @@ public:
     // odd byte (the first byte of a range that starts on one).
     void IssueFlashRead(std::uint32_t addr, bool loadAddress, std::uint32_t readDelay);
     void IssueEepromRead(std::uint32_t addr);
+    // Both bytes of the word whose address is loaded: OE low, the low byte,
+    // BS1 high, the high byte, OE high, BS1 low (readDelay before each
+    // sample). On the direct models the word is left in lastWord.
+    void IssueWordRead(std::uint32_t readDelay);
+    std::uint16_t lastWord = 0xFFFF;
 };
+
+// A byte-cell reader over word reads, for the families that read a flash
+// word at its even address and give its high byte as the value of the odd
+// address without touching the chip: loadWord(word address) and a word read
+// at every even address and at the first address of the range.
+CellReader WordPairReader(AvrHvpp& hv, std::uint32_t first, std::function<void(std::uint32_t word)> loadWord,
+                          std::uint32_t readDelay);
 
 // The time-out latch of the queued ready waits: on the queued models the
 // queue is sent and the programmer's polling status read (1, or -1 when a

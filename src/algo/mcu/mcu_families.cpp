@@ -2,6 +2,7 @@
 
 #include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
@@ -18,6 +19,7 @@ namespace fennick {
 void RegisterMcuFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAvrFamilies();
+    RegisterAvrTiny();
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();

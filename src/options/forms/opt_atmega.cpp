@@ -186,6 +186,7 @@ MegaFuseLayout MegaFuseLayoutFor(int sub, std::string_view name, int devId) {
             break;
         default: break;  // 2 and 15 up: the common layout
     }
+    HideExt(l, {6, 7});  // the ATmega parts have six extended bits
     return l;
 }
 
@@ -233,9 +234,21 @@ std::uint32_t BitOf(QComboBox* c, int bit) { return static_cast<std::uint32_t>(c
 
 }  // namespace
 
-OptAtMegaDialog::OptAtMegaDialog(QWidget* parent)
-    : QDialog(parent), layout_(MegaFuseLayoutFor(SubAlgo, CurDevName, pg.DevId)), subAlgo_(SubAlgo) {
-    setObjectName("FormOptAtMega");
+MegaDialogSpec MegaDialogSpecForCurrent() {
+    MegaDialogSpec spec;
+    spec.layout = MegaFuseLayoutFor(SubAlgo, CurDevName, pg.DevId);
+    spec.optionBoxes = SubAlgo == 0 || SubAlgo == 1;
+    spec.boxGroup = SubAlgo;
+    spec.field = MegaFuseFieldFor(SubAlgo);
+    spec.readRoutine = MegaFuseReadRoutine(static_cast<int>(CurDev.Algo));
+    return spec;
+}
+
+OptAtMegaDialog::OptAtMegaDialog(QWidget* parent) : OptAtMegaDialog(MegaDialogSpecForCurrent(), parent) {}
+
+OptAtMegaDialog::OptAtMegaDialog(MegaDialogSpec spec, QWidget* parent)
+    : QDialog(parent), spec_(std::move(spec)), layout_(spec_.layout) {
+    setObjectName(QString::fromStdString(spec_.objectName));
     setWindowTitle("Option");
     auto* top = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;
@@ -251,6 +264,8 @@ OptAtMegaDialog::OptAtMegaDialog(QWidget* parent)
             grid->addWidget(list, r, 1);
             label->setVisible(rows[static_cast<std::size_t>(bit)].visible);
             list->setVisible(rows[static_cast<std::size_t>(bit)].visible);
+            label->setEnabled(rows[static_cast<std::size_t>(bit)].enabled);
+            list->setEnabled(rows[static_cast<std::size_t>(bit)].enabled);
             lists[static_cast<std::size_t>(bit)] = list;
         }
     };
@@ -266,6 +281,8 @@ OptAtMegaDialog::OptAtMegaDialog(QWidget* parent)
         grid->setRowStretch(8, 1);
         if (t < 2 || layout_.extTab) tabs_->addTab(page, titles[t]);
     }
+    // All three tabs in sight, in every language's font.
+    tabs_->setUsesScrollButtons(false);
     tabs_->setVisible(layout_.tabs);
     body->addWidget(tabs_);
 
@@ -309,6 +326,11 @@ OptAtMegaDialog::OptAtMegaDialog(QWidget* parent)
     cancel_ = new QPushButton("Cancel", this);
     ok_->setDefault(true);
     buttons->addWidget(read_);
+    if (spec_.program) {
+        program_ = new QPushButton("&Program Fuse Bits", this);
+        buttons->addWidget(program_);
+        connect(program_, &QPushButton::clicked, this, [this] { spec_.program(*this); });
+    }
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
@@ -323,50 +345,57 @@ OptAtMegaDialog::OptAtMegaDialog(QWidget* parent)
 }
 
 void OptAtMegaDialog::Load() {
-    const std::uint32_t lock = svAvrLockBits.Get();
+    const std::uint32_t lock = spec_.lock.Get();
     for (int bit = 0; bit < 6; ++bit) SetBit(lock_[static_cast<std::size_t>(bit)], lock, bit);
-    const auto field = MegaFuseFieldFor(subAlgo_);
+    const auto& field = spec_.field;
     if (!field) return;
     const std::uint32_t v = FieldValue(*field);
-    if (subAlgo_ == 0 || subAlgo_ == 1) {
-        const auto& rows = subAlgo_ == 0 ? kMega161Rows : kMega163Rows;
-        auto& lists = subAlgo_ == 0 ? box161_ : box163_;
+    if (spec_.optionBoxes) {
+        const auto& rows = spec_.boxGroup == 0 ? kMega161Rows : kMega163Rows;
+        auto& lists = spec_.boxGroup == 0 ? box161_ : box163_;
         for (std::size_t i = 0; i < rows.size(); ++i) SetBit(lists[i], v, rows[i].bit);
         return;
     }
     for (int bit = 0; bit < 8; ++bit) {
         if (field->mask & (1u << bit)) SetBit(low_[static_cast<std::size_t>(bit)], v, bit);
         if (field->mask & (1u << (bit + 8))) SetBit(high_[static_cast<std::size_t>(bit)], v, bit + 8);
-        if (bit < 6 && (field->mask & (1u << (bit + 16)))) SetBit(ext_[static_cast<std::size_t>(bit)], v, bit + 16);
+        if (field->mask & (1u << (bit + 16))) SetBit(ext_[static_cast<std::size_t>(bit)], v, bit + 16);
     }
 }
 
-void OptAtMegaDialog::Store() {
-    std::uint16_t lock = 0;
-    for (int bit = 0; bit < 6; ++bit) lock = static_cast<std::uint16_t>(lock | BitOf(lock_[static_cast<std::size_t>(bit)], bit));
-    svAvrLockBits.Set(lock);
-    const auto field = MegaFuseFieldFor(subAlgo_);
+void OptAtMegaDialog::StoreFuses(std::uint32_t mask) {
+    const auto& field = spec_.field;
     if (!field) return;
-    if (subAlgo_ == 0 || subAlgo_ == 1) {
-        // The whole field from the seven lists; bits without a list are 0.
-        const auto& rows = subAlgo_ == 0 ? kMega161Rows : kMega163Rows;
-        auto& lists = subAlgo_ == 0 ? box161_ : box163_;
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) v |= BitOf(lists[i], rows[i].bit);
-        SetFieldValue(*field, v);
-        return;
-    }
-    std::uint32_t v = FieldValue(*field) & ~field->mask;
+    std::uint32_t v = FieldValue(*field) & ~mask;
     for (int bit = 0; bit < 8; ++bit) {
-        if (field->mask & (1u << bit)) v |= BitOf(low_[static_cast<std::size_t>(bit)], bit);
-        if (field->mask & (1u << (bit + 8))) v |= BitOf(high_[static_cast<std::size_t>(bit)], bit + 8);
-        if (bit < 6 && (field->mask & (1u << (bit + 16)))) v |= BitOf(ext_[static_cast<std::size_t>(bit)], bit + 16);
+        if (mask & (1u << bit)) v |= BitOf(low_[static_cast<std::size_t>(bit)], bit);
+        if (mask & (1u << (bit + 8))) v |= BitOf(high_[static_cast<std::size_t>(bit)], bit + 8);
+        if (mask & (1u << (bit + 16))) v |= BitOf(ext_[static_cast<std::size_t>(bit)], bit + 16);
     }
     SetFieldValue(*field, v);
 }
 
+void OptAtMegaDialog::Store() {
+    std::uint16_t lock = spec_.lockSet;
+    for (int bit = 0; bit < 6; ++bit) lock = static_cast<std::uint16_t>(lock | BitOf(lock_[static_cast<std::size_t>(bit)], bit));
+    spec_.lock.Set(lock);
+    const auto& field = spec_.field;
+    if (field && spec_.optionBoxes) {
+        // The whole field from the seven lists; bits without a list are 0.
+        const auto& rows = spec_.boxGroup == 0 ? kMega161Rows : kMega163Rows;
+        auto& lists = spec_.boxGroup == 0 ? box161_ : box163_;
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) v |= BitOf(lists[i], rows[i].bit);
+        SetFieldValue(*field, v);
+    } else if (field) {
+        StoreFuses(field->mask);
+    }
+    if (spec_.stored) spec_.stored(*this);
+}
+
 int OptAtMegaDialog::ReadChip() {
-    const int r = RunOptRoutine(MegaFuseReadRoutine(static_cast<int>(CurDev.Algo)));
+    // A dialog opened for a record without a read routine only reloads.
+    const int r = spec_.readRoutine.empty() ? 1 : RunOptRoutine(spec_.readRoutine);
     Load();
     return r;
 }

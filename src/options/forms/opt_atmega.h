@@ -4,15 +4,19 @@
 // one box of option fuses), and the lock bits. Which bits exist and what they
 // are called depends on the part group (SubAlgo) and for some groups on the
 // part's name or identifier; the layout is a pure function of those, and
-// the dialog renders it.
+// the dialog renders it. The three-byte fuse dialogs of the later ATtiny
+// and AT90 parts are the same dialog with their own layouts and settings.
 #pragma once
 
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/sv_fields.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,6 +29,7 @@ namespace fennick {
 struct MegaFuseRow {
     std::string label;
     bool visible = true;
+    bool enabled = true;
 };
 
 struct MegaFuseLayout {
@@ -33,8 +38,7 @@ struct MegaFuseLayout {
     bool box161 = false;    // the option-fuse box of group 0
     bool box163 = false;    // the option-fuse box of group 1
     bool bootLock = true;   // the four boot lock rows
-    std::array<MegaFuseRow, 8> low, high;  // index = bit
-    std::array<MegaFuseRow, 6> ext;
+    std::array<MegaFuseRow, 8> low, high, ext;  // index = bit (the ATmega parts: extended bits 5-0)
 };
 
 MegaFuseLayout MegaFuseLayoutFor(int subAlgo, std::string_view deviceName, int devId);
@@ -68,10 +72,32 @@ inline constexpr std::array<MegaBoxRow, 7> kMega163Rows = {{{"&BODLEVEL Fuse", 7
                                                             {"CKSEL&1 Fuse", 1},
                                                             {"CKSEL&0 Fuse", 0}}};
 
+class OptAtMegaDialog;
+
+// What a dialog of the family edits: its layout, the fuse field and the
+// bits it loads and stores (none: the lock bits only), the lock field, the
+// routine behind Read, and the Program Fuse Bits button where it has one.
+struct MegaDialogSpec {
+    std::string objectName = "FormOptAtMega";
+    MegaFuseLayout layout;
+    bool optionBoxes = false;  // the fuses are those of the option-fuse boxes (groups 0 and 1)
+    int boxGroup = 0;          // which box: 0 the ATmega161 one, 1 the ATmega163 one
+    std::optional<MegaFuseField> field;
+    SvField<std::uint16_t> lock = svAvrLockBits;
+    std::uint16_t lockSet = 0;  // bits OK sets in the lock field besides the six lists
+    std::string readRoutine;
+    std::function<void(OptAtMegaDialog&)> program;      // none: no Program button
+    std::function<void(const OptAtMegaDialog&)> stored;  // after OK stored the lists
+};
+
 class OptAtMegaDialog : public QDialog {
     Q_OBJECT
 public:
     explicit OptAtMegaDialog(QWidget* parent = nullptr);
+    explicit OptAtMegaDialog(MegaDialogSpec spec, QWidget* parent = nullptr);
+    // The fuse lists of the bits in mask into the fuse field (other bits
+    // kept), as the Program button does before it programs.
+    void StoreFuses(std::uint32_t mask);
     // The lists from the settings.
     void Load();
     // OK without closing: the lists into the settings.
@@ -88,26 +114,29 @@ public:
     QComboBox* Box163(int i) const { return box163_[static_cast<std::size_t>(i)]; }
     QTabWidget* Tabs() const { return tabs_; }
     QPushButton* ReadButton() const { return read_; }
+    QPushButton* ProgramButton() const { return program_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
     const MegaFuseLayout& Layout() const { return layout_; }
 
 private:
-    MegaFuseLayout layout_;
-    int subAlgo_;
-    std::array<QComboBox*, 8> low_{}, high_{};
-    std::array<QComboBox*, 6> ext_{};
+    MegaDialogSpec spec_;
+    MegaFuseLayout& layout_;
+    std::array<QComboBox*, 8> low_{}, high_{}, ext_{};
     std::array<QComboBox*, 6> lock_{};
     std::array<QComboBox*, 7> box161_{}, box163_{};
     QTabWidget* tabs_ = nullptr;
     QGroupBox* g161_ = nullptr;
     QGroupBox* g163_ = nullptr;
     QPushButton* read_ = nullptr;
+    QPushButton* program_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };
 
 // The name of the routine behind the Read button for the current algorithm.
 std::string MegaFuseReadRoutine(int algo);
+// The ATmega dialog's spec for the current part.
+MegaDialogSpec MegaDialogSpecForCurrent();
 
 }  // namespace fennick

@@ -15,6 +15,17 @@
 // flash, EEPROM and fuses; mode 3 (LB1 too) also reads flash and EEPROM as
 // FFh. Unimplemented fuse bits read 1.
 //
+// The ATtiny and AT90 parts speak the same protocol; the 20-pin ATtiny parts
+// share pins between roles (BS1 with PAGEL, BS2 with XA1), and a fall of
+// the shared pin after a high byte is the PAGEL strobe that latches the
+// word. The AT90S parts speak its older form: one byte select BS, no page
+// buffer, a WR pulse for every byte (BS picks the word's high byte), and a
+// fuse and lock byte of their own: on the AT90S2313 kind one byte read with
+// BS high (bit 7 LB1, bit 6 LB2, bit 5 SPIEN, bit 0 FSTRT or RCEN), on the
+// AT90S4433 kind the fuse byte with BS low and the lock bits (bit 1 LB1,
+// bit 2 LB2) with BS high; lock bits are written as bits 1 and 2 of the data
+// byte. Entering their mode wants BS low when the 12 V arrive.
+//
 // One model for the family; a row gives the package, sizes, signature and
 // factory fuses of each part.
 #include <algorithm>
@@ -54,6 +65,35 @@ const PackagePins kTqfp32On267 = {32, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3,
                                   {7, 20}, {8, 22}};
 constexpr int kAdapter169 = 169, kAdapter267 = 267;
 
+// 20-pin ATtiny2313: PB0-PB7 data, PD1 RDY, PD2 OE, PD3 WR, PD4 BS1/PAGEL,
+// PD5 XA0, PD6 XA1/BS2, XTAL1 5, RESET 1; VCC 20, GND 10.
+const PackagePins kDip20Tiny2313 = {20, {12, 13, 14, 15, 16, 17, 18, 19}, 1, 5, 3, 6, 7, 8, 9, 11, 8, 11, {20}, {10}};
+// 20-pin ATtiny26/261/461/861: PA0-PA7 data (pins 20-17, 14-11), PB0 WR,
+// PB1 XA0, PB2 XA1/BS2, PB3 BS1/PAGEL, PB4 XTAL1, PB5 OE, PB6 RDY, RESET 10;
+// VCC 5 and 15, GND 6 and 16.
+const PackagePins kDip20Tiny26 = {20, {20, 19, 18, 17, 14, 13, 12, 11}, 10, 7, 9, 8, 1, 4, 2, 3, 4, 3, {5, 15}, {6, 16}};
+// The same parts in their 32-pad package: the signal pads are those of the
+// record's pin table; the supply pads are not confirmed.
+const PackagePins kMlf32Tiny = {32, {30, 29, 27, 26, 21, 19, 18, 17}, 15, 11, 14, 12, 2, 6, 3, 4, 6, 4, {7, 23}, {8, 24}};
+// AT90S2313/AT90S1200 in DIP20: the ATtiny2313 pins, with BS on PD4 and no
+// PAGEL or BS2.
+const PackagePins kDip20At90s = {20, {12, 13, 14, 15, 16, 17, 18, 19}, 1, 5, 3, 6, 7, 8, 9, 11, 0, 0, {20}, {10}};
+// AT90S8515 in DIP40: PB0-PB7 data, RESET 9, PD1 RDY, PD2 OE, PD3 WR, PD4
+// BS, PD5 XA0, PD6 XA1, XTAL1 19; VCC 40, GND 20.
+const PackagePins kDip40At90s8515 = {40, {1, 2, 3, 4, 5, 6, 7, 8}, 9, 19, 11, 12, 13, 14, 15, 16, 0, 0, {40}, {20}};
+// AT90S4433 kind in DIP28: the ATmega8 pins without PAGEL and BS2.
+const PackagePins kDip28At90s = {28, {14, 15, 16, 17, 18, 19, 23, 24}, 1, 9, 3, 4, 5, 6, 11, 12, 0, 0, {7, 20}, {8, 22}};
+// The 64-pin AT90CAN/AT90USB parts on their adapter, which leads each
+// programming signal to the socket pin of the record's pin table (the
+// footprint is given in socket pins); VCC on 40, GND on 24 (unconfirmed).
+const PackagePins kTqfp64On48 = {48, {8, 9, 10, 11, 12, 13, 14, 15}, 7, 16, 17, 18, 19, 20, 21, 22, 23, 39, {40}, {24}};
+// The 24-pin AT90PWM parts: the signal pins of the record's pin table; the
+// supply pins are not confirmed.
+const PackagePins kSo24Pwm = {24, {8, 9, 16, 20, 21, 22, 23, 24}, 2, 10, 3, 4, 5, 12, 13, 14, 15, 11, {6, 18}, {7, 19}};
+
+// The protocol form and the fuse and lock byte layout of a part.
+enum class Form { Paged, S2313, S4433 };
+
 struct AvrPart {
     const char* name;
     const PackagePins* package;
@@ -66,6 +106,9 @@ struct AvrPart {
     std::array<std::uint8_t, 3> used;     // implemented bits of each fuse byte
     std::uint8_t eesaveMask;              // EESAVE in the high fuse byte
     int xtalToggles;                      // XTAL1 pulses needed before mode entry
+    Form form = Form::Paged;
+    // The supply the part stays in programming mode down to, once in it.
+    int vccHoldMv = 4500;
 };
 
 constexpr std::uint8_t kCalibration = 0xA8;
@@ -78,6 +121,29 @@ const AvrPart kParts[] = {
     {"ATmega328P", &kDip28, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x0F}, {0x62, 0xD9, 0xFF}, {0xFF, 0xFF, 0x07}, 0x08, 0},
     {"ATmega16", &kDip40, 0x4000, 64, 512, 4, {0x1E, 0x94, 0x03}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08, 6},
     {"ATmega32", &kDip40, 0x8000, 64, 1024, 4, {0x1E, 0x95, 0x02}, {0xE1, 0x99, 0xFF}, {0xFF, 0xFF, 0x00}, 0x08, 6},
+    // ATtiny parts; EESAVE is high fuse bit 6 on the ATtiny2313, bit 2 on
+    // the ATtiny26. The ATtiny26's EEPROM is taken as written in pages of
+    // four bytes (unconfirmed).
+    {"ATtiny2313", &kDip20Tiny2313, 0x800, 16, 128, 4, {0x1E, 0x91, 0x0A}, {0x64, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x40, 0},
+    {"ATTINY26-16PU", &kDip20Tiny26, 0x800, 16, 128, 4, {0x1E, 0x91, 0x09}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    {"ATtiny261", &kDip20Tiny26, 0x800, 16, 128, 4, {0x1E, 0x91, 0x0C}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08, 0},
+    {"ATtiny461", &kDip20Tiny26, 0x1000, 32, 256, 4, {0x1E, 0x92, 0x08}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08, 0},
+    {"ATtiny861", &kDip20Tiny26, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x0D}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08, 0},
+    {"ATTINY861-20MU", &kMlf32Tiny, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x0D}, {0x62, 0xDF, 0xFF}, {0xFF, 0xFF, 0x01}, 0x08, 0},
+    {"ATTINY26-16MU", &kMlf32Tiny, 0x800, 16, 128, 4, {0x1E, 0x91, 0x09}, {0xE1, 0xF7, 0x00}, {0xFF, 0x1F, 0x00}, 0x04, 0},
+    // AT90 parts with CAN, USB or PWM (factory fuses unconfirmed).
+    {"AT90CAN128", &kTqfp64On48, 0x20000, 128, 4096, 8, {0x1E, 0x97, 0x81}, {0x62, 0x99, 0xFF}, {0xFF, 0xFF, 0x0F}, 0x08, 0},
+    {"AT90USB1287", &kTqfp64On48, 0x20000, 128, 4096, 8, {0x1E, 0x97, 0x82}, {0x5E, 0x99, 0xF3}, {0xFF, 0xFF, 0x0F}, 0x08, 0},
+    {"AT90PWM3B", &kSo24Pwm, 0x2000, 32, 512, 4, {0x1E, 0x93, 0x83}, {0x62, 0xDF, 0xF9}, {0xFF, 0xFF, 0xF7}, 0x08, 0},
+    // AT90S parts: byte-wise, one fuse byte (low), no page buffer.
+    // The AT90S2313 is erased with its supply lowered by 2.1 V; it keeps
+    // its mode down to 2.7 V, the bottom of its operating range
+    // (unconfirmed for the programming mode).
+    {"AT90S2313", &kDip20At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313, 2700},
+    {"AT90S1200", &kDip20At90s, 0x400, 1, 64, 1, {0x1E, 0x90, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AT90S8515", &kDip40At90s8515, 0x2000, 1, 512, 1, {0x1E, 0x93, 0x01}, {0xDF, 0xFF, 0xFF}, {0x21, 0x00, 0x00}, 0xFF, 0, Form::S2313},
+    {"AT90S4433", &kDip28At90s, 0x1000, 1, 256, 1, {0x1E, 0x92, 0x03}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
+    {"AT90S2333", &kDip28At90s, 0x800, 1, 128, 1, {0x1E, 0x91, 0x05}, {0xDA, 0xFF, 0xFF}, {0x3F, 0x00, 0x00}, 0xFF, 0, Form::S4433},
 };
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMaxMv = 13000, kResetLowMv = 500;
@@ -85,6 +151,8 @@ constexpr int kVccMinMv = 4500, kVccMaxMv = 6000, kResetMinMv = 11500, kResetMax
 // but is outside the window the part is made to enter the mode in.
 constexpr int kResetProgMaxMv = 12500;
 constexpr std::uint64_t kPageUs = 4500, kEepromUs = 3600, kFuseUs = 4500, kEraseUs = 9000;
+// The byte-wise parts: a flash or EEPROM byte, and a fuse or lock write.
+constexpr std::uint64_t kByteUs = 600, kByteFuseUs = 1000;
 
 class AvrHvppChip : public ChipModel {
 public:
@@ -135,10 +203,14 @@ public:
             damaged_ = true;
             s.Damage(std::string(part_.name) + ": VCC above 6 V or RESET above 13 V");
         }
-        const bool mode = grounded && vcc >= kVccMinMv && reset >= kResetMinMv && reset <= kResetProgMaxMv;
+        const bool mode = grounded && vcc >= (inMode_ ? part_.vccHoldMv : kVccMinMv) && reset >= kResetMinMv &&
+                          reset <= kResetProgMaxMv;
         if (mode && !inMode_) {
-            entered_ = Lv(s, pk_->pagel) == 0 && Lv(s, pk_->xa1) == 0 && Lv(s, pk_->xa0) == 0 && Lv(s, pk_->bs1) == 0 &&
-                       toggles_ >= part_.xtalToggles;
+            if (part_.form != Form::Paged)
+                entered_ = Lv(s, pk_->bs1) == 0;
+            else
+                entered_ = Lv(s, pk_->pagel) == 0 && Lv(s, pk_->xa1) == 0 && Lv(s, pk_->xa0) == 0 &&
+                           Lv(s, pk_->bs1) == 0 && toggles_ >= part_.xtalToggles;
             toggles_ = 0;  // each entry wants its own
             command_ = 0;
             last_ = Levels(s);
@@ -151,7 +223,13 @@ public:
         const Snapshot now = Levels(s);
         const bool ready = s.NowUs() >= busyUntil_;
         if (now.xtal1 && !last_.xtal1 && ready) Load(s, now);
-        if (now.pagel && !last_.pagel && ready) Latch(now);
+        if (part_.form == Form::Paged) {
+            // A PAGEL of its own latches on its rise; one shared with BS1
+            // latches when BS1 falls after the high byte.
+            const bool shared = pk_->pagel == pk_->bs1;
+            if (!shared && now.pagel && !last_.pagel && ready) Latch(now);
+            if (shared && !now.pagel && last_.pagel && ready) Latch(last_);
+        }
         if (!now.wr && last_.wr && ready) Start(s, now);
         last_ = now;
         s.Drive(Sock(pk_->rdy), s.NowUs() >= busyUntil_ ? 1 : 0);
@@ -168,6 +246,7 @@ private:
 
     int Sock(int pin) const { return SocketPinOf(pin, pk_->pins); }
     int Lv(SocketPins& s, int pin) const {
+        if (pin == 0) return 0;  // the part has no such role
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 0 : l;
     }
@@ -200,7 +279,9 @@ private:
     }
 
     std::uint32_t Address() const { return (static_cast<std::uint32_t>(addrHigh_) << 8) | addrLow_; }
-    bool WritesLocked() const { return (lock_ & 0x02) == 0; }
+    // Lock mode 2 (LB1 programmed) stops further writes; mode 3 (LB2 too)
+    // also reads.
+    bool WritesLocked() const { return (lock_ & 0x01) == 0; }
     bool ReadsLocked() const { return (lock_ & 0x03) == 0; }
 
     void Load(SocketPins& s, const Snapshot& n) {
@@ -233,7 +314,45 @@ private:
         busyUntil_ = stuck ? ~std::uint64_t{0} : s.NowUs() + us;
     }
 
+    // The byte-wise parts write each byte as its WR falls.
+    void StartByte(SocketPins& s, const Snapshot& n) {
+        switch (command_) {
+            case 0x80:
+                std::fill(flash_.begin(), flash_.end(), 0xFF);
+                std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
+                lock_ = 0xFF;
+                Busy(s, kEraseUs, -1);
+                return;
+            case 0x40:
+                if (!WritesLocked()) fuses_[0] = static_cast<std::uint8_t>(dataLow_ | ~part_.used[0]);
+                Busy(s, kByteFuseUs, -1);
+                return;
+            case 0x20: {
+                // LB1 is data bit 1, LB2 bit 2.
+                const std::uint8_t lb = static_cast<std::uint8_t>(((dataLow_ >> 1) & 1) | (((dataLow_ >> 2) & 1) << 1));
+                lock_ = static_cast<std::uint8_t>(lock_ & (lb | 0xFC));
+                Busy(s, kByteFuseUs, -1);
+                return;
+            }
+            case 0x10: {
+                const std::uint32_t b = (Address() * 2 + (n.bs1 ? 1 : 0)) % part_.flashBytes;
+                if (!WritesLocked()) flash_[b] = static_cast<std::uint8_t>(flash_[b] & dataLow_);
+                Busy(s, kByteUs, static_cast<std::int64_t>(b));
+                return;
+            }
+            case 0x11:
+                if (!WritesLocked()) eeprom_[Address() % part_.eepromBytes] = dataLow_;
+                Busy(s, kByteUs, -1);
+                return;
+            default: return;
+        }
+    }
+
     void Start(SocketPins& s, const Snapshot& n) {
+        if (part_.form != Form::Paged) {
+            StartByte(s, n);
+            return;
+        }
         switch (command_) {
             case 0x80:
                 std::fill(flash_.begin(), flash_.end(), 0xFF);
@@ -308,7 +427,14 @@ private:
                 if (!n.bs1 && addrLow_ == 1 && f.wrongId) v = static_cast<std::uint8_t>(v ^ 0x5A);
                 break;
             case 0x04:
-                v = !n.bs2 && !n.bs1 ? fuses_[0] : n.bs2 && n.bs1 ? fuses_[1] : n.bs2 ? fuses_[2] : lock_;
+                if (part_.form == Form::S2313) {
+                    v = n.bs1 ? static_cast<std::uint8_t>((fuses_[0] & 0x3F) | ((lock_ & 1) << 7) | (((lock_ >> 1) & 1) << 6))
+                              : 0xFF;
+                } else if (part_.form == Form::S4433) {
+                    v = n.bs1 ? static_cast<std::uint8_t>(0xF9 | ((lock_ & 1) << 1) | (((lock_ >> 1) & 1) << 2)) : fuses_[0];
+                } else {
+                    v = !n.bs2 && !n.bs1 ? fuses_[0] : n.bs2 && n.bs1 ? fuses_[1] : n.bs2 ? fuses_[2] : lock_;
+                }
                 break;
             default: break;
         }
