@@ -748,6 +748,26 @@ inline constexpr SvField<std::uint32_t> svAvrFuse28728{28728};
 inline constexpr SvField<std::uint32_t> svAvrFuse28732{28732};
 inline constexpr SvField<std::uint32_t> svAvrFuse28784{28784};
 inline constexpr SvField<std::uint32_t> svAvrFuse28876{28876};
+// ATtiny25/45/85 and ATtiny24/44/84 (high-voltage serial): low, high and
+// extended fuse byte in bits 0-7, 8-15, 16-23; lock bits 0-1 (LB1, LB2, 1 =
+// unprogrammed). The lock word shares its place with the gang step word.
+inline constexpr SvField<std::uint32_t> svArTiny2xFuse{28800};
+inline constexpr SvField<std::uint16_t> svTiny2xLockBits{24684};
+// The calibration byte the last fuse read took from the chip.
+inline constexpr SvField<std::uint8_t> svTiny2xCalibration{16943};
+// ATtiny11/12/15/22 (high-voltage serial, byte-wise flash).
+inline constexpr SvField<std::uint8_t> svTiny1xLockRead{16938};    // lock bits as read from the chip
+inline constexpr SvField<std::uint8_t> svTiny1xSecurity{16939};    // 0 none, 1 lock bit 1, 2 lock bits 1 and 2
+inline constexpr SvField<std::uint8_t> svTiny1xFuse{16940};        // the fuse byte (0: programmed)
+inline constexpr SvField<std::uint8_t> svTiny1xCalibration{16941}; // calibration byte as read
+inline constexpr SvField<std::uint8_t> svTiny1xCalInFlash{16942};  // 1: keep the calibration byte in flash
+inline constexpr SvField<std::uint16_t> svTiny1xCalAddress{24832}; // its flash address
+// The AT90S fuse dialog: fuse bits of the 8-pin, 20-pin and 28-pin AT90S
+// parts, and the lock selection (0 none, 1 lock bit 1, 2 lock bits 1 and 2)
+// of the AT90S1200/2313/2343 kind and of the AT90S2333/4433/ATtiny28 kind.
+inline constexpr SvField<std::uint16_t> svAt90sFuse{24658};
+inline constexpr SvField<std::uint16_t> svAt90sSecurity{24656};
+inline constexpr SvField<std::uint16_t> svAt90sSecurity125{24654};
 // The ATmega8/48/88/168/328P block of the common option dialog (the area mask
 // is svAreaMask577): value and factory value of each fuse byte (a factory
 // value of 0 means the part lacks the byte), and the lock byte (0xFF: none).

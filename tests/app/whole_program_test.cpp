@@ -452,6 +452,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // PIC microcontrollers: a PIC12C5xx with its calibration word, a PIC16C7x OTP part.
     {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, false, 0x0F, false, 0, 0x0C70, true},
     {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, false, 0x3F, false, 0, 0, true},
+    // High-voltage serial AVR parts: an ATtiny85, a byte-wise ATtiny12, and
+    // an AT90S2343 through its low-voltage serial front on a parallel-port model.
+    {4, "ATTINY85", 0x2000, true},
+    {4, "ATTINY12", 0x400, true},
+    {0, "AT90S2343", 0x800, true},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

@@ -1,6 +1,7 @@
 #include "algo/mcu/mcu_families.h"
 
 #include "algo/mcu/avr_mega.h"
+#include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/stm8.h"
@@ -10,6 +11,7 @@ namespace fennick {
 void RegisterMcuFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAvrFamilies();
+    RegisterAvrSerialFamilies();
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
