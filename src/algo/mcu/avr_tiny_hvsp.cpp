@@ -34,7 +34,7 @@ namespace fennick {
 namespace {
 
 constexpr int kModeProgram = 1, kModeRead = 2;
-constexpr int kStore = 2;
+constexpr int kBlank = 0, kStore = 2;
 constexpr int kLow = 0, kHigh = 1, kFloat = 2;
 constexpr std::uint8_t kBlankByte = 0xFF;
 
@@ -118,6 +118,28 @@ int ReadOne(std::uint8_t readSii, std::uint8_t idleSii, std::uint8_t& out) {
     if (samples.Collect() != 1) return -1;
     out = AvrHvsp::Byte(samples);
     return 1;
+}
+
+// Command 0x08 and the three signature bytes (address low 0, 1, 2).
+int ReadSignature(std::span<std::uint8_t> out) {
+    hv.LoadCommand(kCmdReadSignature);
+    samples.Clear();
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        hv.LoadAddrLow(i);
+        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+    }
+    if (samples.Collect() != 1) return -1;
+    for (std::size_t i = 0; i < 3; ++i) out[i] = AvrHvsp::Byte(samples);
+    return 1;
+}
+
+// The read of one flash byte once its address is loaded: the low byte of
+// the word at an even address, the high byte at an odd one.
+void IssueFlashByte(std::uint32_t addr) {
+    if (addr % 2 == 0)
+        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
+    else
+        hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
 }
 
 // The reader of the flash and EEPROM loops: issue queues the frames and the
@@ -222,14 +244,7 @@ int WriteTiny2xFuse(std::uint8_t value, std::uint8_t writeSii, std::uint8_t idle
 int RdId_454() {
     std::optional<PowerScope> power;
     if (Init_454(kModeRead, power) != 1) return -1;
-    hv.LoadCommand(kCmdReadSignature);
-    samples.Clear();
-    for (std::uint8_t i = 0; i < 3; ++i) {
-        hv.LoadAddrLow(i);
-        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-    }
-    if (samples.Collect() != 1) return -1;
-    for (int i = 0; i < 3; ++i) OptBuf8[i] = AvrHvsp::Byte(samples);
+    if (ReadSignature(OptBuf8) != 1) return -1;
     power.reset();
     IdRd = OptBuf8[0];
     IdRd2 = OptBuf8[1];
@@ -291,10 +306,7 @@ int Rd_454(int type) {
             hv.LoadCommand(kCmdReadFlash);
             hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
             hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-            if (addr % 2 == 0)
-                hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-            else
-                hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+            IssueFlashByte(addr);
             return 1;
         },
         USB_Func.VfyPage);
@@ -495,14 +507,7 @@ std::optional<std::uint32_t> CalibrationAddress() {
 int RdId_154() {
     std::optional<PowerScope> power;
     if (Init_154(kModeRead, power) != 1) return -1;
-    hv.LoadCommand(kCmdReadSignature);
-    samples.Clear();
-    for (std::uint8_t i = 0; i < 3; ++i) {
-        hv.LoadAddrLow(i);
-        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-    }
-    if (samples.Collect() != 1) return -1;
-    for (int i = 0; i < 3; ++i) OptBuf8[i] = AvrHvsp::Byte(samples);
+    if (ReadSignature(OptBuf8) != 1) return -1;
     if (ReadLockCal_154() != 1) return -1;
     power.reset();
     IdRd = OptBuf8[0];
@@ -523,14 +528,11 @@ int Rd_154(int type) {
                 hv.LoadCommand(kCmdReadFlash);
                 hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
                 hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
-                if (addr % 2 == 0)
-                    hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-                else
-                    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+                IssueFlashByte(addr);
                 return 1;
             },
             USB_Func.VfyPage);
-        if (cal) {
+        if (cal && type != kBlank) {
             // The chip's byte at that address gives way to the saved one.
             std::uint32_t next = ChipStart;
             flash.Value = [cal, next]() mutable {
@@ -723,15 +725,8 @@ int RdFuseAtMega_152() {
 int RdId_152() {
     std::optional<PowerScope> power;
     if (Init_152(kModeRead, power) != 1) return -1;
-    hv.LoadCommand(kCmdReadSignature);
-    samples.Clear();
-    for (std::uint8_t i = 0; i < 3; ++i) {
-        hv.LoadAddrLow(i);
-        hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-    }
-    if (samples.Collect() != 1) return -1;
     std::array<std::uint8_t, 3> sig{};
-    for (auto& b : sig) b = AvrHvsp::Byte(samples);
+    if (ReadSignature(sig) != 1) return -1;
     power.reset();
     IdRd = sig[0];
     IdRd2 = sig[1] * 256 + sig[2];
@@ -752,10 +747,7 @@ int Rd_152(int type) {
             [first](std::uint32_t addr) {
                 hv.LoadAddrLow(static_cast<std::uint8_t>(addr / 2));
                 if ((addr & 0x1FE) == 0 || addr == first) hv.LoadAddrHigh(static_cast<std::uint8_t>(addr / 512));
-                if (addr % 2 == 0)
-                    hv.IssueRead(kSiiReadLow, kSiiIdle, samples);
-                else
-                    hv.IssueRead(kSiiReadHigh, kSiiIdleBs1, samples);
+                IssueFlashByte(addr);
                 return 1;
             },
             USB_Func.VfyPage);

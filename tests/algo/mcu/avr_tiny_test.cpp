@@ -259,7 +259,12 @@ TEST_F(AvrTiny, ALockedPartNoLongerReadsBackUntilErased) {
         {"ATTINY84", 0, [] { svTiny2xLockBits.Set(0); }, true},
         {"ATTINY12", 4, [] { svTiny1xSecurity.Set(2); }, true},
         {"ATTINY22", 0, [] { svTiny1xSecurity.Set(2); }, true},
-        {"ATTINY13", 4, [] { svAvrLockBits.Set(0); }, false},
+        {"ATTINY13", 4,
+         [] {
+             svAvrFuse28732.Set(0x1F6A);
+             svAvrLockBits.Set(0);
+         },
+         false},
         {"AT90S2343", 4, [] { svAt90sSecurity.Set(2); }, false},
     };
     for (const Case& c : cases) {
@@ -273,8 +278,9 @@ TEST_F(AvrTiny, ALockedPartNoLongerReadsBackUntilErased) {
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
         ui.log.clear();
         EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
-        if (c.refused || std::string(c.device) == "AT90S2343")
+        if (c.refused || std::string(c.device) == "AT90S2343") {
             EXPECT_TRUE(ui.LogHas(" Device Secured!(Lock bit 1 and 2)")) << ui.LogText();
+        }
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -374,8 +380,7 @@ TEST_F(AvrTiny, TheAttiny1xRecordReadsLockAndCalibrationFromTheChip) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     svTiny1xLockRead.Set(0xFF);  // what an erase of another part leaves
     ui.log.clear();
-    InitOpState();
-    EXPECT_EQ(CurAlgoOps.Read(2), -1);
+    EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas(" Device Secured!(Lock bit 1)")) << ui.LogText();
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
 
