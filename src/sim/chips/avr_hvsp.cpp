@@ -454,7 +454,7 @@ private:
     std::uint8_t spiOut_ = 0xFF;
 };
 
-// The same part under the catalogue's two spellings.
+// The same part under the catalogue's two spellings, where they differ.
 struct Registrations {
     Registrations() {
         for (const HvspPart& p : kParts) {
@@ -462,7 +462,7 @@ struct Registrations {
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             auto make = [&p] { return std::make_unique<AvrHvspChip>(p); };
             RegisterChipModel(p.name, make);
-            RegisterChipModel(upper, make);
+            if (upper != p.name) RegisterChipModel(upper, make);
         }
     }
 };
