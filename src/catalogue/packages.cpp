@@ -158,8 +158,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {992, Dip(28, "7,20", "8,22", "17,30", "18,32", 1)},   // AVR 28-pin, RESET takes 12 V
     {993, Unchecked(Dip(40, "10,30", "11,31", "14,34", "15,35", 9))},  // AVR 40-pin, RESET takes 12 V (row number not checked)
     // Row numbers not checked.
-    {994, Unchecked(Dip(8, "8", "4", "28", "24", 1))},     // AVR 8-pin, RESET takes 12 V
-    {995, Unchecked(Dip(14, "1", "14", "18", "31", 4))},   // AVR 14-pin, RESET takes 12 V
+    {975, Unchecked(Dip(8, "8", "4", "28", "24", 1))},     // AVR 8-pin, RESET takes 12 V
+    {976, Unchecked(Dip(14, "1", "14", "18", "31", 4))},   // AVR 14-pin, RESET takes 12 V
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).

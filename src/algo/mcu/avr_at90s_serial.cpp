@@ -11,7 +11,7 @@
 
 #include "algo/mcu/avr_hvpp.h"
 #include "algo/mcu/avr_hvsp.h"
-#include "algo/mcu/avr_tiny.h"
+#include "algo/mcu/avr_tiny_hvsp.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"

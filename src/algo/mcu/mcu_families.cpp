@@ -1,7 +1,7 @@
 #include "algo/mcu/mcu_families.h"
 
 #include "algo/mcu/avr_mega.h"
-#include "algo/mcu/avr_tiny.h"
+#include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/stm8.h"

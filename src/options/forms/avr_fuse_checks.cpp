@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "algo/mcu/avr_tiny.h"
+#include "algo/mcu/avr_tiny_hvsp.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/sv_fields.h"

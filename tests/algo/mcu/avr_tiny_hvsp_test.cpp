@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "algo/mcu/avr_tiny.h"
+#include "algo/mcu/avr_tiny_hvsp.h"
 #include "buffer/data_files.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
