@@ -169,6 +169,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {999, Unchecked(WithVppSocket(Socketed(Adapted(kSoic, 24, "6,18", "7,19", 2), "18,30", "19,31"), 14))},
     // The 64-pin AT90CAN/AT90USB parts on their adapter: RESET on socket pin 7.
     {984, Unchecked(WithVppSocket(Socketed(Adapted(kTqfp, 64, "21,52", "22,53", 20), "40", "24"), 7))},
+    // Row numbers not checked.
+    {975, Unchecked(Dip(8, "8", "4", "28", "24", 1))},     // AVR 8-pin, RESET takes 12 V
+    {976, Unchecked(Dip(14, "1", "14", "18", "31", 4))},   // AVR 14-pin, RESET takes 12 V
     // Serial memories on adapters.
     {190, Serial8(kSoic)},
     // 8-pin serial DataFlash: VCC 6, GND 7 (the number of the row could not be checked).

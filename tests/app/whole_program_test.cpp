@@ -268,6 +268,9 @@ struct FamilyRun {
     // Parts whose address map has holes: a cell's fixed value in the file
     // (-1: the pattern), which the part neither programs nor reads back.
     int (*fixedCell)(std::size_t) = nullptr;
+    // The file also holds an area after the main array (the EEPROM of an
+    // AVR part): the chip's image file is the first chipBytes of it.
+    std::size_t chipBytes = 0;
 };
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
@@ -456,6 +459,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
     std::string cells = image;
+    if (f.chipBytes) cells.resize(f.chipBytes);
     if (f.storesComplement)
         for (char& c : cells) c = static_cast<char>(~c);
     EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
@@ -471,6 +475,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // PIC microcontrollers: a PIC12C5xx with its calibration word, a PIC16C7x OTP part.
     {0, "PIC12C508", 0x400, false, 0, 0, false, 0, false, false, 0x0F, false, 0, 0x0C70, true},
     {4, "PIC16C73B", 0x2000, false, 0, 0, false, 0, false, false, 0x3F, false, 0, 0, true},
+    // High-voltage serial AVR parts: an ATtiny85 (its file holds the EEPROM
+    // after the flash), a byte-wise ATtiny12, and an AT90S2343 through its
+    // low-voltage serial front on a parallel-port model.
+    {4, "ATTINY85", 0x2200, true, 0, 0, false, 0, false, false, 0, false, 0, 0, false, nullptr, 0x2000},
+    {4, "ATTINY12", 0x400, true},
+    {0, "AT90S2343", 0x800, true},
     // The bus engine.
     {8, "Am29F400BB", 0x80000, true},      // JEDEC NOR, word-wide
     {8, "S29GL064N", 0x800000, true},      // persistent and dynamic sector protection

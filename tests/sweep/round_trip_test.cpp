@@ -678,6 +678,18 @@ constexpr TripRow kRows[] = {
     {"AT90S2313", 0, 0x400},
     {"AT90S8515", 8, 0x800},
     {"AT90S4433", 4, 0x800},
+    // The high-voltage serial parts: paged ATtiny2x in 8 and 14 pins, the
+    // byte-wise ATtiny1x, the ATtiny13, and the AT90S 8-pin parts through
+    // their low-voltage serial front.
+    {"ATTINY85", 4, 0x400},
+    {"ATTINY85", 0, 0x400},
+    {"ATTINY84", 4, 0x400},
+    {"ATTINY12", 4, 0x400},
+    {"ATTINY15", 0, 0x400},
+    {"ATTINY13", 4, 0},
+    {"ATTINY13", 0, 0x400},
+    {"AT90S2343", 4, 0x400},
+    {"AT90S2323", 0, 0x400},
     //
     //
     // ==== HCS08 and STM8 microcontrollers ====

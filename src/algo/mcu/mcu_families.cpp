@@ -3,6 +3,7 @@
 #include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/avr_tiny.h"
+#include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
@@ -20,6 +21,7 @@ void RegisterMcuFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAvrFamilies();
     RegisterAvrTiny();
+    RegisterAvrSerialFamilies();
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();

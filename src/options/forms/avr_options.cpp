@@ -15,6 +15,7 @@
 #include "core/sv_fields.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_transport.h"
+#include "options/forms/avr_fuse_checks.h"
 #include "options/forms/family_options.h"
 #include "options/forms/mcu_config_containers.h"
 #include "options/forms/opt_atmega.h"
@@ -53,6 +54,7 @@ OptRoutine Programming(int (*routine)()) {
 }  // namespace
 
 void RegisterAvrOptions() {
+    RegisterAvrFuseCheckOptions();
     OptActions().routines["RdFuseBitsMega"] = ReadFuseBits;
     RegisterOptionDialog("ShowOptATmega", [] {
         // The dialog shows the part's factory fuses until the user sets them.
