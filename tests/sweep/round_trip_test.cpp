@@ -662,6 +662,16 @@ constexpr TripRow kRows[] = {
     // ==== HCS08 and STM8 microcontrollers ====
     //
     //
+    // ==== PSoC and CY7C6 microcontrollers over the two-wire programming link
+    // (erased 00h; the records refuse a range that starts inside a block) ====
+    {"CY8C27443", 4, 0, 0, 0, 389, 0x00, true},
+    {"CY8C27443", 0, 0x1000, 0, 0, 389, 0x00, true},
+    {"CY8C27443", 8, 0, 0, 0, 579, 0x00, true},
+    {"CY8C24423A", 4, 0, 0, 0, 579, 0x00, true},
+    {"CY8C24794", 8, 0, 0, 0, 592, 0x00, true},
+    {"CY7C63803", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY7C63813", 8, 0, 0, 0, 580, 0x00, true},
+    //
     // ==== GAL-type PLDs ====
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).
