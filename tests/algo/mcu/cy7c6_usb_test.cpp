@@ -98,13 +98,21 @@ TEST_P(Cy7c6Usb, EachRecordPlaysItsOwnVectors) {
 
 // No answer 17h: the entry vector is tried 48 times (515) or 5 times (580).
 TEST_P(Cy7c6Usb, AChipThatNeverAnswersFailsAfterTheTries) {
-    for (auto [name, algo, sclk, sdata, tries] :
-         {std::tuple{"CY7C63803", kAlgoCy7c6515, 25, 26, 48}, std::tuple{"CY7C63813", kAlgoCy7c6580, 32, 33, 5}}) {
-        SCOPED_TRACE(name);
-        UseRow(name, algo, -1, true);
+    struct Case {
+        const char* device;
+        int algo;
+        int (*read)(int type);
+        int sclk, sdata;
+        std::size_t tries;
+    };
+    for (const Case& c : {Case{"CY7C63803", kAlgoCy7c6515, Rd_CY7C6xxxx_515, 25, 26, 48},
+                          Case{"CY7C63813", kAlgoCy7c6580, Rd_CY7C638xx_580, 32, 33, 5}}) {
+        SCOPED_TRACE(c.device);
+        UseRow(c.device, c.algo, -1, true);
         trace->Clear();
-        EXPECT_EQ(Run(kCmdBlankCheck), -1);
-        EXPECT_EQ(Count(EdgeStream(*trace, sclk, sdata), kEntry), static_cast<std::size_t>(tries));
+        EXPECT_EQ(c.read(kRdBlank), -1);
+        EXPECT_FALSE(board->AnySupplyOn());
+        EXPECT_EQ(Count(EdgeStream(*trace, c.sclk, c.sdata), kEntry), c.tries);
     }
 }
 
