@@ -165,6 +165,7 @@ void PowerOff() {
 
 int Init(const Module& m, int type) {
     s.m = &m;
+    s.id = 0;
     link.timing = m.timing;
     USB_Func.VfyPage = kBlock;
     OpState.Page = static_cast<std::uint32_t>(pg.Page);

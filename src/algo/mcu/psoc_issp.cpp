@@ -163,6 +163,7 @@ void LowPinsOfPackage() {
 // Sizes, vectors and power-up; the start-up vectors; the silicon ID.
 int Init(const Module& m, int type) {
     s.m = &m;
+    s.id = 0;
     link.pins = {kSclk, kSdata};
     link.timing = IsspTiming::Psoc;
     USB_Func.VfyPage = kBlock;

@@ -110,6 +110,7 @@ TEST_P(Cy7c6Usb, AChipThatNeverAnswersFailsAfterTheTries) {
         SCOPED_TRACE(c.device);
         UseRow(c.device, c.algo, -1, true);
         trace->Clear();
+        InitOpState();
         EXPECT_EQ(c.read(kRdBlank), -1);
         EXPECT_FALSE(board->AnySupplyOn());
         EXPECT_EQ(Count(EdgeStream(*trace, c.sclk, c.sdata), kEntry), c.tries);
@@ -132,6 +133,7 @@ TEST_P(Cy7c6Usb, APackageWithoutPinsIsRefusedBeforeAnySupply) {
 TEST_P(Cy7c6Usb, AForeignIdFailsAllButReadId) {
     UseRow("CY7C63813", kAlgoCy7c6580);
     faults->wrongId = true;
+    InitOpState();  // the sequencer's set-up of a step
     EXPECT_EQ(IdCY7C6x2Y2(), 1);
     EXPECT_EQ(IdRd2, 0x47 ^ 0x5A);
     EXPECT_FALSE(board->AnySupplyOn());

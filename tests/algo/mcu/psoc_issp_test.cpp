@@ -203,10 +203,12 @@ TEST_P(PsocIssp, The24xxxRecordLogsAnotherPackageAndRunsOn) {
 
 TEST_P(PsocIssp, ReadIdReportsTheSiliconId) {
     UseRow("CY8C27443", kAlgoPsoc579);
+    InitOpState();  // the sequencer's set-up of a step
     EXPECT_EQ(IdCY8C27xxx(), 1);
     EXPECT_EQ(IdRd2, 0x0B);
     EXPECT_FALSE(board->AnySupplyOn());
     faults->wrongId = true;
+    InitOpState();
     EXPECT_EQ(IdCY8C27xxx(), 1) << "ReadId does not compare";
     EXPECT_NE(IdRd2, 0x0B);
     EXPECT_EQ(Run(kCmdBlankCheck), -1) << "every other operation does";
