@@ -67,9 +67,11 @@ struct PinRow {
 };
 constexpr int kKindAny = -1, kKindNotDip = -2, kKindSoic = 9;
 constexpr PinRow kPins515[] = {{16, kKindSoic, {25, 26}}, {16, kKindAny, {29, 30}}};
-constexpr PinRow kPins580[] = {
-    {16, kKindNotDip, {25, 26}}, {16, 0, {29, 30}}, {24, kKindAny, {32, 33}}, {28, kKindAny, {25, 26}},
-    {40, kKindAny, {29, 30}}};
+constexpr PinRow kPins580[] = {{16, kKindNotDip, {25, 26}},
+                               {16, 0, {29, 30}},
+                               {24, kKindAny, {32, 33}},
+                               {28, kKindAny, {25, 26}},
+                               {40, kKindAny, {29, 30}}};
 
 int Init_CY7C6xxxx_515(int type);
 int Init_CY7C638xx_580(int type);
@@ -211,8 +213,7 @@ int Init_CY7C638xx_580(int type) { return Init(k580, type); }
 // SubAlgo without a READ-ID vector, a block larger than the RAM buffer, a
 // range that starts inside a block.
 bool Usable(const Module& m) {
-    if (!ChoosePins(m) || (m.algo == kAlgoCy7c6515 && SubAlgo >= kId515.size()) || pg.Page < 1 ||
-        pg.Page > kBlock) {
+    if (!ChoosePins(m) || (m.algo == kAlgoCy7c6515 && SubAlgo >= kId515.size()) || pg.Page < 1 || pg.Page > kBlock) {
         DbgPrintf("**Wrong setting");
         LogPrintf("Wrong setting!");
         return false;

@@ -51,8 +51,7 @@ struct LowPins {
     int packagePins;
     std::array<int, 3> pins;
 };
-constexpr LowPins kLowPins579[] = {
-    {8, {24, 28, 0}}, {16, {24, 32, 27}}, {20, {24, 34, 29}}, {28, {24, 38, 29}}};
+constexpr LowPins kLowPins579[] = {{8, {24, 28, 0}}, {16, {24, 32, 27}}, {20, {24, 34, 29}}, {28, {24, 38, 29}}};
 
 // Silicon-ID byte that the READ-ID vector of algorithm 389 spells, by SubAlgo.
 constexpr std::array<std::uint8_t, 21> kSiliconId389 = {0x32, 0x33, 0x34, 0x17, 0x18, 0x19, 0x36,
@@ -351,7 +350,8 @@ int SecurityOp(const Module& m) {
         if (init != kSuccess) return kFailure;
         const std::size_t at = m.usb ? static_cast<std::size_t>(OpState.Cur) : kPsocSecurity389;
         for (int i = 0; i < static_cast<int>(OpState.Page); ++i)
-            IsspSendVector(kV13WriteByte, static_cast<std::uint32_t>(i), 6, Buffer8[at + static_cast<std::size_t>(i)], 8);
+            IsspSendVector(kV13WriteByte, static_cast<std::uint32_t>(i), 6, Buffer8[at + static_cast<std::size_t>(i)],
+                           8);
         return FinishWithWaits(SendAndWait(kV12Secure));
     });
 }
@@ -369,14 +369,14 @@ struct Part579 {
 // gives none), so every row is marked unconfirmed.
 constexpr std::int16_t kDip8 = 0, kDip16 = 93, kDip20 = 95, kDip28 = 12;
 constexpr Part579 kParts579[] = {
-    {"CY8C21123", 4096, 0x17, kDip8},    {"CY8C21223", 4096, 0x18, kDip16},   {"CY8C21323", 4096, 0x19, kDip20},
-    {"CY8C21234", 8192, 0x36, kDip16},   {"CY8C21334", 8192, 0x37, kDip20},   {"CY8C21534", 8192, 0x40, kDip28},
-    {"CY8C21312", 8192, 0x837, kDip20},  {"CY8C21512", 8192, 0x840, kDip28},  {"CY8C23433", 8192, 0x4B0, kDip28},
-    {"CY8C24123A", 4096, 0x32, kDip8},   {"CY8C24123A", 4096, 0x32, kDip8},   {"CY8C24223A", 4096, 0x33, kDip20},
-    {"CY8C24223A", 4096, 0x33, kDip20},  {"CY8C24423A", 4096, 0x34, kDip28},  {"CY8C24423A", 4096, 0x34, kDip28},
-    {"CY8C24423A", 4096, 0x34, kDip28},  {"CY8C27143", 16384, 0x9, kDip8},    {"CY8C27243", 16384, 0xA, kDip20},
-    {"CY8C27243", 16384, 0xA, kDip20},   {"CY8C27443", 16384, 0xB, kDip28},   {"CY8C27443", 16384, 0xB, kDip28},
-    {"CY8C27443", 16384, 0xB, kDip28},   {"CY8C27543", 16384, 0xC, kDip28},
+    {"CY8C21123", 4096, 0x17, kDip8},   {"CY8C21223", 4096, 0x18, kDip16},  {"CY8C21323", 4096, 0x19, kDip20},
+    {"CY8C21234", 8192, 0x36, kDip16},  {"CY8C21334", 8192, 0x37, kDip20},  {"CY8C21534", 8192, 0x40, kDip28},
+    {"CY8C21312", 8192, 0x837, kDip20}, {"CY8C21512", 8192, 0x840, kDip28}, {"CY8C23433", 8192, 0x4B0, kDip28},
+    {"CY8C24123A", 4096, 0x32, kDip8},  {"CY8C24123A", 4096, 0x32, kDip8},  {"CY8C24223A", 4096, 0x33, kDip20},
+    {"CY8C24223A", 4096, 0x33, kDip20}, {"CY8C24423A", 4096, 0x34, kDip28}, {"CY8C24423A", 4096, 0x34, kDip28},
+    {"CY8C24423A", 4096, 0x34, kDip28}, {"CY8C27143", 16384, 0x9, kDip8},   {"CY8C27243", 16384, 0xA, kDip20},
+    {"CY8C27243", 16384, 0xA, kDip20},  {"CY8C27443", 16384, 0xB, kDip28},  {"CY8C27443", 16384, 0xB, kDip28},
+    {"CY8C27443", 16384, 0xB, kDip28},  {"CY8C27543", 16384, 0xC, kDip28},
 };
 
 // Socket pins of a package seated at the bottom of the socket.

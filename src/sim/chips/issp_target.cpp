@@ -71,8 +71,7 @@ constexpr IsspPart kParts[] = {
 
 class IsspTarget : public ChipModel {
 public:
-    explicit IsspTarget(const IsspPart& part)
-        : part_(part), flash_(part.flash, 0), protect_(part.flash / kBlock, 0) {}
+    explicit IsspTarget(const IsspPart& part) : part_(part), flash_(part.flash, 0), protect_(part.flash / kBlock, 0) {}
 
     std::vector<std::uint8_t>& Array() override { return flash_; }
     ProbePins Probe() const override {
@@ -220,8 +219,8 @@ private:
 
     void Busy(SocketPins& s, std::uint64_t us, std::int64_t arrayAddr = -1) {
         const Faults& f = s.SocketFaults();
-        const bool stuck = f.chipNeverReady || (arrayAddr >= 0 && f.chipNeverReadyFrom >= 0 &&
-                                                arrayAddr >= f.chipNeverReadyFrom);
+        const bool stuck =
+            f.chipNeverReady || (arrayAddr >= 0 && f.chipNeverReadyFrom >= 0 && arrayAddr >= f.chipNeverReadyFrom);
         state_ = State::Busy;
         busyUntil_ = stuck ? ~std::uint64_t{0} : s.NowUs() + us;
     }
@@ -291,8 +290,7 @@ private:
 
 struct Registrar {
     Registrar() {
-        for (const IsspPart& p : kParts)
-            RegisterChipModel(p.name, [&p] { return std::make_unique<IsspTarget>(p); });
+        for (const IsspPart& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<IsspTarget>(p); });
     }
 };
 const Registrar kRegistrar;

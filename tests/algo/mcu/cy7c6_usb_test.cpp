@@ -24,7 +24,9 @@ using namespace issp;
 
 constexpr std::string_view kEntry = "1100101000000000000000";
 constexpr std::string_view kInit2 =
-    "110111101110000000011111011110110000000001111001111100000111010111100111110010000001111111011110101000000001111101111010000000011111100111110111000000011111011111001001100001111101111101001000000111110111100000000100111111011111000000000001111101111111100010010111";
+    "110111101110000000011111011110110000000001111001111100000111010111100111110010000001111111011110101000000001111101"
+    "111010000000011111100111110111000000011111011111001001100001111101111101001000000111110111100000000100111111011111"
+    "000000000001111101111111100010010111";
 
 class Cy7c6Usb : public NamedPartBench {
 protected:
@@ -72,8 +74,7 @@ TEST_P(Cy7c6Usb, EachRecordPlaysItsOwnVectors) {
     };
     const Case cases[] = {
         {"CY7C63803", kAlgoCy7c6515, IsspTiming::Cy7c6Edge, 25, 26, ReadId515(0x46)},
-        {"CY7C63813", kAlgoCy7c6580, IsspTiming::Cy7c6, 32, 33,
-         "10111111000ZLLLLLLLLE10111111001ZLHLLLHHLE"},
+        {"CY7C63813", kAlgoCy7c6580, IsspTiming::Cy7c6, 32, 33, "10111111000ZLLLLLLLLE10111111001ZLHLLLHHLE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -86,10 +87,13 @@ TEST_P(Cy7c6Usb, EachRecordPlaysItsOwnVectors) {
         for (std::uint32_t a = ChipStart; a <= ChipEnd; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
         const std::string wire = EdgeStream(*trace, c.sclk, c.sdata);
         const auto t = c.timing;
-        EXPECT_TRUE(InOrder(wire, {std::string(kEntry), OnWire("11111111111ZLLLHLHHHE", t), std::string(kInit2),
-                                   OnWire(kV02IdSetup, t), OnWire(c.readId, t),
-                                   OnWire(kV13WriteByte, t, 0, 6, GetBufByte(ChipStart), 8),
-                                   "100111110100" "0000101" "111", OnWire(kV08ProgramBlockA, t)}))
+        EXPECT_TRUE(InOrder(
+            wire, {std::string(kEntry), OnWire("11111111111ZLLLHLHHHE", t), std::string(kInit2), OnWire(kV02IdSetup, t),
+                   OnWire(c.readId, t), OnWire(kV13WriteByte, t, 0, 6, GetBufByte(ChipStart), 8),
+                   "100111110100"
+                   "0000101"
+                   "111",
+                   OnWire(kV08ProgramBlockA, t)}))
             << wire.substr(0, 2000);
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         EXPECT_FALSE(ui.LogHas("-Device checksum")) << ui.LogText();

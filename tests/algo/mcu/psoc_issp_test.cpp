@@ -91,10 +91,9 @@ TEST_P(PsocIssp, EachRecordPlaysItsOwnVectors) {
         EXPECT_EQ(std::count(Chip().begin(), Chip().end(), 0), static_cast<long>(Chip().size()) - 64 + 0)
             << "nothing outside block 5 was written";
         const std::string wire = Wire();
-        const std::string startUp = c.algo == kAlgoPsoc389
-                                        ? OnWire(kV01Init1, t) + "|" + OnWire(kV02IdSetup, t)
-                                        : OnWire(kV01Init1, t) + "|" + OnWire(kV15Init2, t) + "|" +
-                                              OnWire(kV16Init3, t) + "|" + OnWire(kV02IdSetup, t);
+        const std::string startUp = c.algo == kAlgoPsoc389 ? OnWire(kV01Init1, t) + "|" + OnWire(kV02IdSetup, t)
+                                                           : OnWire(kV01Init1, t) + "|" + OnWire(kV15Init2, t) + "|" +
+                                                                 OnWire(kV16Init3, t) + "|" + OnWire(kV02IdSetup, t);
         std::vector<std::string> order;
         for (std::size_t at = 0, bar; at <= startUp.size(); at = bar + 1) {
             bar = startUp.find('|', at);
