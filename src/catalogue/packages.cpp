@@ -414,6 +414,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // and 44, ground on 27): the sockets' supply pins could not be checked.
     {1001, Unchecked(Socketed(Adapted(kSoic, 8, "7", "2"), "27", "22"))},
     {1002, Unchecked(Socketed(Adapted(kBga, 63), "38,44", "27"))},
+    // USB microcontrollers in SOIC16 on an adapter that keeps the DIP16
+    // positions (supply pins not checked).
+    {963, Unchecked(Socketed(Adapted(kSoic, 16, "16", "8"), "32", "24"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

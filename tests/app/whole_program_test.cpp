@@ -468,6 +468,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // PSoC and CY7C6 microcontrollers over the two-wire programming link
+    // (their protection stops the read-back).
+    {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},
+    {8, "CY7C63803", 0x2000, true, 0, 0, false, 0x0040},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},

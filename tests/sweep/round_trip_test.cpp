@@ -704,6 +704,15 @@ constexpr TripRow kRows[] = {
     {"ST62E20", 8, 0x400, 0, 0x080, -1, 0x00},
     {"PSD311", 4, 0x8000},
     {"PSD302", 8, 0x10000},
+    // ==== PSoC and CY7C6 microcontrollers over the two-wire programming link
+    // (erased 00h; the records refuse a range that starts inside a block) ====
+    {"CY8C27443", 4, 0, 0, 0, 389, 0x00, true},
+    {"CY8C27443", 0, 0x1000, 0, 0, 389, 0x00, true},
+    {"CY8C21512", 8, 0, 0, 0, 579, 0x00, true},
+    {"CY8C21512", 4, 0, 0, 0, 579, 0x00, true},
+    {"CY8C24794", 8, 0, 0, 0, 592, 0x00, true},
+    {"CY7C63803", 4, 0, 0, 0, 515, 0x00, true},
+    {"CY7C63813", 8, 0, 220, 0, 580, 0x00, true},
     //
     // ==== GAL-type PLDs ====
     // The GAL parts hold fuse maps, not cells: their family test takes a

@@ -5,12 +5,14 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/cy7c6_usb.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/psd3xx.h"
+#include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/stm8.h"
@@ -33,6 +35,8 @@ void RegisterMcuFamilies() {
     RegisterAt91Sam7();
     RegisterByteStreamOtp();
     RegisterRamTest();
+    RegisterPsocIssp();
+    RegisterCy7c6Usb();
 }
 
 }  // namespace fennick
