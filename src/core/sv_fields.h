@@ -716,6 +716,9 @@ inline constexpr SvField<std::uint8_t> svAt17ResetPolarity{16916};  // 0 active 
 inline constexpr SvField<std::uint8_t> svAt17Oscillator{16917};     // 0 enable, 1 disable
 // PIC12C5xx: 1 = Program keeps the chip's calibration word at the option-area address.
 inline constexpr SvField<std::uint8_t> svPic12CalWord{16918};
+// ST7 option bytes 0 and 1, which the ST72 loader writes and reads back.
+inline constexpr SvField<std::uint8_t> svSt7OptionByte0{16923};
+inline constexpr SvField<std::uint8_t> svSt7OptionByte1{16924};
 inline constexpr SvField<std::uint8_t> svXc17ResetBit{17362};       // non-zero: reset active low
 inline constexpr SvField<std::uint8_t> svXc17ExpressMode{17363};
 inline constexpr SvField<std::uint8_t> svXc17BusyPullDown{17364};

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,11 @@ struct FamilyRun {
     // records, and the saved file (which adds the device's extra areas)
     // must hold the same bytes at the same addresses.
     bool hexData = false;
+    // A microcontroller whose buffer mirrors its address space and whose
+    // read fills only its flash: the file holds data in these byte ranges
+    // (an end of 0 ends the list) and 0 elsewhere, so that reading into a
+    // blank buffer gives it back.
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 3> dataRanges{};
 };
 
 // One Intel hex record.
@@ -383,6 +389,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         for (std::size_t i = 1; i < image.size(); i += 2) image[i] = static_cast<char>(image[i] & f.highByteBits);
     if (f.phantomFourth)
         for (std::size_t i = 3; i < image.size(); i += 4) image[i] = '\0';
+    if (f.dataRanges[0].second) {
+        std::string kept(image.size(), '\0');
+        for (const auto& [first, last] : f.dataRanges)
+            if (last) std::copy(image.begin() + first, image.begin() + last + 1, kept.begin() + first);
+        image = kept;
+    }
     if (f.lastWord) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
@@ -445,6 +457,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // 68HC908 in monitor mode (port routine) and ST72 through its ICC
+    // loader: the flash regions only, the 68HC908 security bytes 0 so that
+    // the read into a blank buffer passes them.
+    {4, "MC68HC908JK3", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false,
+     {{{0xEC00, 0xFBFF}, {0xFFD0, 0xFFF5}, {0xFFFE, 0xFFFF}}}},
+    {8, "ST72F264G2", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false, {{{0xE000, 0xFFFF}}}},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},

@@ -2,7 +2,9 @@
 
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/hcs08_direct.h"
+#include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -13,6 +15,8 @@ void RegisterMcuFamilies() {
     RegisterStm8();
     RegisterHcs08Direct();
     RegisterHcs08Gt();
+    RegisterHc908Monitor();
+    RegisterSt72Icc();
 }
 
 }  // namespace fennick
