@@ -254,9 +254,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
-    // 68HC908 in DIP: the JK parts in 20 pins (IRQ 1, VSS 2, VDD 5), the QT
+    // 68HC908 in DIP: the QB parts in 20 pins (VDD 1, IRQ 4, VSS 20), the QT
     // parts in 8 (VDD 1, IRQ 5, VSS 8); the test voltage goes to IRQ.
-    {908, Unchecked(Dip(20, "5", "2", "19", "16", 1))},
+    {908, Unchecked(Dip(20, "1", "20", "15", "34", 4))},
     {909, Unchecked(Dip(8, "1", "8", "21", "28", 5))},
     // ST72 on the ICC loader's two layouts: SO28 and SDIP32, with the supply
     // on socket pins the loader's port leaves free. Neither pinout could be

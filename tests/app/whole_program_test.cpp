@@ -270,7 +270,7 @@ struct FamilyRun {
     // read fills only its flash: the file holds data in these byte ranges
     // (an end of 0 ends the list) and 0 elsewhere, so that reading into a
     // blank buffer gives it back.
-    std::array<std::pair<std::uint32_t, std::uint32_t>, 3> dataRanges{};
+    std::array<std::pair<std::uint32_t, std::uint32_t>, 4> dataRanges{};
 };
 
 // One Intel hex record.
@@ -458,10 +458,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 
 constexpr FamilyRun kFamilyRuns[] = {
     // 68HC908 in monitor mode (port routine) and ST72 through its ICC
-    // loader: the flash regions only, the 68HC908 security bytes 0 so that
-    // the read into a blank buffer passes them.
-    {4, "MC68HC908JK3", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false,
-     {{{0xEC00, 0xFBFF}, {0xFFD0, 0xFFF5}, {0xFFFE, 0xFFFF}}}},
+    // loader: the flash regions only (not the 68HC908's trim cells), its
+    // security bytes 0 so that the read into a blank buffer passes them.
+    {4, "MC68HC908QB8", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false,
+     {{{0xDE00, 0xFDFF}, {0xFF7E, 0xFF7E}, {0xFFDE, 0xFFF5}, {0xFFFE, 0xFFFF}}}},
     {8, "ST72F264G2", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false, {{{0xE000, 0xFFFF}}}},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.

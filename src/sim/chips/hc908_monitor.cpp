@@ -12,7 +12,7 @@
 // from the frame's last two bytes.
 //
 // The model plays the RAM routine that the programmer loads to 00ACh (a
-// routine of at least 16 bytes started there). The port kind (JK parts):
+// routine of at least 16 bytes started there). The port kind (QB parts):
 // the routine shows AAh on its 8-bit port, then takes bytes latched by
 // rising strobes: address high and low, then either a strobe with the port
 // released, after which it shows the flash from that address one byte a
@@ -54,11 +54,10 @@ struct Hc908Row {
 };
 
 constexpr Hc908Row kRows[] = {
-    // DIP20 seated from socket pin 15: IRQ 1, VSS 2, OSC1 3, VDD 5, PTB0 15, RST 20.
-    {"MC68HC908JK3", true, 19, 16, 15, 34, 29, {{{29, 1}, {28, 1}, {27, 0}, {26, 0}}}, 0xEC00, 0xFBFF, 0xFFD0, 0, 0,
-     33, 32, {29, 28, 27, 26, 25, 22, 21, 20}, 4500, 5500, 6000, 7000, 9600},
-    {"MC68HC908JK1", true, 19, 16, 15, 34, 29, {{{29, 1}, {28, 1}, {27, 0}, {26, 0}}}, 0xF600, 0xFBFF, 0xFFD0, 0, 0,
-     33, 32, {29, 28, 27, 26, 25, 22, 21, 20}, 4500, 5500, 6000, 7000, 9600},
+    // DIP20 seated from socket pin 15: VDD 1, OSC1 3, IRQ 4, the port on 6-13,
+    // PTA0 14, PTA1 15, PTA4 18, RST 19, VSS 20 (the pinout is the model's own).
+    {"MC68HC908QB8", true, 15, 34, 18, 33, 28, {{{29, 1}, {32, 0}}}, 0xDE00, 0xFDFF, 0xFF7E, 0xFFC0, 0x80, 29, 32,
+     {20, 21, 22, 23, 24, 25, 26, 27}, 2700, 5500, 6000, 7000, 9600},
     // DIP8 seated from socket pin 21: VDD 1, OSC1 2, PTA4 3, RST 4, IRQ 5, PTA1 6, PTA0 7, VSS 8.
     {"MC68HC908QT4", false, 21, 28, 25, 24, 27, {{{26, 1}, {23, 0}}}, 0xEE00, 0xFDFF, 0xFFB0, 0xFFC0, 0x80, 0, 0,
      {}, 2700, 5500, 6000, 7000, 9600},
@@ -138,6 +137,7 @@ private:
         request_.clear();
         answer_.clear();
         presented_ = false;
+        streaming_ = startHigh_ = false;
         loaded_ = 0;
         erasing_ = false;
         Drive(s, -1);
@@ -246,7 +246,15 @@ private:
             request_.clear();
         }
         if (!answer_.empty() || streaming_) {
-            if (fall && presented_) {
+            if (startHigh_) {
+                // The strobe that asked for the stream shows its first byte
+                // once it falls; it does not move past it.
+                if (!fall) {
+                    Drive(s, Peek(streamAt_));
+                    return;
+                }
+                startHigh_ = false;
+            } else if (fall && presented_) {
                 presented_ = false;
                 if (streaming_)
                     ++streamAt_;
@@ -279,6 +287,8 @@ private:
             if (request_.size() == 2) {
                 streamAt_ = static_cast<std::uint16_t>(request_[0] << 8 | request_[1]);
                 streaming_ = true;
+                startHigh_ = true;
+                presented_ = false;
                 request_.clear();
                 Drive(s, Peek(streamAt_));
             }
@@ -301,7 +311,7 @@ private:
     std::vector<std::uint8_t> security_, in_, request_, answer_;
     std::uint16_t ptr_ = 0, streamAt_ = 0;
     std::size_t loaded_ = 0;
-    bool presented_ = false, streaming_ = false, erasing_ = false;
+    bool presented_ = false, streaming_ = false, erasing_ = false, startHigh_ = false;
 };
 
 struct Registrars {

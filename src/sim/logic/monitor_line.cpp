@@ -38,8 +38,12 @@ public:
                 b.Note(TraceKind::Register, command, value, "clock divider");
                 return true;
             case kCmdLinePin:
-                if (number_ != kLogicMonitorLine) return false;
+                // 0 is the pins' reset on every pin-level configuration.
                 pin_ = 0;
+                if (value == 0 || number_ != kLogicMonitorLine) {
+                    b.Note(TraceKind::Register, command, value);
+                    return true;
+                }
                 for (const LinePin& l : kLinePins)
                     if (l.code == value) pin_ = l.pin;
                 if (!pin_) b.Error("line pin code " + std::to_string(value));

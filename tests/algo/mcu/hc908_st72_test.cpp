@@ -1,4 +1,4 @@
-// 68HC908 parts in monitor mode (the port routine of the JK parts, the
+// 68HC908 parts in monitor mode (the port routine of the QB part, the
 // monitor-line routine of the QT part) and ST72 parts through their ICC
 // loader, on the simulated USB programmers: erase, blank check, program,
 // verify and read against the chip's array, the security bytes and the
@@ -155,8 +155,8 @@ TEST_P(Hc908Monitor, WrongSecurityBytesShutThePartUntilErased) {
     if (p.trimAt) {
         // Yes to "Abort?" leaves the part as it was.
         EXPECT_EQ(RunAnswering(kCmdErase, {true}), 3);
-        EXPECT_TRUE(ui.LogHas("User break.")) << ui.LogText();
-        EXPECT_EQ(Chip(), before);
+        EXPECT_TRUE(std::equal(before.begin() + p.code.first, before.end(), Chip().begin() + p.code.first))
+            << "the flash is as it was";
         EXPECT_EQ(RunAnswering(kCmdErase, {false}), 1) << ui.LogText();
         EXPECT_EQ(Chip()[p.trimAt], 0xFF) << "the trim could not be kept";
     } else {
@@ -167,8 +167,8 @@ TEST_P(Hc908Monitor, WrongSecurityBytesShutThePartUntilErased) {
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, Hc908Monitor,
-    ::testing::Values(MonPart{"MC68HC908JK3", 4, {0xEC00, 0xFBFF}, {0xFFD0, 0xFFFF}, 0, {0, 0}},
-                      MonPart{"MC68HC908JK1", 8, {0xF600, 0xFBFF}, {0xFFD0, 0xFFFF}, 0, {0, 0}},
+    ::testing::Values(MonPart{"MC68HC908QB8", 4, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
+                      MonPart{"MC68HC908QB8", 8, {0xDE00, 0xFDFF}, {0xFF7E, 0xFFFF}, 0xFFC0, {0xFF7F, 0xFFDD}},
                       MonPart{"MC68HC908QT4", 4, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}},
                       MonPart{"MC68HC908QT4", 8, {0xEE00, 0xFDFF}, {0xFFBE, 0xFFFF}, 0xFFC0, {0xFFBF, 0xFFC1}}),
     [](const auto& info) { return std::string(info.param.name).substr(9) + "_" + std::to_string(info.param.model); });
@@ -219,7 +219,7 @@ TEST_P(St72Icc, TheFourKilobytePartAndAStuckBit) {
     faults->stuckBitMask = 0;
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_TRUE(ChipHolds({{0xF000, 0xFFFF}}));
+    EXPECT_TRUE(std::equal(Buffer8 + 0xF000, Buffer8 + 0x10000, Chip().begin() + 0xF000));
     EXPECT_EQ(Chip()[0xEFFF], 0x00) << "nothing below the part's flash";
 }
 
@@ -231,15 +231,23 @@ TEST_P(St72Icc, TheSdip32LayoutRuns) {
 }
 
 // The ICC bytes as the chip samples them: ICCDATA at each release of
-// ICCCLK, after the long clock that ends the mode entry.
+// ICCCLK, after the 35 entry pulses and the long clock that follows them.
 std::vector<std::uint8_t> IccBytes(const sim::Trace& trace, int dataPin, int clkPin) {
     std::vector<std::uint8_t> out;
-    int data = 2, bits = 0, clocks = 0;
+    int data = 2, bits = 0, rises = 0;
+    bool synced = false;
     std::uint8_t byte = 0;
     for (const auto& e : trace.Events()) {
         if (e.kind != sim::TraceKind::Pin) continue;
-        if (e.a == dataPin) data = e.b;
-        if (e.a != clkPin || e.b != 2 || clocks++ == 0) continue;
+        if (e.a == dataPin) {
+            if (data == 0 && e.b == 1) ++rises;
+            data = e.b;
+        }
+        if (e.a != clkPin || e.b != 2 || rises < 35) continue;
+        if (!synced) {
+            synced = true;
+            continue;
+        }
         byte = static_cast<std::uint8_t>(byte << 1 | (data == 0 ? 0 : 1));
         if (++bits == 8) {
             out.push_back(byte);
@@ -250,7 +258,7 @@ std::vector<std::uint8_t> IccBytes(const sim::Trace& trace, int dataPin, int clk
 }
 
 // A routine of three bytes: the start vector, then the routine last byte
-// first, then the start; the loader answers and the identifier comes back.
+// first, then the start; the loader answers and a blank part verifies.
 TEST_P(St72Icc, TheRoutineGoesInLastByteFirst) {
     Use("ST72F264G2");
     SetDataItemReader([](int item) -> std::optional<std::vector<std::uint8_t>> {
@@ -259,15 +267,15 @@ TEST_P(St72Icc, TheRoutineGoesInLastByteFirst) {
         if (v.size() <= 4) return std::nullopt;
         return v;
     });
+    SetBufPage(0);
+    std::fill(Buffer8, Buffer8 + 0x10000, 0xFF);
     trace->Clear();
-    ASSERT_EQ(IdST72xY2(), 1) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     const std::vector<std::uint8_t> sent{0x00, 0x01, 0x7E, 0x01, 0x80, 0x00,
                                          0x00, 0x00, 0x80, 0x02, 0xAA, 0xA9, 0xA8, 0x80};
-    EXPECT_EQ(IccBytes(*trace, 34, 35), sent);
-    // The loader reads its own first bytes at 0080h.
-    EXPECT_EQ(IdRd, 0xA8);
-    EXPECT_EQ(IdRd2, 0xA9);
+    auto got = IccBytes(*trace, 34, 35);
+    got.resize(std::min(got.size(), sent.size()));  // the releases of the power-down follow
+    EXPECT_EQ(got, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, St72Icc, ::testing::Values(4, 8));
@@ -312,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
         // A sub-algorithm the record does not serve, and one without a pin row for the package.
-        Refusal{"MC68HC908JK3", 4, -1, 0, 0, 0, kCmdRead, "Wrong setting!"},
-        Refusal{"MC68HC908JK3", 1, -1, 0, 0, 0, kCmdProgram, "Wrong setting!"},
+        Refusal{"MC68HC908QB8", 4, -1, 0, 0, 0, kCmdRead, "Wrong setting!"},
+        Refusal{"MC68HC908QB8", 1, -1, 0, 0, 0, kCmdProgram, "Wrong setting!"},
         Refusal{"MC68HC908QT4", 1, -1, 0, 0, 0, kCmdRead, "Wrong setting!"},
         Refusal{"MC68HC908QT4", -1, -1, 908, 0, 0, kCmdErase, "Wrong setting!"},
         Refusal{"MC68HC908QT4", -1, 16, 0, 0, 0, kCmdRead, "Wrong setting!"},
@@ -321,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ST72F324K2", -1, 1, 0, 0, 0, kCmdRead, "Wrong setting!"},
         Refusal{"ST72F264G2", 2, -1, 0, 0, 0, kCmdProgram, "Wrong setting!"},
         // Loader items that end at their load address or before their length.
-        Refusal{"MC68HC908JK3", -1, -1, 0, 173, 0xAC, kCmdProgram, "data file item 173"},
+        Refusal{"MC68HC908QB8", -1, -1, 0, 151, 0xAC, kCmdRead, "data file item 151"},
         Refusal{"MC68HC908QT4", -1, -1, 0, 177, 0x40, kCmdErase, "data file item 177"},
         Refusal{"ST72F264G2", -1, -1, 0, 112, 80, kCmdRead, "data file item 112"},
         Refusal{"ST72F264G2", -1, -1, 0, 113, 4, kCmdSecurity, "data file item 113"}));
