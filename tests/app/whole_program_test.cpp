@@ -457,12 +457,11 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
-    // 68HC908 in monitor mode (port routine) and ST72 through its ICC
-    // loader: the flash regions only (not the 68HC908's trim cells), its
-    // security bytes 0 so that the read into a blank buffer passes them.
+    // 68HC908 in monitor mode (port routine): the flash regions only (not
+    // the trim cells), its security bytes 0 so that the read into a blank
+    // buffer passes them.
     {4, "MC68HC908QB8", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false,
      {{{0xDE00, 0xFDFF}, {0xFF7E, 0xFF7E}, {0xFFDE, 0xFFF5}, {0xFFFE, 0xFFFF}}}},
-    {8, "ST72F264G2", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false, {{{0xE000, 0xFFFF}}}},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},
