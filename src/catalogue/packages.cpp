@@ -22,6 +22,8 @@ namespace {
 constexpr int kDip = 0, kPlcc = 1, kQfp = 2, kSop = 3, kTsop = 4, kSsop = 5, kBga = 7, kSoic = 9, kTqfp = 12,
               kSdip = 10, kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
               kLqfp = 34, kUdfn = 39, kCason = 20, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
+              kTssop = 15, kMsop = 16, kMlf = 18, kDfn = 19, kQfn = 22, kTfbga = 23, kWson = 25, kVdfn = 27, kUson = 36,
+              kLqfp = 34, kUdfn = 39, kSdip = 10, kCason = 20, kVvsop = 40, kVsop = 41, kXson = 42, kWlcsp = 43, kWdfn = 44;
 
 // A DIP seated at the bottom of the socket: its supply pins are given in both
 // numberings (socket pin = package pin + 24 - n/2; a test holds every DIP row
@@ -302,6 +304,15 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {956, Unchecked(Dip(28, "27", "26", "37", "36", 7))},
     {957, Unchecked(Dip(40, "40", "20", "44", "24", 1))},
     {958, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "46", "4"), 2, 15))},
+    // 68HC908 in DIP: the QB parts in 20 pins (VDD 1, IRQ 4, VSS 20), the QT
+    // parts in 8 (VDD 1, IRQ 5, VSS 8); the test voltage goes to IRQ.
+    {908, Unchecked(Dip(20, "1", "20", "15", "34", 4))},
+    {909, Unchecked(Dip(8, "1", "8", "21", "28", 5))},
+    // ST72 on the ICC loader's two layouts: SO28 and SDIP32, with the supply
+    // on socket pins the loader's port leaves free. Neither pinout could be
+    // checked.
+    {912, Unchecked(Socketed(Adapted(kSoic, 28), "37", "24"))},
+    {913, Unchecked(Socketed(Adapted(kSdip, 32), "40", "24"))},
     // Register-window flash disks on their adapter: VCC on socket pin 12, ground on 13.
     {1007, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},
     // CMOS PROMs with configuration bytes, whose programming supply goes to

@@ -736,7 +736,7 @@ inline constexpr SvField<std::uint8_t> svDsPic30Areas{17273};
 // The ST62 option word of each option layout (SubAlgo1 0 to 4): low byte the
 // first option byte, high byte the second.
 inline constexpr SvFieldArray<std::uint16_t> svST62xxOption{24820, 5};
-// The two ST7 option bytes.
+// The two ST7 option bytes, which the ST72 loader writes and reads back.
 inline constexpr SvField<std::uint8_t> svSt7Option0{16923};
 inline constexpr SvField<std::uint8_t> svSt7Option1{16924};
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,13 @@ int Hc705C8aCell(std::size_t a) {
     return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
 }
 
+// The MC68HC908QB8 reads back only its flash regions (not the trim cells);
+// its security bytes are 0 so that a read into a blank buffer passes them.
+int Hc908Qb8Cell(std::size_t a) {
+    const bool data = (a >= 0xDE00 && a <= 0xFDFF) || a == 0xFF7E || (a >= 0xFFDE && a <= 0xFFF5) || a >= 0xFFFE;
+    return data ? -1 : 0x00;
+}
+
 // One Intel hex record.
 std::string HexRecord(int type, std::uint32_t offset, const std::string& data) {
     std::uint32_t sum = static_cast<std::uint32_t>(data.size()) + ((offset >> 8) & 0xFF) + (offset & 0xFF) +
@@ -472,6 +480,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},
     {8, "CY7C63803", 0x2000, true, 0, 0, false, 0x0040},
+    // 68HC908 in monitor mode (port routine).
+    {4, "MC68HC908QB8", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false, &Hc908Qb8Cell},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},

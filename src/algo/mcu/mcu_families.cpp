@@ -9,12 +9,14 @@
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
+#include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
+#include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -37,6 +39,8 @@ void RegisterMcuFamilies() {
     RegisterRamTest();
     RegisterPsocIssp();
     RegisterCy7c6Usb();
+    RegisterHc908Monitor();
+    RegisterSt72Icc();
 }
 
 }  // namespace fennick
