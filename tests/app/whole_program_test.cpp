@@ -269,8 +269,9 @@ struct FamilyRun {
     // Parts whose address map has holes: a cell's fixed value in the file
     // (-1: the pattern), which the part neither programs nor reads back.
     int (*fixedCell)(std::size_t) = nullptr;
-    // The file also holds an area after the main array (the EEPROM of an
-    // AVR part): the chip's image file is the first chipBytes of it.
+    // The chip's file holds only the first chipBytes of the image (0: all of
+    // it): the part keeps an area after its main array (an AVR part's
+    // EEPROM, a PSD's configuration cells) apart.
     std::size_t chipBytes = 0;
 };
 
@@ -283,6 +284,18 @@ int Hc711E9Cell(std::size_t a) {
 // The ST62T20 programs neither the cells below its code area (80h) nor its
 // test area from FA0h on.
 int St62T20Cell(std::size_t a) { return a < 0x80 || a >= 0xFA0 ? 0x00 : -1; }
+// The PSD311 behind its EPROM: the PAD, ACR and PORT cells keep the bits
+// their masks let through (ACR byte 0 as the device's SubAlgo 1 has it);
+// the gaps between the areas are neither programmed nor read.
+int Psd311Cell(std::size_t a) {
+    if (a < 0x8000 || (a >= 0x81E0 && a <= 0x81E3)) return -1;
+    const int v = static_cast<int>(((a * 37) ^ (a >> 9)) & 0xFF);  // the file's pattern
+    static constexpr int kAcr[4] = {0x05, 0x07, 0x0B, 0x05};
+    if (a >= 0x8040 && a <= 0x81BF) return v & ((a & 8) ? 0x03 : 0x07);
+    if (a >= 0x81D0 && a <= 0x81D3) return v & kAcr[a - 0x81D0];
+    if (a == 0x81E4) return v & 0x07;
+    return 0x00;
+}
 int Hc705C8aCell(std::size_t a) {
     return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
 }
@@ -600,6 +613,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // ST62 serial programming: code from 080h, the test area and what
     // follows it left alone; Auto's security step writes the option bytes.
     {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &St62T20Cell},
+    // PSD3xx: the EPROM and the configuration cells behind it; Auto's
+    // security step left out (a secured part reads 00h).
+    {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model

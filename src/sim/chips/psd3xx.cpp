@@ -56,7 +56,8 @@ public:
         : part_(p), eprom_(p.big ? 0x10000 : 0x8000, 0xFF), pad_(36 * 16, 0xFF), port_(6, 0xFF), acr_{0xFF, 0xFF, 0xFF, 0xFF} {}
 
     std::vector<std::uint8_t>& Array() override { return eprom_; }
-    ProbePins Probe() const override { return {}; }
+    // On its adapter the part's ground and supply reach socket pins 36 and 46.
+    ProbePins Probe() const override { return {48, {kGnd}, {kVcc}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(kVcc);
