@@ -143,6 +143,17 @@ TEST_P(Hc705UsbLoader, ProgramsReadsErasesAndWritesTheOptionByte) {
     Buffer8[0x0100] = 0x5A;
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(chip[0x0100], 0x5A);
+    // The option byte with its SEC bit (bit 1) cleared secures the part:
+    // nothing but the option byte reads back.
+    Buffer8[0x0100] = 0x58;
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0100], 0x58);
+    std::fill(Buffer8, Buffer8 + 0x10000, 0x77);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x0150], 0x00);
+    if (p.eprom) {
+        EXPECT_EQ(Buffer8[0x0400], 0x00);
+    }
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
