@@ -54,7 +54,8 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }
+    // The adapter takes the whole socket: VSS on socket pin 6, VDD on 44.
+    ProbePins Probe() const override { return {48, {kVss}, {kVdd}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(kVdd);
