@@ -143,6 +143,17 @@ TEST_P(Hc705UsbLoader, ProgramsReadsErasesAndWritesTheOptionByte) {
     Buffer8[0x0100] = 0x5A;
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(chip[0x0100], 0x5A);
+    // The option byte with its SEC bit (bit 1) cleared secures the part:
+    // nothing but the option byte reads back.
+    Buffer8[0x0100] = 0x58;
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(chip[0x0100], 0x58);
+    std::fill(Buffer8, Buffer8 + 0x10000, 0x77);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(Buffer8[0x0150], 0x00);
+    if (p.eprom) {
+        EXPECT_EQ(Buffer8[0x0400], 0x00);
+    }
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
@@ -284,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
     Members, Hc705Handshake,
     ::testing::Values(
         // 139: address bytes both on register 1, data on 5 after 2 = CFh, strobe 20.
-        HandshakeCell{"MC68HC705C8A", 139, 0x0800, 0x00, {{1, 0x08}, {3, 0}, {3, 1}, {1, 0x00}, {3, 0}, {3, 1},
+        HandshakeCell{"MC68HC705C8", 139, 0x0800, 0x00, {{1, 0x08}, {3, 0}, {3, 1}, {1, 0x00}, {3, 0}, {3, 1},
                                                          {2, 0xCF}, {5, 0x00}, {3, 0}, {3, 1}}},
         // 141: high on 6, low on 2, data on 7 after 4 = 0.
         HandshakeCell{"MC68HC705B16", 141, 0x0320, 0x5A, {{6, 0x03}, {3, 0}, {3, 1}, {2, 0x20}, {3, 0}, {3, 1},
@@ -302,7 +313,7 @@ TEST_F(Hc705, TheRoutineGoesUpByteByByteOnEachMembersRegister) {
         int reg;
         int count;
     };
-    for (const Upload u : {Upload{"MC68HC705C8A", 139, 1, 176}, Upload{"MC68HC705B16", 141, 2, 176},
+    for (const Upload u : {Upload{"MC68HC705C8", 139, 1, 176}, Upload{"MC68HC705B16", 141, 2, 176},
                            Upload{"MC68HC705X32", 137, 1, 176}, Upload{"MC68HC705X32", 140, 1, 176}}) {
         UseOn(u.device, u.algo, 0);
         Range(0, 0);  // below every map: set-up, upload and power-off only
@@ -315,7 +326,7 @@ TEST_F(Hc705, TheRoutineGoesUpByteByByteOnEachMembersRegister) {
 }
 
 TEST_F(Hc705, Member139SendsBlankBytesAnd141WithoutEpromOnlyTheEeprom) {
-    UseOn("MC68HC705C8A", 139, 0);
+    UseOn("MC68HC705C8", 139, 0);
     Range(0x0800, 0x0803);
     SetBufPage(0);
     Buffer8[0x800] = 0x00;

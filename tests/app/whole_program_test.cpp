@@ -273,6 +273,9 @@ struct FamilyRun {
     // it): the part keeps an area after its main array (an AVR part's
     // EEPROM, a PSD's configuration cells) apart.
     std::size_t chipBytes = 0;
+    // Cells the part holds apart from the file (-1: as the file), such as an
+    // option byte that neither Auto nor Read touches.
+    int (*chipCell)(std::size_t) = nullptr;
 };
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
@@ -299,6 +302,14 @@ int Psd311Cell(std::size_t a) {
 int Hc705C8aCell(std::size_t a) {
     return (a >= 0x20 && a <= 0x4F) || (a >= 0x100 && a <= 0x1EFF) || a >= 0x1FF0 ? -1 : 0x00;
 }
+// The 68HC705B16 through its resident routine: EPROM ranges and the EEPROM
+// from 0101h; the option byte at 0100h stays erased in the part.
+int Hc705B16Cell(std::size_t a) {
+    return (a >= 0x20 && a <= 0x4F) || (a >= 0x101 && a <= 0x1FF) || (a >= 0x300 && a <= 0x3DFE) || a >= 0x3FF0
+               ? -1
+               : 0x00;
+}
+int Hc705B16Chip(std::size_t a) { return a == 0x100 ? 0xFF : -1; }
 
 // The MC68HC908QB8 reads back only its flash regions (not the trim cells);
 // its security bytes are 0 so that a read into a blank buffer passes them.
@@ -483,6 +494,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.chipBytes) cells.resize(f.chipBytes);
     if (f.storesComplement)
         for (char& c : cells) c = static_cast<char>(~c);
+    if (f.chipCell)
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (const int v = f.chipCell(i); v >= 0) cells[i] = static_cast<char>(v);
     EXPECT_TRUE(ReadText(run.SimFolder() + "/" + chipFile + ".bin") == cells)
         << "the simulator's chip differs from the input\n"
         << ReadText(log);
@@ -663,6 +677,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // without Security, which would keep the parts from reading back.
     {4, "MC68HC711E9", 0x10000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc711E9Cell},
     {8, "MC68HC705C8A", 0x2000, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705C8aCell},
+    // A 68HC705B16 through its resident routine's command protocol, Auto
+    // without Security.
+    {8, "MC68HC705B16", 0x4000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705B16Cell, 0,
+     &Hc705B16Chip},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).

@@ -17,6 +17,10 @@
 // EPROM cells read 00h blank and programming sets bits, only with the
 // programming supply on pin 10 between 11.5 and 17 V; EEPROM cells read FFh
 // blank, programming clears bits, an erase sets the byte back to FFh.
+//
+// The option byte at 0100h secures the part when its SEC bit (bit 1) is
+// cleared: the part then gives none of its cells out (a read answers 00h),
+// except the option byte itself. Erasing the option byte lifts it.
 #include <array>
 #include <string>
 #include <vector>
@@ -35,6 +39,7 @@ constexpr int kIrqBootMv = 8000, kPinDamageMv = 18000;
 constexpr int kVppMinMv = 11500, kVppMaxMv = 17000;
 constexpr int kRoutineBytes = 176;
 constexpr std::uint32_t kEeFirst = 0x0100, kEeLast = 0x01FF;
+constexpr std::uint8_t kSecBit = 0x02;
 
 struct Hc705LoaderRow {
     const char* prefix;
@@ -49,7 +54,8 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }
+    // The adapter takes the whole socket: VSS on socket pin 6, VDD on 44.
+    ProbePins Probe() const override { return {48, {kVss}, {kVdd}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(kVdd);
@@ -131,7 +137,10 @@ private:
         phase_ = Phase::Mode;
     }
 
+    bool Secured() const { return array_.size() > kEeFirst && !(array_[kEeFirst] & kSecBit); }
+
     std::uint8_t Cell(std::uint32_t a, const Faults& f) const {
+        if (Secured() && a != kEeFirst) return 0x00;
         std::uint8_t v = a < array_.size() ? array_[a] : 0x00;
         if (f.stuckBitMask && a == f.stuckBitAddr) v |= f.stuckBitMask;
         return v;
