@@ -114,7 +114,7 @@ TEST_F(InfoWindow, AFamilyTableWithoutGroupsStillHasItsPage) {
     SetDeviceModelInfo(
         [](int algo, std::string_view) { return algo == 43 ? PartNumberTable(kNoGroups) : PartNumberTable{}; });
     DeviceEntry e = test::MakeEntry(5, "FAMILY", 0x01, kKindMemory, 43);
-    e.PinStyle = 999;
+    e.PinStyle = 982;
     {
         TFormSelDevInfo dialog(e);
         ASSERT_EQ(dialog.Pages()->count(), 2);
@@ -130,7 +130,7 @@ TEST_F(InfoWindow, AFamilyTableWithoutGroupsStillHasItsPage) {
 
 TEST_F(InfoWindow, WordDeviceTablesFollowTheNote) {
     DeviceEntry e = test::MakeEntry(32, "dsPIC30F2010", 0x01, kKindMcu, 450);
-    e.PinStyle = 999;  // a package row without a picture
+    e.PinStyle = 982;  // a package row without a picture
     TFormSelDevInfo dialog(e);
     ASSERT_EQ(dialog.Pages()->count(), 2);
     EXPECT_EQ(dialog.Pages()->tabText(1), "Part number description");

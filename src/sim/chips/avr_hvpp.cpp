@@ -463,7 +463,7 @@ struct Registrations {
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             auto make = [&p] { return std::make_unique<AvrHvppChip>(p); };
             RegisterChipModel(p.name, make);
-            RegisterChipModel(upper, make);
+            if (upper != p.name) RegisterChipModel(upper, make);
         }
     }
 };
