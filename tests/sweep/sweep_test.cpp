@@ -59,7 +59,15 @@ constexpr std::uint32_t kSweepSpan = 0x4000;
 class Sweep : public FamilyBench {
 protected:
     // The first catalogue entry of the algorithm that the model supports.
-    static const DeviceEntry* DeviceFor(int algo, int model) {
+    // The USB table's sweep takes first a row that the model's catalogue
+    // shows: a number the main table gives to another record (the latch-bus
+    // passes against the RAM test of 304) would otherwise run the USB record
+    // on a row meant for the other one.
+    static const DeviceEntry* DeviceFor(int algo, int model, bool shownFirst = false) {
+        if (shownFirst)
+            for (const auto& e : DeviceList)
+                if (static_cast<int>(e.Algo) == algo && (e.Models & ModelBit(model)) && IsDevSupportedOn(e, model))
+                    return &e;
         for (const auto& e : DeviceList)
             if (static_cast<int>(e.Algo) == algo && IsDevSupportedOn(e, model)) return &e;
         // A record that the USB models reach only through the renumbering of
@@ -88,12 +96,13 @@ protected:
     // Runs every operation of the record on one device; the empty flag takes
     // the chip out first.
     void RunRecord(AlgoTableId table, int algo, int model, bool empty) {
-        const DeviceEntry* dev = DeviceFor(algo, model);
+        const bool usb = table == AlgoTableId::Usb;
+        const DeviceEntry* dev = DeviceFor(algo, model, usb);
         // A USB record whose every device needs the serial-bus engine runs on
         // the bus-engine model.
-        if (!dev && table == AlgoTableId::Usb && DeviceFor(algo, 8)) {
+        if (!dev && usb && DeviceFor(algo, 8)) {
             model = 8;
-            dev = DeviceFor(algo, model);
+            dev = DeviceFor(algo, model, usb);
         }
         if (!dev) {
             ADD_FAILURE() << TableName(table) << " algorithm " << algo << ": no device of the catalogue runs it on model "
