@@ -26,7 +26,7 @@ namespace {
 using Frame = std::pair<int, int>;  // SDI byte, SII byte
 using Frames = std::vector<Frame>;
 
-class AvrTiny : public FamilyBench {
+class AvrTinyHvsp : public FamilyBench {
 protected:
     void Attach(const std::string& name, int model) {
         const DeviceEntry* dev = FindDevice(name);
@@ -119,7 +119,7 @@ std::string Show(const Frames& f) {
 
 // Each record's own frames survive the shared frame engine, on the queued
 // and the direct programmers: the signature read, and one programmed cell.
-TEST_F(AvrTiny, EachRecordSendsItsOwnFrames) {
+TEST_F(AvrTinyHvsp, EachRecordSendsItsOwnFrames) {
     const Frames sig454 = {{0x08, 0x4C}, {0x00, 0x0C}, {0x00, 0x68}, {0x00, 0x6C}, {0x01, 0x0C},
                            {0x00, 0x68}, {0x00, 0x6C}, {0x02, 0x0C}, {0x00, 0x68}, {0x00, 0x6C}};
     Frames sig154 = sig454;
@@ -184,7 +184,7 @@ TEST_F(AvrTiny, EachRecordSendsItsOwnFrames) {
 // The 8-pin AT90S record writes flash through the serial instructions:
 // programming enable twice, the high-byte write of an odd address, and on
 // the direct models its read-back.
-TEST_F(AvrTiny, TheAt90sRecordWritesBytesThroughTheSerialInstructions) {
+TEST_F(AvrTinyHvsp, TheAt90sRecordWritesBytesThroughTheSerialInstructions) {
     for (int model : {4, 0}) {
         SCOPED_TRACE(model);
         Attach("AT90S2343", model);
@@ -203,7 +203,7 @@ TEST_F(AvrTiny, TheAt90sRecordWritesBytesThroughTheSerialInstructions) {
 }
 
 // The SCI clock of the second ATtiny1x pin map is sixteen pulses on pin 23.
-TEST_F(AvrTiny, TheSecondAttiny1xClockIsSixteenPulsesOnPin23) {
+TEST_F(AvrTinyHvsp, TheSecondAttiny1xClockIsSixteenPulsesOnPin23) {
     Attach("ATTINY12", 4);
     SubAlgo1 = 1;
     trace->Clear();
@@ -216,7 +216,7 @@ TEST_F(AvrTiny, TheSecondAttiny1xClockIsSixteenPulsesOnPin23) {
 
 // A package, sub-algorithm or clock pin without a row is refused before any
 // supply is switched.
-TEST_F(AvrTiny, AVariantWithoutARowIsRefusedBeforePowerUp) {
+TEST_F(AvrTinyHvsp, AVariantWithoutARowIsRefusedBeforePowerUp) {
     struct Case {
         const char* device;
         void (*spoil)();
@@ -248,7 +248,7 @@ TEST_F(AvrTiny, AVariantWithoutARowIsRefusedBeforePowerUp) {
 // Locked, each part no longer reads back (the ATtiny2x and ATtiny1x records
 // refuse it with the lock text; the AT90S record reports it and fails its
 // compare); an erase frees it.
-TEST_F(AvrTiny, ALockedPartNoLongerReadsBackUntilErased) {
+TEST_F(AvrTinyHvsp, ALockedPartNoLongerReadsBackUntilErased) {
     struct Case {
         const char* device;
         int model;
@@ -290,7 +290,7 @@ TEST_F(AvrTiny, ALockedPartNoLongerReadsBackUntilErased) {
 }
 
 // Lock bit 1 alone: writes stop, the lock text names it.
-TEST_F(AvrTiny, LockBitOneAloneStopsWritesAndIsNamed) {
+TEST_F(AvrTinyHvsp, LockBitOneAloneStopsWritesAndIsNamed) {
     Attach("ATTINY45", 4);
     Range(0, 0x40);
     Fill(0x40, 0);
@@ -304,7 +304,7 @@ TEST_F(AvrTiny, LockBitOneAloneStopsWritesAndIsNamed) {
 
 // Security with nothing to lock goes through its own power-down and leaves
 // the chip as it was.
-TEST_F(AvrTiny, SecurityWithNothingToLockPowersDown) {
+TEST_F(AvrTinyHvsp, SecurityWithNothingToLockPowersDown) {
     Attach("ATTINY85", 0);
     svTiny2xLockBits.Set(3);
     InitOpState();
@@ -317,7 +317,7 @@ TEST_F(AvrTiny, SecurityWithNothingToLockPowersDown) {
 // The fuse settings reach the chip and come back: the ATtiny2x fuses with
 // Program, the ATtiny13 and ATtiny1x fuses with Security, the AT90S fuse
 // byte with Program; Read stores what the chip holds.
-TEST_F(AvrTiny, FuseSettingsReachTheChipAndReadStoresThem) {
+TEST_F(AvrTinyHvsp, FuseSettingsReachTheChipAndReadStoresThem) {
     Attach("ATTINY85", 4);
     Range(0, 0x40);
     Fill(0x40, 0);
@@ -371,7 +371,7 @@ TEST_F(AvrTiny, FuseSettingsReachTheChipAndReadStoresThem) {
 // socket: a lock state kept from another chip (an erase since) does not let
 // a locked one through, and with the calibration option the chip's byte
 // takes its place in the flash image.
-TEST_F(AvrTiny, TheAttiny1xRecordReadsLockAndCalibrationFromTheChip) {
+TEST_F(AvrTinyHvsp, TheAttiny1xRecordReadsLockAndCalibrationFromTheChip) {
     Attach("ATTINY12", 4);
     Range(0, 0x400);
     Fill(0x400, 64);
@@ -400,7 +400,7 @@ TEST_F(AvrTiny, TheAttiny1xRecordReadsLockAndCalibrationFromTheChip) {
 
 // A ready wait that times out, in the last flash page or in an erase, a fuse
 // or lock write, fails the operation on the USB models.
-TEST_F(AvrTiny, AQueuedReadyTimeOutFailsTheOperation) {
+TEST_F(AvrTinyHvsp, AQueuedReadyTimeOutFailsTheOperation) {
     struct Case {
         const char* device;
         std::int64_t lastPage;
@@ -430,7 +430,7 @@ TEST_F(AvrTiny, AQueuedReadyTimeOutFailsTheOperation) {
 // An avr-gcc program for the ATtiny85 with its EEPROM and fuse sections:
 // loaded from its hex file, programmed, read into a cleared buffer and
 // saved, it comes back byte for byte, and so do EEPROM and fuses.
-TEST_F(AvrTiny, AProgramOfOurOwnComesBackUnchanged) {
+TEST_F(AvrTinyHvsp, AProgramOfOurOwnComesBackUnchanged) {
     const std::string fixtures = std::string(FENNICK_TEST_SOURCE_DIR) + "/tests/fixtures/attiny85/";
     const auto flash = ReadWholeFile(fixtures + "blink85.bin", 1 << 20);
     const auto eeprom = ReadWholeFile(fixtures + "blink85_eeprom.bin", 1 << 20);
