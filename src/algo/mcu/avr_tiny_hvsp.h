@@ -27,7 +27,9 @@ int Sec_454();
 int RdFuseTiny2x_454();
 // The fuse setting into the chip (lock check first); 1 or -1.
 int PgmFuseTiny2x_454();
-// The three fuse bytes a part of this record leaves the factory with.
+// The three fuse bytes a part of this record leaves the factory with
+// (low 62h, high DFh, extended FFh). Unconfirmed: no device data on this
+// machine lists factory fuses.
 inline constexpr std::uint32_t kTiny2xFactoryFuses = 0xFFDF62;
 
 // ATtiny1x.
@@ -45,6 +47,8 @@ int Era_152();
 int Sec_152();
 // Fuse word and lock bits into their settings; 1 or -1.
 int RdFuseAtMega_152();
+// The ATtiny13's factory fuse word (low 6Ah, high bits 8-12 all 1).
+// Unconfirmed, as the ATtiny2x bytes above.
 inline constexpr std::uint32_t kTiny13FactoryFuses = 0x1F6A;
 
 // AT90S 8-pin.

@@ -63,6 +63,11 @@ constexpr LockLayout kLockAt90s = {1, 2, 7, 6, true};    // AT90S2323/2343, ATti
 struct Times {
     std::uint64_t flash, eeprom, fuse, erase;  // us
 };
+// The flash, EEPROM and erase times of the ATtiny2x row and the whole
+// AT90S row are the serial-programming write delays the parts' device data
+// on this machine lists (the ATtiny13 takes 4.0 ms to erase there). The
+// ATtiny2x fuse time (listed as 9.0 ms, a serial-programming margin) and
+// the whole ATtiny1x row are unconfirmed.
 constexpr Times kTimesTiny2x = {4500, 4000, 4500, 4500};
 constexpr Times kTimesTiny1x = {4500, 4000, 4500, 4500};  // unconfirmed
 constexpr Times kTimesAt90s = {9000, 9000, 9000, 18000};
@@ -75,14 +80,15 @@ struct HvspPart {
     std::uint32_t eepromBytes;
     std::uint32_t eepromPage;  // 0: byte-wise EEPROM
     std::array<std::uint8_t, 3> signature;
-    std::array<std::uint8_t, 3> factory;  // low, high, extended fuse byte
+    std::array<std::uint8_t, 3> factory;  // low, high, extended fuse byte (unconfirmed: no device data
+                                          // here lists factory fuses)
     std::array<std::uint8_t, 3> used;     // implemented bits of each
     int eesaveFuse;                       // fuse byte that holds EESAVE (-1: none)
     std::uint8_t eesaveMask;
     LockLayout lock;
     bool lowVoltage;  // the low-voltage serial front
     Times times;
-    std::uint8_t calibration;
+    std::uint8_t calibration;  // a value of ours; each chip has its own
 };
 
 const HvspPart kParts[] = {
