@@ -12,8 +12,10 @@ namespace fennick {
 // dialogs, and the ATtiny25/45/85 and ATtiny24/44/84 on the high-voltage
 // serial frame: the three fuse bytes (low bits 0-7, high 8-15, extended
 // 16-23), the lock bits (as svAvrLockBits) and the calibration byte last read.
+// The lock bits keep clear of 24684, the gang window's program-step word:
+// sharing it let a fuse dialog's OK change the gang's steps.
 inline constexpr SvField<std::uint32_t> svArTiny2xFuse{28800};
-inline constexpr SvField<std::uint16_t> svTiny2xLockBits{24684};
+inline constexpr SvField<std::uint16_t> svTiny2xLockBits{24644};
 inline constexpr SvField<std::uint8_t> svTiny2xCalByte{16943};
 // The ATtiny11/12/15/22 (high-voltage serial, byte-wise flash) and the
 // check-box dialog of their record.

@@ -102,6 +102,27 @@ TEST_F(OptTiny2x, OkStoresTheMaskedBitsAndTheLockField) {
     }
 }
 
+// The lock field has a slot of its own: OK and a Read in either dialog
+// leave the gang window's program steps as they were.
+TEST_F(OptTiny2x, TheGangStepsSurviveTheDialogs) {
+    OptActions().routines["RdFuseAT90xxx_456"] = [] {
+        svTiny2xLockBits.Set(0x3F);
+        return 1;
+    };
+    for (int algo : {455, 456}) {
+        SCOPED_TRACE(algo);
+        Part(algo, 0);
+        svGangStepWord.Set(0x804B);
+        svTiny2xLockBits.Set(0xFF);
+        auto d = algo == 455 ? MakeOptTiny2x() : MakeOptAT90xxx();
+        for (int bit = 0; bit < 6; ++bit) d->Lock(bit)->setCurrentIndex(0);
+        if (algo == 456) d->ReadButton()->click();
+        d->OkButton()->click();
+        EXPECT_EQ(svGangStepWord.Get(), 0x804B);
+        EXPECT_NE(svTiny2xLockBits.Get(), 0xFF);
+    }
+}
+
 // Cancel, after any change of the lists, leaves both fields as they were;
 // a group above 2 loads and stores the lock bits only.
 TEST_F(OptTiny2x, CancelChangesNothingAndLaterGroupsKeepTheFuseWord) {
