@@ -367,7 +367,9 @@ TEST_F(AvrTiny, EachRecordKeepsItsOwnSteps) {
         CurAlgoOps.ReadId();
         bool at4V = false;
         for (const auto& e : trace->Events()) at4V = at4V || (e.kind == sim::TraceKind::Supply && e.b == 4000);
-        if (std::string(name) == "ATTINY26") EXPECT_TRUE(at4V);
+        if (std::string(name) == "ATTINY26") {
+            EXPECT_TRUE(at4V);
+        }
     }
     // 380's EEPROM: 128 bytes, a WR strobe a group of four.
     Attach("ATTINY2313", 4);
