@@ -317,6 +317,8 @@ int Hc908Qb8Cell(std::size_t a) {
     const bool data = (a >= 0xDE00 && a <= 0xFDFF) || a == 0xFF7E || (a >= 0xFFDE && a <= 0xFFF5) || a >= 0xFFFE;
     return data ? -1 : 0x00;
 }
+// The ST72F264G2 holds its 8 KB of flash from E000h.
+int St72F264G2Cell(std::size_t a) { return a >= 0xE000 ? -1 : 0x00; }
 
 // One Intel hex record.
 std::string HexRecord(int type, std::uint32_t offset, const std::string& data) {
@@ -509,6 +511,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "CY7C63803", 0x2000, true, 0, 0, false, 0x0040},
     // 68HC908 in monitor mode (port routine).
     {4, "MC68HC908QB8", 0x10000, true, 0, 0, true, 0, false, false, 0, false, 0, 0, false, &Hc908Qb8Cell},
+    // ST72 in-circuit programming through the loader in RAM.
+    {8, "ST72F264G2", 0x10000, true, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &St72F264G2Cell},
     // 14-bit PICs: the PIC16x8x kind with its data EEPROM, and the kind with
     // two configuration words.
     {8, "PIC16F84A", 0x800, true, 0, 0, false, 0, false, false, 0x3F, true, 0x3FFF},

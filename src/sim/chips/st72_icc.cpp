@@ -56,7 +56,8 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {}; }
+    // On its adapter the part's ground and supply reach the socket pins of its row.
+    ProbePins Probe() const override { return {48, {row_.vssPin}, {row_.vddPin}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vdd = s.Millivolts(row_.vddPin);
@@ -66,7 +67,11 @@ public:
         }
         const bool powered = s.Millivolts(row_.vssPin) == 0 && vdd >= row_.vddMinMv && vdd <= row_.vddMaxMv;
         if (!powered || s.SocketFaults().emptySocket) {
-            if (stage_ != Stage::Off) Drive(s, -1);
+            if (stage_ != Stage::Off) {
+                Drive(s, -1);
+                // The RAM (and the loader in it) does not outlive the supply.
+                std::fill(array_.begin(), array_.begin() + row_.flashStart, 0);
+            }
             stage_ = Stage::Off;
             last_ = {};
             return;
