@@ -484,7 +484,7 @@ int ProgramRow24() {
 }
 
 // 256 words, one a write; a write that does not end fails the result but
-// not the rest.
+// not the rest. A confirmed abort stops before the next word.
 int ProgramEeprom24() {
     int r = kSuccess;
     ResetPc(kPic24Ka);
@@ -494,6 +494,7 @@ int ProgramEeprom24() {
     six.Six(kToTblpag);
     six.Six(SixEngine::MovLit(kEeprom24Pc, 7));
     for (std::uint32_t i = 0; i < kPic24KaEepromWords; ++i) {
+        if (AbortRequested()) return kUserBreak;
         const std::uint32_t at = kPic24KaEepromBuf + 4 * i;
         six.Six(SixEngine::MovLit(static_cast<std::uint32_t>(GetBufByte(at) | GetBufByte(at + 1) << 8), 0));
         six.Six(kWrW0Inc);
@@ -518,6 +519,7 @@ int ReadEeprom24(int type) {
     six.Six(kVisiToW7);
     six.Nop();
     samples.Clear();
+    if (AbortRequested()) return kUserBreak;
     for (std::uint32_t i = 0; i < kPic24KaEepromWords; ++i) {
         six.Six(kRdLowToW7);
         six.Nop();

@@ -18,6 +18,8 @@
 #include "buffer/data_files.h"
 #include "catalogue/current_file_device.h"
 #include "catalogue/packages.h"
+#include "core/progress.h"
+#include "core/result.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -180,6 +182,23 @@ TEST_P(KeyEntryPics, APackageOfAnotherPinCountIsRefusedUnpowered) {
     EXPECT_TRUE(ui.LogHas("Pin define is incorrect!")) << ui.LogText();
     for (const auto& e : trace->Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text;
+}
+
+// ESC in the data-EEPROM pass (the code range left empty, so that pass is
+// the first to look): Yes to "Abort?" ends the read and the program with a
+// user break, the socket unpowered.
+TEST_P(KeyEntryPics, AnAbortInTheEepromPassIsAUserBreak) {
+    if (!fc.eeprom) GTEST_SKIP() << "no data EEPROM";
+    ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
+    ChipStart = 4;
+    ChipEnd = 3;
+    for (int pass = 0; pass < 2; ++pass) {
+        InitOpState();
+        ui.answers.assign(1, true);
+        AbortReq = 1;
+        EXPECT_EQ(pass == 0 ? CurAlgoOps.Read(2) : CurAlgoOps.Program(), kUserBreak) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, KeyEntryPics, ::testing::Combine(::testing::Values(k33, k24), ::testing::Values(0, 4)),
