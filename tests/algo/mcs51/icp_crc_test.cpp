@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -24,6 +26,32 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr std::uint32_t kMain = 0x2000, kExt = 3 * 64;
+
+// The bytes the host sends on the link, from the trace: the data level at
+// each rising clock edge while the host drives it, eight bits a byte, least
+// significant first. Status polls (15) are dropped: their count depends on
+// how long the chip is busy.
+std::vector<int> SentBytes(const sim::Trace& t) {
+    std::vector<int> out;
+    int data = 2, clock = 0, bits = 0, byte = 0;
+    for (const auto& e : t.Events()) {
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == 39) data = e.b;
+        if (e.a != 38) continue;
+        if (e.b == 1 && clock == 0 && data != 2) {
+            byte |= data << bits;
+            if (++bits == 8) {
+                if (byte != 15) out.push_back(byte);
+                bits = byte = 0;
+            }
+        }
+        clock = e.b;
+    }
+    return out;
+}
+bool HasRun(const std::vector<int>& v, const std::vector<int>& run) {
+    return std::search(v.begin(), v.end(), run.begin(), run.end()) != v.end();
+}
 
 class IcpCrc : public CatalogueBench {
 protected:
@@ -135,6 +163,37 @@ TEST_P(IcpCrc, SecurityWritesOnlyTheRegistersThePartHas) {
     EXPECT_EQ(svLpc9Sec[0].Get(), 0x31);
     EXPECT_EQ(svLpc9Sec[1].Get(), 0) << "SEC1 is not written by a part with one SEC register";
     EXPECT_EQ(svLpc9Sec[2].Get(), 0);
+}
+
+// Each operation's own frames on the shared link: the chip erase with its
+// fifty result reads, then the extra sectors by first and last address low
+// byte (the last one twice); Security's option writes up to the part's SEC
+// count; the whole-array signature of the blank check.
+TEST_P(IcpCrc, OperationsSendTheirOwnFrames) {
+    InitOpState();
+    trace->Clear();
+    ASSERT_EQ(EraIcp_464(), 1) << ui.LogText();
+    auto sent = SentBytes(*trace);
+    std::vector<int> erase{14, 0x30};
+    erase.insert(erase.end(), 50, 5);
+    EXPECT_TRUE(HasRun(sent, erase));
+    for (auto [first, last] : {std::pair{0x00, 63}, std::pair{0x40, 127}, std::pair{0x80, 191}})
+        EXPECT_TRUE(HasRun(sent, {14, 9, 8, first, 8, last, 14, 0x33})) << first;
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x33), 4);
+    SubAlgo = 1;
+    svLpc9Ucfg1.Set(0xA1);
+    svLpc9Ucfg2.Set(0xA2);
+    svLpc9Sec[0].Set(0xA3);
+    trace->Clear();
+    ASSERT_EQ(SecIcp_464(), 1) << ui.LogText();
+    sent = SentBytes(*trace);
+    EXPECT_TRUE(HasRun(sent, {14, 0x6C, 8, 0, 12, 0xA1, 14, 0x6C, 8, 1, 12, 0xA2, 14, 0x6C, 8, 2, 12, 0xA3}));
+    EXPECT_FALSE(HasRun(sent, {14, 0x6C, 8, 3}));
+    trace->Clear();
+    ASSERT_EQ(RdIcp_464(0), 1) << ui.LogText();
+    sent = SentBytes(*trace);
+    EXPECT_TRUE(HasRun(sent, {14, 0x1A, 5, 5, 5, 5}));
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x1D), 0) << "blank check leaves the extra sectors' signatures out";
 }
 
 TEST_P(IcpCrc, ReadIdTakesTheIdentificationRegisters) {
