@@ -212,6 +212,7 @@ void WireServices() {
     RegisterPicOptions();
     RegisterAvrOptions();
     RegisterAt91Options();
+    RegisterLpc2xxxOptions();
     RegisterStm8Options();
     RegisterSt6St7Options();
     RegisterPldOptions();

@@ -217,6 +217,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {943, Adapted(kWlcsp, 31)},
     {787, Adapted(kTssop, 14)},
     {401, Adapted(kSoic, 8, "8", "5")},  // Microwire EEPROMs
+    // LPC2xxx ARM7 parts in LQFP64 on the adapter of their boot-loader bus:
+    // the supplies to socket pins 40 and 24 (the adapter's leads could not
+    // be checked).
+    {402, Unchecked(Socketed(Adapted(kLqfp, 64), "40", "24"))},
     {584, Adapted(kTssop, 8, "8", "5")},
     {508, Adapted(kSoic, 28, "28", "14")},  // 28-pin byte-wide memories
     {675, Adapted(kPlcc, 28)},

@@ -648,6 +648,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "8749H", 0x800, false},                         // 8748-type EPROM, erased cells 00h
     {4, "W78E378", 0x8000, true},                       // flash microcontroller with a multiplexed bus
     {4, "AT91SAM7S64", 0x10000, true, 0, 0, false, 0x0040},  // ARM flash through its programming interface
+    {4, "LPC2134", 0x20000, true},  // ARM flash through the boot loader and a bus loader in RAM
     {4, "W78E052D", 0x2000, true, 0, 0, false, 0x0040},      // flash 8051 entered by a reset sequence
     {4, "M6759", 0x10000, true},                        // clocked command bytes
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
@@ -822,7 +823,7 @@ TEST_P(SignatureWindowRun, AutoPassesAndAChangedByteFailsTheVerify) {
         << ReadText(log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Simulated, SignatureWindowRun, ::testing::Values("P89LPC932", "P89LPC932(ICP)"),
+INSTANTIATE_TEST_SUITE_P(Simulated, SignatureWindowRun, ::testing::Values("P89LPC932", "P89LPC932(ICP)", "P89V52X2BN"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)

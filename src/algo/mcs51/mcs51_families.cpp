@@ -10,6 +10,7 @@
 #include "algo/mcs51/flash99c5x.h"
 #include "algo/mcs51/flash99c5x_gang.h"
 #include "algo/mcs51/i8748.h"
+#include "algo/mcs51/icp_crc.h"
 #include "algo/mcs51/is89c5x_flash.h"
 #include "algo/mcs51/lpc76x_gang.h"
 #include "algo/mcs51/lpc76x_serial.h"
@@ -113,6 +114,7 @@ void RegisterMcs51Families() {
     RegisterAt89sx051Parallel();
     RegisterT87c5111();
     RegisterP89c669Flash();
+    RegisterIcpCrc();
 }
 
 }  // namespace fennick

@@ -12,6 +12,7 @@
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
@@ -41,6 +42,7 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterLpc2xxxBoot();
 }
 
 }  // namespace fennick

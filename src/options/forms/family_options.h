@@ -13,6 +13,7 @@ void RegisterMcs51Options();  // 8051-family microcontrollers
 void RegisterPicOptions();  // PIC microcontrollers
 void RegisterAvrOptions();  // AVR microcontrollers
 void RegisterAt91Options();  // AT91SAM7S ARM microcontrollers
+void RegisterLpc2xxxOptions();  // LPC2xxx ARM microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
 void RegisterPldOptions();  // simple PLDs
