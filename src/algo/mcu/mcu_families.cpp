@@ -17,6 +17,7 @@
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
+#include "algo/mcu/sx_parallel.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -41,6 +42,7 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterSxParallel();
 }
 
 }  // namespace fennick
