@@ -6,6 +6,7 @@
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
+#include "algo/mcu/framed_flash_mcu.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
@@ -43,6 +44,7 @@ void RegisterMcuFamilies() {
     RegisterHc908Monitor();
     RegisterSt72Icc();
     RegisterSxParallel();
+    RegisterFramedFlashMcu();
 }
 
 }  // namespace fennick
