@@ -5,6 +5,7 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/clock_counted_mcu.h"
 #include "algo/mcu/cy7c6_usb.h"
 #include "algo/mcu/framed_flash_mcu.h"
 #include "algo/mcu/hc11_boot.h"
@@ -45,6 +46,7 @@ void RegisterMcuFamilies() {
     RegisterSt72Icc();
     RegisterSxParallel();
     RegisterFramedFlashMcu();
+    RegisterClockCountedMcu();
 }
 
 }  // namespace fennick
