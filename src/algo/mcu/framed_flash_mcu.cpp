@@ -5,6 +5,7 @@
 // polling. All texts of the module go to the debug trace.
 #include "algo/mcu/framed_flash_mcu.h"
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 
@@ -309,11 +310,13 @@ std::vector<std::uint8_t> CmdFrame_457(std::uint8_t com) {
 
 std::vector<std::uint8_t> AddrCmdFrame_457(std::uint8_t com, std::uint32_t start, std::uint32_t end) {
     const auto data = AddrData(com, start, end);
-    std::vector<std::uint8_t> v{kSoh, 0x07};
-    v.insert(v.end(), data.begin(), data.end());
-    v.push_back(FrameSum_457(data));
-    v.push_back(kEtx);
-    v.push_back(kEtx);
+    std::vector<std::uint8_t> v(data.size() + 5);
+    v[0] = kSoh;
+    v[1] = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), v.begin() + 2);
+    v[data.size() + 2] = FrameSum_457(data);
+    v[data.size() + 3] = kEtx;
+    v[data.size() + 4] = kEtx;
     return v;
 }
 
