@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t kWords[2] = {kSxFuseWord, kSxFuseXWord};
 constexpr const char* kNames[2] = {"FUSE", "FUSEX"};
 
-bool IsHexKey(int key) { return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_F); }
+bool IsHexDigitKey(int key) { return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_F); }
 
 QString DigitsOf(std::uint16_t v) {
     static const char* hex = "0123456789ABCDEF";
@@ -93,7 +93,7 @@ bool TFormOptSXxxAC::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         // KeyHexOnly: printable keys other than hex digits never reach the edit.
         if (event->type() == QEvent::KeyPress && !key->text().isEmpty() && key->text()[0].isPrint() &&
-            !IsHexKey(key->key()))
+            !IsHexDigitKey(key->key()))
             return true;
         if (event->type() == QEvent::KeyRelease) KeyUp(i, key->key());
     }
@@ -101,7 +101,7 @@ bool TFormOptSXxxAC::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormOptSXxxAC::KeyUp(int which, int key) {
-    if (IsHexKey(key)) digits_[which] = edits_[which]->text().left(3).toUpper();
+    if (IsHexDigitKey(key)) digits_[which] = edits_[which]->text().left(3).toUpper();
     DbgPrintf("%sKeyUp", kNames[which]);
     values_[which] = ValueOfDigits(digits_[which]);
     DbgPrintf("%s : %Xh", kNames[which], values_[which]);

@@ -44,7 +44,7 @@ constexpr SxPart kParts[] = {
 };
 
 constexpr int kPins = 28;
-constexpr int Pin(int packagePin) { return SocketPinOf(packagePin, kPins); }
+constexpr int Pin(int packagePin) { return packagePin + 24 - kPins / 2; }
 constexpr int kVdd = Pin(2), kVss = Pin(4), kMclr = Pin(28), kStrobe = Pin(1), kClock = Pin(27);
 constexpr int kData0 = Pin(6);
 constexpr int kBits = 12;

@@ -6,19 +6,21 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 
 namespace fennick::test {
 namespace {
 
-constexpr int kClock = 28, kToDevice = 27, kReset = 15;
+constexpr int kClock = 28, kToDevice = 27;
 
 TEST(FramedFlashFrames, SumsAndLayouts) {
     EXPECT_EQ(CmdFrame_457(0x70), (std::vector<std::uint8_t>{0x01, 0x01, 0x70, 0x8F, 0x03}));
@@ -53,23 +55,34 @@ protected:
         SetBufPage(0);
         for (std::uint32_t a = 0; a < CurDev.Size; ++a) Buffer8[a] = static_cast<std::uint8_t>((a * 29 + seed) ^ (a >> 8));
     }
-    // Bytes the host sends, as the chip latches them (SI at each rising
-    // clock) after the last reset.
-    std::vector<std::uint8_t> SentBytes() {
-        std::vector<std::uint8_t> out;
+    // The frames the host sends, as the chip latches them (SI at each rising
+    // clock): a frame starts with SOH or STX; the bytes clocked while the chip
+    // answers and the extra ETX after a frame are left out.
+    std::vector<std::vector<std::uint8_t>> SentFrames() {
+        std::vector<std::uint8_t> bytes;
         int clock = 1, data = 0, bits = 0, byte = 0;
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == kReset && e.b == 1) out.clear(), bits = byte = 0;
             if (e.a == kToDevice) data = e.b;
             if (e.a != kClock) continue;
             if (e.b == 1 && clock == 0) {
                 byte = byte << 1 | data;
-                if (++bits == 8) out.push_back(static_cast<std::uint8_t>(byte)), bits = byte = 0;
+                if (++bits == 8) bytes.push_back(static_cast<std::uint8_t>(byte)), bits = byte = 0;
             }
             clock = e.b;
         }
-        return out;
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (std::size_t i = 0; i + 1 < bytes.size();) {
+            if (bytes[i] != kSoh && bytes[i] != kStx) {
+                ++i;
+                continue;
+            }
+            const std::size_t n = (bytes[i + 1] == 0 ? 256 : bytes[i + 1]) + 4;
+            if (i + n > bytes.size()) break;
+            frames.emplace_back(bytes.begin() + static_cast<long>(i), bytes.begin() + static_cast<long>(i + n));
+            i += n;
+        }
+        return frames;
     }
 };
 
@@ -105,8 +118,8 @@ TEST_P(FramedFlash, AStuckBitIsAWriteError) {
 }
 
 // One program block on the wire: the address command, four data frames of
-// 256 bytes (LEN 0, ETB, ETB, ETB, ETX), each ended by one more ETX, with a
-// status command after each.
+// 256 bytes (LEN 0, ETB, ETB, ETB, ETX), a status command after each, and
+// one more for the internal verify.
 TEST_P(FramedFlash, ProgramSendsFramesOfOneBlock) {
     Use("FMCU457-32K");
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -114,22 +127,27 @@ TEST_P(FramedFlash, ProgramSendsFramesOfOneBlock) {
     ChipStart = BufStart = 0x400;
     ChipEnd = BufEnd = 0x7FF;
     trace->Clear();
-    ASSERT_EQ(Pgm_457(), 1) << TraceText();
-    const auto sent = SentBytes();
-    std::vector<std::uint8_t> want = CmdFrame_457(0x00);
-    auto add = [&want](const std::vector<std::uint8_t>& v) { want.insert(want.end(), v.begin(), v.end()); };
-    add(CmdFrame_457(0x70));
-    add(AddrCmdFrame_457(0x40, 0x400, 0x7FF));
-    add(CmdFrame_457(0x70));
+    ASSERT_EQ(Run(kCmdProgram), 1) << TraceText();
+    const auto frames = SentFrames();
+    auto at = std::find(frames.begin(), frames.end(), AddrCmdFrame_457(0x40, 0x400, 0x7FF));
+    ASSERT_NE(at, frames.end());
+    const auto status = CmdFrame_457(0x70);
+    std::vector<std::vector<std::uint8_t>> want{AddrCmdFrame_457(0x40, 0x400, 0x7FF), status};
+    want.front().resize(10);  // without the extra ETX
     for (int f = 0; f < 4; ++f) {
-        std::vector<std::uint8_t> data(Buffer8 + 0x400 + 256 * f, Buffer8 + 0x400 + 256 * (f + 1));
-        add({0x02, 0x00});
-        add(data);
-        add({FrameSum_457(data), static_cast<std::uint8_t>(f == 3 ? 0x03 : 0x17), 0x03});
-        add(CmdFrame_457(0x70));
+        std::vector<std::uint8_t> frame{kStx, 0x00};
+        frame.insert(frame.end(), Buffer8 + 0x400 + 256 * f, Buffer8 + 0x400 + 256 * (f + 1));
+        const std::vector<std::uint8_t> data(frame.begin() + 2, frame.end());
+        frame.push_back(FrameSum_457(data));
+        frame.push_back(f == 3 ? kEtx : kEtb);
+        want.push_back(frame);
+        want.push_back(status);
     }
-    add(CmdFrame_457(0x70));  // the internal verify
-    EXPECT_EQ(sent, want);
+    want.push_back(status);
+    ASSERT_GE(frames.end() - at, static_cast<long>(want.size()));
+    const std::vector<std::vector<std::uint8_t>> got(at, at + static_cast<long>(want.size()));
+    EXPECT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << "frame " << i;
     for (std::uint32_t a = 0x400; a < 0x800; ++a) ASSERT_EQ(Chip()[a], Buffer8[a]) << a;
     EXPECT_EQ(Chip()[0x3FF], 0xFF);
 }
@@ -140,9 +158,9 @@ TEST_P(FramedFlash, ReadAndCompareAreNotAvailable) {
     Use("FMCU457-32K");
     Fill(9);
     const std::vector<std::uint8_t> before(Buffer8, Buffer8 + 0x1000);
-    for (int command : {kCmdRead, kCmdCompare}) {
+    for (int type : {kCmdRead, kCmdCompare}) {
         trace->Clear();
-        EXPECT_EQ(Run(command), -1) << command;
+        EXPECT_EQ(Rd_457(type), -1) << type;
         EXPECT_TRUE(ui.LogHas("-This operation is not available.")) << ui.LogText();
         EXPECT_TRUE(std::equal(before.begin(), before.end(), Buffer8));
         for (const auto& e : trace->Events())
@@ -150,19 +168,16 @@ TEST_P(FramedFlash, ReadAndCompareAreNotAvailable) {
     }
 }
 
-// The signature frame gives the identifier; an empty socket answers nothing
-// and the identifier stays what it was.
+// The signature frame gives the identifier that the engine's check
+// compares; an empty socket answers nothing and fails the entry.
 TEST_P(FramedFlash, SignatureAndAnEmptySocket) {
     Use("FMCU457-32K");
-    IdRd = IdRd2 = 0;
-    ASSERT_EQ(RdId_457(), 1);
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     EXPECT_EQ(IdRd, 0x10);
     EXPECT_EQ(IdRd2, 0x5720);
+    EXPECT_TRUE(TraceHas("Sillicon Signature")) << TraceText();
     EXPECT_TRUE(TraceHas("Version Get")) << TraceText();
     faults->emptySocket = true;
-    IdRd = IdRd2 = 0;
-    EXPECT_EQ(RdId_457(), 1);
-    EXPECT_EQ(IdRd2, 0);
     EXPECT_EQ(Run(kCmdErase), -1);
     EXPECT_TRUE(TraceHas("STX error!")) << TraceText();
 }

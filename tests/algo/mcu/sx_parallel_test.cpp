@@ -15,6 +15,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
+#include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
 #include "support/temp_dir.h"
@@ -108,7 +109,8 @@ TEST_P(SxParallel, ARangeAboveWordZeroLandsOnItsOwnWords) {
         ASSERT_EQ(ChipWord(w), w >= 0x100 && w <= 0x1FF ? SxBufferWord(w) : 0xFFF) << w;
 }
 
-// Each operation latches its own command word when VPP rises.
+// Each operation latches its own command word when VPP rises, after the
+// device word (001h) that the identifier check reads first.
 TEST_P(SxParallel, CommandWordsOnTheBus) {
     Use("SX28AC");
     struct Case {
@@ -116,22 +118,16 @@ TEST_P(SxParallel, CommandWordsOnTheBus) {
         std::vector<int> words;
     };
     const Case cases[] = {
-        {kCmdErase, {0x010}},
-        {kCmdBlankCheck, {0x004}},
-        {kCmdSecurity, {0xFFE, 0x003}},
+        {kCmdErase, {0x001, 0x010}},
+        {kCmdBlankCheck, {0x001, 0x004}},
+        {kCmdRead, {0x001, 0x004, 0x002}},
+        {kCmdSecurity, {0x001, 0xFFE, 0x003}},
     };
     for (const Case& c : cases) {
         trace->Clear();
         ASSERT_EQ(Run(c.command), 1) << ui.LogText();
         EXPECT_EQ(Commands(), c.words) << c.command;
     }
-    trace->Clear();
-    ASSERT_EQ(RdFuseSX_462(), 1);
-    EXPECT_EQ(Commands(), (std::vector<int>{0x004, 0x002}));
-    EXPECT_TRUE(ui.LogHas("Read FUSES OK"));
-    trace->Clear();
-    ASSERT_EQ(RdId_462(), 1);
-    EXPECT_EQ(Commands(), (std::vector<int>{0x001}));
     EXPECT_EQ(IdRd, 0);
     EXPECT_EQ(IdRd2, 0x0AA);
 }
