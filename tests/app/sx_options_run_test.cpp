@@ -19,6 +19,7 @@
 #include "options/forms/family_options.h"
 #include "options/forms/opt_sx.h"
 #include "options/forms/option_form.h"
+#include "options/with_programmer.h"
 
 namespace fennick::test {
 namespace {
@@ -61,7 +62,7 @@ protected:
     std::pair<std::uint16_t, std::uint16_t> ChipWords() {
         SetSxBufferWord(kSxFuseWord, 0);
         SetSxBufferWord(kSxFuseXWord, 0);
-        EXPECT_EQ(RdFuseSX_462(), 1) << ui.LogText();
+        EXPECT_EQ(OutsideAnOperation(RdFuseSX_462)(), 1) << ui.LogText();
         return {SxBufferWord(kSxFuseWord), SxBufferWord(kSxFuseXWord)};
     }
 };
@@ -76,10 +77,11 @@ TEST_F(SxOptionsRun, TypedWordsReachTheChipThroughProgram) {
     EXPECT_EQ(ChipWords(), (std::pair<std::uint16_t, std::uint16_t>{0x7B4, 0xE21}));
     // The Read button shows what the chip holds.
     SetSxBufferWord(kSxFuseWord, 0);
-    Option([](TFormOptSXxxAC& d) {
+    Option([this](TFormOptSXxxAC& d) {
         d.ButtonRead()->click();
-        EXPECT_EQ(d.MaskEditFUSE()->text(), "7B4");
-        EXPECT_EQ(d.MaskEditFUSEX()->text(), "E21");
+        EXPECT_TRUE(ui.LogHas("Read FUSES OK")) << ui.LogText();
+        EXPECT_EQ(d.MaskEditFUSE()->displayText(), "7B4");
+        EXPECT_EQ(d.MaskEditFUSEX()->displayText(), "E21");
     });
 }
 

@@ -49,10 +49,10 @@ TEST_F(SxFuseDialog, DigitsShowAndTypingWritesTheBuffer) {
     SetSxBufferWord(kSxFuseWord, 0x0A5C);
     SetSxBufferWord(kSxFuseXWord, 0xF3E1);  // bits above 11 are not shown
     TFormOptSXxxAC d;
-    EXPECT_EQ(d.MaskEditFUSE()->text(), "A5C");
-    EXPECT_EQ(d.MaskEditFUSEX()->text(), "3E1");
+    EXPECT_EQ(d.MaskEditFUSE()->displayText(), "A5C");
+    EXPECT_EQ(d.MaskEditFUSEX()->displayText(), "3E1");
     Type(d.MaskEditFUSE(), 0, Qt::Key_B);
-    EXPECT_EQ(d.MaskEditFUSE()->text(), "B5C");
+    EXPECT_EQ(d.MaskEditFUSE()->displayText(), "B5C");
     EXPECT_EQ(GetBufByte(0x2020), 0x5C);
     EXPECT_EQ(GetBufByte(0x2021), 0x0B);
     // A key that is no hex digit changes no digit, but the word is written
@@ -60,10 +60,17 @@ TEST_F(SxFuseDialog, DigitsShowAndTypingWritesTheBuffer) {
     SetBufPage(0);
     SetBufByte(0x2023, 0xF3);
     Type(d.MaskEditFUSEX(), 1, Qt::Key_G);
-    EXPECT_EQ(d.MaskEditFUSEX()->text(), "3E1");
+    EXPECT_EQ(d.MaskEditFUSEX()->displayText(), "3E1");
     EXPECT_EQ(GetBufByte(0x2022), 0xE1);
     EXPECT_EQ(GetBufByte(0x2023), 0x03);
     EXPECT_EQ(TFormOptSXxxAC::ValueOfDigits("1Z3"), 0x103);
+    // Zero digits are digits, not blanks.
+    SetSxBufferWord(kSxFuseWord, 0x0A0);
+    TFormOptSXxxAC zeros;
+    EXPECT_EQ(zeros.MaskEditFUSE()->displayText(), "0A0");
+    Type(zeros.MaskEditFUSE(), 2, Qt::Key_7);
+    EXPECT_EQ(GetBufByte(0x2020), 0xA7);
+    EXPECT_EQ(GetBufByte(0x2021), 0x00);
 }
 
 TEST_F(SxFuseDialog, ClosingWithoutTypingChangesNothing) {
@@ -90,7 +97,11 @@ TEST_F(SxFuseDialog, FitsInEachLanguage) {
         QApplication::processEvents();
         for (QWidget* w : d.findChildren<QWidget*>()) {
             if (!w->isVisibleTo(&d)) continue;
-            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+            // The edits are as wide as their three widest digits need.
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                EXPECT_GT(e->width(), e->fontMetrics().horizontalAdvance("DDD")) << w->objectName().toStdString();
+            else
+                EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
         }
         if (const char* shots = std::getenv("FENNICK_SHOTS")) d.grab().save(QString("%1/sx-fuse-%2.png").arg(shots, tag));
     }

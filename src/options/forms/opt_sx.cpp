@@ -101,7 +101,7 @@ bool TFormOptSXxxAC::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormOptSXxxAC::KeyUp(int which, int key) {
-    if (IsHexDigitKey(key)) digits_[which] = edits_[which]->text().left(3).toUpper();
+    if (IsHexDigitKey(key)) digits_[which] = edits_[which]->displayText().left(3).toUpper();
     DbgPrintf("%sKeyUp", kNames[which]);
     values_[which] = ValueOfDigits(digits_[which]);
     DbgPrintf("%s : %Xh", kNames[which], values_[which]);

@@ -20,7 +20,7 @@
 namespace fennick::test {
 namespace {
 
-constexpr int kClock = 28, kToDevice = 27;
+constexpr int kClock = 28, kToDevice = 27, kReset = 15;
 
 TEST(FramedFlashFrames, SumsAndLayouts) {
     EXPECT_EQ(CmdFrame_457(0x70), (std::vector<std::uint8_t>{0x01, 0x01, 0x70, 0x8F, 0x03}));
@@ -63,6 +63,7 @@ protected:
         int clock = 1, data = 0, bits = 0, byte = 0;
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == kReset && e.b == 1) bits = byte = 0;  // each entry starts on a byte
             if (e.a == kToDevice) data = e.b;
             if (e.a != kClock) continue;
             if (e.b == 1 && clock == 0) {
@@ -72,6 +73,7 @@ protected:
             clock = e.b;
         }
         std::vector<std::vector<std::uint8_t>> frames;
+        // Between the frames the line rests at its last level (00h or FFh).
         for (std::size_t i = 0; i + 1 < bytes.size();) {
             if (bytes[i] != kSoh && bytes[i] != kStx) {
                 ++i;
@@ -129,11 +131,12 @@ TEST_P(FramedFlash, ProgramSendsFramesOfOneBlock) {
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << TraceText();
     const auto frames = SentFrames();
-    auto at = std::find(frames.begin(), frames.end(), AddrCmdFrame_457(0x40, 0x400, 0x7FF));
+    auto command = AddrCmdFrame_457(0x40, 0x400, 0x7FF);
+    command.pop_back();  // the extra ETX is no part of the frame
+    const auto at = std::find(frames.begin(), frames.end(), command);
     ASSERT_NE(at, frames.end());
     const auto status = CmdFrame_457(0x70);
-    std::vector<std::vector<std::uint8_t>> want{AddrCmdFrame_457(0x40, 0x400, 0x7FF), status};
-    want.front().resize(10);  // without the extra ETX
+    std::vector<std::vector<std::uint8_t>> want{command, status};
     for (int f = 0; f < 4; ++f) {
         std::vector<std::uint8_t> frame{kStx, 0x00};
         frame.insert(frame.end(), Buffer8 + 0x400 + 256 * f, Buffer8 + 0x400 + 256 * (f + 1));
