@@ -20,6 +20,7 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -212,7 +213,9 @@ int IdRegion(int type) {
                 return kFailure;
             }
         } else if (type == kTypeVerify) {
-            if ((w & mask) != (BufWord(kSxIdWord + i) & mask)) {
+            OpState.pgm_d = BufWord(kSxIdWord + i);
+            SwapWrDataOpt();
+            if ((w & mask) != (OpState.pgm_d & mask)) {
                 LogLine("Not Same User ID region and Buffer");
                 return kFailure;
             }
