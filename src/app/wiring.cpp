@@ -215,6 +215,7 @@ void WireServices() {
     RegisterLpc2xxxOptions();
     RegisterStm8Options();
     RegisterSt6St7Options();
+    RegisterSxOptions();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

@@ -329,6 +329,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {316, Unchecked(Dip(32, "32", "16", "40", "24", 25))},
     {317, Unchecked(Dip(32, "32", "16", "40", "24", 26))},
     {318, Unchecked(Dip(32, "32", "16", "40", "24", 2))},
+    // The 80-pin adapter of the framed-link flash parts: the link lines on
+    // socket pins 15 and 26-30, VDD on 40, VSS on 21 (socket side not checked).
+    {319, Unchecked(Socketed(Adapted(kQfp, 80), "40", "21"))},
+    // Clock-counted 256-byte parts: VCC, GND and VPP on the package pins their
+    // pin roles leave free (not checked).
+    {320, Unchecked(Dip(18, "14", "15", "29", "30", 16))},
+    {321, Unchecked(Dip(20, "15", "6", "29", "20", 16))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 68HC705 loader and bootloader adapters: supply pins of the adapters, not
     // of the parts' packages (not checked).

@@ -505,6 +505,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // SX parts: 12-bit words as data records (the saved file adds the ID
+    // region and the configuration words behind them).
+    {8, "SX28AC", 0x1000, true, 0, 0, false, 0, false, false, 0x0F, false, 0, 0, true},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},

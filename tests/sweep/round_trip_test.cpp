@@ -704,6 +704,10 @@ constexpr TripRow kRows[] = {
     {"ST62E20", 8, 0x400, 0, 0x080, -1, 0x00},
     {"PSD311", 4, 0x8000},
     {"PSD302", 8, 0x10000},
+    // SX parts in the parallel programming mode: 12-bit words, erased FFFh.
+    {"SX28AC", 4, 0},
+    {"SX28AC", 8, 0x400},
+    {"SX18AC", 0, 0x400},
     // ==== PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (erased 00h; the records refuse a range that starts inside a block) ====
     {"CY8C27443", 4, 0, 0, 0, 389, 0x00, true},

@@ -5,7 +5,9 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/clock_counted_mcu.h"
 #include "algo/mcu/cy7c6_usb.h"
+#include "algo/mcu/framed_flash_mcu.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
@@ -18,6 +20,7 @@
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
+#include "algo/mcu/sx_parallel.h"
 #include "algo/mcu/stm8.h"
 
 namespace fennick {
@@ -43,6 +46,9 @@ void RegisterMcuFamilies() {
     RegisterHc908Monitor();
     RegisterSt72Icc();
     RegisterLpc2xxxBoot();
+    RegisterSxParallel();
+    RegisterFramedFlashMcu();
+    RegisterClockCountedMcu();
 }
 
 }  // namespace fennick

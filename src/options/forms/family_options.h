@@ -16,6 +16,7 @@ void RegisterAt91Options();  // AT91SAM7S ARM microcontrollers
 void RegisterLpc2xxxOptions();  // LPC2xxx ARM microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
+void RegisterSxOptions();  // SX microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection
