@@ -20,8 +20,8 @@
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
-#include "algo/mcu/sx_parallel.h"
 #include "algo/mcu/stm8.h"
+#include "algo/mcu/sx_parallel.h"
 
 namespace fennick {
 
