@@ -767,6 +767,13 @@ constexpr TripRow kRows[] = {
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
     //
+    // ==== ACE1x0x microcontrollers ====
+    // The code area of each kind (the data EEPROM and IR1 have their family
+    // test).
+    {"ACE1202", 4, 0x800, 0, 0x800},
+    {"ACE1202", 0, 0x800, 0, 0x800},
+    {"ACE1101", 5, 0x400, 0, 0xC00},
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

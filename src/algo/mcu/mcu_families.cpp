@@ -1,5 +1,6 @@
 #include "algo/mcu/mcu_families.h"
 
+#include "algo/mcu/ace1x0x.h"
 #include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/avr_tiny.h"
@@ -41,6 +42,7 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterAce1x0x();
 }
 
 }  // namespace fennick
