@@ -773,6 +773,12 @@ constexpr TripRow kRows[] = {
     {"ACE1202", 4, 0x800, 0, 0x800},
     {"ACE1202", 0, 0x800, 0, 0x800},
     {"ACE1101", 5, 0x400, 0, 0xC00},
+    // ==== Pulse-programmed parallel microcontrollers (test parts) ====
+    {"PULSE-MCU-183", 0, 0x800},
+    {"PULSE-MCU-183", 4, 0x800},
+    {"PULSE-MCU-183B", 8, 0x800, 0, 0x7800},
+    {"PULSE-MCU-432", 4, 0x800, 0, 0x1F800},
+    {"PULSE-MCU-432M", 0, 0x800},
     //
 };
 

@@ -14,6 +14,7 @@
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/psd3xx.h"
+#include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
@@ -43,6 +44,7 @@ void RegisterMcuFamilies() {
     RegisterHc908Monitor();
     RegisterSt72Icc();
     RegisterAce1x0x();
+    RegisterPulseMcu();
 }
 
 }  // namespace fennick
