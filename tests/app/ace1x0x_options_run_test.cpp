@@ -73,6 +73,8 @@ TEST_F(Ace1x0xOptionsRun, OkStoresIr1WhichSecurityProgramsAndReadBrings) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(dynamic_cast<const sim::Ace1x0xState&>(*board->Sock().chip).Ir1(), 0x05);
     SetBufByte(kAce1x0xIr1Addr, 0x00);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0xFFF;
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     EXPECT_EQ(GetBufByte(kAce1x0xIr1Addr), 0x05) << "a read brings the part's IR1";
 }

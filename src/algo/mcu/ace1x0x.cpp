@@ -14,6 +14,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
+#include "core/program_state.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -111,6 +112,11 @@ void ShiftWord(std::uint32_t word, bool sample) {
     }
 }
 
+std::optional<std::uint32_t> Ir1BufferPos() {
+    if (SplitMode != 0 || kAce1x0xIr1Addr < ChipStart || kAce1x0xIr1Addr > ChipEnd) return std::nullopt;
+    return BufStart + (kAce1x0xIr1Addr - ChipStart);
+}
+
 // The queued models' time-out latch of the ready waits: a wait that timed
 // out fails the operation before it returns.
 int ReadyLatch(int r) {
@@ -192,7 +198,10 @@ int Rd_338(int type) {
         RdCmd_338(kIr1Read, false);
         RdCmd_338(kIr1Read, true);
         if (UsbRdData(GetBits_338) != 1) return -1;
-        SetBufByte(kAce1x0xIr1Addr, static_cast<std::uint8_t>(OpState.read_d));
+        // IR1 goes where the range puts address 0BBh (0BBh itself when the
+        // buffer mirrors the part); a range without it leaves the buffer be,
+        // so that no byte of the data read is overwritten.
+        if (const auto at = Ir1BufferPos()) SetBufByte(*at, static_cast<std::uint8_t>(OpState.read_d));
     }
     return r;
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/progress.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "engine/algo_registry.h"

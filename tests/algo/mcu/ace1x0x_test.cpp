@@ -84,6 +84,11 @@ TEST_P(Ace1x0x, ProgramVerifyReadOverBothAreas) {
         const std::uint8_t want = a == kAce1x0xIr1Addr ? 0x00 : used ? Pattern(a) : 0x5A;
         ASSERT_EQ(GetBufByte(a), want) << a;
     }
+    // The code area alone into the buffer from 0: buffer byte 0BBh holds
+    // code byte 8BBh, not IR1.
+    ChipStart = 0x800;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0xBB), Pattern(0x8BB));
 }
 
 // Reads are one word behind: a priming word at the first address of each
