@@ -779,6 +779,8 @@ constexpr TripRow kRows[] = {
     {"PULSE-MCU-183B", 8, 0x800, 0, 0x7800},
     {"PULSE-MCU-432", 4, 0x800, 0, 0x1F800},
     {"PULSE-MCU-432M", 0, 0x800},
+    {"SPECIAL-REG-MCU", 4, 0x800, 0, 0x1700},
+    {"SPECIAL-REG-MCU", 0, 0x800},
     //
 };
 

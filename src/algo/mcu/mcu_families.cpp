@@ -17,6 +17,7 @@
 #include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
+#include "algo/mcu/special_reg_mcu.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
@@ -45,6 +46,7 @@ void RegisterMcuFamilies() {
     RegisterSt72Icc();
     RegisterAce1x0x();
     RegisterPulseMcu();
+    RegisterSpecialRegMcu();
 }
 
 }  // namespace fennick
