@@ -197,7 +197,7 @@ int Rd_338(int type) {
     if (r == 1 && type == kTypeRead) {
         RdCmd_338(kIr1Read, false);
         RdCmd_338(kIr1Read, true);
-        if (UsbRdData(GetBits_338) != 1) return -1;
+        if (UsbRdData(GetBits_338) < 0) return -1;
         // IR1 goes where the range puts address 0BBh (0BBh itself when the
         // buffer mirrors the part); a range without it leaves the buffer be,
         // so that no byte of the data read is overwritten.
@@ -214,7 +214,7 @@ int SecACE1x0x() {
     DbgPrintf("SecACE1x0x() pgm_d:%02X ret:%d", OpState.pgm_d, ret);
     if (ret == 1) {
         RdCmd_338(kIr1Read, true);
-        if (UsbRdData(GetBits_338) != 1) return -1;
+        if (UsbRdData(GetBits_338) < 0) return -1;
         DbgPrintf("SecACE1x0x() pgm_d:%02X read_d:%02X", OpState.pgm_d, OpState.read_d);
         if (OpState.read_d != OpState.pgm_d) ret = -1;
     }

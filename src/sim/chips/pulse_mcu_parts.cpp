@@ -66,6 +66,7 @@ Mcs51Pins Pins432() {
 
 const Mcs51PartRegistrar kReg183("PULSE-MCU-183", Mcs51Part{
                                                       .bytes = 0x8000,
+                                                      .signature = {},
                                                       .modes = kModes183,
                                                       .pins = Pins183(),
                                                       .lockBits = 1,
@@ -77,6 +78,7 @@ const Mcs51PartRegistrar kReg183("PULSE-MCU-183", Mcs51Part{
                                                   });
 const Mcs51PartRegistrar kReg432("PULSE-MCU-432", Mcs51Part{
                                                       .bytes = 0x20000,
+                                                      .signature = {},
                                                       .modes = kModes432,
                                                       .pins = Pins432(),
                                                       .lockBits = 0,

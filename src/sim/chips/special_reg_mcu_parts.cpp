@@ -43,6 +43,7 @@ Mcs51Pins Pins() {
 
 const Mcs51PartRegistrar kReg("SPECIAL-REG-MCU", Mcs51Part{
                                                      .bytes = 0x2000,
+                                                     .signature = {},
                                                      .modes = kModes,
                                                      .pins = Pins(),
                                                      .lockBits = 0,

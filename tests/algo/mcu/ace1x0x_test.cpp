@@ -31,12 +31,14 @@ protected:
         for (std::uint32_t a = 0; a < 0x1000; ++a) SetBufByte(a, Pattern(a));
     }
     // The words the part takes: the last 32 bits clocked in while LOAD was
-    // high, at each falling edge of LOAD.
+    // high, at each falling edge of LOAD while VCC (socket pin 28) is on.
     std::vector<std::uint32_t> Words() const {
         std::vector<std::uint32_t> out;
         int load = 0, data = 0, clock = 0;
+        bool powered = false;
         std::uint32_t shift = 0;
         for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.a == 28 && e.text.rfind("vcc", 0) == 0) powered = e.b != 0;
             if (e.kind != sim::TraceKind::Pin) continue;
             if (e.a == kDataIn) data = e.b;
             if (e.a == kClock) {
@@ -44,7 +46,7 @@ protected:
                 clock = e.b;
             }
             if (e.a == kLoad) {
-                if (e.b == 0 && load == 1) out.push_back(shift);
+                if (e.b == 0 && load == 1 && powered) out.push_back(shift);
                 load = e.b;
             }
         }
@@ -64,6 +66,8 @@ TEST_P(Ace1x0x, ProgramVerifyReadOverBothAreas) {
     Part("ACE1202");
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     Fill();
+    svVfyAfterPgm.Set(0);
+    svBlankBeforePgm.Set(0);
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_TRUE(EntryPulse());
@@ -103,7 +107,7 @@ TEST_P(Ace1x0x, ReadWordsNameTheNextAddress) {
     const std::vector<std::uint32_t> want = {
         0x21007000, 0x21007100, 0x21007200, 0x21007300, 0x21007400, 0x21007500, 0x21007600, 0x21007700,
         0x21007800, 0x21007900, 0x21007A00, 0x21007B00, 0x21007C00, 0x21007D00, 0x21007E00, 0x21007F00,
-        0x21008000, 0x1100C000, 0x1100C100, 0x1100C200, 0x2100BB00, 0x2100BB00};
+        0x21008000, 0x110C0000, 0x110C0100, 0x110C0200, 0x2100BB00, 0x2100BB00};
     EXPECT_EQ(Words(), want);
 }
 

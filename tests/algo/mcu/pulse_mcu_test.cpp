@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
 #include "core/sv_fields.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
@@ -45,14 +46,16 @@ protected:
     std::vector<Pulse> Pulses(int pulsePin, int addrBits, int vppChannel, int vccChannel) const {
         std::array<int, 49> level{};
         std::array<int, 5> supply{};
-        int was = 1;
+        int was = -1;  // a falling edge counts only after the pin was driven high
         std::vector<Pulse> out;
+        bool powered = false;  // VCC switched onto the part
         for (const auto& e : trace->Events()) {
             if (e.kind == sim::TraceKind::Supply && e.a >= 0 && e.a < 5) supply[static_cast<std::size_t>(e.a)] = e.b;
+            if (e.kind == sim::TraceKind::Switch && e.text.rfind("vcc", 0) == 0) powered = e.b != 0;
             if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
             level[static_cast<std::size_t>(e.a)] = e.b;
             if (e.a != pulsePin) continue;
-            if (e.b == 0 && was == 1) {
+            if (e.b == 0 && was == 1 && powered) {
                 Pulse p{0, 0, supply[static_cast<std::size_t>(vppChannel)], supply[static_cast<std::size_t>(vccChannel)]};
                 for (int i = 0; i < addrBits; ++i) p.addr |= (level[static_cast<std::size_t>(kAddr[i])] == 1 ? 1u : 0u) << i;
                 for (int i = 0; i < 8; ++i) p.data |= (level[static_cast<std::size_t>(kData[i])] == 1) << i;
@@ -70,9 +73,9 @@ protected:
 };
 
 // 183: one byte inside a 256-byte block takes its pulses with the whole
-// address on the pins (the high byte set at the range's first byte), VPP
-// from the package's pin 1 (socket 11, channel 1) at 12.5 V and VCC 0.5 V
-// under the device's 6.0 V; blank bytes get none.
+// address on the pins (the high byte set at the range's first byte) and VPP
+// from the package's pin 1 (socket 11, channel 1) at 12.5 V; blank bytes get
+// none.
 TEST_P(PulseMcu, Record183PulsesAByteAtItsAddress) {
     Part("PULSE-MCU-183", 0x1234, 0x1235);
     SetBufByte(0x1234, 0x5A);
@@ -90,10 +93,12 @@ TEST_P(PulseMcu, Record183PulsesAByteAtItsAddress) {
     }
     EXPECT_EQ(Chip()[0x1234], 0x5A);
     EXPECT_EQ(Chip()[0x1235], 0xFF);
-    bool lowered = false;
-    for (const auto& e : trace->Events())
-        if (e.kind == sim::TraceKind::Supply && e.b == 5500) lowered = true;
-    EXPECT_TRUE(lowered) << "VCC 0.5 V under 6.0 V";
+    // The part programs only between 5.25 and 5.75 V: without the 0.5 V
+    // under the device's 6.0 V nothing goes in.
+    SubAlgo = 1;
+    SetBufByte(0x1235, 0x00);
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Chip()[0x1235], 0xFF);
 }
 
 // 183 security: every byte of the range gets one pulse with 00h and the

@@ -46,20 +46,26 @@ TEST_P(SpecialRegMcu, OnePulseAByteWithTheLevelRaisedForIt) {
     Chip()[0x1235] = 0x00;
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    int pulses = 0, level = 1, channel1 = 0;
-    std::vector<int> during, between;
+    int pulses = 0, level = -1, channel1 = 0;
+    bool back = true;  // channel 1 went back to 5.0 V since the last pulse
+    bool powered = false;  // VCC switched onto the part
     for (const auto& e : trace->Events()) {
-        if (e.kind == sim::TraceKind::Supply && e.a == 1) channel1 = e.b;
+        if (e.kind == sim::TraceKind::Switch && e.text.rfind("vcc", 0) == 0) powered = e.b != 0;
+        if (e.kind == sim::TraceKind::Supply && e.a == 1) {
+            channel1 = e.b;
+            if (e.b == 5000) back = true;
+        }
         if (e.kind != sim::TraceKind::Pin || e.a != kPulse) continue;
-        if (e.b == 0 && level == 1) {
+        if (e.b == 0 && level == 1 && powered) {
             ++pulses;
-            during.push_back(channel1);
+            EXPECT_EQ(channel1, 12500) << "pulse " << pulses;
+            EXPECT_TRUE(back) << "pulse " << pulses << " without 5.0 V before it";
+            back = false;
         }
         level = e.b;
     }
     EXPECT_EQ(pulses, 3);
-    for (int mv : during) EXPECT_EQ(mv, 12500);
-    EXPECT_EQ(channel1, 5000) << "back to 5.0 V after the last pulse";
+    EXPECT_TRUE(back) << "back to 5.0 V after the last pulse";
     EXPECT_EQ(Chip()[0x1234], 0x12);
     EXPECT_EQ(Chip()[0x1235], 0xFF) << "FFh is written like any byte";
     EXPECT_EQ(Chip()[0x1236], 0x5A);
