@@ -641,6 +641,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // ACE1x0x by serial command words, with IR1 through Read and Security.
     {4, "ACE1202", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Ace1202Cell, 0,
      &Ace1202ChipCell},
+    // A pulse-programmed parallel test part on its 80-pin adapter.
+    {4, "PULSE-MCU-432", 0x20000, false},
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},
