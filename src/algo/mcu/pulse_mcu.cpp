@@ -8,9 +8,9 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
-#include "core/progress.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
+#include "core/progress.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -39,9 +39,9 @@ struct PulseBus {
     int addrGroup, dataGroup;
     int addrBits;
     int pulsePin;
-    std::uint32_t waitUnits;   // HwFunc.DelayQ around a bus step
-    bool waitAfterFloat;       // one wait more after the pulse
-    bool waitAroundRead;       // the program read-back waits before and after its sample
+    std::uint32_t waitUnits;  // HwFunc.DelayQ around a bus step
+    bool waitAfterFloat;      // one wait more after the pulse
+    bool waitAroundRead;      // the program read-back waits before and after its sample
     void (*groups)();
 };
 

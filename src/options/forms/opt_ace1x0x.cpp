@@ -11,7 +11,7 @@ OptionFormDesc DescribeOptAce1x0x() {
     // Bit 3 is the low-battery detector enable of the first kind and the
     // brown-out level select of the second.
     const char* bit3 = SubAlgo == 0 ? "LBDEN[IR1.3]" : "BLSEL[IR1.3]";
-    const std::array<const char*, 8> captions = {"[IR1.0] RDIS", "[IR1.1] WDIS",  "[IR1.2] UBD",    "",
+    const std::array<const char*, 8> captions = {"[IR1.0] RDIS",  "[IR1.1] WDIS", "[IR1.2] UBD",    "",
                                                  "[IR1.4] BOREN", "[IR1.5] WDEN", "[IR1.6] CMODE1", "[IR1.7] CMODE0"};
     OptionFormDesc d;
     d.caption = "Option";

@@ -18,12 +18,12 @@
 // sends one. IR1 is a register beside the arrays: the image file holds the
 // 4 KB address space with 0BBh unused. The supply window, the entry level and the write time are the
 // model's, not taken from a data sheet.
+#include "sim/chips/ace1x0x.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "sim/chips/ace1x0x.h"
 
 namespace fennick::sim {
 namespace {

@@ -29,7 +29,8 @@ constexpr std::array<Mcs51Mode, 4> kModes183{{
 
 Mcs51Pins Pins183() {
     Mcs51Pins p;
-    p.address = {B(20), B(19), B(18), B(17), B(16), B(15), B(14), B(13), B(35), B(34), B(31), B(33), B(12), B(36), B(37)};
+    p.address = {B(20), B(19), B(18), B(17), B(16), B(15), B(14), B(13),
+                 B(35), B(34), B(31), B(33), B(12), B(36), B(37)};
     p.data = {B(21), B(22), B(23), B(25), B(26), B(27), B(28), B(29)};
     p.mode = {B(44)};
     p.vcc = 38;

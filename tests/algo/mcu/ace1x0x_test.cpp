@@ -104,10 +104,10 @@ TEST_P(Ace1x0x, ReadWordsNameTheNextAddress) {
     ChipEnd = BufEnd = 0xC01;
     trace->Clear();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::vector<std::uint32_t> want = {
-        0x21007000, 0x21007100, 0x21007200, 0x21007300, 0x21007400, 0x21007500, 0x21007600, 0x21007700,
-        0x21007800, 0x21007900, 0x21007A00, 0x21007B00, 0x21007C00, 0x21007D00, 0x21007E00, 0x21007F00,
-        0x21008000, 0x110C0000, 0x110C0100, 0x110C0200, 0x2100BB00, 0x2100BB00};
+    const std::vector<std::uint32_t> want = {0x21007000, 0x21007100, 0x21007200, 0x21007300, 0x21007400, 0x21007500,
+                                             0x21007600, 0x21007700, 0x21007800, 0x21007900, 0x21007A00, 0x21007B00,
+                                             0x21007C00, 0x21007D00, 0x21007E00, 0x21007F00, 0x21008000, 0x110C0000,
+                                             0x110C0100, 0x110C0200, 0x2100BB00, 0x2100BB00};
     EXPECT_EQ(Words(), want);
 }
 

@@ -56,8 +56,10 @@ protected:
             level[static_cast<std::size_t>(e.a)] = e.b;
             if (e.a != pulsePin) continue;
             if (e.b == 0 && was == 1 && powered) {
-                Pulse p{0, 0, supply[static_cast<std::size_t>(vppChannel)], supply[static_cast<std::size_t>(vccChannel)]};
-                for (int i = 0; i < addrBits; ++i) p.addr |= (level[static_cast<std::size_t>(kAddr[i])] == 1 ? 1u : 0u) << i;
+                Pulse p{0, 0, supply[static_cast<std::size_t>(vppChannel)],
+                        supply[static_cast<std::size_t>(vccChannel)]};
+                for (int i = 0; i < addrBits; ++i)
+                    p.addr |= (level[static_cast<std::size_t>(kAddr[i])] == 1 ? 1u : 0u) << i;
                 for (int i = 0; i < 8; ++i) p.data |= (level[static_cast<std::size_t>(kData[i])] == 1) << i;
                 out.push_back(p);
             }

@@ -47,7 +47,7 @@ TEST_P(SpecialRegMcu, OnePulseAByteWithTheLevelRaisedForIt) {
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     int pulses = 0, level = -1, channel1 = 0;
-    bool back = true;  // channel 1 went back to 5.0 V since the last pulse
+    bool back = true;      // channel 1 went back to 5.0 V since the last pulse
     bool powered = false;  // VCC switched onto the part
     for (const auto& e : trace->Events()) {
         if (e.kind == sim::TraceKind::Switch && e.text.rfind("vcc", 0) == 0) powered = e.b != 0;
