@@ -216,6 +216,7 @@ void WireServices() {
     RegisterStm8Options();
     RegisterSt6St7Options();
     RegisterSxOptions();
+    RegisterAce1x0xOptions();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

@@ -438,6 +438,12 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // USB microcontrollers in SOIC16 on an adapter that keeps the DIP16
     // positions (supply pins not checked).
     {963, Unchecked(Socketed(Adapted(kSoic, 16, "16", "8"), "32", "24"))},
+    // ACE1x0x microcontrollers in DIP8 (LOAD on pin 1, which takes the 12-V
+    // entry pulse; VCC on 8, ground on 4): the supply pins were not checked.
+    {347, Unchecked(Dip(8, "8", "4", "28", "24"))},
+    // An 80-pin microcontroller on the adapter of the pulse-programmed
+    // parallel mode: VCC to socket pin 40, ground to 24 (not checked).
+    {348, Unchecked(Socketed(Adapted(kTqfp, 80), "40", "24"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -287,6 +287,13 @@ int Hc711E9Cell(std::size_t a) {
 // The ST62T20 programs neither the cells below its code area (80h) nor its
 // test area from FA0h on.
 int St62T20Cell(std::size_t a) { return a < 0x80 || a >= 0xFA0 ? 0x00 : -1; }
+// The ACE1202 has its data EEPROM at 40h-7Fh and code from 800h; the cells
+// between are neither programmed nor read (IR1 at 0BBh, a register of its
+// own, goes in as 00h with Security and comes back with Read). The part's
+// file keeps them erased.
+bool Ace1202Hole(std::size_t a) { return !((a >= 0x40 && a <= 0x7F) || a >= 0x800); }
+int Ace1202Cell(std::size_t a) { return Ace1202Hole(a) ? 0x00 : -1; }
+int Ace1202ChipCell(std::size_t a) { return Ace1202Hole(a) ? 0xFF : -1; }
 // The PSD311 behind its EPROM: the PAD, ACR and PORT cells keep the bits
 // their masks let through (ACR byte 0 as the device's SubAlgo 1 has it);
 // the gaps between the areas are neither programmed nor read.
@@ -634,6 +641,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // ST62 serial programming: code from 080h, the test area and what
     // follows it left alone; Auto's security step writes the option bytes.
     {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &St62T20Cell},
+    // ACE1x0x by serial command words, with IR1 through Read and Security.
+    {4, "ACE1202", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Ace1202Cell, 0,
+     &Ace1202ChipCell},
+    // A pulse-programmed parallel test part on its 80-pin adapter.
+    {4, "PULSE-MCU-432", 0x20000, false},
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},

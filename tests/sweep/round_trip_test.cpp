@@ -771,6 +771,21 @@ constexpr TripRow kRows[] = {
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
     //
+    // ==== ACE1x0x microcontrollers ====
+    // The code area of each kind (the data EEPROM and IR1 have their family
+    // test).
+    {"ACE1202", 4, 0x800, 0, 0x800},
+    {"ACE1202", 0, 0x800, 0, 0x800},
+    {"ACE1101", 5, 0x400, 0, 0xC00},
+    // ==== Pulse-programmed parallel microcontrollers (test parts) ====
+    {"PULSE-MCU-183", 0, 0x800},
+    {"PULSE-MCU-183", 4, 0x800},
+    {"PULSE-MCU-183B", 8, 0x800, 0, 0x7800},
+    {"PULSE-MCU-432", 4, 0x800, 0, 0x1F800},
+    {"PULSE-MCU-432M", 0, 0x800},
+    {"SPECIAL-REG-MCU", 4, 0x800, 0, 0x1700},
+    {"SPECIAL-REG-MCU", 0, 0x800},
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

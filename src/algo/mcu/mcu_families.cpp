@@ -1,5 +1,6 @@
 #include "algo/mcu/mcu_families.h"
 
+#include "algo/mcu/ace1x0x.h"
 #include "algo/mcu/at91sam7.h"
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/avr_tiny.h"
@@ -17,7 +18,9 @@
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
+#include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/ram_test.h"
+#include "algo/mcu/special_reg_mcu.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
@@ -49,6 +52,9 @@ void RegisterMcuFamilies() {
     RegisterSxParallel();
     RegisterFramedFlashMcu();
     RegisterClockCountedMcu();
+    RegisterAce1x0x();
+    RegisterPulseMcu();
+    RegisterSpecialRegMcu();
 }
 
 }  // namespace fennick

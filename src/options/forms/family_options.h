@@ -17,6 +17,7 @@ void RegisterLpc2xxxOptions();  // LPC2xxx ARM microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
 void RegisterSxOptions();  // SX microcontrollers
+void RegisterAce1x0xOptions();  // ACE1x0x microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection

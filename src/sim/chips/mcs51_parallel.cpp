@@ -139,6 +139,7 @@ private:
             case Mcs51Act::SetOptionBits:
             case Mcs51Act::ClearOptionBits:
             case Mcs51Act::WriteOption:
+            case Mcs51Act::WriteCode:
                 return true;
             default:
                 return false;
@@ -289,6 +290,13 @@ private:
                     else
                         array_[a] = Programmed(array_[a], pulseData_);
                 }
+                break;
+            case Mcs51Act::WriteCode:
+                if (f.chipNeverReadyFrom >= 0 && a >= f.chipNeverReadyFrom) {
+                    neverReady = true;
+                    break;
+                }
+                if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !InSide(code)) array_[a] = pulseData_;
                 break;
             case Mcs51Act::ProgramEnc:
                 if (!(locks_ & part_.lockStopsProgram) && !optLockProgram_ && !enc_.empty())

@@ -108,6 +108,9 @@ enum class Mcs51Act : std::uint8_t {
     // Option cell arg takes the byte written: its bits both ways, but for the
     // cell's program-only bits (lock bits), which a write can only clear.
     WriteOption,
+    // A code byte takes the byte written, its bits both ways (byte-writable
+    // cells: a write of FFh clears the cell).
+    WriteCode,
 };
 
 struct Mcs51Mode {
