@@ -427,6 +427,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // USB microcontrollers in SOIC16 on an adapter that keeps the DIP16
     // positions (supply pins not checked).
     {963, Unchecked(Socketed(Adapted(kSoic, 16, "16", "8"), "32", "24"))},
+    // Microcontrollers on the whole 48-pin socket whose supply pins lie
+    // between their bus lines: no part of these kinds is named (unchecked).
+    {363, Unchecked(Dip(48, "34", "15", "34", "15"))},  // page-programmed, status polling
+    {364, Unchecked(Dip(48, "30", "24", "30", "24"))},  // fixed command sequence
+    {365, Unchecked(Dip(44, "44", "22", "46", "24"))},  // mode-line part, 44 pins
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -767,6 +767,16 @@ constexpr TripRow kRows[] = {
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
     //
+    // ==== Page-programmed, command-write and mode-line microcontrollers ====
+    {"PAGE-STATUS-MCU", 0, 0x800},
+    {"PAGE-STATUS-MCU", 4, 0x800},
+    {"COMMAND-WRITE-MCU", 0, 0x800},
+    {"COMMAND-WRITE-MCU", 0, 0x800, 0, 0x10000},  // the second bank
+    {"MODE3-MCU", 0, 0x800},
+    {"MODEKEY-MCU40", 0, 0x800},
+    {"MODEKEY-MCU40", 4, 0x800},
+    {"MODEKEY-MCU44", 4, 0x800},
+    //
 };
 
 enum class Variant { Whole, InsidePages, BufferStartAbove0, SplitEven, SplitOdd };

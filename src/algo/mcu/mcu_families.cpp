@@ -5,19 +5,24 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/command_counter_mcu.h"
 #include "algo/mcu/cy7c6_usb.h"
+#include "algo/mcu/fixed_sequence.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/mode_line_mcu.h"
+#include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
+#include "algo/mcu/word_mode_mcu.h"
 
 namespace fennick {
 
@@ -41,6 +46,11 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterPageStatusMcu();
+    RegisterFixedSequence();
+    RegisterCommandCounterMcu();
+    RegisterModeLineMcu();
+    RegisterWordModeMcu();
 }
 
 }  // namespace fennick
