@@ -776,6 +776,7 @@ constexpr TripRow kRows[] = {
     {"MODEKEY-MCU40", 0, 0x800},
     {"MODEKEY-MCU40", 4, 0x800},
     {"MODEKEY-MCU44", 4, 0x800},
+    {"WORD-MODE-MCU", 0, 0x800},
     //
 };
 

@@ -146,6 +146,13 @@ void Init_155(int type, std::optional<PowerScope>& power) {
 
 std::uint32_t ExtraBase() { return ChipEnd + 1; }
 
+// The loops' buffer position for the extra area: buffer address ChipEnd + 1,
+// from where they step as over the code area.
+void ExtraCursor() {
+    SetBufPage(ExtraBase());
+    OpState.Cur = static_cast<int>(ExtraBase() % 65536);
+}
+
 // The identifier bytes and the configuration word, inside a powered
 // operation.
 void ReadIdBody() {
@@ -198,38 +205,40 @@ int Pgm_155() {
     std::optional<PowerScope> power;
     Init_155(kProgram, power);
     LatchCmd_155(kModeCmd, kCmdProgramCode);
-    // Word by word; a byte of the first or last word outside the range goes
-    // out as FFh, which leaves the cell as it is.
+    // The loop hands over the bytes; each word goes out with its high byte
+    // (a byte of the first or last word outside the range goes out as FFh,
+    // which leaves the cell as it is).
     bool loaded = false;
-    std::uint32_t a = ChipStart / 2;
-    for (; ChipStart <= ChipEnd && a <= ChipEnd / 2; ++a) {
-        const std::uint32_t lo = 2 * a, hi = lo + 1;
-        OpState.CurAddr = std::max(lo, ChipStart);
-        if (const int e = CheckEvent(OpState.CurAddr); e != 1) return e;
+    std::uint32_t low = 0xFF;
+    const int r = PgmLoop8(ChipStart, ChipEnd, [&] {
+        const std::uint32_t addr = OpState.CurAddr, a = addr / 2;
+        std::uint32_t high = 0xFF;
+        if (addr % 2 == 0) {
+            low = OpState.pgm_d & 0xFF;
+            if (addr != ChipEnd) return 1;
+        } else {
+            if (addr == ChipStart) low = 0xFF;
+            high = OpState.pgm_d & 0xFF;
+        }
         LatchCmd_155(kModeAddr, a & 0xFF);
-        const auto cell = [](std::uint32_t addr) -> std::uint32_t {
-            return addr >= ChipStart && addr <= ChipEnd ? GetBufByte(BufStart + (addr - ChipStart)) : 0xFF;
-        };
-        OpState.pgm_d = cell(lo) | (cell(hi) << 8);
+        OpState.pgm_d = low | (high << 8);
         WrWord_155();
         loaded = true;
-        if (a % 128 == 127) {
-            if (WritePage(a) != 1) return -1;
-            loaded = false;
-        }
-    }
-    if (loaded && WritePage(a - 1) != 1) return -1;
-    if (Mod155.extraBytes > 0) {
-        LatchCmd_155(kModeCmd, kCmdProgramExtra);
-        for (int i = 0; i < Mod155.extraBytes; ++i) {
-            OpState.CurAddr = ExtraBase() + static_cast<std::uint32_t>(i);
-            SetWordAddr_155(static_cast<std::uint32_t>(i));
-            OpState.pgm_d = GetBufByte(ExtraBase() + static_cast<std::uint32_t>(i));
-            LatchCmd_155(kModeData, OpState.pgm_d);
-            if (WaitReady_155(kPageWait) != 1) return -1;
-        }
-    }
-    return 1;
+        if (a % 128 != 127) return 1;
+        loaded = false;
+        return WritePage(a);
+    });
+    if (r != 1) return r;
+    if (loaded && WritePage(ChipEnd / 2) != 1) return -1;
+    if (Mod155.extraBytes == 0) return 1;
+    LatchCmd_155(kModeCmd, kCmdProgramExtra);
+    const std::uint32_t base = ExtraBase();
+    ExtraCursor();
+    return PgmLoop8(base, base + static_cast<std::uint32_t>(Mod155.extraBytes) - 1, [base] {
+        SetWordAddr_155(OpState.CurAddr - base);
+        LatchCmd_155(kModeData, OpState.pgm_d);
+        return WaitReady_155(kPageWait);
+    });
 }
 
 // The code words as byte cells (the high byte from the word just read),
@@ -252,8 +261,7 @@ int Rd_155(int type) {
                     },
                     type);
     if (r != 1 || Mod155.extraBytes == 0) return r;
-    SetBufPage(0);
-    OpState.Cur = static_cast<int>(BufStart + (ExtraBase() - ChipStart));
+    ExtraCursor();
     LatchCmd_155(kModeCmd, kCmdReadExtra);
     const std::uint32_t base = ExtraBase();
     return RdLoop8(base, base + static_cast<std::uint32_t>(Mod155.extraBytes) - 1,
