@@ -127,10 +127,11 @@ int NoOperation() { return 1; }
 
 }  // namespace
 
-// Every read type runs the same sequence; the data step is never called,
-// so the buffer is left as it is.
+// Read runs the sequence; the data step is never called, so the buffer is
+// left as it is. Nothing comes back to check, so a blank check, verify or
+// compare is not available rather than a pass.
 int Rd_353(int type) {
-    (void)type;
+    if (type != kRead) return OpNotAvail();
     std::optional<PowerScope> power;
     Init_353(kRead, power);
     return Sequence();

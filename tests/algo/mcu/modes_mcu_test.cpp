@@ -275,11 +275,13 @@ TEST_P(FixedSequence, ReadSendsTheSequenceAndFailsOnADeviceNeverReady) {
     // 8 set-up + 1 + 320 + 1 + 4096 + 16 x 2 + 1 + 80 x 2 + 1 + 1 commands.
     EXPECT_EQ(cmds.size(), 8u + 1 + 320 + 1 + 4096 + 32 + 1 + 160 + 2);
     EXPECT_EQ(GetBufByte(7), static_cast<std::uint8_t>(7 * 29 + 9));
+    EXPECT_EQ(CurAlgoOps.Read(kRdVerify), 0) << "nothing comes back to verify: not available";
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdRead), -1);
-    svVfyAfterPgm.Set(0);
-    svBlankBeforePgm.Set(0);
-    EXPECT_EQ(Run(kCmdProgram), 1) << "Program only powers the device up and down";
+    trace->Clear();
+    EXPECT_EQ(CurAlgoOps.Program(), 1) << "Program only powers the device up and down";
+    EXPECT_TRUE(Pins().Strobed(32, kBus353).empty());
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FixedSequence, ::testing::Values(0));
