@@ -444,6 +444,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // An 80-pin microcontroller on the adapter of the pulse-programmed
     // parallel mode: VCC to socket pin 40, ground to 24 (not checked).
     {348, Unchecked(Socketed(Adapted(kTqfp, 80), "40", "24"))},
+    // Microcontrollers on the whole 48-pin socket whose supply pins lie
+    // between their bus lines: no part of these kinds is named (unchecked).
+    {363, Unchecked(Dip(48, "34", "15", "34", "15"))},  // page-programmed, status polling
+    {364, Unchecked(Dip(48, "30", "24", "30", "24"))},  // fixed command sequence
+    {365, Unchecked(Dip(44, "44", "22", "46", "24"))},  // mode-line part, 44 pins
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

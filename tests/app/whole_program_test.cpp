@@ -649,6 +649,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},
+    // Page-programmed microcontroller with status polling, and the keyed
+    // mode-line part (Auto's security step left out: a secured part reads
+    // 00h).
+    {4, "PAGE-STATUS-MCU", 0x10000, true},
+    {0, "MODEKEY-MCU40", 0x7000, true, 0, 0, false, 0x0040},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model

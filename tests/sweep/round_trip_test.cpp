@@ -785,6 +785,16 @@ constexpr TripRow kRows[] = {
     {"PULSE-MCU-432M", 0, 0x800},
     {"SPECIAL-REG-MCU", 4, 0x800, 0, 0x1700},
     {"SPECIAL-REG-MCU", 0, 0x800},
+    // ==== Page-programmed, command-write and mode-line microcontrollers ====
+    {"PAGE-STATUS-MCU", 0, 0x800},
+    {"PAGE-STATUS-MCU", 4, 0x800},
+    {"COMMAND-WRITE-MCU", 0, 0x800},
+    {"COMMAND-WRITE-MCU", 0, 0x800, 0, 0x10000},  // the second bank
+    {"MODE3-MCU", 0, 0x800},
+    {"MODEKEY-MCU40", 0, 0x800},
+    {"MODEKEY-MCU40", 4, 0x800},
+    {"MODEKEY-MCU44", 4, 0x800},
+    {"WORD-MODE-MCU", 0, 0x800},
     //
 };
 

@@ -7,7 +7,9 @@
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/clock_counted_mcu.h"
+#include "algo/mcu/command_counter_mcu.h"
 #include "algo/mcu/cy7c6_usb.h"
+#include "algo/mcu/fixed_sequence.h"
 #include "algo/mcu/framed_flash_mcu.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
@@ -16,6 +18,8 @@
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/lpc2xxx_boot.h"
+#include "algo/mcu/mode_line_mcu.h"
+#include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/pulse_mcu.h"
@@ -25,6 +29,7 @@
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 #include "algo/mcu/sx_parallel.h"
+#include "algo/mcu/word_mode_mcu.h"
 
 namespace fennick {
 
@@ -55,6 +60,11 @@ void RegisterMcuFamilies() {
     RegisterAce1x0x();
     RegisterPulseMcu();
     RegisterSpecialRegMcu();
+    RegisterPageStatusMcu();
+    RegisterFixedSequence();
+    RegisterCommandCounterMcu();
+    RegisterModeLineMcu();
+    RegisterWordModeMcu();
 }
 
 }  // namespace fennick
