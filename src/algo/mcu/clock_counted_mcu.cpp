@@ -198,6 +198,7 @@ int Rd_167(int type) {
     Clock_167(2);
     // The first byte read goes one cell up: the counter has already moved
     // past byte 0 when the first reading is taken.
+    OpState.Cur += 1;
     CellReader reader;
     reader.Issue = [](std::uint32_t) {
         RdByteCb_167();
