@@ -208,6 +208,8 @@ int Rd_167(int type) {
     reader.samples = &sampler;
     const int r = WalkRead({1, CurDev.Size + 2}, reader, type);
     if (r == 3) return 3;
+    // A loop that stopped inside a queued batch leaves readings behind.
+    sampler.Clear();
     RdByteCb_167();
     OpState.read_d = sampler.Collect() == kSuccess ? static_cast<std::uint32_t>(sampler.NextBits(8)) : 0;
     sampler.Clear();
