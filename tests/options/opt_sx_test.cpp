@@ -73,6 +73,17 @@ TEST_F(SxFuseDialog, DigitsShowAndTypingWritesTheBuffer) {
     EXPECT_EQ(GetBufByte(0x2021), 0x00);
 }
 
+// Backspace passes the hex-key filter: the digit it blanks shows as 0 and
+// the word written is the one shown.
+TEST_F(SxFuseDialog, BackspaceWritesTheDigitsShown) {
+    SetSxBufferWord(kSxFuseWord, 0x0A5C);
+    TFormOptSXxxAC d;
+    Type(d.MaskEditFUSE(), 2, Qt::Key_Backspace);
+    const QString shown = d.MaskEditFUSE()->displayText();
+    EXPECT_EQ(shown, "A0C");
+    EXPECT_EQ(SxBufferWord(kSxFuseWord), TFormOptSXxxAC::ValueOfDigits(shown));
+}
+
 TEST_F(SxFuseDialog, ClosingWithoutTypingChangesNothing) {
     SetSxBufferWord(kSxFuseWord, 0xF123);
     SetSxBufferWord(kSxFuseXWord, 0x0456);

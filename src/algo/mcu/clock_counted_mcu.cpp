@@ -198,6 +198,7 @@ int Rd_167(int type) {
     Clock_167(2);
     // The first byte read goes one cell up: the counter has already moved
     // past byte 0 when the first reading is taken.
+    OpState.Cur += 1;
     CellReader reader;
     reader.Issue = [](std::uint32_t) {
         RdByteCb_167();
@@ -207,6 +208,8 @@ int Rd_167(int type) {
     reader.samples = &sampler;
     const int r = WalkRead({1, CurDev.Size + 2}, reader, type);
     if (r == 3) return 3;
+    // A loop that stopped inside a queued batch leaves readings behind.
+    sampler.Clear();
     RdByteCb_167();
     OpState.read_d = sampler.Collect() == kSuccess ? static_cast<std::uint32_t>(sampler.NextBits(8)) : 0;
     sampler.Clear();

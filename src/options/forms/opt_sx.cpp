@@ -10,6 +10,7 @@
 
 #include "algo/mcu/sx_parallel.h"
 #include "core/log.h"
+#include "engine/dev_names.h"
 #include "options/forms/option_form.h"
 #include "options/with_programmer.h"
 
@@ -20,6 +21,12 @@ constexpr std::uint32_t kWords[2] = {kSxFuseWord, kSxFuseXWord};
 constexpr const char* kNames[2] = {"FUSE", "FUSEX"};
 
 bool IsHexDigitKey(int key) { return (key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_F); }
+
+// The hex-key filter on a released key: hex digits and Backspace pass.
+bool PassesHexFilter(int key) {
+    char c = key == Qt::Key_Backspace ? '\b' : key > 0 && key < 0x7F ? static_cast<char>(key) : '\0';
+    return c != '\0' && KeyHexOnly(c);
+}
 
 QString DigitsOf(std::uint16_t v) {
     static const char* hex = "0123456789ABCDEF";
@@ -101,7 +108,7 @@ bool TFormOptSXxxAC::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormOptSXxxAC::KeyUp(int which, int key) {
-    if (IsHexDigitKey(key)) digits_[which] = edits_[which]->displayText().left(3).toUpper();
+    if (PassesHexFilter(key)) digits_[which] = edits_[which]->displayText().left(3).toUpper();
     DbgPrintf("%sKeyUp", kNames[which]);
     values_[which] = ValueOfDigits(digits_[which]);
     DbgPrintf("%s : %Xh", kNames[which], values_[which]);

@@ -68,6 +68,17 @@ TEST_P(ClockCounted, ReadCountsFiveClocksAByte) {
     EXPECT_TRUE(ui.LogHas("Clock Count:1442")) << ui.LogText();
 }
 
+// The first reading lands one cell up: buffer byte 0 is left as it was, and
+// the Size + 3 readings fill bytes 1 to Size + 3.
+TEST_P(ClockCounted, ReadStoresFromTheSecondCell) {
+    Use("CCMCU167-18");
+    for (std::uint32_t a = 0; a < 0x110; ++a) SetBufByte(a, 0x5A);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0), 0x5A);
+    for (std::uint32_t a = 1; a <= 0x103; ++a) ASSERT_NE(GetBufByte(a), 0x5A) << a;
+    EXPECT_EQ(GetBufByte(0x104), 0x5A);
+}
+
 // A confirmed abort in the read loop is a user break, after the power-down.
 TEST_P(ClockCounted, AUserBreakInTheReadIsPassedOn) {
     Use("CCMCU167-18");
