@@ -16,6 +16,8 @@
 #include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
+#include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 
 namespace fennick {
 namespace {
@@ -173,6 +175,9 @@ int EraIcp_464() {
     if (svLpc9SectorSel.Get() == 0) {
         IcpSendCmd_464(kCmdControl, kCtlEraseAll);
         for (int i = 0; i < kEraseWaitReads; ++i) IcpRdByte_464(kCmdResult);
+        // On the USB models these reads are only queued: run them here, or
+        // the poll would decode the first of them as its status.
+        if (!LptDirect && UsbExecute() != 1) return kFailure;
         if (IcpPollReady_464(kLongDelay, kLongTries) != kSuccess) return kFailure;
     }
     // The three extra sectors, the last one twice; each is named by its first

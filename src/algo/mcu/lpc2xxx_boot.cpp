@@ -203,7 +203,9 @@ int RdLpc2xxx(int type) {
         // are read and dropped, so that every byte lands at its own address.
         for (std::uint32_t a = 0; a < ChipStart; ++a) {
             BusRead();
-            if ((a + 1) % 256 == 0 && UsbExecute() != kSuccess) return kFailure;
+            if ((a + 1) % 256 != 0) continue;
+            if (UsbExecute() != kSuccess) return kFailure;
+            if (AbortRequested()) return kUserBreak;
         }
         if (ChipStart % 256 != 0 && UsbExecute() != kSuccess) return kFailure;
         return RdLoop8(ChipStart, ChipEnd, BusRead, type);

@@ -8,7 +8,9 @@
 // write of n bytes to 40000200h, UU-encoded lines until n bytes have come,
 // their decimal sum, and "G 1073743036 A". Any line out of order, a sum that
 // does not match what was decoded, or a start address other than 400004BCh
-// leaves the part in the boot loader, deaf to the bus.
+// leaves the part in the boot loader, deaf to the bus; so does a go command
+// while the word at 1FCh holds 87654321h or 43218765h (code read protection
+// levels 2 and 3, which disable it).
 //
 // The RAM program here stands for the bus loader the host uploads: it takes
 // command frames while the frame line (socket 13) is low, a byte on D0-D7
@@ -41,6 +43,8 @@ constexpr std::array<int, 8> kData = {25, 26, 27, 28, 29, 30, 31, 32};
 constexpr int kVddMinMv = 3000, kVddMaxMv = 3600, kVddDamageMv = 4600;
 constexpr std::uint64_t kBitUs = 103;
 constexpr std::uint32_t kFlash = 128 * 1024;
+// The code read protection word and the values that refuse the go command.
+constexpr std::uint32_t kCrpWord = 0x1FC, kCrp2 = 0x87654321, kCrp3 = 0x43218765;
 
 std::uint32_t SectorStart(std::uint32_t s) { return s < 8 ? s * 4096 : 8 * 4096 + (s - 8) * 32768; }
 std::uint32_t SectorOf(std::uint32_t a) { return a < 8 * 4096 ? a / 4096 : 8 + (a - 8 * 4096) / 32768; }
@@ -156,7 +160,9 @@ private:
                 break;
             }
             case Step::Go:
-                if (l != "G 1073743036 A") return Fail();
+                // Code read protection at levels 2 and 3 refuses the go
+                // command: the uploaded loader never runs.
+                if (l != "G 1073743036 A" || Protected()) return Fail();
                 state_ = State::Loader;
                 inFrame_ = false;
                 out_.clear();
@@ -166,6 +172,11 @@ private:
             default:
                 break;
         }
+    }
+    bool Protected() const {
+        const std::uint32_t w = static_cast<std::uint32_t>(flash_[kCrpWord]) | flash_[kCrpWord + 1] << 8 |
+                                flash_[kCrpWord + 2] << 16 | static_cast<std::uint32_t>(flash_[kCrpWord + 3]) << 24;
+        return w == kCrp2 || w == kCrp3;
     }
     static int Sextet(char c) { return c == '`' ? 0 : (c - 32) & 0x3F; }
     bool Decode(const std::string& l) {

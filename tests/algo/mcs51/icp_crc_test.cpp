@@ -29,9 +29,9 @@ constexpr std::uint32_t kMain = 0x2000, kExt = 3 * 64;
 
 // The bytes the host sends on the link, from the trace: the data level at
 // each rising clock edge while the host drives it, eight bits a byte, least
-// significant first. Status polls (15) are dropped: their count depends on
-// how long the chip is busy.
-std::vector<int> SentBytes(const sim::Trace& t) {
+// significant first. Status polls (15) are dropped unless asked for: their
+// count depends on how long the chip is busy.
+std::vector<int> SentBytes(const sim::Trace& t, bool withStatus = false) {
     std::vector<int> out;
     int data = 2, clock = 0, bits = 0, byte = 0;
     for (const auto& e : t.Events()) {
@@ -41,7 +41,7 @@ std::vector<int> SentBytes(const sim::Trace& t) {
         if (e.b == 1 && clock == 0 && data != 2) {
             byte |= data << bits;
             if (++bits == 8) {
-                if (byte != 15) out.push_back(byte);
+                if (byte != 15 || withStatus) out.push_back(byte);
                 bits = byte = 0;
             }
         }
@@ -180,6 +180,13 @@ TEST_P(IcpCrc, OperationsSendTheirOwnFrames) {
     for (auto [first, last] : {std::pair{0x00, 63}, std::pair{0x40, 127}, std::pair{0x80, 191}})
         EXPECT_TRUE(HasRun(sent, {14, 9, 8, first, 8, last, 14, 0x33})) << first;
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x33), 4);
+    // The chip erase is waited for by its own status: the chip reads busy
+    // twice, so the poll reads it three times before the next command (the
+    // result reads queued before it are no status answers).
+    sent = SentBytes(*trace, true);
+    const auto reads = std::search(sent.begin(), sent.end(), erase.begin(), erase.end()) + erase.size();
+    const auto next = std::find(reads, sent.end(), 14);
+    EXPECT_EQ(std::count(reads, next, 15), 3);
     SubAlgo = 1;
     svLpc9Ucfg1.Set(0xA1);
     svLpc9Ucfg2.Set(0xA2);

@@ -90,6 +90,25 @@ TEST_P(Lpc2xxx, ReadFromInsideTheFlashKeepsAddresses) {
     EXPECT_EQ(GetBufByte(0x1233), 0x00) << "nothing below the range";
 }
 
+// A part whose code read protection disables the boot loader's go command
+// never runs the loader: the bus stays released and reads FFh, so the part
+// id does not match and nothing is read or erased.
+TEST_P(Lpc2xxx, ReadProtectedPartGivesNothingAway) {
+    for (std::uint32_t a = 0; a < 0x400; ++a) Chip()[a] = static_cast<std::uint8_t>(a);
+    const std::uint8_t crp[] = {0x21, 0x43, 0x65, 0x87};
+    std::copy(std::begin(crp), std::end(crp), Chip().begin() + 0x1FC);
+    InitOpState();
+    ASSERT_EQ(RdIdLpc2xxx(), 1) << ui.LogText();
+    EXPECT_EQ(IdRd, 0xFFFF);
+    FillBuf(0, 0x1FFFF, 0x00);
+    Range(0, 0x3FF);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+    EXPECT_EQ(GetBufByte(0x123), 0x00);
+    Run(kCmdErase);
+    EXPECT_EQ(Chip()[0x123], 0x23) << "the protected part is untouched";
+}
+
 TEST_P(Lpc2xxx, ReadIdGivesBothHalvesOfThePartId) {
     InitOpState();
     ASSERT_EQ(RdIdLpc2xxx(), 1) << ui.LogText();
