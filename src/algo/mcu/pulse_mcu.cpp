@@ -30,7 +30,7 @@ constexpr int kModePin183 = 44, kModePin432 = 38, kVppPin432 = 9;
 constexpr int kVppOffLevel432 = 20;  // 0.1 V
 constexpr int kReadVppLevel183 = 50;
 constexpr int kSubAlgoLowVcc183 = 0, kSubAlgoModeLow432 = 1;
-constexpr int kLowerBy183 = 5;  // 0.5 V
+constexpr int kLowerBy183 = 5;    // 0.5 V
 constexpr int kPackage432 = 348;  // the 80-pin adapter row
 constexpr int kTypeProgram = 1, kTypeRead = 2, kTypeSecurity = 6;
 
