@@ -8,7 +8,6 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
-#include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "engine/algo_registry.h"
@@ -31,8 +30,8 @@ constexpr int kModePin183 = 44, kModePin432 = 38, kVppPin432 = 9;
 constexpr int kVppOffLevel432 = 20;  // 0.1 V
 constexpr int kReadVppLevel183 = 50;
 constexpr int kSubAlgoLowVcc183 = 0, kSubAlgoModeLow432 = 1;
-constexpr int kLowerBy183 = 5;  // 0.5 V
-constexpr int kPins432 = 80;
+constexpr int kLowerBy183 = 5;    // 0.5 V
+constexpr int kPackage432 = 348;  // the 80-pin adapter row
 constexpr int kTypeProgram = 1, kTypeRead = 2, kTypeSecurity = 6;
 
 struct PulseBus {
@@ -165,9 +164,10 @@ void Init_183(int type, std::optional<PowerScope>& power) {
 
 // ---- 432 ----
 
-// Only the 80-pin adapter row has this layout.
+// Only the 80-pin adapter row has this layout (another 80-pin row puts its
+// supplies elsewhere).
 bool Package432() {
-    if (PinInfo(CurDev.PinStyle).PinCount == kPins432) return true;
+    if (CurDev.PinStyle == kPackage432) return true;
     LogLine("Wrong setting!");
     return false;
 }
@@ -228,7 +228,7 @@ int Sec_183() {
             if (const int c = CheckEvent(a); c != 1) return c;
             HighAddress(a);
         }
-        LowAddress(a);
+        HwFunc.SetGroup(bus->addrGroup, 0, bus->addrBits - 1, a);
         HwFunc.DelayQ(5);
         ProgramPulse();
     }

@@ -140,15 +140,18 @@ TEST_P(PulseMcu, Record432ProgramsWithVppOnPin9) {
     EXPECT_TRUE(vpp9);
 }
 
-// 432 on a package other than its 80-pin row: "Wrong setting!" and no
-// supply at all.
+// 432 on a package other than its 80-pin row, another 80-pin adapter
+// included: "Wrong setting!" and no supply at all.
 TEST_P(PulseMcu, Record432RefusesAnotherPackageUnpowered) {
-    Part("PULSE-MCU-432", 0, 0xFF);
-    CurDev.PinStyle = 198;
-    trace->Clear();
-    for (int command : {kCmdRead, kCmdProgram}) EXPECT_EQ(Run(command), -1) << command;
-    EXPECT_FALSE(AnySwitchOn());
-    EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+    for (int row : {198, 1000}) {
+        Part("PULSE-MCU-432", 0, 0xFF);
+        CurDev.PinStyle = row;
+        trace->Clear();
+        ui.log.clear();
+        for (int command : {kCmdRead, kCmdProgram}) EXPECT_EQ(Run(command), -1) << row << " " << command;
+        EXPECT_FALSE(AnySwitchOn()) << row;
+        EXPECT_TRUE(ui.LogHas("Wrong setting!")) << row << ui.LogText();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PulseMcu, ::testing::Values(0, 4));

@@ -71,6 +71,20 @@ TEST_P(SpecialRegMcu, OnePulseAByteWithTheLevelRaisedForIt) {
     EXPECT_EQ(Chip()[0x1236], 0x5A);
 }
 
+// A range whose last batch is shorter than a page: every byte is read into
+// the buffer and compared, the last one too.
+TEST_P(SpecialRegMcu, ReadAndVerifyReachTheLastShortBatch) {
+    Range(0x0FE, 0x104);
+    for (std::uint32_t a = 0xFE; a <= 0x104; ++a) {
+        Chip()[a] = static_cast<std::uint8_t>(a * 7 + 1);
+        SetBufByte(a, 0x00);
+    }
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0xFE; a <= 0x104; ++a) EXPECT_EQ(GetBufByte(a), Chip()[a]) << a;
+    Chip()[0x104] ^= 0x10;
+    EXPECT_EQ(Run(kCmdVerify), -1) << "the last byte is compared";
+}
+
 // Security sets bit 0 of the special register; then blank check, read,
 // program and security are refused with " Device secured!", and erase
 // clears the register and fills the part with FFh.
