@@ -18,6 +18,7 @@
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
+#include "algo/mcu/z86e.h"
 
 namespace fennick {
 
@@ -41,6 +42,7 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterZ86e();
 }
 
 }  // namespace fennick
