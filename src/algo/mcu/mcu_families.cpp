@@ -19,6 +19,7 @@
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 #include "algo/mcu/z86e.h"
+#include "algo/mcu/z8f_debug.h"
 
 namespace fennick {
 
@@ -43,6 +44,7 @@ void RegisterMcuFamilies() {
     RegisterHc908Monitor();
     RegisterSt72Icc();
     RegisterZ86e();
+    RegisterZ8fDebug();
 }
 
 }  // namespace fennick

@@ -105,7 +105,7 @@ int PgmVfyMasked(const std::function<void(std::uint32_t)>& pulse, const std::fun
     for (int n = 1; n < pg.Retry; ++n) {
         pulse(Us(pg.Tpwp));
         read();
-        if (!LptDirect && UsbRdData(USB_Func.ReadFunc) != 1) return -1;
+        if (!LptDirect && UsbRdData(USB_Func.ReadFunc) < 0) return -1;
         if ((OpState.read_d & mask) == (want & mask)) {
             pulse(static_cast<std::uint32_t>(n) * Us(pg.Topwp));
             return 1;
@@ -545,7 +545,7 @@ int RdZ86E44(int type) {
     if (r != 1 || type != kTypeRead) return r;
     PowerScope power = Entry166(kTypeRead, 3);
     Read166();
-    if (UsbRdData(USB_Func.ReadFunc) != 1) return -1;
+    if (UsbRdData(USB_Func.ReadFunc) < 0) return -1;
     svZ86E44Opt.Set(static_cast<std::uint8_t>(OpState.read_d));
     DbgPrintf("RdZ86E44() read_d:%02X", OpState.read_d & 0xFF);
     return r;
@@ -724,7 +724,7 @@ int RdZ86E40(int type) {
     PowerScope power = Entry162(kTypeRead, 3);
     SetAddr(63);
     ReadBus();
-    if (UsbRdData(USB_Func.ReadFunc) != 1) return -1;
+    if (UsbRdData(USB_Func.ReadFunc) < 0) return -1;
     svZ86E40Opt.Set(static_cast<std::uint8_t>(OpState.read_d));
     DbgPrintf("RdZ86E40() read_d:%02X", OpState.read_d & 0xFF);
     return r;
