@@ -40,6 +40,8 @@ public:
         const int vdd = s.Millivolts(kPinVdd);
         if (vdd > kVddMaxMv) s.Damage("VDD over-voltage");
         if (vdd < kVddMinMv) {
+            // A character whose stop bit had passed was taken before the supply fell.
+            if (powered_ && frameStart_ != 0 && bitUs_ != 0 && s.NowUs() >= FrameEnd()) FinishFrame(s.NowUs());
             powered_ = debug_ = unlocked_ = false;
             edges_.clear();
             cmd_.clear();
@@ -47,20 +49,25 @@ public:
             s.Drive(kPinDbg, -1);
             return;
         }
+        const int line = s.DrivenLevel(kPinDbg);
+        const std::uint64_t now = s.NowUs();
+        // A character is taken once its last data bit has passed, under the
+        // reset level it was sent in.
+        if (powered_ && frameStart_ != 0 && bitUs_ != 0 && now >= FrameEnd()) FinishFrame(now);
+        resetLow_ = s.DrivenLevel(kPinReset) == 0;
         if (!powered_) {
             powered_ = true;
             options_ = array_[0];
             freqSet_ = 0;
+            level_ = line;  // the line as it was at power-up starts no character
+            return;
         }
-        resetLow_ = s.DrivenLevel(kPinReset) == 0;
-        const int line = s.DrivenLevel(kPinDbg);
-        const std::uint64_t now = s.NowUs();
         if (line != level_) {
             if (line < 0) {
                 FinishFrame(now);
                 if (pendingRead_) StartAnswer(now);
             } else {
-                if (line == 0 && level_ != 0 && (frameStart_ == 0 || now >= FrameEnd())) {
+                if (line == 0 && level_ == 1 && (frameStart_ == 0 || now >= FrameEnd())) {
                     FinishFrame(now);
                     frameStart_ = now;
                     edges_.clear();
@@ -100,7 +107,7 @@ private:
     void FinishFrame(std::uint64_t now) {
         if (frameStart_ == 0 || edges_.empty()) return;
         // The synchronisation character: low for eight bit times.
-        if (edges_.size() >= 2 && edges_[0].level == 0 && edges_[1].level == 1 && IsSyncLength()) {
+        if (cmd_.empty() && edges_.size() >= 2 && edges_[0].level == 0 && edges_[1].level == 1 && IsSyncLength()) {
             bitUs_ = (edges_[1].t - edges_[0].t) / 8;
             if (bitUs_ == 0) bitUs_ = 1;
             Byte(0x80);
@@ -144,8 +151,8 @@ private:
                 if (cmd_.size() == 2) cmd_.clear();
                 break;
             case 0x08:  // register write
-                if (cmd_.size() == 6) {
-                    RegWrite(static_cast<std::uint16_t>((cmd_[1] << 8) | cmd_[2]), cmd_[5]);
+                if (cmd_.size() == 5) {  // 12-bit address, count 1, the value
+                    RegWrite(static_cast<std::uint16_t>((cmd_[1] << 8) | cmd_[2]), cmd_[4]);
                     cmd_.clear();
                 }
                 break;
