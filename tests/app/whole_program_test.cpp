@@ -287,6 +287,8 @@ int Hc711E9Cell(std::size_t a) {
 // The ST62T20 programs neither the cells below its code area (80h) nor its
 // test area from FA0h on.
 int St62T20Cell(std::size_t a) { return a < 0x80 || a >= 0xFA0 ? 0x00 : -1; }
+// The Z8F's option bytes 0 and 1 are written by Security only.
+int Z8fOptionCells(std::size_t a) { return a < 2 ? 0xFF : -1; }
 // The PSD311 behind its EPROM: the PAD, ACR and PORT cells keep the bits
 // their masks let through (ACR byte 0 as the device's SubAlgo 1 has it);
 // the gaps between the areas are neither programmed nor read.
@@ -631,6 +633,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // ST62 serial programming: code from 080h, the test area and what
     // follows it left alone; Auto's security step writes the option bytes.
     {4, "ST62T20", 0x1000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &St62T20Cell},
+    // Zilog: a bus-addressed Z86E OTP part, and a Z8F over its debug wire
+    // with Security left out of Auto (its option bytes stay erased, FFh).
+    {4, "Z86E30", 0x1000, false},
+    {4, "Z8F0213", 0x800, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Z8fOptionCells},
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},
