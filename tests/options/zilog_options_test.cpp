@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 
 #include "algo/mcu/z86e.h"
 #include "algo/mcu/z8f_debug.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/messages.h"
 #include "core/program_state.h"
 #include "core/services.h"
 #include "core/sv_fields_zilog.h"
@@ -148,6 +150,33 @@ TEST_F(ZilogOptions, Z8fOptionByteInTheBuffer) {
         f.OkButton()->click();
     });
     EXPECT_EQ(GetBufByte(0), 0xB6);
+    FreeBuffers();
+}
+
+// Every row fits in English, Korean and Japanese; with FENNICK_SHOTS set
+// each dialog is saved there for a look.
+TEST_F(ZilogOptions, RowsFitInEachLanguage) {
+    QTemporaryDir dir;
+    LibraryPath = dir.path().toStdString();
+    ASSERT_EQ(AllocBuffers(), 1);
+    for (int algo : {kAlgoZ86E40, kAlgoZ86E63, kAlgoZ86E44, kAlgoZ8fDebug}) {
+        for (int lang : {1, 2, 3}) {
+            SCOPED_TRACE(lang);
+            SetLangId(lang);
+            Open(algo, [&](OptionForm& f) {
+                QApplication::processEvents();
+                for (QLabel* l : f.findChildren<QLabel*>()) {
+                    if (l->isVisible()) EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+                }
+                for (QComboBox* c : f.findChildren<QComboBox*>())
+                    EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->currentText()));
+                if (const char* shots = std::getenv("FENNICK_SHOTS"))
+                    f.grab().save(QString("%1/zilog-%2-lang%3.png").arg(shots).arg(algo).arg(lang));
+                f.CancelButton()->click();
+            });
+        }
+    }
+    SetLangId(1);
     FreeBuffers();
 }
 
