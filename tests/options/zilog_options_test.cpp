@@ -166,10 +166,13 @@ TEST_F(ZilogOptions, RowsFitInEachLanguage) {
             Open(algo, [&](OptionForm& f) {
                 QApplication::processEvents();
                 for (QLabel* l : f.findChildren<QLabel*>()) {
-                    if (l->isVisible()) EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+                    if (l->isVisible()) {
+                        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+                    }
                 }
-                for (QComboBox* c : f.findChildren<QComboBox*>())
+                for (QComboBox* c : f.findChildren<QComboBox*>()) {
                     EXPECT_GE(c->width(), c->fontMetrics().horizontalAdvance(c->currentText()));
+                }
                 if (const char* shots = std::getenv("FENNICK_SHOTS"))
                     f.grab().save(QString("%1/zilog-%2-lang%3.png").arg(shots).arg(algo).arg(lang));
                 f.CancelButton()->click();
