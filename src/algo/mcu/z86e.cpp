@@ -598,7 +598,7 @@ bool TakeBusPins() {
         case kAlgoZ86E40:
         case kAlgoZ86E30: return TakeBus(kBus12, PackagePins());
         case kAlgoZ86E63: return TakeBus(kBus15, PackagePins());
-        default: return TakeBus(kBus15, 40);  // record 165: one fixed layout
+        default: return PackagePins() == 40 && TakeBus(kBus15, 40);  // record 165: one fixed 40-pin layout
     }
 }
 

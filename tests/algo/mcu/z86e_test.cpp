@@ -151,7 +151,7 @@ TEST_P(Z86eRecords, UnlistedSettingsAreRefusedUnpowered) {
         int package, subAlgo;
     };
     for (const Case c : {Case{"Z86E04", 12, -1}, Case{"Z86E04", -1, 3}, Case{"Z86E44", 4, -1},
-                         Case{"Z86E40", 94, -1}, Case{"Z86E63", 12, -1}}) {
+                         Case{"Z86E40", 94, -1}, Case{"Z86E63", 12, -1}, Case{"Z86E21", 12, -1}}) {
         SCOPED_TRACE(c.device);
         Use(c.device);
         Range(0, 0x10);
