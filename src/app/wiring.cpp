@@ -217,6 +217,7 @@ void WireServices() {
     RegisterSt6St7Options();
     RegisterSxOptions();
     RegisterAce1x0xOptions();
+    RegisterZilogOptions();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

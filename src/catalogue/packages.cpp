@@ -449,6 +449,19 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {363, Unchecked(Dip(48, "34", "15", "34", "15"))},  // page-programmed, status polling
     {364, Unchecked(Dip(48, "30", "24", "30", "24"))},  // fixed command sequence
     {365, Unchecked(Dip(44, "44", "22", "46", "24"))},  // mode-line part, 44 pins
+    // Zilog Z86E OTP parts. The 18-pin parts (Z86E04 kind: VCC 5, GND 14),
+    // the 28- and 40-pin parts of the bus-addressed records with the port-0
+    // data bus (VCC 9 and 11, GND 14 and 31), the 40-pin parts of the classic
+    // Z8 pinout (VCC 1, GND 11) and their PLCC44 adapters, and the Z8F parts
+    // on their debug-wire adapter (VDD to socket pin 44, VSS to 28): the
+    // supply pins could not be checked against the data sheets.
+    {244, Unchecked(Dip(18, "5", "14", "20", "29"))},
+    {245, Unchecked(Dip(28, "9", "14", "19", "24"))},
+    {246, Unchecked(Dip(40, "11", "31", "15", "35"))},
+    {247, Unchecked(Dip(40, "1", "11", "5", "15"))},
+    {248, Unchecked(Socketed(Adapted(kPlcc, 44), "13", "35"))},
+    {249, Unchecked(Socketed(Adapted(kPlcc, 44), "4", "13"))},
+    {250, Unchecked(Socketed(Adapted(kSoic, 8), "44", "28"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

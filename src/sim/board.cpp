@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "sim/timed_output_chip.h"
 
 namespace fennick::sim {
 namespace {
@@ -204,9 +205,11 @@ int Board::ReadLevel(int pin) const {
     if (!faults_.emptySocket && faults_.openPin != pin)
         for (std::size_t n = 0; n < sockets_.size(); ++n) {
             const bool gated = ((sockets_[n].gatedPins >> (pin - 1)) & 1u) && !((selected_ >> n) & 1u);
-            const int d = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated
-                              ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)]
-                              : -1;
+            const bool live = sockets_[n].chip && Connected(static_cast<int>(n)) && ((outputs_ >> n) & 1u) && !gated;
+            int d = live ? sockets_[n].chipDrive[static_cast<std::size_t>(pin - 1)] : -1;
+            if (live)
+                if (const auto* t = dynamic_cast<const TimedOutputChip*>(sockets_[n].chip.get()))
+                    if (const int timed = t->LevelAt(pin, NowUs()); timed >= 0) d = timed;
             if (d >= 0) chip = chip < 0 ? d : std::min(chip, d);
         }
     if (chip >= 0 && !s.driven) return chip;

@@ -294,6 +294,8 @@ int St62T20Cell(std::size_t a) { return a < 0x80 || a >= 0xFA0 ? 0x00 : -1; }
 bool Ace1202Hole(std::size_t a) { return !((a >= 0x40 && a <= 0x7F) || a >= 0x800); }
 int Ace1202Cell(std::size_t a) { return Ace1202Hole(a) ? 0x00 : -1; }
 int Ace1202ChipCell(std::size_t a) { return Ace1202Hole(a) ? 0xFF : -1; }
+// The Z8F's option bytes 0 and 1 are written by Security only.
+int Z8fOptionCells(std::size_t a) { return a < 2 ? 0xFF : -1; }
 // The PSD311 behind its EPROM: the PAD, ACR and PORT cells keep the bits
 // their masks let through (ACR byte 0 as the device's SubAlgo 1 has it);
 // the gaps between the areas are neither programmed nor read.
@@ -646,6 +648,10 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Ace1202ChipCell},
     // A pulse-programmed parallel test part on its 80-pin adapter.
     {4, "PULSE-MCU-432", 0x20000, false},
+    // Zilog: a bus-addressed Z86E OTP part, and a Z8F over its debug wire
+    // with Security left out of Auto (its option bytes stay erased, FFh).
+    {4, "Z86E30", 0x1000, false},
+    {4, "Z8F0213", 0x800, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Z8fOptionCells},
     // PSD3xx: the EPROM and the configuration cells behind it; Auto's
     // security step left out (a secured part reads 00h).
     {4, "PSD311", 0x81E5, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Psd311Cell, 0x8000},

@@ -701,6 +701,16 @@ constexpr TripRow kRows[] = {
     // their family test).
     {"ST62T20", 4, 0xF00, 0, 0x080, -1, 0x00},
     {"ST62T20", 0, 0xF00, 0, 0x080, -1, 0x00},
+    // Zilog Z86E OTP parts (counter- and bus-addressed) and a Z8F over its
+    // debug wire.
+    {"Z86E04", 0, 0},
+    {"Z86E04", 4, 0},
+    {"Z86E44", 4, 0x800},
+    {"Z86E40", 0, 0},
+    {"Z86E40", 4, 0},
+    {"Z86E63", 4, 0x800},
+    {"Z86E21", 4, 0x800},
+    {"Z86E30", 0, 0},
     {"ST62E20", 8, 0x400, 0, 0x080, -1, 0x00},
     {"PSD311", 4, 0x8000},
     {"PSD302", 8, 0x10000},

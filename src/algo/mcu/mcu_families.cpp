@@ -30,6 +30,8 @@
 #include "algo/mcu/stm8.h"
 #include "algo/mcu/sx_parallel.h"
 #include "algo/mcu/word_mode_mcu.h"
+#include "algo/mcu/z86e.h"
+#include "algo/mcu/z8f_debug.h"
 
 namespace fennick {
 
@@ -65,6 +67,8 @@ void RegisterMcuFamilies() {
     RegisterCommandCounterMcu();
     RegisterModeLineMcu();
     RegisterWordModeMcu();
+    RegisterZ86e();
+    RegisterZ8fDebug();
 }
 
 }  // namespace fennick
