@@ -286,15 +286,21 @@ int Era_155() {
     return r;
 }
 
+// The configuration byte is written, then read back by a ReadId of its own
+// (which also refreshes the identifier bytes).
 int Sec_155() {
     if (!TakeExtraSize()) return -1;
     OpState.pgm_d = kSecureConfig;
-    std::optional<PowerScope> power;
-    Init_155(kSupply, power);
-    LatchCmd_155(kModeCmd, kCmdWriteConfig);
-    LatchCmd_155(kModeData, kSecureConfig);
-    if (WaitReady_155(kPageWait) != 1) return -1;
-    ReadIdBody();
+    int r = -1;
+    {
+        std::optional<PowerScope> power;
+        Init_155(kSupply, power);
+        LatchCmd_155(kModeCmd, kCmdWriteConfig);
+        LatchCmd_155(kModeData, kSecureConfig);
+        r = WaitReady_155(kPageWait);
+    }
+    if (r != 1) return -1;
+    RdId_155();
     return (Mod155.config & kSecureBits) == 0 ? 1 : -1;
 }
 

@@ -387,8 +387,11 @@ TEST_P(WordMode, SecurityThenErase) {
     ASSERT_EQ(CurAlgoOps.ReadId(), 1) << ui.LogText();
     EXPECT_EQ(IdRd, 0x5A);
     EXPECT_EQ(IdRd2, 0xA5);
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    IdRd = IdRd2 = 0;
+    ASSERT_EQ(CurAlgoOps.Security(), 1) << ui.LogText();
     EXPECT_EQ(Mod155.config & 0x06, 0);
+    EXPECT_EQ(IdRd, 0x5A) << "the read-back after Security is a ReadId";
+    EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(Mod155.config & 0xFF, 0xFF);
