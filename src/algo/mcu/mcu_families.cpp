@@ -12,9 +12,12 @@
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/otp_bus.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
+#include "algo/mcu/reg_bus_eprom.h"
+#include "algo/mcu/serial_cmd_otp.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
@@ -41,6 +44,9 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterOtpBus();
+    RegisterSerialCmdOtp();
+    RegisterRegBusEprom();
 }
 
 }  // namespace fennick
