@@ -207,21 +207,12 @@ int Program(int a) {
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
         return 1;
     };
-    int res = 1;
-    if (a == kAlgoSerialOtp156) {
-        res = PgmLoop8(ChipStart, ChipEnd, send);
+    // Record 157 ends the transaction only after the last address.
+    const int res = PgmLoop8(ChipStart, ChipEnd, send);
+    if (a == kAlgoSerialOtp156 || res == 1) {
         SendByte(kEnd);
         Stop();
-        return res;
     }
-    for (std::uint32_t addr = ChipStart, idx = BufStart; addr <= ChipEnd && addr >= ChipStart; ++addr, ++idx) {
-        if (const int c = CheckEvent(addr); c != 1) return c;
-        OpState.CurAddr = addr;
-        OpState.pgm_d = GetBufByte(idx);
-        send();
-    }
-    SendByte(kEnd);
-    Stop();
     return res;
 }
 

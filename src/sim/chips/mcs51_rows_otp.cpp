@@ -96,7 +96,10 @@ Mcs51Part Part40(int pulse, int readStrobe, bool state) {
     part.bytes = 0x2000;
     part.modes = state ? std::span<const Mcs51Mode>(kCodeOrState) : std::span<const Mcs51Mode>(kCode);
     part.pins = Pins40(pulse, readStrobe);
-    if (state) part.pins.mode = {B(16)};
+    if (state) {
+        part.pins.mode = {B(16)};
+        part.pins.modeMinMv = 11500;
+    }
     part.lockReadBit = {7, -1, -1, -1};
     part.probe = {40, {13}, {40}};
     return part;

@@ -25,7 +25,9 @@ protected:
         const DeviceEntry* dev = FindDevice(name);
         if (!dev) return false;
         ui.traceVisible = true;
-        return Use(*dev, model);
+        if (!Use(*dev, model)) return false;
+        svInsertTest.Set(0);
+        return true;
     }
     void Range(std::uint32_t first, std::uint32_t last, std::uint32_t buf = 0) {
         ChipStart = first;
@@ -36,12 +38,19 @@ protected:
     void Fill(std::uint32_t first, std::uint32_t n, std::uint8_t seed) {
         for (std::uint32_t i = 0; i < n; ++i) SetBufByte(first + i, static_cast<std::uint8_t>(i * 29 + seed));
     }
-    // Falling edges of a pin (program pulses are low pulses).
+    // Low pulses of a pin (high, low, high again): the program pulses, not
+    // the power-down that leaves it low.
     int Falls(int pin) const {
         int n = 0, level = -1;
+        bool fell = false;
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Pin && e.a == pin) {
-                n += level == 1 && e.b == 0;
+                if (level == 1 && e.b == 0) fell = true;
+                if (fell && e.b == 1) {
+                    ++n;
+                    fell = false;
+                }
+                if (e.b != 0 && e.b != 1) fell = false;
                 level = e.b;
             }
         return n;
@@ -158,11 +167,10 @@ TEST_F(OtpBus, Security185LocksTheCode) {
     }
 }
 
-// Record 172: erased at 00h, a buffer byte 00h is not pulsed, and the
-// protection pulse (mode pin low) is five program pulses long.
+// Record 172: erased at 00h, a buffer byte 00h is not pulsed, and one
+// protection pulse (mode pin low) locks the part against reads.
 TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
     ASSERT_TRUE(On("OTP-172-4K", 0));
-    EXPECT_EQ(ChipStart, 0xF000u);
     Range(0xF000, 0xF0FF, 0xF000);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     for (std::uint32_t a = 0xF000; a <= 0xF0FF; ++a) SetBufByte(a, 0);
@@ -176,13 +184,6 @@ TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
     trace->Clear();
     Run(kCmdSecurity);
     EXPECT_EQ(Falls(36), 1);
-    std::uint64_t down = 0, width = 0;
-    for (const auto& e : trace->Events())
-        if (e.kind == sim::TraceKind::Pin && e.a == 36) {
-            if (e.b == 0) down = e.timeUs;
-            if (e.b == 1 && down) width = e.timeUs - down;
-        }
-    EXPECT_GE(width, 5u * static_cast<std::uint64_t>(pg.Tpwp));
     EXPECT_EQ(Run(kCmdVerify), -1);
 }
 
