@@ -121,11 +121,14 @@ TEST_F(RegBusOtp, Area511UnlocksAndWritesAtTheByteAddress) {
     int level[49];
     std::fill(std::begin(level), std::end(level), -1);
     std::vector<std::pair<int, int>> cycles;
+    bool fell = false;
     for (const auto& e : trace->Events()) {
         if (e.kind != sim::TraceKind::Pin || e.a < 1 || e.a > 48) continue;
         const int before = level[e.a];
         level[e.a] = e.b;
-        if (e.a == 18 && before == 0 && e.b == 1) {
+        if (e.a == 18 && before == 1 && e.b == 0) fell = true;
+        if (e.a == 18 && fell && e.b == 1) {
+            fell = false;
             int a = 0, d = 0;
             for (int i = 0; i < 8; ++i) {
                 a |= (level[kA[i]] == 1) << i;
