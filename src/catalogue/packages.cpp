@@ -442,7 +442,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {285, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "38", "24"), 4, 8))},  // the same, 44 pins
     // Serial command OTP: record 156 takes its supply pins by SubAlgo, 157
     // by its package (VPP on the hold pin).
-    {286, Unchecked(Adapted(kDip, 40, "", "", 1))},
+    {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
 };
 

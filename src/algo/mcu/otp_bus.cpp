@@ -994,9 +994,8 @@ void RegisterOtpBus() {
     add(AlgoTableId::Main, kAlgoOtpLatched172, 0, Rd_172, Pgm_172, Sec_172);
     add(AlgoTableId::Main, kAlgoOtpMux109, 8, Rd_109, Pgm_109);
     add(AlgoTableId::Main, kAlgoOtpMux124, 6, Rd_124, Pgm_124);
-    // The USB table holds records without operations for these: the USB
-    // models do not run them.
-    for (int algo : {kAlgoOtpBus198, kAlgoOtpBus184, kAlgoOtp40Pin190, kAlgoOtp40Pin191}) AddAlgoRecord(AlgoTableId::Usb, algo, {});
+    // 198, 184, 190 and 191 run on the parallel-port models only: their rows
+    // leave the USB models out.
     add(AlgoTableId::Usb, kAlgoOtpSecBit570, 0, Rd_570, Pgm_570, Sec_570, RdSec_570);
 }
 

@@ -262,8 +262,8 @@ void RegisterRegBusEprom() {
     r.Erase = Era_170;
     r.Security = Sec_170;
     AddAlgoRecord(AlgoTableId::Main, kAlgoRegBusEprom, r);
-    // The USB table's record holds no Program: the USB models do not run it.
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoRegBusEprom, {});
+    // 170 runs on the parallel-port models only: its row leaves the USB
+    // models out.
     AlgoRecord d;
     d.Group = 7;
     d.Read = Rd_511;
