@@ -462,6 +462,23 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {248, Unchecked(Socketed(Adapted(kPlcc, 44), "13", "35"))},
     {249, Unchecked(Socketed(Adapted(kPlcc, 44), "4", "13"))},
     {250, Unchecked(Socketed(Adapted(kSoic, 8), "44", "28"))},
+    // Parallel OTP microcontrollers without a named family: their socket
+    // layouts fix the signal pins, the supply pins below are placed where the
+    // layouts leave room and are not checked.
+    {276, Unchecked(Dip(40, "36", "20", "40", "24", 1))},  // common layout (198, 185, 184)
+    {277, Unchecked(Dip(40, "40", "13", "44", "17"))},     // 40-pin layout (190, 191)
+    {278, Unchecked(Dip(40, "40", "35", "44", "39", 1))},  // package-dependent layout, 40 pins (158)
+    {279, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 32), "44", "24"), 1, 40))},  // the same, 32 pins on adapter 112
+    {280, Unchecked(Dip(28, "28", "14", "38", "24"))},     // latched address, 28 pins (172)
+    {281, Unchecked(Dip(40, "40", "31", "44", "35"))},     // latched address, 40 pins (172)
+    {282, Unchecked(Dip(40, "40", "20", "44", "24"))},     // multiplexed bus, one strobe (109)
+    {283, Unchecked(Dip(40, "40", "16", "44", "20"))},     // multiplexed bus, two strobes (124)
+    {284, Unchecked(Dip(40, "32", "20", "36", "24", 5))},  // security-bit OTP, 40 pins (570)
+    {285, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44), "38", "24"), 4, 8))},  // the same, 44 pins
+    // Serial command OTP: record 156 takes its supply pins by SubAlgo, 157
+    // by its package (VPP on the hold pin).
+    {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
+    {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -676,6 +676,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "AT91SAM7S64", 0x10000, true, 0, 0, false, 0x0040},  // ARM flash through its programming interface
     {4, "LPC2134", 0x20000, true},  // ARM flash through the boot loader and a bus loader in RAM
     {4, "W78E052D", 0x2000, true, 0, 0, false, 0x0040},      // flash 8051 entered by a reset sequence
+    {4, "OTP-158-32K", 0x8000, false},                       // parallel OTP, layout by package and model
     {4, "M6759", 0x10000, true},                        // clocked command bytes
     {4, "SM5964", 0x10000, true, 0, 0, false, 0x0040},  // its protection stops the read-back
     {4, "AT89LP52", 0x2000, true},                      // single-cycle 8051, serial command frames

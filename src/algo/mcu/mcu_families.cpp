@@ -19,11 +19,14 @@
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/mode_line_mcu.h"
+#include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/ram_test.h"
+#include "algo/mcu/reg_bus_eprom.h"
+#include "algo/mcu/serial_cmd_otp.h"
 #include "algo/mcu/special_reg_mcu.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
@@ -69,6 +72,9 @@ void RegisterMcuFamilies() {
     RegisterWordModeMcu();
     RegisterZ86e();
     RegisterZ8fDebug();
+    RegisterOtpBus();
+    RegisterSerialCmdOtp();
+    RegisterRegBusEprom();
 }
 
 }  // namespace fennick

@@ -224,7 +224,13 @@ private:
         }
     }
     std::uint32_t ModeCode(SocketPins& s) const {
-        std::uint32_t code = Lines(s, pins_.mode);
+        std::uint32_t code = 0;
+        if (pins_.modeMinMv) {
+            for (std::size_t i = 0; i < pins_.mode.size() && pins_.mode[i]; ++i)
+                if (s.Millivolts(pins_.mode[i]) >= pins_.modeMinMv) code |= 1u << i;
+        } else {
+            code = Lines(s, pins_.mode);
+        }
         if (hasCommand_) code |= command_ << Count(pins_.mode);
         return code;
     }

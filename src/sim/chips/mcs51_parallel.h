@@ -207,6 +207,10 @@ struct Mcs51Pins {
     // The chip drives reads also while the strobe is held at its active
     // level (a chip enable that stays low around the reads).
     bool readsWhileStrobe = false;
+    // Mode lines that are voltages (a pin raised to the programming level
+    // selects the mode): a line counts as 1 only while at least this high;
+    // 0 takes their logic levels.
+    int modeMinMv = 0;
 };
 
 struct Mcs51AdapterPins {

@@ -1,0 +1,191 @@
+// The parallel OTP records by their traces and against the parallel model:
+// each record's own pins and pulses survive the shared bus, the socket
+// layouts that have no row are refused before any supply, security locks
+// the parts that have it, and the pulse budgets hold.
+#include "algo/mcu/otp_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buffer/device_buffer.h"
+#include "catalogue/current_device.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "engine/operations.h"
+#include "hw/catalogue_bench.h"
+
+namespace fennick::test {
+namespace {
+
+class OtpBus : public FamilyBench {
+protected:
+    bool On(const char* name, int model) {
+        const DeviceEntry* dev = FindDevice(name);
+        if (!dev) return false;
+        ui.traceVisible = true;
+        if (!Use(*dev, model)) return false;
+        svInsertTest.Set(0);
+        return true;
+    }
+    void Range(std::uint32_t first, std::uint32_t last, std::uint32_t buf = 0) {
+        ChipStart = first;
+        ChipEnd = last;
+        BufStart = buf;
+        BufEnd = buf + (last - first);
+    }
+    void Fill(std::uint32_t first, std::uint32_t n, std::uint8_t seed) {
+        for (std::uint32_t i = 0; i < n; ++i) SetBufByte(first + i, static_cast<std::uint8_t>(i * 29 + seed));
+    }
+    // Low pulses of a pin (high, low, high again): the program pulses, not
+    // the power-down that leaves it low.
+    int Falls(int pin) const {
+        int n = 0, level = -1;
+        bool fell = false;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Pin && e.a == pin) {
+                if (level == 1 && e.b == 0) fell = true;
+                if (fell && e.b == 1) {
+                    ++n;
+                    fell = false;
+                }
+                if (e.b != 0 && e.b != 1) fell = false;
+                level = e.b;
+            }
+        return n;
+    }
+    int SwitchOns(int pin) const {
+        int n = 0;
+        for (const auto& e : trace->Events()) n += e.kind == sim::TraceKind::Switch && e.a == pin && e.b == 1;
+        return n;
+    }
+    bool AnySupplyOn() const {
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
+        return false;
+    }
+    void NoVerifyAround() {
+        svVfyAfterPgm.Set(0);
+        svBlankBeforePgm.Set(0);
+    }
+};
+
+// A socket layout the record has no row for is refused before any supply.
+TEST_F(OtpBus, UnlistedLayoutsAreRefusedUnpowered) {
+    struct Case {
+        const char* device;
+        int model;
+        int pinStyle;
+        int adapter;
+    };
+    const Case cases[] = {
+        {"OTP-158-32K", 0, 280, 0},      // 28 pins
+        {"OTP-158-32K/P32", 4, 279, 0},  // 32 pins off adapter 112
+        {"OTP-570-8K", 4, 280, 0},       // neither 40 nor 44 pins
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(On(c.device, c.model)) << c.device;
+        CurDev.PinStyle = static_cast<std::int16_t>(c.pinStyle);
+        CurDev.AdtNo = static_cast<std::uint16_t>(c.adapter);
+        Range(0, 0xFF);
+        for (int command : {kCmdRead, kCmdProgram}) {
+            trace->Clear();
+            EXPECT_EQ(Run(command), -1) << c.device << " " << command;
+            EXPECT_FALSE(AnySupplyOn()) << c.device;
+            EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+        }
+    }
+}
+
+// Record 158 places the same 40-pin part on other socket pins on model 1.
+TEST_F(OtpBus, Layout158FollowsTheProgrammerModel) {
+    Layout158 m1{}, other{}, p32{};
+    ASSERT_TRUE(Layout158Of(40, 0, 1, m1));
+    ASSERT_TRUE(Layout158Of(40, 0, 4, other));
+    ASSERT_TRUE(Layout158Of(32, 112, 0, p32));
+    EXPECT_FALSE(Layout158Of(32, 0, 0, p32));
+    EXPECT_EQ(m1.pgm, 13);
+    EXPECT_EQ(other.pgm, 11);
+    for (int model : {1, 0}) {
+        ASSERT_TRUE(On("OTP-158-32K", model)) << ui.LogText();
+        Range(0, 3);
+        Fill(0, 4, 1);
+        NoVerifyAround();
+        trace->Clear();
+        Run(kCmdProgram);
+        EXPECT_GT(Falls(model == 1 ? 13 : 11), 0) << model;
+        EXPECT_EQ(Falls(model == 1 ? 11 : 13), 0) << model;
+    }
+}
+
+// Record 124 gives a byte at most 29 pulses whatever the retry count; 109
+// and 184 pulse pg.Retry - 1 times. A bit that reads 1 where the buffer has
+// 0 is no over-programmed bit for these parts: every pulse is given.
+TEST_F(OtpBus, PulseBudgets) {
+    struct Case {
+        const char* device;
+        int model;
+        int retry;
+        int pulsePin;  // switched onto the programming supply (124) or pulsed low
+        bool bySwitch;
+        int want;
+    };
+    const Case cases[] = {
+        {"OTP-124-8K", 0, 50, 19, true, 29},
+        {"OTP-124-8K", 4, 25, 19, true, 29},
+        {"OTP-184-8K", 0, 10, 37, false, 9},
+        {"OTP-198-256K", 0, 7, 39, false, 6},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(On(c.device, c.model)) << c.device;
+        pg.Retry = c.retry;
+        Range(0x10, 0x10);
+        SetBufByte(0, 0x00);
+        faults->stuckBitMask = 0x01;
+        faults->stuckBitAddr = 0x10;
+        NoVerifyAround();
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), -1) << c.device;
+        EXPECT_EQ(c.bySwitch ? SwitchOns(c.pulsePin) : Falls(c.pulsePin), c.want) << c.device << " model " << c.model;
+        faults->stuckBitMask = 0;
+    }
+}
+
+// Record 185's Security writes 00h into the security array at every
+// address with pin 44 low; the part then no longer reads back.
+TEST_F(OtpBus, Security185LocksTheCode) {
+    for (int model : {0, 4}) {
+        ASSERT_TRUE(On("OTP-185-32K", model));
+        Range(0, 0x1FF);
+        Fill(0, 0x200, 3);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_EQ(Falls(39), 0x200) << "one pulse an address";
+        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part reads nothing back";
+    }
+}
+
+// Record 172: erased at 00h, a buffer byte 00h is not pulsed, and one
+// protection pulse (mode pin low) locks the part against reads.
+TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
+    ASSERT_TRUE(On("OTP-172-4K", 0));
+    Range(0xF000, 0xF0FF, 0xF000);
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    for (std::uint32_t a = 0xF000; a <= 0xF0FF; ++a) SetBufByte(a, 0);
+    NoVerifyAround();
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Falls(36), 0);
+    svVfyAfterPgm.Set(1);
+    Fill(0xF000, 0x100, 5);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    trace->Clear();
+    Run(kCmdSecurity);
+    EXPECT_EQ(Falls(36), 1);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+}  // namespace
+}  // namespace fennick::test
