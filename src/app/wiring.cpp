@@ -214,6 +214,7 @@ void WireServices() {
     RegisterAt91Options();
     RegisterStm8Options();
     RegisterSt6St7Options();
+    RegisterGms87c1202Options();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

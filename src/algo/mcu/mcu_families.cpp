@@ -5,13 +5,17 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/cop8_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
+#include "algo/mcu/gms34xx.h"
+#include "algo/mcu/gms87c1202.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
@@ -41,6 +45,10 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterMcs96Eprom();
+    RegisterCop8Otp();
+    RegisterGms87c1202();
+    RegisterGms34xx();
 }
 
 }  // namespace fennick

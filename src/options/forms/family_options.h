@@ -15,6 +15,7 @@ void RegisterAvrOptions();  // AVR microcontrollers
 void RegisterAt91Options();  // AT91SAM7S ARM microcontrollers
 void RegisterStm8Options();  // STM8 and HCS08 microcontrollers
 void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
+void RegisterGms87c1202Options();  // GMS87C1202 microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection
