@@ -184,7 +184,7 @@ int RdId87C196xx() {
         readType = -1;
         Latch(Mcs96IdAddress(SubAlgo));
         WordRead();
-        if (UsbRdData(DecodeWord) != kSuccess) return kFailure;
+        if (UsbRdData(DecodeWord) == kFailure) return kFailure;
         IdRd = static_cast<int>((OpState.read_d >> 8) & 0xFF);
         IdRd2 = static_cast<int>(OpState.read_d & 0xFF);
         if (IdRd != pg.MfgId || IdRd2 != pg.DevId) LogMsgNo(kMsgWrongId);

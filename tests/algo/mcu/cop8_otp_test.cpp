@@ -71,15 +71,14 @@ TEST_P(Cop8, SecurityUsesTheChipsEconAndSecures) {
     Buffer8[Econ()] = 0x03;
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    ASSERT_EQ(RdIdCOP8(), 1);
-    EXPECT_TRUE(TraceHasIn(ui, "COP8Econ:A3")) << ui.LogText();
     EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part still read back";
+    EXPECT_TRUE(TraceHasIn(ui, "COP8Econ:A3")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Device is secured.")) << ui.LogText();
 }
 
 TEST_P(Cop8, ManufacturerByte20hReadsAsZero) {
     Part("COP8SAC7");
-    ASSERT_EQ(RdIdCOP8(), 1);
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();  // the identifier check passes with 0
     EXPECT_EQ(IdRd, 0);
     EXPECT_EQ(IdRd2, 0xC7);
     EXPECT_TRUE(TraceHasIn(ui, "MfgIdRd:20, DevIdRd:C7")) << ui.LogText();

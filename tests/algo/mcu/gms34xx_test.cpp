@@ -135,7 +135,7 @@ TEST_P(Gms34xx, UsbRecordPinSteps) {
             if (e.a == 1 && e.b != 2) ++toggles;
             if (e.a == pins.reset && e.b == 0 && vccOn) resetLowBeforeOff = true;
         }
-        if (e.kind == sim::TraceKind::Switch && (e.text == "vcc" || e.text == "socket vcc")) {
+        if (e.kind == sim::TraceKind::Switch && e.text.find("vcc") != std::string::npos) {
             if (e.b == 1 && !vccOn) modeAtVcc = mode;
             vccOn = e.b == 1;
         }

@@ -69,7 +69,8 @@ TEST_P(Gms87c1202, ConfigurationBytesFromAndToTheModuleValues) {
     GmsCfgBytes.fill(0xEE);
     GmsOscSel = 0;
     SetGmsCustomerIdText("");
-    ASSERT_EQ(RdConfigGMS87C1202(), 1) << ui.LogText();
+    Range(0xF800, 0xFFFF);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();  // a plain read ends with the configuration
     EXPECT_EQ(GmsCustomerIdText(), "ABC");
     EXPECT_EQ(GmsOscSel, 1u);
     EXPECT_EQ(GmsCodeProtect, 0u);

@@ -91,6 +91,7 @@ TEST_P(Mcs96, SecurityBurnsTheBufferLockBits) {
 // there; a mismatch is only reported.
 TEST_P(Mcs96, IdentifierAddressBySubAlgo) {
     Use("87C196KC");
+    OpState.VCCV = 50;  // the read level the sequencer sets
     ASSERT_EQ(RdId87C196xx(), 1);
     EXPECT_EQ(IdRd, 0x89);
     EXPECT_EQ(IdRd2, 0xC6);
