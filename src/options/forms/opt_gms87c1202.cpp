@@ -12,12 +12,15 @@
 #include "algo/mcu/gms87c1202.h"
 #include "core/log.h"
 #include "core/result.h"
+#include "engine/op_state.h"
 #include "hw/result_sound.h"
 #include "options/forms/option_form.h"
+#include "ui/lang_captions.h"
+#include "ui/lang_fonts.h"
 
 namespace fennick {
 TOptGms87C1202::TOptGms87C1202(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Option");
+    SetLangText(this, "Option");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     ComboBoxOscillator = new QComboBox(this);
@@ -30,8 +33,10 @@ TOptGms87C1202::TOptGms87C1202(QWidget* parent) : QDialog(parent) {
     EditCustmerId->setObjectName("EditCustmerId");
     EditCustmerId->setMaxLength(kGmsCustomerIdLen);
     const auto addRow = [&](const char* text, QWidget* w) {
-        auto* label = new QLabel(text, this);
+        auto* label = new QLabel(this);
+        SetLabeledEditLangText(label, text);
         label->setBuddy(w);
+        w->setFont(LangCaptionFont(w->font()));
         form->addRow(label, w);
     };
     addRow("&Oscillator", ComboBoxOscillator);
@@ -39,11 +44,14 @@ TOptGms87C1202::TOptGms87C1202(QWidget* parent) : QDialog(parent) {
     addRow("&Custmer ID", EditCustmerId);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    ButtonRead = new QPushButton("&Read Option Bits", this);
+    ButtonRead = new QPushButton(this);
+    SetLangText(ButtonRead, "&Read Option Bits");
     ButtonRead->setObjectName("ButtonRead");
-    ButtonProgram = new QPushButton("&Program Option Bits", this);
+    ButtonProgram = new QPushButton(this);
+    SetLangText(ButtonProgram, "&Program Option Bits");
     ButtonProgram->setObjectName("ButtonProgram");
-    BitBtn1 = new QPushButton("&Close", this);
+    BitBtn1 = new QPushButton(this);
+    SetLangText(BitBtn1, "&Close");
     BitBtn1->setObjectName("BitBtn1");
     for (QPushButton* b : {ButtonRead, ButtonProgram, BitBtn1}) {
         b->setAutoDefault(false);
@@ -82,6 +90,7 @@ bool TOptGms87C1202::eventFilter(QObject* watched, QEvent* event) {
 
 // The read's own result decides what is logged and sounded.
 void TOptGms87C1202::ButtonReadClick() {
+    InitOpState();  // the device's levels, as an operation starts with them
     const int r = RdConfigGMS87C1202();
     BeepResult(r);
     LogLine(r == kSuccess ? "Configuration Bits read ok!" : "Configuration Bits read error!");
@@ -90,6 +99,7 @@ void TOptGms87C1202::ButtonReadClick() {
 
 void TOptGms87C1202::ButtonProgramClick() {
     Change();
+    InitOpState();
     const int r = PgmConfigGMS87C1202();
     BeepResult(r);
     LogLine(r == kSuccess ? "Configuration Bits program ok!" : "Configuration Bits program error!");
