@@ -28,6 +28,8 @@ protected:
         SetBufPage(0);
         for (std::uint32_t i = 0; i < bytes; ++i) Buffer8[i] = static_cast<std::uint8_t>(i * 29 + seed + (i >> 8));
     }
+    // The image in bytes (the device size counts words).
+    std::uint32_t Bytes() const { return CurDev.Size * 2; }
     std::uint16_t ChipWord(std::uint32_t byteAddr) {
         return static_cast<std::uint16_t>(Chip()[byteAddr] | Chip()[byteAddr + 1] << 8);
     }
@@ -45,23 +47,23 @@ TEST_P(Mcs96, ProgramVerifyReadOnEachLayout) {
         SCOPED_TRACE(name);
         Use(name);
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        Fill(CurDev.Size, 5);
+        Fill(Bytes(), 5);
         Buffer16[0x100C] = 0x1234;  // lock bits 6 and 7 clear in the buffer
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         EXPECT_EQ(ChipWord(0x2018), 0x12F4) << "CCB0 was programmed with its lock bits";
-        for (std::uint32_t a = 0x2000; a < CurDev.Size; a += 2) {
+        for (std::uint32_t a = 0x2000; a < Bytes(); a += 2) {
             if (a != 0x2018) {
                 ASSERT_EQ(ChipWord(a), Buffer16[a / 2]) << a;
             }
         }
         for (std::uint32_t a = 0; a < 0x2000; ++a) ASSERT_EQ(Chip()[a], 0xFF) << a;
-        const std::vector<std::uint8_t> image(Buffer8 + 0x2000, Buffer8 + CurDev.Size);
-        std::fill(Buffer8, Buffer8 + CurDev.Size, 0);
+        const std::vector<std::uint8_t> image(Buffer8 + 0x2000, Buffer8 + Bytes());
+        std::fill(Buffer8, Buffer8 + Bytes(), 0);
         const std::size_t mark = ui.LogText().size();
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         EXPECT_EQ(ui.LogText().substr(mark).find(" CCB0:12F4") != std::string::npos, true) << ui.LogText();
-        for (std::uint32_t a = 0x2000; a < CurDev.Size; ++a) {
+        for (std::uint32_t a = 0x2000; a < Bytes(); ++a) {
             if (a != 0x2018 && a != 0x2019) {
                 ASSERT_EQ(Buffer8[a], image[a - 0x2000]) << a;
             }
@@ -74,7 +76,7 @@ TEST_P(Mcs96, ProgramVerifyReadOnEachLayout) {
 // reads FFFFh and the verify fails. A buffer CCB0 of FFFFh locks nothing.
 TEST_P(Mcs96, SecurityBurnsTheBufferLockBits) {
     Use("87C196KC");
-    Fill(CurDev.Size, 9);
+    Fill(Bytes(), 9);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     Buffer16[0x100C] = 0xFFFF;
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -106,7 +108,7 @@ TEST_P(Mcs96, IdentifierAddressBySubAlgo) {
 
 TEST_P(Mcs96, AStuckBitFailsTheVerifyAtItsWord) {
     Use("87C196KC");
-    Fill(CurDev.Size, 1);
+    Fill(Bytes(), 1);
     Buffer16[0x1100] = 0x0000;
     faults->stuckBitAddr = 0x1100;
     faults->stuckBitMask = 0x10;
