@@ -214,7 +214,8 @@ int RdGMS87C1202(int type) {
         };
         return WalkRead(DeviceRange(), reader, type);
     });
-    if (r == kSuccess && type == kTypeRead) return RdConfigGMS87C1202();
+    // The configuration follows a plain read; the read's own result stands.
+    if (type == kTypeRead) RdConfigGMS87C1202();
     return r;
 }
 
