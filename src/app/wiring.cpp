@@ -218,6 +218,7 @@ void WireServices() {
     RegisterSxOptions();
     RegisterAce1x0xOptions();
     RegisterZilogOptions();
+    RegisterGms87c1202Options();
     RegisterPldOptions();
     RegisterCpldOptions();
     RegisterProtectOptions();

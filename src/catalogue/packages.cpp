@@ -350,6 +350,17 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // ST62 parts in their DIPs, VPP on the TEST pin: DIP20 (VDD 1, VSS 20,
     // TEST 6), DIP16 (VDD 1, VSS 16, TEST 5), DIP28 with TEST on 10, 7 or 3
     // as the part's serial pins lie (not checked).
+    // GMS87C1202 in DIP20 (VDD 1, VSS 20, VPP 7), the 87C196 parts on their
+    // PLCC68 adapter (supplies led to socket pins 44 and 43), COP8 OTP parts in
+    // DIP20 and DIP28 (VPP on pin 3) and GMS34xx parts in DIP16, DIP20 and
+    // DIP24. Their pinouts could not be checked against a data sheet.
+    {260, Unchecked(Dip(20, "1", "20", "15", "34", 7))},
+    {261, Unchecked(Socketed(Adapted(kPlcc, 68), "44", "43"))},
+    {262, Unchecked(Dip(20, "6", "10", "20", "24", 3))},
+    {263, Unchecked(Dip(28, "6", "14", "16", "24", 3))},
+    {264, Unchecked(Dip(16, "16", "2", "32", "18"))},
+    {265, Unchecked(Dip(20, "20", "11", "34", "25"))},
+    {266, Unchecked(Dip(24, "24", "12", "36", "24"))},
     {918, Unchecked(Dip(20, "1", "20", "15", "34", 6))},
     {919, Unchecked(Dip(16, "1", "16", "17", "32", 5))},
     {920, Unchecked(Dip(28, "1", "28", "11", "38", 10))},

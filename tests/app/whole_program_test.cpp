@@ -513,10 +513,30 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         << ReadText(log);
 }
 
+// The file's own pattern at a cell.
+int FilePattern(std::size_t a) { return static_cast<int>(((a * 37) ^ (a >> 9)) & 0xFF); }
+// The 87C196KC keeps its EPROM from 2000h; CCB0's lock bits (2018h, bits 6
+// and 7) always go in as 1; below the EPROM the chip holds FFh.
+int Mcs96KcCell(std::size_t a) {
+    if (a < 0x2000) return 0x00;
+    return a == 0x2018 ? FilePattern(a) | 0xC0 : -1;
+}
+int Mcs96KcChipCell(std::size_t a) { return a < 0x2000 ? 0xFF : -1; }
+// The COP8SAC7's ECON after the code reads under 5Fh.
+int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -1; }
+// The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
+int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
+
 constexpr FamilyRun kFamilyRuns[] = {
     // SX parts: 12-bit words as data records (the saved file adds the ID
     // region and the configuration words behind them).
     {8, "SX28AC", 0x1000, true, 0, 0, false, 0, false, false, 0x0F, false, 0, 0, true},
+    // 87C196 slave programming, COP8 serial programming (Security left out of
+    // Auto: it stops the read-back), GMS87C1202.
+    {4, "87C196KC", 0x6000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Mcs96KcCell, 0,
+     &Mcs96KcChipCell},
+    {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
+    {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},

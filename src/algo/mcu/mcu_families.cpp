@@ -8,9 +8,12 @@
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/clock_counted_mcu.h"
 #include "algo/mcu/command_counter_mcu.h"
+#include "algo/mcu/cop8_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
 #include "algo/mcu/fixed_sequence.h"
 #include "algo/mcu/framed_flash_mcu.h"
+#include "algo/mcu/gms34xx.h"
+#include "algo/mcu/gms87c1202.h"
 #include "algo/mcu/hc11_boot.h"
 #include "algo/mcu/hc705_families.h"
 #include "algo/mcu/hc705_ready.h"
@@ -18,6 +21,7 @@
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/lpc2xxx_boot.h"
+#include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/mode_line_mcu.h"
 #include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
@@ -75,6 +79,10 @@ void RegisterMcuFamilies() {
     RegisterOtpBus();
     RegisterSerialCmdOtp();
     RegisterRegBusEprom();
+    RegisterMcs96Eprom();
+    RegisterCop8Otp();
+    RegisterGms87c1202();
+    RegisterGms34xx();
 }
 
 }  // namespace fennick

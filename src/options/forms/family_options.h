@@ -19,6 +19,7 @@ void RegisterSt6St7Options();  // ST62 and ST7 microcontrollers
 void RegisterSxOptions();  // SX microcontrollers
 void RegisterAce1x0xOptions();  // ACE1x0x microcontrollers
 void RegisterZilogOptions();  // Zilog Z86E and Z8F microcontrollers
+void RegisterGms87c1202Options();  // GMS87C1202 microcontrollers
 void RegisterPldOptions();  // simple PLDs
 void RegisterCpldOptions();  // CPLDs
 void RegisterProtectOptions();  // page-write memories with software data protection
