@@ -505,6 +505,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 }
 
 constexpr FamilyRun kFamilyRuns[] = {
+    // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
+    {4, "82S181A", 0x400, false},
+    {8, "FM1608B", 0x2000, false},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},

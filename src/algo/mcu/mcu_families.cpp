@@ -4,6 +4,7 @@
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
+#include "algo/mcu/bipolar_prom.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
 #include "algo/mcu/hc11_boot.h"
@@ -12,6 +13,8 @@
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/nm93c_microwire.h"
+#include "algo/mcu/nv_ram.h"
 #include "algo/mcu/psd3xx.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/ram_test.h"
@@ -41,6 +44,9 @@ void RegisterMcuFamilies() {
     RegisterCy7c6Usb();
     RegisterHc908Monitor();
     RegisterSt72Icc();
+    RegisterBipolarProm();
+    RegisterNvRam();
+    RegisterNm93cMicrowire();
 }
 
 }  // namespace fennick
