@@ -58,7 +58,7 @@ TEST_F(BipolarPromPinBus, PartsRoundTripFromAllZeros) {
     const struct {
         const char* name;
         int algo;
-    } cases[] = {{"82S129", 586}, {"82S123", 586}, {"82S191", 586}, {"AM27S21", 588}, {"AM27S19", 588}};
+    } cases[] = {{"82S129", 586}, {"82S123", 586}, {"82S191", 586}, {"AM27S21", 588}, {"AM27S19", 588}, {"MH74S287", 590}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseDevice(c.name, c.algo);
@@ -154,26 +154,40 @@ TEST_F(BipolarPromPinBus, AnUnlistedSubAlgorithmIsRefusedBeforeAnySupply) {
     }
 }
 
-// The MH74S parts blow a fuse by grounding the output at 10.5 V VCC; the
-// HM-7648 has its blank check expect all ones and pulses its output at VPP
-// with VCC at 12 V. Neither has a chip model: their traces show the steps.
-TEST_F(BipolarPromPinBus, TeslaAndHarrisPartsUseTheirOwnPulse) {
+// The MH74S parts blow a fuse by grounding its output at 10.5 V VCC, and
+// take VCC to 0 for 3 ms after each pulse.
+TEST_F(BipolarPromPinBus, TheMh74sGroundsTheOutputAtRaisedVcc) {
     UseDevice("MH74S287", 590);
+    ChipEnd = BufEnd = 0;
+    Buffer8[0] = 0x05;  // D0 socket pin 28, D2 pin 26
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0], 0x05);
+    EXPECT_EQ(Closings(28, "gnd"), 1);
+    EXPECT_EQ(Closings(26, "gnd"), 1);
+    EXPECT_EQ(Closings(27, "gnd") + Closings(25, "gnd"), 0);
+    const auto vcc = Levels(4);  // VCC pin 32
+    const std::vector<int> pulse = {10500, 5000, 0, 5000, 10500, 5000, 0, 5000};
+    EXPECT_NE(std::search(vcc.begin(), vcc.end(), pulse.begin(), pulse.end()), vcc.end());
+}
+
+// The HM-7648 (no chip model; the socket reads all ones) blank-checks
+// against FFh, raises VCC to 12 V and pulses every bit still 1 at VPP: ten
+// passes of eight pulses, then the byte fails.
+TEST_F(BipolarPromPinBus, TheHm7648PulsesItsOnesForTenPasses) {
+    UseDevice("HM-7648", 585);
     faults->emptySocket = true;
     ChipEnd = BufEnd = 0;
     Buffer8[0] = 0x00;
-    EXPECT_EQ(OpState.blankchar, OpState.blankchar);
-    UseDevice("HM-7648", 585);
-    ChipEnd = BufEnd = 0;
-    Buffer8[0] = 0x00;
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    EXPECT_EQ(OpState.blankchar, 0xFF);
     trace->Clear();
-    Run(kCmdProgram);
+    EXPECT_EQ(Run(kCmdProgram), -1);
     const auto vcc = Levels(4);  // VCC pin 34
     EXPECT_NE(std::find(vcc.begin(), vcc.end(), 12000), vcc.end());
     int pulses = 0;
     for (int pin : {20, 21, 22, 23, 25, 26, 27, 28}) pulses += Closings(pin, "vpp");
-    EXPECT_GT(pulses, 0);
-    EXPECT_EQ(OpState.blankchar, 0xFF);
+    EXPECT_EQ(pulses, 80);
 }
 
 }  // namespace
