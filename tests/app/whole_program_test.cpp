@@ -276,6 +276,8 @@ struct FamilyRun {
     // Cells the part holds apart from the file (-1: as the file), such as an
     // option byte that neither Auto nor Read touches.
     int (*chipCell)(std::size_t) = nullptr;
+    // The device offers no blank check (a RAM): Auto has no such step.
+    bool noBlankCheck = false;
 };
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
@@ -475,8 +477,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     const auto lines = Lines(ReadText(log));
     // The Auto is counted as passed: none of its steps is one the device cannot do.
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
-    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
+        if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    }
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
@@ -507,7 +511,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
 constexpr FamilyRun kFamilyRuns[] = {
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
-    {8, "FM1608B", 0x2000, false},
+    {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},
