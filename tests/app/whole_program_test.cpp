@@ -512,6 +512,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
+    // A word-wide Microwire EEPROM bit-banged on the USB models.
+    {4, "NM93C46", 0x80, true},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},
