@@ -21,6 +21,7 @@ struct PinCase {
     int model;
     bool erase;               // the record has a chip erase
     std::uint32_t firstKept;  // cells below this are clock registers
+    int algo = 97;            // the record of the name (other records have rows of some names)
 };
 
 // Each record on a parallel-port model (every call at once), a USB model
@@ -40,6 +41,8 @@ protected:
     void SetUp() override {
         FamilyBench::SetUp();
         const DeviceEntry* dev = FindDeviceOn(GetParam().device, GetParam().model);
+        for (const auto& e : DeviceList)
+            if (e.Name == GetParam().device && static_cast<int>(e.Algo) == GetParam().algo) dev = &e;
         ASSERT_NE(dev, nullptr) << GetParam().device;
         ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
         svBlankBeforePgm.Set(0);
