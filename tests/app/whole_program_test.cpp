@@ -591,7 +591,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
-    {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
+    {.model = 4, .device = "MK48Z02", .size = 0x800, .erasable = false, .noBlankCheck = true},  // zero-power RAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // Flash 8051 parts with mode codes or command bytes.

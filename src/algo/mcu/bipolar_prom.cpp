@@ -536,6 +536,9 @@ void RegisterBipolarProm() {
         r.Read = rec.read;
         r.Program = rec.program;
         AddAlgoRecord(AlgoTableId::Usb, rec.algo, r);
+        // The rows are offered on the parallel-port model 0 too, where the
+        // same routines drive the pins directly.
+        AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
     }
     SetRegistration("RegDevProm586", RegDevProm586);
     SetRegistration("RegDevProm590", RegDevProm590);
