@@ -537,8 +537,10 @@ void RegisterBipolarProm() {
         r.Program = rec.program;
         AddAlgoRecord(AlgoTableId::Usb, rec.algo, r);
         // The rows are offered on the parallel-port model 0 too, where the
-        // same routines drive the pins directly.
-        AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
+        // same routines drive the pins directly. The MH74S steps raise VCC
+        // beyond what the parallel-port models' VCC supply is proven with,
+        // so 590 stays on the USB models.
+        if (rec.algo != kAlgo590) AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
     }
     SetRegistration("RegDevProm586", RegDevProm586);
     SetRegistration("RegDevProm590", RegDevProm590);
