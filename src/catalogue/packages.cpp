@@ -137,6 +137,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {200, Dip(42, "22", "12,31", "25", "15,34", 32)},
     {201, Dip(42, "22", "12,31", "25", "15,34", 13)},
     {648, Dip(24, "24", "12", "36", "24")},
+    {651, Unchecked(Dip(28, "28", "14", "38", "24"))},  // encapsulated timekeeper modules
+    {652, Unchecked(Dip(32, "32", "16", "40", "24"))},
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
     {21, Dip(40, "40", "20", "44", "24", 31)},             // 8051, EA/VPP on 31

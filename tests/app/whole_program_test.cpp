@@ -276,6 +276,8 @@ struct FamilyRun {
     // Cells the part holds apart from the file (-1: as the file), such as an
     // option byte that neither Auto nor Read touches.
     int (*chipCell)(std::size_t) = nullptr;
+    // The device offers no blank check (a RAM): Auto has no such step.
+    bool noBlankCheck = false;
 };
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
@@ -484,8 +486,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     const auto lines = Lines(ReadText(log));
     // The Auto is counted as passed: none of its steps is one the device cannot do.
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
-    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+    for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
+        if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    }
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
@@ -537,6 +541,11 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Mcs96KcChipCell},
     {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
+    // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
+    {4, "82S181A", 0x400, false},
+    {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
+    // A word-wide Microwire EEPROM bit-banged on the USB models.
+    {4, "NM93C46", 0x80, true},
     // PSoC and CY7C6 microcontrollers over the two-wire programming link
     // (their protection stops the read-back).
     {4, "CY8C27443", 0x4000, true, 0, 0, false, 0x0040},
@@ -614,7 +623,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Pin by pin, on every model.
     {0, "EEPROM-8K-CLEAR", 0x2000, true},    // pulse-write EEPROM with chip clear
     {4, "TMS28F210FML", 0x20000, true},      // word-wide 12 V flash
-    {4, "MK48Z02", 0x800, false},            // non-volatile SRAM
+    {.model = 4, .device = "MK48Z02", .size = 0x800, .erasable = false, .noBlankCheck = true},  // zero-power RAM
     {0, "STK12C68", 0x2000, false},          // non-volatile SRAM with a store
     {4, "SERIAL-FRAME-64K", 0x10000, true},  // serial flash of command frames
     // Flash 8051 parts with mode codes or command bytes.

@@ -360,6 +360,15 @@ constexpr TripRow kRows[] = {
     {"DS1250Y", 5, 0x4000},
     {"DS1258Y", 0, 0x2000},
     {"DS1258Y", 5, 0x2000},
+    // Bipolar fuse PROMs on the pin-map bus (blank 0), FRAM and zero-power
+    // RAMs driven as static RAMs on the USB models.
+    {"82S191", 4, 0, 0, 0, 586, 0x00},
+    {"82S147", 8, 0, 0, 0, 586, 0x00},
+    {"FM1608B", 4, 0x2000, 12, 0, 576, 0x00},
+    {"FM1808", 8, 0x2000, 508, 0, 576, 0x00},
+    {"M48Z08", 4, 0, 640, 0, 584, 0x00},
+    {"NM93C86A", 8, 0, 584, 0, 591},
+    {"NM93C86A", 4, 0, 1, 0, 591},
     // Ranges that start inside a page and a bank of the upper address lines.
     {"X88C64", 5, 0x180, 0, 0x1E05},
     {"DS1250Y", 0, 0x800, 0, 0x6F0F3},

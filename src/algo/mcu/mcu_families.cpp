@@ -5,6 +5,7 @@
 #include "algo/mcu/avr_mega.h"
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
+#include "algo/mcu/bipolar_prom.h"
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/clock_counted_mcu.h"
 #include "algo/mcu/command_counter_mcu.h"
@@ -23,6 +24,8 @@
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/mode_line_mcu.h"
+#include "algo/mcu/nm93c_microwire.h"
+#include "algo/mcu/nv_ram.h"
 #include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
@@ -83,6 +86,9 @@ void RegisterMcuFamilies() {
     RegisterCop8Otp();
     RegisterGms87c1202();
     RegisterGms34xx();
+    RegisterBipolarProm();
+    RegisterNvRam();
+    RegisterNm93cMicrowire();
 }
 
 }  // namespace fennick

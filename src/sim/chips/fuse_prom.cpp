@@ -11,7 +11,8 @@
 //      high voltage;
 //   F  VCC raised and the enable at a high voltage, then the output pulsed;
 //   D  outputs disabled at the normal VCC and the output lifted to the
-//      fuse-blow level.
+//      fuse-blow level;
+//   G  VCC raised, the chip enabled and the output switched to ground.
 // Voltages above a kind's limits on VCC, an output or the enable pin are
 // recorded as damage. The programming windows and limits below follow the
 // makers' programming sequences as our data describes them; they are not
@@ -29,7 +30,7 @@ constexpr int kVccMinMv = 4500;
 constexpr int kInputHighMv = 2000;
 constexpr int kOutputProgramMv = 7000;  // an output above this is in programming, not read
 
-enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled };
+enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled, Grounded };
 
 struct Limits {
     int vccProgramMin;  // VCC needed to blow (0: any operating level)
@@ -48,6 +49,9 @@ constexpr Limits LimitsOf(Blow b) {
         case Blow::Fujitsu: return {6500, 18000, 18000, 7500, 21000, 21000};
         // These parts are verified below their operating range, at 4.4 V.
         case Blow::Disabled: return {0, 18000, 0, 7000, 22000, 7000, 4000};
+        // The outputs stay off above the programming VCC, so that the one
+        // switched to ground is not driven against it.
+        case Blow::Grounded: return {10000, 0, 0, 11500, 7000, 7000};
         case Blow::None: break;
     }
     return {0, 0, 0, 7000, 7000, 7000};
@@ -125,6 +129,7 @@ const FuseRow kRows[] = {
     {"AM27S25", &kReg512x8, Blow::Amd},     {"AM27S35", &kReg1Kx8, Blow::Amd},
     {"AM27S45", &kReg2Kx8, Blow::Amd},      {"82S141", &k512x8a, Blow::National},
     {"TBP28S46", &k512x8b, Blow::Ti},       {"93436", &k512x4, Blow::Disabled, true},
+    {"MH74S", &k256x4, Blow::Grounded},
 };
 
 class FuseProm : public ChipModel {
@@ -151,13 +156,19 @@ public:
         const int enLevel = Level(s, en.pin);
         const bool outputHot = hotMv >= lim_.outputBlowMin && row_.blow != Blow::None;
         bool blowing = false;
-        if (powered && outputHot && vcc >= lim_.vccProgramMin) {
+        if (row_.blow == Blow::Grounded) {
+            hot = -1;
+            for (std::size_t i = 0; i < l_.data.size(); ++i)
+                if (s.GroundSwitched(Sock(l_.data[i]))) hot = static_cast<int>(i);
+            blowing = powered && hot >= 0 && vcc >= lim_.vccProgramMin && enLevel == en.active;
+        } else if (powered && outputHot && vcc >= lim_.vccProgramMin) {
             switch (row_.blow) {
                 case Blow::Ti:
                 case Blow::Disabled: blowing = enLevel != en.active; break;
                 case Blow::National: blowing = enLevel == en.active; break;
                 case Blow::Amd:
                 case Blow::Fujitsu: blowing = enMv >= lim_.enableHvMin; break;
+                case Blow::Grounded:
                 case Blow::None: break;
             }
         }
@@ -173,6 +184,7 @@ public:
             lastClock_ = clk;
         }
         bool outputs = powered && vcc <= lim_.vccMax && hotMv < kOutputProgramMv;
+        if (row_.blow == Blow::Grounded && vcc >= lim_.vccProgramMin) outputs = false;
         for (const Enable& e : l_.enables)
             if (Level(s, e.pin) != e.active) outputs = false;
         const std::uint8_t value = l_.clock ? latched_ : Stored(s, Address(s));

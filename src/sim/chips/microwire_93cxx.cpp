@@ -307,6 +307,12 @@ const ChipModelRegistrar k93C66("AT93C66", Make({256, 8, 9, false}));
 const ChipModelRegistrar k93Cs46("NM93CS46", Make({64, 6, 0, true}));
 const ChipModelRegistrar k93Cs56("NM93CS56", Make({128, 8, 0, true}));
 const ChipModelRegistrar k93Cs66("NM93CS66", Make({256, 8, 0, true}));
+// The word-only parts without a protect register; pin 6 is not connected.
+const ChipModelRegistrar kNm93C06("NM93C06", Make({16, 6, 0, false}));
+const ChipModelRegistrar kNm93C46("NM93C46", Make({64, 6, 0, false}));
+const ChipModelRegistrar kNm93C56("NM93C56", Make({128, 8, 0, false}));
+const ChipModelRegistrar kNm93C66("NM93C66", Make({256, 8, 0, false}));
+const ChipModelRegistrar kNm93C86("NM93C86A", Make({1024, 10, 0, false}));
 
 }  // namespace
 }  // namespace fennick::sim

@@ -120,6 +120,8 @@ constexpr NvRow kParts[] = {
     // Ferroelectric RAM in the same pinout; the model does not ask for the
     // chip enable cycle that the part needs before each access.
     {"FM1808", &k28, 15, 8, false, false},
+    // The 8K x 8 FRAM in the same pinout, A13 and A14 not connected.
+    {"FM1608", &k28, 13, 8, false, false},
 };
 // clang-format on
 

@@ -21,6 +21,7 @@ struct PinCase {
     int model;
     bool erase;               // the record has a chip erase
     std::uint32_t firstKept;  // cells below this are clock registers
+    int algo = 97;            // the record of the name (other records have rows of some names)
 };
 
 // Each record on a parallel-port model (every call at once), a USB model
@@ -40,6 +41,8 @@ protected:
     void SetUp() override {
         FamilyBench::SetUp();
         const DeviceEntry* dev = FindDeviceOn(GetParam().device, GetParam().model);
+        for (const auto& e : DeviceList)
+            if (e.Name == GetParam().device && static_cast<int>(e.Algo) == GetParam().algo) dev = &e;
         ASSERT_NE(dev, nullptr) << GetParam().device;
         ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
         svBlankBeforePgm.Set(0);
@@ -98,8 +101,13 @@ INSTANTIATE_TEST_SUITE_P(Devices, PinDriverMemory, ::testing::ValuesIn(kCases), 
 
 class PinDriverRuns : public FamilyBench {
 protected:
-    void UseDevice(const char* name, int model = 0) {
+    // The entry of the name offered on the model; with algo >= 0 the one of
+    // that algorithm (a name may have rows under several).
+    void UseDevice(const char* name, int model = 0, int algo = -1) {
         const DeviceEntry* dev = FindDeviceOn(name, model);
+        if (algo >= 0)
+            for (const auto& e : DeviceList)
+                if (e.Name == name && static_cast<int>(e.Algo) == algo) dev = &e;
         ASSERT_NE(dev, nullptr) << name;
         ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
         svBlankBeforePgm.Set(0);
@@ -151,11 +159,12 @@ TEST_F(PinDriverRuns, AnUnlistedPinMapIsRefusedBeforeAnySupply) {
         int subAlgo;
         int cmd;
         const char* logged;
+        int algo = -1;
     };
     for (const Refusal& r : {Refusal{"EPROM-64K-MUX", 2, kCmdRead, "SubAlgo not defined!"},
-                             Refusal{"MK48Z02", 11, kCmdProgram, "No pin assignment"},
+                             Refusal{"MK48Z02", 11, kCmdProgram, "No pin assignment", 97},
                              Refusal{"DS1386-8", 3, kCmdRead, "No pin assignment"}}) {
-        UseDevice(r.device);
+        UseDevice(r.device, 0, r.algo);
         Range(0, 0xFF);
         SubAlgo = static_cast<std::uint8_t>(r.subAlgo);
         trace->Clear();

@@ -1,0 +1,27 @@
+// One-time bipolar fuse PROMs (82S, MH74S, AM27S and HM-7648 kinds) on the
+// USB programmers, driven as plain parallel memories through the pin-map bus:
+// a fuse is blown one bit at a time by a high-voltage pulse, and the byte is
+// read back before the next pass.
+#pragma once
+
+namespace fennick {
+
+class cSelDevSetup;
+
+int Rd82S_586(int type);
+int Pgm82S_586();
+int RdMH74S_590(int type);
+int PgmMH74S_590();
+int RdAM27S_588(int type);
+int PgmAM27S_588();
+int RdHM7648_585(int type);
+int PgmHM7648_585();
+
+void RegDevProm586(cSelDevSetup& setup);
+void RegDevProm590(cSelDevSetup& setup);
+void RegDevAM27S12(cSelDevSetup& setup);
+void RegDevHM7648(cSelDevSetup& setup);
+
+void RegisterBipolarProm();
+
+}  // namespace fennick
