@@ -830,8 +830,8 @@ int Sec164() {
 int PgmWide(unsigned opt, bool is165) {
     {
         PowerScope power = EntryBus(kKindProgram);
-        if (!is165) HwFunc.VppPin(pins.vpp2, 1);
         HwFunc.VppPin(pins.vpp, 1);
+        if (!is165) HwFunc.VppPin(pins.vpp2, 1);
         HwFunc.Delay(10);
         const int r = ProgramLoopBus();
         if (!is165) {

@@ -8,6 +8,8 @@
 // is protected and reads as FFh): it is selected when the second
 // programming pin rises while three steps have been counted (counter) or
 // while address 3 is on the bus (bus; the byte then sits at address 63).
+// A byte is written only with the programming voltage on the part's
+// programming pin, and never into protected code.
 // More than 7 V on VCC or 14 V on any pin damages the part. Pinouts follow
 // our pin maps (socket pins of the packages in the bare socket); the option
 // selection and the limits are not checked against the data sheets
@@ -37,6 +39,7 @@ struct Z86Part {
     int start, step;          // counter parts
     std::vector<int> addr;    // bus parts, A0 upward
     int optionSelect = 0;     // the programming pin whose rise selects the option space; 0: no option byte
+    int vpp = 0;              // the programming-voltage pin when not optionSelect; 0: not checked
 };
 
 const std::array<int, 8> kD18 = {30, 31, 32, 33, 16, 17, 18, 19};
@@ -59,12 +62,12 @@ const std::vector<Z86Part>& Parts() {
         {"Z86E44", Addressing::Counter, 40, 0x4000, 11, 31, kD40, 20, 34, 30, 31, {}, 22},
         {"Z86E40", Addressing::Bus, 40, 0x1000, 11, 31, kD40, 20, 29, 0, 0, kA40, 22},
         {"Z86E34", Addressing::Bus, 28, 0x1000, 9, 14, kD28, 21, 28, 0, 0, kA28, 23},
-        {"Z86E30", Addressing::Bus, 28, 0x1000, 9, 14, kD28, 21, 28, 0, 0, kA28},
-        {"Z86E31", Addressing::Bus, 28, 0x800, 9, 14, kD28, 21, 28, 0, 0, kA28},
-        {"Z86E42", Addressing::Bus, 40, 0x1000, 11, 31, kD40, 20, 29, 0, 0, kA40},
-        {"Z86E21", Addressing::Bus, 40, 0x2000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8},
-        {"Z86E61", Addressing::Bus, 40, 0x4000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8},
-        {"Z86E63", Addressing::Bus, 40, 0x8000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8},
+        {"Z86E30", Addressing::Bus, 28, 0x1000, 9, 14, kD28, 21, 28, 0, 0, kA28, 0, 23},
+        {"Z86E31", Addressing::Bus, 28, 0x800, 9, 14, kD28, 21, 28, 0, 0, kA28, 0, 23},
+        {"Z86E42", Addressing::Bus, 40, 0x1000, 11, 31, kD40, 20, 29, 0, 0, kA40, 0, 22},
+        {"Z86E21", Addressing::Bus, 40, 0x2000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8, 0, 34},
+        {"Z86E61", Addressing::Bus, 40, 0x4000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8, 0, 34},
+        {"Z86E63", Addressing::Bus, 40, 0x8000, 1, 11, kD40Z8, 43, 42, 0, 0, kA40Z8, 0, 34},
     };
     return parts;
 }
@@ -151,10 +154,13 @@ private:
             if (level < 0) return;  // a pulse without data (an option or security pattern) writes no byte
             d |= static_cast<std::uint8_t>(level << i);
         }
+        const int vppPin = p_.vpp ? p_.vpp : p_.optionSelect;
+        if (vppPin && s.Millivolts(vppPin) <= kHighVoltMv) return;
         if (option_) {
             if (addr == OptionIndex()) optionByte_ &= d;
             return;
         }
+        if (Protected()) return;
         array_[addr % array_.size()] &= d;
     }
 

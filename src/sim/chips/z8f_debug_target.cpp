@@ -10,7 +10,8 @@
 // program-memory writes clear bits and 63h erases the whole memory,
 // option bytes included, to FFh. The flash option byte at address 0 is
 // taken at power-up: bit 2 (FRP) clear makes the debugger read FFh
-// everywhere, bit 0 (FWP) clear refuses writes; the mass erase always works.
+// everywhere and discard its writes, bit 0 (FWP) clear refuses writes; the
+// mass erase always works.
 // More than 4.0 V on VDD damages the part. The pins, the limits and the
 // answer timing are not checked against the data sheets (unconfirmed).
 #include <algorithm>
@@ -197,7 +198,7 @@ private:
     }
 
     void MemWrite(std::uint32_t a, std::uint8_t d) {
-        if (!unlocked_ || freqSet_ < 2 || (options_ & kFwpBit) == 0) return;
+        if (!unlocked_ || freqSet_ < 2 || (options_ & (kFwpBit | kFrpBit)) != (kFwpBit | kFrpBit)) return;
         array_[a % array_.size()] &= d;
     }
 

@@ -105,7 +105,7 @@ TEST_P(Z86eRecords, AStuckBitFailsProgram) {
 
 // The option byte: Program writes the dialog's bits with the fixed ones,
 // a plain read brings the chip's byte back into the settings, and Security
-// clears bit 0, after which the code reads FFh.
+// clears bit 0, after which the code reads FFh and takes no programming.
 TEST_P(Z86eRecords, OptionByteAndProtection) {
     struct Case {
         const char* device;
@@ -129,6 +129,9 @@ TEST_P(Z86eRecords, OptionByteAndProtection) {
         EXPECT_EQ(Run(kCmdVerify), -1) << "the protected code no longer reads back";
         ASSERT_EQ(Run(kCmdRead), 1);
         EXPECT_EQ(c.field.Get(), c.onChip & 0xFE);
+        for (std::uint32_t a = 0; a < 0x10; ++a) SetBufByte(a, 0);
+        (void)Run(kCmdProgram);
+        for (std::uint32_t a = 0; a < 0x10; ++a) ASSERT_EQ(Chip()[a], a) << "protected code takes no programming";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "buffer/device_buffer.h"
 #include "core/sv_fields.h"
@@ -62,7 +63,8 @@ TEST_P(Z8fDebug, AStuckBitFailsTheVerify) {
     EXPECT_TRUE(ui.LogHas("000123h")) << ui.LogText();
 }
 
-// With FRP clear the debugger reads FFh everywhere after the next reset;
+// With FRP clear the debugger reads FFh everywhere and discards its writes
+// after the next reset;
 // the mass erase frees the part, option byte included.
 TEST_P(Z8fDebug, ReadProtectionHidesTheMemoryUntilErase) {
     ASSERT_EQ(Run(kCmdErase), 1);
@@ -70,6 +72,10 @@ TEST_P(Z8fDebug, ReadProtectionHidesTheMemoryUntilErase) {
     SetBufByte(0, 0xFB);
     ASSERT_EQ(Run(kCmdSecurity), 1);
     EXPECT_EQ(Run(kCmdVerify), -1) << "a protected part no longer reads back";
+    const std::vector<std::uint8_t> before = Chip();
+    for (std::uint32_t a = 2; a < before.size(); ++a) SetBufByte(a, 0);
+    (void)Run(kCmdProgram);  // the sequencer's verify cannot pass
+    EXPECT_EQ(Chip(), before) << "a protected part discards the debugger's writes";
     ASSERT_EQ(Run(kCmdErase), 1);
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
