@@ -310,5 +310,35 @@ TEST(Mcs51FlashRow, ModeCodeLeavesP33Out) {
     }
 }
 
+// The multiplexed-bus OTP row programs on the programming voltage of pin 9
+// only while its program control, pin 5, is high.
+TEST(Mcs51OtpRows, Mux109ProgramsOnlyUnderItsControlPin) {
+    for (int control : {0, 1}) {
+        auto model = MakeChipModel("OTP-109-2K");
+        ASSERT_NE(model, nullptr);
+        HandSocket s;
+        s.level[24] = 0;
+        s.mv[44] = 5000;
+        s.mv[9] = 5000;
+        s.level[13] = 1;
+        s.level[15] = 1;
+        s.level[5] = 0;
+        for (int p : {16, 17, 18, 19, 20, 21, 22, 23, 25, 26, 27}) s.level[p] = 0;
+        s.level[17] = 1;  // address 2
+        model->PinsChanged(s);
+        s.level[15] = 0;  // the address latched
+        model->PinsChanged(s);
+        for (int i = 0; i < 8; ++i) s.level[16 + i] = (0x5A >> i) & 1;
+        s.level[5] = control;
+        model->PinsChanged(s);
+        s.mv[9] = 12500;
+        model->PinsChanged(s);
+        s.now += 100;
+        s.mv[9] = 5000;
+        model->PinsChanged(s);
+        EXPECT_EQ(model->Array()[2], control ? 0x5A : 0xFF) << control;
+    }
+}
+
 }  // namespace
 }  // namespace fennick::sim

@@ -15,7 +15,8 @@
 // - OTP-172: blank at 00h, both address bytes latched from the data pins on
 //   the rising edges of two strobes; a pulse with the mode pin low locks it;
 // - OTP-109: eleven address bits latched on the falling edge of one strobe,
-//   the pulse being the programming voltage on pin 9;
+//   the pulse being the programming voltage on pin 9 while the program
+//   control, pin 5, is high;
 // - OTP-124: low and high address bytes latched on falling strobe edges, the
 //   pulse being the programming voltage on pin 19, pins 21 and 22 held high;
 // - OTP-570: 13 address lines, a low pulse on pin 27 with the programming
@@ -32,6 +33,12 @@ constexpr std::uint8_t B(int pin) { return static_cast<std::uint8_t>(pin); }
 constexpr Mcs51Mode kCode[] = {
     {0, 0, Mcs51Act::ReadCode},
     {0, 0, Mcs51Act::ProgramCode},
+};
+// Mode line 0 (a program control) high: a pulse programs the code; reads
+// whatever its level.
+constexpr Mcs51Mode kCodeOnControl[] = {
+    {0, 0, Mcs51Act::ReadCode},
+    {1, 1, Mcs51Act::ProgramCode},
 };
 // Mode line 0 high: code; low: a pulse sets lock bit 1.
 constexpr Mcs51Mode kCodeOrLock[] = {
@@ -178,8 +185,9 @@ Mcs51Part Part172(bool small) {
 Mcs51Part Part109() {
     Mcs51Part part{};
     part.bytes = 0x800;
-    part.modes = kCode;
+    part.modes = kCodeOnControl;
     Mcs51Pins& p = part.pins;
+    p.mode = {B(5)};  // program control, high for the pulse
     const std::array<std::uint8_t, 8> d{16, 17, 18, 19, 20, 21, 22, 23};
     p.data = d;
     p.vcc = 44;

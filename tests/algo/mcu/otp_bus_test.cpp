@@ -187,5 +187,39 @@ TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
     EXPECT_EQ(Run(kCmdVerify), -1);
 }
 
+// Pulses a byte on a part that takes each byte at the first pulse: one for
+// the parts without over-program, two where a match earns one more pulse
+// (190 and 191 of the same width, 172 of pulses x pg.Topwp).
+TEST_F(OtpBus, PulsesPerByteAndOverProgram) {
+    struct Case {
+        const char* device;
+        int model;
+        std::uint32_t first;
+        int pin;
+        bool bySwitch;
+        int want;  // for four bytes
+    };
+    const Case cases[] = {
+        {"OTP-198-256K", 0, 0, 39, false, 4},
+        {"OTP-185-32K", 0, 0, 39, false, 4},
+        {"OTP-184-8K", 0, 0, 37, false, 4},
+        {"OTP-190-8K", 0, 0, 40, true, 8},    // the programming voltage on pin 40 for each pulse
+        {"OTP-191-8K", 0, 0, 19, false, 9},   // and one fall in the security test at entry
+        {"OTP-158-32K", 0, 0, 11, false, 4},
+        {"OTP-172-4K", 0, 0xF000, 36, false, 8},
+        {"OTP-124-8K", 0, 0, 19, true, 4},
+        {"OTP-570-8K", 4, 0, 27, false, 4},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(On(c.device, c.model)) << c.device;
+        Range(c.first, c.first + 3, c.first);
+        Fill(c.first, 4, 1);
+        NoVerifyAround();
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), 1) << c.device << ui.LogText();
+        EXPECT_EQ(c.bySwitch ? SwitchOns(c.pin) : Falls(c.pin), c.want) << c.device;
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test
