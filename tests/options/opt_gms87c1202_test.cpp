@@ -46,6 +46,13 @@ TEST_F(OptGms87c1202, LoadAndChange) {
     EXPECT_EQ(GmsCodeProtect, 1u);
     EXPECT_EQ(GmsCustomerIdText(), "0123456789");
     EXPECT_EQ(d.EditCustmerId->maxLength(), 10);
+    // One byte a character: ten characters fit, and the text reads back.
+    d.EditCustmerId->setText(QString::fromUtf8("M\u00fcller-\u00e9t\u00e9"));
+    d.Change();
+    EXPECT_EQ(GmsCustomerIdText(), "M\xfcller-\xe9t\xe9");
+    std::copy_n(GmsCustomerId.begin(), 10, GmsCfgBytes.begin());
+    TOptGms87C1202 again;
+    EXPECT_EQ(again.EditCustmerId->text(), QString::fromUtf8("M\u00fcller-\u00e9t\u00e9"));
 }
 
 TEST_F(OptGms87c1202, CaptionsFitInEachLanguage) {

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
+#include "core/sv_fields.h"
 #include "engine/algo_registry.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -60,12 +61,19 @@ int readType = kTypeRead;  // the data step of the running read, for the CCB hoo
 // Wait w(n): n x 0.3 delay units.
 void W(std::uint32_t n) { HwFunc.Delay(n * 3 / 10); }
 
+// A buffer word as the part holds it: the loops apply the byte-swap
+// setting to every word they program or compare, so CCB0 takes it too.
+std::uint32_t ChipWordOf(int cell) {
+    const std::uint32_t v = Buffer16[cell];
+    return svByteSwap.Get() != 0 ? ((v & 0xFF) << 8) | (v >> 8) : v;
+}
+
 // After each word read: CCB0 is logged by a read and never fails a verify
 // (Program forces its lock bits to 1, so the chip differs from the buffer).
 void CcbHook() {
     if (OpState.CurAddr != kCcb0Word) return;
     if (readType == kTypeRead) LogPrintf(" CCB0:%04X", static_cast<unsigned>(OpState.read_d & 0xFFFF));
-    if (readType == kTypeVerify) OpState.read_d = Buffer16[OpState.Cur];
+    if (readType == kTypeVerify) OpState.read_d = ChipWordOf(OpState.Cur);
 }
 
 std::uint32_t DecodeWord() {
@@ -227,7 +235,7 @@ int Sec87C196xx() {
         Latch(kCcb0Command);
         SetBufPage(0);
         OpState.Cur = static_cast<int>(kCcb0Word);
-        OpState.pgm_d = static_cast<std::uint32_t>(Buffer16[kCcb0Word] | 0xFF3F);
+        OpState.pgm_d = ChipWordOf(static_cast<int>(kCcb0Word)) | 0xFF3F;
         DbgPrintf("Sec87C196xx() CCB0(pgm_d):%04x", static_cast<unsigned>(OpState.pgm_d));
         WordPulse();
         return UsbFlush() == kFailure ? kFailure : kSuccess;

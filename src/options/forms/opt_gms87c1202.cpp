@@ -79,7 +79,8 @@ void TOptGms87C1202::Load() {
 void TOptGms87C1202::Change() {
     GmsOscSel = static_cast<std::uint32_t>(std::max(ComboBoxOscillator->currentIndex(), 0));
     GmsCodeProtect = static_cast<std::uint32_t>(std::max(ComboBoxCodeProtect->currentIndex(), 0));
-    SetGmsCustomerIdText(EditCustmerId->text().left(kGmsCustomerIdLen).toStdString());
+    // One byte a character, as the part stores the text and Load shows it.
+    SetGmsCustomerIdText(EditCustmerId->text().left(kGmsCustomerIdLen).toLatin1().toStdString());
 }
 
 // The values are taken when a control is left, as the user moves on.

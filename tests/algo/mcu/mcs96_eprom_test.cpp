@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
@@ -87,6 +88,25 @@ TEST_P(Mcs96, SecurityBurnsTheBufferLockBits) {
     EXPECT_EQ(Chip()[0x2018] & 0xC0, 0x80);
     Buffer16[0x100C] = ChipWord(0x2018);
     EXPECT_EQ(Run(kCmdVerify), -1) << "a read-locked part still read back";
+}
+
+// With the byte-swap setting CCB0 is the swapped buffer word, as Program
+// writes every word: the verify passes over it and Security burns the lock
+// bits the swapped word holds.
+TEST_P(Mcs96, ByteSwappedCcb0VerifiesAndLocks) {
+    Use("87C196KC");
+    svByteSwap.Set(1);
+    Fill(Bytes(), 3);
+    Buffer16[0x100C] = 0x1234;
+    const int program = Run(kCmdProgram), verify = Run(kCmdVerify);
+    EXPECT_EQ(ChipWord(0x2018), 0x34D2);
+    Buffer16[0x100C] = 0xBFFF;  // swapped: FFBFh, lock bit 6 clear
+    const int security = Run(kCmdSecurity);
+    svByteSwap.Set(0);
+    EXPECT_EQ(program, 1) << ui.LogText();
+    EXPECT_EQ(verify, 1) << ui.LogText();
+    EXPECT_EQ(security, 1) << ui.LogText();
+    EXPECT_EQ(Chip()[0x2018] & 0xC0, 0x80) << "the lock bits of the swapped word";
 }
 
 // The identifier word: 0070h, or 2070h for SubAlgo 5, which holds EPROM
