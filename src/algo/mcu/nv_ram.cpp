@@ -146,7 +146,10 @@ PowerScope PowerUpNvRam(int which, int op, int& result) {
         if (p.algo == which && p.subAlgo == SubAlgo) pins = &p;
     DbgPrintf("Algo:%d SubAlgo:%d", which, SubAlgo);
     if (!pins) {
-        DbgPrintf("%s() Wrong setting", "Init");
+        if (which == kAlgo582 || which == kAlgo584)
+            LogPrintf("%s() Wrong setting", "Init");
+        else
+            DbgPrintf("%s() Wrong setting", "Init");
         LogLine("Wrong setting!");
         return PowerScope([] {});
     }

@@ -53,12 +53,16 @@ protected:
 };
 
 // A blank part reads 0; programming blows what the buffer wants, verify and
-// read give it back, and the blank check then fails.
+// read give it back, and the blank check then fails. One part of each pin map
+// that has a model.
 TEST_F(BipolarPromPinBus, PartsRoundTripFromAllZeros) {
     const struct {
         const char* name;
         int algo;
-    } cases[] = {{"82S129", 586}, {"82S123", 586}, {"82S191", 586}, {"AM27S21", 588}, {"AM27S19", 588}, {"MH74S287", 590}};
+    } cases[] = {{"82S129", 586},  {"82S131", 586},  {"82S137", 586},  {"82S185", 586},   {"82S123", 586},
+                 {"82S135", 586},  {"82S141", 586},  {"82S147", 586},  {"82S181", 586},   {"82S191", 586},
+                 {"AM27S13", 588}, {"AM27S21", 588}, {"AM27S19", 588}, {"AM27S25", 588},  {"AM27S29", 588},
+                 {"AM27S35", 588}, {"AM27S45", 588}, {"MH74S287", 590}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseDevice(c.name, c.algo);
@@ -74,6 +78,26 @@ TEST_F(BipolarPromPinBus, PartsRoundTripFromAllZeros) {
         for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Buffer8[a], image[a]) << "read back " << a;
         EXPECT_EQ(Run(kCmdBlankCheck), -1);
     }
+}
+
+// The 16 KB AM27S51: a block with mixed high address bits lands in its own
+// cells, and a read of the whole part (in batches of 256) shows exactly what
+// the chip holds.
+TEST_F(BipolarPromPinBus, TheAm27s51ReachesEveryAddressLine) {
+    UseDevice("AM27S51", 588);
+    constexpr std::uint32_t kFirst = 0x2A40, kLast = 0x2A7F;
+    Pattern();
+    ChipStart = BufStart = kFirst;
+    ChipEnd = BufEnd = kLast;
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a)
+        ASSERT_EQ(Chip()[a], a >= kFirst && a <= kLast ? Buffer8[a] : 0) << "cell " << a;
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = CurDev.Size - 1;
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) Buffer8[a] = 0xEE;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Buffer8[a], Chip()[a]) << "read back " << a;
 }
 
 // A bit that reads 1 where the buffer has 0 (a fuse already open) cannot be

@@ -135,6 +135,7 @@ TEST_F(NvRamUsb, AnUnlistedSubAlgorithmIsRefusedBeforeAnySupply) {
         trace->Clear();
         EXPECT_EQ(Run(kCmdRead), -1);
         EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+        EXPECT_EQ(ui.LogHas("Init() Wrong setting"), algo == 582 || algo == 584) << ui.LogText();
         EXPECT_FALSE(AnySwitchClosed());
     }
 }
