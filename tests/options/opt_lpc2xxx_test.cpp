@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -45,13 +46,22 @@ protected:
         ResetOptionDialogs();
     }
     // Opens the dialog through the Option command and lets act press its buttons.
+    // The buttons are pressed once the dialog is the active modal window (a
+    // loaded machine may run the first timer before that).
     template <typename F>
     void Open(F act) {
-        QTimer::singleShot(0, [act] {
+        // Runs inside the dialog's own event loop, so the locals outlive it.
+        int tries = 0;
+        std::function<void()> press = [&] {
             auto* d = dynamic_cast<FormOptLpc2xxx*>(QApplication::activeModalWidget());
+            if (!d && ++tries < 500) {
+                QTimer::singleShot(10, press);
+                return;
+            }
             ASSERT_NE(d, nullptr);
             act(*d);
-        });
+        };
+        QTimer::singleShot(0, press);
         EXPECT_EQ(ShowDevOption(512), 1);
     }
     test::RecordingFrontend ui;
