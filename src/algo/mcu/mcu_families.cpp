@@ -25,6 +25,7 @@
 #include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/ram_test.h"
 #include "algo/mcu/special_reg_mcu.h"
+#include "algo/mcu/fuse_matrix.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
@@ -45,6 +46,7 @@ void RegisterMcuFamilies() {
     RegisterHc705Ready();
     RegisterHc705Families();
     RegisterSt62();
+    RegisterFuseMatrix();
     RegisterPsd3xx();
     RegisterAt91Sam7();
     RegisterByteStreamOtp();
