@@ -34,7 +34,6 @@ constexpr int kGroupColumns = 0, kGroupLowOut = 3, kGroupHighOut = 4;
 constexpr int kSupplyLow = 15, kSupplyHigh = 25;
 constexpr int kFirstSelectPin = 16, kLastSelectPin = 33;
 constexpr int kRest = 50;  // 5.0 V
-constexpr int kUsbBatch = 64;  // cells queued per execute on the USB models
 
 // Programming level (0.1 V) by SubAlgo1 bits 3-2.
 constexpr int kLevels[] = {117, 105, 102};
@@ -198,16 +197,15 @@ int FuseStep(std::uint32_t fuse, int bit, int type) {
     return r;
 }
 
-// The queued reads of a batch, decoded in the order they were issued.
-int FinishBatch(std::vector<Cell>& batch, int type) {
-    if (batch.empty()) return kSuccess;
+// The queued reads of every cell, executed at once and decoded in the order
+// they were issued.
+int ReadBackQueued(const std::vector<Cell>& batch, int type) {
     if (UsbExecute() != 1) return kFailure;
     for (const Cell& c : batch) {
         const int bit = Decode(c.row, HwFunc.GetGroup(OutGroup(c.row), 0, 3));
         const int r = FuseStep(c.fuse, bit, type);
         if (r != kSuccess) return r;
     }
-    batch.clear();
     return kSuccess;
 }
 
@@ -228,15 +226,15 @@ int FuseMatrixCellCount(const FuseMatrixMap& m) {
 int Rd_FuseMatrix_272(int type) {
     if (!TakeSettings()) return kFailure;
     PowerScope power = SetUp(kSetupRead);
-    std::vector<Cell> batch;
+    std::vector<Cell> queued;
     const int r = ForEachCell([&](int row, int column, std::uint32_t fuse) {
         ReadCell(row, column);
         if (LptDirect) return FuseStep(fuse, Decode(row, OpState.read_d), type);
-        batch.push_back({row, column, fuse});
-        return static_cast<int>(batch.size()) < kUsbBatch ? kSuccess : FinishBatch(batch, type);
+        queued.push_back({row, column, fuse});
+        return kSuccess;
     });
     if (r != kSuccess) return r;
-    return LptDirect ? kSuccess : FinishBatch(batch, type);
+    return LptDirect ? kSuccess : ReadBackQueued(queued, type);
 }
 
 int Pgm_FuseMatrix_272() {

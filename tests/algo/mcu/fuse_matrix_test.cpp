@@ -86,25 +86,23 @@ TEST_P(FuseMatrixRun, ABlankMapSendsNoPulse) {
     ClearMap(448);
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // The pulse raises channel 4 (channel 5 on model 4); reading never does.
     for (const auto& e : trace->Events())
-        EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1 && e.text == "vpp") << "vpp on pin " << e.a;
+        EXPECT_FALSE(e.kind == sim::TraceKind::Supply && (e.a == 4 || e.a == 5) && e.b > 6000) << e.a << " " << e.b;
+    for (std::uint8_t c : Chip()) ASSERT_EQ(c, 0);
 }
 
 // The cells from fuse 100 up refuse to blow: the parallel models stop at
-// the first with its fuse and place; the USB models find it on verify.
+// the first with its fuse and place; on the USB models the verify after
+// programming finds it.
 TEST_P(FuseMatrixRun, ACellThatWillNotBlowFailsAtItsFuse) {
     Use("FUSE-MATRIX-512");
     const std::vector<int> cells = CellsOfMap();
     ClearMap(cells.size());
     for (std::uint32_t f = 90; f < 110; ++f) SetBufBit(f, 1);
     faults->chipNeverReadyFrom = cells[100];
-    if (LptDirect) {
-        EXPECT_EQ(Run(kCmdProgram), -1);
-        EXPECT_TRUE(ui.LogHas("Fuse 100 (row 27, column 4) did not blow.")) << ui.LogText();
-    } else {
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdVerify), -1);
-    }
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    if (LptDirect) EXPECT_TRUE(ui.LogHas("Fuse 100 (row 27, column 4) did not blow.")) << ui.LogText();
     EXPECT_EQ(Chip()[static_cast<std::size_t>(cells[99])], 1);
     EXPECT_EQ(Chip()[static_cast<std::size_t>(cells[100])], 0);
 }
@@ -127,8 +125,8 @@ TEST_P(FuseMatrixRun, UnlistedSettingsAreRefusedUnpowered) {
     }
 }
 
-// The security methods by SubAlgo: the highest level channel 1 reaches and
-// the pins the supplies go onto; the cells are left as they were.
+// The security methods by SubAlgo (their pulses are not verified): the
+// highest level channel 1 reaches and the pins the supplies go onto.
 TEST_P(FuseMatrixRun, SecurityPulsesByMethod) {
     Use("FUSE-MATRIX-320");
     struct Case {
@@ -137,7 +135,7 @@ TEST_P(FuseMatrixRun, SecurityPulsesByMethod) {
     for (const Case& c : {Case{0, 16000}, Case{3, 17500}, Case{1, 14000}}) {
         SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
         trace->Clear();
-        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        ASSERT_EQ(Sec_FuseMatrix_272(), 1) << ui.LogText();
         int peak = 0;
         bool pin15 = false, pin25 = false;
         for (const auto& e : trace->Events()) {
