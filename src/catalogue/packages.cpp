@@ -443,6 +443,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // NAND flash.
     {227, Adapted(kTsop, 48, "12,37", "13,36")},
     {376, Adapted(kBga, 63)},
+    // The 64 x 32 fuse matrix in DIP40: its select and output lines on socket
+    // pins 15-33, VCC on 44 and ground on 24 (not checked against a data sheet).
+    {377, Unchecked(Dip(40, "40", "20", "44", "24"))},
     // A serial-frame flash on its 8-pin adapter (VCC on socket 27, ground on
     // 22), and a register-interface NAND in BGA63 on its adapter (VCC on 38
     // and 44, ground on 27): the sockets' supply pins could not be checked.

@@ -765,6 +765,10 @@ constexpr TripRow kRows[] = {
     // JEDEC file to each of them and back (tests/algo/pld).
     //
     //
+    // ==== Fuse matrices of 64 rows by 32 columns ====
+    // Their cells are a fuse map too: the family test programs, verifies and
+    // reads back every map (tests/algo/mcu).
+    //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
     //
     //

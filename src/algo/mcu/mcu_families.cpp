@@ -35,6 +35,7 @@
 #include "algo/mcu/reg_bus_eprom.h"
 #include "algo/mcu/serial_cmd_otp.h"
 #include "algo/mcu/special_reg_mcu.h"
+#include "algo/mcu/fuse_matrix.h"
 #include "algo/mcu/st62.h"
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
@@ -57,6 +58,7 @@ void RegisterMcuFamilies() {
     RegisterHc705Ready();
     RegisterHc705Families();
     RegisterSt62();
+    RegisterFuseMatrix();
     RegisterPsd3xx();
     RegisterAt91Sam7();
     RegisterByteStreamOtp();
