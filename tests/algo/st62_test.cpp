@@ -95,8 +95,11 @@ TEST_P(St62, ProgramVerifyReadAndTheTestArea) {
     EXPECT_TRUE(std::equal(factory.begin(), factory.end(), Chip().begin() + 0xFA0)) << "the test area was written";
     std::fill(Buffer8, Buffer8 + 0x1000, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t a = 0x80; a < 0x1000; ++a)
-        if (!St62Reserved(a, SubAlgo)) ASSERT_EQ(Buffer8[a], Chip()[a]) << a;
+    for (std::uint32_t a = 0x80; a < 0x1000; ++a) {
+        if (!St62Reserved(a, SubAlgo)) {
+            ASSERT_EQ(Buffer8[a], Chip()[a]) << a;
+        }
+    }
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }

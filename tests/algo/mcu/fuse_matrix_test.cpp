@@ -102,7 +102,9 @@ TEST_P(FuseMatrixRun, ACellThatWillNotBlowFailsAtItsFuse) {
     for (std::uint32_t f = 90; f < 110; ++f) SetBufBit(f, 1);
     faults->chipNeverReadyFrom = cells[100];
     EXPECT_EQ(Run(kCmdProgram), -1);
-    if (LptDirect) EXPECT_TRUE(ui.LogHas("Fuse 100 (row 27, column 4) did not blow.")) << ui.LogText();
+    if (LptDirect) {
+        EXPECT_TRUE(ui.LogHas("Fuse 100 (row 27, column 4) did not blow.")) << ui.LogText();
+    }
     EXPECT_EQ(Chip()[static_cast<std::size_t>(cells[99])], 1);
     EXPECT_EQ(Chip()[static_cast<std::size_t>(cells[100])], 0);
 }
