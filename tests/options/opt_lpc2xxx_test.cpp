@@ -17,10 +17,12 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/messages.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "options/forms/family_options.h"
 #include "options/forms/option_form.h"
 #include "support/recording_frontend.h"
+#include "support/temp_dir.h"
 
 namespace fennick {
 namespace {
@@ -31,6 +33,7 @@ using ::testing::Not;
 class OptLpc2xxx : public ::testing::Test {
 protected:
     void SetUp() override {
+        LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
         SvRecord.Clear();
         ResetCurrentDevice();
         ResetOptionDialogs();
@@ -64,6 +67,7 @@ protected:
         QTimer::singleShot(0, press);
         EXPECT_EQ(ShowDevOption(512), 1);
     }
+    test::TempDir dir;
     test::RecordingFrontend ui;
 };
 

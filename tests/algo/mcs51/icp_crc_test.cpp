@@ -14,10 +14,12 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "support/temp_dir.h"
 
 namespace fennick::test {
 namespace {
@@ -229,6 +231,8 @@ TEST_P(IcpCrc, SilentChipFailsWithSyncFail) {
 
 TEST(IcpCrcSignature, MatchesTheChipsShiftRegister) {
     // All 00h bytes give 0; a single 01h byte feeds bit 0.
+    TempDir dir;
+    LibraryPath = dir.path();  // a swap file of its own, whatever runs beside
     ASSERT_EQ(AllocBuffers(), 1);
     SetBufPage(0);
     Buffer8[0] = 0x01;
