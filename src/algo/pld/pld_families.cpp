@@ -1,12 +1,16 @@
 #include "algo/pld/pld_families.h"
 
 #include "algo/pld/gal_16v8.h"
+#include "algo/pld/otp_pal_groups.h"
+#include "algo/pld/otp_pal_outputs.h"
 
 namespace fennick {
 
 void RegisterPldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterGal16V8();
+    RegisterOtpPalGroups();
+    RegisterOtpPalOutputs();
 }
 
 }  // namespace fennick

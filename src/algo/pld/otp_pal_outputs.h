@@ -1,0 +1,33 @@
+// One-time-programmable (fuse) PALs whose fuses are selected through their
+// input pins, read on the outputs and blown by pulsing the output of the fuse
+// while pin 25 enables programming, pulse after pulse until the fuse reads
+// blown.
+#pragma once
+
+#include <cstdint>
+
+namespace fennick {
+
+int RdPal_282(int type);
+int PgmPal_282();
+int SecPal_282();
+int RdPal_281(int type);
+int PgmPal_281();
+int SecPal_281();
+int RdPal_313(int type);
+int PgmPal_313();
+int SecPal_313();
+
+// The states of the column pins 16 to 19 for a column of record 281: 0 low,
+// 1 high, 2 the programming supply.
+struct ColState {
+    int pin16, pin17, pin18, pin19;
+};
+ColState ColState281(int column);
+// The digits of a three-level select, most significant first: 0 low, 1
+// high, 2 the programming supply.
+void ThreeLevelDigits(int value, int digits, int* out);
+
+void RegisterOtpPalOutputs();
+
+}  // namespace fennick

@@ -1,0 +1,355 @@
+// Bipolar fuse PALs in their programming mode. With VCC up and the enable pin
+// at its read level (about 11 V) the outputs show the addressed word: a 1 for
+// every intact fuse. A blow needs the clock pin and the enable pin at the
+// read level and the output of the fuse at the blow level (15 V and up); the
+// fuse of the addressed row, column and output then opens. The security fuse
+// opens with an address pin at the blow level and another at the read level
+// (or, on the 10-output parts, at row code 15 with the first output at the
+// blow level); a secured part reads 0 on every output. Address pins that may
+// take the programming voltage (a three-level select) count a digit of 2
+// there. Thresholds are our reading of the makers' programming sequences,
+// not checked against their data sheets (unconfirmed).
+#include "sim/chips/pal_cells.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
+constexpr int kInputHighMv = 2000;
+constexpr int kEnableMinMv = 10000;  // the read and strobe level, 10 V and up
+constexpr int kBlowMinMv = 14000;    // a fuse opens from here
+constexpr int kPinMaxMv = 21500;     // above this a pin is harmed
+
+enum class Security { Pins, RowCode, WordCode };
+// GroupWord: reads with the enable at the read level and the clock high, blows
+// with the clock and enable at the read level and the output at the blow
+// level. WordPulse: reads with the clock at the read level; blows every output
+// driven high while the enable is at the programming voltage.
+enum class Protocol { GroupWord, WordPulse };
+
+struct Layout {
+    const char* prefix;
+    int pins, vcc, gnd;
+    std::vector<int> row, column, data;  // package pins, bit 0 (lane 0) first
+    int clock, enable;
+    std::uint32_t fusesPerLane, fusesPerRow, fuses;
+    int rows, columns;
+    Security security;
+    int secHv, secEn;  // Pins: the pin at the blow level and the pin at the read level
+    int secRow;        // RowCode, WordCode: the row code that reaches the security fuse
+    int secColumn = 0;  // WordCode: and its column code
+    Protocol protocol = Protocol::GroupWord;
+};
+
+// PAL16L8: 20 pins, rows on pins 2-4, columns on 5-9, outputs 19 down to 12.
+const Layout k16L8{"PAL16L8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
+                   1, 11, 256, 32, 2048, 8, 32, Security::Pins, 2, 5, 0};
+// PAL20L8: 24 pins, rows on 2-4, columns on 6-11, outputs 22 down to 15.
+const Layout k20L8{"PAL20L8", 24, 24, 12, {2, 3, 4}, {6, 7, 8, 9, 10, 11}, {22, 21, 20, 19, 18, 17, 16, 15},
+                   1, 13, 320, 40, 2560, 8, 40, Security::Pins, 2, 5, 0};
+// PAL20L10: rows on 2-5, columns on 6-11, outputs 23 down to 14.
+const Layout k20L10{"PAL20L10", 24, 24, 12, {2, 3, 4, 5}, {6, 7, 8, 9, 10, 11},
+                    {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}, 1, 13, 160, 40, 1600, 4, 40, Security::RowCode, 0, 0,
+                    15};
+// The 20-pin parts written a word at a time; the security fuse at row 5,
+// column 20 with the clock and enable at the programming voltage.
+const Layout k16L8Word{"TIBPAL16L8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
+                       1, 11, 256, 32, 2048, 8, 32, Security::WordCode, 0, 0, 5, 20, Protocol::WordPulse};
+
+class PalCells : public ChipModel, public PalCellsChip {
+public:
+    explicit PalCells(const Layout& l) : l_(l), array_((l.fuses + 7) / 8 + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+
+    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
+    int PulsesGiven(std::uint32_t fuse) const override {
+        const auto it = given_.find(fuse);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return array_.back() != 0; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        for (int p = 1; p <= l_.pins; ++p)
+            if (Mv(s, p) > kPinMaxMv && !harmed_) {
+                harmed_ = true;
+                s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
+            }
+        if (vcc > kVccMaxMv && !harmed_) {
+            harmed_ = true;
+            s.Damage(std::string(l_.prefix) + ": VCC above its limit");
+        }
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        if (l_.protocol == Protocol::WordPulse) return WordPulse(s, powered);
+        const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
+        const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
+        int hot = -1;
+        for (std::size_t k = 0; k < l_.data.size(); ++k)
+            if (Mv(s, l_.data[k]) >= kBlowMinMv) hot = static_cast<int>(k);
+
+        // Blow and security pulses count on their rising edge.
+        const int row = Code(s, l_.row), col = Code(s, l_.column);
+        int blow = -1;  // fuse being blown, -2 the security fuse
+        if (powered && enable && clockHv && hot >= 0) {
+            if (l_.security == Security::RowCode && row == l_.secRow && hot == 0)
+                blow = -2;
+            else if (row < l_.rows && col < l_.columns)
+                blow = static_cast<int>(Fuse(row, col, hot));
+        }
+        if (powered && l_.security == Security::Pins && Mv(s, l_.secHv) >= kBlowMinMv &&
+            Mv(s, l_.secEn) >= kEnableMinMv)
+            blow = -2;
+        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        blowing_ = blow;
+
+        const bool read = powered && enable && !clockHv && hot < 0 && Level(s, l_.clock) == 1;
+        const bool inArray = row < l_.rows && col < l_.columns;
+        for (std::size_t k = 0; k < l_.data.size(); ++k) {
+            int level = -1;
+            if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
+            s.Drive(Sock(l_.data[k]), level);
+        }
+    }
+
+private:
+    void WordPulse(SocketPins& s, bool powered) {
+        const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
+        const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
+        const int row = Code(s, l_.row), col = Code(s, l_.column);
+        const bool inArray = row < l_.rows && col < l_.columns;
+        if (powered && enable && clockHv && row == l_.secRow && col == l_.secColumn) array_.back() = 1;
+        unsigned hot = 0;
+        if (powered && enable && !clockHv && inArray)
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if (s.DrivenLevel(Sock(l_.data[k])) == 1) hot |= 1u << k;
+        for (std::size_t k = 0; k < l_.data.size(); ++k)
+            if ((hot >> k) & 1 && !((hotLanes_ >> k) & 1)) Pulse(s, static_cast<int>(Fuse(row, col, static_cast<int>(k))));
+        hotLanes_ = hot;
+        const bool read = powered && clockHv && !enable;
+        for (std::size_t k = 0; k < l_.data.size(); ++k) {
+            int level = -1;
+            if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
+            s.Drive(Sock(l_.data[k]), level);
+        }
+    }
+
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;  // an open TTL input floats high
+    }
+    // The code on address pins; a pin at the programming voltage is a digit
+    // of 2 in base 3 (the two-level groups never reach it while selecting).
+    int Code(SocketPins& s, const std::vector<int>& pins) const {
+        int code = 0, weight = 1;
+        bool ternary = false;
+        for (int p : pins) ternary |= Mv(s, p) >= kEnableMinMv;
+        for (int p : pins) {
+            const int digit = Mv(s, p) >= kEnableMinMv ? 2 : Level(s, p);
+            code += digit * weight;
+            weight *= ternary ? 3 : 2;
+        }
+        return code;
+    }
+    std::uint32_t Fuse(int row, int col, int lane) const {
+        return static_cast<std::uint32_t>(col) + l_.fusesPerRow * static_cast<std::uint32_t>(row) +
+               l_.fusesPerLane * static_cast<std::uint32_t>(lane);
+    }
+    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
+    void Pulse(SocketPins& s, int fuse) {
+        if (fuse == -2) {
+            array_.back() = 1;
+            return;
+        }
+        const auto f = static_cast<std::uint32_t>(fuse);
+        const int n = ++given_[f];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;  // a fuse that never opens
+        const auto it = needed_.find(f);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+    }
+
+    Layout l_;
+    std::vector<std::uint8_t> array_;  // one bit a fuse, 1 blown; the last byte the security fuse
+    std::map<std::uint32_t, int> needed_, given_;
+    int blowing_ = -1;
+    unsigned hotLanes_ = 0;
+    bool harmed_ = false;
+};
+
+// Fuse PALs blown through their outputs: the select-enable pin on the
+// programming supply (about 10.5 V) opens the address inputs, some of which
+// take three levels; with the program-enable pin low the outputs show the
+// addressed word. A blow holds the program-enable pin high with the fuse's
+// output on the programming supply and VCC raised above 8 V; the security
+// fuse opens with its own pins on the programming supply under the same
+// pulse.
+enum class Decode { Binary, ThreeLevel, ColumnStates };
+
+struct OutputLayout {
+    const char* prefix;
+    int pins, vcc, gnd;
+    std::vector<int> outputs;   // output k
+    std::vector<int> row;       // Binary: bit 0 first; ThreeLevel: most significant digit first
+    Decode rowDecode;
+    std::vector<int> column;
+    Decode columnDecode;
+    int selectEnable, programEnable;
+    bool blowNeedsSelect;
+    std::vector<int> securityPins;  // all on the programming supply under a pulse
+    std::uint32_t perRow, perLane, fuses;
+    int rows, columns;
+};
+
+constexpr int kSelectMinMv = 9000, kRaisedVccMv = 8000, kRaisedVccMaxMv = 11000;
+
+const OutputLayout kOut16L8{"DMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {7, 8}, Decode::ThreeLevel,
+                            {2, 3, 4, 5}, Decode::ThreeLevel, 9, 11, true, {9, 7, 8, 13}, 32, 256, 2048, 8, 32};
+const OutputLayout kOutAm16L8{"AMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {6, 7, 8}, Decode::Binary,
+                              {2, 3, 4, 5}, Decode::ColumnStates, 9, 11, true, {9, 4, 6}, 32, 256, 2048, 8, 32};
+const OutputLayout kOut20L8{"DMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {10, 9, 8}, Decode::Binary,
+                            {7, 6, 5, 4, 3, 2}, Decode::Binary, 11, 13, false, {11, 10}, 40, 320, 2560, 8, 40};
+
+class OutputPulseCells : public ChipModel, public PalCellsChip {
+public:
+    explicit OutputPulseCells(const OutputLayout& l) : l_(l), array_((l.fuses + 7) / 8 + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
+    int PulsesGiven(std::uint32_t fuse) const override {
+        const auto it = given_.find(fuse);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return array_.back() != 0; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        if (!harmed_) {
+            for (int p = 1; p <= l_.pins; ++p)
+                if (Mv(s, p) > kPinMaxMv) Harm(s, "pin " + std::to_string(p) + " above its limit");
+            if (vcc > kRaisedVccMaxMv) Harm(s, "VCC above its limit");
+        }
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kRaisedVccMaxMv;
+        const bool raised = vcc >= kRaisedVccMv;
+        const bool select = Mv(s, l_.selectEnable) >= kSelectMinMv;
+        const bool program = Level(s, l_.programEnable) == 1;
+        int hot = -1;
+        for (std::size_t k = 0; k < l_.outputs.size(); ++k)
+            if (Mv(s, l_.outputs[k]) >= kSelectMinMv) hot = static_cast<int>(k);
+        const int row = Decoded(s, l_.row, l_.rowDecode), col = Decoded(s, l_.column, l_.columnDecode);
+        const bool inArray = row >= 0 && row < l_.rows && col >= 0 && col < l_.columns;
+
+        int blow = -1;  // the fuse under a pulse, -2 the security fuse
+        if (powered && raised && program) {
+            bool all = !l_.securityPins.empty();
+            for (int p : l_.securityPins) all = all && Mv(s, p) >= kSelectMinMv;
+            if (all)
+                blow = -2;
+            else if (hot >= 0 && inArray && (select || !l_.blowNeedsSelect))
+                blow = static_cast<int>(Fuse(row, col, hot));
+        }
+        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        blowing_ = blow;
+
+        const bool read = powered && !raised && select && !program && hot < 0;
+        for (std::size_t k = 0; k < l_.outputs.size(); ++k) {
+            int level = -1;
+            if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
+            s.Drive(Sock(l_.outputs[k]), level);
+        }
+    }
+
+private:
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    int State(SocketPins& s, int pin) const { return Mv(s, pin) >= kSelectMinMv ? 2 : Level(s, pin); }
+    int Decoded(SocketPins& s, const std::vector<int>& pins, Decode d) const {
+        int v = 0;
+        switch (d) {
+            case Decode::Binary:
+                for (std::size_t i = 0; i < pins.size(); ++i) {
+                    const int st = State(s, pins[i]);
+                    if (st == 2) return -1;
+                    v |= st << i;
+                }
+                return v;
+            case Decode::ThreeLevel:
+                for (int p : pins) v = v * 3 + State(s, p);
+                return v;
+            case Decode::ColumnStates: {
+                // Pins 2 to 5 carry bits 0 to 3; columns 16 to 23 put the
+                // third pin's place on the supply at pin 5, 24 to 31 at pin 4
+                // with bit 2 moved to pin 5.
+                const int a = State(s, pins[0]), b = State(s, pins[1]), c = State(s, pins[2]), e = State(s, pins[3]);
+                if (a == 2 || b == 2) return -1;
+                if (c == 2) return e == 2 ? -1 : 24 + a + 2 * b + 4 * e;
+                if (e == 2) return 16 + a + 2 * b + 4 * c;
+                return a + 2 * b + 4 * c + 8 * e;
+            }
+        }
+        return -1;
+    }
+    std::uint32_t Fuse(int row, int col, int k) const {
+        return l_.perRow * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) +
+               l_.perLane * static_cast<std::uint32_t>(k);
+    }
+    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
+    void Pulse(SocketPins& s, int fuse) {
+        if (fuse == -2) {
+            array_.back() = 1;
+            return;
+        }
+        const auto f = static_cast<std::uint32_t>(fuse);
+        const int n = ++given_[f];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;
+        const auto it = needed_.find(f);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+    }
+    void Harm(SocketPins& s, const std::string& what) {
+        harmed_ = true;
+        s.Damage(std::string(l_.prefix) + ": " + what);
+    }
+
+    OutputLayout l_;
+    std::vector<std::uint8_t> array_;
+    std::map<std::uint32_t, int> needed_, given_;
+    int blowing_ = -1;
+    bool harmed_ = false;
+};
+
+struct Registrars {
+    Registrars() {
+        for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
+            RegisterChipModel(l->prefix, [l] { return std::make_unique<PalCells>(*l); });
+        // The registered 20-pin parts share the array and its programming.
+        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16L8); });
+        for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8})
+            RegisterChipModel(l->prefix, [l] { return std::make_unique<OutputPulseCells>(*l); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+
+PalCellsChip* AsPalCells(ChipModel* chip) { return dynamic_cast<PalCellsChip*>(chip); }
+
+}  // namespace fennick::sim

@@ -1,0 +1,288 @@
+// Fuse PALs addressed by row and column groups, on simulated programmers with
+// the fuse-cell model in the socket: a JEDEC file to the chip and back, the
+// security fuse, a fuse that will not open, the pulses a blow takes and the
+// fuse maps of the records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "algo/pld/otp_pal_groups.h"
+#include "algo/pld/otp_pal_outputs.h"
+#include "buffer/data_files.h"
+#include "catalogue/current_file_device.h"
+#include "core/op_inputs.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "hw/family_bench.h"
+#include "sim/chips/pal_cells.h"
+
+namespace fennick::test {
+namespace {
+
+struct PalCase {
+    const char* device;
+    int model;
+};
+
+class OtpPalBench : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        savedSize = OpIn().DevSize;
+        OpIn().DevSize = &CurDev.Size;
+    }
+    void TearDown() override {
+        OpIn().DevSize = savedSize;
+        FamilyBench::TearDown();
+    }
+    const std::uint32_t* savedSize = nullptr;
+
+    void Attach(const char* device, int model) {
+        const DeviceEntry* dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr) << device;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        ASSERT_NE(board->Sock().chip, nullptr);
+        svBlankBeforePgm.Set(0);
+    }
+    sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
+    std::uint32_t Fuses() const { return CurDev.Size; }
+    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
+    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
+
+    std::string WriteJedec(int seed, std::uint32_t only = ~0u) {
+        std::ostringstream t;
+        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nF0*\n";
+        const std::uint32_t len = Fuses() == 2048 ? 32 : 40;
+        for (std::uint32_t row = 0; row < Fuses(); row += len) {
+            t << "L" << row << " ";
+            for (std::uint32_t k = row; k < std::min(row + len, Fuses()); ++k)
+                t << ((only == ~0u ? Pattern(k, seed) : k == only) ? '1' : '0');
+            t << "*\n";
+        }
+        t << "\x03";
+        const std::string path = dir.path() + "/in.jed";
+        std::ofstream(path, std::ios::binary) << t.str();
+        return path;
+    }
+    void Load(const std::string& path) {
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    }
+    static std::string FuseText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
+        for (std::size_t at = 0; (at = all.find('L', at)) != std::string::npos;) {
+            const std::size_t space = all.find(' ', at), star = all.find('*', at);
+            if (space == std::string::npos || star == std::string::npos) break;
+            for (std::size_t i = space; i < star; ++i)
+                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
+            at = star;
+        }
+        return fuses;
+    }
+    void ClearMap() {
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
+    }
+};
+
+class OtpPalRoundTrip : public OtpPalBench, public ::testing::WithParamInterface<PalCase> {};
+
+TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt) {
+    Attach(GetParam().device, GetParam().model);
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    const std::string in = WriteJedec(3);
+    Load(in);
+    std::vector<int> map(Fuses());
+    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
+
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
+    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    const std::uint32_t firstBlown = static_cast<std::uint32_t>(std::find(map.begin(), map.end(), 1) - map.begin());
+    EXPECT_EQ(OpState.FailAddr, firstBlown) << "blank check names the first blown fuse";
+
+    ClearMap();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string out = dir.path() + "/out.jed";
+    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_TRUE(Cells().Secured());
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "a secured part reads 1 at " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
+                         ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8},
+                                           PalCase{"PAL20L8", 0}, PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 1},
+                                           PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
+                                           PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
+                                           PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 1},
+                                           PalCase{"DMPAL20L8", 4}),
+                         [](const auto& info) {
+                             return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+                         });
+
+// One pulse a fuse and no retry: a fuse that does not open is named at once
+// on the direct models; the queued models do not read a blow back, and the
+// verify names it.
+TEST_F(OtpPalBench, AFuseThatDoesNotOpenIsNamedAtItsNumber) {
+    struct Row {
+        int model;
+        bool stuck;  // else the fuse needs two pulses
+    };
+    for (const Row row : {Row{0, true}, Row{0, false}, Row{4, true}}) {
+        SCOPED_TRACE(row.model);
+        Attach("PAL16L8", row.model);
+        const std::uint32_t fuse = 300;  // row 1, column 12, output 1
+        if (row.stuck) {
+            faults->stuckBitAddr = fuse;
+            faults->stuckBitMask = 1;
+        } else {
+            Cells().NeedPulses(fuse, 2);
+        }
+        Load(WriteJedec(0, fuse));
+        OpState.FailAddr = 0;
+        if (LptDirect) {
+            EXPECT_EQ(Run(kCmdProgram), -1);
+        } else {
+            EXPECT_EQ(Run(kCmdProgram), 1);
+            EXPECT_EQ(Run(kCmdVerify), -1);
+        }
+        EXPECT_EQ(OpState.FailAddr, fuse);
+        EXPECT_EQ(Cells().PulsesGiven(fuse), 1);
+        faults->stuckBitMask = 0;
+    }
+}
+
+// The pulse of a fuse comes from the channel of its output pin's parity, and
+// a fuse already blown is never pulsed again.
+TEST_F(OtpPalBench, EachBlowTakesOnePulseOnTheChannelOfItsPin) {
+    Attach("PAL16L8", 0);
+    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, n == 5 || n == 256 + 5);  // outputs 0 and 1
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    std::set<int> channels;
+    int pulses = 0;
+    for (const auto& e : trace->Events())
+        if (e.kind == sim::TraceKind::Supply && e.b >= 14000) channels.insert(e.a), ++pulses;
+    EXPECT_EQ(channels, (std::set<int>{2, 3})) << "pin 33 on channel 3, pin 32 on channel 2";
+    EXPECT_EQ(Cells().PulsesGiven(5), 1);
+    EXPECT_EQ(Cells().PulsesGiven(256 + 5), 1);
+    ASSERT_EQ(Run(kCmdProgram), 1);
+    EXPECT_EQ(Cells().PulsesGiven(5), 1) << "a blown fuse is left alone";
+    ClearMap();
+    EXPECT_EQ(Run(kCmdProgram), 1) << "an empty map blows nothing";
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a 0 over a blown fuse is found by verify";
+    EXPECT_EQ(OpState.FailAddr, 5u);
+}
+
+// The pulses a fuse gets, as each record gives them, on a direct and a
+// queued programmer: one and no retry for the group-addressed parts; pulse
+// after pulse up to 24 and one of three times the width after the match for
+// the word-written ones; up to 10 through the outputs (one, not read back,
+// on the queued models). A fuse that never opens is named at its number.
+TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
+    struct Row {
+        const char* device;
+        int model;
+        int needs;       // pulses the fuse needs; 0: it never opens
+        int result;      // of Program
+        int given;       // pulses the chip saw
+        // Pin-25 pulses of 3 ms (word-written parts): every word that matched
+        // gets one, those with nothing to blow too.
+        int longPulses;
+    };
+    const Row rows[] = {
+        {"TIBPAL16L8", 0, 1, 1, 2, 256}, {"TIBPAL16L8", 8, 1, 1, 2, 256}, {"TIBPAL16L8", 0, 5, 1, 6, 256},
+        {"TIBPAL16L8", 8, 0, -1, 24, 44}, {"DMPAL16L8", 0, 3, 1, 3, 0},  {"DMPAL16L8", 0, 0, -1, 10, 0},
+        {"DMPAL16L8", 4, 3, 1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0}, {"DMPAL20L8", 1, 0, -1, 10, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model) + " needs " +
+                     std::to_string(row.needs));
+        Attach(row.device, row.model);
+        const std::uint32_t fuse = 300;
+        if (row.needs == 0) {
+            faults->stuckBitAddr = fuse;
+            faults->stuckBitMask = 1;
+        } else {
+            Cells().NeedPulses(fuse, row.needs);
+        }
+        Load(WriteJedec(0, fuse));
+        OpState.FailAddr = 0;
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), row.result) << ui.LogText();
+        if (row.result != 1) {
+            EXPECT_EQ(OpState.FailAddr, fuse);
+        }
+        EXPECT_EQ(Cells().PulsesGiven(fuse), row.given);
+        if (row.result == 1 && row.given < row.needs) {
+            EXPECT_EQ(Run(kCmdVerify), -1) << "the verify finds it";
+        }
+        int longPulses = 0;
+        std::uint64_t on = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Switch && e.a == 25 && e.text == "vpp") {
+                if (e.b) on = e.timeUs;
+                else if (e.timeUs - on >= 3000) ++longPulses;
+            }
+        if (CurDev.Algo == 279) {
+            EXPECT_EQ(longPulses, row.longPulses);
+        }
+        faults->stuckBitMask = 0;
+    }
+}
+
+TEST(OtpPalSelects, ThreeLevelDigitsAndTheColumnStates) {
+    int d[4];
+    ThreeLevelDigits(31, 4, d);
+    EXPECT_EQ((std::vector<int>(d, d + 4)), (std::vector<int>{1, 0, 1, 1}));
+    ThreeLevelDigits(26, 4, d);
+    EXPECT_EQ((std::vector<int>(d, d + 4)), (std::vector<int>{0, 2, 2, 2}));
+    struct Row {
+        int column;
+        ColState s;
+    };
+    for (const Row& r : {Row{5, {1, 0, 1, 0}}, Row{13, {1, 0, 1, 1}}, Row{21, {1, 0, 2, 2}}, Row{30, {0, 1, 2, 1}},
+                         Row{27, {1, 1, 2, 0}}}) {
+        const ColState s = ColState281(r.column);
+        EXPECT_EQ((std::vector<int>{s.pin16, s.pin17, s.pin18, s.pin19}),
+                  (std::vector<int>{r.s.pin16, r.s.pin17, r.s.pin18, r.s.pin19}))
+            << r.column;
+    }
+}
+
+// Every fuse of each map is reached once, and a few positions worked by hand.
+TEST(OtpPalMaps, EachMapCoversItsFusesOnce) {
+    struct Row {
+        int algo;
+        std::uint32_t fuses;
+        int r, c, k;
+        std::uint32_t fuse;
+    };
+    for (const Row row : {Row{270, 2048, 1, 12, 1, 300}, Row{271, 2560, 7, 39, 7, 2559}, Row{271, 2560, 1, 2, 3, 1002},
+                          Row{274, 1600, 3, 39, 9, 1599}, Row{274, 1600, 2, 4, 4, 724}}) {
+        SCOPED_TRACE(row.algo);
+        const OtpPalShape s = OtpPalGroupShape(row.algo);
+        std::set<std::uint32_t> seen;
+        for (int r = 0; r < s.rows; ++r)
+            for (int c = 0; c < s.columns; ++c)
+                for (int k = 0; k < s.lanes; ++k) {
+                    const std::uint32_t f = OtpPalGroupFuse(row.algo, r, c, k);
+                    EXPECT_LT(f, row.fuses);
+                    EXPECT_TRUE(seen.insert(f).second) << f;
+                }
+        EXPECT_EQ(seen.size(), row.fuses);
+        EXPECT_EQ(OtpPalGroupFuse(row.algo, row.r, row.c, row.k), row.fuse);
+    }
+}
+
+}  // namespace
+}  // namespace fennick::test
