@@ -3,6 +3,7 @@
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
+#include "algo/pld/otp_pal_single.h"
 
 namespace fennick {
 
@@ -11,6 +12,7 @@ void RegisterPldFamilies() {
     RegisterGal16V8();
     RegisterOtpPalGroups();
     RegisterOtpPalOutputs();
+    RegisterOtpPalSingle();
 }
 
 }  // namespace fennick

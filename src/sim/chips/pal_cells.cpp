@@ -336,12 +336,118 @@ private:
     bool harmed_ = false;
 };
 
+// Fuse arrays read and blown one fuse at a time: row and column codes on the
+// address pins (a ground-switched pin reads 0), the supply pin on only while a
+// fuse is handled, the strobe active (low, or switched to ground) to read the
+// fuse on the output: 0 intact, 1 blown. A blow is the strobe's pulse with the
+// programming pin at 12 V and up (and, where the part has one, the blow
+// enable high); the security fuse opens with the strobe and the programming
+// supply on its own pin. The array is kept by physical cell, row code times
+// the column codes plus column code; the stuck-bit fault's address and the
+// pulses a fuse needs count in the same cells.
+struct SingleLayout {
+    const char* prefix;
+    int pins, vcc, gnd;
+    std::vector<int> row, column;  // bit 0 first
+    int output, strobe;
+    int vpp, blowEnable, securityPin;  // 0: none
+};
+
+constexpr int kVppMinMv = 12000;
+
+const SingleLayout k153{"82S153", 20, 20, 10, {6, 5, 4, 3, 2, 1}, {15, 14, 13, 12, 9, 8, 7}, 16, 11, 18, 17, 0};
+const SingleLayout k173{"PLS173", 24, 24, 12, {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 14, 15}, 20, 13, 22, 0, 0};
+const SingleLayout k16L8B{"PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2};
+const SingleLayout k20L8B{"PAL20L8B", 24, 24, 12, {2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 14, 15, 16}, 22, 13, 1, 0, 2};
+
+class SingleFuseCells : public ChipModel, public PalCellsChip {
+public:
+    explicit SingleFuseCells(const SingleLayout& l)
+        : l_(l), cells_(std::size_t{1} << (l.row.size() + l.column.size())), array_(cells_ / 8 + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return array_.back() != 0; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        if (!harmed_)
+            for (int p = 1; p <= l_.pins; ++p)
+                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kRaisedVccMaxMv)) {
+                    harmed_ = true;
+                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
+                }
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kRaisedVccMaxMv;
+        const bool strobe = Level(s, l_.strobe) == 0;  // low, or switched to ground
+        const bool vpp = Mv(s, l_.vpp) >= kVppMinMv;
+        const bool enabled = l_.blowEnable == 0 || Level(s, l_.blowEnable) == 1;
+        const std::uint32_t cell = Cell(s);
+        int blow = -1;
+        if (powered && strobe && l_.securityPin && Mv(s, l_.securityPin) >= kVppMinMv)
+            blow = -2;
+        else if (powered && strobe && vpp && enabled)
+            blow = static_cast<int>(cell);
+        if (blow != blowing_ && blow != -1) Pulse(s, blow);
+        blowing_ = blow;
+        const bool read = powered && strobe && !vpp;
+        s.Drive(Sock(l_.output), read ? (Secured() || Blown(cell) ? 1 : 0) : -1);
+    }
+
+private:
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        if (s.GroundSwitched(Sock(pin))) return 0;
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    std::uint32_t Cell(SocketPins& s) const {
+        std::uint32_t row = 0, col = 0;
+        for (std::size_t i = 0; i < l_.row.size(); ++i) row |= static_cast<std::uint32_t>(Level(s, l_.row[i])) << i;
+        for (std::size_t i = 0; i < l_.column.size(); ++i)
+            col |= static_cast<std::uint32_t>(Level(s, l_.column[i])) << i;
+        return (row << l_.column.size()) | col;
+    }
+    bool Blown(std::uint32_t c) const { return (array_[c / 8] >> (c % 8)) & 1; }
+    void Pulse(SocketPins& s, int cell) {
+        if (cell == -2) {
+            array_.back() = 1;
+            return;
+        }
+        const auto c = static_cast<std::uint32_t>(cell);
+        const int n = ++given_[c];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == c) return;
+        const auto it = needed_.find(c);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[c / 8] = static_cast<std::uint8_t>(array_[c / 8] | (1u << (c % 8)));
+    }
+
+    SingleLayout l_;
+    std::size_t cells_;
+    std::vector<std::uint8_t> array_;
+    std::map<std::uint32_t, int> needed_, given_;
+    int blowing_ = -1;
+    bool harmed_ = false;
+};
+
 struct Registrars {
     Registrars() {
         for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<PalCells>(*l); });
         // The registered 20-pin parts share the array and its programming.
         RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16L8); });
+        for (const SingleLayout* l : {&k153, &k173, &k16L8B, &k20L8B})
+            RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
+        for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})
+            RegisterChipModel(name, [] { return std::make_unique<SingleFuseCells>(k153); });
         for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<OutputPulseCells>(*l); });
     }

@@ -13,6 +13,9 @@
 
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
+#include "algo/pld/otp_pal_single.h"
+#include "catalogue/current_device.h"
+#include "core/device_entry.h"
 #include "buffer/data_files.h"
 #include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
@@ -51,7 +54,20 @@ protected:
     }
     sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
     std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
+    // The chip's bit of a fuse: the word-addressed models keep the JEDEC
+    // order; the single-fuse ones keep cells by row and column code.
+    int ChipFuse(std::uint32_t n) {
+        const std::uint32_t c = CellOf(n);
+        return (Chip()[c / 8] >> (c % 8)) & 1;
+    }
+    bool SingleFuse() const { return CurDev.Algo >= 285 && CurDev.Algo <= 290 && CurDev.Algo != 286; }
+    static std::uint32_t Physical(std::pair<int, int> cell) {
+        return static_cast<std::uint32_t>(cell.first << (CurDev.Algo == 285 ? 7 : 6) | cell.second);
+    }
+    std::uint32_t CellOf(std::uint32_t n) const {
+        if (!SingleFuse()) return n;
+        return Physical(SingleFuseWalk(CurDev.Algo, SubAlgo).cells[n]);
+    }
     static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
 
     std::string WriteJedec(int seed, std::uint32_t only = ~0u) {
@@ -113,6 +129,13 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
     EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
 
+    if (SingleFuse()) {
+        for (const auto& cell : SingleFuseWalk(CurDev.Algo, SubAlgo).pre) {
+            EXPECT_EQ((Chip()[Physical(cell) / 8] >> (Physical(cell) % 8)) & 1, 1) << "pre-step cell";
+        }
+    }
+
+    if (!(CurDev.OpFlags & kOpSecurity)) return;
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_TRUE(Cells().Secured());
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -125,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
                                            PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
                                            PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
                                            PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 1},
-                                           PalCase{"DMPAL20L8", 4}),
+                                           PalCase{"DMPAL20L8", 4}, PalCase{"PAL16L8B", 0},
+                                           PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 1}, PalCase{"82S153", 0},
+                                           PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
+                                           PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
+                                           PalCase{"PLS173", 0}),
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
