@@ -4,6 +4,7 @@
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
+#include "algo/pld/otp_pal_vihh.h"
 
 namespace fennick {
 
@@ -13,6 +14,7 @@ void RegisterPldFamilies() {
     RegisterOtpPalGroups();
     RegisterOtpPalOutputs();
     RegisterOtpPalSingle();
+    RegisterOtpPalVihh();
 }
 
 }  // namespace fennick

@@ -438,6 +438,116 @@ private:
     bool harmed_ = false;
 };
 
+// Fuse PALs with VIHH input selection (24 pins): every input but one at VIHH
+// (9 V and up), the free input's level and the line-pair pin give the line,
+// pin A or pin B at VIHH the half of the array, the term-select pins on VIHH
+// the term of each output. With VCC at its operating level the half's
+// outputs show their fuses (1 intact); with VCC raised above 9 V an output
+// on VIHH blows its fuse. The security fuse needs a pulse of 15 V and up on
+// pin A and on pin B with VCC raised. The array is kept as term x 40 + line.
+struct VihhLayout {
+    const char* prefix;
+    int pins, vcc, gnd, a, b;
+    std::vector<int> inputs, termsLow, termsHigh, outLow, outHigh;
+    int pairLow, pairHigh;
+};
+
+constexpr int kVihhMinMv = 9000, kSecurityPulseMv = 15000, kSecurityVccMv = 6500, kVihhVccMaxMv = 13000;
+
+const VihhLayout kVihh24{"PAL12L10", 24, 24, 12, 1, 13, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {15, 16, 17},
+                         {22, 21, 20}, {23, 22, 21, 20, 19}, {18, 17, 16, 15, 14}, 14, 23};
+
+class VihhCells : public ChipModel, public PalCellsChip {
+public:
+    explicit VihhCells(const VihhLayout& l) : l_(l), array_(80 * 40 / 8 + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return array_.back() == 3; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        if (!harmed_)
+            for (int p = 1; p <= l_.pins; ++p)
+                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kVihhVccMaxMv)) {
+                    harmed_ = true;
+                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
+                }
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVihhVccMaxMv;
+        const bool raised = vcc >= kVihhMinMv;
+        const int a = Mv(s, l_.a), b = Mv(s, l_.b);
+        // The security pulses: one on each pin.
+        if (powered && vcc >= kSecurityVccMv) {
+            if (a >= kSecurityPulseMv) array_.back() |= 1;
+            if (b >= kSecurityPulseMv) array_.back() |= 2;
+        }
+        int half = -1;
+        if (a >= kVihhMinMv && a < kSecurityPulseMv && b < kVihhMinMv) half = 0;
+        if (b >= kVihhMinMv && b < kSecurityPulseMv && a < kVihhMinMv) half = 1;
+        int free = -1, atVihh = 0;
+        for (std::size_t j = 0; j < l_.inputs.size(); ++j) {
+            if (Mv(s, l_.inputs[j]) >= kVihhMinMv)
+                ++atVihh;
+            else
+                free = static_cast<int>(j);
+        }
+        const bool selected = powered && half >= 0 && atVihh == static_cast<int>(l_.inputs.size()) - 1;
+        const auto& outs = half == 1 ? l_.outHigh : l_.outLow;
+        int term = 0, line = 0, hot = -1;
+        if (selected) {
+            const auto& sel = half == 1 ? l_.termsHigh : l_.termsLow;
+            for (std::size_t i = 0; i < sel.size(); ++i) term |= (Mv(s, sel[i]) >= kVihhMinMv ? 1 : 0) << i;
+            const int pair = Mv(s, half == 1 ? l_.pairHigh : l_.pairLow) >= kVihhMinMv ? 1 : 0;
+            line = 4 * free + 2 * pair + Level(s, l_.inputs[static_cast<std::size_t>(free)]);
+            for (std::size_t i = 0; i < outs.size(); ++i)
+                if (Mv(s, outs[i]) >= kVihhMinMv) hot = static_cast<int>(i);
+        }
+        int blow = -1;
+        if (selected && raised && hot >= 0) blow = Cell(half, hot, term, line);
+        if (blow != blowing_ && blow >= 0) Pulse(s, static_cast<std::uint32_t>(blow));
+        blowing_ = blow;
+        const bool read = selected && !raised && hot < 0;
+        for (int p : l_.outLow) s.Drive(Sock(p), -1);
+        for (int p : l_.outHigh) s.Drive(Sock(p), -1);
+        if (read)
+            for (std::size_t i = 0; i < outs.size(); ++i) {
+                const bool blown = !Secured() && Blown(static_cast<std::uint32_t>(Cell(half, static_cast<int>(i), term, line)));
+                s.Drive(Sock(outs[i]), blown ? 0 : 1);
+            }
+    }
+
+private:
+    static int Cell(int half, int output, int term, int line) { return (40 * half + 8 * output + term) * 40 + line; }
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    bool Blown(std::uint32_t c) const { return (array_[c / 8] >> (c % 8)) & 1; }
+    void Pulse(SocketPins& s, std::uint32_t c) {
+        const int n = ++given_[c];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == c) return;
+        const auto it = needed_.find(c);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[c / 8] = static_cast<std::uint8_t>(array_[c / 8] | (1u << (c % 8)));
+    }
+
+    VihhLayout l_;
+    std::vector<std::uint8_t> array_;  // the last byte: bit 0 pin A's security pulse, bit 1 pin B's
+    std::map<std::uint32_t, int> needed_, given_;
+    int blowing_ = -1;
+    bool harmed_ = false;
+};
+
 struct Registrars {
     Registrars() {
         for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
@@ -448,6 +558,8 @@ struct Registrars {
             RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
         for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})
             RegisterChipModel(name, [] { return std::make_unique<SingleFuseCells>(k153); });
+        for (const char* name : {"PAL12L10", "PAL14L8", "PAL16L6", "PAL20L2"})
+            RegisterChipModel(name, [] { return std::make_unique<VihhCells>(kVihh24); });
         for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<OutputPulseCells>(*l); });
     }

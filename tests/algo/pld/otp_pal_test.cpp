@@ -14,6 +14,7 @@
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
+#include "algo/pld/otp_pal_vihh.h"
 #include "catalogue/current_device.h"
 #include "core/device_entry.h"
 #include "buffer/data_files.h"
@@ -65,6 +66,12 @@ protected:
         return static_cast<std::uint32_t>(cell.first << (CurDev.Algo == 285 ? 7 : 6) | cell.second);
     }
     std::uint32_t CellOf(std::uint32_t n) const {
+        if (CurDev.Algo == 273) {
+            const int type = (SubAlgo1 >> 4) & 0x0F;
+            for (int x = 0; x < 80; ++x)
+                for (int y = 0; y < 40; ++y)
+                    if (CellExists273(type, x, y) && n-- == 0) return static_cast<std::uint32_t>(x * 40 + y);
+        }
         if (!SingleFuse()) return n;
         return Physical(SingleFuseWalk(CurDev.Algo, SubAlgo).cells[n]);
     }
@@ -139,7 +146,10 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_TRUE(Cells().Secured());
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "a secured part reads 1 at " << n;
+    // What a secured part shows: the record's check value (0 for the
+    // VIHH-selected parts, 1 for the others).
+    const int secured = CurDev.Algo == 273 ? 0 : 1;
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), secured) << "a secured part at " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
@@ -152,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
                                            PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 1}, PalCase{"82S153", 0},
                                            PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
                                            PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
-                                           PalCase{"PLS173", 0}),
+                                           PalCase{"PLS173", 0}, PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8},
+                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 1}),
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
@@ -284,6 +295,72 @@ TEST(OtpPalSelects, ThreeLevelDigitsAndTheColumnStates) {
                   (std::vector<int>{r.s.pin16, r.s.pin17, r.s.pin18, r.s.pin19}))
             << r.column;
     }
+}
+
+// The variant and the package come before any supply: a VIHH code or an
+// array shape the record does not know, a package without a pin map, and a
+// logic-array variant outside the table are refused with the socket unpowered.
+TEST_F(OtpPalBench, AnUnknownVariantOrPackageIsRefusedUnpowered) {
+    struct Row {
+        const char* device;
+        int subAlgo, subAlgo1, pinStyle;  // -1: the row's own
+        int command;
+    };
+    for (const Row row : {Row{"PAL16L6", -1, 0x28, -1, kCmdProgram}, Row{"PAL16L6", -1, 0x70, -1, kCmdRead},
+                          Row{"PAL16L6", -1, -1, 4, kCmdProgram}, Row{"82S153", 7, -1, -1, kCmdProgram},
+                          Row{"PLS159", 9, -1, -1, kCmdBlankCheck}}) {
+        SCOPED_TRACE(std::string(row.device) + " " + std::to_string(row.subAlgo) + " " + std::to_string(row.subAlgo1));
+        Attach(row.device, 0);
+        if (row.subAlgo >= 0) SubAlgo = static_cast<std::uint8_t>(row.subAlgo);
+        if (row.subAlgo1 >= 0) SubAlgo1 = static_cast<std::uint8_t>(row.subAlgo1);
+        if (row.pinStyle >= 0) CurDev.PinStyle = static_cast<std::uint16_t>(row.pinStyle);
+        trace->Clear();
+        const int r = row.command == kCmdProgram ? FindAlgoRecord(AlgoTableId::Main, CurDev.Algo)->Program()
+                                                 : FindAlgoRecord(AlgoTableId::Main, CurDev.Algo)->Read(2);
+        EXPECT_EQ(r, -1);
+        for (const auto& e : trace->Events()) {
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switch " << e.text << " on pin " << e.a;
+        }
+    }
+}
+
+TEST(OtpPalVihh, SubAlgo1AndTheArrayShapes) {
+    const Variant273 v = DecodeSubAlgo1_273(0x26);
+    EXPECT_TRUE(v.valid);
+    EXPECT_EQ(v.logic, 2);
+    EXPECT_EQ(v.vihh, 117);
+    EXPECT_EQ(v.type, 2);
+    EXPECT_FALSE(DecodeSubAlgo1_273(0x0C).valid);
+    EXPECT_FALSE(DecodeSubAlgo1_273(0x70).valid);
+    const int fuses[] = {480, 560, 640, 640, 1600, 2560, 3200};
+    for (int t = 0; t < 7; ++t) EXPECT_EQ(CellCount273(t), fuses[t]) << t;
+    // Shape 0: terms 0, 1, 8, 9 ... and lines 0-5, 8, 9, 12, 13 ... 36-39.
+    EXPECT_TRUE(CellExists273(0, 9, 13));
+    EXPECT_FALSE(CellExists273(0, 2, 0));
+    EXPECT_FALSE(CellExists273(0, 0, 6));
+    EXPECT_TRUE(CellExists273(0, 73, 39));
+}
+
+// Record 285 numbers its fuses in walk order: the section-2 fuse of row 0
+// is fuse 1832 in the first variants; the pre-step cells take no number.
+TEST(OtpPalSingleWalks, FuseNumbersFollowTheWalk) {
+    const FuseWalk a = SingleFuseWalk(285, 0);
+    ASSERT_EQ(a.cells.size(), 1842u);
+    EXPECT_EQ(a.cells[1832], (std::pair<int, int>{51, 58}));
+    EXPECT_TRUE(a.pre.empty());
+    EXPECT_EQ(SingleFuseWalk(285, 2).pre.size(), 10u);
+    for (int sub = 3; sub <= 6; ++sub) {
+        const FuseWalk w = SingleFuseWalk(285, sub);
+        EXPECT_EQ(w.cells.size(), 2108u) << sub;
+        EXPECT_EQ(w.pre.size(), 42u) << sub;
+        std::set<std::pair<int, int>> seen(w.cells.begin(), w.cells.end());
+        for (const auto& p : w.pre) seen.insert(p);
+        EXPECT_EQ(seen.size(), 2150u) << "every cell once, sub " << sub;
+    }
+    EXPECT_TRUE(SingleFuseWalk(285, 7).cells.empty());
+    EXPECT_EQ(SingleFuseWalk(288, 0).cells.size(), 2178u);
+    EXPECT_EQ(SingleFuseWalk(288, 0).pre[6], (std::pair<int, int>{53, 50}));
+    EXPECT_EQ(SingleFuseWalk(290, 0).cells[85], (std::pair<int, int>{2, 5}));
 }
 
 // Every fuse of each map is reached once, and a few positions worked by hand.
