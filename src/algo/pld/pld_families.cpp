@@ -1,5 +1,6 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
@@ -15,6 +16,7 @@ void RegisterPldFamilies() {
     RegisterOtpPalOutputs();
     RegisterOtpPalSingle();
     RegisterOtpPalVihh();
+    RegisterFpla287();
 }
 
 }  // namespace fennick

@@ -548,6 +548,123 @@ private:
     bool harmed_ = false;
 };
 
+// The field-programmable logic array (28 pins): 16 inputs, 48 terms, 8
+// outputs. The polarity fuses are read on the outputs with VCC above 8 V and
+// every input high, and blown with VCC off and the output above 15 V. With 15
+// inputs above 9 V and VCC at its operating level the AND array is addressed:
+// the term on outputs 0 to 5, the line by the free input (high: the true
+// line); the chip enable above 9 V reads the fuse on output 7, or blows it
+// with the fuse enable above 15 V. With VCC above 8 V, no input on the supply
+// and inputs 6 to 15 low, the term on inputs 0 to 5 reads the OR array on the
+// outputs (through each output's polarity) with the chip enable low, and an
+// output above 9 V blows its OR fuse under the chip enable and fuse enable.
+// The array is kept in the map's order: AND 40t + c, OR 40t + 32 + k,
+// polarity 1920 + k; 1 blown.
+struct FplaLayout {
+    const char* prefix;
+    std::vector<int> inputs, outputs;
+    int chipEnable, fuseEnable, vcc, gnd;
+};
+const FplaLayout kFpla{"82S100",
+                       {9, 8, 7, 6, 5, 4, 3, 2, 27, 26, 25, 24, 23, 22, 21, 20},
+                       {18, 17, 16, 15, 13, 12, 11, 10},
+                       19, 1, 28, 14};
+constexpr int kFplaPins = 28, kFplaHvMv = 9000, kFplaFuseEnableMv = 15000, kFplaOffMv = 1000;
+
+class FplaCells : public ChipModel, public PalCellsChip {
+public:
+    explicit FplaCells(const FplaLayout& l) : l_(l), array_(1928 / 8 + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {kFplaPins, {l_.gnd}, {l_.vcc}}; }
+    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
+    int PulsesGiven(std::uint32_t fuse) const override {
+        const auto it = given_.find(fuse);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return false; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc);
+        if (!harmed_)
+            for (int p = 1; p <= kFplaPins; ++p)
+                if (Mv(s, p) > kPinMaxMv || (p == l_.vcc && vcc > kRaisedVccMaxMv)) {
+                    harmed_ = true;
+                    s.Damage(std::string(l_.prefix) + ": pin " + std::to_string(p) + " above its limit");
+                }
+        const bool grounded = Mv(s, l_.gnd) == 0;
+        const bool off = vcc < kFplaOffMv, normal = vcc >= kVccMinMv && vcc < kRaisedVccMv,
+                   high = vcc >= kRaisedVccMv && vcc <= kRaisedVccMaxMv;
+        const bool ceHv = Mv(s, l_.chipEnable) >= kFplaHvMv, ceLow = !ceHv && Level(s, l_.chipEnable) == 0;
+        const bool fe = Mv(s, l_.fuseEnable) >= kFplaFuseEnableMv;
+        int atHv = 0, free = -1;
+        std::uint32_t in = 0;
+        for (std::size_t j = 0; j < l_.inputs.size(); ++j) {
+            if (Mv(s, l_.inputs[j]) >= kFplaHvMv)
+                ++atHv;
+            else
+                free = static_cast<int>(j);
+            in |= static_cast<std::uint32_t>(Level(s, l_.inputs[j])) << j;
+        }
+        int hot = -1;
+        for (std::size_t k = 0; k < l_.outputs.size(); ++k)
+            if (Mv(s, l_.outputs[k]) >= kFplaHvMv) hot = static_cast<int>(k);
+
+        int blow = -1;
+        std::vector<int> drive(l_.outputs.size(), -1);
+        if (grounded && off && hot >= 0 && Mv(s, l_.outputs[static_cast<std::size_t>(hot)]) >= kFplaFuseEnableMv) {
+            blow = static_cast<int>(1920 + hot);
+        } else if (grounded && normal && atHv == 15) {
+            int term = 0;
+            for (int b = 0; b < 6; ++b)
+                term |= (s.DrivenLevel(Sock(l_.outputs[static_cast<std::size_t>(b)])) == 1 ? 1 : 0) << b;
+            const int line = 2 * free + (Level(s, l_.inputs[static_cast<std::size_t>(free)]) ? 0 : 1);
+            const int fuse = term < 48 ? 40 * term + line : -1;
+            if (fuse >= 0 && ceHv && fe) blow = fuse;
+            if (fuse >= 0 && ceHv && !fe) drive[7] = Fuse(static_cast<std::uint32_t>(fuse));
+        } else if (grounded && high && atHv == 0) {
+            const int term = static_cast<int>(in & 0x3F);
+            if ((in >> 6) == 0x3FF && ceLow) {
+                for (std::size_t k = 0; k < drive.size(); ++k) drive[k] = Fuse(static_cast<std::uint32_t>(1920 + k));
+            } else if ((in >> 6) == 0 && term < 48) {
+                if (hot >= 0 && ceHv && fe) blow = 40 * term + 32 + hot;
+                if (ceLow)
+                    for (std::size_t k = 0; k < drive.size(); ++k)
+                        drive[k] = Fuse(static_cast<std::uint32_t>(40 * term + 32) + static_cast<std::uint32_t>(k)) ^
+                                   (Fuse(static_cast<std::uint32_t>(1920 + k)) ^ 1);
+            }
+        }
+        if (blow != blowing_ && blow >= 0) Pulse(s, static_cast<std::uint32_t>(blow));
+        blowing_ = blow;
+        for (std::size_t k = 0; k < drive.size(); ++k) s.Drive(Sock(l_.outputs[k]), hot < 0 ? drive[k] : -1);
+    }
+
+private:
+    static int Sock(int pin) { return SocketPinOf(pin, kFplaPins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    int Fuse(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
+    void Pulse(SocketPins& s, std::uint32_t f) {
+        const int n = ++given_[f];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;
+        const auto it = needed_.find(f);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+    }
+
+    FplaLayout l_;
+    std::vector<std::uint8_t> array_;
+    std::map<std::uint32_t, int> needed_, given_;
+    int blowing_ = -1;
+    bool harmed_ = false;
+};
+
 struct Registrars {
     Registrars() {
         for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
@@ -558,6 +675,8 @@ struct Registrars {
             RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
         for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})
             RegisterChipModel(name, [] { return std::make_unique<SingleFuseCells>(k153); });
+        for (const char* name : {"82S100", "82S101", "PLS100", "PLS101"})
+            RegisterChipModel(name, [] { return std::make_unique<FplaCells>(kFpla); });
         for (const char* name : {"PAL12L10", "PAL14L8", "PAL16L6", "PAL20L2"})
             RegisterChipModel(name, [] { return std::make_unique<VihhCells>(kVihh24); });
         for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8})

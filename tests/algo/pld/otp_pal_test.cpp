@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
                                            PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
                                            PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
                                            PalCase{"PLS173", 0}, PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8},
-                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 1}),
+                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 1}, PalCase{"82S100", 0},
+                                           PalCase{"82S100", 8}, PalCase{"82S101", 4}),
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
