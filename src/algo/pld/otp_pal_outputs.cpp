@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "algo/pld/cell_walker.h"
+#include "algo/pld/lanes_22v10.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
@@ -18,12 +19,15 @@
 #include "core/result.h"
 #include "engine/algo_helpers.h"
 #include "engine/algo_registry.h"
+#include "engine/data_steps.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/usb/usb_queue.h"
+#include "hw/usb/usb_transport.h"
 
 namespace fennick {
 namespace {
@@ -305,6 +309,303 @@ int SecurityEntry(int algo) {
     return kSuccess;
 }
 
+// Record 286: 64 product terms by 40 input lines handled fuse by fuse, the
+// term and line on three-level pins, up to 9 reads of each fuse.
+namespace terms286 {
+
+constexpr std::array<int, 8> kOutputs{34, 33, 32, 31, 30, 29, 28, 27};
+constexpr std::array<int, 2> kTermPins{21, 22};
+constexpr std::array<int, 4> kLinePins{14, 15, 16, 17};
+constexpr int kStrobe = 13, kFloatPin = 36;
+constexpr int kTerms = 64, kLines = 40, kTries = 9;
+const Member kPulse{286, Select::ThreeLevel, kOutputs, {}, 0, {}, 0, 0, 0, kStrobe, 0, 0, 105, 91};
+
+void PowerUp(int type) {
+    PinGroups = {};
+    for (int k = 0; k < kLanes; ++k) PinGroups[kGroupOutputs][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(kOutputs[static_cast<std::size_t>(k)]);
+    std::size_t i = 0;
+    for (int p : {18, 19, 20, 26, 35}) PinGroups[3][i++] = static_cast<std::uint8_t>(p);
+    OpState.blankchar = 0;
+    OpState.VCCP = type == kProgramMode ? kRest5 : OpState.VCCV;
+    HwFunc.SetPull(0, OpState.VCCP);
+    HwFunc.SetLevels(kSelectLevel, kSelectLevel, 0, 0);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    HwFunc.FloatGroup(3, 0, 4);
+    HwFunc.FloatGroup(kGroupOutputs, 0, kLanes - 1);
+    HwFunc.SetPin(kFloatPin, kFloat);
+    HwFunc.VccOnOff(1, OpState.VCCP);
+    HwFunc.DelayMs(1);
+}
+
+void Select(int x, int y) {
+    HwFunc.VppPin(kSelectEnable, 1);
+    std::array<int, 4> d{};
+    ThreeLevelDigits(x % 8, 2, d.data());
+    for (std::size_t i = 0; i < 2; ++i) DrivePinState(kTermPins[i], d[i]);
+    ThreeLevelDigits(y, 4, d.data());
+    for (std::size_t i = 0; i < 4; ++i) DrivePinState(kLinePins[i], d[i]);
+}
+
+void Release() {
+    for (int p : kTermPins) HwFunc.VppPin(p, 0);
+    for (int p : kLinePins) HwFunc.VppPin(p, 0);
+    HwFunc.VppPin(kSelectEnable, 0);
+}
+
+// The fuse of term x as the map sees it: the complement of its output.
+int ReadFuse(int x) {
+    HwFunc.SetPin(kStrobe, kHigh);
+    HwFunc.SetPin(kStrobe, kLow);
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(kGroupOutputs, 0, kLanes - 1));
+    UsbRdData([] { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupOutputs, 0, kLanes - 1)); });
+    OpState.read_d = ((OpState.read_d >> (x / 8)) & 1) ^ 1u;
+    return static_cast<int>(OpState.read_d);
+}
+
+// RdPgmPal_286(type): every fuse read, and with type 1 pulsed until it reads
+// as the map asks; 1, -1 (FailAddr the fuse) or 3.
+int RdPgmPal_286(int type) {
+    PowerScope power = Hold();
+    PowerUp(type);
+    std::uint32_t n = 0;
+    for (int x = 0; x < kTerms; ++x)
+        for (int y = 0; y < kLines; ++y, ++n) {
+            const int want = GetBufBit(n);
+            OpState.pgm_d = static_cast<std::uint32_t>(want);
+            bool equal = false;
+            for (int t = 0; t < kTries && !equal; ++t) {
+                Select(x, y);
+                if (type == kProgramMode && want == 1 && ReadFuse(x) == 0) {
+                    UsbFlush();
+                    HwFunc.SetPin(kProgramEnable, kHigh);
+                    SwGroupPinV12(kGroupOutputs, x / 8, 1);
+                    PulsePal(kPulse);
+                    SwGroupPinV12(kGroupOutputs, x / 8, 0);
+                    HwFunc.SetPin(kProgramEnable, kLow);
+                    HwFunc.DelayQ(5);
+                }
+                const int fuse = ReadFuse(x);
+                Release();
+                if (const int e = PldFuseBit(n, 0, static_cast<std::uint32_t>(fuse), type); e != kSuccess) return e;
+                equal = type != kProgramMode || fuse == want;
+            }
+            if (!equal) {
+                OpState.FailAddr = n;
+                return kFailure;
+            }
+        }
+    return kSuccess;
+}
+
+int Security() {
+    PowerScope power = Hold();
+    PowerUp(kProgramMode);
+    for (int pin : {23, 21, 22}) HwFunc.VppPin(pin, 1);
+    for (int p : kLinePins) HwFunc.SetPin(p, kLow);
+    HwFunc.SetPin(kProgramEnable, kHigh);
+    HwFunc.VppPin(28, 1);
+    PulsePal(kPulse);
+    HwFunc.VppPin(28, 0);
+    HwFunc.SetPin(kProgramEnable, kLow);
+    for (int pin : {22, 21, 23}) HwFunc.VppPin(pin, 0);
+    return kSuccess;
+}
+
+}  // namespace terms286
+
+// Record 310: the 22V10 fuse layout, ten outputs, each cell a column and a
+// term code whose word carries one fuse per output.
+namespace lanes310 {
+
+constexpr std::array<int, 10> kOutputs{35, 34, 33, 32, 31, 30, 29, 28, 27, 26};
+constexpr int kGroupOut = 0, kGroupColumn = 1, kGroupTerm = 2;
+constexpr int kExtraLinePin = 17;   // onto the supply for a section's extra line
+constexpr int kHighColumnPin = 22;  // onto the supply for columns 32 and above
+constexpr int kColumns = 44, kTermRows = 17;
+constexpr std::uint32_t kPresetBase = 5764, kSelectBase = 5808, kExtraBase = 5828;
+constexpr int kCellProgress = 9;
+const Member kPulse{310, Select::Levels, {}, {}, 0, {}, 0, 0, 0, 0, 0, 0, 105, 91};
+constexpr int kLanes310 = kLanes22V10;
+
+void PowerUp(int type) {
+    PinGroups = {};
+    for (std::size_t k = 0; k < kOutputs.size(); ++k) PinGroups[kGroupOut][k] = static_cast<std::uint8_t>(kOutputs[k]);
+    for (std::size_t i = 0; i < 5; ++i) PinGroups[kGroupColumn][i] = static_cast<std::uint8_t>(18 + i);
+    for (std::size_t i = 0; i < 4; ++i) PinGroups[kGroupTerm][i] = static_cast<std::uint8_t>(14 + i);
+    USB_Func.ReadFunc = [] { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupOut, 0, kLanes310 - 1)); };
+    OpState.blankchar = 0;
+    OpState.secchar = 1;
+    OpState.ChkAfterSec = 1;
+    OpState.VCCP = type == kProgramMode ? kRest5 : OpState.VCCV;
+    HwFunc.SetPull(0, OpState.VCCP);
+    HwFunc.SetLevels(kSelectLevel, kSelectLevel, 0, 0);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    ReleasePins(1, 48);
+    HwFunc.SetGroup(kGroupColumn, 0, 4, 0);
+    HwFunc.SetGroup(kGroupTerm, 0, 3, 0);
+    for (int p : {23, 25, 13}) HwFunc.SetPin(p, kLow);
+    HwFunc.VccOnOff(1, OpState.VCCP);
+    HwFunc.DelayMs(1);
+}
+
+// A cell: column code and term code, with the extra line where asked.
+struct Cell {
+    int column, term;
+    bool extra;
+};
+
+void Select(const Cell& c) {
+    HwFunc.VppPin(kSelectEnable, 1);
+    HwFunc.SetGroup(kGroupColumn, 0, 4, static_cast<std::uint64_t>(c.column & 31));
+    if (c.column > 31) HwFunc.VppPin(kHighColumnPin, 1);
+    HwFunc.SetGroup(kGroupTerm, 0, 3, static_cast<std::uint64_t>(c.term));
+    if (c.extra) HwFunc.VppPin(kExtraLinePin, 1);
+}
+
+void Release() {
+    HwFunc.VppPin(kExtraLinePin, 0);
+    HwFunc.VppPin(kHighColumnPin, 0);
+    HwFunc.VppPin(kSelectEnable, 0);
+    HwFunc.DelayQ(5);
+}
+
+std::uint32_t ReadWord() {
+    HwFunc.DelayQ(3);
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(kGroupOut, 0, kLanes310 - 1));
+    return OpState.read_d;
+}
+
+// The fuse of output i in a cell of a section, or -1 where the output has none.
+std::int64_t FuseOf(int section, int a, int b, int i) {
+    switch (section) {
+        case 0:
+            if (i == 1) return a;
+            if (i == 8) return kPresetBase + static_cast<std::uint32_t>(a);
+            return -1;
+        case 1:
+            if (b > kTerms22V10[static_cast<std::size_t>(i)]) return -1;
+            return kLaneBase22V10[static_cast<std::size_t>(i)] + static_cast<std::uint32_t>(kLineFuses22V10 * b + a);
+        case 2: return kSelectBase + static_cast<std::uint32_t>(2 * i + a);
+        default: return kExtraBase + static_cast<std::uint32_t>(i);
+    }
+}
+
+Cell CellOf(int section, int a, int b) {
+    switch (section) {
+        case 0: return {a, 4, true};
+        case 1: return b == 0 ? Cell{a, 0, true} : Cell{a, b - 1, false};
+        case 2: return {a + kColumns, 1, true};
+        default: return {46, 1, true};
+    }
+}
+
+// Sections in walk order: cells (rows b x columns a).
+struct Section {
+    int index, rows, columns;
+};
+int SectionCount() { return SubAlgo == 1 ? 4 : 3; }
+constexpr Section kSections[] = {{0, 1, kColumns}, {1, kTermRows, kColumns}, {2, 1, 2}, {3, 1, 1}};
+
+int Check(int section, int b, int a, int type) {
+    const std::uint32_t fuses = ~OpState.read_d & 0x3FF;
+    for (int i = 0; i < kLanes310; ++i) {
+        const std::int64_t f = FuseOf(section, a, b, i);
+        if (f < 0) continue;
+        if (const int e = PldFuseBitPack(static_cast<std::uint32_t>(f), i, fuses, type); e != kSuccess) return e;
+    }
+    return kSuccess;
+}
+
+int Read(int type) {
+    PowerScope power = Hold();
+    PowerUp(type);
+    ReserveCmpBuf(2 * kTermRows * kColumns);
+    for (int s = 0; s < SectionCount(); ++s) {
+        const Section sec = kSections[s];
+        const FuseCell cell = [sec](int b, int a, int, int, int index) {
+            Select(CellOf(sec.index, a, b));
+            const std::uint32_t w = ReadWord();
+            Release();
+            if (LptDirect) {
+                CmpBuf[static_cast<std::size_t>(2 * index)] = static_cast<std::uint8_t>(w);
+                CmpBuf[static_cast<std::size_t>(2 * index + 1)] = static_cast<std::uint8_t>(w >> 8);
+            }
+            return PldProgress(1);
+        };
+        const FuseCheck check = [sec](int b, int a, int, int t) { return Check(sec.index, b, a, t); };
+        const int r = sec.rows == 1 ? PldColLoop(0, 0, sec.columns, cell, check, 0, type)
+                                    : PldRowColLoop(0, sec.rows, 0, sec.columns, cell, check, 0, type);
+        if (r != kSuccess) return r;
+    }
+    return kSuccess;
+}
+
+// Each output of the cell whose fuse the map asks blown: read, and pulse
+// until it reads blown, up to 10 pulses.
+int ProgramCell(int section, int b, int a) {
+    if (const int e = PldProgress(kCellProgress); e != kSuccess) return e;
+    OpState.pgm_d = 0;
+    for (int i = 0; i < kLanes310; ++i) {
+        const std::int64_t f = FuseOf(section, a, b, i);
+        if (f >= 0) PldFuseBitPack(static_cast<std::uint32_t>(f), i, 0, 1);
+    }
+    const std::uint32_t want = OpState.pgm_d;
+    for (int i = 0; i < kLanes310; ++i) {
+        if (!((want >> i) & 1)) continue;
+        Select(CellOf(section, a, b));
+        bool blown = false;
+        for (int n = 0; n <= kMaxPulses && !blown; ++n) {
+            ReadWord();
+            UsbRdData(USB_Func.ReadFunc);
+            blown = ((OpState.read_d >> i) & 1) == 0;
+            if (blown || n == kMaxPulses) break;
+            HwFunc.SetPin(kProgramEnable, kHigh);
+            SwGroupPinV12(kGroupOut, i, 1);
+            PulsePal(kPulse);
+            SwGroupPinV12(kGroupOut, i, 0);
+            HwFunc.SetPin(kProgramEnable, kLow);
+            HwFunc.Delay(10);
+        }
+        Release();
+        if (!blown) {
+            OpState.FailAddr = static_cast<std::uint32_t>(FuseOf(section, a, b, i));
+            return kFailure;
+        }
+    }
+    return kSuccess;
+}
+
+int Program() {
+    PowerScope power = Hold();
+    PowerUp(kProgramMode);
+    for (int s = 0; s < SectionCount(); ++s) {
+        const Section sec = kSections[s];
+        const FuseCell1 cell = [sec](int b, int a, int) { return ProgramCell(sec.index, b, a); };
+        const int r = PldRowColLoop1(0, sec.rows, 0, sec.columns, cell, 0);
+        if (r != kSuccess) return r;
+    }
+    return kSuccess;
+}
+
+// The security cell: term code 5 with the extra line, column 0, a pulse on output 1.
+int Security() {
+    PowerScope power = Hold();
+    PowerUp(kProgramMode);
+    Select({0, 5, true});
+    HwFunc.SetPin(kProgramEnable, kHigh);
+    SwGroupPinV12(kGroupOut, 1, 1);
+    PulsePal(kPulse);
+    SwGroupPinV12(kGroupOut, 1, 0);
+    HwFunc.SetPin(kProgramEnable, kLow);
+    HwFunc.Delay(10);
+    Release();
+    return kSuccess;
+}
+
+}  // namespace lanes310
+
 }  // namespace
 
 ColState ColState281(int c) {
@@ -328,6 +629,11 @@ int SecPal_281() { return SecurityEntry(281); }
 int RdPal_313(int type) { return ReadEntry(313, type); }
 int PgmPal_313() { return ProgramEntry(313); }
 int SecPal_313() { return SecurityEntry(313); }
+int RdPgmPal_286(int type) { return terms286::RdPgmPal_286(type); }
+int SecPal_286() { return terms286::Security(); }
+int RdPal_310(int type) { return lanes310::Read(type); }
+int PgmPal_310() { return lanes310::Program(); }
+int SecPal_310() { return lanes310::Security(); }
 
 void RegisterOtpPalOutputs() {
     struct Entry {
@@ -338,7 +644,9 @@ void RegisterOtpPalOutputs() {
     };
     constexpr Entry kEntries[] = {{282, RdPal_282, PgmPal_282, SecPal_282},
                                   {281, RdPal_281, PgmPal_281, SecPal_281},
-                                  {313, RdPal_313, PgmPal_313, SecPal_313}};
+                                  {313, RdPal_313, PgmPal_313, SecPal_313},
+                                  {286, RdPgmPal_286, [] { return RdPgmPal_286(1); }, SecPal_286},
+                                  {310, RdPal_310, PgmPal_310, SecPal_310}};
     for (const Entry& e : kEntries) {
         AlgoRecord r;
         r.Group = 99;

@@ -17,6 +17,11 @@ int SecPal_281();
 int RdPal_313(int type);
 int PgmPal_313();
 int SecPal_313();
+int RdPgmPal_286(int type);
+int SecPal_286();
+int RdPal_310(int type);
+int PgmPal_310();
+int SecPal_310();
 
 // The states of the column pins 16 to 19 for a column of record 281: 0 low,
 // 1 high, 2 the programming supply.

@@ -11,6 +11,7 @@
 // not checked against their data sheets (unconfirmed).
 #include "sim/chips/pal_cells.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -209,7 +210,29 @@ struct OutputLayout {
     std::vector<int> securityPins;  // all on the programming supply under a pulse
     std::uint32_t perRow, perLane, fuses;
     int rows, columns;
+    // Where the map is not rows by columns: the fuse of a cell's output (-1
+    // none), and the cell and output of the security fuse.
+    int (*fuse)(int row, int column, int output) = nullptr;
+    int secRow = -1, secColumn = -1, secOutput = -1;
 };
+
+// The 22V10 layout: term codes 0 to 15 the product terms after the
+// output-enable term; 16 the output-enable term; 20 the reset and preset
+// rows; 17 the two select fuses of each output (columns 44, 45) and, on the
+// larger map, one more each (column 46).
+constexpr std::array<int, 10> k22V10Terms{8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+constexpr std::array<int, 10> k22V10Base{44, 440, 924, 1496, 2156, 2904, 3652, 4312, 4884, 5368};
+int Fuse22V10(int t, int a, int i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (t == 20) return a < 44 ? (i == 1 ? a : (i == 8 ? 5764 + a : -1)) : -1;
+    if (t == 16) return a < 44 ? k22V10Base[k] + a : -1;
+    if (t >= 0 && t < 16) return a < 44 && t + 1 <= k22V10Terms[k] ? k22V10Base[k] + 44 * (t + 1) + a : -1;
+    if (t == 17) {
+        if (a == 44 || a == 45) return 5808 + 2 * i + (a - 44);
+        if (a == 46) return 5828 + i;
+    }
+    return -1;
+}
 
 constexpr int kSelectMinMv = 9000, kRaisedVccMv = 8000, kRaisedVccMaxMv = 11000;
 
@@ -219,6 +242,12 @@ const OutputLayout kOutAm16L8{"AMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 
                               {2, 3, 4, 5}, Decode::ColumnStates, 9, 11, true, {9, 4, 6}, 32, 256, 2048, 8, 32};
 const OutputLayout kOut20L8{"DMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {10, 9, 8}, Decode::Binary,
                             {7, 6, 5, 4, 3, 2}, Decode::Binary, 11, 13, false, {11, 10}, 40, 320, 2560, 8, 40};
+const OutputLayout kOutTerms20L8{"AMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {9, 10},
+                                 Decode::ThreeLevel, {2, 3, 4, 5}, Decode::ThreeLevel, 11, 13, true, {11, 9, 10, 16},
+                                 40, 320, 2560, 8, 40};
+const OutputLayout kOut22V10{"PAL22V10", 24, 24, 12, {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}, {2, 3, 4, 5},
+                             Decode::Binary, {6, 7, 8, 9, 10}, Decode::Binary, 11, 13, true, {}, 0, 0, 5838, 0, 0,
+                             Fuse22V10, 21, 0, 1};
 
 class OutputPulseCells : public ChipModel, public PalCellsChip {
 public:
@@ -248,16 +277,15 @@ public:
         for (std::size_t k = 0; k < l_.outputs.size(); ++k)
             if (Mv(s, l_.outputs[k]) >= kSelectMinMv) hot = static_cast<int>(k);
         const int row = Decoded(s, l_.row, l_.rowDecode), col = Decoded(s, l_.column, l_.columnDecode);
-        const bool inArray = row >= 0 && row < l_.rows && col >= 0 && col < l_.columns;
 
         int blow = -1;  // the fuse under a pulse, -2 the security fuse
         if (powered && raised && program) {
             bool all = !l_.securityPins.empty();
             for (int p : l_.securityPins) all = all && Mv(s, p) >= kSelectMinMv;
-            if (all)
+            if (all || (row == l_.secRow && col == l_.secColumn && hot == l_.secOutput && select))
                 blow = -2;
-            else if (hot >= 0 && inArray && (select || !l_.blowNeedsSelect))
-                blow = static_cast<int>(Fuse(row, col, hot));
+            else if (hot >= 0 && (select || !l_.blowNeedsSelect))
+                blow = FuseAt(row, col, hot);
         }
         if (blow != blowing_ && blow != -1) Pulse(s, blow);
         blowing_ = blow;
@@ -265,7 +293,10 @@ public:
         const bool read = powered && !raised && select && !program && hot < 0;
         for (std::size_t k = 0; k < l_.outputs.size(); ++k) {
             int level = -1;
-            if (read) level = inArray && !Secured() && !Blown(Fuse(row, col, static_cast<int>(k))) ? 1 : 0;
+            if (read) {
+                const int f = FuseAt(row, col, static_cast<int>(k));
+                level = f >= 0 && !Secured() && !Blown(static_cast<std::uint32_t>(f)) ? 1 : 0;
+            }
             s.Drive(Sock(l_.outputs[k]), level);
         }
     }
@@ -284,11 +315,8 @@ private:
         int v = 0;
         switch (d) {
             case Decode::Binary:
-                for (std::size_t i = 0; i < pins.size(); ++i) {
-                    const int st = State(s, pins[i]);
-                    if (st == 2) return -1;
-                    v |= st << i;
-                }
+                // A pin on the programming supply counts twice its weight.
+                for (std::size_t i = 0; i < pins.size(); ++i) v += State(s, pins[i]) << i;
                 return v;
             case Decode::ThreeLevel:
                 for (int p : pins) v = v * 3 + State(s, p);
@@ -306,9 +334,11 @@ private:
         }
         return -1;
     }
-    std::uint32_t Fuse(int row, int col, int k) const {
-        return l_.perRow * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) +
-               l_.perLane * static_cast<std::uint32_t>(k);
+    int FuseAt(int row, int col, int k) const {
+        if (l_.fuse) return l_.fuse(row, col, k);
+        if (row < 0 || row >= l_.rows || col < 0 || col >= l_.columns) return -1;
+        return static_cast<int>(l_.perRow * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) +
+                                l_.perLane * static_cast<std::uint32_t>(k));
     }
     bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
     void Pulse(SocketPins& s, int fuse) {
@@ -316,6 +346,7 @@ private:
             array_.back() = 1;
             return;
         }
+        if (fuse < 0) return;
         const auto f = static_cast<std::uint32_t>(fuse);
         const int n = ++given_[f];
         const auto& faults = s.SocketFaults();
@@ -679,7 +710,7 @@ struct Registrars {
             RegisterChipModel(name, [] { return std::make_unique<FplaCells>(kFpla); });
         for (const char* name : {"PAL12L10", "PAL14L8", "PAL16L6", "PAL20L2"})
             RegisterChipModel(name, [] { return std::make_unique<VihhCells>(kVihh24); });
-        for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8})
+        for (const OutputLayout* l : {&kOut16L8, &kOutAm16L8, &kOut20L8, &kOutTerms20L8, &kOut22V10})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<OutputPulseCells>(*l); });
     }
 };

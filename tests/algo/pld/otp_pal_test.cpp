@@ -80,7 +80,7 @@ protected:
     std::string WriteJedec(int seed, std::uint32_t only = ~0u) {
         std::ostringstream t;
         t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nF0*\n";
-        const std::uint32_t len = Fuses() == 2048 ? 32 : 40;
+        const std::uint32_t len = Fuses() == 2048 ? 32 : (Fuses() >= 5828 ? 44 : 40);
         for (std::uint32_t row = 0; row < Fuses(); row += len) {
             t << "L" << row << " ";
             for (std::uint32_t k = row; k < std::min(row + len, Fuses()); ++k)
@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
                                            PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
                                            PalCase{"PLS173", 0}, PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8},
                                            PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 1}, PalCase{"82S100", 0},
-                                           PalCase{"82S100", 8}, PalCase{"82S101", 4}),
+                                           PalCase{"82S100", 8}, PalCase{"82S101", 4}, PalCase{"AMPAL20L8", 0},
+                                           PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4},
+                                           PalCase{"PAL22V10A", 8}),
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
