@@ -188,10 +188,12 @@ std::uint32_t ReadOutputs(const Member& m) {
 
 std::uint32_t TakeOutputs() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupOutputs, 0, kLanes - 1)); }
 
-// PulsePal_282 and its members' forms: VCC raised for one pulse.
+// PulsePal_282 and its members' forms: VCC raised for one pulse. The USB
+// models reach VCC through the relay on channel 5 (model 4 and the others
+// alike); the parallel-port models through channel 4, about a volt lower.
 void PulsePal(const Member& m) {
     HwFunc.DelayQ(5);
-    const bool ch5 = HwModel == kRaiseModel;
+    const bool ch5 = HwModel == kRaiseModel || !LptDirect;
     HwFunc.SetLevel(ch5 ? 5 : 4, ch5 ? m.raise5 : m.raise4);
     HwFunc.Delay(kPulseUnits);
     HwFunc.SetLevel(ch5 ? 5 : 4, ch5 ? kRest5 : kRest4);

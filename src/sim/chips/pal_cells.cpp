@@ -214,6 +214,7 @@ struct OutputLayout {
     // none), and the cell and output of the security fuse.
     int (*fuse)(int row, int column, int output) = nullptr;
     int secRow = -1, secColumn = -1, secOutput = -1;
+    int securedLevel = 0;  // what every output of a secured part shows
 };
 
 // The 22V10 layout: term codes 0 to 15 the product terms after the
@@ -239,7 +240,8 @@ constexpr int kSelectMinMv = 9000, kRaisedVccMv = 8000, kRaisedVccMaxMv = 11000;
 const OutputLayout kOut16L8{"DMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {7, 8}, Decode::ThreeLevel,
                             {2, 3, 4, 5}, Decode::ThreeLevel, 9, 11, true, {9, 7, 8, 13}, 32, 256, 2048, 8, 32};
 const OutputLayout kOutAm16L8{"AMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {6, 7, 8}, Decode::Binary,
-                              {2, 3, 4, 5}, Decode::ColumnStates, 9, 11, true, {9, 4, 6}, 32, 256, 2048, 8, 32};
+                              {2, 3, 4, 5}, Decode::ColumnStates, 9, 11, true, {9, 4, 6}, 32, 256, 2048, 8, 32,
+                              nullptr, -1, -1, -1, 1};
 const OutputLayout kOut20L8{"DMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {10, 9, 8}, Decode::Binary,
                             {7, 6, 5, 4, 3, 2}, Decode::Binary, 11, 13, false, {11, 10}, 40, 320, 2560, 8, 40};
 const OutputLayout kOutTerms20L8{"AMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {9, 10},
@@ -295,7 +297,7 @@ public:
             int level = -1;
             if (read) {
                 const int f = FuseAt(row, col, static_cast<int>(k));
-                level = f >= 0 && !Secured() && !Blown(static_cast<std::uint32_t>(f)) ? 1 : 0;
+                level = Secured() ? l_.securedLevel : (f >= 0 && !Blown(static_cast<std::uint32_t>(f)) ? 1 : 0);
             }
             s.Drive(Sock(l_.outputs[k]), level);
         }

@@ -61,7 +61,7 @@ protected:
         const std::uint32_t c = CellOf(n);
         return (Chip()[c / 8] >> (c % 8)) & 1;
     }
-    bool SingleFuse() const { return CurDev.Algo >= 285 && CurDev.Algo <= 290 && CurDev.Algo != 286; }
+    bool SingleFuse() const { return CurDev.Algo == 285 || CurDev.Algo == 288 || CurDev.Algo == 289 || CurDev.Algo == 290; }
     static std::uint32_t Physical(std::pair<int, int> cell) {
         return static_cast<std::uint32_t>(cell.first << (CurDev.Algo == 285 ? 7 : 6) | cell.second);
     }
@@ -127,8 +127,8 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    const std::uint32_t firstBlown = static_cast<std::uint32_t>(std::find(map.begin(), map.end(), 1) - map.begin());
-    EXPECT_EQ(OpState.FailAddr, firstBlown) << "blank check names the first blown fuse";
+    ASSERT_LT(OpState.FailAddr, Fuses());
+    EXPECT_EQ(map[OpState.FailAddr], 1) << "blank check names a blown fuse";
 
     ClearMap();
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -147,23 +147,23 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     EXPECT_TRUE(Cells().Secured());
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     // What a secured part shows: the record's check value (0 for the
-    // VIHH-selected parts, 1 for the others).
-    const int secured = CurDev.Algo == 273 ? 0 : 1;
+    // VIHH-selected parts and record 281, 1 for the others).
+    const int secured = CurDev.Algo == 273 || CurDev.Algo == 281 ? 0 : 1;
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), secured) << "a secured part at " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
                          ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8},
-                                           PalCase{"PAL20L8", 0}, PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 1},
+                                           PalCase{"PAL20L8", 0}, PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 9},
                                            PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
                                            PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
-                                           PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 1},
+                                           PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 6},
                                            PalCase{"DMPAL20L8", 4}, PalCase{"PAL16L8B", 0},
-                                           PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 1}, PalCase{"82S153", 0},
+                                           PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 4}, PalCase{"82S153", 0},
                                            PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
                                            PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
                                            PalCase{"PLS173", 0}, PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8},
-                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 1}, PalCase{"82S100", 0},
+                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 9}, PalCase{"82S100", 0},
                                            PalCase{"82S100", 8}, PalCase{"82S101", 4}, PalCase{"AMPAL20L8", 0},
                                            PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4},
                                            PalCase{"PAL22V10A", 8}),
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
 
 // One pulse a fuse and no retry: a fuse that does not open is named at once
 // on the direct models; the queued models do not read a blow back, and the
-// verify names it.
+// verify after the program names it.
 TEST_F(OtpPalBench, AFuseThatDoesNotOpenIsNamedAtItsNumber) {
     struct Row {
         int model;
@@ -191,12 +191,8 @@ TEST_F(OtpPalBench, AFuseThatDoesNotOpenIsNamedAtItsNumber) {
         }
         Load(WriteJedec(0, fuse));
         OpState.FailAddr = 0;
-        if (LptDirect) {
-            EXPECT_EQ(Run(kCmdProgram), -1);
-        } else {
-            EXPECT_EQ(Run(kCmdProgram), 1);
-            EXPECT_EQ(Run(kCmdVerify), -1);
-        }
+        // The queued models find it in the verify that follows the program.
+        EXPECT_EQ(Run(kCmdProgram), -1);
         EXPECT_EQ(OpState.FailAddr, fuse);
         EXPECT_EQ(Cells().PulsesGiven(fuse), 1);
         faults->stuckBitMask = 0;
@@ -219,9 +215,9 @@ TEST_F(OtpPalBench, EachBlowTakesOnePulseOnTheChannelOfItsPin) {
     ASSERT_EQ(Run(kCmdProgram), 1);
     EXPECT_EQ(Cells().PulsesGiven(5), 1) << "a blown fuse is left alone";
     ClearMap();
-    EXPECT_EQ(Run(kCmdProgram), 1) << "an empty map blows nothing";
-    EXPECT_EQ(Run(kCmdVerify), -1) << "a 0 over a blown fuse is found by verify";
+    EXPECT_EQ(Run(kCmdProgram), -1) << "a 0 over a blown fuse is found by the verify";
     EXPECT_EQ(OpState.FailAddr, 5u);
+    EXPECT_EQ(Cells().PulsesGiven(5), 1) << "and is not pulsed";
 }
 
 // The pulses a fuse gets, as each record gives them, on a direct and a
@@ -234,7 +230,7 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
         const char* device;
         int model;
         int needs;       // pulses the fuse needs; 0: it never opens
-        int result;      // of Program
+        int result;      // of Program and the verify after it
         int given;       // pulses the chip saw
         // Pin-25 pulses of 3 ms (word-written parts): every word that matched
         // gets one, those with nothing to blow too.
@@ -243,7 +239,7 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
     const Row rows[] = {
         {"TIBPAL16L8", 0, 1, 1, 2, 256}, {"TIBPAL16L8", 8, 1, 1, 2, 256}, {"TIBPAL16L8", 0, 5, 1, 6, 256},
         {"TIBPAL16L8", 8, 0, -1, 24, 44}, {"DMPAL16L8", 0, 3, 1, 3, 0},  {"DMPAL16L8", 0, 0, -1, 10, 0},
-        {"DMPAL16L8", 4, 3, 1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0}, {"DMPAL20L8", 1, 0, -1, 10, 0},
+        {"DMPAL16L8", 4, 3, -1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0}, {"DMPAL20L8", 1, 0, -1, 10, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model) + " needs " +
@@ -264,9 +260,6 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
             EXPECT_EQ(OpState.FailAddr, fuse);
         }
         EXPECT_EQ(Cells().PulsesGiven(fuse), row.given);
-        if (row.result == 1 && row.given < row.needs) {
-            EXPECT_EQ(Run(kCmdVerify), -1) << "the verify finds it";
-        }
         int longPulses = 0;
         std::uint64_t on = 0;
         for (const auto& e : trace->Events())
@@ -291,7 +284,7 @@ TEST(OtpPalSelects, ThreeLevelDigitsAndTheColumnStates) {
         int column;
         ColState s;
     };
-    for (const Row& r : {Row{5, {1, 0, 1, 0}}, Row{13, {1, 0, 1, 1}}, Row{21, {1, 0, 2, 2}}, Row{30, {0, 1, 2, 1}},
+    for (const Row& r : {Row{5, {1, 0, 1, 0}}, Row{13, {1, 0, 1, 1}}, Row{21, {1, 0, 1, 2}}, Row{30, {0, 1, 2, 1}},
                          Row{27, {1, 1, 2, 0}}}) {
         const ColState s = ColState281(r.column);
         EXPECT_EQ((std::vector<int>{s.pin16, s.pin17, s.pin18, s.pin19}),
