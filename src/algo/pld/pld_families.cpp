@@ -1,12 +1,16 @@
 #include "algo/pld/pld_families.h"
 
 #include "algo/pld/gal_16v8.h"
+#include "algo/pld/gal_20ra10.h"
+#include "algo/pld/gal_shifted_row.h"
 
 namespace fennick {
 
 void RegisterPldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterGal16V8();
+    RegisterGalShiftedRow();
+    RegisterGal20RA10();
 }
 
 }  // namespace fennick
