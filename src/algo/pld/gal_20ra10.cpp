@@ -108,11 +108,13 @@ void PowerUpGal_231(Session& s, int mode) {
     if (mode == 1) pg.Vccp = kVcc5 * 10;
     s.vccp = mode == 1 ? kVcc5 : OpState.VCCV;
     OpState.VCCP = s.vccp;
-    // The socket pins are not floated first.
+    // The socket pins are not floated first, except data out: a driver
+    // left on it from the last operation would be read instead of the part.
     HwFunc.SetPull(1, s.vccp);
     HwFunc.SetLevels(0, kVcc5, 0, 0);
     HwFunc.GndOnOff(1);
     HwFunc.DelayMs(100);
+    HwFunc.SetPin(p.dataOut, kFloat);
     HwFunc.SetGroup(kGroupLow, 0, 2, 0);
     HwFunc.SetGroup(kGroupRow, 1, 5, 0);
     for (int pin : {p.vpp, p.clock, p.dataIn, p.strobe}) HwFunc.SetPin(pin, kLow);

@@ -70,6 +70,7 @@ enum class Style {
     V18,   // 18V10: 20-pin, VCC at the read level, its own edges
     RA20,  // 20RA10: levels set directly, plain load strobe
     CV26,  // 26CV12: levels set directly, 28-pin only
+    LV22,  // 3.3 V 22V10: a full signature codes every value
 };
 
 // Socket pins of one package; lists end at the first 0.
@@ -98,6 +99,7 @@ constexpr KeyedPinMap<ShiftedPins> kMaps22V10[] = {{24, kPins22V10Dip}, {28, kPi
 constexpr KeyedPinMap<ShiftedPins> kMaps20RA10[] = {{24, kPins20RA10Dip}, {28, kPins20RA10Plcc}};
 constexpr KeyedPinMap<ShiftedPins> kMaps18V10[] = {{20, kPins18V10}};
 constexpr KeyedPinMap<ShiftedPins> kMaps26CV12[] = {{28, kPins26CV12}};
+constexpr KeyedPinMap<ShiftedPins> kMaps22LV10[] = {{28, kPins22V10Plcc}};
 
 // The architecture register's fuses, bit j first.
 constexpr int kMaxArchBits = 24;
@@ -146,7 +148,17 @@ constexpr ShiftedMember kMembers[] = {
      {165, 157, 145, 140, kNever, kNever}, {10, 80, 40, 80, 0, 0}, {96, 97}, {kGalMfgLattice, 0, 0}, 0, kMaps20RA10},
     {227, Style::CV26, 52, 122, 52, 6368, false, PairsSwapped(6344, 24), 122,
      {165, 157, 145, 140, kNever, kNever}, {10, 80, 40, 80, 0, 0}, {88, 88}, {kGalMfgLattice, 0, 0}, 10, kMaps26CV12},
+    // The values come from the signature; the read strobe too.
+    {234, Style::LV22, 44, 132, 44, 5828, false, PairsSwapped(5808, 20), 132,
+     {kNever, kNever, kNever, kNever, kNever, kNever}, {}, {72, 73}, {kGalMfgLattice, 0, 0}, 0, kMaps22LV10},
 };
+
+// The 3.3 V record's levels (0.1 V) and its codes.
+constexpr int kVcc33 = 33, kLowVpp = 20, kFirstVpp = 100;
+constexpr int kRaiseVccCode = 21, kLowVccCode = 37;
+constexpr int kTermRowCode = 73, kTermRow = 45;
+constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
+constexpr int kVccRaiseReg = 25;
 
 // What a power-up took from the chip; nothing of it outlives the operation.
 struct Session {
@@ -156,6 +168,10 @@ struct Session {
     int vccp = kVcc5;
     std::uint32_t pulseMs = 0;
     bool ues = true;  // the user-signature row is walked
+    // The full-signature record: values in microseconds and 0.1 V.
+    std::uint32_t loadStrobeUs = 0, pulseUs = 0, eraseUs = 0;
+    int levelReached = 0;
+    GalSignature sig;
 };
 
 bool Listed(std::span<const int> list, int v) { return v != 0 && std::find(list.begin(), list.end(), v) != list.end(); }
@@ -187,10 +203,10 @@ void ShiftBit(const Session& s, int bit) {
 }
 
 void LoadStrobe(const Session& s) {
-    if (s.member->loadStrobeUs == 0)
+    if (s.loadStrobeUs == 0)
         PinPulse(s.pins.strobe, kPulseLowHigh);
     else
-        PinPulseUs(s.pins.strobe, kPulseLowHigh, s.member->loadStrobeUs);
+        PinPulseUs(s.pins.strobe, kPulseLowHigh, s.loadStrobeUs);
 }
 
 // The six address bits behind the data, least significant first; load
@@ -226,6 +242,17 @@ void ProgramPulse(const Session& s, std::uint32_t ms) {
     HwFunc.DelayQ(kEdgeQ);
 }
 
+// The full-signature record's pulse, timed in microseconds.
+void ProgramPulseUs(const Session& s, std::uint32_t us) {
+    if (!LptDirect && UsbQueueLen > kQueueFlushBytes) UsbFlush();
+    HwFunc.SetPin(s.pins.progVerify, kHigh);
+    HwFunc.DelayQ(kEdgeQ);
+    PinPulseUs(s.pins.strobe, kPulseLowHigh, us);
+    HwFunc.DelayQ(kEdgeQ);
+    HwFunc.SetPin(s.pins.progVerify, kLow);
+    HwFunc.DelayQ(kEdgeQ);
+}
+
 void DefineGroups(const ShiftedPins& p) {
     const auto& l = p.lowGroup;
     const auto& o = p.outputs;
@@ -254,9 +281,92 @@ int ReadSignature(const Session& s) {
     return kSuccess;
 }
 
+// The widths an operation needs must be coded; a code without a width
+// (programming 14, 15; erase 7) would give no pulse at all.
+bool WidthsCoded(const GalSignature& sig, Op op) {
+    if ((op == Op::Program || op == Op::Security) && !GalProgramPulseUs(sig.programIdCode)) return false;
+    if (op == Op::Erase && !GalErasePulseUs(sig.bulkEraseCode)) return false;
+    return true;
+}
+
+// The 3.3 V record: 1, or -1 for a refused signature after its message.
+int PowerUpFull(Session& s, Op op) {
+    const ShiftedMember& m = *s.member;
+    const ShiftedPins& p = s.pins;
+    const bool program = op != Op::Read;
+    DefineGroups(p);
+    s.vccp = kVcc33;
+    OpState.VCCP = s.vccp;
+    HwFunc.SetPull(0, kVcc33);
+    HwFunc.SetLevels(0, 0, 0, 0);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    ReleasePins(1, 48);
+    for (int pin : {p.strobe, p.clock, p.dataIn, p.progVerify, p.arch}) HwFunc.SetPin(pin, kLow);
+    SetPins(p.heldLow, kLow);
+    HwFunc.VccOnOff(1, s.vccp);
+    HwFunc.DelayQ(kEdgeQ);
+    HwFunc.SetPin(p.strobe, kHigh);
+    HwFunc.DelayQ(kEdgeQ);
+    HwFunc.VppPin(p.vpp, 1);
+    HwFunc.RampUp(s.vppChannel, kLowVpp, kFirstVpp, 5, 10);
+    s.levelReached = kFirstVpp;
+    HwFunc.Delay(kSettle);
+    HwFunc.SetGroup(kGroupLow, 0, GroupLast(p.lowGroup), 0);
+    HwFunc.SetGroup(kGroupOutputs, 0, GroupLast(p.outputs), 0);
+
+    if (ReadSignature(s) != kSuccess) return kFailure;
+    s.sig = DecodeGalSignature(kSigFuseBase);
+    TraceGalSignature(s.sig, GalTraceStyle::Spaced);
+    const bool accepted = (s.sig.algorithmOverlay == kRaiseVccCode || s.sig.algorithmOverlay == kLowVccCode) &&
+                          Listed(m.deviceCodes, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
+                          WidthsCoded(s.sig, op);
+    if (!accepted) {
+        LogMsgNo(kMsgIncorrectId);
+        return kFailure;
+    }
+    s.pulseUs = GalProgramPulseUs(s.sig.programIdCode).value_or(0);
+    s.eraseUs = GalErasePulseUs(s.sig.bulkEraseCode).value_or(0);
+    s.loadStrobeUs = GalReadStrobeUs(s.sig.verifyIdCode);
+    const int target = GalCodedVoltage(program ? s.sig.viepVoltageCode : s.sig.vievVoltageCode);
+    if (program && s.sig.algorithmOverlay == kRaiseVccCode) {
+        // Programming needs the full 5 V on VCC. On the USB models register
+        // 25 is the time base of every queued wait, so channel 5 is raised
+        // there instead.
+        s.vccp = kVcc5;
+        OpState.VCCP = s.vccp;
+        if (!LptDirect) {
+            HwFunc.RampUp(5, kVcc33, kVcc5, 1, 10);
+        } else {
+            HwFunc.RampUp(4, kVcc33 + kCh4LevelOffset, kVcc5 + kCh4LevelOffset, 1, 10);
+            for (int v : {0, 1, 2}) HwFunc.WrReg(kVccRaiseReg, v);
+        }
+    }
+    HwFunc.RampUp(s.vppChannel, kFirstVpp, target, 1, 1000);
+    s.levelReached = target;
+    return kSuccess;
+}
+
+void PowerDownFull(const Session& s) {
+    const ShiftedPins& p = s.pins;
+    HwFunc.FloatGroup(kGroupOutputs, 0, GroupLast(p.outputs));
+    HwFunc.FloatGroup(kGroupLow, 0, GroupLast(p.lowGroup));
+    HwFunc.SetPin(p.dataIn, kLow);
+    HwFunc.SetPin(p.clock, kLow);
+    HwFunc.RampDown(s.vppChannel, s.levelReached, kFirstVpp, 10, 1);
+    HwFunc.Delay(10);
+    HwFunc.RampDown(s.vppChannel, kFirstVpp, kLowVpp, 10, 1);
+    HwFunc.VppPin(p.vpp, 0);
+    HwFunc.VccOnOff(0, s.vccp);
+    HwFunc.SetPin(p.strobe, kLow);
+    HwFunc.GndOnOff(1);
+    UsbFlush();
+}
+
 // 1, or -1 for a refused signature after its message (the caller powers down).
 int PowerUp(Session& s, Op op) {
     const ShiftedMember& m = *s.member;
+    if (m.style == Style::LV22) return PowerUpFull(s, op);
     const ShiftedPins& p = s.pins;
     const bool program = op != Op::Read;
     const bool v18 = m.style == Style::V18;
@@ -315,6 +425,7 @@ int PowerUp(Session& s, Op op) {
 }
 
 void PowerDown(const Session& s) {
+    if (s.member->style == Style::LV22) return PowerDownFull(s);
     const ShiftedPins& p = s.pins;
     if (p.outputs[0] != 0) HwFunc.FloatGroup(kGroupOutputs, 0, GroupLast(p.outputs));
     if (s.member->style == Style::V18) HwFunc.FloatGroup(kGroupLow, 0, GroupLast(p.lowGroup));
@@ -345,6 +456,7 @@ std::optional<Session> Begin(int algo) {
     s.pins = *pins;
     s.vppChannel = s.pins.vpp % 2 ? 1 : 2;
     s.ues = !s.member->uesOnlySubAlgo0 || SubAlgo == 0;
+    s.loadStrobeUs = s.member->loadStrobeUs;
     return s;
 }
 
@@ -446,18 +558,57 @@ int ProgramWalk(const Session& s) {
     ProgramPulse(s, s.pulseMs);
     int result = kSuccess;
     if (m.style != Style::V18) {
+        // Read back on the direct models only: a queued reading nobody
+        // collects would be taken by the next operation.
         PinPulse(s.pins.strobe, kPulseLowHigh);
-        PinSampler samples;
         for (int j = 0; j < m.arch.count; ++j) {
-            samples.Sample(s.pins.dataOut);
+            if (LptDirect && result == kSuccess) {
+                OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdPin(s.pins.dataOut));
+                result = Step(m.arch.fuse[static_cast<std::size_t>(j)], static_cast<int>(OpState.read_d), kFuseVerify);
+            }
             ShiftBit(s, 0);
         }
-        if (LptDirect)
-            for (int j = 0; j < m.arch.count && result == kSuccess; ++j)
-                result = Step(m.arch.fuse[static_cast<std::size_t>(j)], samples.Next(), kFuseVerify);
     }
     HwFunc.SetPin(s.pins.arch, kLow);
     return result;
+}
+
+// The 3.3 V record: each row between two copies of its address, one pulse;
+// no read-back, progress per fuse; the row of used product terms last for
+// the parts that keep one. 1 or 3.
+int ProgramWalkFull(const Session& s) {
+    const ShiftedMember& m = *s.member;
+    for (int row = 0; row < WalkRows(s); ++row) {
+        RowAddress(s, false, RowSent(s, row));
+        for (int j = 0; j < m.bits; ++j) {
+            const std::int64_t fuse = RowFuse(s, row, j);
+            if (fuse >= 0 && UpdateProgress(static_cast<std::uint32_t>(fuse)) != kSuccess) return kUserBreak;
+            OpState.pgm_d = static_cast<std::uint32_t>(BufBit(fuse));
+            ShiftBit(s, static_cast<int>(OpState.pgm_d));
+        }
+        RowAddress(s, false, RowSent(s, row));
+        ProgramPulseUs(s, s.pulseUs);
+    }
+    HwFunc.SetPin(s.pins.arch, kHigh);
+    for (int j = 0; j < m.arch.count; ++j) {
+        const std::uint32_t fuse = m.arch.fuse[static_cast<std::size_t>(j)];
+        if (UpdateProgress(fuse) != kSuccess) return kUserBreak;
+        ShiftBit(s, GetBufBit(fuse));
+    }
+    ProgramPulseUs(s, s.pulseUs);
+    HwFunc.SetPin(s.pins.arch, kLow);
+    if (s.sig.deviceCode == kTermRowCode) {
+        // Bit t is 1 when any fuse of product term t is intact.
+        RowAddress(s, false, kTermRow);
+        for (int t = 0; t < m.bits; ++t) {
+            int used = 0;
+            for (int r = 0; r < m.rows; ++r) used |= GetBufBit(static_cast<std::uint32_t>(t * m.rows + r));
+            ShiftBit(s, used);
+        }
+        RowAddress(s, false, kTermRow);
+        ProgramPulseUs(s, s.pulseUs);
+    }
+    return kSuccess;
 }
 
 int ReadEntry(int algo, int type) {
@@ -473,7 +624,7 @@ int ProgramEntry(int algo) {
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
     if (PowerUp(*s, Op::Program) != kSuccess) return kFailure;
-    return ProgramWalk(*s);
+    return s->member->style == Style::LV22 ? ProgramWalkFull(*s) : ProgramWalk(*s);
 }
 
 // The bulk erase: the erase pins, the architecture-mode pin and
@@ -487,6 +638,12 @@ int EraseEntry(int algo) {
     const ShiftedPins& p = s->pins;
     SetPins(p.erase, kHigh);
     HwFunc.SetPin(p.arch, kHigh);
+    if (s->member->style == Style::LV22) {
+        ProgramPulseUs(*s, s->eraseUs);
+        SetPins(p.erase, kLow);
+        HwFunc.SetPin(p.arch, kLow);
+        return kSuccess;
+    }
     HwFunc.SetPin(p.progVerify, kHigh);
     HwFunc.DelayQ(kEdgeQ);
     HwFunc.SetPin(p.strobe, kLow);
@@ -506,7 +663,10 @@ int SecurityEntry(int algo) {
     if (PowerUp(*s, Op::Security) != kSuccess) return kFailure;
     if (s->member->style == Style::RA20) OpState.ChkAfterSec = 0;
     RowAddress(*s, false, kSecurityRow);
-    ProgramPulse(*s, s->pulseMs);
+    if (s->member->style == Style::LV22)
+        ProgramPulseUs(*s, s->pulseUs);
+    else
+        ProgramPulse(*s, s->pulseMs);
     return kSuccess;
 }
 
@@ -536,6 +696,10 @@ int RdGal_227(int type) { return RdGalShifted(227, type); }
 int PgmGal_227() { return PgmGalShifted(227); }
 int EraGal_227() { return EraGalShifted(227); }
 int SecGal_227() { return SecGalShifted(227); }
+int RdGal_234(int type) { return RdGalShifted(234, type); }
+int PgmGal_234() { return PgmGalShifted(234); }
+int EraGal_234() { return EraGalShifted(234); }
+int SecGal_234() { return SecGalShifted(234); }
 
 }  // namespace
 
@@ -552,6 +716,7 @@ void RegisterGalShiftedRow() {
         {221, RdGal_221, PgmGal_221, EraGal_221, SecGal_221},
         {222, RdGal_222, PgmGal_222, EraGal_222, SecGal_222},
         {227, RdGal_227, PgmGal_227, EraGal_227, SecGal_227},
+        {234, RdGal_234, PgmGal_234, EraGal_234, SecGal_234},
     };
     for (const Entries& e : kEntries) {
         AlgoRecord r;

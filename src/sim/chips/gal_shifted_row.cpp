@@ -16,11 +16,11 @@
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
 // the security cell (0xFF open).
+#include "sim/chips/gal_shifted_row.h"
+
 #include <array>
 #include <string>
 #include <vector>
-
-#include "sim/chip_model.h"
 
 namespace fennick::sim {
 namespace {
@@ -38,6 +38,14 @@ struct ShiftedChipRow {
     // Parts of the 20RA10 map whose row address is on six pins instead
     // (address bits 0 .. 5; the first 0 means shifted).
     std::array<int, 6> rowPins{};
+    // The parts with a full signature: its coded values, what VCC must
+    // reach for a write, and the row of used product terms (address 45).
+    int vccMinMv = 4000;
+    std::array<int, 5> codes{};  // verify, erase, program, programming voltage, read voltage
+    int programVccMinMv = 0;
+    bool termRow = false;
+    // A secured part reads its architecture fuses as ones too.
+    bool securityHidesArch = false;
 };
 
 // Values chosen for the simulator; the signature codes follow the layout the
@@ -50,23 +58,26 @@ constexpr ShiftedChipRow kRows[] = {
     {"GAL20RA10", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {4, 6, 7}, 40, 80, 40, 3210, 80, 3209, 10, false,
      0, 96, 161, 14000, 17000, 8000, 80000},
     {"GAL18V10", 20, 20, 10, 2, 19, 4, 6, 7, 8, 9, {5, 18, 3, 16}, 36, 96, 44, 3476, 96, 3456, 20, true,
-     0, 80, 161, 14000, 17000, 8000, 80000},
+     0, 80, 161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, true},
     {"GAL26CV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true,
      0, 88, 161, 14000, 17000, 8000, 80000},
     // Row 40 is the architecture row (10 bits), row 41 the user signature.
     {"PALCE20RA10", 24, 24, 12, 2, 22, 0, 10, 11, 13, 15, {}, 40, 80, 41, 3210, 64, 3200, 10, false,
      0, 0, 0, 14000, 17000, 30000, 30000, {21, 3, 4, 5, 8, 9}},
+    // 3.3 V part that programs at 5 V; it keeps the row of used terms.
+    {"GAL22LV10D", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9, 11}, 44, 132, 44, 5828, 132, 5808, 20, true,
+     21, 73, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 3, 20, 10}, 4500, true, true},
 };
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kAddressBits = 6, kSignatureBits = 32;
-constexpr int kEditMinMv = 9500, kVccMinMv = 4000, kVccMaxMv = 7000;
+constexpr int kAddressBits = 6, kTermRow = 45;
+constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
 
 class GalShiftedRow : public ChipModel {
 public:
     explicit GalShiftedRow(const ShiftedChipRow& row)
         : row_(row),
-          array_(static_cast<std::size_t>(MapBytes() + 1), 0xFF),
+          array_(static_cast<std::size_t>(MapBytes() + 1 + TermBytes()), 0xFF),
           reg_(static_cast<std::size_t>(row.bits + kAddressBits), 0),
           archReg_(static_cast<std::size_t>(row.archCount), 0) {}
 
@@ -84,7 +95,7 @@ public:
             vppHarmed_ = true;
             s.Damage(std::string(row_.name) + ": VPP above its limit");
         }
-        const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= kVccMinMv;
+        const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= row_.vccMinMv;
         const bool edit = powered && vpp >= kEditMinMv;
         const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pv = Level(s, row_.progVerify);
         const bool arch = row_.arch != 0 && Level(s, row_.arch) == 1;
@@ -109,6 +120,11 @@ public:
 private:
     int MapBits() const { return row_.uesFuse + row_.uesBits; }
     int MapBytes() const { return (MapBits() + 7) / 8; }
+    int TermBytes() const { return row_.termRow ? (row_.bits + 7) / 8 : 0; }
+    void ClearTerm(int t) {
+        array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
+    }
+    bool Term(int t) const { return (array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] >> (t % 8)) & 1; }
     int Sock(int pin) const { return SocketPinOf(pin, row_.pinCount); }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
@@ -164,16 +180,27 @@ private:
     void Load(SocketPins& s, bool arch) {
         if (arch) {
             for (int j = 0; j < row_.archCount; ++j)
-                archReg_[static_cast<std::size_t>(j)] = Fuse(ArchFuse(j)) || Stuck(s, ArchFuse(j));
+                archReg_[static_cast<std::size_t>(j)] =
+                    (row_.securityHidesArch && Secured()) || Fuse(ArchFuse(j)) || Stuck(s, ArchFuse(j));
             return;
         }
         const int row = Address(s);
         if (row == kSignatureRow && !Parallel()) {
             std::fill(reg_.begin(), reg_.begin() + row_.bits, 0);
             const int maker = s.SocketFaults().wrongId ? 64 : row_.maker;
-            const int bytes[4] = {0, row_.algorithmCode, row_.deviceCode, maker};
-            for (int i = 0; i < kSignatureBits && i < row_.bits; ++i)
-                reg_[static_cast<std::size_t>(i)] = (bytes[i / 8] >> (i % 8)) & 1;
+            auto put = [&](int first, int count, int value) {
+                for (int i = 0; i < count && first + i < row_.bits; ++i)
+                    reg_[static_cast<std::size_t>(first + i)] = static_cast<std::uint8_t>((value >> i) & 1);
+            };
+            put(8, 8, row_.algorithmCode);
+            put(16, 8, row_.deviceCode);
+            put(24, 8, maker);
+            const int widths[5] = {2, 3, 4, 5, 5};
+            for (int k = 0, at = 32; k < 5; at += widths[k], ++k) put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
+            return;
+        }
+        if (row == kTermRow && row_.termRow) {
+            for (int t = 0; t < row_.bits; ++t) reg_[static_cast<std::size_t>(t)] = Term(t);
             return;
         }
         const bool array = row < row_.rows;
@@ -191,7 +218,7 @@ private:
     }
 
     void Write(SocketPins& s, bool arch, std::uint64_t heldUs, int vpp) {
-        if (vpp < row_.programMinMv) return;
+        if (vpp < row_.programMinMv || s.Millivolts(Sock(row_.vcc)) < row_.programVccMinMv) return;
         if (arch && !Parallel() && ErasePinsHigh(s)) {
             if (heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
             return;
@@ -209,6 +236,11 @@ private:
         }
         if (row == kSecurityRow) {
             Security() = 0;
+            return;
+        }
+        if (row == kTermRow && row_.termRow) {
+            for (int t = 0; t < row_.bits; ++t)
+                if (!reg_[static_cast<std::size_t>(t)]) ClearTerm(t);
             return;
         }
         for (int j = 0; j < row_.bits; ++j) {
@@ -235,4 +267,26 @@ struct Registrars {
 const Registrars kRegistrars;
 
 }  // namespace
+
+std::unique_ptr<ChipModel> MakeGalShiftedChip(std::string_view name, const std::array<int, 5>* codes) {
+    for (const ShiftedChipRow& r : kRows) {
+        if (name != r.name) continue;
+        ShiftedChipRow row = r;
+        if (codes) row.codes = *codes;
+        return std::make_unique<GalShiftedRow>(row);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ChipModel> MakeGalShiftedChipWithId(std::string_view name, int algorithmCode, int deviceCode,
+                                                    int maker) {
+    for (const ShiftedChipRow& r : kRows) {
+        if (name != r.name) continue;
+        ShiftedChipRow row = r;
+        row.algorithmCode = algorithmCode, row.deviceCode = deviceCode, row.maker = maker;
+        return std::make_unique<GalShiftedRow>(row);
+    }
+    return nullptr;
+}
+
 }  // namespace fennick::sim
