@@ -228,6 +228,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {675, Adapted(kPlcc, 28)},
     {677, Adapted(kPlcc, 28)},
     {678, Unchecked(Socketed(Adapted(kPlcc, 28, "28", "14", 3), "38", "24"))},  // 24-pin logic in PLCC28, pin n on socket pin n + 10
+    {288, Unchecked(Dip(28, "7", "21", "17", "31"))},  // 28-pin logic with VCC on pin 7 and GND on pin 21
     {788, Adapted(kTssop, 20)},
     // P89LPC9xx in TSSOP28 (VDD 21, VSS 7) and TSSOP20 (VDD 15, VSS 5), seated
     // as DIP28 and DIP20 (row numbers not checked).

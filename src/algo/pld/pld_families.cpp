@@ -2,6 +2,8 @@
 
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
+#include "algo/pld/gal_20ra10.h"
+#include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -17,6 +19,8 @@ void RegisterPldFamilies() {
     RegisterOtpPalSingle();
     RegisterOtpPalVihh();
     RegisterFpla287();
+    RegisterGalShiftedRow();
+    RegisterGal20RA10();
 }
 
 }  // namespace fennick

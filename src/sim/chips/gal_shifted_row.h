@@ -1,0 +1,22 @@
+// GAL-type parts with a shifted row address (and the 20RA10 map with a
+// parallel one): one model, one row a part. Tests seat a part with other
+// signature codes to see how the programs treat other chips.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+
+// The model of the named part, null when there is none; codes, when given,
+// replace its coded values (verify, erase, program, programming voltage,
+// read voltage).
+std::unique_ptr<ChipModel> MakeGalShiftedChip(std::string_view name, const std::array<int, 5>* codes = nullptr);
+// The named part with another algorithm code, device code and maker.
+std::unique_ptr<ChipModel> MakeGalShiftedChipWithId(std::string_view name, int algorithmCode, int deviceCode,
+                                                    int maker);
+
+}  // namespace fennick::sim

@@ -1,0 +1,290 @@
+// The GAL records with a shifted row address on simulated programmers with
+// the chip model in the socket: a JEDEC file to the chip and back, security
+// and the erase that frees it, a stuck fuse, the signature's refusals, and
+// fuse positions worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "buffer/data_files.h"
+#include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
+#include "core/op_inputs.h"
+#include "core/sv_fields.h"
+#include "engine/op_state.h"
+#include "hw/family_bench.h"
+#include "sim/chips/gal_shifted_row.h"
+
+namespace fennick::test {
+namespace {
+
+struct ShiftedCase {
+    const char* device;
+    int model;
+    std::uint32_t array;  // fuses of the AND array: a secured part reads them as 1
+};
+
+class ShiftedGalBench : public FamilyBench {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        savedSize = OpIn().DevSize;
+        OpIn().DevSize = &CurDev.Size;
+    }
+    void TearDown() override {
+        OpIn().DevSize = savedSize;
+        FamilyBench::TearDown();
+    }
+    const std::uint32_t* savedSize = nullptr;
+
+    void Attach(const char* device, int model) {
+        const DeviceEntry* dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr) << device;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+        ASSERT_NE(board->Sock().chip, nullptr);
+        svBlankBeforePgm.Set(0);
+    }
+    std::uint32_t Fuses() const { return CurDev.Size; }
+    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
+    void Fill(int (*f)(std::uint32_t)) {
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, f(n));
+    }
+    static int Pattern(std::uint32_t n) { return ((n * 7 + 3) % 5) < 2; }
+
+    std::string WriteJedec() {
+        std::ostringstream t;
+        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG1*\nF0*\n";
+        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
+            t << "L" << row << " ";
+            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k) ? '1' : '0');
+            t << "*\n";
+        }
+        t << "\x03";
+        const std::string path = dir.path() + "/in.jed";
+        std::ofstream(path, std::ios::binary) << t.str();
+        return path;
+    }
+    // The fuse map of a JEDEC file as one text.
+    static std::string FuseText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
+        std::size_t at = 0;
+        while ((at = all.find('L', at)) != std::string::npos) {
+            const std::size_t space = all.find(' ', at), star = all.find('*', at);
+            if (space == std::string::npos || star == std::string::npos) break;
+            for (std::size_t i = space; i < star; ++i)
+                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
+            at = star;
+        }
+        return fuses;
+    }
+};
+
+class ShiftedGalRoundTrip : public ShiftedGalBench, public ::testing::WithParamInterface<ShiftedCase> {};
+
+TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
+    Attach(GetParam().device, GetParam().model);
+    const std::string in = WriteJedec();
+    std::uint32_t sum = 0, blown = 0;
+    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
+
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), Pattern(n)) << "chip fuse " << n;
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed part is not blank";
+    if (CurDev.Algo == 234) {
+        // The row of used product terms: a term with any intact fuse.
+        const std::size_t terms = (5960 + 7) / 8 + 1;
+        for (std::uint32_t t = 0; t < 132; ++t) {
+            int used = 0;
+            for (std::uint32_t r = 0; r < 44; ++r) used |= Pattern(t * 44 + r);
+            EXPECT_EQ((Chip()[terms + t / 8] >> (t % 8)) & 1, used) << "term " << t;
+        }
+    }
+
+    Fill([](std::uint32_t) { return 0; });
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n)) << "read fuse " << n;
+    const std::string out = dir.path() + "/out.jed";
+    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    Fill([](std::uint32_t) { return 0; });
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::uint32_t array = GetParam().array;
+    for (std::uint32_t n = 0; n < array; ++n) ASSERT_EQ(GetBufBit(n), 1) << "a secured array reads 1 at " << n;
+    for (std::uint32_t n = array; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), Pattern(n)) << "still readable: " << n;
+    Fill(Pattern);
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
+
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << "the erase frees it";
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShiftedGalRoundTrip,
+                         ::testing::Values(ShiftedCase{"GAL22V10D", 0, 5808}, ShiftedCase{"GAL22V10D", 8, 5808},
+                                           ShiftedCase{"GAL22V10D(PLCC28)", 4, 5808},
+                                           ShiftedCase{"GAL20RA10", 0, 3200}, ShiftedCase{"GAL20RA10", 8, 3200},
+                                           ShiftedCase{"GAL18V10", 0, 3476}, ShiftedCase{"GAL18V10", 8, 3476},
+                                           ShiftedCase{"GAL26CV12", 0, 6344}, ShiftedCase{"GAL26CV12", 5, 6344},
+                                           ShiftedCase{"PALCE20RA10", 0, 3200}, ShiftedCase{"PALCE20RA10", 8, 3200},
+                                           ShiftedCase{"GAL22LV10D", 4, 5828}, ShiftedCase{"GAL22LV10D", 8, 5828}),
+                         [](const auto& info) {
+                             std::string n =
+                                 std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// One fuse cleared in an otherwise intact map lands where the records'
+// tables put it.
+TEST_F(ShiftedGalBench, SingleFusesLandAtTheirJedecNumbers) {
+    struct Row {
+        const char* device;
+        std::uint32_t fuse;
+    };
+    // 22V10: row 1 bit 2 is fuse 1 + 44 x 2; the architecture register swaps
+    // pairs (its bit 0 is fuse 5809). 20RA10: architecture bits count down
+    // from 3209. 18V10: row 35 bit 95 is 35 + 36 x 95. The parallel 20RA10
+    // runs eight terms down in each byte of a row: row 5 bit 0 is fuse 285,
+    // bit 7 fuse 5.
+    const Row rows[] = {{"GAL22V10D", 89},   {"GAL22V10D", 5809}, {"GAL22V10D", 5828}, {"GAL20RA10", 3209},
+                        {"GAL20RA10", 3273}, {"GAL18V10", 3455},  {"GAL26CV12", 6367},
+                        {"PALCE20RA10", 285}, {"PALCE20RA10", 5},    {"PALCE20RA10", 3273}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.device) + " fuse " + std::to_string(r.fuse));
+        Attach(r.device, 0);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        Fill([](std::uint32_t) { return 1; });
+        SetBufBit(r.fuse, 0);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), n == r.fuse ? 0 : 1) << n;
+    }
+}
+
+TEST_F(ShiftedGalBench, AStuckFuseFailsAtItsAddress) {
+    for (int model : {0, 8}) {
+        Attach("GAL22V10D", model);
+        ASSERT_EQ(Run(kCmdErase), 1);
+        Fill([](std::uint32_t) { return 0; });
+        faults->stuckBitAddr = 100;  // fuse 803 stays intact
+        faults->stuckBitMask = 0x08;
+        // The parallel model finds it while programming, the queued one in
+        // the verify that follows.
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_EQ(OpState.FailAddr, 803u) << "model " << model;
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        EXPECT_EQ(OpState.FailAddr, 803u) << "model " << model;
+    }
+}
+
+TEST_F(ShiftedGalBench, ARefusedSignatureLeavesTheMapAndTheChipAlone) {
+    Attach("GAL22V10D", 8);
+    faults->wrongId = true;
+    Fill([](std::uint32_t n) { return static_cast<int>(n % 3 == 0); });
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), n % 3 == 0 ? 1 : 0) << n;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Run(kCmdErase), -1);
+    EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// The signature's codes choose the programming voltage and pulse, or refuse
+// the part; the pulse is the strobe held low with program/verify high.
+TEST_F(ShiftedGalBench, TheSignatureCodesChooseVoltageAndPulseOrRefuse) {
+    struct Row {
+        const char* device;
+        int algorithm, deviceCode, maker;
+        int result;
+        int vpp;              // highest level on the programming channel, 0.1 V
+        std::uint64_t pulseMs;
+    };
+    const Row rows[] = {
+        {"GAL22V10D", 6, 72, 161, -1, 0, 0},   {"GAL22V10D", 5, 73, 143, 1, 150, 50},
+        {"GAL22V10D", 1, 72, 32, 1, 154, 80},  {"GAL22V10D", 0, 74, 161, -1, 0, 0},
+        {"GAL22V10D", 0, 72, 64, -1, 0, 0},    {"GAL18V10", 4, 80, 161, -1, 0, 0},
+        {"GAL18V10", 5, 80, 161, 1, 165, 10},  {"GAL20RA10", 3, 97, 161, 1, 140, 80},
+        {"GAL20RA10", 4, 96, 161, -1, 0, 0},   {"GAL26CV12", 1, 88, 161, 1, 157, 80},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.device) + " code " + std::to_string(r.algorithm));
+        Attach(r.device, 0);
+        board->Sock().chip = sim::MakeGalShiftedChipWithId(r.device, r.algorithm, r.deviceCode, r.maker);
+        Fill([](std::uint32_t) { return 1; });
+        SetBufBit(0, 0);
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdProgram), r.result) << ui.LogText();
+        if (r.result == -1) {
+            EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+        }
+        if (r.result != 1) continue;
+        int top = 0;
+        std::uint64_t widest = 0, fell = 0;
+        bool low = false, writing = false;
+        const int strobe = r.device == std::string("GAL18V10") ? 22 : r.device == std::string("GAL26CV12") ? 24 : 25;
+        const int pv = r.device == std::string("GAL18V10") ? 33 : r.device == std::string("GAL26CV12") ? 13 : 15;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Supply && e.a == 2) top = std::max(top, e.b / 100);
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == pv) writing = e.b == 1;
+            if (e.a != strobe) continue;
+            if (e.b == 0 && !low && writing) fell = e.timeUs, low = true;
+            if (e.b == 1 && low) widest = std::max(widest, e.timeUs - fell), low = false;
+        }
+        EXPECT_EQ(top, r.vpp);
+        EXPECT_GE(widest, r.pulseMs * 1000);
+        EXPECT_LT(widest, r.pulseMs * 1000 + 1500);
+        EXPECT_EQ(ChipFuse(0), 0) << "programmed";
+    }
+}
+
+// A signature without the width an operation needs (programming codes 14
+// and 15, erase code 7) is refused for that operation only.
+TEST_F(ShiftedGalBench, AWidthTheSignatureDoesNotCodeRefusesOnlyTheOperationNeedingIt) {
+    struct Row {
+        std::array<int, 5> codes;
+        int read, program, erase, security;
+    };
+    const Row rows[] = {
+        {{2, 3, 14, 20, 10}, 1, -1, 1, -1},
+        {{2, 3, 15, 20, 10}, 1, -1, 1, -1},
+        {{2, 7, 3, 20, 10}, 1, 1, -1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.codes[2] * 10 + r.codes[1]);
+        Attach("GAL22LV10D", 8);
+        board->Sock().chip = sim::MakeGalShiftedChip("GAL22LV10D", &r.codes);
+        EXPECT_EQ(Run(kCmdRead), r.read) << ui.LogText();
+        EXPECT_EQ(Run(kCmdProgram), r.program);
+        EXPECT_EQ(Run(kCmdErase), r.erase);
+        EXPECT_EQ(Run(kCmdSecurity), r.security);
+        EXPECT_EQ(ui.LogHas("Incorrect device ID."), true);
+    }
+}
+
+TEST_F(ShiftedGalBench, The20RA10WithoutItsUserSignatureLeavesThoseFusesAlone) {
+    Attach("GAL20RA10", 0);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    Fill([](std::uint32_t) { return 0; });
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SubAlgo = 1;
+    Fill([](std::uint32_t) { return 1; });
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < 3210; ++n) ASSERT_EQ(GetBufBit(n), 0) << n;
+    for (std::uint32_t n = 3210; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "not read: " << n;
+    SubAlgo = 0;
+}
+
+}  // namespace
+}  // namespace fennick::test
