@@ -1,12 +1,14 @@
 #include "algo/pld/pld_families.h"
 
 #include "algo/pld/gal_16v8.h"
+#include "algo/pld/strobed_row.h"
 
 namespace fennick {
 
 void RegisterPldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterGal16V8();
+    RegisterStrobedRowPld();
 }
 
 }  // namespace fennick
