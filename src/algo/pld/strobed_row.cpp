@@ -89,7 +89,7 @@ struct Session {
 
 bool SharedChannel(const StrobeRowPins& p) { return p.progSupply % 2 == p.editSupply % 2; }
 
-void ShiftBitStrobeRow(const Session& s, int bit) {
+void ShiftBitStrobeRow_241(const Session& s, int bit) {
     HwFunc.SetPin(s.pins.data, bit & 1);
     HwFunc.DelayQ(1);
     HwFunc.SetPin(s.pins.clock, kHigh);
@@ -98,11 +98,11 @@ void ShiftBitStrobeRow(const Session& s, int bit) {
     HwFunc.SetPin(s.pins.data, kLow);
 }
 
-void ShiftBitsStrobeRow(const Session& s, std::uint32_t value, int count) {
-    for (int i = 0; i < count; ++i) ShiftBitStrobeRow(s, static_cast<int>((value >> i) & 1));
+void ShiftBitsStrobeRow_241(const Session& s, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) ShiftBitStrobeRow_241(s, static_cast<int>((value >> i) & 1));
 }
 
-void RowStrobeStrobeRow(const Session& s, int row) {
+void RowStrobeStrobeRow_241(const Session& s, int row) {
     HwFunc.SetGroup(kGroupRow, 0, kRowBits - 1, static_cast<std::uint64_t>(row));
     HwFunc.SetPin(s.pins.addrStrobe, kHigh);
     HwFunc.DelayQ(3);
@@ -112,7 +112,7 @@ void RowStrobeStrobeRow(const Session& s, int row) {
 
 // 0 drives the outputs that carry control and address lines low; 1 floats
 // every output for reading.
-void BusStrobeRow(int mode) {
+void BusStrobeRow_241(int mode) {
     if (mode == 0) {
         HwFunc.SetGroup(kGroupOutputs, 0, 3, 0);
         SetGroupPin(kGroupOutputs, 5, kLow);
@@ -129,7 +129,7 @@ std::uint32_t ReadWord() {
     return OpState.read_d;
 }
 
-void PowerDownStrobeRow(const Session& s) {
+void PowerDownStrobeRow_241(const Session& s) {
     HwFunc.FloatGroup(kGroupOutputs, 8, 15);
     VppPinSwitch(s.pins.editSupply, 0, kRestVpp);
     HwFunc.Delay(50);
@@ -140,14 +140,14 @@ void PowerDownStrobeRow(const Session& s) {
 
 PowerScope Hold(const Session& s) {
     return PowerScope([&s] {
-        PowerDownStrobeRow(s);
+        PowerDownStrobeRow_241(s);
         PowerDownSocket();
     });
 }
 
 // Power-up with the identification check, then the edit supply. 1, or -1
 // (the caller's scope powers down).
-int SetupStrobeRow(Session& s, int type) {
+int SetupStrobeRow_241(Session& s, int type) {
     const StrobeRowPins& p = s.pins;
     OpState.secchar = 0;
     SetPinGroup(kGroupOutputs, {p.outputs[0], p.outputs[1], p.outputs[2], p.outputs[3], p.outputs[4], p.outputs[5],
@@ -188,11 +188,11 @@ int SetupStrobeRow(Session& s, int type) {
     }
     VppPinSwitch(p.editSupply, 1, kEditLevel);
     HwFunc.Delay(10);
-    BusStrobeRow(0);
+    BusStrobeRow_241(0);
     return kSuccess;
 }
 
-void PulseStrobeRow(const Session& s, PulseMode mode) {
+void PulseStrobeRow_241(const Session& s, PulseMode mode) {
     const StrobeRowPins& p = s.pins;
     if (SharedChannel(p))
         HwFunc.VppPin(p.progSupply, 1);
@@ -271,15 +271,15 @@ int RdStrobeRow_241(int type) {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow(*s, 2) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 2) != kSuccess) return kFailure;
     // Words in reading order (CmpBuf): on the queued models they arrive after the walk.
     std::vector<std::uint32_t> words;
     std::vector<int> steps;
     for (int i = 0; i < kSteps; ++i) {
-        BusStrobeRow(0);
-        for (int g = 0; g < kOutputs; ++g) ShiftBitsStrobeRow(*s, i < kArraySteps ? kReadMarker : 0, kGroupBits);
-        RowStrobeStrobeRow(*s, kRowOrder[static_cast<std::size_t>(i)]);
-        BusStrobeRow(1);
+        BusStrobeRow_241(0);
+        for (int g = 0; g < kOutputs; ++g) ShiftBitsStrobeRow_241(*s, i < kArraySteps ? kReadMarker : 0, kGroupBits);
+        RowStrobeStrobeRow_241(*s, kRowOrder[static_cast<std::size_t>(i)]);
+        BusStrobeRow_241(1);
         HwFunc.SetPin(s->pins.readEnable, kHigh);
         const int count = StrobeRowWords(i);
         for (int l = 0; l < count; ++l) {
@@ -313,22 +313,22 @@ int PgmStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow(*s, 1) != kSuccess) return kFailure;
+    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
     for (int i = 0; i < kSteps; ++i) {
         if (i < kArraySteps) {
             for (int j = 0; j < kArrayRowBits; ++j) {
                 const std::uint32_t fuse = ArrayProgramFuse(i, j);
                 if (UpdateProgress(fuse) != kSuccess) return kUserBreak;
                 OpState.pgm_d = static_cast<std::uint32_t>(Inverted(fuse));
-                ShiftBitStrobeRow(*s, static_cast<int>(OpState.pgm_d));
+                ShiftBitStrobeRow_241(*s, static_cast<int>(OpState.pgm_d));
             }
         } else {
             // No progress here: the architecture rows are the last few fuses.
             for (int j = 0; j < StrobeRowShiftBits(i); ++j)
-                ShiftBitStrobeRow(*s, Inverted(static_cast<std::uint32_t>(StrobeRowShiftFuse(i, j))));
+                ShiftBitStrobeRow_241(*s, Inverted(static_cast<std::uint32_t>(StrobeRowShiftFuse(i, j))));
         }
-        RowStrobeStrobeRow(*s, kRowOrder[static_cast<std::size_t>(i)]);
-        PulseStrobeRow(*s, PulseMode::Program);
+        RowStrobeStrobeRow_241(*s, kRowOrder[static_cast<std::size_t>(i)]);
+        PulseStrobeRow_241(*s, PulseMode::Program);
     }
     return kSuccess;
 }
@@ -337,8 +337,8 @@ int EraStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow(*s, 1) != kSuccess) return kFailure;
-    PulseStrobeRow(*s, PulseMode::Erase);
+    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
+    PulseStrobeRow_241(*s, PulseMode::Erase);
     return kSuccess;
 }
 
@@ -346,9 +346,9 @@ int SecStrobeRow_241() {
     auto s = Begin();
     if (!s) return kFailure;
     PowerScope power = Hold(*s);
-    if (SetupStrobeRow(*s, 1) != kSuccess) return kFailure;
-    RowStrobeStrobeRow(*s, kRowOrder[kSecurityIndex]);
-    PulseStrobeRow(*s, PulseMode::Program);
+    if (SetupStrobeRow_241(*s, 1) != kSuccess) return kFailure;
+    RowStrobeStrobeRow_241(*s, kRowOrder[kSecurityIndex]);
+    PulseStrobeRow_241(*s, PulseMode::Program);
     return kSuccess;
 }
 
