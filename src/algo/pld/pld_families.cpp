@@ -8,6 +8,7 @@
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
+#include "algo/pld/strobed_row.h"
 
 namespace fennick {
 
@@ -21,6 +22,7 @@ void RegisterPldFamilies() {
     RegisterFpla287();
     RegisterGalShiftedRow();
     RegisterGal20RA10();
+    RegisterStrobedRowPld();
 }
 
 }  // namespace fennick
