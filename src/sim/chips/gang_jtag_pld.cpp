@@ -53,9 +53,9 @@ public:
         : TapChip({kTck, kTms, kTdi, 1, {{{10, 30}, 4500, 6500}}, {20, 40}}, kIrLen, kIrIdcode),
           row_(row),
           array_(static_cast<std::size_t>((kRows + 1) * kRowBytes + 1), 0xFF) {
-        // The signature row as it leaves the factory: the identification
-        // code's bytes, repeated.
-        for (int i = 0; i < kRowBytes; ++i)
+        // The signature row as it leaves the factory (as long as the data
+        // register): the identification code's bytes, repeated.
+        for (int i = 0; i < row.length / 8; ++i)
             array_[static_cast<std::size_t>(kRows * kRowBytes + i)] = static_cast<std::uint8_t>(row.idcode >> (8 * (i % 4)));
         dr_.assign(static_cast<std::size_t>(row.length), 1);
     }
