@@ -436,6 +436,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
     {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
     {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // The JTAG PLDs' 44-pin package on the eight-socket board's adapter: VCC
+    // on socket pins 10 and 30, ground on 20 and 40 (not checked).
+    {304, Unchecked(Socketed(Adapted(kPlcc, 44), "10,30", "20,40"))},
     // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
     {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // 28C16 EEPROM on its PLCC-32 and SOIC-24 adapters (supply pins not checked).

@@ -76,6 +76,8 @@ protected:
     static std::uint64_t LastBits(const std::vector<int>& in, int n);
     std::uint32_t Instruction() const { return ir_; }
     SocketPins& Socket() { return *socket_; }
+    // Leads TDO to another socket pin (a gang board's per-socket line).
+    void SetTdoPin(int pin) { w_.tdo = pin; }
     std::uint64_t Now() const { return socket_->NowUs(); }
 
 private:

@@ -4,6 +4,8 @@
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
 #include "algo/pld/gal_shifted_row.h"
+#include "algo/pld/gang_cycle_counter.h"
+#include "algo/pld/gang_jtag_pld.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -23,6 +25,8 @@ void RegisterPldFamilies() {
     RegisterGalShiftedRow();
     RegisterGal20RA10();
     RegisterStrobedRowPld();
+    RegisterGangCycleCounter();
+    RegisterGangJtagPld();
 }
 
 }  // namespace fennick
