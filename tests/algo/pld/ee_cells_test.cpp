@@ -309,6 +309,25 @@ TEST_P(EeCellFaults, APackageWithoutAPinMapIsRefusedUnpowered) {
     }
 }
 
+// The two families share the cell bus but keep their own steps: the row and
+// column parts write every cell, their bits without a fuse as 0; the arrays
+// skip every cell whose byte is FFh, so an all-ones map gives no pulse.
+TEST_P(EeCellFaults, AnAllOnesMapWritesEveryCellOfOneFamilyAndNoCellOfTheOther) {
+    Attach("PEEL22CV10A", GetParam());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    FillMap(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Chip()[(17 << 6) | 44], 0x55) << "configuration cell: bits 1, 3, 5, 7 carry no fuse";
+    EXPECT_EQ(Chip()[(31 << 6) | 63], 0xFF);
+
+    Attach("PA7128", GetParam());
+    ASSERT_EQ(Run(kCmdErase), 1);
+    Chip()[(3 << 8) | 10] = 0x00;  // a cell that a pulse would show
+    FillMap(1);
+    ASSERT_EQ(Run(kCmdProgram), -1) << "the verify after the program reads the cell";
+    EXPECT_EQ(Chip()[(3 << 8) | 10], 0x00) << "no cell was written";
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, EeCellFaults, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
