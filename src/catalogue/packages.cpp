@@ -339,6 +339,14 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // pin roles leave free (not checked).
     {320, Unchecked(Dip(18, "14", "15", "29", "30", 16))},
     {321, Unchecked(Dip(20, "15", "6", "29", "20", 16))},
+    // Electrically erasable PLDs programmed by cells: the 24-pin parts in
+    // PLCC28 (pin n on socket pin n + 10, programming voltage on pin 2), the
+    // 28-pin array with its supplies on pins 21 and 7, the 40-pin array in
+    // DIP40 and PLCC44. Not checked.
+    {322, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 28, "28", "14"), "38", "24"), 2, 12))},
+    {323, Unchecked(Dip(28, "21", "7", "31", "17", 1))},
+    {324, Unchecked(Dip(40, "40", "20", "44", "24", 1))},
+    {325, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 44, "44", "22"), "46", "24"), 2, 4))},
     {990, Unchecked(Socketed(Adapted(kQfp, 44), "3", "4"))},
     // 68HC705 loader and bootloader adapters: supply pins of the adapters, not
     // of the parts' packages (not checked).

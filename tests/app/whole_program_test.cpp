@@ -278,7 +278,36 @@ struct FamilyRun {
     int (*chipCell)(std::size_t) = nullptr;
     // The device offers no blank check (a RAM): Auto has no such step.
     bool noBlankCheck = false;
+    // Logic devices: the file is a JEDEC fuse map of this many fuses (fuse n
+    // is bit n % 8 of image byte n / 8), and the chip model keeps its cells
+    // in an order of its own, so its image is not the file.
+    std::uint32_t jedecFuses = 0;
 };
+
+// A JEDEC fuse map of the image's first bits.
+std::string JedecOf(const std::string& image, std::uint32_t fuses) {
+    std::string t = "\x02\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
+    for (std::uint32_t row = 0; row < fuses; row += 32) {
+        t += "L" + std::to_string(row) + " ";
+        for (std::uint32_t n = row; n < std::min(row + 32, fuses); ++n)
+            t += (static_cast<unsigned char>(image[n / 8]) >> (n % 8)) & 1 ? '1' : '0';
+        t += "*\n";
+    }
+    return t + "\x03";
+}
+// The fuses of a JEDEC file in order, whatever its row length.
+std::string JedecFuses(const std::string& text) {
+    std::string fuses;
+    std::size_t at = 0;
+    while ((at = text.find('L', at)) != std::string::npos) {
+        const std::size_t space = text.find(' ', at), star = text.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (text[i] == '0' || text[i] == '1') fuses.push_back(text[i]);
+        at = star;
+    }
+    return fuses;
+}
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
 // at 103Fh, which stays erased; the 68HC705C8A its EPROM ranges (blank 00h).
@@ -455,7 +484,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
     }
     const bool hexData = f.phantomFourth || f.hexData;
-    const char* ext = f.intelHex || hexData ? ".hex" : ".bin";
+    const char* ext = f.jedecFuses ? ".jed" : f.intelHex || hexData ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
                       blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
@@ -469,6 +498,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
                     "\nSmSave " + in + "\nSmExit\n",
                 &ok, display.Name());
         ASSERT_TRUE(ok && !ReadText(in).empty()) << ReadText(first);
+    } else if (f.jedecFuses) {
+        WriteText(in, JedecOf(image, f.jedecFuses));
+        WriteText(blank, JedecOf(std::string(f.size, '\0'), f.jedecFuses));
     } else if (hexData) {
         WriteText(in, ToIntelHex(image));
         WriteText(blank, ToIntelHex(std::string(f.size, '\0')));
@@ -493,7 +525,12 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    if (hexData) {
+    if (f.jedecFuses) {
+        const std::string fuses = JedecFuses(ReadText(out));
+        EXPECT_EQ(fuses.size(), f.jedecFuses) << ReadText(out);
+        EXPECT_TRUE(fuses == JedecFuses(ReadText(in))) << "the saved fuse map differs from the input\n"
+                                                       << ReadText(log);
+    } else if (hexData) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
@@ -501,7 +538,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
             << "the saved file differs from the input\n"
             << ReadText(log) << ReadText(out) << ReadText(in);
     }
-    if (f.nandRange || f.pagesOnly) return;
+    if (f.nandRange || f.pagesOnly || f.jedecFuses) return;
     std::string chipFile = f.device;
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
@@ -742,6 +779,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // without Security.
     {8, "MC68HC705B16", 0x4000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705B16Cell, 0,
      &Hc705B16Chip},
+    // A programmable array's JEDEC fuse map, Auto without Security (a
+    // secured array reads 00h).
+    {8, "PA7128", 8488 / 8, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, nullptr, 0, nullptr,
+     false, 8488},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).

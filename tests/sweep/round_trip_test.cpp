@@ -766,6 +766,10 @@ constexpr TripRow kRows[] = {
     // So does the strobed-row-address PLD (PALCE610, strobed_row_test.cpp).
     //
     //
+    // ==== Electrically erasable PLDs programmed by cells ====
+    // Their cells hold fuse maps: the family test takes a JEDEC file to each
+    // of them and back, on a parallel-port and a USB model (tests/algo/pld).
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

@@ -1,5 +1,6 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
@@ -10,6 +11,7 @@
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
+#include "algo/pld/pa_arrays.h"
 #include "algo/pld/strobed_row.h"
 
 namespace fennick {
@@ -27,6 +29,8 @@ void RegisterPldFamilies() {
     RegisterStrobedRowPld();
     RegisterGangCycleCounter();
     RegisterGangJtagPld();
+    RegisterEeRowColumnPlds();
+    RegisterPaArrays();
 }
 
 }  // namespace fennick

@@ -1,0 +1,182 @@
+// Electrically erasable PLDs whose array is reached one 8-bit cell at a time
+// over parallel pins: an operation code, a cell address (column, row and, on
+// the largest parts, plane bits), eight data lines (on some parts the low
+// address lines themselves), a latch and a strobe.
+//
+// With VCC up and the programming voltage on its pin, the part is in its
+// programming mode: the rising edge of the latch takes the address; while
+// the latch is high, the strobe high with the read code (1) drives the
+// addressed cell on the data lines; a strobe pulse of at least 5 ms with the
+// program code (3) clears the cell's bits that the data lines hold low
+// (bits only go from 1 to 0); a strobe pulse of at least 50 ms with the
+// erase code (2) sets every cell to FFh and opens the security cell. The
+// pulses with code 0 that the erase sequence frames it with change nothing
+// that can be read. Clearing the part's security bit makes every cell read
+// 00h until the next erase. Without the programming voltage the outputs stay
+// off (the logic of these parts is not modelled).
+//
+// The programming windows and limits (programming 13.5 V to 16 V, harm above
+// 17 V on the programming pin and above 7 V on VCC) are the simulator's
+// choice for these parts; they are not checked against the data sheets.
+//
+// The array persists as one byte per address value (the address lines as an
+// integer, bit 0 first), then one byte for the security cell (FFh open).
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
+constexpr int kProgModeMv = 12000;                       // programming mode entered
+constexpr int kProgMinMv = 13500, kProgMaxMv = 16000;   // programming and erase work
+constexpr int kHarmMv = 17000;
+constexpr int kInputHighMv = 2000;
+constexpr std::uint64_t kWriteUs = 5000, kEraseUs = 50000;
+constexpr int kOpErase = 2, kOpRead = 1, kOpProgram = 3;
+
+// Package pins.
+struct CellLayout {
+    int pins;
+    int vcc, gnd;
+    int vpp;
+    std::vector<int> op;    // operation code, bit 0 first
+    std::vector<int> addr;  // address, bit 0 first
+    std::vector<int> data;  // data, bit 0 first
+    int strobe, latch;
+    int secAddr;             // the cell that holds the security bit
+    std::uint8_t secMask;    // its bit: cleared, the part is secured
+};
+
+// The 24-pin parts (also the same die in PLCC28, whose pins 1, 8, 15 and 22
+// are unused) and the 20-pin part.
+const CellLayout kRc24{24, 24, 12, 1, {2, 3, 5}, {16, 17, 18, 19, 20, 21, 7, 8, 9, 10, 11},
+                       {16, 17, 18, 19, 20, 21, 22, 23}, 4, 6, (27 << 6) | 44, 0x01};
+const CellLayout kRc28{28, 28, 14, 2, {3, 4, 6}, {19, 20, 21, 23, 24, 25, 9, 10, 11, 12, 13},
+                       {19, 20, 21, 23, 24, 25, 26, 27}, 5, 7, (27 << 6) | 44, 0x01};
+const CellLayout kRc20{20, 20, 10, 1, {2, 3}, {12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 11},
+                       {12, 13, 14, 15, 16, 17, 18, 19}, 4, 5, (27 << 6) | 44, 0x01};
+// The programmable arrays: data on the low address lines, or (the 28-pin
+// part) on lines of their own.
+const CellLayout kPa24{24, 24, 12, 1, {2, 3, 5, 6}, {16, 17, 18, 19, 20, 21, 22, 23, 7, 8, 9, 10},
+                       {16, 17, 18, 19, 20, 21, 22, 23}, 4, 13, (2 << 8) | 218, 0x01};
+const CellLayout kPa24Plcc{28, 28, 14, 2, {3, 4, 6, 7}, {19, 20, 21, 23, 24, 25, 26, 27, 9, 10, 11, 12},
+                           {19, 20, 21, 23, 24, 25, 26, 27}, 5, 16, (2 << 8) | 218, 0x01};
+const CellLayout kPa28{28, 21, 7, 1, {2, 3, 5, 8}, {17, 18, 19, 20, 22, 23, 24, 14, 9, 10, 11, 12},
+                       {17, 18, 19, 20, 22, 23, 24, 25}, 4, 6, 197, 0x10};
+const CellLayout kPa40{40, 40, 20, 1, {2, 3, 5, 6}, {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23},
+                       {9, 10, 11, 12, 13, 14, 15, 16}, 4, 21, (3 << 11) | 15, 0x10};
+const CellLayout kPa44{44, 44, 22, 2, {3, 4, 6, 7}, {10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 25, 26},
+                       {10, 11, 12, 13, 14, 15, 16, 18}, 5, 24, (3 << 11) | 15, 0x10};
+
+struct CellRow {
+    const char* prefix;
+    const CellLayout* layout;
+};
+
+// The longer prefixes first where one starts another: the registry takes the
+// longest match.
+const CellRow kRows[] = {
+    {"PEEL22CV10A(PLCC28)", &kRc28}, {"PEEL22CV10", &kRc24}, {"PEEL20CG10A", &kRc24},
+    {"PEEL18LV8Z", &kRc20},          {"PA7024(PLCC28)", &kPa24Plcc}, {"PA7024", &kPa24},
+    {"PA7128", &kPa28},              {"PA7140(PLCC44)", &kPa44}, {"PA7140", &kPa40},
+};
+
+class EePldCells : public ChipModel {
+public:
+    explicit EePldCells(const CellRow& row)
+        : row_(row), l_(*row.layout), array_((std::size_t{1} << l_.addr.size()) + 1, 0xFF) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, l_.vcc), vpp = Mv(s, l_.vpp);
+        Harm(s, vcc > kVccMaxMv, vccHarm_, "VCC above its limit");
+        Harm(s, vpp > kHarmMv, vppHarm_, "the programming pin above its limit");
+        const bool powered = Mv(s, l_.gnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        const bool mode = powered && vpp >= kProgModeMv;
+        const bool canWrite = mode && vpp >= kProgMinMv && vpp <= kProgMaxMv;
+        const int latch = Level(s, l_.latch), strobe = Level(s, l_.strobe);
+        const int op = Bits(s, l_.op);
+        if (mode && latch == 1 && lastLatch_ == 0) address_ = Bits(s, l_.addr);
+        if (strobe == 1 && lastStrobe_ == 0) {
+            strobeFrom_ = s.NowUs();
+            strobeOp_ = op;
+        }
+        if (strobe == 0 && lastStrobe_ == 1) {
+            const std::uint64_t width = s.NowUs() - strobeFrom_;
+            if (canWrite && op == strobeOp_ && !s.SocketFaults().chipNeverReady) {
+                if (op == kOpProgram && latch == 1 && width >= kWriteUs) {
+                    std::uint8_t& cell = array_[Index(address_)];
+                    cell = static_cast<std::uint8_t>(cell & Bits(s, l_.data));
+                    if (static_cast<std::uint32_t>(address_) == static_cast<std::uint32_t>(l_.secAddr) &&
+                        !(cell & l_.secMask))
+                        Security() = 0;
+                } else if (op == kOpErase && width >= kEraseUs) {
+                    std::fill(array_.begin(), array_.end(), 0xFF);
+                }
+            }
+        }
+        lastLatch_ = latch;
+        lastStrobe_ = strobe;
+        const bool out = mode && latch == 1 && strobe == 1 && op == kOpRead;
+        const std::uint8_t v = out ? Stored(s, address_) : 0;
+        for (std::size_t i = 0; i < l_.data.size(); ++i) s.Drive(Sock(l_.data[i]), out ? (v >> i) & 1 : -1);
+    }
+
+private:
+    int Sock(int pin) const { return SocketPinOf(pin, l_.pins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(Sock(pin));
+        return mv >= kInputHighMv ? 1 : 0;
+    }
+    int Bits(SocketPins& s, const std::vector<int>& pins) const {
+        int v = 0;
+        for (std::size_t i = 0; i < pins.size(); ++i)
+            if (Level(s, pins[i]) == 1) v |= 1 << i;
+        return v;
+    }
+    std::size_t Index(int address) const { return static_cast<std::size_t>(address) % (array_.size() - 1); }
+    std::uint8_t& Security() { return array_.back(); }
+    // A secured part reads 00h everywhere; a fault's stuck bits read 1 and
+    // never clear.
+    std::uint8_t Stored(SocketPins& s, int address) {
+        if (Security() != 0xFF) return 0;
+        std::uint8_t v = array_[Index(address)];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && Index(address) == f.stuckBitAddr % (array_.size() - 1)) v |= f.stuckBitMask;
+        return v;
+    }
+    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
+        if (over && !noted) {
+            noted = true;
+            s.Damage(std::string(row_.prefix) + ": " + what);
+        }
+    }
+
+    CellRow row_;
+    CellLayout l_;
+    std::vector<std::uint8_t> array_;
+    int address_ = 0;
+    int lastLatch_ = 0, lastStrobe_ = 0, strobeOp_ = -1;
+    std::uint64_t strobeFrom_ = 0;
+    bool vccHarm_ = false, vppHarm_ = false;
+};
+
+struct Registrars {
+    Registrars() {
+        for (const CellRow& row : kRows)
+            RegisterChipModel(row.prefix, [&row] { return std::make_unique<EePldCells>(row); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim
