@@ -763,6 +763,7 @@ constexpr TripRow kRows[] = {
     // ==== GAL-type PLDs ====
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).
+    // The ATF types likewise, with their serial-row model.
     //
     //
     // ==== Fuse matrices of 64 rows by 32 columns ====

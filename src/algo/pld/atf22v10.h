@@ -1,0 +1,17 @@
+// ATF22V10 type simple PLDs in edit mode (algorithms 230 for the ATF22V10B,
+// 247 for the ATF22V10C family): their entries and their registration.
+#pragma once
+
+namespace fennick {
+
+int RdAtf22V10B_230(int type);
+int RdAtf22V10C_247(int type);
+int PgmAtf22V10B_230();
+int PgmAtf22V10C_247();
+int EraAtf22V10B_230();
+int EraAtf22V10C_247();
+int SecAtf22V10B_230();
+int SecAtf22V10C_247();
+void RegisterAtf22V10();
+
+}  // namespace fennick
