@@ -105,13 +105,8 @@ struct Session {
 
 bool IsC(const Session& s) { return s.member->style == Style::C; }
 
-// The fuse of bit l of row r; none for the bits of row 44 below the user signature.
-std::optional<std::uint32_t> RowFuse(int row, int l) {
-    if (row < kArrayRows) return static_cast<std::uint32_t>(row + kArrayRows * l);
-    if (l < kUesFirstBit) return std::nullopt;
-    return kUesFuse + static_cast<std::uint32_t>(l - kUesFirstBit);
-}
-std::uint32_t ArchFuse(int m) { return kArchFuse + static_cast<std::uint32_t>(m ^ 1); }
+std::optional<std::uint32_t> RowFuse(int row, int l) { return Atf22V10RowFuse(row, l); }
+std::uint32_t ArchFuse(int m) { return Atf22V10ArchFuse(m); }
 
 // ---- Pin routines ----
 
@@ -383,6 +378,13 @@ int SecurityEntry(int algo) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> Atf22V10RowFuse(int row, int l) {
+    if (row < kArrayRows) return static_cast<std::uint32_t>(row + kArrayRows * l);
+    if (l < kUesFirstBit) return std::nullopt;
+    return kUesFuse + static_cast<std::uint32_t>(l - kUesFirstBit);
+}
+std::uint32_t Atf22V10ArchFuse(int m) { return kArchFuse + static_cast<std::uint32_t>(m ^ 1); }
 
 int RdAtf22V10B_230(int type) { return ReadEntry(230, type); }
 int RdAtf22V10C_247(int type) { return ReadEntry(247, type); }

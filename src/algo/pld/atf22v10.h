@@ -2,6 +2,9 @@
 // 247 for the ATF22V10C family): their entries and their registration.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace fennick {
 
 int RdAtf22V10B_230(int type);
@@ -12,6 +15,11 @@ int EraAtf22V10B_230();
 int EraAtf22V10C_247();
 int SecAtf22V10B_230();
 int SecAtf22V10C_247();
+// The JEDEC fuse of bit l of array row r (0 .. 44; none for the bits of row
+// 44 below the user signature), and of bit m of the architecture row.
+std::optional<std::uint32_t> Atf22V10RowFuse(int row, int l);
+std::uint32_t Atf22V10ArchFuse(int m);
+
 void RegisterAtf22V10();
 
 }  // namespace fennick

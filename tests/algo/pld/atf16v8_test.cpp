@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/atf22v10.h"
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/text_signature.h"
 #include "buffer/data_files.h"
@@ -379,6 +380,28 @@ TEST(AtfRows, ThePhysicalNumbersOfTheRowsAreTheTablesOnes) {
     for (const Pos& p : rows) EXPECT_EQ(GalRowFuse(*p.cls, p.order, p.row, p.bit), p.fuse) << p.row << " " << p.bit;
     EXPECT_EQ(GalRowSent(kGal16V8Class, 33), 60);
     EXPECT_EQ(GalRowSent(kGal20V8Class, 41), 60);
+}
+
+// The 22V10 map: rows 0 .. 44 and the architecture row reach every fuse
+// 0 .. 5891 once (5892, the C parts' own, is a row of its own).
+TEST(AtfRows, The22V10RowsCoverTheFuseMapOnce) {
+    std::vector<int> hits(5892, 0);
+    for (int r = 0; r <= 44; ++r)
+        for (int l = 0; l < 132; ++l)
+            if (const auto f = Atf22V10RowFuse(r, l)) {
+                ASSERT_LT(*f, hits.size()) << r << " " << l;
+                ++hits[*f];
+            }
+    for (int m = 0; m < 20; ++m) ++hits[Atf22V10ArchFuse(m)];
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; }));
+    EXPECT_EQ(Atf22V10RowFuse(0, 1), 44u);
+    EXPECT_EQ(Atf22V10RowFuse(43, 131), 5807u);
+    EXPECT_FALSE(Atf22V10RowFuse(44, 67));
+    EXPECT_EQ(Atf22V10RowFuse(44, 68), 5828u);
+    EXPECT_EQ(Atf22V10RowFuse(44, 131), 5891u);
+    EXPECT_EQ(Atf22V10ArchFuse(0), 5809u);
+    EXPECT_EQ(Atf22V10ArchFuse(1), 5808u);
+    EXPECT_EQ(Atf22V10ArchFuse(19), 5826u);
 }
 
 TEST(AtfTextSignature, BothBitOrdersGiveTheText) {
