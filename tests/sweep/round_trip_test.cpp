@@ -764,6 +764,7 @@ constexpr TripRow kRows[] = {
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).
     // So does the strobed-row-address PLD (PALCE610, strobed_row_test.cpp).
+    // The ATF types likewise, with their serial-row model.
     //
     //
     // ==== Electrically erasable PLDs programmed by cells ====

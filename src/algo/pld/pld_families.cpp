@@ -1,5 +1,7 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/atf16v8.h"
+#include "algo/pld/atf22v10.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
@@ -31,6 +33,8 @@ void RegisterPldFamilies() {
     RegisterGangJtagPld();
     RegisterEeRowColumnPlds();
     RegisterPaArrays();
+    RegisterAtf16V8();
+    RegisterAtf22V10();
 }
 
 }  // namespace fennick
