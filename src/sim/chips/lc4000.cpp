@@ -9,7 +9,7 @@
 //   3   bulk erase (timed)    9   security (timed)        20, 30  erase done, leave
 // A secured chip reads zeros from its array rows (the signature stays
 // readable) until an erase.
-#include <string>
+#include <vector>
 
 #include "sim/chips/jtag_tap.h"
 
@@ -18,46 +18,45 @@ namespace {
 
 constexpr std::uint64_t kSenseUs = 20, kProgramUs = 10'000, kEraseUs = 40'000, kAddressUs = 10;
 
+// The port and supply pins of a package's adapter in the socket.
+struct AdapterPins {
+    int tdi, tdo, tms, tck;
+    std::vector<int> vcc, gnd;
+};
+const AdapterPins kTq44{9, 40, 31, 18, {5, 17, 25, 37}, {12, 24, 32, 44}};
+const AdapterPins kTq48{3, 37, 27, 13, {6, 30}, {7, 31}};
+const AdapterPins kTq100{12, 25, 13, 11, {3, 27}, {4, 28}};
+
 struct Lc4000Chip {
     const char* name;
     std::uint32_t idcode;
     int rows, rowBits, addrBits;
     int minMv, maxMv;  // core supply: working range's low end and the harm limit
-    int tdi, tdo, tms, tck;
-    std::vector<int> vcc, gnd;
+    const AdapterPins& pins;
 };
-
-// TQFP44 and TQFP100 adapters of the catalogue's package rows.
-#define TQ44 9, 40, 31, 18, {5, 17, 25, 37}, {12, 24, 32, 44}
-#define TQ48 3, 37, 27, 13, {6, 30}, {7, 31}
-#define TQ100 12, 25, 13, 11, {3, 27}, {4, 28}
 
 const Lc4000Chip kChips[] = {
-    {"LC4032V", 0x01805043, 100, 172, 68, 3000, 4000, TQ44},
-    {"LC4032B", 0x01805043, 100, 172, 68, 2300, 3000, TQ44},
-    {"LC4032C", 0x01804043, 100, 172, 68, 1650, 2200, TQ44},
-    {"LC4032V(TQFP48)", 0x01805043, 100, 172, 68, 3000, 4000, TQ48},
-    {"LC4064V", 0x01809043, 95, 352, 68, 3000, 4000, TQ44},
-    {"LC4064B", 0x01809043, 95, 352, 68, 2300, 3000, TQ44},
-    {"LC4064C", 0x01808043, 95, 352, 68, 1650, 2200, TQ44},
-    {"LC4064V(TQFP100)", 0x01809043, 100, 356, 138, 3000, 4000, TQ100},
-    {"LC4128V", 0x0180D043, 100, 740, 196, 3000, 4000, TQ100},
-    {"LC4128C", 0x0180C043, 100, 740, 196, 1650, 2200, TQ100},
-    {"LC4256V", 0x01811043, 95, 1592, 260, 3000, 4000, TQ100},
+    {"LC4032V", 0x01805043, 100, 172, 68, 3000, 4000, kTq44},
+    {"LC4032B", 0x01805043, 100, 172, 68, 2300, 3000, kTq44},
+    {"LC4032C", 0x01804043, 100, 172, 68, 1650, 2200, kTq44},
+    {"LC4032V(TQFP48)", 0x01805043, 100, 172, 68, 3000, 4000, kTq48},
+    {"LC4064V", 0x01809043, 95, 352, 68, 3000, 4000, kTq44},
+    {"LC4064B", 0x01809043, 95, 352, 68, 2300, 3000, kTq44},
+    {"LC4064C", 0x01808043, 95, 352, 68, 1650, 2200, kTq44},
+    {"LC4064V(TQFP100)", 0x01809043, 100, 356, 138, 3000, 4000, kTq100},
+    {"LC4128V", 0x0180D043, 100, 740, 196, 3000, 4000, kTq100},
+    {"LC4128C", 0x0180C043, 100, 740, 196, 1650, 2200, kTq100},
+    {"LC4256V", 0x01811043, 95, 1592, 260, 3000, 4000, kTq100},
 };
-
-#undef TQ44
-#undef TQ48
-#undef TQ100
 
 RowTapSetup SetupOf(const Lc4000Chip& c) {
     RowTapSetup s;
-    s.wiring.tck = c.tck;
-    s.wiring.tms = c.tms;
-    s.wiring.tdi = c.tdi;
-    s.wiring.tdo = c.tdo;
-    s.wiring.rails = {{c.vcc, c.minMv, c.maxMv}};
-    s.wiring.gnd = c.gnd;
+    s.wiring.tck = c.pins.tck;
+    s.wiring.tms = c.pins.tms;
+    s.wiring.tdi = c.pins.tdi;
+    s.wiring.tdo = c.pins.tdo;
+    s.wiring.rails = {{c.pins.vcc, c.minMv, c.maxMv}};
+    s.wiring.gnd = c.pins.gnd;
     s.irLen = 8;
     s.idInstr = 22;
     s.idcode = c.idcode;

@@ -4,10 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "algo/cpld/lc4000_jtag.h"
@@ -16,6 +13,7 @@
 #include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
+#include "jtag_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -78,12 +76,6 @@ protected:
     void ClearFuses(int v) {
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
     }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     const DeviceEntry* dev = nullptr;
 };
 
@@ -103,7 +95,7 @@ TEST_P(Lc4000Chip, JedecFileRoundTrip) {
     ClearFuses(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(Slurp(first), Slurp(second));
+    EXPECT_EQ(FileText(first), FileText(second));
     EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
 }
 
@@ -201,12 +193,7 @@ TEST_P(Lc4000Parts, PatternRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Parts, Lc4000Parts,
                          ::testing::Values("LC4032C", "LC4032V(TQFP48)", "LC4064B", "LC4064V(TQFP100)", "LC4128V",
                                            "LC4256V"),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* p = info.param; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
-                             return n;
-                         });
+                         [](const auto& info) { return DeviceTestName(info.param); });
 
 }  // namespace
 }  // namespace fennick::test

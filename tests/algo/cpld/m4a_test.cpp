@@ -4,10 +4,7 @@
 // abort and a variant outside the table.
 #include <gmock/gmock.h>
 
-#include <cctype>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "algo/cpld/m4a_jtag.h"
@@ -16,6 +13,7 @@
 #include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
+#include "jtag_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -96,12 +94,6 @@ protected:
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
         for (std::uint32_t n = 0; n < 35; ++n) SetBufBit(kExtraFuse315 + n, v);
     }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     const DeviceEntry* dev = nullptr;
 };
 
@@ -126,7 +118,7 @@ TEST_P(M4aChip, JedecFileRoundTrip) {
             if (RowBits202_315(row, i) == kNoFuse315) SetBufBit(static_cast<std::uint32_t>(row + 80 * i), 1);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(Slurp(first), Slurp(second));
+    EXPECT_EQ(FileText(first), FileText(second));
 }
 
 // The blank check names the first configuration bit that is set.
@@ -219,12 +211,7 @@ TEST_P(M4aParts, PatternRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, M4aParts,
                          ::testing::Values("M4A3-32/32(TQFP44)", "M4A5-32/32", "M4A3-64/32", "M4A5-64/32"),
-                         [](const auto& info) {
-                             std::string n;
-                             for (const char* p = info.param; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
-                             return n;
-                         });
+                         [](const auto& info) { return DeviceTestName(info.param); });
 
 }  // namespace
 }  // namespace fennick::test
