@@ -472,6 +472,15 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // An 80-pin microcontroller on the adapter of the pulse-programmed
     // parallel mode: VCC to socket pin 40, ground to 24 (not checked).
     {348, Unchecked(Socketed(Adapted(kTqfp, 80), "40", "24"))},
+    // JTAG CPLDs in TQFP44, TQFP48 and TQFP100 on their adapters: the socket
+    // pins of the supplies were not checked.
+    {349, Unchecked(Socketed(Adapted(kTqfp, 44), "5,17,25,37", "12,24,32,44"))},
+    {350, Unchecked(Socketed(Adapted(kTqfp, 48), "6,30", "7,31"))},
+    {351, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // One-hot-address JTAG PLDs in PLCC44 and TQFP44 on their adapters
+    // (supply socket pins not checked).
+    {352, Unchecked(Socketed(Adapted(kPlcc, 44), "3,27", "4,28"))},
+    {353, Unchecked(Socketed(Adapted(kTqfp, 44), "3,27", "4,28"))},
     // Microcontrollers on the whole 48-pin socket whose supply pins lie
     // between their bus lines: no part of these kinds is named (unchecked).
     {363, Unchecked(Dip(48, "34", "15", "34", "15"))},  // page-programmed, status polling

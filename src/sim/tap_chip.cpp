@@ -129,6 +129,7 @@ void TapChip::Rise(int tms, int tdi) {
     }
     if (state_ == TapState::UpdateDr && before != TapState::UpdateDr) UpdateDr(ir_, in_);
     if (state_ == TapState::Reset) ir_ = resetIr_;
+    StateChanged(before, state_);
 }
 
 }  // namespace fennick::sim

@@ -66,6 +66,12 @@ protected:
     }
     // Update-IR with the new instruction.
     virtual void UpdateIr(std::uint32_t instruction) { (void)instruction; }
+    // Every rising edge of TCK, after the controller has moved (a chip that
+    // acts on the time it spends in Run-Test/Idle watches it here).
+    virtual void StateChanged(TapState before, TapState after) {
+        (void)before;
+        (void)after;
+    }
     // Bit i of the data register being shifted out; the default reads what
     // Capture() stored and gives 0 past its end.
     virtual int OutBit(std::size_t i) { return i < captured_.size() ? captured_[i] : 0; }

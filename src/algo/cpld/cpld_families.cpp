@@ -1,6 +1,8 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/lc4000_jtag.h"
+#include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 
 namespace fennick {
@@ -8,6 +10,8 @@ namespace fennick {
 void RegisterCpldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAtf150x();
+    RegisterLc4000();
+    RegisterM4a();
     RegisterMax7000();
 }
 

@@ -1,0 +1,199 @@
+// LC4000-family CPLDs by JTAG on simulated programmers: the fuse map of each
+// geometry, a JEDEC file through program and read back, the identifier
+// check, a stuck cell, security and erase, an abort and refused variants.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "algo/cpld/lc4000_jtag.h"
+#include "buffer/data_files.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_file_device.h"
+#include "core/sv_fields.h"
+#include "hw/family_bench.h"
+#include "jtag_pld_bench.h"
+
+namespace fennick::test {
+namespace {
+
+// Every geometry's rows and the user signature behind them fill the fuse
+// map once each.
+TEST(Lc4000FuseMap, InRangeAndOneToOne) {
+    const auto ues = CurDev.UesAddr;
+    const auto uesLen = CurDev.UesLen;
+    for (const CpldGeom364& g : CpldGeomTbl_364) {
+        SCOPED_TRACE(g.rowBits);
+        const std::uint32_t array = static_cast<std::uint32_t>(g.rows * g.rowBits);
+        CurDev.UesAddr = array;
+        CurDev.UesLen = 32;
+        std::set<std::uint32_t> seen;
+        for (int row = -1; row < g.rows; ++row)
+            for (int i = 0; i < (row < 0 ? 32 : g.rowBits); ++i) {
+                const std::uint32_t f = FuseOf_364(g.rowBits, row, i);
+                EXPECT_LT(f, array + 32);
+                EXPECT_TRUE(seen.insert(f).second) << "fuse " << f << " twice";
+            }
+        EXPECT_EQ(seen.size(), array + 32);
+        EXPECT_LT(array + 32, 400000u) << "the register images lie above the map";
+    }
+    // Worked by hand: row 2, bit 5 of the 172-bit rows; the signature's
+    // first register bit is its last fuse.
+    CurDev.UesAddr = 17200;
+    EXPECT_EQ(FuseOf_364(172, 2, 5), 349u);
+    EXPECT_EQ(FuseOf_364(172, -1, 0), 17231u);
+    EXPECT_EQ(FuseOf_364(172, -1, 31), 17200u);
+    CurDev.UesAddr = ues;
+    CurDev.UesLen = uesLen;
+}
+
+TEST(Lc4000Tables, IdentifiersAndMasks) {
+    for (const CpldId364& id : CpldIdTbl_364) EXPECT_EQ(id.code & 0xFFF, 0x043u);
+    EXPECT_EQ(CpldIdTbl_364[0].code, 0x01805043u);
+    EXPECT_EQ(CpldIdTbl_364[0].mask, 0x0FFFFFFFu);
+    EXPECT_EQ(CpldIdTbl_364[27].mask, 0xFFFFFFFFu);
+    EXPECT_EQ(CpldIdTbl_364[29].mask, 0x0FFFFFFFu);
+    EXPECT_EQ(CpldIdTbl_364[33].code, 0x11810043u);
+    EXPECT_EQ(CpldGeomTbl_364[9].eraUs, 50000u);
+    EXPECT_EQ(CpldGeomTbl_364[9].eraDoneUs, 60u);
+}
+
+class Lc4000Chip : public FamilyBench, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        ui.traceVisible = true;
+        svInsertTest.Set(0);
+        dev = FindDevice("LC4032V");
+        ASSERT_NE(dev, nullptr);
+        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+    }
+    static int PatternBit(std::uint32_t f) { return (f * 7 + f / 13) % 3 != 0 ? 1 : 0; }
+    void Pattern() {
+        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, PatternBit(f));
+    }
+    void ClearFuses(int v) {
+        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
+    }
+    const DeviceEntry* dev = nullptr;
+};
+
+// A JEDEC file, user signature included, goes into the chip and comes back
+// unchanged.
+TEST_P(Lc4000Chip, JedecFileRoundTrip) {
+    Pattern();
+    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
+    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
+    ClearFuses(1);
+    std::uint32_t sum = 0, blown = 0;
+    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ClearFuses(0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FileText(first), FileText(second));
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
+}
+
+// A cell that stays 1 fails the verify at its fuse.
+TEST_P(Lc4000Chip, StuckCellIsReportedAtItsFuse) {
+    ClearFuses(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    faults->stuckBitAddr = 22 * 2;  // row 2 of 22-byte rows, cells 0 .. 7
+    faults->stuckBitMask = 0x20;    // cell 5: fuse 2 * 172 + 5
+    svVfyAfterPgm.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("349(15Dh)")) << ui.LogText();
+}
+
+// The sequencer checks the identifier for every operation; another chip is
+// refused before anything is written.
+TEST_P(Lc4000Chip, AnotherIdentifierIsRefused) {
+    board->Sock().chip.reset();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+    EXPECT_EQ(pg.MfgId, 0x0180);
+    EXPECT_EQ(pg.DevId, 0x5043);
+}
+
+// A secured chip reads zeros from its array until an erase frees it.
+TEST_P(Lc4000Chip, SecuredChipHidesItsArrayUntilErased) {
+    Pattern();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured chip does not read back";
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+}
+
+// Yes to "Abort?" while programming stops before the next row goes in.
+TEST_P(Lc4000Chip, AbortStopsProgrammingBeforeTheNextRow) {
+    ClearFuses(0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    svEraseBeforePgm.Set(0);
+    svBlankBeforePgm.Set(0);
+    struct EscWhileBuilding : RecordingFrontend {
+        void SetProgress(int percent) override {
+            RecordingFrontend::SetProgress(percent);
+            if (percent >= 5 && !sent) sent = true, AbortReq = 1;
+        }
+        bool sent = false;
+    } esc;
+    esc.answers.assign(8, true);
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    const auto& a = Chip();
+    EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t b) { return b == 0xFF; })) << "no row was written";
+}
+
+// A variant outside the tables, or a package without pins, switches nothing on.
+TEST_P(Lc4000Chip, RefusedVariantsStayUnpowered) {
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        SetCurDev(*dev, 0);
+        if (step == 0) SubAlgo = kCpldIds364;
+        if (step == 1) SubAlgo1 = kCpldGeoms364;
+        if (step == 2) CurDev.PinStyle = 0x3FF;
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdRead), -1);
+        for (const auto& e : trace->Events())
+            EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Lc4000Chip, ::testing::Values(0, 8),
+                         [](const auto& info) { return "Model" + std::to_string(info.param); });
+
+// Each part and package carries a pattern into its chip and back.
+class Lc4000Parts : public FamilyBench, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Lc4000Parts, PatternRoundTrip) {
+    svInsertTest.Set(0);
+    const DeviceEntry* dev = FindDevice(GetParam());
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
+    auto pattern = [](std::uint32_t f) { return (f * 5 + f / 17) % 3 != 0 ? 1 : 0; };
+    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    std::uint32_t wrong = 0;
+    for (std::uint32_t f = 0; f < dev->Size; ++f)
+        if (GetBufBit(f) != pattern(f)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Lc4000Parts,
+                         ::testing::Values("LC4032C", "LC4032V(TQFP48)", "LC4064B", "LC4064V(TQFP100)", "LC4128V",
+                                           "LC4256V"),
+                         [](const auto& info) { return DeviceTestName(info.param); });
+
+}  // namespace
+}  // namespace fennick::test
