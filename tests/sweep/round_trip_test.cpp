@@ -764,6 +764,9 @@ constexpr TripRow kRows[] = {
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).
     //
+    // ==== High-drive GALs and four-wire ISP PLDs ====
+    // Fuse maps too: tests/algo/pld takes a JEDEC file to each part and back.
+    //
     //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
