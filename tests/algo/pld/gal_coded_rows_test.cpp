@@ -5,19 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "algo/pld/gal_coded_rows.h"
+#include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
-#include "catalogue/current_file_device.h"
-#include "core/op_inputs.h"
-#include "core/progress.h"
-#include "core/sv_fields.h"
 #include "engine/op_state.h"
-#include "hw/family_bench.h"
 #include "sim/chips/gal_serial_row.h"
 
 namespace fennick::test {
@@ -28,89 +22,19 @@ struct CodedCase {
     int model;
 };
 
-class CodedGalBench : public FamilyBench {
+class CodedGalBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
     void Seat(sim::GalChipRow row) { board->Sock().chip = sim::MakeGalChip(row); }
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip()[(Fuses() + 7) / 8 + 8] != 0xFF; }
     std::uint32_t ArrayFuses() const { return CurDev.Algo == kAlgoGalCoded20 ? 2048 : 2560; }
-
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
-
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG1*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    // The fuse map of a JEDEC file as one text.
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string fuses;
-        for (std::size_t at = 0; (at = all.find('L', at)) != std::string::npos;) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
-    void FillMap(int value) {
-        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, value);
-    }
 };
 
 class CodedGalRoundTrip : public CodedGalBench, public ::testing::WithParamInterface<CodedCase> {};
 
 TEST_P(CodedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
-    const std::string in = WriteJedec(3);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << "read fuse " << n;
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+    const std::vector<int> map = JedecRoundTrip();
+    if (HasFailure()) return;
 
     // Security: no check follows; the array reads all ones, the rest stays readable.
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -209,16 +133,6 @@ TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotS
     }
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct AbortAtPercent : RecordingFrontend {
-    explicit AbortAtPercent(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
-
 TEST_F(CodedGalBench, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRead) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
@@ -226,7 +140,7 @@ TEST_F(CodedGalBench, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRea
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         FillMap(0);
         {
-            AbortAtPercent esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -237,7 +151,7 @@ TEST_F(CodedGalBench, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRea
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();  // every fuse 0 on the chip
         FillMap(1);
         {
-            AbortAtPercent esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -253,9 +167,7 @@ TEST_F(CodedGalBench, APackageWithoutPinsIsRefusedBeforeAnySupply) {
     trace->Clear();
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("No pin assignment")) << ui.LogText();
-    for (const auto& e : trace->Events()) {
-        ASSERT_FALSE(e.kind == sim::TraceKind::Switch && e.b) << "a supply was switched on: " << e.text;
-    }
+    ExpectNothingSwitchedOn();
 }
 
 // Each record's own steps on both transports: one programming pulse a row

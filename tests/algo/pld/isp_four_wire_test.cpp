@@ -5,19 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "algo/pld/isp_four_wire.h"
+#include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
-#include "catalogue/current_file_device.h"
-#include "core/op_inputs.h"
-#include "core/progress.h"
-#include "core/sv_fields.h"
 #include "engine/op_state.h"
-#include "hw/family_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -27,84 +21,17 @@ struct IspCase {
     int model;
 };
 
-class IspBench : public FamilyBench {
+class IspBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip().back() != 0xFF; }
-    void FillMap(int v) {
-        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, v);
-    }
-
-    std::string WriteJedec() {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << ((k * 7 + 3) % 5 < 2 ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string fuses;
-        for (std::size_t at = 0; (at = all.find('L', at)) != std::string::npos;) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
 };
 
 class IspRoundTrip : public IspBench, public ::testing::WithParamInterface<IspCase> {};
 
 TEST_P(IspRoundTrip, AJedecFileGoesToTheChipAndBack) {
     Attach(GetParam().device, GetParam().model);
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << "read fuse " << n;
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    const std::vector<int> map = JedecRoundTrip();
+    if (HasFailure()) return;
 
     if (CurDev.Algo == kAlgoIsp22V10) {
         // The security cell: no check follows; the array reads ones until erased.
@@ -164,16 +91,6 @@ TEST_F(IspBench, AStuckFuseAndAWrongIdentifierAreReported) {
     }
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct AbortAtPercent : RecordingFrontend {
-    explicit AbortAtPercent(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
-
 TEST_F(IspBench, AnAbortStopsProgrammingAndAReadChangesOnlyWhatItRead) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
@@ -181,7 +98,7 @@ TEST_F(IspBench, AnAbortStopsProgrammingAndAReadChangesOnlyWhatItRead) {
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         FillMap(0);
         {
-            AbortAtPercent esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -191,7 +108,7 @@ TEST_F(IspBench, AnAbortStopsProgrammingAndAReadChangesOnlyWhatItRead) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         FillMap(1);
         {
-            AbortAtPercent esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -213,9 +130,7 @@ TEST_F(IspBench, APackageWithoutPinsIsRefusedBeforeAnySupply) {
         trace->Clear();
         for (int command : {kCmdRead, kCmdProgram, kCmdErase}) EXPECT_EQ(Run(command), -1);
         EXPECT_TRUE(ui.LogHas(r.text)) << ui.LogText();
-        for (const auto& e : trace->Events()) {
-            ASSERT_FALSE(e.kind == sim::TraceKind::Switch && e.b) << "a supply was switched on: " << e.text;
-        }
+        ExpectNothingSwitchedOn();
     }
 }
 
