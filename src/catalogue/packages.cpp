@@ -483,6 +483,12 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {353, Unchecked(Socketed(Adapted(kTqfp, 44), "3,27", "4,28"))},
     // Microcontrollers on the whole 48-pin socket whose supply pins lie
     // between their bus lines: no part of these kinds is named (unchecked).
+    // High-drive GAL parts with their supply pins in the middle of the
+    // package sides (not checked): 20-pin, 24-pin and the 24-pin die in a
+    // PLCC28 on its adapter (pin n on socket pin n + 10).
+    {357, Unchecked(Dip(20, "15", "5", "29", "19"))},
+    {358, Unchecked(Dip(24, "18", "6", "30", "18"))},
+    {359, Unchecked(Socketed(Adapted(kPlcc, 28, "21", "7", 3), "31", "17"))},
     {363, Unchecked(Dip(48, "34", "15", "34", "15"))},  // page-programmed, status polling
     {364, Unchecked(Dip(48, "30", "24", "30", "24"))},  // fixed command sequence
     {365, Unchecked(Dip(44, "44", "22", "46", "24"))},  // mode-line part, 44 pins

@@ -1026,5 +1026,78 @@ INSTANTIATE_TEST_SUITE_P(Simulated, WholeProgramOperations, ::testing::ValuesIn(
     return n;
 });
 
+// Fuse-map devices from the main window: select, load a JEDEC file, Auto
+// (without Security, which would keep the array from reading back), load a
+// map of zeros, Read, save; the saved fuse map is the loaded one.
+struct JedecRun {
+    int model;
+    const char* device;
+    int fuses;
+    int pins;
+};
+
+// The fuse map of a JEDEC text as one string of 0 and 1.
+std::string JedecFuses(const std::string& text) {
+    std::string fuses;
+    for (std::size_t at = 0; (at = text.find('L', at)) != std::string::npos;) {
+        const std::size_t space = text.find(' ', at), star = text.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (text[i] == '0' || text[i] == '1') fuses.push_back(text[i]);
+        at = star;
+    }
+    return fuses;
+}
+
+std::string JedecText(int fuses, int pins, bool zeros) {
+    std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
+    for (int row = 0; row < fuses; row += 32) {
+        t += "L" + std::to_string(row) + " ";
+        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+        t += "*\n";
+    }
+    return t + "\x03";
+}
+
+class JedecWindowRun : public ::testing::TestWithParam<JedecRun> {};
+
+TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
+    const JedecRun j = GetParam();
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    const FamilyRun f{j.model, j.device, 0, true, 0, 0, false, 0x0040};
+    ASSERT_TRUE(StoreAutoSteps(run, f, false));
+    auto& dir = run.dir;
+    const std::string in = dir.File("in.jed"), zeros = dir.File("zeros.jed"), out = dir.File("out.jed");
+    const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
+    WriteText(in, JedecText(j.fuses, j.pins, false));
+    WriteText(zeros, JedecText(j.fuses, j.pins, true));
+    bool ok = false;
+    const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
+                                           "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
+    for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
+        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+    EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(ReadText(in))) << ReadText(log);
+}
+
+constexpr JedecRun kJedecRuns[] = {
+    {8, "GAL16VP8B", 2202, 20},  // signature-coded GAL, parallel row address
+    {4, "ispGAL22V10", 5892, 28},  // four-wire ISP, 22V10 kind
+    {8, "ispGDS18", 219, 24},      // four-wire ISP, switch matrix
+};
+
+INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
+    std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
 }  // namespace
 }  // namespace fennick

@@ -766,6 +766,9 @@ constexpr TripRow kRows[] = {
     // So does the strobed-row-address PLD (PALCE610, strobed_row_test.cpp).
     // The ATF types likewise, with their serial-row model.
     //
+    // ==== High-drive GALs and four-wire ISP PLDs ====
+    // Fuse maps too: tests/algo/pld takes a JEDEC file to each part and back.
+    //
     //
     // ==== Electrically erasable PLDs programmed by cells ====
     // Their cells hold fuse maps: the family test takes a JEDEC file to each

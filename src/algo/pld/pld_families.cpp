@@ -6,9 +6,11 @@
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
+#include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/gang_cycle_counter.h"
 #include "algo/pld/gang_jtag_pld.h"
+#include "algo/pld/isp_four_wire.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -35,6 +37,8 @@ void RegisterPldFamilies() {
     RegisterPaArrays();
     RegisterAtf16V8();
     RegisterAtf22V10();
+    RegisterGalCodedRows();
+    RegisterIspFourWire();
 }
 
 }  // namespace fennick

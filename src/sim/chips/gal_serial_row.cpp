@@ -48,10 +48,25 @@ constexpr GalRun kArch20Early[] = {{2640, 2671}, {2560, 2563}, {2705, 2705}, {26
 constexpr GalRun kArch20[] = {{2560, 2563}, {2705, 2705}, {2632, 2635}, {2640, 2703},
                               {2636, 2639}, {2704, 2704}, {2564, 2567}};
 
+// The high-drive parts (16VP8, 20VP8): power in the middle of the package
+// sides, and eight more architecture fuses, one an output cell, shifted
+// first from the highest down.
+constexpr GalPackage kDip20Vp{20, 15, 5, 2, {18, 20, 3, 4, 6, 7}, 8, 9, 10, 11, 19};
+constexpr GalPackage kDip24Vp{24, 18, 6, 2, {21, 23, 3, 4, 8, 9}, 10, 11, 12, 14, 22};
+constexpr GalPackage kPlcc28Vp{28, 21, 7, 3, {25, 27, 4, 5, 10, 11}, 12, 13, 14, 17, 26};
+constexpr GalRun kArch16Vp[] = {{2201, 2201}, {2200, 2200}, {2199, 2199}, {2198, 2198}, {2197, 2197},
+                                {2196, 2196}, {2195, 2195}, {2194, 2194}, {2048, 2051}, {2193, 2193},
+                                {2120, 2123}, {2128, 2191}, {2124, 2127}, {2192, 2192}, {2052, 2055}};
+constexpr GalRun kArch20Vp[] = {{2713, 2713}, {2712, 2712}, {2711, 2711}, {2710, 2710}, {2709, 2709},
+                                {2708, 2708}, {2707, 2707}, {2706, 2706}, {2560, 2563}, {2705, 2705},
+                                {2632, 2635}, {2640, 2703}, {2636, 2639}, {2704, 2704}, {2564, 2567}};
+
 constexpr GalLayout k16Early{32, 2056, 2194, kArch16Early};
 constexpr GalLayout k16{32, 2056, 2194, kArch16};
 constexpr GalLayout k20Early{40, 2568, 2706, kArch20Early};
 constexpr GalLayout k20{40, 2568, 2706, kArch20};
+constexpr GalLayout k16Vp{32, 2056, 2202, kArch16Vp, 90};
+constexpr GalLayout k20Vp{40, 2568, 2714, kArch20Vp, 90};
 
 // Values chosen for the simulator; the signature codes follow the layout the
 // programming sheets give.
@@ -65,10 +80,17 @@ constexpr GalChipRow kRows[] = {
     // 3.3 V parts (one raises VCC to 5 V to program) and their used-terms row.
     {"GAL16LV8D", &kDip20, &k16, 21, 27, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, 4500, true},
     {"GAL20LV8D", &kDip24, &k20, 37, 58, 161, 2, 2, 3, 20, 10, 2700, 14500, 16500, 8000, 40000, 2700, false},
+    // High-drive parts whose full signature names the programming values.
+    {"GAL16VP8B", &kDip20Vp, &k16Vp, 5, 0x1D, 161, 1, 3, 3, 21, 14, 4500, 15000, 17000, 8000, 80000, 4500, false,
+     false},
+    {"GAL20VP8B", &kDip24Vp, &k20Vp, 5, 0x3D, 161, 1, 3, 3, 21, 14, 4500, 15000, 17000, 8000, 80000, 4500, false,
+     false},
+    {"GAL20VP8B(PLCC28)", &kPlcc28Vp, &k20Vp, 5, 0x3D, 161, 1, 3, 3, 21, 14, 4500, 15000, 17000, 8000, 80000, 4500,
+     false, false},
 };
 
 constexpr int kSignatureRow = 58, kArchRow = 60, kTermRow = 45, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kRowBits = 64, kArchBits = 82;
+constexpr int kRowBits = 64, kArchBitsMax = 90;
 constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
 constexpr int kOtherMaker = 64;
 
@@ -115,7 +137,7 @@ public:
         }
         lastClock_ = clock, lastStrobe_ = strobe;
         s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
-        if (powered && !edit && vpp < kEditMinMv && row_.layout->columns == kRunColumns && ComplexMode())
+        if (powered && !edit && vpp < kEditMinMv && row_.logic && row_.layout->columns == kRunColumns && ComplexMode())
             RunLogic(s);
         else if (driving_)
             ReleaseCells(s);
@@ -222,7 +244,7 @@ private:
         if (row == kArchRow) return ArchFuse(j);
         return -1;
     }
-    int Length(int row) const { return row == kArchRow ? kArchBits : kRowBits; }
+    int Length(int row) const { return row == kArchRow ? row_.layout->archBits : kRowBits; }
 
     void Shift(int row, int dataIn) {
         const int n = Length(row);
@@ -296,8 +318,8 @@ private:
 
     GalChipRow row_;
     std::vector<std::uint8_t> array_;
-    std::array<std::uint8_t, kArchBits> reg_{};
-    std::array<std::uint8_t, kArchBits> signature_{};
+    std::array<std::uint8_t, kArchBitsMax> reg_{};
+    std::array<std::uint8_t, kArchBitsMax> signature_{};
     int lastClock_ = 1, lastStrobe_ = 1;
     bool writing_ = false;
     std::uint64_t strobeFallUs_ = 0;
