@@ -1036,19 +1036,6 @@ struct JedecRun {
     int pins;
 };
 
-// The fuse map of a JEDEC text as one string of 0 and 1.
-std::string JedecFuses(const std::string& text) {
-    std::string fuses;
-    for (std::size_t at = 0; (at = text.find('L', at)) != std::string::npos;) {
-        const std::size_t space = text.find(' ', at), star = text.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (text[i] == '0' || text[i] == '1') fuses.push_back(text[i]);
-        at = star;
-    }
-    return fuses;
-}
-
 std::string JedecText(int fuses, int pins, bool zeros) {
     std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
     for (int row = 0; row < fuses; row += 32) {
