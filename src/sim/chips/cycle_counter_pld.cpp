@@ -72,7 +72,7 @@ namespace {
 // (kCycleDip24). DIP20 (kCycleDip20): VCC 20, GND 10; the same port from
 // pin 4 up, data out 12.
 const CycleCounterRow kRows22[] = {
-    {"PEEL22CV10A", &kCycle22V10Layout, &kCycleDip24},
+    {"CYCLE-PLD-22V10", &kCycle22V10Layout, &kCycleDip24},
 };
 
 std::uint32_t Reversed(std::uint32_t v, int bits) {

@@ -91,7 +91,7 @@ protected:
     const std::uint32_t* savedSize = nullptr;
 
     void Attach(int sockets = kSockets) {
-        const DeviceEntry* dev = FindDeviceOn("PEEL22CV10A", kModel);
+        const DeviceEntry* dev = FindDeviceOn("CYCLE-PLD-22V10", kModel);
         ASSERT_NE(dev, nullptr);
         ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
         GangIdx = sockets - 1;
