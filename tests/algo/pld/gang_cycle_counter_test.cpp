@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "algo/pld/gang_cycle_counter.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
+#include "catalogue/current_file_device.h"
 #include "catalogue/current_device.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
@@ -26,6 +30,34 @@
 
 namespace fennick::test {
 namespace {
+
+// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
+std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
+    std::ostringstream t;
+    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
+    for (std::uint32_t row = 0; row < fuses; row += 40) {
+        t << "L" << row << " ";
+        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
+        t << "*\n";
+    }
+    t << "\x03";
+    std::ofstream(path, std::ios::binary) << t.str();
+    return path;
+}
+std::string FuseText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string fuses;
+    std::size_t at = 0;
+    while ((at = all.find('L', at)) != std::string::npos) {
+        const std::size_t space = all.find(' ', at), star = all.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
+        at = star;
+    }
+    return fuses;
+}
 
 constexpr int kModel = 3;
 constexpr int kSockets = 8;
@@ -291,6 +323,22 @@ TEST_F(GangCycleCounter, TheTermAddressIsSentOnlyWhenItChanges) {
     // the other rows, two for the architecture cells.
     EXPECT_EQ(termBits, 3 * 5 * (38 + 16 + 3 * 44 + 2));
     EXPECT_EQ(pulses, 16 * 44 + 3 * 44 + 2);
+}
+
+
+// A JEDEC file loaded and programmed comes back from the chip as the same file.
+TEST_F(GangCycleCounter, AJedecFileComesBackAsTheSameFile) {
+    Attach(1);
+    const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
+    std::uint32_t sum = 0, blown = 0;
+    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string out = dir.path() + "/out.jed";
+    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FuseText(out), FuseText(in));
 }
 
 }  // namespace
