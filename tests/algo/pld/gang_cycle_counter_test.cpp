@@ -3,20 +3,21 @@
 // that each erase counts up (defaults on a fresh part, carry, top), a stuck
 // cell failing only its socket, security, refusals, the user's break, and
 // the cell map against the fuse numbers.
+#include "algo/pld/gang_cycle_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "algo/pld/gang_cycle_counter.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
-#include "catalogue/current_file_device.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -167,10 +168,10 @@ TEST_F(GangCycleCounter, TheCellMapCoversEveryFuseOnceAtTheWorkedPositions) {
         return -1;
     };
     EXPECT_EQ(fuseAt(0, 0, 0), 88);
-    EXPECT_EQ(fuseAt(43, 7, 9), 5763);  // last term of output 9
-    EXPECT_EQ(fuseAt(3, 16, 5), 2907);  // output enable of output 5
-    EXPECT_EQ(fuseAt(10, 18, 0), 10);   // reset row
-    EXPECT_EQ(fuseAt(43, 17, 9), 5807); // preset row
+    EXPECT_EQ(fuseAt(43, 7, 9), 5763);   // last term of output 9
+    EXPECT_EQ(fuseAt(3, 16, 5), 2907);   // output enable of output 5
+    EXPECT_EQ(fuseAt(10, 18, 0), 10);    // reset row
+    EXPECT_EQ(fuseAt(43, 17, 9), 5807);  // preset row
     EXPECT_EQ(fuseAt(44, 1, 9), 5827);
     EXPECT_EQ(fuseAt(0, 14, 3), -1) << "term 14 covers outputs 4 and 5 only";
     EXPECT_EQ(sim::CycleCell22V10Mask(0, 14), 0x30u);
@@ -324,7 +325,6 @@ TEST_F(GangCycleCounter, TheTermAddressIsSentOnlyWhenItChanges) {
     EXPECT_EQ(termBits, 3 * 5 * (38 + 16 + 3 * 44 + 2));
     EXPECT_EQ(pulses, 16 * 44 + 3 * 44 + 2);
 }
-
 
 // A JEDEC file loaded and programmed comes back from the chip as the same file.
 TEST_F(GangCycleCounter, AJedecFileComesBackAsTheSameFile) {

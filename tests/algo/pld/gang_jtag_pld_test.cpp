@@ -7,15 +7,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
-#include "catalogue/current_file_device.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -118,7 +118,8 @@ protected:
                 const auto next = sim::NextTapState(s, tms);
                 if (next == sim::TapState::UpdateIr) {
                     int code = 0;
-                    for (std::size_t i = shifted.size() >= 5 ? shifted.size() - 5 : 0, k = 0; i < shifted.size(); ++i, ++k)
+                    for (std::size_t i = shifted.size() >= 5 ? shifted.size() - 5 : 0, k = 0; i < shifted.size();
+                         ++i, ++k)
                         code |= shifted[i] << k;
                     out.push_back(code);
                 }
@@ -141,7 +142,8 @@ TEST_P(GangJtagVariants, EverySocketTakesTheMapAndTheSignatureRowSurvivesTheEras
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     for (int n = 0; n < kSockets; ++n) {
-        for (std::uint32_t f = 0; f < kFuses; ++f) ASSERT_EQ(ChipFuse(n, f), Pattern(f)) << "socket " << n << " fuse " << f;
+        for (std::uint32_t f = 0; f < kFuses; ++f)
+            ASSERT_EQ(ChipFuse(n, f), Pattern(f)) << "socket " << n << " fuse " << f;
         EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], 1) << n;
     }
     EXPECT_EQ(std::vector<std::uint8_t>(ChipOf(3).begin() + 1020, ChipOf(3).begin() + 1030), signature)
@@ -241,7 +243,6 @@ TEST_F(GangJtagPld, AnAbortStopsBeforeTheNextRowAndAReadChangesOnlyWhatItRead) {
     EXPECT_EQ(GetBufBit(0), 0) << "row 0 was read";
     EXPECT_EQ(GetBufBit(kFuses - 1), 0) << "the last row was not: the map keeps its fuse";
 }
-
 
 // A JEDEC file loaded and programmed comes back from the chip as the same file.
 TEST_F(GangJtagPld, AJedecFileComesBackAsTheSameFile) {
