@@ -774,6 +774,11 @@ constexpr TripRow kRows[] = {
     // Their cells hold fuse maps: the family test takes a JEDEC file to each
     // of them and back, on a parallel-port and a USB model (tests/algo/pld).
     //
+    // ==== Gang-model PLDs ====
+    // The cycle-counter 22V10 part and the JTAG PLD of the eight-socket
+    // model hold fuse maps too: their family tests take a map and a JEDEC
+    // file to all eight sockets and back (tests/algo/pld).
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

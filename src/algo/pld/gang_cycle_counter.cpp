@@ -39,7 +39,7 @@ constexpr int kAlgo = 237;
 constexpr int kPackagePins = 24;
 
 // Pins (socket pins; the clock and the read pin are the sockets' own).
-constexpr int kModeGroup = 0;  // pins 22 (bit 0) and 23 (bit 1)
+constexpr int kModeGroup = 0;   // pins 22 (bit 0) and 23 (bit 1)
 constexpr int kClockGroup = 1;  // pins 1-8
 constexpr int kSerialData = 21;
 constexpr int kStrobe = 19;  // read strobe and program pulse (high)
@@ -67,8 +67,17 @@ constexpr int kArrayColumns = 44;
 constexpr int kIdA = 65, kIdB = 66;  // the identification word; A takes column 56 before an erase
 
 // Cell kinds.
-enum Kind { kArray = 0, kOeRow = 1, kResetRow = 2, kPresetRow = 3, kArch0 = 4, kArch1 = 5, kSecurity = 6,
-            kSig0 = 10, kSig1 = 11 };
+enum Kind {
+    kArray = 0,
+    kOeRow = 1,
+    kResetRow = 2,
+    kPresetRow = 3,
+    kArch0 = 4,
+    kArch1 = 5,
+    kSecurity = 6,
+    kSig0 = 10,
+    kSig1 = 11
+};
 constexpr int kOeTerm = 16, kPresetTerm = 17, kResetTerm = 18;
 
 // Per output i: product terms, first array fuse, output-enable fuse base.
@@ -80,7 +89,7 @@ constexpr std::uint32_t kPresetFuse = 5764, kArchFuse = 5808;
 // The counter blocks: words 0-18 at column 45, 19-37 at column 46.
 constexpr int kSigWords = 38, kBlockWords = 19;
 constexpr std::array<std::uint16_t, kSigWords> kDefaultWords{
-    0, 0, 0, 0, 0, 0, 0, 0, 513, 513, 771, 771, 903, 903, 975, 975, 0, 1022, 511,
+    0, 0, 0,   0, 0, 0, 0, 0, 513, 513, 771, 771, 903, 903, 975, 975, 0, 1022, 511,
     6, 0, 100, 0, 0, 0, 0, 0, 513, 513, 771, 771, 999, 903, 975, 975, 0, 1022, 511};
 constexpr int kCycleLow = 19, kCycleHigh = 20, kLimitLow = 21, kLimitHigh = 22;
 

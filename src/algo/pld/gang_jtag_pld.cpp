@@ -189,7 +189,8 @@ int SetupGangJtag_293() {
     IrGangJtag_293(kIrIdcode, IrEnd::ShiftDr);
     DrRdGangJtag_293(kReadArea, 32);
     std::uint32_t id = 0;
-    for (int i = 0; i < 32; ++i) id |= static_cast<std::uint32_t>(GetBufBit(kReadArea + static_cast<std::uint32_t>(i))) << i;
+    for (int i = 0; i < 32; ++i)
+        id |= static_cast<std::uint32_t>(GetBufBit(kReadArea + static_cast<std::uint32_t>(i))) << i;
     if (id != ses.v.idcode) {
         ExitGangJtag_293();
         LogPrintf(" Invalid ID");

@@ -57,7 +57,6 @@ std::uint32_t Cell16V8Mask(int column, int row) {
     return 0;
 }
 
-
 }  // namespace
 
 const CycleCellLayout kCycle22V10Layout{10, 5, 5, 63, 0x41, 45, 46, 56, CycleCell22V10Mask};
@@ -154,9 +153,7 @@ private:
         const int l = s.DrivenLevel(socketPin);
         return l < 0 ? 1 : l;  // an open input floats high
     }
-    int Mode(SocketPins& s) const {
-        return Level(s, Sock(row_.pins->mode0)) | (Level(s, Sock(row_.pins->mode1)) << 1);
-    }
+    int Mode(SocketPins& s) const { return Level(s, Sock(row_.pins->mode0)) | (Level(s, Sock(row_.pins->mode1)) << 1); }
     std::uint32_t WordMask() const { return (1u << row_.layout->wordBits) - 1; }
     static std::size_t Index(int column, int row) {
         return static_cast<std::size_t>(((column & (kColumns - 1)) * kRows + (row & (kRows - 1))) * 2);
@@ -178,9 +175,7 @@ private:
         return bits;
     }
     bool Secured() const { return Cell(row_.layout->securityColumn, 0) != 0; }
-    bool Protected(int column) const {
-        return Secured() && column < row_.layout->firstSigColumn;
-    }
+    bool Protected(int column) const { return Secured() && column < row_.layout->firstSigColumn; }
 
     std::uint32_t ReadCell(SocketPins& s, int column, int row) const {
         const CycleCellLayout& l = *row_.layout;
@@ -279,7 +274,7 @@ std::uint32_t CycleCell22V10Mask(int column, int row) {
     }
     if (column == kArchColumn22V10) return row < 2 ? 0x3FF : 0;
     if (column == 45 || column == 46) return row < 19 ? 0x3FF : 0;  // signature and counter words
-    if (column == 56) return row == 0 ? 0x3FF : 0;                   // security cell
+    if (column == 56) return row == 0 ? 0x3FF : 0;                  // security cell
     return 0;
 }
 

@@ -17,11 +17,11 @@ namespace fennick::sim {
 using CellMaskFn = std::uint32_t (*)(int column, int row);
 
 struct CycleCellLayout {
-    int wordBits;      // bits of a cell word
-    int commandBits;   // bits of a command
-    int rowBits;       // bits of a row (product-term) address
-    int idColumn;      // column of the read-only identification word, -1 none
-    int idValue;       // that word
+    int wordBits;                       // bits of a cell word
+    int commandBits;                    // bits of a command
+    int rowBits;                        // bits of a row (product-term) address
+    int idColumn;                       // column of the read-only identification word, -1 none
+    int idValue;                        // that word
     int firstSigColumn, lastSigColumn;  // the signature and counter columns
     int securityColumn;                 // a written cell at row 0 secures the part
     CellMaskFn cellMask;

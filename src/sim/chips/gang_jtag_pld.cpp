@@ -56,7 +56,8 @@ public:
         // The signature row as it leaves the factory (as long as the data
         // register): the identification code's bytes, repeated.
         for (int i = 0; i < row.length / 8; ++i)
-            array_[static_cast<std::size_t>(kRows * kRowBytes + i)] = static_cast<std::uint8_t>(row.idcode >> (8 * (i % 4)));
+            array_[static_cast<std::size_t>(kRows * kRowBytes + i)] =
+                static_cast<std::uint8_t>(row.idcode >> (8 * (i % 4)));
         dr_.assign(static_cast<std::size_t>(row.length), 1);
     }
     std::vector<std::uint8_t>& Array() override { return array_; }
@@ -163,7 +164,8 @@ private:
 
 struct Registrars {
     Registrars() {
-        for (const GangJtagRow& r : kParts) RegisterChipModel(r.name, [&r] { return std::make_unique<GangJtagPld>(r); });
+        for (const GangJtagRow& r : kParts)
+            RegisterChipModel(r.name, [&r] { return std::make_unique<GangJtagPld>(r); });
     }
 };
 const Registrars kRegistrars;

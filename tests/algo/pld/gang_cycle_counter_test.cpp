@@ -3,16 +3,21 @@
 // that each erase counts up (defaults on a fresh part, carry, top), a stuck
 // cell failing only its socket, security, refusals, the user's break, and
 // the cell map against the fuse numbers.
+#include "algo/pld/gang_cycle_counter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "algo/pld/gang_cycle_counter.h"
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -26,6 +31,34 @@
 
 namespace fennick::test {
 namespace {
+
+// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
+std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
+    std::ostringstream t;
+    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
+    for (std::uint32_t row = 0; row < fuses; row += 40) {
+        t << "L" << row << " ";
+        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
+        t << "*\n";
+    }
+    t << "\x03";
+    std::ofstream(path, std::ios::binary) << t.str();
+    return path;
+}
+std::string FuseText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string fuses;
+    std::size_t at = 0;
+    while ((at = all.find('L', at)) != std::string::npos) {
+        const std::size_t space = all.find(' ', at), star = all.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
+        at = star;
+    }
+    return fuses;
+}
 
 constexpr int kModel = 3;
 constexpr int kSockets = 8;
@@ -135,10 +168,10 @@ TEST_F(GangCycleCounter, TheCellMapCoversEveryFuseOnceAtTheWorkedPositions) {
         return -1;
     };
     EXPECT_EQ(fuseAt(0, 0, 0), 88);
-    EXPECT_EQ(fuseAt(43, 7, 9), 5763);  // last term of output 9
-    EXPECT_EQ(fuseAt(3, 16, 5), 2907);  // output enable of output 5
-    EXPECT_EQ(fuseAt(10, 18, 0), 10);   // reset row
-    EXPECT_EQ(fuseAt(43, 17, 9), 5807); // preset row
+    EXPECT_EQ(fuseAt(43, 7, 9), 5763);   // last term of output 9
+    EXPECT_EQ(fuseAt(3, 16, 5), 2907);   // output enable of output 5
+    EXPECT_EQ(fuseAt(10, 18, 0), 10);    // reset row
+    EXPECT_EQ(fuseAt(43, 17, 9), 5807);  // preset row
     EXPECT_EQ(fuseAt(44, 1, 9), 5827);
     EXPECT_EQ(fuseAt(0, 14, 3), -1) << "term 14 covers outputs 4 and 5 only";
     EXPECT_EQ(sim::CycleCell22V10Mask(0, 14), 0x30u);
@@ -291,6 +324,21 @@ TEST_F(GangCycleCounter, TheTermAddressIsSentOnlyWhenItChanges) {
     // the other rows, two for the architecture cells.
     EXPECT_EQ(termBits, 3 * 5 * (38 + 16 + 3 * 44 + 2));
     EXPECT_EQ(pulses, 16 * 44 + 3 * 44 + 2);
+}
+
+// A JEDEC file loaded and programmed comes back from the chip as the same file.
+TEST_F(GangCycleCounter, AJedecFileComesBackAsTheSameFile) {
+    Attach(1);
+    const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
+    std::uint32_t sum = 0, blown = 0;
+    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string out = dir.path() + "/out.jed";
+    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FuseText(out), FuseText(in));
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 // variant's rows take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/program_state.h"
 #include "core/progress.h"
@@ -25,6 +30,34 @@
 
 namespace fennick::test {
 namespace {
+
+// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
+std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
+    std::ostringstream t;
+    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
+    for (std::uint32_t row = 0; row < fuses; row += 40) {
+        t << "L" << row << " ";
+        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
+        t << "*\n";
+    }
+    t << "\x03";
+    std::ofstream(path, std::ios::binary) << t.str();
+    return path;
+}
+std::string FuseText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string fuses;
+    std::size_t at = 0;
+    while ((at = all.find('L', at)) != std::string::npos) {
+        const std::size_t space = all.find(' ', at), star = all.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
+        at = star;
+    }
+    return fuses;
+}
 
 constexpr int kModel = 3, kSockets = 8;
 constexpr std::uint32_t kFuses = 8160;
@@ -85,7 +118,8 @@ protected:
                 const auto next = sim::NextTapState(s, tms);
                 if (next == sim::TapState::UpdateIr) {
                     int code = 0;
-                    for (std::size_t i = shifted.size() >= 5 ? shifted.size() - 5 : 0, k = 0; i < shifted.size(); ++i, ++k)
+                    for (std::size_t i = shifted.size() >= 5 ? shifted.size() - 5 : 0, k = 0; i < shifted.size();
+                         ++i, ++k)
                         code |= shifted[i] << k;
                     out.push_back(code);
                 }
@@ -108,7 +142,8 @@ TEST_P(GangJtagVariants, EverySocketTakesTheMapAndTheSignatureRowSurvivesTheEras
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     for (int n = 0; n < kSockets; ++n) {
-        for (std::uint32_t f = 0; f < kFuses; ++f) ASSERT_EQ(ChipFuse(n, f), Pattern(f)) << "socket " << n << " fuse " << f;
+        for (std::uint32_t f = 0; f < kFuses; ++f)
+            ASSERT_EQ(ChipFuse(n, f), Pattern(f)) << "socket " << n << " fuse " << f;
         EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], 1) << n;
     }
     EXPECT_EQ(std::vector<std::uint8_t>(ChipOf(3).begin() + 1020, ChipOf(3).begin() + 1030), signature)
@@ -207,6 +242,21 @@ TEST_F(GangJtagPld, AnAbortStopsBeforeTheNextRowAndAReadChangesOnlyWhatItRead) {
     }
     EXPECT_EQ(GetBufBit(0), 0) << "row 0 was read";
     EXPECT_EQ(GetBufBit(kFuses - 1), 0) << "the last row was not: the map keeps its fuse";
+}
+
+// A JEDEC file loaded and programmed comes back from the chip as the same file.
+TEST_F(GangJtagPld, AJedecFileComesBackAsTheSameFile) {
+    Attach("JTAG-PLD-80A", 1);
+    const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
+    std::uint32_t sum = 0, blown = 0;
+    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::string out = dir.path() + "/out.jed";
+    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+    EXPECT_EQ(FuseText(out), FuseText(in));
 }
 
 }  // namespace
