@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algo/pld/atf_edit_pins.h"
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/text_signature.h"
@@ -142,23 +143,10 @@ void ShiftBit(const Session& s, int bit, bool holdClock = false) {
         HwFunc.SetPin(p.dataIn, kLow);
         return;
     }
-    HwFunc.SetPin(p.dataIn, bit);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.Delay(3);
+    AtfShiftBit(p.dataIn, p.clock, bit);
 }
 
-void Strobe(const Session& s) {
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kLow);
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kHigh);
-    if (IsB16(s)) HwFunc.Delay(1);
-}
+void Strobe(const Session& s) { AtfStrobe(s.pins.strobe, IsB16(s)); }
 
 // The C record loads a row with program/verify low; it is high otherwise.
 void LoadRow(const Session& s) {
@@ -185,17 +173,7 @@ void ProgramPulse(const Session& s, std::uint32_t width) {
         HwFunc.DelayQ(3);
         return;
     }
-    HwFunc.SetPin(p.progVerify, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.strobe, kLow);
-    if (IsB16(s))
-        HwFunc.DelayMs(width);
-    else
-        HwFunc.DelayUs(width);
-    HwFunc.SetPin(p.strobe, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.Delay(5);
+    AtfProgramPulse(p.progVerify, p.strobe, width, IsB16(s) ? PulseUnit::Ms : PulseUnit::Us);
 }
 
 // ---- Signature ----

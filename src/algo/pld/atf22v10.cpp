@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algo/pld/atf_edit_pins.h"
 #include "algo/pld/text_signature.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -110,35 +111,10 @@ std::uint32_t ArchFuse(int m) { return Atf22V10ArchFuse(m); }
 
 // ---- Pin routines ----
 
-void ShiftBit(const Session& s, int bit) {
-    const Atf22Pins& p = s.pins;
-    HwFunc.SetPin(p.dataIn, bit);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.Delay(3);
-}
-
-void Strobe(const Session& s) {
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kLow);
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kHigh);
-}
-
+void ShiftBit(const Session& s, int bit) { AtfShiftBit(s.pins.dataIn, s.pins.clock, bit); }
+void Strobe(const Session& s) { AtfStrobe(s.pins.strobe, false); }
 void ProgramPulse(const Session& s, std::uint32_t us) {
-    const Atf22Pins& p = s.pins;
-    HwFunc.SetPin(p.progVerify, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.strobe, kLow);
-    HwFunc.DelayUs(us);
-    HwFunc.SetPin(p.strobe, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.Delay(5);
+    AtfProgramPulse(s.pins.progVerify, s.pins.strobe, us, PulseUnit::Us);
 }
 
 void RowAddress(const Session& s, int row) {
