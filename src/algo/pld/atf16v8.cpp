@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algo/pld/atf_edit_pins.h"
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/text_signature.h"
@@ -113,7 +114,7 @@ constexpr AtfMember kMembers[] = {
 };
 
 // What one entry took from the device and the chip; nothing outlives it.
-struct Session {
+struct OpContext {
     const AtfMember* member = nullptr;
     AtfPins pins{};
     int vppChannel = 2;
@@ -121,18 +122,18 @@ struct Session {
     Widths widths{};
 };
 
-bool IsC(const Session& s) { return s.member->style == Style::C16; }
-bool IsB16(const Session& s) { return s.member->style == Style::B16; }
+bool IsC(const OpContext& s) { return s.member->style == Style::C16; }
+bool IsB16(const OpContext& s) { return s.member->style == Style::B16; }
 
 // ---- Pin routines ----
 
-void RowAddress(const Session& s, int row) {
+void RowAddress(const OpContext& s, int row) {
     HwFunc.SetGroup(s.member->rowGroup, 0, 5, static_cast<std::uint64_t>(row));
 }
 
 // One bit into the register. The C record leaves the clock high after the
 // last bit of a row it programs: its pulse brings clock and data low.
-void ShiftBit(const Session& s, int bit, bool holdClock = false) {
+void ShiftBit(const OpContext& s, int bit, bool holdClock = false) {
     const AtfPins& p = s.pins;
     if (IsC(s)) {
         HwFunc.SetPin(p.dataIn, bit);
@@ -142,26 +143,13 @@ void ShiftBit(const Session& s, int bit, bool holdClock = false) {
         HwFunc.SetPin(p.dataIn, kLow);
         return;
     }
-    HwFunc.SetPin(p.dataIn, bit);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.Delay(3);
+    AtfShiftBit(p.dataIn, p.clock, bit);
 }
 
-void Strobe(const Session& s) {
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kLow);
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kHigh);
-    if (IsB16(s)) HwFunc.Delay(1);
-}
+void Strobe(const OpContext& s) { AtfStrobe(s.pins.strobe, IsB16(s)); }
 
 // The C record loads a row with program/verify low; it is high otherwise.
-void LoadRow(const Session& s) {
+void LoadRow(const OpContext& s) {
     if (!IsC(s)) {
         Strobe(s);
         return;
@@ -171,7 +159,7 @@ void LoadRow(const Session& s) {
     HwFunc.SetPin(s.pins.progVerify, kHigh);
 }
 
-void ProgramPulse(const Session& s, std::uint32_t width) {
+void ProgramPulse(const OpContext& s, std::uint32_t width) {
     const AtfPins& p = s.pins;
     if (IsC(s)) {
         HwFunc.SetPin(p.strobe, kLow);
@@ -185,23 +173,13 @@ void ProgramPulse(const Session& s, std::uint32_t width) {
         HwFunc.DelayQ(3);
         return;
     }
-    HwFunc.SetPin(p.progVerify, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.strobe, kLow);
-    if (IsB16(s))
-        HwFunc.DelayMs(width);
-    else
-        HwFunc.DelayUs(width);
-    HwFunc.SetPin(p.strobe, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.Delay(5);
+    AtfProgramPulse(p.progVerify, p.strobe, width, IsB16(s) ? PulseUnit::Ms : PulseUnit::Us);
 }
 
 // ---- Signature ----
 
 // The 64 bits of row 58 in the order they came out; none when the transfer failed.
-std::optional<std::vector<std::uint8_t>> ReadSignatureBits(const Session& s) {
+std::optional<std::vector<std::uint8_t>> ReadSignatureBits(const OpContext& s) {
     RowAddress(s, kTextSignatureRow);
     Strobe(s);
     if (IsC(s)) HwFunc.SetPin(s.pins.progVerify, kHigh);
@@ -219,7 +197,7 @@ std::optional<std::vector<std::uint8_t>> ReadSignatureBits(const Session& s) {
 }
 
 // Whether the chip's text is one the record accepts; the C record takes its widths from it.
-bool CheckSignature(Session& s, std::span<const std::uint8_t> bits) {
+bool CheckSignature(OpContext& s, std::span<const std::uint8_t> bits) {
     const std::string reversed = SignatureTextReversed(bits, kSignatureChars);
     switch (s.member->style) {
         case Style::B16:
@@ -251,7 +229,7 @@ bool CheckSignature(Session& s, std::span<const std::uint8_t> bits) {
 
 // ---- Power ----
 
-void PowerDown(const Session& s) {
+void PowerDown(const OpContext& s) {
     const AtfPins& p = s.pins;
     HwFunc.SetPin(p.progVerify, kFloat);
     HwFunc.SetPin(p.row[0], kFloat);
@@ -262,7 +240,7 @@ void PowerDown(const Session& s) {
 }
 
 // 1, or -1 for a refused signature (after its message; the caller's scope powers down).
-int PowerUp(Session& s, Op op) {
+int PowerUp(OpContext& s, Op op) {
     const AtfPins& p = s.pins;
     const AtfMember& m = *s.member;
     SetPinGroup(m.rowGroup, {p.row[0], p.row[1], p.row[2], p.row[3], p.row[4], p.row[5]});
@@ -309,8 +287,8 @@ int PowerUp(Session& s, Op op) {
     return kSuccess;
 }
 
-std::optional<Session> Begin(int algo) {
-    Session s;
+std::optional<OpContext> Begin(int algo) {
+    OpContext s;
     for (const AtfMember& m : kMembers)
         if (m.algo == algo) s.member = &m;
     if (!s.member) return std::nullopt;
@@ -322,7 +300,7 @@ std::optional<Session> Begin(int algo) {
     return s;
 }
 
-PowerScope Hold(const Session& s) {
+PowerScope Hold(const OpContext& s) {
     return PowerScope([&s] {
         PowerDown(s);
         PowerDownSocket();
@@ -332,15 +310,15 @@ PowerScope Hold(const Session& s) {
 // ---- Rows ----
 
 // Walk rows: the array, the user signature, the architecture row.
-int RowCount(const Session& s) { return GalRowCount(*s.member->cls); }
-int RowSent(const Session& s, int row) { return GalRowSent(*s.member->cls, row); }
-int RowBits(const Session& s, int row) { return GalRowBits(*s.member->cls, row); }
-std::uint32_t RowFuse(const Session& s, int row, int bit) {
+int RowCount(const OpContext& s) { return GalRowCount(*s.member->cls); }
+int RowSent(const OpContext& s, int row) { return GalRowSent(*s.member->cls, row); }
+int RowBits(const OpContext& s, int row) { return GalRowBits(*s.member->cls, row); }
+std::uint32_t RowFuse(const OpContext& s, int row, int bit) {
     return GalRowFuse(*s.member->cls, s.member->order, row, bit);
 }
 
 // Every bit of every row, judged by the step once all are read. 1, -1 or 3.
-int ReadWalk(const Session& s, int type) {
+int ReadWalk(const OpContext& s, int type) {
     PinSampler samples;
     for (int row = 0; row < RowCount(s); ++row) {
         RowAddress(s, RowSent(s, row));
@@ -364,7 +342,7 @@ int ReadWalk(const Session& s, int type) {
 
 // Shifts every row in, from the physical copy (data) or as zeros, and writes
 // each with one pulse. 1, or the progress answer that stopped it.
-int WriteRows(const Session& s, bool data, std::uint32_t width, std::uint32_t archWidth) {
+int WriteRows(const OpContext& s, bool data, std::uint32_t width, std::uint32_t archWidth) {
     for (int row = 0; row < RowCount(s); ++row) {
         RowAddress(s, RowSent(s, row));
         const int bits = RowBits(s, row);
@@ -421,7 +399,7 @@ int ProgramEntry(int algo) {
     return kSuccess;
 }
 
-void ErasePulse(const Session& s) {
+void ErasePulse(const OpContext& s) {
     if (IsC(s)) {
         RowAddress(s, kBulkEraseRow);
         ProgramPulse(s, s.widths.erase);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "algo/pld/atf_edit_pins.h"
 #include "algo/pld/text_signature.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -96,52 +97,27 @@ constexpr Atf22Member kMembers[] = {
     {247, Style::C, 120, kSignaturesC},
 };
 
-struct Session {
+struct OpContext {
     const Atf22Member* member = nullptr;
     Atf22Pins pins{};
     int vccp = kVcc5;
     std::uint32_t PgmWidth = 0, EraWidth = 0;
 };
 
-bool IsC(const Session& s) { return s.member->style == Style::C; }
+bool IsC(const OpContext& s) { return s.member->style == Style::C; }
 
 std::optional<std::uint32_t> RowFuse(int row, int l) { return Atf22V10RowFuse(row, l); }
 std::uint32_t ArchFuse(int m) { return Atf22V10ArchFuse(m); }
 
 // ---- Pin routines ----
 
-void ShiftBit(const Session& s, int bit) {
-    const Atf22Pins& p = s.pins;
-    HwFunc.SetPin(p.dataIn, bit);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.Delay(3);
-    HwFunc.SetPin(p.dataIn, kLow);
-    HwFunc.Delay(3);
+void ShiftBit(const OpContext& s, int bit) { AtfShiftBit(s.pins.dataIn, s.pins.clock, bit); }
+void Strobe(const OpContext& s) { AtfStrobe(s.pins.strobe, false); }
+void ProgramPulse(const OpContext& s, std::uint32_t us) {
+    AtfProgramPulse(s.pins.progVerify, s.pins.strobe, us, PulseUnit::Us);
 }
 
-void Strobe(const Session& s) {
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kLow);
-    HwFunc.Delay(2);
-    HwFunc.SetPin(s.pins.strobe, kHigh);
-}
-
-void ProgramPulse(const Session& s, std::uint32_t us) {
-    const Atf22Pins& p = s.pins;
-    HwFunc.SetPin(p.progVerify, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.strobe, kLow);
-    HwFunc.DelayUs(us);
-    HwFunc.SetPin(p.strobe, kHigh);
-    HwFunc.Delay(5);
-    HwFunc.SetPin(p.progVerify, kLow);
-    HwFunc.Delay(5);
-}
-
-void RowAddress(const Session& s, int row) {
+void RowAddress(const OpContext& s, int row) {
     if (!IsC(s)) {
         for (int i = 0; i < 6; ++i) ShiftBit(s, (row >> i) & 1);
         return;
@@ -152,7 +128,7 @@ void RowAddress(const Session& s, int row) {
 
 // ---- Power ----
 
-void PowerDown(const Session& s) {
+void PowerDown(const OpContext& s) {
     VppPinSwitch(s.pins.edit, 0, kRestVpp);
     HwFunc.Delay(10);
     HwFunc.VccOnOff(0, s.vccp);
@@ -167,7 +143,7 @@ void ClearBySubAlgo() {
         SetBufBit(kConfigFuse, 0);
 }
 
-int ReadSignature(Session& s) {
+int ReadSignature(OpContext& s) {
     RowAddress(s, kTextSignatureRow);
     Strobe(s);
     PinSampler samples;
@@ -192,7 +168,7 @@ int ReadSignature(Session& s) {
     return kFailure;
 }
 
-int PowerUp(Session& s, Op op) {
+int PowerUp(OpContext& s, Op op) {
     const Atf22Pins& p = s.pins;
     SetPinGroup(kModeGroup, {p.mode[0], p.mode[1], p.mode[2], p.mode[3], p.mode[4], p.mode[5]});
     if (IsC(s)) ClearBySubAlgo();
@@ -217,8 +193,8 @@ int PowerUp(Session& s, Op op) {
     return ReadSignature(s);
 }
 
-std::optional<Session> Begin(int algo) {
-    Session s;
+std::optional<OpContext> Begin(int algo) {
+    OpContext s;
     for (const Atf22Member& m : kMembers)
         if (m.algo == algo) s.member = &m;
     if (!s.member) return std::nullopt;
@@ -228,7 +204,7 @@ std::optional<Session> Begin(int algo) {
     return s;
 }
 
-PowerScope Hold(const Session& s) {
+PowerScope Hold(const OpContext& s) {
     return PowerScope([&s] {
         PowerDown(s);
         PowerDownSocket();
@@ -237,7 +213,7 @@ PowerScope Hold(const Session& s) {
 
 // ---- Walks ----
 
-int ArrayWalk(const Session& s, bool write, std::uint32_t widthUs) {
+int ArrayWalk(const OpContext& s, bool write, std::uint32_t widthUs) {
     for (int r = 0; r <= kUesRow; ++r) {
         for (int l = 0; l < kRowBits; ++l) {
             const auto fuse = RowFuse(r, l);
@@ -272,9 +248,9 @@ int ArrayWalk(const Session& s, bool write, std::uint32_t widthUs) {
 // The row-array walk of Program and of the erase's pre-program pass: with
 // write the fuse map's bits, else zeros; each row written with a pulse of
 // widthUs. 1, or the progress answer that stopped it.
-int PgmArrayAtf22V10B_230(const Session& s, bool write, std::uint32_t widthUs) { return ArrayWalk(s, write, widthUs); }
-int PgmArrayAtf22V10C_247(const Session& s, bool write, std::uint32_t widthUs) { return ArrayWalk(s, write, widthUs); }
-int PgmArray(const Session& s, bool write, std::uint32_t widthUs) {
+int PgmArrayAtf22V10B_230(const OpContext& s, bool write, std::uint32_t widthUs) { return ArrayWalk(s, write, widthUs); }
+int PgmArrayAtf22V10C_247(const OpContext& s, bool write, std::uint32_t widthUs) { return ArrayWalk(s, write, widthUs); }
+int PgmArray(const OpContext& s, bool write, std::uint32_t widthUs) {
     return IsC(s) ? PgmArrayAtf22V10C_247(s, write, widthUs) : PgmArrayAtf22V10B_230(s, write, widthUs);
 }
 
@@ -345,7 +321,7 @@ int ProgramEntry(int algo) {
     return PgmArray(*s, true, s->PgmWidth);
 }
 
-void ErasePulse(const Session& s) {
+void ErasePulse(const OpContext& s) {
     HwFunc.SetPin(s.pins.archSelect, kHigh);
     HwFunc.SetGroup(kModeGroup, 0, 5, kModeErase);
     ProgramPulse(s, s.EraWidth);
