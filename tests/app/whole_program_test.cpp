@@ -1074,7 +1074,7 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
 }
 
 constexpr JedecRun kJedecRuns[] = {
-    {8, "GAL16VP8B", 2202, 20},  // signature-coded GAL, parallel row address
+    {8, "GAL16VP8B", 2202, 20},    // signature-coded GAL, parallel row address
     {4, "ispGAL22V10", 5892, 28},  // four-wire ISP, 22V10 kind
     {8, "ispGDS18", 219, 24},      // four-wire ISP, switch matrix
 };

@@ -50,7 +50,7 @@ constexpr int kArchBits = 90, kRowBits = 64;
 constexpr int kVcc = 50;
 constexpr int kVppStart = 20, kVppEdit = 120, kVppBase = 100;
 
-constexpr std::uint32_t kEdge = 5;     // queued delay units around the edges
+constexpr std::uint32_t kEdge = 5;      // queued delay units around the edges
 constexpr std::uint32_t kSettle = 100;  // delay units once the edit supply stands
 constexpr int kQueueFlushBytes = 32568;
 
@@ -69,8 +69,8 @@ struct CodedPins {
 };
 
 // The 20-pin part's fixed pins.
-constexpr CodedPins kPins_357{16, 22, 23, 24, 25, 33, {32, 34, 17, 18, 20, 21}, {26, 27, 28, 30, 31},
-                              {0, 0, 0, 0, 0}, {15, 32, 33}};
+constexpr CodedPins kPins_357{
+    16, 22, 23, 24, 25, 33, {32, 34, 17, 18, 20, 21}, {26, 27, 28, 30, 31}, {0, 0, 0, 0, 0}, {15, 32, 33}};
 constexpr KeyedPinMap<CodedPins> kPinMaps_357[] = {{20, kPins_357}};
 // The 24-pin part and its 28-pin carrier.
 constexpr KeyedPinMap<CodedPins> kPinMaps_358[] = {
@@ -134,8 +134,8 @@ int RowFuse(const CodedMember& m, int row, int bit) {
 // The decoded values of the last power-up, one set per record: the debug
 // trace shows them beside the codes of the next signature.
 struct Decoded {
-    int Viep = 0;                 // programming voltage, 0.1 V
-    int Viev = kVppEdit;          // verify voltage, 0.1 V
+    int Viep = 0;                   // programming voltage, 0.1 V
+    int Viev = kVppEdit;            // verify voltage, 0.1 V
     std::uint32_t ProgramTime = 0;  // us
     std::uint32_t EraseTime = 0;    // us
     std::uint32_t VerifyTime = 0;   // us
@@ -181,8 +181,7 @@ void SetRowGal_358(const Session& s, int index) {
 void DefineGroups(const CodedPins& p) {
     SetPinGroup(kGroupRow, {p.row[0], p.row[1], p.row[2], p.row[3], p.row[4], p.row[5]});
     SetPinGroup(kGroupOutputs, {p.outputs[0], p.outputs[1], p.outputs[2], p.outputs[3], p.outputs[4]});
-    if (p.heldLow[0])
-        SetPinGroup(kGroupLow, {p.heldLow[0], p.heldLow[1], p.heldLow[2], p.heldLow[3], p.heldLow[4]});
+    if (p.heldLow[0]) SetPinGroup(kGroupLow, {p.heldLow[0], p.heldLow[1], p.heldLow[2], p.heldLow[3], p.heldLow[4]});
 }
 
 void PowerDownGal_358(const Session& s) {
@@ -299,8 +298,8 @@ std::optional<Session> Begin(int algo) {
     Session s;
     s.member = MemberOf(algo);
     if (!s.member) return std::nullopt;
-    const auto pins =
-        s.member->fixedPins ? std::optional<CodedPins>(s.member->pins[0].map) : PinMapFor(s.member->pins, PackagePinCount());
+    const auto pins = s.member->fixedPins ? std::optional<CodedPins>(s.member->pins[0].map)
+                                          : PinMapFor(s.member->pins, PackagePinCount());
     if (!HavePinMap(pins, "signature-coded GAL")) return std::nullopt;
     s.pins = *pins;
     s.channel = s.pins.vpp % 2 ? 1 : 2;

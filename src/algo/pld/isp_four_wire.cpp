@@ -58,7 +58,8 @@ constexpr int kArrayRows_361 = 44, kUesRow_361 = 44, kArchRow_361 = 45;
 constexpr int kRowBits_361 = 132, kArchBits_361 = 20, kAddrBits_361 = 6;
 constexpr std::uint32_t kFuses_361 = 5892, kArchBase_361 = 5808, kUesBase_361 = 5828;
 constexpr int kSecurityRow_361 = 61;
-constexpr std::array<int, kArchBits_361> ArchFuses_361 = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 17, 16, 19, 18};
+constexpr std::array<int, kArchBits_361> ArchFuses_361 = {1,  0,  3,  2,  5,  4,  7,  6,  9,  8,
+                                                          11, 10, 13, 12, 15, 14, 17, 16, 19, 18};
 constexpr std::uint32_t kProgramMs_361 = 80, kEraseMs_361 = 100, kVerifyDelay_361 = 25;
 
 IspPins Pins_361;

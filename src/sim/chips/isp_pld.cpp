@@ -61,7 +61,8 @@ constexpr IspChipRow kRows[] = {
 // The 22V10 kind.
 constexpr int kRows22 = 44, kUesRow22 = 44, kRowBits22 = 132, kAddrBits22 = 6, kArchBits22 = 20;
 constexpr int kSecurityRow22 = 61, kArchBase22 = 5808, kUesBase22 = 5828;
-constexpr std::array<int, kArchBits22> kArchOrder22 = {1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 17, 16, 19, 18};
+constexpr std::array<int, kArchBits22> kArchOrder22 = {1,  0,  3,  2,  5,  4,  7,  6,  9,  8,
+                                                       11, 10, 13, 12, 15, 14, 17, 16, 19, 18};
 // The switch-matrix kind: groups A (addresses 0-10), B (11, 12), C (selectors 1-3).
 constexpr int kGdsRegBits = 24;
 
@@ -229,14 +230,15 @@ private:
         if (row_.kind == Kind::Gal22V10) {
             if (archLast_) {
                 for (int j = 0; j < kArchBits22; ++j)
-                    arch_[static_cast<std::size_t>(j)] =
-                        static_cast<std::uint8_t>(ReadFuse(s, kArchBase22 + kArchOrder22[static_cast<std::size_t>(j)], false));
+                    arch_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
+                        ReadFuse(s, kArchBase22 + kArchOrder22[static_cast<std::size_t>(j)], false));
                 return;
             }
             const int row = Address22();
             if (row > kUesRow22) return;
             for (int j = 0; j < kRowBits22; ++j)
-                data_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(ReadFuse(s, Fuse22(row, j), row < kRows22));
+                data_[static_cast<std::size_t>(j)] =
+                    static_cast<std::uint8_t>(ReadFuse(s, Fuse22(row, j), row < kRows22));
             return;
         }
         const GdsTarget t = TargetGds();
@@ -249,7 +251,8 @@ private:
         if (row_.kind == Kind::Gal22V10) {
             if (archLast_) {
                 for (int j = 0; j < kArchBits22; ++j)
-                    if (!arch_[static_cast<std::size_t>(j)]) Clear(kArchBase22 + kArchOrder22[static_cast<std::size_t>(j)]);
+                    if (!arch_[static_cast<std::size_t>(j)])
+                        Clear(kArchBase22 + kArchOrder22[static_cast<std::size_t>(j)]);
                 return;
             }
             const int row = Address22();
@@ -283,8 +286,7 @@ private:
 
 struct Registrars {
     Registrars() {
-        for (const IspChipRow& r : kRows)
-            RegisterChipModel(r.name, [&r] { return std::make_unique<IspPld>(r); });
+        for (const IspChipRow& r : kRows) RegisterChipModel(r.name, [&r] { return std::make_unique<IspPld>(r); });
     }
 };
 const Registrars kRegistrars;

@@ -2,13 +2,14 @@
 // programmers: a JEDEC file to the chip and back, security and the erase
 // that frees it, a stuck fuse, the signature's refusals, the user's break,
 // a package without pins, and the row layouts.
+#include "algo/pld/gal_coded_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
 #include "engine/op_state.h"
@@ -54,7 +55,8 @@ TEST_P(CodedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilEra
 INSTANTIATE_TEST_SUITE_P(Devices, CodedGalRoundTrip,
                          ::testing::Values(CodedCase{"GAL16VP8B", 0}, CodedCase{"GAL16VP8B", 8},
                                            CodedCase{"GAL20VP8B", 0}, CodedCase{"GAL20VP8B", 9},
-                                           CodedCase{"GAL20VP8B(PLCC28)", 0}, CodedCase{"GAL20VP8B(PLCC28)", 4}, CodedCase{"GAL20VP8B", 1}),
+                                           CodedCase{"GAL20VP8B(PLCC28)", 0}, CodedCase{"GAL20VP8B(PLCC28)", 4},
+                                           CodedCase{"GAL20VP8B", 1}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -224,11 +226,11 @@ TEST(CodedGalRows, EachRowLayoutCoversTheFuseMapOnce) {
     struct Literal {
         int algo, row, bit, fuse;
     };
-    for (const Literal& l : {Literal{357, 0, 1, 32}, Literal{357, 31, 63, 2047}, Literal{357, 32, 0, 2056},
-                             Literal{357, 33, 0, 2201}, Literal{357, 33, 7, 2194}, Literal{357, 33, 8, 2048},
-                             Literal{357, 33, 12, 2193}, Literal{357, 33, 89, 2055}, Literal{358, 1, 2, 81},
-                             Literal{358, 40, 63, 2631}, Literal{358, 41, 0, 2713}, Literal{358, 41, 16, 2635},
-                             Literal{358, 41, 17, 2640}, Literal{358, 41, 85, 2704}}) {
+    for (const Literal& l :
+         {Literal{357, 0, 1, 32}, Literal{357, 31, 63, 2047}, Literal{357, 32, 0, 2056}, Literal{357, 33, 0, 2201},
+          Literal{357, 33, 7, 2194}, Literal{357, 33, 8, 2048}, Literal{357, 33, 12, 2193}, Literal{357, 33, 89, 2055},
+          Literal{358, 1, 2, 81}, Literal{358, 40, 63, 2631}, Literal{358, 41, 0, 2713}, Literal{358, 41, 16, 2635},
+          Literal{358, 41, 17, 2640}, Literal{358, 41, 85, 2704}}) {
         EXPECT_EQ(RowFuseGal(l.algo, l.row, l.bit), l.fuse) << l.algo << " row " << l.row << " bit " << l.bit;
     }
     EXPECT_EQ(RowFuseGal(357, 33, 90), -1);

@@ -2,13 +2,14 @@
 // model in the socket: a JEDEC file to the chip and back, the security cell
 // and the erase that frees it, a stuck fuse, a wrong identifier, the user's
 // break, packages without pins, and the fuse layouts.
+#include "algo/pld/isp_four_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/pld/isp_four_wire.h"
 #include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
 #include "engine/op_state.h"
