@@ -272,6 +272,7 @@ void RowTapChip::UpdateDr(std::uint32_t ir, const std::vector<int>& in) {
 }
 
 void RowTapChip::UpdateIr(std::uint32_t ir) {
+    irLog_.push_back(ir);
     const TapInstr* t = Find(ir);
     armed_ = t && Timed(t->op) ? t : nullptr;
     if (!t) return;

@@ -73,6 +73,9 @@ public:
     // Cell of the row store (row s_.rows is the user row) and the security state.
     int Cell(int row, int bit) const;
     bool Secured() const { return array_.back() == 0; }
+    // Every instruction taken at Update-IR since the chip was made, in order
+    // (what a trace of the port shows the chip was told).
+    const std::vector<std::uint32_t>& InstructionLog() const { return irLog_; }
 
 protected:
     // The row the next read or program goes to, -1 for none. The default
@@ -114,6 +117,7 @@ private:
     bool programMode_ = false;
     const TapInstr* armed_ = nullptr;  // the timed instruction the next idle wait does
     std::optional<std::uint64_t> idleSince_;
+    std::vector<std::uint32_t> irLog_;
 };
 
 // The stages of a register of n bits after an update: the old stages moved

@@ -1,4 +1,4 @@
-// Helpers of the JTAG logic-device tests: a saved file as text and a test
+// What the JTAG logic-device tests share: a saved file as text and a test
 // name made of a device name.
 #pragma once
 

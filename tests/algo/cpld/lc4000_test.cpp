@@ -12,7 +12,9 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
+#include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "sim/chips/jtag_tap.h"
 #include "jtag_pld_bench.h"
 
 namespace fennick::test {
@@ -165,6 +167,44 @@ TEST_P(Lc4000Chip, RefusedVariantsStayUnpowered) {
         for (const auto& e : trace->Events())
             EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
     }
+}
+
+// The instructions each operation gives the chip through the shared TAP
+// walker, on the port and the queued transport alike.
+TEST_P(Lc4000Chip, EachOperationGivesItsOwnInstructions) {
+    auto* chip = dynamic_cast<sim::RowTapChip*>(board->Sock().chip.get());
+    ASSERT_NE(chip, nullptr);
+    auto since = [chip](std::size_t from) {
+        const auto& log = chip->InstructionLog();
+        return std::vector<std::uint32_t>(log.begin() + static_cast<long>(from), log.end());
+    };
+    using V = std::vector<std::uint32_t>;
+    OpState.VCCV = 33;  // the operation set-up's read supply
+    std::size_t mark = chip->InstructionLog().size();
+    ASSERT_EQ(RdId_364(), 1);
+    EXPECT_EQ(since(mark), (V{22, 30}));
+    mark = chip->InstructionLog().size();
+    ASSERT_EQ(Era_364(), 1);
+    EXPECT_EQ(since(mark), (V{28, 21, 3, 20, 30}));
+    ClearFuses(1);
+    mark = chip->InstructionLog().size();
+    ASSERT_EQ(Pgm_364(), 1);
+    EXPECT_EQ(since(mark), (V{28, 21, 33, 39, 26, 47, 30}));
+    mark = chip->InstructionLog().size();
+    ASSERT_EQ(Rd_364(3), 1) << ui.LogText();
+    V read{28, 21, 1};
+    for (int row = 0; row < 100; ++row) read.push_back(42);
+    // The walk back to Shift-IR passes Update-IR after one bit: instruction 0.
+    read.push_back(0);
+    read.push_back(30);
+    EXPECT_EQ(since(mark), read) << "verify leaves the user signature out";
+    mark = chip->InstructionLog().size();
+    ASSERT_EQ(Rd_364(2), 1) << ui.LogText();
+    read.insert(read.end() - 2, 23);
+    EXPECT_EQ(since(mark), read);
+    mark = chip->InstructionLog().size();
+    ASSERT_EQ(Sec_364(), 1);
+    EXPECT_EQ(since(mark), (V{28, 21, 9, 30}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Lc4000Chip, ::testing::Values(0, 8),
