@@ -240,9 +240,11 @@ TEST_P(EeCellFaults, AStuckCellIsReportedAtItsFuse) {
         std::int32_t failAddr;
     };
     // The programmable array reports the last fuse of the cell (bit 7: term
-    // 24 + 7), the other part the fuse itself.
+    // 24 + 7; in a cell whose bits run against its fuses, the fuse on bit 0),
+    // the other part the fuse itself.
     for (const Stuck& c : {Stuck{"PEEL22CV10A", 352 * 3 + 44 * 5 + 9, 352 * 3 + 44 * 5 + 9},
-                           Stuck{"PA7024", 168 * 24 + 17, 168 * 31 + 17}}) {
+                           Stuck{"PA7024", 168 * 24 + 17, 168 * 31 + 17},
+                           Stuck{"PA7024", 14024 + 8 * 2 + 1, 14024 + 8 * 2 + 7}}) {
         SCOPED_TRACE(c.device);
         Attach(c.device, GetParam());
         FillMap(1);
