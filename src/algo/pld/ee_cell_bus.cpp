@@ -31,6 +31,22 @@ int Count(const std::array<int, N>& pins) {
     return n;
 }
 
+// The bits of a cell that carry a fuse, in ascending fuse order (-1 pads
+// the end).
+std::array<int, 8> BitsByFuse(const EeCell& cell) {
+    std::array<int, 8> bits{};
+    bits.fill(-1);
+    auto fuseOn = [&cell](int bit) { return cell.fuse[static_cast<std::size_t>(bit)]; };
+    std::size_t n = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (fuseOn(i) < 0) continue;
+        std::size_t k = n++;
+        for (; k > 0 && fuseOn(bits[k - 1]) > fuseOn(i); --k) bits[k] = bits[k - 1];
+        bits[k] = i;
+    }
+    return bits;
+}
+
 }  // namespace
 
 void EeDefineGroups(const EeCellPins& p) {
@@ -87,22 +103,21 @@ void EeKeepWord(int index, std::uint32_t word) {
 std::uint8_t EeCellByte(const EeCell& cell) {
     OpState.pgm_d = 0;
     std::uint32_t fixed = 0;
-    for (int i = 0; i < 8; ++i) {
-        const std::int32_t n = cell.fuse[static_cast<std::size_t>(i)];
-        if (n >= 0)
-            PldFuseBitPack(static_cast<std::uint32_t>(n), i, 0, 1);
-        else
-            fixed |= cell.fill & (1u << i);
-    }
+    for (int i = 0; i < 8; ++i)
+        if (cell.fuse[static_cast<std::size_t>(i)] < 0) fixed |= cell.fill & (1u << i);
+    // By fuse number, so that FailAddr ends on the cell's last fuse.
+    for (const int i : BitsByFuse(cell))
+        if (i >= 0) PldFuseBitPack(static_cast<std::uint32_t>(cell.fuse[static_cast<std::size_t>(i)]), i, 0, 1);
     OpState.pgm_d |= fixed;
     return static_cast<std::uint8_t>(OpState.pgm_d);
 }
 
 int EeDecodeCell(const EeCell& cell, std::uint32_t word, int type) {
-    for (int i = 0; i < 8; ++i) {
-        const std::int32_t n = cell.fuse[static_cast<std::size_t>(i)];
-        if (n < 0) continue;
-        if (const int r = PldFuseBitPack(static_cast<std::uint32_t>(n), i, word, type); r != 1) return r;
+    // By fuse number: a failure names the cell's first differing fuse.
+    for (const int i : BitsByFuse(cell)) {
+        if (i < 0) break;
+        const auto n = static_cast<std::uint32_t>(cell.fuse[static_cast<std::size_t>(i)]);
+        if (const int r = PldFuseBitPack(n, i, word, type); r != 1) return r;
     }
     return 1;
 }

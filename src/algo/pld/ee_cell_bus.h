@@ -18,14 +18,14 @@ inline constexpr int kEeOpRead = 1, kEeOpProgram = 3, kEeOpErase0 = 0, kEeOpEras
 // Socket pins of one package of one part (0 ends a list).
 struct EeCellPins {
     int vpp = 0;
-    bool vppOnChannel1 = false;   // SupplyPinSwitch on channel 1, else VppPinSwitch
-    std::array<int, 4> op{};      // operation code, bit 0 first
+    bool vppOnChannel1 = false;  // SupplyPinSwitch on channel 1, else VppPinSwitch
+    std::array<int, 4> op{};     // operation code, bit 0 first
     int strobe = 0, latch = 0;
-    std::array<int, 13> addr{};   // column bits, then row bits, then plane bits
+    std::array<int, 13> addr{};  // column bits, then row bits, then plane bits
     int colBits = 0, rowBits = 0;
-    std::array<int, 8> data{};    // data lines, bit 0 first
-    std::array<int, 5> idle{};    // defined as a group, never driven
-    int heldLow = 0;              // held low during the operation
+    std::array<int, 8> data{};  // data lines, bit 0 first
+    std::array<int, 5> idle{};  // defined as a group, never driven
+    int heldLow = 0;            // held low during the operation
 };
 
 // One cell of the geometry: its codes and what its eight bits carry.

@@ -137,14 +137,21 @@ constexpr EeSection kSections203[] = {
     {0, 15, 0, 36, R203Sec0}, {0, 8, 44, 45, R203Sec1}, {0, 1, 44, 45, R203Sec2}, {0, 8, 63, 64, R203Sec3}};
 
 // ---- Pins (socket pins) ----
-constexpr EeCellPins kPins24{13, false, {14, 15, 17}, 16, 18, {28, 29, 30, 31, 32, 33, 19, 20, 21, 22, 23}, 6, 5,
-                             {28, 29, 30, 31, 32, 33, 34, 35}, {}, 0};
-constexpr EeCellPins kPins28{12, false, {13, 14, 16}, 15, 17, {29, 30, 31, 33, 34, 35, 19, 20, 21, 22, 23}, 6, 5,
-                             {29, 30, 31, 33, 34, 35, 36, 37}, {}, 0};
-constexpr EeCellPins kPins201{13, true, {14, 15, 17}, 16, 18, {28, 29, 30, 31, 32, 33, 19, 20, 21, 22, 23}, 6, 5,
-                              {28, 29, 30, 31, 32, 33, 34, 35}, {}, 0};
-constexpr EeCellPins kPins203{15, true, {16, 17}, 18, 19, {26, 27, 28, 29, 30, 31, 20, 21, 22, 23, 25}, 6, 5,
-                              {26, 27, 28, 29, 30, 31, 32, 33}, {}, 0};
+constexpr EeCellPins kPins24{13, false, {14, 15, 17},
+                             16, 18,    {28, 29, 30, 31, 32, 33, 19, 20, 21, 22, 23},
+                             6,  5,     {28, 29, 30, 31, 32, 33, 34, 35},
+                             {}, 0};
+constexpr EeCellPins kPins28{12, false, {13, 14, 16},
+                             15, 17,    {29, 30, 31, 33, 34, 35, 19, 20, 21, 22, 23},
+                             6,  5,     {29, 30, 31, 33, 34, 35, 36, 37},
+                             {}, 0};
+constexpr EeCellPins kPins201{13, true, {14, 15, 17},
+                              16, 18,   {28, 29, 30, 31, 32, 33, 19, 20, 21, 22, 23},
+                              6,  5,    {28, 29, 30, 31, 32, 33, 34, 35},
+                              {}, 0};
+constexpr EeCellPins kPins203{
+    15, true, {16, 17}, 18, 19, {26, 27, 28, 29, 30, 31, 20, 21, 22, 23, 25}, 6, 5, {26, 27, 28, 29, 30, 31, 32, 33},
+    {}, 0};
 
 constexpr KeyedPinMap<EeCellPins> kMaps202[] = {{24, kPins24}, {28, kPins28}};
 
@@ -154,10 +161,10 @@ struct Member {
     const EeCellPins* fixedPins;
     int vppBySubAlgo0, vpp;  // 0.1 V: with SubAlgo 0, and otherwise
     std::uint32_t lastEraseBySubAlgo0, lastErase;
-    int levelA;               // HwFunc.SetLevels first level at power-up
-    std::uint32_t vppWait;    // HwFunc.Delay after the programming voltage
+    int levelA;             // HwFunc.SetLevels first level at power-up
+    std::uint32_t vppWait;  // HwFunc.Delay after the programming voltage
     bool floatsDataOnPowerDown, flushOnPowerDown;
-    bool clearsRows7And9;     // the program first writes 00h at row codes 7 and 9
+    bool clearsRows7And9;  // the program first writes 00h at row codes 7 and 9
 };
 
 constexpr Member kMembers[] = {
@@ -256,10 +263,14 @@ void WriteCycle(const EeCellPins& p, const EeCell& cell, std::uint8_t byte) {
 
 std::span<const EeSection> SectionsOf(int algo, int subAlgo1) {
     switch (algo) {
-        case k201: return kSections201;
-        case k202: return subAlgo1 == 1 ? std::span<const EeSection>(kSections202Deep) : kSections202;
-        case k203: return kSections203;
-        default: return {};
+        case k201:
+            return kSections201;
+        case k202:
+            return subAlgo1 == 1 ? std::span<const EeSection>(kSections202Deep) : kSections202;
+        case k203:
+            return kSections203;
+        default:
+            return {};
     }
 }
 

@@ -40,21 +40,47 @@ constexpr std::uint8_t kAllOnes = 0xFF;
 constexpr int kPa7024 = 204, kPa7128 = 205, kPa7140 = 206;
 
 // ---- Pin maps (socket pins) ----
-constexpr EeCellPins kPins7024Dip24{13, false, {14, 15, 17, 18}, 16, 25,
-                                    {28, 29, 30, 31, 32, 33, 34, 35, 19, 20, 21, 22}, 8, 4,
-                                    {28, 29, 30, 31, 32, 33, 34, 35}, {23, 26, 27}, 0};
-constexpr EeCellPins kPins7024Plcc28{12, false, {13, 14, 16, 17}, 15, 26,
-                                     {29, 30, 31, 33, 34, 35, 36, 37, 19, 20, 21, 22}, 8, 4,
-                                     {29, 30, 31, 33, 34, 35, 36, 37}, {23, 27, 28}, 0};
-constexpr EeCellPins kPins7128{11, true, {12, 13, 15, 18}, 14, 16,
-                               {27, 28, 29, 30, 32, 33, 34, 24, 19, 20, 21, 22}, 8, 4,
-                               {27, 28, 29, 30, 32, 33, 34, 35}, {25, 26, 36, 37, 38}, 23};
-constexpr EeCellPins kPins7140Dip40{5, false, {6, 7, 9, 10}, 8, 25,
-                                    {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27}, 7, 4,
-                                    {13, 14, 15, 16, 17, 18, 19, 20}, {}, 0};
-constexpr EeCellPins kPins7140Plcc44{4, false, {5, 6, 8, 9}, 7, 26,
-                                     {12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 27, 28}, 7, 4,
-                                     {12, 13, 14, 15, 16, 17, 18, 20}, {}, 0};
+constexpr EeCellPins kPins7024Dip24{13,
+                                    false,
+                                    {14, 15, 17, 18},
+                                    16,
+                                    25,
+                                    {28, 29, 30, 31, 32, 33, 34, 35, 19, 20, 21, 22},
+                                    8,
+                                    4,
+                                    {28, 29, 30, 31, 32, 33, 34, 35},
+                                    {23, 26, 27},
+                                    0};
+constexpr EeCellPins kPins7024Plcc28{12,
+                                     false,
+                                     {13, 14, 16, 17},
+                                     15,
+                                     26,
+                                     {29, 30, 31, 33, 34, 35, 36, 37, 19, 20, 21, 22},
+                                     8,
+                                     4,
+                                     {29, 30, 31, 33, 34, 35, 36, 37},
+                                     {23, 27, 28},
+                                     0};
+constexpr EeCellPins kPins7128{11,
+                               true,
+                               {12, 13, 15, 18},
+                               14,
+                               16,
+                               {27, 28, 29, 30, 32, 33, 34, 24, 19, 20, 21, 22},
+                               8,
+                               4,
+                               {27, 28, 29, 30, 32, 33, 34, 35},
+                               {25, 26, 36, 37, 38},
+                               23};
+constexpr EeCellPins kPins7140Dip40{5,  false, {6, 7, 9, 10},
+                                    8,  25,    {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27},
+                                    7,  4,     {13, 14, 15, 16, 17, 18, 19, 20},
+                                    {}, 0};
+constexpr EeCellPins kPins7140Plcc44{4,  false, {5, 6, 8, 9},
+                                     7,  26,    {12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 23, 27, 28},
+                                     7,  4,     {12, 13, 14, 15, 16, 17, 18, 20},
+                                     {}, 0};
 
 constexpr KeyedPinMap<EeCellPins> kMaps7024[] = {{24, kPins7024Dip24}, {28, kPins7024Plcc28}};
 constexpr KeyedPinMap<EeCellPins> kMaps7140[] = {{40, kPins7140Dip40}, {44, kPins7140Plcc44}};
@@ -116,7 +142,7 @@ EeCell A7024Sec4(int r, int) {
 }
 
 constexpr EeSection kSections7024[] = {
-    {0, 11, 0, 84, A7024Sec0},   {0, 11, 0, 80, A7024Sec1},      {0, 2, 213, 214, A7024Sec2},
+    {0, 11, 0, 84, A7024Sec0},      {0, 11, 0, 80, A7024Sec1},   {0, 2, 213, 214, A7024Sec2},
     {0, 30, 0, 1, A7024Sec3, true}, {0, 8, 208, 209, A7024Sec4},
 };
 
@@ -181,8 +207,8 @@ EeCell A7128Sec3(int, int) {
 }
 
 constexpr EeSection kSections7128[] = {
-    {0, 9, 0, 76, A7128Sec0},   {0, 7, 0, 64, A7128Sec1},   {0, 5, 65, 69, A7128Sec2},
-    {5, 6, 65, 68, A7128Sec5},  {0, 1, 64, 65, A7128Sec4},  {0, 1, 69, 70, A7128Sec3},
+    {0, 9, 0, 76, A7128Sec0},  {0, 7, 0, 64, A7128Sec1},  {0, 5, 65, 69, A7128Sec2},
+    {5, 6, 65, 68, A7128Sec5}, {0, 1, 64, 65, A7128Sec4}, {0, 1, 69, 70, A7128Sec3},
 };
 
 // ---- PA7140 geometry (22,103 fuses); the row code is the row ----
@@ -245,20 +271,44 @@ struct PaMember {
     std::span<const KeyedPinMap<EeCellPins>> maps;  // empty: the fixed map
     const EeCellPins* fixedPins;
     std::span<const EeSection> sections;
-    bool clearsPlaneBits;      // the power-up also clears address bits 8..12
-    bool floatsDataOnErase;    // data lines floated before each erase step
-    bool eraseStrobeHeld;      // erase strobe held for a timed wait, not a timed pulse
-    bool flushOnPowerDown;     // the power-down sends the queue
+    bool clearsPlaneBits;    // the power-up also clears address bits 8..12
+    bool floatsDataOnErase;  // data lines floated before each erase step
+    bool eraseStrobeHeld;    // erase strobe held for a timed wait, not a timed pulse
+    bool flushOnPowerDown;   // the power-down sends the queue
     bool floatsDataOnPowerDown;
     SecurityCell security;
 };
 
 constexpr PaMember kMembers[] = {
-    {kPa7024, kMaps7024, nullptr, kSections7024, false, true, false, true, false,
+    {kPa7024,
+     kMaps7024,
+     nullptr,
+     kSections7024,
+     false,
+     true,
+     false,
+     true,
+     false,
      {2, 218, 0, {0xFE, 0}, "SecPA7024() read_d:%x"}},
-    {kPa7128, {}, &kPins7128, kSections7128, false, false, false, false, true,
+    {kPa7128,
+     {},
+     &kPins7128,
+     kSections7128,
+     false,
+     false,
+     false,
+     false,
+     true,
      {0, 197, 0, {0xEF, 0}, "SecPA7128() read_d:%x"}},
-    {kPa7140, kMaps7140, nullptr, kSections7140, true, false, true, false, false,
+    {kPa7140,
+     kMaps7140,
+     nullptr,
+     kSections7140,
+     true,
+     false,
+     true,
+     false,
+     false,
      {0, 15, 3, {0xEF, 0xFE}, "SecPA7140() read_d:%x"}},
 };
 

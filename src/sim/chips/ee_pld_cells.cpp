@@ -31,8 +31,8 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kVccMinMv = 4500, kVccMaxMv = 7000;
-constexpr int kProgModeMv = 12000;                       // programming mode entered
-constexpr int kProgMinMv = 13500, kProgMaxMv = 16000;   // programming and erase work
+constexpr int kProgModeMv = 12000;                     // programming mode entered
+constexpr int kProgMinMv = 13500, kProgMaxMv = 16000;  // programming and erase work
 constexpr int kHarmMv = 17000;
 constexpr int kInputHighMv = 2000;
 constexpr std::uint64_t kWriteUs = 5000, kEraseUs = 50000;
@@ -47,30 +47,94 @@ struct CellLayout {
     std::vector<int> addr;  // address, bit 0 first
     std::vector<int> data;  // data, bit 0 first
     int strobe, latch;
-    int secAddr;             // the cell that holds the security bit
-    std::uint8_t secMask;    // its bit: cleared, the part is secured
+    int secAddr;           // the cell that holds the security bit
+    std::uint8_t secMask;  // its bit: cleared, the part is secured
 };
 
 // The 24-pin parts (also the same die in PLCC28, whose pins 1, 8, 15 and 22
 // are unused) and the 20-pin part.
-const CellLayout kRc24{24, 24, 12, 1, {2, 3, 5}, {16, 17, 18, 19, 20, 21, 7, 8, 9, 10, 11},
-                       {16, 17, 18, 19, 20, 21, 22, 23}, 4, 6, (27 << 6) | 44, 0x01};
-const CellLayout kRc28{28, 28, 14, 2, {3, 4, 6}, {19, 20, 21, 23, 24, 25, 9, 10, 11, 12, 13},
-                       {19, 20, 21, 23, 24, 25, 26, 27}, 5, 7, (27 << 6) | 44, 0x01};
-const CellLayout kRc20{20, 20, 10, 1, {2, 3}, {12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 11},
-                       {12, 13, 14, 15, 16, 17, 18, 19}, 4, 5, (27 << 6) | 44, 0x01};
+const CellLayout kRc24{24,
+                       24,
+                       12,
+                       1,
+                       {2, 3, 5},
+                       {16, 17, 18, 19, 20, 21, 7, 8, 9, 10, 11},
+                       {16, 17, 18, 19, 20, 21, 22, 23},
+                       4,
+                       6,
+                       (27 << 6) | 44,
+                       0x01};
+const CellLayout kRc28{28,
+                       28,
+                       14,
+                       2,
+                       {3, 4, 6},
+                       {19, 20, 21, 23, 24, 25, 9, 10, 11, 12, 13},
+                       {19, 20, 21, 23, 24, 25, 26, 27},
+                       5,
+                       7,
+                       (27 << 6) | 44,
+                       0x01};
+const CellLayout kRc20{20,
+                       20,
+                       10,
+                       1,
+                       {2, 3},
+                       {12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 11},
+                       {12, 13, 14, 15, 16, 17, 18, 19},
+                       4,
+                       5,
+                       (27 << 6) | 44,
+                       0x01};
 // The programmable arrays: data on the low address lines, or (the 28-pin
 // part) on lines of their own.
-const CellLayout kPa24{24, 24, 12, 1, {2, 3, 5, 6}, {16, 17, 18, 19, 20, 21, 22, 23, 7, 8, 9, 10},
-                       {16, 17, 18, 19, 20, 21, 22, 23}, 4, 13, (2 << 8) | 218, 0x01};
-const CellLayout kPa24Plcc{28, 28, 14, 2, {3, 4, 6, 7}, {19, 20, 21, 23, 24, 25, 26, 27, 9, 10, 11, 12},
-                           {19, 20, 21, 23, 24, 25, 26, 27}, 5, 16, (2 << 8) | 218, 0x01};
-const CellLayout kPa28{28, 21, 7, 1, {2, 3, 5, 8}, {17, 18, 19, 20, 22, 23, 24, 14, 9, 10, 11, 12},
-                       {17, 18, 19, 20, 22, 23, 24, 25}, 4, 6, 197, 0x10};
-const CellLayout kPa40{40, 40, 20, 1, {2, 3, 5, 6}, {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23},
-                       {9, 10, 11, 12, 13, 14, 15, 16}, 4, 21, (3 << 11) | 15, 0x10};
-const CellLayout kPa44{44, 44, 22, 2, {3, 4, 6, 7}, {10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 25, 26},
-                       {10, 11, 12, 13, 14, 15, 16, 18}, 5, 24, (3 << 11) | 15, 0x10};
+const CellLayout kPa24{24,
+                       24,
+                       12,
+                       1,
+                       {2, 3, 5, 6},
+                       {16, 17, 18, 19, 20, 21, 22, 23, 7, 8, 9, 10},
+                       {16, 17, 18, 19, 20, 21, 22, 23},
+                       4,
+                       13,
+                       (2 << 8) | 218,
+                       0x01};
+const CellLayout kPa24Plcc{28,
+                           28,
+                           14,
+                           2,
+                           {3, 4, 6, 7},
+                           {19, 20, 21, 23, 24, 25, 26, 27, 9, 10, 11, 12},
+                           {19, 20, 21, 23, 24, 25, 26, 27},
+                           5,
+                           16,
+                           (2 << 8) | 218,
+                           0x01};
+const CellLayout kPa28{
+    28, 21, 7,   1,   {2, 3, 5, 8}, {17, 18, 19, 20, 22, 23, 24, 14, 9, 10, 11, 12}, {17, 18, 19, 20, 22, 23, 24, 25},
+    4,  6,  197, 0x10};
+const CellLayout kPa40{40,
+                       40,
+                       20,
+                       1,
+                       {2, 3, 5, 6},
+                       {9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23},
+                       {9, 10, 11, 12, 13, 14, 15, 16},
+                       4,
+                       21,
+                       (3 << 11) | 15,
+                       0x10};
+const CellLayout kPa44{44,
+                       44,
+                       22,
+                       2,
+                       {3, 4, 6, 7},
+                       {10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 25, 26},
+                       {10, 11, 12, 13, 14, 15, 16, 18},
+                       5,
+                       24,
+                       (3 << 11) | 15,
+                       0x10};
 
 struct CellRow {
     const char* prefix;
@@ -80,9 +144,15 @@ struct CellRow {
 // The longer prefixes first where one starts another: the registry takes the
 // longest match.
 const CellRow kRows[] = {
-    {"PEEL22CV10A(PLCC28)", &kRc28}, {"PEEL22CV10", &kRc24}, {"PEEL20CG10A", &kRc24},
-    {"PEEL18LV8Z", &kRc20},          {"PA7024(PLCC28)", &kPa24Plcc}, {"PA7024", &kPa24},
-    {"PA7128", &kPa28},              {"PA7140(PLCC44)", &kPa44}, {"PA7140", &kPa40},
+    {"PEEL22CV10A(PLCC28)", &kRc28},
+    {"PEEL22CV10", &kRc24},
+    {"PEEL20CG10A", &kRc24},
+    {"PEEL18LV8Z", &kRc20},
+    {"PA7024(PLCC28)", &kPa24Plcc},
+    {"PA7024", &kPa24},
+    {"PA7128", &kPa28},
+    {"PA7140(PLCC44)", &kPa44},
+    {"PA7140", &kPa40},
 };
 
 class EePldCells : public ChipModel {

@@ -35,7 +35,7 @@ std::span<const EeSection> SectionsOf(const MapCase& m) {
 }
 
 TEST(EeCellMaps, EveryMapCoversItsFusesOnceWithCellsApart) {
-    const MapCase cases[] = {{"202 deep", 202, 1, 5873}, {"202", 202, 0, 5828}, {"201", 201, 0, 4088},
+    const MapCase cases[] = {{"202 deep", 202, 1, 5873}, {"202", 202, 0, 5828},     {"201", 201, 0, 4088},
                              {"203", 203, 0, 4166},      {"PA7024", 204, 0, 14088}, {"PA7128", 205, 0, 8488},
                              {"PA7140", 206, 0, 22103}};
     for (const MapCase& m : cases) {
@@ -78,10 +78,10 @@ TEST(EeCellMaps, LiteralPositions) {
         {201, 0, 44 * 88 + 43, 0, 16, 43, 0},     // last row (mask 0Fh)
         {203, 0, 4032 + 20, 0, 16, 24, 4},        // column 20 has code 24
         {203, 0, 4101, 0, 27, 44, 4},
-        {204, 0, 168 * 16 + 3, 0, 5, 3, 0},             // TermStart 16 at row 5
-        {204, 0, 168 * 10 + 124 + 2, 0, 5, 138, 3},     // row 5: fuse 2 on bit 3
-        {204, 0, 168 * 10 + 160, 0, 0, 138, 7},         // rows 6..10 reversed
-        {204, 0, 13784 + 8 * 7 + 1, 0, 6, 214, 0},      // BitOrd row 1
+        {204, 0, 168 * 16 + 3, 0, 5, 3, 0},          // TermStart 16 at row 5
+        {204, 0, 168 * 10 + 124 + 2, 0, 5, 138, 3},  // row 5: fuse 2 on bit 3
+        {204, 0, 168 * 10 + 160, 0, 0, 138, 7},      // rows 6..10 reversed
+        {204, 0, 13784 + 8 * 7 + 1, 0, 6, 214, 0},   // BitOrd row 1
         {204, 0, 14024 + 8 * 5, 0, 6, 208, 7},
         {205, 0, 8475, 0, 4, 196, 0},
         {205, 0, 8292, 0, 4, 196, 4},
@@ -217,9 +217,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, EeCellRoundTrip,
                          ::testing::Values(ChipCase{"PEEL22CV10A", 0}, ChipCase{"PEEL22CV10A", 8},
                                            ChipCase{"PEEL22CV10A(PLCC28)", 4}, ChipCase{"PEEL22CV10", 8},
                                            ChipCase{"PEEL20CG10A", 0}, ChipCase{"PEEL20CG10A", 8},
-                                           ChipCase{"PEEL18LV8Z", 0}, ChipCase{"PEEL18LV8Z", 8},
-                                           ChipCase{"PA7024", 0}, ChipCase{"PA7024", 8},
-                                           ChipCase{"PA7024(PLCC28)", 4}, ChipCase{"PA7128", 0},
+                                           ChipCase{"PEEL18LV8Z", 0}, ChipCase{"PEEL18LV8Z", 8}, ChipCase{"PA7024", 0},
+                                           ChipCase{"PA7024", 8}, ChipCase{"PA7024(PLCC28)", 4}, ChipCase{"PA7128", 0},
                                            ChipCase{"PA7128", 8}, ChipCase{"PA7140", 0}, ChipCase{"PA7140", 8},
                                            ChipCase{"PA7140(PLCC44)", 8}),
                          [](const auto& info) {
@@ -241,9 +240,11 @@ TEST_P(EeCellFaults, AStuckCellIsReportedAtItsFuse) {
         std::int32_t failAddr;
     };
     // The programmable array reports the last fuse of the cell (bit 7: term
-    // 24 + 7), the other part the fuse itself.
+    // 24 + 7; in a cell whose bits run against its fuses, the fuse on bit 0),
+    // the other part the fuse itself.
     for (const Stuck& c : {Stuck{"PEEL22CV10A", 352 * 3 + 44 * 5 + 9, 352 * 3 + 44 * 5 + 9},
-                           Stuck{"PA7024", 168 * 24 + 17, 168 * 31 + 17}}) {
+                           Stuck{"PA7024", 168 * 24 + 17, 168 * 31 + 17},
+                           Stuck{"PA7024", 14024 + 8 * 2 + 1, 14024 + 8 * 2 + 7}}) {
         SCOPED_TRACE(c.device);
         Attach(c.device, GetParam());
         FillMap(1);
