@@ -864,58 +864,6 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
 // A RAM from the main window: select it and run the RAM test, which writes
 // and reads back its patterns and logs the verdict (there is nothing to read
 // into the buffer or save).
-// The fuse map of a JEDEC file as one text.
-std::string JedecFuses(const std::string& text) {
-    std::string fuses;
-    std::size_t at = 0;
-    while ((at = text.find('L', at)) != std::string::npos) {
-        const std::size_t space = text.find(' ', at), star = text.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (text[i] == '0' || text[i] == '1') fuses.push_back(text[i]);
-        at = star;
-    }
-    return fuses;
-}
-
-std::string StrobedRowJedec(bool pattern) {
-    constexpr std::uint32_t kFuses = 6482;
-    std::string t = "\x02\nQP24*\nQF6482*\nG0*\nF0*\n";
-    for (std::uint32_t row = 0; row < kFuses; row += 40) {
-        t += "L" + std::to_string(row) + " ";
-        for (std::uint32_t k = row; k < std::min(row + 40, kFuses); ++k) t += pattern && (k * 7 + 3) % 5 < 2 ? '1' : '0';
-        t += "*\n";
-    }
-    return t + "\x03";
-}
-
-// The strobed-row PLD from the main window: a JEDEC file to the part with
-// Auto (Security left out, so that the part still reads back), an all-zero
-// file loaded over the map, Read, save: the saved map is the loaded one.
-TEST(StrobedRowWindowRun, AJedecFileComesBackFromThePart) {
-    VirtualDisplay display;
-    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
-    ProgramRun run;
-    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
-    auto& dir = run.dir;
-    const std::string in = dir.File("in.jed"), zeros = dir.File("zeros.jed"), out = dir.File("out.jed");
-    const std::string log = dir.File("log.txt");
-    WriteText(in, StrobedRowJedec(true));
-    WriteText(zeros, StrobedRowJedec(false));
-    FamilyRun f{8, "PALCE610", 0, true};
-    f.autoOff = 0x0040;
-    ASSERT_TRUE(StoreAutoSteps(run, f, false));
-    bool ok = false;
-    const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
-                                           "\nSmAllMessageSave " + log + "\nSmExit\n",
-                                       &ok, display.Name());
-    ASSERT_TRUE(ok) << output << ReadText(log);
-    const auto lines = Lines(ReadText(log));
-    for (const char* result : {"Erase ok.", "Program ok.", "Verification ok.", "Read ok."})
-        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
-    EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(StrobedRowJedec(true))) << ReadText(log);
-}
-
 TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
     VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
@@ -1129,6 +1077,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL16VP8B", 2202, 20},    // signature-coded GAL, parallel row address
     {4, "ispGAL22V10", 5892, 28},  // four-wire ISP, 22V10 kind
     {8, "ispGDS18", 219, 24},      // four-wire ISP, switch matrix
+    {8, "PALCE610", 6482, 24},     // strobed row address
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
