@@ -278,7 +278,36 @@ struct FamilyRun {
     int (*chipCell)(std::size_t) = nullptr;
     // The device offers no blank check (a RAM): Auto has no such step.
     bool noBlankCheck = false;
+    // A fuse-map device: the image's bits (fuse n is bit n % 8 of byte n / 8)
+    // go in and come back as a JEDEC file of jedecRow fuses a line; the chip
+    // keeps one byte more (its security fuse, intact).
+    int jedecRow = 0;
 };
+
+// A JEDEC file of the image's bits.
+std::string JedecOf(const std::string& image, int row) {
+    const std::size_t fuses = image.size() * 8;
+    std::string t = "\x02\nQF" + std::to_string(fuses) + "*\nF0*\n";
+    for (std::size_t n = 0; n < fuses; n += static_cast<std::size_t>(row)) {
+        t += "L" + std::to_string(n) + " ";
+        for (std::size_t k = n; k < std::min(fuses, n + static_cast<std::size_t>(row)); ++k)
+            t += (image[k / 8] >> (k % 8)) & 1 ? '1' : '0';
+        t += "*\n";
+    }
+    return t + "\x03";
+}
+// The fuse text of a JEDEC file: its L fields in order.
+std::string JedecFuses(const std::string& text) {
+    std::string fuses;
+    for (std::size_t at = 0; (at = text.find('L', at)) != std::string::npos;) {
+        const std::size_t space = text.find(' ', at), star = text.find('*', at);
+        if (space == std::string::npos || star == std::string::npos) break;
+        for (std::size_t i = space; i < star; ++i)
+            if (text[i] == '0' || text[i] == '1') fuses.push_back(text[i]);
+        at = star;
+    }
+    return fuses;
+}
 
 // The 68HC711E9 holds its EEPROM at B600h and EPROM from D000h, and CONFIG
 // at 103Fh, which stays erased; the 68HC705C8A its EPROM ranges (blank 00h).
@@ -455,7 +484,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
     }
     const bool hexData = f.phantomFourth || f.hexData;
-    const char* ext = f.intelHex || hexData ? ".hex" : ".bin";
+    const char* ext = f.jedecRow ? ".jed" : (f.intelHex || hexData ? ".hex" : ".bin");
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
                       blank = dir.File(std::string("blank") + ext);
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
@@ -469,6 +498,9 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
                     "\nSmSave " + in + "\nSmExit\n",
                 &ok, display.Name());
         ASSERT_TRUE(ok && !ReadText(in).empty()) << ReadText(first);
+    } else if (f.jedecRow) {
+        WriteText(in, JedecOf(image, f.jedecRow));
+        WriteText(blank, JedecOf(std::string(f.size, '\0'), f.jedecRow));
     } else if (hexData) {
         WriteText(in, ToIntelHex(image));
         WriteText(blank, ToIntelHex(std::string(f.size, '\0')));
@@ -493,7 +525,10 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     if (f.erasable) {
         EXPECT_TRUE(HasLine(lines, "Erase ok.")) << ReadText(log);
     }
-    if (hexData) {
+    if (f.jedecRow) {
+        EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(ReadText(in))) << "the saved fuse map differs from the input\n"
+                                                                      << ReadText(log);
+    } else if (hexData) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
@@ -506,6 +541,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     for (char& c : chipFile)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
     std::string cells = image;
+    if (f.jedecRow) cells.push_back('\0');
     if (f.chipBytes) cells.resize(f.chipBytes);
     if (f.storesComplement)
         for (char& c : cells) c = static_cast<char>(~c);
@@ -543,6 +579,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
+    // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
+    // fuses from the read-back).
+    {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecRow = 32},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // A word-wide Microwire EEPROM bit-banged on the USB models.
     {4, "NM93C46", 0x80, true},
