@@ -11,6 +11,7 @@
 // not checked against their data sheets (unconfirmed).
 #include "sim/chips/pal_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -24,6 +25,7 @@ constexpr int kInputHighMv = 2000;
 constexpr int kEnableMinMv = 10000;  // the read and strobe level, 10 V and up
 constexpr int kBlowMinMv = 14000;    // a fuse opens from here
 constexpr int kPinMaxMv = 21500;     // above this a pin is harmed
+constexpr int kLogicMaxMv = 7000;    // below this on every pin a part works as logic
 
 enum class Security { Pins, RowCode, WordCode };
 // GroupWord: reads with the enable at the read level and the clock high, blows
@@ -44,10 +46,13 @@ struct Layout {
     int secRow;        // RowCode, WordCode: the row code that reaches the security fuse
     int secColumn = 0;  // WordCode: and its column code
     Protocol protocol = Protocol::GroupWord;
+    bool logic16L8 = false;  // works as a PAL16L8 while no pin is above 7 V
 };
 
 // PAL16L8: 20 pins, rows on pins 2-4, columns on 5-9, outputs 19 down to 12.
 const Layout k16L8{"PAL16L8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
+                   1, 11, 256, 32, 2048, 8, 32, Security::Pins, 2, 5, 0, 0, Protocol::GroupWord, true};
+const Layout k16R8{"PAL16R8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
                    1, 11, 256, 32, 2048, 8, 32, Security::Pins, 2, 5, 0};
 // PAL20L8: 24 pins, rows on 2-4, columns on 6-11, outputs 22 down to 15.
 const Layout k20L8{"PAL20L8", 24, 24, 12, {2, 3, 4}, {6, 7, 8, 9, 10, 11}, {22, 21, 20, 19, 18, 17, 16, 15},
@@ -109,6 +114,10 @@ public:
         if (blow != blowing_ && blow != -1) Pulse(s, blow);
         blowing_ = blow;
 
+        int highest = 0;
+        for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
+        if (l_.logic16L8 && powered && highest < kLogicMaxMv) return RunLogic(s);
+
         const bool read = powered && enable && !clockHv && hot < 0 && Level(s, l_.clock) == 1;
         const bool inArray = row < l_.rows && col < l_.columns;
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
@@ -119,6 +128,42 @@ public:
     }
 
 private:
+    // The PAL16L8 at work: each output's first term enables it, the other
+    // seven are summed and the output is low while any holds. A term holds
+    // while every connected line (intact fuse) is high: line 2i is input i,
+    // line 2i + 1 its complement; the inputs are pins 2, 1, 3, 18, 4, 17, 5,
+    // 16, 6, 15, 7, 14, 8, 13, 9, 11 (the outputs 18 to 13 fed back).
+    void RunLogic(SocketPins& s) {
+        static constexpr std::array<int, 16> kLinePins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
+        std::array<int, 8> out;
+        out.fill(-1);
+        auto level = [&](int pin) {
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if (l_.data[k] == pin && out[k] >= 0) return out[k];
+            return Level(s, pin);
+        };
+        auto term = [&](int t) {
+            for (int c = 0; c < 32; ++c) {
+                if (Blown(static_cast<std::uint32_t>(32 * t + c))) continue;
+                const int v = level(kLinePins[static_cast<std::size_t>(c / 2)]);
+                if ((c % 2 ? !v : v) == 0) return false;
+            }
+            return true;
+        };
+        // Feedback settles within a few passes for any design without a loop.
+        for (int pass = 0; pass < 4; ++pass) {
+            std::array<int, 8> next;
+            for (int k = 0; k < 8; ++k) {
+                bool sum = false;
+                for (int t = 1; t < 8; ++t) sum = sum || term(8 * k + t);
+                next[static_cast<std::size_t>(k)] = term(8 * k) ? (sum ? 0 : 1) : -1;
+            }
+            if (next == out) break;
+            out = next;
+        }
+        for (std::size_t k = 0; k < l_.data.size(); ++k) s.Drive(Sock(l_.data[k]), out[k]);
+    }
+
     void WordPulse(SocketPins& s, bool powered) {
         const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
         const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
@@ -703,7 +748,7 @@ struct Registrars {
         for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<PalCells>(*l); });
         // The registered 20-pin parts share the array and its programming.
-        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16L8); });
+        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16R8); });
         for (const SingleLayout* l : {&k153, &k173, &k16L8B, &k20L8B})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
         for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})
