@@ -30,11 +30,11 @@ std::vector<int> DesignFuses() {
         for (int c = 0; c < kLines; ++c) f[static_cast<std::size_t>(t * kLines + c)] = 1;
         for (int c : lines) f[static_cast<std::size_t>(t * kLines + c)] = 0;
     };
-    term(0, {});       // pin 19 always on
-    term(1, {0, 4});   // pin 2 and pin 3
-    term(8, {});       // pin 18 always on
-    term(9, {8});      // pin 4
-    term(10, {12});    // pin 5
+    term(0, {});      // pin 19 always on
+    term(1, {0, 4});  // pin 2 and pin 3
+    term(8, {});      // pin 18 always on
+    term(9, {8});     // pin 4
+    term(10, {12});   // pin 5
     return f;
 }
 
