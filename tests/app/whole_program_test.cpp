@@ -580,6 +580,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
+    // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
+    // fuses from the read-back).
+    {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // A word-wide Microwire EEPROM bit-banged on the USB models.
     {4, "NM93C46", 0x80, true},

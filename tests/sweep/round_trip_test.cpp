@@ -779,6 +779,11 @@ constexpr TripRow kRows[] = {
     // model hold fuse maps too: their family tests take a map and a JEDEC
     // file to all eight sockets and back (tests/algo/pld).
     //
+    // ==== One-time-programmable PALs and logic arrays ====
+    // Fuse maps too: their family test takes a JEDEC file to each of them
+    // and back, with the fuse that needs several pulses and the one that
+    // never opens (tests/algo/pld).
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

@@ -22,8 +22,8 @@ struct CellSection {
 // chip after the queue ran, with take() handing each word back in order).
 struct CellWordReader {
     std::function<void(int row, int column)> select;
-    std::function<std::uint32_t()> read;  // direct models: the word as read
-    std::function<std::uint32_t()> take;  // queued models: the next collected word
+    std::function<std::uint32_t()> read;                 // direct models: the word as read
+    std::function<std::uint32_t()> take;                 // queued models: the next collected word
     std::function<std::uint32_t(std::uint32_t)> decode;  // the word as the fuse map sees it
 };
 

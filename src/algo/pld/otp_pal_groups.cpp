@@ -16,9 +16,9 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
+#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -33,8 +33,8 @@ namespace {
 constexpr int kGroupRow = 0, kGroupColumn = 1, kGroupData = 2;
 constexpr int kLow = 0, kHigh = 1;
 constexpr int kProgramMode = 1, kReadMode = 2;  // power-up types
-constexpr int kEnablePin = 25;   // 11 V while reading; onto the programming supply to fire a blow
-constexpr int kReadChannel = 1;  // pin 25 and the strobe sit on channel 1
+constexpr int kEnablePin = 25;                  // 11 V while reading; onto the programming supply to fire a blow
+constexpr int kReadChannel = 1;                 // pin 25 and the strobe sit on channel 1
 
 // Levels in 0.1 V.
 constexpr int kProgramVcc = 52;
@@ -85,10 +85,12 @@ std::uint32_t FuseOf(const Member& m, int r, int c, int k) {
 void DefineGroups(const Member& m) {
     auto& g = PinGroups;
     g = {};
-    for (int i = 0; i < m.rowBits; ++i) g[kGroupRow][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < m.rowBits; ++i)
+        g[kGroupRow][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
     for (int i = 0; i < m.columnBits; ++i)
         g[kGroupColumn][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.column[static_cast<std::size_t>(i)]);
-    for (int k = 0; k < m.lanes; ++k) g[kGroupData][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(m.dataTop - k);
+    for (int k = 0; k < m.lanes; ++k)
+        g[kGroupData][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(m.dataTop - k);
 }
 
 void PowerUp(const Member& m, int type) {
@@ -183,7 +185,7 @@ int ReadEntry(int algo, int type) {
     PowerUp(*m, kReadMode);
     CellSection section{m->rows, m->columns, m->lanes, [m](int r, int c, int k) { return FuseOf(*m, r, c, k); }};
     CellWordReader reader{[m](int r, int c) { Select(*m, r, c); }, [m] { return RdWordPal(*m); },
-                      [m] { return TakeWord(*m); }, [m](std::uint32_t w) { return ~w & LaneMask(*m); }};
+                          [m] { return TakeWord(*m); }, [m](std::uint32_t w) { return ~w & LaneMask(*m); }};
     return WalkCellsRead(section, reader, type);
 }
 
@@ -208,8 +210,8 @@ int ProgramEntry(int algo) {
                 OpState.pgm_d = static_cast<std::uint32_t>(GetBufBit(fuse));
                 if (OpState.pgm_d != 1 || ((word >> k) & 1) == 0) continue;
                 int blown = kSuccess;
-                const int e = PulseUntil(once, [&](std::uint32_t) { blown = BlowPal(*m, k); },
-                                         [&] { return blown == kSuccess; });
+                const int e = PulseUntil(
+                    once, [&](std::uint32_t) { blown = BlowPal(*m, k); }, [&] { return blown == kSuccess; });
                 if (e != kSuccess) return e;
             }
         }

@@ -35,7 +35,7 @@ namespace {
 constexpr int kGroupOutputs = 0, kGroupRow = 1, kGroupColumn = 2;
 constexpr int kLow = 0, kHigh = 1, kFloat = 2;
 constexpr int kProgramMode = 1;
-constexpr int kSelectEnable = 23;  // onto the programming supply while a fuse is addressed
+constexpr int kSelectEnable = 23;   // onto the programming supply while a fuse is addressed
 constexpr int kProgramEnable = 25;  // high during a pulse
 constexpr int kLanes = 8;
 constexpr int kMaxPulses = 10;
@@ -53,8 +53,8 @@ enum class Select { ThreeLevel, RowLevelsColumnStates, Levels };
 struct Member {
     int algo;
     Select select;
-    std::array<int, 8> outputs;      // output k
-    std::array<int, 3> row;          // ThreeLevel: the digits' pins, most significant first; else bit 0 first
+    std::array<int, 8> outputs;  // output k
+    std::array<int, 3> row;      // ThreeLevel: the digits' pins, most significant first; else bit 0 first
     int rowPins;
     std::array<int, 6> column;
     int columnPins;
@@ -65,12 +65,48 @@ struct Member {
 };
 
 constexpr Member kMembers[] = {
-    {282, Select::ThreeLevel, {33, 32, 31, 30, 29, 28, 27, 26}, {21, 22, 0}, 2, {16, 17, 18, 19, 0, 0}, 4, 8, 32,
-     15, 32, 256, 105, 91},
-    {281, Select::RowLevelsColumnStates, {33, 32, 31, 30, 29, 28, 27, 26}, {20, 21, 22}, 3, {16, 17, 18, 19, 0, 0},
-     4, 8, 32, 15, 32, 256, 97, 83},
-    {313, Select::Levels, {34, 33, 32, 31, 30, 29, 28, 27}, {22, 21, 20}, 3, {19, 18, 17, 16, 15, 14}, 6, 8, 40, 13,
-     40, 320, 105, 91},
+    {282,
+     Select::ThreeLevel,
+     {33, 32, 31, 30, 29, 28, 27, 26},
+     {21, 22, 0},
+     2,
+     {16, 17, 18, 19, 0, 0},
+     4,
+     8,
+     32,
+     15,
+     32,
+     256,
+     105,
+     91},
+    {281,
+     Select::RowLevelsColumnStates,
+     {33, 32, 31, 30, 29, 28, 27, 26},
+     {20, 21, 22},
+     3,
+     {16, 17, 18, 19, 0, 0},
+     4,
+     8,
+     32,
+     15,
+     32,
+     256,
+     97,
+     83},
+    {313,
+     Select::Levels,
+     {34, 33, 32, 31, 30, 29, 28, 27},
+     {22, 21, 20},
+     3,
+     {19, 18, 17, 16, 15, 14},
+     6,
+     8,
+     40,
+     13,
+     40,
+     320,
+     105,
+     91},
 };
 
 const Member* MemberOf(int algo) {
@@ -87,11 +123,14 @@ std::uint32_t FuseOf(const Member& m, int r, int c, int k) {
 void DefineGroups(const Member& m) {
     PinGroups = {};
     for (int k = 0; k < kLanes; ++k)
-        PinGroups[kGroupOutputs][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(m.outputs[static_cast<std::size_t>(k)]);
+        PinGroups[kGroupOutputs][static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(m.outputs[static_cast<std::size_t>(k)]);
     for (int i = 0; i < m.rowPins; ++i)
-        PinGroups[kGroupRow][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
+        PinGroups[kGroupRow][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
     for (int i = 0; i < m.columnPins; ++i)
-        PinGroups[kGroupColumn][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.column[static_cast<std::size_t>(i)]);
+        PinGroups[kGroupColumn][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.column[static_cast<std::size_t>(i)]);
 }
 
 void PowerUp(const Member& m, int type) {
@@ -141,7 +180,8 @@ void Address(const Member& m, int r, int c) {
             HwFunc.VppPin(kSelectEnable, 1);
             std::array<int, 4> d{};
             ThreeLevelDigits(r, m.rowPins, d.data());
-            for (int i = 0; i < m.rowPins; ++i) DrivePinState(m.row[static_cast<std::size_t>(i)], d[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < m.rowPins; ++i)
+                DrivePinState(m.row[static_cast<std::size_t>(i)], d[static_cast<std::size_t>(i)]);
             ThreeLevelDigits(c, m.columnPins, d.data());
             for (int i = 0; i < m.columnPins; ++i)
                 DrivePinState(m.column[static_cast<std::size_t>(i)], d[static_cast<std::size_t>(i)]);
@@ -232,12 +272,12 @@ int ReadEntry(int algo, int type) {
     PowerUp(*m, type == kProgramMode ? kProgramMode : 2);
     CellSection section{m->rows, m->columns, kLanes, [m](int r, int c, int k) { return FuseOf(*m, r, c, k); }};
     CellWordReader reader{[m](int r, int c) { Address(*m, r, c); },
-                      [m] {
-                          const std::uint32_t w = ReadOutputs(*m);
-                          Release(*m);
-                          return w;
-                      },
-                      [] { return TakeOutputs(); }, [](std::uint32_t w) { return ~w & 0xFFu; }};
+                          [m] {
+                              const std::uint32_t w = ReadOutputs(*m);
+                              Release(*m);
+                              return w;
+                          },
+                          [] { return TakeOutputs(); }, [](std::uint32_t w) { return ~w & 0xFFu; }};
     return WalkCellsRead(section, reader, type);
 }
 
@@ -324,7 +364,9 @@ const Member kPulse{286, Select::ThreeLevel, kOutputs, {}, 0, {}, 0, 0, 0, kStro
 
 void PowerUp(int type) {
     PinGroups = {};
-    for (int k = 0; k < kLanes; ++k) PinGroups[kGroupOutputs][static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(kOutputs[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kLanes; ++k)
+        PinGroups[kGroupOutputs][static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(kOutputs[static_cast<std::size_t>(k)]);
     std::size_t i = 0;
     for (int p : {18, 19, 20, 26, 35}) PinGroups[3][i++] = static_cast<std::uint8_t>(p);
     OpState.blankchar = 0;
@@ -489,17 +531,23 @@ std::int64_t FuseOf(int section, int a, int b, int i) {
         case 1:
             if (b > kTerms22V10[static_cast<std::size_t>(i)]) return -1;
             return kLaneBase22V10[static_cast<std::size_t>(i)] + static_cast<std::uint32_t>(kLineFuses22V10 * b + a);
-        case 2: return kSelectBase + static_cast<std::uint32_t>(2 * i + a);
-        default: return kExtraBase + static_cast<std::uint32_t>(i);
+        case 2:
+            return kSelectBase + static_cast<std::uint32_t>(2 * i + a);
+        default:
+            return kExtraBase + static_cast<std::uint32_t>(i);
     }
 }
 
 Cell CellOf(int section, int a, int b) {
     switch (section) {
-        case 0: return {a, 4, true};
-        case 1: return b == 0 ? Cell{a, 0, true} : Cell{a, b - 1, false};
-        case 2: return {a + kColumns, 1, true};
-        default: return {46, 1, true};
+        case 0:
+            return {a, 4, true};
+        case 1:
+            return b == 0 ? Cell{a, 0, true} : Cell{a, b - 1, false};
+        case 2:
+            return {a + kColumns, 1, true};
+        default:
+            return {46, 1, true};
     }
 }
 

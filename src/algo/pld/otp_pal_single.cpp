@@ -43,21 +43,21 @@ constexpr int kMaxSubAlgo285 = 6;
 constexpr int Col285A[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 34, 35, 32, 33, 30, 31, 28,
                            29, 26, 27, 24, 25, 22, 23, 20, 21, 18, 19, 16, 17, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
 constexpr int Pre285A[2][5] = {{49, 51, 53, 55, 57}, {48, 50, 52, 54, 56}};
-constexpr int Col285B[] = {15, 14, 13, 12, 11, 10, 9,  8,  37, 36,  39, 38,  41,  40,  43,  42,  7,  6,
-                           5,  4,  3,  2,  1,  0,  32, 33, 34, 35,  44, 45,  46,  47,  79,  117, 81, 80,
-                           94, 95, 113, 114, 115, 116, 83, 82, 84, 85, 86, 87, 93, 92, 88, 89, 90, 91};
+constexpr int Col285B[] = {15, 14, 13,  12,  11,  10,  9,  8,  37, 36, 39, 38, 41, 40, 43, 42,  7,  6,
+                           5,  4,  3,   2,   1,   0,   32, 33, 34, 35, 44, 45, 46, 47, 79, 117, 81, 80,
+                           94, 95, 113, 114, 115, 116, 83, 82, 84, 85, 86, 87, 93, 92, 88, 89,  90, 91};
 constexpr int Row285B[] = {46, 47, 48, 49, 37, 35, 34, 36, 33, 38};
 constexpr int S3Col285B[] = {120, 122, 121, 123, 127, 125, 126, 124};
 constexpr int S3Row285B[] = {43, 43, 45, 45, 45, 45, 45, 45};
 constexpr int Pre285[] = {117, 84, 85, 86, 87, 88, 89, 90, 91, 82, 92, 83, 93, 81, 80, 94, 95, 113, 114, 115, 116};
-constexpr int Col285C[] = {15, 14, 13,  12,  11,  10,  9,  8,  35, 34, 37, 36, 39, 38, 41, 40, 43, 42,
-                           45, 44, 7,   6,   5,   4,   3,  2,  1,  0,  32, 33, 46, 47, 79, 117, 81, 95,
-                           113, 114, 115, 116, 80, 94, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93};
+constexpr int Col285C[] = {15,  14,  13,  12,  11, 10, 9,  8,  35, 34, 37, 36, 39, 38, 41, 40,  43, 42,
+                           45,  44,  7,   6,   5,  4,  3,  2,  1,  0,  32, 33, 46, 47, 79, 117, 81, 95,
+                           113, 114, 115, 116, 80, 94, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91,  92, 93};
 constexpr int Row285C[] = {33, 46, 47, 48, 49, 37, 35, 36, 38, 34};
 constexpr int S3Col285C[] = {112, 118, 127, 125, 122, 120};
-constexpr int Col285D[] = {15, 14, 13,  12,  11,  10,  9,  8,  33, 32, 35, 34, 37, 36, 39, 38, 41, 40,
-                           43, 42, 45,  44,  47,  46,  7,  6,  5,  4,  3,  2,  1,  0,  79, 117, 113, 114,
-                           115, 116, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95};
+constexpr int Col285D[] = {15,  14,  13, 12, 11, 10, 9,  8,  33, 32, 35, 34, 37, 36, 39, 38,  41,  40,
+                           43,  42,  45, 44, 47, 46, 7,  6,  5,  4,  3,  2,  1,  0,  79, 117, 113, 114,
+                           115, 116, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93,  94,  95};
 constexpr int Row285D[] = {46, 47, 48, 49, 37, 38, 35, 33, 36, 34};
 constexpr int S4Col285D[] = {127, 125, 122, 120};
 constexpr std::int32_t SecRow285[] = {40, 44, 41, 42};
@@ -77,7 +77,8 @@ void Sections012(Cells& out, std::span<const int> col, std::span<const int> rowC
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 54; ++c) out.emplace_back(r, col[static_cast<std::size_t>(c)]);
     for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 33; ++c) out.emplace_back(rowCodes[static_cast<std::size_t>(r)], col[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < 33; ++c)
+            out.emplace_back(rowCodes[static_cast<std::size_t>(r)], col[static_cast<std::size_t>(c)]);
     for (int c = 0; c < 34; ++c) out.emplace_back(39, col[static_cast<std::size_t>(c)]);
 }
 
@@ -100,8 +101,10 @@ FuseWalk Walk285(int sub) {
             if (sub == 2)
                 for (int r = 0; r < 2; ++r)
                     for (int c = 0; c < 5; ++c) w.pre.emplace_back(r + 52, Pre285A[r][c]);
-            Grid(cells, 32, 46, [](int r) { return r; }, Col285A);
-            Grid(cells, 10, 36, [](int r) { return r + 32; }, Col285A);
+            Grid(
+                cells, 32, 46, [](int r) { return r; }, Col285A);
+            Grid(
+                cells, 10, 36, [](int r) { return r + 32; }, Col285A);
             for (int r = 0; r < 10; ++r) cells.emplace_back(51 - r, 58);
             break;
         case 3:
@@ -137,8 +140,10 @@ FuseWalk Walk288() {
     FuseWalk w;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 5; ++c) w.pre.emplace_back(r + 52, 2 * c - r + 49);
-    Grid(w.cells, 32, 54, [](int r) { return r; }, Col288);
-    Grid(w.cells, 10, 44, [](int r) { return r + 32; }, Col288);
+    Grid(
+        w.cells, 32, 54, [](int r) { return r; }, Col288);
+    Grid(
+        w.cells, 10, 44, [](int r) { return r + 32; }, Col288);
     for (int r = 0; r < 10; ++r) w.cells.emplace_back(51 - r, 58);
     return w;
 }
@@ -159,25 +164,93 @@ struct Member {
     int columnBits;
     bool groundSwitched;  // the address on ground switches (a 0 bit grounds its pin)
     int output, supply, strobe;
-    int blowEnable;    // 285: high during a blow (0: none)
-    int vpp;           // the pin the programming supply reaches during a blow
-    int heldGround;    // grounded except during a blow (0: none)
-    int pullLevel;     // SetPull(1, level)
+    int blowEnable;  // 285: high during a blow (0: none)
+    int vpp;         // the pin the programming supply reaches during a blow
+    int heldGround;  // grounded except during a blow (0: none)
+    int pullLevel;   // SetPull(1, level)
     std::array<int, 4> levels;
     std::uint32_t readSettle, readEnd, programSettle;  // hardware delay units
-    int securityVpp;   // 289, 290: the pin of the security pulse (0: no security)
+    int securityVpp;                                   // 289, 290: the pin of the security pulse (0: no security)
     int securitySupplyPin;
 };
 
 constexpr Member kMembers[] = {
-    {285, {20, 19, 18, 17, 16, 15, 0}, 6, {29, 28, 27, 26, 23, 22, 21}, 7, false, 30, 34, 25, 31, 32, 0, 33,
-     {0, 175, 0, 85}, 3, 3, 3, 0, 0},
-    {288, {13, 14, 15, 16, 17, 18, 19}, 7, {20, 21, 22, 23, 26, 27, 0}, 6, true, 32, 36, 25, 0, 34, 33, 50,
-     {0, 175, 0, 85}, 3, 2, 3, 0, 0},
-    {289, {16, 17, 18, 19, 20, 21, 22}, 7, {23, 26, 27, 28, 29, 30, 0}, 6, true, 32, 34, 25, 0, 15, 33, 50,
-     {147, 147, 0, 87}, 3, 2, 3, 16, 34},
-    {290, {14, 15, 16, 17, 18, 19, 20}, 7, {21, 22, 23, 26, 27, 28, 0}, 6, true, 34, 36, 25, 0, 13, 35, 50,
-     {147, 147, 0, 87}, 3, 2, 10, 14, 36},
+    {285,
+     {20, 19, 18, 17, 16, 15, 0},
+     6,
+     {29, 28, 27, 26, 23, 22, 21},
+     7,
+     false,
+     30,
+     34,
+     25,
+     31,
+     32,
+     0,
+     33,
+     {0, 175, 0, 85},
+     3,
+     3,
+     3,
+     0,
+     0},
+    {288,
+     {13, 14, 15, 16, 17, 18, 19},
+     7,
+     {20, 21, 22, 23, 26, 27, 0},
+     6,
+     true,
+     32,
+     36,
+     25,
+     0,
+     34,
+     33,
+     50,
+     {0, 175, 0, 85},
+     3,
+     2,
+     3,
+     0,
+     0},
+    {289,
+     {16, 17, 18, 19, 20, 21, 22},
+     7,
+     {23, 26, 27, 28, 29, 30, 0},
+     6,
+     true,
+     32,
+     34,
+     25,
+     0,
+     15,
+     33,
+     50,
+     {147, 147, 0, 87},
+     3,
+     2,
+     3,
+     16,
+     34},
+    {290,
+     {14, 15, 16, 17, 18, 19, 20},
+     7,
+     {21, 22, 23, 26, 27, 28, 0},
+     6,
+     true,
+     34,
+     36,
+     25,
+     0,
+     13,
+     35,
+     50,
+     {147, 147, 0, 87},
+     3,
+     2,
+     10,
+     14,
+     36},
 };
 
 const Member* MemberOf(int algo) {
@@ -190,11 +263,15 @@ constexpr int kQueueFlush285 = 31767;
 
 void DefineGroups(const Member& m) {
     PinGroups = {};
-    for (int i = 0; i < m.rowBits; ++i) PinGroups[kGroupRow][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < m.rowBits; ++i)
+        PinGroups[kGroupRow][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.row[static_cast<std::size_t>(i)]);
     for (int i = 0; i < m.columnBits; ++i)
-        PinGroups[kGroupColumn][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.column[static_cast<std::size_t>(i)]);
+        PinGroups[kGroupColumn][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.column[static_cast<std::size_t>(i)]);
     if (m.algo == 290)
-        for (int i = 0; i < 5; ++i) PinGroups[kGroupThird][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(29 + i);
+        for (int i = 0; i < 5; ++i)
+            PinGroups[kGroupThird][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(29 + i);
 }
 
 void PowerUp(const Member& m) {
@@ -434,11 +511,16 @@ int SecurityEntry(int algo) {
 
 FuseWalk SingleFuseWalk(int algo, int subAlgo) {
     switch (algo) {
-        case 285: return subAlgo >= 0 && subAlgo <= kMaxSubAlgo285 ? Walk285(subAlgo) : FuseWalk{};
-        case 288: return Walk288();
-        case 289: return WalkRows(32);
-        case 290: return WalkRows(40);
-        default: return {};
+        case 285:
+            return subAlgo >= 0 && subAlgo <= kMaxSubAlgo285 ? Walk285(subAlgo) : FuseWalk{};
+        case 288:
+            return Walk288();
+        case 289:
+            return WalkRows(32);
+        case 290:
+            return WalkRows(40);
+        default:
+            return {};
     }
 }
 

@@ -47,21 +47,35 @@ struct Pins273 {
 
 constexpr KeyedPinMap<Pins273> kPinMaps[] = {
     {24,
-     {13, 25, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {27, 28, 29}, {34, 33, 32}, {35, 34, 33, 32, 31},
-      {30, 29, 28, 27, 26}, 26, 35}},
+     {13,
+      25,
+      {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+      {27, 28, 29},
+      {34, 33, 32},
+      {35, 34, 33, 32, 31},
+      {30, 29, 28, 27, 26},
+      26,
+      35}},
     {28,
-     {12, 26, {13, 14, 15, 16, 17, 19, 20, 21, 22, 23}, {28, 29, 30}, {36, 35, 34}, {37, 36, 35, 34, 33},
-      {31, 30, 29, 28, 27}, 27, 37}},
+     {12,
+      26,
+      {13, 14, 15, 16, 17, 19, 20, 21, 22, 23},
+      {28, 29, 30},
+      {36, 35, 34},
+      {37, 36, 35, 34, 33},
+      {31, 30, 29, 28, 27},
+      27,
+      37}},
 };
 
 // LineMask_273 and TermMask_273: a bit for every existing line and term.
 constexpr std::array<std::array<std::uint8_t, 5>, 7> LineMask_273{{{0x3F, 0x33, 0x33, 0x33, 0xF3},
-                                                                  {0xFF, 0x33, 0x33, 0x33, 0xFF},
-                                                                  {0xFF, 0x3F, 0x33, 0xF3, 0xFF},
-                                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                                  {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
+                                                                   {0xFF, 0x33, 0x33, 0x33, 0xFF},
+                                                                   {0xFF, 0x3F, 0x33, 0xF3, 0xFF},
+                                                                   {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                                   {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                                   {0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                                   {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}};
 constexpr std::array<std::array<std::uint8_t, 10>, 7> TermMask_273{{
     {0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03},
     {0x00, 0x0F, 0x03, 0x03, 0x03, 0x03, 0x03, 0x03, 0x0F, 0x00},
@@ -82,7 +96,8 @@ Pins273 gPins{};
 void DefineGroups(const Pins273& p) {
     PinGroups = {};
     auto put = [](int g, auto pins) {
-        for (std::size_t i = 0; i < pins.size(); ++i) PinGroups[static_cast<std::size_t>(g)][i] = static_cast<std::uint8_t>(pins[i]);
+        for (std::size_t i = 0; i < pins.size(); ++i)
+            PinGroups[static_cast<std::size_t>(g)][i] = static_cast<std::uint8_t>(pins[i]);
     };
     put(kInputs, p.inputs);
     put(kTermsLow, p.termsLow);
@@ -216,7 +231,8 @@ bool CellExists273(int type, int x, int y) {
     if (type < 0 || type > kMaxType) return false;
     const auto& t = TermMask_273[static_cast<std::size_t>(type)];
     const auto& l = LineMask_273[static_cast<std::size_t>(type)];
-    return ((t[static_cast<std::size_t>(x / 8)] >> (x % 8)) & 1) && ((l[static_cast<std::size_t>(y / 8)] >> (y % 8)) & 1);
+    return ((t[static_cast<std::size_t>(x / 8)] >> (x % 8)) & 1) &&
+           ((l[static_cast<std::size_t>(y / 8)] >> (y % 8)) & 1);
 }
 
 int CellCount273(int type) {

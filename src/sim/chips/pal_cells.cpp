@@ -11,6 +11,7 @@
 // not checked against their data sheets (unconfirmed).
 #include "sim/chips/pal_cells.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -24,6 +25,7 @@ constexpr int kInputHighMv = 2000;
 constexpr int kEnableMinMv = 10000;  // the read and strobe level, 10 V and up
 constexpr int kBlowMinMv = 14000;    // a fuse opens from here
 constexpr int kPinMaxMv = 21500;     // above this a pin is harmed
+constexpr int kLogicMaxMv = 7000;    // below this on every pin a part works as logic
 
 enum class Security { Pins, RowCode, WordCode };
 // GroupWord: reads with the enable at the read level and the clock high, blows
@@ -40,26 +42,113 @@ struct Layout {
     std::uint32_t fusesPerLane, fusesPerRow, fuses;
     int rows, columns;
     Security security;
-    int secHv, secEn;  // Pins: the pin at the blow level and the pin at the read level
-    int secRow;        // RowCode, WordCode: the row code that reaches the security fuse
+    int secHv, secEn;   // Pins: the pin at the blow level and the pin at the read level
+    int secRow;         // RowCode, WordCode: the row code that reaches the security fuse
     int secColumn = 0;  // WordCode: and its column code
     Protocol protocol = Protocol::GroupWord;
+    bool logic16L8 = false;  // works as a PAL16L8 while no pin is above 7 V
 };
 
 // PAL16L8: 20 pins, rows on pins 2-4, columns on 5-9, outputs 19 down to 12.
-const Layout k16L8{"PAL16L8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
-                   1, 11, 256, 32, 2048, 8, 32, Security::Pins, 2, 5, 0};
+const Layout k16L8{"PAL16L8",
+                   20,
+                   20,
+                   10,
+                   {2, 3, 4},
+                   {5, 6, 7, 8, 9},
+                   {19, 18, 17, 16, 15, 14, 13, 12},
+                   1,
+                   11,
+                   256,
+                   32,
+                   2048,
+                   8,
+                   32,
+                   Security::Pins,
+                   2,
+                   5,
+                   0,
+                   0,
+                   Protocol::GroupWord,
+                   true};
+const Layout k16R8{"PAL16R8",
+                   20,
+                   20,
+                   10,
+                   {2, 3, 4},
+                   {5, 6, 7, 8, 9},
+                   {19, 18, 17, 16, 15, 14, 13, 12},
+                   1,
+                   11,
+                   256,
+                   32,
+                   2048,
+                   8,
+                   32,
+                   Security::Pins,
+                   2,
+                   5,
+                   0};
 // PAL20L8: 24 pins, rows on 2-4, columns on 6-11, outputs 22 down to 15.
-const Layout k20L8{"PAL20L8", 24, 24, 12, {2, 3, 4}, {6, 7, 8, 9, 10, 11}, {22, 21, 20, 19, 18, 17, 16, 15},
-                   1, 13, 320, 40, 2560, 8, 40, Security::Pins, 2, 5, 0};
+const Layout k20L8{"PAL20L8",
+                   24,
+                   24,
+                   12,
+                   {2, 3, 4},
+                   {6, 7, 8, 9, 10, 11},
+                   {22, 21, 20, 19, 18, 17, 16, 15},
+                   1,
+                   13,
+                   320,
+                   40,
+                   2560,
+                   8,
+                   40,
+                   Security::Pins,
+                   2,
+                   5,
+                   0};
 // PAL20L10: rows on 2-5, columns on 6-11, outputs 23 down to 14.
-const Layout k20L10{"PAL20L10", 24, 24, 12, {2, 3, 4, 5}, {6, 7, 8, 9, 10, 11},
-                    {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}, 1, 13, 160, 40, 1600, 4, 40, Security::RowCode, 0, 0,
+const Layout k20L10{"PAL20L10",
+                    24,
+                    24,
+                    12,
+                    {2, 3, 4, 5},
+                    {6, 7, 8, 9, 10, 11},
+                    {23, 22, 21, 20, 19, 18, 17, 16, 15, 14},
+                    1,
+                    13,
+                    160,
+                    40,
+                    1600,
+                    4,
+                    40,
+                    Security::RowCode,
+                    0,
+                    0,
                     15};
 // The 20-pin parts written a word at a time; the security fuse at row 5,
 // column 20 with the clock and enable at the programming voltage.
-const Layout k16L8Word{"TIBPAL16L8", 20, 20, 10, {2, 3, 4}, {5, 6, 7, 8, 9}, {19, 18, 17, 16, 15, 14, 13, 12},
-                       1, 11, 256, 32, 2048, 8, 32, Security::WordCode, 0, 0, 5, 20, Protocol::WordPulse};
+const Layout k16L8Word{"TIBPAL16L8",
+                       20,
+                       20,
+                       10,
+                       {2, 3, 4},
+                       {5, 6, 7, 8, 9},
+                       {19, 18, 17, 16, 15, 14, 13, 12},
+                       1,
+                       11,
+                       256,
+                       32,
+                       2048,
+                       8,
+                       32,
+                       Security::WordCode,
+                       0,
+                       0,
+                       5,
+                       20,
+                       Protocol::WordPulse};
 
 class PalCells : public ChipModel, public PalCellsChip {
 public:
@@ -109,6 +198,10 @@ public:
         if (blow != blowing_ && blow != -1) Pulse(s, blow);
         blowing_ = blow;
 
+        int highest = 0;
+        for (int p = 1; p <= l_.pins; ++p) highest = std::max(highest, Mv(s, p));
+        if (l_.logic16L8 && powered && highest < kLogicMaxMv) return RunLogic(s);
+
         const bool read = powered && enable && !clockHv && hot < 0 && Level(s, l_.clock) == 1;
         const bool inArray = row < l_.rows && col < l_.columns;
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
@@ -119,6 +212,42 @@ public:
     }
 
 private:
+    // The PAL16L8 at work: each output's first term enables it, the other
+    // seven are summed and the output is low while any holds. A term holds
+    // while every connected line (intact fuse) is high: line 2i is input i,
+    // line 2i + 1 its complement; the inputs are pins 2, 1, 3, 18, 4, 17, 5,
+    // 16, 6, 15, 7, 14, 8, 13, 9, 11 (the outputs 18 to 13 fed back).
+    void RunLogic(SocketPins& s) {
+        static constexpr std::array<int, 16> kLinePins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
+        std::array<int, 8> out;
+        out.fill(-1);
+        auto level = [&](int pin) {
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if (l_.data[k] == pin && out[k] >= 0) return out[k];
+            return Level(s, pin);
+        };
+        auto term = [&](int t) {
+            for (int c = 0; c < 32; ++c) {
+                if (Blown(static_cast<std::uint32_t>(32 * t + c))) continue;
+                const int v = level(kLinePins[static_cast<std::size_t>(c / 2)]);
+                if ((c % 2 ? !v : v) == 0) return false;
+            }
+            return true;
+        };
+        // Feedback settles within a few passes for any design without a loop.
+        for (int pass = 0; pass < 4; ++pass) {
+            std::array<int, 8> next;
+            for (int k = 0; k < 8; ++k) {
+                bool sum = false;
+                for (int t = 1; t < 8; ++t) sum = sum || term(8 * k + t);
+                next[static_cast<std::size_t>(k)] = term(8 * k) ? (sum ? 0 : 1) : -1;
+            }
+            if (next == out) break;
+            out = next;
+        }
+        for (std::size_t k = 0; k < l_.data.size(); ++k) s.Drive(Sock(l_.data[k]), out[k]);
+    }
+
     void WordPulse(SocketPins& s, bool powered) {
         const bool enable = Mv(s, l_.enable) >= kEnableMinMv;
         const bool clockHv = Mv(s, l_.clock) >= kEnableMinMv;
@@ -130,7 +259,8 @@ private:
             for (std::size_t k = 0; k < l_.data.size(); ++k)
                 if (s.DrivenLevel(Sock(l_.data[k])) == 1) hot |= 1u << k;
         for (std::size_t k = 0; k < l_.data.size(); ++k)
-            if ((hot >> k) & 1 && !((hotLanes_ >> k) & 1)) Pulse(s, static_cast<int>(Fuse(row, col, static_cast<int>(k))));
+            if ((hot >> k) & 1 && !((hotLanes_ >> k) & 1))
+                Pulse(s, static_cast<int>(Fuse(row, col, static_cast<int>(k))));
         hotLanes_ = hot;
         const bool read = powered && clockHv && !enable;
         for (std::size_t k = 0; k < l_.data.size(); ++k) {
@@ -200,8 +330,8 @@ enum class Decode { Binary, ThreeLevel, ColumnStates };
 struct OutputLayout {
     const char* prefix;
     int pins, vcc, gnd;
-    std::vector<int> outputs;   // output k
-    std::vector<int> row;       // Binary: bit 0 first; ThreeLevel: most significant digit first
+    std::vector<int> outputs;  // output k
+    std::vector<int> row;      // Binary: bit 0 first; ThreeLevel: most significant digit first
     Decode rowDecode;
     std::vector<int> column;
     Decode columnDecode;
@@ -237,19 +367,105 @@ int Fuse22V10(int t, int a, int i) {
 
 constexpr int kSelectMinMv = 9000, kRaisedVccMv = 8000, kRaisedVccMaxMv = 11000;
 
-const OutputLayout kOut16L8{"DMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {7, 8}, Decode::ThreeLevel,
-                            {2, 3, 4, 5}, Decode::ThreeLevel, 9, 11, true, {9, 7, 8, 13}, 32, 256, 2048, 8, 32};
-const OutputLayout kOutAm16L8{"AMPAL16L8", 20, 20, 10, {19, 18, 17, 16, 15, 14, 13, 12}, {6, 7, 8}, Decode::Binary,
-                              {2, 3, 4, 5}, Decode::ColumnStates, 9, 11, true, {9, 4, 6}, 32, 256, 2048, 8, 32,
-                              nullptr, -1, -1, -1, 1};
-const OutputLayout kOut20L8{"DMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {10, 9, 8}, Decode::Binary,
-                            {7, 6, 5, 4, 3, 2}, Decode::Binary, 11, 13, false, {11, 10}, 40, 320, 2560, 8, 40};
-const OutputLayout kOutTerms20L8{"AMPAL20L8", 24, 24, 12, {22, 21, 20, 19, 18, 17, 16, 15}, {9, 10},
-                                 Decode::ThreeLevel, {2, 3, 4, 5}, Decode::ThreeLevel, 11, 13, true, {11, 9, 10, 16},
-                                 40, 320, 2560, 8, 40};
-const OutputLayout kOut22V10{"PAL22V10", 24, 24, 12, {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}, {2, 3, 4, 5},
-                             Decode::Binary, {6, 7, 8, 9, 10}, Decode::Binary, 11, 13, true, {}, 0, 0, 5838, 0, 0,
-                             Fuse22V10, 21, 0, 1};
+const OutputLayout kOut16L8{"DMPAL16L8",
+                            20,
+                            20,
+                            10,
+                            {19, 18, 17, 16, 15, 14, 13, 12},
+                            {7, 8},
+                            Decode::ThreeLevel,
+                            {2, 3, 4, 5},
+                            Decode::ThreeLevel,
+                            9,
+                            11,
+                            true,
+                            {9, 7, 8, 13},
+                            32,
+                            256,
+                            2048,
+                            8,
+                            32};
+const OutputLayout kOutAm16L8{"AMPAL16L8",
+                              20,
+                              20,
+                              10,
+                              {19, 18, 17, 16, 15, 14, 13, 12},
+                              {6, 7, 8},
+                              Decode::Binary,
+                              {2, 3, 4, 5},
+                              Decode::ColumnStates,
+                              9,
+                              11,
+                              true,
+                              {9, 4, 6},
+                              32,
+                              256,
+                              2048,
+                              8,
+                              32,
+                              nullptr,
+                              -1,
+                              -1,
+                              -1,
+                              1};
+const OutputLayout kOut20L8{"DMPAL20L8",
+                            24,
+                            24,
+                            12,
+                            {22, 21, 20, 19, 18, 17, 16, 15},
+                            {10, 9, 8},
+                            Decode::Binary,
+                            {7, 6, 5, 4, 3, 2},
+                            Decode::Binary,
+                            11,
+                            13,
+                            false,
+                            {11, 10},
+                            40,
+                            320,
+                            2560,
+                            8,
+                            40};
+const OutputLayout kOutTerms20L8{"AMPAL20L8",
+                                 24,
+                                 24,
+                                 12,
+                                 {22, 21, 20, 19, 18, 17, 16, 15},
+                                 {9, 10},
+                                 Decode::ThreeLevel,
+                                 {2, 3, 4, 5},
+                                 Decode::ThreeLevel,
+                                 11,
+                                 13,
+                                 true,
+                                 {11, 9, 10, 16},
+                                 40,
+                                 320,
+                                 2560,
+                                 8,
+                                 40};
+const OutputLayout kOut22V10{"PAL22V10",
+                             24,
+                             24,
+                             12,
+                             {23, 22, 21, 20, 19, 18, 17, 16, 15, 14},
+                             {2, 3, 4, 5},
+                             Decode::Binary,
+                             {6, 7, 8, 9, 10},
+                             Decode::Binary,
+                             11,
+                             13,
+                             true,
+                             {},
+                             0,
+                             0,
+                             5838,
+                             0,
+                             0,
+                             Fuse22V10,
+                             21,
+                             0,
+                             1};
 
 class OutputPulseCells : public ChipModel, public PalCellsChip {
 public:
@@ -487,8 +703,19 @@ struct VihhLayout {
 
 constexpr int kVihhMinMv = 9000, kSecurityPulseMv = 15000, kSecurityVccMv = 6500, kVihhVccMaxMv = 13000;
 
-const VihhLayout kVihh24{"PAL12L10", 24, 24, 12, 1, 13, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {15, 16, 17},
-                         {22, 21, 20}, {23, 22, 21, 20, 19}, {18, 17, 16, 15, 14}, 14, 23};
+const VihhLayout kVihh24{"PAL12L10",
+                         24,
+                         24,
+                         12,
+                         1,
+                         13,
+                         {2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                         {15, 16, 17},
+                         {22, 21, 20},
+                         {23, 22, 21, 20, 19},
+                         {18, 17, 16, 15, 14},
+                         14,
+                         23};
 
 class VihhCells : public ChipModel, public PalCellsChip {
 public:
@@ -549,7 +776,8 @@ public:
         for (int p : l_.outHigh) s.Drive(Sock(p), -1);
         if (read)
             for (std::size_t i = 0; i < outs.size(); ++i) {
-                const bool blown = !Secured() && Blown(static_cast<std::uint32_t>(Cell(half, static_cast<int>(i), term, line)));
+                const bool blown =
+                    !Secured() && Blown(static_cast<std::uint32_t>(Cell(half, static_cast<int>(i), term, line)));
                 s.Drive(Sock(outs[i]), blown ? 0 : 1);
             }
     }
@@ -598,10 +826,9 @@ struct FplaLayout {
     std::vector<int> inputs, outputs;
     int chipEnable, fuseEnable, vcc, gnd;
 };
-const FplaLayout kFpla{"82S100",
-                       {9, 8, 7, 6, 5, 4, 3, 2, 27, 26, 25, 24, 23, 22, 21, 20},
-                       {18, 17, 16, 15, 13, 12, 11, 10},
-                       19, 1, 28, 14};
+const FplaLayout kFpla{
+    "82S100", {9, 8, 7, 6, 5, 4, 3, 2, 27, 26, 25, 24, 23, 22, 21, 20}, {18, 17, 16, 15, 13, 12, 11, 10}, 19, 1, 28,
+    14};
 constexpr int kFplaPins = 28, kFplaHvMv = 9000, kFplaFuseEnableMv = 15000, kFplaOffMv = 1000;
 
 class FplaCells : public ChipModel, public PalCellsChip {
@@ -703,7 +930,7 @@ struct Registrars {
         for (const Layout* l : {&k16L8, &k20L8, &k20L10, &k16L8Word})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<PalCells>(*l); });
         // The registered 20-pin parts share the array and its programming.
-        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16L8); });
+        RegisterChipModel("PAL16R8", [] { return std::make_unique<PalCells>(k16R8); });
         for (const SingleLayout* l : {&k153, &k173, &k16L8B, &k20L8B})
             RegisterChipModel(l->prefix, [l] { return std::make_unique<SingleFuseCells>(*l); });
         for (const char* name : {"PLS153", "PLS155", "PLS157", "PLS159"})

@@ -15,10 +15,10 @@
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
-#include "catalogue/current_device.h"
-#include "core/device_entry.h"
 #include "buffer/data_files.h"
+#include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
+#include "core/device_entry.h"
 #include "core/op_inputs.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -61,7 +61,9 @@ protected:
         const std::uint32_t c = CellOf(n);
         return (Chip()[c / 8] >> (c % 8)) & 1;
     }
-    bool SingleFuse() const { return CurDev.Algo == 285 || CurDev.Algo == 288 || CurDev.Algo == 289 || CurDev.Algo == 290; }
+    bool SingleFuse() const {
+        return CurDev.Algo == 285 || CurDev.Algo == 288 || CurDev.Algo == 289 || CurDev.Algo == 290;
+    }
     static std::uint32_t Physical(std::pair<int, int> cell) {
         return static_cast<std::uint32_t>(cell.first << (CurDev.Algo == 285 ? 7 : 6) | cell.second);
     }
@@ -152,24 +154,19 @@ TEST_P(OtpPalRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityFuseHidesIt)
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), secured) << "a secured part at " << n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, OtpPalRoundTrip,
-                         ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8},
-                                           PalCase{"PAL20L8", 0}, PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 9},
-                                           PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
-                                           PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
-                                           PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 6},
-                                           PalCase{"DMPAL20L8", 4}, PalCase{"PAL16L8B", 0},
-                                           PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 4}, PalCase{"82S153", 0},
-                                           PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
-                                           PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4},
-                                           PalCase{"PLS173", 0}, PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8},
-                                           PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 9}, PalCase{"82S100", 0},
-                                           PalCase{"82S100", 8}, PalCase{"82S101", 4}, PalCase{"AMPAL20L8", 0},
-                                           PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4},
-                                           PalCase{"PAL22V10A", 8}),
-                         [](const auto& info) {
-                             return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OtpPalRoundTrip,
+    ::testing::Values(PalCase{"PAL16L8", 0}, PalCase{"PAL16L8", 4}, PalCase{"PAL16R8", 8}, PalCase{"PAL20L8", 0},
+                      PalCase{"PAL20L8", 8}, PalCase{"PAL20L10", 9}, PalCase{"PAL20L10", 4}, PalCase{"TIBPAL16L8", 0},
+                      PalCase{"TIBPAL16L8", 8}, PalCase{"DMPAL16L8", 0}, PalCase{"DMPAL16L8", 4},
+                      PalCase{"AMPAL16L8", 0}, PalCase{"AMPAL16L8", 8}, PalCase{"DMPAL20L8", 6},
+                      PalCase{"DMPAL20L8", 4}, PalCase{"PAL16L8B", 0}, PalCase{"PAL16L8B", 8}, PalCase{"PAL20L8B", 4},
+                      PalCase{"82S153", 0}, PalCase{"82S153", 4}, PalCase{"PLS153A", 8}, PalCase{"PLS155", 0},
+                      PalCase{"PLS157", 8}, PalCase{"PLS159A", 0}, PalCase{"PLS173", 4}, PalCase{"PLS173", 0},
+                      PalCase{"PAL12L10", 0}, PalCase{"PAL14L8", 8}, PalCase{"PAL16L6", 4}, PalCase{"PAL20L2", 9},
+                      PalCase{"82S100", 0}, PalCase{"82S100", 8}, PalCase{"82S101", 4}, PalCase{"AMPAL20L8", 0},
+                      PalCase{"AMPAL20L8", 8}, PalCase{"PAL22V10", 0}, PalCase{"PAL22V10", 4}, PalCase{"PAL22V10A", 8}),
+    [](const auto& info) { return std::string(info.param.device) + "_model" + std::to_string(info.param.model); });
 
 // One pulse a fuse and no retry: a fuse that does not open is named at once
 // on the direct models; the queued models do not read a blow back, and the
@@ -229,17 +226,17 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
     struct Row {
         const char* device;
         int model;
-        int needs;       // pulses the fuse needs; 0: it never opens
-        int result;      // of Program and the verify after it
-        int given;       // pulses the chip saw
+        int needs;   // pulses the fuse needs; 0: it never opens
+        int result;  // of Program and the verify after it
+        int given;   // pulses the chip saw
         // Pin-25 pulses of 3 ms (word-written parts): every word that matched
         // gets one, those with nothing to blow too.
         int longPulses;
     };
     const Row rows[] = {
-        {"TIBPAL16L8", 0, 1, 1, 2, 256}, {"TIBPAL16L8", 8, 1, 1, 2, 256}, {"TIBPAL16L8", 0, 5, 1, 6, 256},
-        {"TIBPAL16L8", 8, 0, -1, 24, 44}, {"DMPAL16L8", 0, 3, 1, 3, 0},  {"DMPAL16L8", 0, 0, -1, 10, 0},
-        {"DMPAL16L8", 4, 3, -1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0}, {"DMPAL20L8", 1, 0, -1, 10, 0},
+        {"TIBPAL16L8", 0, 1, 1, 2, 256},  {"TIBPAL16L8", 8, 1, 1, 2, 256}, {"TIBPAL16L8", 0, 5, 1, 6, 256},
+        {"TIBPAL16L8", 8, 0, -1, 24, 44}, {"DMPAL16L8", 0, 3, 1, 3, 0},    {"DMPAL16L8", 0, 0, -1, 10, 0},
+        {"DMPAL16L8", 4, 3, -1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0},  {"DMPAL20L8", 1, 0, -1, 10, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model) + " needs " +
@@ -264,8 +261,10 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
         std::uint64_t on = 0;
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Switch && e.a == 25 && e.text == "vpp") {
-                if (e.b) on = e.timeUs;
-                else if (e.timeUs - on >= 3000) ++longPulses;
+                if (e.b)
+                    on = e.timeUs;
+                else if (e.timeUs - on >= 3000)
+                    ++longPulses;
             }
         if (CurDev.Algo == 279) {
             EXPECT_EQ(longPulses, row.longPulses);
