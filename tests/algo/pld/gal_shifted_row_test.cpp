@@ -326,6 +326,52 @@ TEST_F(ShiftedGalBench, APackageWithoutAPinMapIsRefusedBeforeAnySupply) {
     }
 }
 
+// Each record's own steps on both transports: the programming pulses
+// (strobe low with program/verify high) and the clock pulses of a Program.
+TEST_F(ShiftedGalBench, EachRecordKeepsItsPulseAndClockCountsOnBothTransports) {
+    struct Row {
+        const char* device;
+        int strobe, progVerify, clock;
+        int pulses, clocks;
+    };
+    const Row rows[] = {
+        // 45 rows of 132 bits and 6 address bits, the 20 architecture bits in and out.
+        // After the signature: 6 address bits and the signature's own length.
+        {"GAL22V10D", 25, 15, 22, 46, 38 + 45 * 138 + 40},
+        // The same from the signature, each row between two addresses, and the term row.
+        {"GAL22LV10D", 26, 14, 22, 47, 138 + 45 * 144 + 20 + 144},
+        {"GAL20RA10", 25, 15, 22, 42, 86 + 41 * 86 + 20},
+        // No architecture read-back.
+        {"GAL18V10", 22, 33, 20, 38, 86 + 37 * 102 + 20},
+        {"GAL26CV12", 24, 13, 22, 54, 128 + 53 * 128 + 48},
+        // Parallel address: 40 rows of 80, the 10 architecture bits, the user row.
+        {"PALCE20RA10", 25, 34, 22, 42, 41 * 80 + 10},
+    };
+    for (const Row& r : rows)
+        for (int model : {0, 8}) {
+            SCOPED_TRACE(std::string(r.device) + " model " + std::to_string(model));
+            Attach(r.device, model);
+            Fill([](std::uint32_t) { return 1; });
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            // Only the first time VPP is on: the verify that follows reads.
+            int pulses = 0, clocks = 0, cycles = 0;
+            bool writing = false, on = false;
+            for (const auto& e : trace->Events()) {
+                if (e.kind == sim::TraceKind::Switch && e.text == "vpp") {
+                    if (e.b == 1 && !on) ++cycles;
+                    on = e.b == 1;
+                }
+                if (e.kind != sim::TraceKind::Pin || cycles != 1 || !on) continue;
+                if (e.a == r.progVerify) writing = e.b == 1;
+                if (e.a == r.strobe && e.b == 0 && writing) ++pulses;
+                if (e.a == r.clock && e.b == 1) ++clocks;
+            }
+            EXPECT_EQ(pulses, r.pulses);
+            EXPECT_EQ(clocks, r.clocks);
+        }
+}
+
 TEST_F(ShiftedGalBench, The20RA10WithoutItsUserSignatureLeavesThoseFusesAlone) {
     Attach("GAL20RA10", 0);
     ASSERT_EQ(Run(kCmdErase), 1);
