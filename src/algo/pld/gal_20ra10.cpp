@@ -51,8 +51,10 @@ struct Ra10Pins {
     int progVerify;
 };
 
-constexpr Ra10Pins kPins24{{13, 18, 19}, 14, {33, 15, 16, 17, 20, 21}, 22, 23, 25, 27, {26, 28, 29, 30, 31, 32, 35}, 34};
-constexpr Ra10Pins kPins28{{12, 17, 19}, 13, {35, 14, 15, 16, 20, 21}, 22, 23, 26, 28, {27, 29, 30, 31, 33, 34, 37}, 36};
+constexpr Ra10Pins kPins24{{13, 18, 19}, 14, {33, 15, 16, 17, 20, 21},     22, 23,
+                           25,           27, {26, 28, 29, 30, 31, 32, 35}, 34};
+constexpr Ra10Pins kPins28{{12, 17, 19}, 13, {35, 14, 15, 16, 20, 21},     22, 23,
+                           26,           28, {27, 29, 30, 31, 33, 34, 37}, 36};
 constexpr KeyedPinMap<Ra10Pins> kMaps[] = {{24, kPins24}, {28, kPins28}};
 
 // Module values: the programming supply's level and the pulse width.

@@ -76,24 +76,33 @@ enum class Style {
 // Socket pins of one package; lists end at the first 0.
 struct ShiftedPins {
     int vpp, progVerify, arch, clock, dataIn, strobe, dataOut;
-    std::array<int, 6> erase;      // high during the bulk erase (with arch and program/verify)
-    std::array<int, 4> heldLow;    // low while powered
-    std::array<int, 6> lowGroup;   // pin group 0: driven low
-    std::array<int, 12> outputs;   // pin group 1: driven low, floated at the end
+    std::array<int, 6> erase;     // high during the bulk erase (with arch and program/verify)
+    std::array<int, 4> heldLow;   // low while powered
+    std::array<int, 6> lowGroup;  // pin group 0: driven low
+    std::array<int, 12> outputs;  // pin group 1: driven low, floated at the end
 };
 
-constexpr ShiftedPins kPins22V10Dip{14, 15, 20, 22, 23, 25, 26, {16, 18, 19, 21}, {16, 18, 19, 21}, {13, 17},
-                                    {27, 28, 29, 30, 31, 32, 33, 34, 35}};
-constexpr ShiftedPins kPins22V10Plcc{13, 14, 20, 22, 23, 26, 27, {15, 17, 19, 21}, {15, 17, 19, 21}, {12, 16},
-                                     {28, 29, 30, 31, 33, 34, 35, 36, 37}};
-constexpr ShiftedPins kPins20RA10Dip{14, 15, 20, 22, 23, 25, 26, {15, 16, 19, 18}, {16, 18, 19}, {13, 17, 21},
-                                     {27, 28, 29, 30, 31, 32, 33, 34, 35}};
-constexpr ShiftedPins kPins20RA10Plcc{13, 14, 20, 22, 23, 26, 27, {15, 16, 19, 18}, {15, 17, 19}, {12, 16, 21},
-                                      {28, 29, 30, 31, 33, 34, 35, 36, 37}};
-constexpr ShiftedPins kPins18V10{16, 33, 18, 20, 21, 22, 23, {33, 19, 18, 32, 17, 30}, {17, 19, 30, 32},
-                                 {25, 26, 27, 28, 29, 31}, {}};
-constexpr ShiftedPins kPins26CV12{12, 13, 20, 22, 23, 24, 25, {13, 21, 20, 14, 19, 16}, {14, 16, 19, 21},
-                                  {11, 15, 18, 38}, {26, 27, 28, 29, 30, 32, 33, 34, 35, 36, 37}};
+constexpr ShiftedPins kPins22V10Dip{
+    14, 15, 20, 22, 23, 25, 26, {16, 18, 19, 21}, {16, 18, 19, 21}, {13, 17}, {27, 28, 29, 30, 31, 32, 33, 34, 35}};
+constexpr ShiftedPins kPins22V10Plcc{
+    13, 14, 20, 22, 23, 26, 27, {15, 17, 19, 21}, {15, 17, 19, 21}, {12, 16}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
+constexpr ShiftedPins kPins20RA10Dip{
+    14, 15, 20, 22, 23, 25, 26, {15, 16, 19, 18}, {16, 18, 19}, {13, 17, 21}, {27, 28, 29, 30, 31, 32, 33, 34, 35}};
+constexpr ShiftedPins kPins20RA10Plcc{
+    13, 14, 20, 22, 23, 26, 27, {15, 16, 19, 18}, {15, 17, 19}, {12, 16, 21}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
+constexpr ShiftedPins kPins18V10{
+    16, 33, 18, 20, 21, 22, 23, {33, 19, 18, 32, 17, 30}, {17, 19, 30, 32}, {25, 26, 27, 28, 29, 31}, {}};
+constexpr ShiftedPins kPins26CV12{12,
+                                  13,
+                                  20,
+                                  22,
+                                  23,
+                                  24,
+                                  25,
+                                  {13, 21, 20, 14, 19, 16},
+                                  {14, 16, 19, 21},
+                                  {11, 15, 18, 38},
+                                  {26, 27, 28, 29, 30, 32, 33, 34, 35, 36, 37}};
 
 constexpr KeyedPinMap<ShiftedPins> kMaps22V10[] = {{24, kPins22V10Dip}, {28, kPins22V10Plcc}};
 constexpr KeyedPinMap<ShiftedPins> kMaps20RA10[] = {{24, kPins20RA10Dip}, {28, kPins20RA10Plcc}};
@@ -125,10 +134,10 @@ constexpr int kNever = -1;  // an algorithm code the record does not accept
 struct ShiftedMember {
     int algo;
     Style style;
-    int rows, bits;            // array rows, bits a row; fuse of bit j of row r is r + rows x j
-    int uesRowSent;            // address the user-signature row is sent as
-    std::uint32_t uesFuse;     // its first fuse
-    bool uesOnlySubAlgo0;      // the user-signature row exists only when SubAlgo is 0
+    int rows, bits;         // array rows, bits a row; fuse of bit j of row r is r + rows x j
+    int uesRowSent;         // address the user-signature row is sent as
+    std::uint32_t uesFuse;  // its first fuse
+    bool uesOnlySubAlgo0;   // the user-signature row exists only when SubAlgo is 0
     ArchFuses arch;
     int signatureBits;
     std::array<int, 6> vpp;      // programming voltage (0.1 V) by algorithm code; kNever not accepted
@@ -140,17 +149,82 @@ struct ShiftedMember {
 };
 
 constexpr ShiftedMember kMembers[] = {
-    {224, Style::V22, 44, 132, 44, 5828, false, PairsSwapped(5808, 20), 32,
-     {150, 154, 145, 140, 140, 150}, {10, 80, 40, 80, 80, 50}, {72, 73}, {kGalMfgLattice, 143, 32}, 10, kMaps22V10},
-    {221, Style::V18, 36, 96, 44, 3476, false, PairsSwapped(3456, 20), 80,
-     {155, 157, 145, 140, kNever, 165}, {10, 80, 40, 80, 0, 10}, {80, 80}, {kGalMfgLattice, 0, 0}, 5, kMaps18V10},
-    {222, Style::RA20, 40, 80, 40, 3210, true, Downward(3209, 10), 80,
-     {165, 157, 145, 140, kNever, kNever}, {10, 80, 40, 80, 0, 0}, {96, 97}, {kGalMfgLattice, 0, 0}, 0, kMaps20RA10},
-    {227, Style::CV26, 52, 122, 52, 6368, false, PairsSwapped(6344, 24), 122,
-     {165, 157, 145, 140, kNever, kNever}, {10, 80, 40, 80, 0, 0}, {88, 88}, {kGalMfgLattice, 0, 0}, 10, kMaps26CV12},
+    {224,
+     Style::V22,
+     44,
+     132,
+     44,
+     5828,
+     false,
+     PairsSwapped(5808, 20),
+     32,
+     {150, 154, 145, 140, 140, 150},
+     {10, 80, 40, 80, 80, 50},
+     {72, 73},
+     {kGalMfgLattice, 143, 32},
+     10,
+     kMaps22V10},
+    {221,
+     Style::V18,
+     36,
+     96,
+     44,
+     3476,
+     false,
+     PairsSwapped(3456, 20),
+     80,
+     {155, 157, 145, 140, kNever, 165},
+     {10, 80, 40, 80, 0, 10},
+     {80, 80},
+     {kGalMfgLattice, 0, 0},
+     5,
+     kMaps18V10},
+    {222,
+     Style::RA20,
+     40,
+     80,
+     40,
+     3210,
+     true,
+     Downward(3209, 10),
+     80,
+     {165, 157, 145, 140, kNever, kNever},
+     {10, 80, 40, 80, 0, 0},
+     {96, 97},
+     {kGalMfgLattice, 0, 0},
+     0,
+     kMaps20RA10},
+    {227,
+     Style::CV26,
+     52,
+     122,
+     52,
+     6368,
+     false,
+     PairsSwapped(6344, 24),
+     122,
+     {165, 157, 145, 140, kNever, kNever},
+     {10, 80, 40, 80, 0, 0},
+     {88, 88},
+     {kGalMfgLattice, 0, 0},
+     10,
+     kMaps26CV12},
     // The values come from the signature; the read strobe too.
-    {234, Style::LV22, 44, 132, 44, 5828, false, PairsSwapped(5808, 20), 132,
-     {kNever, kNever, kNever, kNever, kNever, kNever}, {}, {72, 73}, {kGalMfgLattice, 0, 0}, 0, kMaps22LV10},
+    {234,
+     Style::LV22,
+     44,
+     132,
+     44,
+     5828,
+     false,
+     PairsSwapped(5808, 20),
+     132,
+     {kNever, kNever, kNever, kNever, kNever, kNever},
+     {},
+     {72, 73},
+     {kGalMfgLattice, 0, 0},
+     0,
+     kMaps22LV10},
 };
 
 // The 3.3 V record's levels (0.1 V) and its codes.
@@ -471,8 +545,8 @@ PowerScope Hold(const Session& s) {
 // -1 for a position outside the device's map.
 std::int64_t RowFuse(const Session& s, int row, int j) {
     const ShiftedMember& m = *s.member;
-    const std::uint32_t f = row < m.rows ? static_cast<std::uint32_t>(row + m.rows * j)
-                                         : m.uesFuse + static_cast<std::uint32_t>(j);
+    const std::uint32_t f =
+        row < m.rows ? static_cast<std::uint32_t>(row + m.rows * j) : m.uesFuse + static_cast<std::uint32_t>(j);
     return f < CurDev.Size ? static_cast<std::int64_t>(f) : -1;
 }
 
@@ -712,10 +786,8 @@ void RegisterGalShiftedRow() {
         int (*security)();
     };
     constexpr Entries kEntries[] = {
-        {224, RdGal_224, PgmGal_224, EraGal_224, SecGal_224},
-        {221, RdGal_221, PgmGal_221, EraGal_221, SecGal_221},
-        {222, RdGal_222, PgmGal_222, EraGal_222, SecGal_222},
-        {227, RdGal_227, PgmGal_227, EraGal_227, SecGal_227},
+        {224, RdGal_224, PgmGal_224, EraGal_224, SecGal_224}, {221, RdGal_221, PgmGal_221, EraGal_221, SecGal_221},
+        {222, RdGal_222, PgmGal_222, EraGal_222, SecGal_222}, {227, RdGal_227, PgmGal_227, EraGal_227, SecGal_227},
         {234, RdGal_234, PgmGal_234, EraGal_234, SecGal_234},
     };
     for (const Entries& e : kEntries) {

@@ -51,22 +51,74 @@ struct ShiftedChipRow {
 // Values chosen for the simulator; the signature codes follow the layout the
 // programming sheets give.
 constexpr ShiftedChipRow kRows[] = {
-    {"GAL22V10D", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {4, 6, 7, 9}, 44, 132, 44, 5828, 132, 5808, 20, true,
-     0, 72, 161, 14000, 17000, 8000, 80000},
-    {"GAL22V10D(PLCC28)", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9, 11}, 44, 132, 44, 5828, 132, 5808, 20,
-     true, 0, 72, 161, 14000, 17000, 8000, 80000},
-    {"GAL20RA10", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {4, 6, 7}, 40, 80, 40, 3210, 80, 3209, 10, false,
-     0, 96, 161, 14000, 17000, 8000, 80000},
-    {"GAL18V10", 20, 20, 10, 2, 19, 4, 6, 7, 8, 9, {5, 18, 3, 16}, 36, 96, 44, 3476, 96, 3456, 20, true,
-     0, 80, 161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, true},
-    {"GAL26CV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true,
-     0, 88, 161, 14000, 17000, 8000, 80000},
+    {"GAL22V10D", 24,   24,  12,   2,  3,    8, 10, 11,  13,    14,    {4, 6, 7, 9}, 44,   132,
+     44,          5828, 132, 5808, 20, true, 0, 72, 161, 14000, 17000, 8000,         80000},
+    {"GAL22V10D(PLCC28)",
+     28,
+     28,
+     14,
+     3,
+     4,
+     10,
+     12,
+     13,
+     16,
+     17,
+     {5, 7, 9, 11},
+     44,
+     132,
+     44,
+     5828,
+     132,
+     5808,
+     20,
+     true,
+     0,
+     72,
+     161,
+     14000,
+     17000,
+     8000,
+     80000},
+    {"GAL20RA10", 24,   24, 12,   2,  3,     8, 10, 11,  13,    14,    {4, 6, 7}, 40,   80,
+     40,          3210, 80, 3209, 10, false, 0, 96, 161, 14000, 17000, 8000,      80000},
+    {"GAL18V10", 20, 20,   10, 2,  19,  4,     6,     7,    8,     9,  {5, 18, 3, 16}, 36, 96, 44,    3476, 96,
+     3456,       20, true, 0,  80, 161, 14000, 17000, 8000, 80000, {}, 4000,           {}, 0,  false, true},
+    {"GAL26CV12", 28,   7,   21,   2,  3,    10, 12, 13,  14,    15,    {11, 4, 9, 6}, 52,   122,
+     52,          6368, 122, 6344, 24, true, 0,  88, 161, 14000, 17000, 8000,          80000},
     // Row 40 is the architecture row (10 bits), row 41 the user signature.
-    {"PALCE20RA10", 24, 24, 12, 2, 22, 0, 10, 11, 13, 15, {}, 40, 80, 41, 3210, 64, 3200, 10, false,
-     0, 0, 0, 14000, 17000, 30000, 30000, {21, 3, 4, 5, 8, 9}},
+    {"PALCE20RA10",
+     24,
+     24,
+     12,
+     2,
+     22,
+     0,
+     10,
+     11,
+     13,
+     15,
+     {},
+     40,
+     80,
+     41,
+     3210,
+     64,
+     3200,
+     10,
+     false,
+     0,
+     0,
+     0,
+     14000,
+     17000,
+     30000,
+     30000,
+     {21, 3, 4, 5, 8, 9}},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
-    {"GAL22LV10D", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9, 11}, 44, 132, 44, 5828, 132, 5808, 20, true,
-     21, 73, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 3, 20, 10}, 4500, true, true},
+    {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
+     5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
+     4500,         true, true},
 };
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
@@ -151,7 +203,8 @@ private:
     int FuseOf(int row, int j) const {
         if (Parallel()) {
             // Each group of eight bits runs down eight product terms.
-            if (row < row_.rows) return j < row_.bits ? (j / 8 + 1) * 8 * row_.rows - (j % 8 + 1) * row_.rows + row : -1;
+            if (row < row_.rows)
+                return j < row_.bits ? (j / 8 + 1) * 8 * row_.rows - (j % 8 + 1) * row_.rows + row : -1;
             if (row == row_.rows) return j < row_.archCount ? row_.archFirst + j : -1;
         }
         if (row < row_.rows) return row + row_.rows * j;
@@ -196,7 +249,8 @@ private:
             put(16, 8, row_.deviceCode);
             put(24, 8, maker);
             const int widths[5] = {2, 3, 4, 5, 5};
-            for (int k = 0, at = 32; k < 5; at += widths[k], ++k) put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
+            for (int k = 0, at = 32; k < 5; at += widths[k], ++k)
+                put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
             return;
         }
         if (row == kTermRow && row_.termRow) {

@@ -2,6 +2,8 @@
 // the chip model in the socket: a JEDEC file to the chip and back, security
 // and the erase that frees it, a stuck fuse, the signature's refusals, and
 // fuse positions worked out by hand.
+#include "sim/chips/gal_shifted_row.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,10 @@
 #include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
-#include "sim/chips/gal_shifted_row.h"
 
 namespace fennick::test {
 namespace {
@@ -132,12 +134,12 @@ TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
 
 INSTANTIATE_TEST_SUITE_P(Devices, ShiftedGalRoundTrip,
                          ::testing::Values(ShiftedCase{"GAL22V10D", 0, 5808}, ShiftedCase{"GAL22V10D", 8, 5808},
-                                           ShiftedCase{"GAL22V10D(PLCC28)", 4, 5808},
-                                           ShiftedCase{"GAL20RA10", 0, 3200}, ShiftedCase{"GAL20RA10", 8, 3200},
-                                           ShiftedCase{"GAL18V10", 0, 3476}, ShiftedCase{"GAL18V10", 8, 3476},
-                                           ShiftedCase{"GAL26CV12", 0, 6344}, ShiftedCase{"GAL26CV12", 5, 6344},
-                                           ShiftedCase{"PALCE20RA10", 0, 3200}, ShiftedCase{"PALCE20RA10", 8, 3200},
-                                           ShiftedCase{"GAL22LV10D", 4, 5828}, ShiftedCase{"GAL22LV10D", 8, 5828}),
+                                           ShiftedCase{"GAL22V10D(PLCC28)", 4, 5808}, ShiftedCase{"GAL20RA10", 0, 3200},
+                                           ShiftedCase{"GAL20RA10", 8, 3200}, ShiftedCase{"GAL18V10", 0, 3476},
+                                           ShiftedCase{"GAL18V10", 8, 3476}, ShiftedCase{"GAL26CV12", 0, 6344},
+                                           ShiftedCase{"GAL26CV12", 5, 6344}, ShiftedCase{"PALCE20RA10", 0, 3200},
+                                           ShiftedCase{"PALCE20RA10", 8, 3200}, ShiftedCase{"GAL22LV10D", 4, 5828},
+                                           ShiftedCase{"GAL22LV10D", 8, 5828}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -158,9 +160,9 @@ TEST_F(ShiftedGalBench, SingleFusesLandAtTheirJedecNumbers) {
     // from 3209. 18V10: row 35 bit 95 is 35 + 36 x 95. The parallel 20RA10
     // runs eight terms down in each byte of a row: row 5 bit 0 is fuse 285,
     // bit 7 fuse 5.
-    const Row rows[] = {{"GAL22V10D", 89},   {"GAL22V10D", 5809}, {"GAL22V10D", 5828}, {"GAL20RA10", 3209},
-                        {"GAL20RA10", 3273}, {"GAL18V10", 3455},  {"GAL26CV12", 6367},
-                        {"PALCE20RA10", 285}, {"PALCE20RA10", 5},    {"PALCE20RA10", 3273}};
+    const Row rows[] = {{"GAL22V10D", 89},   {"GAL22V10D", 5809},  {"GAL22V10D", 5828}, {"GAL20RA10", 3209},
+                        {"GAL20RA10", 3273}, {"GAL18V10", 3455},   {"GAL26CV12", 6367}, {"PALCE20RA10", 285},
+                        {"PALCE20RA10", 5},  {"PALCE20RA10", 3273}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.device) + " fuse " + std::to_string(r.fuse));
         Attach(r.device, 0);
@@ -207,15 +209,15 @@ TEST_F(ShiftedGalBench, TheSignatureCodesChooseVoltageAndPulseOrRefuse) {
         const char* device;
         int algorithm, deviceCode, maker;
         int result;
-        int vpp;              // highest level on the programming channel, 0.1 V
+        int vpp;  // highest level on the programming channel, 0.1 V
         std::uint64_t pulseMs;
     };
     const Row rows[] = {
-        {"GAL22V10D", 6, 72, 161, -1, 0, 0},   {"GAL22V10D", 5, 73, 143, 1, 150, 50},
-        {"GAL22V10D", 1, 72, 32, 1, 154, 80},  {"GAL22V10D", 0, 74, 161, -1, 0, 0},
-        {"GAL22V10D", 0, 72, 64, -1, 0, 0},    {"GAL18V10", 4, 80, 161, -1, 0, 0},
-        {"GAL18V10", 5, 80, 161, 1, 165, 10},  {"GAL20RA10", 3, 97, 161, 1, 140, 80},
-        {"GAL20RA10", 4, 96, 161, -1, 0, 0},   {"GAL26CV12", 1, 88, 161, 1, 157, 80},
+        {"GAL22V10D", 6, 72, 161, -1, 0, 0},  {"GAL22V10D", 5, 73, 143, 1, 150, 50},
+        {"GAL22V10D", 1, 72, 32, 1, 154, 80}, {"GAL22V10D", 0, 74, 161, -1, 0, 0},
+        {"GAL22V10D", 0, 72, 64, -1, 0, 0},   {"GAL18V10", 4, 80, 161, -1, 0, 0},
+        {"GAL18V10", 5, 80, 161, 1, 165, 10}, {"GAL20RA10", 3, 97, 161, 1, 140, 80},
+        {"GAL20RA10", 4, 96, 161, -1, 0, 0},  {"GAL26CV12", 1, 88, 161, 1, 157, 80},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.device) + " code " + std::to_string(r.algorithm));
@@ -271,6 +273,103 @@ TEST_F(ShiftedGalBench, AWidthTheSignatureDoesNotCodeRefusesOnlyTheOperationNeed
         EXPECT_EQ(Run(kCmdSecurity), r.security);
         EXPECT_EQ(ui.LogHas("Incorrect device ID."), true);
     }
+}
+
+// ESC confirmed once the bar reaches a percentage.
+struct AbortAt : RecordingFrontend {
+    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
+    void SetProgress(int percent) override {
+        RecordingFrontend::SetProgress(percent);
+        if (percent == at) AbortReq = 1;
+    }
+    int at;
+};
+
+TEST_F(ShiftedGalBench, AConfirmedAbortIsTheUsersBreakAndAReadChangesOnlyWhatItRead) {
+    for (const char* device : {"GAL22V10D", "GAL22LV10D", "PALCE20RA10"}) {
+        SCOPED_TRACE(device);
+        Attach(device, 8);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        Fill([](std::uint32_t) { return 0; });
+        {
+            AbortAt esc(30);
+            EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+            EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+        }
+        EXPECT_EQ(ChipFuse(Fuses() - 1), 1) << "the last row had no pulse";
+    }
+    Attach("GAL22V10D", 0);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    Fill([](std::uint32_t) { return 0; });
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    Fill([](std::uint32_t) { return 1; });
+    {
+        AbortAt esc(30);
+        EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    }
+    EXPECT_EQ(GetBufBit(0), 0) << "row 0 was read";
+    EXPECT_EQ(GetBufBit(43), 1) << "row 43 was not: the map keeps its fuse";
+    EXPECT_EQ(GetBufBit(5891), 1);
+}
+
+TEST_F(ShiftedGalBench, APackageWithoutAPinMapIsRefusedBeforeAnySupply) {
+    for (const char* device : {"GAL22V10D", "GAL26CV12", "PALCE20RA10", "GAL22LV10D"}) {
+        SCOPED_TRACE(device);
+        Attach(device, 0);
+        CurDev.PinStyle = 0;  // an 8-pin package
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdRead), -1);
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_TRUE(ui.LogHas("No pin assignment for GAL rows")) << ui.LogText();
+        for (const auto& e : trace->Events())
+            ASSERT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1 && e.text != "gnd") << "switched on: " << e.text;
+    }
+}
+
+// Each record's own steps on both transports: the programming pulses
+// (strobe low with program/verify high) and the clock pulses of a Program.
+TEST_F(ShiftedGalBench, EachRecordKeepsItsPulseAndClockCountsOnBothTransports) {
+    struct Row {
+        const char* device;
+        int strobe, progVerify, clock;
+        int pulses, clocks;
+    };
+    const Row rows[] = {
+        // 45 rows of 132 bits and 6 address bits, the 20 architecture bits in and out.
+        // After the signature: 6 address bits and the signature's own length.
+        {"GAL22V10D", 25, 15, 22, 46, 38 + 45 * 138 + 40},
+        // The same from the signature, each row between two addresses, and the term row.
+        {"GAL22LV10D", 26, 14, 22, 47, 138 + 45 * 144 + 20 + 144},
+        {"GAL20RA10", 25, 15, 22, 42, 86 + 41 * 86 + 20},
+        // No architecture read-back.
+        {"GAL18V10", 22, 33, 20, 38, 86 + 37 * 102 + 20},
+        {"GAL26CV12", 24, 13, 22, 54, 128 + 53 * 128 + 48},
+        // Parallel address: 40 rows of 80, the 10 architecture bits, the user row.
+        {"PALCE20RA10", 25, 34, 22, 42, 41 * 80 + 10},
+    };
+    for (const Row& r : rows)
+        for (int model : {0, 8}) {
+            SCOPED_TRACE(std::string(r.device) + " model " + std::to_string(model));
+            Attach(r.device, model);
+            Fill([](std::uint32_t) { return 1; });
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            // Only the first time VPP is on: the verify that follows reads.
+            int pulses = 0, clocks = 0, cycles = 0;
+            bool writing = false, on = false;
+            for (const auto& e : trace->Events()) {
+                if (e.kind == sim::TraceKind::Switch && e.text == "vpp") {
+                    if (e.b == 1 && !on) ++cycles;
+                    on = e.b == 1;
+                }
+                if (e.kind != sim::TraceKind::Pin || cycles != 1 || !on) continue;
+                if (e.a == r.progVerify) writing = e.b == 1;
+                if (e.a == r.strobe && e.b == 0 && writing) ++pulses;
+                if (e.a == r.clock && e.b == 1) ++clocks;
+            }
+            EXPECT_EQ(pulses, r.pulses);
+            EXPECT_EQ(clocks, r.clocks);
+        }
 }
 
 TEST_F(ShiftedGalBench, The20RA10WithoutItsUserSignatureLeavesThoseFusesAlone) {
