@@ -820,9 +820,6 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyWindowRun, ::testing::ValuesIn(kFamilyR
     return n;
 });
 
-// A RAM from the main window: select it and run the RAM test, which writes
-// and reads back its patterns and logs the verdict (there is nothing to read
-// into the buffer or save).
 // The fuse map of a JEDEC file as one text.
 std::string JedecFuses(const std::string& text) {
     std::string fuses;
@@ -875,6 +872,9 @@ TEST(StrobedRowWindowRun, AJedecFileComesBackFromThePart) {
     EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(StrobedRowJedec(true))) << ReadText(log);
 }
 
+// A RAM from the main window: select it and run the RAM test, which writes
+// and reads back its patterns and logs the verdict (there is nothing to read
+// into the buffer or save).
 TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
     VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
