@@ -1,7 +1,7 @@
 // The strobed-row-address PLD (160 product terms of 40 inputs, sixteen
-// outputs), as its programming description gives it. Powered, with the read
-// enable raised to 9 V the outputs 0-7 show the identification value. With
-// the edit supply on (9 V or more), a rising clock edge moves the 160-bit row
+// outputs), as the programmer sees it. Powered, with the read enable raised
+// to 9 V the outputs 0-7 show the identification value. With the edit supply
+// on (9 V or more), a rising clock edge moves the 160-bit row
 // register one place and takes the data pin into it; the address strobe
 // takes the row address from six pins (which are outputs too). A strobe
 // pulse with the programming-mode select high writes the register into the
@@ -12,8 +12,10 @@
 // part shows all outputs high in every row and takes no more writes. With
 // the read enable high at logic level the addressed row is on the outputs,
 // one word a clock: ten words of the array rows, one of the architecture
-// rows. Too much voltage on VCC, on a supply pin or on any other pin
-// harms the part.
+// rows. An array row shows only on the outputs whose read marker (the last
+// bit of its ten-bit group in the register) was set when the row was
+// addressed; the others stay off. Too much voltage on VCC, on a supply pin
+// or on any other pin harms the part.
 //
 // The array persists as the fuse map in its JEDEC numbering (fuse n is bit
 // n % 8 of byte n / 8), then one byte for the security cell (0xFF open).
@@ -77,6 +79,7 @@ public:
                 row_addr_ = 0;
                 for (int i = 0; i < 6; ++i) row_addr_ |= High(s, p.row[Idx(i)]) << i;
                 word_ = 0;
+                TakeMarkers();
             }
             if (strobe && !lastStrobe_) strobeRiseUs_ = s.NowUs();
             if (!strobe && lastStrobe_ && High(s, p.progSelect)) Write(s, s.NowUs() - strobeRiseUs_);
@@ -93,7 +96,12 @@ public:
             driving_ = true;
         } else if (reading && row_addr_ >= 0) {
             const std::uint32_t w = Word(s);
-            for (int k = 0; k < kOutputs; ++k) s.Drive(Sock(p.outputs[Idx(k)]), static_cast<int>((w >> k) & 1));
+            const bool array = IndexOf(row_addr_) >= 0 && IndexOf(row_addr_) < kArrayRows;
+            for (int k = 0; k < kOutputs; ++k) {
+                // An array row shows only on the outputs whose marker was set.
+                const bool shown = !array || ((markers_ >> OutputOf(k)) & 1);
+                s.Drive(Sock(p.outputs[Idx(k)]), shown ? static_cast<int>((w >> k) & 1) : -1);
+            }
             driving_ = true;
         } else if (driving_) {
             for (int pin : p.outputs) s.Drive(Sock(pin), -1);
@@ -126,6 +134,16 @@ private:
         const auto& f = s.SocketFaults();
         return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
                ((f.stuckBitMask >> (fuse % 8)) & 1);
+    }
+
+    // The read markers the register holds when a row is addressed: the last
+    // bit of each ten-bit group selects one output for reading. Group g
+    // (shifted g-th, its last bit in cell 150 - 10g) is output 15 - g for the
+    // first eight groups and g - 8 for the others, as the terms are shifted.
+    void TakeMarkers() {
+        markers_ = 0;
+        for (int g = 0; g < kOutputs; ++g)
+            if (reg_[Idx(150 - 10 * g)]) markers_ |= 1u << (g < 8 ? 15 - g : g - 8);
     }
 
     // The walk index of a physical row (-1: none).
@@ -195,6 +213,7 @@ private:
     std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kRowCells> reg_{};
     int row_addr_ = -1, word_ = 0;
+    std::uint32_t markers_ = 0;  // outputs selected for reading
     bool lastClock_ = false, lastStrobe_ = false, lastAstb_ = false;
     std::uint64_t strobeRiseUs_ = 0;
     bool harmed_ = false, driving_ = false;
