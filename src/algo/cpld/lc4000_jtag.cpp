@@ -136,6 +136,16 @@ int RowBits_364(int row, int type) {
     return kSuccess;
 }
 
+// A break while a row or the signature is being built leaves the port in
+// Shift-DR under a program instruction. Passing Run-Test/Idle from there
+// would write what the register holds; the walk goes through
+// Test-Logic-Reset instead, so that the power-down finds Shift-IR.
+int BrokenOff(int r) {
+    TapReset();
+    TapResetToShiftIr();
+    return r;
+}
+
 // A variant outside the tables or a package without pins is refused before
 // any supply goes on; every other exit powers the socket down.
 template <typename Body>
@@ -244,7 +254,7 @@ int Pgm_364() {
         TapIrToShiftIr(kIrEnter);
         TapIrToShiftDr(kIrProgramRow);
         int r = RowBits_364(0, kProgram);
-        if (r != kSuccess) return r;
+        if (r != kSuccess) return BrokenOff(r);
         TapDrToIdle(kWriteImage, g.rowBits);
         // Each row is written by the wait in Run-Test/Idle while the next is
         // built; a break stops before the next row goes in.
@@ -252,14 +262,14 @@ int Pgm_364() {
             TapWaitToShiftDr(g.pgmUs);
             if (row == g.rows - 1) break;
             r = RowBits_364(row + 1, kProgram);
-            if (r != kSuccess) return r;
+            if (r != kSuccess) return BrokenOff(r);
             TapDrToIdle(kWriteImage, g.rowBits);
         }
         TapResetToShiftIr();
         if (CurDev.UesLen > 0) {
             TapIrToShiftDr(kIrLoadUser);
             r = RowBits_364(-1, kProgram);
-            if (r != kSuccess) return r;
+            if (r != kSuccess) return BrokenOff(r);
             TapDrToIdle(kWriteImage, CurDev.UesLen);
             TapWaitToShiftIr(g.pgmUs);
             TapIrToIdle(kIrProgramUser);

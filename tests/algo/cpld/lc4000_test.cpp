@@ -152,6 +152,14 @@ TEST_P(Lc4000Chip, AbortStopsProgrammingBeforeTheNextRow) {
     EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
     const auto& a = Chip();
     EXPECT_TRUE(std::all_of(a.begin(), a.end(), [](std::uint8_t b) { return b == 0xFF; })) << "no row was written";
+    // The port leaves the row register through Test-Logic-Reset, and the
+    // chip is told to leave programming before the supply goes off.
+    auto* chip = dynamic_cast<sim::RowTapChip*>(board->Sock().chip.get());
+    ASSERT_NE(chip, nullptr);
+    const auto& log = chip->InstructionLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], 39u);
+    EXPECT_EQ(log.back(), 30u);
 }
 
 // A variant outside the tables, or a package without pins, switches nothing on.
