@@ -163,6 +163,22 @@ TEST_F(CodedGalBench, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRea
     }
 }
 
+// A row offers only the programmers whose supply switches reach the part's
+// VCC and ground pins: on each of them the signature (or identifier) reads.
+TEST_F(CodedGalBench, EveryProgrammerARowOffersPowersThePart) {
+    for (const char* device : {"GAL16VP8B", "GAL20VP8B", "GAL20VP8B(PLCC28)", "ispGAL22V10", "ispGAL22V10(PLCC28)",
+                               "ispGDS14", "ispGDS18", "ispGDS22"}) {
+        const DeviceEntry* dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr) << device;
+        for (int model : {0, 1, 4, 5, 6, 7, 8, 9}) {
+            if (!(dev->Models & ModelBit(model)) || !IsDevSupportedOn(*dev, model)) continue;
+            SCOPED_TRACE(std::string(device) + " on model " + std::to_string(model));
+            Attach(device, model);
+            EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        }
+    }
+}
+
 TEST_F(CodedGalBench, APackageWithoutPinsIsRefusedBeforeAnySupply) {
     Attach("GAL20VP8B", 0);
     CurDev.PinStyle = 4;  // a 20-pin package: the record has no pins for it
