@@ -321,7 +321,7 @@ void WritePulse(std::uint32_t us) {
 
 int Read(int type) {
     PowerScope power = Hold();
-    PowerUp(kReadMode);
+    PowerUp(type);
     ReserveCmpBuf(2 * kRows * kColumns);
     const FuseCell cell = [](int r, int c, int, int, int index) {
         if (const int e = PldProgress(kReadProgress); e != kSuccess) return e;

@@ -288,6 +288,12 @@ int SecPal_273() {
     ReleasePins(1, 48);
     const bool ch5 = HwModel == kRaiseModel;
     const int raise = ch5 ? 5 : 4;
+    // The second scheme raises VCC once for both pulses.
+    if (SubAlgo != 0) {
+        HwFunc.SetLevel(raise, ch5 ? 72 : 65);
+        HwFunc.Delay(10);
+        UsbFlush();
+    }
     for (int pin : {gPins.a, gPins.b}) {
         const int channel = pin % 2 ? 1 : 2;
         if (SubAlgo == 0) {
@@ -304,9 +310,6 @@ int SecPal_273() {
             VppPinSwitch(pin, 0, 50);
             HwFunc.Delay(100);
         } else {
-            HwFunc.SetLevel(raise, ch5 ? 72 : 65);
-            HwFunc.Delay(10);
-            UsbFlush();
             VppPinSwitch(pin, 1, 195);
             HwFunc.Delay(30);
             VppPinSwitch(pin, 0, 50);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/fpla_287.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -334,6 +335,47 @@ TEST(OtpPalVihh, SubAlgo1AndTheArrayShapes) {
     EXPECT_FALSE(CellExists273(0, 2, 0));
     EXPECT_FALSE(CellExists273(0, 0, 6));
     EXPECT_TRUE(CellExists273(0, 73, 39));
+}
+
+// A fuse of the VIHH-selected parts and of the logic array that does not
+// open after its single pulse is named by its number in the map (on the
+// VIHH parts the map numbers only the cells the shape has); polarity fuses
+// are not read back, so the verify after the program names them.
+TEST_F(OtpPalBench, ASingleFuseThatDoesNotOpenIsNamedByItsMapNumber) {
+    struct Row {
+        const char* device;
+        int model;
+        std::uint32_t fuse;
+        bool stuck;  // else the fuse needs two pulses
+    };
+    const Row rows[] = {
+        {"PAL12L10", 0, 100, true},
+        {"PAL12L10", 8, 100, true},
+        {"PAL16L6", 0, 301, false},
+        {"82S100", 0, FplaAndFuse(3, 5), true},
+        {"82S100", 4, FplaAndFuse(47, 30), false},
+        {"82S100", 0, FplaOrFuse(3, 2), true},
+        {"82S100", 8, FplaOrFuse(10, 7), true},
+        {"82S100", 0, FplaPolarityFuse(2), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model) + " fuse " +
+                     std::to_string(row.fuse));
+        Attach(row.device, row.model);
+        const std::uint32_t cell = CellOf(row.fuse);
+        if (row.stuck) {
+            faults->stuckBitAddr = cell;
+            faults->stuckBitMask = 1;
+        } else {
+            Cells().NeedPulses(cell, 2);
+        }
+        Load(WriteJedec(0, row.fuse));
+        OpState.FailAddr = 0;
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        EXPECT_EQ(OpState.FailAddr, row.fuse);
+        EXPECT_EQ(Cells().PulsesGiven(cell), 1);
+        faults->stuckBitMask = 0;
+    }
 }
 
 // Record 285 numbers its fuses in walk order: the section-2 fuse of row 0
