@@ -88,8 +88,10 @@ constexpr ShiftedPins kPins22V10Plcc{
     13, 14, 20, 22, 23, 26, 27, {15, 17, 19, 21}, {15, 17, 19, 21}, {12, 16}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
 constexpr ShiftedPins kPins20RA10Dip{
     14, 15, 20, 22, 23, 25, 26, {15, 16, 19, 18}, {16, 18, 19}, {13, 17, 21}, {27, 28, 29, 30, 31, 32, 33, 34, 35}};
+// The 28-pin package raises program/verify and its own three held-low pins
+// for the erase, as the 24-pin one does.
 constexpr ShiftedPins kPins20RA10Plcc{
-    13, 14, 20, 22, 23, 26, 27, {15, 16, 19, 18}, {15, 17, 19}, {12, 16, 21}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
+    13, 14, 20, 22, 23, 26, 27, {14, 15, 19, 17}, {15, 17, 19}, {12, 16, 21}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
 constexpr ShiftedPins kPins18V10{
     16, 33, 18, 20, 21, 22, 23, {33, 19, 18, 32, 17, 30}, {17, 19, 30, 32}, {25, 26, 27, 28, 29, 31}, {}};
 constexpr ShiftedPins kPins26CV12{12,
