@@ -259,7 +259,8 @@ void SetPins(std::span<const int> pins, int level) {
     }
 }
 
-// Data in = bit and one clock. The 18V10 sets the data a wait ahead of the clock.
+// ShiftBitGal_224 and the other records' ShiftBitGal_nnn: data in = bit and
+// one clock. The 18V10 sets the data a wait ahead of the clock.
 void ShiftBit(const Session& s, int bit) {
     const ShiftedPins& p = s.pins;
     HwFunc.SetPin(p.dataIn, bit & 1);
@@ -285,15 +286,15 @@ void LoadStrobe(const Session& s) {
         PinPulseUs(s.pins.strobe, kPulseLowHigh, s.loadStrobeUs);
 }
 
-// The six address bits behind the data, least significant first; load
-// loads the row for reading.
+// RowAddrGal_nnn(load, row): the six address bits behind the data, least
+// significant first; load loads the row for reading.
 void RowAddress(const Session& s, bool load, int row) {
     for (int i = 0; i < kAddressBits; ++i) ShiftBit(s, (row >> i) & 1);
     if (load) LoadStrobe(s);
 }
 
-// Writes the register into the addressed row: program/verify high around
-// the strobe held low for the programming pulse.
+// PgmPulseGal_nnn: writes the register into the addressed row,
+// program/verify high around the strobe held low for the programming pulse.
 void ProgramPulse(const Session& s, std::uint32_t ms) {
     const ShiftedPins& p = s.pins;
     if (s.member->style == Style::V18) {
@@ -439,7 +440,8 @@ void PowerDownFull(const Session& s) {
     UsbFlush();
 }
 
-// 1, or -1 for a refused signature after its message (the caller powers down).
+// PowerUpGal_nnn: 1, or -1 for a refused signature after its message (the
+// caller powers down).
 int PowerUp(Session& s, Op op) {
     const ShiftedMember& m = *s.member;
     if (m.style == Style::LV22) return PowerUpFull(s, op);
@@ -500,6 +502,7 @@ int PowerUp(Session& s, Op op) {
     return kSuccess;
 }
 
+// PowerDownGal_nnn.
 void PowerDown(const Session& s) {
     if (s.member->style == Style::LV22) return PowerDownFull(s);
     const ShiftedPins& p = s.pins;
