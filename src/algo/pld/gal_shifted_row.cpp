@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/pld/gal_rows.h"
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "buffer/device_buffer.h"
@@ -232,7 +233,9 @@ constexpr ShiftedMember kMembers[] = {
 // The 3.3 V record's levels (0.1 V) and its codes.
 constexpr int kVcc33 = 33, kLowVpp = 20, kFirstVpp = 100;
 constexpr int kRaiseVccCode = 21, kLowVccCode = 37;
-constexpr int kTermRowCode = 73, kTermRow = 45;
+constexpr int kTermRowCode = 73;
+// The 22V10 array as the row of used terms sees it: 132 terms of 44 fuses.
+constexpr GalClass kGal22V10Terms{44, 44, 44, 5828, 0, 5892};
 constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
@@ -677,14 +680,10 @@ int ProgramWalkFull(const Session& s) {
     ProgramPulseUs(s, s.pulseUs);
     HwFunc.SetPin(s.pins.arch, kLow);
     if (s.sig.deviceCode == kTermRowCode) {
-        // Bit t is 1 when any fuse of product term t is intact.
-        RowAddress(s, false, kTermRow);
-        for (int t = 0; t < m.bits; ++t) {
-            int used = 0;
-            for (int r = 0; r < m.rows; ++r) used |= GetBufBit(static_cast<std::uint32_t>(t * m.rows + r));
-            ShiftBit(s, used);
-        }
-        RowAddress(s, false, kTermRow);
+        // Bit t is 1 when any fuse of product term t is 1.
+        RowAddress(s, false, kGalTermRow);
+        for (int t = 0; t < m.bits; ++t) ShiftBit(s, GalTermUsed(0, kGal22V10Terms, t));
+        RowAddress(s, false, kGalTermRow);
         ProgramPulseUs(s, s.pulseUs);
     }
     return kSuccess;
