@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/pld/gal_rows.h"
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "buffer/device_buffer.h"
@@ -88,8 +89,10 @@ constexpr ShiftedPins kPins22V10Plcc{
     13, 14, 20, 22, 23, 26, 27, {15, 17, 19, 21}, {15, 17, 19, 21}, {12, 16}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
 constexpr ShiftedPins kPins20RA10Dip{
     14, 15, 20, 22, 23, 25, 26, {15, 16, 19, 18}, {16, 18, 19}, {13, 17, 21}, {27, 28, 29, 30, 31, 32, 33, 34, 35}};
+// The 28-pin package raises program/verify and its own three held-low pins
+// for the erase, as the 24-pin one does.
 constexpr ShiftedPins kPins20RA10Plcc{
-    13, 14, 20, 22, 23, 26, 27, {15, 16, 19, 18}, {15, 17, 19}, {12, 16, 21}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
+    13, 14, 20, 22, 23, 26, 27, {14, 15, 19, 17}, {15, 17, 19}, {12, 16, 21}, {28, 29, 30, 31, 33, 34, 35, 36, 37}};
 constexpr ShiftedPins kPins18V10{
     16, 33, 18, 20, 21, 22, 23, {33, 19, 18, 32, 17, 30}, {17, 19, 30, 32}, {25, 26, 27, 28, 29, 31}, {}};
 constexpr ShiftedPins kPins26CV12{12,
@@ -230,7 +233,9 @@ constexpr ShiftedMember kMembers[] = {
 // The 3.3 V record's levels (0.1 V) and its codes.
 constexpr int kVcc33 = 33, kLowVpp = 20, kFirstVpp = 100;
 constexpr int kRaiseVccCode = 21, kLowVccCode = 37;
-constexpr int kTermRowCode = 73, kTermRow = 45;
+constexpr int kTermRowCode = 73;
+// The 22V10 array as the row of used terms sees it: 132 terms of 44 fuses.
+constexpr GalClass kGal22V10Terms{44, 44, 44, 5828, 0, 5892};
 constexpr int kCh4LevelOffset = -11;  // channel 4 reaches the VCC pins through about a volt
 constexpr int kVccRaiseReg = 25;
 
@@ -257,7 +262,8 @@ void SetPins(std::span<const int> pins, int level) {
     }
 }
 
-// Data in = bit and one clock. The 18V10 sets the data a wait ahead of the clock.
+// ShiftBitGal_224 and the other records' ShiftBitGal_nnn: data in = bit and
+// one clock. The 18V10 sets the data a wait ahead of the clock.
 void ShiftBit(const Session& s, int bit) {
     const ShiftedPins& p = s.pins;
     HwFunc.SetPin(p.dataIn, bit & 1);
@@ -283,15 +289,15 @@ void LoadStrobe(const Session& s) {
         PinPulseUs(s.pins.strobe, kPulseLowHigh, s.loadStrobeUs);
 }
 
-// The six address bits behind the data, least significant first; load
-// loads the row for reading.
+// RowAddrGal_nnn(load, row): the six address bits behind the data, least
+// significant first; load loads the row for reading.
 void RowAddress(const Session& s, bool load, int row) {
     for (int i = 0; i < kAddressBits; ++i) ShiftBit(s, (row >> i) & 1);
     if (load) LoadStrobe(s);
 }
 
-// Writes the register into the addressed row: program/verify high around
-// the strobe held low for the programming pulse.
+// PgmPulseGal_nnn: writes the register into the addressed row,
+// program/verify high around the strobe held low for the programming pulse.
 void ProgramPulse(const Session& s, std::uint32_t ms) {
     const ShiftedPins& p = s.pins;
     if (s.member->style == Style::V18) {
@@ -437,7 +443,8 @@ void PowerDownFull(const Session& s) {
     UsbFlush();
 }
 
-// 1, or -1 for a refused signature after its message (the caller powers down).
+// PowerUpGal_nnn: 1, or -1 for a refused signature after its message (the
+// caller powers down).
 int PowerUp(Session& s, Op op) {
     const ShiftedMember& m = *s.member;
     if (m.style == Style::LV22) return PowerUpFull(s, op);
@@ -498,6 +505,7 @@ int PowerUp(Session& s, Op op) {
     return kSuccess;
 }
 
+// PowerDownGal_nnn.
 void PowerDown(const Session& s) {
     if (s.member->style == Style::LV22) return PowerDownFull(s);
     const ShiftedPins& p = s.pins;
@@ -672,14 +680,10 @@ int ProgramWalkFull(const Session& s) {
     ProgramPulseUs(s, s.pulseUs);
     HwFunc.SetPin(s.pins.arch, kLow);
     if (s.sig.deviceCode == kTermRowCode) {
-        // Bit t is 1 when any fuse of product term t is intact.
-        RowAddress(s, false, kTermRow);
-        for (int t = 0; t < m.bits; ++t) {
-            int used = 0;
-            for (int r = 0; r < m.rows; ++r) used |= GetBufBit(static_cast<std::uint32_t>(t * m.rows + r));
-            ShiftBit(s, used);
-        }
-        RowAddress(s, false, kTermRow);
+        // Bit t is 1 when any fuse of product term t is 1.
+        RowAddress(s, false, kGalTermRow);
+        for (int t = 0; t < m.bits; ++t) ShiftBit(s, GalTermUsed(0, kGal22V10Terms, t));
+        RowAddress(s, false, kGalTermRow);
         ProgramPulseUs(s, s.pulseUs);
     }
     return kSuccess;

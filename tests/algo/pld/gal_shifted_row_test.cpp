@@ -135,10 +135,12 @@ TEST_P(ShiftedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
 INSTANTIATE_TEST_SUITE_P(Devices, ShiftedGalRoundTrip,
                          ::testing::Values(ShiftedCase{"GAL22V10D", 0, 5808}, ShiftedCase{"GAL22V10D", 8, 5808},
                                            ShiftedCase{"GAL22V10D(PLCC28)", 4, 5808}, ShiftedCase{"GAL20RA10", 0, 3200},
+                                           ShiftedCase{"GAL20RA10(PLCC28)", 4, 3200},
                                            ShiftedCase{"GAL20RA10", 8, 3200}, ShiftedCase{"GAL18V10", 0, 3476},
                                            ShiftedCase{"GAL18V10", 8, 3476}, ShiftedCase{"GAL26CV12", 0, 6344},
                                            ShiftedCase{"GAL26CV12", 5, 6344}, ShiftedCase{"PALCE20RA10", 0, 3200},
-                                           ShiftedCase{"PALCE20RA10", 8, 3200}, ShiftedCase{"GAL22LV10D", 4, 5828},
+                                           ShiftedCase{"PALCE20RA10", 8, 3200},
+                                           ShiftedCase{"PALCE20RA10(PLCC28)", 0, 3200}, ShiftedCase{"GAL22LV10D", 4, 5828},
                                            ShiftedCase{"GAL22LV10D", 8, 5828}),
                          [](const auto& info) {
                              std::string n =
