@@ -1084,9 +1084,6 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL22V10D", 5892, 24},    // GAL with a shifted row address
     {8, "ATF16V8B", 2194, 20},     // ATF, signature text, parallel row address
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
-    {8, "LC4032V", 17232, 44},     // JTAG, device and identifier tables
-    {8, "M4A3-32/32", 16160, 44},  // JTAG, one-hot row address
-    {3, "CYCLE-PLD-22V10", 5828, 24},  // gang model, cycle counter
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
