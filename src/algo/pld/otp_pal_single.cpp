@@ -449,11 +449,17 @@ int ProgramCell(const Member& m, int row, int col, bool blowAlways, std::uint32_
     return PldProgress(1);
 }
 
+// A variant the record does not have: refused before any supply.
+int RefuseVariant() {
+    LogPrintf("Wrong setting!");
+    return kFailure;
+}
+
 int ReadEntry(int algo, int type) {
     const Member* m = MemberOf(algo);
     if (!m) return kFailure;
     const FuseWalk walk = SingleFuseWalk(algo, SubAlgo);
-    if (walk.cells.empty()) return kFailure;  // a variant the record does not have
+    if (walk.cells.empty()) return RefuseVariant();
     PowerScope power;
     PowerUp(*m);
     std::uint32_t fuse = 0;
@@ -464,7 +470,7 @@ int ProgramEntry(int algo) {
     const Member* m = MemberOf(algo);
     if (!m) return kFailure;
     const FuseWalk walk = SingleFuseWalk(algo, SubAlgo);
-    if (walk.cells.empty()) return kFailure;
+    if (walk.cells.empty()) return RefuseVariant();
     PowerScope power;
     PowerUp(*m);
     std::uint32_t fuse = 0;

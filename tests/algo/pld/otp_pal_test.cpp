@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "catalogue/current_file_device.h"
 #include "core/device_entry.h"
 #include "core/op_inputs.h"
+#include "core/progress.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
@@ -235,9 +237,21 @@ TEST_F(OtpPalBench, EachRecordGivesAFuseItsOwnPulses) {
         int longPulses;
     };
     const Row rows[] = {
-        {"TIBPAL16L8", 0, 1, 1, 2, 256},  {"TIBPAL16L8", 8, 1, 1, 2, 256}, {"TIBPAL16L8", 0, 5, 1, 6, 256},
-        {"TIBPAL16L8", 8, 0, -1, 24, 44}, {"DMPAL16L8", 0, 3, 1, 3, 0},    {"DMPAL16L8", 0, 0, -1, 10, 0},
-        {"DMPAL16L8", 4, 3, -1, 1, 0},    {"AMPAL16L8", 0, 10, 1, 10, 0},  {"DMPAL20L8", 1, 0, -1, 10, 0},
+        {"TIBPAL16L8", 0, 1, 1, 2, 256},
+        {"TIBPAL16L8", 8, 1, 1, 2, 256},
+        {"TIBPAL16L8", 0, 5, 1, 6, 256},
+        {"TIBPAL16L8", 8, 0, -1, 24, 44},
+        {"DMPAL16L8", 0, 3, 1, 3, 0},
+        {"DMPAL16L8", 0, 0, -1, 10, 0},
+        {"DMPAL16L8", 4, 3, -1, 1, 0},
+        {"AMPAL16L8", 0, 10, 1, 10, 0},
+        {"DMPAL20L8", 1, 0, -1, 10, 0},
+        // Fuse by fuse with a read before every pulse: up to 9 (term array)
+        // and 10 (22V10 layout) pulses, read back on every model.
+        {"AMPAL20L8", 0, 3, 1, 3, 0},
+        {"AMPAL20L8", 8, 0, -1, 9, 0},
+        {"PAL22V10", 0, 0, -1, 10, 0},
+        {"PAL22V10", 8, 4, 1, 4, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model) + " needs " +
@@ -314,10 +328,53 @@ TEST_F(OtpPalBench, AnUnknownVariantOrPackageIsRefusedUnpowered) {
         const int r = row.command == kCmdProgram ? FindAlgoRecord(AlgoTableId::Main, CurDev.Algo)->Program()
                                                  : FindAlgoRecord(AlgoTableId::Main, CurDev.Algo)->Read(2);
         EXPECT_EQ(r, -1);
+        if (CurDev.Algo == 285) {
+            EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
+        }
         for (const auto& e : trace->Events()) {
             EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switch " << e.text << " on pin " << e.a;
         }
     }
+}
+
+// Single fuses: one pulse and a read-back on the direct models, where a fuse
+// that does not open ends the program at its number; the queued models blow
+// without reading and the verify names it.
+TEST_F(OtpPalBench, ASingleFuseThatDoesNotOpenIsNamedAtItsWalkNumber) {
+    struct Row {
+        const char* device;
+        int model;
+    };
+    for (const Row row : {Row{"PLS159", 0}, Row{"PLS153", 8}, Row{"PAL16L8B", 0}, Row{"PLS173", 8}}) {
+        SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model));
+        Attach(row.device, row.model);
+        const std::uint32_t fuse = 1000;
+        faults->stuckBitAddr = CellOf(fuse);
+        faults->stuckBitMask = 1;
+        Load(WriteJedec(0, fuse));
+        OpState.FailAddr = 0;
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_EQ(OpState.FailAddr, fuse);
+        EXPECT_EQ(Cells().PulsesGiven(CellOf(fuse)), 1);
+        faults->stuckBitMask = 0;
+    }
+}
+
+// Yes to the abort question during the pre-step stops the program there:
+// 3, the socket unpowered, no cell after the first blown.
+TEST_F(OtpPalBench, AnAbortDuringThePreStepStopsBeforeTheNextPulse) {
+    Attach("PLS155", 0);
+    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
+    ui.answers.assign(8, true);
+    AbortReq = 1;
+    EXPECT_EQ(FindAlgoRecord(AlgoTableId::Main, CurDev.Algo)->Program(), 3);
+    AbortReq = 0;
+    EXPECT_FALSE(board->AnySupplyOn()) << PoweredPins();
+    int blown = 0;
+    for (std::uint8_t b : Chip()) blown += std::popcount(b);
+    EXPECT_EQ(blown, 1);
+    const std::uint32_t first = Physical(SingleFuseWalk(285, SubAlgo).pre.front());
+    EXPECT_EQ((Chip()[first / 8] >> (first % 8)) & 1, 1);
 }
 
 TEST(OtpPalVihh, SubAlgo1AndTheArrayShapes) {
