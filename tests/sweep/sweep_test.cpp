@@ -183,11 +183,15 @@ TEST_F(Sweep, NoAlgorithmNumberIsClaimedTwice) {
     for (const auto& [t, algo] : ReplacedAlgos()) ADD_FAILURE() << "table " << static_cast<int>(t) << " algorithm " << algo;
 }
 
-// The main and the USB tables are the longest: four tests each.
-TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 4); }
-TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 4); }
-TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 4); }
-TEST_F(Sweep, MainTablePart3) { SweepTable(AlgoTableId::Main, 3, 4); }
+// The main and the USB tables are the longest: eight and four tests.
+TEST_F(Sweep, MainTablePart0) { SweepTable(AlgoTableId::Main, 0, 8); }
+TEST_F(Sweep, MainTablePart1) { SweepTable(AlgoTableId::Main, 1, 8); }
+TEST_F(Sweep, MainTablePart2) { SweepTable(AlgoTableId::Main, 2, 8); }
+TEST_F(Sweep, MainTablePart3) { SweepTable(AlgoTableId::Main, 3, 8); }
+TEST_F(Sweep, MainTablePart4) { SweepTable(AlgoTableId::Main, 4, 8); }
+TEST_F(Sweep, MainTablePart5) { SweepTable(AlgoTableId::Main, 5, 8); }
+TEST_F(Sweep, MainTablePart6) { SweepTable(AlgoTableId::Main, 6, 8); }
+TEST_F(Sweep, MainTablePart7) { SweepTable(AlgoTableId::Main, 7, 8); }
 TEST_F(Sweep, BusEngineTable) { SweepTable(AlgoTableId::Bus); }
 TEST_F(Sweep, GangTable) { SweepTable(AlgoTableId::M3); }
 TEST_F(Sweep, UsbTablePart0) { SweepTable(AlgoTableId::Usb, 0, 4); }
