@@ -764,6 +764,7 @@ constexpr TripRow kRows[] = {
     // The GAL parts hold fuse maps, not cells: their family test takes a
     // JEDEC file to each of them and back (tests/algo/pld).
     // So does the strobed-row-address PLD (PALCE610, strobed_row_test.cpp).
+    // And the 64-bit-row PLDs, on the eight-socket model too (row64_pld_test.cpp).
     // The ATF types likewise, with their serial-row model.
     //
     // ==== High-drive GALs and four-wire ISP PLDs ====

@@ -16,6 +16,7 @@
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
 #include "algo/pld/pa_arrays.h"
+#include "algo/pld/row64_pld.h"
 #include "algo/pld/strobed_row.h"
 
 namespace fennick {
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterRow64Plds();
 }
 
 }  // namespace fennick

@@ -1,0 +1,228 @@
+// 16V8- and 20V8-type PLDs with 64-bit rows, as the programmer sees them.
+// Powered, with the edit supply at 8.5 V or more, the part listens to its
+// four mode pins: in mode 1 a rising clock edge takes the data pin into the
+// six-bit row address (most significant bit first), in mode 2 into the
+// 64-bit row register. A strobe pulse in mode 3 writes the register into the
+// addressed row (a register bit 0 clears its cell; cells only go from 1 to
+// 0), provided the edit supply is at the part's programming level; row 59 is
+// the security cell. A strobe pulse in mode 0 of 50 ms or more, or in mode
+// 14 of 200 ms or more, erases every cell and the security cell.
+//
+// Mode 4 shows the addressed row on the eight outputs: output b carries the
+// cells 8b to 8b + 7, the last of them first, and each clock moves to the
+// one before. In the array rows and the two rows after them an output shows
+// its cells only when the last bit of its eight in the register was 1 when
+// mode 4 began (the read marker); rows 60 and up show without one. Row 58
+// shows the identification byte of the 20-pin parts; the 24/28-pin parts
+// show theirs in any mode while their shift-data pin stands at 8.5 V or
+// more. A secured part reads its array rows as all ones.
+//
+// On the eight-socket board mode entry 2 of socket s is socket pin s + 1 and
+// output bit 0 socket pin 48 - s; the other lines are shared.
+//
+// The limits are this model's own: VCC from 4.5 V (harm above 7.0 V), the
+// edit mode from 8.5 V, writes from 10 ms; the programming level and the
+// edit-supply limit are each row's.
+#include "sim/chips/row64_pld.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace fennick::sim {
+namespace {
+
+constexpr Row64Package kDip20{20, 20, 10, 1, 2, 3, 8, {4, 5, 6, 7}, {12, 13, 14, 15, 16, 17, 18, 19}};
+constexpr Row64Package kDip24{24, 24, 12, 1, 2, 3, 8, {4, 5, 6, 7}, {15, 16, 17, 18, 19, 20, 21, 22}};
+constexpr Row64Package kPlcc28{28, 28, 14, 2, 3, 4, 10, {5, 6, 7, 9}, {18, 19, 20, 21, 23, 24, 25, 26}};
+
+// Identification bytes and levels chosen for the simulator.
+constexpr Row64ChipRow kRows[] = {
+    {"PALCE16V8", &kDip20, 32, 128, false, 13000, 14500},
+    {"PALCE16V8Z", &kDip20, 32, 64, false, 8500, 11000},
+    {"PALCE20V8", &kDip24, 40, 1, true, 13000, 14500},
+    {"PALCE20V8(PLCC28)", &kPlcc28, 40, 1, true, 13000, 14500},
+    {"PALCE20V8Z", &kDip24, 40, 64, true, 8500, 11000},
+};
+
+constexpr int kVccMinMv = 4500, kLogicMaxMv = 7000, kEditMinMv = 8500, kIdMinMv = 8500;
+constexpr std::uint64_t kWriteMinUs = 10000, kEraseMinUs = 50000, kLongEraseMinUs = 200000;
+constexpr int kRows64 = 64, kCells = 64;
+constexpr int kModeAddress = 1, kModeData = 2, kModeProgram = 3, kModeRead = 4, kModeErase = 0,
+              kModeLongErase = 14;
+constexpr int kIdRow = 58, kSecurityRow = 59, kFirstArchRow = 60;
+
+class Row64Pld : public Row64Chip {
+public:
+    explicit Row64Pld(const Row64ChipRow& row)
+        : row_(row), array_(kRow64SecurityByte + 1, 0xFF) {
+        const Row64Package& p = *row.package;
+        for (std::size_t i = 0; i < mode_.size(); ++i) mode_[i] = Sock(p.mode[i]);
+        for (std::size_t i = 0; i < out_.size(); ++i) out_[i] = Sock(p.outputs[i]);
+    }
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
+    void SeatInSocket(int socket, int sockets) override {
+        if (sockets <= 1) return;
+        mode_[2] = 1 + socket;
+        out_[0] = 48 - socket;
+    }
+
+    void StickCell(int row, int cell) override { stuck_.push_back(Row64CellByte(row, cell) * 8 + Idx(cell % 8)); }
+
+    void PinsChanged(SocketPins& s) override {
+        const Row64Package& p = *row_.package;
+        CheckLimits(s);
+        const int vcc = s.Millivolts(Sock(p.vcc));
+        const bool powered = s.Millivolts(Sock(p.gnd)) == 0 && vcc >= kVccMinMv;
+        const bool id = powered && row_.idOnDataPin && s.Millivolts(Sock(p.data)) >= kIdMinMv;
+        const bool edit = powered && !id && s.Millivolts(Sock(p.editSupply)) >= kEditMinMv;
+        if (!edit) {
+            inEdit_ = false;
+            reading_ = false;
+        } else if (!inEdit_) {
+            // Entering the edit mode: the registers start afresh.
+            inEdit_ = true;
+            address_ = 0, register_ = 0, reading_ = false;
+            lastClock_ = High(s, Sock(p.clock)), lastStrobe_ = High(s, Sock(p.strobe));
+            lastMode_ = Mode(s);
+        }
+        if (inEdit_) Step(s);
+
+        if (id) {
+            const std::uint32_t value = s.SocketFaults().wrongId ? row_.id ^ 0x04 : row_.id;
+            for (std::size_t k = 0; k < out_.size(); ++k) s.Drive(out_[k], static_cast<int>((value >> k) & 1));
+            driving_ = true;
+        } else if (reading_) {
+            ShowWord(s);
+            driving_ = true;
+        } else if (driving_) {
+            for (int pin : out_) s.Drive(pin, -1);
+            driving_ = false;
+        }
+    }
+
+private:
+    static std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
+    int Sock(int pin) const { return SocketPinOf(pin, row_.package->pinCount); }
+    static bool High(SocketPins& s, int socketPin) { return s.DrivenLevel(socketPin) == 1; }
+    int Mode(SocketPins& s) const {
+        int m = 0;
+        for (std::size_t i = 0; i < mode_.size(); ++i) m |= static_cast<int>(High(s, mode_[i])) << i;
+        return m;
+    }
+
+    void CheckLimits(SocketPins& s) {
+        const Row64Package& p = *row_.package;
+        auto check = [&](int pin, int limit, const char* what) {
+            if (s.Millivolts(Sock(pin)) > limit && !harmed_) {
+                harmed_ = true;
+                s.Damage(std::string(row_.name) + ": " + what);
+            }
+        };
+        check(p.vcc, kLogicMaxMv, "VCC above its limit");
+        check(p.editSupply, row_.hvMaxMv, "edit supply above its limit");
+        check(p.data, row_.idOnDataPin ? row_.hvMaxMv : kLogicMaxMv, "shift-data pin above its limit");
+        check(p.clock, kLogicMaxMv, "shift clock above its limit");
+        check(p.strobe, kLogicMaxMv, "strobe above its limit");
+    }
+
+    void Step(SocketPins& s) {
+        const Row64Package& p = *row_.package;
+        const int mode = Mode(s);
+        const bool clock = High(s, Sock(p.clock)), strobe = High(s, Sock(p.strobe));
+        if (mode != lastMode_) {
+            reading_ = mode == kModeRead;
+            if (reading_) {
+                word_ = 0;
+                // The read markers: the last bit of each output's eight.
+                markers_ = 0;
+                for (int b = 0; b < 8; ++b)
+                    if ((register_ >> (kCells - 1 - (8 * b + 7))) & 1) markers_ |= 1u << b;
+            }
+        }
+        if (clock && !lastClock_) {
+            const std::uint64_t bit = High(s, Sock(p.data)) ? 1 : 0;
+            if (mode == kModeAddress) address_ = ((address_ << 1) | static_cast<int>(bit)) & (kRows64 - 1);
+            if (mode == kModeData) register_ = (register_ << 1) | bit;
+            if (mode == kModeRead) ++word_;
+        }
+        if (strobe && !lastStrobe_) strobeRoseUs_ = s.NowUs();
+        if (!strobe && lastStrobe_) Strobe(s, mode, s.NowUs() - strobeRoseUs_);
+        lastClock_ = clock, lastStrobe_ = strobe, lastMode_ = mode;
+    }
+
+    bool Cell(SocketPins& s, int row, int cell) const {
+        const std::size_t byte = Row64CellByte(row, cell);
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && f.stuckBitAddr == byte && ((f.stuckBitMask >> (cell % 8)) & 1)) return true;
+        if (std::find(stuck_.begin(), stuck_.end(), byte * 8 + Idx(cell % 8)) != stuck_.end()) return true;
+        return (array_[byte] >> (cell % 8)) & 1;
+    }
+    bool Secured() const { return array_[kRow64SecurityByte] != 0xFF; }
+
+    void ShowWord(SocketPins& s) {
+        const bool marked = address_ < row_.arrayRows + 2;
+        for (int b = 0; b < 8; ++b) {
+            int level = -1;
+            const int cell = 8 * b + 7 - word_;
+            if (address_ == kIdRow && !row_.idOnDataPin) {
+                level = word_ == 0 ? static_cast<int>((row_.id >> b) & 1) : -1;
+            } else if (cell >= 8 * b && (!marked || ((markers_ >> b) & 1))) {
+                level = (address_ < row_.arrayRows && Secured()) || Cell(s, address_, cell) ? 1 : 0;
+            }
+            s.Drive(out_[Idx(b)], level);
+        }
+    }
+
+    bool ProgramLevel(SocketPins& s) const {
+        return s.Millivolts(Sock(row_.package->editSupply)) >= row_.programMinMv;
+    }
+
+    void Strobe(SocketPins& s, int mode, std::uint64_t heldUs) {
+        if (!ProgramLevel(s)) return;
+        if ((mode == kModeErase && heldUs >= kEraseMinUs) || (mode == kModeLongErase && heldUs >= kLongEraseMinUs)) {
+            std::fill(array_.begin(), array_.end(), 0xFF);
+            return;
+        }
+        if (mode != kModeProgram || heldUs < kWriteMinUs || Secured() || address_ == kIdRow) return;
+        if (address_ == kSecurityRow) {
+            array_[kRow64SecurityByte] = 0;
+            return;
+        }
+        for (int j = 0; j < kCells; ++j)
+            if (!((register_ >> (kCells - 1 - j)) & 1))
+                array_[Row64CellByte(address_, j)] &= static_cast<std::uint8_t>(~(1u << (j % 8)));
+    }
+
+    Row64ChipRow row_;
+    std::vector<std::uint8_t> array_;
+    std::array<int, 4> mode_{};
+    std::array<int, 8> out_{};
+    bool inEdit_ = false, reading_ = false, driving_ = false, harmed_ = false;
+    bool lastClock_ = false, lastStrobe_ = false;
+    int lastMode_ = 0, address_ = 0, word_ = 0;
+    std::uint64_t register_ = 0, strobeRoseUs_ = 0;
+    std::uint32_t markers_ = 0;
+    std::vector<std::size_t> stuck_;  // cells (byte * 8 + bit) that stay 1
+};
+
+struct Registrars {
+    Registrars() {
+        for (const Row64ChipRow& r : kRows) RegisterChipModel(r.name, [&r] { return MakeRow64Chip(r); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+
+const Row64ChipRow* FindRow64ChipRow(std::string_view name) {
+    for (const Row64ChipRow& r : kRows)
+        if (name == r.name) return &r;
+    return nullptr;
+}
+
+std::unique_ptr<ChipModel> MakeRow64Chip(const Row64ChipRow& row) { return std::make_unique<Row64Pld>(row); }
+
+}  // namespace fennick::sim
