@@ -91,7 +91,7 @@ public:
         if (inEdit_) Step(s);
 
         if (id) {
-            const std::uint32_t value = s.SocketFaults().wrongId ? row_.id ^ 0x04 : row_.id;
+            const std::uint32_t value = Id(s);
             for (std::size_t k = 0; k < out_.size(); ++k) s.Drive(out_[k], static_cast<int>((value >> k) & 1));
             driving_ = true;
         } else if (reading_) {
@@ -160,6 +160,8 @@ private:
         if (std::find(stuck_.begin(), stuck_.end(), byte * 8 + Idx(cell % 8)) != stuck_.end()) return true;
         return (array_[byte] >> (cell % 8)) & 1;
     }
+    // Another part's byte: one bit of it differs.
+    std::uint32_t Id(SocketPins& s) const { return s.SocketFaults().wrongId ? row_.id ^ 0x04 : row_.id; }
     bool Secured() const { return array_[kRow64SecurityByte] != 0xFF; }
 
     void ShowWord(SocketPins& s) {
@@ -168,7 +170,7 @@ private:
             int level = -1;
             const int cell = 8 * b + 7 - word_;
             if (address_ == kIdRow && !row_.idOnDataPin) {
-                level = word_ == 0 ? static_cast<int>((row_.id >> b) & 1) : -1;
+                level = word_ == 0 ? static_cast<int>((Id(s) >> b) & 1) : -1;
             } else if (cell >= 8 * b && (!marked || ((markers_ >> b) & 1))) {
                 level = (address_ < row_.arrayRows && Secured()) || Cell(s, address_, cell) ? 1 : 0;
             }

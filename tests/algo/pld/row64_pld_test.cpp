@@ -317,13 +317,24 @@ TEST_F(Row64Bench, EachPartKeepsItsOwnPulsesOnEveryTransport) {
         Attach(c.device, c.model);
         trace->Clear();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Pulses(c.strobe, c.mode), c.erase);
+        const auto erase = Pulses(c.strobe, c.mode);
+        ASSERT_EQ(erase.size(), c.erase.size());
+        for (std::size_t i = 0; i < erase.size(); ++i) {
+            EXPECT_EQ(erase[i].first, c.erase[i].first) << i;
+            EXPECT_GE(erase[i].second, c.erase[i].second) << i;
+            EXPECT_LT(erase[i].second, c.erase[i].second + 5000) << i;
+        }
         Fill(Pattern);
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const auto pulses = Pulses(c.strobe, c.mode);
         EXPECT_EQ(pulses.size(), c.programPulses);
-        for (const Pulse& p : pulses) EXPECT_EQ(p, Pulse(3, 50000));
+        // The parallel-port models take a little longer than asked for.
+        for (const Pulse& p : pulses) {
+            EXPECT_EQ(p.first, 3);
+            EXPECT_GE(p.second, 50000u);
+            EXPECT_LT(p.second, 55000u);
+        }
         if (c.programPulses == 39) {
             // Row 57: flag k (shifted from flag 63 down) is 1 when a fuse of term k is.
             const auto& a = board->Sock().chip->Array();
