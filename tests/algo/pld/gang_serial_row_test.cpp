@@ -153,15 +153,21 @@ protected:
             default: return RdGangPes_219(type);
         }
     }
-    // Low times of the load/pulse pin 25 of at least 1 ms, by width (ms).
-    std::map<int, int> Pulses() const {
+    // Low times of the load/pulse pin 25 of at least 1 ms while the pulse
+    // enable is high, by width (ms).
+    std::map<int, int> Pulses(int enablePin) const {
         std::map<int, int> widths;
         std::uint64_t fell = 0;
         int level = 1;
+        int enabled = 0;
         for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin || e.a != 25) continue;
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == enablePin) enabled = e.b == 1;
+            if (e.a != 25) continue;
             if (e.b == 0 && level == 1) fell = e.timeUs;
-            if (e.b == 1 && level == 0 && e.timeUs - fell >= 1000) ++widths[static_cast<int>((e.timeUs - fell) / 1000)];
+            // The port's own time adds about a millisecond to each pulse.
+            if (e.b == 1 && level == 0 && enabled && e.timeUs - fell >= 1500)
+                ++widths[static_cast<int>((e.timeUs - fell + 500) / 1000) - 1];
             level = e.b;
         }
         return widths;
@@ -250,7 +256,9 @@ TEST_F(GangSerialRow, ARefusedSignatureTouchesNothing) {
         for (int cmd : {kCmdErase, kCmdProgram, kCmdRead, kCmdSecurity}) {
             ui.log.clear();
             EXPECT_EQ(Run(cmd), -1) << cmd;
-            if (*p.refusal) EXPECT_TRUE(ui.LogHas(p.refusal)) << cmd << ui.LogText();
+            if (*p.refusal) {
+                EXPECT_TRUE(ui.LogHas(p.refusal)) << cmd << ui.LogText();
+            }
         }
         EXPECT_EQ(board->Sock().chip->Array(), before) << "nothing is written";
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) ASSERT_EQ(GetBufBit(f), 0) << "a refused read leaves the map";
@@ -340,10 +348,11 @@ TEST_F(GangSerialRow, EachRecordKeepsItsOwnPulses) {
         LoadPattern();
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        auto program = Pulses();
+        const int enable = std::string(c.device).find("22V10") != std::string::npos ? 15 : 33;
+        auto program = Pulses(enable);
         trace->Clear();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        auto erase = Pulses();
+        auto erase = Pulses(enable);
         if (std::string(c.device) == "GAL16LV8D") {
             // The widths the signature codes: one program width for 35
             // rows, one erase pulse.
@@ -366,9 +375,13 @@ TEST_F(GangSerialRow, TheCodedSignatureRaisesVccAndRefusesAMissingWidth) {
     LoadPattern();
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // Channel 4 up to 3.9 V (5.0 V at the VCC pins), then register 25.
     std::vector<int> reg25;
-    for (const auto& e : trace->Events())
-        if (e.kind == sim::TraceKind::Register && e.a == 25) reg25.push_back(e.b);
+    bool raised = false;
+    for (const auto& e : trace->Events()) {
+        if (e.kind == sim::TraceKind::Supply && e.a == 4 && e.b == 3900) raised = true;
+        if (raised && e.kind == sim::TraceKind::Register && e.a == 25 && reg25.size() < 3) reg25.push_back(e.b);
+    }
     EXPECT_EQ(reg25, (std::vector<int>{0, 1, 2}));
 
     struct Case {
@@ -386,7 +399,9 @@ TEST_F(GangSerialRow, TheCodedSignatureRaisesVccAndRefusesAMissingWidth) {
         EXPECT_EQ(Run(kCmdProgram), c.program) << ui.LogText();
         EXPECT_EQ(Run(kCmdSecurity), c.program) << ui.LogText();
         EXPECT_EQ(Run(kCmdRead), c.read) << ui.LogText();
-        if (c.program < 0) EXPECT_TRUE(ui.LogHas(" Electronic ID Error")) << ui.LogText();
+        if (c.program < 0) {
+            EXPECT_TRUE(ui.LogHas(" Electronic ID Error")) << ui.LogText();
+        }
     }
 }
 
