@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/gang_atf_spld.h"
 #include "algo/pld/gang_gal_pes.h"
+#include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -27,7 +26,6 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
-#include "hw/family_bench.h"
 #include "sim/chips/gal_serial_row.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
@@ -39,36 +37,9 @@ constexpr int kModel = 3;
 constexpr int kSockets = 8;
 constexpr std::uint32_t kConfigFuse = 5892;
 
-// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
-std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
-    std::ostringstream t;
-    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
-    for (std::uint32_t row = 0; row < fuses; row += 40) {
-        t << "L" << row << " ";
-        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
-        t << "*\n";
-    }
-    t << "\x03";
-    std::ofstream(path, std::ios::binary) << t.str();
-    return path;
-}
-std::string FuseText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string fuses;
-    std::size_t at = 0;
-    while ((at = all.find('L', at)) != std::string::npos) {
-        const std::size_t space = all.find(' ', at), star = all.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-        at = star;
-    }
-    return fuses;
-}
-
-// Fuse 5892 of the 247 parts is cleared in the buffer by the variant.
-int Pattern(std::uint32_t f) { return f != kConfigFuse && (f * 7 + 3) % 5 < 2; }
+// The map of the bench's JEDEC file (fuse 5892, which the 247 parts' variant
+// clears in the buffer, is 0 in it).
+int Pattern(std::uint32_t f) { return (f * 7 + 3) % 5 < 2; }
 
 // A chip one of whose cells never leaves the erased level: the wrapped
 // model, with the fuse set again after every change of the pins.
@@ -110,20 +81,10 @@ constexpr GangPart kParts[] = {
     {"GAL16LV8D", 232, " Electronic ID Error"}, {"GAL16V8", 219, ""},
 };
 
-class GangSerialRow : public FamilyBench {
+class GangSerialRow : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int sockets = kSockets) {
+    // The device's row of the eight-socket model, with a chip in each socket in use.
+    void AttachGang(const char* device, int sockets = kSockets) {
         const DeviceEntry* dev = FindDeviceOn(device, kModel);
         ASSERT_NE(dev, nullptr) << device;
         ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
@@ -221,7 +182,7 @@ TEST_F(GangSerialRow, TheRowMapsCoverEveryFuseOnceAtTheWorkedPositions) {
 TEST_F(GangSerialRow, EveryRecordWritesAllSocketsAndReadsEachBack) {
     for (const GangPart& p : kParts) {
         SCOPED_TRACE(p.device);
-        Attach(p.device);
+        AttachGang(p.device);
         ASSERT_EQ(CurDev.Algo, static_cast<std::uint32_t>(p.algo));
         LoadPattern();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -249,7 +210,7 @@ TEST_F(GangSerialRow, EveryRecordWritesAllSocketsAndReadsEachBack) {
 TEST_F(GangSerialRow, ARefusedSignatureTouchesNothing) {
     for (const GangPart& p : kParts) {
         SCOPED_TRACE(p.device);
-        Attach(p.device, 1);
+        AttachGang(p.device, 1);
         faults->wrongId = true;
         const auto before = board->Sock().chip->Array();
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 0);
@@ -274,7 +235,7 @@ TEST_F(GangSerialRow, AStuckCellFailsOnlyItsSocketAtItsFuse) {
     };
     for (const Case c : {Case{"ATF16V8C", 100}, Case{"ATF22V10C", 1000}, Case{"GAL16LV8D", 100}}) {
         SCOPED_TRACE(c.device);
-        Attach(c.device);
+        AttachGang(c.device);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 0);
         Stick(5, c.fuse);
@@ -295,7 +256,7 @@ TEST_F(GangSerialRow, AStuckCellFailsOnlyItsSocketAtItsFuse) {
 TEST_F(GangSerialRow, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRead) {
     for (const char* device : {"ATF16V8C", "ATF22V10B", "GAL16V8"}) {
         SCOPED_TRACE(device);
-        Attach(device, 1);
+        AttachGang(device, 1);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         const auto erased = board->Sock().chip->Array();
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 0);
@@ -342,7 +303,7 @@ TEST_F(GangSerialRow, EachRecordKeepsItsOwnPulses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        Attach(c.device, 1);
+        AttachGang(c.device, 1);
         svVfyAfterPgm.Set(0);
         svEraseBeforePgm.Set(0);
         LoadPattern();
@@ -371,7 +332,7 @@ TEST_F(GangSerialRow, EachRecordKeepsItsOwnPulses) {
 // register 25 (0, 1, 2); a code without a width refuses the operation that
 // needs it.
 TEST_F(GangSerialRow, TheCodedSignatureRaisesVccAndRefusesAMissingWidth) {
-    Attach("GAL16LV8D", 1);
+    AttachGang("GAL16LV8D", 1);
     LoadPattern();
     trace->Clear();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -410,8 +371,9 @@ TEST_F(GangSerialRow, TheCodedSignatureRaisesVccAndRefusesAMissingWidth) {
 TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
     for (const char* device : {"ATF16V8C", "ATF22V10C", "GAL16LV8D"}) {
         SCOPED_TRACE(device);
-        Attach(device, 1);
-        const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
+        AttachGang(device, 1);
+        ASSERT_EQ(Pattern(kConfigFuse), 0);
+        const std::string in = WriteJedec();
         std::uint32_t sum = 0, blown = 0;
         ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
