@@ -701,6 +701,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The eight-socket programmer, one socket in use.
     {3, "P89C52", 0x2000, true},  // 89C51-kind flash 8051, chip erase after a zero fill
     {3, "99C52", 0x2000, true},   // program passes until a verify pass at 5.5 V holds
+    // Gang-model PLDs: a JEDEC file to the eight-socket programmer and back,
+    // Auto without its security step.
+    {.model = 3, .device = "ATF22V10B", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
+    {.model = 3, .device = "CYCLE-PLD-22V10", .size = 729, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5828},
     // The one-pulse EPROM part: its single security step stops the read, so
     // the user runs Auto without it to get the file back.
     {0, "EPROM8051-32K", 0x8000, false, 0, 0, false, 0x0040},

@@ -779,6 +779,8 @@ constexpr TripRow kRows[] = {
     // The cycle-counter 22V10 part and the JTAG PLD of the eight-socket
     // model hold fuse maps too: their family tests take a map and a JEDEC
     // file to all eight sockets and back (tests/algo/pld).
+    // So do the ATF- and GAL-type serial-row parts of the eight-socket model
+    // (gang_serial_row_test.cpp).
     //
     // ==== One-time-programmable PALs and logic arrays ====
     // Fuse maps too: their family test takes a JEDEC file to each of them

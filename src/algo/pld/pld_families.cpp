@@ -8,7 +8,9 @@
 #include "algo/pld/gal_20ra10.h"
 #include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/gal_shifted_row.h"
+#include "algo/pld/gang_atf_spld.h"
 #include "algo/pld/gang_cycle_counter.h"
+#include "algo/pld/gang_gal_pes.h"
 #include "algo/pld/gang_jtag_pld.h"
 #include "algo/pld/isp_four_wire.h"
 #include "algo/pld/otp_pal_groups.h"
@@ -34,6 +36,8 @@ void RegisterPldFamilies() {
     RegisterStrobedRowPld();
     RegisterGangCycleCounter();
     RegisterGangJtagPld();
+    RegisterGangAtfSpld();
+    RegisterGangGalPes();
     RegisterEeRowColumnPlds();
     RegisterPaArrays();
     RegisterAtf16V8();

@@ -170,7 +170,16 @@ private:
         bool arch = false, erase = false;
     };
 
-    int Sock(int pin) const { return SocketPinOf(pin, row_.package->pinCount); }
+    // On the eight-socket board the part's data out is its socket's line
+    // 48 - s and one more pin (the architecture select, or address bit 4
+    // where there is none) its line s + 1; the other pins are shared.
+    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
+    int Sock(int pin) const {
+        if (gangSocket_ >= 0 && pin == row_.package->dataOut) return 48 - gangSocket_;
+        if (gangSocket_ >= 0 && pin == GangOwnPin()) return 1 + gangSocket_;
+        return SocketPinOf(pin, row_.package->pinCount);
+    }
+    int GangOwnPin() const { return row_.package->archSelect ? row_.package->archSelect : row_.package->row[4]; }
     int Level(SocketPins& s, int pin) const {
         if (pin == 0) return 0;
         const int l = s.DrivenLevel(Sock(pin));
@@ -322,6 +331,7 @@ private:
     bool writing_ = false;
     std::uint64_t strobeFallUs_ = 0;
     bool vccHarmed_ = false, editHarmed_ = false;
+    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {

@@ -208,7 +208,14 @@ private:
     }
 
     int FuseBytes() const { return (row_.layout->fuses + 7) / 8; }
-    int Sock(int pin) const { return SocketPinOf(pin, row_.package->pinCount); }
+    // On the eight-socket board the part's data out is its socket's line
+    // 48 - s and address bit 4 its line s + 1; the other pins are shared.
+    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
+    int Sock(int pin) const {
+        if (gangSocket_ >= 0 && pin == row_.package->dataOut) return 48 - gangSocket_;
+        if (gangSocket_ >= 0 && pin == row_.package->row[4]) return 1 + gangSocket_;
+        return SocketPinOf(pin, row_.package->pinCount);
+    }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 1 : l;  // an open input floats high
@@ -325,6 +332,7 @@ private:
     std::uint64_t strobeFallUs_ = 0;
     bool vccHarmed_ = false, vppHarmed_ = false;
     bool driving_ = false;
+    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {
