@@ -26,6 +26,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "sim/chips/atf_spld.h"
 #include "sim/chips/gal_serial_row.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
@@ -326,6 +327,37 @@ TEST_F(GangSerialRow, EachRecordKeepsItsOwnPulses) {
         EXPECT_EQ(program, c.program);
         EXPECT_EQ(erase, c.erase);
     }
+}
+
+// Record 230 erases with 350 ms pulses for every accepted name but
+// "1F22V10B0" (here a signature row of zeros, nine bytes 00h). Record 247's
+// variant 0 clears the user signature and fuse 5892 in the buffer before each
+// operation, so the chip takes zeros there and a verify compares with zeros.
+TEST_F(GangSerialRow, TheNameAndTheVariantChooseWidthsAndFuses) {
+    AttachGang("ATF22V10B", 1);
+    sim::AtfChipRow row = *sim::FindAtfChipRow("ATF22V10B");
+    row.signature = "";
+    board->InsertChip("ATF22V10B", sim::MakeAtfChip(row), "", 0);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    const auto erase = Pulses(15);
+    ASSERT_EQ(erase.size(), 1u);
+    EXPECT_NEAR(erase.begin()->first, 350, 1);
+    EXPECT_EQ(erase.begin()->second, 3);
+
+    AttachGang("ATF22V10C", 1);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    SubAlgo = 0;
+    FillMap(1);
+    svVfyAfterPgm.Set(0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t f = 5828; f <= kConfigFuse; ++f) {
+        EXPECT_EQ(GetBufBit(f), 0) << f;
+        EXPECT_EQ(ChipFuse(f), 0) << f;
+    }
+    EXPECT_EQ(ChipFuse(5827), 1);
+    FillMap(1);
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
 // The 232 parts that program at 5 V raise VCC through channel 4 and
