@@ -4,6 +4,7 @@
 #include "algo/pld/atf22v10.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
+#include "algo/pld/gal_6001.h"
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
 #include "algo/pld/gal_coded_rows.h"
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterGal6001();
 }
 
 }  // namespace fennick
