@@ -478,7 +478,11 @@ int EraGal_225() {
     ReleasePins(1, 48);
     HwFunc.SetGroup(kGroupLow, 0, 1, 0);
     HwFunc.SetGroup(kGroupOutputs, 0, 7, 0);
+    // The architecture-mode pin, clock and data in are driven low as at
+    // power-up: left open they float high, and the signature would go into
+    // the architecture register.
     SetPins(p.control, kLow);
+    for (int pin : {p.arch, p.clock, p.dataIn}) HwFunc.SetPin(pin, kLow);
     HwFunc.VccOnOff(1, OpState.VCCV);
     s->vccp = OpState.VCCV;
     HwFunc.SetPin(p.strobe, kHigh);

@@ -409,11 +409,13 @@ TEST_F(ShiftedGalBench, The20XV10ReadsEachRowAfterItsSuccessorsAddress) {
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
         for (std::uint32_t n = 0; n < Fuses(); ++n)
             ASSERT_EQ(GetBufBit(n), std::count(std::begin(cleared), std::end(cleared), n) ? 0 : 1) << n;
-        // Loads: the signature, the first address, 41 rows, the architecture register.
+        // Loads while VPP is on: the signature, the first address, 41 rows,
+        // the architecture register.
         int loads = 0;
-        bool writing = false;
+        bool writing = false, on = false;
         for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.kind == sim::TraceKind::Switch && e.text == "vpp") on = e.b == 1;
+            if (e.kind != sim::TraceKind::Pin || !on) continue;
             if (e.a == 15) writing = e.b == 1;
             if (e.a == 25 && e.b == 0 && !writing) ++loads;
         }
