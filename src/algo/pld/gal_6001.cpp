@@ -81,10 +81,10 @@ struct Gal6001Pins {
     std::array<int, 2> lowGroup;
     std::array<int, 8> outputs;  // low, floated at the end
 };
-constexpr Gal6001Pins kPinsDip{14, 35, 19, 22, 23, 25, 26, {16, 17, 18, 20, 21}, {13, 15},
-                               {27, 28, 29, 30, 31, 32, 33, 34}};
-constexpr Gal6001Pins kPinsPlcc{13, 37, 19, 22, 23, 26, 27, {15, 16, 17, 20, 21}, {12, 14},
-                                {28, 29, 30, 31, 33, 34, 35, 36}};
+constexpr Gal6001Pins kPinsDip{
+    14, 35, 19, 22, 23, 25, 26, {16, 17, 18, 20, 21}, {13, 15}, {27, 28, 29, 30, 31, 32, 33, 34}};
+constexpr Gal6001Pins kPinsPlcc{
+    13, 37, 19, 22, 23, 26, 27, {15, 16, 17, 20, 21}, {12, 14}, {28, 29, 30, 31, 33, 34, 35, 36}};
 constexpr KeyedPinMap<Gal6001Pins> kMaps[] = {{24, kPinsDip}, {28, kPinsPlcc}};
 // Held low at power-down in either package.
 constexpr std::array<int, 3> kPowerDownLow = {17, 18, 19};
@@ -235,8 +235,7 @@ int ShiftRegGal_225(const Session& s, int a, int last, int kind, int type) {
         if (kind == kColumn) {
             if (i >= kColumnMarkFirst && i <= kColumnMarkLast) OpState.pgm_d = i == kColumnMarkLast - a ? 0 : 1;
         } else if (ControlAt(s, kind, i)) {
-            OpState.pgm_d =
-                i == kCommandPosition ? 1u : static_cast<std::uint32_t>((a >> (i - kAddressPosition)) & 1);
+            OpState.pgm_d = i == kCommandPosition ? 1u : static_cast<std::uint32_t>((a >> (i - kAddressPosition)) & 1);
         }
         ShiftBitGal_225(s, static_cast<int>(OpState.pgm_d));
     }
@@ -295,8 +294,7 @@ int ReadSignature(Session& s) {
     s.sig = {};
     for (int i = 0; i <= kLastPosition; ++i) {
         const int bit = samples.Next();
-        if (i >= kSignatureFirst && i < kSignatureFirst + kGal6001SignatureBits)
-            s.sig.SetBit(i - kSignatureFirst, bit);
+        if (i >= kSignatureFirst && i < kSignatureFirst + kGal6001SignatureBits) s.sig.SetBit(i - kSignatureFirst, bit);
     }
     return kSuccess;
 }

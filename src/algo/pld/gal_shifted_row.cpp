@@ -145,8 +145,8 @@ constexpr ArchFuses Offsets(int base, const std::array<int, N>& offsets) {
     for (std::size_t j = 0; j < N; ++j) a.fuse[j] = static_cast<std::uint16_t>(base + offsets[j]);
     return a;
 }
-constexpr std::array<int, 31> kArch20XV10{30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1, 2, 3, 4,
-                                          29, 28, 27, 26, 25, 19, 18, 17, 16, 15, 9,  8,  7, 6, 5};
+constexpr std::array<int, 31> kArch20XV10{30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0, 1, 2, 3, 4,
+                                          29, 28, 27, 26, 25, 19, 18, 17, 16, 15, 9,  8, 7, 6, 5};
 
 constexpr int kNever = -1;  // an algorithm code the record does not accept
 

@@ -46,11 +46,11 @@ struct ArchRun {
     int first, last, base, step;
 };
 // Both lengths share positions 2 .. 41; 22 .. 41 run in pairs down by 4.
-constexpr ArchRun kArchShort[] = {{0, 0, 8221, 0},   {1, 1, 8220, 0},    {2, 11, 8179, 4},  {12, 21, 8214, -4},
-                                  {42, 49, 8156, 3}, {50, 57, 8154, 3},  {58, 65, 8176, -3}, {66, 66, 8218, 0},
-                                  {67, 67, 8219, 0}};
-constexpr ArchRun kArchLong[] = {{0, 0, 8257, 0},    {1, 1, 8256, 0},     {2, 11, 8179, 4},  {12, 21, 8214, -4},
-                                 {42, 59, 8255, -1}, {60, 77, 8220, 1},   {78, 85, 8156, 3}, {86, 93, 8154, 3},
+constexpr ArchRun kArchShort[] = {{0, 0, 8221, 0},    {1, 1, 8220, 0},   {2, 11, 8179, 4},
+                                  {12, 21, 8214, -4}, {42, 49, 8156, 3}, {50, 57, 8154, 3},
+                                  {58, 65, 8176, -3}, {66, 66, 8218, 0}, {67, 67, 8219, 0}};
+constexpr ArchRun kArchLong[] = {{0, 0, 8257, 0},     {1, 1, 8256, 0},     {2, 11, 8179, 4},   {12, 21, 8214, -4},
+                                 {42, 59, 8255, -1},  {60, 77, 8220, 1},   {78, 85, 8156, 3},  {86, 93, 8154, 3},
                                  {94, 101, 8176, -3}, {102, 102, 8218, 0}, {103, 103, 8219, 0}};
 
 struct Gal6001Row {
@@ -66,14 +66,14 @@ struct Gal6001Row {
 
 // Values chosen for the simulator.
 constexpr Gal6001Row kRows[] = {
-    {"GAL6001", 24, 24, 12, 2, 23, 7, 10, 11, 13, 14, {4, 5, 6, 8, 9}, false, 8294, 8222, 1, 64, 161, 15000, 17000,
-     8000, 80000},
-    {"GAL6001(PLCC28)", 28, 28, 14, 3, 27, 9, 12, 13, 16, 17, {5, 6, 7, 10, 11}, false, 8294, 8222, 1, 64, 161,
-     15000, 17000, 8000, 80000},
-    {"GAL6002", 24, 24, 12, 2, 23, 7, 10, 11, 13, 14, {4, 5, 6, 8, 9}, true, 8330, 8258, 2, 65, 161, 15000, 17000,
-     8000, 80000},
-    {"GAL6002(PLCC28)", 28, 28, 14, 3, 27, 9, 12, 13, 16, 17, {5, 6, 7, 10, 11}, true, 8330, 8258, 2, 65, 161,
-     15000, 17000, 8000, 80000},
+    {"GAL6001",       24,    24,   12,   2, 23, 7,   10,    11,    13,   14,
+     {4, 5, 6, 8, 9}, false, 8294, 8222, 1, 64, 161, 15000, 17000, 8000, 80000},
+    {"GAL6001(PLCC28)", 28,    28,   14,   3, 27, 9,   12,    13,    16,   17,
+     {5, 6, 7, 10, 11}, false, 8294, 8222, 1, 64, 161, 15000, 17000, 8000, 80000},
+    {"GAL6002",       24,   24,   12,   2, 23, 7,   10,    11,    13,   14,
+     {4, 5, 6, 8, 9}, true, 8330, 8258, 2, 65, 161, 15000, 17000, 8000, 80000},
+    {"GAL6002(PLCC28)", 28,   28,   14,   3, 27, 9,   12,    13,    16,   17,
+     {5, 6, 7, 10, 11}, true, 8330, 8258, 2, 65, 161, 15000, 17000, 8000, 80000},
 };
 
 class Gal6001Chip : public ChipModel {
@@ -161,7 +161,8 @@ private:
     // The fuse of an architecture position, -1 for none.
     int ArchFuse(int i) const {
         if (i >= 22 && i <= 41) return 8216 - 4 * ((i - 22) / 2) + ((i - 22) & 1);
-        for (const ArchRun& r : row_.sixOhTwo ? std::span<const ArchRun>(kArchLong) : std::span<const ArchRun>(kArchShort))
+        for (const ArchRun& r :
+             row_.sixOhTwo ? std::span<const ArchRun>(kArchLong) : std::span<const ArchRun>(kArchShort))
             if (i >= r.first && i <= r.last) return r.base + r.step * (i - r.first);
         return -1;
     }
@@ -205,9 +206,7 @@ private:
         return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
                ((f.stuckBitMask >> (fuse % 8)) & 1);
     }
-    std::uint8_t Sense(SocketPins& s, int fuse) {
-        return Secured() || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
-    }
+    std::uint8_t Sense(SocketPins& s, int fuse) { return Secured() || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0; }
 
     void Load(SocketPins& s, bool arch) {
         if (arch) {

@@ -169,7 +169,7 @@ TEST_F(Gal6001Bench, EraseCountsUpInTheSignatureToItsTopOnlyWhereTheRecordKeepsT
     const Row rows[] = {
         {"GAL6001", {1, -1, -1, -1, -1, -1, 5}, 5, 6},
         {"GAL6001", {1, -1, -1, -1, -1, -1, 127}, 127, 127},
-        {"GAL6001", {5, -1, 3, 3, 23, 14, 5}, 5, 5},  // coded values: no count
+        {"GAL6001", {5, -1, 3, 3, 23, 14, 5}, 5, 5},    // coded values: no count
         {"GAL6002", {2, -1, -1, -1, -1, -1, 5}, 5, 5},  // SubAlgo 2: no count
     };
     for (const Row& r : rows) {
