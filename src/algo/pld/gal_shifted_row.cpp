@@ -5,6 +5,11 @@
 // (program/verify high). Records and their differences are rows of
 // kMembers; the records address the buffer by JEDEC fuse number.
 //
+// The 20XV10 reads one row behind the address: a load strobe brings in the
+// row of the address the strobe before it took, so its Read sends each
+// row's successor before it shifts the row out (the last row is followed by
+// the signature row's address, where the part starts).
+//
 // Program writes row i while it reads row i - 1 back: one strobe pulse loads
 // the row just written, and each bit read out makes room for one bit of the
 // next row. The last array row and the user-signature row are left to the
@@ -72,6 +77,7 @@ enum class Style {
     RA20,  // 20RA10: levels set directly, plain load strobe
     CV26,  // 26CV12: levels set directly, 28-pin only
     LV22,  // 3.3 V 22V10: a full signature codes every value
+    XV20,  // 20XV10: ramps as the 22V10, then sets the programming level; reads one row behind
 };
 
 // Socket pins of one package; lists end at the first 0.
@@ -114,7 +120,7 @@ constexpr KeyedPinMap<ShiftedPins> kMaps26CV12[] = {{28, kPins26CV12}};
 constexpr KeyedPinMap<ShiftedPins> kMaps22LV10[] = {{28, kPins22V10Plcc}};
 
 // The architecture register's fuses, bit j first.
-constexpr int kMaxArchBits = 24;
+constexpr int kMaxArchBits = 32;
 struct ArchFuses {
     int count;
     std::array<std::uint16_t, kMaxArchBits> fuse;
@@ -131,6 +137,16 @@ constexpr ArchFuses Downward(int top, int count) {
     for (int j = 0; j < count; ++j) a.fuse[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(top - j);
     return a;
 }
+
+// The bits of base + offset, in the register's order.
+template <std::size_t N>
+constexpr ArchFuses Offsets(int base, const std::array<int, N>& offsets) {
+    ArchFuses a{static_cast<int>(N), {}};
+    for (std::size_t j = 0; j < N; ++j) a.fuse[j] = static_cast<std::uint16_t>(base + offsets[j]);
+    return a;
+}
+constexpr std::array<int, 31> kArch20XV10{30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0, 1, 2, 3, 4,
+                                          29, 28, 27, 26, 25, 19, 18, 17, 16, 15, 9,  8, 7, 6, 5};
 
 constexpr int kNever = -1;  // an algorithm code the record does not accept
 
@@ -212,6 +228,21 @@ constexpr ShiftedMember kMembers[] = {
      {kGalMfgLattice, 0, 0},
      10,
      kMaps26CV12},
+    {226,
+     Style::XV20,
+     40,
+     40,
+     44,
+     1631,
+     false,
+     Offsets(1600, kArch20XV10),
+     40,
+     {165, 157, 145, 140, kNever, kNever},
+     {10, 80, 40, 80, 0, 0},
+     {101, 101},
+     {kGalMfgLattice, 0, 0},
+     10,
+     kMaps22V10},
     // The values come from the signature; the read strobe too.
     {234,
      Style::LV22,
@@ -471,7 +502,7 @@ int PowerUp(Session& s, Op op) {
     if (v18) HwFunc.DelayQ(10);
 
     HwFunc.VppPin(p.vpp, 1);
-    if (m.style == Style::V22)
+    if (m.style == Style::V22 || m.style == Style::XV20)
         HwFunc.RampUp(s.vppChannel, kRestVpp, kEditVpp, 5, 10);
     else
         HwFunc.SetLevel(s.vppChannel, kEditVpp);
@@ -499,7 +530,7 @@ int PowerUp(Session& s, Op op) {
         } else {
             HwFunc.SetLevel(s.vppChannel, level);
             if (v18) HwFunc.DelayQ(10);
-            if (m.style == Style::CV26) HwFunc.Delay(10);
+            if (m.style == Style::CV26 || m.style == Style::XV20) HwFunc.Delay(10);
         }
     }
     return kSuccess;
@@ -575,8 +606,13 @@ int ReadWalk(const Session& s, int type) {
         OpState.read_d = static_cast<std::uint32_t>(samples.Next());
         return Step(fuse, static_cast<int>(OpState.read_d), type);
     };
+    const bool behind = m.style == Style::XV20;
+    if (behind) RowAddress(s, true, RowSent(s, 0));
     for (int row = 0; row < WalkRows(s); ++row) {
-        RowAddress(s, true, RowSent(s, row));
+        if (!behind)
+            RowAddress(s, true, RowSent(s, row));
+        else
+            RowAddress(s, true, row + 1 < WalkRows(s) ? RowSent(s, row + 1) : kSignatureRow);
         for (int j = 0; j < m.bits; ++j) {
             samples.Sample(s.pins.dataOut);
             ShiftBit(s, 0);
@@ -774,6 +810,10 @@ int RdGal_227(int type) { return RdGalShifted(227, type); }
 int PgmGal_227() { return PgmGalShifted(227); }
 int EraGal_227() { return EraGalShifted(227); }
 int SecGal_227() { return SecGalShifted(227); }
+int RdGal_226(int type) { return RdGalShifted(226, type); }
+int PgmGal_226() { return PgmGalShifted(226); }
+int EraGal_226() { return EraGalShifted(226); }
+int SecGal_226() { return SecGalShifted(226); }
 int RdGal_234(int type) { return RdGalShifted(234, type); }
 int PgmGal_234() { return PgmGalShifted(234); }
 int EraGal_234() { return EraGalShifted(234); }
@@ -792,7 +832,7 @@ void RegisterGalShiftedRow() {
     constexpr Entries kEntries[] = {
         {224, RdGal_224, PgmGal_224, EraGal_224, SecGal_224}, {221, RdGal_221, PgmGal_221, EraGal_221, SecGal_221},
         {222, RdGal_222, PgmGal_222, EraGal_222, SecGal_222}, {227, RdGal_227, PgmGal_227, EraGal_227, SecGal_227},
-        {234, RdGal_234, PgmGal_234, EraGal_234, SecGal_234},
+        {234, RdGal_234, PgmGal_234, EraGal_234, SecGal_234}, {226, RdGal_226, PgmGal_226, EraGal_226, SecGal_226},
     };
     for (const Entries& e : kEntries) {
         AlgoRecord r;

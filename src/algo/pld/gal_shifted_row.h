@@ -1,5 +1,5 @@
 // GAL-type parts whose row address is shifted into the serial register
-// behind the row's data: the 22V10, 18V10, 20RA10 and 26CV12 classes. The
+// behind the row's data: the 22V10, 18V10, 20RA10, 20XV10 and 26CV12. The
 // output-macrocell fuses sit in a short register of their own, reached while
 // the architecture-mode pin is high. Each operation reads the signature row
 // first and takes the programming voltage and pulse from the codes it finds.

@@ -6,6 +6,7 @@
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
+#include "algo/pld/gal_6001.h"
 #include "algo/pld/gal_coded_rows.h"
 #include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/gang_atf_spld.h"
@@ -45,6 +46,7 @@ void RegisterPldFamilies() {
     RegisterGalCodedRows();
     RegisterIspFourWire();
     RegisterRow64Plds();
+    RegisterGal6001();
 }
 
 }  // namespace fennick

@@ -13,12 +13,17 @@
 // part's erase pins high around a long strobe) clears every cell and the
 // security cell. A secured part reads its array as all ones.
 //
+// The 20XV10 latches the row address at each strobe and senses the row
+// latched before: a load brings in the row of the previous strobe's address
+// (a write's address included). It comes up latched on the signature row.
+//
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
 // the security cell (0xFF open).
 #include "sim/chips/gal_shifted_row.h"
 
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -46,7 +51,14 @@ struct ShiftedChipRow {
     bool termRow = false;
     // A secured part reads its architecture fuses as ones too.
     bool securityHidesArch = false;
+    // A load senses the row latched at the strobe before.
+    bool readsBehind = false;
+    // Architecture bit j is fuse archFirst + archOrder[j] (archCount entries).
+    const int* archOrder = nullptr;
 };
+
+constexpr int kArch20XV10[] = {30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1, 2, 3, 4,
+                               29, 28, 27, 26, 25, 19, 18, 17, 16, 15, 9,  8,  7, 6, 5};
 
 // Values chosen for the simulator; the signature codes follow the layout the
 // programming sheets give.
@@ -119,6 +131,11 @@ constexpr ShiftedChipRow kRows[] = {
      {21, 3, 4, 5, 8, 9}},
     {"PALCE20RA10(PLCC28)", 28, 28, 14, 3, 26, 0, 12, 13, 16, 18, {}, 40, 80, 41, 3210, 64, 3200, 10, false, 0, 0, 0,
      14000, 17000, 30000, 30000, {25, 4, 5, 6, 10, 11}},
+    // 40 rows of 40 bits, a 31-bit architecture register in its own order.
+    {"GAL20XV10", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {4, 6, 7, 9}, 40, 40, 44, 1631, 40, 1600, 31, false, 0, 101,
+     161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, false, true, kArch20XV10},
+    {"GAL20XV10(PLCC28)", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9, 11}, 40, 40, 44, 1631, 40, 1600, 31, false,
+     0, 101, 161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, false, true, kArch20XV10},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
     {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
      5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
@@ -153,6 +170,7 @@ public:
         }
         const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= row_.vccMinMv;
         const bool edit = powered && vpp >= kEditMinMv;
+        if (!edit) latched_ = kSignatureRow;
         const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pv = Level(s, row_.progVerify);
         const bool arch = row_.arch != 0 && Level(s, row_.arch) == 1;
         if (edit) {
@@ -202,7 +220,10 @@ private:
         for (int i = 0; i < kAddressBits; ++i) a |= reg_[static_cast<std::size_t>(row_.bits + i)] << i;
         return a;
     }
-    int ArchFuse(int j) const { return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j; }
+    int ArchFuse(int j) const {
+        if (row_.archOrder) return row_.archFirst + row_.archOrder[j];
+        return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j;
+    }
     // The fuse of bit j of a row, -1 for none.
     int FuseOf(int row, int j) const {
         if (Parallel()) {
@@ -241,7 +262,8 @@ private:
                     (row_.securityHidesArch && Secured()) || Fuse(ArchFuse(j)) || Stuck(s, ArchFuse(j));
             return;
         }
-        const int row = Address(s);
+        int row = Address(s);
+        if (row_.readsBehind) std::swap(row, latched_);
         if (row == kSignatureRow && !Parallel()) {
             std::fill(reg_.begin(), reg_.begin() + row_.bits, 0);
             const int maker = s.SocketFaults().wrongId ? 64 : row_.maker;
@@ -282,6 +304,7 @@ private:
             return;
         }
         const int row = Address(s);
+        if (!arch) latched_ = row;
         if (Parallel() && row == kEraseRow) {
             if (Level(s, row_.dataIn) == 1 && heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
             return;
@@ -311,6 +334,7 @@ private:
     std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> reg_, archReg_;
     int lastClock_ = 1, lastStrobe_ = 1;
+    int latched_ = kSignatureRow;
     bool writing_ = false;
     std::uint64_t strobeFallUs_ = 0;
     bool vccHarmed_ = false, vppHarmed_ = false;

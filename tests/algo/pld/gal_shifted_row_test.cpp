@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, ShiftedGalRoundTrip,
                                            ShiftedCase{"GAL26CV12", 5, 6344}, ShiftedCase{"PALCE20RA10", 0, 3200},
                                            ShiftedCase{"PALCE20RA10", 8, 3200},
                                            ShiftedCase{"PALCE20RA10(PLCC28)", 0, 3200}, ShiftedCase{"GAL22LV10D", 4, 5828},
-                                           ShiftedCase{"GAL22LV10D", 8, 5828}),
+                                           ShiftedCase{"GAL22LV10D", 8, 5828}, ShiftedCase{"GAL20XV10", 0, 1600},
+                                           ShiftedCase{"GAL20XV10", 8, 1600},
+                                           ShiftedCase{"GAL20XV10(PLCC28)", 4, 1600}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -164,7 +166,8 @@ TEST_F(ShiftedGalBench, SingleFusesLandAtTheirJedecNumbers) {
     // bit 7 fuse 5.
     const Row rows[] = {{"GAL22V10D", 89},   {"GAL22V10D", 5809},  {"GAL22V10D", 5828}, {"GAL20RA10", 3209},
                         {"GAL20RA10", 3273}, {"GAL18V10", 3455},   {"GAL26CV12", 6367}, {"PALCE20RA10", 285},
-                        {"PALCE20RA10", 5},  {"PALCE20RA10", 3273}};
+                        {"PALCE20RA10", 5},  {"PALCE20RA10", 3273}, {"GAL20XV10", 41},
+                        {"GAL20XV10", 1630}, {"GAL20XV10", 1620},   {"GAL20XV10", 1631}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.device) + " fuse " + std::to_string(r.fuse));
         Attach(r.device, 0);
@@ -220,6 +223,8 @@ TEST_F(ShiftedGalBench, TheSignatureCodesChooseVoltageAndPulseOrRefuse) {
         {"GAL22V10D", 0, 72, 64, -1, 0, 0},   {"GAL18V10", 4, 80, 161, -1, 0, 0},
         {"GAL18V10", 5, 80, 161, 1, 165, 10}, {"GAL20RA10", 3, 97, 161, 1, 140, 80},
         {"GAL20RA10", 4, 96, 161, -1, 0, 0},  {"GAL26CV12", 1, 88, 161, 1, 157, 80},
+        {"GAL20XV10", 2, 101, 161, 1, 145, 40}, {"GAL20XV10", 0, 101, 161, 1, 165, 10},
+        {"GAL20XV10", 4, 101, 161, -1, 0, 0}, {"GAL20XV10", 0, 72, 161, -1, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.device) + " code " + std::to_string(r.algorithm));
@@ -346,6 +351,8 @@ TEST_F(ShiftedGalBench, EachRecordKeepsItsPulseAndClockCountsOnBothTransports) {
         // No architecture read-back.
         {"GAL18V10", 22, 33, 20, 38, 86 + 37 * 102 + 20},
         {"GAL26CV12", 24, 13, 22, 54, 128 + 53 * 128 + 48},
+        // 41 rows of 40 bits and the 31 architecture bits in and out.
+        {"GAL20XV10", 25, 15, 22, 42, 46 + 41 * 46 + 62},
         // Parallel address: 40 rows of 80, the 10 architecture bits, the user row.
         {"PALCE20RA10", 25, 34, 22, 42, 41 * 80 + 10},
     };
@@ -385,6 +392,35 @@ TEST_F(ShiftedGalBench, The20RA10WithoutItsUserSignatureLeavesThoseFusesAlone) {
     for (std::uint32_t n = 0; n < 3210; ++n) ASSERT_EQ(GetBufBit(n), 0) << n;
     for (std::uint32_t n = 3210; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "not read: " << n;
     SubAlgo = 0;
+}
+
+// The 20XV10 senses the row of the address sent before: its Read sends each
+// row's successor first, one load more than the rows it reads. Fuses cleared
+// in the chip come back at their own numbers: row 1 bit 1, the first two
+// architecture bits (fuses 1630 and 1620) and the user row's first.
+TEST_F(ShiftedGalBench, The20XV10ReadsEachRowAfterItsSuccessorsAddress) {
+    for (int model : {0, 8}) {
+        SCOPED_TRACE(model);
+        Attach("GAL20XV10", model);
+        const std::uint32_t cleared[] = {41, 1630, 1620, 1631};
+        for (std::uint32_t f : cleared) Chip()[f / 8] &= static_cast<std::uint8_t>(~(1u << (f % 8)));
+        Fill([](std::uint32_t) { return 1; });
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t n = 0; n < Fuses(); ++n)
+            ASSERT_EQ(GetBufBit(n), std::count(std::begin(cleared), std::end(cleared), n) ? 0 : 1) << n;
+        // Loads while VPP is on: the signature, the first address, 41 rows,
+        // the architecture register.
+        int loads = 0;
+        bool writing = false, on = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text == "vpp") on = e.b == 1;
+            if (e.kind != sim::TraceKind::Pin || !on) continue;
+            if (e.a == 15) writing = e.b == 1;
+            if (e.a == 25 && e.b == 0 && !writing) ++loads;
+        }
+        EXPECT_EQ(loads, 44);
+    }
 }
 
 }  // namespace
