@@ -15,6 +15,7 @@
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
+#include "algo/pld/output_block_rows.h"
 #include "algo/pld/pa_arrays.h"
 #include "algo/pld/strobed_row.h"
 
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterOutputBlockRows();
 }
 
 }  // namespace fennick
