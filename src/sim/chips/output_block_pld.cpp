@@ -300,7 +300,8 @@ private:
     int Output(SocketPins& s, int o) const {
         const OutputBlockLayout& l = *row_.layout;
         if (row_addr_ == l.signatureRow) {
-            if (s.SocketFaults().wrongId) return static_cast<int>(((row_.signature ^ 0xFFFF) >> o) & 1);
+            // Another part: one bit of the silicon ID differs.
+            if (s.SocketFaults().wrongId) return static_cast<int>(((row_.signature ^ 0x0100) >> o) & 1);
             return static_cast<int>((row_.signature >> o) & 1);
         }
         int value = -1;

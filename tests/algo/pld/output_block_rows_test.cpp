@@ -6,80 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "algo/pld/output_block_rows.h"
-#include "buffer/data_files.h"
+#include "algo/pld/pld_bench.h"
 #include "catalogue/current_device.h"
-#include "catalogue/current_file_device.h"
-#include "core/op_inputs.h"
-#include "core/progress.h"
-#include "core/sv_fields.h"
 #include "engine/op_state.h"
-#include "hw/family_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class OutputRowsBench : public FamilyBench {
+class OutputRowsBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
     std::uint32_t fuses = 0;      // the map of the file
-    std::uint32_t chipFuses = 0;  // the part's own cells
+    std::uint32_t chipFuses = 0;  // the part's own cells (the user signature is not one)
 
-    void Attach(const char* device, int model) {
+    void Seat(const char* device, int model) {
+        Attach(device, model);
         const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
         fuses = CurDev.Size;
         chipFuses = dev->UesLen ? dev->UesAddr : dev->Size;
     }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip()[(chipFuses + 7) / 8] != 0xFF; }
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
     void FillArray(int v) {
         for (std::uint32_t n = 0; n < chipFuses; ++n) SetBufBit(n, v);
-    }
-
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << fuses << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < fuses; row += 40) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), out;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') out.push_back(all[i]);
-            at = star;
-        }
-        return out;
     }
 };
 
@@ -92,8 +43,8 @@ struct OutputRowsCase {
 class OutputRowsRoundTrip : public OutputRowsBench, public ::testing::WithParamInterface<OutputRowsCase> {};
 
 TEST_P(OutputRowsRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
-    Attach(GetParam().device, GetParam().model);
-    const std::string in = WriteJedec(3);
+    Seat(GetParam().device, GetParam().model);
+    const std::string in = WriteJedec();
     std::uint32_t sum = 0, blown = 0;
     ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
     std::vector<int> map(fuses);
@@ -145,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OutputRowsBench, AStuckFuseFailsTheVerifyAtItsNumber) {
     for (const char* device : {"PALCE22V10", "PALCE29M16"}) {
-        Attach(device, 8);
+        Seat(device, 8);
         const std::uint32_t fuse = 4321;
         FillArray(1);
         SetBufBit(fuse, 0);
@@ -161,7 +112,7 @@ TEST_F(OutputRowsBench, AStuckFuseFailsTheVerifyAtItsNumber) {
 
 TEST_F(OutputRowsBench, AnotherSignatureIsRefusedAndTheMapStaysAsItWas) {
     for (const char* device : {"PALCE22V10", "PALCE26V12", "PALCE29MA16"}) {
-        Attach(device, 0);
+        Seat(device, 0);
         faults->wrongId = true;
         for (std::uint32_t n = 0; n < fuses; ++n) SetBufBit(n, n % 3 == 0);
         for (int cmd : {kCmdRead, kCmdProgram, kCmdErase, kCmdSecurity}) {
@@ -173,7 +124,7 @@ TEST_F(OutputRowsBench, AnotherSignatureIsRefusedAndTheMapStaysAsItWas) {
         faults->wrongId = false;
     }
     // The 20RA10 kind only shows its signature.
-    Attach("SERROW-20RA10", 0);
+    Seat("SERROW-20RA10", 0);
     faults->wrongId = true;
     FillArray(1);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
@@ -188,7 +139,7 @@ TEST_F(OutputRowsBench, APackageWithoutAPinMapOrAnUnknownGeometryIsRefusedBefore
     for (const Entry& e : {Entry{"PALCE22V10", RdSerRow_209, PgmSerRow_209},
                            Entry{"PALCE29M16", RdSerRow_393, PgmSerRow_393},
                            Entry{"SERROW-20RA10", RdSerRow_210, PgmSerRow_210}}) {
-        Attach(e.device, 0);
+        Seat(e.device, 0);
         CurDev.PinStyle = 4;  // a 20-pin package
         trace->Clear();
         EXPECT_EQ(e.read(2), -1) << e.device;
@@ -196,7 +147,7 @@ TEST_F(OutputRowsBench, APackageWithoutAPinMapOrAnUnknownGeometryIsRefusedBefore
         EXPECT_TRUE(ui.LogHas("No pin assignment for serial-row PLD")) << ui.LogText();
         for (const auto& ev : trace->Events()) ASSERT_NE(ev.kind, sim::TraceKind::Supply) << e.device;
     }
-    Attach("PALCE29M16", 0);
+    Seat("PALCE29M16", 0);
     SubAlgo = 2;
     trace->Clear();
     EXPECT_EQ(RdSerRow_393(2), -1);
@@ -204,16 +155,6 @@ TEST_F(OutputRowsBench, APackageWithoutAPinMapOrAnUnknownGeometryIsRefusedBefore
     EXPECT_TRUE(ui.LogHas("Wrong setting!")) << ui.LogText();
     for (const auto& ev : trace->Events()) ASSERT_NE(ev.kind, sim::TraceKind::Supply);
 }
-
-// ESC confirmed once the bar reaches a percentage.
-struct OutputRowsAbortAt : RecordingFrontend {
-    explicit OutputRowsAbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
 
 struct BreakCase {
     const char* device;
@@ -224,11 +165,11 @@ struct BreakCase {
 class OutputRowsBreak : public OutputRowsBench, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(OutputRowsBreak, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItRead) {
-    Attach(GetParam().device, GetParam().model);
+    Seat(GetParam().device, GetParam().model);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     FillArray(0);
     {
-        OutputRowsAbortAt esc(30);
+        EscAtPercent esc(30);
         EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
         EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
     }
@@ -240,7 +181,7 @@ TEST_P(OutputRowsBreak, AnAbortStopsBeforeTheNextPulseAndAReadChangesOnlyWhatItR
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();  // every cell 0 on the chip
     FillArray(1);
     {
-        OutputRowsAbortAt esc(30);
+        EscAtPercent esc(30);
         EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
     }
     EXPECT_EQ(GetBufBit(0), 0) << "the first word was read";
@@ -263,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, OutputRowsBreak,
 // the supplies each kind applies.
 TEST_F(OutputRowsBench, EachVariantKeepsItsOwnSteps) {
     // Silicon ID 15 needs four erase pairs (the model clears on the fourth).
-    Attach("SERROW-22V10-PT", 0);
+    Seat("SERROW-22V10-PT", 0);
     FillArray(0);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdErase), 1);
@@ -281,15 +222,20 @@ TEST_F(OutputRowsBench, EachVariantKeepsItsOwnSteps) {
     }
     EXPECT_EQ(pg.Vccp, 500);
 
-    Attach("PALCE22V10", 0);  // SubAlgo 0: no term-use row in its image
-    EXPECT_EQ(Chip().size(), (5828u + 7) / 8 + 1);
+    Seat("PALCE22V10", 0);  // SubAlgo 0 never writes the term-use row
+    ASSERT_EQ(Run(kCmdErase), 1);
+    FillArray(1);
+    for (std::uint32_t n = 5 * 44; n < 6 * 44; ++n) SetBufBit(n, 0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(std::all_of(Chip().begin() + static_cast<std::ptrdiff_t>(termRow), Chip().end(),
+                            [](std::uint8_t b) { return b == 0xFF; }));
 
-    Attach("SERROW-22V10-LV", 0);
+    Seat("SERROW-22V10-LV", 0);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     EXPECT_EQ(pg.Vccp, 450) << "the low-voltage kind programs at 4.5 V";
 
     // The 26V12 kind reads at 4.4 V whatever the verify supply.
-    Attach("PALCE26V12", 0);
+    Seat("PALCE26V12", 0);
     OpState.blankchar = 1;
     OpState.VCCV = 55;
     FillArray(1);
