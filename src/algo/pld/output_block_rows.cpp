@@ -49,8 +49,7 @@ enum class PulseMode { Program = 1, Erase = 5 };
 void SetGroup(int g, std::span<const int> pins) {
     auto& group = PinGroups[static_cast<std::size_t>(g)];
     group.fill(0);
-    for (std::size_t i = 0; i < pins.size() && i + 1 < group.size(); ++i)
-        group[i] = static_cast<std::uint8_t>(pins[i]);
+    for (std::size_t i = 0; i < pins.size() && i + 1 < group.size(); ++i) group[i] = static_cast<std::uint8_t>(pins[i]);
 }
 
 bool SharedChannel(int a, int b) { return a % 2 == b % 2; }
@@ -240,8 +239,10 @@ struct Pins209 {
     std::array<int, 2> aux;
     std::array<int, k209Outputs> outputs;
 };
-constexpr Pins209 k209Pins24{13, 14, 15, 16, 17, 18, 19, 21, 22, 23, {20, 25}, {26, 27, 28, 29, 30, 31, 32, 33, 34, 35}};
-constexpr Pins209 k209Pins28{12, 13, 14, 15, 16, 17, 19, 21, 22, 23, {20, 26}, {27, 28, 29, 30, 31, 33, 34, 35, 36, 37}};
+constexpr Pins209 k209Pins24{13, 14, 15, 16, 17,       18,
+                             19, 21, 22, 23, {20, 25}, {26, 27, 28, 29, 30, 31, 32, 33, 34, 35}};
+constexpr Pins209 k209Pins28{12, 13, 14, 15, 16,       17,
+                             19, 21, 22, 23, {20, 26}, {27, 28, 29, 30, 31, 33, 34, 35, 36, 37}};
 constexpr KeyedPinMap<Pins209> k209PinMaps[] = {{24, k209Pins24}, {28, k209Pins28}};
 constexpr int k209GroupAux = 0, k209GroupOutputs = 1;
 
@@ -300,8 +301,8 @@ void SetupSerRow_209(int editLevel) {
     HwFunc.DelayMs(100);
     ReleasePins(1, 48);
     HwFunc.SetGroup(k209GroupAux, 0, 1, 0);
-    for (int pin : {p.clock, p.data, p.latch, p.enable, p.secondErase, p.firstErase, p.strobe, p.readSelect,
-                    p.progSupply})
+    for (int pin :
+         {p.clock, p.data, p.latch, p.enable, p.secondErase, p.firstErase, p.strobe, p.readSelect, p.progSupply})
         HwFunc.SetPin(pin, kLow);
     HwFunc.VccOnOff(1, OpState.VCCP);
     HwFunc.DelayMs(1);
@@ -396,8 +397,8 @@ PowerScope Hold209() {
 // ---------------------------------------------------------------------------
 // Record 240: fixed pins in a 28-pin package.
 
-constexpr int k240Clock = 11, k240Data = 12, k240EditSupply = 13, k240ProgSupply = 14, k240Latch = 15,
-              k240Enable = 16, k240SecondErase = 18, k240Strobe = 21, k240ReadSelect = 22, k240FirstErase = 23;
+constexpr int k240Clock = 11, k240Data = 12, k240EditSupply = 13, k240ProgSupply = 14, k240Latch = 15, k240Enable = 16,
+              k240SecondErase = 18, k240Strobe = 21, k240ReadSelect = 22, k240FirstErase = 23;
 constexpr std::array<int, k240Outputs> k240OutputPins = {25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 36, 37};
 constexpr std::array<int, 4> k240HeldLow = {19, 20, 24, 38};
 constexpr int k240GroupOutputs = 0, k240GroupHeld = 1;
@@ -543,10 +544,10 @@ struct Pins393 {
     int clock, shiftEnable, firstErase, secondErase, strobe, editSupply, heldLow, rowMode, data, progSupply;
     std::array<int, k393Outputs> outputs;
 };
-constexpr Pins393 k393Pins24{13, 14, 16, 20, 21, 23, 25, 26, 33, 35,
-                             {15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34}};
-constexpr Pins393 k393Pins28{12, 13, 15, 20, 21, 23, 26, 27, 35, 37,
-                             {14, 15, 16, 17, 19, 20, 21, 22, 28, 29, 30, 31, 33, 34, 35, 36}};
+constexpr Pins393 k393Pins24{
+    13, 14, 16, 20, 21, 23, 25, 26, 33, 35, {15, 16, 17, 18, 19, 20, 21, 22, 27, 28, 29, 30, 31, 32, 33, 34}};
+constexpr Pins393 k393Pins28{
+    12, 13, 15, 20, 21, 23, 26, 27, 35, 37, {14, 15, 16, 17, 19, 20, 21, 22, 28, 29, 30, 31, 33, 34, 35, 36}};
 constexpr KeyedPinMap<Pins393> k393PinMaps[] = {{24, k393Pins24}, {28, k393Pins28}};
 constexpr int k393GroupOutputs = 0;
 constexpr int k393EditLevel = 92;
@@ -679,8 +680,10 @@ struct Pins210 {
     std::array<int, 3> heldLow;
     std::array<int, k210Outputs> outputs;
 };
-constexpr Pins210 k210Pins24{13, 14, 15, 16, 17, 18, 19, 21, 22, {20, 23, 25}, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}};
-constexpr Pins210 k210Pins28{12, 13, 14, 15, 16, 17, 19, 21, 22, {20, 23, 26}, {37, 36, 35, 34, 33, 31, 30, 29, 28, 27}};
+constexpr Pins210 k210Pins24{
+    13, 14, 15, 16, 17, 18, 19, 21, 22, {20, 23, 25}, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}};
+constexpr Pins210 k210Pins28{
+    12, 13, 14, 15, 16, 17, 19, 21, 22, {20, 23, 26}, {37, 36, 35, 34, 33, 31, 30, 29, 28, 27}};
 constexpr KeyedPinMap<Pins210> k210PinMaps[] = {{24, k210Pins24}, {28, k210Pins28}};
 constexpr int k210GroupHeld = 0, k210GroupOutputs = 1;
 constexpr int k210Level = 95;
@@ -825,107 +828,128 @@ std::span<const int> OutputRowRows(int algo, int subAlgo) {
     static const std::vector<int> k210 = RowList(k210Inputs, {63});
     (void)subAlgo;
     switch (algo) {
-    case 209: return k209;
-    case 240: return k240;
-    case 393: return k393;
-    case 210: return k210;
-    default: return {};
+        case 209:
+            return k209;
+        case 240:
+            return k240;
+        case 393:
+            return k393;
+        case 210:
+            return k210;
+        default:
+            return {};
     }
 }
 
 int OutputRowOutputs(int algo) {
     switch (algo) {
-    case 209: return k209Outputs;
-    case 240: return k240Outputs;
-    case 393: return k393Outputs;
-    case 210: return k210Outputs;
-    default: return 0;
+        case 209:
+            return k209Outputs;
+        case 240:
+            return k240Outputs;
+        case 393:
+            return k393Outputs;
+        case 210:
+            return k210Outputs;
+        default:
+            return 0;
     }
 }
 
 int OutputRowWords(int algo, int row) {
     switch (algo) {
-    case 209: return row < k209Inputs ? k209Words : 1;
-    case 240: return row < k240Inputs ? k240Words : 1;
-    case 393: return row < k393Inputs ? k393Outputs : 1;
-    case 210: return row < k210Inputs ? k210Words : 1;
-    default: return 0;
+        case 209:
+            return row < k209Inputs ? k209Words : 1;
+        case 240:
+            return row < k240Inputs ? k240Words : 1;
+        case 393:
+            return row < k393Inputs ? k393Outputs : 1;
+        case 210:
+            return row < k210Inputs ? k210Words : 1;
+        default:
+            return 0;
     }
 }
 
 int OutputRowLength(int algo, int subAlgo) {
     switch (algo) {
-    case 209: return k209Len;
-    case 240: return k240Len;
-    case 393: {
-        const Geometry393* g = Geometry393For(subAlgo);
-        return g ? g->length : 0;
-    }
-    case 210: return k210Len;
-    default: return 0;
+        case 209:
+            return k209Len;
+        case 240:
+            return k240Len;
+        case 393: {
+            const Geometry393* g = Geometry393For(subAlgo);
+            return g ? g->length : 0;
+        }
+        case 210:
+            return k210Len;
+        default:
+            return 0;
     }
 }
 
 int OutputRowReadFuse(int algo, int subAlgo, int row, int word, int output) {
     switch (algo) {
-    case 209:
-        if (row < k209Inputs) {
-            if (word >= k209BlockRows[U(output)]) return -1;
-            return k209BlockFirst[U(output)] + word * k209Inputs + row;
+        case 209:
+            if (row < k209Inputs) {
+                if (word >= k209BlockRows[U(output)]) return -1;
+                return k209BlockFirst[U(output)] + word * k209Inputs + row;
+            }
+            return word == 0 ? (row == 60 ? k209ArchEven : k209ArchOdd) - 2 * output : -1;
+        case 240:
+            if (row < k240Inputs) {
+                if (word >= k240BlockRows[U(output)]) return -1;
+                return k240BlockFirst[U(output)] + word * k240Inputs + row;
+            }
+            return word == 0 ? k240ArchTop + 12 * (row - 60) - output : -1;
+        case 393: {
+            const Geometry393* g = Geometry393For(subAlgo);
+            if (!g) return -1;
+            const int c = g->terms[U(output)];
+            if (row < k393Inputs) return word < c ? Term393(*g, output, c - 1 - word) * k393Inputs + row : -1;
+            if (word != 0) return -1;
+            if (row == k393ResetRow) return g->resetFuse[U(output)] ? g->resetFuse[U(output)] : -1;
+            return g->archFirst[U(output)] + row - k393FirstArchRow;
         }
-        return word == 0 ? (row == 60 ? k209ArchEven : k209ArchOdd) - 2 * output : -1;
-    case 240:
-        if (row < k240Inputs) {
-            if (word >= k240BlockRows[U(output)]) return -1;
-            return k240BlockFirst[U(output)] + word * k240Inputs + row;
-        }
-        return word == 0 ? k240ArchTop + 12 * (row - 60) - output : -1;
-    case 393: {
-        const Geometry393* g = Geometry393For(subAlgo);
-        if (!g) return -1;
-        const int c = g->terms[U(output)];
-        if (row < k393Inputs) return word < c ? Term393(*g, output, c - 1 - word) * k393Inputs + row : -1;
-        if (word != 0) return -1;
-        if (row == k393ResetRow) return g->resetFuse[U(output)] ? g->resetFuse[U(output)] : -1;
-        return g->archFirst[U(output)] + row - k393FirstArchRow;
-    }
-    case 210:
-        if (row < k210Inputs) return word < k210Words ? (8 * output + word) * k210Inputs + row : -1;
-        return word == 0 ? k210ArchFirst + output : -1;
-    default: return -1;
+        case 210:
+            if (row < k210Inputs) return word < k210Words ? (8 * output + word) * k210Inputs + row : -1;
+            return word == 0 ? k210ArchFirst + output : -1;
+        default:
+            return -1;
     }
 }
 
 int OutputRowShiftFuse(int algo, int subAlgo, int row, int k) {
     switch (algo) {
-    case 209: {
-        if (row < k209Inputs) return (k209Len - 1 - k) * k209Inputs + row;
-        // Architecture rows: runs of one fuse an output; the positions before
-        // the first run repeat what the preceding row shifted last.
-        const int j = static_cast<int>(std::upper_bound(k209RunStarts.begin(), k209RunStarts.end(), k) -
-                                       k209RunStarts.begin()) -
-                      1;
-        if (j < 0) return OutputRowShiftFuse(algo, subAlgo, row == 60 ? k209Inputs - 1 : 60, k209Len - 1);
-        return (row == 60 ? k209ArchEven : k209ArchOdd) - 2 * j;
-    }
-    case 240: {
-        if (row < k240Inputs) return (k240Len - 1 - k) * k240Inputs + row;
-        const auto& ends = k240RunEnds[subAlgo == 0 ? 0 : 1];
-        const int n = static_cast<int>(std::count_if(ends.begin(), ends.end(), [k](int e) { return e < k; }));
-        return k240ArchTop + 12 * (row - 60) - n;
-    }
-    case 393: {
-        const Geometry393* g = Geometry393For(subAlgo);
-        int b = 0, t = 0;
-        if (!g || !Section393(*g, k, b, t)) return -1;
-        if (row < k393Inputs) return Term393(*g, b, t) * k393Inputs + row;
-        if (row == k393ResetRow) return g->resetFuse[U(b)] ? g->resetFuse[U(b)] : -1;
-        return g->archFirst[U(b)] + row - k393FirstArchRow;
-    }
-    case 210:
-        if (row < k210Inputs) return (k210Len - 1 - k) * k210Inputs + row;
-        return k % 8 == 0 ? k210ArchLast - k / 8 : -1;
-    default: return -1;
+        case 209: {
+            if (row < k209Inputs) return (k209Len - 1 - k) * k209Inputs + row;
+            // Architecture rows: runs of one fuse an output; the positions before
+            // the first run repeat what the preceding row shifted last.
+            const int j = static_cast<int>(std::upper_bound(k209RunStarts.begin(), k209RunStarts.end(), k) -
+                                           k209RunStarts.begin()) -
+                          1;
+            if (j < 0) return OutputRowShiftFuse(algo, subAlgo, row == 60 ? k209Inputs - 1 : 60, k209Len - 1);
+            return (row == 60 ? k209ArchEven : k209ArchOdd) - 2 * j;
+        }
+        case 240: {
+            if (row < k240Inputs) return (k240Len - 1 - k) * k240Inputs + row;
+            const auto& ends = k240RunEnds[subAlgo == 0 ? 0 : 1];
+            const int n = static_cast<int>(std::count_if(ends.begin(), ends.end(), [k](int e) { return e < k; }));
+            return k240ArchTop + 12 * (row - 60) - n;
+        }
+        case 393: {
+            const Geometry393* g = Geometry393For(subAlgo);
+            int b = 0, t = 0;
+            if (!g || !Section393(*g, k, b, t)) return -1;
+            if (row < k393Inputs) return Term393(*g, b, t) * k393Inputs + row;
+            if (row == k393ResetRow) return g->resetFuse[U(b)] ? g->resetFuse[U(b)] : -1;
+            return g->archFirst[U(b)] + row - k393FirstArchRow;
+        }
+        case 210:
+            if (row < k210Inputs) return (k210Len - 1 - k) * k210Inputs + row;
+            return k % 8 == 0 ? k210ArchLast - k / 8 : -1;
+        default:
+            return -1;
     }
 }
 

@@ -61,16 +61,28 @@ std::size_t U(int i) { return static_cast<std::size_t>(i); }
 // Kinds whose position p holds product term length - 1 - p and whose
 // outputs read the blocks that begin at `bases`.
 OutputBlockLayout Reversed(int length, int inputs, std::vector<int> bases, std::vector<int> counts) {
-    OutputBlockLayout l{RowProtocol::Latched, length, inputs, 6, static_cast<int>(bases.size()), {}, {}, counts, {},
-                        58, -1, -1, 0, false};
+    OutputBlockLayout l{RowProtocol::Latched,
+                        length,
+                        inputs,
+                        6,
+                        static_cast<int>(bases.size()),
+                        {},
+                        {},
+                        counts,
+                        {},
+                        58,
+                        -1,
+                        -1,
+                        0,
+                        false};
     for (int p = 0; p < length; ++p) l.termAt.push_back(length - 1 - p);
     for (int base : bases) l.marker.push_back(length - 1 - base);
     return l;
 }
 
 OutputBlockLayout Layout22V10() {
-    OutputBlockLayout l = Reversed(132, 44, {122, 111, 98, 83, 66, 49, 34, 21, 10, 0},
-                                   {10, 11, 13, 15, 17, 17, 15, 13, 11, 10});
+    OutputBlockLayout l =
+        Reversed(132, 44, {122, 111, 98, 83, 66, 49, 34, 21, 10, 0}, {10, 11, 13, 15, 17, 17, 15, 13, 11, 10});
     const std::vector<int> runs = {6, 14, 22, 46, 54, 70, 86, 102, 110, 126};
     for (int row : {60, 61}) {
         OutputBlockLayout::ArchRow a{row, {}, runs};
@@ -140,9 +152,22 @@ const OutputBlockLayout k26V12A = Layout26V12({6, 14, 22, 30, 54, 70, 78, 94, 11
 const OutputBlockLayout k26V12B = Layout26V12({10, 22, 35, 48, 61, 74, 87, 100, 113, 126, 138, 149});
 const OutputBlockLayout k20RA10 = Layout20RA10();
 const OutputBlockLayout k29M16 = Layout29M16(
-    {{{{{8, 8}, {0, 7}}}, {{{17, 24}}}, {{{33, 44}}}, {{{57, 72}}}, {{{89, 104}}}, {{{121, 132}}},
-      {{{145, 152}}}, {{{161, 169}}}, {{{170, 177}}}, {{{153, 160}}}, {{{133, 144}}}, {{{105, 120}}},
-      {{{73, 88}}}, {{{45, 56}}}, {{{25, 32}}}, {{{9, 16}}}}},
+    {{{{{8, 8}, {0, 7}}},
+      {{{17, 24}}},
+      {{{33, 44}}},
+      {{{57, 72}}},
+      {{{89, 104}}},
+      {{{121, 132}}},
+      {{{145, 152}}},
+      {{{161, 169}}},
+      {{{170, 177}}},
+      {{{153, 160}}},
+      {{{133, 144}}},
+      {{{105, 120}}},
+      {{{73, 88}}},
+      {{{45, 56}}},
+      {{{25, 32}}},
+      {{{9, 16}}}}},
     {10324, 10340, 10356, 10374, 10392, 10410, 10428, 10444, 10452, 10436, 10419, 10401, 10383, 10365, 10348, 10332},
     {0, 0, 10364, 10382, 10400, 10418, 0, 0, 0, 0, 10427, 10409, 10391, 10373, 0, 0}, 10460);
 const OutputBlockLayout k29MA16 = Layout29M16(
@@ -166,20 +191,22 @@ const OutputBlockLayout k29MA16 = Layout29M16(
     {0, 0, 10944, 10962, 10980, 10998, 0, 0, 0, 0, 11007, 10989, 10971, 10953, 0, 0}, 11040);
 
 // Packages in package pins (DIP24: socket pin less 12; 28 pins: less 10).
-constexpr OutputBlockPackage k22V10Dip24{24, 24, 12, 1, 2, 3, 4, 9, {11, 7}, 5, 6, 10, 0, 0,
-                                         {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}};
-constexpr OutputBlockPackage k22V10Plcc28{28, 28, 14, 2, 3, 4, 5, 11, {13, 9}, 6, 7, 12, 0, 0,
-                                          {17, 18, 19, 20, 21, 23, 24, 25, 26, 27}};
-constexpr OutputBlockPackage k26V12Dip28{28, 7, 21, 1, 2, 3, 4, 11, {13, 8}, 5, 6, 12, 0, 0,
-                                         {15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27}};
-constexpr OutputBlockPackage k20RA10Dip24{24, 24, 12, 1, 2, 3, 4, 9, {7, 0}, 5, 6, 10, 0, 0,
-                                          {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}};
-constexpr OutputBlockPackage k20RA10Plcc28{28, 28, 14, 2, 3, 4, 5, 11, {9, 0}, 6, 7, 12, 0, 0,
-                                           {27, 26, 25, 24, 23, 21, 20, 19, 18, 17}};
-constexpr OutputBlockPackage k29M16Dip24{24, 24, 12, 1, 21, 11, 23, 9, {4, 8}, 0, 0, 0, 2, 14,
-                                         {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr OutputBlockPackage k29M16Plcc28{28, 28, 14, 2, 25, 13, 27, 11, {5, 10}, 0, 0, 0, 3, 17,
-                                          {4, 5, 6, 7, 9, 10, 11, 12, 18, 19, 20, 21, 23, 24, 25, 26}};
+constexpr OutputBlockPackage k22V10Dip24{
+    24, 24, 12, 1, 2, 3, 4, 9, {11, 7}, 5, 6, 10, 0, 0, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}};
+constexpr OutputBlockPackage k22V10Plcc28{
+    28, 28, 14, 2, 3, 4, 5, 11, {13, 9}, 6, 7, 12, 0, 0, {17, 18, 19, 20, 21, 23, 24, 25, 26, 27}};
+constexpr OutputBlockPackage k26V12Dip28{
+    28, 7, 21, 1, 2, 3, 4, 11, {13, 8}, 5, 6, 12, 0, 0, {15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27}};
+constexpr OutputBlockPackage k20RA10Dip24{
+    24, 24, 12, 1, 2, 3, 4, 9, {7, 0}, 5, 6, 10, 0, 0, {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}};
+constexpr OutputBlockPackage k20RA10Plcc28{
+    28, 28, 14, 2, 3, 4, 5, 11, {9, 0}, 6, 7, 12, 0, 0, {27, 26, 25, 24, 23, 21, 20, 19, 18, 17}};
+constexpr OutputBlockPackage k29M16Dip24{
+    24, 24, 12, 1, 21, 11, 23, 9, {4, 8}, 0, 0, 0, 2, 14, {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}};
+constexpr OutputBlockPackage k29M16Plcc28{
+    28, 28, 14, 2,       25,
+    13, 27, 11, {5, 10}, 0,
+    0,  0,  3,  17,      {4, 5, 6, 7, 9, 10, 11, 12, 18, 19, 20, 21, 23, 24, 25, 26}};
 
 // Values chosen for the simulator (silicon IDs, supply windows and erase
 // times are not from the parts' data sheets).

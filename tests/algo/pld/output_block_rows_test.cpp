@@ -3,13 +3,14 @@
 // security and the erase that frees it, a stuck fuse, the signature, the
 // user's break, a package without a pin map, the variants, and the row
 // layouts.
+#include "algo/pld/output_block_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "algo/pld/output_block_rows.h"
 #include "algo/pld/pld_bench.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
@@ -136,9 +137,9 @@ TEST_F(OutputRowsBench, APackageWithoutAPinMapOrAnUnknownGeometryIsRefusedBefore
         int (*read)(int);
         int (*program)();
     };
-    for (const Entry& e : {Entry{"PALCE22V10", RdSerRow_209, PgmSerRow_209},
-                           Entry{"PALCE29M16", RdSerRow_393, PgmSerRow_393},
-                           Entry{"SERROW-20RA10", RdSerRow_210, PgmSerRow_210}}) {
+    for (const Entry& e :
+         {Entry{"PALCE22V10", RdSerRow_209, PgmSerRow_209}, Entry{"PALCE29M16", RdSerRow_393, PgmSerRow_393},
+          Entry{"SERROW-20RA10", RdSerRow_210, PgmSerRow_210}}) {
         Seat(e.device, 0);
         CurDev.PinStyle = 4;  // a 20-pin package
         trace->Clear();
@@ -295,9 +296,9 @@ TEST_P(OutputRowsLayout, ReadCoversEachFuseOnceAndProgrammingShiftsEveryFuse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, OutputRowsLayout,
-                         ::testing::Values(LayoutCase{209, 0, 5828}, LayoutCase{240, 0, 7848},
-                                           LayoutCase{240, 1, 7848}, LayoutCase{393, 0, 10460},
-                                           LayoutCase{393, 1, 11040}, LayoutCase{210, 0, 3210}),
+                         ::testing::Values(LayoutCase{209, 0, 5828}, LayoutCase{240, 0, 7848}, LayoutCase{240, 1, 7848},
+                                           LayoutCase{393, 0, 10460}, LayoutCase{393, 1, 11040},
+                                           LayoutCase{210, 0, 3210}),
                          [](const auto& info) {
                              return "Algo" + std::to_string(info.param.algo) + "_" + std::to_string(info.param.subAlgo);
                          });
