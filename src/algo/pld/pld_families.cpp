@@ -18,6 +18,7 @@
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
 #include "algo/pld/otp_pal_vihh.h"
+#include "algo/pld/output_block_rows.h"
 #include "algo/pld/pa_arrays.h"
 #include "algo/pld/row64_pld.h"
 #include "algo/pld/strobed_row.h"
@@ -47,6 +48,7 @@ void RegisterPldFamilies() {
     RegisterIspFourWire();
     RegisterRow64Plds();
     RegisterGal6001();
+    RegisterOutputBlockRows();
 }
 
 }  // namespace fennick
