@@ -2,6 +2,7 @@
 
 #include "algo/pld/atf16v8.h"
 #include "algo/pld/atf22v10.h"
+#include "algo/pld/atf2500c.h"
 #include "algo/pld/atf750c.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf16V8();
     RegisterAtf22V10();
     RegisterAtf750C();
+    RegisterAtf2500C();
     RegisterGalCodedRows();
     RegisterIspFourWire();
 }

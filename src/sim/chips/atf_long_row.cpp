@@ -96,6 +96,83 @@ constexpr AtfLongRowChip Atf750(const char* name, int pins, const char* signatur
             eraseMinUs};
 }
 
+// ---- The ATF2500C kind: 172 rows of 416 bits in four quarters of a fixed
+// column order, the user signature in row 172, eight architecture rows of 24
+// bits, fuse 71745 in the one-bit row 253. ----
+int Atf2500Column(int i) {
+    const int k = i % 104;
+    int c = 0;
+    if (k == 0)
+        c = 34;
+    else if (k == 1)
+        c = 103;
+    else if (k <= 18)
+        c = k - 2;
+    else if (k <= 35)
+        c = 52 - k;
+    else if (k <= 52)
+        c = k - 1;
+    else if (k <= 69)
+        c = 121 - k;
+    else if (k <= 86)
+        c = k - 1;
+    else
+        c = 189 - k;
+    return 104 * (i / 104) + c;
+}
+int Atf2500RowBits(int row, bool arch) {
+    if (arch) return row >= 184 && row <= 191 ? 24 : 0;
+    if (row <= 172 || row == 255) return 416;
+    return row == 253 ? 1 : 0;
+}
+int Atf2500Fuse(int row, bool arch, int bit) {
+    if (arch) return row <= 187 ? row + 4 * bit + 71368 : row + 4 * bit + 71461;
+    if (row < 172) return row + 172 * Atf2500Column(bit);
+    if (row == 172) return bit < 352 ? -1 : 71394 + bit;
+    return row == 253 ? 71745 : -1;
+}
+
+// DIP40 (pin n on socket pin n + 4) and PLCC44 on its adapter (n + 2).
+constexpr AtfLongRowChip Atf2500(const char* name, int pins, const char* signature, std::uint32_t pulseMinUs,
+                                 std::uint32_t eraseMinUs) {
+    const bool dip = pins == 40;
+    return {name,
+            pins,
+            dip ? 11 : 12,
+            dip ? 10 : 11,
+            dip ? 17 : 19,
+            3,
+            dip ? 21 : 23,
+            dip ? 20 : 22,
+            dip ? 40 : 44,
+            dip ? 24 : 27,
+            dip ? 37 : 41,
+            0,
+            {0, 0, 0, 0},
+            dip ? std::array<int, 4>{1, 18, 22, 23} : std::array<int, 4>{1, 20, 24, 25},
+            -1,
+            8,
+            false,
+            Atf2500RowBits,
+            Atf2500Fuse,
+            71810,
+            71552,
+            255,
+            416,
+            signature,
+            252,
+            -1,
+            253,
+            71745,
+            71745,
+            4500,
+            10000,
+            12000,
+            14000,
+            pulseMinUs,
+            eraseMinUs};
+}
+
 // Values chosen for the simulator, not taken from the parts' sheets.
 constexpr AtfLongRowChip kRows[] = {
     Atf750("ATF750C", 24, "001FV750C000", 8000, 40000),
@@ -103,6 +180,10 @@ constexpr AtfLongRowChip kRows[] = {
     Atf750("ATF750CL", 24, "001FV750CL00", 8000, 40000),
     Atf750("ATF750LVC", 24, "001FV750LVC0", 8000, 40000),
     Atf750("ATF750LVCL", 24, "001FV750LVZ0", 8000, 40000),
+    Atf2500("ATF2500C", 40, "001F2500C000", 8000, 40000),
+    Atf2500("ATF2500C(PLCC44)", 44, "001F2500C000", 8000, 40000),
+    Atf2500("ATF2500CL", 40, "001F2500CL00", 4000, 12000),
+    Atf2500("ATF2500C(27k)", 40, "001F2500C200", 4000, 4000),
 };
 
 class AtfLongRow : public ChipModel {

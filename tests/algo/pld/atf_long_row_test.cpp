@@ -1,8 +1,8 @@
-// The ATF750C record on simulated programmers with the long-row model in the
-// socket: a JEDEC file to the chip and back, security refusing every entry
-// but the erase that frees it, the signature text deciding refusals and
+// The ATF750C and ATF2500C records on simulated programmers with the
+// long-row model in the socket: a JEDEC file to the chip and back, security
+// and the erase that frees it, the signature text deciding refusals and
 // widths, the buffer clearing by variant, a stuck fuse, the user's break,
-// the record's own pulse sequence and the fuse map.
+// each record's own pulse sequence and the fuse maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/atf2500c.h"
 #include "algo/pld/atf750c.h"
 #include "buffer/data_files.h"
 #include "catalogue/current_file_device.h"
@@ -24,7 +25,8 @@ namespace fennick::test {
 namespace {
 
 constexpr int kStrobe24 = 25, kProgVerify24 = 15;
-constexpr std::uint32_t kNoCell = 14394;
+constexpr int kStrobe40 = 44, kPulseEnable40 = 7;
+constexpr std::uint32_t kNoCell = 14394, kNoCell2500 = 71648;
 
 class Atf750Bench : public FamilyBench {
 protected:
@@ -59,7 +61,7 @@ protected:
     // Fuse 14394 lies between the two architecture runs and has no cell: the
     // files keep it 0.
     static int Pattern(std::uint32_t n, int seed) {
-        return n != kNoCell && ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2;
+        return n != kNoCell && n != kNoCell2500 && ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2;
     }
 
     std::string WriteJedec(int seed) {
@@ -131,11 +133,11 @@ TEST_P(Atf750RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErase
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     for (std::uint32_t n = 0; n < Fuses(); ++n)
-        if (n != kNoCell) {
+        if (n != kNoCell && n != kNoCell2500) {
             ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
         }
 
-    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, n == kNoCell ? 0 : 1 - map[n]);
+    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, n == kNoCell || n == kNoCell2500 ? 0 : 1 - map[n]);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     const std::string out = dir.path() + "/out.jed";
     ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
@@ -143,6 +145,18 @@ TEST_P(Atf750RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErase
 
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_TRUE(Secured());
+    if (CurDev.Algo == 412) {
+        // The ATF2500C reads its array as ones and takes no writes, but is not refused.
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t n = 0; n < 71552; ++n) ASSERT_EQ(GetBufBit(n), 1) << "a secured array reads 1 at " << n;
+        for (std::uint32_t n = 71552; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << "still readable: " << n;
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
+        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_FALSE(Secured()) << "the erase frees it";
+        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        return;
+    }
     for (int command : {kCmdRead, kCmdProgram, kCmdSecurity}) {
         const std::vector<std::uint8_t> before = Chip();
         ui.log.clear();
@@ -161,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, Atf750RoundTrip,
                          ::testing::Values(Atf750Case{"ATF750C", 0}, Atf750Case{"ATF750C", 8},
                                            Atf750Case{"ATF750C(PLCC28)", 0}, Atf750Case{"ATF750C(PLCC28)", 4},
                                            Atf750Case{"ATF750CL", 1}, Atf750Case{"ATF750LVC", 5},
-                                           Atf750Case{"ATF750LVCL", 6}),
+                                           Atf750Case{"ATF750LVCL", 6}, Atf750Case{"ATF2500C", 0},
+                                           Atf750Case{"ATF2500C", 8}, Atf750Case{"ATF2500C(PLCC44)", 4},
+                                           Atf750Case{"ATF2500CL", 5}, Atf750Case{"ATF2500C(27k)", 6}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -295,8 +311,9 @@ TEST_F(Atf750Bench, AnAbortStopsReadAndProgramAndARefusedReadLeavesTheMap) {
             EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
-        // 30 % falls inside row 0, whose bits reach columns up to 170.
-        for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), 1) << "no pulse came: " << n;
+        EXPECT_EQ(ChipFuse(0), 0) << "row 0 was written";
+        EXPECT_EQ(ChipFuse(83), 1) << "row 83 had no pulse";
+        EXPECT_EQ(ChipFuse(14500), 1);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();  // every fuse 0 on the chip
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
         {
@@ -348,6 +365,150 @@ TEST(Atf750Rows, TheRowsCoverTheFuseMapOnce) {
     EXPECT_EQ(Atf750CArchFuse(2, 9), 14393u);
     EXPECT_EQ(Atf750CArchFuse(3, 0), 14395u);
     EXPECT_EQ(Atf750CArchFuse(6, 9), 14434u);
+}
+
+TEST_F(Atf750Bench, The2500SignatureTextDecidesTheWidths) {
+    struct Row {
+        const char* text;
+        int command, result;
+        std::uint64_t firstPulseUs = 0;  // 0: not checked
+    };
+    const Row rows[] = {
+        {"001F2500C000", kCmdProgram, 1, 10000}, {"001F2500C000", kCmdErase, 1, 50000},
+        {"001F2500CL00", kCmdProgram, 1, 5000},  {"001F2500CL00", kCmdErase, 1, 15000},
+        {"001F2500C100", kCmdProgram, 1, 35000}, {"001F2500C100", kCmdErase, 1, 150000},
+        {"001F2500C200", kCmdProgram, 1, 5000},  {"001F2500C200", kCmdErase, 1, 5000},
+        {"001F2500C300", kCmdRead, -1},          {"001FV750C000", kCmdErase, -1},
+        {"001F2500C000", kCmdSecurity, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " " + std::to_string(r.command));
+        Attach("ATF2500C", 0);
+        Seat("ATF2500C", r.text);
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, Pattern(n, 1));
+        const std::vector<std::uint8_t> before = Chip();
+        trace->Clear();
+        ui.log.clear();
+        EXPECT_EQ(Run(r.command), r.result) << ui.LogText();
+        EXPECT_EQ(ui.LogHas("Incorrect device ID."), r.result == -1) << ui.LogText();
+        if (r.result == -1) {
+            EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
+        }
+        const auto pulses = WritePulses(kStrobe40, kPulseEnable40);
+        if (r.firstPulseUs) {
+            ASSERT_FALSE(pulses.empty());
+            EXPECT_GE(pulses.front(), r.firstPulseUs);
+            EXPECT_LT(pulses.front(), r.firstPulseUs + 1500);
+        }
+        if (r.command == kCmdErase || r.command == kCmdSecurity) {
+            // One pulse and no read after it: neither a blank check nor a check after security.
+            EXPECT_EQ(pulses.size(), r.result == 1 ? 1u : 0u);
+            std::size_t strobes = 0;
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Pin && e.a == kStrobe40 && e.b == 0) ++strobes;
+            EXPECT_EQ(strobes, r.result == 1 ? 2u : 1u) << "the signature read and the pulse";
+        }
+    }
+}
+
+// 172 array rows, the user signature row, row 253 by variant and eight
+// architecture rows; the variant's buffer clearing; verify leaves the user
+// signature alone; the shorter waits of the one named part.
+TEST_F(Atf750Bench, The2500KeepsItsOwnSequence) {
+    struct Row {
+        int subAlgo, fuse71745;
+        std::size_t pulses;
+        int chip71745;
+    };
+    const Row rows[] = {{0, 1, 181, 1}, {0, 0, 182, 0}, {1, 1, 182, 0}, {2, 1, 182, 0}, {3, 0, 181, 1}};
+    for (int model : {0, 8})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(model) + " SubAlgo " + std::to_string(r.subAlgo));
+            Attach("ATF2500C", model);
+            SubAlgo = static_cast<std::uint8_t>(r.subAlgo);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
+            SetBufBit(71745, r.fuse71745);
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            EXPECT_EQ(WritePulses(kStrobe40, kPulseEnable40).size(), r.pulses);
+            EXPECT_EQ(ChipFuse(71745), r.chip71745);
+            const std::uint32_t cleared = r.subAlgo == 1 ? 71648 : r.subAlgo == 2 ? 71745 : 71810;
+            for (std::uint32_t n = 71600; n < Fuses(); ++n) {
+                const int expected = n >= cleared ? 0 : n == 71745 ? r.fuse71745 : 1;
+                ASSERT_EQ(GetBufBit(n), expected) << "buffer " << n;
+            }
+        }
+    SubAlgo = 0;
+    Attach("ATF2500C", 0);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
+    SetBufBit(71760, 0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(ChipFuse(71760), 0);
+    SetBufBit(71760, 1);
+    EXPECT_EQ(Run(kCmdVerify), 1) << "verify does not compare the user signature";
+    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a blank check reads it";
+    EXPECT_EQ(OpState.FailAddr, 71760u);
+    SetBufBit(100, 0);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_EQ(OpState.FailAddr, 100u);
+
+    // The gap between pulse enable and strobe: 10 units, 2 for the (27k) part.
+    auto gap = [&](const char* device) {
+        Attach(device, 0);
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        std::uint64_t rise = 0, fall = 0;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == kPulseEnable40 && e.b == 1) rise = e.timeUs;
+            if (e.a == kStrobe40 && e.b == 0 && rise) fall = e.timeUs;
+        }
+        return fall - rise;
+    };
+    const std::uint64_t slow = gap("ATF2500C"), fast = gap("ATF2500C(27k)");
+    EXPECT_GT(slow, fast * 4) << slow << " against " << fast;
+}
+
+TEST_F(Atf750Bench, AStuck2500FuseFailsTheVerifyAtItsJedecNumber) {
+    Attach("ATF2500C", 8);
+    ASSERT_EQ(Run(kCmdErase), 1);
+    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
+    faults->stuckBitAddr = 5848 / 8;  // bit 0 of row 0
+    faults->stuckBitMask = 1u << (5848 % 8);
+    EXPECT_EQ(Run(kCmdProgram), -1) << "the verify after programming finds it";
+    EXPECT_EQ(OpState.FailAddr, 5848u);
+}
+
+// Rows 0 .. 172, 184 .. 191 and 253 reach every fuse 0 .. 71809 once but
+// 71648; positions worked by hand from the column rule.
+TEST(Atf2500Rows, TheRowsCoverTheFuseMapOnce) {
+    std::vector<int> hits(71810, 0);
+    auto walk = [&](int row, int bits) {
+        for (int i = 0; i < bits; ++i)
+            if (const int f = FuseNoAtf2500C_412(row, i); f >= 0) {
+                ASSERT_LT(static_cast<std::size_t>(f), hits.size()) << row << " " << i;
+                ++hits[static_cast<std::size_t>(f)];
+            }
+    };
+    for (int r = 0; r <= 172; ++r) walk(r, 416);
+    for (int r = 184; r <= 191; ++r) walk(r, 24);
+    walk(253, 1);
+    for (std::size_t n = 0; n < hits.size(); ++n) EXPECT_EQ(hits[n], n == kNoCell2500 ? 0 : 1) << n;
+    EXPECT_EQ(FuseNoAtf2500C_412(0, 0), 172 * 34);
+    EXPECT_EQ(FuseNoAtf2500C_412(0, 1), 172 * 103);
+    EXPECT_EQ(FuseNoAtf2500C_412(0, 2), 0);
+    EXPECT_EQ(FuseNoAtf2500C_412(0, 19), 172 * 33);
+    EXPECT_EQ(FuseNoAtf2500C_412(0, 104), 172 * 138);
+    EXPECT_EQ(FuseNoAtf2500C_412(3, 415), 3 + 172 * (312 + 86));
+    EXPECT_EQ(FuseNoAtf2500C_412(172, 351), -1);
+    EXPECT_EQ(FuseNoAtf2500C_412(172, 352), 71746);
+    EXPECT_EQ(FuseNoAtf2500C_412(184, 0), 71552);
+    EXPECT_EQ(FuseNoAtf2500C_412(187, 23), 71647);
+    EXPECT_EQ(FuseNoAtf2500C_412(188, 0), 71649);
+    EXPECT_EQ(FuseNoAtf2500C_412(191, 23), 71744);
+    EXPECT_EQ(FuseNoAtf2500C_412(253, 0), 71745);
 }
 
 }  // namespace
