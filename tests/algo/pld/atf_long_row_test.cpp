@@ -13,12 +13,8 @@
 
 #include "algo/pld/atf2500c.h"
 #include "algo/pld/atf750c.h"
-#include "buffer/data_files.h"
-#include "catalogue/current_file_device.h"
-#include "core/op_inputs.h"
-#include "core/sv_fields.h"
+#include "algo/pld/pld_bench.h"
 #include "engine/op_state.h"
-#include "hw/family_bench.h"
 #include "sim/chips/atf_long_row.h"
 
 namespace fennick::test {
@@ -28,38 +24,17 @@ constexpr int kStrobe24 = 25, kProgVerify24 = 15;
 constexpr int kStrobe40 = 44, kPulseEnable40 = 7;
 constexpr std::uint32_t kNoCell = 14394, kNoCell2500 = 71648;
 
-class Atf750Bench : public FamilyBench {
+class AtfLongRowBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
     void Seat(const char* chip, const char* text) {
         sim::AtfLongRowChip row = *sim::FindAtfLongRowChip(chip);
         row.signature = text;
         board->Sock().chip = sim::MakeAtfLongRowChip(row);
     }
-
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip().back() != 0xFF; }
 
-    // Fuse 14394 lies between the two architecture runs and has no cell: the
-    // files keep it 0.
+    // Fuses 14394 and 71648 lie between two architecture runs and have no
+    // cell: the files keep them 0.
     static int Pattern(std::uint32_t n, int seed) {
         return n != kNoCell && n != kNoCell2500 && ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2;
     }
@@ -77,20 +52,6 @@ protected:
         std::ofstream(path, std::ios::binary) << t.str();
         return path;
     }
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
-
     // Strobe pulses taken with program/verify high: their widths in microseconds.
     std::vector<std::uint64_t> WritePulses(int strobe, int progVerify) const {
         std::vector<std::uint64_t> out;
@@ -113,14 +74,14 @@ protected:
     }
 };
 
-struct Atf750Case {
+struct AtfLongRowCase {
     const char* device;
     int model;
 };
 
-class Atf750RoundTrip : public Atf750Bench, public ::testing::WithParamInterface<Atf750Case> {};
+class AtfLongRowRoundTrip : public AtfLongRowBench, public ::testing::WithParamInterface<AtfLongRowCase> {};
 
-TEST_P(Atf750RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
+TEST_P(AtfLongRowRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
     const std::string in = WriteJedec(3);
     std::uint32_t sum = 0, blown = 0;
@@ -171,13 +132,13 @@ TEST_P(Atf750RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErase
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, Atf750RoundTrip,
-                         ::testing::Values(Atf750Case{"ATF750C", 0}, Atf750Case{"ATF750C", 8},
-                                           Atf750Case{"ATF750C(PLCC28)", 0}, Atf750Case{"ATF750C(PLCC28)", 4},
-                                           Atf750Case{"ATF750CL", 1}, Atf750Case{"ATF750LVC", 5},
-                                           Atf750Case{"ATF750LVCL", 6}, Atf750Case{"ATF2500C", 0},
-                                           Atf750Case{"ATF2500C", 8}, Atf750Case{"ATF2500C(PLCC44)", 4},
-                                           Atf750Case{"ATF2500CL", 5}, Atf750Case{"ATF2500C(27k)", 6}),
+INSTANTIATE_TEST_SUITE_P(Devices, AtfLongRowRoundTrip,
+                         ::testing::Values(AtfLongRowCase{"ATF750C", 0}, AtfLongRowCase{"ATF750C", 8},
+                                           AtfLongRowCase{"ATF750C(PLCC28)", 0}, AtfLongRowCase{"ATF750C(PLCC28)", 4},
+                                           AtfLongRowCase{"ATF750CL", 1}, AtfLongRowCase{"ATF750LVC", 5},
+                                           AtfLongRowCase{"ATF750LVCL", 6}, AtfLongRowCase{"ATF2500C", 0},
+                                           AtfLongRowCase{"ATF2500C", 8}, AtfLongRowCase{"ATF2500C(PLCC44)", 4},
+                                           AtfLongRowCase{"ATF2500CL", 5}, AtfLongRowCase{"ATF2500C(27k)", 6}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -186,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Atf750RoundTrip,
                              return n;
                          });
 
-TEST_F(Atf750Bench, TheSignatureTextDecidesRefusalsAndWidths) {
+TEST_F(AtfLongRowBench, TheSignatureTextDecidesRefusalsAndWidths) {
     struct Row {
         const char* text;
         int subAlgo;
@@ -227,7 +188,7 @@ TEST_F(Atf750Bench, TheSignatureTextDecidesRefusalsAndWidths) {
 // Pulses per operation on a parallel and a USB model: 85 array rows, the
 // single fuses at 0 in the buffer, seven architecture rows; the erase's three
 // pulses around two zero passes; the edit level raised only to write.
-TEST_F(Atf750Bench, TheRecordKeepsItsOwnPulseSequence) {
+TEST_F(AtfLongRowBench, TheRecordKeepsItsOwnPulseSequence) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
         Attach("ATF750C", model);
@@ -257,7 +218,19 @@ TEST_F(Atf750Bench, TheRecordKeepsItsOwnPulseSequence) {
     }
 }
 
-TEST_F(Atf750Bench, AStuckFuseFailsTheVerifyAtItsJedecNumber) {
+TEST_F(AtfLongRowBench, AnUnlistedPackageIsRefusedBeforeAnySupplyIsOn) {
+    for (const char* device : {"ATF750C", "ATF2500C"})
+        for (int command : {kCmdRead, kCmdProgram, kCmdErase, kCmdSecurity}) {
+            SCOPED_TRACE(std::string(device) + " " + std::to_string(command));
+            Attach(device, 8);
+            CurDev.PinStyle = 4;  // DIP20
+            trace->Clear();
+            EXPECT_EQ(Run(command), -1) << ui.LogText();
+            ExpectNothingSwitchedOn();
+        }
+}
+
+TEST_F(AtfLongRowBench, AStuckFuseFailsTheVerifyAtItsJedecNumber) {
     Attach("ATF750C", 0);
     ASSERT_EQ(Run(kCmdErase), 1);
     for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
@@ -268,7 +241,7 @@ TEST_F(Atf750Bench, AStuckFuseFailsTheVerifyAtItsJedecNumber) {
 }
 
 // The device entry's variant clears fuses of the buffer before every operation.
-TEST_F(Atf750Bench, TheVariantClearsItsFusesOfTheBuffer) {
+TEST_F(AtfLongRowBench, TheVariantClearsItsFusesOfTheBuffer) {
     struct Row {
         int subAlgo;
         std::uint32_t first, last;  // cleared; first 0: none
@@ -290,24 +263,14 @@ TEST_F(Atf750Bench, TheVariantClearsItsFusesOfTheBuffer) {
     }
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct Atf750AbortAt : RecordingFrontend {
-    explicit Atf750AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
-
-TEST_F(Atf750Bench, AnAbortStopsReadAndProgramAndARefusedReadLeavesTheMap) {
+TEST_F(AtfLongRowBench, AnAbortStopsReadAndProgramAndARefusedReadLeavesTheMap) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
         Attach("ATF750C", model);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
         {
-            Atf750AbortAt esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -317,7 +280,7 @@ TEST_F(Atf750Bench, AnAbortStopsReadAndProgramAndARefusedReadLeavesTheMap) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();  // every fuse 0 on the chip
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
         {
-            Atf750AbortAt esc(30);
+            EscAtPercent esc(30);
             EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
@@ -367,7 +330,7 @@ TEST(Atf750Rows, TheRowsCoverTheFuseMapOnce) {
     EXPECT_EQ(Atf750CArchFuse(6, 9), 14434u);
 }
 
-TEST_F(Atf750Bench, The2500SignatureTextDecidesTheWidths) {
+TEST_F(AtfLongRowBench, The2500SignatureTextDecidesTheWidths) {
     struct Row {
         const char* text;
         int command, result;
@@ -414,7 +377,7 @@ TEST_F(Atf750Bench, The2500SignatureTextDecidesTheWidths) {
 // 172 array rows, the user signature row, row 253 by variant and eight
 // architecture rows; the variant's buffer clearing; verify leaves the user
 // signature alone; the shorter waits of the one named part.
-TEST_F(Atf750Bench, The2500KeepsItsOwnSequence) {
+TEST_F(AtfLongRowBench, The2500KeepsItsOwnSequence) {
     struct Row {
         int subAlgo, fuse71745;
         std::size_t pulses;
@@ -471,7 +434,7 @@ TEST_F(Atf750Bench, The2500KeepsItsOwnSequence) {
     EXPECT_GT(slow, fast * 4) << slow << " against " << fast;
 }
 
-TEST_F(Atf750Bench, AStuck2500FuseFailsTheVerifyAtItsJedecNumber) {
+TEST_F(AtfLongRowBench, AStuck2500FuseFailsTheVerifyAtItsJedecNumber) {
     Attach("ATF2500C", 8);
     ASSERT_EQ(Run(kCmdErase), 1);
     for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
