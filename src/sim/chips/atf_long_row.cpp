@@ -88,9 +88,9 @@ constexpr AtfLongRowChip Atf750(const char* name, int pins, const char* signatur
             125,
             14499,
             14500,
-            4500,
+            4000,  // the write level of the parallel models' channel 4 (4.1 V) where no relay adds to it
             10000,
-            12000,
+            11500,
             14000,
             pulseMinUs,
             eraseMinUs};
@@ -298,7 +298,7 @@ private:
         if (t.erase) return;
         if (!t.arch && t.row == row_.signatureRow) {
             std::string text = row_.signature;
-            if (s.SocketFaults().wrongId) text[0] = '0';
+            if (s.SocketFaults().wrongId) text[0] = static_cast<char>(text[0] ^ 1);
             const int chars = static_cast<int>(text.size());
             for (int i = 0; i < std::min(chars * 8, row_.signatureBits); ++i)
                 reg_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(

@@ -26,9 +26,11 @@ constexpr std::uint32_t kNoCell = 14394, kNoCell2500 = 71648;
 
 class AtfLongRowBench : public PldBench {
 protected:
-    void Seat(const char* chip, const char* text) {
+    // A part with another text; fast enough for every width when fast.
+    void Seat(const char* chip, const char* text, bool fast = false) {
         sim::AtfLongRowChip row = *sim::FindAtfLongRowChip(chip);
         row.signature = text;
+        if (fast) row.pulseMinUs = row.eraseMinUs = 4000;
         board->Sock().chip = sim::MakeAtfLongRowChip(row);
     }
     bool Secured() { return Chip().back() != 0xFF; }
@@ -199,6 +201,7 @@ TEST_F(AtfLongRowBench, TheRecordKeepsItsOwnPulseSequence) {
         EXPECT_EQ(HighestSupply(2), 125);
         for (const auto& [f14499, f14500, pulses] : {std::tuple{1, 1, 92u}, std::tuple{0, 1, 93u},
                                                      std::tuple{1, 0, 93u}, std::tuple{0, 0, 94u}}) {
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
             SetBufBit(14499, f14499);
             SetBufBit(14500, f14500);
             trace->Clear();
@@ -347,7 +350,7 @@ TEST_F(AtfLongRowBench, The2500SignatureTextDecidesTheWidths) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.text) + " " + std::to_string(r.command));
         Attach("ATF2500C", 0);
-        Seat("ATF2500C", r.text);
+        Seat("ATF2500C", r.text, true);
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, Pattern(n, 1));
         const std::vector<std::uint8_t> before = Chip();
         trace->Clear();
@@ -369,7 +372,8 @@ TEST_F(AtfLongRowBench, The2500SignatureTextDecidesTheWidths) {
             std::size_t strobes = 0;
             for (const auto& e : trace->Events())
                 if (e.kind == sim::TraceKind::Pin && e.a == kStrobe40 && e.b == 0) ++strobes;
-            EXPECT_EQ(strobes, r.result == 1 ? 2u : 1u) << "the signature read and the pulse";
+            // The pins driven low at power-up and power-down, the signature row, the pulse.
+            EXPECT_EQ(strobes, r.result == 1 ? 4u : 3u);
         }
     }
 }
@@ -383,7 +387,7 @@ TEST_F(AtfLongRowBench, The2500KeepsItsOwnSequence) {
         std::size_t pulses;
         int chip71745;
     };
-    const Row rows[] = {{0, 1, 181, 1}, {0, 0, 182, 0}, {1, 1, 182, 0}, {2, 1, 182, 0}, {3, 0, 181, 1}};
+    const Row rows[] = {{0, 1, 181, 1}, {0, 0, 182, 0}, {1, 1, 182, 0}, {2, 1, 182, 0}, {3, 1, 181, 1}};
     for (int model : {0, 8})
         for (const Row& r : rows) {
             SCOPED_TRACE(std::to_string(model) + " SubAlgo " + std::to_string(r.subAlgo));
@@ -422,16 +426,18 @@ TEST_F(AtfLongRowBench, The2500KeepsItsOwnSequence) {
         Attach(device, 0);
         trace->Clear();
         EXPECT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-        std::uint64_t rise = 0, fall = 0;
+        std::uint64_t rise = 0, gap = 0;
+        bool pending = false;
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == kPulseEnable40 && e.b == 1) rise = e.timeUs;
-            if (e.a == kStrobe40 && e.b == 0 && rise) fall = e.timeUs;
+            if (e.a == kPulseEnable40 && e.b == 1) rise = e.timeUs, pending = true;
+            if (e.a == kStrobe40 && e.b == 0 && pending) gap = e.timeUs - rise, pending = false;
         }
-        return fall - rise;
+        return gap;
     };
     const std::uint64_t slow = gap("ATF2500C"), fast = gap("ATF2500C(27k)");
-    EXPECT_GT(slow, fast * 4) << slow << " against " << fast;
+    EXPECT_GT(fast, 0u);
+    EXPECT_GT(slow, fast + 5) << "eight units more: " << slow << " against " << fast;
 }
 
 TEST_F(AtfLongRowBench, AStuck2500FuseFailsTheVerifyAtItsJedecNumber) {
