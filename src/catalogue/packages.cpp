@@ -458,6 +458,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // The 64 x 32 fuse matrix in DIP40: its select and output lines on socket
     // pins 15-33, VCC on 44 and ground on 24 (not checked against a data sheet).
     {377, Unchecked(Dip(40, "40", "20", "44", "24"))},
+    // ATF2500C type PLDs: DIP40 with VCC on pins 11 and 31, ground on 10 and
+    // 30, and its PLCC44 on an adapter that seats pin n on socket pin n + 2
+    // (VCC 12 and 34, ground 11 and 33). The supply pins were not checked.
+    {451, Unchecked(Dip(40, "11,31", "10,30", "15,35", "14,34"))},
+    {452, Unchecked(Socketed(Adapted(kPlcc, 44, "12,34", "11,33"), "14,36", "13,35"))},
     // A serial-frame flash on its 8-pin adapter (VCC on socket 27, ground on
     // 22), and a register-interface NAND in BGA63 on its adapter (VCC on 38
     // and 44, ground on 27): the sockets' supply pins could not be checked.

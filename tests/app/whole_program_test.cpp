@@ -1091,6 +1091,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "PALCE16V8", 2194, 20},    // 64-bit rows under a mode group
     {8, "GAL6001", 8294, 24},      // GAL with the 119-position register
     {8, "PALCE29M16", 10460, 24},  // serial rows read through output blocks (no user signature)
+    {8, "ATF2500C", 71810, 40},    // ATF, long rows behind an eight-bit address
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

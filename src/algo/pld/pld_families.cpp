@@ -2,6 +2,8 @@
 
 #include "algo/pld/atf16v8.h"
 #include "algo/pld/atf22v10.h"
+#include "algo/pld/atf2500c.h"
+#include "algo/pld/atf750c.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
@@ -44,6 +46,8 @@ void RegisterPldFamilies() {
     RegisterPaArrays();
     RegisterAtf16V8();
     RegisterAtf22V10();
+    RegisterAtf750C();
+    RegisterAtf2500C();
     RegisterGalCodedRows();
     RegisterIspFourWire();
     RegisterRow64Plds();
