@@ -200,7 +200,8 @@ TEST_P(Row64RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased
 INSTANTIATE_TEST_SUITE_P(Devices, Row64RoundTrip,
                          ::testing::Values(Row64Case{"PALCE16V8", 0}, Row64Case{"PALCE16V8", 8},
                                            Row64Case{"PALCE16V8Z", 4}, Row64Case{"PALCE20V8", 8},
-                                           Row64Case{"PALCE20V8(PLCC28)", 4}, Row64Case{"PALCE20V8Z", 0}),
+                                           Row64Case{"PALCE20V8(PLCC28)", 4}, Row64Case{"PALCE20V8Z", 0},
+                                           Row64Case{"PALCE16V8", 1}, Row64Case{"PALCE20V8", 1}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
