@@ -17,7 +17,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 #include "algo/pld/pld_fuse_steps.h"
 #include "buffer/device_buffer.h"
@@ -28,6 +27,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_registry.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -455,30 +455,40 @@ void SelectForReading(const Session& s, int row) {
     SetMode(kModeRead);
 }
 
-// The single-socket walk: every word is gathered (on the queued models it
-// comes back after the walk), the part powered down, then judged.
+// The words of a walk: the array rows and the two after them eight each,
+// the architecture rows one each.
+std::size_t WalkWords(const Row64Geometry& g) {
+    return static_cast<std::size_t>((g.inputs + 2) * kWordsPerRow + (kLastRow - kFirstArchRow + 1));
+}
+
+// The single-socket walk: every word is gathered in CmpBuf in reading order
+// (on the queued models it comes back after the walk), the part powered
+// down, then judged.
 int ReadWalkMain(const Session& s, PowerScope& power, int type) {
     const Row64Geometry& g = *s.geometry;
-    std::vector<std::uint32_t> words;  // in reading order
+    const std::size_t count = WalkWords(g);
+    ReserveCmpBuf(count);
+    std::size_t n = 0;
     for (int i = 0; i < WalkRows(g); ++i) {
         const int row = WalkRow(g, i);
         SelectForReading(s, row);
         for (int m = 0; m < WordsOf(row); ++m) {
-            words.push_back(ReadWord());
+            CmpBuf[n++] = static_cast<std::uint8_t>(ReadWord());
             if (row < kFirstArchRow) ShiftBit(s, 0);
         }
     }
     PowerDown(s);
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        for (auto& w : words) w = static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupOutputs, 0, kOutputs - 1));
+        for (n = 0; n < count; ++n)
+            CmpBuf[n] = static_cast<std::uint8_t>(HwFunc.GetGroup(kGroupOutputs, 0, kOutputs - 1));
     }
     power.Off();
-    std::size_t n = 0;
+    n = 0;
     for (int i = 0; i < WalkRows(g); ++i) {
         const int row = WalkRow(g, i);
         for (int m = 0; m < WordsOf(row); ++m)
-            if (const int r = JudgeWord(s, row, m, words[n++], type); r != kSuccess) return r;
+            if (const int r = JudgeWord(s, row, m, CmpBuf[n++], type); r != kSuccess) return r;
     }
     return kSuccess;
 }

@@ -20,6 +20,17 @@
 // On the eight-socket board mode entry 2 of socket s is socket pin s + 1 and
 // output bit 0 socket pin 48 - s; the other lines are shared.
 //
+// Powered without the edit supply, a 20-pin part works as logic in the
+// complex architecture (SYN and AC0 set), with the 16V8 map in JEDEC
+// numbering: eight output cells on pins 19 down to 12, each with eight
+// product terms of the 32 array columns (input or feedback, true and
+// complement; a cell 0 connects the column), the first term enabling the
+// output when AC1 is set, the other seven ORed, XOR set for active high.
+// Pins 1 and 11 are inputs, outputs 18 to 13 feed back; open inputs float
+// high. The other architectures and the 24/28-pin parts leave their outputs
+// off, and so do the parts on the eight-socket board, whose output lines are
+// shared.
+//
 // The limits are this model's own: VCC from 4.5 V (harm above 7.0 V), the
 // edit mode from 8.5 V, writes from 10 ms; the programming level and the
 // edit-supply limit are each row's.
@@ -65,6 +76,7 @@ public:
     ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
     void SeatInSocket(int socket, int sockets) override {
         if (sockets <= 1) return;
+        gang_ = true;
         mode_[2] = 1 + socket;
         out_[0] = 48 - socket;
     }
@@ -101,6 +113,11 @@ public:
             for (int pin : out_) s.Drive(pin, -1);
             driving_ = false;
         }
+        const bool logic = powered && !id && !edit && !gang_ && row_.arrayRows == kLogicColumns && ComplexMode(s);
+        if (logic)
+            RunLogic(s);
+        else if (logicDriving_)
+            ReleaseCells(s);
     }
 
 private:
@@ -178,6 +195,73 @@ private:
         }
     }
 
+    // ---- Logic ----
+
+    static constexpr int kLogicColumns = 32, kLogicCells = 8, kTermsPerCell = 8;
+    static constexpr int kXorFuse = 2048, kAc1Fuse = 2120, kPtdFuse = 2128, kSynFuse = 2192, kAc0Fuse = 2193;
+    // The pin of each column pair, and of each output cell.
+    static constexpr std::array<int, 16> kColumnPins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
+    static constexpr std::array<int, kLogicCells> kCellPins = {19, 18, 17, 16, 15, 14, 13, 12};
+
+    // A fuse of the 16V8 map (JEDEC numbering) as the cell that holds it.
+    bool Fuse(SocketPins& s, int n) const {
+        if (n < kXorFuse) return Cell(s, n % kLogicColumns, 63 - n / kLogicColumns);
+        if (n < kXorFuse + 8) return Cell(s, kFirstArchRow, 8 * (kXorFuse + 7 - n) + 7);
+        if (n >= kAc1Fuse && n < kPtdFuse) return Cell(s, kFirstArchRow + 1, 8 * (kAc1Fuse + 7 - n) + 7);
+        if (n >= kPtdFuse && n < kSynFuse) return Cell(s, kLogicColumns + 1, n - kPtdFuse);
+        if (n == kSynFuse) return Cell(s, kFirstArchRow + 2, 63);
+        return Cell(s, kFirstArchRow + 3, 63);  // AC0
+    }
+    bool ComplexMode(SocketPins& s) const { return Fuse(s, kSynFuse) && Fuse(s, kAc0Fuse); }
+
+    int Level(SocketPins& s, int pin) const {
+        const int l = s.DrivenLevel(Sock(pin));
+        return l < 0 ? 1 : l;
+    }
+    using Columns = std::array<int, kColumnPins.size()>;
+    Columns ColumnLevels(SocketPins& s, const std::array<int, kLogicCells>& out) const {
+        Columns levels;
+        for (std::size_t i = 0; i < kColumnPins.size(); ++i) {
+            levels[i] = Level(s, kColumnPins[i]);
+            for (std::size_t n = 0; n < kCellPins.size(); ++n)
+                if (kCellPins[n] == kColumnPins[i] && out[n] >= 0) levels[i] = out[n];
+        }
+        return levels;
+    }
+    bool Term(SocketPins& s, int t, const Columns& levels) const {
+        if (!Fuse(s, kPtdFuse + t)) return false;
+        for (int c = 0; c < kLogicColumns; ++c) {
+            if (Fuse(s, t * kLogicColumns + c)) continue;
+            const int v = levels[static_cast<std::size_t>(c / 2)];
+            if ((c % 2 ? !v : v) == 0) return false;
+        }
+        return true;
+    }
+    void RunLogic(SocketPins& s) {
+        std::array<int, kLogicCells> out;
+        out.fill(-1);
+        // Feedback settles within a few passes for any design without a loop.
+        for (int pass = 0; pass < 4; ++pass) {
+            std::array<int, kLogicCells> next;
+            const Columns levels = ColumnLevels(s, out);
+            for (int n = 0; n < kLogicCells; ++n) {
+                const int base = n * kTermsPerCell;
+                const bool enabled = !Fuse(s, kAc1Fuse + n) || Term(s, base, levels);
+                bool sum = false;
+                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(s, base + t, levels);
+                next[static_cast<std::size_t>(n)] = enabled ? (Fuse(s, kXorFuse + n) ? sum : !sum) : -1;
+            }
+            if (next == out) break;
+            out = next;
+        }
+        for (std::size_t n = 0; n < kCellPins.size(); ++n) s.Drive(Sock(kCellPins[n]), out[n]);
+        logicDriving_ = true;
+    }
+    void ReleaseCells(SocketPins& s) {
+        for (int pin : kCellPins) s.Drive(Sock(pin), -1);
+        logicDriving_ = false;
+    }
+
     bool ProgramLevel(SocketPins& s) const {
         return s.Millivolts(Sock(row_.package->editSupply)) >= row_.programMinMv;
     }
@@ -202,7 +286,7 @@ private:
     std::vector<std::uint8_t> array_;
     std::array<int, 4> mode_{};
     std::array<int, 8> out_{};
-    bool inEdit_ = false, reading_ = false, driving_ = false, harmed_ = false;
+    bool inEdit_ = false, reading_ = false, driving_ = false, harmed_ = false, gang_ = false, logicDriving_ = false;
     bool lastClock_ = false, lastStrobe_ = false;
     int lastMode_ = 0, address_ = 0, word_ = 0;
     std::uint64_t register_ = 0, strobeRoseUs_ = 0;

@@ -15,14 +15,21 @@
 #include <utility>
 #include <vector>
 
+#include "algo/pld/gal_design.h"
 #include "buffer/data_files.h"
+#include "buffer/jedec.h"
 #include "catalogue/current_file_device.h"
 #include "core/op_inputs.h"
 #include "core/progress.h"
+#include "core/program_state.h"
+#include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "hw/connection.h"
 #include "hw/family_bench.h"
+#include "hw/hw_func.h"
+#include "hw/service/vector_runner.h"
 #include "sim/chips/row64_pld.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
@@ -200,7 +207,8 @@ TEST_P(Row64RoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased
 INSTANTIATE_TEST_SUITE_P(Devices, Row64RoundTrip,
                          ::testing::Values(Row64Case{"PALCE16V8", 0}, Row64Case{"PALCE16V8", 8},
                                            Row64Case{"PALCE16V8Z", 4}, Row64Case{"PALCE20V8", 8},
-                                           Row64Case{"PALCE20V8(PLCC28)", 4}, Row64Case{"PALCE20V8Z", 0}),
+                                           Row64Case{"PALCE20V8(PLCC28)", 4}, Row64Case{"PALCE20V8Z", 0},
+                                           Row64Case{"PALCE16V8", 1}, Row64Case{"PALCE20V8", 1}),
                          [](const auto& info) {
                              std::string n =
                                  std::string(info.param.device) + "_model" + std::to_string(info.param.model);
@@ -450,6 +458,43 @@ TEST_F(Row64Bench, EverySocketTakesTheMapAndAStuckCellFailsOnlyItsSocket) {
     EXPECT_EQ(Run(kCmdErase), -1);
     EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
 }
+
+// A programmed 20-pin part works as the logic of its file: Auto ends with
+// the file's vectors passing, and a line the design does not meet fails
+// there.
+class Row64Vectors : public Row64Bench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Row64Vectors, TheProgrammedPartPassesItsVectorsAndAWrongLineFails) {
+    VectorBuf.clear();
+    Attach("PALCE16V8", GetParam());
+    svVectorVcc.Set(50);
+    svVectorZ.Set(0);
+    svVectorPull.Set(0);
+    svVectorDelay.Set(0);
+    auto load = [&](const std::vector<std::string>& vectors) {
+        const std::string path = dir.path() + "/design.jed";
+        std::ofstream(path, std::ios::binary) << gal_design::Jedec(vectors);
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    };
+    load(gal_design::Vectors());
+    AutoMask.Set(kAutoErase | kAutoProgram | kAutoVerify | kAutoVectorTest);
+    EXPECT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Vector test pass. Vcc = 5.0V")) << ui.LogText();
+
+    auto wrong = gal_design::Vectors();
+    wrong[2][2] = '1';  // pin 3 high: the AND on pin 19 goes high where L is expected
+    load(wrong);
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    int failLine = 0;
+    EXPECT_EQ(VectorTest(50, failLine), -1);
+    EXPECT_EQ(failLine, 3);
+    EXPECT_FALSE(board->AnySupplyOn());
+    EXPECT_TRUE(trace->Errors().empty());
+    VectorBuf.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Row64Vectors, ::testing::Values(0, 8));
 
 }  // namespace
 }  // namespace fennick::test
