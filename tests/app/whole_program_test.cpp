@@ -1084,6 +1084,8 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL22V10D", 5892, 24},    // GAL with a shifted row address
     {8, "ATF16V8B", 2194, 20},     // ATF, signature text, parallel row address
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
+    {8, "GAL26V12", 7912, 28},     // signature-coded GAL, shifted row address
+    {8, "ispLSI1016", 15360, 44},  // five-pin ISP, row-select register
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

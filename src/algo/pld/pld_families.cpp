@@ -7,10 +7,12 @@
 #include "algo/pld/gal_16v8.h"
 #include "algo/pld/gal_20ra10.h"
 #include "algo/pld/gal_coded_rows.h"
+#include "algo/pld/gal_coded_shifted.h"
 #include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/gang_cycle_counter.h"
 #include "algo/pld/gang_jtag_pld.h"
 #include "algo/pld/isp_four_wire.h"
+#include "algo/pld/isp_row_select.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -39,6 +41,8 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterGalCodedShifted();
+    RegisterIspRowSelect();
 }
 
 }  // namespace fennick

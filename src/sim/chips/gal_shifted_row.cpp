@@ -46,6 +46,11 @@ struct ShiftedChipRow {
     bool termRow = false;
     // A secured part reads its architecture fuses as ones too.
     bool securityHidesArch = false;
+    // The address of the row of used terms (or used columns).
+    int termRowAddress = 45;
+    // Architecture registers whose bit j runs over `archWays` groups of
+    // fuses from archFirst, the last group first (0: as archPairs says).
+    int archWays = 0;
 };
 
 // Values chosen for the simulator; the signature codes follow the layout the
@@ -119,6 +124,14 @@ constexpr ShiftedChipRow kRows[] = {
      {21, 3, 4, 5, 8, 9}},
     {"PALCE20RA10(PLCC28)", 28, 28, 14, 3, 26, 0, 12, 13, 16, 18, {}, 40, 80, 41, 3210, 64, 3200, 10, false, 0, 0, 0,
      14000, 17000, 30000, 30000, {25, 4, 5, 6, 10, 11}},
+    // The 26V12 kinds whose signature codes their programming: 150-bit rows
+    // with a 48-bit architecture register of four fuses an output cell, and
+    // the 3.3 V part with 122-bit rows that programs at 5 V; both keep a row
+    // of used columns at address 53.
+    {"GAL26V12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 150, 52, 7848, 150, 7800, 48, false, 5, 0x5D,
+     161, 14000, 17000, 8000, 80000, {}, 4000, {2, 3, 4, 20, 10}, 0, true, false, 53, 4},
+    {"GAL26CLV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true, 0x15,
+     0x59, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 4, 20, 10}, 4500, true, false, 53},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
     {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
      5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
@@ -126,7 +139,7 @@ constexpr ShiftedChipRow kRows[] = {
 };
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kAddressBits = 6, kTermRow = 45;
+constexpr int kAddressBits = 6;
 constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
 
 class GalShiftedRow : public ChipModel {
@@ -202,7 +215,12 @@ private:
         for (int i = 0; i < kAddressBits; ++i) a |= reg_[static_cast<std::size_t>(row_.bits + i)] << i;
         return a;
     }
-    int ArchFuse(int j) const { return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j; }
+    int ArchFuse(int j) const {
+        if (row_.archWays)
+            return row_.archFirst + (row_.archWays - 1 - j % row_.archWays) * (row_.archCount / row_.archWays) +
+                   j / row_.archWays;
+        return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j;
+    }
     // The fuse of bit j of a row, -1 for none.
     int FuseOf(int row, int j) const {
         if (Parallel()) {
@@ -257,7 +275,7 @@ private:
                 put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
             return;
         }
-        if (row == kTermRow && row_.termRow) {
+        if (row == row_.termRowAddress && row_.termRow) {
             for (int t = 0; t < row_.bits; ++t) reg_[static_cast<std::size_t>(t)] = Term(t);
             return;
         }
@@ -296,7 +314,7 @@ private:
             Security() = 0;
             return;
         }
-        if (row == kTermRow && row_.termRow) {
+        if (row == row_.termRowAddress && row_.termRow) {
             for (int t = 0; t < row_.bits; ++t)
                 if (!reg_[static_cast<std::size_t>(t)]) ClearTerm(t);
             return;
