@@ -443,6 +443,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // and TQFP100 adapters take to the socket could not be checked.
     {890, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "10,22,30,42"), "5,17,25,37", "12,24,32,44"))},
     {891, Unchecked(Socketed(Adapted(kPlcc, 84), "3,27", "4,28"))},
+    // The five-pin ISP PLDs on their ISP adapter: VCC to socket pin 37, ground
+    // to 24 (not checked); the ISP lines are the adapter's own.
+    {411, Unchecked(Socketed(Adapted(kPlcc, 44), "37", "24"))},
+    {412, Unchecked(Socketed(Adapted(kPlcc, 84), "37", "24"))},
+    {413, Unchecked(Socketed(Adapted(kQfp, 128), "37", "24"))},
     {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
     // The JTAG PLDs' 44-pin package on the eight-socket board's adapter: VCC
     // on socket pins 10 and 30, ground on 20 and 40 (not checked).

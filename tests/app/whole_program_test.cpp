@@ -1092,6 +1092,8 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL6001", 8294, 24},      // GAL with the 119-position register
     {8, "PALCE29M16", 10460, 24},  // serial rows read through output blocks (no user signature)
     {8, "ATF2500C", 71810, 40},    // ATF, long rows behind an eight-bit address
+    {8, "GAL26V12", 7912, 28},     // signature-coded GAL, shifted row address
+    {8, "ispLSI1016", 15360, 44},  // five-pin ISP, row-select register
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

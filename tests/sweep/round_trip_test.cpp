@@ -770,6 +770,10 @@ constexpr TripRow kRows[] = {
     // ==== High-drive GALs and four-wire ISP PLDs ====
     // Fuse maps too: tests/algo/pld takes a JEDEC file to each part and back.
     //
+    // ==== Signature-coded 26V12 GALs and five-pin ISP PLDs [sig2] ====
+    // Fuse maps too: gal_coded_shifted_test.cpp and isp_row_select_test.cpp
+    // take a JEDEC file to each record's parts and back on both transports.
+    //
     //
     // ==== Electrically erasable PLDs programmed by cells ====
     // Their cells hold fuse maps: the family test takes a JEDEC file to each

@@ -10,12 +10,14 @@
 #include "algo/pld/gal_20ra10.h"
 #include "algo/pld/gal_6001.h"
 #include "algo/pld/gal_coded_rows.h"
+#include "algo/pld/gal_coded_shifted.h"
 #include "algo/pld/gal_shifted_row.h"
 #include "algo/pld/gang_atf_spld.h"
 #include "algo/pld/gang_cycle_counter.h"
 #include "algo/pld/gang_gal_pes.h"
 #include "algo/pld/gang_jtag_pld.h"
 #include "algo/pld/isp_four_wire.h"
+#include "algo/pld/isp_row_select.h"
 #include "algo/pld/otp_pal_groups.h"
 #include "algo/pld/otp_pal_outputs.h"
 #include "algo/pld/otp_pal_single.h"
@@ -53,6 +55,8 @@ void RegisterPldFamilies() {
     RegisterRow64Plds();
     RegisterGal6001();
     RegisterOutputBlockRows();
+    RegisterGalCodedShifted();
+    RegisterIspRowSelect();
 }
 
 }  // namespace fennick

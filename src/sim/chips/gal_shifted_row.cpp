@@ -55,6 +55,11 @@ struct ShiftedChipRow {
     bool readsBehind = false;
     // Architecture bit j is fuse archFirst + archOrder[j] (archCount entries).
     const int* archOrder = nullptr;
+    // The address of the row of used terms (or used columns).
+    int termRowAddress = 45;
+    // Architecture registers whose bit j runs over `archWays` groups of
+    // fuses from archFirst, the last group first (0: as archPairs says).
+    int archWays = 0;
 };
 
 constexpr int kArch20XV10[] = {30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1, 2, 3, 4,
@@ -136,6 +141,14 @@ constexpr ShiftedChipRow kRows[] = {
      161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, false, true, kArch20XV10},
     {"GAL20XV10(PLCC28)", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9, 11}, 40, 40, 44, 1631, 40, 1600, 31, false,
      0, 101, 161, 14000, 17000, 8000, 80000, {}, 4000, {}, 0, false, false, true, kArch20XV10},
+    // The 26V12 kinds whose signature codes their programming: 150-bit rows
+    // with a 48-bit architecture register of four fuses an output cell, and
+    // the 3.3 V part with 122-bit rows that programs at 5 V; both keep a row
+    // of used columns at address 53.
+    {"GAL26V12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 150, 52, 7848, 150, 7800, 48, false, 5, 0x5D,
+     161, 14000, 17000, 8000, 80000, {}, 4000, {2, 3, 4, 20, 10}, 0, true, false, 53, 4},
+    {"GAL26CLV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true, 0x15,
+     0x59, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 4, 20, 10}, 4500, true, false, 53},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
     {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
      5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
@@ -143,7 +156,7 @@ constexpr ShiftedChipRow kRows[] = {
 };
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kAddressBits = 6, kTermRow = 45;
+constexpr int kAddressBits = 6;
 constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
 
 class GalShiftedRow : public ChipModel {
@@ -222,6 +235,9 @@ private:
     }
     int ArchFuse(int j) const {
         if (row_.archOrder) return row_.archFirst + row_.archOrder[j];
+        if (row_.archWays)
+            return row_.archFirst + (row_.archWays - 1 - j % row_.archWays) * (row_.archCount / row_.archWays) +
+                   j / row_.archWays;
         return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j;
     }
     // The fuse of bit j of a row, -1 for none.
@@ -279,7 +295,7 @@ private:
                 put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
             return;
         }
-        if (row == kTermRow && row_.termRow) {
+        if (row == row_.termRowAddress && row_.termRow) {
             for (int t = 0; t < row_.bits; ++t) reg_[static_cast<std::size_t>(t)] = Term(t);
             return;
         }
@@ -319,7 +335,7 @@ private:
             Security() = 0;
             return;
         }
-        if (row == kTermRow && row_.termRow) {
+        if (row == row_.termRowAddress && row_.termRow) {
             for (int t = 0; t < row_.bits; ++t)
                 if (!reg_[static_cast<std::size_t>(t)]) ClearTerm(t);
             return;
