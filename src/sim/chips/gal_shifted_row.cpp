@@ -23,8 +23,8 @@
 #include "sim/chips/gal_shifted_row.h"
 
 #include <array>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fennick::sim {
@@ -146,9 +146,9 @@ constexpr ShiftedChipRow kRows[] = {
     // the 3.3 V part with 122-bit rows that programs at 5 V; both keep a row
     // of used columns at address 53.
     {"GAL26V12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 150, 52, 7848, 150, 7800, 48, false, 5, 0x5D,
-     161, 14000, 17000, 8000, 80000, {}, 4000, {2, 3, 4, 20, 10}, 0, true, false, 53, 4},
+     161, 14000, 17000, 8000, 80000, {}, 4000, {2, 3, 4, 20, 10}, 0, true, false, false, nullptr, 53, 4},
     {"GAL26CLV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true, 0x15,
-     0x59, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 4, 20, 10}, 4500, true, false, 53},
+     0x59, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 4, 20, 10}, 4500, true, false, false, nullptr, 53},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
     {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
      5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
