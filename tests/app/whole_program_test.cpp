@@ -1085,6 +1085,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF16V8B", 2194, 20},     // ATF, signature text, parallel row address
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
     {8, "GAL6001", 8294, 24},      // GAL with the 119-position register
+    {8, "GAL20XV10", 1671, 24},    // GAL that reads one row behind its address
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
