@@ -1094,6 +1094,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF2500C", 71810, 40},    // ATF, long rows behind an eight-bit address
     {8, "GAL26V12", 7912, 28},     // signature-coded GAL, shifted row address
     {8, "ispLSI1016", 15360, 44},  // five-pin ISP, row-select register
+    {8, "GAL20XV10", 1671, 24},    // GAL that reads one row behind its address
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
