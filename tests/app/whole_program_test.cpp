@@ -1084,6 +1084,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL22V10D", 5892, 24},    // GAL with a shifted row address
     {8, "ATF16V8B", 2194, 20},     // ATF, signature text, parallel row address
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
+    {8, "PEEL16CV8", 2194, 20},    // EE cells, a 16V8 map translated (registered mode)
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

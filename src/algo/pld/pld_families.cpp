@@ -2,6 +2,7 @@
 
 #include "algo/pld/atf16v8.h"
 #include "algo/pld/atf22v10.h"
+#include "algo/pld/ee20_pld.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterEe20Pld();
 }
 
 }  // namespace fennick
