@@ -100,15 +100,20 @@ constexpr std::uint32_t kXor = 2048, kUes = 2056, kAc1 = 2120, kPtd = 2128, kM0 
 
 constexpr std::array<int, 9> RowCode = {8, 7, 6, 5, 4, 3, 2, 1, 9};
 constexpr int ColMap16[3][32] = {
-    {5, 7, 1, 3, 9, 11, 33, 35, 13, 15, 29, 31, 17, 19, 25, 27, 18, 20, 28, 26, 14, 16, 32, 30, 10, 12, 36, 34, 6, 8, 2, 4},
-    {5, 7, 1, 3, 9, 11, 29, 31, 13, 15, 25, 27, 17, 19, 21, 23, 18, 20, 24, 22, 14, 16, 28, 26, 10, 12, 32, 30, 6, 8, 2, 4},
-    {5, 7, 35, 33, 9, 11, 31, 29, 13, 15, 27, 25, 17, 19, 23, 21, 18, 20, 22, 24, 14, 16, 26, 28, 10, 12, 30, 32, 6, 8, 34,
-     36},
+    {5,  7,  1,  3,  9,  11, 33, 35, 13, 15, 29, 31, 17, 19, 25, 27,
+     18, 20, 28, 26, 14, 16, 32, 30, 10, 12, 36, 34, 6,  8,  2,  4},
+    {5,  7,  1,  3,  9,  11, 29, 31, 13, 15, 25, 27, 17, 19, 21, 23,
+     18, 20, 24, 22, 14, 16, 28, 26, 10, 12, 32, 30, 6,  8,  2,  4},
+    {5,  7,  35, 33, 9,  11, 31, 29, 13, 15, 27, 25, 17, 19, 23, 21,
+     18, 20, 22, 24, 14, 16, 26, 28, 10, 12, 30, 32, 6,  8,  34, 36},
 };
 constexpr int UesCol[3][32] = {
-    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
-    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
-    {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+    {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+     17, 18, 19, 20, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
+    {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32},
+    {5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+     21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36},
 };
 // First column code of the product-term-disable cells.
 constexpr int kPtdColumn[3] = {21, 33, 1};
@@ -118,8 +123,10 @@ constexpr std::uint8_t kModeBits = 0x50, kConfigBits = 0xAA;
 
 // Written configuration bytes by mode and code (bit 0 XOR, bit 1 AC1), and
 // the masked byte each code reads back as.
-constexpr std::uint8_t kConfigWrite[3][4] = {{0x08, 0x0A, 0x00, 0x02}, {0x08, 0x0A, 0x08, 0x0A}, {0x50, 0x52, 0x08, 0x0A}};
-constexpr std::uint8_t kConfigRead[3][4] = {{0xA2, 0xA0, 0xAA, 0xA8}, {0xA2, 0xA0, 0xA2, 0xA0}, {0xAA, 0xA8, 0xA2, 0xA0}};
+constexpr std::uint8_t kConfigWrite[3][4] = {
+    {0x08, 0x0A, 0x00, 0x02}, {0x08, 0x0A, 0x08, 0x0A}, {0x50, 0x52, 0x08, 0x0A}};
+constexpr std::uint8_t kConfigRead[3][4] = {
+    {0xA2, 0xA0, 0xAA, 0xA8}, {0xA2, 0xA0, 0xA2, 0xA0}, {0xAA, 0xA8, 0xA2, 0xA0}};
 
 int ModeIdx = 0;
 
@@ -147,9 +154,11 @@ P16Cell ArrayCell(int mode, int r, int c) {
     EeCell& e = p.cell;
     if (r < 8) {
         if (mode == 0 || (mode == 2 && !Ac1(r)))
-            Terms(e, 8, [&](int i) { return 32 * (8 * r + i) + c; }, 0);
+            Terms(
+                e, 8, [&](int i) { return 32 * (8 * r + i) + c; }, 0);
         else
-            Terms(e, 7, [&](int i) { return 32 * (8 * r + i + 1) + c; }, mode == 1 ? 1 : 0);
+            Terms(
+                e, 7, [&](int i) { return 32 * (8 * r + i + 1) + c; }, mode == 1 ? 1 : 0);
         return p;
     }
     // Row 8: the first term of each macrocell.
@@ -183,9 +192,11 @@ P16Cell PtdCell(int mode, int r, int c) {
     const auto ptd = [](int t) { return static_cast<int>(kPtd) + t; };
     if (r < 8) {
         if (mode == 0 || (mode == 2 && !Ac1(r)))
-            Terms(e, 8, [&](int i) { return ptd(8 * r + i); }, 0);
+            Terms(
+                e, 8, [&](int i) { return ptd(8 * r + i); }, 0);
         else
-            Terms(e, 7, [&](int i) { return ptd(8 * r + 1 + i); }, 0);
+            Terms(
+                e, 7, [&](int i) { return ptd(8 * r + 1 + i); }, 0);
         return p;
     }
     // Row 8 as the array's: the first term of each macrocell, in the

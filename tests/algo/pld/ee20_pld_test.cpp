@@ -3,6 +3,8 @@
 // cell model in the socket. The maps themselves, a JEDEC file to the chip
 // and back in each mode, security and the erase that frees it, stuck cells,
 // the user's break, a package without pins, and the mode fuses' odd cases.
+#include "algo/pld/ee20_pld.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "algo/pld/ee20_pld.h"
 #include "engine/op_state.h"
 #include "pld_bench.h"
 
@@ -41,7 +42,7 @@ TEST(Ee20Maps, TheOwnMapCoversEveryFuseOnceInCellsApart) {
 
 // Where a fuse sits, worked by hand from the cell tables.
 struct Spot {
-    int mode;  // -1: the part's own map
+    int mode;                                           // -1: the part's own map
     std::vector<std::pair<std::uint32_t, int>> buffer;  // fuses set to 1 first (layout depends on them)
     std::int32_t fuse;
     int rowCode, colCode, bit;
@@ -79,7 +80,7 @@ TEST_F(Ee20MapsOnBuffer, LiteralPositions) {
         {-1, {}, 2592 + 10, 10, 29, 1},
         {-1, {}, 2664 + 4 * 7 + 3, 1, 37, 7},
         {0, {}, 32 * (8 * 2 + 3) + 5, 6, 11, 4},  // simple mode: term 19 of macrocell 2
-        {0, {}, 2056 + 2 * 20, 10, 25, 1},       // signature: columns 21..24 skipped
+        {0, {}, 2056 + 2 * 20, 10, 25, 1},        // signature: columns 21..24 skipped
         {0, {}, 2128 + 8 * 2 + 5, 6, 21, 2},
         {1, {}, 256 * 3 + 7, 9, 31, 4},          // complex mode: first term of macrocell 3 in row 9
         {1, {}, 32 * (8 * 2 + 1) + 0, 6, 5, 7},  // its second term at the top of the row
@@ -294,8 +295,8 @@ TEST_P(Ee20Bench, AStuckCellIsReportedAtItsFuse) {
         std::uint32_t fuse;
         int row, col, bit;
     };
-    for (const Stuck& c : {Stuck{"PEEL18CV8", 288 * 2 + 36 * 4 + 5, 6, 7, 3},
-                           Stuck{"PEEL16CV8", 32 * (8 * 2 + 3) + 5, 6, 11, 4}}) {
+    for (const Stuck& c :
+         {Stuck{"PEEL18CV8", 288 * 2 + 36 * 4 + 5, 6, 7, 3}, Stuck{"PEEL16CV8", 32 * (8 * 2 + 3) + 5, 6, 11, 4}}) {
         SCOPED_TRACE(c.device);
         Attach(c.device, Model());
         FillMap(1);
