@@ -268,7 +268,7 @@ std::vector<P16Section> P16Walk(int mode, bool program) {
     return walk;
 }
 
-// The byte a cell is written with.
+// The byte a cell is written with (the type-1 side of FusePackP16CV8_431).
 std::uint8_t WriteByte(int mode, const P16Cell& p) {
     const std::uint8_t bits = EeCellByte(p.cell);
     switch (p.kind) {
@@ -285,7 +285,7 @@ std::uint8_t WriteByte(int mode, const P16Cell& p) {
 }
 
 // The word read from a cell against the map.
-int DecodeCell(int mode, const P16Cell& p, std::uint32_t word, int type) {
+int FusePackP16CV8_431(int mode, const P16Cell& p, std::uint32_t word, int type) {
     if (p.kind != P16CellKind::Config) return EeDecodeCell(p.cell, word, type);
     const auto masked = static_cast<std::uint8_t>(word & kConfigBits);
     std::uint32_t code = masked;  // a value outside the table is used as read
@@ -306,10 +306,12 @@ int Count(int group) {
     return n;
 }
 
-std::uint32_t QueuedWord() {
+// The queued models' read functions: the next collected data byte.
+std::uint32_t RdWordEe20_200() {
     OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData, 0, 7) & 0xFF);
     return OpState.read_d;
 }
+std::uint32_t RdWordP16CV8_431() { return RdWordEe20_200(); }
 
 void OpCode(int code) { HwFunc.SetGroup(kGroupOp, 0, Count(kGroupOp) - 1, static_cast<std::uint64_t>(code)); }
 
@@ -375,8 +377,8 @@ bool PackageFits() {
     return false;
 }
 
-void PowerUpEe20_200(int type) {
-    USB_Func.ReadFunc = QueuedWord;
+void PowerUpEe20_200(int type, std::uint32_t (*readWord)() = RdWordEe20_200) {
+    USB_Func.ReadFunc = readWord;
     SetPinGroup(kGroupOp, {16, 17});
     SetPinGroup(kGroupRow, {19, 20, 21, 22});
     SetPinGroup(kGroupData, {26, 27, 28, 29, 30, 31, 32, 33});
@@ -405,7 +407,7 @@ void PowerUpEe20_200(int type) {
 }
 
 void PowerUpP16CV8_431(int type) {
-    PowerUpEe20_200(type);
+    PowerUpEe20_200(type, RdWordP16CV8_431);
     ModeIdx = 0;
 }
 
@@ -457,12 +459,16 @@ int ProgramSection(int row0, int rowEnd, int col0, int colEnd, Write write) {
     return PldColLoop1(row0, col0, colEnd, cell, 0);
 }
 
+int FusePackEe20_200(const EeCell& cell, std::uint32_t word, int type) { return EeDecodeCell(cell, word, type); }
+
 int ReadMap200(int type) {
     OpCode(kCodeRead);
     for (const EeSection& s : kSections200) {
         const int r = ReadSection(
             s.row0, s.rowEnd, s.col0, s.colEnd, [&](int row, int col) { return s.at(row, col); },
-            [&](int row, int col, std::uint32_t word, int mode) { return EeDecodeCell(s.at(row, col), word, mode); },
+            [&](int row, int col, std::uint32_t word, int mode) {
+                return FusePackEe20_200(s.at(row, col), word, mode);
+            },
             type);
         if (r != kSuccess) return r;
     }
@@ -481,7 +487,9 @@ int Walk431(int mode, bool program, int type) {
         } else {
             r = ReadSection(
                 s.row0, s.rowEnd, s.col0, s.colEnd, [&](int row, int col) { return at(row, col).cell; },
-                [&](int row, int col, std::uint32_t word, int t) { return DecodeCell(mode, at(row, col), word, t); },
+                [&](int row, int col, std::uint32_t word, int t) {
+                    return FusePackP16CV8_431(mode, at(row, col), word, t);
+                },
                 type);
         }
         if (r != kSuccess) return r;
@@ -559,7 +567,7 @@ int RdP16CV8(int type) {
     std::uint32_t word = ReadCycle();
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        word = QueuedWord();
+        word = RdWordP16CV8_431();
     }
     const std::uint32_t masked = word & kModeBits;
     switch (masked) {
