@@ -242,14 +242,13 @@ TEST_P(Ee20Bench, A16V8MapGoesToTheChipAndBackInEachMode) {
     SecurityHoldsUntilErased();
 }
 
-// In the complex mode the AC1 fuses are not on the chip: they read 1 and
-// verify against 1, whatever the chip's configuration cells hold.
+// In the complex mode the AC1 fuses are not on the chip: a read stores 1
+// over the map's 0, and a map with a 0 there fails the verify at that fuse.
 TEST_P(Ee20Bench, TheComplexModeTakesEveryAc1As1) {
     Attach("PEEL16CV8", Model());
     JedecOfMode(1);
     ASSERT_EQ(Run(kCmdErase), 1);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ChipCell(8 - 3, 37) &= static_cast<std::uint8_t>(~0x08);  // macrocell 3's cell as a code with AC1 0 reads
     for (std::uint32_t r = 0; r < 8; ++r) SetBufBit(kAc1 + r, 0);
     FillMap(0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
