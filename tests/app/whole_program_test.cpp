@@ -1095,6 +1095,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL26V12", 7912, 28},     // signature-coded GAL, shifted row address
     {8, "ispLSI1016", 15360, 44},  // five-pin ISP, row-select register
     {8, "GAL20XV10", 1671, 24},    // GAL that reads one row behind its address
+    {8, "PEEL16CV8", 2194, 20},    // EE cells, a 16V8 map translated (registered mode)
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

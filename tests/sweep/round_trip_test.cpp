@@ -779,6 +779,11 @@ constexpr TripRow kRows[] = {
     // Their cells hold fuse maps: the family test takes a JEDEC file to each
     // of them and back, on a parallel-port and a USB model (tests/algo/pld).
     //
+    // ==== Electrically erasable 20-pin PLD (own map and 16V8 layout) ====
+    // Fuse maps too: ee20_pld_test.cpp takes a JEDEC file of each map, and of
+    // each mode of the 16V8 layout, to the chip and back on both kinds of
+    // model, and compares every fuse with the cell that holds it.
+    //
     // ==== Gang-model PLDs ====
     // The cycle-counter 22V10 part and the JTAG PLD of the eight-socket
     // model hold fuse maps too: their family tests take a map and a JEDEC

@@ -4,6 +4,7 @@
 #include "algo/pld/atf22v10.h"
 #include "algo/pld/atf2500c.h"
 #include "algo/pld/atf750c.h"
+#include "algo/pld/ee20_pld.h"
 #include "algo/pld/ee_row_column_pld.h"
 #include "algo/pld/fpla_287.h"
 #include "algo/pld/gal_16v8.h"
@@ -57,6 +58,7 @@ void RegisterPldFamilies() {
     RegisterOutputBlockRows();
     RegisterGalCodedShifted();
     RegisterIspRowSelect();
+    RegisterEe20Pld();
 }
 
 }  // namespace fennick

@@ -21,6 +21,7 @@
 //
 // The array persists as one byte per address value (the address lines as an
 // integer, bit 0 first), then one byte for the security cell (FFh open).
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -240,10 +241,158 @@ private:
     bool vccHarm_ = false, vppHarm_ = false;
 };
 
+// The 20-pin part of 36 columns (the second protocol here). With VCC up and
+// 12 V on pin 1 it is in its programming mode; the rising edge of the latch
+// (pin 11) takes the row code (pins 5-8) and the column code (pins 12-19).
+// With the read code (1) on pins 2-3, the second high voltage on pin 4 at
+// its read level and the latch and then the read strobe (pin 9) low, the
+// cell drives pins 12-19. With the program code (3), the latch falling while
+// pin 4 holds the programming voltage starts a write of the data lines then
+// on pins 12-19; it takes effect when pin 4 falls after at least 5 ms, and
+// clears each cell bit whose data line is high (the byte on the lines is the
+// complement of the fuse bits; bits only go from 1 to 0). A pulse of pin 4
+// of at least 50 ms with the code 2 sets every cell to FFh; one of at least
+// 5 ms with the code 0 and the latch at the high voltage opens the security
+// cell, once the array is erased. A pulse of at least 100 ms with the code 3
+// and the read strobe at the high voltage sets it: every cell then reads
+// 00h. The logic of the part is not modelled.
+//
+// Windows and limits (programming mode from 11.5 V on pin 1, programming and
+// reading 13.5 V to 16 V on pin 4, control pins at the high voltage from
+// 12 V, harm above 17 V on any of them and above 7 V on VCC) are the
+// simulator's choice; they are not checked against the data sheet.
+//
+// The array persists as one byte per address (row code x 256 + column
+// code), then one byte for the security cell (FFh open).
+class EePld20 : public ChipModel {
+public:
+    explicit EePld20(const char* prefix) : prefix_(prefix), array_(kCells + 1, 0xFF) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {kPins, {kGnd}, {kVcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = Mv(s, kVcc), hv1 = Mv(s, kHv1), hv2 = Mv(s, kHv2);
+        const int strobeMv = Mv(s, kStrobe), latchMv = Mv(s, kLatch);
+        Harm(s, vcc > kVccMaxMv, vccHarm_, "VCC above its limit");
+        Harm(s, std::max({hv1, hv2, strobeMv, latchMv}) > kHarmMv, hvHarm_, "a high-voltage pin above its limit");
+        const bool powered = Mv(s, kGnd) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        const bool mode = powered && hv1 >= kModeMv;
+        const bool hv2On = mode && hv2 >= kProgMinMv && hv2 <= kProgMaxMv;
+        const int latch = Level(s, kLatch), strobe = Level(s, kStrobe);
+        const int op = Bits(s, kOp);
+        const bool never = s.SocketFaults().chipNeverReady;
+
+        if (mode && latch && !lastLatch_) {
+            address_ = Bits(s, kRow) * 256 + Bits(s, kData);
+            reading_ = false;
+        }
+        if (!latch && lastLatch_ && mode && op == kOpProgram && hv2On) {
+            writing_ = true;
+            writeData_ = static_cast<std::uint8_t>(Bits(s, kData));
+            writeFrom_ = s.NowUs();
+        }
+        if (hv2On && !pulsing_) {
+            pulsing_ = true;
+            pulseFrom_ = s.NowUs();
+            pulseOp_ = op;
+            pulseLatchHv_ = latchMv >= kControlHvMv;
+            pulseStrobeHv_ = strobeMv >= kControlHvMv;
+        }
+        if (!hv2On && pulsing_) {
+            pulsing_ = false;
+            const std::uint64_t now = s.NowUs();
+            if (mode && !never) EndPulse(now);
+            writing_ = false;
+        }
+        if (!strobe && lastStrobe_ && !latch && mode && op == kOpRead && hv2On) reading_ = true;
+        if (!hv2On || op != kOpRead || latch) reading_ = false;
+        lastLatch_ = latch;
+        lastStrobe_ = strobe;
+        const std::uint8_t v = reading_ ? Stored(s) : 0;
+        for (int i = 0; i < 8; ++i) s.Drive(Sock(kData[static_cast<std::size_t>(i)]), reading_ ? (v >> i) & 1 : -1);
+    }
+
+private:
+    static constexpr int kPins = 20, kVcc = 20, kGnd = 10, kHv1 = 1, kHv2 = 4, kStrobe = 9, kLatch = 11;
+    static constexpr std::array<int, 2> kOp = {2, 3};
+    static constexpr std::array<int, 4> kRow = {5, 6, 7, 8};
+    static constexpr std::array<int, 8> kData = {12, 13, 14, 15, 16, 17, 18, 19};
+    static constexpr std::size_t kCells = 16 * 256;
+    static constexpr int kModeMv = 11500, kControlHvMv = 12000;
+    static constexpr std::uint64_t kWriteMinUs = 5000, kEraseMinUs = 50000, kOpenMinUs = 5000, kSecureMinUs = 100000;
+    static constexpr int kOpOpen = 0, kOpErase = 2;
+
+    void EndPulse(std::uint64_t now) {
+        const std::uint64_t width = now - pulseFrom_;
+        if (writing_ && pulseOp_ == kOpProgram && now - writeFrom_ >= kWriteMinUs) {
+            std::uint8_t& cell = array_[Index(address_)];
+            cell = static_cast<std::uint8_t>(cell & ~writeData_);
+        } else if (pulseOp_ == kOpErase && width >= kEraseMinUs) {
+            std::fill(array_.begin(), array_.begin() + static_cast<std::ptrdiff_t>(kCells), 0xFF);
+        } else if (pulseOp_ == kOpOpen && pulseLatchHv_ && width >= kOpenMinUs) {
+            if (std::all_of(array_.begin(), array_.begin() + static_cast<std::ptrdiff_t>(kCells),
+                            [](std::uint8_t b) { return b == 0xFF; }))
+                array_.back() = 0xFF;
+        } else if (pulseOp_ == kOpProgram && pulseStrobeHv_ && width >= kSecureMinUs) {
+            array_.back() = 0x00;
+        }
+    }
+    int Sock(int pin) const { return SocketPinOf(pin, kPins); }
+    int Mv(SocketPins& s, int pin) const { return s.Millivolts(Sock(pin)); }
+    // A pin at the high voltage reads high whatever its driver holds.
+    int Level(SocketPins& s, int pin) const {
+        const int mv = Mv(s, pin);
+        if (mv >= kControlHvMv) return 1;
+        const int driven = s.DrivenLevel(Sock(pin));
+        if (driven >= 0) return driven;
+        return mv >= kInputHighMv ? 1 : 0;
+    }
+    template <std::size_t N>
+    int Bits(SocketPins& s, const std::array<int, N>& pins) const {
+        int v = 0;
+        for (std::size_t i = 0; i < N; ++i)
+            if (Level(s, pins[i]) == 1) v |= 1 << i;
+        return v;
+    }
+    static std::size_t Index(int address) { return static_cast<std::size_t>(address) % kCells; }
+    // A secured part reads 00h everywhere; a fault's stuck bits read 1 and
+    // never clear.
+    std::uint8_t Stored(SocketPins& s) const {
+        if (array_.back() != 0xFF) return 0;
+        std::uint8_t v = array_[Index(address_)];
+        const auto& f = s.SocketFaults();
+        if (f.stuckBitMask && Index(address_) == f.stuckBitAddr % kCells) v |= f.stuckBitMask;
+        return v;
+    }
+    void Harm(SocketPins& s, bool over, bool& noted, const char* what) {
+        if (over && !noted) {
+            noted = true;
+            s.Damage(std::string(prefix_) + ": " + what);
+        }
+    }
+
+    const char* prefix_;
+    std::vector<std::uint8_t> array_;
+    int address_ = 0;
+    int lastLatch_ = 0, lastStrobe_ = 0;
+    bool reading_ = false, writing_ = false, pulsing_ = false;
+    bool pulseLatchHv_ = false, pulseStrobeHv_ = false;
+    int pulseOp_ = -1;
+    std::uint8_t writeData_ = 0;
+    std::uint64_t writeFrom_ = 0, pulseFrom_ = 0;
+    bool vccHarm_ = false, hvHarm_ = false;
+};
+
+// Its own map and the 16V8-layout map of the same die.
+constexpr const char* kPld20Rows[] = {"PEEL18CV8", "PEEL16CV8"};
+
 struct Registrars {
     Registrars() {
         for (const CellRow& row : kRows)
             RegisterChipModel(row.prefix, [&row] { return std::make_unique<EePldCells>(row); });
+        for (const char* prefix : kPld20Rows)
+            RegisterChipModel(prefix, [prefix] { return std::make_unique<EePld20>(prefix); });
     }
 };
 const Registrars kRegistrars;
