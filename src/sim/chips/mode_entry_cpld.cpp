@@ -36,12 +36,16 @@ struct ModeEntryChip {
     int lastRow, subRows, securitySubRow;
     int tms, tck, tdi, tdo;
     std::vector<int> core, io, gnd;
+    ProbePins probe;  // package pins; none on the 100-pin adapter
 };
 
+// TQFP44 sits two pins down in the socket (package pin n on socket pin n + 2).
+const ProbePins kTq44Probe{44, {10, 22, 30, 42}, {3, 23}};
+
 const ModeEntryChip kChips[] = {
-    {"ATF1502BE", 0x0156203F, 65, 10, 7, 15, 34, 9, 40, {5, 25}, {17, 37}, {12, 24, 32, 44}},
-    {"ATF1504BE", 0x0154403F, 132, 28, 25, 15, 34, 9, 40, {5, 25}, {17, 37}, {12, 24, 32, 44}},
-    {"ATF1504BE(TQFP100)", 0x0154403F, 132, 28, 25, 13, 11, 12, 25, {3, 27}, {38}, {4, 28}},
+    {"ATF1502BE", 0x0156203F, 65, 10, 7, 15, 34, 9, 40, {5, 25}, {17, 37}, {12, 24, 32, 44}, kTq44Probe},
+    {"ATF1504BE", 0x0154403F, 132, 28, 25, 15, 34, 9, 40, {5, 25}, {17, 37}, {12, 24, 32, 44}, kTq44Probe},
+    {"ATF1504BE(TQFP100)", 0x0154403F, 132, 28, 25, 13, 11, 12, 25, {3, 27}, {38}, {4, 28}, {}},
 };
 
 std::uint32_t Reversed(std::uint64_t v, int n) {
@@ -77,7 +81,7 @@ RowTapSetup SetupOf(const ModeEntryChip& c) {
         {kIrErase, TapOp::Erase, kEraseUs},
         {kIrLeave, TapOp::Nothing},
     };
-    s.probe = {static_cast<int>(c.gnd.size() == 4 ? 44 : 100), c.gnd, c.core};
+    s.probe = c.probe;
     return s;
 }
 
