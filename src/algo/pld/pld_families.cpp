@@ -1,5 +1,6 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/atf1500_parallel.h"
 #include "algo/pld/atf16v8.h"
 #include "algo/pld/atf22v10.h"
 #include "algo/pld/ee_row_column_pld.h"
@@ -39,6 +40,7 @@ void RegisterPldFamilies() {
     RegisterAtf22V10();
     RegisterGalCodedRows();
     RegisterIspFourWire();
+    RegisterAtf1500();
 }
 
 }  // namespace fennick
