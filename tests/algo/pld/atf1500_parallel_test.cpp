@@ -174,8 +174,9 @@ TEST_P(Atf1500Trace, StrobesRowsAndEntry) {
             if (e.b == 1 && low) ++strobes, low = false;
         }
     }
-    // The signature row, rows 0 .. 151 and 254: 154 read strobes.
-    EXPECT_EQ(strobes, 154);
+    // The signature row, rows 0 .. 151 and 254: 154 read strobes, after the
+    // strobe's rise at power-up and in the entry.
+    EXPECT_EQ(strobes, 154 + 2);
     EXPECT_EQ(drops, 2 * 154);
     EXPECT_EQ(raises, 2 * 154 + 2) << "and once at the entry";
     EXPECT_GE(vppOn, 1) << "the entry puts the high voltage on the clock pin";
