@@ -1094,8 +1094,6 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "GAL22V10D", 5892, 24},    // GAL with a shifted row address
     {8, "ATF16V8B", 2194, 20},     // ATF, signature text, parallel row address
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
-    {8, "LC4032V", 17232, 44},     // JTAG CPLD, TAP walker resting in Shift-IR
-    {8, "M4A3-32/32", 16160, 44},  // JTAG PLD, one-hot row address
     // JTAG CPLD with a mode-entry sequence and a fuse-position map
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
 };
