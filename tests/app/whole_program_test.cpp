@@ -1096,6 +1096,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF22V10C", 5893, 24},    // ATF, shifted row address
     // JTAG CPLD with a mode-entry sequence and a fuse-position map
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
+    {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -11,6 +11,7 @@
 #include "catalogue/packages.h"
 #include "core/log.h"
 #include "core/messages.h"
+#include "core/program_state.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
@@ -45,6 +46,7 @@ constexpr int kSignatureBits = 96, kSignatureChars = 12;
 constexpr std::uint32_t kPreProgramUs = 1000;
 constexpr int kMsgIncorrectId = 208;
 constexpr int kPowerProgram = 1, kPowerRead = 2;
+constexpr int kGangModel = 3;
 
 using namespace std::string_view_literals;
 struct Atf1500Signature {
@@ -197,6 +199,13 @@ int PowerUpAtf1500_242(int mode) {
 template <typename Body>
 int Operation(int mode, Body body) {
     if (PinInfo(CurDev.PinStyle).PinCount != 44) return RefusePinMap("ATF1500 rows");
+    // The eight-socket board feeds VCC through relays that add about 1 V to
+    // channel 4: the entry variant's 6.2 V would reach the part above its
+    // limit, so that board is refused before any supply goes on.
+    if (WithEntry() && HwModel == kGangModel) {
+        LogPrintf("The ATF1500 programming mode is not available on this programmer.");
+        return kFailure;
+    }
     PowerScope power([] {
         PowerDown();
         PowerDownSocket();
