@@ -194,6 +194,17 @@ TEST_P(Atf1500Trace, StrobesRowsAndEntry) {
     EXPECT_EQ(clocks, 1 + 32 + 176 + 153 * 176) << "entry, signature read, rows";
 }
 
+// The eight-socket board's VCC relays add about 1 V to the channel: the
+// entry variant is refused there unpowered; the other variant runs.
+TEST_F(PldBench, Atf1500EntryVariantIsRefusedOnTheEightSocketBoard) {
+    svInsertTest.Set(0);
+    Attach("ATF1500", 3);
+    trace->Clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("not available on this programmer")) << ui.LogText();
+    ExpectNothingSwitchedOn();
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Atf1500Trace, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
