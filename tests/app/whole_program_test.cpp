@@ -1052,8 +1052,7 @@ std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pai
     std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
     for (int row = 0; row < fuses; row += 32) {
         t += "L" + std::to_string(row) + " ";
-        for (int k = row; k < std::min(row + 32, fuses); ++k)
-            t += !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
         t += "*\n";
     }
     return t + "\x03";

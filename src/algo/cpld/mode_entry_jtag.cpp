@@ -61,8 +61,8 @@ struct ModeEntryCpld {
     int subRows;
     int securitySubRow;
     int eraseMs;
-    int pull;        // first argument of the pull-up set-up
-    bool only44;     // the 44-pin column whatever the package
+    int pull;     // first argument of the pull-up set-up
+    bool only44;  // the 44-pin column whatever the package
     void (*buildMap)();
 };
 
@@ -149,8 +149,9 @@ void ModeValue(int value) {
 
 void Address(int row, int subRow) {
     JtagIr(kIrAddress);
-    JtagWrDr(RevBits(static_cast<std::uint32_t>(row) << kSubRowShift | static_cast<std::uint32_t>(subRow), kAddressBits),
-             kAddressBits);
+    JtagWrDr(
+        RevBits(static_cast<std::uint32_t>(row) << kSubRowShift | static_cast<std::uint32_t>(subRow), kAddressBits),
+        kAddressBits);
     IdleClocks(kAddressBits);
 }
 
@@ -360,7 +361,8 @@ int Security(int algo) {
         SetBufBit(kWriteImage + kSubRowBits - 1, 0);
         RowProgram(c.lastRow, c.securitySubRow, kSubRowBits);
         if (RowRead(c.lastRow, c.securitySubRow, kSubRowBits) != kSuccess) return kFailure;
-        for (int p = 0; p < kSubRowBits; ++p) written[static_cast<std::size_t>(p)] = GetBufBit(kWriteImage + static_cast<std::uint32_t>(p));
+        for (int p = 0; p < kSubRowBits; ++p)
+            written[static_cast<std::size_t>(p)] = GetBufBit(kWriteImage + static_cast<std::uint32_t>(p));
         return kSuccess;
     });
     if (r != kSuccess) return r;
@@ -404,7 +406,8 @@ void BuildFusePosMap_326() {
     Block(8544, 5, [](std::uint32_t i, int j) { return 16320 + 5 * static_cast<std::uint32_t>(j) + i; });
     for (int k = 0; k < 16; ++k) SetMapEntry(8944 + k, 7680 + 96 * static_cast<std::uint32_t>(k));
     Block(8960, 96, [](std::uint32_t i, int j) {
-        return j < 64 ? 9216 + 96 * static_cast<std::uint32_t>(j) + i : 7681 + 96 * static_cast<std::uint32_t>(j - 64) + i;
+        return j < 64 ? 9216 + 96 * static_cast<std::uint32_t>(j) + i
+                      : 7681 + 96 * static_cast<std::uint32_t>(j - 64) + i;
     });
     // Written last: the tail of row 64 and the sub-rows of row 65.
     for (int k = 0; k < 96; ++k)

@@ -29,8 +29,7 @@ namespace {
 constexpr int kVppPin = 3, kStrobe = 4, kDataIn = 13, kClock = 45, kDataOut = 26, kProgramEnable = 46;
 constexpr std::array<int, 8> kAddress{6, 7, 8, 9, 10, 11, 14, 15};
 constexpr std::array<int, 4> kVcc{5, 17, 25, 37}, kGnd{12, 24, 32, 44};
-constexpr int kRowBits = 177, kRowBytes = 23, kArrayRows = 152, kExtraRow = 254, kEraseRow = 246,
-              kSignatureRow = 255;
+constexpr int kRowBits = 177, kRowBytes = 23, kArrayRows = 152, kExtraRow = 254, kEraseRow = 246, kSignatureRow = 255;
 constexpr int kSecurityBit = 176;
 // The model's own figures.
 constexpr int kVccMinMv = 4500, kVccHarmMv = 7000, kVppMinMv = 10500, kHighHarmMv = 13000;
@@ -119,13 +118,14 @@ private:
             std::string text = row_.signature;
             if (s.SocketFaults().wrongId) text[0] = '9';
             for (int i = 0; i < 96; ++i)
-                reg_[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint8_t>((static_cast<unsigned char>(text[static_cast<std::size_t>(11 - i / 8)]) >> (i % 8)) & 1);
+                reg_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+                    (static_cast<unsigned char>(text[static_cast<std::size_t>(11 - i / 8)]) >> (i % 8)) & 1);
             return;
         }
         const int stored = Stored(row);
         if (stored < 0 || Secured()) return;
-        for (int b = 0; b < kRowBits; ++b) reg_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(Cell(stored, b));
+        for (int b = 0; b < kRowBits; ++b)
+            reg_[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(Cell(stored, b));
     }
 
     void Write(SocketPins& s, std::uint64_t heldUs, int dataIn) {

@@ -69,16 +69,11 @@ RowTapSetup SetupOf(const ModeEntryChip& c) {
     s.rows = c.lastRow + c.subRows;  // the sub-rows of the last row after the full rows
     s.rowBits = kRowBits;
     s.instructions = {
-        {kIrIdcode, TapOp::Idcode},
-        {kIrUnlock, TapOp::Register, 0, 10},
-        {kIrModePrepare, TapOp::Nothing},
-        {kIrModeValue, TapOp::Register, 0, 8},
-        {kIrToIdle, TapOp::Nothing},
-        {kIrAddress, TapOp::Register, 0, 16},
-        {kIrRowData, TapOp::Nothing},
-        {kIrSubRowData, TapOp::Nothing},
-        {kIrProgram, TapOp::Nothing},
-        {kIrErase, TapOp::Erase, kEraseUs},
+        {kIrIdcode, TapOp::Idcode},       {kIrUnlock, TapOp::Register, 0, 10},
+        {kIrModePrepare, TapOp::Nothing}, {kIrModeValue, TapOp::Register, 0, 8},
+        {kIrToIdle, TapOp::Nothing},      {kIrAddress, TapOp::Register, 0, 16},
+        {kIrRowData, TapOp::Nothing},     {kIrSubRowData, TapOp::Nothing},
+        {kIrProgram, TapOp::Nothing},     {kIrErase, TapOp::Erase, kEraseUs},
         {kIrLeave, TapOp::Nothing},
     };
     s.probe = c.probe;

@@ -2,6 +2,8 @@
 // fuse-position maps, a JEDEC file through program and read back, a stuck
 // cell, the identifier and security checks, an abort, the refused package,
 // and the mode entry and instructions each operation gives the chip.
+#include "algo/cpld/mode_entry_jtag.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <set>
 #include <string>
 
-#include "algo/cpld/mode_entry_jtag.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
@@ -34,15 +35,7 @@ const MapCase kMaps[] = {
     {kAlgoJtagCpld327,
      BuildFusePosMap_327,
      34190,
-     {{34080, 2},
-      {34081, 3},
-      {34082, 3},
-      {34083, 3},
-      {34084, 3},
-      {34085, 3},
-      {34086, 3},
-      {34087, 3},
-      {34088, 4}}},
+     {{34080, 2}, {34081, 3}, {34082, 3}, {34083, 3}, {34084, 3}, {34085, 3}, {34086, 3}, {34087, 3}, {34088, 4}}},
 };
 
 // Every position but the security bit takes a fuse of the device, and only

@@ -2,12 +2,13 @@
 // the row map, a JEDEC file through program and read back, a stuck cell, the
 // signature check, security, an abort, the refused package, and the pin
 // work of the strobes, rows and entry sequence.
+#include "algo/pld/atf1500_parallel.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "algo/pld/atf1500_parallel.h"
 #include "pld_bench.h"
 
 namespace fennick::test {
@@ -33,10 +34,22 @@ TEST(Atf1500RowMap, InRangeAndOneToOne) {
         std::optional<std::uint32_t> fuse;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},          {1, 0, 0, 1},      {0, 1, 0, 152},          {151, 159, 0, 24319},
-        {0, 160, 0, 24320},    {31, 175, 0, 24831}, {32, 160, 0, std::nullopt}, {254, 0, 0, 24832},
-        {254, 159, 0, 24991},  {254, 160, 0, std::nullopt}, {1, 176, 0, 24992}, {5, 176, 0, std::nullopt},
-        {5, 176, 1, 24993},    {0, 176, 1, std::nullopt}, {246, 0, 0, std::nullopt}, {255, 0, 0, std::nullopt},
+        {0, 0, 0, 0},
+        {1, 0, 0, 1},
+        {0, 1, 0, 152},
+        {151, 159, 0, 24319},
+        {0, 160, 0, 24320},
+        {31, 175, 0, 24831},
+        {32, 160, 0, std::nullopt},
+        {254, 0, 0, 24832},
+        {254, 159, 0, 24991},
+        {254, 160, 0, std::nullopt},
+        {1, 176, 0, 24992},
+        {5, 176, 0, std::nullopt},
+        {5, 176, 1, 24993},
+        {0, 176, 1, std::nullopt},
+        {246, 0, 0, std::nullopt},
+        {255, 0, 0, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(FuseNoAtf1500_242(c.row, c.bit, c.sub), c.fuse) << c.row << "/" << c.bit;
 }
