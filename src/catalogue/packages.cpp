@@ -449,6 +449,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {412, Unchecked(Socketed(Adapted(kPlcc, 84), "37", "24"))},
     {413, Unchecked(Socketed(Adapted(kQfp, 128), "37", "24"))},
     {892, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,28"))},
+    // TQFP44 of the JTAG CPLDs with a mode-entry sequence: the core supply on
+    // socket pins 5 and 25; 17 and 37 take the I/O supply from a programming
+    // channel (not checked).
+    {459, Unchecked(Socketed(Adapted(kTqfp, 44), "5,25", "12,24,32,44"))},
     // The JTAG PLDs' 44-pin package on the eight-socket board's adapter: VCC
     // on socket pins 10 and 30, ground on 20 and 40 (not checked).
     {304, Unchecked(Socketed(Adapted(kPlcc, 44), "10,30", "20,40"))},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/sv_fields.h"
@@ -1041,13 +1042,21 @@ struct JedecRun {
     const char* device;
     int fuses;
     int pins;
+    // Runs of fuses [first, end) that the part has no cell for: the file
+    // keeps them 0, as a read leaves them.
+    std::array<std::pair<int, int>, 3> unheld{};
 };
 
-std::string JedecText(int fuses, int pins, bool zeros) {
+std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pair<int, int>, 3>& unheld = {}) {
+    auto held = [&unheld](int k) {
+        for (const auto& [first, end] : unheld)
+            if (k >= first && k < end) return false;
+        return true;
+    };
     std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
     for (int row = 0; row < fuses; row += 32) {
         t += "L" + std::to_string(row) + " ";
-        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
         t += "*\n";
     }
     return t + "\x03";
@@ -1066,8 +1075,8 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
     auto& dir = run.dir;
     const std::string in = dir.File("in.jed"), zeros = dir.File("zeros.jed"), out = dir.File("out.jed");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, JedecText(j.fuses, j.pins, false));
-    WriteText(zeros, JedecText(j.fuses, j.pins, true));
+    WriteText(in, JedecText(j.fuses, j.pins, false, j.unheld));
+    WriteText(zeros, JedecText(j.fuses, j.pins, true, j.unheld));
     bool ok = false;
     const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
                                            "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
@@ -1096,6 +1105,9 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ispLSI1016", 15360, 44},  // five-pin ISP, row-select register
     {8, "GAL20XV10", 1671, 24},    // GAL that reads one row behind its address
     {8, "PEEL16CV8", 2194, 20},    // EE cells, a 16V8 map translated (registered mode)
+    // JTAG CPLD with a mode-entry sequence and a fuse-position map
+    {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
+    {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

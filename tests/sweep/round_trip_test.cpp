@@ -796,6 +796,10 @@ constexpr TripRow kRows[] = {
     // and back, with the fuse that needs several pulses and the one that
     // never opens (tests/algo/pld).
     //
+    // ==== JTAG CPLDs with a mode-entry sequence ====
+    // Fuse maps through a fuse-position map: their family test takes a
+    // JEDEC file to each part and back (tests/algo/cpld).
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

@@ -1,5 +1,6 @@
 #include "algo/pld/pld_families.h"
 
+#include "algo/pld/atf1500_parallel.h"
 #include "algo/pld/atf16v8.h"
 #include "algo/pld/atf22v10.h"
 #include "algo/pld/atf2500c.h"
@@ -59,6 +60,7 @@ void RegisterPldFamilies() {
     RegisterGalCodedShifted();
     RegisterIspRowSelect();
     RegisterEe20Pld();
+    RegisterAtf1500();
 }
 
 }  // namespace fennick

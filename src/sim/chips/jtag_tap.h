@@ -88,6 +88,9 @@ protected:
     // The value a Register instruction keeps, first-in bit lowest.
     std::uint64_t RegisterValue(std::uint32_t code) const;
     const RowTapSetup& Setup() const { return s_; }
+    // The latch's zeros into a row of the store (stuck cells stay 1), for a
+    // family whose own registers program rows.
+    void ProgramCells(int row, const std::vector<int>& latch) { Program(row, latch); }
 
     void PowerLost() override;
     void CaptureDr(std::uint32_t ir) override;

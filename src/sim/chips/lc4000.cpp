@@ -22,10 +22,11 @@ constexpr std::uint64_t kSenseUs = 20, kProgramUs = 10'000, kEraseUs = 40'000, k
 struct AdapterPins {
     int tdi, tdo, tms, tck;
     std::vector<int> vcc, gnd;
+    ProbePins probe;  // package pins as the insertion test sees them; none on TQFP100
 };
-const AdapterPins kTq44{9, 40, 31, 18, {5, 17, 25, 37}, {12, 24, 32, 44}};
-const AdapterPins kTq48{3, 37, 27, 13, {6, 30}, {7, 31}};
-const AdapterPins kTq100{12, 25, 13, 11, {3, 27}, {4, 28}};
+const AdapterPins kTq44{9, 40, 31, 18, {5, 17, 25, 37}, {12, 24, 32, 44}, {44, {10, 22, 30, 42}, {3, 15, 23, 35}}};
+const AdapterPins kTq48{3, 37, 27, 13, {6, 30}, {7, 31}, {48, {7, 31}, {6, 30}}};
+const AdapterPins kTq100{12, 25, 13, 11, {3, 27}, {4, 28}, {}};
 
 struct Lc4000Chip {
     const char* name;
@@ -66,6 +67,7 @@ RowTapSetup SetupOf(const Lc4000Chip& c) {
     s.addressing = TapAddressing::AutoIncrement;
     s.userBits = 32;
     s.needsProgramMode = true;
+    s.probe = c.pins.probe;
     s.instructions = {
         {22, TapOp::Idcode},
         {28, TapOp::Address},

@@ -51,6 +51,7 @@ private:
         s.addrBits = kRows;
         s.addressing = TapAddressing::OneHot;
         s.readReversed = true;
+        s.probe = {44, {2, 26}, {1, 25}};  // package pins of socket pins 4, 28 and 3, 27
         s.instructions = {
             {1, TapOp::Idcode},
             {3, TapOp::Address},
