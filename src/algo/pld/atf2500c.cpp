@@ -212,18 +212,24 @@ int RdRowAtf2500C_412(const OpContext& s, int row, int n, int type) {
     Address(s, row);
     RowStrobe(s);
     PinSampler samples;
-    for (int i = 0; i < n; ++i) {
-        samples.Sample(s.pins.dataOut);
-        if (i + 1 < n) ShiftBit(s, 0);
-    }
-    if (samples.Collect() != kSuccess) return kFailure;
-    for (int i = 0; i < n; ++i) {
+    auto judge = [&](int i) {
         OpState.read_d = static_cast<std::uint32_t>(samples.Next());
         const int fuse = FuseNoAtf2500C_412(row, i);
-        if (fuse < 0) continue;
-        if (const int r = PldFuseBit(static_cast<std::uint32_t>(fuse), 0, OpState.read_d, type); r != kSuccess)
-            return r;
+        return fuse < 0 ? kSuccess : PldFuseBit(static_cast<std::uint32_t>(fuse), 0, OpState.read_d, type);
+    };
+    // The direct models judge each bit as it is read, so the first failure
+    // ends the row there; the queued ones judge the row once it has come back.
+    for (int i = 0; i < n; ++i) {
+        samples.Sample(s.pins.dataOut);
+        if (LptDirect) {
+            if (const int r = judge(i); r != kSuccess) return r;
+        }
+        if (i + 1 < n) ShiftBit(s, 0);
     }
+    if (LptDirect) return kSuccess;
+    if (samples.Collect() != kSuccess) return kFailure;
+    for (int i = 0; i < n; ++i)
+        if (const int r = judge(i); r != kSuccess) return r;
     return kSuccess;
 }
 

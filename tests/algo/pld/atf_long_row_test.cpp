@@ -450,6 +450,28 @@ TEST_F(AtfLongRowBench, AStuck2500FuseFailsTheVerifyAtItsJedecNumber) {
     EXPECT_EQ(OpState.FailAddr, 5848u);
 }
 
+// On a direct model each bit is judged as it is read: a verify failing at
+// the first bit of row 0 clocks fewer bits than one failing at its last.
+TEST_F(AtfLongRowBench, A2500VerifyStopsAtTheFailingBitOnADirectModel) {
+    constexpr int kClock40 = 25;
+    auto clocksToFail = [&](int bit) {
+        Attach("ATF2500C", 0);
+        EXPECT_EQ(Run(kCmdErase), 1);
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
+        const auto fuse = static_cast<std::uint32_t>(FuseNoAtf2500C_412(0, bit));
+        SetBufBit(fuse, 0);  // the erased chip reads 1
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        EXPECT_EQ(OpState.FailAddr, fuse);
+        int rises = 0;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Pin && e.a == kClock40 && e.b == 1) ++rises;
+        return rises;
+    };
+    const int early = clocksToFail(0), late = clocksToFail(415);
+    EXPECT_LT(early, late) << "the rest of the row is not clocked after the failing bit";
+}
+
 // Rows 0 .. 172, 184 .. 191 and 253 reach every fuse 0 .. 71809 once but
 // 71648; positions worked by hand from the column rule.
 TEST(Atf2500Rows, TheRowsCoverTheFuseMapOnce) {
