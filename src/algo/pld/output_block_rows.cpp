@@ -14,6 +14,7 @@
 #include <array>
 #include <vector>
 
+#include "algo/pld/gal_rows.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -112,6 +113,8 @@ constexpr std::array<int, k209Outputs> k209BlockRows = {10, 11, 13, 15, 17, 17, 
 constexpr std::array<int, k209Outputs> k209Markers = {9, 20, 33, 48, 65, 82, 97, 110, 121, 131};
 constexpr std::array<int, k209Outputs> k209RunStarts = {6, 14, 22, 46, 54, 70, 86, 102, 110, 126};
 constexpr int k209ArchEven = 5826, k209ArchOdd = 5827, k209TermUseRow = 57, k209SecurityRow = 59;
+// Only the term width counts for the term-use row.
+constexpr GalClass k209TermClass{k209Inputs, k209Inputs, 0, 0, 0, 5892};
 
 // 240: 150 product terms x 52 inputs, twelve outputs.
 constexpr int k240Inputs = 52, k240Len = 150, k240Outputs = 12, k240Words = 17;
@@ -472,7 +475,6 @@ int OpenSerRow_240(int type) {
     SendRowSerRow_240(kSignatureRow);
     for (int k = 0; k < k240Len; ++k) ShiftBitSerRow_240(1);
     HwFunc.SetPin(k240ReadSelect, kLow);
-    HwFunc.DelayQ(3);
     auto code = static_cast<std::uint32_t>(HwFunc.RdGroup(k240GroupOutputs, 8, 11));
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
@@ -992,12 +994,7 @@ int PgmSerRow_209() {
     if (SubAlgo == 1) {
         // The term-use row: a product term with any intact fuse is in use.
         SendRowSerRow_209(k209TermUseRow);
-        for (int k = 0; k < k209Len; ++k) {
-            const auto term = static_cast<std::uint32_t>(k209Len - 1 - k);
-            int used = 0;
-            for (std::uint32_t i = 0; i < k209Inputs && !used; ++i) used = GetBufBit(term * k209Inputs + i);
-            ShiftBitSerRow_209(used);
-        }
+        for (int k = 0; k < k209Len; ++k) ShiftBitSerRow_209(GalTermUsed(0, k209TermClass, k209Len - 1 - k));
         PulseSerRow_209(PulseMode::Program);
     }
     return kSuccess;
@@ -1106,6 +1103,7 @@ int RdSerRow_393(int type) {
         for (int k = 0; k < g.length; ++k)
             ShiftBitSerRow_393(array && std::find(g.markers.begin(), g.markers.end(), k) != g.markers.end());
         HwFunc.SetPin(S393.pins.shiftEnable, kLow);
+        HwFunc.FloatGroup(k393GroupOutputs, 0, k393Outputs - 1);
         const int count = OutputRowWords(393, row);
         for (int m = 0; m < count; ++m) {
             if (m > 0) ShiftBitSerRow_393(0);
