@@ -230,7 +230,9 @@ int PowerUp(int t) {
     PgmWidth = kPgmWidthMs;
     EraseCount = c.eraseMs;
     if (t == kPowerErase) return kSuccess;
-    if (SecurityStatus() != 0) {
+    const int status = SecurityStatus();
+    if (status < 0) return kFailure;  // the status samples were lost
+    if (status != 0) {
         LogMsgNo(kMsgSecured);
         return kFailure;
     }

@@ -199,9 +199,11 @@ int PowerUpAtf1500_242(int mode) {
 template <typename Body>
 int Operation(int mode, Body body) {
     if (PinInfo(CurDev.PinStyle).PinCount != 44) return RefusePinMap("ATF1500 rows");
-    // The eight-socket board feeds VCC through relays that add about 1 V to
-    // channel 4: the entry variant's 6.2 V would reach the part above its
-    // limit, so that board is refused before any supply goes on.
+    // The eight-socket board feeds the sockets' VCC from channel 4 through its
+    // socket supply switches, whose path adds about 1 V (its supply sequence
+    // takes that off the level): the entry variant sets channel 4 to 6.2 V
+    // directly, which would reach the part above its 7 V limit, so that board
+    // is refused before any supply goes on.
     if (WithEntry() && HwModel == kGangModel) {
         LogPrintf("The ATF1500 programming mode is not available on this programmer.");
         return kFailure;

@@ -207,8 +207,9 @@ TEST_P(Atf1500Trace, StrobesRowsAndEntry) {
     EXPECT_EQ(clocks, 1 + 32 + 176 + 153 * 176) << "entry, signature read, rows";
 }
 
-// The eight-socket board's VCC relays add about 1 V to the channel: the
-// entry variant is refused there unpowered; the other variant runs.
+// The eight-socket board's socket supply path adds about 1 V to channel 4,
+// which the entry variant sets to 6.2 V directly: it is refused there
+// unpowered.
 TEST_F(PldBench, Atf1500EntryVariantIsRefusedOnTheEightSocketBoard) {
     svInsertTest.Set(0);
     Attach("ATF1500", 3);
