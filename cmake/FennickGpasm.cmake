@@ -6,7 +6,7 @@ find_program(FENNICK_GPASM gpasm)
 
 function(fennick_gpasm target)
   set(out_dir ${CMAKE_BINARY_DIR}/fixtures/gpasm)
-  target_compile_definitions(${target} PRIVATE FENNICK_GPASM_DIR="${out_dir}")
+  target_compile_definitions(${target} PRIVATE "FENNICK_GPASM_DIR=::fennick::test::GpasmDir()")
   if(NOT FENNICK_GPASM)
     message(STATUS "gpasm not found: the PIC programs of ${target} are not assembled")
     return()

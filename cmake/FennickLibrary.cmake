@@ -26,9 +26,11 @@ function(fennick_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock fennick_testsupport)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The discovered tests receive only the first variable of a list-valued
-  # ENVIRONMENT, so the folders are compiled in as well.
-  target_compile_definitions(${name} PRIVATE FENNICK_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-                                             FENNICK_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  # ENVIRONMENT, so the folders are compiled into the test support library;
+  # the names stay macros, and no test object holds a path of its checkout.
+  target_compile_definitions(${name} PRIVATE "FENNICK_TEST_SOURCE_DIR=::fennick::test::SourceDir()"
+                                             "FENNICK_TEST_BIN_DIR=::fennick::test::BinDir()")
+  target_compile_options(${name} PRIVATE -include support/test_paths.h)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE fennick_qttestmain)

@@ -78,7 +78,7 @@ TEST_P(LatchSectorProtectionRun, WriteProtectsTheMarkedSectorsAndReadShowsThem) 
     // FENNICK_SHOTS names a folder.
     if (const char* dir = std::getenv("FENNICK_SHOTS")) {
         const std::string library = LibraryPath;
-        LibraryPath = FENNICK_TEST_SOURCE_DIR "/data";
+        LibraryPath = std::string(FENNICK_TEST_SOURCE_DIR) + "/data";
         for (const auto& [id, tag] : {std::pair{kLangIdEnglish, "en"}, {kLangIdKorean, "ko"}, {kLangIdJapanese, "ja"}}) {
             svLangId.Set(id);
             FreeLngFile();
