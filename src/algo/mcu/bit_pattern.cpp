@@ -279,7 +279,7 @@ void RegisterBitPattern363() {
     r.Read = Rd_363;
     r.Program = Pgm_363;
     r.Erase = Era_363;
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoBitPattern363, r);
+    AddAlgoRecord(AlgoTableId::Main, kAlgoBitPattern363, r);
 }
 
 }  // namespace fennick

@@ -8,13 +8,17 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "algo/mcu/issp_wire.h"
 #include "buffer/device_buffer.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "sim/chip_model.h"
 
 namespace fennick::test {
 namespace {
@@ -45,6 +49,18 @@ std::string Played(std::string_view bits, std::uint32_t address = 0, std::uint32
     return out;
 }
 
+// A chip that holds the data line high: it never signals an execute step done.
+class BusyDataLine : public sim::ChipModel {
+public:
+    explicit BusyDataLine(int pin) : pin_(pin) {}
+    void PinsChanged(sim::SocketPins& socket) override { socket.Drive(pin_, 1); }
+    std::vector<std::uint8_t>& Array() override { return array_; }
+
+private:
+    int pin_;
+    std::vector<std::uint8_t> array_;
+};
+
 std::size_t Count(const std::string& s, const std::string& piece) {
     std::size_t n = 0;
     for (auto at = s.find(piece); at != std::string::npos; at = s.find(piece, at + 1)) ++n;
@@ -64,10 +80,19 @@ protected:
         DeviceEntry dev = *found;
         if (package >= 0) dev.PinStyle = package;
         EXPECT_TRUE(FamilyBench::Use(dev, GetParam(), true)) << ui.LogText();
+        // Each command plays only its own strings and the identifier check
+        // that microcontrollers always get: no blank check or verify around it.
+        svBlankBeforePgm.Set(0);
+        svVfyAfterPgm.Set(0);
+        svVfyAfterRd.Set(0);
         ChipStart = BufStart = 0;
         ChipEnd = BufEnd = 511;
         trace->Clear();
         return std::string_view(name) == "CMDSTR-8" ? Pins{23, 24} : Pins{23, 25};
+    }
+    void HoldDataHigh(Pins p) {
+        faults->emptySocket = false;
+        board->InsertChip("CMDSTR-8", std::make_unique<BusyDataLine>(p.data), "");
     }
     int Rising(int pin) const {
         int n = 0, level = 0;
@@ -89,7 +114,9 @@ protected:
 // write selects its page, then page 0 after the prepare-write string.
 TEST_P(BitPattern363, ProgramAndReadPlayTheirPageSequences) {
     const Pins p = UseRow("CMDSTR-8");
-    for (std::uint32_t a = 0; a < 512; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + 3));
+    // Even bytes up to 255 and odd ones above, so that a load of a byte past
+    // the end would show on the wire.
+    for (std::uint32_t a = 0; a < 512; ++a) SetBufByte(a, static_cast<std::uint8_t>(a < 256 ? a * 2 : 2 * a + 1));
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     std::string wire = EdgeStream(*trace, p.clock, p.data);
     EXPECT_EQ(Count(wire, std::string(kProgramPage)), 4u);
@@ -115,11 +142,13 @@ TEST_P(BitPattern363, ProgramAndReadPlayTheirPageSequences) {
     EXPECT_EQ(GetBufByte(511), 0);  // the empty socket's line reads low
 }
 
-// Every sample strobes socket pin 1: eight for the identifier, eight a byte.
+// Every sample strobes socket pin 1: eight for the identifier (played by the
+// identifier check before the read and again by the read's own entry), eight
+// a byte.
 TEST_P(BitPattern363, EachSamplePulsesThePinOneStrobe) {
     UseRow("CMDSTR-20");
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    EXPECT_EQ(Rising(1), 8 + 512 * 8);
+    EXPECT_EQ(Rising(1), 2 * 8 + 512 * 8) << ui.LogText();
 }
 
 // The identifier read is logged and the device's own reported; the entry's
@@ -142,13 +171,11 @@ TEST_P(BitPattern363, ReadIdLogsTheByteReadAndReportsTheDevicesOwn) {
 TEST_P(BitPattern363, ATimedOutExecuteFailsEveryOperation) {
     for (int op : {kCmdProgram, kCmdRead, kCmdErase}) {
         SCOPED_TRACE(op);
-        const Pins p = UseRow("CMDSTR-8");
-        board->Drive(p.data, 1);
+        HoldDataHigh(UseRow("CMDSTR-8"));
         EXPECT_EQ(Run(op), -1);
         EXPECT_TRUE(ui.LogHas("Execute() FAIL")) << ui.LogText();
     }
-    const Pins p = UseRow("CMDSTR-8");
-    board->Drive(p.data, 1);
+    HoldDataHigh(UseRow("CMDSTR-8"));
     InitOpState();
     EXPECT_EQ(RdId_363(), -1);
     EXPECT_FALSE(board->AnySupplyOn());
