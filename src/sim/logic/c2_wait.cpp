@@ -1,7 +1,7 @@
 // The C2 configuration: the pin-level commands plus the hardware wait.
 // Register 9 written 1 strobes the pin whose clock output is on (low, then
 // high) until the data line on socket pin 21 reads 1, at most 1000 times;
-// written 0 it idles.
+// written 0 it idles. The pin then returns to its latched level.
 #include "sim/logic_config.h"
 
 namespace fennick::sim {
@@ -28,11 +28,18 @@ public:
             b.Error("hardware wait without a clock pin");
             return true;
         }
+        // The generator's strobes leave the pin's output latch alone: when
+        // they stop, the pin goes back to the level the host last set (low
+        // after switching the generator on), so the host's next strobe is a
+        // full one.
+        const int latched = b.Pin(clk).level;
         for (int i = 0; i < kMaxStrobes && b.ReadLevel(kPinData) != 1; ++i) {
             b.SetLevel(clk, 0);
             b.SetLevel(clk, 1);
         }
-        if (b.ReadLevel(kPinData) != 1) host.errorLatch = true;
+        const bool ready = b.ReadLevel(kPinData) == 1;
+        b.SetLevel(clk, latched);
+        if (!ready) host.errorLatch = true;
         return true;
     }
 

@@ -10,6 +10,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -40,7 +41,10 @@ protected:
     }
 };
 
+// Called as the identifier check calls it: the operation state gives the
+// read level.
 TEST_P(C2Flash, ReadsTheDeviceIdFromRegisterZero) {
+    InitOpState();
     ASSERT_EQ(RdIdC2_415(), 1);
     EXPECT_EQ(IdRd, 0);
     EXPECT_EQ(IdRd2, 0x08);
@@ -98,7 +102,7 @@ TEST_P(C2Flash, NoAnswerFailsTheOperation) {
 }
 
 TEST_P(C2Flash, AnUnlistedPackageIsRefusedBeforeAnySupply) {
-    CurDev.PinStyle = 1007;
+    CurDev.PinStyle = kPinInfoRows;  // past the package table: no row
     trace->Clear();
     for (auto op : {RdIdC2_415, EraC2_415, PgmC2_415, SecC2_415}) {
         EXPECT_EQ(op(), -1);
