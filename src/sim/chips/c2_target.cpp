@@ -8,7 +8,8 @@
 // (6), block write (7) and device erase (3, then DEh ADh A5h), each answered
 // with 0Dh. A write of a byte other than FFh to the lock byte at 3DFFh
 // secures the part: block reads then answer FFh and writes are refused;
-// the device erase frees it. The busy times are not checked against the
+// the device erase frees it. Power loss and the reset drop a command in
+// progress and its unread answers. The busy times are not checked against the
 // data sheets (unconfirmed).
 #include <algorithm>
 #include <cstdint>
@@ -41,7 +42,7 @@ public:
             if (p != kPinClk && p != kPinData && s.Millivolts(p) >= kVddMinMv) powered = true;
         if (!powered) {
             powered_ = false;
-            Idle(s);
+            Reset(s);
             return;
         }
         if (!powered_) {
@@ -57,9 +58,7 @@ public:
             lowAt_ = now;
         } else if (clk == 1 && clk_ == 0) {
             if (now - lowAt_ > kResetLowUs) {
-                Idle(s);
-                enabled_ = false;
-                ctlStep_ = 0;
+                Reset(s);
             } else {
                 Edge(s, s.DrivenLevel(kPinData));
             }
@@ -69,6 +68,16 @@ public:
 
 private:
     enum class St { Idle, Ins, Len, AddrBits, WriteBits, WriteWait, ReadOut, ReadWait, Stop };
+
+    // Power loss and the port reset end programming mode and drop any
+    // command in progress with its unread answers.
+    void Reset(SocketPins& s) {
+        Idle(s);
+        enabled_ = false;
+        ctlStep_ = 0;
+        cmd_.clear();
+        reply_.clear();
+    }
 
     void Idle(SocketPins& s) {
         st_ = St::Idle;

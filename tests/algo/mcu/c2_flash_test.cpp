@@ -66,6 +66,7 @@ TEST_P(C2Flash, EraseProgramVerifyAndReadBack) {
 // A range starting inside the flash is read from its own block.
 TEST_P(C2Flash, ReadStartsAtTheRangeStart) {
     for (std::uint32_t a = 0; a < 0x4000; ++a) Chip()[a] = static_cast<std::uint8_t>(a ^ (a >> 8));
+    Chip()[0x3DFF] = 0xFF;  // the lock byte erased: the part is not secured
     Range(0x1200, 0x12FF);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0x1200; a <= 0x12FF; ++a) ASSERT_EQ(GetBufByte(a), Chip()[a]) << a;
