@@ -18,7 +18,10 @@ public:
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
         if (PinCommand(b, command, value)) return true;
-        if (command != kCmdWait) return false;
+        if (command != kCmdWait) {
+            // The programmer's reset clears every register of the image.
+            return command <= 15 && value == 0;
+        }
         b.Note(TraceKind::Register, command, value, "hardware wait");
         if (value == 0) return true;
         int clk = 0;

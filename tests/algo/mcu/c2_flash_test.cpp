@@ -60,7 +60,7 @@ TEST_P(C2Flash, EraseProgramVerifyAndReadBack) {
     for (std::uint32_t a = 0; a <= 0x3FFF; ++a) SetBufByte(a, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0; a <= 0x3FFF; ++a) ASSERT_EQ(GetBufByte(a), Chip()[a]) << a;
-    EXPECT_TRUE(trace->Errors().empty());
+    EXPECT_TRUE(trace->Errors().empty()) << ::testing::PrintToString(trace->Errors());
 }
 
 // A range starting inside the flash is read from its own block.
