@@ -134,7 +134,7 @@ private:
                     s.Drive(kPinData, 1);
                 } else if (wait_ == 0) {
                     if (st_ == St::WriteWait) {  // this strobe is the stop
-                        DataWritten(static_cast<std::uint8_t>(shift_));
+                        DataWritten(s, static_cast<std::uint8_t>(shift_));
                         Idle(s);
                     } else {
                         out_ = DataToRead();
@@ -178,7 +178,7 @@ private:
         return b;
     }
 
-    void DataWritten(std::uint8_t d) {
+    void DataWritten(const SocketPins& s, std::uint8_t d) {
         if (addr_ == 0x02) {
             ctlStep_ = (ctlStep_ == 0 && d == 0x02) ? 1 : (ctlStep_ == 1 && d == 0x01) ? 2 : 0;
             enabled_ = ctlStep_ == 2;
@@ -222,7 +222,11 @@ private:
         // Block write data.
         const std::size_t k = cmd_.size() - 5;
         const std::size_t cell = a + k;
-        if (!Secured() && cell < array_.size()) array_[cell] &= d;
+        if (!Secured() && cell < array_.size()) {
+            array_[cell] &= d;
+            const Faults& f = s.SocketFaults();
+            if (f.stuckBitMask != 0 && cell == f.stuckBitAddr) array_[cell] |= f.stuckBitMask;
+        }
         if (k + 1 == len) cmd_.clear();
     }
 
