@@ -536,6 +536,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // by its package (VPP on the hold pin).
     {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
+    {470, Unchecked(Socketed(Adapted(kQfn, 11), "44", "28"))},  // C2 adapter: clock on 20, data on 21
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -882,6 +882,10 @@ constexpr TripRow kRows[] = {
     {"MODEKEY-MCU40", 4, 0x800},
     {"MODEKEY-MCU44", 4, 0x800},
     {"WORD-MODE-MCU", 0, 0x800},
+    // C2 flash parts on the USB models, in whole 256-byte blocks; the walk
+    // stops below the lock byte's block, which would secure the part.
+    {"C8051F310", 4, 0x3D00, 0, 0, -1, 0xFF, true},
+    {"C8051F310", 8, 0x3D00, 0, 0, -1, 0xFF, true},
     //
 };
 

@@ -1,11 +1,13 @@
 #include "algo/mcu/issp_vectors.h"
 
+#include "engine/pin_ops.h"
 #include "hw/hw_func.h"
 
 namespace fennick {
 namespace {
 
 constexpr int kLow = 0, kHigh = 1, kFloat = 2;
+constexpr int kSamplePin = 1;
 
 }  // namespace
 
@@ -29,6 +31,9 @@ void IsspLink::Pulse() {
             HwFunc.SetPin(pins.sclk, kLow);
             HwFunc.Delay(1);
             break;
+        case IsspTiming::Bits:
+            PinPulse(pins.sclk, kPulseHighLow);
+            break;
     }
 }
 
@@ -41,6 +46,10 @@ std::uint32_t IsspLink::Send(std::string_view vector, std::uint32_t address, int
     std::uint32_t value = 0;
     int addressBit = addressBits - 1;
     int dataBit = dataBits - 1;
+    if (timing == IsspTiming::Bits) {
+        HwFunc.SetPin(pins.sdata, kLow);
+        Clock(10);
+    }
     for (char symbol : vector) {
         switch (symbol) {
             case '0':
@@ -79,13 +88,19 @@ std::uint32_t IsspLink::Send(std::string_view vector, std::uint32_t address, int
                 } else {
                     Pulse();
                 }
+                if (timing == IsspTiming::Bits) {
+                    PinPulse(kSamplePin, kPulseHighLow);
+                    HwFunc.Delay(1);
+                }
                 const int level = HwFunc.RdPin(pins.sdata);
                 if (LptDirect && dataBit >= 0 && level == 1) value |= std::uint32_t{1} << dataBit;
                 --dataBit;
                 break;
             }
             case 'E':
-                if (timing == IsspTiming::Cy7c6Edge) {
+                if (timing == IsspTiming::Bits) {
+                    Pulse();
+                } else if (timing == IsspTiming::Cy7c6Edge) {
                     HwFunc.SetPin(pins.sdata, kHigh);
                     Edge(kLow);
                     Edge(kHigh);
@@ -96,10 +111,11 @@ std::uint32_t IsspLink::Send(std::string_view vector, std::uint32_t address, int
                 }
                 break;
             default:
+                if (timing == IsspTiming::Bits) Pulse();
                 break;
         }
     }
-    HwFunc.SetPin(pins.sdata, kFloat);
+    if (timing != IsspTiming::Bits) HwFunc.SetPin(pins.sdata, kFloat);
     return value;
 }
 

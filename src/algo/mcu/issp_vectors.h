@@ -17,6 +17,11 @@ enum class IsspTiming {
     Psoc,       // every symbol one pulse, samples after the pulse
     Cy7c6Edge,  // algorithm 515: pulses with 1 us halves, samples while SCLK is high
     Cy7c6,      // algorithm 580: pulses with a 1 us low half, 'E' two pulses
+    // Command strings: ten clocks with the data line low lead every string;
+    // every symbol is one PinPulse; a sample pulses socket pin 1 and waits a
+    // unit before it reads; symbols outside the alphabet only clock; the
+    // data line stays as the string leaves it.
+    Bits,
 };
 
 struct IsspPins {

@@ -6,7 +6,9 @@
 #include "algo/mcu/avr_tiny.h"
 #include "algo/mcu/avr_tiny_hvsp.h"
 #include "algo/mcu/bipolar_prom.h"
+#include "algo/mcu/bit_pattern.h"
 #include "algo/mcu/byte_stream_otp.h"
+#include "algo/mcu/c2_flash.h"
 #include "algo/mcu/clock_counted_mcu.h"
 #include "algo/mcu/command_counter_mcu.h"
 #include "algo/mcu/cop8_otp.h"
@@ -65,6 +67,7 @@ void RegisterMcuFamilies() {
     RegisterRamTest();
     RegisterPsocIssp();
     RegisterCy7c6Usb();
+    RegisterBitPattern363();
     RegisterHc908Monitor();
     RegisterSt72Icc();
     RegisterLpc2xxxBoot();
@@ -91,6 +94,7 @@ void RegisterMcuFamilies() {
     RegisterBipolarProm();
     RegisterNvRam();
     RegisterNm93cMicrowire();
+    RegisterC2Flash();
 }
 
 }  // namespace fennick
