@@ -93,31 +93,37 @@ constexpr std::array<int, 3> kPowerDownLow = {17, 18, 19};
 constexpr std::array<int, 20> kArchPairs = {8216, 8217, 8212, 8213, 8208, 8209, 8204, 8205, 8200, 8201,
                                             8196, 8197, 8192, 8193, 8188, 8189, 8184, 8185, 8180, 8181};
 
-std::optional<std::uint32_t> ArchFuse(int i, bool sixOhTwo) {
-    auto f = [](int v) { return std::optional<std::uint32_t>(static_cast<std::uint32_t>(v)); };
-    if (i >= 2 && i <= 11) return f(4 * i + 8171);
-    if (i >= 12 && i <= 21) return f(8262 - 4 * i);
-    if (i >= 22 && i <= 41) return f(kArchPairs[static_cast<std::size_t>(i - 22)]);
+// The fuse of architecture position i, -1 for none.
+int ArchFuseNumber(int i, bool sixOhTwo) {
+    if (i >= 2 && i <= 11) return 4 * i + 8171;
+    if (i >= 12 && i <= 21) return 8262 - 4 * i;
+    if (i >= 22 && i <= 41) return kArchPairs[static_cast<std::size_t>(i - 22)];
     if (sixOhTwo) {
-        if (i == 0) return f(8257);
-        if (i == 1) return f(8256);
-        if (i >= 42 && i <= 59) return f(8297 - i);
-        if (i >= 60 && i <= 77) return f(i + 8160);
-        if (i >= 78 && i <= 85) return f(3 * i + 7922);
-        if (i >= 86 && i <= 93) return f(3 * i + 7896);
-        if (i >= 94 && i <= 101) return f(8458 - 3 * i);
-        if (i == 102) return f(8218);
-        if (i == 103) return f(8219);
-        return std::nullopt;
+        if (i == 0) return 8257;
+        if (i == 1) return 8256;
+        if (i >= 42 && i <= 59) return 8297 - i;
+        if (i >= 60 && i <= 77) return i + 8160;
+        if (i >= 78 && i <= 85) return 3 * i + 7922;
+        if (i >= 86 && i <= 93) return 3 * i + 7896;
+        if (i >= 94 && i <= 101) return 8458 - 3 * i;
+        if (i == 102) return 8218;
+        if (i == 103) return 8219;
+        return -1;
     }
-    if (i == 0) return f(8221);
-    if (i == 1) return f(8220);
-    if (i >= 42 && i <= 49) return f(3 * i + 8030);
-    if (i >= 50 && i <= 57) return f(3 * i + 8004);
-    if (i >= 58 && i <= 65) return f(8350 - 3 * i);
-    if (i == 66) return f(8218);
-    if (i == 67) return f(8219);
-    return std::nullopt;
+    if (i == 0) return 8221;
+    if (i == 1) return 8220;
+    if (i >= 42 && i <= 49) return 3 * i + 8030;
+    if (i >= 50 && i <= 57) return 3 * i + 8004;
+    if (i >= 58 && i <= 65) return 8350 - 3 * i;
+    if (i == 66) return 8218;
+    if (i == 67) return 8219;
+    return -1;
+}
+
+std::optional<std::uint32_t> ArchFuse(int i, bool sixOhTwo) {
+    const int n = ArchFuseNumber(i, sixOhTwo);
+    if (n < 0) return std::nullopt;
+    return static_cast<std::uint32_t>(n);
 }
 
 }  // namespace
