@@ -1045,18 +1045,34 @@ struct JedecRun {
     // Runs of fuses [first, end) that the part has no cell for: the file
     // keeps them 0, as a read leaves them.
     std::array<std::pair<int, int>, 3> unheld{};
+    // Fuses without a cell that recur in every block of `period` fuses, at
+    // [first, end) of the block.
+    struct Every {
+        int period = 0, first = 0, end = 0;
+    } every{};
+    // The user signature [first, first + count) also goes in a U field, as a
+    // saved file of the part gives it (without one the reader fills it with 1).
+    std::pair<int, int> userField{};
 };
 
-std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pair<int, int>, 3>& unheld = {}) {
-    auto held = [&unheld](int k) {
-        for (const auto& [first, end] : unheld)
+std::string JedecText(const JedecRun& j, bool zeros) {
+    auto held = [&j](int k) {
+        for (const auto& [first, end] : j.unheld)
             if (k >= first && k < end) return false;
+        if (j.every.period > 0 && k % j.every.period >= j.every.first && k % j.every.period < j.every.end)
+            return false;
         return true;
     };
-    std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
-    for (int row = 0; row < fuses; row += 32) {
+    auto fuse = [&](int k) { return !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0'; };
+    std::string t = "\x02\nQP" + std::to_string(j.pins) + "*\nQF" + std::to_string(j.fuses) + "*\nG0*\nF0*\n";
+    for (int row = 0; row < j.fuses; row += 32) {
         t += "L" + std::to_string(row) + " ";
-        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+        for (int k = row; k < std::min(row + 32, j.fuses); ++k) t += fuse(k);
+        t += "*\n";
+    }
+    if (j.userField.second > 0) {
+        t += "U";
+        for (int k = j.userField.first; k < j.userField.first + j.userField.second; ++k) t += fuse(k);
         t += "*\n";
     }
     return t + "\x03";
@@ -1075,8 +1091,8 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
     auto& dir = run.dir;
     const std::string in = dir.File("in.jed"), zeros = dir.File("zeros.jed"), out = dir.File("out.jed");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, JedecText(j.fuses, j.pins, false, j.unheld));
-    WriteText(zeros, JedecText(j.fuses, j.pins, true, j.unheld));
+    WriteText(in, JedecText(j, false));
+    WriteText(zeros, JedecText(j, true));
     bool ok = false;
     const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
                                            "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
@@ -1108,6 +1124,9 @@ constexpr JedecRun kJedecRuns[] = {
     // JTAG CPLD with a mode-entry sequence and a fuse-position map
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
+    {8, "ATF750C", 14501, 24, {{{14394, 14395}}}},  // ATF, 171-bit rows with the architecture rows apart
+    {8, "LC4032V", 17232, 44, {}, {}, {17200, 32}},  // JTAG CPLD with device and identifier tables
+    {8, "M4A3-32/32", 16160, 44, {}, {80, 66, 80}},  // one-hot JTAG PLD: 14 positions of each 80 have no cell
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
