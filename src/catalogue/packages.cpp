@@ -282,8 +282,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // seated as a DIP20, and the 48-pin part (VDD 10, VSS 9) with its supply
     // led to the same socket pins as its package pins. The adapters' leads
     // could not be checked.
-    {1004, Unchecked(Socketed(Adapted(kTssop, 20, "9", "7"), "23", "21"))},
+    {977, Unchecked(Socketed(Adapted(kTssop, 20, "9", "7"), "23", "21"))},
     {1005, Unchecked(Socketed(Adapted(kLqfp, 48, "10", "9"), "10", "9"))},
+    // The software-store nvSRAM in SSOP48 on its adapter: the adapter leads
+    // VCC to the engine's supply-selection pin 25 and ground to the socket's
+    // ground pin 24. The package pins of the supplies and the adapter's leads
+    // could not be checked.
+    {1004, Unchecked(Socketed(Adapted(kSsop, 48), "25", "24"))},
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},

@@ -369,6 +369,8 @@ constexpr TripRow kRows[] = {
     {"M48Z08", 4, 0, 640, 0, 584, 0x00},
     {"NM93C86A", 8, 0, 584, 0, 591},
     {"NM93C86A", 4, 0, 1, 0, 591},
+    {"CY14B256LA", 4, 0, 0, 0, 593},  // software-store nvSRAM: program stores, read recalls
+    {"CY14B256LA", 9, 0x2000, 0, 0x5000, 593},
     // Ranges that start inside a page and a bank of the upper address lines.
     {"X88C64", 5, 0x180, 0, 0x1E05},
     {"DS1250Y", 0, 0x800, 0, 0x6F0F3},

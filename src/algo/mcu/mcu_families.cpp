@@ -29,6 +29,7 @@
 #include "algo/mcu/mode_line_mcu.h"
 #include "algo/mcu/nm93c_microwire.h"
 #include "algo/mcu/nv_ram.h"
+#include "algo/mcu/nv_sram_store.h"
 #include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
@@ -93,6 +94,7 @@ void RegisterMcuFamilies() {
     RegisterGms34xx();
     RegisterBipolarProm();
     RegisterNvRam();
+    RegisterNvSramStore();
     RegisterNm93cMicrowire();
     RegisterC2Flash();
 }
