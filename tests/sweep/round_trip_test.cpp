@@ -489,6 +489,8 @@ constexpr TripRow kRows[] = {
     {"87C752", 1, 0},
     {"GMS97C2051", 0, 0},
     {"GMS97C2051", 3, 0},
+    {"GMS97C2051", 4, 0},  // driven pin by pin on the USB models
+    {"GMS97C1051", 8, 0x200, 0, 0x155},
     // Command port, lock-bit check, the 87C51XA pins.
     {"TS87C51RB2", 0, 0},
     {"TS87C51RB2", 4, 0},

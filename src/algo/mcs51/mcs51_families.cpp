@@ -18,6 +18,7 @@
 #include "algo/mcs51/mcs51_cmd_flash.h"
 #include "algo/mcs51/mcs51_command_port.h"
 #include "algo/mcs51/mcs51_counter_otp.h"
+#include "algo/mcs51/mcs51_counter_port.h"
 #include "algo/mcs51/mcs51_enc_eprom.h"
 #include "algo/mcs51/mcs51_gang_eprom.h"
 #include "algo/mcs51/mcs51_latch.h"
@@ -70,6 +71,7 @@ void RegisterMcs51Families() {
     RegisterMcs51SequencedEprom();
     RegisterMcs51CommandPort();
     RegisterMcs51CounterOtp();
+    RegisterMcs51CounterPort();
     RegisterMcs51LockCheckEprom();
     RegisterXaEprom();
     RegisterMcs51GangEprom();

@@ -47,6 +47,11 @@ constexpr int kVppAbsMarginMv = 500;  // above the window: damage
 constexpr int kModeCode = 0xA5FD, kModeEnc = 0x25FD, kModeSec1 = 0x65FD, kModeSec2 = 0x65FC;
 // Address-counter kind.
 constexpr int kModePgmCode = 14, kModeRdCode = 12, kModePgmEnc = 10, kModeLock1 = 15, kModeLock2 = 3;
+// Its package pins when driven directly: RST/VPP, P3.0 (counter step), P3.2
+// (program strobe), the mode lines P3.3, P3.4, P3.5, P3.7 and P1.
+constexpr int kPortRst = 1, kPortStep = 2, kPortProg = 6;
+constexpr std::array<int, 4> kPortMode = {7, 8, 9, 11};
+constexpr std::array<int, 8> kPortData = {12, 13, 14, 15, 16, 17, 18, 19};
 
 class Mcs51RegisterPart : public ChipModel, public Mcs51RegisterChip {
 public:
@@ -65,9 +70,11 @@ public:
             vppDamage_ = true;
             s.Damage(std::string(row_.prefix) + ": VPP above its programming maximum");
         }
+        if (row_.kind == Kind::Counter && !logicDriven_) PortPins(s);
     }
 
     void Enter(SocketPins& s, bool on) override {
+        logicDriven_ = true;
         inMode_ = on && Powered(s);
         counter_ = 0;
     }
@@ -128,6 +135,47 @@ public:
 private:
     enum class Act { None, Code, ReadCode, Enc, Lock1, Lock2 };
 
+    // The counter kind driven on its own pins (no register logic between):
+    // RST/VPP high enters the programming mode with the counter at 0, the
+    // mode code stands on P3.3, P3.4, P3.5 and P3.7 (bits 0-3), every level
+    // change of P3.0 steps the counter, the rising edge of a low pulse on
+    // P3.2 is a program strobe with the byte on P1, and in the read mode the
+    // chip drives P1. The clock on XTAL1 only runs the chip.
+    void PortPins(SocketPins& s) {
+        const int rst = s.DrivenLevel(Socket(kPortRst));
+        const bool vppHigh = s.Millivolts(Socket(kPortRst)) >= kVccMinMv;
+        const bool inMode = Powered(s) && (rst == 1 || vppHigh);
+        if (inMode && !inMode_) {
+            counter_ = 0;
+            stepLevel_ = s.DrivenLevel(Socket(kPortStep));
+            strobeLevel_ = s.DrivenLevel(Socket(kPortProg));
+        }
+        inMode_ = inMode;
+        if (!inMode_) {
+            for (int p : kPortData) s.Drive(Socket(p), -1);
+            return;
+        }
+        int mode = 0;
+        for (std::size_t i = 0; i < kPortMode.size(); ++i)
+            if (s.DrivenLevel(Socket(kPortMode[i])) == 1) mode |= 1 << i;
+        mode_ = mode;
+        const int step = s.DrivenLevel(Socket(kPortStep));
+        if (step >= 0 && stepLevel_ >= 0 && step != stepLevel_) Step(s);
+        if (step >= 0) stepLevel_ = step;
+        const int prog = s.DrivenLevel(Socket(kPortProg));
+        if (prog == 0 && strobeLevel_ == 1) strobeFrom_ = s.NowUs();
+        if (prog == 1 && strobeLevel_ == 0) {
+            std::uint8_t data = 0;
+            for (std::size_t i = 0; i < kPortData.size(); ++i)
+                if (s.DrivenLevel(Socket(kPortData[i])) == 1) data = static_cast<std::uint8_t>(data | (1u << i));
+            Strobe(s, data, s.NowUs() - strobeFrom_);
+        }
+        if (prog >= 0) strobeLevel_ = prog;
+        const bool drive = Action() == Act::ReadCode;
+        const std::uint8_t v = drive ? Data(s) : 0;
+        for (std::size_t i = 0; i < kPortData.size(); ++i) s.Drive(Socket(kPortData[i]), drive ? (v >> i) & 1 : -1);
+    }
+
     int Socket(int packagePin) const { return SocketPinOf(packagePin, row_.pinCount); }
     bool Powered(SocketPins& s) const {
         return s.Millivolts(Socket(row_.gndPin)) == 0 && s.Millivolts(Socket(row_.vccPin)) >= kVccMinMv;
@@ -171,6 +219,9 @@ private:
     int mode_ = 0;
     std::uint32_t address_ = 0, counter_ = 0;
     bool vccDamage_ = false, vppDamage_ = false;
+    bool logicDriven_ = false;
+    int stepLevel_ = -1, strobeLevel_ = -1;
+    std::uint64_t strobeFrom_ = 0;
 };
 
 // Sizes are the parts' own; the VPP pins and windows, the table sizes and the
