@@ -325,7 +325,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {912, Unchecked(Socketed(Adapted(kSoic, 28), "37", "24"))},
     {913, Unchecked(Socketed(Adapted(kSdip, 32), "40", "24"))},
     // Register-window flash disks on their adapter: VCC on socket pin 12, ground on 13.
-    {1007, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},
+    {978, Unchecked(Socketed(Adapted(kTsop, 48, "12", "13"), "12", "13"))},
+    // Two-wire EEPROMs in the 14-pin SOIC on their adapter: the 8-pin signals
+    // with no-connect pins between, VCC on 14 and ground on 7, seated as in
+    // the bare socket.
+    {1007, Unchecked(Socketed(Adapted(kSoic, 14, "14", "7"), "31", "24"))},
     // CMOS PROMs with configuration bytes, whose programming supply goes to
     // the pin that the programmer's VPP switch must reach (supplies of the
     // 44-pin 16-bit PROM's socket layout not checked).

@@ -371,6 +371,11 @@ constexpr TripRow kRows[] = {
     {"NM93C86A", 4, 0, 1, 0, 591},
     {"CY14B256LA", 4, 0, 0, 0, 593},  // software-store nvSRAM: program stores, read recalls
     {"CY14B256LA", 9, 0x2000, 0, 0x5000, 593},
+    // Two-wire EEPROMs bit-banged on the USB models.
+    {"24LC04", 4, 0, 0, 0, 594},
+    {"24LC16B", 8, 0, 0, 0, 11},
+    {"34AA04", 9, 0, 0, 0, 11},
+    {"24LC1025", 9, 0x1000, 0, 0xF800, 11},
     // Ranges that start inside a page and a bank of the upper address lines.
     {"X88C64", 5, 0x180, 0, 0x1E05},
     {"DS1250Y", 0, 0x800, 0, 0x6F0F3},

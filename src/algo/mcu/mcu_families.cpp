@@ -24,6 +24,7 @@
 #include "algo/mcu/hc908_monitor.h"
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
+#include "algo/mcu/i2c_bit_usb.h"
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/mode_line_mcu.h"
@@ -95,6 +96,7 @@ void RegisterMcuFamilies() {
     RegisterBipolarProm();
     RegisterNvRam();
     RegisterNvSramStore();
+    RegisterI2cBitUsb();
     RegisterNm93cMicrowire();
     RegisterC2Flash();
 }

@@ -26,4 +26,17 @@ std::uint32_t BitI2cRdByte(int ack);
 std::uint32_t BitI2cRdCb();
 void BitI2cPowerOff();
 
+// The same link on other pins. fastClock: the device flag may shorten the
+// clock's high time (the fixed-pin routines above honour it).
+struct BitI2cPins {
+    int data = kBitI2cData;
+    int clock = kBitI2cClock;
+    bool fastClock = true;
+};
+void BitI2cStartOn(const BitI2cPins& p);
+void BitI2cStopOn(const BitI2cPins& p);
+void BitI2cWrByteOn(const BitI2cPins& p, int value);
+std::uint32_t BitI2cRdByteOn(const BitI2cPins& p, int ack);
+std::uint32_t BitI2cRdCbOn(const BitI2cPins& p);
+
 }  // namespace fennick

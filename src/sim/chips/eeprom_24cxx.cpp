@@ -7,6 +7,13 @@
 // write cycle (5 ms), during which the part answers nothing. A read goes on
 // through the whole array, wrapping at its end, until the master leaves out
 // its acknowledge.
+//
+// Variants by row: the 14-pin package (the 8-pin signals with no-connect pins
+// between), two-address-byte parts whose device byte carries the top address
+// bits (the 128 KB kinds: A16 in bit 1 with A2 A1 selecting, or in bit 3 with
+// A1 A0 selecting and A2 to be held high), and page-select parts (two
+// 256-byte pages: the commands 6Ch and 6Eh pick page 0 or 1; what follows
+// them is taken and ignored).
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -16,8 +23,14 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kPins = 8;
-constexpr int kA0 = 1, kA1 = 2, kA2 = 3, kGnd = 4, kSda = 5, kScl = 6, kWp = 7, kVcc = 8;
+// Package pins of one pinout.
+struct Pinout {
+    int pins;
+    int a0, a1, a2, gnd, sda, scl, wp, vcc;
+};
+constexpr Pinout kPin8{8, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr Pinout kSoic14{14, 2, 3, 5, 7, 9, 10, 12, 14};
+constexpr std::uint8_t kSetPage0 = 0x6C, kSetPage1 = 0x6E;
 constexpr int kVccMinMv = 1800, kVccMaxMv = 6500;
 constexpr std::uint64_t kWriteCycleUs = 5000;
 
@@ -36,6 +49,12 @@ struct Geometry {
     // WPEN (bit 7: with WP high the register itself is locked). Array writes
     // need the write enable.
     bool protectRegister = false;
+    const Pinout* pinout = &kPin8;
+    // Two address bytes: the device-byte bits above them (shift, mask) and
+    // which of the A2 A1 A0 positions select the part.
+    std::uint8_t topShift = 0, topMask = 0, selectMask = 7;
+    bool a2MustBeHigh = false;
+    bool pageSelect = false;
 };
 
 class Eeprom24 : public ChipModel {
@@ -45,22 +64,22 @@ public:
     }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {kPins, {kGnd}, {kVcc}}; }
+    ProbePins Probe() const override { return {p_.pins, {p_.gnd}, {p_.vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(Sock(kVcc));
+        const int vcc = s.Millivolts(Sock(p_.vcc));
         if (vcc > kVccMaxMv && !damaged_) {
             damaged_ = true;
             s.Damage("24-series EEPROM: VCC above 6.5 V");
         }
         faults_ = &s.SocketFaults();
-        const bool powered = s.Millivolts(Sock(kGnd)) == 0 && vcc >= kVccMinMv;
+        const bool powered = s.Millivolts(Sock(p_.gnd)) == 0 && vcc >= kVccMinMv;
         if (!powered) {
             Idle(s);
             lastScl_ = lastSda_ = 1;
             return;
         }
-        const int scl = Line(s, kScl), sda = Line(s, kSda);
+        const int scl = Line(s, p_.scl), sda = Line(s, p_.sda);
         const bool busy = s.NowUs() < busyUntil_;
         if (scl == 1 && lastScl_ == 1 && sda != lastSda_) {
             if (sda == 0)
@@ -77,17 +96,17 @@ public:
     }
 
 private:
-    enum class Phase { Idle, Command, Address, Data, Read };
+    enum class Phase { Idle, Command, Address, Data, Read, Ignore };
 
-    static int Sock(int pin) { return SocketPinOf(pin, kPins); }
+    int Sock(int pin) const { return SocketPinOf(pin, p_.pins); }
     // The level the master puts on a line; a released line floats high.
-    static int Line(SocketPins& s, int pin) {
+    int Line(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 1 : l;
     }
     void Idle(SocketPins& s) {
         phase_ = Phase::Idle;
-        s.Drive(Sock(kSda), -1);
+        s.Drive(Sock(p_.sda), -1);
     }
 
     void OnStart(SocketPins& s, bool busy) {
@@ -129,7 +148,7 @@ private:
         if (ackSlot_) {
             // End of the acknowledge clock.
             ackSlot_ = false;
-            s.Drive(Sock(kSda), -1);
+            s.Drive(Sock(p_.sda), -1);
             if (phase_ == Phase::Read) {
                 if (!masterAck_ && !firstRead_) return Idle(s);
                 firstRead_ = false;
@@ -140,7 +159,7 @@ private:
         }
         if (phase_ == Phase::Read) {
             if (++bits_ < 8) return DriveBit(s);
-            s.Drive(Sock(kSda), -1);  // the master's acknowledge slot
+            s.Drive(Sock(p_.sda), -1);  // the master's acknowledge slot
             ackSlot_ = true;
             masterAck_ = false;
             address_ = (address_ + 1) % g_.size;
@@ -149,7 +168,7 @@ private:
         if (bits_ < 8) return;
         bits_ = 0;
         if (!Accept(s)) return Idle(s);
-        s.Drive(Sock(kSda), 0);
+        s.Drive(Sock(p_.sda), 0);
         ackSlot_ = true;
     }
 
@@ -159,20 +178,27 @@ private:
         switch (phase_) {
             case Phase::Command: {
                 const bool read = b & 1;
+                if (g_.pageSelect && (b == kSetPage0 || b == kSetPage1)) {
+                    page_ = b == kSetPage1 ? 1 : 0;
+                    phase_ = Phase::Ignore;
+                    return true;
+                }
                 if (g_.addressBytes == 0) {
                     address_ = static_cast<std::uint32_t>(b >> 1) % g_.size;
                 } else {
                     if ((b & g_.codeMask) != g_.code) return false;
+                    if (g_.a2MustBeHigh && Line(s, p_.a2) != 1) return false;
                     if (g_.chipSelect) {
-                        const int sel = (Line(s, kA2) << 2) | (Line(s, kA1) << 1) | Line(s, kA0);
-                        if (((b >> 1) & 7) != sel) return false;
+                        const int sel = (Line(s, p_.a2) << 2) | (Line(s, p_.a1) << 1) | Line(s, p_.a0);
+                        if ((((b >> 1) ^ sel) & g_.selectMask) != 0) return false;
+                        topBits_ = g_.topMask ? static_cast<std::uint32_t>((b >> g_.topShift) & g_.topMask) : 0;
                     } else if (g_.addressBytes == 1) {
                         // A read goes on from the address counter; a write
                         // takes the block from here.
                         blockBits_ = static_cast<std::uint32_t>((b >> 1) & g_.blockMask);
                     }
                 }
-                writeProtect_ = Line(s, kWp) == 1;
+                writeProtect_ = Line(s, p_.wp) == 1;
                 if (read) {
                     address_ %= g_.size;
                     phase_ = Phase::Read;
@@ -187,6 +213,8 @@ private:
                 newAddress_ = (newAddress_ << 8) | b;
                 if (++addressDone_ < g_.addressBytes) return true;
                 if (g_.addressBytes == 1) newAddress_ |= blockBits_ << 8;
+                if (g_.addressBytes == 2) newAddress_ |= topBits_ << 16;
+                if (g_.pageSelect) newAddress_ = (page_ << 8) | (newAddress_ & 0xFF);
                 address_ = newAddress_ % g_.size;
                 phase_ = Phase::Data;
                 return true;
@@ -204,6 +232,8 @@ private:
                 ++loaded_;
                 return true;
             }
+            case Phase::Ignore:
+                return true;
             default:
                 return false;
         }
@@ -220,7 +250,7 @@ private:
     }
     void RegisterWrite(SocketPins& s, std::uint8_t v) {
         std::uint8_t& reg = array_[g_.size - 1];
-        const bool locked = (reg & 0x80) && Line(s, kWp) == 1;
+        const bool locked = (reg & 0x80) && Line(s, p_.wp) == 1;
         if (v == 0x02) {
             wel_ = true;
             rwel_ = false;
@@ -243,10 +273,11 @@ private:
         bits_ = 0;
     }
     void DriveBit(SocketPins& s) {
-        s.Drive(Sock(kSda), ((out_ >> (7 - bits_)) & 1) ? -1 : 0);  // open drain
+        s.Drive(Sock(p_.sda), ((out_ >> (7 - bits_)) & 1) ? -1 : 0);  // open drain
     }
 
     Geometry g_;
+    const Pinout& p_ = *g_.pinout;
     std::vector<std::uint8_t> array_;
     Phase phase_ = Phase::Idle;
     int lastScl_ = 1, lastSda_ = 1;
@@ -254,7 +285,7 @@ private:
     std::uint8_t shift_ = 0;
     bool ackSlot_ = false, masterAck_ = false, firstRead_ = false;
     int addressDone_ = 0;
-    std::uint32_t address_ = 0, newAddress_ = 0, blockBits_ = 0;
+    std::uint32_t address_ = 0, newAddress_ = 0, blockBits_ = 0, topBits_ = 0, page_ = 0;
     std::uint32_t loaded_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> pending_;
     bool writeProtect_ = false;
@@ -299,6 +330,29 @@ const ChipModelRegistrar kBr24T128("BR24T128", Make({16384, 64, 2, true}));
 const ChipModelRegistrar kCat24C256("CAT24C256", Make({32768, 64, 2, true}));
 const ChipModelRegistrar kCat24Fc256("CAT24FC256", Make({32768, 64, 2, true}));
 const ChipModelRegistrar kCat24Wc256("CAT24WC256", Make({32768, 64, 2, true}));
+
+// The parts of the bit-banged link on the USB models.
+Geometry Variant(Geometry g, const Pinout* pinout) {
+    g.pinout = pinout;
+    return g;
+}
+Geometry TopBits(Geometry g, std::uint8_t shift, std::uint8_t select, bool a2High) {
+    g.topShift = shift;
+    g.topMask = 1;
+    g.selectMask = select;
+    g.a2MustBeHigh = a2High;
+    return g;
+}
+Geometry PageSelect(Geometry g) {
+    g.pageSelect = true;
+    return g;
+}
+const ChipModelRegistrar k24Lc04Soic("24LC04", Make(Variant({512, 16, 1, false}, &kSoic14)));
+const ChipModelRegistrar k24Lc16b("24LC16B", Make({2048, 16, 1, false}));
+const ChipModelRegistrar k24Lc256("24LC256", Make({32768, 64, 2, true}));
+const ChipModelRegistrar kAt24cm01("AT24CM01", Make(TopBits({131072, 256, 2, true}, 1, 6, false)));
+const ChipModelRegistrar k24Lc1025("24LC1025", Make(TopBits({131072, 128, 2, true}, 3, 3, true)));
+const ChipModelRegistrar k34Aa04("34AA04", Make(PageSelect({512, 16, 1, true})));
 
 }  // namespace
 }  // namespace fennick::sim
