@@ -119,6 +119,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Memories in DIP.
     {0, Dip(8, "8", "4", "28", "24")},
     {1, Dip(8, "8", "5", "28", "25")},                // Microwire EEPROMs (93C06 kind): GND on pin 5
+    {979, Unchecked(Dip(8, "8", "5", "28", "25", 7))},  // new-die configuration devices: VPP on pin 7
     {7, Unchecked(Dip(8, "8", "4", "28", "24", 3))},  // bit-serial PROMs, VPP on pin 3
     {4, Dip(20, "20", "10", "34", "24")},
     {6, Dip(24, "24", "12", "36", "24")},

@@ -1,6 +1,7 @@
 #include "algo/serial/classic/config_proms.h"
 
 #include "algo/serial/classic/config_device.h"
+#include "algo/serial/classic/config_device_new_usb.h"
 #include "algo/serial/classic/serial_prom_engine.h"
 #include "algo/serial/classic/two_wire_config_prom.h"
 
@@ -10,6 +11,7 @@ void RegisterClassicConfigProms() {
     RegisterSerialPromEngine();
     RegisterTwoWireConfigProm();
     RegisterConfigDevice();
+    RegisterConfigDeviceNewUsb();
 }
 
 }  // namespace fennick
