@@ -1,0 +1,183 @@
+// EPROM-cell and one-time logic arrays reached a cell of lanes at a time.
+// Powered, with the read strobe low and no pulse on, the data pins show the
+// addressed cell: a programmed lane low (high on the parts that read
+// without inversion), the others high. With the programming supply on its
+// pin, each rising edge of the pulse pin at the high voltage programs the
+// lanes whose data pins are driven high; a lane may ask for several pulses.
+// Security is either a cell of the array (programmed, the part is secured)
+// or a set of pins lifted to the high voltage together. A secured part shows
+// every lane programmed. Thresholds are our reading of the makers'
+// programming sequences, not checked against their data sheets
+// (unconfirmed).
+//
+// The image: two bytes a key (lanes 0-15, 1 programmed), then one byte for
+// the security state.
+#include "sim/chips/lane_cells.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+#include "sim/chips/pal_cells.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4000, kVccMaxMv = 7000;
+constexpr int kInputHighMv = 2000;
+constexpr int kHighVoltageMv = 9500;  // a select, the pulse and the programming supply count from here
+
+// Pins are socket pins.
+struct LaneLayout {
+    const char* prefix;
+    int pins, vcc, gnd;  // package pins, for the probe
+    std::vector<int> address, selects, data;
+    int strobe, pulse, vpp;         // vpp 0: programming needs no supply pin
+    std::vector<int> securityPins;  // all at the high voltage at once secure the part
+    int secKey = -1, secLane = 0;   // or this cell's lane, programmed
+    bool readsHigh = false;         // a programmed lane reads high
+    int pinMaxMv = 14500;
+};
+
+// 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
+// strobe and pulse, pin 13 the programming supply; pins 17 and 23 select.
+LaneLayout TenLane(const char* prefix) {
+    return {prefix, 24, 24, 12, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {17, 23}, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
+            25,     25, 13, {}};
+}
+// The EPROM 22V10 whose security is cell (5, 63) with pin 17 selected, lane 1.
+LaneLayout TenLaneSecuredByCell(const char* prefix, std::uint32_t address, unsigned selects) {
+    LaneLayout l = TenLane(prefix);
+    l.secKey = static_cast<int>(LaneCellKey(address, selects, 10));
+    l.secLane = 1;
+    return l;
+}
+LaneLayout TenLaneSecuredByPins(const char* prefix, bool readsHigh) {
+    LaneLayout l = TenLane(prefix);
+    l.securityPins = {15, 25};
+    l.readsHigh = readsHigh;
+    return l;
+}
+
+class LaneCells : public ChipModel, public PalCellsChip {
+public:
+    explicit LaneCells(LaneLayout l)
+        : l_(std::move(l)), keys_(1u << (l_.address.size() + l_.selects.size())), array_(2 * keys_ + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override {
+        if (array_.back() != 0) return true;
+        return l_.secKey >= 0 && Programmed(static_cast<std::uint32_t>(l_.secKey), l_.secLane);
+    }
+
+    void PinsChanged(SocketPins& s) override {
+        if (!harmed_)
+            for (int p = 1; p <= 48; ++p)
+                if (s.Millivolts(p) > l_.pinMaxMv) {
+                    harmed_ = true;
+                    s.Damage(std::string(l_.prefix) + ": socket pin " + std::to_string(p) + " above its limit");
+                }
+        const int vcc = s.Millivolts(SocketPinOf(l_.vcc, l_.pins));
+        if (vcc > kVccMaxMv && !harmed_) {
+            harmed_ = true;
+            s.Damage(std::string(l_.prefix) + ": VCC above its limit");
+        }
+        const bool powered =
+            s.Millivolts(SocketPinOf(l_.gnd, l_.pins)) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        std::uint32_t address = 0;
+        for (std::size_t i = 0; i < l_.address.size(); ++i)
+            address |= static_cast<std::uint32_t>(Level(s, l_.address[i])) << i;
+        unsigned selects = 0;
+        for (std::size_t i = 0; i < l_.selects.size(); ++i)
+            if (High(s, l_.selects[i])) selects |= 1u << i;
+        const std::uint32_t key = LaneCellKey(address, selects, static_cast<int>(l_.address.size()));
+
+        if (powered && !l_.securityPins.empty()) {
+            bool all = true;
+            for (int p : l_.securityPins) all = all && High(s, p);
+            if (all) array_.back() = 1;
+        }
+        const bool pulse = powered && High(s, l_.pulse) && (l_.vpp == 0 || High(s, l_.vpp));
+        if (pulse && !pulsing_)
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv)
+                    Pulse(s, key, static_cast<int>(k));
+        pulsing_ = pulse;
+
+        const bool read = powered && !High(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
+        const bool secured = Secured();
+        for (std::size_t k = 0; k < l_.data.size(); ++k) {
+            int level = -1;
+            if (read) {
+                const bool programmed = secured || Programmed(key, static_cast<int>(k));
+                level = programmed == l_.readsHigh ? 1 : 0;
+            }
+            s.Drive(l_.data[k], level);
+        }
+    }
+
+private:
+    static bool High(SocketPins& s, int pin) { return s.Millivolts(pin) >= kHighVoltageMv; }
+    static int Level(SocketPins& s, int pin) {
+        if (s.GroundSwitched(pin)) return 0;
+        const int l = s.DrivenLevel(pin);
+        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(pin);
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    bool Programmed(std::uint32_t key, int lane) const {
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        return at < 2 * keys_ && ((array_[at] >> (lane % 8)) & 1);
+    }
+    void Pulse(SocketPins& s, std::uint32_t key, int lane) {
+        const std::uint32_t id = LaneCellId(key, lane);
+        const int n = ++given_[id];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
+        const auto it = needed_.find(id);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
+    }
+
+    LaneLayout l_;
+    std::size_t keys_;
+    std::vector<std::uint8_t> array_;
+    std::map<std::uint32_t, int> needed_, given_;
+    bool pulsing_ = false;
+    bool harmed_ = false;
+};
+
+struct Registrars {
+    Registrars() {
+        // The EPROM 22V10s read inverted: security cell (5, 63) with pin 17
+        // selected (row on pins 14-17, column on 18-23).
+        for (const char* name : {"PALC22V10", "PALC22V10B"})
+            RegisterChipModel(name, [name] {
+                return std::make_unique<LaneCells>(TenLaneSecuredByCell(name, 5 | 8 | (63u << 4), 1));
+            });
+        // The 84-column part: security cell (3, 127), pin 23 selected.
+        RegisterChipModel("ATV750", [] {
+            return std::make_unique<LaneCells>(TenLaneSecuredByCell("ATV750", 3 | (63u << 4), 2));
+        });
+        // Secured by pins 15 and 25 at the high voltage.
+        for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
+            RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
+        RegisterChipModel("TICPAL22V10", [] {
+            return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true));
+        });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim
