@@ -28,6 +28,7 @@ namespace {
 constexpr int kVccMinMv = 4000, kVccMaxMv = 7000;
 constexpr int kInputHighMv = 2000;
 constexpr int kHighVoltageMv = 9500;  // a select, the pulse and the programming supply count from here
+constexpr std::uint64_t kMinPulseUs = 50;  // a shorter pulse programs nothing
 
 // Pins are socket pins.
 struct LaneLayout {
@@ -61,10 +62,30 @@ LaneLayout TenLaneSecuredByPins(const char* prefix, bool readsHigh) {
     return l;
 }
 
+// The twelve-lane EPLD, bare and on its adapter: four row bits, the page
+// pin and seven column bits; the row-bit-3 and column-bit-6 pins select;
+// pin 24 strobes and pulses, pin 25 the programming supply. Security is
+// cell (8, 255) of the upper page with both selects, lane 7.
+LaneLayout TwelveLane(std::vector<int> address, std::vector<int> data) {
+    LaneLayout l{"EP1810", 48, 18, 20, std::move(address), {}, std::move(data), 24, 24, 25, {}};
+    l.selects = {l.address[3], l.address[11]};
+    l.secKey = static_cast<int>(LaneCellKey(8 | 1u << 4 | 127u << 5, 3, 12));
+    l.secLane = 7;
+    return l;
+}
+
 class LaneCells : public ChipModel, public PalCellsChip {
 public:
     explicit LaneCells(LaneLayout l)
         : l_(std::move(l)), keys_(1u << (l_.address.size() + l_.selects.size())), array_(2 * keys_ + 1, 0) {}
+    // Parts whose pins move with the socket adapter: the layout for any
+    // adapter other than 0.
+    LaneCells(LaneLayout bare, LaneLayout adapted) : LaneCells(std::move(bare)) { adapted_ = std::move(adapted); }
+
+    bool SeatOn(int adapter) override {
+        if (adapter != 0 && !adapted_.data.empty()) l_ = adapted_;
+        return true;
+    }
 
     std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
@@ -105,11 +126,20 @@ public:
             for (int p : l_.securityPins) all = all && High(s, p);
             if (all) array_.back() = 1;
         }
+        // A pulse programs the lanes driven high at its start once it has
+        // lasted long enough.
         const bool pulse = powered && High(s, l_.pulse) && (l_.vpp == 0 || High(s, l_.vpp));
-        if (pulse && !pulsing_)
+        if (pulse && !pulsing_) {
+            pulseKey_ = key;
+            pulseStart_ = s.NowUs();
+            pulseLanes_ = 0;
             for (std::size_t k = 0; k < l_.data.size(); ++k)
                 if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv)
-                    Pulse(s, key, static_cast<int>(k));
+                    pulseLanes_ |= 1u << k;
+        }
+        if (!pulse && pulsing_ && s.NowUs() - pulseStart_ >= kMinPulseUs)
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if ((pulseLanes_ >> k) & 1) Pulse(s, pulseKey_, static_cast<int>(k));
         pulsing_ = pulse;
 
         const bool read = powered && !High(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
@@ -149,11 +179,13 @@ private:
         array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
     }
 
-    LaneLayout l_;
+    LaneLayout l_, adapted_;
     std::size_t keys_;
     std::vector<std::uint8_t> array_;
     std::map<std::uint32_t, int> needed_, given_;
     bool pulsing_ = false;
+    std::uint32_t pulseKey_ = 0, pulseLanes_ = 0;
+    std::uint64_t pulseStart_ = 0;
     bool harmed_ = false;
 };
 
@@ -172,6 +204,11 @@ struct Registrars {
         // Secured by pins 15 and 25 at the high voltage.
         for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
             RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
+        RegisterChipModel("EP1810", [] {
+            return std::make_unique<LaneCells>(
+                TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7}, {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
+                TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5}, {34, 32, 30, 15, 17, 19, 37, 39, 41, 12, 10, 8}));
+        });
         RegisterChipModel("TICPAL22V10", [] {
             return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true));
         });
