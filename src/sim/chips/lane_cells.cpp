@@ -74,6 +74,13 @@ LaneLayout TwelveLane(std::vector<int> address, std::vector<int> data) {
     return l;
 }
 
+// The one-time word arrays: no selects; pin 25 strobes and pulses with the
+// programming level on the holding pin; two pins at the high voltage secure.
+LaneLayout WordArray(const char* prefix, int pins, std::vector<int> address, std::vector<int> data, int hold,
+                     int secPin) {
+    return {prefix, pins, pins, pins / 2, std::move(address), {}, std::move(data), 25, 25, hold, {secPin, 25}};
+}
+
 class LaneCells : public ChipModel, public PalCellsChip {
 public:
     explicit LaneCells(LaneLayout l)
@@ -208,6 +215,19 @@ struct Registrars {
             return std::make_unique<LaneCells>(
                 TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7}, {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
                 TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5}, {34, 32, 30, 15, 17, 19, 37, 39, 41, 12, 10, 8}));
+        });
+        for (const char* name : {"PALC16L8", "PALC16R8"})
+            RegisterChipModel(name, [name] {
+                return std::make_unique<LaneCells>(WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23},
+                                                             {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
+            });
+        RegisterChipModel("PALC20L8", [] {
+            return std::make_unique<LaneCells>(WordArray("PALC20L8", 24, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+                                                         {34, 33, 32, 31, 30, 29, 28, 27}, 13, 15));
+        });
+        RegisterChipModel("PALC20L10", [] {
+            return std::make_unique<LaneCells>(WordArray("PALC20L10", 24, {14, 15, 16, 17, 18, 19, 20, 21},
+                                                         {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 13, 15));
         });
         RegisterChipModel("TICPAL22V10", [] {
             return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true));
