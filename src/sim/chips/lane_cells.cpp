@@ -196,6 +196,87 @@ private:
     bool harmed_ = false;
 };
 
+// The bipolar array blown a fuse at a time (24 pins): field A on pins 18-23,
+// field B on 14-17, pin 17 at the high voltage the row select. With pin 25
+// at the read level (9.5 V and up) and pin 13 not, the lanes on pins 35 down
+// to 26 show the cell, a blown fuse low. With pins 13 and 25 at that level,
+// a data pin lifted to the blow level (14 V and up) blows its lane. The
+// security fuse is lane 1 of field A 63, field B 5 with the select; a
+// secured part shows every fuse blown.
+constexpr int kBlowMv = 14000;
+
+class BitBlowCells : public ChipModel, public PalCellsChip {
+public:
+    explicit BitBlowCells(const char* prefix) : prefix_(prefix), array_(2 * kKeys + 1, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {24, {12}, {24}}; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+    bool Secured() const override { return Blown(kSecKey, 1); }
+
+    void PinsChanged(SocketPins& s) override {
+        for (int p = 1; p <= 48 && !harmed_; ++p)
+            if (s.Millivolts(p) > 16500) {
+                harmed_ = true;
+                s.Damage(std::string(prefix_) + ": socket pin " + std::to_string(p) + " above its limit");
+            }
+        const int vcc = s.Millivolts(36);
+        const bool powered = s.Millivolts(24) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        std::uint32_t a = 0, b = 0;
+        for (int i = 0; i < 6; ++i) a |= static_cast<std::uint32_t>(Level(s, 18 + i)) << i;
+        for (int i = 0; i < 4; ++i) b |= static_cast<std::uint32_t>(Level(s, 14 + i)) << i;
+        const bool select = s.Millivolts(17) >= kHighVoltageMv;
+        const std::uint32_t key = a | b << 6 | (select ? 1u << 10 : 0u);
+        const bool enable = powered && s.Millivolts(25) >= kHighVoltageMv;
+        const bool clockHv = s.Millivolts(13) >= kHighVoltageMv;
+        unsigned hot = 0;
+        for (int k = 0; k < 10; ++k)
+            if (s.Millivolts(35 - k) >= kBlowMv) hot |= 1u << k;
+        const unsigned blowing = enable && clockHv ? hot : 0;
+        for (int k = 0; k < 10; ++k)
+            if ((blowing >> k) & 1 && !((blowing_ >> k) & 1)) Blow(s, key, k);
+        blowing_ = blowing;
+        const bool read = enable && !clockHv && hot == 0;
+        const bool secured = Secured();
+        for (int k = 0; k < 10; ++k) s.Drive(35 - k, read ? (secured || Blown(key, k) ? 0 : 1) : -1);
+    }
+
+private:
+    static constexpr std::uint32_t kKeys = 1u << 11;
+    // Field B 5 with pin 17 (its bit 3) on the select reads 13.
+    static constexpr std::uint32_t kSecKey = 63 | 13u << 6 | 1u << 10;
+    static int Level(SocketPins& s, int pin) {
+        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
+        const int l = s.DrivenLevel(pin);
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(pin);
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    bool Blown(std::uint32_t key, int lane) const {
+        return (array_[2 * key + static_cast<std::size_t>(lane / 8)] >> (lane % 8)) & 1;
+    }
+    void Blow(SocketPins& s, std::uint32_t key, int lane) {
+        const std::uint32_t id = LaneCellId(key, lane);
+        const int n = ++given_[id];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
+        const auto it = needed_.find(id);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
+    }
+
+    const char* prefix_;
+    std::vector<std::uint8_t> array_;
+    std::map<std::uint32_t, int> needed_, given_;
+    unsigned blowing_ = 0;
+    bool harmed_ = false;
+};
+
 struct Registrars {
     Registrars() {
         // The EPROM 22V10s read inverted: security cell (5, 63) with pin 17
@@ -229,6 +310,7 @@ struct Registrars {
             return std::make_unique<LaneCells>(WordArray("PALC20L10", 24, {14, 15, 16, 17, 18, 19, 20, 21},
                                                          {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 13, 15));
         });
+        RegisterChipModel("TIBPAL22V10", [] { return std::make_unique<BitBlowCells>("TIBPAL22V10"); });
         RegisterChipModel("TICPAL22V10", [] {
             return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true));
         });
