@@ -16,7 +16,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
+#include "algo/cpld/cell_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
@@ -196,16 +196,6 @@ int SecOtpBitArray_275() {
     return BlowSecurityFuse();
 }
 
-void RegisterOtpBitArray() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdOtpBitArray_275;
-    r.Program = PgmOtpBitArray_275;
-    r.Security = SecOtpBitArray_275;
-    r.Erase = OpNotAvail;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 275, r);
-}
+void RegisterOtpBitArray() { AddCellRecords({{275, RdOtpBitArray_275, PgmOtpBitArray_275, SecOtpBitArray_275}}); }
 
 }  // namespace fennick

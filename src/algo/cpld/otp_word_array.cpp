@@ -16,7 +16,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
+#include "algo/cpld/cell_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -323,26 +323,9 @@ std::uint32_t OtpArrayAddress(int algo, int row, int column) {
 }
 
 void RegisterOtpWordArrays() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {{276, RdOtpArray_276, PgmOtpArray_276, SecOtpArray_276},
-                                  {277, RdOtpArray_277, PgmOtpArray_277, SecOtpArray_277},
-                                  {278, RdOtpArray_278, PgmOtpArray_278, SecOtpArray_278}};
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Security = e.security;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddCellRecords({{276, RdOtpArray_276, PgmOtpArray_276, SecOtpArray_276},
+                    {277, RdOtpArray_277, PgmOtpArray_277, SecOtpArray_277},
+                    {278, RdOtpArray_278, PgmOtpArray_278, SecOtpArray_278}});
 }
 
 }  // namespace fennick

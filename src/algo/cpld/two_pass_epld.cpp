@@ -16,7 +16,7 @@
 #include "core/messages.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
+#include "algo/cpld/cell_records.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -365,16 +365,6 @@ std::vector<TwoPassEpldLane> TwoPassEpldLanes() {
     return out;
 }
 
-void RegisterTwoPassEpld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdTwoPassEpld_245;
-    r.Program = PgmTwoPassEpld_245;
-    r.Security = SecTwoPassEpld_245;
-    r.Erase = OpNotAvail;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 245, r);
-}
+void RegisterTwoPassEpld() { AddCellRecords({{245, RdTwoPassEpld_245, PgmTwoPassEpld_245, SecTwoPassEpld_245}}); }
 
 }  // namespace fennick

@@ -22,7 +22,7 @@
 #include "core/messages.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
+#include "algo/cpld/cell_records.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -616,27 +616,10 @@ std::vector<WideEpldLane> WideEpldLanes(int algo) {
 }
 
 void RegisterWideEpld() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {{246, RdWideEpld_246, PgmWideEpld_246, SecWideEpld_246},
-                                  {244, RdWideEpld_244, PgmWideEpld_244, SecWideEpld_244},
-                                  {238, RdWideEpld_238, PgmWideEpld_238, SecWideEpld_238},
-                                  {239, RdWideEpld_239, PgmWideEpld_239, SecWideEpld_239}};
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Security = e.security;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    AddCellRecords({{246, RdWideEpld_246, PgmWideEpld_246, SecWideEpld_246},
+                    {244, RdWideEpld_244, PgmWideEpld_244, SecWideEpld_244},
+                    {238, RdWideEpld_238, PgmWideEpld_238, SecWideEpld_238},
+                    {239, RdWideEpld_239, PgmWideEpld_239, SecWideEpld_239}});
 }
 
 }  // namespace fennick

@@ -81,10 +81,47 @@ LaneLayout WordArray(const char* prefix, int pins, std::vector<int> address, std
     return {prefix, pins, pins, pins / 2, std::move(address), {}, std::move(data), 25, 25, hold, {secPin, 25}};
 }
 
-class LaneCells : public ChipModel, public PalCellsChip {
+// The cells of a part, two bytes a key, then the security byte; the pulses
+// each lane took and those it needs.
+class LaneStore : public ChipModel, public PalCellsChip {
+public:
+    explicit LaneStore(std::size_t keys) : keys_(keys), array_(2 * keys + 1, 0) {}
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+
+protected:
+    bool Programmed(std::uint32_t key, int lane) const {
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        return at < 2 * keys_ && ((array_[at] >> (lane % 8)) & 1);
+    }
+    // One pulse on a lane: it programs once the lane has had the pulses it
+    // needs, unless the socket's stuck bit names it.
+    void Pulse(SocketPins& s, std::uint32_t key, int lane) {
+        const std::uint32_t id = LaneCellId(key, lane);
+        const int n = ++given_[id];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
+        const auto it = needed_.find(id);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        if (at < 2 * keys_) array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
+    }
+
+    std::size_t keys_;
+    std::vector<std::uint8_t> array_;
+
+private:
+    std::map<std::uint32_t, int> needed_, given_;
+};
+
+class LaneCells : public LaneStore {
 public:
     explicit LaneCells(LaneLayout l)
-        : l_(std::move(l)), keys_(1u << (l_.address.size() + l_.selects.size())), array_(2 * keys_ + 1, 0) {}
+        : LaneStore(std::size_t{1} << (l.address.size() + l.selects.size())), l_(std::move(l)) {}
     // Parts whose pins move with the socket adapter: the layout for any
     // adapter other than 0.
     LaneCells(LaneLayout bare, LaneLayout adapted) : LaneCells(std::move(bare)) { adapted_ = std::move(adapted); }
@@ -94,13 +131,7 @@ public:
         return true;
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
-    int PulsesGiven(std::uint32_t cell) const override {
-        const auto it = given_.find(cell);
-        return it == given_.end() ? 0 : it->second;
-    }
     bool Secured() const override {
         if (array_.back() != 0) return true;
         return l_.secKey >= 0 && Programmed(static_cast<std::uint32_t>(l_.secKey), l_.secLane);
@@ -171,25 +202,7 @@ private:
         const int mv = s.Millivolts(pin);
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
-    bool Programmed(std::uint32_t key, int lane) const {
-        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
-        return at < 2 * keys_ && ((array_[at] >> (lane % 8)) & 1);
-    }
-    void Pulse(SocketPins& s, std::uint32_t key, int lane) {
-        const std::uint32_t id = LaneCellId(key, lane);
-        const int n = ++given_[id];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
-        const auto it = needed_.find(id);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
-        array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
-    }
-
     LaneLayout l_, adapted_;
-    std::size_t keys_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::uint32_t, int> needed_, given_;
     bool pulsing_ = false;
     std::uint32_t pulseKey_ = 0, pulseLanes_ = 0;
     std::uint64_t pulseStart_ = 0;
@@ -205,18 +218,12 @@ private:
 // secured part shows every fuse blown.
 constexpr int kBlowMv = 14000;
 
-class BitBlowCells : public ChipModel, public PalCellsChip {
+class BitBlowCells : public LaneStore {
 public:
-    explicit BitBlowCells(const char* prefix) : prefix_(prefix), array_(2 * kKeys + 1, 0) {}
+    explicit BitBlowCells(const char* prefix) : LaneStore(kKeys), prefix_(prefix) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {24, {12}, {24}}; }
-    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
-    int PulsesGiven(std::uint32_t cell) const override {
-        const auto it = given_.find(cell);
-        return it == given_.end() ? 0 : it->second;
-    }
-    bool Secured() const override { return Blown(kSecKey, 1); }
+    bool Secured() const override { return Programmed(kSecKey, 1); }
 
     void PinsChanged(SocketPins& s) override {
         for (int p = 1; p <= 48 && !harmed_; ++p)
@@ -238,11 +245,11 @@ public:
             if (s.Millivolts(35 - k) >= kBlowMv) hot |= 1u << k;
         const unsigned blowing = enable && clockHv ? hot : 0;
         for (int k = 0; k < 10; ++k)
-            if ((blowing >> k) & 1 && !((blowing_ >> k) & 1)) Blow(s, key, k);
+            if ((blowing >> k) & 1 && !((blowing_ >> k) & 1)) Pulse(s, key, k);
         blowing_ = blowing;
         const bool read = enable && !clockHv && hot == 0;
         const bool secured = Secured();
-        for (int k = 0; k < 10; ++k) s.Drive(35 - k, read ? (secured || Blown(key, k) ? 0 : 1) : -1);
+        for (int k = 0; k < 10; ++k) s.Drive(35 - k, read ? (secured || Programmed(key, k) ? 0 : 1) : -1);
     }
 
 private:
@@ -256,23 +263,7 @@ private:
         const int mv = s.Millivolts(pin);
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
-    bool Blown(std::uint32_t key, int lane) const {
-        return (array_[2 * key + static_cast<std::size_t>(lane / 8)] >> (lane % 8)) & 1;
-    }
-    void Blow(SocketPins& s, std::uint32_t key, int lane) {
-        const std::uint32_t id = LaneCellId(key, lane);
-        const int n = ++given_[id];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
-        const auto it = needed_.find(id);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
-        array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
-    }
-
     const char* prefix_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::uint32_t, int> needed_, given_;
     unsigned blowing_ = 0;
     bool harmed_ = false;
 };

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
+#include "lane_cells_bench.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "engine/op_state.h"
-#include "sim/chips/lane_cells.h"
-#include "sim/chips/pal_cells.h"
 
 namespace fennick::test {
 namespace {
@@ -62,13 +60,9 @@ TEST(OtpBitArrayWalk, VisitsEachCellLaneOnceInThe22V10Order) {
     EXPECT_EQ(w[5827].b, 2);
 }
 
-class OtpBitArrayBench : public PldBench {
+class OtpBitArrayBench : public LaneCellsBench {
 protected:
-    sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
-    int ChipFuseAt(const WalkFuse& f) {
-        const std::uint32_t key = KeyOf(f);
-        return (Chip()[2 * key + static_cast<std::uint32_t>(f.lane) / 8] >> (f.lane % 8)) & 1;
-    }
+    int ChipFuseAt(const WalkFuse& f) { return ChipLaneAt(KeyOf(f), f.lane); }
     int Blown() {
         int n = 0;
         for (const WalkFuse& f : Walk()) n += ChipFuseAt(f);
@@ -97,6 +91,7 @@ TEST_P(OtpBitArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndReadsNeverBlow) {
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     const std::vector<WalkFuse> w = Walk();
     for (std::size_t f = 0; f < w.size(); ++f) ASSERT_EQ(ChipFuseAt(w[f]), map[f]) << "chip fuse " << f;
+    EXPECT_EQ(Run(kCmdCompare), 1) << ui.LogText();
     // The first fuse in walk order that reads 1.
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     std::uint32_t first = 0;

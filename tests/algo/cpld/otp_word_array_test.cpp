@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
+#include "lane_cells_bench.h"
 #include "algo/cpld/otp_word_array.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/lane_cells.h"
-#include "sim/chips/pal_cells.h"
 
 namespace fennick::test {
 namespace {
@@ -48,36 +46,15 @@ TEST(OtpWordArrayMaps, EveryMapCoversItsFusesOnceEach) {
     EXPECT_EQ(OtpArrayAddress(278, 3, 39), 39u | 3u << 6);
 }
 
-struct RunCase {
-    const char* device;
-    int model;
-};
-
-class OtpWordArrayBench : public PldBench {
+class OtpWordArrayBench : public LaneCellsBench {
 protected:
-    sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
     std::uint32_t CellId(int r, int c, int lane) const {
         return sim::LaneCellId(OtpArrayAddress(CurDev.Algo, r, c), lane);
     }
-    int ChipLane(int r, int c, int lane) {
-        const std::uint32_t key = OtpArrayAddress(CurDev.Algo, r, c);
-        return (Chip()[2 * key + static_cast<std::uint32_t>(lane) / 8] >> (lane % 8)) & 1;
-    }
-    std::vector<std::uint64_t> PulseWidths() const {
-        std::vector<std::uint64_t> widths;
-        std::uint64_t on = 0;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Switch || e.a != 25) continue;
-            if (e.b)
-                on = e.timeUs;
-            else if (on)
-                widths.push_back(e.timeUs - on), on = 0;
-        }
-        return widths;
-    }
+    int ChipLane(int r, int c, int lane) { return ChipLaneAt(OtpArrayAddress(CurDev.Algo, r, c), lane); }
 };
 
-class OtpWordArrayRoundTrip : public OtpWordArrayBench, public ::testing::WithParamInterface<RunCase> {};
+class OtpWordArrayRoundTrip : public OtpWordArrayBench, public ::testing::WithParamInterface<LaneRun> {};
 
 TEST_P(OtpWordArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityIsChecked) {
     Attach(GetParam().device, GetParam().model);
@@ -111,15 +88,10 @@ TEST_P(OtpWordArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityIsChecked
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, OtpWordArrayRoundTrip,
-                         ::testing::Values(RunCase{"PALC16L8", 0}, RunCase{"PALC16L8", 8}, RunCase{"PALC16R8", 4},
-                                           RunCase{"PALC20L8", 0}, RunCase{"PALC20L8", 8}, RunCase{"PALC20L10", 0},
-                                           RunCase{"PALC20L10", 9}),
-                         [](const auto& info) {
-                             std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         ::testing::Values(LaneRun{"PALC16L8", 0}, LaneRun{"PALC16L8", 8}, LaneRun{"PALC16R8", 4},
+                                           LaneRun{"PALC20L8", 0}, LaneRun{"PALC20L8", 8}, LaneRun{"PALC20L10", 0},
+                                           LaneRun{"PALC20L10", 9}),
+                         [](const auto& info) { return LaneRunName(info.param); });
 
 // A word already as wanted takes no pulse; one that holds after its second
 // pulse takes an 800-us overprogram pulse; one that never holds fails after
@@ -135,7 +107,7 @@ TEST_F(OtpWordArrayBench, PulsesAWordTakes) {
         SetBufBit(OtpArrayFuse(CurDev.Algo, 1, 2, 3), 1);
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        const std::vector<std::uint64_t> w = PulseWidths();
+        const std::vector<std::uint64_t> w = PulseWidths(25);
         ASSERT_EQ(w.size(), 3u) << "only the word with a fuse to program is pulsed";
         EXPECT_GE(w[0], 100u);
         EXPECT_LT(w[0], 800u);

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
+#include "lane_cells_bench.h"
 #include "algo/cpld/two_pass_epld.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/lane_cells.h"
-#include "sim/chips/pal_cells.h"
 
 namespace fennick::test {
 namespace {
@@ -51,63 +49,29 @@ TEST(TwoPassEpldMap, CoversItsFusesOnceEachWithHandWorkedPositions) {
             << "section " << p.section << " row " << p.row << " column " << p.column << " lane " << p.lane;
 }
 
-struct RunCase {
-    const char* device;
-    int model;
-};
-
-class TwoPassEpldBench : public PldBench {
+class TwoPassEpldBench : public LaneCellsBench {
 protected:
-    sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
     // A select pin at the high voltage reads high as an address bit too.
     static std::uint32_t KeyOf(const TwoPassEpldLane& l) {
         const std::uint32_t address = l.address | (l.selects & 1 ? 1u << 3 : 0) | (l.selects & 2 ? 1u << 11 : 0);
         return sim::LaneCellKey(address, l.selects, 12);
     }
-    int ChipLane(const TwoPassEpldLane& l) {
-        const std::uint32_t key = KeyOf(l);
-        return (Chip()[2 * key + static_cast<std::uint32_t>(l.lane) / 8] >> (l.lane % 8)) & 1;
-    }
-    std::string WriteJedecFile(const std::vector<int>& map) {
-        std::ostringstream t;
-        t << "\x02\nQF" << Fuses() << "*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 172) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 172, Fuses()); ++k) t << map[k];
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
+    int ChipLane(const TwoPassEpldLane& l) { return ChipLaneAt(KeyOf(l), l.lane); }
     std::vector<int> Pattern() {
         std::vector<int> map(Fuses());
         for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = (n * 7 + 3) % 5 < 2;
         if (Fuses() > 71648) map[71648] = 0;  // no cell
         return map;
     }
-    std::vector<std::uint64_t> PulseWidths() const {
-        std::vector<std::uint64_t> widths;
-        std::uint64_t on = 0;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Switch || e.a != 24) continue;
-            if (e.b)
-                on = e.timeUs;
-            else if (on)
-                widths.push_back(e.timeUs - on), on = 0;
-        }
-        return widths;
-    }
 };
 
-class TwoPassEpldRoundTrip : public TwoPassEpldBench, public ::testing::WithParamInterface<RunCase> {};
+class TwoPassEpldRoundTrip : public TwoPassEpldBench, public ::testing::WithParamInterface<LaneRun> {};
 
 TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRefusesThePart) {
     Attach(GetParam().device, GetParam().model);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     const std::vector<int> map = Pattern();
-    const std::string in = WriteJedecFile(map);
+    const std::string in = WriteJedecMap(map, 172);
     std::uint32_t sum = 0, blown = 0;
     ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -131,14 +95,9 @@ TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRef
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TwoPassEpldRoundTrip,
-                         ::testing::Values(RunCase{"EP1810", 0}, RunCase{"EP1810", 8}, RunCase{"EP1810(ADAPTED)", 4},
-                                           RunCase{"EP1810(ADAPTED)", 0}),
-                         [](const auto& info) {
-                             std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         ::testing::Values(LaneRun{"EP1810", 0}, LaneRun{"EP1810", 8}, LaneRun{"EP1810(ADAPTED)", 4},
+                                           LaneRun{"EP1810(ADAPTED)", 0}),
+                         [](const auto& info) { return LaneRunName(info.param); });
 
 // A cell that needs four pulses in pass 0 takes a 900-us overprogram pulse
 // and sets the largest index to 3; the second pass finds every cell as
@@ -155,7 +114,7 @@ TEST_F(TwoPassEpldBench, PassZeroKeepsTheLargestPulseCount) {
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     EXPECT_EQ(MaxPulse_245, 3);
     EXPECT_EQ(Pass_245, 1);
-    const std::vector<std::uint64_t> w = PulseWidths();
+    const std::vector<std::uint64_t> w = PulseWidths(24);
     const auto over = std::find_if(w.begin(), w.end(), [](std::uint64_t x) { return x >= 900 && x < 2000; });
     ASSERT_NE(over, w.end());
     EXPECT_EQ(std::count_if(w.begin(), w.end(), [](std::uint64_t x) { return x >= 900; }), 1)

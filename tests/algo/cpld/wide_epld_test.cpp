@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
+#include "lane_cells_bench.h"
 #include "algo/cpld/wide_epld.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/lane_cells.h"
-#include "sim/chips/pal_cells.h"
 
 namespace fennick::test {
 namespace {
@@ -84,15 +82,9 @@ TEST(WideEpldMaps, LiteralPositions) {
     SubAlgo = 0;
 }
 
-struct RunCase {
-    const char* device;
-    int model;
-};
-
-class WideEpldBench : public PldBench {
+class WideEpldBench : public LaneCellsBench {
 protected:
     static std::uint32_t AddressBitOf(int pin) { return 1u << (pin - 14); }
-    sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
     // The chip's bit for every fuse of the map, through the record's walk.
     // The model's key of a cell: a select pin at the high voltage reads high
     // as an address bit too.
@@ -102,21 +94,7 @@ protected:
         return sim::LaneCellKey(address, l.selects, 10);
     }
     int ChipLane(const WideEpldLane& l) {
-        const std::uint32_t key = KeyOf(l);
-        return (Chip()[2 * key + static_cast<std::uint32_t>(l.lane) / 8] >> (l.lane % 8)) & 1;
-    }
-    std::string WriteJedecFile(const std::vector<int>& map) {
-        std::ostringstream t;
-        t << "\x02\nQP24*\nQF" << Fuses() << "*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 44) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 44, Fuses()); ++k) t << map[k];
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
+        return ChipLaneAt(KeyOf(l), l.lane);
     }
     std::vector<int> Pattern(std::uint32_t only = ~0u) {
         std::vector<int> map(Fuses());
@@ -129,28 +107,15 @@ protected:
         std::uint32_t sum = 0, blown = 0;
         ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
     }
-    // Widths of the programming pulses on pin 25, in microseconds.
-    std::vector<std::uint64_t> PulseWidths() const {
-        std::vector<std::uint64_t> widths;
-        std::uint64_t on = 0;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Switch || e.a != 25) continue;
-            if (e.b)
-                on = e.timeUs;
-            else if (on)
-                widths.push_back(e.timeUs - on), on = 0;
-        }
-        return widths;
-    }
 };
 
-class WideEpldRoundTrip : public WideEpldBench, public ::testing::WithParamInterface<RunCase> {};
+class WideEpldRoundTrip : public WideEpldBench, public ::testing::WithParamInterface<LaneRun> {};
 
 TEST_P(WideEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityCloses) {
     Attach(GetParam().device, GetParam().model);
     EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     const std::vector<int> map = Pattern();
-    const std::string in = WriteJedecFile(map);
+    const std::string in = WriteJedecMap(map, 44);
     Load(in);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
@@ -182,18 +147,13 @@ TEST_P(WideEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WideEpldRoundTrip,
-                         ::testing::Values(RunCase{"PALC22V10", 0}, RunCase{"PALC22V10", 8},
-                                           RunCase{"PALC22V10B", 4}, RunCase{"ATV750", 0}, RunCase{"ATV750B", 8},
-                                           RunCase{"TICPAL22V10Z", 0}, RunCase{"TICPAL22V10Z", 4},
-                                           RunCase{"PALC22V10D", 8}, RunCase{"WIDE-22V10-S5", 0},
-                                           RunCase{"PLDC20G10", 0}, RunCase{"PLDC20RA10", 8},
-                                           RunCase{"PLDC20RA10", 0}),
-                         [](const auto& info) {
-                             std::string n = std::string(info.param.device) + "_model" + std::to_string(info.param.model);
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         ::testing::Values(LaneRun{"PALC22V10", 0}, LaneRun{"PALC22V10", 8},
+                                           LaneRun{"PALC22V10B", 4}, LaneRun{"ATV750", 0}, LaneRun{"ATV750B", 8},
+                                           LaneRun{"TICPAL22V10Z", 0}, LaneRun{"TICPAL22V10Z", 4},
+                                           LaneRun{"PALC22V10D", 8}, LaneRun{"WIDE-22V10-S5", 0},
+                                           LaneRun{"PLDC20G10", 0}, LaneRun{"PLDC20RA10", 8},
+                                           LaneRun{"PLDC20RA10", 0}),
+                         [](const auto& info) { return LaneRunName(info.param); });
 
 // The pulses a cell takes on the direct models: a first pulse before any
 // comparison, then the member's overprogram pulse scaled by the count.
@@ -224,7 +184,7 @@ TEST_F(WideEpldBench, OverprogramPulsesFollowTheCountACellNeeded) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         // The parallel port's timer adds its own rounding to each width.
         const auto near = [](std::uint64_t got, std::uint64_t want) { return got >= want && got <= want + 1100; };
-        const std::vector<std::uint64_t> w = PulseWidths();
+        const std::vector<std::uint64_t> w = PulseWidths(25);
         const auto over = std::find_if(w.begin(), w.end(), [&](std::uint64_t x) { return near(x, r.over); });
         ASSERT_NE(over, w.end()) << "no overprogram pulse of " << r.over;
         const auto at = static_cast<int>(over - w.begin());
