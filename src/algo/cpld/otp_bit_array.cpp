@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/pld/lanes_22v10.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "algo/cpld/cell_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
@@ -47,8 +47,10 @@ int DataPin(int lane) { return 35 - lane; }
 
 void DefineGroups() {
     PinGroups = {};
-    for (int i = 0; i < kBitsA; ++i) PinGroups[kGroupA][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(18 + i);
-    for (int i = 0; i < kBitsB; ++i) PinGroups[kGroupB][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(14 + i);
+    for (int i = 0; i < kBitsA; ++i)
+        PinGroups[kGroupA][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(18 + i);
+    for (int i = 0; i < kBitsB; ++i)
+        PinGroups[kGroupB][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(14 + i);
     // Entry L is lane L.
     for (int i = 0; i < kLanes; ++i)
         PinGroups[kGroupData][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(DataPin(i));

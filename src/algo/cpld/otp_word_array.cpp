@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/pld/cell_walker.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -16,7 +17,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "algo/cpld/cell_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -50,14 +50,16 @@ struct Member {
     int holdPin;
     int pulseUnits;  // queued units around a pulse
 };
-constexpr Member k276{276, 8, 32, 8, 256, 32, {16, 17, 18}, 3, {19, 20, 21, 22, 23}, 5,
-                      {33, 32, 31, 30, 29, 28, 27, 26}, 8, 0, 15, 10};
+constexpr Member k276{
+    276, 8, 32, 8, 256, 32, {16, 17, 18}, 3, {19, 20, 21, 22, 23}, 5, {33, 32, 31, 30, 29, 28, 27, 26}, 8, 0, 15, 10};
 // Record 277's address pins are those of its SAMSUNG parts; the only other
 // layout given (AMD) leaves column bit 5 without a pin.
-constexpr Member k277{277, 8, 40, 8, 320, 40, {14, 15, 16}, 3, {17, 18, 19, 20, 21, 22, 23}, 7,
-                      {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 10, 1, 13, 5};
-constexpr Member k278{278, 4, 40, 10, 160, 40, {20, 21}, 2, {14, 15, 16, 17, 18, 19}, 6,
-                      {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 10, 0, 13, 5};
+constexpr Member k277{
+    277, 8, 40, 8, 320, 40, {14, 15, 16}, 3, {17, 18, 19, 20, 21, 22, 23}, 7, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
+    10,  1, 13, 5};
+constexpr Member k278{
+    278, 4, 40, 10, 160, 40, {20, 21}, 2, {14, 15, 16, 17, 18, 19}, 6, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
+    10,  0, 13, 5};
 
 // Module state, set at every power-up.
 int PgmLevel_276 = 135;
@@ -76,24 +78,22 @@ bool Addressable(const Member& m) { return m.algo != 277 || CurMfgNo == kMfgSams
 void DefineGroups(const Member& m) {
     PinGroups = {};
     for (int i = 0; i < m.rowBits; ++i)
-        PinGroups[kGroupRow][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.rowPins[static_cast<std::size_t>(i)]);
+        PinGroups[kGroupRow][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.rowPins[static_cast<std::size_t>(i)]);
     for (int i = 0; i < m.columnBits; ++i)
         PinGroups[kGroupColumn][static_cast<std::size_t>(i)] =
             static_cast<std::uint8_t>(m.columnPins[static_cast<std::size_t>(i)]);
     for (int i = 0; i < m.dataPinCount; ++i)
-        PinGroups[kGroupData][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m.dataPins[static_cast<std::size_t>(i)]);
+        PinGroups[kGroupData][static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(m.dataPins[static_cast<std::size_t>(i)]);
 }
 
 int FirstLane(const Member& m) { return m.firstLane; }
 int LastLane(const Member& m) { return m.firstLane + m.lanes - 1; }
 
-std::uint32_t Inverted(const Member& m, std::uint64_t raw) {
-    return ~static_cast<std::uint32_t>(raw) & LaneMask(m);
-}
+std::uint32_t Inverted(const Member& m, std::uint64_t raw) { return ~static_cast<std::uint32_t>(raw) & LaneMask(m); }
 
-std::uint32_t TakeWord(const Member& m) {
-    return Inverted(m, HwFunc.GetGroup(kGroupData, FirstLane(m), LastLane(m)));
-}
+std::uint32_t TakeWord(const Member& m) { return Inverted(m, HwFunc.GetGroup(kGroupData, FirstLane(m), LastLane(m))); }
 
 void PowerUp(const Member& m, int op) {
     OpState.blankchar = 0;

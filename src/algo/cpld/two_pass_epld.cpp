@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 
+#include "algo/cpld/cell_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "algo/cpld/cell_records.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -35,7 +35,7 @@ namespace {
 constexpr int kGroupAddress = 0, kGroupData = 1;
 constexpr int kAddressEntries = 12, kLanes = 12;
 constexpr int kPageEntry = 4, kRowBit3Entry = 3, kColBit6Entry = 11;
-constexpr int kStrobe = 24;   // low to read; the programming pulse on the programming supply
+constexpr int kStrobe = 24;  // low to read; the programming pulse on the programming supply
 constexpr int kVppPin = 25;
 constexpr int kProgramOp = 1, kReadOp = 2;
 constexpr int kSupply = 125;  // channels 1 and 2, 0.1 V
@@ -71,8 +71,8 @@ std::uint32_t CellMask_245 = kAllLanes;
 const PinMap* Pins = &kBare;
 
 std::vector<Section> Walk() {
-    std::vector<Section> w{{0, 0, 17, 0, 172}, {1, 0, 17, 0, 172}, {2, 3, 4, 0, 172}, {3, 0, 4, 191, 192},
-                           {4, 0, 4, 191, 192}};
+    std::vector<Section> w{
+        {0, 0, 17, 0, 172}, {1, 0, 17, 0, 172}, {2, 3, 4, 0, 172}, {3, 0, 4, 191, 192}, {4, 0, 4, 191, 192}};
     if (SubAlgo1 == 1) {
         w.push_back({5, 0, 4, 191, 192});
         w.push_back({6, 0, 4, 191, 192});

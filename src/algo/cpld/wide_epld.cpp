@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/pld/cell_walker.h"
 #include "algo/pld/lanes_22v10.h"
 #include "buffer/device_buffer.h"
@@ -22,7 +23,6 @@
 #include "core/messages.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "algo/cpld/cell_records.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -40,8 +40,8 @@ namespace {
 constexpr int kGroupAddress = 0, kGroupData = 1;
 constexpr int kAddressBits = 10, kLanes = 10;
 constexpr std::uint32_t kLaneMask = 0x3FF;
-constexpr int kStrobe = 25;     // low to read; the programming pulse
-constexpr int kVppPin = 13;     // the programming supply, on for the whole operation
+constexpr int kStrobe = 25;  // low to read; the programming pulse
+constexpr int kVppPin = 13;  // the programming supply, on for the whole operation
 constexpr int kSelect17 = 17, kSelect23 = 23;
 constexpr int kProgramOp = 1, kReadOp = 2;
 constexpr std::uint32_t kMaxPulseUs = 50000;
@@ -71,7 +71,7 @@ constexpr std::array<std::uint32_t, 10> FuseTab0_244{0, 1092, 2352, 3780, 5376, 
 constexpr std::array<std::uint32_t, 10> FuseTab1_244{672, 1932, 3360, 4956, 6720, 8484, 10080, 11508, 12768, 13860};
 // Lanes present in each section-0 row, bit L lane L.
 constexpr std::array<std::uint32_t, 16> RowMask_244{0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF, 0x3FF,
-                                                   0x1FE, 0x1FE, 0x0FC, 0x0FC, 0x078, 0x078, 0x030, 0x030};
+                                                    0x1FE, 0x1FE, 0x0FC, 0x0FC, 0x078, 0x078, 0x030, 0x030};
 
 // Record 238's levels and pulses by SubAlgo.
 struct PulseRow {
@@ -79,12 +79,8 @@ struct PulseRow {
     std::uint32_t secms, width;
     std::uint32_t factor;
 };
-constexpr std::array<PulseRow, 6> PulseTab_238{{{135, 1, 1000, 3},
-                                                {135, 1, 400, 3},
-                                                {125, 1, 400, 3},
-                                                {135, 1, 100, 4},
-                                                {135, 50, 1000, 4},
-                                                {135, 50, 1000, 4}}};
+constexpr std::array<PulseRow, 6> PulseTab_238{
+    {{135, 1, 1000, 3}, {135, 1, 400, 3}, {125, 1, 400, 3}, {135, 1, 100, 4}, {135, 50, 1000, 4}, {135, 50, 1000, 4}}};
 
 // Record 239 with SubAlgo 2 drives columns below 40 through this map.
 constexpr int ColMap_239(int c) { return c < 40 && c % 4 < 2 ? c + 4 : c; }
@@ -100,9 +96,9 @@ enum class RowsOn { Low4, High4 };  // row bits on pins 14-17 (columns 18-23) or
 struct Member {
     int algo;
     RowsOn rows;
-    int readUnits;     // queued delay units between strobe low and the read
-    int progress;      // PldProgress per cell
-    bool secByCell;    // the security cell refuses a secured part at power-up
+    int readUnits;   // queued delay units between strobe low and the read
+    int progress;    // PldProgress per cell
+    bool secByCell;  // the security cell refuses a secured part at power-up
     int secRow, secCol;
 };
 constexpr Member k246{246, RowsOn::Low4, 5, 8, true, 5, 63};
@@ -237,7 +233,8 @@ void DefineGroups() {
     PinGroups = {};
     for (int i = 0; i < kAddressBits; ++i)
         PinGroups[kGroupAddress][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(14 + i);
-    for (int i = 0; i < kLanes; ++i) PinGroups[kGroupData][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(26 + i);
+    for (int i = 0; i < kLanes; ++i)
+        PinGroups[kGroupData][static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(26 + i);
 }
 
 void Selects(unsigned selects, int on) {
@@ -491,8 +488,8 @@ int PgmCell(const Member& m, int row, int col, int section) {
                 width = 400;
                 over = [](int n) { return 400u * static_cast<std::uint32_t>(n); };
         }
-        result = PulseUntilScaled(limit, width, over, [&m](std::uint32_t us) { Pulse(m, us); },
-                                  [&m] { return CellHolds(m); });
+        result = PulseUntilScaled(
+            limit, width, over, [&m](std::uint32_t us) { Pulse(m, us); }, [&m] { return CellHolds(m); });
     }
     Selects(sel, 0);
     if (result != kSuccess) return result;

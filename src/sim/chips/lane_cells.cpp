@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kVccMinMv = 4000, kVccMaxMv = 7000;
 constexpr int kInputHighMv = 2000;
-constexpr int kHighVoltageMv = 9500;  // a select, the pulse and the programming supply count from here
+constexpr int kHighVoltageMv = 9500;       // a select, the pulse and the programming supply count from here
 constexpr std::uint64_t kMinPulseUs = 50;  // a shorter pulse programs nothing
 
 // Pins are socket pins.
@@ -45,8 +45,17 @@ struct LaneLayout {
 // 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
 // strobe and pulse, pin 13 the programming supply; pins 17 and 23 select.
 LaneLayout TenLane(const char* prefix) {
-    return {prefix, 24, 24, 12, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {17, 23}, {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
-            25,     25, 13, {}};
+    return {prefix,
+            24,
+            24,
+            12,
+            {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+            {17, 23},
+            {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
+            25,
+            25,
+            13,
+            {}};
 }
 // The EPROM 22V10 whose security is cell (5, 63) with pin 17 selected, lane 1.
 LaneLayout TenLaneSecuredByCell(const char* prefix, std::uint32_t address, unsigned selects) {
@@ -149,8 +158,7 @@ public:
             harmed_ = true;
             s.Damage(std::string(l_.prefix) + ": VCC above its limit");
         }
-        const bool powered =
-            s.Millivolts(SocketPinOf(l_.gnd, l_.pins)) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        const bool powered = s.Millivolts(SocketPinOf(l_.gnd, l_.pins)) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
         std::uint32_t address = 0;
         for (std::size_t i = 0; i < l_.address.size(); ++i)
             address |= static_cast<std::uint32_t>(Level(s, l_.address[i])) << i;
@@ -172,8 +180,7 @@ public:
             pulseStart_ = s.NowUs();
             pulseLanes_ = 0;
             for (std::size_t k = 0; k < l_.data.size(); ++k)
-                if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv)
-                    pulseLanes_ |= 1u << k;
+                if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv) pulseLanes_ |= 1u << k;
         }
         if (!pulse && pulsing_ && s.NowUs() - pulseStart_ >= kMinPulseUs)
             for (std::size_t k = 0; k < l_.data.size(); ++k)
@@ -277,21 +284,21 @@ struct Registrars {
                 return std::make_unique<LaneCells>(TenLaneSecuredByCell(name, 5 | 8 | (63u << 4), 1));
             });
         // The 84-column part: security cell (3, 127), pin 23 selected.
-        RegisterChipModel("ATV750", [] {
-            return std::make_unique<LaneCells>(TenLaneSecuredByCell("ATV750", 3 | (63u << 4), 2));
-        });
+        RegisterChipModel(
+            "ATV750", [] { return std::make_unique<LaneCells>(TenLaneSecuredByCell("ATV750", 3 | (63u << 4), 2)); });
         // Secured by pins 15 and 25 at the high voltage.
         for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
             RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
         RegisterChipModel("EP1810", [] {
-            return std::make_unique<LaneCells>(
-                TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7}, {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
-                TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5}, {34, 32, 30, 15, 17, 19, 37, 39, 41, 12, 10, 8}));
+            return std::make_unique<LaneCells>(TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7},
+                                                          {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
+                                               TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5},
+                                                          {34, 32, 30, 15, 17, 19, 37, 39, 41, 12, 10, 8}));
         });
         for (const char* name : {"PALC16L8", "PALC16R8"})
             RegisterChipModel(name, [name] {
-                return std::make_unique<LaneCells>(WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23},
-                                                             {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
+                return std::make_unique<LaneCells>(
+                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
             });
         RegisterChipModel("PALC20L8", [] {
             return std::make_unique<LaneCells>(WordArray("PALC20L8", 24, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
@@ -302,9 +309,8 @@ struct Registrars {
                                                          {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 13, 15));
         });
         RegisterChipModel("TIBPAL22V10", [] { return std::make_unique<BitBlowCells>("TIBPAL22V10"); });
-        RegisterChipModel("TICPAL22V10", [] {
-            return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true));
-        });
+        RegisterChipModel("TICPAL22V10",
+                          [] { return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true)); });
     }
 };
 const Registrars kRegistrars;

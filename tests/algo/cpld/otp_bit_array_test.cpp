@@ -1,6 +1,8 @@
 // The one-time array blown a fuse at a time, on simulated programmers with
 // its bit-blow model: the walk, a JEDEC file to the chip and back, reads that
 // never pulse, a fuse that will not blow, and the security fuse's result.
+#include "algo/cpld/otp_bit_array.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lane_cells_bench.h"
-#include "algo/cpld/otp_bit_array.h"
 #include "engine/op_state.h"
+#include "lane_cells_bench.h"
 
 namespace fennick::test {
 namespace {

@@ -2,6 +2,8 @@
 // maps, a JEDEC file to the chip and back, security and its check, the pulses
 // a word takes, a word that will not program, an abort, and the makers whose
 // words cannot all be addressed.
+#include "algo/cpld/otp_word_array.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lane_cells_bench.h"
-#include "algo/cpld/otp_word_array.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
+#include "lane_cells_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -71,6 +72,7 @@ TEST_P(OtpWordArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityIsChecked
         for (int c = 0; c < s.columns; ++c)
             for (int l = 0; l < s.lanes; ++l)
                 ASSERT_EQ(ChipLane(r, c, l), map[OtpArrayFuse(CurDev.Algo, r, c, l)]) << r << " " << c << " " << l;
+    EXPECT_EQ(Run(kCmdCompare), 1) << ui.LogText();
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
     EXPECT_EQ(map[OpState.FailAddr], 1);
     FillMap(0);

@@ -2,6 +2,8 @@
 // with the lane-cell model on both of its adapters: the map, a JEDEC file to
 // the chip and back, the security cell, the pulse counts of the two passes
 // and a cell that will not program.
+#include "algo/cpld/two_pass_epld.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lane_cells_bench.h"
-#include "algo/cpld/two_pass_epld.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
+#include "lane_cells_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -39,10 +40,10 @@ TEST(TwoPassEpldMap, CoversItsFusesOnceEachWithHandWorkedPositions) {
         int section, row, column, lane, fuse;
     };
     const Pos pos[] = {
-        {1, 0, 0, 0, 0},           {0, 0, 0, 0, 2924},       {0, 16, 171, 11, 71379},  // 68456 + 2752 + 171
-        {2, 3, 0, 0, 5848},        {2, 3, 171, 10, 71551},   {2, 3, 5, 2, -1},         // lanes 2, 5, 8, 11 hold none
-        {3, 3, 191, 11, 71647},    {4, 0, 191, 0, 71552},    {5, 0, 191, 0, 71653},
-        {6, 3, 191, 11, 71740},    {1, 16, 171, 0, 2923},    // lane 0's page 1 ends where page 0 begins
+        {1, 0, 0, 0, 0},        {0, 0, 0, 0, 2924},     {0, 16, 171, 11, 71379},  // 68456 + 2752 + 171
+        {2, 3, 0, 0, 5848},     {2, 3, 171, 10, 71551}, {2, 3, 5, 2, -1},         // lanes 2, 5, 8, 11 hold none
+        {3, 3, 191, 11, 71647}, {4, 0, 191, 0, 71552},  {5, 0, 191, 0, 71653},
+        {6, 3, 191, 11, 71740}, {1, 16, 171, 0, 2923},  // lane 0's page 1 ends where page 0 begins
     };
     for (const Pos& p : pos)
         EXPECT_EQ(TwoPassEpldFuse(p.section, p.row, p.column, p.lane), p.fuse)

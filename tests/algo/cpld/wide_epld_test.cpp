@@ -2,6 +2,8 @@
 // in the socket: the maps, a JEDEC file to the chip and back, security, the
 // pulses a cell takes, a cell that will not program, refused variants and an
 // aborted read.
+#include "algo/cpld/wide_epld.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lane_cells_bench.h"
-#include "algo/cpld/wide_epld.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
+#include "lane_cells_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -26,8 +27,8 @@ struct MapCase {
 // Every map in range and one-to-one, covering the device but for its stated
 // holes.
 TEST(WideEpldMaps, EveryMapCoversItsFusesOnceEach) {
-    const MapCase cases[] = {{246, 0, 9, 5828, {}},   {244, 0, 5, 14394, {}}, {244, 1, 5, 14435, {14394}},
-                             {238, 0, 58, 5828, {}},  {238, 5, 46, 5828, {}}, {239, 2, 9, 3210, {}},
+    const MapCase cases[] = {{246, 0, 9, 5828, {}},  {244, 0, 5, 14394, {}}, {244, 1, 5, 14435, {14394}},
+                             {238, 0, 58, 5828, {}}, {238, 5, 46, 5828, {}}, {239, 2, 9, 3210, {}},
                              {239, 0, 9, 3990, {}}};
     for (const MapCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.algo) + " SubAlgo " + std::to_string(c.subAlgo));
@@ -55,24 +56,21 @@ TEST(WideEpldMaps, LiteralPositions) {
         int algo, subAlgo, section, row, column, lane, fuse;
     };
     const Pos pos[] = {
-        {246, 0, 0, 0, 0, 0, 88},       // lane 0's first row after its 44 section-1 fuses
-        {246, 0, 0, 15, 43, 4, 2903},   // 2200 + 44 x 15 + 43
-        {246, 0, 0, 8, 0, 0, -1},       // lane 0 has 8 rows
-        {246, 0, 1, 0, 7, 9, 5375},     // 5368 + 7
-        {246, 0, 4, 3, 0, 8, 5764},     // the second lane of section 4
-        {246, 0, 4, 3, 43, 1, 43},      // the first one's fuses 0-43
-        {246, 0, 3, 2, 63, 9, 5827},    // 5809 + 18
-        {244, 0, 0, 9, 83, 1, 1931},    // 1092 + 84 x 9 + 83
-        {244, 0, 0, 8, 0, 0, -1},       // row 8 leaves lane 0 out
-        {244, 0, 2, 7, 83, 1, 14363},   // 14280 + 83
-        {244, 0, 3, 2, 127, 9, 14393},  // 14364 + 27 + 2
-        {244, 1, 4, 7, 127, 9, 14434},  // 14391 + 36 + 7
-        {238, 0, 4, 15, 5, 3, 5},       // section 4 on lanes 3 and 6
-        {238, 0, 4, 15, 0, 6, 5764},
-        {239, 2, 0, 0, 0, 0, 280},      // rows in descending fuse order
-        {239, 2, 0, 6, 0, 0, 40},
-        {239, 2, 2, 0, 63, 9, 3209},
-        {239, 0, 2, 2, 63, 9, 3989},    // 3960 + 27 + 2
+        {246, 0, 0, 0, 0, 0, 88},                                  // lane 0's first row after its 44 section-1 fuses
+        {246, 0, 0, 15, 43, 4, 2903},                              // 2200 + 44 x 15 + 43
+        {246, 0, 0, 8, 0, 0, -1},                                  // lane 0 has 8 rows
+        {246, 0, 1, 0, 7, 9, 5375},                                // 5368 + 7
+        {246, 0, 4, 3, 0, 8, 5764},                                // the second lane of section 4
+        {246, 0, 4, 3, 43, 1, 43},                                 // the first one's fuses 0-43
+        {246, 0, 3, 2, 63, 9, 5827},                               // 5809 + 18
+        {244, 0, 0, 9, 83, 1, 1931},                               // 1092 + 84 x 9 + 83
+        {244, 0, 0, 8, 0, 0, -1},                                  // row 8 leaves lane 0 out
+        {244, 0, 2, 7, 83, 1, 14363},                              // 14280 + 83
+        {244, 0, 3, 2, 127, 9, 14393},                             // 14364 + 27 + 2
+        {244, 1, 4, 7, 127, 9, 14434},                             // 14391 + 36 + 7
+        {238, 0, 4, 15, 5, 3, 5},                                  // section 4 on lanes 3 and 6
+        {238, 0, 4, 15, 0, 6, 5764},   {239, 2, 0, 0, 0, 0, 280},  // rows in descending fuse order
+        {239, 2, 0, 6, 0, 0, 40},      {239, 2, 2, 0, 63, 9, 3209}, {239, 0, 2, 2, 63, 9, 3989},  // 3960 + 27 + 2
     };
     for (const Pos& p : pos) {
         SubAlgo = static_cast<std::uint8_t>(p.subAlgo);
@@ -93,9 +91,7 @@ protected:
             l.address | (l.selects & 1 ? AddressBitOf(17) : 0) | (l.selects & 2 ? AddressBitOf(23) : 0);
         return sim::LaneCellKey(address, l.selects, 10);
     }
-    int ChipLane(const WideEpldLane& l) {
-        return ChipLaneAt(KeyOf(l), l.lane);
-    }
+    int ChipLane(const WideEpldLane& l) { return ChipLaneAt(KeyOf(l), l.lane); }
     std::vector<int> Pattern(std::uint32_t only = ~0u) {
         std::vector<int> map(Fuses());
         for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = only == ~0u ? (n * 7 + 3) % 5 < 2 : n == only;
@@ -147,12 +143,11 @@ TEST_P(WideEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityCloses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WideEpldRoundTrip,
-                         ::testing::Values(LaneRun{"PALC22V10", 0}, LaneRun{"PALC22V10", 8},
-                                           LaneRun{"PALC22V10B", 4}, LaneRun{"ATV750", 0}, LaneRun{"ATV750B", 8},
-                                           LaneRun{"TICPAL22V10Z", 0}, LaneRun{"TICPAL22V10Z", 4},
-                                           LaneRun{"PALC22V10D", 8}, LaneRun{"WIDE-22V10-S5", 0},
-                                           LaneRun{"PLDC20G10", 0}, LaneRun{"PLDC20RA10", 8},
-                                           LaneRun{"PLDC20RA10", 0}),
+                         ::testing::Values(LaneRun{"PALC22V10", 0}, LaneRun{"PALC22V10", 8}, LaneRun{"PALC22V10B", 4},
+                                           LaneRun{"ATV750", 0}, LaneRun{"ATV750B", 8}, LaneRun{"TICPAL22V10Z", 0},
+                                           LaneRun{"TICPAL22V10Z", 4}, LaneRun{"PALC22V10D", 8},
+                                           LaneRun{"WIDE-22V10-S5", 0}, LaneRun{"PLDC20G10", 0},
+                                           LaneRun{"PLDC20RA10", 8}, LaneRun{"PLDC20RA10", 0}),
                          [](const auto& info) { return LaneRunName(info.param); });
 
 // The pulses a cell takes on the direct models: a first pulse before any
@@ -164,11 +159,11 @@ TEST_F(WideEpldBench, OverprogramPulsesFollowTheCountACellNeeded) {
         std::uint64_t width, over;  // microseconds
     };
     const Row rows[] = {
-        {"PALC22V10", 1, 1000, 3000},   // a cell as wanted still takes both pulses
-        {"ATV750", 3, 1000, 50000},     // 3 x 19,000 limited to 50,000
-        {"ATV750B", 3, 100, 1500},      // 3 x 500
-        {"PALC22V10D", 2, 100, 800},    // 100 x 2 x 4
-        {"PLDC20G10", 2, 400, 800},     // 400 x 2
+        {"PALC22V10", 1, 1000, 3000},  // a cell as wanted still takes both pulses
+        {"ATV750", 3, 1000, 50000},    // 3 x 19,000 limited to 50,000
+        {"ATV750B", 3, 100, 1500},     // 3 x 500
+        {"PALC22V10D", 2, 100, 800},   // 100 x 2 x 4
+        {"PLDC20G10", 2, 400, 800},    // 400 x 2
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.device);
@@ -191,8 +186,7 @@ TEST_F(WideEpldBench, OverprogramPulsesFollowTheCountACellNeeded) {
         ASSERT_GE(at, r.needs);
         for (int k = 1; k <= r.needs; ++k)
             EXPECT_TRUE(near(w[static_cast<std::size_t>(at - k)], r.width)) << w[static_cast<std::size_t>(at - k)];
-        EXPECT_EQ(Cells().PulsesGiven(sim::LaneCellId(KeyOf(*it), it->lane)),
-                  r.needs + 1);
+        EXPECT_EQ(Cells().PulsesGiven(sim::LaneCellId(KeyOf(*it), it->lane)), r.needs + 1);
     }
 }
 
