@@ -377,6 +377,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // DIP24. Their pinouts could not be checked against a data sheet.
     {260, Unchecked(Dip(20, "1", "20", "15", "34", 7))},
     {261, Unchecked(Socketed(Adapted(kPlcc, 68), "44", "43"))},
+    // The twelve-lane EPLD on its PLCC68 adapters: supplies led to socket
+    // pins 18 and 20 (not checked).
+    {854, Unchecked(Socketed(Adapted(kPlcc, 68), "18", "20"))},
     {262, Unchecked(Dip(20, "6", "10", "20", "24", 3))},
     {263, Unchecked(Dip(28, "6", "14", "16", "24", 3))},
     {264, Unchecked(Dip(16, "16", "2", "32", "18"))},

@@ -584,6 +584,12 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
     // fuses from the read-back).
     {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
+    // EPROM-cell and one-time arrays reached a cell of lanes at a time: ten
+    // lanes, twelve lanes in two passes, one-time words, one fuse at a time.
+    {.model = 8, .device = "PALC22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
+    {.model = 8, .device = "EP1810", .size = 8956, .erasable = false, .autoOff = 0x0040, .jedecFuses = 71648},
+    {.model = 4, .device = "PALC16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
+    {.model = 4, .device = "TIBPAL22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // A word-wide Microwire EEPROM bit-banged on the USB models.
     {4, "NM93C46", 0x80, true},

@@ -809,6 +809,12 @@ constexpr TripRow kRows[] = {
     // Fuse maps through a fuse-position map: their family test takes a
     // JEDEC file to each part and back (tests/algo/cpld).
     //
+    // ==== EPROM-cell EPLDs and one-time arrays by cells of lanes ====
+    // Fuse maps too: the ten-lane, twelve-lane and one-time word and bit
+    // arrays' family tests (tests/algo/cpld) take a JEDEC file to each part
+    // and back, with a lane that needs several pulses and one that never
+    // programs.
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

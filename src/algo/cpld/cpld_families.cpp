@@ -5,6 +5,10 @@
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/otp_bit_array.h"
+#include "algo/cpld/otp_word_array.h"
+#include "algo/cpld/two_pass_epld.h"
+#include "algo/cpld/wide_epld.h"
 
 namespace fennick {
 
@@ -15,6 +19,10 @@ void RegisterCpldFamilies() {
     RegisterM4a();
     RegisterMax7000();
     RegisterModeEntryJtag();
+    RegisterWideEpld();
+    RegisterTwoPassEpld();
+    RegisterOtpWordArrays();
+    RegisterOtpBitArray();
 }
 
 }  // namespace fennick

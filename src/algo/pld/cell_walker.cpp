@@ -45,4 +45,15 @@ int PulseUntil(const PulsePolicy& p, const std::function<void(std::uint32_t)>& p
     return kFailure;
 }
 
+int PulseUntilScaled(int limit, std::uint32_t width, const std::function<std::uint32_t(int)>& overprogram,
+                     const std::function<void(std::uint32_t)>& pulse, const std::function<bool()>& holds) {
+    for (int n = 1; n <= limit; ++n) {
+        pulse(width);
+        if (!holds()) continue;
+        if (const std::uint32_t w = overprogram(n); w > 0) pulse(w);
+        return kSuccess;
+    }
+    return kFailure;
+}
+
 }  // namespace fennick

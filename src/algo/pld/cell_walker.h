@@ -46,5 +46,9 @@ struct PulsePolicy {
 };
 int PulseUntil(const PulsePolicy& policy, const std::function<void(std::uint32_t width)>& pulse,
                const std::function<bool()>& holds);
+// The same loop where the overprogram pulse grows with the pulses the cell
+// took: after a hold at the n-th pulse, one pulse of overprogram(n) (0: none).
+int PulseUntilScaled(int limit, std::uint32_t width, const std::function<std::uint32_t(int pulses)>& overprogram,
+                     const std::function<void(std::uint32_t width)>& pulse, const std::function<bool()>& holds);
 
 }  // namespace fennick

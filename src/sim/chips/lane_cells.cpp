@@ -1,0 +1,319 @@
+// EPROM-cell and one-time logic arrays reached a cell of lanes at a time.
+// Powered, with the read strobe low and no pulse on, the data pins show the
+// addressed cell: a programmed lane low (high on the parts that read
+// without inversion), the others high. With the programming supply on its
+// pin, each rising edge of the pulse pin at the high voltage programs the
+// lanes whose data pins are driven high; a lane may ask for several pulses.
+// Security is either a cell of the array (programmed, the part is secured)
+// or a set of pins lifted to the high voltage together. A secured part shows
+// every lane programmed. Thresholds are our reading of the makers'
+// programming sequences, not checked against their data sheets
+// (unconfirmed).
+//
+// The image: two bytes a key (lanes 0-15, 1 programmed), then one byte for
+// the security state.
+#include "sim/chips/lane_cells.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/chip_model.h"
+#include "sim/chips/pal_cells.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVccMinMv = 4000, kVccMaxMv = 7000;
+constexpr int kInputHighMv = 2000;
+constexpr int kHighVoltageMv = 9500;       // a select, the pulse and the programming supply count from here
+constexpr std::uint64_t kMinPulseUs = 50;  // a shorter pulse programs nothing
+
+// Pins are socket pins.
+struct LaneLayout {
+    const char* prefix;
+    int pins, vcc, gnd;  // package pins, for the probe
+    std::vector<int> address, selects, data;
+    int strobe, pulse, vpp;         // vpp 0: programming needs no supply pin
+    std::vector<int> securityPins;  // all at the high voltage at once secure the part
+    int secKey = -1, secLane = 0;   // or this cell's lane, programmed
+    bool readsHigh = false;         // a programmed lane reads high
+    int pinMaxMv = 14500;
+};
+
+// 24-pin ten-lane parts: address pins 14-23, lanes on 35 down to 26, pin 25
+// strobe and pulse, pin 13 the programming supply; pins 17 and 23 select.
+LaneLayout TenLane(const char* prefix) {
+    return {prefix,
+            24,
+            24,
+            12,
+            {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+            {17, 23},
+            {35, 34, 33, 32, 31, 30, 29, 28, 27, 26},
+            25,
+            25,
+            13,
+            {}};
+}
+// The EPROM 22V10 whose security is cell (5, 63) with pin 17 selected, lane 1.
+LaneLayout TenLaneSecuredByCell(const char* prefix, std::uint32_t address, unsigned selects) {
+    LaneLayout l = TenLane(prefix);
+    l.secKey = static_cast<int>(LaneCellKey(address, selects, 10));
+    l.secLane = 1;
+    return l;
+}
+LaneLayout TenLaneSecuredByPins(const char* prefix, bool readsHigh) {
+    LaneLayout l = TenLane(prefix);
+    l.securityPins = {15, 25};
+    l.readsHigh = readsHigh;
+    return l;
+}
+
+// The twelve-lane EPLD, bare and on its adapter: four row bits, the page
+// pin and seven column bits; the row-bit-3 and column-bit-6 pins select;
+// pin 24 strobes and pulses, pin 25 the programming supply. Security is
+// cell (8, 255) of the upper page with both selects, lane 7.
+LaneLayout TwelveLane(std::vector<int> address, std::vector<int> data) {
+    LaneLayout l{"EP1810", 48, 18, 20, std::move(address), {}, std::move(data), 24, 24, 25, {}};
+    l.selects = {l.address[3], l.address[11]};
+    l.secKey = static_cast<int>(LaneCellKey(8 | 1u << 4 | 127u << 5, 3, 12));
+    l.secLane = 7;
+    return l;
+}
+
+// The one-time word arrays: no selects; pin 25 strobes and pulses with the
+// programming level on the holding pin; two pins at the high voltage secure.
+LaneLayout WordArray(const char* prefix, int pins, std::vector<int> address, std::vector<int> data, int hold,
+                     int secPin) {
+    return {prefix, pins, pins, pins / 2, std::move(address), {}, std::move(data), 25, 25, hold, {secPin, 25}};
+}
+
+// The cells of a part, two bytes a key, then the security byte; the pulses
+// each lane took and those it needs.
+class LaneStore : public ChipModel, public PalCellsChip {
+public:
+    explicit LaneStore(std::size_t keys) : keys_(keys), array_(2 * keys + 1, 0) {}
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
+    int PulsesGiven(std::uint32_t cell) const override {
+        const auto it = given_.find(cell);
+        return it == given_.end() ? 0 : it->second;
+    }
+
+protected:
+    bool Programmed(std::uint32_t key, int lane) const {
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        return at < 2 * keys_ && ((array_[at] >> (lane % 8)) & 1);
+    }
+    // One pulse on a lane: it programs once the lane has had the pulses it
+    // needs, unless the socket's stuck bit names it.
+    void Pulse(SocketPins& s, std::uint32_t key, int lane) {
+        const std::uint32_t id = LaneCellId(key, lane);
+        const int n = ++given_[id];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == key && ((faults.stuckBitMask >> lane) & 1)) return;
+        const auto it = needed_.find(id);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        const std::size_t at = 2 * key + static_cast<std::size_t>(lane / 8);
+        if (at < 2 * keys_) array_[at] = static_cast<std::uint8_t>(array_[at] | (1u << (lane % 8)));
+    }
+
+    std::size_t keys_;
+    std::vector<std::uint8_t> array_;
+
+private:
+    std::map<std::uint32_t, int> needed_, given_;
+};
+
+class LaneCells : public LaneStore {
+public:
+    explicit LaneCells(LaneLayout l)
+        : LaneStore(std::size_t{1} << (l.address.size() + l.selects.size())), l_(std::move(l)) {}
+    // Parts whose pins move with the socket adapter: the layout for any
+    // adapter other than 0.
+    LaneCells(LaneLayout bare, LaneLayout adapted) : LaneCells(std::move(bare)) { adapted_ = std::move(adapted); }
+
+    bool SeatOn(int adapter) override {
+        if (adapter != 0 && !adapted_.data.empty()) l_ = adapted_;
+        return true;
+    }
+
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
+    bool Secured() const override {
+        if (array_.back() != 0) return true;
+        return l_.secKey >= 0 && Programmed(static_cast<std::uint32_t>(l_.secKey), l_.secLane);
+    }
+
+    void PinsChanged(SocketPins& s) override {
+        if (!harmed_)
+            for (int p = 1; p <= 48; ++p)
+                if (s.Millivolts(p) > l_.pinMaxMv) {
+                    harmed_ = true;
+                    s.Damage(std::string(l_.prefix) + ": socket pin " + std::to_string(p) + " above its limit");
+                }
+        const int vcc = s.Millivolts(SocketPinOf(l_.vcc, l_.pins));
+        if (vcc > kVccMaxMv && !harmed_) {
+            harmed_ = true;
+            s.Damage(std::string(l_.prefix) + ": VCC above its limit");
+        }
+        const bool powered = s.Millivolts(SocketPinOf(l_.gnd, l_.pins)) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        std::uint32_t address = 0;
+        for (std::size_t i = 0; i < l_.address.size(); ++i)
+            address |= static_cast<std::uint32_t>(Level(s, l_.address[i])) << i;
+        unsigned selects = 0;
+        for (std::size_t i = 0; i < l_.selects.size(); ++i)
+            if (High(s, l_.selects[i])) selects |= 1u << i;
+        const std::uint32_t key = LaneCellKey(address, selects, static_cast<int>(l_.address.size()));
+
+        if (powered && !l_.securityPins.empty()) {
+            bool all = true;
+            for (int p : l_.securityPins) all = all && High(s, p);
+            if (all) array_.back() = 1;
+        }
+        // A pulse programs the lanes driven high at its start once it has
+        // lasted long enough.
+        const bool pulse = powered && High(s, l_.pulse) && (l_.vpp == 0 || High(s, l_.vpp));
+        if (pulse && !pulsing_) {
+            pulseKey_ = key;
+            pulseStart_ = s.NowUs();
+            pulseLanes_ = 0;
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if (s.DrivenLevel(l_.data[k]) == 1 && s.Millivolts(l_.data[k]) < kHighVoltageMv) pulseLanes_ |= 1u << k;
+        }
+        if (!pulse && pulsing_ && s.NowUs() - pulseStart_ >= kMinPulseUs)
+            for (std::size_t k = 0; k < l_.data.size(); ++k)
+                if ((pulseLanes_ >> k) & 1) Pulse(s, pulseKey_, static_cast<int>(k));
+        pulsing_ = pulse;
+
+        const bool read = powered && !High(s, l_.pulse) && s.DrivenLevel(l_.strobe) == 0;
+        const bool secured = Secured();
+        for (std::size_t k = 0; k < l_.data.size(); ++k) {
+            int level = -1;
+            if (read) {
+                const bool programmed = secured || Programmed(key, static_cast<int>(k));
+                level = programmed == l_.readsHigh ? 1 : 0;
+            }
+            s.Drive(l_.data[k], level);
+        }
+    }
+
+private:
+    static bool High(SocketPins& s, int pin) { return s.Millivolts(pin) >= kHighVoltageMv; }
+    static int Level(SocketPins& s, int pin) {
+        if (s.GroundSwitched(pin)) return 0;
+        const int l = s.DrivenLevel(pin);
+        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(pin);
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    LaneLayout l_, adapted_;
+    bool pulsing_ = false;
+    std::uint32_t pulseKey_ = 0, pulseLanes_ = 0;
+    std::uint64_t pulseStart_ = 0;
+    bool harmed_ = false;
+};
+
+// The bipolar array blown a fuse at a time (24 pins): field A on pins 18-23,
+// field B on 14-17, pin 17 at the high voltage the row select. With pin 25
+// at the read level (9.5 V and up) and pin 13 not, the lanes on pins 35 down
+// to 26 show the cell, a blown fuse low. With pins 13 and 25 at that level,
+// a data pin lifted to the blow level (14 V and up) blows its lane. The
+// security fuse is lane 1 of field A 63, field B 5 with the select; a
+// secured part shows every fuse blown.
+constexpr int kBlowMv = 14000;
+
+class BitBlowCells : public LaneStore {
+public:
+    explicit BitBlowCells(const char* prefix) : LaneStore(kKeys), prefix_(prefix) {}
+
+    ProbePins Probe() const override { return {24, {12}, {24}}; }
+    bool Secured() const override { return Programmed(kSecKey, 1); }
+
+    void PinsChanged(SocketPins& s) override {
+        for (int p = 1; p <= 48 && !harmed_; ++p)
+            if (s.Millivolts(p) > 16500) {
+                harmed_ = true;
+                s.Damage(std::string(prefix_) + ": socket pin " + std::to_string(p) + " above its limit");
+            }
+        const int vcc = s.Millivolts(36);
+        const bool powered = s.Millivolts(24) == 0 && vcc >= kVccMinMv && vcc <= kVccMaxMv;
+        std::uint32_t a = 0, b = 0;
+        for (int i = 0; i < 6; ++i) a |= static_cast<std::uint32_t>(Level(s, 18 + i)) << i;
+        for (int i = 0; i < 4; ++i) b |= static_cast<std::uint32_t>(Level(s, 14 + i)) << i;
+        const bool select = s.Millivolts(17) >= kHighVoltageMv;
+        const std::uint32_t key = a | b << 6 | (select ? 1u << 10 : 0u);
+        const bool enable = powered && s.Millivolts(25) >= kHighVoltageMv;
+        const bool clockHv = s.Millivolts(13) >= kHighVoltageMv;
+        unsigned hot = 0;
+        for (int k = 0; k < 10; ++k)
+            if (s.Millivolts(35 - k) >= kBlowMv) hot |= 1u << k;
+        const unsigned blowing = enable && clockHv ? hot : 0;
+        for (int k = 0; k < 10; ++k)
+            if ((blowing >> k) & 1 && !((blowing_ >> k) & 1)) Pulse(s, key, k);
+        blowing_ = blowing;
+        const bool read = enable && !clockHv && hot == 0;
+        const bool secured = Secured();
+        for (int k = 0; k < 10; ++k) s.Drive(35 - k, read ? (secured || Programmed(key, k) ? 0 : 1) : -1);
+    }
+
+private:
+    static constexpr std::uint32_t kKeys = 1u << 11;
+    // Field B 5 with pin 17 (its bit 3) on the select reads 13.
+    static constexpr std::uint32_t kSecKey = 63 | 13u << 6 | 1u << 10;
+    static int Level(SocketPins& s, int pin) {
+        if (s.Millivolts(pin) >= kHighVoltageMv) return 1;
+        const int l = s.DrivenLevel(pin);
+        if (l >= 0) return l;
+        const int mv = s.Millivolts(pin);
+        return mv < 0 || mv >= kInputHighMv ? 1 : 0;
+    }
+    const char* prefix_;
+    unsigned blowing_ = 0;
+    bool harmed_ = false;
+};
+
+struct Registrars {
+    Registrars() {
+        // The EPROM 22V10s read inverted: security cell (5, 63) with pin 17
+        // selected (row on pins 14-17, column on 18-23).
+        for (const char* name : {"PALC22V10", "PALC22V10B"})
+            RegisterChipModel(name, [name] {
+                return std::make_unique<LaneCells>(TenLaneSecuredByCell(name, 5 | 8 | (63u << 4), 1));
+            });
+        // The 84-column part: security cell (3, 127), pin 23 selected.
+        RegisterChipModel(
+            "ATV750", [] { return std::make_unique<LaneCells>(TenLaneSecuredByCell("ATV750", 3 | (63u << 4), 2)); });
+        // Secured by pins 15 and 25 at the high voltage.
+        for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
+            RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
+        RegisterChipModel("EP1810", [] {
+            return std::make_unique<LaneCells>(TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7},
+                                                          {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
+                                               TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5},
+                                                          {34, 32, 30, 15, 17, 19, 37, 39, 41, 12, 10, 8}));
+        });
+        for (const char* name : {"PALC16L8", "PALC16R8"})
+            RegisterChipModel(name, [name] {
+                return std::make_unique<LaneCells>(
+                    WordArray(name, 20, {16, 17, 18, 19, 20, 21, 22, 23}, {33, 32, 31, 30, 29, 28, 27, 26}, 15, 17));
+            });
+        RegisterChipModel("PALC20L8", [] {
+            return std::make_unique<LaneCells>(WordArray("PALC20L8", 24, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+                                                         {34, 33, 32, 31, 30, 29, 28, 27}, 13, 15));
+        });
+        RegisterChipModel("PALC20L10", [] {
+            return std::make_unique<LaneCells>(WordArray("PALC20L10", 24, {14, 15, 16, 17, 18, 19, 20, 21},
+                                                         {35, 34, 33, 32, 31, 30, 29, 28, 27, 26}, 13, 15));
+        });
+        RegisterChipModel("TIBPAL22V10", [] { return std::make_unique<BitBlowCells>("TIBPAL22V10"); });
+        RegisterChipModel("TICPAL22V10",
+                          [] { return std::make_unique<LaneCells>(TenLaneSecuredByPins("TICPAL22V10", true)); });
+    }
+};
+const Registrars kRegistrars;
+
+}  // namespace
+}  // namespace fennick::sim
