@@ -410,3 +410,65 @@ TEST_F(IdWordEpldBench, RegisterFormProgramsAndReadsACell) {
 
 }  // namespace
 }  // namespace fennick::test
+
+namespace fennick::test {
+namespace {
+
+// Records 250 and 251 share the block walk; each keeps its own pulse: 250
+// raises the programming pin to 12.3 V while the program strobe is low,
+// 251 holds 11.9 V for the pass and gives the strobe a 2 us pulse.
+class IdWordEpldPulses : public IdWordEpldBench, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IdWordEpldPulses, EachRecordKeepsItsProgramPulse) {
+    struct Case {
+        const char* device;
+        int pgm, vpp;
+        bool riseInsideLow;
+        std::uint64_t minLowUs, maxLowUs;
+    };
+    for (const Case c : {Case{"EPLD250-0", 30, 43, true, 1, 100000}, Case{"EPLD251", 5, 3, false, 2, 60}}) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, GetParam());
+        svVfyAfterPgm.Set(0);
+        FillBuf(0, 0xFFFF, 0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        int channel1 = 0, pgm = -1, pulses = 0, riseInside = 0, atProgramLevel = 0;
+        std::uint64_t lowAt = 0;
+        bool rose = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Supply && e.a == 1) {
+                channel1 = e.b;
+                if (pgm == 0 && channel1 >= 11'800) rose = true;
+            }
+            if (e.kind != sim::TraceKind::Pin || e.a != c.pgm || e.b == pgm) continue;
+            if (e.b == 0) {
+                lowAt = e.timeUs;
+                rose = false;
+                if (channel1 >= 11'800) ++atProgramLevel;
+            } else if (pgm == 0 && e.b == 1) {
+                const std::uint64_t us = e.timeUs - lowAt;
+                if (us >= c.minLowUs && us <= c.maxLowUs) ++pulses;
+                riseInside += rose;
+            }
+            pgm = e.b;
+        }
+        std::size_t cells = 0;
+        for (const EpldBlock& b : table) cells += b.cells.size();
+        if (std::string(c.device) == "EPLD250-0") cells -= 9;  // the skip list
+        EXPECT_GE(pulses, static_cast<int>(cells));
+        if (c.riseInsideLow) {
+            EXPECT_GE(riseInside, static_cast<int>(cells));
+            EXPECT_EQ(atProgramLevel, 0) << "the strobe falls at 5 V";
+        } else {
+            EXPECT_EQ(riseInside, 0);
+            EXPECT_GE(atProgramLevel, static_cast<int>(cells)) << "the strobe falls at the program level";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, IdWordEpldPulses, ::testing::Values(0, 8),
+                         [](const auto& info) { return "Model" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace fennick::test
