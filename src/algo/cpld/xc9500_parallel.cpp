@@ -39,7 +39,7 @@ constexpr int kMsgSecured = 193;
 constexpr int kModeProgram = 12, kModeErase = 13;
 constexpr int kTypeBlank = 0, kTypeProgram = 1, kOpErase = 5;
 constexpr int kGroupData = 0, kGroupAddress = 1, kGroupMode = 2;
-constexpr int kMfgXilinx = 0xC9;
+constexpr int kManufacturerCode = 0xC9;
 
 // Levels of channel 1, 0.1 V.
 constexpr int kVcc95 = 52, kVerify95 = 70, kRead95 = 66, kBlank95 = 35, kEnable95 = 113, kRamp95From = 50,
@@ -551,7 +551,7 @@ int ReadIdXC95xx(int operation) {
     for (int k = 0; k < securityWords; ++k)
         security |= static_cast<unsigned long>(((*v)[static_cast<std::size_t>(8 + k)] >> 6) & 1) << k;
     DbgPrintf("%02x %02x %08lx", mfg, code, security);
-    if (mfg != kMfgXilinx) {
+    if (mfg != kManufacturerCode) {
         LogPrintf(" Manufacturer's Code Error!");
         return kFailure;
     }
@@ -707,7 +707,7 @@ int SetupXC95xxXL(int operation) {
     const int mfg = static_cast<int>((*v)[0]), code = static_cast<int>((*v)[1]);
     const int security = static_cast<int>(((*v)[4] >> 6) & 3);
     DbgPrintf("%02x %02x %02x, %04x", mfg, code, security, ((*v)[3] >> 6) & 3);
-    if (mfg != kMfgXilinx) {
+    if (mfg != kManufacturerCode) {
         LogPrintf(" Manufacturer's Code Error!");
         return fail();
     }

@@ -127,12 +127,12 @@ TEST_F(Xc95Bench, ShippedListsFitTheirDevices) {
     }
 }
 
-struct Part {
+struct ChipCase {
     const char* device;
     int model;
 };
 
-class Xc95Chip : public Xc95Bench, public ::testing::WithParamInterface<Part> {};
+class Xc95Chip : public Xc95Bench, public ::testing::WithParamInterface<ChipCase> {};
 
 // A JEDEC file loaded goes to the chip through the list and comes back as
 // the same file; the erased part is blank again.
@@ -210,8 +210,8 @@ TEST_P(Xc95Chip, AbortStopsProgramming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Xc95Chip,
-                         ::testing::Values(Part{"XC9536", 0}, Part{"XC9536", 8}, Part{"XC9536XL", 0},
-                                           Part{"XC9536XL", 8}),
+                         ::testing::Values(ChipCase{"XC9536", 0}, ChipCase{"XC9536", 8}, ChipCase{"XC9536XL", 0},
+                                           ChipCase{"XC9536XL", 8}),
                          [](const auto& info) {
                              return std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                          });
