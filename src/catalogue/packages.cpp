@@ -469,6 +469,22 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // The JTAG PLDs' 44-pin package on the eight-socket board's adapter: VCC
     // on socket pins 10 and 30, ground on 20 and 40 (not checked).
     {304, Unchecked(Socketed(Adapted(kPlcc, 44), "10,30", "20,40"))},
+    // The parallel EPLDs with identity words: PLCC44 two pins down for the
+    // pin-driven records (one supply layout a record) and PLCC84 on their
+    // programming adapter. The supply pins are those of the adapters, which
+    // could not be checked; they are odd, on channel 3, which the blank
+    // check sets to 4.5 V on every model.
+    {800, Unchecked(Socketed(Adapted(kPlcc, 44), "23,25", "7,29"))},
+    {801, Unchecked(Socketed(Adapted(kPlcc, 44), "12,36", "14,26"))},
+    {802, Unchecked(Socketed(Adapted(kPlcc, 84), "43,45", "24,42"))},
+    // XC9500 and XC9500XL in parallel programming mode on their adapters:
+    // PLCC44 two pins down, PLCC84 and TQFP100 (the XL maps drive 44 and 46,
+    // so their TQFP100 takes the supplies where the PLCC44 does). The supply
+    // pins could not be checked.
+    {803, Unchecked(Socketed(Adapted(kPlcc, 44), "12,34", "7,8"))},
+    {804, Unchecked(Socketed(Adapted(kPlcc, 84), "44,46", "24,42"))},
+    {805, Unchecked(Socketed(Adapted(kTqfp, 100), "44,46", "24,42"))},
+    {806, Unchecked(Socketed(Adapted(kTqfp, 100), "12,34", "7,8"))},
     // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
     {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // 28C16 EEPROM on its PLCC-32 and SOIC-24 adapters (supply pins not checked).

@@ -569,6 +569,41 @@ int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
 
+// The parallel EPLD with identity words of the second kind programs and
+// reads only the cells of its cell list (the stand-in of data item 5252),
+// and of each only its block's filter bits: the file holds the pattern
+// there and 0 elsewhere (the blank file read into). The list is taken from
+// the data file beside the program.
+int IdWordEpldCell(std::size_t a) {
+    static const std::vector<int> filters = [] {
+        std::vector<int> f(0x10000, 0);
+        std::ifstream in(std::string(FENNICK_TEST_BIN_DIR) + "/fq.dat", std::ios::binary);
+        const std::string dat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto u32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(dat[at + static_cast<std::size_t>(i)]);
+            return v;
+        };
+        constexpr std::size_t kItem = 5252, kBody = 256;
+        if (dat.size() < 2 + 8 * (kItem + 1)) return f;
+        const std::uint32_t offset = u32(2 + 8 * kItem), length = u32(2 + 8 * kItem + 4);
+        int filter = -1;
+        for (std::size_t at = offset + kBody; at + 1 < offset + length && at + 1 < dat.size(); at += 2) {
+            const int w = static_cast<unsigned char>(dat[at]) | static_cast<unsigned char>(dat[at + 1]) << 8;
+            if (w == 0xFFFE) break;
+            if (w == 0xFFFF) {
+                filter = -1;
+            } else if (filter < 0) {
+                filter = w;
+            } else {
+                f[static_cast<std::size_t>(w)] = filter;
+            }
+        }
+        return f;
+    }();
+    return a < filters.size() ? FilePattern(a) & filters[a] : 0;
+}
+
 constexpr FamilyRun kFamilyRuns[] = {
     // SX parts: 12-bit words as data records (the saved file adds the ID
     // region and the configuration words behind them).
@@ -793,6 +828,14 @@ constexpr FamilyRun kFamilyRuns[] = {
     // without Security.
     {8, "MC68HC705B16", 0x4000, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Hc705B16Cell, 0,
      &Hc705B16Chip},
+    // A parallel EPLD with identity words: its cell list's filtered bits go
+    // in and come back (no erase: its cells are erased by light), Auto
+    // without Security. The XC9536 and XC9536XL in parallel mode: a JEDEC
+    // map through their stand-in mask lists.
+    {.model = 4, .device = "EPLD250-2", .size = 0x8000, .erasable = false, .pagesOnly = true, .autoOff = 0x0040,
+     .fixedCell = &IdWordEpldCell},
+    {.model = 8, .device = "XC9536", .size = 1158 / 8 + 1, .erasable = true, .autoOff = 0x0040, .jedecFuses = 1158},
+    {.model = 4, .device = "XC9536XL", .size = 768 / 8, .erasable = true, .autoOff = 0x0040, .jedecFuses = 768},
     // A programmable array's JEDEC fuse map, Auto without Security (a
     // secured array reads 00h).
     {8, "PA7128", 8488 / 8, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, nullptr, 0, nullptr,

@@ -819,6 +819,11 @@ constexpr TripRow kRows[] = {
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).
     //
+    // ==== Parallel EPLDs with identity words ====
+    // Only the cells of their block tables are programmed and read, and only
+    // the filter's bits of each: the family test (id_word_epld_test.cpp)
+    // compares those with the chip on a parallel-port and a USB model.
+    //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
     //
     //

@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/id_word_epld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -9,12 +10,14 @@
 #include "algo/cpld/otp_word_array.h"
 #include "algo/cpld/two_pass_epld.h"
 #include "algo/cpld/wide_epld.h"
+#include "algo/cpld/xc9500_parallel.h"
 
 namespace fennick {
 
 void RegisterCpldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAtf150x();
+    RegisterIdWordEpld();
     RegisterLc4000();
     RegisterM4a();
     RegisterMax7000();
@@ -23,6 +26,7 @@ void RegisterCpldFamilies() {
     RegisterTwoPassEpld();
     RegisterOtpWordArrays();
     RegisterOtpBitArray();
+    RegisterXc9500Parallel();
 }
 
 }  // namespace fennick
