@@ -584,6 +584,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
     // fuses from the read-back).
     {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
+    // Classic EPROM-cell EPLDs (erased by ultraviolet light, so no Erase;
+    // Security left out of Auto).
+    {.model = 4, .device = "EP610", .size = 811, .erasable = false, .autoOff = 0x0040, .jedecFuses = 6482},
+    {.model = 8, .device = "EP310", .size = 340, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2720},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // A word-wide Microwire EEPROM bit-banged on the USB models.
     {4, "NM93C46", 0x80, true},

@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -17,6 +18,7 @@ void RegisterCpldFamilies() {
     RegisterMax7000();
     RegisterModeEntryJtag();
     RegisterSigEpld();
+    RegisterHvEpld();
 }
 
 }  // namespace fennick

@@ -35,7 +35,7 @@ namespace fennick {
 namespace {
 
 constexpr int kGroupRow = 0, kGroupColumn = 1, kGroupData = 2;
-constexpr int kOpProgram = 1, kOpSecurity = 6, kOpSignature = 20, kTypeBlank = 0;
+constexpr int kTypeProgram = 1, kTypeSecurity = 6, kOpSignature = 20, kTypeBlank = 0;
 constexpr int kRest = 50;                  // 5.0 V: a switch opened at this level
 constexpr std::uint32_t kPulseUs = 100;    // one programming pulse
 constexpr int kPulseLimit = 100;           // the 99th pulse is the last
@@ -86,7 +86,7 @@ struct Levels {
 Levels Levels255(int op, int code) {
     const int vccv = OpState.VCCV;
     if (op == kOpSignature) return {100, 100, vccv};
-    const bool pgm = op == kOpProgram || op == kOpSecurity;
+    const bool pgm = op == kTypeProgram || op == kTypeSecurity;
     switch (code) {
         case 3:
             return {100, 100, pgm ? 60 : 45};
@@ -104,7 +104,7 @@ Levels Levels256(int op, int code) {
 
 Levels Levels257(int op, int code) {
     if (op == kOpSignature) return {100, 100, 50};
-    const bool pgm = op == kOpProgram;
+    const bool pgm = op == kTypeProgram;
     switch (code) {
         case 2:
             return {100, 100, pgm ? 60 : 45};
@@ -530,7 +530,7 @@ public:
     }
 
     int PgmCell(const Cell& c) {
-        FuseMap(c, kOpProgram);
+        FuseMap(c, kTypeProgram);
         if (m_.progressFirst)
             if (const int e = PldProgress(kCellFuses); e != kSuccess) return e;
         CellAddr(c.row, c.column);
@@ -749,7 +749,7 @@ int Program(int algo) {
     if (!e.PickPins()) return kFailure;
     if (e.IDCheck() != kSuccess) return kFailure;
     PowerScope power = e.Hold();
-    e.PowerUp(kOpProgram);
+    e.PowerUp(kTypeProgram);
     return e.WalkProgram();
 }
 
@@ -758,7 +758,7 @@ int Security(int algo) {
     if (!e.PickPins()) return kFailure;
     if (e.IDCheck() != kSuccess) return kFailure;
     PowerScope power = e.Hold();
-    e.PowerUp(kOpSecurity);
+    e.PowerUp(kTypeSecurity);
     e.BlowSecurity();
     return kSuccess;
 }
