@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "algo/cpld/epld_cell_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -174,14 +175,7 @@ std::uint32_t RdCellHvEpld_258() {
 }
 
 // A read whose value is needed at once: one exchange on the USB models.
-int ReadNow() {
-    const std::uint32_t v = RdCellHvEpld_258();
-    if (LptDirect) {
-        OpState.read_d = v;
-        return kSuccess;
-    }
-    return UsbRdData(USB_Func.ReadFunc) < 0 ? kFailure : kSuccess;
-}
+int ReadNow() { return TakeEpldCellWord(RdCellHvEpld_258()); }
 
 void PgmPulseHvEpld_258(std::uint32_t us) {
     HwFunc.SetGroup(kGroupData, 0, 7, OpState.pgm_d);
@@ -269,10 +263,7 @@ int RunRead(const Walk& w, int type) {
         const Cell cell = w.at(r, c);
         CellAddrHvEpld_258(cell.row, cell.column);
         const std::uint32_t v = RdCellHvEpld_258();
-        if (LptDirect) {
-            CmpBuf[static_cast<std::size_t>(2 * index)] = static_cast<std::uint8_t>(v);
-            CmpBuf[static_cast<std::size_t>(2 * index + 1)] = static_cast<std::uint8_t>(v >> 8);
-        }
+        KeepEpldCellWord(index, v);
         return PldProgress(kCellFuses);
     };
     FuseCheck check = [&w](int r, int c, int, int t) { return FuseMapHvEpld_258(w.at(r, c), t); };

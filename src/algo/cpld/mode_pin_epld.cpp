@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "algo/cpld/epld_cell_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/messages.h"
@@ -138,14 +139,7 @@ std::uint32_t RdWordModeEpld_259() {
 }
 
 // A read whose value is needed at once: one exchange on the USB models.
-int ReadNow() {
-    const std::uint32_t v = RdWordModeEpld_259();
-    if (LptDirect) {
-        OpState.read_d = v;
-        return kSuccess;
-    }
-    return UsbRdData(USB_Func.ReadFunc) < 0 ? kFailure : kSuccess;
-}
+int ReadNow() { return TakeEpldCellWord(RdWordModeEpld_259()); }
 
 void PgmPulseModeEpld_259(std::uint32_t us) {
     HwFunc.SetPin(kModeA, 1);
@@ -257,10 +251,7 @@ int RunRead(const Section& s, int type) {
         const Cell cell = s.at(r, c);
         LoadAddrModeEpld_259(cell.row, cell.column);
         const std::uint32_t v = RdWordModeEpld_259();
-        if (LptDirect) {
-            CmpBuf[static_cast<std::size_t>(2 * index)] = static_cast<std::uint8_t>(v);
-            CmpBuf[static_cast<std::size_t>(2 * index + 1)] = static_cast<std::uint8_t>(v >> 8);
-        }
+        KeepEpldCellWord(index, v);
         return PldProgress(kCellFuses);
     };
     FuseCheck check = [&s](int r, int c, int, int t) { return FuseMapModeEpld_259(s.at(r, c), t); };

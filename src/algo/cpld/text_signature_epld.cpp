@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "algo/cpld/epld_cell_steps.h"
 #include "algo/pld/text_signature.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -443,14 +444,7 @@ public:
         return v;
     }
     // A read whose value is needed at once: one exchange on the USB models.
-    int ReadNow() {
-        const std::uint32_t v = IssueRead();
-        if (LptDirect) {
-            OpState.read_d = v;
-            return kSuccess;
-        }
-        return UsbRdData(USB_Func.ReadFunc) < 0 ? kFailure : kSuccess;
-    }
+    int ReadNow() { return TakeEpldCellWord(IssueRead()); }
 
     void Pulse() {
         HwFunc.SetGroup(kGroupData, 0, 7, OpState.pgm_d);
@@ -549,10 +543,7 @@ public:
                 const Cell cell = s.at(r, c);
                 CellAddr(cell.row, cell.column);
                 const std::uint32_t w = IssueRead();
-                if (LptDirect) {
-                    CmpBuf[static_cast<std::size_t>(2 * index)] = static_cast<std::uint8_t>(w);
-                    CmpBuf[static_cast<std::size_t>(2 * index + 1)] = static_cast<std::uint8_t>(w >> 8);
-                }
+                KeepEpldCellWord(index, w);
                 return PldProgress(kCellFuses);
             };
             FuseCheck check = [&](int r, int c, int, int t) { return FuseMap(s.at(r, c), t); };

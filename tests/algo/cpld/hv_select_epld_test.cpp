@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/classic_epld_cells.h"
+#include "epld_cell_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -25,10 +24,8 @@ struct HvCase {
     int model;
 };
 
-class HvEpldBench : public PldBench {
+class HvEpldBench : public EpldCellBench {
 protected:
-    sim::ClassicEpldChip& Cells() { return *sim::AsClassicEpld(board->Sock().chip.get()); }
-    std::uint8_t& CellByte(int row, int column) { return Chip()[Cells().CellIndex(row, column)]; }
     // The fuses the layout has cells for.
     std::vector<bool> Held() const {
         std::vector<bool> held(Fuses(), false);
@@ -53,10 +50,6 @@ protected:
         const std::string path = dir.path() + "/in.jed";
         std::ofstream(path, std::ios::binary) << t.str();
         return path;
-    }
-    void Load(const std::string& path) {
-        std::uint32_t sum = 0, blown = 0;
-        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
     }
 };
 

@@ -10,24 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/classic_epld_cells.h"
+#include "epld_cell_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class ModeEpldBench : public PldBench {
+class ModeEpldBench : public EpldCellBench {
 protected:
-    sim::ClassicEpldChip& Cells() { return *sim::AsClassicEpld(board->Sock().chip.get()); }
     // The chip's cell: the second half of the array lies 64 rows on.
     int Row(const ModeEpldCell& c) const { return c.row + (c.pattern == 2 ? 64 : 0); }
-    std::uint8_t& CellByte(int row, int column) { return Chip()[Cells().CellIndex(row, column)]; }
-    void Load(const std::string& path) {
-        std::uint32_t sum = 0, blown = 0;
-        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    }
     // The levels a supply channel was set to.
     std::set<int> LevelsOf(int channel) const {
         std::set<int> mv;

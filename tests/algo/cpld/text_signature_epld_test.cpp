@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../pld/pld_bench.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
-#include "sim/chips/classic_epld_cells.h"
+#include "epld_cell_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -24,9 +23,8 @@ struct SigCase {
     int code;  // the die its model's signature gives
 };
 
-class SigEpldBench : public PldBench {
+class SigEpldBench : public EpldCellBench {
 protected:
-    sim::ClassicEpldChip& Cells() { return *sim::AsClassicEpld(board->Sock().chip.get()); }
     int CellBit(const SigEpldCell& c, int lane) { return (Chip()[Cells().CellIndex(c.row, c.column)] >> lane) & 1; }
     // The signature bytes written into the chip's cells (what a part of
     // that die carries).
@@ -43,10 +41,6 @@ protected:
     void Fresh(int algo, const std::string& text, std::array<std::uint8_t, 3> code) {
         std::fill(Chip().begin(), Chip().end(), 0);
         Sign(algo, text, code);
-    }
-    void Load(const std::string& path) {
-        std::uint32_t sum = 0, blown = 0;
-        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
     }
 };
 
