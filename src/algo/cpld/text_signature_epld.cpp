@@ -339,6 +339,8 @@ const Member& MemberOf(int algo) {
 }
 
 // ---- One session of a record ----
+// The module steps of each record (PowerUpSigEpld_255, CellAddrSigEpld_256,
+// FuseMapSigEpld_257 ...) are these, run with the record's member row.
 class SigEpld {
 public:
     explicit SigEpld(const Member& m) : m_(m), st_(*m.state) {}
@@ -368,7 +370,7 @@ public:
         return false;
     }
 
-    void PowerUp(int op) {
+    void PowerUpSigEpld(int op) {
         USB_Func.ReadFunc = [] {
             return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData, 0, 7));
         };
@@ -413,7 +415,7 @@ public:
         HwFunc.Delay(settle);
     }
 
-    void PowerDown() {
+    void PowerDownSigEpld() {
         SupplyPinSwitch(p_.vppChannel, p_.vpp, 0, kRest);
         HwFunc.Delay(m_.algo == kAlgoSigEpld255 ? 10 : 100);
         HwFunc.VccOnOff(0, kRest);
@@ -422,12 +424,12 @@ public:
 
     PowerScope Hold() {
         return PowerScope([this] {
-            PowerDown();
+            PowerDownSigEpld();
             PowerDownSocket();
         });
     }
 
-    void CellAddr(int row, int column) {
+    void CellAddrSigEpld(int row, int column) {
         HwFunc.SetGroup(kGroupRow, 0, static_cast<int>(p_.row.size()) - 1, static_cast<std::uint64_t>(row));
         HwFunc.SetGroup(kGroupColumn, 0, static_cast<int>(p_.column.size()) - 1,
                         static_cast<std::uint64_t>(column));
@@ -435,7 +437,7 @@ public:
 
     // The cell addressed: the strobe to the read level, the data group read
     // (queued on the USB models), the strobe back.
-    std::uint32_t IssueRead() {
+    std::uint32_t RdCellSigEpld() {
         StrobeRead(true);
         Wait(5);
         const auto v = static_cast<std::uint32_t>(HwFunc.RdGroup(kGroupData, 0, 7));
@@ -444,9 +446,9 @@ public:
         return v;
     }
     // A read whose value is needed at once: one exchange on the USB models.
-    int ReadNow() { return TakeEpldCellWord(IssueRead()); }
+    int ReadNow() { return TakeEpldCellWord(RdCellSigEpld()); }
 
-    void Pulse() {
+    void PgmPulseSigEpld() {
         HwFunc.SetGroup(kGroupData, 0, 7, OpState.pgm_d);
         Wait(5);
         PinPulseUs(p_.strobe, 2, kPulseUs);
@@ -458,8 +460,8 @@ public:
     std::array<std::uint8_t, 11> ReadId() {
         std::array<std::uint8_t, 11> id{};
         for (int i = 0; i < 11; ++i) {
-            CellAddr(i < 5 ? 10 + i : 5 + i, i < 5 ? m_.sigColumnA : m_.sigColumnB);
-            id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(IssueRead());
+            CellAddrSigEpld(i < 5 ? 10 + i : 5 + i, i < 5 ? m_.sigColumnA : m_.sigColumnB);
+            id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(RdCellSigEpld());
         }
         if (!LptDirect) {
             if (UsbExecute() != 1) id.fill(0);
@@ -476,11 +478,11 @@ public:
     // 1 with IdCode set, or -1; the part is powered down either way.
     int IDCheck() {
         PowerScope power = Hold();
-        PowerUp(kOpSignature);
+        PowerUpSigEpld(kOpSignature);
         const auto first = ReadId();
         std::optional<int> code = FirstRule(m_.algo, first);
         if (!code && NeedsRamp(m_.algo, first)) {
-            RampVpp();
+            RampVppSigEpld();
             const auto second = ReadId();
             code = SigEpldCode(m_.algo, first, second);
             if (!code && !TextMatchesAny(m_.algo, second)) LogMsgNo(kMsgSecuredOrWrong);
@@ -491,7 +493,7 @@ public:
     }
 
     // FuseMapSigEpld: the lanes of the cell to the per-fuse step.
-    int FuseMap(const Cell& c, int type) {
+    int FuseMapSigEpld(const Cell& c, int type) {
         OpState.pgm_d = 0;
         st_.CellMask = c.mask;
         for (int l = 0; l < 8; ++l) {
@@ -514,20 +516,20 @@ public:
         int n = 1;
         for (;; ++n) {
             if (n >= kPulseLimit) return kFailure;
-            Pulse();
+            PgmPulseSigEpld();
             if (ReadNow() != kSuccess) return kFailure;
             if (Holds()) break;
         }
-        for (int k = 0; k < factor * n; ++k) Pulse();
+        for (int k = 0; k < factor * n; ++k) PgmPulseSigEpld();
         if (ReadNow() != kSuccess) return kFailure;
         return Holds() ? kSuccess : kFailure;
     }
 
-    int PgmCell(const Cell& c) {
-        FuseMap(c, kTypeProgram);
+    int PgmCellSigEpld(const Cell& c) {
+        FuseMapSigEpld(c, kTypeProgram);
         if (m_.progressFirst)
             if (const int e = PldProgress(kCellFuses); e != kSuccess) return e;
-        CellAddr(c.row, c.column);
+        CellAddrSigEpld(c.row, c.column);
         const int factor = (m_.algo != kAlgoSigEpld256 && st_.IdCode == 1) ? 1 : m_.overprogramFactor;
         const int r = VerifyProgram(factor);
         if (m_.progressFirst) return r;
@@ -541,12 +543,12 @@ public:
             ReserveCmpBuf(static_cast<std::size_t>(2 * s.rows * s.columns));
             FuseCell issue = [&](int r, int c, int, int, int index) {
                 const Cell cell = s.at(r, c);
-                CellAddr(cell.row, cell.column);
-                const std::uint32_t w = IssueRead();
+                CellAddrSigEpld(cell.row, cell.column);
+                const std::uint32_t w = RdCellSigEpld();
                 KeepEpldCellWord(index, w);
                 return PldProgress(kCellFuses);
             };
-            FuseCheck check = [&](int r, int c, int, int t) { return FuseMap(s.at(r, c), t); };
+            FuseCheck check = [&](int r, int c, int, int t) { return FuseMapSigEpld(s.at(r, c), t); };
             const int e = RunLoop(s, issue, check, type);
             if (e != kSuccess) return e;
         }
@@ -555,7 +557,7 @@ public:
 
     int WalkProgram() {
         for (const Section& s : m_.sections(st_.IdCode)) {
-            FuseCell1 cell = [&](int r, int c, int) { return PgmCell(s.at(r, c)); };
+            FuseCell1 cell = [&](int r, int c, int) { return PgmCellSigEpld(s.at(r, c)); };
             int e = kSuccess;
             switch (s.loop) {
                 case Loop::RowCol:
@@ -594,8 +596,8 @@ public:
                 break;
         }
         OpState.pgm_d = bit;
-        CellAddr(row, column);
-        for (int k = 0; k < m_.securityPulses; ++k) Pulse();
+        CellAddrSigEpld(row, column);
+        for (int k = 0; k < m_.securityPulses; ++k) PgmPulseSigEpld();
     }
 
 private:
@@ -633,7 +635,7 @@ private:
     }
     // RampVppSigEpld: the programming supply from 10.0 V to the older dies'
     // read level in 0.1 V steps of 10 us.
-    void RampVpp() {
+    void RampVppSigEpld() {
         const int to = m_.algo == kAlgoSigEpld257 ? 125 : 127;
         const int channel = m_.algo == kAlgoSigEpld255 ? 3 : 1;
         const std::uint32_t settle = m_.algo == kAlgoSigEpld257 ? 100 : 10;
@@ -731,7 +733,7 @@ int Read(int algo, int type) {
     if (!e.PickPins()) return kFailure;
     if (e.IDCheck() != kSuccess) return kFailure;
     PowerScope power = e.Hold();
-    e.PowerUp(type);
+    e.PowerUpSigEpld(type);
     return e.WalkRead(type);
 }
 
@@ -740,7 +742,7 @@ int Program(int algo) {
     if (!e.PickPins()) return kFailure;
     if (e.IDCheck() != kSuccess) return kFailure;
     PowerScope power = e.Hold();
-    e.PowerUp(kTypeProgram);
+    e.PowerUpSigEpld(kTypeProgram);
     return e.WalkProgram();
 }
 
@@ -749,7 +751,7 @@ int Security(int algo) {
     if (!e.PickPins()) return kFailure;
     if (e.IDCheck() != kSuccess) return kFailure;
     PowerScope power = e.Hold();
-    e.PowerUp(kTypeSecurity);
+    e.PowerUpSigEpld(kTypeSecurity);
     e.BlowSecurity();
     return kSuccess;
 }

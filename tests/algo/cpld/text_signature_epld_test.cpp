@@ -274,6 +274,12 @@ TEST_F(SigEpldBench, RefusalsComeBeforeAnySupplyOrLeaveThePartUnprogrammed) {
     EXPECT_EQ(Run(kCmdRead), -1);
     ExpectNothingSwitchedOn();
     EXPECT_NE(ui.LogText().find("No pin assignment"), std::string::npos);
+
+    // No part in the socket: no signature answers, and Security fails.
+    for (const int model : {0, 4}) {
+        ASSERT_TRUE(Use(*FindDevice("EP610"), model, true));
+        EXPECT_EQ(Run(kCmdSecurity), -1) << model;
+    }
 }
 
 TEST_F(SigEpldBench, AnAbortDuringProgramStopsWithUserBreak) {
