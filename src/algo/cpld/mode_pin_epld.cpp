@@ -55,10 +55,8 @@ using Cell = ModeEpldCell;
 // The product-term lanes and their bases, by table row.
 constexpr int kTermLanes[] = {0, 1, 2, 3, 5, 6};
 constexpr std::int32_t kTermBase[5][6] = {
-    {10880, 0, 2176, 4352, 6528, 8704},
-    {9792, 5440, 1088, 3264, 11968, 7616},
-    {12240, 1360, 3536, 5712, 7888, 10064},
-    {13680, 13600, 13616, 13632, 13648, 13664},
+    {10880, 0, 2176, 4352, 6528, 8704},         {9792, 5440, 1088, 3264, 11968, 7616},
+    {12240, 1360, 3536, 5712, 7888, 10064},     {13680, 13600, 13616, 13632, 13648, 13664},
     {13688, 13608, 13624, 13640, 13656, 13672},
 };
 constexpr int kColumns = 68;
@@ -82,8 +80,7 @@ Cell MakeCell(int section, int pattern, int row, int column, std::uint16_t mask)
 
 Cell Terms(int section, int pattern, int row, int column, int baseRow, std::int32_t offset) {
     Cell c = MakeCell(section, pattern, row, column, 0x6F);
-    for (int k = 0; k < 6; ++k)
-        c.fuse[static_cast<std::size_t>(kTermLanes[k])] = kTermBase[baseRow][k] + offset;
+    for (int k = 0; k < 6; ++k) c.fuse[static_cast<std::size_t>(kTermLanes[k])] = kTermBase[baseRow][k] + offset;
     return c;
 }
 Cell Lane4(int section, int row, int column, std::int32_t fuse) {

@@ -37,10 +37,10 @@ namespace {
 
 constexpr int kGroupRow = 0, kGroupColumn = 1, kGroupData = 2;
 constexpr int kTypeProgram = 1, kTypeSecurity = 6, kOpSignature = 20, kTypeBlank = 0;
-constexpr int kRest = 50;                  // 5.0 V: a switch opened at this level
-constexpr std::uint32_t kPulseUs = 100;    // one programming pulse
-constexpr int kPulseLimit = 100;           // the 99th pulse is the last
-constexpr int kCellFuses = 8;              // progress a cell
+constexpr int kRest = 50;                // 5.0 V: a switch opened at this level
+constexpr std::uint32_t kPulseUs = 100;  // one programming pulse
+constexpr int kPulseLimit = 100;         // the 99th pulse is the last
+constexpr int kCellFuses = 8;            // progress a cell
 constexpr int kMsgSecuredOrWrong = 207;
 constexpr std::uint8_t kSecurityBit = 0x80;
 constexpr int kAdapter256 = 82;
@@ -218,26 +218,20 @@ std::vector<Section> Sections256(int code) {
                          const int row = r + ((k == 4 || k == 6) ? 10 : 26);
                          return cell(k, row, k < 6 ? 72 : 200, r);
                      }});
-    s.push_back({8, Loop::Col, 1, 1, true,
-                 [=](int, int) { return code == 1 ? cell(8, 7, 203, 0) : cell(8, 15, 200, 0); }});
-    s.push_back({9, Loop::Col, 1, 1, true,
-                 [=](int, int) { return code == 1 ? cell(9, 7, 77, 0) : cell(9, 15, 72, 0); }});
+    s.push_back(
+        {8, Loop::Col, 1, 1, true, [=](int, int) { return code == 1 ? cell(8, 7, 203, 0) : cell(8, 15, 200, 0); }});
+    s.push_back(
+        {9, Loop::Col, 1, 1, true, [=](int, int) { return code == 1 ? cell(9, 7, 77, 0) : cell(9, 15, 72, 0); }});
     return s;
 }
 
 constexpr std::int32_t FuseTab_257[12][8] = {
-    {2640, 1760, 880, 0, 41360, 40480, 39600, 38720},
-    {6160, 5280, 4400, 3520, 37840, 36960, 36080, 35200},
-    {9680, 8800, 7920, 7040, 34320, 33440, 32560, 31680},
-    {17600, 18480, 19360, 20240, 21120, 22000, 22880, 23760},
-    {14080, 14960, 15840, 16720, 24640, 25520, 26400, 27280},
-    {10560, 11440, 12320, 13200, 28160, 29040, 29920, 30800},
-    {42255, 42250, 42245, 42240, 42475, 42470, 42465, 42460},
-    {42275, 42270, 42265, 42260, 42455, 42450, 42445, 42440},
-    {42295, 42290, 42285, 42280, 42435, 42430, 42425, 42420},
-    {42340, 42345, 42350, 42355, 42360, 42365, 42370, 42375},
-    {42320, 42325, 42330, 42335, 42380, 42385, 42390, 42395},
-    {42300, 42305, 42310, 42315, 42400, 42405, 42410, 42415},
+    {2640, 1760, 880, 0, 41360, 40480, 39600, 38720},         {6160, 5280, 4400, 3520, 37840, 36960, 36080, 35200},
+    {9680, 8800, 7920, 7040, 34320, 33440, 32560, 31680},     {17600, 18480, 19360, 20240, 21120, 22000, 22880, 23760},
+    {14080, 14960, 15840, 16720, 24640, 25520, 26400, 27280}, {10560, 11440, 12320, 13200, 28160, 29040, 29920, 30800},
+    {42255, 42250, 42245, 42240, 42475, 42470, 42465, 42460}, {42275, 42270, 42265, 42260, 42455, 42450, 42445, 42440},
+    {42295, 42290, 42285, 42280, 42435, 42430, 42425, 42420}, {42340, 42345, 42350, 42355, 42360, 42365, 42370, 42375},
+    {42320, 42325, 42330, 42335, 42380, 42385, 42390, 42395}, {42300, 42305, 42310, 42315, 42400, 42405, 42410, 42415},
 };
 constexpr int RowTab_257[] = {6, 0, 4, 9, 2};
 
@@ -271,20 +265,15 @@ constexpr SingleCell257 kSingles257Low[] = {
     {13, 15, 216, 2, 42486, 3, 42482, 4, 5, 42483, 42487},
 };
 constexpr SingleCell257 kSingles257High[] = {
-    {20, 37, 219, 7, 42480},
-    {21, 33, 219, 0, 42481},
-    {22, 33, 93, 0, 42482},
-    {23, 37, 93, 7, 42483},
-    {24, 35, 219, 7, 42484, 0, 42485},
-    {25, 35, 93, 0, 42486, 7, 42487},
+    {20, 37, 219, 7, 42480}, {21, 33, 219, 0, 42481},           {22, 33, 93, 0, 42482},
+    {23, 37, 93, 7, 42483},  {24, 35, 219, 7, 42484, 0, 42485}, {25, 35, 93, 0, 42486, 7, 42487},
 };
 
 std::vector<Section> Sections257(int code) {
     const bool high = code == 2 || code == 1;
     auto cell = [](int section, int row, int column, int offset) {
         Cell c = MakeCell(section, row, column, 0xFF);
-        for (int l = 0; l < 8; ++l)
-            c.fuse[static_cast<std::size_t>(l)] = FuseTab_257[section][l] + offset;
+        for (int l = 0; l < 8; ++l) c.fuse[static_cast<std::size_t>(l)] = FuseTab_257[section][l] + offset;
         return c;
     };
     std::vector<Section> s;
@@ -306,10 +295,12 @@ std::vector<Section> Sections257(int code) {
                      }});
     for (const SingleCell257& d : high ? std::span<const SingleCell257>(kSingles257High) : kSingles257Low)
         s.push_back({d.section, Loop::Col, 1, 1, false, [d](int, int) { return Single(d); }});
-    s.push_back({14, Loop::Col, 1, 1, true,
-                 [=](int, int) { return Single({14, high ? 39 : 47, high ? 219 : 88, 7, 42488}); }});
-    s.push_back({15, Loop::Col, 1, 1, true,
-                 [=](int, int) { return Single({15, high ? 39 : 47, high ? 93 : 216, 7, 42489}); }});
+    s.push_back({14, Loop::Col, 1, 1, true, [=](int, int) {
+                     return Single({14, high ? 39 : 47, high ? 219 : 88, 7, 42488});
+                 }});
+    s.push_back({15, Loop::Col, 1, 1, true, [=](int, int) {
+                     return Single({15, high ? 39 : 47, high ? 93 : 216, 7, 42489});
+                 }});
     return s;
 }
 
@@ -371,9 +362,7 @@ public:
     }
 
     void PowerUpSigEpld(int op) {
-        USB_Func.ReadFunc = [] {
-            return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData, 0, 7));
-        };
+        USB_Func.ReadFunc = [] { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData, 0, 7)); };
         OpState.blankchar = 0;
         OpState.ChkAfterSec = 0;
         if (m_.algo == kAlgoSigEpld257) OpState.ErrFlag = 0;
@@ -431,8 +420,7 @@ public:
 
     void CellAddrSigEpld(int row, int column) {
         HwFunc.SetGroup(kGroupRow, 0, static_cast<int>(p_.row.size()) - 1, static_cast<std::uint64_t>(row));
-        HwFunc.SetGroup(kGroupColumn, 0, static_cast<int>(p_.column.size()) - 1,
-                        static_cast<std::uint64_t>(column));
+        HwFunc.SetGroup(kGroupColumn, 0, static_cast<int>(p_.column.size()) - 1, static_cast<std::uint64_t>(column));
     }
 
     // The cell addressed: the strobe to the read level, the data group read
@@ -464,7 +452,8 @@ public:
             id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(RdCellSigEpld());
         }
         if (!LptDirect) {
-            if (UsbExecute() != 1) id.fill(0);
+            if (UsbExecute() != 1)
+                id.fill(0);
             else
                 for (auto& b : id) b = static_cast<std::uint8_t>(USB_Func.ReadFunc());
         }
@@ -586,12 +575,16 @@ public:
                 if (code == 3 || code == 1) row = 8, column = 45;
                 break;
             case kAlgoSigEpld256:
-                if (code == 1) row = 8, column = 77;
-                else row = 15, column = 200;
+                if (code == 1)
+                    row = 8, column = 77;
+                else
+                    row = 15, column = 200;
                 break;
             default:
-                if (code == 0 || code == 9) row = 47, column = 216;
-                else row = 40, column = 93;
+                if (code == 0 || code == 9)
+                    row = 47, column = 216;
+                else
+                    row = 40, column = 93;
                 bit = 0x01;
                 break;
         }
@@ -613,8 +606,10 @@ private:
             group[i] = static_cast<std::uint8_t>(pins[i]);
     }
     void Wait(std::uint32_t units) {
-        if (m_.delayOnEveryModel) HwFunc.Delay(units);
-        else HwFunc.DelayQ(units);
+        if (m_.delayOnEveryModel)
+            HwFunc.Delay(units);
+        else
+            HwFunc.DelayQ(units);
     }
     void StrobeRead(bool on) {
         const int level = on ? st_.RdLevel : kRest;
@@ -705,7 +700,7 @@ public:
                 if (t == kAltera90) return b8 == 0xFE && b9 == 0x7F ? std::optional<int>(2) : std::nullopt;
                 if (t == kAltera89)
                     return b8 == 0xFB && b9 == 0xDF && (b10 == 0x0C || b10 == 0x10) ? std::optional<int>(1)
-                                                                                     : std::nullopt;
+                                                                                    : std::nullopt;
                 if (Blank(id)) return 4;
                 return std::nullopt;
             case kAlgoSigEpld256:

@@ -18,9 +18,9 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fennick::sim {
@@ -154,20 +154,92 @@ struct SigLayout {
 };
 
 // EP600-class 24-pin parts.
-const SigLayout kSig24{"EP610", 36, 24, {29, 30, 31, 32}, {27, 28, 33, 34, 35, 14, 23}, {15, 16, 17, 18, 19, 20, 21, 22},
-                       13, 25, 4, 7, 41, 105, "ALTERA87", {0xF7, 0xEF, 0x00}, {"ALTERA95", "ALTERA89"}, 15, 104, 8,
-                       45, 0x80, {24, {12}, {24}}};
+const SigLayout kSig24{"EP610",
+                       36,
+                       24,
+                       {29, 30, 31, 32},
+                       {27, 28, 33, 34, 35, 14, 23},
+                       {15, 16, 17, 18, 19, 20, 21, 22},
+                       13,
+                       25,
+                       4,
+                       7,
+                       41,
+                       105,
+                       "ALTERA87",
+                       {0xF7, 0xEF, 0x00},
+                       {"ALTERA95", "ALTERA89"},
+                       15,
+                       104,
+                       8,
+                       45,
+                       0x80,
+                       {24, {12}, {24}}};
 // EP900-class 40-pin parts, in DIP40 and on the PLCC44 adapter.
-const SigLayout kSig40{"EP910", 44, 24, {33, 34, 35, 36, 37}, {29, 30, 39, 40, 43, 6, 21, 27},
-                       {9, 10, 13, 14, 15, 16, 19, 20}, 5, 25, 5, 8, 73, 201, "ALTERA87", {0xF7, 0xEF, 0x00},
-                       {"ALTERA95"}, 15, 200, 8, 77, 0x80, {40, {20}, {40}}};
-const SigLayout kSig44{"EP910(PLCC44)", 44, 24, {34, 35, 36, 37, 38}, {30, 31, 40, 42, 45, 5, 21, 28},
-                       {8, 9, 12, 13, 14, 15, 18, 20}, 4, 26, 5, 8, 73, 201, "ALTERA95", {0xF3, 0xCF, 0x00},
-                       {"ALTERA95"}, 15, 200, 8, 77, 0x80, {}};
+const SigLayout kSig40{"EP910",
+                       44,
+                       24,
+                       {33, 34, 35, 36, 37},
+                       {29, 30, 39, 40, 43, 6, 21, 27},
+                       {9, 10, 13, 14, 15, 16, 19, 20},
+                       5,
+                       25,
+                       5,
+                       8,
+                       73,
+                       201,
+                       "ALTERA87",
+                       {0xF7, 0xEF, 0x00},
+                       {"ALTERA95"},
+                       15,
+                       200,
+                       8,
+                       77,
+                       0x80,
+                       {40, {20}, {40}}};
+const SigLayout kSig44{"EP910(PLCC44)",
+                       44,
+                       24,
+                       {34, 35, 36, 37, 38},
+                       {30, 31, 40, 42, 45, 5, 21, 28},
+                       {8, 9, 12, 13, 14, 15, 18, 20},
+                       4,
+                       26,
+                       5,
+                       8,
+                       73,
+                       201,
+                       "ALTERA95",
+                       {0xF3, 0xCF, 0x00},
+                       {"ALTERA95"},
+                       15,
+                       200,
+                       8,
+                       77,
+                       0x80,
+                       {}};
 // EP1800-class 68-pin parts on their adapter.
-const SigLayout kSig68{"EP1810", 38, 24, {17, 18, 19, 20, 21, 22}, {15, 16, 33, 34, 13, 14, 35, 36},
-                       {25, 26, 27, 28, 29, 30, 31, 32}, 8, 5, 6, 8, 89, 217, "ALTERA88", {0xF7, 0xEF, 0x00},
-                       {"ALTERA95", "ALTERA89"}, 47, 216, 40, 93, 0x01, {}};
+const SigLayout kSig68{"EP1810",
+                       38,
+                       24,
+                       {17, 18, 19, 20, 21, 22},
+                       {15, 16, 33, 34, 13, 14, 35, 36},
+                       {25, 26, 27, 28, 29, 30, 31, 32},
+                       8,
+                       5,
+                       6,
+                       8,
+                       89,
+                       217,
+                       "ALTERA88",
+                       {0xF7, 0xEF, 0x00},
+                       {"ALTERA95", "ALTERA89"},
+                       47,
+                       216,
+                       40,
+                       93,
+                       0x01,
+                       {}};
 
 class SigEpld : public CellStore {
 public:
@@ -178,8 +250,7 @@ public:
 
     bool Secured() const override {
         const bool late = Late();
-        return array_[CellIndex(late ? l_.secLateRow : l_.secEarlyRow,
-                                late ? l_.secLateColumn : l_.secEarlyColumn)] &
+        return array_[CellIndex(late ? l_.secLateRow : l_.secEarlyRow, late ? l_.secLateColumn : l_.secEarlyColumn)] &
                l_.secMask;
     }
 
@@ -328,9 +399,8 @@ struct Registrars {
     Registrars() {
         // The longer prefix first where one starts another.
         const std::pair<const char*, const SigLayout*> sig[] = {
-            {"EP600", &kSig24},  {"EP610", &kSig24}, {"EP630", &kSig24},
-            {"EP900", &kSig40},  {"EP910(PLCC44)", &kSig44}, {"EP910", &kSig40},
-            {"EP1800", &kSig68}, {"EP1810", &kSig68}};
+            {"EP600", &kSig24},         {"EP610", &kSig24}, {"EP630", &kSig24},  {"EP900", &kSig40},
+            {"EP910(PLCC44)", &kSig44}, {"EP910", &kSig40}, {"EP1800", &kSig68}, {"EP1810", &kSig68}};
         for (const auto& [prefix, l] : sig)
             RegisterChipModel(prefix, [l = l] { return std::make_unique<SigEpld>(*l); });
         for (const HvLayout* l : {&kHv0, &kHv1, &kHv2})

@@ -191,8 +191,10 @@ TEST_F(HvEpldBench, ACellTakesThePulsesItNeedsAndNoMore) {
 TEST_F(HvEpldBench, ALayoutOrPackageOutsideTheTableIsRefusedUnpowered) {
     Attach("EP310", 4);
     for (const int variant : {0, 1}) {
-        if (variant == 0) SubAlgo = 3;
-        else CurDev.PinStyle = 6;  // DIP24
+        if (variant == 0)
+            SubAlgo = 3;
+        else
+            CurDev.PinStyle = 6;  // DIP24
         trace->Clear();
         EXPECT_EQ(Run(kCmdProgram), -1);
         ExpectNothingSwitchedOn();

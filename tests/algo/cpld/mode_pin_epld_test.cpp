@@ -90,12 +90,12 @@ TEST(ModeEpldMap, EveryFuseOnceAndEachSectionWhereItsTableRowPutsIt) {
         return std::tuple{0, -1, -1, -1};
     };
     EXPECT_EQ(find(10880 + 68 * 2 + 67), std::tuple(1, 2, 67, 0));  // section 0, lane 0
-    EXPECT_EQ(find(13600 + 3), std::tuple(1, 16, 14, 1));          // section 1, lane 1
-    EXPECT_EQ(find(13696 + 16), std::tuple(1, 16, 17, 4));         // section 5
-    EXPECT_EQ(find(13056 + 68 * 7 + 1), std::tuple(1, 15, 1, 4));  // section 6
-    EXPECT_EQ(find(9792 + 68 * 3 + 5), std::tuple(2, 35, 5, 0));   // section 2, lane 0
-    EXPECT_EQ(find(10064 + 68 * 11), std::tuple(2, 47, 0, 6));     // section 3, lane 6
-    EXPECT_EQ(find(13672 + 7), std::tuple(2, 48, 18, 6));          // section 4, lane 6
+    EXPECT_EQ(find(13600 + 3), std::tuple(1, 16, 14, 1));           // section 1, lane 1
+    EXPECT_EQ(find(13696 + 16), std::tuple(1, 16, 17, 4));          // section 5
+    EXPECT_EQ(find(13056 + 68 * 7 + 1), std::tuple(1, 15, 1, 4));   // section 6
+    EXPECT_EQ(find(9792 + 68 * 3 + 5), std::tuple(2, 35, 5, 0));    // section 2, lane 0
+    EXPECT_EQ(find(10064 + 68 * 11), std::tuple(2, 47, 0, 6));      // section 3, lane 6
+    EXPECT_EQ(find(13672 + 7), std::tuple(2, 48, 18, 6));           // section 4, lane 6
 }
 
 TEST_F(ModeEpldBench, TheIdentifierPicksTheSuppliesForTheWholeOperation) {

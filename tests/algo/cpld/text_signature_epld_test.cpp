@@ -100,9 +100,9 @@ TEST(SigEpldMaps, EveryDieMapsEachFuseOnceToOneCellLane) {
         int algo, code;
         std::uint32_t fuses;
     };
-    for (const Row row : {Row{255, 0, 6482}, Row{255, 1, 6482}, Row{255, 2, 6482}, Row{255, 3, 6482},
-                          Row{255, 4, 6482}, Row{256, 0, 17402}, Row{256, 1, 17402}, Row{257, 0, 42490},
-                          Row{257, 1, 42490}, Row{257, 2, 42490}, Row{257, 9, 42490}}) {
+    for (const Row row : {Row{255, 0, 6482}, Row{255, 1, 6482}, Row{255, 2, 6482}, Row{255, 3, 6482}, Row{255, 4, 6482},
+                          Row{256, 0, 17402}, Row{256, 1, 17402}, Row{257, 0, 42490}, Row{257, 1, 42490},
+                          Row{257, 2, 42490}, Row{257, 9, 42490}}) {
         SCOPED_TRACE(std::to_string(row.algo) + " code " + std::to_string(row.code));
         std::vector<int> seen(row.fuses, 0);
         std::set<std::pair<int, int>> laneOfCell;  // (cell, lane)
@@ -201,9 +201,9 @@ TEST_F(SigEpldBench, EachRecordKeepsItsOwnPulseCounts) {
         int extra;  // overprogram pulses after the 3rd
     };
     const Row rows[] = {
-        {"EP610", 0, "ALTERA87", {0xF7, 0xEF, 0}, 24}, {"EP610", 4, "ALTERA87", {0xF7, 0xEF, 0}, 24},
+        {"EP610", 0, "ALTERA87", {0xF7, 0xEF, 0}, 24},   {"EP610", 4, "ALTERA87", {0xF7, 0xEF, 0}, 24},
         {"EP610", 8, "ALTERA89", {0xFB, 0xDF, 0x10}, 3}, {"EP910", 0, "ALTERA87", {0xF7, 0xEF, 0}, 9},
-        {"EP910", 4, "ALTERA95", {0, 0, 0}, 9},         {"EP1810", 4, "ALTERA89", {0xFB, 0xDF, 0}, 3},
+        {"EP910", 4, "ALTERA95", {0, 0, 0}, 9},          {"EP1810", 4, "ALTERA89", {0xFB, 0xDF, 0}, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " " + row.text + " model " + std::to_string(row.model));
