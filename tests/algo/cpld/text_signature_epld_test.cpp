@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,51 @@ TEST_F(SigEpldBench, EachRecordKeepsItsOwnPulseCounts) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         EXPECT_EQ(Cells().PulsesGiven(c0->row, c0->column), 3 + row.extra) << "a programmed cell gets no pulse";
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+}
+
+// The older dies are read again after the programming supply is ramped
+// from 10.0 V in 0.1 V steps: on channel 3 to 12.7 V for record 255, on
+// channel 1 to 12.5 V for record 257, whose strobe then reads at 12.5 V on
+// channel 2; an "ALTERA95" die is read once, with no ramp.
+TEST_F(SigEpldBench, TheSignatureRampOfEachRecordOnBothTransports) {
+    struct Row {
+        const char* device;
+        int model;
+        const char* text;
+        int channel, top;  // the ramped channel and its last level (mV); 0: no ramp
+    };
+    const Row rows[] = {
+        {"EP610", 0, "ALTERA87", 3, 12700},  {"EP610", 4, "ALTERA87", 3, 12700},  {"EP610", 4, "ALTERA95", 3, 0},
+        {"EP1810", 0, "ALTERA88", 1, 12500}, {"EP1810", 8, "ALTERA88", 1, 12500},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.device) + " " + row.text + " model " + std::to_string(row.model));
+        Attach(row.device, row.model);
+        const bool high = std::string(row.text) == "ALTERA95";
+        Fresh(CurDev.Algo, row.text,
+              high ? std::array<std::uint8_t, 3>{0xF3, 0xCF, 0} : std::array<std::uint8_t, 3>{0xF7, 0xEF, 0});
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        std::vector<int> levels;
+        for (const auto& e : trace->Events())
+            if (e.kind == sim::TraceKind::Supply && e.a == row.channel) levels.push_back(e.b);
+        const int steps = static_cast<int>(
+            std::count_if(levels.begin(), levels.end(), [](int mv) { return mv > 10000 && mv < 12500; }));
+        if (row.top == 0) {
+            EXPECT_EQ(steps, 0) << "no ramp";
+            continue;
+        }
+        EXPECT_GE(steps, 20) << "0.1 V steps from 10.0 V";
+        EXPECT_NE(std::find(levels.begin(), levels.end(), row.top), levels.end());
+        EXPECT_EQ(*std::max_element(levels.begin(), levels.end()), 12700)
+            << "the operation itself runs at the die's 12.7 V";
+        if (CurDev.Algo == kAlgoSigEpld257) {
+            bool strobeAtRamp = false;
+            for (const auto& e : trace->Events())
+                if (e.kind == sim::TraceKind::Supply && e.a == 2 && e.b == 12500) strobeAtRamp = true;
+            EXPECT_TRUE(strobeAtRamp) << "the second signature read at 12.5 V";
+        }
     }
 }
 
