@@ -588,6 +588,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Security left out of Auto).
     {.model = 4, .device = "EP610", .size = 811, .erasable = false, .autoOff = 0x0040, .jedecFuses = 6482},
     {.model = 8, .device = "EP910", .size = 2176, .erasable = false, .autoOff = 0x0040, .jedecFuses = 17402},
+    {.model = 8, .device = "EP1810", .size = 5312, .erasable = false, .autoOff = 0x0040, .jedecFuses = 42490},
     {.model = 8, .device = "EP310", .size = 340, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2720},
     {.model = 0, .device = "EPM5032", .size = 1715, .erasable = false, .autoOff = 0x0040, .jedecFuses = 13713},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},

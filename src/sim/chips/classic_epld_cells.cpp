@@ -217,7 +217,7 @@ const SigLayout kSig44{"EP910(PLCC44)",
                        8,
                        77,
                        0x80,
-                       {}};
+                       {48, {24}, {44}}};  // the adapter's supply pins, as socket pins
 // EP1800-class 68-pin parts on their adapter.
 const SigLayout kSig68{"EP1810",
                        38,
@@ -239,7 +239,7 @@ const SigLayout kSig68{"EP1810",
                        40,
                        93,
                        0x01,
-                       {}};
+                       {48, {24}, {38}}};  // the adapter's supply pins, as socket pins
 
 class SigEpld : public CellStore {
 public:
