@@ -469,16 +469,16 @@ public:
         PowerScope power = Hold();
         PowerUpSigEpld(kOpSignature);
         const auto first = ReadId();
-        std::optional<int> code = FirstRule(m_.algo, first);
-        if (!code && NeedsRamp(m_.algo, first)) {
+        int code = FirstRule(m_.algo, first).value_or(-1);
+        if (code < 0 && NeedsRamp(m_.algo, first)) {
             RampVppSigEpld();
             const auto second = ReadId();
-            code = SigEpldCode(m_.algo, first, second);
-            if (!code && !TextMatchesAny(m_.algo, second)) LogMsgNo(kMsgSecuredOrWrong);
+            code = SigEpldCode(m_.algo, first, second).value_or(-1);
+            if (code < 0 && !TextMatchesAny(m_.algo, second)) LogMsgNo(kMsgSecuredOrWrong);
         }
-        if (code) st_.IdCode = static_cast<std::uint16_t>(*code);
-        if (m_.algo != kAlgoSigEpld256) DbgPrintf("IDCheck() ID:%d", code ? *code : -1);
-        return code ? kSuccess : kFailure;
+        if (code >= 0) st_.IdCode = static_cast<std::uint16_t>(code);
+        if (m_.algo != kAlgoSigEpld256) DbgPrintf("IDCheck() ID:%d", code);
+        return code >= 0 ? kSuccess : kFailure;
     }
 
     // FuseMapSigEpld: the lanes of the cell to the per-fuse step.
