@@ -279,21 +279,33 @@ TEST_F(SigEpldBench, TheSignatureRampOfEachRecordOnBothTransports) {
     }
 }
 
+// Cell (2, 5) of each record's array with lane 1 reading 1 for good: the
+// program fails at the cell's last fuse after 99 pulses, and the blank
+// check names lane 0, which took its pulse.
 TEST_F(SigEpldBench, AStuckCellFailsAtItsFuseAfterThePulseLimit) {
-    for (const int model : {0, 4}) {
-        SCOPED_TRACE(model);
-        Attach("EP610", model);
-        Fresh(255, "ALTERA87", {0xF7, 0xEF, 0});
-        // Cell (2, 5) of section 0: fuses 400 L + 85; lane 1 reads 1 for good.
+    struct Row {
+        const char* device;
+        int model;
+        const char* text;
+    };
+    for (const Row row : {Row{"EP610", 0, "ALTERA87"}, Row{"EP610", 4, "ALTERA87"}, Row{"EP910", 8, "ALTERA87"},
+                          Row{"EP1810", 0, "ALTERA88"}}) {
+        SCOPED_TRACE(std::string(row.device) + " model " + std::to_string(row.model));
+        Attach(row.device, row.model);
+        Fresh(CurDev.Algo, row.text, {0xF7, 0xEF, 0});
+        SigEpldCell cell;
+        for (const auto& c : SigEpldCells(CurDev.Algo, 0))
+            if (c.row == 2 && c.column == 5) cell = c;
+        ASSERT_EQ(cell.mask, 0xFF);
         faults->stuckBitAddr = static_cast<std::uint32_t>(Cells().CellIndex(2, 5));
         faults->stuckBitMask = 0x02;
         FillMap(0);
-        SetBufBit(85, 1);
+        SetBufBit(static_cast<std::uint32_t>(cell.fuse[0]), 1);
         EXPECT_EQ(Run(kCmdProgram), -1);
-        EXPECT_EQ(OpState.FailAddr, 400u * 7 + 85) << "the last fuse of the cell";
+        EXPECT_EQ(OpState.FailAddr, static_cast<std::uint32_t>(cell.fuse[7])) << "the last fuse of the cell";
         EXPECT_EQ(Cells().PulsesGiven(2, 5), 99);
         EXPECT_EQ(Run(kCmdBlankCheck), -1);
-        EXPECT_EQ(OpState.FailAddr, 85u) << "lane 0 of the cell did take its pulse";
+        EXPECT_EQ(OpState.FailAddr, static_cast<std::uint32_t>(cell.fuse[0]));
         faults->stuckBitMask = 0;
     }
 }
