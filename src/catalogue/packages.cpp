@@ -556,6 +556,13 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {278, Unchecked(Dip(40, "40", "35", "44", "39", 1))},  // package-dependent layout, 40 pins (158)
     {279, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 32), "44", "24"), 1, 40))},  // the same, 32 pins on adapter 112
     {280, Unchecked(Dip(28, "28", "14", "38", "24"))},     // latched address, 28 pins (172)
+    // Classic EPROM-cell EPLDs: the 40-pin parts in DIP40 (VCC 40, GND 20)
+    // and in PLCC44 on adapter 82, the 68-pin parts on their adapter. The
+    // supply pins and the adapters' socket pins are placed where the
+    // parts' programming layouts leave room; not checked.
+    {832, Unchecked(Dip(40, "40", "20", "44", "24"))},
+    {833, Unchecked(Socketed(Adapted(kPlcc, 44), "44", "24"))},
+    {834, Unchecked(Socketed(Adapted(kPlcc, 68), "38", "24"))},
     {281, Unchecked(Dip(40, "40", "31", "44", "35"))},     // latched address, 40 pins (172)
     {282, Unchecked(Dip(40, "40", "20", "44", "24"))},     // multiplexed bus, one strobe (109)
     {283, Unchecked(Dip(40, "40", "16", "44", "20"))},     // multiplexed bus, two strobes (124)

@@ -622,9 +622,16 @@ constexpr FamilyRun kFamilyRuns[] = {
     // EPROM-cell and one-time arrays reached a cell of lanes at a time: ten
     // lanes, twelve lanes in two passes, one-time words, one fuse at a time.
     {.model = 8, .device = "PALC22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
-    {.model = 8, .device = "EP1810", .size = 8956, .erasable = false, .autoOff = 0x0040, .jedecFuses = 71648},
+    {.model = 8, .device = "EPLD-12LANE", .size = 8956, .erasable = false, .autoOff = 0x0040, .jedecFuses = 71648},
     {.model = 4, .device = "PALC16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
     {.model = 4, .device = "TIBPAL22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
+    // Classic EPROM-cell EPLDs (erased by ultraviolet light, so no Erase;
+    // Security left out of Auto).
+    {.model = 4, .device = "EP610", .size = 811, .erasable = false, .autoOff = 0x0040, .jedecFuses = 6482},
+    {.model = 8, .device = "EP910", .size = 2176, .erasable = false, .autoOff = 0x0040, .jedecFuses = 17402},
+    {.model = 8, .device = "EP1810", .size = 5312, .erasable = false, .autoOff = 0x0040, .jedecFuses = 42490},
+    {.model = 8, .device = "EP310", .size = 340, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2720},
+    {.model = 0, .device = "EPM5032", .size = 1715, .erasable = false, .autoOff = 0x0040, .jedecFuses = 13713},
     {.model = 8, .device = "FM1608B", .size = 0x2000, .erasable = false, .noBlankCheck = true},
     // A word-wide Microwire EEPROM bit-banged on the USB models.
     {4, "NM93C46", 0x80, true},

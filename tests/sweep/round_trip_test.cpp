@@ -805,6 +805,11 @@ constexpr TripRow kRows[] = {
     // and back, with the fuse that needs several pulses and the one that
     // never opens (tests/algo/pld).
     //
+    // ==== Classic EPROM-cell EPLDs ====
+    // Fuse maps too: their family tests take a JEDEC file of each record
+    // (text signatures, high-voltage selects, mode pins) to the chip and
+    // back, with a stuck cell and security (tests/algo/cpld).
+    //
     // ==== JTAG CPLDs with a mode-entry sequence ====
     // Fuse maps through a fuse-position map: their family test takes a
     // JEDEC file to each part and back (tests/algo/cpld).

@@ -1,13 +1,16 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/mode_pin_epld.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
+#include "algo/cpld/text_signature_epld.h"
 #include "algo/cpld/two_pass_epld.h"
 #include "algo/cpld/wide_epld.h"
 #include "algo/cpld/xc9500_parallel.h"
@@ -27,6 +30,9 @@ void RegisterCpldFamilies() {
     RegisterOtpWordArrays();
     RegisterOtpBitArray();
     RegisterXc9500Parallel();
+    RegisterSigEpld();
+    RegisterHvEpld();
+    RegisterModeEpld();
 }
 
 }  // namespace fennick

@@ -76,7 +76,7 @@ LaneLayout TenLaneSecuredByPins(const char* prefix, bool readsHigh) {
 // pin 24 strobes and pulses, pin 25 the programming supply. Security is
 // cell (8, 255) of the upper page with both selects, lane 7.
 LaneLayout TwelveLane(std::vector<int> address, std::vector<int> data) {
-    LaneLayout l{"EP1810", 48, 18, 20, std::move(address), {}, std::move(data), 24, 24, 25, {}};
+    LaneLayout l{"EPLD-12LANE", 48, 18, 20, std::move(address), {}, std::move(data), 24, 24, 25, {}};
     l.selects = {l.address[3], l.address[11]};
     l.secKey = static_cast<int>(LaneCellKey(8 | 1u << 4 | 127u << 5, 3, 12));
     l.secLane = 7;
@@ -289,7 +289,7 @@ struct Registrars {
         // Secured by pins 15 and 25 at the high voltage.
         for (const char* name : {"PALC22V10D", "WIDE-22V10", "PLDC20G10", "PLDC20RA10"})
             RegisterChipModel(name, [name] { return std::make_unique<LaneCells>(TenLaneSecuredByPins(name, false)); });
-        RegisterChipModel("EP1810", [] {
+        RegisterChipModel("EPLD-12LANE", [] {
             return std::make_unique<LaneCells>(TwelveLane({21, 22, 23, 26, 27, 41, 42, 43, 44, 5, 6, 7},
                                                           {33, 31, 29, 15, 17, 19, 35, 37, 39, 13, 11, 9}),
                                                TwelveLane({21, 22, 23, 26, 27, 43, 44, 45, 46, 3, 4, 5},

@@ -96,15 +96,15 @@ TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRef
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TwoPassEpldRoundTrip,
-                         ::testing::Values(LaneRun{"EP1810", 0}, LaneRun{"EP1810", 8}, LaneRun{"EP1810(ADAPTED)", 4},
-                                           LaneRun{"EP1810(ADAPTED)", 0}),
+                         ::testing::Values(LaneRun{"EPLD-12LANE", 0}, LaneRun{"EPLD-12LANE", 8}, LaneRun{"EPLD-12LANE(ADAPTED)", 4},
+                                           LaneRun{"EPLD-12LANE(ADAPTED)", 0}),
                          [](const auto& info) { return LaneRunName(info.param); });
 
 // A cell that needs four pulses in pass 0 takes a 900-us overprogram pulse
 // and sets the largest index to 3; the second pass finds every cell as
 // wanted and pulses nothing.
 TEST_F(TwoPassEpldBench, PassZeroKeepsTheLargestPulseCount) {
-    Attach("EP1810", 0);
+    Attach("EPLD-12LANE", 0);
     svVfyAfterPgm.Set(0);  // the verify's power-up would start the counts afresh
     const auto lanes = TwoPassEpldLanes();
     const TwoPassEpldLane& target = lanes[5000];
@@ -126,7 +126,7 @@ TEST_F(TwoPassEpldBench, PassZeroKeepsTheLargestPulseCount) {
 // A cell that never programs fails pass 0 after 125 pulses, and pass 1 is
 // not started.
 TEST_F(TwoPassEpldBench, ACellThatWillNotProgramEndsTheFirstPass) {
-    Attach("EP1810", 0);
+    Attach("EPLD-12LANE", 0);
     const auto lanes = TwoPassEpldLanes();
     const TwoPassEpldLane& target = lanes[700];
     faults->stuckBitAddr = KeyOf(target);
