@@ -4,6 +4,7 @@
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
+#include "algo/cpld/max7000s_jtag.h"
 #include "algo/cpld/mode_entry_jtag.h"
 
 namespace fennick {
@@ -14,6 +15,7 @@ void RegisterCpldFamilies() {
     RegisterLc4000();
     RegisterM4a();
     RegisterMax7000();
+    RegisterMax7000sJtag();
     RegisterModeEntryJtag();
 }
 
