@@ -1045,9 +1045,13 @@ struct JedecRun {
     // Runs of fuses [first, end) that the part has no cell for: the file
     // keeps them 0, as a read leaves them.
     std::array<std::pair<int, int>, 3> unheld{};
+    // A run of fuses [first, end) that the file holds 1 in both maps (cells
+    // that would secure the part at 0).
+    std::pair<int, int> ones{};
 };
 
-std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pair<int, int>, 3>& unheld = {}) {
+std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pair<int, int>, 3>& unheld = {},
+                      std::pair<int, int> ones = {}) {
     auto held = [&unheld](int k) {
         for (const auto& [first, end] : unheld)
             if (k >= first && k < end) return false;
@@ -1056,7 +1060,8 @@ std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pai
     std::string t = "\x02\nQP" + std::to_string(pins) + "*\nQF" + std::to_string(fuses) + "*\nG0*\nF0*\n";
     for (int row = 0; row < fuses; row += 32) {
         t += "L" + std::to_string(row) + " ";
-        for (int k = row; k < std::min(row + 32, fuses); ++k) t += !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+        for (int k = row; k < std::min(row + 32, fuses); ++k)
+            t += (k >= ones.first && k < ones.second) || (!zeros && held(k) && (k * 7 + 3) % 5 < 2) ? '1' : '0';
         t += "*\n";
     }
     return t + "\x03";
@@ -1075,8 +1080,8 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
     auto& dir = run.dir;
     const std::string in = dir.File("in.jed"), zeros = dir.File("zeros.jed"), out = dir.File("out.jed");
     const std::string log = dir.File("log.txt"), report = dir.File("report.txt");
-    WriteText(in, JedecText(j.fuses, j.pins, false, j.unheld));
-    WriteText(zeros, JedecText(j.fuses, j.pins, true, j.unheld));
+    WriteText(in, JedecText(j.fuses, j.pins, false, j.unheld, j.ones));
+    WriteText(zeros, JedecText(j.fuses, j.pins, true, j.unheld, j.ones));
     bool ok = false;
     const std::string output = run.Run("SmLoad " + in + "\nSmAuto\nSmLoad " + zeros + "\nSmRead\nSmSave " + out +
                                            "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
@@ -1109,6 +1114,9 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
     {8, "EPM7032S", 15106, 44},  // MAX 7000S by JTAG, fuse-map translator
+    // MAX II by JTAG: word 0 keeps its security bits 3 and 4 at 1 and reads
+    // its done mark (bit 5) as 0
+    {8, "EPM570", 118784, 100, {{{5, 6}}}, {3, 5}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

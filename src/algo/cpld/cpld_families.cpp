@@ -3,6 +3,7 @@
 #include "algo/cpld/atf150x_jtag.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
+#include "algo/cpld/max2_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/max7000s_jtag.h"
 #include "algo/cpld/mode_entry_jtag.h"
@@ -14,6 +15,7 @@ void RegisterCpldFamilies() {
     RegisterAtf150x();
     RegisterLc4000();
     RegisterM4a();
+    RegisterMax2Jtag();
     RegisterMax7000();
     RegisterMax7000sJtag();
     RegisterModeEntryJtag();
