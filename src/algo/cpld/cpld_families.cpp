@@ -7,6 +7,7 @@
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/max7000s_jtag.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/onehot_cpld_jtag.h"
 
 namespace fennick {
 
@@ -19,6 +20,7 @@ void RegisterCpldFamilies() {
     RegisterMax7000();
     RegisterMax7000sJtag();
     RegisterModeEntryJtag();
+    RegisterOneHotCpldJtag();
 }
 
 }  // namespace fennick
