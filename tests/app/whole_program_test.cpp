@@ -1117,6 +1117,7 @@ constexpr JedecRun kJedecRuns[] = {
     // MAX II by JTAG: word 0 keeps its security bits 3 and 4 at 1 and reads
     // its done mark (bit 5) as 0
     {8, "EPM570", 118784, 100, {{{5, 6}}}, {3, 5}},
+    {8, "JTAG-ONEHOT-A", 41771, 48},  // JTAG CPLD with one-hot rows, done bit and user code
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
