@@ -27,8 +27,8 @@ namespace {
 
 constexpr int kIrLen = 10;
 // Instructions.
-constexpr std::uint32_t kIrIdcode = 0x006, kIrEnable = 0x2CC, kIrAddress = 0x203, kIrRead = 0x205,
-                        kIrProgram = 0x2F4, kIrErase = 0x2F2, kIrDisable = 0x201, kIrBypass = 0x3FF;
+constexpr std::uint32_t kIrIdcode = 0x006, kIrEnable = 0x2CC, kIrAddress = 0x203, kIrRead = 0x205, kIrProgram = 0x2F4,
+                        kIrErase = 0x2F2, kIrDisable = 0x201, kIrBypass = 0x3FF;
 constexpr std::uint32_t kIdcode = 0x020A20DD;
 constexpr char kSiliconId[] = "ALTERA04";
 constexpr std::uint32_t kSiliconIdAddress = 0x2220;
@@ -230,8 +230,9 @@ int PgmMax2_461() {
             const int r = WordChkMax2_461(w, kProgram);
             if (r != kSuccess) return r;
             if (w == kConfigFlash.first || w == kUserFlash0.first || w == kUserFlash1.first) {
-                LoadAddress(w == 0 ? kConfigFlash.address : w == kUserFlash0.first ? kUserFlash0.address
-                                                                                   : kUserFlash1.address);
+                LoadAddress(w == 0                   ? kConfigFlash.address
+                            : w == kUserFlash0.first ? kUserFlash0.address
+                                                     : kUserFlash1.address);
                 JtagIr(kIrProgram);
             }
             JtagWrDrBufRev(static_cast<std::uint32_t>(kWordBits * w), kWordBits);

@@ -26,7 +26,7 @@ constexpr int kIrLen = 10;
 // Instructions.
 constexpr std::uint32_t kIrEnter = 818, kIrAddress = 14, kIrRead = 22, kIrReadBlank = 26, kIrReadVerify = 30,
                         kIrProgram = 18, kIrErase = 10, kIrLeave = 6;
-constexpr int kVcc = 33;                          // 0.1 V
+constexpr int kVcc = 33;                           // 0.1 V
 constexpr int kVppLevel = 112, kVppOffLevel = 50;  // 0.1 V
 constexpr int kSignatureRow = 1, kFirstRow = 2, kLastRow = kMax7kSRows - 1;
 constexpr int kProgram = 1, kBlank = 0, kVerify = 3;
@@ -60,9 +60,9 @@ struct SigColumns {
 
 struct Size {
     const char* decoder;  // SigMax7032S_297, SigMax7064S_297, SigMax7128S_297
-    int length;            // row length, bits
-    int securityBit;       // of row 1
-    int row0Bit;           // the bit cleared in row 0
+    int length;           // row length, bits
+    int securityBit;      // of row 1
+    int row0Bit;          // the bit cleared in row 0
     SigColumns sig;
 };
 
@@ -151,7 +151,8 @@ int RdSigMax7kS_297() {
     r = DecodeSignature(*cur.size);
     for (std::uint8_t b : sigBytes) DbgPrintf("%02x %c", b, b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.');
     std::string text;
-    for (std::size_t i = 0; i < 8; ++i) text += sigBytes[i] >= 0x20 && sigBytes[i] < 0x7F ? static_cast<char>(sigBytes[i]) : '.';
+    for (std::size_t i = 0; i < 8; ++i)
+        text += sigBytes[i] >= 0x20 && sigBytes[i] < 0x7F ? static_cast<char>(sigBytes[i]) : '.';
     DbgPrintf("%s", text);
     DbgPrintf("Tbe = %03d, %03d", tbeCode, kTbeMs[tbeCode & 7]);
     DbgPrintf("Tpg = %03d, %03d", tpgCode, kTpgMs[tpgCode & 31]);

@@ -335,7 +335,9 @@ std::optional<Max7kSTranslator> MakeMax7kSTranslator(int subAlgo, int subAlgo1, 
     if (subAlgo1 < 0 || subAlgo1 > 3) return std::nullopt;
     switch (subAlgo) {
         case 0:
-            return subAlgo1 == 1 ? XlatMax7032SB_297() : subAlgo1 == 2 ? XlatMax7032SC_297() : XlatMax7032S_297(subAlgo1);
+            return subAlgo1 == 1   ? XlatMax7032SB_297()
+                   : subAlgo1 == 2 ? XlatMax7032SC_297()
+                                   : XlatMax7032S_297(subAlgo1);
         case 1:
             return subAlgo1 == 1   ? XlatMax7064SB_297(pins)
                    : subAlgo1 == 2 ? XlatMax7064SC_297()
@@ -425,7 +427,8 @@ int XlatFieldMax7kS_297(const Max7kSTranslator& t, const Max7kSField& f, int typ
                 if (GetBufBit(bit(cells[i])) & 1) bits |= 1u << i;
             const int v = LowOnesCount(bits, 8);
             for (int s = 0; s < fuses; ++s) {
-                const int r = XlatFuseMax7kS_297(f.fuse + static_cast<std::uint32_t>(s), -1, type, v >> (fuses - 1 - s));
+                const int r =
+                    XlatFuseMax7kS_297(f.fuse + static_cast<std::uint32_t>(s), -1, type, v >> (fuses - 1 - s));
                 if (r != kSuccess) return r;
             }
             return kSuccess;

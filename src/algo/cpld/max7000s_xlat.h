@@ -33,7 +33,7 @@ struct Max7kSField {
 struct Max7kSTranslator {
     int rowLength = 0;
     std::vector<Max7kSField> fields;
-    std::size_t mainFields = 0;  // the product-term array: the first fields
+    std::size_t mainFields = 0;               // the product-term array: the first fields
     std::vector<std::pair<int, int>> clears;  // (row, column) programmed 0 after the fields
 };
 

@@ -28,8 +28,8 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kIrLen = 10;
-constexpr std::uint32_t kIrIdcode = 0x006, kIrEnable = 0x2CC, kIrDisable = 0x201, kIrAddress = 0x203,
-                        kIrRead = 0x205, kIrProgram = 0x2F4, kIrErase = 0x2F2;
+constexpr std::uint32_t kIrIdcode = 0x006, kIrEnable = 0x2CC, kIrDisable = 0x201, kIrAddress = 0x203, kIrRead = 0x205,
+                        kIrProgram = 0x2F4, kIrErase = 0x2F2;
 constexpr std::uint32_t kIdcode = 0x020A20DD;
 constexpr int kConfigWords = 6912, kUserWords = 256, kWords = kConfigWords + 2 * kUserWords;
 constexpr std::uint32_t kUser0 = 0x2000, kUser1 = 0x2100, kSiliconId = 0x2220;
@@ -48,7 +48,9 @@ const Max2ChipRow kChips[] = {
 };
 
 // TQFP100 on the adapter: the supply and ground pins of package row 892.
-TapWiring WiringOf(const Max2ChipRow& row) { return {kTck, kTms, kTdi, kTdo, {{{3, 27}, row.minMv, row.harmMv}}, {4, 28}}; }
+TapWiring WiringOf(const Max2ChipRow& row) {
+    return {kTck, kTms, kTdi, kTdo, {{{3, 27}, row.minMv, row.harmMv}}, {4, 28}};
+}
 
 class Max2Tap : public TapChip {
 public:
@@ -130,7 +132,8 @@ private:
         const Faults& f = Socket().SocketFaults();
         if (f.stuckBitMask) {
             if (f.stuckBitAddr == static_cast<std::uint32_t>(2 * w)) keep |= f.stuckBitMask;
-            if (f.stuckBitAddr == static_cast<std::uint32_t>(2 * w + 1)) keep |= static_cast<std::uint16_t>(f.stuckBitMask << 8);
+            if (f.stuckBitAddr == static_cast<std::uint32_t>(2 * w + 1))
+                keep |= static_cast<std::uint16_t>(f.stuckBitMask << 8);
         }
         SetWord(w, static_cast<std::uint16_t>(Word(w) & (v | keep)));
     }
@@ -150,11 +153,15 @@ private:
         const std::int64_t since = idleSince_;
         eraseArmed_ = false;
         idleSince_ = -1;
-        if (!armed || since < 0 || static_cast<std::int64_t>(Now()) - since < static_cast<std::int64_t>(kEraseUs)) return;
+        if (!armed || since < 0 || static_cast<std::int64_t>(Now()) - since < static_cast<std::int64_t>(kEraseUs))
+            return;
         int first = 0, count = kConfigWords;
-        if (address_ == kUser0) first = kConfigWords, count = kUserWords;
-        else if (address_ == kUser1) first = kConfigWords + kUserWords, count = kUserWords;
-        else if (address_ != 0) return;
+        if (address_ == kUser0)
+            first = kConfigWords, count = kUserWords;
+        else if (address_ == kUser1)
+            first = kConfigWords + kUserWords, count = kUserWords;
+        else if (address_ != 0)
+            return;
         for (int w = first; w < first + count; ++w) SetWord(w, 0xFFFF);
         if (first == 0) locked_ = false;
     }

@@ -47,18 +47,20 @@ struct Max7kSChipRow {
 
 const ProbePins kPlcc44Probe{44, {10, 22, 30, 42}, {3, 15, 23, 35}};
 
+// clang-format off
 const Max7kSChipRow kChips[] = {
-    {"EPM7032S", 183, 83, {0, 40, 103, 143, 1, 41, 104, 144}, 2, 17, 57, 15, 34, 9, 40, {5, 17, 25, 37},
-     {12, 24, 32, 44}, kPlcc44Probe},
-    {"EPM7064S", 360, 179, {80, 120, 0, 40, 200, 240, 280, 320}, 81, 96, 136, 15, 34, 9, 40, {5, 17, 25, 37},
-     {12, 24, 32, 44}, kPlcc44Probe},
+    {"EPM7032S", 183, 83, {0, 40, 103, 143, 1, 41, 104, 144}, 2, 17, 57, 15, 34, 9, 40,
+     {5, 17, 25, 37}, {12, 24, 32, 44}, kPlcc44Probe},
+    {"EPM7064S", 360, 179, {80, 120, 0, 40, 200, 240, 280, 320}, 81, 96, 136, 15, 34, 9, 40,
+     {5, 17, 25, 37}, {12, 24, 32, 44}, kPlcc44Probe},
     // The PLCC84 and TQFP100 adapters show the insertion test their own
     // supply and ground lines.
-    {"EPM7128S", 716, 357, {240, 280, 160, 200, 80, 120, 40, 0}, 396, 411, 451, 15, 34, 9, 40, {3, 35}, {19, 43},
-     {48, {19, 43}, {3, 35}}},
-    {"EPM7128S(TQFP100)", 716, 357, {240, 280, 160, 200, 80, 120, 40, 0}, 396, 411, 451, 13, 11, 12, 25, {3, 27},
-     {4, 28}, {48, {4, 28}, {3, 27}}},
+    {"EPM7128S", 716, 357, {240, 280, 160, 200, 80, 120, 40, 0}, 396, 411, 451, 15, 34, 9, 40,
+     {3, 35}, {19, 43}, {48, {19, 43}, {3, 35}}},
+    {"EPM7128S(TQFP100)", 716, 357, {240, 280, 160, 200, 80, 120, 40, 0}, 396, 411, 451, 13, 11, 12, 25,
+     {3, 27}, {4, 28}, {48, {4, 28}, {3, 27}}},
 };
+// clang-format on
 
 TapWiring WiringOf(const Max7kSChipRow& row) {
     return {row.tck, row.tms, row.tdi, row.tdo, {{row.vcc, kMinMv, kHarmMv}}, row.gnd};
@@ -78,9 +80,7 @@ public:
     ProbePins Probe() const override { return row_.probe; }
 
 private:
-    std::size_t At(int row, int column) const {
-        return static_cast<std::size_t>(row * rowBytes_ + column / 8);
-    }
+    std::size_t At(int row, int column) const { return static_cast<std::size_t>(row * rowBytes_ + column / 8); }
     int Cell(int row, int column) const { return (array_[At(row, column)] >> (column % 8)) & 1; }
     void Clear(int row, int column) {
         std::uint8_t& b = array_[At(row, column)];
@@ -109,7 +109,9 @@ private:
         armed_ = 0;
         idleSince_ = -1;
     }
-    static bool IsRead(std::uint32_t ir) { return std::find(std::begin(kReads), std::end(kReads), ir) != std::end(kReads); }
+    static bool IsRead(std::uint32_t ir) {
+        return std::find(std::begin(kReads), std::end(kReads), ir) != std::end(kReads);
+    }
 
     void CaptureDr(std::uint32_t ir) override {
         out_.clear();

@@ -68,7 +68,9 @@ private:
     // Byte of a cell: the array rows, the second-area rows, the user code,
     // then the flags byte (bit 0 done, bit 1 security; 0 programmed).
     std::size_t At(int area, int row, int bit) const {
-        const int base = area == 0 ? 0 : area == 1 ? row_.rows * bytes_[0] : row_.rows * bytes_[0] + row_.secondRows * bytes_[1];
+        const int base = area == 0   ? 0
+                         : area == 1 ? row_.rows * bytes_[0]
+                                     : row_.rows * bytes_[0] + row_.secondRows * bytes_[1];
         const int rowBytes = area == 2 ? 0 : bytes_[area];
         return static_cast<std::size_t>(base + row * rowBytes + bit / 8);
     }
@@ -172,7 +174,8 @@ private:
         const Faults& f = Socket().SocketFaults();
         for (std::size_t i = 0; i < latch.size(); ++i) {
             const int bit = static_cast<int>(i);
-            const bool stuck = f.stuckBitMask && At(area, row, bit) == f.stuckBitAddr && ((f.stuckBitMask >> (bit % 8)) & 1);
+            const bool stuck =
+                f.stuckBitMask && At(area, row, bit) == f.stuckBitAddr && ((f.stuckBitMask >> (bit % 8)) & 1);
             if (latch[i] == 0 && !stuck) Clear(area, row, bit);
         }
     }

@@ -1,12 +1,11 @@
 // MAX II CPLDs by JTAG on simulated programmers: a fuse map through program
 // and read back with the done mark, the read order, security, a stuck cell,
 // the compare file, the 1.8 V parts and the refused variants.
-#include "algo/cpld/max2_jtag.h"
-
 #include <gmock/gmock.h>
 
 #include <string>
 
+#include "algo/cpld/max2_jtag.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
@@ -32,7 +31,9 @@ protected:
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
     }
     static int Pattern(std::uint32_t f) { return (f * 5 + f / 11) % 4 != 0 ? 1 : 0; }
-    unsigned ChipWord(int w) { return Chip()[static_cast<std::size_t>(2 * w)] | Chip()[static_cast<std::size_t>(2 * w + 1)] << 8; }
+    unsigned ChipWord(int w) {
+        return Chip()[static_cast<std::size_t>(2 * w)] | Chip()[static_cast<std::size_t>(2 * w + 1)] << 8;
+    }
     const DeviceEntry* dev = nullptr;
 };
 
@@ -68,8 +69,7 @@ TEST_P(Max2Chip, ReadStartsWithTheUserFlashAndAnAbortKeepsTheRest) {
     Fill(0);
     EscOnTrace esc("SiliconID:");
     EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
-    for (std::uint32_t f = 0; f < dev->Size; ++f)
-        ASSERT_EQ(GetBufBit(f), f / 16 == 7168 ? 1 : 0) << "fuse " << f;
+    for (std::uint32_t f = 0; f < dev->Size; ++f) ASSERT_EQ(GetBufBit(f), f / 16 == 7168 ? 1 : 0) << "fuse " << f;
 }
 
 // Security clears bits 3 and 4 of word 0 and nothing else; the secured chip

@@ -2,14 +2,13 @@
 // positions worked by hand, the field kinds as pure functions, and the parts
 // on simulated programmers: a JEDEC file through program and read back, the
 // double verify, compare lines, security, a stuck cell, refusals and an abort.
-#include "algo/cpld/max7000s_jtag.h"
-
 #include <gmock/gmock.h>
 
 #include <map>
 #include <set>
 #include <string>
 
+#include "algo/cpld/max7000s_jtag.h"
 #include "algo/cpld/max7000s_xlat.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
@@ -99,25 +98,25 @@ TEST(Max7000sTranslators, LiteralPositions) {
         int row, column;
     };
     for (const Pos p : {
-             Pos{0, 0, 44, 0, 2, 0},          // LAB 0 term 0 input 0
+             Pos{0, 0, 44, 0, 2, 0},            // LAB 0 term 0 input 0
              Pos{0, 0, 44, 7040 + 88, 2, 104},  // LAB 1 term 1
-             Pos{0, 0, 44, 87, 89, 0},        // the last input of a term
-             Pos{0, 0, 44, 14304, 90, 103},   // macrocell 16
-             Pos{0, 0, 44, 14601, 10, 85},    // select 18 runs down from row 11
-             Pos{0, 0, 44, 14672, 18, 86},    // select 36: the second column set
-             Pos{0, 0, 44, 14819, 8, 84},     // fixed: rows 11-8 of column 84
-             Pos{0, 0, 44, 14851, 94, 0},     // I/O 0, second part
-             Pos{0, 0, 44, 15105, 17, 81},    // the last tail fuse
-             Pos{0, 3, 44, 14942, 93, 103},   // I/O pairs, second half
-             Pos{0, 1, 44, 14609, 94, 0},     // B map: I/O 0 along row 94 backwards
+             Pos{0, 0, 44, 87, 89, 0},          // the last input of a term
+             Pos{0, 0, 44, 14304, 90, 103},     // macrocell 16
+             Pos{0, 0, 44, 14601, 10, 85},      // select 18 runs down from row 11
+             Pos{0, 0, 44, 14672, 18, 86},      // select 36: the second column set
+             Pos{0, 0, 44, 14819, 8, 84},       // fixed: rows 11-8 of column 84
+             Pos{0, 0, 44, 14851, 94, 0},       // I/O 0, second part
+             Pos{0, 0, 44, 15105, 17, 81},      // the last tail fuse
+             Pos{0, 3, 44, 14942, 93, 103},     // I/O pairs, second half
+             Pos{0, 1, 44, 14609, 94, 0},       // B map: I/O 0 along row 94 backwards
              Pos{0, 2, 44, 15016, 6, 83},
-             Pos{1, 0, 44, 0, 2, 80},         // LAB 0 of the 4-LAB part
+             Pos{1, 0, 44, 0, 2, 80},  // LAB 0 of the 4-LAB part
              Pos{1, 0, 44, 7040, 2, 0},
              Pos{1, 0, 44, 29056 + 8 * 36, 30, 181},
              Pos{1, 0, 44, 30714, 2, 199},
-             Pos{1, 2, 44, 30198, 94, 81},    // C map: e(0) = 81
+             Pos{1, 2, 44, 30198, 94, 81},  // C map: e(0) = 81
              Pos{2, 3, 84, 56320, 90, 240},
-             Pos{2, 3, 84, 58125, 44, 320},   // the single fuse of select block 0
+             Pos{2, 3, 84, 58125, 44, 320},  // the single fuse of select block 0
              Pos{2, 3, 84, 58112 + 126 * 2, 29, 320},
              Pos{2, 3, 84, 62227, 15, 356},
              Pos{2, 3, 84, 62228 + 6 * 11 + 4, 94, 315},  // LAB 0, k = 11: w = 75
@@ -175,7 +174,7 @@ TEST_F(Max7000sFields, CodeFieldPatterns) {
 TEST_F(Max7000sFields, OneColdAndInvertedFields) {
     const Max7kSField down{200, 11, 30, 1, 6}, wide{300, 20, 40, 1, 7}, inverted{400, 5, 5, 1, 4};
     SetBufBit(200, 1);
-    SetBufBit(201, 0);  // value 2
+    SetBufBit(201, 0);                                           // value 2
     for (std::uint32_t f : {300u, 301u, 302u}) SetBufBit(f, 1);  // value 7
     SetBufBit(400, 1);
     for (const auto* f : {&down, &wide, &inverted}) ASSERT_EQ(XlatFieldMax7kS_297(t, *f, 1), 1);
@@ -224,7 +223,9 @@ protected:
     }
     static int Pattern(std::uint32_t f) { return (f * 5 + f / 11) % 4 != 0 ? 1 : 0; }
     // A cell of the chip: 23 bytes a row.
-    int ChipCell(int row, int column) { return (Chip()[static_cast<std::size_t>(row * 23 + column / 8)] >> (column % 8)) & 1; }
+    int ChipCell(int row, int column) {
+        return (Chip()[static_cast<std::size_t>(row * 23 + column / 8)] >> (column % 8)) & 1;
+    }
     const DeviceEntry* dev = nullptr;
 };
 
@@ -340,8 +341,8 @@ TEST_P(Max7000sChip, AVariantWithoutARowIsRefusedUnpowered) {
         std::uint32_t adapter;
         const char* text;
     };
-    for (const Case c : {Case{3, 0, 82, "Wrong setting!"}, Case{0, 4, 82, "Wrong setting!"},
-                         Case{0, 0, 99, "Wrong adapter!"}}) {
+    for (const Case c :
+         {Case{3, 0, 82, "Wrong setting!"}, Case{0, 4, 82, "Wrong setting!"}, Case{0, 0, 99, "Wrong adapter!"}}) {
         SCOPED_TRACE(c.text);
         SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
         SubAlgo1 = static_cast<std::uint8_t>(c.subAlgo1);
@@ -403,8 +404,8 @@ TEST_P(Max7000sParts, PatternRoundTrip) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, Max7000sParts,
                          ::testing::Values("EPM7032S(B)", "EPM7032S(C)", "EPM7032S(D)", "EPM7064S", "EPM7064S(B)",
-                                           "EPM7064S(C)", "EPM7064S(D)", "EPM7128S", "EPM7128S(TQFP100)",
-                                           "EPM7128S(A)", "EPM7128S(B)", "EPM7128S(C)"),
+                                           "EPM7064S(C)", "EPM7064S(D)", "EPM7128S", "EPM7128S(TQFP100)", "EPM7128S(A)",
+                                           "EPM7128S(B)", "EPM7128S(C)"),
                          [](const auto& info) { return DeviceTestName(info.param); });
 
 }  // namespace

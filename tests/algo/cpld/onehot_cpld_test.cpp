@@ -2,13 +2,12 @@
 // map, a JEDEC file through program and read back, the done bit and the user
 // code in verify, the identifier check, security, a stuck cell, an abort and
 // the refused packages and members.
-#include "algo/cpld/onehot_cpld_jtag.h"
-
 #include <gmock/gmock.h>
 
 #include <set>
 #include <string>
 
+#include "algo/cpld/onehot_cpld_jtag.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
@@ -154,8 +153,8 @@ TEST_P(OneHotCpldChip, RefusedVariantsStayUnpowered) {
         std::int16_t package;
         const char* text;
     };
-    for (const Case c : {Case{5, 350, "Wrong setting!"}, Case{0, 892, "No pin assignment"},
-                         Case{0, 890, "Wrong setting!"}}) {
+    for (const Case c :
+         {Case{5, 350, "Wrong setting!"}, Case{0, 892, "No pin assignment"}, Case{0, 890, "Wrong setting!"}}) {
         SCOPED_TRACE(c.package);
         SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
         CurDev.PinStyle = c.package;
