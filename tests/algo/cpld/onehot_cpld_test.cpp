@@ -42,7 +42,9 @@ TEST(OneHotCpldMap, EveryMemberCoversItsMapOnce) {
         for (int i = 0; i < 32; ++i) add(Cpld466Fuse(*p, 1, -1, i, c.ues, 32));
         EXPECT_EQ(seen.size(), c.size);
     }
-    const auto p = *Cpld466Member(0);
+    const auto member = Cpld466Member(0);
+    ASSERT_TRUE(member);
+    const Cpld466Params& p = *member;
     EXPECT_EQ(Cpld466Fuse(p, 0, 168, 242, 41739, 32), 41066u);
     EXPECT_EQ(Cpld466Fuse(p, 1, 0, 0, 41739, 32), 41067u);
     EXPECT_EQ(Cpld466Fuse(p, 0, -1, 0, 41739, 32), 41770u) << "the first user-code bit is the last fuse";
