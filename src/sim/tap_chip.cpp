@@ -99,7 +99,7 @@ void TapChip::PinsChanged(SocketPins& s) {
 void TapChip::Rise(int tms, int tdi) {
     switch (state_) {
         case TapState::CaptureIr:
-            Capture(0x01, irLen_);
+            Capture(IrCapture(), irLen_);
             in_.clear();
             pos_ = 0;
             break;

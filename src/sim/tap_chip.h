@@ -75,6 +75,9 @@ protected:
     // Bit i of the data register being shifted out; the default reads what
     // Capture() stored and gives 0 past its end.
     virtual int OutBit(std::size_t i) { return i < captured_.size() ? captured_[i] : 0; }
+    // What the instruction register captures (the standard's 01 in its low
+    // bits; a chip may show status bits above them).
+    virtual std::uint64_t IrCapture() const { return 0x01; }
 
     void Capture(std::uint64_t value, int length);
     // The value of the last n bits shifted in (the register's contents after

@@ -1109,6 +1109,9 @@ struct JedecRun {
     // The user signature [first, first + count) also goes in a U field, as a
     // saved file of the part gives it (without one the reader fills it with 1).
     std::pair<int, int> userField{};
+    // A run of fuses [first, end) that the file holds 1 in both maps (cells
+    // that would secure the part at 0).
+    std::pair<int, int> ones{};
 };
 
 std::string JedecText(const JedecRun& j, bool zeros) {
@@ -1119,7 +1122,10 @@ std::string JedecText(const JedecRun& j, bool zeros) {
             return false;
         return true;
     };
-    auto fuse = [&](int k) { return !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0'; };
+    auto fuse = [&](int k) {
+        if (k >= j.ones.first && k < j.ones.second) return '1';
+        return !zeros && held(k) && (k * 7 + 3) % 5 < 2 ? '1' : '0';
+    };
     std::string t = "\x02\nQP" + std::to_string(j.pins) + "*\nQF" + std::to_string(j.fuses) + "*\nG0*\nF0*\n";
     for (int row = 0; row < j.fuses; row += 32) {
         t += "L" + std::to_string(row) + " ";
@@ -1183,6 +1189,11 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF750C", 14501, 24, {{{14394, 14395}}}},  // ATF, 171-bit rows with the architecture rows apart
     {8, "LC4032V", 17232, 44, {}, {}, {17200, 32}},  // JTAG CPLD with device and identifier tables
     {8, "M4A3-32/32", 16160, 44, {}, {80, 66, 80}},  // one-hot JTAG PLD: 14 positions of each 80 have no cell
+    {8, "EPM7032S", 15106, 44},  // MAX 7000S by JTAG, fuse-map translator
+    // MAX II by JTAG: word 0 keeps its security bits 3 and 4 at 1 and reads
+    // its done mark (bit 5) as 0
+    {8, "EPM570", 118784, 100, {{{5, 6}}}, {}, {}, {3, 5}},
+    {8, "JTAG-ONEHOT-A", 41771, 48},  // JTAG CPLD with one-hot rows, done bit and user code
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -775,6 +775,8 @@ constexpr TripRow kRows[] = {
     // So does the strobed-row-address PLD (PALCE610, strobed_row_test.cpp).
     // And the 64-bit-row PLDs, on the eight-socket model too (row64_pld_test.cpp).
     // The ATF types likewise, with their serial-row model.
+    // The MAX 7000S parts by JTAG likewise, every size and fuse-map variant
+    // (tests/algo/cpld/max7000s_test.cpp).
     //
     // ==== High-drive GALs and four-wire ISP PLDs ====
     // Fuse maps too: tests/algo/pld takes a JEDEC file to each part and back.

@@ -5,9 +5,12 @@
 #include "algo/cpld/id_word_epld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
+#include "algo/cpld/max2_jtag.h"
 #include "algo/cpld/max7000.h"
+#include "algo/cpld/max7000s_jtag.h"
 #include "algo/cpld/mode_entry_jtag.h"
 #include "algo/cpld/mode_pin_epld.h"
+#include "algo/cpld/onehot_cpld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
 #include "algo/cpld/text_signature_epld.h"
@@ -23,7 +26,9 @@ void RegisterCpldFamilies() {
     RegisterIdWordEpld();
     RegisterLc4000();
     RegisterM4a();
+    RegisterMax2Jtag();
     RegisterMax7000();
+    RegisterMax7000sJtag();
     RegisterModeEntryJtag();
     RegisterWideEpld();
     RegisterTwoPassEpld();
@@ -33,6 +38,7 @@ void RegisterCpldFamilies() {
     RegisterSigEpld();
     RegisterHvEpld();
     RegisterModeEpld();
+    RegisterOneHotCpldJtag();
 }
 
 }  // namespace fennick
