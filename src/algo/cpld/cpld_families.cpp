@@ -5,6 +5,7 @@
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/row_array_pld.h"
 
 namespace fennick {
 
@@ -15,6 +16,7 @@ void RegisterCpldFamilies() {
     RegisterM4a();
     RegisterMax7000();
     RegisterModeEntryJtag();
+    RegisterRowArrayPld();
 }
 
 }  // namespace fennick
