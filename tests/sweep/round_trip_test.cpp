@@ -805,6 +805,9 @@ constexpr TripRow kRows[] = {
     // reads back every map (tests/algo/mcu).
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
+    // The row-array PLDs hold fuse maps in 8-bit cells: row_array_pld_test.cpp
+    // takes a JEDEC file of each array size to the chip and back on both
+    // transports, with security, the erase that frees it and a stuck bit.
     //
     //
     // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====
