@@ -1109,6 +1109,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
     {8, "ROWARRAY20-2378", 2378, 20},  // row-array PLD: cells by row and column, pulse-read
+    {8, "SHIFTARRAY-15136", 15136, 40},  // shift-register array PLD with a signature row
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

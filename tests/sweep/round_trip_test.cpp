@@ -808,6 +808,8 @@ constexpr TripRow kRows[] = {
     // The row-array PLDs hold fuse maps in 8-bit cells: row_array_pld_test.cpp
     // takes a JEDEC file of each array size to the chip and back on both
     // transports, with security, the erase that frees it and a stuck bit.
+    // So does the shift-register array family (shift_array_pld_test.cpp),
+    // each of its nine geometries.
     //
     //
     // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====

@@ -6,6 +6,7 @@
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
 #include "algo/cpld/row_array_pld.h"
+#include "algo/cpld/shift_array_pld.h"
 
 namespace fennick {
 
@@ -17,6 +18,7 @@ void RegisterCpldFamilies() {
     RegisterMax7000();
     RegisterModeEntryJtag();
     RegisterRowArrayPld();
+    RegisterShiftArrayPld();
 }
 
 }  // namespace fennick
