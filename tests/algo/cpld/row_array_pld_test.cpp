@@ -116,24 +116,8 @@ class RowArrayRoundTrip : public RowArrayBench, public ::testing::WithParamInter
 
 TEST_P(RowArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     AttachVariant(kVariants[GetParam().variant], GetParam().model);
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    ExpectChipHolds(map);
-    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed part is not blank";
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << "read fuse " << n;
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+    JedecRoundTrip([this](const std::vector<int>& map) { ExpectChipHolds(map); });
+    if (HasFailure()) return;
 
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();  // with its check after security
     EXPECT_TRUE(Secured());
