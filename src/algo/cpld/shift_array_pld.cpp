@@ -358,6 +358,7 @@ const ShiftArrayGeometry* ShiftArrayGeometryOf(int subAlgo) {
     return subAlgo >= 0 && subAlgo < 10 ? &kGeometry[subAlgo] : nullptr;
 }
 ShiftArrayFuse ShiftArrayFuseOf(int subAlgo, int row, int column, int bit) {
+    if (subAlgo < 0 || subAlgo >= 10) return {};
     return FuseOf(subAlgo, row, column, bit);
 }
 bool ShiftArrayRowSkipped(int subAlgo, int row) { return Skipped(subAlgo, row); }
