@@ -1110,6 +1110,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
     {8, "ROWARRAY20-2378", 2378, 20},  // row-array PLD: cells by row and column, pulse-read
     {8, "SHIFTARRAY-15136", 15136, 40},  // shift-register array PLD with a signature row
+    {8, "JTAGARRAY-36992", 36992, 40},   // the same array family by JTAG
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -810,6 +810,7 @@ constexpr TripRow kRows[] = {
     // transports, with security, the erase that frees it and a stuck bit.
     // So does the shift-register array family (shift_array_pld_test.cpp),
     // each of its nine geometries.
+    // And its JTAG versions with the TAP model (jtag_array_pld_test.cpp).
     //
     //
     // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====

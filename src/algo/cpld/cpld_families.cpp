@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/jtag_array_pld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -19,6 +20,7 @@ void RegisterCpldFamilies() {
     RegisterModeEntryJtag();
     RegisterRowArrayPld();
     RegisterShiftArrayPld();
+    RegisterJtagArrayPld();
 }
 
 }  // namespace fennick

@@ -23,6 +23,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
+#include "engine/pin_power.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
@@ -35,6 +36,7 @@ constexpr int kAlgo = 212;
 constexpr int kLow = 0, kHigh = 1, kFloat = 2;
 constexpr int kGroupData = 0;
 constexpr int kAdapter82 = 82;
+constexpr int kPackagePins = 40;  // the pin maps are for the 40-pin package
 
 // Levels in 0.1 V.
 constexpr int kVcc5 = 50, kVppLevel = 92, kVppRest = 50;
@@ -274,10 +276,10 @@ void PgmPulseShiftPld_212(const Session& s, std::uint32_t us) {
 }
 
 // Pins, geometry and word step by SubAlgo and adapter; refused (a log line,
-// nothing switched) when the table has none.
+// nothing switched) when the table has none or the package is another.
 std::optional<Session> Begin() {
     const auto pins = SubAlgo < 10 ? PinsOf(SubAlgo, CurDev.AdtNo) : std::nullopt;
-    if (!pins) {
+    if (!pins || PackagePinCount() != kPackagePins) {
         RefusePinMap("shift-register array PLD");
         return std::nullopt;
     }
@@ -360,6 +362,9 @@ const ShiftArrayGeometry* ShiftArrayGeometryOf(int subAlgo) {
 ShiftArrayFuse ShiftArrayFuseOf(int subAlgo, int row, int column, int bit) {
     if (subAlgo < 0 || subAlgo >= 10) return {};
     return FuseOf(subAlgo, row, column, bit);
+}
+int ShiftArrayListIndex(int subAlgo, int column) {
+    return subAlgo < 0 || subAlgo >= 10 ? -1 : ListIndex(kLayouts[subAlgo], column);
 }
 bool ShiftArrayRowSkipped(int subAlgo, int row) { return Skipped(subAlgo, row); }
 

@@ -30,6 +30,9 @@ struct ShiftArrayFuse {
     bool signature = false;
 };
 ShiftArrayFuse ShiftArrayFuseOf(int subAlgo, int row, int column, int bit);
+// The place of a column in the column list of the extra and signature rows
+// (k), -1 when it is not listed.
+int ShiftArrayListIndex(int subAlgo, int column);
 // Rows every walk skips (SubAlgo 4: 44-55).
 bool ShiftArrayRowSkipped(int subAlgo, int row);
 
