@@ -211,7 +211,8 @@ std::uint32_t ReadId(const JtagArrayVariant& v) {
     JtagIr(kIrIdcode);
     if (JtagRdDrBuf(v.image, kIdBits) != 1) return 0;
     std::uint32_t id = 0;
-    for (int i = 0; i < kIdBits; ++i) id |= static_cast<std::uint32_t>(GetBufBit(v.image + static_cast<std::uint32_t>(i))) << i;
+    for (int i = 0; i < kIdBits; ++i)
+        id |= static_cast<std::uint32_t>(GetBufBit(v.image + static_cast<std::uint32_t>(i))) << i;
     return id;
 }
 

@@ -92,11 +92,11 @@ struct RowArrayRecord {
 
 // One array size of a record (SubAlgo 0, or any other value).
 struct RowArrayVariant {
-    int stride;            // fuses a product term of the first rows takes
-    int rows45Base;        // SubAlgo 0: rows 4-5 of the main array start here (else 0)
-    int row11Base;         // first fuse of the row 11 cells
-    int signatureTop;      // fuse of signature row 0 bit 0, counted down (-1 none)
-    int extraColumns;      // loop columns of the per-term extra fuses
+    int stride;        // fuses a product term of the first rows takes
+    int rows45Base;    // SubAlgo 0: rows 4-5 of the main array start here (else 0)
+    int row11Base;     // first fuse of the row 11 cells
+    int signatureTop;  // fuse of signature row 0 bit 0, counted down (-1 none)
+    int extraColumns;  // loop columns of the per-term extra fuses
     std::uint32_t fuses;
 };
 
@@ -201,10 +201,10 @@ std::uint32_t GetDataPld_311();
 std::uint32_t GetDataPld_312();
 
 // Socket pins.
-constexpr RowArrayPins kPins311{{26, 27, 28, 29, 30, 31, 32, 33}, {21, 22, 23, 25}, {16, 17}, {0, 0, 0, 0},
-                                15, 18, 20, 19};
-constexpr RowArrayPins kPins312{{27, 29, 30, 31, 32, 33, 34, 35}, {21, 22, 23, 26}, {14, 15}, {19, 20, 25, 28},
-                                13, 16, 18, 17};
+constexpr RowArrayPins kPins311{
+    {26, 27, 28, 29, 30, 31, 32, 33}, {21, 22, 23, 25}, {16, 17}, {0, 0, 0, 0}, 15, 18, 20, 19};
+constexpr RowArrayPins kPins312{
+    {27, 29, 30, 31, 32, 33, 34, 35}, {21, 22, 23, 26}, {14, 15}, {19, 20, 25, 28}, 13, 16, 18, 17};
 
 const RowArrayRecord kRecord311{k311,
                                 20,

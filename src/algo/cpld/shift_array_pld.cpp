@@ -47,9 +47,9 @@ constexpr int kTypeBlank = 0, kTypeProgram = 1;
 // ---- Geometry ----
 
 constexpr ShiftArrayGeometry kGeometry[10] = {
-    {62, 72, 2, 100, 3862, 61, 7756},   {61, 56, 4, 100, 3020, -1, 12080}, {61, 72, 4, 100, 3888, -1, 15552},
-    {61, 72, 4, 100, 3888, -1, 15552},  {64, 70, 4, 50, 3208, -1, 12832},  {62, 70, 4, 100, 3768, 61, 15136},
-    {50, 66, 4, 50, 2984, -1, 11936},   {61, 54, 8, 100, 2904, -1, 23232}, {61, 70, 8, 100, 3768, -1, 30144},
+    {62, 72, 2, 100, 3862, 61, 7756},  {61, 56, 4, 100, 3020, -1, 12080}, {61, 72, 4, 100, 3888, -1, 15552},
+    {61, 72, 4, 100, 3888, -1, 15552}, {64, 70, 4, 50, 3208, -1, 12832},  {62, 70, 4, 100, 3768, 61, 15136},
+    {50, 66, 4, 50, 2984, -1, 11936},  {61, 54, 8, 100, 2904, -1, 23232}, {61, 70, 8, 100, 3768, -1, 30144},
     {74, 70, 8, 100, 4608, 73, 36992},
 };
 
@@ -240,9 +240,7 @@ void ClockShiftPld_212(int pin) {
     HwFunc.DelayQ(2);
 }
 
-void SetData(const Session& s, std::uint32_t value) {
-    HwFunc.SetGroup(kGroupData, 0, s.g.width - 1, value);
-}
+void SetData(const Session& s, std::uint32_t value) { HwFunc.SetGroup(kGroupData, 0, s.g.width - 1, value); }
 
 void SelRowShiftPld_212(const Session& s, int row) {
     const ShiftPins& p = s.pins;

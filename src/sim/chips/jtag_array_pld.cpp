@@ -53,14 +53,9 @@ RowTapSetup SetupOf(const JtagArrayPart& p) {
     s.readReversed = true;
     s.probe = {40, {20}, {40}};
     s.instructions = {
-        {1, TapOp::Idcode},
-        {15, TapOp::Register, 0, 5},
-        {3, TapOp::Address},
-        {4, TapOp::LoadRow},
-        {7, TapOp::ReadRow},
-        {6, TapOp::ProgramRow, kProgramUs},
-        {5, TapOp::Erase, kEraseUs},
-        {8, TapOp::Secure, kSecureUs},
+        {1, TapOp::Idcode},          {15, TapOp::Register, 0, 5},   {3, TapOp::Address},
+        {4, TapOp::LoadRow},         {7, TapOp::ReadRow},           {6, TapOp::ProgramRow, kProgramUs},
+        {5, TapOp::Erase, kEraseUs}, {8, TapOp::Secure, kSecureUs},
     };
     return s;
 }

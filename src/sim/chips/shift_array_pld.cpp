@@ -91,8 +91,8 @@ public:
     void PinsChanged(SocketPins& s) override {
         CheckLimits(s);
         const ShiftPins& p = *pins_;
-        const bool powered = s.Millivolts(kGndPin) == 0 && s.Millivolts(kVccPin) >= kVccMinMv &&
-                             s.Millivolts(p.vpp) >= kSupplyMinMv;
+        const bool powered =
+            s.Millivolts(kGndPin) == 0 && s.Millivolts(kVccPin) >= kVccMinMv && s.Millivolts(p.vpp) >= kSupplyMinMv;
         const bool rclk = High(s, p.rclk), dclk = High(s, p.dclk), stb = High(s, p.stb);
         if (!powered) {
             reading_ = false;
@@ -155,7 +155,9 @@ private:
         for (std::size_t k = column_.size() - 1; k > 0; --k) column_[k] = column_[k - 1];
         column_[0] = word;
     }
-    bool Exists(int row) const { return row >= 0 && row < part_.rows && !(part_.addressedRows && row >= 44 && row <= 55); }
+    bool Exists(int row) const {
+        return row >= 0 && row < part_.rows && !(part_.addressedRows && row >= 44 && row <= 55);
+    }
     bool Selected(int row) const {
         if (part_.addressedRows) return row == address_ && Exists(row);
         return selected_[U(row)] != 0;
@@ -223,7 +225,8 @@ private:
 
 struct Registrars {
     Registrars() {
-        for (const ShiftPart& p : kParts) RegisterChipModel(p.name, [&p] { return std::make_unique<ShiftArrayPld>(p); });
+        for (const ShiftPart& p : kParts)
+            RegisterChipModel(p.name, [&p] { return std::make_unique<ShiftArrayPld>(p); });
     }
 };
 const Registrars kRegistrars;

@@ -2,6 +2,8 @@
 // parallel family's, a JEDEC file to the chip and back with security and
 // the erase, a stuck cell, the identifier checks, the user's break, the
 // shift images left in the buffer and each record's own clock.
+#include "algo/cpld/jtag_array_pld.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "../pld/pld_bench.h"
-#include "algo/cpld/jtag_array_pld.h"
 #include "algo/cpld/shift_array_pld.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
@@ -24,9 +25,8 @@ struct Variant {
     const char* device;
     std::uint32_t image;
 };
-constexpr Variant kVariants[] = {{213, 0, "JTAGARRAY-7756", 20000},
-                                 {213, 1, "JTAGARRAY-15136", 20000},
-                                 {214, 0, "JTAGARRAY-36992", 40000}};
+constexpr Variant kVariants[] = {
+    {213, 0, "JTAGARRAY-7756", 20000}, {213, 1, "JTAGARRAY-15136", 20000}, {214, 0, "JTAGARRAY-36992", 40000}};
 
 TEST(JtagArrayLayout, ImagesCoverTheParallelLayoutsOnce) {
     for (const Variant& v : kVariants) {

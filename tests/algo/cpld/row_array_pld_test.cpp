@@ -2,6 +2,8 @@
 // JEDEC file to the chip and back with security and the erase that frees
 // it, a stuck bit, a package without pins, the user's break, and each
 // record's own pulse counts.
+#include "algo/cpld/row_array_pld.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "../pld/pld_bench.h"
-#include "algo/cpld/row_array_pld.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "jtag_pld_bench.h"
@@ -23,10 +24,8 @@ struct Variant {
     int algo, subAlgo;
     const char* device;
 };
-constexpr Variant kVariants[] = {{311, 0, "ROWARRAY20-1842"},
-                                 {311, 1, "ROWARRAY20-2378"},
-                                 {312, 0, "ROWARRAY24-2178"},
-                                 {312, 1, "ROWARRAY24-2714"}};
+constexpr Variant kVariants[] = {
+    {311, 0, "ROWARRAY20-1842"}, {311, 1, "ROWARRAY20-2378"}, {312, 0, "ROWARRAY24-2178"}, {312, 1, "ROWARRAY24-2714"}};
 
 // Every cell of a variant's walk.
 template <typename F>
@@ -93,7 +92,9 @@ protected:
         v = &variant;
         Attach(variant.device, model);
     }
-    std::uint8_t ChipCell(const RowArrayCell& c) { return Chip()[static_cast<std::size_t>(c.row * kColumns + c.column)]; }
+    std::uint8_t ChipCell(const RowArrayCell& c) {
+        return Chip()[static_cast<std::size_t>(c.row * kColumns + c.column)];
+    }
     // The chip holds the map: row 11 cells complemented.
     void ExpectChipHolds(const std::vector<int>& map) {
         ForEachCell(v->algo, v->subAlgo, [&](int part, const RowArrayCell& cell) {

@@ -2,13 +2,14 @@
 // data, a JEDEC file to the chip and back with security and the erase that
 // frees it, a stuck bit, the refused variants, the signature cells in the
 // blank check, the user's break and the row and pulse order.
+#include "algo/cpld/shift_array_pld.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../pld/pld_bench.h"
-#include "algo/cpld/shift_array_pld.h"
 #include "engine/op_state.h"
 #include "hw/hw_func.h"
 #include "jtag_pld_bench.h"
@@ -40,7 +41,8 @@ TEST(ShiftArrayLayout, EveryFuseOnceInEachLayout) {
         std::vector<int> seen(g.fuses, 0);
         ForEachBit(subAlgo, [&](int r, int c, int, const ShiftArrayFuse& f) {
             if (f.fuse < 0) return;
-            ASSERT_LT(static_cast<std::uint32_t>(f.fuse), g.fuses) << "SubAlgo " << subAlgo << " row " << r << " col " << c;
+            ASSERT_LT(static_cast<std::uint32_t>(f.fuse), g.fuses)
+                << "SubAlgo " << subAlgo << " row " << r << " col " << c;
             ++seen[static_cast<std::size_t>(f.fuse)];
         });
         for (std::uint32_t n = 0; n < g.fuses; ++n) ASSERT_EQ(seen[n], 1) << "SubAlgo " << subAlgo << " fuse " << n;
@@ -77,9 +79,7 @@ protected:
         subAlgo = static_cast<int>(SubAlgo);
     }
     const ShiftArrayGeometry& G() const { return *ShiftArrayGeometryOf(subAlgo); }
-    int ChipBit(int r, int c, int i) {
-        return (Chip()[static_cast<std::size_t>(r * G().jMax + c)] >> i) & 1;
-    }
+    int ChipBit(int r, int c, int i) { return (Chip()[static_cast<std::size_t>(r * G().jMax + c)] >> i) & 1; }
     // The chip holds the map: signature cells complemented.
     void ExpectChipHolds(const std::vector<int>& map) {
         ForEachBit(subAlgo, [&](int r, int c, int i, const ShiftArrayFuse& f) {
