@@ -1194,6 +1194,9 @@ constexpr JedecRun kJedecRuns[] = {
     // its done mark (bit 5) as 0
     {8, "EPM570", 118784, 100, {{{5, 6}}}, {}, {}, {3, 5}},
     {8, "JTAG-ONEHOT-A", 41771, 48},  // JTAG CPLD with one-hot rows, done bit and user code
+    {8, "ROWARRAY20-2378", 2378, 20},  // row-array PLD: cells by row and column, pulse-read
+    {8, "SHIFTARRAY-15136", 15136, 40},  // shift-register array PLD with a signature row
+    {8, "JTAGARRAY-36992", 36992, 40},   // the same array family by JTAG
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -832,6 +832,12 @@ constexpr TripRow kRows[] = {
     // compares those with the chip on a parallel-port and a USB model.
     //
     // ==== CPLDs (JTAG and MAX 7000 kinds) ====
+    // The row-array PLDs hold fuse maps in 8-bit cells: row_array_pld_test.cpp
+    // takes a JEDEC file of each array size to the chip and back on both
+    // transports, with security, the erase that frees it and a stuck bit.
+    // So does the shift-register array family (shift_array_pld_test.cpp),
+    // each of its nine geometries.
+    // And its JTAG versions with the TAP model (jtag_array_pld_test.cpp).
     //
     //
     // ==== Model-1 memory bus: page-write EEPROM and boot-block flash ====

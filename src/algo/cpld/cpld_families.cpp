@@ -3,6 +3,7 @@
 #include "algo/cpld/atf150x_jtag.h"
 #include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
+#include "algo/cpld/jtag_array_pld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max2_jtag.h"
@@ -13,6 +14,8 @@
 #include "algo/cpld/onehot_cpld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
+#include "algo/cpld/row_array_pld.h"
+#include "algo/cpld/shift_array_pld.h"
 #include "algo/cpld/text_signature_epld.h"
 #include "algo/cpld/two_pass_epld.h"
 #include "algo/cpld/wide_epld.h"
@@ -39,6 +42,9 @@ void RegisterCpldFamilies() {
     RegisterHvEpld();
     RegisterModeEpld();
     RegisterOneHotCpldJtag();
+    RegisterRowArrayPld();
+    RegisterShiftArrayPld();
+    RegisterJtagArrayPld();
 }
 
 }  // namespace fennick
