@@ -69,22 +69,8 @@ TEST_F(CodedGalBench, AStuckFuseFailsTheVerifyAtItsNumber) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
         Attach("GAL20VP8B", model);
-        faults->stuckBitAddr = 100 / 8;
-        faults->stuckBitMask = 1u << (100 % 8);
-        FillMap(0);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-        EXPECT_EQ(OpState.FailAddr, 100u);
-        EXPECT_TRUE(ui.LogHas("Fail address:100(64h)")) << ui.LogText();
+        ExpectStuckFuseFailsAt(100, "Fail address:100(64h)");
     }
-}
-
-// The highest level a supply channel reached, in 0.1 V.
-int HighestLevel(const sim::Trace& trace, int channel) {
-    int top = 0;
-    for (const auto& e : trace.Events())
-        if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-    return top;
 }
 
 TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotServe) {
@@ -130,7 +116,7 @@ TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotS
         }
         const int channel = CurFileDevice().pinCount == 28 ? 1 : 2;
         if (r.vpp) {
-            EXPECT_EQ(HighestLevel(*trace, channel), r.vpp);
+            EXPECT_EQ(HighestSupplyLevel(*trace, channel), r.vpp);
         }
     }
 }

@@ -82,22 +82,8 @@ TEST_F(ShiftedCodedGal, AStuckFuseFailsAtItsNumber) {
                                  ShiftedCase{"GAL26CLV12", 9}}) {
         SCOPED_TRACE(std::string(c.device) + " on model " + std::to_string(c.model));
         Attach(c.device, c.model);
-        faults->stuckBitAddr = 105 / 8;
-        faults->stuckBitMask = 1u << (105 % 8);
-        FillMap(0);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-        EXPECT_EQ(OpState.FailAddr, 105u);
-        EXPECT_TRUE(ui.LogHas("Fail address:105(69h)")) << ui.LogText();
+        ExpectStuckFuseFailsAt(105, "Fail address:105(69h)");
     }
-}
-
-// The highest level a supply channel reached, in 0.1 V.
-int HighestLevel(const sim::Trace& trace, int channel) {
-    int top = 0;
-    for (const auto& e : trace.Events())
-        if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-    return top;
 }
 
 TEST_F(ShiftedCodedGal, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotServe) {
@@ -153,7 +139,7 @@ TEST_F(ShiftedCodedGal, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCanno
             for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), n % 3 == 0 ? 1 : 0) << n;
         }
         if (r.vpp) {
-            EXPECT_EQ(HighestLevel(*trace, 2), r.vpp);
+            EXPECT_EQ(HighestSupplyLevel(*trace, 2), r.vpp);
         }
     }
 }
