@@ -64,50 +64,18 @@ struct Member {
     int raise5, raise4;             // the pulse's VCC: channel 5 on model 4, else channel 4
 };
 
+// clang-format off
+// A row a record: its selection, output, row and column pins, then the
+// array's size, strobe, fuse numbering and pulse VCC.
 constexpr Member kMembers[] = {
-    {282,
-     Select::ThreeLevel,
-     {33, 32, 31, 30, 29, 28, 27, 26},
-     {21, 22, 0},
-     2,
-     {16, 17, 18, 19, 0, 0},
-     4,
-     8,
-     32,
-     15,
-     32,
-     256,
-     105,
-     91},
-    {281,
-     Select::RowLevelsColumnStates,
-     {33, 32, 31, 30, 29, 28, 27, 26},
-     {20, 21, 22},
-     3,
-     {16, 17, 18, 19, 0, 0},
-     4,
-     8,
-     32,
-     15,
-     32,
-     256,
-     97,
-     83},
-    {313,
-     Select::Levels,
-     {34, 33, 32, 31, 30, 29, 28, 27},
-     {22, 21, 20},
-     3,
-     {19, 18, 17, 16, 15, 14},
-     6,
-     8,
-     40,
-     13,
-     40,
-     320,
-     105,
-     91},
+    {282, Select::ThreeLevel, {33, 32, 31, 30, 29, 28, 27, 26}, {21, 22, 0}, 2, {16, 17, 18, 19, 0, 0}, 4,
+     8, 32, 15, 32, 256, 105, 91},
+    {281, Select::RowLevelsColumnStates, {33, 32, 31, 30, 29, 28, 27, 26}, {20, 21, 22}, 3, {16, 17, 18, 19, 0, 0}, 4,
+     8, 32, 15, 32, 256, 97, 83},
+    {313, Select::Levels, {34, 33, 32, 31, 30, 29, 28, 27}, {22, 21, 20}, 3, {19, 18, 17, 16, 15, 14}, 6,
+     8, 40, 13, 40, 320, 105, 91},
 };
+// clang-format on
 
 const Member* MemberOf(int algo) {
     for (const Member& m : kMembers)
