@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <span>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -478,30 +478,11 @@ int PgmPal_290() { return ProgramEntry(290); }
 int SecPal_290() { return SecurityEntry(290); }
 
 void RegisterOtpPalSingle() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    const Entry entries[] = {{285, RdPal_285, PgmPal_285, nullptr},
-                             {288, RdPal_288, PgmPal_288, nullptr},
-                             {289, RdPal_289, PgmPal_289, SecPal_289},
-                             {290, RdPal_290, PgmPal_290, SecPal_290}};
-    for (const Entry& e : entries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        if (e.security)
-            r.Security = e.security;
-        else
-            r.Security = OpNotAvail;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    constexpr OneTimeRecord kRecords[] = {{285, RdPal_285, PgmPal_285, nullptr},
+                                          {288, RdPal_288, PgmPal_288, nullptr},
+                                          {289, RdPal_289, PgmPal_289, SecPal_289},
+                                          {290, RdPal_290, PgmPal_290, SecPal_290}};
+    AddOneTimeRecords(kRecords);
 }
 
 }  // namespace fennick

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -19,7 +20,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -324,15 +324,8 @@ int SecPal_273() {
 }
 
 void RegisterOtpPalVihh() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdPal_273;
-    r.Program = PgmPal_273;
-    r.Security = SecPal_273;
-    r.Erase = OpNotAvail;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 273, r);
+    constexpr OneTimeRecord kRecord[] = {{273, RdPal_273, PgmPal_273, SecPal_273}};
+    AddOneTimeRecords(kRecord);
 }
 
 }  // namespace fennick
