@@ -218,6 +218,23 @@ protected:
         }
         return out;
     }
+    // The trace since it was cleared as one number (events, their times,
+    // pins, levels and texts): a test records it for a sequence that must
+    // not change by one step.
+    std::uint64_t TraceFingerprint() const {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](std::uint64_t v) {
+            for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+        };
+        for (const auto& e : trace->Events()) {
+            mix(e.timeUs);
+            mix(static_cast<std::uint64_t>(e.kind));
+            mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.a)));
+            mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.b)));
+            for (char c : e.text) mix(static_cast<unsigned char>(c));
+        }
+        return h;
+    }
     // The highest level a supply channel reached in the bench's trace.
     int TopSupplyLevel(int channel) const { return HighestSupplyLevel(*trace, channel); }
 };
