@@ -215,26 +215,19 @@ TEST_F(CodedGalBench, ProgramGivesOnePulseARowWithTheRowsBitsBeforeIt) {
 // Every bit of every row lands on its own fuse, and every fuse is reached.
 TEST(CodedGalRows, EachRowLayoutCoversTheFuseMapOnce) {
     for (int algo : {kAlgoGalCoded20, kAlgoGalCoded24}) {
-        std::vector<int> hits(FuseCountGal(algo), 0);
-        for (int row = 0; row < RowCountGal(algo); ++row)
-            for (int j = 0; j < RowBitsGal(algo, row); ++j) {
-                const int f = RowFuseGal(algo, row, j);
-                ASSERT_GE(f, 0);
-                ASSERT_LT(static_cast<std::uint32_t>(f), FuseCountGal(algo)) << "row " << row << " bit " << j;
-                ++hits[static_cast<std::size_t>(f)];
-            }
-        EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; })) << algo;
+        SCOPED_TRACE(algo);
+        ExpectRowsCoverFusesOnce(
+            FuseCountGal(algo), RowCountGal(algo), [algo](int row) { return RowBitsGal(algo, row); },
+            [algo](int row, int j) { return RowFuseGal(algo, row, j); });
     }
-    struct Literal {
-        int algo, row, bit, fuse;
-    };
-    for (const Literal& l :
-         {Literal{357, 0, 1, 32}, Literal{357, 31, 63, 2047}, Literal{357, 32, 0, 2056}, Literal{357, 33, 0, 2201},
-          Literal{357, 33, 7, 2194}, Literal{357, 33, 8, 2048}, Literal{357, 33, 12, 2193}, Literal{357, 33, 89, 2055},
-          Literal{358, 1, 2, 81}, Literal{358, 40, 63, 2631}, Literal{358, 41, 0, 2713}, Literal{358, 41, 16, 2635},
-          Literal{358, 41, 17, 2640}, Literal{358, 41, 85, 2704}}) {
-        EXPECT_EQ(RowFuseGal(l.algo, l.row, l.bit), l.fuse) << l.algo << " row " << l.row << " bit " << l.bit;
-    }
+    // clang-format off
+    ExpectRowFuses({
+        {357, 0, 1, 32}, {357, 31, 63, 2047}, {357, 32, 0, 2056}, {357, 33, 0, 2201},
+        {357, 33, 7, 2194}, {357, 33, 8, 2048}, {357, 33, 12, 2193}, {357, 33, 89, 2055},
+        {358, 1, 2, 81}, {358, 40, 63, 2631}, {358, 41, 0, 2713}, {358, 41, 16, 2635},
+        {358, 41, 17, 2640}, {358, 41, 85, 2704}},
+        RowFuseGal);
+    // clang-format on
     EXPECT_EQ(RowFuseGal(357, 33, 90), -1);
     EXPECT_EQ(RowFuseGal(358, 42, 0), -1);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +67,30 @@ inline int HighestSupplyLevel(const sim::Trace& trace, int channel) {
     for (const auto& e : trace.Events())
         if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
     return top;
+}
+
+// A row layout reaches every one of `fuses` fuses exactly once: rows rows of
+// bitsOf(row) bits, bit j of a row on fuseOf(row, j).
+inline void ExpectRowsCoverFusesOnce(std::uint32_t fuses, int rows, const std::function<int(int)>& bitsOf,
+                                     const std::function<int(int, int)>& fuseOf) {
+    std::vector<int> hits(fuses, 0);
+    for (int row = 0; row < rows; ++row)
+        for (int j = 0; j < bitsOf(row); ++j) {
+            const int f = fuseOf(row, j);
+            ASSERT_GE(f, 0);
+            ASSERT_LT(static_cast<std::uint32_t>(f), fuses) << "row " << row << " bit " << j;
+            ++hits[static_cast<std::size_t>(f)];
+        }
+    EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; }));
+}
+
+// A fuse of a row layout worked by hand.
+struct RowFuseLiteral {
+    int algo, row, bit, fuse;
+};
+inline void ExpectRowFuses(std::initializer_list<RowFuseLiteral> literals, int (*fuseOf)(int algo, int row, int bit)) {
+    for (const RowFuseLiteral& l : literals)
+        EXPECT_EQ(fuseOf(l.algo, l.row, l.bit), l.fuse) << l.algo << " row " << l.row << " bit " << l.bit;
 }
 
 // ESC confirmed at the first report at or past a percentage: for walks whose
