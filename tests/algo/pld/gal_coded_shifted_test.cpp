@@ -49,17 +49,8 @@ TEST_P(ShiftedCodedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsU
         ASSERT_EQ(ColumnCell(j), any) << "column " << j;
     }
 
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_TRUE(Secured());
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < ArrayFuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << n;
-    for (std::uint32_t n = ArrayFuses(); n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << n;
-    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
-    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_FALSE(Secured()) << "the erase frees it";
+    ExpectSecurityHoldsUntilErased(map, ArrayFuses(), [this] { return Secured(); });
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 

@@ -222,6 +222,22 @@ protected:
         EXPECT_EQ(OpState.FailAddr, fuse);
         EXPECT_TRUE(ui.LogHas(failLine)) << ui.LogText();
     }
+    // Security set on a part that holds map: no check follows, the first
+    // arrayFuses fuses read 1 and the rest as programmed, the part does not
+    // verify, and the erase frees it (secured(): the model's security cell).
+    void ExpectSecurityHoldsUntilErased(const std::vector<int>& map, std::uint32_t arrayFuses,
+                                        const std::function<bool()>& secured) {
+        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+        EXPECT_TRUE(secured());
+        FillMap(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t n = 0; n < arrayFuses; ++n) ASSERT_EQ(GetBufBit(n), 1) << n;
+        for (std::uint32_t n = arrayFuses; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << n;
+        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
+        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        EXPECT_FALSE(secured()) << "the erase frees it";
+    }
     // Whether a log line from line `from` on holds the text.
     bool LoggedSince(std::size_t from, const char* text) const {
         for (std::size_t i = from; i < ui.log.size(); ++i)
