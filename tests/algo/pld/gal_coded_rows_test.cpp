@@ -97,9 +97,7 @@ TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotS
         trace->Clear();
         const int lines = static_cast<int>(ui.log.size());
         EXPECT_EQ(Run(r.command), r.result) << ui.LogText();
-        bool id = false;
-        for (std::size_t i = static_cast<std::size_t>(lines); i < ui.log.size(); ++i)
-            id |= ui.log[i].find("Incorrect device ID.") != std::string::npos;
+        const bool id = LoggedSince(static_cast<std::size_t>(lines), "Incorrect device ID.");
         EXPECT_EQ(id, r.result == -1) << ui.LogText();
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
