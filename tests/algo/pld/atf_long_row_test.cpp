@@ -54,15 +54,9 @@ class AtfLongRowRoundTrip : public AtfLongRowBench, public ::testing::WithParamI
 TEST_P(AtfLongRowRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
     const std::string in = WriteJedec(3);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<int> map;
+    LoadAndProgram(in, map, true);
+    if (HasFatalFailure()) return;
     for (std::uint32_t n = 0; n < Fuses(); ++n)
         if (n != kNoCell && n != kNoCell2500) {
             ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;

@@ -238,6 +238,20 @@ protected:
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_FALSE(secured()) << "the erase frees it";
     }
+    // A JEDEC file loaded into map (the fuses it set), then erase, a blank
+    // check where asked, program and verify.
+    void LoadAndProgram(const std::string& in, std::vector<int>& map, bool blankCheck) {
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
+        map.assign(Fuses(), 0);
+        for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        if (blankCheck) {
+            EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        }
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
     // Whether a log line from line `from` on holds the text.
     bool LoggedSince(std::size_t from, const char* text) const {
         for (std::size_t i = from; i < ui.log.size(); ++i)
