@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "algo/pld/atf_edit_pins.h"
+#include "algo/pld/gal_map_entries.h"
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/text_signature.h"
@@ -367,36 +368,26 @@ int WriteRows(const OpContext& s, bool data, std::uint32_t width, std::uint32_t 
 int ReadEntry(int algo, int type) {
     auto s = Begin(algo);
     if (!s) return kFailure;
-    // Verify and compare look at the copy in device order; a stored read
-    // starts from the map as it is, so that a read that stops early changes
-    // only the fuses it read.
-    if (type == kFuseVerify || type == kFuseCompare || type == kFuseStore) GalFuseMapConvert(1);
-    int r = kFailure;
-    {
-        PowerScope power = Hold(*s);
-        if (PowerUp(*s, Op::Read) != kSuccess) return kFailure;  // the map stays as it was
-        r = ReadWalk(*s, type);
-    }
-    if (type == kFuseStore) GalFuseMapConvert(2);
-    return r;
+    return ReadGalMap(
+        *s, type, Hold, [](OpContext& c) { return PowerUp(c, Op::Read); },
+        [type](const OpContext& c) { return ReadWalk(c, type); });
 }
 
 int ProgramEntry(int algo) {
     auto s = Begin(algo);
     if (!s) return kFailure;
-    GalFuseMapConvert(1);
-    PowerScope power = Hold(*s);
-    if (PowerUp(*s, Op::Program) != kSuccess) return kFailure;
-    const int r = WriteRows(*s, true, s->widths.program, s->widths.program);
-    if (r != kSuccess) return r;
-    if (IsC(*s)) {
-        // The C parts' configuration bit: always 0.
-        RowAddress(*s, kConfigRow);
-        HwFunc.SetPin(s->pins.dataIn, kLow);
-        HwFunc.SetPin(s->pins.clock, kHigh);
-        ProgramPulse(*s, s->widths.program);
-    }
-    return kSuccess;
+    return ProgramGalMap(*s, Hold, [](OpContext& c) { return PowerUp(c, Op::Program); }, [](const OpContext& c) {
+        const int r = WriteRows(c, true, c.widths.program, c.widths.program);
+        if (r != kSuccess) return r;
+        if (IsC(c)) {
+            // The C parts' configuration bit: always 0.
+            RowAddress(c, kConfigRow);
+            HwFunc.SetPin(c.pins.dataIn, kLow);
+            HwFunc.SetPin(c.pins.clock, kHigh);
+            ProgramPulse(c, c.widths.program);
+        }
+        return kSuccess;
+    });
 }
 
 void ErasePulse(const OpContext& s) {

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -286,15 +286,9 @@ int PgmFpla_287() {
 }
 
 void RegisterFpla287() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdFpla_287;
-    r.Program = PgmFpla_287;
-    r.Erase = OpNotAvail;
-    r.Security = OpNotAvail;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 287, r);
+    // The logic array has no security fuse.
+    constexpr OneTimeRecord kRecord[] = {{287, RdFpla_287, PgmFpla_287, nullptr}};
+    AddOneTimeRecords(kRecord);
 }
 
 }  // namespace fennick

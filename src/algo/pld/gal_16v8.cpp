@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/pld/gal_map_entries.h"
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
@@ -526,26 +527,15 @@ int ProgramWalk(const Session& s) {
 int ReadEntry(int algo, int type) {
     auto s = Begin(algo);
     if (!s) return kFailure;
-    // Verify and compare look at the map in device order. A read starts from
-    // the map as it is, so that only the fuses really read change in it.
-    if (type == kFuseVerify || type == kFuseCompare || type == kFuseStore) GalFuseMapConvert(1);
-    int r = kFailure;
-    {
-        PowerScope power = Hold(*s);
-        if (PowerUp(*s, Op::Read) != kSuccess) return kFailure;  // the map stays as it was
-        r = ReadWalk(*s, type);
-    }
-    if (type == kFuseStore) GalFuseMapConvert(2);
-    return r;
+    return ReadGalMap(
+        *s, type, Hold, [](Session& c) { return PowerUp(c, Op::Read); },
+        [type](const Session& c) { return ReadWalk(c, type); });
 }
 
 int ProgramEntry(int algo) {
     auto s = Begin(algo);
     if (!s) return kFailure;
-    GalFuseMapConvert(1);
-    PowerScope power = Hold(*s);
-    if (PowerUp(*s, Op::Program) != kSuccess) return kFailure;
-    return ProgramWalk(*s);
+    return ProgramGalMap(*s, Hold, [](Session& c) { return PowerUp(c, Op::Program); }, ProgramWalk);
 }
 
 // Security and erase: the data input high, the row of the command, one pulse.

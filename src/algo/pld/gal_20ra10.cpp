@@ -9,12 +9,12 @@
 #include <array>
 #include <optional>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -264,13 +264,8 @@ int SecGal_231() {
 }  // namespace
 
 void RegisterGal20RA10() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdGal_231;
-    r.Program = PgmGal_231;
-    r.Erase = EraGal_231;
-    r.Security = SecGal_231;
-    AddAlgoRecord(AlgoTableId::Main, 231, r);
+    constexpr FuseMapRecord kRecord[] = {{231, RdGal_231, PgmGal_231, EraGal_231, SecGal_231}};
+    AddFuseMapRecords(kRecord);
 }
 
 }  // namespace fennick

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/pld/fuse_map_records.h"
 #include "algo/pld/gal_6001_signature.h"
 #include "buffer/device_buffer.h"
 #include "buffer/gal_fuse_map.h"
@@ -27,7 +28,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
@@ -515,13 +515,8 @@ int SecGal_225() {
 }  // namespace
 
 void RegisterGal6001() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdGal_225;
-    r.Program = PgmGal_225;
-    r.Erase = EraGal_225;
-    r.Security = SecGal_225;
-    AddAlgoRecord(AlgoTableId::Main, 225, r);
+    constexpr FuseMapRecord kRecord[] = {{225, RdGal_225, PgmGal_225, EraGal_225, SecGal_225}};
+    AddFuseMapRecords(kRecord);
 }
 
 }  // namespace fennick

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/pld/fuse_map_records.h"
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/serial_row.h"
@@ -24,7 +25,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_power.h"
@@ -421,20 +421,9 @@ int EraGal_358() { return Command(kAlgoGalCoded24, Op::Erase); }
 int SecGal_358() { return Command(kAlgoGalCoded24, Op::Security); }
 
 void RegisterGalCodedRows() {
-    AlgoRecord r357;
-    r357.Group = 99;
-    r357.Read = RdGal_357;
-    r357.Program = PgmGal_357;
-    r357.Erase = EraGal_357;
-    r357.Security = SecGal_357;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoGalCoded20, r357);
-    AlgoRecord r358;
-    r358.Group = 99;
-    r358.Read = RdGal_358;
-    r358.Program = PgmGal_358;
-    r358.Erase = EraGal_358;
-    r358.Security = SecGal_358;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoGalCoded24, r358);
+    constexpr FuseMapRecord kRecords[] = {{kAlgoGalCoded20, RdGal_357, PgmGal_357, EraGal_357, SecGal_357},
+                                          {kAlgoGalCoded24, RdGal_358, PgmGal_358, EraGal_358, SecGal_358}};
+    AddFuseMapRecords(kRecords);
 }
 
 }  // namespace fennick

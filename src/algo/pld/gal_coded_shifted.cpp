@@ -15,6 +15,7 @@
 
 #include <array>
 
+#include "algo/pld/fuse_map_records.h"
 #include "algo/pld/gal_signature.h"
 #include "algo/pld/pld_fuse_steps.h"
 #include "algo/pld/serial_row.h"
@@ -25,7 +26,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/pin_power.h"
@@ -548,20 +548,9 @@ int EraGal_365() { return Erase(kMember_365); }
 int SecGal_365() { return Security(kMember_365); }
 
 void RegisterGalCodedShifted() {
-    AlgoRecord r223;
-    r223.Group = 99;
-    r223.Read = RdGal_223;
-    r223.Program = PgmGal_223;
-    r223.Erase = EraGal_223;
-    r223.Security = SecGal_223;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoGalCodedShifted5V, r223);
-    AlgoRecord r365;
-    r365.Group = 99;
-    r365.Read = RdGal_365;
-    r365.Program = PgmGal_365;
-    r365.Erase = EraGal_365;
-    r365.Security = SecGal_365;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoGalCodedShifted3V, r365);
+    constexpr FuseMapRecord kRecords[] = {{kAlgoGalCodedShifted5V, RdGal_223, PgmGal_223, EraGal_223, SecGal_223},
+                                          {kAlgoGalCodedShifted3V, RdGal_365, PgmGal_365, EraGal_365, SecGal_365}};
+    AddFuseMapRecords(kRecords);
 }
 
 }  // namespace fennick

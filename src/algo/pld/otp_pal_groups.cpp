@@ -11,12 +11,12 @@
 #include <span>
 
 #include "algo/pld/cell_walker.h"
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -408,27 +408,11 @@ std::uint32_t OtpPalGroupFuse(int algo, int row, int column, int lane) {
 }
 
 void RegisterOtpPalGroups() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {{270, RdPal_270, PgmPal_270, SecPal_270},
-                                  {271, RdPal_271, PgmPal_271, SecPal_271},
-                                  {274, RdPal_274, PgmPal_274, SecPal_274},
-                                  {279, RdPal_279, PgmPal_279, SecPal_279}};
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Security = e.security;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    constexpr OneTimeRecord kRecords[] = {{270, RdPal_270, PgmPal_270, SecPal_270},
+                                          {271, RdPal_271, PgmPal_271, SecPal_271},
+                                          {274, RdPal_274, PgmPal_274, SecPal_274},
+                                          {279, RdPal_279, PgmPal_279, SecPal_279}};
+    AddOneTimeRecords(kRecords);
 }
 
 }  // namespace fennick

@@ -12,13 +12,13 @@
 
 #include "algo/pld/cell_walker.h"
 #include "algo/pld/lanes_22v10.h"
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -64,50 +64,18 @@ struct Member {
     int raise5, raise4;             // the pulse's VCC: channel 5 on model 4, else channel 4
 };
 
+// clang-format off
+// A row a record: its selection, output, row and column pins, then the
+// array's size, strobe, fuse numbering and pulse VCC.
 constexpr Member kMembers[] = {
-    {282,
-     Select::ThreeLevel,
-     {33, 32, 31, 30, 29, 28, 27, 26},
-     {21, 22, 0},
-     2,
-     {16, 17, 18, 19, 0, 0},
-     4,
-     8,
-     32,
-     15,
-     32,
-     256,
-     105,
-     91},
-    {281,
-     Select::RowLevelsColumnStates,
-     {33, 32, 31, 30, 29, 28, 27, 26},
-     {20, 21, 22},
-     3,
-     {16, 17, 18, 19, 0, 0},
-     4,
-     8,
-     32,
-     15,
-     32,
-     256,
-     97,
-     83},
-    {313,
-     Select::Levels,
-     {34, 33, 32, 31, 30, 29, 28, 27},
-     {22, 21, 20},
-     3,
-     {19, 18, 17, 16, 15, 14},
-     6,
-     8,
-     40,
-     13,
-     40,
-     320,
-     105,
-     91},
+    {282, Select::ThreeLevel, {33, 32, 31, 30, 29, 28, 27, 26}, {21, 22, 0}, 2, {16, 17, 18, 19, 0, 0}, 4,
+     8, 32, 15, 32, 256, 105, 91},
+    {281, Select::RowLevelsColumnStates, {33, 32, 31, 30, 29, 28, 27, 26}, {20, 21, 22}, 3, {16, 17, 18, 19, 0, 0}, 4,
+     8, 32, 15, 32, 256, 97, 83},
+    {313, Select::Levels, {34, 33, 32, 31, 30, 29, 28, 27}, {22, 21, 20}, 3, {19, 18, 17, 16, 15, 14}, 6,
+     8, 40, 13, 40, 320, 105, 91},
 };
+// clang-format on
 
 const Member* MemberOf(int algo) {
     for (const Member& m : kMembers)
@@ -686,28 +654,12 @@ int PgmPal_310() { return lanes310::Program(); }
 int SecPal_310() { return lanes310::Security(); }
 
 void RegisterOtpPalOutputs() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    constexpr Entry kEntries[] = {{282, RdPal_282, PgmPal_282, SecPal_282},
-                                  {281, RdPal_281, PgmPal_281, SecPal_281},
-                                  {313, RdPal_313, PgmPal_313, SecPal_313},
-                                  {286, RdPgmPal_286, [] { return RdPgmPal_286(1); }, SecPal_286},
-                                  {310, RdPal_310, PgmPal_310, SecPal_310}};
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        r.Security = e.security;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    constexpr OneTimeRecord kRecords[] = {{282, RdPal_282, PgmPal_282, SecPal_282},
+                                          {281, RdPal_281, PgmPal_281, SecPal_281},
+                                          {313, RdPal_313, PgmPal_313, SecPal_313},
+                                          {286, RdPgmPal_286, [] { return RdPgmPal_286(1); }, SecPal_286},
+                                          {310, RdPal_310, PgmPal_310, SecPal_310}};
+    AddOneTimeRecords(kRecords);
 }
 
 }  // namespace fennick

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <span>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -174,84 +174,20 @@ struct Member {
     int securitySupplyPin;
 };
 
+// clang-format off
+// A row a record: its address pins, then output, supply, strobe, blow enable,
+// blow supply, held ground, pull level, levels, delays and security pins.
 constexpr Member kMembers[] = {
-    {285,
-     {20, 19, 18, 17, 16, 15, 0},
-     6,
-     {29, 28, 27, 26, 23, 22, 21},
-     7,
-     false,
-     30,
-     34,
-     25,
-     31,
-     32,
-     0,
-     33,
-     {0, 175, 0, 85},
-     3,
-     3,
-     3,
-     0,
-     0},
-    {288,
-     {13, 14, 15, 16, 17, 18, 19},
-     7,
-     {20, 21, 22, 23, 26, 27, 0},
-     6,
-     true,
-     32,
-     36,
-     25,
-     0,
-     34,
-     33,
-     50,
-     {0, 175, 0, 85},
-     3,
-     2,
-     3,
-     0,
-     0},
-    {289,
-     {16, 17, 18, 19, 20, 21, 22},
-     7,
-     {23, 26, 27, 28, 29, 30, 0},
-     6,
-     true,
-     32,
-     34,
-     25,
-     0,
-     15,
-     33,
-     50,
-     {147, 147, 0, 87},
-     3,
-     2,
-     3,
-     16,
-     34},
-    {290,
-     {14, 15, 16, 17, 18, 19, 20},
-     7,
-     {21, 22, 23, 26, 27, 28, 0},
-     6,
-     true,
-     34,
-     36,
-     25,
-     0,
-     13,
-     35,
-     50,
-     {147, 147, 0, 87},
-     3,
-     2,
-     10,
-     14,
-     36},
+    {285, {20, 19, 18, 17, 16, 15, 0}, 6, {29, 28, 27, 26, 23, 22, 21}, 7, false,
+     30, 34, 25, 31, 32, 0, 33, {0, 175, 0, 85}, 3, 3, 3, 0, 0},
+    {288, {13, 14, 15, 16, 17, 18, 19}, 7, {20, 21, 22, 23, 26, 27, 0}, 6, true,
+     32, 36, 25, 0, 34, 33, 50, {0, 175, 0, 85}, 3, 2, 3, 0, 0},
+    {289, {16, 17, 18, 19, 20, 21, 22}, 7, {23, 26, 27, 28, 29, 30, 0}, 6, true,
+     32, 34, 25, 0, 15, 33, 50, {147, 147, 0, 87}, 3, 2, 3, 16, 34},
+    {290, {14, 15, 16, 17, 18, 19, 20}, 7, {21, 22, 23, 26, 27, 28, 0}, 6, true,
+     34, 36, 25, 0, 13, 35, 50, {147, 147, 0, 87}, 3, 2, 10, 14, 36},
 };
+// clang-format on
 
 const Member* MemberOf(int algo) {
     for (const Member& m : kMembers)
@@ -542,30 +478,11 @@ int PgmPal_290() { return ProgramEntry(290); }
 int SecPal_290() { return SecurityEntry(290); }
 
 void RegisterOtpPalSingle() {
-    struct Entry {
-        int algo;
-        int (*read)(int);
-        int (*program)();
-        int (*security)();
-    };
-    const Entry entries[] = {{285, RdPal_285, PgmPal_285, nullptr},
-                             {288, RdPal_288, PgmPal_288, nullptr},
-                             {289, RdPal_289, PgmPal_289, SecPal_289},
-                             {290, RdPal_290, PgmPal_290, SecPal_290}};
-    for (const Entry& e : entries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Read = e.read;
-        r.Program = e.program;
-        if (e.security)
-            r.Security = e.security;
-        else
-            r.Security = OpNotAvail;
-        r.Erase = OpNotAvail;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    constexpr OneTimeRecord kRecords[] = {{285, RdPal_285, PgmPal_285, nullptr},
+                                          {288, RdPal_288, PgmPal_288, nullptr},
+                                          {289, RdPal_289, PgmPal_289, SecPal_289},
+                                          {290, RdPal_290, PgmPal_290, SecPal_290}};
+    AddOneTimeRecords(kRecords);
 }
 
 }  // namespace fennick

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "algo/pld/fuse_map_records.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -19,7 +20,6 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -45,28 +45,14 @@ struct Pins273 {
     int pairLow, pairHigh;
 };
 
+// clang-format off
 constexpr KeyedPinMap<Pins273> kPinMaps[] = {
-    {24,
-     {13,
-      25,
-      {14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
-      {27, 28, 29},
-      {34, 33, 32},
-      {35, 34, 33, 32, 31},
-      {30, 29, 28, 27, 26},
-      26,
-      35}},
-    {28,
-     {12,
-      26,
-      {13, 14, 15, 16, 17, 19, 20, 21, 22, 23},
-      {28, 29, 30},
-      {36, 35, 34},
-      {37, 36, 35, 34, 33},
-      {31, 30, 29, 28, 27},
-      27,
-      37}},
+    {24, {13, 25, {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, {27, 28, 29}, {34, 33, 32},
+          {35, 34, 33, 32, 31}, {30, 29, 28, 27, 26}, 26, 35}},
+    {28, {12, 26, {13, 14, 15, 16, 17, 19, 20, 21, 22, 23}, {28, 29, 30}, {36, 35, 34},
+          {37, 36, 35, 34, 33}, {31, 30, 29, 28, 27}, 27, 37}},
 };
+// clang-format on
 
 // LineMask_273 and TermMask_273: a bit for every existing line and term.
 constexpr std::array<std::array<std::uint8_t, 5>, 7> LineMask_273{{{0x3F, 0x33, 0x33, 0x33, 0xF3},
@@ -324,15 +310,8 @@ int SecPal_273() {
 }
 
 void RegisterOtpPalVihh() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Read = RdPal_273;
-    r.Program = PgmPal_273;
-    r.Security = SecPal_273;
-    r.Erase = OpNotAvail;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 273, r);
+    constexpr OneTimeRecord kRecord[] = {{273, RdPal_273, PgmPal_273, SecPal_273}};
+    AddOneTimeRecords(kRecord);
 }
 
 }  // namespace fennick

@@ -234,6 +234,52 @@ std::vector<int> RowList(int arrayRows, std::initializer_list<int> more) {
 
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
+// The row bus the records share: a bit is put on data and clocked in; a row
+// address is six bits, least significant first, shifted in with enable high
+// and latch low. The records differ in pins, in the unit and length of the
+// delays, in the data pin's level after a bit and in whether the read select
+// rises before or after enable and latch.
+struct RowBus {
+    int data, clock, enable, latch, readSelect;
+    bool quarterDelays;       // the delays count quarter steps (DelayQ), else whole ones
+    int bitSetup, clockHigh;  // data before the clock edge, the clock held high
+    int dataRest;             // the data pin after a bit
+    bool selectFirst;
+};
+
+void BusDelay(const RowBus& b, int n) {
+    if (b.quarterDelays)
+        HwFunc.DelayQ(static_cast<std::uint32_t>(n));
+    else
+        HwFunc.Delay(static_cast<std::uint32_t>(n));
+}
+
+void ShiftRowBusBit(const RowBus& b, int bit) {
+    HwFunc.SetPin(b.data, bit & 1);
+    BusDelay(b, b.bitSetup);
+    HwFunc.SetPin(b.clock, kHigh);
+    BusDelay(b, b.clockHigh);
+    HwFunc.SetPin(b.clock, kLow);
+    HwFunc.SetPin(b.data, b.dataRest);
+}
+
+void SendRowBusRow(const RowBus& b, int row) {
+    if (b.selectFirst) HwFunc.SetPin(b.readSelect, kHigh);
+    HwFunc.SetPin(b.enable, kHigh);
+    HwFunc.SetPin(b.latch, kLow);
+    if (!b.selectFirst) HwFunc.SetPin(b.readSelect, kHigh);
+    for (int i = 0; i < 6; ++i) ShiftRowBusBit(b, (row >> i) & 1);
+    HwFunc.SetPin(b.latch, kHigh);
+    HwFunc.SetPin(b.enable, kLow);
+}
+
+// The outputs once the read has settled for three steps of the bus's unit.
+std::uint32_t ReadRowBusWord(const RowBus& b, int group, int outputs) {
+    BusDelay(b, 3);
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(group, 0, outputs - 1));
+    return OpState.read_d;
+}
+
 // ---------------------------------------------------------------------------
 // Record 209.
 
@@ -267,31 +313,15 @@ constexpr struct {
     {{12, -1, -1}, {90, 90, 87, 50000}},
 };
 
-void ShiftBitSerRow_209(int bit) {
+// Whole delay steps: one before the clock, six with it high.
+RowBus Bus209() {
     const Pins209& p = S209.pins;
-    HwFunc.SetPin(p.data, bit & 1);
-    HwFunc.Delay(1);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.Delay(6);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.SetPin(p.data, kLow);
+    return {p.data, p.clock, p.enable, p.latch, p.readSelect, false, 1, 6, kLow, false};
 }
 
-void SendRowSerRow_209(int row) {
-    const Pins209& p = S209.pins;
-    HwFunc.SetPin(p.enable, kHigh);
-    HwFunc.SetPin(p.latch, kLow);
-    HwFunc.SetPin(p.readSelect, kHigh);
-    for (int i = 0; i < 6; ++i) ShiftBitSerRow_209((row >> i) & 1);
-    HwFunc.SetPin(p.latch, kHigh);
-    HwFunc.SetPin(p.enable, kLow);
-}
-
-std::uint32_t ReadWord209() {
-    HwFunc.Delay(3);
-    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(k209GroupOutputs, 0, k209Outputs - 1));
-    return OpState.read_d;
-}
+void ShiftBitSerRow_209(int bit) { ShiftRowBusBit(Bus209(), bit); }
+void SendRowSerRow_209(int row) { SendRowBusRow(Bus209(), row); }
+std::uint32_t ReadWord209() { return ReadRowBusWord(Bus209(), k209GroupOutputs, k209Outputs); }
 
 void SetupSerRow_209(int editLevel) {
     const Pins209& p = S209.pins;
@@ -413,29 +443,12 @@ struct State240 {
 };
 State240 S240;
 
-void ShiftBitSerRow_240(int bit) {
-    HwFunc.SetPin(k240Data, bit & 1);
-    HwFunc.DelayQ(1);
-    HwFunc.SetPin(k240Clock, kHigh);
-    HwFunc.DelayQ(3);
-    HwFunc.SetPin(k240Clock, kLow);
-    HwFunc.SetPin(k240Data, kLow);
-}
+// Quarter steps; the read select rises first.
+constexpr RowBus kBus240{k240Data, k240Clock, k240Enable, k240Latch, k240ReadSelect, true, 1, 3, kLow, true};
 
-void SendRowSerRow_240(int row) {
-    HwFunc.SetPin(k240ReadSelect, kHigh);
-    HwFunc.SetPin(k240Enable, kHigh);
-    HwFunc.SetPin(k240Latch, kLow);
-    for (int i = 0; i < 6; ++i) ShiftBitSerRow_240((row >> i) & 1);
-    HwFunc.SetPin(k240Latch, kHigh);
-    HwFunc.SetPin(k240Enable, kLow);
-}
-
-std::uint32_t ReadWord240() {
-    HwFunc.DelayQ(3);
-    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(k240GroupOutputs, 0, k240Outputs - 1));
-    return OpState.read_d;
-}
+void ShiftBitSerRow_240(int bit) { ShiftRowBusBit(kBus240, bit); }
+void SendRowSerRow_240(int row) { SendRowBusRow(kBus240, row); }
+std::uint32_t ReadWord240() { return ReadRowBusWord(kBus240, k240GroupOutputs, k240Outputs); }
 
 void PowerDownSerRow_240() {
     VppPinSwitch(k240EditSupply, 0, kRestVpp);
@@ -560,15 +573,14 @@ struct State393 {
 };
 State393 S393;
 
-void ShiftBitSerRow_393(int bit) {
+// Quarter steps, the data pin floated after a bit. The row address has a
+// mode pin of its own, so only the bits and the read take the bus.
+RowBus Bus393() {
     const Pins393& p = S393.pins;
-    HwFunc.SetPin(p.data, bit & 1);
-    HwFunc.DelayQ(1);
-    HwFunc.SetPin(p.clock, kHigh);
-    HwFunc.DelayQ(3);
-    HwFunc.SetPin(p.clock, kLow);
-    HwFunc.SetPin(p.data, kFloat);
+    return {p.data, p.clock, 0, 0, 0, true, 1, 3, kFloat, false};
 }
+
+void ShiftBitSerRow_393(int bit) { ShiftRowBusBit(Bus393(), bit); }
 
 void SendRowSerRow_393(int row) {
     HwFunc.SetPin(S393.pins.rowMode, kHigh);
@@ -576,11 +588,7 @@ void SendRowSerRow_393(int row) {
     HwFunc.SetPin(S393.pins.rowMode, kLow);
 }
 
-std::uint32_t ReadWord393() {
-    HwFunc.DelayQ(3);
-    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(k393GroupOutputs, 0, k393Outputs - 1));
-    return OpState.read_d;
-}
+std::uint32_t ReadWord393() { return ReadRowBusWord(Bus393(), k393GroupOutputs, k393Outputs); }
 
 void PowerDownSerRow_393() {
     HwFunc.FloatGroup(k393GroupOutputs, 0, k393Outputs - 1);
@@ -692,29 +700,12 @@ constexpr int k210Level = 95;
 
 Pins210 P210;
 
-void ShiftBitSerRow_210(int bit) {
-    HwFunc.SetPin(P210.data, bit & 1);
-    HwFunc.DelayQ(1);
-    HwFunc.SetPin(P210.clock, kHigh);
-    HwFunc.DelayQ(3);
-    HwFunc.SetPin(P210.clock, kLow);
-    HwFunc.SetPin(P210.data, kLow);
-}
+// Quarter steps, the read select after enable and latch.
+RowBus Bus210() { return {P210.data, P210.clock, P210.enable, P210.latch, P210.readSelect, true, 1, 3, kLow, false}; }
 
-void SendRowSerRow_210(int row) {
-    HwFunc.SetPin(P210.enable, kHigh);
-    HwFunc.SetPin(P210.latch, kLow);
-    HwFunc.SetPin(P210.readSelect, kHigh);
-    for (int i = 0; i < 6; ++i) ShiftBitSerRow_210((row >> i) & 1);
-    HwFunc.SetPin(P210.latch, kHigh);
-    HwFunc.SetPin(P210.enable, kLow);
-}
-
-std::uint32_t ReadWord210() {
-    HwFunc.DelayQ(3);
-    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdGroup(k210GroupOutputs, 0, k210Outputs - 1));
-    return OpState.read_d;
-}
+void ShiftBitSerRow_210(int bit) { ShiftRowBusBit(Bus210(), bit); }
+void SendRowSerRow_210(int row) { SendRowBusRow(Bus210(), row); }
+std::uint32_t ReadWord210() { return ReadRowBusWord(Bus210(), k210GroupOutputs, k210Outputs); }
 
 void SetupSerRow_210(int level) {
     const Pins210& p = P210;

@@ -28,6 +28,67 @@ constexpr int kVccMaxMv = 7000;
 constexpr int kMaxRowBits = 416;
 constexpr int kMaxAddressBits = 8;
 
+// What a package changes of a kind of part: its pins.
+struct LongRowPackage {
+    int vcc, gnd, edit, pulseEnable, clock, dataIn, strobe, dataOut, archSelect, fuseSelect;
+    std::array<int, 4> modePins, erasePins;
+};
+
+// A kind of part: its pins in the DIP and on the carrier, and what the die
+// keeps whatever its package.
+struct LongRowKind {
+    int dipPins;
+    LongRowPackage dip, carrier;
+    int eraseMode, clockedAddressBits;
+    bool topBitOnDataIn;
+    int (*rowBits)(int row, bool arch);
+    int (*fuseOf)(int row, bool arch, int bit);
+    int fuses, securedBelow, signatureRow, signatureBits, securityRow, statusRow;
+    int oneBitRow, oneBitFuse, selectedFuse;
+    int vccMinMv, editMinMv, programMinMv, editMaxMv;
+};
+
+// A part of a kind by its name, package pins, signature text and pulses.
+constexpr AtfLongRowChip LongRowPart(const LongRowKind& k, const char* name, int pins, const char* signature,
+                                     std::uint32_t pulseMinUs, std::uint32_t eraseMinUs) {
+    const LongRowPackage& p = pins == k.dipPins ? k.dip : k.carrier;
+    return {name,
+            pins,
+            p.vcc,
+            p.gnd,
+            p.edit,
+            p.pulseEnable,
+            p.clock,
+            p.dataIn,
+            p.strobe,
+            p.dataOut,
+            p.archSelect,
+            p.fuseSelect,
+            p.modePins,
+            p.erasePins,
+            k.eraseMode,
+            k.clockedAddressBits,
+            k.topBitOnDataIn,
+            k.rowBits,
+            k.fuseOf,
+            k.fuses,
+            k.securedBelow,
+            k.signatureRow,
+            k.signatureBits,
+            signature,
+            k.securityRow,
+            k.statusRow,
+            k.oneBitRow,
+            k.oneBitFuse,
+            k.selectedFuse,
+            k.vccMinMv,
+            k.editMinMv,
+            k.programMinMv,
+            k.editMaxMv,
+            pulseMinUs,
+            eraseMinUs};
+}
+
 // ---- The ATF750C kind: 84 rows of 171 bits, the upper half of each in runs
 // of falling columns; the user signature in row 84; seven architecture rows;
 // fuses 14499 and 14500 in the one-bit row 125. ----
@@ -56,44 +117,22 @@ int Atf750Fuse(int row, bool arch, int bit) {
 }
 
 // 24-pin parts (pin n on socket pin n + 12) and the same die in a 28-pin carrier.
+// clang-format off
+constexpr LongRowKind kAtf750{
+    24,
+    {24, 12, 2, 3, 10, 11, 13, 14, 8, 5, {4, 6, 7, 9}, {0, 0, 0, 0}},   // DIP24
+    {28, 14, 3, 4, 12, 13, 16, 17, 10, 6, {5, 7, 9, 11}, {0, 0, 0, 0}}, // PLCC28 carrier
+    15, 6, true,                              // erase mode, clocked address bits, top bit on data in
+    Atf750RowBits, Atf750Fuse,
+    14501, 14364, 127, 171, 124, 111,         // fuses, secured below, signature row and bits, security, status
+    125, 14499, 14500,                        // one-bit row, its fuse, the selected one
+    // VCC: the write level of the parallel models' channel 4 (4.1 V) where no relay adds to it.
+    4000, 10000, 11500, 14000};
+// clang-format on
+
 constexpr AtfLongRowChip Atf750(const char* name, int pins, const char* signature, std::uint32_t pulseMinUs,
                                 std::uint32_t eraseMinUs) {
-    const bool dip = pins == 24;
-    return {name,
-            pins,
-            dip ? 24 : 28,
-            dip ? 12 : 14,
-            dip ? 2 : 3,
-            dip ? 3 : 4,
-            dip ? 10 : 12,
-            dip ? 11 : 13,
-            dip ? 13 : 16,
-            dip ? 14 : 17,
-            dip ? 8 : 10,
-            dip ? 5 : 6,
-            dip ? std::array<int, 4>{4, 6, 7, 9} : std::array<int, 4>{5, 7, 9, 11},
-            {0, 0, 0, 0},
-            15,
-            6,
-            true,
-            Atf750RowBits,
-            Atf750Fuse,
-            14501,
-            14364,
-            127,
-            171,
-            signature,
-            124,
-            111,
-            125,
-            14499,
-            14500,
-            4000,  // the write level of the parallel models' channel 4 (4.1 V) where no relay adds to it
-            10000,
-            11500,
-            14000,
-            pulseMinUs,
-            eraseMinUs};
+    return LongRowPart(kAtf750, name, pins, signature, pulseMinUs, eraseMinUs);
 }
 
 // ---- The ATF2500C kind: 172 rows of 416 bits in four quarters of a fixed
@@ -133,44 +172,21 @@ int Atf2500Fuse(int row, bool arch, int bit) {
 }
 
 // DIP40 (pin n on socket pin n + 4) and PLCC44 on its adapter (n + 2).
+// clang-format off
+constexpr LongRowKind kAtf2500{
+    40,
+    {11, 10, 17, 3, 21, 20, 40, 24, 37, 0, {0, 0, 0, 0}, {1, 18, 22, 23}}, // DIP40
+    {12, 11, 19, 3, 23, 22, 44, 27, 41, 0, {0, 0, 0, 0}, {1, 20, 24, 25}}, // PLCC44 adapter
+    -1, 8, false,                             // erase mode, clocked address bits, top bit on data in
+    Atf2500RowBits, Atf2500Fuse,
+    71810, 71552, 255, 416, 252, -1,          // fuses, secured below, signature row and bits, security, status
+    253, 71745, 71745,                        // one-bit row, its fuse, the selected one
+    4500, 10000, 12000, 14000};
+// clang-format on
+
 constexpr AtfLongRowChip Atf2500(const char* name, int pins, const char* signature, std::uint32_t pulseMinUs,
                                  std::uint32_t eraseMinUs) {
-    const bool dip = pins == 40;
-    return {name,
-            pins,
-            dip ? 11 : 12,
-            dip ? 10 : 11,
-            dip ? 17 : 19,
-            3,
-            dip ? 21 : 23,
-            dip ? 20 : 22,
-            dip ? 40 : 44,
-            dip ? 24 : 27,
-            dip ? 37 : 41,
-            0,
-            {0, 0, 0, 0},
-            dip ? std::array<int, 4>{1, 18, 22, 23} : std::array<int, 4>{1, 20, 24, 25},
-            -1,
-            8,
-            false,
-            Atf2500RowBits,
-            Atf2500Fuse,
-            71810,
-            71552,
-            255,
-            416,
-            signature,
-            252,
-            -1,
-            253,
-            71745,
-            71745,
-            4500,
-            10000,
-            12000,
-            14000,
-            pulseMinUs,
-            eraseMinUs};
+    return LongRowPart(kAtf2500, name, pins, signature, pulseMinUs, eraseMinUs);
 }
 
 // Values chosen for the simulator, not taken from the parts' sheets.

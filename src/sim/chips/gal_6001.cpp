@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -39,7 +41,7 @@ constexpr int kPositions = 119;
 constexpr int kRowCount = 78, kColumnCount = 64, kColumnCells = 114;
 constexpr int kSignatureAddress = 96, kUserAddress = 97, kSecurityAddress = 98;
 constexpr int kSignatureFirst = 20, kSignatureBits = 75, kSignatureBytes = 10;
-constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
+constexpr int kEditMinMv = 9500;
 
 // A run of architecture positions: fuse = base + step x (position - first).
 struct ArchRun {
@@ -102,32 +104,17 @@ public:
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Sock(row_.vcc));
         const int vpp = s.Millivolts(Sock(row_.vpp));
-        if (vcc > kVccMaxMv && !vccHarmed_) {
-            vccHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VCC above 7 V");
-        }
-        if (vpp > row_.vppMaxMv && !vppHarmed_) {
-            vppHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VPP above its limit");
-        }
+        supplies_.Check(s, row_.name, vcc, vpp, row_.vppMaxMv);
         const bool edit = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= 4000 && vpp >= kEditMinMv;
         const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pv = Level(s, row_.progVerify);
         const bool arch = Level(s, row_.arch) == 1;
         if (edit) {
             if (clock == 1 && lastClock_ == 0) Shift(arch ? archReg_ : reg_, Level(s, row_.dataIn));
-            if (strobe == 0 && lastStrobe_ == 1) {
-                strobeFallUs_ = s.NowUs();
-                writing_ = pv == 1;
-            }
-            if (strobe == 1 && lastStrobe_ == 0) {
-                const std::uint64_t held = s.NowUs() - strobeFallUs_;
-                if (writing_ && pv == 1)
-                    Write(s, arch, held, vpp);
-                else if (!writing_)
-                    Load(s, arch);
-            }
+            strobe_.Edge(
+                strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(s, arch, held, vpp); }, [&] { Load(s, arch); });
         }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         s.Drive(Sock(row_.dataOut), edit ? (arch ? archReg_[0] : reg_[0]) : -1);
     }
 
@@ -269,10 +256,9 @@ private:
     Gal6001Row row_;
     std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> reg_, archReg_;
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false;
-    std::uint64_t strobeFallUs_ = 0;
-    bool vccHarmed_ = false, vppHarmed_ = false;
+    int lastClock_ = 1;
+    RowStrobe strobe_;
+    SupplyGuard supplies_;
 };
 
 struct Registrars {

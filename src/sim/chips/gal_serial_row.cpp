@@ -31,6 +31,8 @@
 #include <array>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -91,7 +93,7 @@ constexpr GalChipRow kRows[] = {
 
 constexpr int kSignatureRow = 58, kArchRow = 60, kTermRow = 45, kSecurityRow = 61, kEraseRow = 63;
 constexpr int kRowBits = 64, kArchBitsMax = 90;
-constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
+constexpr int kEditMinMv = 9500;
 constexpr int kOtherMaker = 64;
 
 class GalSerialRow : public ChipModel {
@@ -108,14 +110,7 @@ public:
         const GalPackage& p = *row_.package;
         const int vcc = s.Millivolts(Sock(p.vcc));
         const int vpp = s.Millivolts(Sock(p.vpp));
-        if (vcc > kVccMaxMv && !vccHarmed_) {
-            vccHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VCC above 7 V");
-        }
-        if (vpp > row_.vppMaxMv && !vppHarmed_) {
-            vppHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VPP above its limit");
-        }
+        supplies_.Check(s, row_.name, vcc, vpp, row_.vppMaxMv);
         const bool powered = s.Millivolts(Sock(p.gnd)) == 0 && vcc >= row_.vccMinMv;
         const bool edit = powered && vpp >= kEditMinMv;
         const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
@@ -123,19 +118,12 @@ public:
         if (edit) {
             const int row = RowAddress(s);
             if (clock == 1 && lastClock_ == 0) Shift(row, dataIn);
-            if (strobe == 0 && lastStrobe_ == 1) {
-                strobeFallUs_ = s.NowUs();
-                writing_ = pv == 1;
-            }
-            if (strobe == 1 && lastStrobe_ == 0) {
-                const std::uint64_t held = s.NowUs() - strobeFallUs_;
-                if (writing_ && pv == 1)
-                    Write(s, row, held, vpp, dataIn);
-                else if (!writing_)
-                    Load(s, row);
-            }
+            strobe_.Edge(
+                strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(s, row, held, vpp, dataIn); },
+                [&] { Load(s, row); });
         }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
         if (powered && !edit && vpp < kEditMinMv && row_.logic && row_.layout->columns == kRunColumns && ComplexMode())
             RunLogic(s);
@@ -327,10 +315,9 @@ private:
     std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kArchBitsMax> reg_{};
     std::array<std::uint8_t, kArchBitsMax> signature_{};
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false;
-    std::uint64_t strobeFallUs_ = 0;
-    bool vccHarmed_ = false, vppHarmed_ = false;
+    int lastClock_ = 1;
+    RowStrobe strobe_;
+    SupplyGuard supplies_;
     bool driving_ = false;
     int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };

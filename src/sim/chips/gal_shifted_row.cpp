@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -157,7 +159,7 @@ constexpr ShiftedChipRow kRows[] = {
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
 constexpr int kAddressBits = 6;
-constexpr int kEditMinMv = 9500, kVccMaxMv = 7000;
+constexpr int kEditMinMv = 9500;
 
 class GalShiftedRow : public ChipModel {
 public:
@@ -173,14 +175,7 @@ public:
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Sock(row_.vcc));
         const int vpp = s.Millivolts(Sock(row_.vpp));
-        if (vcc > kVccMaxMv && !vccHarmed_) {
-            vccHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VCC above 7 V");
-        }
-        if (vpp > row_.vppMaxMv && !vppHarmed_) {
-            vppHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VPP above its limit");
-        }
+        supplies_.Check(s, row_.name, vcc, vpp, row_.vppMaxMv);
         const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= row_.vccMinMv;
         const bool edit = powered && vpp >= kEditMinMv;
         if (!edit) latched_ = kSignatureRow;
@@ -188,19 +183,11 @@ public:
         const bool arch = row_.arch != 0 && Level(s, row_.arch) == 1;
         if (edit) {
             if (clock == 1 && lastClock_ == 0) Shift(arch ? archReg_ : reg_, Level(s, row_.dataIn), Length(s, arch));
-            if (strobe == 0 && lastStrobe_ == 1) {
-                strobeFallUs_ = s.NowUs();
-                writing_ = pv == 1;
-            }
-            if (strobe == 1 && lastStrobe_ == 0) {
-                const std::uint64_t held = s.NowUs() - strobeFallUs_;
-                if (writing_ && pv == 1)
-                    Write(s, arch, held, vpp);
-                else if (!writing_)
-                    Load(s, arch);
-            }
+            strobe_.Edge(
+                strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(s, arch, held, vpp); }, [&] { Load(s, arch); });
         }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         s.Drive(Sock(row_.dataOut), edit ? (arch ? archReg_[0] : reg_[0]) : -1);
     }
 
@@ -349,11 +336,10 @@ private:
     ShiftedChipRow row_;
     std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> reg_, archReg_;
-    int lastClock_ = 1, lastStrobe_ = 1;
+    int lastClock_ = 1;
+    RowStrobe strobe_;
+    SupplyGuard supplies_;
     int latched_ = kSignatureRow;
-    bool writing_ = false;
-    std::uint64_t strobeFallUs_ = 0;
-    bool vccHarmed_ = false, vppHarmed_ = false;
 };
 
 struct Registrars {

@@ -15,6 +15,7 @@
 #include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
+#include "jtag_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -71,52 +72,26 @@ TEST(Atf150xFuseMap, EdgeRows) {
     EXPECT_EQ(at(kAlgoAtf1502, 2, 0, 16785), -1) << "kind 2 of the smallest part has no cell at position 0";
 }
 
-class Atf150xChip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Atf150xChip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("ATF1502AS");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("ATF1502AS", GetParam());
     }
     void Pattern() {
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, (f * 7 + f / 13) % 3 != 0 ? 1 : 0);
         SetBufBit(16782, 1);  // the security cell stays unprogrammed
     }
-    void ClearFuses(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file goes into the chip and comes back unchanged.
 TEST_P(Atf150xChip, JedecFileRoundTrip) {
     Pattern();
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    ClearFuses(1);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    ClearFuses(0);
-    // The fuses without a cell keep their buffer values.
-    for (std::uint32_t f : {16785u, 16802u, 16803u, 16804u, 16805u, 16806u, 16807u})
-        SetBufBit(f, (f * 7 + f / 13) % 3 != 0 ? 1 : 0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(Slurp(first), Slurp(second));
-    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
+    ExpectJedecFileRoundTrip([] {
+        // The fuses without a cell keep their buffer values.
+        for (std::uint32_t f : {16785u, 16802u, 16803u, 16804u, 16805u, 16806u, 16807u})
+            SetBufBit(f, (f * 7 + f / 13) % 3 != 0 ? 1 : 0);
+    });
 }
 
 // A fuse that differs fails the verify with its number, and the compare
@@ -132,7 +107,7 @@ TEST_P(Atf150xChip, VerifyNamesTheFuseAndCompareListsEveryDifference) {
     EXPECT_EQ(Run(kCmdVerify), -1);
     EXPECT_TRUE(ui.LogHas("100(64h)")) << ui.LogText();
     ASSERT_EQ(Run(kCmdCompare), 1) << ui.LogText();
-    const std::string cmp = Slurp(std::string(dir.path()) + "/COMPARE.TXT");
+    const std::string cmp = FileText(std::string(dir.path()) + "/COMPARE.TXT");
     EXPECT_THAT(cmp, ::testing::HasSubstr("00000064h:(01)-(00)"));
     EXPECT_THAT(cmp, ::testing::HasSubstr("00001388h:(00)-(01)"));
     EXPECT_THAT(cmp, ::testing::Not(::testing::HasSubstr("0000413Ch")));

@@ -3,9 +3,17 @@
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+
+#include "buffer/data_files.h"
+#include "buffer/device_buffer.h"
+#include "catalogue/current_file_device.h"
+#include "core/sv_fields.h"
+#include "hw/family_bench.h"
 
 namespace fennick::test {
 
@@ -23,5 +31,44 @@ inline std::string DeviceTestName(const char* device) {
         if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
     return n;
 }
+
+// A JTAG logic device selected on a simulated programmer, its trace shown and
+// the insertion test off.
+class JtagPldChip : public FamilyBench {
+protected:
+    void Select(const char* device, int model) {
+        ui.traceVisible = true;
+        svInsertTest.Set(0);
+        dev = FindDevice(device);
+        ASSERT_NE(dev, nullptr) << device;
+        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
+    }
+    virtual void ClearFuses(int v) {
+        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
+    }
+    // The map saved as a JEDEC file and loaded over a map of ones goes into
+    // the chip (erase, blank check, program, verify) and, read into a map of
+    // zeros that refill() may mend, comes back as the same file; a programmed
+    // chip is not blank.
+    void ExpectJedecFileRoundTrip(const std::function<void()>& refill = {}) {
+        const std::string first = std::string(dir.path()) + "/first.jed";
+        const std::string second = std::string(dir.path()) + "/second.jed";
+        ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
+        ClearFuses(1);
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ClearFuses(0);
+        if (refill) refill();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
+        EXPECT_EQ(FileText(first), FileText(second));
+        EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
+    }
+    const DeviceEntry* dev = nullptr;
+};
 
 }  // namespace fennick::test

@@ -61,44 +61,23 @@ TEST(Lc4000Tables, IdentifiersAndMasks) {
     EXPECT_EQ(CpldGeomTbl_364[9].eraDoneUs, 60u);
 }
 
-class Lc4000Chip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Lc4000Chip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("LC4032V");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("LC4032V", GetParam());
     }
     static int PatternBit(std::uint32_t f) { return (f * 7 + f / 13) % 3 != 0 ? 1 : 0; }
     void Pattern() {
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, PatternBit(f));
     }
-    void ClearFuses(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file, user signature included, goes into the chip and comes back
 // unchanged.
 TEST_P(Lc4000Chip, JedecFileRoundTrip) {
     Pattern();
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    ClearFuses(1);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    ClearFuses(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FileText(first), FileText(second));
-    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
+    ExpectJedecFileRoundTrip();
 }
 
 // A cell that stays 1 fails the verify at its fuse.

@@ -93,46 +93,29 @@ std::set<std::uint32_t> Unmapped(int algo, std::uint32_t fuses) {
     return out;
 }
 
-class ModeEntryChip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class ModeEntryChip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("ATF1502BE");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("ATF1502BE", GetParam());
+        if (HasFatalFailure()) return;
         unmapped = Unmapped(kAlgoJtagCpld326, dev->Size);
     }
     static int PatternBit(std::uint32_t f) { return (f * 7 + f / 13) % 3 != 0 ? 1 : 0; }
     void Pattern() {
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, unmapped.count(f) ? 1 : PatternBit(f));
     }
-    void ClearFuses(int v) {
+    void ClearFuses(int v) override {
         for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, unmapped.count(f) ? 1 : v);
     }
     sim::RowTapChip& Tap() { return dynamic_cast<sim::RowTapChip&>(*board->Sock().chip); }
-    const DeviceEntry* dev = nullptr;
     std::set<std::uint32_t> unmapped;
 };
 
 // A JEDEC file goes into the chip and comes back as the same file.
 TEST_P(ModeEntryChip, JedecFileRoundTrip) {
     Pattern();
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    ClearFuses(1);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    ClearFuses(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FileText(first), FileText(second));
-    EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
+    ExpectJedecFileRoundTrip();
     EXPECT_FALSE(Tap().Cell(65 + 7, 0) == 0) << "programming leaves the security cell alone";
 }
 

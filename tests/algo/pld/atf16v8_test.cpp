@@ -21,34 +21,15 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "sim/chips/atf_spld.h"
+#include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
 namespace {
 
-class AtfBench : public FamilyBench {
+class AtfBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
     void Seat(sim::AtfChipRow row) { board->Sock().chip = sim::MakeAtfChip(row); }
 
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip().back() != 0xFF; }
     std::uint32_t ArrayFuses() const {
         if (CurDev.Algo == 230 || CurDev.Algo == 247) return 5808;
@@ -60,66 +41,12 @@ protected:
         return CurFileDevice().pinCount == 20 ? 33 : 34;
     }
 
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
+    static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
     void Fill(int seed) {
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, Pattern(n, seed));
     }
 
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    // The fuse map of a JEDEC file as one text, whatever its row length.
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
-
-    bool Logged(std::size_t from, const char* text) const {
-        for (std::size_t i = from; i < ui.log.size(); ++i)
-            if (ui.log[i].find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    // Strobe pulses taken with program/verify high (the C record keeps it
-    // high throughout): their widths in microseconds, in order.
-    std::vector<std::uint64_t> WritePulses(int strobe, int progVerify) const {
-        std::vector<std::uint64_t> out;
-        std::uint64_t fell = 0;
-        bool low = false, writing = false;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == progVerify) writing = e.b == 1;
-            if (e.a != strobe) continue;
-            if (e.b == 0 && !low) fell = e.timeUs, low = writing;
-            if (e.b == 1 && low) out.push_back(e.timeUs - fell), low = false;
-        }
-        return out;
-    }
-    int HighestSupply(int channel) const {
-        int top = 0;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-        return top;
-    }
+    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }); }
 };
 
 struct AtfCase {
@@ -132,15 +59,9 @@ class AtfRoundTrip : public AtfBench, public ::testing::WithParamInterface<AtfCa
 TEST_P(AtfRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
     const std::string in = WriteJedec(3);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<int> map;
+    LoadAndProgram(in, map, true);
+    if (HasFatalFailure()) return;
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
     if (CurDev.Algo == 243) {
         EXPECT_EQ(ChipFuse(2194), 0) << "the configuration bit is written 0";
@@ -222,11 +143,11 @@ TEST_F(AtfBench, TheSignatureTextDecidesRefusalsAndTheCWidths) {
         trace->Clear();
         const std::size_t lines = ui.log.size();
         EXPECT_EQ(Run(r.command), r.result) << ui.LogText();
-        EXPECT_EQ(Logged(lines, "Incorrect device ID."), r.result == -1) << ui.LogText();
+        EXPECT_EQ(LoggedSince(lines, "Incorrect device ID."), r.result == -1) << ui.LogText();
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
         }
-        const auto pulses = WritePulses(25, ProgVerifyPin());
+        const auto pulses = StrobeWidthsWhileWriting(25, ProgVerifyPin());
         // The programmer's millisecond waits run a little long.
         if (r.pulseUs) {
             ASSERT_FALSE(pulses.empty());
@@ -266,16 +187,16 @@ TEST_F(AtfBench, EachRecordKeepsItsOwnPulseSequence) {
         Fill(2);
         trace->Clear();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(WritePulses(25, r.pv).size(), r.erasePulses);
-        EXPECT_EQ(HighestSupply(2), r.eraseLevel);
+        EXPECT_EQ(StrobeWidthsWhileWriting(25, r.pv).size(), r.erasePulses);
+        EXPECT_EQ(TopSupplyLevel(2), r.eraseLevel);
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        EXPECT_EQ(WritePulses(25, r.pv).size(), r.programPulses);
-        EXPECT_EQ(HighestSupply(2), CurDev.Algo == 230 || CurDev.Algo == 247 ? r.eraseLevel : 110)
+        EXPECT_EQ(StrobeWidthsWhileWriting(25, r.pv).size(), r.programPulses);
+        EXPECT_EQ(TopSupplyLevel(2), CurDev.Algo == 230 || CurDev.Algo == 247 ? r.eraseLevel : 110)
             << "programming stays at the edit level";
         trace->Clear();
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-        EXPECT_EQ(WritePulses(25, r.pv).size(), 1u);
+        EXPECT_EQ(StrobeWidthsWhileWriting(25, r.pv).size(), 1u);
     }
 }
 
@@ -312,15 +233,7 @@ TEST_F(AtfBench, TheCVariantClearsTheUserSignatureOrFuse5892) {
     }
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
+using AbortAt = EscAtPercent;
 
 TEST_F(AtfBench, ARefusedOrAbortedReadChangesOnlyTheFusesItRead) {
     for (int model : {0, 8}) {

@@ -38,42 +38,10 @@ protected:
     // Fuses 14394 and 71648 lie between two architecture runs and have no
     // cell: the files keep them 0.
     static int Pattern(std::uint32_t n, int seed) {
-        return n != kNoCell && n != kNoCell2500 && ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2;
+        return n != kNoCell && n != kNoCell2500 && SeededFuse(n, seed);
     }
 
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    // Strobe pulses taken with program/verify high: their widths in microseconds.
-    std::vector<std::uint64_t> WritePulses(int strobe, int progVerify) const {
-        std::vector<std::uint64_t> out;
-        std::uint64_t fell = 0;
-        bool low = false, writing = false;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == progVerify) writing = e.b == 1;
-            if (e.a != strobe) continue;
-            if (e.b == 0 && !low) fell = e.timeUs, low = writing;
-            if (e.b == 1 && low) out.push_back(e.timeUs - fell), low = false;
-        }
-        return out;
-    }
-    int HighestSupply(int channel) const {
-        int top = 0;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-        return top;
-    }
+    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }); }
 };
 
 struct AtfLongRowCase {
@@ -86,15 +54,9 @@ class AtfLongRowRoundTrip : public AtfLongRowBench, public ::testing::WithParamI
 TEST_P(AtfLongRowRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
     const std::string in = WriteJedec(3);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<int> map;
+    LoadAndProgram(in, map, true);
+    if (HasFatalFailure()) return;
     for (std::uint32_t n = 0; n < Fuses(); ++n)
         if (n != kNoCell && n != kNoCell2500) {
             ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
@@ -179,7 +141,7 @@ TEST_F(AtfLongRowBench, TheSignatureTextDecidesRefusalsAndWidths) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
         }
         if (r.firstPulseMs) {
-            const auto pulses = WritePulses(kStrobe24, kProgVerify24);
+            const auto pulses = StrobeWidthsWhileWriting(kStrobe24, kProgVerify24);
             ASSERT_FALSE(pulses.empty());
             EXPECT_GE(pulses.front(), r.firstPulseMs * 1000);
             EXPECT_LT(pulses.front(), r.firstPulseMs * 1000 + 1500);
@@ -197,8 +159,8 @@ TEST_F(AtfLongRowBench, TheRecordKeepsItsOwnPulseSequence) {
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 1);
         trace->Clear();
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(WritePulses(kStrobe24, kProgVerify24).size(), 3u + 2u * (85u + 7u));
-        EXPECT_EQ(HighestSupply(2), 125);
+        EXPECT_EQ(StrobeWidthsWhileWriting(kStrobe24, kProgVerify24).size(), 3u + 2u * (85u + 7u));
+        EXPECT_EQ(TopSupplyLevel(2), 125);
         for (const auto& [f14499, f14500, pulses] : {std::tuple{1, 1, 92u}, std::tuple{0, 1, 93u},
                                                      std::tuple{1, 0, 93u}, std::tuple{0, 0, 94u}}) {
             ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
@@ -206,17 +168,17 @@ TEST_F(AtfLongRowBench, TheRecordKeepsItsOwnPulseSequence) {
             SetBufBit(14500, f14500);
             trace->Clear();
             ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-            EXPECT_EQ(WritePulses(kStrobe24, kProgVerify24).size(), pulses);
+            EXPECT_EQ(StrobeWidthsWhileWriting(kStrobe24, kProgVerify24).size(), pulses);
             EXPECT_EQ(ChipFuse(14499), f14499);
             EXPECT_EQ(ChipFuse(14500), f14500);
         }
         trace->Clear();
         ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        EXPECT_TRUE(WritePulses(kStrobe24, kProgVerify24).empty());
-        EXPECT_EQ(HighestSupply(2), 110) << "reading stays at the edit level";
+        EXPECT_TRUE(StrobeWidthsWhileWriting(kStrobe24, kProgVerify24).empty());
+        EXPECT_EQ(TopSupplyLevel(2), 110) << "reading stays at the edit level";
         trace->Clear();
         ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-        EXPECT_EQ(WritePulses(kStrobe24, kProgVerify24).size(), 1u);
+        EXPECT_EQ(StrobeWidthsWhileWriting(kStrobe24, kProgVerify24).size(), 1u);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     }
 }
@@ -360,7 +322,7 @@ TEST_F(AtfLongRowBench, The2500SignatureTextDecidesTheWidths) {
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
         }
-        const auto pulses = WritePulses(kStrobe40, kPulseEnable40);
+        const auto pulses = StrobeWidthsWhileWriting(kStrobe40, kPulseEnable40);
         if (r.firstPulseUs) {
             ASSERT_FALSE(pulses.empty());
             EXPECT_GE(pulses.front(), r.firstPulseUs);
@@ -398,7 +360,7 @@ TEST_F(AtfLongRowBench, The2500KeepsItsOwnSequence) {
             SetBufBit(71745, r.fuse71745);
             trace->Clear();
             ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-            EXPECT_EQ(WritePulses(kStrobe40, kPulseEnable40).size(), r.pulses);
+            EXPECT_EQ(StrobeWidthsWhileWriting(kStrobe40, kPulseEnable40).size(), r.pulses);
             EXPECT_EQ(ChipFuse(71745), r.chip71745);
             const std::uint32_t cleared = r.subAlgo == 1 ? 71648 : r.subAlgo == 2 ? 71745 : 71810;
             for (std::uint32_t n = 71600; n < Fuses(); ++n) {

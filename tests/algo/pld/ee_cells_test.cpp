@@ -18,6 +18,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -114,59 +115,11 @@ TEST(EeCellMaps, LiteralPositions) {
 
 // ---- On the simulated programmer ----
 
-class EeCellBench : public FamilyBench {
+class EeCellBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
+    static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
 
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
-
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string fuses;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
-    void FillMap(int v) {
-        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, v);
-    }
+    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }); }
     // The cell of a fuse on the chip's address lines.
     static std::uint32_t CellAddress(int algo, std::int32_t fuse) {
         std::uint32_t at = 0;
@@ -267,14 +220,7 @@ TEST_P(EeCellFaults, AStuckCellIsReportedAtItsFuse) {
 }
 
 TEST_P(EeCellFaults, AnAbortStopsTheWalkAndAReadChangesOnlyWhatItRead) {
-    struct AbortAt : RecordingFrontend {
-        explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-        void SetProgress(int percent) override {
-            RecordingFrontend::SetProgress(percent);
-            if (percent == at) AbortReq = 1;
-        }
-        int at;
-    };
+    using AbortAt = EscAtPercent;
     for (const char* device : {"PEEL22CV10A", "PA7140"}) {
         SCOPED_TRACE(device);
         Attach(device, GetParam());

@@ -22,6 +22,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "sim/chips/gal_serial_row.h"
+#include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -31,75 +32,24 @@ struct GalCase {
     int model;
 };
 
-class GalBench : public FamilyBench {
+class GalBench : public PldBench {
 protected:
-    // The progress display counts fuses against the device's size, as the
-    // program wires it.
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
     // A chip of another signature in the socket, as a user could seat one.
     void Seat(sim::GalChipRow row) { board->Sock().chip = sim::MakeGalChip(row); }
 
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip()[(Fuses() + 7) / 8 + 8] != 0xFF; }
 
     // A fuse pattern with blown and intact fuses in every row, the user
     // signature and the architecture fuses.
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
+    static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
 
-    std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << PackagePins() << "*\nQF" << Fuses() << "*\nG1*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
+    std::string WriteJedec(int seed) { return WriteJedecOf([seed](std::uint32_t n) { return Pattern(n, seed); }, 1); }
     int PackagePins() const { return CurFileDevice().pinCount; }
 
-    static std::vector<std::string> LLines(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> out;
-        std::string fuses;
-        std::size_t at = 0;
-        // The fuse map as one text, whatever the row length of the file.
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        out.push_back(fuses);
-        return out;
-    }
+    // The fuse map of a JEDEC file as one text, whatever its row length.
+    static std::vector<std::string> LLines(const std::string& path) { return {FuseText(path)}; }
 
-    void ClearMap() {
-        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
-    }
+    void ClearMap() { FillMap(0); }
 };
 
 class GalRoundTrip : public GalBench, public ::testing::WithParamInterface<GalCase> {};
@@ -107,14 +57,9 @@ class GalRoundTrip : public GalBench, public ::testing::WithParamInterface<GalCa
 TEST_P(GalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilErased) {
     Attach(GetParam().device, GetParam().model);
     const std::string in = WriteJedec(3);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    std::vector<int> map;
+    LoadAndProgram(in, map, false);
+    if (HasFatalFailure()) return;
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
     if (CurDev.Algo == 232) {
         // The row of used product terms: a term with any intact fuse.
@@ -166,25 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Devices, GalRoundTrip,
 // The highest level the programming channel reached, in 0.1 V.
 class GalSignatures : public GalBench {
 protected:
-    int HighestVpp(int channel) const {
-        int top = 0;
-        for (const auto& e : trace->Events())
-            if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-        return top;
-    }
+    int HighestVpp(int channel) const { return TopSupplyLevel(channel); }
     // The longest time the strobe was held low with program/verify high, in
     // microseconds: the programming pulse.
     std::uint64_t WidestStrobe(int strobe, int progVerify) const {
-        std::uint64_t widest = 0, fell = 0;
-        bool low = false, writing = false;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == progVerify) writing = e.b == 1;
-            if (e.a != strobe) continue;
-            if (e.b == 0 && !low && writing) fell = e.timeUs, low = true;
-            if (e.b == 1 && low) widest = std::max(widest, e.timeUs - fell), low = false;
-        }
-        return widest;
+        const auto widths = StrobeWidthsWhileWriting(strobe, progVerify);
+        return widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
     }
 };
 
@@ -250,9 +182,7 @@ TEST_F(GalSignatures, TheChipInTheSocketChoosesVoltagesAndRefusals) {
         trace->Clear();
         const int lines = static_cast<int>(ui.log.size());
         EXPECT_EQ(Run(r.command), r.result) << ui.LogText();
-        bool id = false;
-        for (std::size_t i = static_cast<std::size_t>(lines); i < ui.log.size(); ++i)
-            id |= ui.log[i].find("Incorrect device ID.") != std::string::npos;
+        const bool id = LoggedSince(static_cast<std::size_t>(lines), "Incorrect device ID.");
         EXPECT_EQ(id, r.idMessage) << ui.LogText();
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
@@ -281,15 +211,7 @@ TEST_F(GalSignatures, ARefusedReadLeavesTheFuseMapAlone) {
     for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), n % 3 == 0 ? 1 : 0) << n;
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
+using AbortAt = EscAtPercent;
 
 class GalBreak : public GalBench, public ::testing::WithParamInterface<int> {};
 

@@ -38,17 +38,8 @@ TEST_P(CodedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilEra
     if (HasFailure()) return;
 
     // Security: no check follows; the array reads all ones, the rest stays readable.
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_TRUE(Secured());
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < ArrayFuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << n;
-    for (std::uint32_t n = ArrayFuses(); n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << n;
-    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
-    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_FALSE(Secured()) << "the erase frees it";
+    ExpectSecurityHoldsUntilErased(map, ArrayFuses(), [this] { return Secured(); });
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
@@ -69,22 +60,8 @@ TEST_F(CodedGalBench, AStuckFuseFailsTheVerifyAtItsNumber) {
     for (int model : {0, 8}) {
         SCOPED_TRACE(model);
         Attach("GAL20VP8B", model);
-        faults->stuckBitAddr = 100 / 8;
-        faults->stuckBitMask = 1u << (100 % 8);
-        FillMap(0);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-        EXPECT_EQ(OpState.FailAddr, 100u);
-        EXPECT_TRUE(ui.LogHas("Fail address:100(64h)")) << ui.LogText();
+        ExpectStuckFuseFailsAt(100, "Fail address:100(64h)");
     }
-}
-
-// The highest level a supply channel reached, in 0.1 V.
-int HighestLevel(const sim::Trace& trace, int channel) {
-    int top = 0;
-    for (const auto& e : trace.Events())
-        if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-    return top;
 }
 
 TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotServe) {
@@ -120,9 +97,7 @@ TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotS
         trace->Clear();
         const int lines = static_cast<int>(ui.log.size());
         EXPECT_EQ(Run(r.command), r.result) << ui.LogText();
-        bool id = false;
-        for (std::size_t i = static_cast<std::size_t>(lines); i < ui.log.size(); ++i)
-            id |= ui.log[i].find("Incorrect device ID.") != std::string::npos;
+        const bool id = LoggedSince(static_cast<std::size_t>(lines), "Incorrect device ID.");
         EXPECT_EQ(id, r.result == -1) << ui.LogText();
         if (r.result == -1) {
             EXPECT_EQ(Chip(), before) << "a refused chip is not touched";
@@ -130,7 +105,7 @@ TEST_F(CodedGalBench, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotS
         }
         const int channel = CurFileDevice().pinCount == 28 ? 1 : 2;
         if (r.vpp) {
-            EXPECT_EQ(HighestLevel(*trace, channel), r.vpp);
+            EXPECT_EQ(HighestSupplyLevel(*trace, channel), r.vpp);
         }
     }
 }
@@ -229,26 +204,19 @@ TEST_F(CodedGalBench, ProgramGivesOnePulseARowWithTheRowsBitsBeforeIt) {
 // Every bit of every row lands on its own fuse, and every fuse is reached.
 TEST(CodedGalRows, EachRowLayoutCoversTheFuseMapOnce) {
     for (int algo : {kAlgoGalCoded20, kAlgoGalCoded24}) {
-        std::vector<int> hits(FuseCountGal(algo), 0);
-        for (int row = 0; row < RowCountGal(algo); ++row)
-            for (int j = 0; j < RowBitsGal(algo, row); ++j) {
-                const int f = RowFuseGal(algo, row, j);
-                ASSERT_GE(f, 0);
-                ASSERT_LT(static_cast<std::uint32_t>(f), FuseCountGal(algo)) << "row " << row << " bit " << j;
-                ++hits[static_cast<std::size_t>(f)];
-            }
-        EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; })) << algo;
+        SCOPED_TRACE(algo);
+        ExpectRowsCoverFusesOnce(
+            FuseCountGal(algo), RowCountGal(algo), [algo](int row) { return RowBitsGal(algo, row); },
+            [algo](int row, int j) { return RowFuseGal(algo, row, j); });
     }
-    struct Literal {
-        int algo, row, bit, fuse;
-    };
-    for (const Literal& l :
-         {Literal{357, 0, 1, 32}, Literal{357, 31, 63, 2047}, Literal{357, 32, 0, 2056}, Literal{357, 33, 0, 2201},
-          Literal{357, 33, 7, 2194}, Literal{357, 33, 8, 2048}, Literal{357, 33, 12, 2193}, Literal{357, 33, 89, 2055},
-          Literal{358, 1, 2, 81}, Literal{358, 40, 63, 2631}, Literal{358, 41, 0, 2713}, Literal{358, 41, 16, 2635},
-          Literal{358, 41, 17, 2640}, Literal{358, 41, 85, 2704}}) {
-        EXPECT_EQ(RowFuseGal(l.algo, l.row, l.bit), l.fuse) << l.algo << " row " << l.row << " bit " << l.bit;
-    }
+    // clang-format off
+    ExpectRowFuses({
+        {357, 0, 1, 32}, {357, 31, 63, 2047}, {357, 32, 0, 2056}, {357, 33, 0, 2201},
+        {357, 33, 7, 2194}, {357, 33, 8, 2048}, {357, 33, 12, 2193}, {357, 33, 89, 2055},
+        {358, 1, 2, 81}, {358, 40, 63, 2631}, {358, 41, 0, 2713}, {358, 41, 16, 2635},
+        {358, 41, 17, 2640}, {358, 41, 85, 2704}},
+        RowFuseGal);
+    // clang-format on
     EXPECT_EQ(RowFuseGal(357, 33, 90), -1);
     EXPECT_EQ(RowFuseGal(358, 42, 0), -1);
 }

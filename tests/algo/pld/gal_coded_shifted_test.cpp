@@ -49,17 +49,8 @@ TEST_P(ShiftedCodedGalRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsU
         ASSERT_EQ(ColumnCell(j), any) << "column " << j;
     }
 
-    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-    EXPECT_TRUE(Secured());
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < ArrayFuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << n;
-    for (std::uint32_t n = ArrayFuses(); n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), map[n]) << n;
-    for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
-    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
-
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_FALSE(Secured()) << "the erase frees it";
+    ExpectSecurityHoldsUntilErased(map, ArrayFuses(), [this] { return Secured(); });
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
@@ -82,22 +73,8 @@ TEST_F(ShiftedCodedGal, AStuckFuseFailsAtItsNumber) {
                                  ShiftedCase{"GAL26CLV12", 9}}) {
         SCOPED_TRACE(std::string(c.device) + " on model " + std::to_string(c.model));
         Attach(c.device, c.model);
-        faults->stuckBitAddr = 105 / 8;
-        faults->stuckBitMask = 1u << (105 % 8);
-        FillMap(0);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
-        EXPECT_EQ(OpState.FailAddr, 105u);
-        EXPECT_TRUE(ui.LogHas("Fail address:105(69h)")) << ui.LogText();
+        ExpectStuckFuseFailsAt(105, "Fail address:105(69h)");
     }
-}
-
-// The highest level a supply channel reached, in 0.1 V.
-int HighestLevel(const sim::Trace& trace, int channel) {
-    int top = 0;
-    for (const auto& e : trace.Events())
-        if (e.kind == sim::TraceKind::Supply && e.a == channel) top = std::max(top, e.b / 100);
-    return top;
 }
 
 TEST_F(ShiftedCodedGal, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCannotServe) {
@@ -153,7 +130,7 @@ TEST_F(ShiftedCodedGal, TheSignatureChoosesTheLevelsAndRefusesWhatTheRecordCanno
             for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), n % 3 == 0 ? 1 : 0) << n;
         }
         if (r.vpp) {
-            EXPECT_EQ(HighestLevel(*trace, 2), r.vpp);
+            EXPECT_EQ(HighestSupplyLevel(*trace, 2), r.vpp);
         }
     }
 }
@@ -255,26 +232,20 @@ TEST_F(ShiftedCodedGal, ProgramGivesEachRecordsClocksBetweenItsPulses) {
 // Every bit of every row lands on its own fuse, and every fuse is reached.
 TEST(ShiftedCodedGalRows, EachRowLayoutCoversTheFuseMapOnce) {
     for (int algo : {kAlgoGalCodedShifted5V, kAlgoGalCodedShifted3V}) {
-        std::vector<int> hits(FuseCountGalShifted(algo), 0);
-        for (int row = 0; row < RowCountGalShifted(algo); ++row)
-            for (int j = 0; j < RowBitsGalShifted(algo, row); ++j) {
-                const int f = RowFuseGalShifted(algo, row, j);
-                ASSERT_GE(f, 0);
-                ASSERT_LT(static_cast<std::uint32_t>(f), FuseCountGalShifted(algo)) << "row " << row << " bit " << j;
-                ++hits[static_cast<std::size_t>(f)];
-            }
-        EXPECT_TRUE(std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; })) << algo;
+        SCOPED_TRACE(algo);
+        ExpectRowsCoverFusesOnce(
+            FuseCountGalShifted(algo), RowCountGalShifted(algo),
+            [algo](int row) { return RowBitsGalShifted(algo, row); },
+            [algo](int row, int j) { return RowFuseGalShifted(algo, row, j); });
     }
-    struct Literal {
-        int algo, row, bit, fuse;
-    };
-    for (const Literal& l :
-         {Literal{223, 0, 1, 52}, Literal{223, 51, 149, 7799}, Literal{223, 52, 0, 7848}, Literal{223, 52, 149, 7997},
-          Literal{223, 53, 0, 7836}, Literal{223, 53, 1, 7824}, Literal{223, 53, 3, 7800}, Literal{223, 53, 4, 7837},
-          Literal{223, 53, 47, 7811}, Literal{365, 1, 2, 105}, Literal{365, 51, 121, 6343}, Literal{365, 52, 0, 6368},
-          Literal{365, 53, 0, 6345}, Literal{365, 53, 1, 6344}, Literal{365, 53, 23, 6366}}) {
-        EXPECT_EQ(RowFuseGalShifted(l.algo, l.row, l.bit), l.fuse) << l.algo << " row " << l.row << " bit " << l.bit;
-    }
+    // clang-format off
+    ExpectRowFuses({
+        {223, 0, 1, 52}, {223, 51, 149, 7799}, {223, 52, 0, 7848}, {223, 52, 149, 7997},
+        {223, 53, 0, 7836}, {223, 53, 1, 7824}, {223, 53, 3, 7800}, {223, 53, 4, 7837},
+        {223, 53, 47, 7811}, {365, 1, 2, 105}, {365, 51, 121, 6343}, {365, 52, 0, 6368},
+        {365, 53, 0, 6345}, {365, 53, 1, 6344}, {365, 53, 23, 6366}},
+        RowFuseGalShifted);
+    // clang-format on
     EXPECT_EQ(RowFuseGalShifted(223, 53, 48), -1);
     EXPECT_EQ(RowFuseGalShifted(365, 54, 0), -1);
 }

@@ -21,6 +21,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -31,60 +32,14 @@ struct ShiftedCase {
     std::uint32_t array;  // fuses of the AND array: a secured part reads them as 1
 };
 
-class ShiftedGalBench : public FamilyBench {
+class ShiftedGalBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
-    std::uint32_t Fuses() const { return CurDev.Size; }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     void Fill(int (*f)(std::uint32_t)) {
         for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, f(n));
     }
-    static int Pattern(std::uint32_t n) { return ((n * 7 + 3) % 5) < 2; }
+    static int Pattern(std::uint32_t n) { return SeededFuse(n, 3); }
 
-    std::string WriteJedec() {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nG1*\nF0*\n";
-        for (std::uint32_t row = 0; row < Fuses(); row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, Fuses()); ++k) t << (Pattern(k) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    // The fuse map of a JEDEC file as one text.
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
+    std::string WriteJedec() { return WriteJedecOf(Pattern, 1); }
 };
 
 class ShiftedGalRoundTrip : public ShiftedGalBench, public ::testing::WithParamInterface<ShiftedCase> {};
@@ -282,15 +237,7 @@ TEST_F(ShiftedGalBench, AWidthTheSignatureDoesNotCodeRefusesOnlyTheOperationNeed
     }
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
+using AbortAt = EscAtPercent;
 
 TEST_F(ShiftedGalBench, AConfirmedAbortIsTheUsersBreakAndAReadChangesOnlyWhatItRead) {
     for (const char* device : {"GAL22V10D", "GAL22LV10D", "PALCE20RA10"}) {

@@ -25,40 +25,13 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 #include "sim/chips/cycle_counter_pld.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
-
-// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
-std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
-    std::ostringstream t;
-    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
-    for (std::uint32_t row = 0; row < fuses; row += 40) {
-        t << "L" << row << " ";
-        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
-        t << "*\n";
-    }
-    t << "\x03";
-    std::ofstream(path, std::ios::binary) << t.str();
-    return path;
-}
-std::string FuseText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string fuses;
-    std::size_t at = 0;
-    while ((at = all.find('L', at)) != std::string::npos) {
-        const std::size_t space = all.find(' ', at), star = all.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-        at = star;
-    }
-    return fuses;
-}
 
 constexpr int kModel = 3;
 constexpr int kSockets = 8;
@@ -98,31 +71,12 @@ std::uint32_t Reversed10(std::uint32_t v) {
     return r;
 }
 
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        // The fuses of a walk need not come in order: the first report at
-        // or past the mark asks.
-        if (percent >= at && !asked) AbortReq = 1, asked = true;
-    }
-    int at;
-    bool asked = false;
-};
+// The fuses of a walk need not come in order: the first report at or past
+// the mark asks.
+using AbortAt = EscFromPercent;
 
-class GangCycleCounter : public FamilyBench {
+class GangCycleCounter : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
     void Attach(int sockets = kSockets) {
         const DeviceEntry* dev = FindDeviceOn("CYCLE-PLD-22V10", kModel);
         ASSERT_NE(dev, nullptr);
@@ -142,7 +96,7 @@ protected:
         a[i] = static_cast<std::uint8_t>(w & 0xFF);
         a[i + 1] = static_cast<std::uint8_t>(w >> 8);
     }
-    static int Pattern(std::uint32_t f) { return (f * 7 + 3) % 5 < 2; }
+    static int Pattern(std::uint32_t f) { return SeededFuse(f, 3); }
     void LoadPattern() {
         for (std::uint32_t f = 0; f < kFuses; ++f) SetBufBit(f, Pattern(f));
     }
@@ -329,16 +283,7 @@ TEST_F(GangCycleCounter, TheTermAddressIsSentOnlyWhenItChanges) {
 // A JEDEC file loaded and programmed comes back from the chip as the same file.
 TEST_F(GangCycleCounter, AJedecFileComesBackAsTheSameFile) {
     Attach(1);
-    const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ExpectFileComesBack(WriteJedecFile(dir.path() + "/in.jed", {0, CurDev.Size, 0, 40}, Pattern), Pattern);
 }
 
 }  // namespace

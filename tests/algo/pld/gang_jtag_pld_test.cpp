@@ -23,6 +23,7 @@
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 #include "sim/chip_model.h"
 #include "sim/tap_chip.h"
 #include "sim/trace.h"
@@ -31,63 +32,16 @@
 namespace fennick::test {
 namespace {
 
-// A JEDEC file of the map f -> pattern(f), and the fuse text of a JEDEC file.
-std::string WriteJedec(const std::string& path, std::uint32_t fuses, int (*pattern)(std::uint32_t)) {
-    std::ostringstream t;
-    t << "\x02\nQF" << fuses << "*\nG0*\nF0*\n";
-    for (std::uint32_t row = 0; row < fuses; row += 40) {
-        t << "L" << row << " ";
-        for (std::uint32_t k = row; k < std::min(row + 40, fuses); ++k) t << (pattern(k) ? '1' : '0');
-        t << "*\n";
-    }
-    t << "\x03";
-    std::ofstream(path, std::ios::binary) << t.str();
-    return path;
-}
-std::string FuseText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string fuses;
-    std::size_t at = 0;
-    while ((at = all.find('L', at)) != std::string::npos) {
-        const std::size_t space = all.find(' ', at), star = all.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-        at = star;
-    }
-    return fuses;
-}
-
 constexpr int kModel = 3, kSockets = 8;
 constexpr std::uint32_t kFuses = 8160;
 constexpr int kTck = 35, kTms = 38, kTdi = 16;
 
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        // The fuses of a walk need not come in order: the first report at
-        // or past the mark asks.
-        if (percent >= at && !asked) AbortReq = 1, asked = true;
-    }
-    int at;
-    bool asked = false;
-};
+// The fuses of a walk need not come in order: the first report at or past
+// the mark asks.
+using AbortAt = EscFromPercent;
 
-class GangJtagPld : public FamilyBench {
+class GangJtagPld : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
     void Attach(const char* name, int sockets = kSockets) {
         const DeviceEntry* dev = FindDeviceOn(name, kModel);
         ASSERT_NE(dev, nullptr) << name;
@@ -247,16 +201,7 @@ TEST_F(GangJtagPld, AnAbortStopsBeforeTheNextRowAndAReadChangesOnlyWhatItRead) {
 // A JEDEC file loaded and programmed comes back from the chip as the same file.
 TEST_F(GangJtagPld, AJedecFileComesBackAsTheSameFile) {
     Attach("JTAG-PLD-80A", 1);
-    const std::string in = WriteJedec(dir.path() + "/in.jed", CurDev.Size, Pattern);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ExpectFileComesBack(WriteJedecFile(dir.path() + "/in.jed", {0, CurDev.Size, 0, 40}, Pattern), Pattern);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ constexpr std::uint32_t kConfigFuse = 5892;
 
 // The map of the bench's JEDEC file (fuse 5892, which the 247 parts' variant
 // clears in the buffer, is 0 in it).
-int Pattern(std::uint32_t f) { return (f * 7 + 3) % 5 < 2; }
+int Pattern(std::uint32_t f) { return SeededFuse(f, 3); }
 
 // A chip one of whose cells never leaves the erased level: the wrapped
 // model, with the fuse set again after every change of the pins.
@@ -60,15 +60,7 @@ private:
     std::uint32_t fuse_;
 };
 
-struct AbortAt : RecordingFrontend {
-    explicit AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent >= at && !asked) AbortReq = 1, asked = true;
-    }
-    int at;
-    bool asked = false;
-};
+using AbortAt = EscFromPercent;
 
 struct GangPart {
     const char* device;
@@ -405,16 +397,8 @@ TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
         SCOPED_TRACE(device);
         AttachGang(device, 1);
         ASSERT_EQ(Pattern(kConfigFuse), 0);
-        const std::string in = WriteJedec();
-        std::uint32_t sum = 0, blown = 0;
-        ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        const std::string out = dir.path() + "/out.jed";
-        ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-        EXPECT_EQ(FuseText(out), FuseText(in));
+        ExpectFileComesBack(WriteJedec(), Pattern);
+        if (HasFatalFailure()) return;
     }
 }
 

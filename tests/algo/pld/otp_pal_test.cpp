@@ -26,6 +26,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 #include "sim/chips/pal_cells.h"
 
 namespace fennick::test {
@@ -36,28 +37,9 @@ struct PalCase {
     int model;
 };
 
-class OtpPalBench : public FamilyBench {
+class OtpPalBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
     sim::PalCellsChip& Cells() { return *sim::AsPalCells(board->Sock().chip.get()); }
-    std::uint32_t Fuses() const { return CurDev.Size; }
     // The chip's bit of a fuse: the word-addressed models keep the JEDEC
     // order; the single-fuse ones keep cells by row and column code.
     int ChipFuse(std::uint32_t n) {
@@ -80,42 +62,18 @@ protected:
         if (!SingleFuse()) return n;
         return Physical(SingleFuseWalk(CurDev.Algo, SubAlgo).cells[n]);
     }
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
+    static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
 
     std::string WriteJedec(int seed, std::uint32_t only = ~0u) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << Fuses() << "*\nF0*\n";
         const std::uint32_t len = Fuses() == 2048 ? 32 : (Fuses() >= 5828 ? 44 : 40);
-        for (std::uint32_t row = 0; row < Fuses(); row += len) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + len, Fuses()); ++k)
-                t << ((only == ~0u ? Pattern(k, seed) : k == only) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
+        return WriteJedecFile(dir.path() + "/in.jed", {CurFileDevice().pinCount, Fuses(), 0, len, false},
+                              [seed, only](std::uint32_t k) { return only == ~0u ? Pattern(k, seed) : k == only; });
     }
     void Load(const std::string& path) {
         std::uint32_t sum = 0, blown = 0;
         ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
     }
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
-        for (std::size_t at = 0; (at = all.find('L', at)) != std::string::npos;) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
-    }
-    void ClearMap() {
-        for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, 0);
-    }
+    void ClearMap() { FillMap(0); }
 };
 
 class OtpPalRoundTrip : public OtpPalBench, public ::testing::WithParamInterface<PalCase> {};

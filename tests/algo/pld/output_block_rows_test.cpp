@@ -79,6 +79,38 @@ TEST_P(OutputRowsRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHoldsUntilE
     EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
+// Each record's pins, delays and pulses in order, as one number a kind and
+// transport: erase, program a pattern, read it back.
+TEST_F(OutputRowsBench, EachRecordKeepsItsPinSequenceOnEachTransport) {
+    struct Row {
+        const char* device;
+        int model;
+        std::size_t events;
+        std::uint64_t fingerprint;
+    };
+    const Row rows[] = {
+        {"PALCE22V10", 0, 193135, 1218463084876619597ull},
+        {"PALCE22V10", 8, 163603, 17694251792237101857ull},
+        {"PALCE26V12", 0, 148145, 1460180508815423410ull},
+        {"PALCE26V12", 8, 217655, 7497450727007691060ull},
+        {"PALCE29M16", 0, 314563, 1257870379889132630ull},
+        {"PALCE29M16(PLCC28)", 8, 422923, 12764626392566715246ull},
+        {"SERROW-20RA10", 0, 84706, 1356672573448702841ull},
+        {"SERROW-20RA10(PLCC28)", 8, 95880, 5694168694323462242ull},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.device) + " on model " + std::to_string(r.model));
+        Seat(r.device, r.model);
+        for (std::uint32_t n = 0; n < chipFuses; ++n) SetBufBit(n, SeededFuse(n, 3));
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(trace->Events().size(), r.events);
+        EXPECT_EQ(TraceFingerprint(), r.fingerprint);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Devices, OutputRowsRoundTrip,
     ::testing::Values(OutputRowsCase{"PALCE22V10", 0, 0}, OutputRowsCase{"PALCE22V10", 8, 0},

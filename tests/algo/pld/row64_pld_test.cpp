@@ -28,6 +28,7 @@
 #include "engine/operations.h"
 #include "hw/connection.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 #include "hw/hw_func.h"
 #include "hw/service/vector_runner.h"
 #include "sim/chips/row64_pld.h"
@@ -54,47 +55,12 @@ std::map<int, Cell> CellsOf(int algo) {
     return m;
 }
 
-int Pattern(std::uint32_t n) { return ((n * 7 + 3) % 5) < 2; }
+int Pattern(std::uint32_t n) { return SeededFuse(n, 3); }
 
-std::string FuseText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string fuses;
-    std::size_t at = 0;
-    while ((at = all.find('L', at)) != std::string::npos) {
-        const std::size_t space = all.find(' ', at), star = all.find('*', at);
-        if (space == std::string::npos || star == std::string::npos) break;
-        for (std::size_t i = space; i < star; ++i)
-            if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-        at = star;
-    }
-    return fuses;
-}
+using Row64AbortAt = EscFromPercent;
 
-// ESC confirmed at the first report at or past a percentage.
-struct Row64AbortAt : RecordingFrontend {
-    explicit Row64AbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent >= at && !asked) AbortReq = 1, asked = true;
-    }
-    int at;
-    bool asked = false;
-};
-
-class Row64Bench : public FamilyBench {
+class Row64Bench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
     void Attach(const char* device, int model, int sockets = 1) {
         const DeviceEntry* dev = FindDeviceOn(device, model);
         ASSERT_NE(dev, nullptr) << device;
@@ -119,17 +85,7 @@ protected:
         return std::all_of(a.begin(), a.end(), [](std::uint8_t b) { return b == 0xFF; });
     }
     std::string WriteJedec() {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << fuses << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < fuses; row += 32) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 32, fuses); ++k) t << (Pattern(k) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
+        return WriteJedecFile(dir.path() + "/in.jed", {CurFileDevice().pinCount, fuses}, Pattern);
     }
 
     // The strobe pulses of the trace: the mode value at the rising edge and

@@ -18,6 +18,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "algo/pld/pld_bench.h"
 #include "sim/chips/word_row_pld.h"
 
 namespace fennick::test {
@@ -25,59 +26,17 @@ namespace {
 
 constexpr std::uint32_t kFuses = 6482;
 
-class StrobedRowBench : public FamilyBench {
+class StrobedRowBench : public PldBench {
 protected:
-    void SetUp() override {
-        FamilyBench::SetUp();
-        savedSize = OpIn().DevSize;
-        OpIn().DevSize = &CurDev.Size;
-    }
-    void TearDown() override {
-        OpIn().DevSize = savedSize;
-        FamilyBench::TearDown();
-    }
-    const std::uint32_t* savedSize = nullptr;
-
-    void Attach(const char* device, int model) {
-        const DeviceEntry* dev = FindDevice(device);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, model)) << ui.LogText();
-        ASSERT_NE(board->Sock().chip, nullptr);
-        svBlankBeforePgm.Set(0);
-    }
-    int ChipFuse(std::uint32_t n) { return (Chip()[n / 8] >> (n % 8)) & 1; }
     bool Secured() { return Chip()[(kFuses + 7) / 8] != 0xFF; }
-    static int Pattern(std::uint32_t n, int seed) { return ((n * 7 + static_cast<std::uint32_t>(seed)) % 5) < 2; }
+    static int Pattern(std::uint32_t n, int seed) { return SeededFuse(n, seed); }
     void Fill(int (*f)(std::uint32_t)) {
         for (std::uint32_t n = 0; n < kFuses; ++n) SetBufBit(n, f(n));
     }
 
     std::string WriteJedec(int seed) {
-        std::ostringstream t;
-        t << "\x02\nQP" << CurFileDevice().pinCount << "*\nQF" << kFuses << "*\nG0*\nF0*\n";
-        for (std::uint32_t row = 0; row < kFuses; row += 40) {
-            t << "L" << row << " ";
-            for (std::uint32_t k = row; k < std::min(row + 40, kFuses); ++k) t << (Pattern(k, seed) ? '1' : '0');
-            t << "*\n";
-        }
-        t << "\x03";
-        const std::string path = dir.path() + "/in.jed";
-        std::ofstream(path, std::ios::binary) << t.str();
-        return path;
-    }
-    // The fuse map of a JEDEC file as one text.
-    static std::string FuseText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), fuses;
-        std::size_t at = 0;
-        while ((at = all.find('L', at)) != std::string::npos) {
-            const std::size_t space = all.find(' ', at), star = all.find('*', at);
-            if (space == std::string::npos || star == std::string::npos) break;
-            for (std::size_t i = space; i < star; ++i)
-                if (all[i] == '0' || all[i] == '1') fuses.push_back(all[i]);
-            at = star;
-        }
-        return fuses;
+        return WriteJedecFile(dir.path() + "/in.jed", {CurFileDevice().pinCount, kFuses, 0, 40},
+                              [seed](std::uint32_t n) { return Pattern(n, seed); });
     }
 };
 
@@ -167,15 +126,7 @@ TEST_F(StrobedRowBench, APackageWithoutAPinMapIsRefusedBeforeAnySupply) {
     for (const auto& e : trace->Events()) ASSERT_NE(e.kind, sim::TraceKind::Supply) << "a supply was switched";
 }
 
-// ESC confirmed once the bar reaches a percentage.
-struct StrobedRowAbortAt : RecordingFrontend {
-    explicit StrobedRowAbortAt(int percent) : at(percent) { answers.assign(8, true); }
-    void SetProgress(int percent) override {
-        RecordingFrontend::SetProgress(percent);
-        if (percent == at) AbortReq = 1;
-    }
-    int at;
-};
+using StrobedRowAbortAt = EscAtPercent;
 
 class StrobedRowBreak : public StrobedRowBench, public ::testing::WithParamInterface<int> {};
 
