@@ -1,5 +1,6 @@
 #include "algo/cpld/cell_records.h"
 
+#include "core/log.h"
 #include "engine/algo_registry.h"
 
 namespace fennick {
@@ -16,6 +17,12 @@ void AddCellRecords(std::initializer_list<CellRecordEntry> entries) {
         r.Option = OpNotAvail;
         AddAlgoRecord(AlgoTableId::Main, e.algo, r);
     }
+}
+
+void LogFuseWithoutCell(std::uint32_t fuse, int type) {
+    constexpr int kProgram = 1, kRead = 2;
+    const char* what = type == kProgram ? "written" : type == kRead ? "read" : "checked";
+    LogPrintf("Fuse %u has no cell in this device: it was not %s.", fuse, what);
 }
 
 }  // namespace fennick

@@ -3,6 +3,7 @@
 // main table.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace fennick {
@@ -14,5 +15,9 @@ struct CellRecordEntry {
     int (*security)();
 };
 void AddCellRecords(std::initializer_list<CellRecordEntry> entries);
+
+// Logs that a fuse of the device's map has no cell: Program (type 1) did not
+// write it, a read did not read it, a check did not check it.
+void LogFuseWithoutCell(std::uint32_t fuse, int type);
 
 }  // namespace fennick

@@ -63,13 +63,18 @@ PowerScope Hold() {
     });
 }
 
-// The security fuse on its own path: one blow attempt, its result.
+// The security fuse on its own path: addressed and read as any fuse, then
+// one blow attempt, its result.
 int BlowSecurityFuse() {
+    OpState.read_d = OpState.pgm_d = 0;
     HwFunc.SetGroup(kGroupB, 0, kBitsB - 1, kSecurityB);
     HwFunc.SetGroup(kGroupA, 0, kBitsA - 1, kSecurityA);
     HwFunc.VccPin(kRowSelect, 1);
+    HwFunc.VccPin(kEnable, 1);
+    int result = RdBitOtpBitArray_275(kSecurityLane);
+    HwFunc.VccPin(kEnable, 0);
     OpState.pgm_d = 1;
-    const int result = PgmBitOtpBitArray_275(kSecurityLane);
+    if (result == kSuccess) result = PgmBitOtpBitArray_275(kSecurityLane);
     HwFunc.VccPin(kRowSelect, 0);
     return result;
 }

@@ -159,12 +159,23 @@ std::uint32_t CollectLane(std::uint32_t fuse, int lane) {
     return static_cast<std::uint32_t>(GetBufBit(fuse)) << lane;
 }
 
+// One lane of a read word, stored or checked by the per-fuse step: a
+// mismatch sets ErrFlag, and a confirmed abort is kept so that the walk ends
+// at this word.
+std::uint32_t CheckLane(std::uint32_t fuse, int lane, int type) {
+    const int e = PldFuseBit(fuse, lane, OpState.read_d, type);
+    if (e == kFailure) OpState.ErrFlag = 1;
+    if (e == kUserBreak) Aborted = true;
+    return 0;
+}
+
 int WordStep(const Member& m, int r, int c, int type) {
     OpState.pgm_d = 0;
     for (int lane = 0; lane < m.lanes; ++lane) {
         const std::uint32_t fuse = FuseOf(m, r, c, lane);
-        OpState.pgm_d |= type == kProgramOp ? CollectLane(fuse, lane) : BitCellStep(fuse, lane, OpState.read_d, type);
+        OpState.pgm_d |= type == kProgramOp ? CollectLane(fuse, lane) : CheckLane(fuse, lane, type);
     }
+    if (Aborted) return kUserBreak;
     return OpState.ErrFlag == 1 ? kFailure : kSuccess;
 }
 
@@ -206,19 +217,21 @@ int ReadEntry(const Member& m, int type) {
     if (!Addressable(m)) return Refuse();
     PowerScope power = Hold(m);
     PowerUp(m, type);
+    Aborted = false;
     for (int r = 0; r < m.rows; ++r)
         for (int c = 0; c < m.columns; ++c) {
             Address(m, r, c);
             HwFunc.DelayQ(10);
             RdWord(m);
-            if (LptDirect && WordStep(m, r, c, type) != kSuccess) return kFailure;
+            if (!LptDirect) continue;
+            if (const int e = WordStep(m, r, c, type); e != kSuccess) return e;
         }
     if (LptDirect) return kSuccess;
     if (UsbExecute() != 1) return kFailure;
     for (int r = 0; r < m.rows; ++r)
         for (int c = 0; c < m.columns; ++c) {
             OpState.read_d = TakeWord(m);
-            if (WordStep(m, r, c, type) != kSuccess) return kFailure;
+            if (const int e = WordStep(m, r, c, type); e != kSuccess) return e;
         }
     return kSuccess;
 }

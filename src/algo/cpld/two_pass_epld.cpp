@@ -300,6 +300,12 @@ void PowerDownTwoPassEpld_245() {
 
 namespace {
 
+// With the two extra blocks (SubAlgo1 1) fuse 71648, between the first
+// four-row blocks and the extra ones, has no cell.
+void LogMapHole(int type) {
+    if (SubAlgo1 == 1) LogFuseWithoutCell(71648, type);
+}
+
 PowerScope Hold() {
     return PowerScope([] {
         PowerDownTwoPassEpld_245();
@@ -312,6 +318,7 @@ PowerScope Hold() {
 int RdTwoPassEpld_245(int type) {
     PowerScope power = Hold();
     if (PowerUpTwoPassEpld_245(kReadOp) != kSuccess) return kFailure;
+    LogMapHole(type);
     const std::vector<Section> walk = Walk();
     std::size_t cells = 0;
     for (const Section& s : walk) cells += static_cast<std::size_t>((s.rowEnd - s.row0) * (s.colEnd - s.col0));
@@ -336,6 +343,7 @@ int RdTwoPassEpld_245(int type) {
 int PgmTwoPassEpld_245() {
     PowerScope power = Hold();
     if (PowerUpTwoPassEpld_245(kProgramOp) != kSuccess) return kFailure;
+    LogMapHole(kProgramOp);
     Pass_245 = 0;
     int result = PgmAllTwoPassEpld_245();
     if (result == kSuccess) {

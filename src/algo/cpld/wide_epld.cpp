@@ -513,10 +513,17 @@ int Refuse() {
     return kFailure;
 }
 
+// Record 244's map with SubAlgo 1 leaves fuse 14394 between its last two
+// sections without a cell.
+void LogMapHole(const Member& m, int type) {
+    if (m.algo == 244 && SubAlgo == 1) LogFuseWithoutCell(14394, type);
+}
+
 int ReadEntry(const Member& m, int type) {
     if (!VariantKnown(m)) return Refuse();
     PowerScope power = Hold(m);
     if (PowerUp(m, m.algo == 244 ? type : kReadOp) != kSuccess) return kFailure;
+    LogMapHole(m, type);
     const std::vector<Section> walk = Walk(m);
     std::size_t cells = 0;
     for (const Section& s : walk) cells += static_cast<std::size_t>((s.rowEnd - s.row0) * (s.colEnd - s.col0));
@@ -535,6 +542,7 @@ int ProgramEntry(const Member& m) {
     if (!VariantKnown(m)) return Refuse();
     PowerScope power = Hold(m);
     if (PowerUp(m, kProgramOp) != kSuccess) return kFailure;
+    LogMapHole(m, kProgramOp);
     const FuseCell1 cell = [&m](int r, int c, int section) { return PgmCell(m, r, c, section); };
     for (const Section& s : Walk(m))
         if (const int e = PldRowColLoop1(s.row0, s.rowEnd, s.col0, s.colEnd, cell, s.id); e != kSuccess) return e;

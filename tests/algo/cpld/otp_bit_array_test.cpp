@@ -144,8 +144,10 @@ TEST_F(OtpBitArrayBench, BlowsOnlyWhatItMustAndNamesTheFirstFailingFuse) {
 
     faults->stuckBitAddr = 63 | (5u | 8u) << 6 | 1u << 10;
     faults->stuckBitMask = 1u << 1;
+    trace->Clear();
     EXPECT_EQ(Run(kCmdSecurity), -1) << "the security fuse did not blow";
     EXPECT_FALSE(Cells().Secured());
+    EXPECT_EQ(PulseWidths(25).size(), 2u) << "the security fuse is read as any fuse, then given one attempt";
     faults->stuckBitMask = 0;
 }
 

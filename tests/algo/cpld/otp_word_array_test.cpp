@@ -146,6 +146,27 @@ TEST_F(OtpWordArrayBench, AnAbortStopsProgrammingBeforeTheNextPulse) {
     EXPECT_EQ(ChipLane(7, 31, 7), 0) << "the last word had no pulse";
 }
 
+// An abort confirmed during a read or a verify ends the walk with 3 on both
+// transports; the read changes only the fuses it really read.
+TEST_F(OtpWordArrayBench, AnAbortEndsAReadOrVerifyWalk) {
+    for (const int model : {0, 8}) {
+        SCOPED_TRACE(model);
+        Attach("PALC16L8", model);
+        FillMap(1);
+        {
+            EscAtPercent esc(40);
+            EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+        }
+        EXPECT_EQ(GetBufBit(Fuses() - 1), 1) << "a fuse after the abort is left alone";
+        EXPECT_EQ(GetBufBit(0), 0) << "a fuse read before it holds the chip's value";
+        FillMap(0);
+        {
+            EscAtPercent esc(40);
+            EXPECT_EQ(Run(kCmdVerify), 3) << esc.LogText();
+        }
+    }
+}
+
 // Record 277 reaches every word only on its SAMSUNG parts: another maker's
 // part is refused before any supply.
 TEST_F(OtpWordArrayBench, AWordArrayWhoseWordsCannotAllBeAddressedIsRefused) {

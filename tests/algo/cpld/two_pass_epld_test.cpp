@@ -76,7 +76,11 @@ TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRef
     std::uint32_t sum = 0, blown = 0;
     ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // With the extra blocks one fuse has no cell: say so.
+    const bool hole = std::string(GetParam().device) == "EP1810(ADAPTED)";
+    EXPECT_EQ(ui.LogHas("Fuse 71648 has no cell in this device: it was not written."), hole) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(ui.LogHas("Fuse 71648 has no cell in this device: it was not checked."), hole) << ui.LogText();
     for (const TwoPassEpldLane& l : TwoPassEpldLanes())
         ASSERT_EQ(ChipLane(l), map[static_cast<std::size_t>(l.fuse)]) << "chip, fuse " << l.fuse;
     EXPECT_EQ(Run(kCmdBlankCheck), -1);

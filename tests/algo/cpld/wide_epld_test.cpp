@@ -114,7 +114,11 @@ TEST_P(WideEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityCloses) {
     const std::string in = WriteJedecMap(map, 44);
     Load(in);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    // The 750 with the extra section has one fuse without a cell: say so.
+    const bool hole = std::string(GetParam().device) == "ATV750B";
+    EXPECT_EQ(ui.LogHas("Fuse 14394 has no cell in this device: it was not written."), hole) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(ui.LogHas("Fuse 14394 has no cell in this device: it was not checked."), hole) << ui.LogText();
     for (const WideEpldLane& l : WideEpldLanes(CurDev.Algo))
         ASSERT_EQ(ChipLane(l), map[static_cast<std::size_t>(l.fuse)]) << "chip, fuse " << l.fuse;
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
