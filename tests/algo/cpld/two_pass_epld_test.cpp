@@ -77,7 +77,7 @@ TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRef
     ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     // With the extra blocks one fuse has no cell: say so.
-    const bool hole = std::string(GetParam().device) == "EP1810(ADAPTED)";
+    const bool hole = std::string(GetParam().device) == "EPLD-12LANE(ADAPTED)";
     EXPECT_EQ(ui.LogHas("Fuse 71648 has no cell in this device: it was not written."), hole) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     EXPECT_EQ(ui.LogHas("Fuse 71648 has no cell in this device: it was not checked."), hole) << ui.LogText();
