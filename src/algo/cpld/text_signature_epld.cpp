@@ -329,7 +329,7 @@ const Member& MemberOf(int algo) {
     return kMembers[0];
 }
 
-// ---- One session of a record ----
+// ---- One run of a record ----
 // The module steps of each record (PowerUpSigEpld_255, CellAddrSigEpld_256,
 // FuseMapSigEpld_257 ...) are these, run with the record's member row.
 class SigEpld {
