@@ -329,7 +329,7 @@ const Member& MemberOf(int algo) {
     return kMembers[0];
 }
 
-// ---- One session of a record ----
+// ---- One run of a record ----
 // The module steps of each record (PowerUpSigEpld_255, CellAddrSigEpld_256,
 // FuseMapSigEpld_257 ...) are these, run with the record's member row.
 class SigEpld {
@@ -374,7 +374,7 @@ public:
         st_.PgmLevel = static_cast<std::uint16_t>(l.pgm);
         vccp_ = l.vccp;
         OpState.VCCP = vccp_;
-        const int rows = static_cast<int>(p_.row.size()), cols = static_cast<int>(p_.column.size());
+        const int cols = static_cast<int>(p_.column.size());
         switch (m_.algo) {
             case kAlgoSigEpld255:
                 HwFunc.SetPull(0, kRest);
@@ -392,7 +392,7 @@ public:
         HwFunc.GndOnOff(1);
         HwFunc.DelayMs(100);
         ReleasePins(1, 48);
-        HwFunc.SetGroup(kGroupRow, 0, m_.algo == kAlgoSigEpld255 ? 2 : rows - 1, 0);
+        HwFunc.SetGroup(kGroupRow, 0, 2, 0);  // the first three row pins of every record
         HwFunc.SetGroup(kGroupColumn, 0, cols - 1, 0);
         HwFunc.SetPin(p_.strobe, 1);
         HwFunc.SetPin(p_.vpp, 0);

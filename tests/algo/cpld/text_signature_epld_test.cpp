@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -276,6 +277,36 @@ TEST_F(SigEpldBench, TheSignatureRampOfEachRecordOnBothTransports) {
                 if (e.kind == sim::TraceKind::Supply && e.a == 2 && e.b == 12500) strobeAtRamp = true;
             EXPECT_TRUE(strobeAtRamp) << "the second signature read at 12.5 V";
         }
+    }
+}
+
+// At power-up every record drives its first three row pins and its whole
+// column group low before VCC; the other row pins stay floating.
+TEST_F(SigEpldBench, PowerUpDrivesTheFirstThreeRowPinsLow) {
+    struct Row {
+        const char* device;
+        const char* text;
+        std::vector<int> low, floating;
+    };
+    const Row rows[] = {
+        {"EP610", "ALTERA87", {29, 30, 31, 27, 23}, {32}},
+        {"EP910", "ALTERA87", {33, 34, 35, 29, 27}, {36, 37}},
+        {"EP1810", "ALTERA88", {17, 18, 19, 15, 36}, {20, 21, 22}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.device);
+        Attach(row.device, 8);
+        Fresh(CurDev.Algo, row.text, {0xF7, 0xEF, 0});
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        std::map<int, int> level;  // pin -> last level traced before VCC (2 floating)
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.text == "vcc" && e.b == 1) break;
+            if (e.kind == sim::TraceKind::Pin) level[e.a] = e.b;
+        }
+        for (const int pin : row.low) EXPECT_EQ(level.count(pin) ? level[pin] : -1, 0) << "pin " << pin;
+        for (const int pin : row.floating)
+            EXPECT_EQ(level.count(pin) ? level[pin] : 2, 2) << "pin " << pin;
     }
 }
 
