@@ -385,7 +385,7 @@ TEST_F(IdWordEpldBench, RegisterFormProgramsAndReadsACell) {
     EXPECT_EQ(record->Program(), 1) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_TRUE(ui.LogHas("Pass = 1"));
-    EXPECT_EQ(cells[first] & 0xC3, 0x41);
+    EXPECT_EQ(cells[first], 0x7D) << "only the filter's zeros are programmed";
     using W = std::pair<int, int>;
     // Power-up: supply register 6, control 3, 7, then 11 once the
     // programming pin has had its 10 V.
@@ -393,10 +393,10 @@ TEST_F(IdWordEpldBench, RegisterFormProgramsAndReadsACell) {
     EXPECT_THAT(std::vector<W>(writes.begin(), writes.begin() + 4),
                 ::testing::ElementsAre(W{5, 6}, W{4, 3}, W{5, 7}, W{5, 11}));
     // The program pulse of the first cell.
-    const auto data = std::find(writes.begin(), writes.end(), W{9, 0x41});
+    const auto data = std::find(writes.begin(), writes.end(), W{9, 0x7D});
     ASSERT_TRUE(data - writes.begin() >= 2 && writes.end() - data >= 5);
     EXPECT_THAT(std::vector<W>(data - 2, data + 5),
-                ::testing::ElementsAre(W{0, first & 0xFF}, W{1, first >> 8}, W{9, 0x41}, W{5, 9}, W{4, 2}, W{4, 3},
+                ::testing::ElementsAre(W{0, first & 0xFF}, W{1, first >> 8}, W{9, 0x7D}, W{5, 9}, W{4, 2}, W{4, 3},
                                        W{5, 11}));
     // Power-down: supply 7, then every register to 0 in its order.
     EXPECT_THAT(std::vector<W>(writes.end() - 7, writes.end()),
