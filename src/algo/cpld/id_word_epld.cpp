@@ -673,7 +673,7 @@ int ReadID_251() {
         PowerDownEpld_251();
         PowerDownSocket();
     });
-    PowerUpEpld_251(kModeRead);
+    PowerUpEpld_251(kModeProgram);
     std::array<std::uint32_t, 5> read{};
     for (std::size_t i = 0; i < read.size(); ++i) {
         DriveAddress(kIdTriples251[i].address);

@@ -271,6 +271,35 @@ TEST_F(IdWordEpldBench, IdentityWordsDecide) {
     EXPECT_EQ(Chip()[0x08E0] & 0xF0, 0xF0) << "bits outside the filter stay";
 }
 
+// The mode each power-up latches: record 251 checks its identity in mode 12
+// and reads in mode 13; record 250 does both in mode 13.
+TEST_F(IdWordEpldBench, IdentityCheckLatchesTheRecordsMode) {
+    struct Case {
+        const char* device;
+        std::array<int, 4> modePins;
+        int strobe;
+        std::vector<int> modes;
+    };
+    for (const Case& c : {Case{"EPLD251", {7, 8, 10, 15}, 34, {12, 13}}, Case{"EPLD250-0", {6, 9, 4, 5}, 46, {13, 13}}}) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, 0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        std::map<int, int> level;
+        std::vector<int> latched;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == c.strobe && e.b == 1 && level[c.strobe] != 1) {
+                int m = 0;
+                for (int i = 0; i < 4; ++i) m |= (level[c.modePins[static_cast<std::size_t>(i)]] == 1) << i;
+                latched.push_back(m);
+            }
+            level[e.a] = e.b;
+        }
+        EXPECT_EQ(latched, c.modes);
+    }
+}
+
 // A compare writes one line per cell whose filtered bits differ and
 // succeeds; verify names the first one.
 TEST_F(IdWordEpldBench, CompareWritesOneLinePerDifferingCell) {
