@@ -673,7 +673,7 @@ int ReadID_251() {
         PowerDownEpld_251();
         PowerDownSocket();
     });
-    PowerUpEpld_251(kModeRead);
+    PowerUpEpld_251(kModeProgram);
     std::array<std::uint32_t, 5> read{};
     for (std::size_t i = 0; i < read.size(); ++i) {
         DriveAddress(kIdTriples251[i].address);
@@ -821,8 +821,10 @@ std::uint32_t ReadCell252() {
     return static_cast<std::uint32_t>(v) & 0xFF;
 }
 
-void ProgramPulse252(std::uint32_t wr) {
-    HwFunc.WrReg(kRegData, static_cast<int>(wr & 0xFF));
+// As on the pin-driven records, the data written is (NOT filter) OR value,
+// so that a bit outside the block's filter is never programmed.
+void ProgramPulse252(std::uint32_t filter, std::uint32_t wr) {
+    HwFunc.WrReg(kRegData, static_cast<int>((~filter | wr) & 0xFF));
     HwFunc.SetLevel(1, kLevels252.program);
     HwFunc.WrReg(kRegSupply, 9);
     HwFunc.WrReg(kRegControl, 2);
@@ -869,7 +871,7 @@ int BlockLoopEpld_252(int type) {
             const std::uint32_t wr = BufferCell(address);
             Address252(address);
             if (type == kTypeProgram) {
-                ProgramPulse252(wr);
+                ProgramPulse252(filter, wr);
                 continue;
             }
             s.read_d = ((ReadCell252() & filter) | ~filter) & 0xFF;
@@ -941,7 +943,7 @@ int SecEpld_252() {
     PowerUpEpld_252();
     for (std::uint16_t address : kSecurityCells252) {
         Address252(address);
-        ProgramPulse252(0x7F);
+        ProgramPulse252(0x80, 0x7F);
     }
     return kSuccess;
 }

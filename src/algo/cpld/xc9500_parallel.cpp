@@ -288,7 +288,9 @@ std::optional<Xc95Pins> PinsOf(int algo, int sub, int pinCount) {
         p.ground = g;
         return p;
     }
-    if (pinCount == 100 && sub == 1) {
+    if (pinCount == 100) {
+        // The 100-pin package takes the second map whatever the kind.
+        p = kMap95XlSub1;
         p.vpp = 1;
         p.ground = {24};
         return p;

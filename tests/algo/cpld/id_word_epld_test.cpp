@@ -271,6 +271,35 @@ TEST_F(IdWordEpldBench, IdentityWordsDecide) {
     EXPECT_EQ(Chip()[0x08E0] & 0xF0, 0xF0) << "bits outside the filter stay";
 }
 
+// The mode each power-up latches: record 251 checks its identity in mode 12
+// and reads in mode 13; record 250 does both in mode 13.
+TEST_F(IdWordEpldBench, IdentityCheckLatchesTheRecordsMode) {
+    struct Case {
+        const char* device;
+        std::array<int, 4> modePins;
+        int strobe;
+        std::vector<int> modes;
+    };
+    for (const Case& c : {Case{"EPLD251", {7, 8, 10, 15}, 34, {12, 13}}, Case{"EPLD250-0", {6, 9, 4, 5}, 46, {13, 13}}}) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, 0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        std::map<int, int> level;
+        std::vector<int> latched;
+        for (const auto& e : trace->Events()) {
+            if (e.kind != sim::TraceKind::Pin) continue;
+            if (e.a == c.strobe && e.b == 1 && level[c.strobe] != 1) {
+                int m = 0;
+                for (int i = 0; i < 4; ++i) m |= (level[c.modePins[static_cast<std::size_t>(i)]] == 1) << i;
+                latched.push_back(m);
+            }
+            level[e.a] = e.b;
+        }
+        EXPECT_EQ(latched, c.modes);
+    }
+}
+
 // A compare writes one line per cell whose filtered bits differ and
 // succeeds; verify names the first one.
 TEST_F(IdWordEpldBench, CompareWritesOneLinePerDifferingCell) {
@@ -385,7 +414,7 @@ TEST_F(IdWordEpldBench, RegisterFormProgramsAndReadsACell) {
     EXPECT_EQ(record->Program(), 1) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
     EXPECT_TRUE(ui.LogHas("Pass = 1"));
-    EXPECT_EQ(cells[first] & 0xC3, 0x41);
+    EXPECT_EQ(cells[first], 0x7D) << "only the filter's zeros are programmed";
     using W = std::pair<int, int>;
     // Power-up: supply register 6, control 3, 7, then 11 once the
     // programming pin has had its 10 V.
@@ -393,10 +422,10 @@ TEST_F(IdWordEpldBench, RegisterFormProgramsAndReadsACell) {
     EXPECT_THAT(std::vector<W>(writes.begin(), writes.begin() + 4),
                 ::testing::ElementsAre(W{5, 6}, W{4, 3}, W{5, 7}, W{5, 11}));
     // The program pulse of the first cell.
-    const auto data = std::find(writes.begin(), writes.end(), W{9, 0x41});
+    const auto data = std::find(writes.begin(), writes.end(), W{9, 0x7D});
     ASSERT_TRUE(data - writes.begin() >= 2 && writes.end() - data >= 5);
     EXPECT_THAT(std::vector<W>(data - 2, data + 5),
-                ::testing::ElementsAre(W{0, first & 0xFF}, W{1, first >> 8}, W{9, 0x41}, W{5, 9}, W{4, 2}, W{4, 3},
+                ::testing::ElementsAre(W{0, first & 0xFF}, W{1, first >> 8}, W{9, 0x7D}, W{5, 9}, W{4, 2}, W{4, 3},
                                        W{5, 11}));
     // Power-down: supply 7, then every register to 0 in its order.
     EXPECT_THAT(std::vector<W>(writes.end() - 7, writes.end()),

@@ -226,7 +226,7 @@ TEST_F(Xc95Bench, RefusedBeforeAnySupply) {
         int algo, sub, package;
         const char* text;
     };
-    for (const Case c : {Case{254, 2, plcc44, "No pin assignment"}, Case{254, 0, 806, "No pin assignment"},
+    for (const Case c : {Case{254, 2, plcc44, "No pin assignment"}, Case{254, 3, 806, "No pin assignment"},
                          Case{253, 0, 805, "No pin assignment"}, Case{253, 4, 804, "(data item -1) is missing"}}) {
         SCOPED_TRACE(c.sub);
         CurDev.Algo = static_cast<std::uint16_t>(c.algo);
@@ -238,8 +238,18 @@ TEST_F(Xc95Bench, RefusedBeforeAnySupply) {
         EXPECT_TRUE(ui.LogHas(c.text)) << ui.LogText();
         ExpectNothingOn();
     }
+    // The 100-pin package has a map for the first kind too (the second
+    // kind's): the run goes on to the identity check.
     CurDev.Algo = kAlgoXc9500Xl;
     SubAlgo = 0;
+    CurDev.PinStyle = 806;
+    BindHwFunc();
+    trace->Clear();
+    ui.log.clear();
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_FALSE(ui.LogHas("No pin assignment")) << ui.LogText();
+    EXPECT_TRUE(ui.LogHas("Manufacturer's Code Error!")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
     CurDev.PinStyle = static_cast<std::uint16_t>(plcc44);
     BindHwFunc();
     CloseDatFile();
