@@ -537,6 +537,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
     {470, Unchecked(Socketed(Adapted(kQfn, 11), "44", "28"))},  // C2 adapter: clock on 20, data on 21
+    // CoolRunner-II CPLDs in PLCC44 on the adapter that seats package pin n
+    // on socket pin n + 2 (JTAG on socket pins 17-19 and 32): core supply on
+    // package pins 21, 32 and 41, ground on 10, 23 and 31 (not checked).
+    {824, Unchecked(Socketed(Adapted(kPlcc, 44, "21,32,41", "10,23,31"), "23,34,43", "12,25,33"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -1108,6 +1108,7 @@ constexpr JedecRun kJedecRuns[] = {
     // JTAG CPLD with a mode-entry sequence and a fuse-position map
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
+    {8, "XC2C32A", 12278, 44},  // JTAG CPLD with a DONE row and a map table
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

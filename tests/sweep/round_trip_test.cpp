@@ -800,6 +800,10 @@ constexpr TripRow kRows[] = {
     // Fuse maps through a fuse-position map: their family test takes a
     // JEDEC file to each part and back (tests/algo/cpld).
     //
+    // ==== CoolRunner-II and XPLA3 by JTAG, JTAG PLD with a column-select register ====
+    // Fuse maps through map tables: their family tests take a JEDEC file to
+    // each part and back on both transports (tests/algo/cpld).
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

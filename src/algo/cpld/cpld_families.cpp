@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/coolrunner2_jtag.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -11,6 +12,7 @@ namespace fennick {
 void RegisterCpldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAtf150x();
+    RegisterCoolRunner2();
     RegisterLc4000();
     RegisterM4a();
     RegisterMax7000();
