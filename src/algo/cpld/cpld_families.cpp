@@ -6,6 +6,7 @@
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/xpla3_jtag.h"
 
 namespace fennick {
 
@@ -17,6 +18,7 @@ void RegisterCpldFamilies() {
     RegisterM4a();
     RegisterMax7000();
     RegisterModeEntryJtag();
+    RegisterXpla3();
 }
 
 }  // namespace fennick
