@@ -1110,6 +1110,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
     {8, "XC2C32A", 12278, 44},  // JTAG CPLD with a DONE row and a map table
     {8, "XCR3032XL", 11753, 44},  // JTAG CPLD with a special row and a fuse table
+    {8, "ispGAL22LV10", 5892, 28},  // JTAG PLD with a column-select register
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -2,6 +2,7 @@
 
 #include "algo/cpld/atf150x_jtag.h"
 #include "algo/cpld/coolrunner2_jtag.h"
+#include "algo/cpld/jtag_column_pld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -14,6 +15,7 @@ void RegisterCpldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAtf150x();
     RegisterCoolRunner2();
+    RegisterJtagColumnPld();
     RegisterLc4000();
     RegisterM4a();
     RegisterMax7000();
