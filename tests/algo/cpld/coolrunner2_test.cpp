@@ -11,8 +11,8 @@
 #include "engine/op_state.h"
 #include "hw/data_items.h"
 #include "sim/chips/row_scan_cpld.h"
-#include "../pld/pld_bench.h"
 #include "jtag_pld_bench.h"
+#include "mapped_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -59,10 +59,10 @@ TEST(CoolRunner2Map, RowAddresses) {
     EXPECT_EQ(RowAddress_317(0, 6), 0u);
 }
 
-class CoolRunner2Chip : public PldBench, public ::testing::WithParamInterface<int> {
+class CoolRunner2Chip : public MappedPldBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        PldBench::SetUp();
+        MappedPldBench::SetUp();
         svInsertTest.Set(0);
         Attach("XC2C32A", GetParam());
         ui.traceVisible = true;
@@ -87,11 +87,8 @@ protected:
 // A JEDEC file goes into the chip cell by cell and comes back as the same
 // file; the verify that passes sets the DONE bits once.
 TEST_P(CoolRunner2Chip, JedecFileRoundTripAndDoneRow) {
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
+    std::vector<int> map;
+    const std::string in = LoadJedec(map);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     svVfyAfterPgm.Set(0);
@@ -110,11 +107,7 @@ TEST_P(CoolRunner2Chip, JedecFileRoundTripAndDoneRow) {
     ui.trace.clear();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     EXPECT_FALSE(TraceHas("DONE bit was programmed!")) << "a second verify leaves DONE alone";
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ExpectReadBackIs(in, 0);
     EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
 }
 
@@ -138,24 +131,12 @@ TEST_P(CoolRunner2Chip, SecuredChipIsRefusedUntilErased) {
 
 // A cell that stays 1 fails the verify at its fuse.
 TEST_P(CoolRunner2Chip, StuckCellIsReportedAtItsFuse) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    faults->stuckBitAddr = 33 * 2;  // row 2 of 33-byte rows, cells 0 .. 7
-    faults->stuckBitMask = 0x20;    // cell 5: entry 2 + 48 * 4
-    svVfyAfterPgm.Set(0);
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas("194(C2h)")) << ui.LogText();
+    ExpectStuckCellAt(33 * 2, 0x20, "194(C2h)");  // row 2 of 33-byte rows, cell 5: entry 2 + 48 * 4
 }
 
 // Yes to "Abort?" while programming stops before the next row: 3.
 TEST_P(CoolRunner2Chip, AbortStopsProgramming) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    svEraseBeforePgm.Set(0);
-    EscAtPercent esc(20);
-    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
-    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    ExpectAbortWhileProgramming();
     EXPECT_EQ(Model().Cell(47, 200), 1) << "the last rows were not written";
 }
 
@@ -212,21 +193,12 @@ INSTANTIATE_TEST_SUITE_P(Models, CoolRunner2Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 // Each part carries a JEDEC file into its chip and back.
-class CoolRunner2Parts : public PldBench, public ::testing::WithParamInterface<const char*> {};
+class CoolRunner2Parts : public MappedPldBench, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CoolRunner2Parts, JedecRoundTrip) {
     svInsertTest.Set(0);
     Attach(GetParam(), 8);
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    JedecThroughChip();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, CoolRunner2Parts, ::testing::Values("XC2C32", "XC2C64", "XC2C64A"),

@@ -7,8 +7,7 @@
 
 #include "algo/cpld/jtag_column_pld.h"
 #include "engine/op_state.h"
-#include "../pld/pld_bench.h"
-#include "jtag_pld_bench.h"
+#include "mapped_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -36,10 +35,10 @@ TEST(JtagColumnPldMap, InRangeAndOneToOne) {
     EXPECT_EQ(FuseOf_294(kUesRow294, 63), 5891u);
 }
 
-class JtagColumnPldChip : public PldBench, public ::testing::WithParamInterface<int> {
+class JtagColumnPldChip : public MappedPldBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        PldBench::SetUp();
+        MappedPldBench::SetUp();
         svInsertTest.Set(0);
         Attach("ispGAL22LV10", GetParam());
     }
@@ -50,22 +49,15 @@ protected:
 // A JEDEC file goes into the chip column by column, signature and
 // architecture rows included, and comes back as the same file.
 TEST_P(JtagColumnPldChip, JedecFileRoundTrip) {
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
+    std::vector<int> map;
+    const std::string in = LoadJedec(map);
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     for (int c = 0; c < kColumns294; c += 7)
         for (int i = 0; i < kColumnBits294; i += 5) EXPECT_EQ(Cell(c, i), map[FuseOf_294(c, i)]) << c << " " << i;
-    FillMap(1);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ExpectReadBackIs(in, 1);
     EXPECT_EQ(Run(kCmdBlankCheck), -1);
 }
 
@@ -91,24 +83,12 @@ TEST_P(JtagColumnPldChip, SecuredChipHidesItsColumnsUntilErased) {
 }
 
 TEST_P(JtagColumnPldChip, StuckCellIsReportedAtItsFuse) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    faults->stuckBitAddr = 17 * 43;  // column 43, cells 0 .. 7
-    faults->stuckBitMask = 0x02;     // cell 1: fuse 44 + 0
-    svVfyAfterPgm.Set(0);
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas("44(2Ch)")) << ui.LogText();
+    ExpectStuckCellAt(17 * 43, 0x02, "44(2Ch)");  // column 43, cell 1: fuse 44 + 0
 }
 
 // Yes to "Abort?" while programming stops before the next column: 3.
 TEST_P(JtagColumnPldChip, AbortStopsProgramming) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    svEraseBeforePgm.Set(0);
-    EscAtPercent esc(20);
-    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
-    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    ExpectAbortWhileProgramming();
     EXPECT_EQ(Cell(43, 0), 1) << "the last column was not written";
 }
 

@@ -9,8 +9,8 @@
 #include "algo/cpld/xpla3_jtag.h"
 #include "engine/op_state.h"
 #include "sim/chips/row_scan_cpld.h"
-#include "../pld/pld_bench.h"
 #include "jtag_pld_bench.h"
+#include "mapped_pld_bench.h"
 
 namespace fennick::test {
 namespace {
@@ -50,10 +50,10 @@ TEST(Xpla3Tables, RowAddressesAndTables) {
     }
 }
 
-class Xpla3Chip : public PldBench, public ::testing::WithParamInterface<int> {
+class Xpla3Chip : public MappedPldBench, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        PldBench::SetUp();
+        MappedPldBench::SetUp();
         svInsertTest.Set(0);
         Attach("XCR3032XL", GetParam());
         ui.traceVisible = true;
@@ -65,12 +65,9 @@ protected:
 // A JEDEC file, ISP bit included, goes into the chip and comes back: the
 // special row is written last with the map's ISP bit and security 1.
 TEST_P(Xpla3Chip, JedecRoundTripWithTheIspBit) {
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    SetBufBit(IspFuse(), 0);
-    std::vector<int> map(Fuses());
-    for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
+    std::vector<int> map;
+    const std::string in = LoadJedec(map);
+    ASSERT_EQ(map[IspFuse()], 0) << "the bench's file clears the ISP bit";
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
@@ -102,25 +99,13 @@ TEST_P(Xpla3Chip, SecuredChipIsRefusedUntilErased) {
 }
 
 TEST_P(Xpla3Chip, StuckCellIsReportedAtItsFuse) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    faults->stuckBitAddr = 15 * 3;  // row 3 of 15-byte rows
-    faults->stuckBitMask = 0x04;    // bit 2: fuse 3 * 113 + 2
-    svVfyAfterPgm.Set(0);
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdVerify), -1);
-    EXPECT_TRUE(ui.LogHas("341(155h)")) << ui.LogText();
+    ExpectStuckCellAt(15 * 3, 0x04, "341(155h)");  // row 3 of 15-byte rows, bit 2: fuse 3 * 113 + 2
 }
 
 // Yes to "Abort?" while programming stops before the next row, without the
 // special row: 3.
 TEST_P(Xpla3Chip, AbortStopsProgramming) {
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    svEraseBeforePgm.Set(0);
-    EscAtPercent esc(20);
-    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
-    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    ExpectAbortWhileProgramming();
     EXPECT_EQ(Model().Cell(103, 0), 1);
     EXPECT_EQ(Model().Cell(104, 1), 1) << "the special row was not written";
 }
@@ -182,21 +167,12 @@ TEST_P(Xpla3Chip, EachOperationGivesItsOwnInstructions) {
 INSTANTIATE_TEST_SUITE_P(Models, Xpla3Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
-class Xpla3Parts : public PldBench, public ::testing::WithParamInterface<const char*> {};
+class Xpla3Parts : public MappedPldBench, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Xpla3Parts, JedecRoundTrip) {
     svInsertTest.Set(0);
     Attach(GetParam(), 8);
-    const std::string in = WriteJedec();
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    JedecThroughChip();
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Xpla3Parts, ::testing::Values("XCR3064XL", "XCR3128XL"),
