@@ -547,6 +547,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // and 27, ground to 4 and 30. Not checked.
     {825, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "22,30,42"), "5,17,25,37", "24,32,44"))},
     {826, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,30"))},
+    // The 44-pin JTAG PLD with a calibration row on its adapter (pin n on
+    // socket pin n + 2): VCC on package pins 3 and 25, ground on 22 and 42
+    // (not checked).
+    {827, Unchecked(Socketed(Adapted(kPlcc, 44, "3,25", "22,42"), "5,27", "24,44"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -800,7 +800,8 @@ constexpr TripRow kRows[] = {
     // Fuse maps through a fuse-position map: their family test takes a
     // JEDEC file to each part and back (tests/algo/cpld).
     //
-    // ==== CoolRunner-II and XPLA3 by JTAG, JTAG PLD with a column-select register ====
+    // ==== CoolRunner-II and XPLA3 by JTAG, JTAG PLDs with a column-select
+    // register or a calibration row ====
     // Fuse maps through map tables: their family tests take a JEDEC file to
     // each part and back on both transports (tests/algo/cpld).
     //

@@ -2,6 +2,7 @@
 
 #include "algo/cpld/atf150x_jtag.h"
 #include "algo/cpld/coolrunner2_jtag.h"
+#include "algo/cpld/jtag_calib_pld.h"
 #include "algo/cpld/jtag_column_pld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
@@ -16,6 +17,7 @@ void RegisterCpldFamilies() {
     RegisterAtf150x();
     RegisterCoolRunner2();
     RegisterJtagColumnPld();
+    RegisterJtagCalibPld();
     RegisterLc4000();
     RegisterM4a();
     RegisterMax7000();
