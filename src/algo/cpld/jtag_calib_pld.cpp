@@ -112,18 +112,8 @@ void PulseJpld_458(std::uint32_t instruction, std::uint32_t us) {
 }
 
 int RowBitJpld_458(std::uint32_t fuse, int position, int type) {
-    auto& s = OpState;
-    s.read_d = static_cast<std::uint32_t>(GetBufBit(kReadImage + static_cast<std::uint32_t>(position)));
-    if (type == kProgram) {
-        int bit = 1;
-        const int r = CpldFuseWrite(fuse, bit);
-        s.pgm_d = static_cast<std::uint32_t>(bit);
-        SetBufBit(kWriteImage + static_cast<std::uint32_t>(position), bit);
-        return r;
-    }
-    const int r = CpldFuseRead(fuse, static_cast<int>(s.read_d), type);
-    if (r == kFailure) s.ErrFlag = 1;
-    return r;
+    const auto at = static_cast<std::uint32_t>(position);
+    return CpldStagedFuse(fuse, kReadImage + at, kWriteImage + at, type);
 }
 
 // 1, -1 at the first failing step, 3 when the user broke off.

@@ -105,18 +105,8 @@ void IdlePulseJtagPld_294(std::uint32_t us, Next end) {
 // programming (type 1) or the bit read handed to the step. 1, -1 on a
 // failing fuse, 3 when the user broke off.
 int BitJtagPld_294(std::uint32_t fuse, int i, int type) {
-    auto& s = OpState;
-    s.read_d = static_cast<std::uint32_t>(GetBufBit(RdStageBase_294 + static_cast<std::uint32_t>(i)));
-    if (type == kProgram) {
-        int bit = 1;
-        const int r = CpldFuseWrite(fuse, bit);
-        s.pgm_d = static_cast<std::uint32_t>(bit);
-        SetBufBit(WrStageBase_294 + static_cast<std::uint32_t>(i), bit);
-        return r;
-    }
-    const int r = CpldFuseRead(fuse, static_cast<int>(s.read_d), type);
-    if (r == kFailure) s.ErrFlag = 1;
-    return r;
+    const auto at = static_cast<std::uint32_t>(i);
+    return CpldStagedFuse(fuse, RdStageBase_294 + at, WrStageBase_294 + at, type);
 }
 
 int ColumnBitsJtagPld_294(int kind, int type) {

@@ -14,6 +14,7 @@
 // zeros. The identifiers are the catalogue's stand-ins.
 #include <algorithm>
 
+#include "sim/chips/idle_wait.h"
 #include "sim/tap_chip.h"
 
 namespace fennick::sim {
@@ -85,7 +86,7 @@ private:
         sensed_.assign(static_cast<std::size_t>(s_.rowBits), 0);
         mode_ = false;
         armed_ = Armed::None;
-        idle_ = false;
+        idle_.Reset();
     }
     void UpdateIr(std::uint32_t ir) override {
         armed_ = ir == 9 ? Armed::Sense : ir == 8 ? Armed::Erase : Armed::None;
@@ -136,17 +137,12 @@ private:
         }
     }
     void StateChanged(TapState before, TapState after) override {
-        if (after == TapState::Idle && before != TapState::Idle) {
-            idle_ = true;
-            since_ = Now();
-            return;
-        }
-        if (before != TapState::Idle || after == TapState::Idle || !idle_) return;
-        idle_ = false;
+        const auto waited = idle_.Moved(before, after, Now());
+        if (!waited) return;
         const Armed a = armed_;
         armed_ = Armed::None;
         const std::uint64_t need = a == Armed::Sense ? kSenseUs : a == Armed::Erase ? kEraseUs : kProgramUs;
-        if (a != Armed::None && Now() - since_ >= need) Perform(a);
+        if (a != Armed::None && *waited >= need) Perform(a);
     }
 
     const Size& s_;
@@ -155,8 +151,7 @@ private:
     std::vector<int> address_, latch_, sensed_, out_;
     bool mode_ = false;
     Armed armed_ = Armed::None;
-    bool idle_ = false;
-    std::uint64_t since_ = 0;
+    IdleWait idle_;
 };
 
 struct Registrars {

@@ -17,6 +17,7 @@
 // signature stays readable.
 #include <algorithm>
 
+#include "sim/chips/idle_wait.h"
 #include "sim/tap_chip.h"
 
 namespace fennick::sim {
@@ -58,7 +59,7 @@ private:
         data_.assign(kBits, 1);
         arch_.assign(kArch, 1);
         armed_ = 0;
-        idle_ = false;
+        idle_.Reset();
     }
     void UpdateIr(std::uint32_t ir) override {
         armed_ = ir == 10 || ir == 7 || ir == 17 || ir == 15 || ir == 11 || ir == 3 || ir == 9 ? ir : 0;
@@ -128,24 +129,18 @@ private:
         }
     }
     void StateChanged(TapState before, TapState after) override {
-        if (after == TapState::Idle && before != TapState::Idle) {
-            idle_ = true;
-            since_ = Now();
-            return;
-        }
-        if (before != TapState::Idle || after == TapState::Idle || !idle_) return;
-        idle_ = false;
+        const auto waited = idle_.Moved(before, after, Now());
+        if (!waited) return;
         const std::uint32_t ir = armed_;
         armed_ = 0;
         const std::uint64_t need = ir == 10 || ir == 17 ? kSenseUs : ir == 3 ? kEraseUs : kProgramUs;
-        if (ir && Now() - since_ >= need) Perform(ir);
+        if (ir && *waited >= need) Perform(ir);
     }
 
     std::vector<std::uint8_t> array_;
     std::vector<int> address_, data_, arch_, out_;
     std::uint32_t armed_ = 0;
-    bool idle_ = false;
-    std::uint64_t since_ = 0;
+    IdleWait idle_;
 };
 
 const ChipModelRegistrar kRegistrar("ispGAL22LV10", [] { return std::make_unique<ColumnSelectPld>(); });

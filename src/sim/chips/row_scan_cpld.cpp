@@ -27,7 +27,7 @@ void RowScanChip::PowerLost() {
     address_ = -1;
     out_.clear();
     armed_ = Armed::None;
-    inIdle_ = false;
+    idle_.Reset();
 }
 
 void RowScanChip::Write(int row, const std::vector<int>& cells) {
@@ -88,14 +88,9 @@ void RowScanChip::UpdateDr(std::uint32_t ir, const std::vector<int>& in) {
 }
 
 void RowScanChip::StateChanged(TapState before, TapState after) {
-    if (after == TapState::Idle && before != TapState::Idle) {
-        inIdle_ = true;
-        idleSince_ = Now();
-        return;
-    }
-    if (before != TapState::Idle || after == TapState::Idle || !inIdle_) return;
-    inIdle_ = false;
-    const std::uint64_t waited = Now() - idleSince_;
+    const auto left = idle_.Moved(before, after, Now());
+    if (!left) return;
+    const std::uint64_t waited = *left;
     const Armed armed = armed_;
     armed_ = Armed::None;
     if (armed == Armed::Program && waited >= s_.programUs) Write(armedRow_, armedCells_);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "sim/chips/idle_wait.h"
 #include "sim/tap_chip.h"
 
 namespace fennick::sim {
@@ -70,8 +71,7 @@ private:
     enum class Armed { None, Program, Erase } armed_ = Armed::None;
     int armedRow_ = -1;
     std::vector<int> armedCells_;
-    std::uint64_t idleSince_ = 0;
-    bool inIdle_ = false;
+    IdleWait idle_;
     std::vector<std::uint32_t> irLog_;
 };
 
