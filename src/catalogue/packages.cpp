@@ -573,6 +573,20 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
     {470, Unchecked(Socketed(Adapted(kQfn, 11), "44", "28"))},  // C2 adapter: clock on 20, data on 21
+    // CoolRunner-II CPLDs in PLCC44 on the adapter that seats package pin n
+    // on socket pin n + 2 (JTAG on socket pins 17-19 and 32): core supply on
+    // package pins 21, 32 and 41, ground on 10, 23 and 31 (not checked).
+    {824, Unchecked(Socketed(Adapted(kPlcc, 44, "21,32,41", "10,23,31"), "23,34,43", "12,25,33"))},
+    // XPLA3 CPLDs in PLCC44 (pin n on socket pin n + 2): VCC on package pins
+    // 3, 15, 23 and 35; the adapter grounds 22, 30 and 42 and keeps socket pin
+    // 12 for its enable line. In TQFP100 on adapter 362: VCC to socket pins 3
+    // and 27, ground to 4 and 30. Not checked.
+    {825, Unchecked(Socketed(Adapted(kPlcc, 44, "3,15,23,35", "22,30,42"), "5,17,25,37", "24,32,44"))},
+    {826, Unchecked(Socketed(Adapted(kTqfp, 100), "3,27", "4,30"))},
+    // The 44-pin JTAG PLD with a calibration row on its adapter (pin n on
+    // socket pin n + 2): VCC on package pins 3 and 25, ground on 22 and 42
+    // (not checked).
+    {827, Unchecked(Socketed(Adapted(kPlcc, 44, "3,25", "22,42"), "5,27", "24,44"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -1197,6 +1197,10 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "ROWARRAY20-2378", 2378, 20},  // row-array PLD: cells by row and column, pulse-read
     {8, "SHIFTARRAY-15136", 15136, 40},  // shift-register array PLD with a signature row
     {8, "JTAGARRAY-36992", 36992, 40},   // the same array family by JTAG
+    {8, "XC2C32A", 12278, 44},  // JTAG CPLD with a DONE row and a map table
+    {8, "XCR3032XL", 11753, 44},  // JTAG CPLD with a special row and a fuse table
+    {8, "ispGAL22LV10", 5892, 28},  // JTAG PLD with a column-select register
+    {8, "JTAG-PLD44-S0", 15034, 44},  // JTAG PLD with a calibration row and a program counter
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -821,6 +821,10 @@ constexpr TripRow kRows[] = {
     // arrays' family tests (tests/algo/cpld) take a JEDEC file to each part
     // and back, with a lane that needs several pulses and one that never
     // programs.
+    // ==== CoolRunner-II and XPLA3 by JTAG, JTAG PLDs with a column-select
+    // register or a calibration row ====
+    // Fuse maps through map tables: their family tests take a JEDEC file to
+    // each part and back on both transports (tests/algo/cpld).
     //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and

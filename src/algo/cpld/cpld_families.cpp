@@ -1,9 +1,12 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/coolrunner2_jtag.h"
 #include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
 #include "algo/cpld/jtag_array_pld.h"
+#include "algo/cpld/jtag_calib_pld.h"
+#include "algo/cpld/jtag_column_pld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max2_jtag.h"
@@ -20,6 +23,7 @@
 #include "algo/cpld/two_pass_epld.h"
 #include "algo/cpld/wide_epld.h"
 #include "algo/cpld/xc9500_parallel.h"
+#include "algo/cpld/xpla3_jtag.h"
 
 namespace fennick {
 
@@ -27,6 +31,9 @@ void RegisterCpldFamilies() {
     // One line a family module: its records, then its device registrations.
     RegisterAtf150x();
     RegisterIdWordEpld();
+    RegisterCoolRunner2();
+    RegisterJtagColumnPld();
+    RegisterJtagCalibPld();
     RegisterLc4000();
     RegisterM4a();
     RegisterMax2Jtag();
@@ -45,6 +52,7 @@ void RegisterCpldFamilies() {
     RegisterRowArrayPld();
     RegisterShiftArrayPld();
     RegisterJtagArrayPld();
+    RegisterXpla3();
 }
 
 }  // namespace fennick

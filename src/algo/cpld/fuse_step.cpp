@@ -9,6 +9,10 @@
 
 namespace fennick {
 
+namespace {
+constexpr int kFuseProgram = 1;  // the step type of a program walk
+}  // namespace
+
 int CpldFuseRead(std::uint32_t fuse, int bit, int type) {
     auto& s = OpState;
     if (UpdateProgress(fuse) != kSuccess) return kUserBreak;
@@ -36,6 +40,21 @@ int CpldFuseWrite(std::uint32_t fuse, int& bit) {
     OpState.FailAddr = fuse;
     bit = GetBufBit(fuse) & 1;
     return UpdateProgress(fuse) == kSuccess ? kSuccess : kUserBreak;
+}
+
+int CpldStagedFuse(std::uint32_t fuse, std::uint32_t readBit, std::uint32_t writeBit, int type) {
+    auto& s = OpState;
+    s.read_d = static_cast<std::uint32_t>(GetBufBit(readBit) & 1);
+    if (type == kFuseProgram) {
+        int bit = 1;
+        const int r = CpldFuseWrite(fuse, bit);
+        s.pgm_d = static_cast<std::uint32_t>(bit);
+        SetBufBit(writeBit, bit);
+        return r;
+    }
+    const int r = CpldFuseRead(fuse, static_cast<int>(s.read_d), type);
+    if (r == kFailure) s.ErrFlag = 1;
+    return r;
 }
 
 }  // namespace fennick

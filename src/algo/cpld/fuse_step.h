@@ -14,5 +14,9 @@ int CpldFuseRead(std::uint32_t fuse, int bit, int type);
 // The fuse's value for programming into bit; 1, or 3 when the user broke off
 // (bit is set all the same, so that the row can be finished or dropped).
 int CpldFuseWrite(std::uint32_t fuse, int& bit);
+// A fuse between a chip's register images: type 1 stages the fuse's value
+// at writeBit; other types hand the bit read at readBit to CpldFuseRead
+// (ErrFlag set on a failing fuse). RdData and WrData keep the two values.
+int CpldStagedFuse(std::uint32_t fuse, std::uint32_t readBit, std::uint32_t writeBit, int type);
 
 }  // namespace fennick
