@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/lc4000_jtag.h"
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
@@ -15,6 +16,7 @@ void RegisterCpldFamilies() {
     RegisterM4a();
     RegisterMax7000();
     RegisterModeEntryJtag();
+    RegisterCycleCounterEplds();
 }
 
 }  // namespace fennick
