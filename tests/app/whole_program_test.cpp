@@ -1108,6 +1108,10 @@ constexpr JedecRun kJedecRuns[] = {
     // JTAG CPLD with a mode-entry sequence and a fuse-position map
     {8, "ATF1502BE", 16806, 44, {{{15792, 15840}, {16272, 16320}, {16782, 16783}}}},
     {8, "ATF1500", 24993, 44},  // CPLD in its parallel programming mode
+    // EEPLDs with a signature row and a cycle counter (16V8, 20V8, 22V10 maps)
+    {8, "CYCLE-EPLD-16V8", 2194, 20},
+    {8, "CYCLE-EPLD-20V8", 2706, 24},
+    {8, "CYCLE-EPLD-22V10", 5828, 24},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {
