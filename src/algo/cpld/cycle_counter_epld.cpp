@@ -100,11 +100,11 @@ struct Part {
     int cycleLow, cycleHigh, limitLow, limitHigh;
     std::uint32_t counterRadix;  // the high word's weight
     std::span<const std::uint16_t> defaults;
-    bool physical;                  // cells carry physical fuse numbers
-    bool rowMask;                   // bits outside the row's mask are written as 1
-    bool eraseColumnForA;           // identifier 'A' takes column 56 before an erase
-    int readyBelowColumn;           // ready check for columns below this (and column 56)
-    std::array<int, 2> sigKinds;    // the kinds written least significant bit first
+    bool physical;                // cells carry physical fuse numbers
+    bool rowMask;                 // bits outside the row's mask are written as 1
+    bool eraseColumnForA;         // identifier 'A' takes column 56 before an erase
+    int readyBelowColumn;         // ready check for columns below this (and column 56)
+    std::array<int, 2> sigKinds;  // the kinds written least significant bit first
     int securityKind;
     int (*columnSent)(int column);  // the column as the part is addressed
     CellFn cell;
@@ -247,10 +247,9 @@ constexpr Section kWalk_236[] = {{0, 8, 0, 40, 0}, {0, 8, 40, 41, 1}, {0, 8, 42,
 constexpr std::array<int, 10> BitRows_237{8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
 constexpr std::array<std::uint32_t, 10> BitBase_237{88, 484, 968, 1540, 2200, 2948, 3696, 4356, 4928, 5412};
 constexpr std::array<std::uint32_t, 10> BitRow16_237{44, 440, 924, 1496, 2156, 2904, 3652, 4312, 4884, 5368};
-constexpr std::array<std::uint16_t, 38> SigDefault_237{0,   0,   0,   0,   0,   0,   0,   0,   513, 513,
-                                                       771, 771, 903, 903, 975, 975, 0,   1022, 511, 6,
-                                                       0,   100, 0,   0,   0,   0,   0,   513, 513, 771,
-                                                       771, 999, 903, 975, 975, 0,   1022, 511};
+constexpr std::array<std::uint16_t, 38> SigDefault_237{
+    0, 0, 0,   0, 0, 0, 0, 0, 513, 513, 771, 771, 903, 903, 975, 975, 0, 1022, 511,
+    6, 0, 100, 0, 0, 0, 0, 0, 513, 513, 771, 771, 999, 903, 975, 975, 0, 1022, 511};
 
 // The bits of a 10-bit cell at a row that are fuses (for every kind).
 std::uint32_t CellMask_237(int row) {
@@ -298,7 +297,7 @@ CellWord Cell_237(int kind, int row, int col, std::span<const std::uint32_t> sig
     return w;
 }
 
-constexpr Section kWalk_237[] = {{0, 16, 0, 44, 0}, {16, 17, 0, 44, 1}, {18, 19, 0, 44, 2},
+constexpr Section kWalk_237[] = {{0, 16, 0, 44, 0},  {16, 17, 0, 44, 1}, {18, 19, 0, 44, 2},
                                  {17, 18, 0, 44, 3}, {0, 1, 44, 45, 4},  {1, 2, 44, 45, 5}};
 constexpr CellAt kCounter_237[] = {
     {0, 45, 10},  {0, 46, 11},  {1, 45, 10},  {1, 46, 11},  {2, 45, 10},  {2, 46, 11},  {3, 45, 10},  {3, 46, 11},
@@ -312,20 +311,98 @@ constexpr CellAt kCounter_237[] = {
 // Package pins: 235 the 20-pin package (pin 16 enables the ready output);
 // 236 24- and 28-pin; 237 24- and 28-pin (pin 17 / 16 is assigned but never
 // driven).
-const Part kPart235{235, 8, 4, 3,
+const Part kPart235{235,
+                    8,
+                    4,
+                    3,
                     {{{20, 21, 20, 19, 22, 23, 26, 18, 16}, {}}},
-                    true, kModeData, 0, 0, 0, -1, IdRule::None, 16, 8, 43, 8, 9, 10, 11, 256,
-                    SigDefault_235, true, false, false, 32, {4, 5}, 8, SameColumn, Cell_235, kWalk_235,
+                    true,
+                    kModeData,
+                    0,
+                    0,
+                    0,
+                    -1,
+                    IdRule::None,
+                    16,
+                    8,
+                    43,
+                    8,
+                    9,
+                    10,
+                    11,
+                    256,
+                    SigDefault_235,
+                    true,
+                    false,
+                    false,
+                    32,
+                    {4, 5},
+                    8,
+                    SameColumn,
+                    Cell_235,
+                    kWalk_235,
                     kCounter_235};
-const Part kPart236{236, 8, 4, 3,
+const Part kPart236{236,
+                    8,
+                    4,
+                    3,
                     {{{24, 19, 18, 17, 20, 21, 27, 16, 14}, {28, 19, 17, 16, 20, 21, 28, 15, 13}}},
-                    false, kModeCommand, 0, 0, 0, 63, IdRule::Letter, 16, 8, 43, 8, 9, 10, 11, 256,
-                    DefaultSig_236, true, false, false, 40, {4, 5}, 8, ColumnSent_236, Cell_236, kWalk_236,
+                    false,
+                    kModeCommand,
+                    0,
+                    0,
+                    0,
+                    63,
+                    IdRule::Letter,
+                    16,
+                    8,
+                    43,
+                    8,
+                    9,
+                    10,
+                    11,
+                    256,
+                    DefaultSig_236,
+                    true,
+                    false,
+                    false,
+                    40,
+                    {4, 5},
+                    8,
+                    ColumnSent_236,
+                    Cell_236,
+                    kWalk_236,
                     kCounter_235};
-const Part kPart237{237, 10, 5, 5,
+const Part kPart237{237,
+                    10,
+                    5,
+                    5,
                     {{{24, 21, 20, 19, 22, 23, 26, 18, 0}, {28, 21, 20, 19, 22, 23, 27, 17, 0}}},
-                    false, kModeData, 2, 3, 3, 63, IdRule::AOrB, 38, 19, 45, 19, 20, 21, 22, 1024,
-                    SigDefault_237, false, true, true, 64, {10, 11}, 6, SameColumn, Cell_237, kWalk_237,
+                    false,
+                    kModeData,
+                    2,
+                    3,
+                    3,
+                    63,
+                    IdRule::AOrB,
+                    38,
+                    19,
+                    45,
+                    19,
+                    20,
+                    21,
+                    22,
+                    1024,
+                    SigDefault_237,
+                    false,
+                    true,
+                    true,
+                    64,
+                    {10, 11},
+                    6,
+                    SameColumn,
+                    Cell_237,
+                    kWalk_237,
                     kCounter_237};
 
 // What one entry read from the part; nothing of it outlives the entry.
@@ -400,8 +477,7 @@ std::uint32_t QueuedWord(bool lsbFirst) {
     return w;
 }
 // The loops' read-back decoders of the three parts (most significant first).
-std::uint32_t RdByteUsb_235() { return QueuedWord(false); }
-std::uint32_t RdWordUsb_237() { return QueuedWord(false); }
+std::uint32_t RdBackMsbFirst() { return QueuedWord(false); }
 
 bool IsLetter(std::uint32_t id) { return id >= 'A' && id <= 'Z'; }
 
@@ -472,6 +548,10 @@ bool PickPins(const Part& p) {
     RefusePinMap("cycle-counter EPLD");
     return false;
 }
+
+// The part's session for a step called by its own name: kept when it is
+// the part's, else started with the package's pins.
+bool On(const Part& p) { return (ses.part == &p && ses.pins.pinCount != 0) || PickPins(p); }
 
 void PowerDown() {
     const Part& p = *ses.part;
@@ -555,9 +635,7 @@ int RdCell(int row, int column, int index) {
     return PldProgress(ses.part->wordBits);
 }
 
-bool NeedsReadyCheck(int column) {
-    return column < ses.part->readyBelowColumn || column == kSecurityColumn;
-}
+bool NeedsReadyCheck(int column) { return column < ses.part->readyBelowColumn || column == kSecurityColumn; }
 
 // One cell written: its word, the 2 ms pulse, and on the direct models the
 // ready check (data out 1 when the cell took the word). 1, -1 or 3.
@@ -719,6 +797,68 @@ std::vector<std::int32_t> CellFuses_235(int kind, int row, int column) { return 
 std::vector<std::int32_t> CellFuses_236(int kind, int row, int column) { return FusesOf(kPart236, kind, row, column); }
 std::vector<std::int32_t> CellFuses_237(int kind, int row, int column) { return FusesOf(kPart237, kind, row, column); }
 int ColMap_236(int column) { return ColumnSent_236(column); }
+
+std::uint32_t RdByteUsb_235() { return RdBackMsbFirst(); }
+std::uint32_t RdWordUsb_237() { return RdBackMsbFirst(); }
+
+void ClkBit_235(int bit) {
+    if (On(kPart235)) ClkBit(bit);
+}
+void Send_235(int mode, std::uint32_t value, int count, bool lsbFirst) {
+    if (On(kPart235)) Send(mode, value, count, lsbFirst);
+}
+void SetAddr_235(int row, int column) {
+    if (On(kPart235)) SetAddr(row, column);
+}
+std::uint32_t RdByte_235(bool lsbFirst) { return On(kPart235) ? RdCellWord(lsbFirst) : 0; }
+int CellStep_235(int row, int column, int kind, int type) {
+    return On(kPart235) ? CellStep(kind, row, column, type) : kFailure;
+}
+int RdCell_235(int row, int column, int index) { return On(kPart235) ? RdCell(row, column, index) : kFailure; }
+int PgmCell_235(int row, int column, int kind) { return On(kPart235) ? PgmCell(row, column, kind) : kFailure; }
+int PowerUp_235(int mode) { return PickPins(kPart235) ? PowerUp(mode) : kFailure; }
+void PowerDown_235() {
+    if (On(kPart235)) PowerDown();
+}
+
+int PowerUpSerEePld_236(int op) { return PickPins(kPart236) ? PowerUp(op) : kFailure; }
+void PowerDownSerEePld_236() {
+    if (On(kPart236)) PowerDown();
+}
+void SendSerEePld_236(int mode, std::uint32_t value, int count, bool lsbFirst) {
+    if (On(kPart236)) Send(mode, value, count, lsbFirst);
+}
+std::uint32_t Rd8SerEePld_236(bool lsbFirst) { return On(kPart236) ? RdCellWord(lsbFirst) : 0; }
+int RdSigSerEePld_236() { return On(kPart236) ? RdSig() : kFailure; }
+void CellAddrSerEePld_236(int row, int column) {
+    if (On(kPart236)) SetAddr(row, column);
+}
+int FuseMapSerEePld_236(int row, int column, int section, int type) {
+    return On(kPart236) ? CellStep(section, row, column, type) : kFailure;
+}
+int PgmCellSerEePld_236(int row, int column, int section) {
+    return On(kPart236) ? PgmCell(row, column, section) : kFailure;
+}
+
+void ClkBit_237(int bit) {
+    if (On(kPart237)) ClkBit(bit);
+}
+void Send_237(int mode, std::uint32_t value, int count, bool lsbFirst) {
+    if (On(kPart237)) Send(mode, value, count, lsbFirst);
+}
+void SetAddr_237(int row, int column) {
+    if (On(kPart237)) SetAddr(row, column);
+}
+std::uint32_t RdWord_237(bool lsbFirst) { return On(kPart237) ? RdCellWord(lsbFirst) : 0; }
+int CellStep_237(int row, int column, int kind, int type) {
+    return On(kPart237) ? CellStep(kind, row, column, type) : kFailure;
+}
+int RdCell_237(int row, int column, int index) { return On(kPart237) ? RdCell(row, column, index) : kFailure; }
+int PgmCell_237(int row, int column, int kind) { return On(kPart237) ? PgmCell(row, column, kind) : kFailure; }
+int PowerUp_237(int mode) { return PickPins(kPart237) ? PowerUp(mode) : kFailure; }
+void PowerDown_237() {
+    if (On(kPart237)) PowerDown();
+}
 
 void RegisterCycleCounterEplds() {
     Register(235, Rd_235, Pgm_235, Era_235, Sec_235);

@@ -33,6 +33,40 @@ std::vector<std::int32_t> CellFuses_237(int kind, int row, int column);
 // The column a 236 cell is addressed by.
 int ColMap_236(int column);
 
+// Each part's port steps under its own name, thin entries into the shared
+// routines (the part's table chosen, its package's pins taken). Power-ups
+// give 1 or -1; the cell steps 1, -1 or 3.
+std::uint32_t RdByteUsb_235();
+void ClkBit_235(int bit);
+void Send_235(int mode, std::uint32_t value, int count, bool lsbFirst);
+void SetAddr_235(int row, int column);
+std::uint32_t RdByte_235(bool lsbFirst);
+int CellStep_235(int row, int column, int kind, int type);
+int RdCell_235(int row, int column, int index);
+int PgmCell_235(int row, int column, int kind);
+int PowerUp_235(int mode);
+void PowerDown_235();
+
+int PowerUpSerEePld_236(int op);
+void PowerDownSerEePld_236();
+void SendSerEePld_236(int mode, std::uint32_t value, int count, bool lsbFirst);
+std::uint32_t Rd8SerEePld_236(bool lsbFirst);
+int RdSigSerEePld_236();
+void CellAddrSerEePld_236(int row, int column);
+int FuseMapSerEePld_236(int row, int column, int section, int type);
+int PgmCellSerEePld_236(int row, int column, int section);
+
+std::uint32_t RdWordUsb_237();
+void ClkBit_237(int bit);
+void Send_237(int mode, std::uint32_t value, int count, bool lsbFirst);
+void SetAddr_237(int row, int column);
+std::uint32_t RdWord_237(bool lsbFirst);
+int CellStep_237(int row, int column, int kind, int type);
+int RdCell_237(int row, int column, int index);
+int PgmCell_237(int row, int column, int kind);
+int PowerUp_237(int mode);
+void PowerDown_237();
+
 void RegisterCycleCounterEplds();
 
 }  // namespace fennick

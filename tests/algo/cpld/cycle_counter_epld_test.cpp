@@ -37,22 +37,65 @@ struct PartCase {
     std::vector<Walk> walk;
     bool physical;
     int wordBits, sigRows, sigColumn;
-    int cycleLow, limitLow;  // signature word index
+    int cycleLow, limitLow;    // signature word index
     std::uint32_t freshCount;  // the count a fresh part shows after one erase
     int strobe, clock, mode0, mode1;
     const sim::CycleCellLayout* layout;
 };
 
-const PartCase k235{"CYCLE-EPLD-16V8", 235, CellFuses_235,
+const PartCase k235{"CYCLE-EPLD-16V8",
+                    235,
+                    CellFuses_235,
                     {{0, 8, 0, 32, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
-                    true, 8, 8, 43, 8, 10, 1, 19, 20, 22, 23, &sim::kCycle16V8Layout};
-const PartCase k236{"CYCLE-EPLD-20V8", 236, CellFuses_236,
+                    true,
+                    8,
+                    8,
+                    43,
+                    8,
+                    10,
+                    1,
+                    19,
+                    20,
+                    22,
+                    23,
+                    &sim::kCycle16V8Layout};
+const PartCase k236{"CYCLE-EPLD-20V8",
+                    236,
+                    CellFuses_236,
                     {{0, 8, 0, 40, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
-                    true, 8, 8, 43, 8, 10, 11, 17, 18, 20, 21, &sim::kCycle20V8Layout};
-const PartCase k237{"CYCLE-EPLD-22V10", 237, CellFuses_237,
-                    {{0, 16, 0, 44, 0}, {16, 17, 0, 44, 1}, {18, 19, 0, 44, 2}, {17, 18, 0, 44, 3},
-                     {0, 1, 44, 45, 4}, {1, 2, 44, 45, 5}},
-                    false, 10, 19, 45, 19, 21, 7, 19, 20, 22, 23, &sim::kCycle22V10Layout};
+                    true,
+                    8,
+                    8,
+                    43,
+                    8,
+                    10,
+                    11,
+                    17,
+                    18,
+                    20,
+                    21,
+                    &sim::kCycle20V8Layout};
+const PartCase k237{"CYCLE-EPLD-22V10",
+                    237,
+                    CellFuses_237,
+                    {{0, 16, 0, 44, 0},
+                     {16, 17, 0, 44, 1},
+                     {18, 19, 0, 44, 2},
+                     {17, 18, 0, 44, 3},
+                     {0, 1, 44, 45, 4},
+                     {1, 2, 44, 45, 5}},
+                    false,
+                    10,
+                    19,
+                    45,
+                    19,
+                    21,
+                    7,
+                    19,
+                    20,
+                    22,
+                    23,
+                    &sim::kCycle22V10Layout};
 const PartCase* const kParts[] = {&k235, &k236, &k237};
 
 // The 28-pin packages: the same maps on their own pins.
@@ -335,7 +378,8 @@ TEST_F(CycleCounterEpld, APackageWithoutPinsIsRefusedUnpowered) {
     }
 }
 
-// Each part's own port steps, counted from the trace of one program: the
+// Each part's own port steps, counted from the trace of one program on
+// either transport: the
 // command and row-address widths, the row sent only when it changes, and
 // one 2 ms strobe a cell; the 22V10-map part with identifier 'A' sends
 // column 56 before its erase command.
@@ -344,42 +388,43 @@ TEST_F(CycleCounterEpld, EachPartKeepsItsOwnPortSteps) {
         const PartCase* part;
         int commandBits, rowBits, sigWords;
     };
-    for (const Want w : {Want{&k235, 4, 3, 16}, Want{&k236, 4, 3, 16}, Want{&k237, 5, 5, 38}}) {
-        const PartCase& p = *w.part;
-        SCOPED_TRACE(p.device);
-        Attach(p, kLpt);
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        FillMap(0);
-        svVfyAfterPgm.Set(0);
-        trace->Clear();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        int mode0 = -1, mode1 = -1, clock = 0, commandBits = 0, rowBits = 0, pulses = 0;
-        std::uint64_t rose = 0;
-        for (const auto& e : trace->Events()) {
-            if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == p.mode0) mode0 = e.b;
-            if (e.a == p.mode1) mode1 = e.b;
-            if (e.a == p.clock) {
-                if (e.b == 1 && clock == 0) {
-                    commandBits += mode0 == 0 && mode1 == 0;
-                    rowBits += mode0 == 0 && mode1 == 1;
+    for (const Want w : {Want{&k235, 4, 3, 16}, Want{&k236, 4, 3, 16}, Want{&k237, 5, 5, 38}})
+        for (int model : {kLpt, kUsb}) {
+            const PartCase& p = *w.part;
+            SCOPED_TRACE(std::string(p.device) + " on model " + std::to_string(model));
+            Attach(p, model);
+            ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+            FillMap(0);
+            svVfyAfterPgm.Set(0);
+            trace->Clear();
+            ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+            int mode0 = -1, mode1 = -1, clock = 0, commandBits = 0, rowBits = 0, pulses = 0;
+            std::uint64_t rose = 0;
+            for (const auto& e : trace->Events()) {
+                if (e.kind != sim::TraceKind::Pin) continue;
+                if (e.a == p.mode0) mode0 = e.b;
+                if (e.a == p.mode1) mode1 = e.b;
+                if (e.a == p.clock) {
+                    if (e.b == 1 && clock == 0) {
+                        commandBits += mode0 == 0 && mode1 == 0;
+                        rowBits += mode0 == 0 && mode1 == 1;
+                    }
+                    clock = e.b;
                 }
-                clock = e.b;
+                if (e.a == p.strobe && e.b == 1) rose = e.timeUs;
+                if (e.a == p.strobe && e.b == 0 && e.timeUs - rose >= 2000 && e.timeUs - rose < 10000) ++pulses;
             }
-            if (e.a == p.strobe && e.b == 1) rose = e.timeUs;
-            if (e.a == p.strobe && e.b == 0 && e.timeUs - rose >= 2000 && e.timeUs - rose < 10000) ++pulses;
+            int cells = 0, rowChanges = 0, last = -1;
+            for (const Walk& s : p.walk)
+                for (int r = s.row0; r < s.rowEnd; ++r)
+                    for (int c = s.col0; c < s.colEnd; ++c) {
+                        ++cells;
+                        if (r != last) ++rowChanges, last = r;
+                    }
+            EXPECT_EQ(commandBits, 2 * w.commandBits) << "the signature read's command, then the program command";
+            EXPECT_EQ(rowBits, (w.sigWords + rowChanges) * w.rowBits);
+            EXPECT_EQ(pulses, cells);
         }
-        int cells = 0, rowChanges = 0, last = -1;
-        for (const Walk& s : p.walk)
-            for (int r = s.row0; r < s.rowEnd; ++r)
-                for (int c = s.col0; c < s.colEnd; ++c) {
-                    ++cells;
-                    if (r != last) ++rowChanges, last = r;
-                }
-        EXPECT_EQ(commandBits, 2 * w.commandBits) << "the signature read's command, then the program command";
-        EXPECT_EQ(rowBits, (w.sigWords + rowChanges) * w.rowBits);
-        EXPECT_EQ(pulses, cells);
-    }
 
     // The erase: column 56 (mode 1) goes out between the signature read and
     // the erase command on the part that answers 'A'.
