@@ -537,6 +537,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {286, Unchecked(WithVppSocket(Adapted(kDip, 40, "", "", 1), 5))},
     {287, Unchecked(Dip(8, "8", "1", "28", "21", 4))},
     {470, Unchecked(Socketed(Adapted(kQfn, 11), "44", "28"))},  // C2 adapter: clock on 20, data on 21
+    // Serial-row EPLD test part in 48 pins (VCC 48, GND 24); its port takes
+    // socket pins 3 to 43 by SubAlgo.
+    {862, Unchecked(Dip(48, "48", "24", "48", "24"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -6,6 +6,7 @@
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/serial_row_epld.h"
 
 namespace fennick {
 
@@ -17,6 +18,7 @@ void RegisterCpldFamilies() {
     RegisterMax7000();
     RegisterModeEntryJtag();
     RegisterCycleCounterEplds();
+    RegisterSerialRowEplds();
 }
 
 }  // namespace fennick
