@@ -1112,6 +1112,9 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "CYCLE-EPLD-16V8", 2194, 20},
     {8, "CYCLE-EPLD-20V8", 2706, 24},
     {8, "CYCLE-EPLD-22V10", 5828, 24},
+    // Serial-row EPLDs with their fuse maps from the data file (stand-in tables)
+    {8, "SROW46-EPLD", 5848, 24},
+    {8, "SROW84-EPLD", 21085, 48},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -795,6 +795,10 @@ constexpr TripRow kRows[] = {
     // Fuse maps too: cycle_counter_epld_test.cpp takes a JEDEC file to each
     // part, in each package, and back on a parallel-port and a USB model.
     //
+    // ==== Serial-row EPLDs with fuse maps from the data file [serial-row-epld] ====
+    // Fuse maps too: serial_row_epld_test.cpp takes a JEDEC file to each part
+    // and variant and back on a parallel-port and a USB model.
+    //
     // ==== One-time-programmable PALs and logic arrays ====
     // Fuse maps too: their family test takes a JEDEC file to each of them
     // and back, with the fuse that needs several pulses and the one that
