@@ -119,6 +119,26 @@ constexpr std::array<std::uint16_t, 16> SigDefault_235{0, 0, 0, 0, 0, 0, 0, 0, 0
 
 std::uint32_t Bit(std::uint32_t v, int b) { return (v >> b) & 1u; }
 
+// The 8-bit parts' cells without fuses: the signature bytes (kinds 4 and 5),
+// two bits of one signature byte each in two architecture cells (6 and 7),
+// and the security cell (8).
+std::uint32_t SigCellFill(int kind, std::uint32_t row, std::span<const std::uint32_t> sig, std::size_t archByte) {
+    switch (kind) {
+        case 4:
+            return sig[row];
+        case 5:
+            return sig[8 + row];
+        case 6:
+            return Bit(sig[archByte], 4) * 2 + Bit(sig[archByte], 5);
+        case 7:
+            return Bit(sig[archByte], 6) * 2 + Bit(sig[archByte], 7);
+        case 8:
+            return 0xFF;
+        default:
+            return 0;
+    }
+}
+
 CellWord Cell_235(int kind, int row, int col, std::span<const std::uint32_t> sig) {
     CellWord w;
     const auto r = static_cast<std::uint32_t>(row), c = static_cast<std::uint32_t>(col);
@@ -149,22 +169,8 @@ CellWord Cell_235(int kind, int row, int col, std::span<const std::uint32_t> sig
                 w.fill = 0xFC;
             }
             break;
-        case 4:
-            w.fill = sig[r];
-            break;
-        case 5:
-            w.fill = sig[8 + r];
-            break;
-        case 6:
-            w.fill = Bit(sig[7], 4) * 2 + Bit(sig[7], 5);
-            break;
-        case 7:
-            w.fill = Bit(sig[7], 6) * 2 + Bit(sig[7], 7);
-            break;
-        case 8:
-            w.fill = 0xFF;
-            break;
         default:
+            w.fill = SigCellFill(kind, r, sig, 7);
             break;
     }
     return w;
@@ -219,22 +225,8 @@ CellWord Cell_236(int kind, int row, int col, std::span<const std::uint32_t> sig
                 w.fill = 0x04;  // lane 2 is written as 1, lanes 2-7 never read
             }
             break;
-        case 4:
-            w.fill = sig[r];
-            break;
-        case 5:
-            w.fill = sig[8 + r];
-            break;
-        case 6:
-            w.fill = Bit(sig[15], 4) * 2 + Bit(sig[15], 5);
-            break;
-        case 7:
-            w.fill = Bit(sig[15], 6) * 2 + Bit(sig[15], 7);
-            break;
-        case 8:
-            w.fill = 0xFF;
-            break;
         default:
+            w.fill = SigCellFill(kind, r, sig, 15);
             break;
     }
     return w;
