@@ -1045,6 +1045,7 @@ struct JedecRun {
     // Runs of fuses [first, end) that the part has no cell for: the file
     // keeps them 0, as a read leaves them.
     std::array<std::pair<int, int>, 3> unheld{};
+    bool erases = true;  // false: a one-time part, whose Auto has no erase step
 };
 
 std::string JedecText(int fuses, int pins, bool zeros, const std::array<std::pair<int, int>, 3>& unheld = {}) {
@@ -1085,7 +1086,9 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
     const auto lines = Lines(ReadText(log));
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
     for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
-        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+        if (j.erases || std::string(result) != "Erase ok.") {
+            EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+        }
     EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(ReadText(in))) << ReadText(log);
 }
 
@@ -1115,6 +1118,7 @@ constexpr JedecRun kJedecRuns[] = {
     // Serial-row EPLDs with their fuse maps from the data file (stand-in tables)
     {8, "SROW46-EPLD", 5848, 24},
     {8, "SROW84-EPLD", 21085, 48},
+    {8, "PWORD-EPLD-22V10", 5828, 24, {}, false},  // one-time EPLD, parallel 10-bit cells, pulse and verify
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -6,6 +6,7 @@
 #include "algo/cpld/m4a_jtag.h"
 #include "algo/cpld/max7000.h"
 #include "algo/cpld/mode_entry_jtag.h"
+#include "algo/cpld/parallel_word_epld.h"
 #include "algo/cpld/serial_row_epld.h"
 
 namespace fennick {
@@ -19,6 +20,7 @@ void RegisterCpldFamilies() {
     RegisterModeEntryJtag();
     RegisterCycleCounterEplds();
     RegisterSerialRowEplds();
+    RegisterParallelWordEpld();
 }
 
 }  // namespace fennick
