@@ -587,6 +587,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // socket pin n + 2): VCC on package pins 3 and 25, ground on 22 and 42
     // (not checked).
     {827, Unchecked(Socketed(Adapted(kPlcc, 44, "3,25", "22,42"), "5,27", "24,44"))},
+    // Serial-row EPLD test part in 48 pins (VCC 48, GND 24); its port takes
+    // socket pins 3 to 43 by SubAlgo.
+    {862, Unchecked(Dip(48, "48", "24", "48", "24"))},
 };
 
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {

@@ -1112,6 +1112,7 @@ struct JedecRun {
     // A run of fuses [first, end) that the file holds 1 in both maps (cells
     // that would secure the part at 0).
     std::pair<int, int> ones{};
+    bool erases = true;  // false: a one-time part, whose Auto has no erase step
 };
 
 std::string JedecText(const JedecRun& j, bool zeros) {
@@ -1163,7 +1164,9 @@ TEST_P(JedecWindowRun, AutoThenReadGivesBackTheFuseMap) {
     const auto lines = Lines(ReadText(log));
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
     for (const char* result : {"Erase ok.", "Blank check ok.", "Program ok.", "Verification ok.", "Read ok."})
-        EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+        if (j.erases || std::string(result) != "Erase ok.") {
+            EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
+        }
     EXPECT_EQ(JedecFuses(ReadText(out)), JedecFuses(ReadText(in))) << ReadText(log);
 }
 
@@ -1201,6 +1204,14 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "XCR3032XL", 11753, 44},  // JTAG CPLD with a special row and a fuse table
     {8, "ispGAL22LV10", 5892, 28},  // JTAG PLD with a column-select register
     {8, "JTAG-PLD44-S0", 15034, 44},  // JTAG PLD with a calibration row and a program counter
+    // EEPLDs with a signature row and a cycle counter (16V8, 20V8, 22V10 maps)
+    {8, "CYCLE-EPLD-16V8", 2194, 20},
+    {8, "CYCLE-EPLD-20V8", 2706, 24},
+    {8, "CYCLE-EPLD-22V10", 5828, 24},
+    // Serial-row EPLDs with their fuse maps from the data file (stand-in tables)
+    {8, "SROW46-EPLD", 5848, 24},
+    {8, "SROW84-EPLD", 21085, 48},
+    {8, "PWORD-EPLD-22V10", 5828, 24, {}, {}, {}, {}, false},  // one-time EPLD, parallel 10-bit cells, pulse and verify
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

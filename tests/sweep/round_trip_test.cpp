@@ -802,6 +802,18 @@ constexpr TripRow kRows[] = {
     // So do the ATF- and GAL-type serial-row parts of the eight-socket model
     // (gang_serial_row_test.cpp).
     //
+    // ==== EEPLDs with a signature row and a cycle counter [cycle-epld] ====
+    // Fuse maps too: cycle_counter_epld_test.cpp takes a JEDEC file to each
+    // part, in each package, and back on a parallel-port and a USB model.
+    //
+    // ==== Serial-row EPLDs with fuse maps from the data file [serial-row-epld] ====
+    // Fuse maps too: serial_row_epld_test.cpp takes a JEDEC file to each part
+    // and variant and back on a parallel-port and a USB model.
+    //
+    // ==== One-time EPLD with a parallel 10-bit cell port [pword-epld] ====
+    // Fuse map too: parallel_word_epld_test.cpp takes a JEDEC file to the
+    // part and back on both kinds of model.
+    //
     // ==== One-time-programmable PALs and logic arrays ====
     // Fuse maps too: their family test takes a JEDEC file to each of them
     // and back, with the fuse that needs several pulses and the one that

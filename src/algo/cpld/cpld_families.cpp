@@ -2,6 +2,7 @@
 
 #include "algo/cpld/atf150x_jtag.h"
 #include "algo/cpld/coolrunner2_jtag.h"
+#include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
 #include "algo/cpld/jtag_array_pld.h"
@@ -17,7 +18,9 @@
 #include "algo/cpld/onehot_cpld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
+#include "algo/cpld/parallel_word_epld.h"
 #include "algo/cpld/row_array_pld.h"
+#include "algo/cpld/serial_row_epld.h"
 #include "algo/cpld/shift_array_pld.h"
 #include "algo/cpld/text_signature_epld.h"
 #include "algo/cpld/two_pass_epld.h"
@@ -53,6 +56,9 @@ void RegisterCpldFamilies() {
     RegisterShiftArrayPld();
     RegisterJtagArrayPld();
     RegisterXpla3();
+    RegisterCycleCounterEplds();
+    RegisterSerialRowEplds();
+    RegisterParallelWordEpld();
 }
 
 }  // namespace fennick

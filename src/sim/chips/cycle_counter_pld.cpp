@@ -57,8 +57,19 @@ std::uint32_t Cell16V8Mask(int column, int row) {
     return 0;
 }
 
+// 20V8 class: eight outputs of eight terms, 40 columns; the same extra
+// columns as the 16V8 class.
+std::uint32_t Cell20V8Mask(int column, int row) {
+    if (column < 40 && row < 8) return 0xFF;
+    return column < 32 ? 0 : Cell16V8Mask(column, row);
+}
+
 }  // namespace
 
+const CycleCellLayout kCycle20V8Layout{8, 4, 3, 63, 'P', 43, 44, 56, Cell20V8Mask};
+const CycleCounterPins kCycle20V8Dip24{24, 24, 12, 4, 5, 7, 8, 9, 6, 15};
+const CycleCounterPins kCycle20V8Dip28{28, 28, 14, 5, 6, 9, 10, 11, 7, 18};
+const CycleCounterPins kCycleDip28{28, 28, 14, 7, 9, 11, 12, 13, 10, 17};
 const CycleCellLayout kCycle22V10Layout{10, 5, 5, 63, 0x41, 45, 46, 56, CycleCell22V10Mask};
 const CycleCellLayout kCycle16V8Layout{8, 4, 3, -1, 0, 43, 44, 56, Cell16V8Mask};
 const CycleCounterPins kCycleDip24{24, 24, 12, 6, 7, 9, 10, 11, 8, 14};
@@ -70,8 +81,18 @@ namespace {
 // pins 10 and 11, data out 14.
 // (kCycleDip24). DIP20 (kCycleDip20): VCC 20, GND 10; the same port from
 // pin 4 up, data out 12.
+// The 20V8-map port: DIP24 VPP on pin 4, strobe 5, clock 6, data in 7,
+// mode pins 8 and 9, data out 15 (kCycle20V8Dip24); DIP28 VPP 5, strobe 6,
+// clock 7, data in 9, mode 10 and 11, data out 18 (kCycle20V8Dip28). The
+// 22V10-map port in DIP28: VPP 7, strobe 9, clock 10, data in 11, mode 12
+// and 13, data out 17 (kCycleDip28).
 const CycleCounterRow kRows22[] = {
     {"CYCLE-PLD-22V10", &kCycle22V10Layout, &kCycleDip24},
+    {"CYCLE-EPLD-16V8", &kCycle16V8Layout, &kCycleDip20},
+    {"CYCLE-EPLD-20V8", &kCycle20V8Layout, &kCycle20V8Dip24},
+    {"CYCLE-EPLD-20V8/28", &kCycle20V8Layout, &kCycle20V8Dip28},
+    {"CYCLE-EPLD-22V10", &kCycle22V10Layout, &kCycleDip24},
+    {"CYCLE-EPLD-22V10/28", &kCycle22V10Layout, &kCycleDip28},
 };
 
 std::uint32_t Reversed(std::uint32_t v, int bits) {

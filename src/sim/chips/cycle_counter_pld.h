@@ -1,8 +1,8 @@
 // Electrically erasable PLDs addressed cell word by cell word through a
 // mode/command serial port, which keep a program/erase cycle counter in two
 // signature columns of their own array. One model with a layout a class
-// (the 22V10 map with 10-bit words, the 16V8 map with 8-bit words); tests
-// reach a chip's cells to give one socket a stuck cell.
+// (the 22V10 map with 10-bit words, the 16V8 and 20V8 maps with 8-bit
+// words); tests reach a chip's cells to give one socket a stuck cell.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,12 @@ public:
 // the 24- and 20-pin packages.
 extern const CycleCellLayout kCycle22V10Layout, kCycle16V8Layout;
 extern const CycleCounterPins kCycleDip24, kCycleDip20;
+// The 20V8 map (40 columns; the identification letter 'P' at column 63 is
+// this model's own choice) and the further port pin-outs of the
+// single-socket EPLDs: the 20V8-map port in 24 and 28 pins, the 22V10-map
+// port in 28 pins.
+extern const CycleCellLayout kCycle20V8Layout;
+extern const CycleCounterPins kCycle20V8Dip24, kCycle20V8Dip28, kCycleDip28;
 
 const CycleCounterRow* FindCycleCounterRow(const char* name);
 std::unique_ptr<CycleCounterChip> MakeCycleCounterChip(const CycleCounterRow& row);

@@ -1,0 +1,136 @@
+// A one-time-programmable EPLD with a parallel cell port, in DIP24 (VCC 24,
+// GND 12; socket pins 36 and 24). Ten address pins (socket 14-23: six column
+// bits, then four row bits) select a cell; socket pin 23 at 11 V or more
+// selects the second plane of cells instead of row bit 3. With the strobe
+// (socket 25) low the data pins (26-35, bit 0 first) show the cell inverted:
+// a programmed bit reads low. The strobe at 11 V or more for 100 us or more
+// is one programming pulse: every bit whose data pin is driven high takes
+// it, and is programmed once it has had the pulses it needs (one unless a
+// test asks more). With socket pin 15 at 11 V during the pulse it sets the
+// security cell instead: a secured part reads every bit as programmed.
+// Cells never return to unprogrammed.
+//
+// The array persists as two bytes a cell, plane by plane, 16 rows of 64
+// columns. The supply limits (VCC from 4.5 V, damage above 7.0 V; damage
+// above 13.5 V on any pin) are this model's own, not a data sheet's.
+#include "sim/chips/word_cell_epld.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kVcc = 36, kGnd = 24, kStrobe = 25, kExtra = 23, kSecurity = 15;
+constexpr int kAddr0 = 14, kData0 = 26;
+constexpr int kVccMinMv = 4500, kVccMaxMv = 7000, kHighMv = 11000, kPinMaxMv = 13500;
+constexpr std::uint64_t kPulseMinUs = 100;
+constexpr int kRows = 16, kColumns = 64;
+
+class WordCellEpld : public WordCellChip {
+public:
+    WordCellEpld() : array_(2 * kRows * kColumns * 2, 0) {}
+
+    std::vector<std::uint8_t>& Array() override { return array_; }
+    ProbePins Probe() const override { return {24, {12}, {24}}; }
+
+    std::uint32_t Word(int plane, int row, int column) const override {
+        const std::size_t i = Index(plane, row, column);
+        return static_cast<std::uint32_t>(array_[i] | (array_[i + 1] << 8)) & 0x3FF;
+    }
+    void NeedPulses(int plane, int row, int column, int bit, int n) override {
+        need_[{Index(plane, row, column), bit}] = n;
+    }
+    std::vector<std::uint64_t> Pulses(int plane, int row, int column) const override {
+        const auto it = widths_.find(Index(plane, row, column));
+        return it == widths_.end() ? std::vector<std::uint64_t>{} : it->second;
+    }
+    bool Secured() const override { return secured_; }
+
+    void PinsChanged(SocketPins& s) override {
+        const int vcc = s.Millivolts(kVcc);
+        if (vcc > kVccMaxMv) Harm(s, "VCC above 7.0 V");
+        for (int p = 13; p <= 35; ++p)
+            if (s.Millivolts(p) > kPinMaxMv) Harm(s, "a pin above 13.5 V");
+        const bool powered = s.Millivolts(kGnd) == 0 && vcc >= kVccMinMv;
+        if (!powered) {
+            Release(s);
+            strobeHigh_ = false;
+            return;
+        }
+        const bool hv = s.Millivolts(kStrobe) >= kHighMv;
+        if (hv && !strobeHigh_) {
+            strobeHigh_ = true;
+            roseUs_ = s.NowUs();
+        } else if (!hv && strobeHigh_) {
+            strobeHigh_ = false;
+            Pulse(s, s.NowUs() - roseUs_);
+        }
+        if (!hv && s.DrivenLevel(kStrobe) == 0) {
+            const auto [plane, row, column] = Address(s);
+            const std::uint32_t w = secured_ ? 0x3FF : Word(plane, row, column);
+            for (int b = 0; b < 10; ++b) s.Drive(kData0 + b, ((w >> b) & 1u) ? 0 : 1);
+        } else {
+            Release(s);
+        }
+    }
+
+private:
+    static std::size_t Index(int plane, int row, int column) {
+        return static_cast<std::size_t>((((plane & 1) * kRows + (row & 15)) * kColumns + (column & 63)) * 2);
+    }
+    static int Level(SocketPins& s, int pin) {
+        const int l = s.DrivenLevel(pin);
+        return l < 0 ? 0 : l;
+    }
+    std::tuple<int, int, int> Address(SocketPins& s) const {
+        int a = 0;
+        for (int b = 0; b < 10; ++b) a |= Level(s, kAddr0 + b) << b;
+        const bool extra = s.Millivolts(kExtra) >= kHighMv;
+        if (extra) a &= ~(1 << 9);
+        return {extra ? 1 : 0, a >> 6, a & 63};
+    }
+    void Release(SocketPins& s) {
+        for (int b = 0; b < 10; ++b) s.Drive(kData0 + b, -1);
+    }
+    void Pulse(SocketPins& s, std::uint64_t us) {
+        if (us < kPulseMinUs) return;
+        if (s.Millivolts(kSecurity) >= kHighMv) {
+            secured_ = true;
+            return;
+        }
+        const auto [plane, row, column] = Address(s);
+        const std::size_t i = Index(plane, row, column);
+        widths_[i].push_back(us);
+        const Faults& f = s.SocketFaults();
+        std::uint32_t stuck = 0;
+        if (f.stuckBitMask && f.stuckBitAddr == i) stuck |= f.stuckBitMask;
+        if (f.stuckBitMask && f.stuckBitAddr == i + 1) stuck |= static_cast<std::uint32_t>(f.stuckBitMask) << 8;
+        std::uint32_t w = Word(plane, row, column);
+        for (int b = 0; b < 10; ++b) {
+            if (s.DrivenLevel(kData0 + b) != 1 || ((stuck >> b) & 1u)) continue;
+            const int n = ++given_[{i, b}];
+            const auto it = need_.find({i, b});
+            if (n >= (it == need_.end() ? 1 : it->second)) w |= 1u << b;
+        }
+        array_[i] = static_cast<std::uint8_t>(w & 0xFF);
+        array_[i + 1] = static_cast<std::uint8_t>(w >> 8);
+    }
+    void Harm(SocketPins& s, const char* what) {
+        if (harmed_) return;
+        harmed_ = true;
+        s.Damage(std::string("PWORD-EPLD-22V10: ") + what);
+    }
+
+    std::vector<std::uint8_t> array_;
+    std::map<std::pair<std::size_t, int>, int> need_, given_;
+    std::map<std::size_t, std::vector<std::uint64_t>> widths_;
+    bool secured_ = false, strobeHigh_ = false, harmed_ = false;
+    std::uint64_t roseUs_ = 0;
+};
+
+const ChipModelRegistrar kRegistrar("PWORD-EPLD-22V10", [] { return std::make_unique<WordCellEpld>(); });
+
+}  // namespace
+}  // namespace fennick::sim
