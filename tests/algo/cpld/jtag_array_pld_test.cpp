@@ -135,6 +135,20 @@ TEST_F(JtagArrayBench, AnotherPackageIsRefusedBeforeAnySupply) {
     EXPECT_EQ(PgmJtagPld_214(), -1);
     EXPECT_TRUE(ui.LogHas("No pin assignment for JTAG array PLD")) << ui.LogText();
     ExpectNothingSwitchedOn();
+
+    // Record 213 has two geometries; a third is not taken for the second.
+    AttachVariant(kVariants[1], 8);
+    SubAlgo = 2;
+    FillMap(1);
+    trace->Clear();
+    ui.log.clear();
+    EXPECT_EQ(RdJtagPld_213(2), -1);
+    EXPECT_EQ(PgmJtagPld_213(), -1);
+    EXPECT_EQ(EraJtagPld_213(), -1);
+    EXPECT_EQ(SecJtagPld_213(), -1);
+    EXPECT_TRUE(ui.LogHas("No pin assignment for JTAG array PLD")) << ui.LogText();
+    ExpectNothingSwitchedOn();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "the map stays, fuse " << n;
 }
 
 TEST_F(JtagArrayBench, AnAbortStopsProgrammingAndAReadKeepsTheRowsItDidNotRead) {
