@@ -274,9 +274,11 @@ int InitJtagPld_214(int type) {
 
 int Init(int algo, int type) { return algo == k214 ? InitJtagPld_214(type) : InitJtagPld_213(type); }
 
-// An unlisted package is refused before any supply.
-bool PackageFits() {
-    if (PackagePinCount() == 40) return true;
+// An unlisted package, or a geometry record 213 does not have, is refused
+// before any supply.
+bool PackageFits(int algo) {
+    const bool listed = algo == k214 || SubAlgo == 0 || SubAlgo == 1;
+    if (listed && PackagePinCount() == 40) return true;
     RefusePinMap("JTAG array PLD");
     return false;
 }
@@ -300,7 +302,7 @@ void ReadInstruction214() {
 }
 
 int Read(int algo, int type) {
-    if (!PackageFits()) return kFailure;
+    if (!PackageFits(algo)) return kFailure;
     const JtagArrayVariant& v = VariantOf(algo, SubAlgo);
     PowerScope power = Hold(algo);
     if (Init(algo, algo == k214 ? kTypeRead : type) != kSuccess) return kFailure;
@@ -331,7 +333,7 @@ int Read(int algo, int type) {
 }
 
 int Program(int algo) {
-    if (!PackageFits()) return kFailure;
+    if (!PackageFits(algo)) return kFailure;
     const JtagArrayVariant& v = VariantOf(algo, SubAlgo);
     PowerScope power = Hold(algo);
     if (Init(algo, kTypeProgram) != kSuccess) return kFailure;
@@ -372,7 +374,7 @@ int Program(int algo) {
 }
 
 int Erase(int algo) {
-    if (!PackageFits()) return kFailure;
+    if (!PackageFits(algo)) return kFailure;
     const JtagArrayVariant& v = VariantOf(algo, SubAlgo);
     PowerScope power = Hold(algo);
     if (Init(algo, kTypeProgram) != kSuccess) return kFailure;
@@ -386,7 +388,7 @@ int Erase(int algo) {
 }
 
 int Security(int algo) {
-    if (!PackageFits()) return kFailure;
+    if (!PackageFits(algo)) return kFailure;
     PowerScope power = Hold(algo);
     if (Init(algo, kTypeProgram) != kSuccess) return kFailure;
     JtagIr(kIrSecurity);

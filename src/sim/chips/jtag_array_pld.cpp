@@ -3,7 +3,8 @@
 // one bit a row (instruction 3), the data register (4), the row written by
 // instruction 6 after 20 ms in Run-Test/Idle, the row sensed by 7 (as the
 // instruction is taken) and shifted out last cell first, erase (5, 50 ms) and security (8, 20 ms);
-// instruction 15 takes a 5-bit value. As on the parallel parts, the
+// instruction 15 takes a 5-bit value, and only with its bit 3 set do the
+// program pulse, the erase and the security take place. As on the parallel parts, the
 // signature row reads complemented (an erased cell shows 0). The 8-plane
 // part needs 9 V or more on pin 14. Times and limits are the simulator's
 // choice (unconfirmed).
@@ -17,7 +18,9 @@ namespace {
 
 constexpr int kVcc = 44, kGnd = 24;  // socket pins of package pins 40 and 20
 constexpr std::uint64_t kProgramUs = 20000, kEraseUs = 50000, kSecureUs = 20000;
-constexpr std::uint32_t kIrDataRead = 7;
+constexpr std::uint32_t kIrDataRead = 7, kIrAccess = 15;
+constexpr std::uint32_t kIrErase = 5, kIrProgram = 6, kIrSecurity = 8;
+constexpr std::uint64_t kAccessBit = 0x08;
 
 struct JtagArrayPart {
     const char* name;
@@ -72,6 +75,11 @@ protected:
     // The read instruction senses its row as it is taken, also when the
     // port goes on to Select-DR without waiting in Run-Test/Idle.
     void StateChanged(TapState before, TapState after) override {
+        // Without programming access the timed writes are ignored as the
+        // port leaves Run-Test/Idle.
+        const bool writes = ir_ == kIrErase || ir_ == kIrProgram || ir_ == kIrSecurity;
+        if (before == TapState::Idle && after != TapState::Idle && writes && !(RegisterValue(kIrAccess) & kAccessBit))
+            return;
         if (before == TapState::UpdateIr && after == TapState::SelectDr && ir_ == kIrDataRead) {
             RowTapChip::StateChanged(before, TapState::Idle);
             RowTapChip::StateChanged(TapState::Idle, after);

@@ -10,8 +10,9 @@
 //   shifted holds column 0;
 // - a strobe pulse of 20 ms or more with the program-mode pin high writes
 //   the register into every selected row (bits only go to 0); with the
-//   erase-mode pin high (50 ms or more) it erases the selected rows, and with
-//   both pins high it secures the part;
+//   erase-mode pin high (50 ms or more) it erases the whole part, security
+//   included (the 6-bit row address of the 64-row parts cannot select every
+//   row), and with both pins high it secures the part;
 // - the strobe raised with neither pin high, after a marker word (all ones)
 //   was the last one shifted, shows the selected row on the data lines, the
 //   last column first and one column further down each data clock.

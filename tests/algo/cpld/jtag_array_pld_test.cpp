@@ -12,7 +12,9 @@
 
 #include "../pld/pld_bench.h"
 #include "algo/cpld/shift_array_pld.h"
+#include "engine/bus/jtag.h"
 #include "engine/op_state.h"
+#include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "jtag_pld_bench.h"
 #include "sim/chips/jtag_tap.h"
@@ -135,6 +137,20 @@ TEST_F(JtagArrayBench, AnotherPackageIsRefusedBeforeAnySupply) {
     EXPECT_EQ(PgmJtagPld_214(), -1);
     EXPECT_TRUE(ui.LogHas("No pin assignment for JTAG array PLD")) << ui.LogText();
     ExpectNothingSwitchedOn();
+
+    // Record 213 has two geometries; a third is not taken for the second.
+    AttachVariant(kVariants[1], 8);
+    SubAlgo = 2;
+    FillMap(1);
+    trace->Clear();
+    ui.log.clear();
+    EXPECT_EQ(RdJtagPld_213(2), -1);
+    EXPECT_EQ(PgmJtagPld_213(), -1);
+    EXPECT_EQ(EraJtagPld_213(), -1);
+    EXPECT_EQ(SecJtagPld_213(), -1);
+    EXPECT_TRUE(ui.LogHas("No pin assignment for JTAG array PLD")) << ui.LogText();
+    ExpectNothingSwitchedOn();
+    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), 1) << "the map stays, fuse " << n;
 }
 
 TEST_F(JtagArrayBench, AnAbortStopsProgrammingAndAReadKeepsTheRowsItDidNotRead) {
@@ -162,6 +178,49 @@ TEST_F(JtagArrayBench, AnAbortStopsProgrammingAndAReadKeepsTheRowsItDidNotRead) 
         EXPECT_EQ(GetBufBit(static_cast<std::uint32_t>(early.fuse)), 0) << "row 2 was read";
         EXPECT_EQ(GetBufBit(static_cast<std::uint32_t>(late.fuse)), 1) << "row 50 was not";
     }
+}
+
+// The chip writes, erases and secures only after instruction 15 has opened
+// programming access with its bit 3.
+TEST_F(JtagArrayBench, TheChipWritesOnlyWithProgrammingAccess) {
+    AttachVariant(kVariants[0], 0);
+    HwFunc.GndOnOff(1);
+    HwFunc.VccOnOff(1, 50);
+    HwFunc.DelayMs(1);
+    JtagInit(34, 15, 12, 37, 6);
+    JtagReset();
+    JtagClock(0, 0);
+    auto access = [](std::uint64_t value) {
+        JtagIr(15);
+        JtagWrDr(value, 5);
+    };
+    auto programRow0 = [] {
+        JtagIr(3);
+        JtagWrDr(std::uint64_t{1} << 61, 62);  // row 0 selected: the 1 shifted last
+        JtagIr(4);
+        JtagWrDr(0, 64);  // the row's first cells to be cleared
+        JtagIr(6);
+        HwFunc.DelayMs(50);
+        JtagIr(1);
+    };
+    auto erase = [] {
+        JtagIr(5);
+        HwFunc.DelayMs(100);
+        JtagIr(1);
+    };
+    programRow0();
+    EXPECT_EQ(Tap().Cell(0, 143), 1) << "no access: the row stays erased";
+    access(0x08);
+    programRow0();
+    EXPECT_EQ(Tap().Cell(0, 143), 0) << "with access the row is written";
+    access(0x00);
+    erase();
+    EXPECT_EQ(Tap().Cell(0, 143), 0) << "access closed: no erase";
+    access(0x08);
+    erase();
+    EXPECT_EQ(Tap().Cell(0, 143), 1);
+    JtagReset();
+    PowerDownSocket();
 }
 
 // After a read the image bits above the fuses hold the last row shifted;

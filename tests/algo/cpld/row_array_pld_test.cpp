@@ -153,6 +153,25 @@ TEST_F(RowArrayBench, AStuckBitFailsTheVerifyAtItsFuse) {
     }
 }
 
+// A row 11 cell that reads other than erased: record 311 leaves those cells
+// out of the blank check, record 312 checks them as read.
+TEST_F(RowArrayBench, TheBlankCheckTakesTheRow11CellsAsEachRecordSays) {
+    struct Case {
+        int variant, result;
+        std::uint32_t failAddr;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 1, 0}, Case{2, -1, 2170}, Case{3, -1, 2690}}) {
+        AttachVariant(kVariants[c.variant], 8);
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        const RowArrayCell cell = RowArrayCellOf(v->algo, v->subAlgo, 2, 1, 0);
+        Chip()[static_cast<std::size_t>(cell.row * kColumns + cell.column)] &= 0x7F;
+        EXPECT_EQ(Run(kCmdBlankCheck), c.result) << v->device << ": " << ui.LogText();
+        if (c.result != 1) {
+            EXPECT_EQ(OpState.FailAddr, c.failAddr) << v->device;
+        }
+    }
+}
+
 TEST_F(RowArrayBench, APackageWithoutPinsIsRefusedBeforeAnySupplyAndTheMapStays) {
     AttachVariant(kVariants[0], 0);
     FillMap(1);
