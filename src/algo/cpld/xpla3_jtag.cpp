@@ -172,6 +172,7 @@ int RowBitsXpla3_316(int row, int type) {
         }
         if (fuse == kNoFuse) continue;
         const int r = CpldFuseRead(fuse, GetBufBit(at), type);
+        if (r == kFailure) OpState.ErrFlag = 1;
         if (r != kSuccess) return r;
     }
     return kSuccess;

@@ -100,6 +100,7 @@ TEST_P(Xpla3Chip, SecuredChipIsRefusedUntilErased) {
 
 TEST_P(Xpla3Chip, StuckCellIsReportedAtItsFuse) {
     ExpectStuckCellAt(15 * 3, 0x04, "341(155h)");  // row 3 of 15-byte rows, bit 2: fuse 3 * 113 + 2
+    EXPECT_EQ(OpState.ErrFlag, 1) << "the failing bit sets the error flag";
 }
 
 // Yes to "Abort?" while programming stops before the next row, without the
