@@ -494,9 +494,12 @@ int RdSig() {
     }
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        if (p.idColumn >= 0) ses.id = QueuedWord(true) & 0x7F;
+        if (p.idColumn >= 0) ses.id = QueuedWord(true) & 0x7F;  // the queued read keeps seven bits
         for (int i = 0; i < p.sigWords; ++i) ses.sig[static_cast<std::size_t>(i)] = QueuedWord(true);
     }
+    // The 8-bit parts take their identifier as a 7-bit letter; the 10-bit
+    // part's whole word must be 'A' or 'B' where the port reads it whole.
+    if (p.idRule == IdRule::Letter) ses.id &= 0x7F;
     if (p.idColumn >= 0) {
         if (p.wordBits == 8)
             DbgPrintf("ID:%02x %c", ses.id, static_cast<char>(ses.id & 0x7F));
@@ -510,13 +513,13 @@ int RdSig() {
     if (ses.limit < ses.cycle) LogMsgNo(kMsgCycleExceeded);  // the operation goes on
     switch (p.idRule) {
         case IdRule::AOrB:
-            if ((ses.id & 0x7F) != 'A' && (ses.id & 0x7F) != 'B') {
+            if (ses.id != 'A' && ses.id != 'B') {
                 LogMsgNo(kMsgIncorrectId);
                 return kFailure;
             }
             break;
         case IdRule::Letter:
-            if (!IsLetter(ses.id & 0x7F)) {
+            if (!IsLetter(ses.id)) {
                 LogPrintf(" Invalid Chip ID.");
                 return kFailure;
             }
@@ -730,7 +733,7 @@ int Erase(const Part& p) {
     if (!PickPins(p)) return kFailure;
     PowerScope power = Hold();
     if (PowerUp(kProgram) != kSuccess) return kFailure;
-    if (p.eraseColumnForA && (ses.id & 0x7F) == 'A') Column(kSecurityColumn);
+    if (p.eraseColumnForA && ses.id == 'A') Column(kSecurityColumn);
     Command(kCmdErase);
     SetMode(kModeRow);
     PinPulseUs(ses.pins.strobe, kPulseHighLow, kErasePulseUs);
