@@ -494,8 +494,9 @@ int RdSig() {
     }
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        if (p.idColumn >= 0) ses.id = QueuedWord(true) & 0x7F;  // the queued read keeps seven bits
-        for (int i = 0; i < p.sigWords; ++i) ses.sig[static_cast<std::size_t>(i)] = QueuedWord(true);
+        const auto lsbFirst = p.wordBits == 8 ? RdByteUsbLsb_235 : RdWordUsbLsb_237;
+        if (p.idColumn >= 0) ses.id = lsbFirst() & 0x7F;  // the queued read keeps seven bits
+        for (int i = 0; i < p.sigWords; ++i) ses.sig[static_cast<std::size_t>(i)] = lsbFirst();
     }
     // The 8-bit parts take their identifier as a 7-bit letter; the 10-bit
     // part's whole word must be 'A' or 'B' where the port reads it whole.
@@ -795,6 +796,8 @@ int ColMap_236(int column) { return ColumnSent_236(column); }
 
 std::uint32_t RdByteUsb_235() { return RdBackMsbFirst(); }
 std::uint32_t RdWordUsb_237() { return RdBackMsbFirst(); }
+std::uint32_t RdByteUsbLsb_235() { return QueuedWord(true); }
+std::uint32_t RdWordUsbLsb_237() { return QueuedWord(true); }
 
 void ClkBit_235(int bit) {
     if (On(kPart235)) ClkBit(bit);
