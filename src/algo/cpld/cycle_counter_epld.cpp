@@ -494,9 +494,13 @@ int RdSig() {
     }
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
-        if (p.idColumn >= 0) ses.id = QueuedWord(true) & 0x7F;
-        for (int i = 0; i < p.sigWords; ++i) ses.sig[static_cast<std::size_t>(i)] = QueuedWord(true);
+        const auto lsbFirst = p.wordBits == 8 ? RdByteUsbLsb_235 : RdWordUsbLsb_237;
+        if (p.idColumn >= 0) ses.id = lsbFirst() & 0x7F;  // the queued read keeps seven bits
+        for (int i = 0; i < p.sigWords; ++i) ses.sig[static_cast<std::size_t>(i)] = lsbFirst();
     }
+    // The 8-bit parts take their identifier as a 7-bit letter; the 10-bit
+    // part's whole word must be 'A' or 'B' where the port reads it whole.
+    if (p.idRule == IdRule::Letter) ses.id &= 0x7F;
     if (p.idColumn >= 0) {
         if (p.wordBits == 8)
             DbgPrintf("ID:%02x %c", ses.id, static_cast<char>(ses.id & 0x7F));
@@ -510,13 +514,13 @@ int RdSig() {
     if (ses.limit < ses.cycle) LogMsgNo(kMsgCycleExceeded);  // the operation goes on
     switch (p.idRule) {
         case IdRule::AOrB:
-            if ((ses.id & 0x7F) != 'A' && (ses.id & 0x7F) != 'B') {
+            if (ses.id != 'A' && ses.id != 'B') {
                 LogMsgNo(kMsgIncorrectId);
                 return kFailure;
             }
             break;
         case IdRule::Letter:
-            if (!IsLetter(ses.id & 0x7F)) {
+            if (!IsLetter(ses.id)) {
                 LogPrintf(" Invalid Chip ID.");
                 return kFailure;
             }
@@ -730,7 +734,7 @@ int Erase(const Part& p) {
     if (!PickPins(p)) return kFailure;
     PowerScope power = Hold();
     if (PowerUp(kProgram) != kSuccess) return kFailure;
-    if (p.eraseColumnForA && (ses.id & 0x7F) == 'A') Column(kSecurityColumn);
+    if (p.eraseColumnForA && ses.id == 'A') Column(kSecurityColumn);
     Command(kCmdErase);
     SetMode(kModeRow);
     PinPulseUs(ses.pins.strobe, kPulseHighLow, kErasePulseUs);
@@ -792,6 +796,8 @@ int ColMap_236(int column) { return ColumnSent_236(column); }
 
 std::uint32_t RdByteUsb_235() { return RdBackMsbFirst(); }
 std::uint32_t RdWordUsb_237() { return RdBackMsbFirst(); }
+std::uint32_t RdByteUsbLsb_235() { return QueuedWord(true); }
+std::uint32_t RdWordUsbLsb_237() { return QueuedWord(true); }
 
 void ClkBit_235(int bit) {
     if (On(kPart235)) ClkBit(bit);

@@ -37,6 +37,8 @@ int ColMap_236(int column);
 // routines (the part's table chosen, its package's pins taken). Power-ups
 // give 1 or -1; the cell steps 1, -1 or 3.
 std::uint32_t RdByteUsb_235();
+// The signature's queued read-back, least significant bit first.
+std::uint32_t RdByteUsbLsb_235();
 void ClkBit_235(int bit);
 void Send_235(int mode, std::uint32_t value, int count, bool lsbFirst);
 void SetAddr_235(int row, int column);
@@ -57,6 +59,8 @@ int FuseMapSerEePld_236(int row, int column, int section, int type);
 int PgmCellSerEePld_236(int row, int column, int section);
 
 std::uint32_t RdWordUsb_237();
+// The identifier's and signature's queued read-back, least significant bit first.
+std::uint32_t RdWordUsbLsb_237();
 void ClkBit_237(int bit);
 void Send_237(int mode, std::uint32_t value, int count, bool lsbFirst);
 void SetAddr_237(int row, int column);
