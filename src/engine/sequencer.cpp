@@ -413,7 +413,9 @@ int OpIdCheck(int& logMark) {
         if (!svIdCheck.Get() && DevType != kKindWordMcu) return 1;
     }
     if (AlgoIn({30, 34}) && LptDirect == 1) return 1;
-    const int mask = (CurDev.DataWidth <= 8 && !AlgoIn({329, 560})) ? 0xFF : 0xFFFF;
+    // Record 466 reads 16-bit identifier halves from a fuse-map device: its
+    // members differ above the low byte.
+    const int mask = (CurDev.DataWidth <= 8 && !AlgoIn({329, 560, 466})) ? 0xFF : 0xFFFF;
 
     InitOpState(logMark);
     int read;

@@ -52,7 +52,8 @@ struct Block {
     int first, last;  // words
     std::uint32_t address;
 };
-// In read order; Program and Erase take the configuration flash first.
+// In read order, which is also the order of the erase; Program takes the
+// configuration flash first.
 constexpr Block kUserFlash1{7168, 7423, 0x2100}, kUserFlash0{6912, 7167, 0x2000}, kConfigFlash{0, 6911, 0x0000};
 constexpr std::array<Block, 3> kReadOrder{kUserFlash1, kUserFlash0, kConfigFlash};
 

@@ -1,6 +1,7 @@
 // MAX II CPLDs by JTAG on simulated programmers: a fuse map through program
 // and read back with the done mark, the read order, security, a stuck cell,
-// the compare file, the 1.8 V parts and the refused variants.
+// the compare file, the 1.8 V parts, a wrong silicon identifier and the
+// refused variants.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "jtag_pld_bench.h"
+#include "sim/tap_chip.h"
 
 namespace fennick::test {
 namespace {
@@ -106,6 +108,37 @@ TEST_P(Max2Chip, AnotherIdentifierIsRefused) {
     board->Sock().chip.reset();
     EXPECT_EQ(Run(kCmdRead), -1);
     EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+}
+
+// A part that answers the JTAG identifier but senses zeros where the silicon
+// identifier stands; it records the instructions it is given.
+class WrongSiliconId : public sim::TapChip {
+public:
+    WrongSiliconId() : TapChip({11, 13, 12, 25, {{{3, 27}, 3000, 4600}}, {4, 28}}, 10, 0x006) {}
+    std::vector<std::uint8_t>& Array() override { return array; }
+    std::vector<std::uint32_t> instructions;
+
+private:
+    void CaptureDr(std::uint32_t ir) override { Capture(ir == 0x006 ? 0x020A20DD : 0, ir == 0x006 ? 32 : 16); }
+    void UpdateIr(std::uint32_t ir) override { instructions.push_back(ir); }
+    std::vector<std::uint8_t> array;
+};
+
+// Every entry refuses such a part after reading its silicon identifier,
+// before it erases or programs anything.
+TEST_P(Max2Chip, AWrongSiliconIdentifierIsRefusedByEveryEntry) {
+    auto chip = std::make_unique<WrongSiliconId>();
+    WrongSiliconId& part = *chip;
+    board->Sock().chip = std::move(chip);
+    for (int op : {kCmdRead, kCmdVerify, kCmdBlankCheck, kCmdProgram, kCmdErase, kCmdSecurity}) {
+        SCOPED_TRACE(op);
+        part.instructions.clear();
+        EXPECT_EQ(Run(op), -1);
+        EXPECT_THAT(part.instructions, ::testing::Contains(0x205u)) << "the silicon identifier was read";
+        EXPECT_THAT(part.instructions, ::testing::Not(::testing::Contains(0x2F4u)));
+        EXPECT_THAT(part.instructions, ::testing::Not(::testing::Contains(0x2F2u)));
+    }
+    EXPECT_FALSE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
 }
 
 // A variant or adapter without JTAG pins switches nothing on.

@@ -123,13 +123,24 @@ TEST_P(OneHotCpldChip, SecurityAndAStuckCell) {
 }
 
 // Another identifier fails the sequencer's check before the operation.
+// The socket holds member A (00144043h); members whose identifiers differ
+// from it only above the low byte of either half are refused too.
 TEST_P(OneHotCpldChip, TheIdentifierCheckRefusesAnotherMember) {
-    svIdCheck.Set(1);
-    SubAlgo = 3;  // expects x0180043h; the socket holds 00144043h
-    pg.MfgId = 0x0018;
-    pg.DevId = 0x0043;
-    EXPECT_EQ(Run(kCmdRead), -1) << ui.LogText();
-    EXPECT_THAT(ui.trace, ::testing::Contains("00144043 00180043"));
+    struct Case {
+        int subAlgo, mfg, dev;
+        const char* trace;
+    };
+    for (const Case c : {Case{3, 0x0018, 0x0043, "00144043 00180043"}, Case{2, 0x0014, 0x5043, "00144043 00145043"},
+                         Case{1, 0x1014, 0x5043, "00144043 10145043"}, Case{4, 0x0014, 0x7043, "00144043 00147043"}}) {
+        SCOPED_TRACE(c.subAlgo);
+        svIdCheck.Set(1);
+        SubAlgo = c.subAlgo;
+        pg.MfgId = c.mfg;
+        pg.DevId = c.dev;
+        ui.trace.clear();
+        EXPECT_EQ(Run(kCmdRead), -1) << ui.LogText();
+        EXPECT_THAT(ui.trace, ::testing::Contains(c.trace));
+    }
 }
 
 // Yes to "Abort?": programming stops before the next row goes in; a read
