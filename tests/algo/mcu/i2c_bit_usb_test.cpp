@@ -58,6 +58,11 @@ TEST_F(I2cBitUsb, EachDeviceTypeRoundTrips) {
         {"X24C01", 11, 0, 0x7F},        {"24LC16B", 11, 0, 0x7FF},        {"24LC256", 11, 0x7E00, 0x7FFF},
         {"AT24CM01", 11, 0xFF00, 0x100FF}, {"24LC1025", 11, 0xFF80, 0x1007F}, {"34AA04", 11, 0, 0x1FF},
         {"24LC04", 594, 0, 0x1FF},
+        // Ranges that start inside the part: the first address gets its own
+        // header, inside a block and inside a page-select page too.
+        {"X24C01", 11, 0x11, 0x40},     {"24LC16B", 11, 0x135, 0x2F3},    {"24LC256", 11, 0x7E05, 0x7E44},
+        {"24LC1025", 11, 0xFFF5, 0x10012}, {"34AA04", 11, 0xF3, 0x10C},    {"34AA04", 11, 0x105, 0x1F0},
+        {"24LC04", 594, 0x0F9, 0x1F7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
