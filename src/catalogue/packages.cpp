@@ -592,6 +592,18 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {862, Unchecked(Dip(48, "48", "24", "48", "24"))},
 };
 
+// Every known row lies inside the table and is given once.
+constexpr bool KnownRowsValid() {
+    for (std::size_t a = 0; a < std::size(kKnownRows); ++a) {
+        const int i = kKnownRows[a].first;
+        if (i < 0 || i >= kPinInfoRows) return false;
+        for (std::size_t b = a + 1; b < std::size(kKnownRows); ++b)
+            if (kKnownRows[b].first == i) return false;
+    }
+    return true;
+}
+static_assert(KnownRowsValid(), "a package row number is out of range or given twice");
+
 constexpr std::array<PinInfoRow, kPinInfoRows> BuildTable() {
     std::array<PinInfoRow, kPinInfoRows> t{};
     for (const auto& [i, row] : kKnownRows) t[static_cast<std::size_t>(i)] = row;
