@@ -76,6 +76,14 @@ constexpr PinInfoRow Socketed(PinInfoRow r, std::string_view vccSocket, std::str
     return r;
 }
 
+// The same with one supply pin each, switched through its relay where the
+// socket pin has one.
+constexpr PinInfoRow SocketedOnePin(PinInfoRow r, std::string_view vccSocket, std::string_view gndSocket) {
+    r = Socketed(r, vccSocket, gndSocket);
+    r.SupplyPinMode = kSupplyOnePin;
+    return r;
+}
+
 // The socket pin that the adapter leads the programming-voltage pin to.
 constexpr PinInfoRow WithVppSocket(PinInfoRow r, int socketPin) {
     r.VppPinPos = static_cast<std::uint8_t>(socketPin);
@@ -393,6 +401,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // PSD3xx in PLCC44 on its programming adapter: VCC to socket pin 46,
     // ground to 36 (the adapter's leads could not be checked).
     {555, Unchecked(Socketed(Adapted(kPlcc, 44), "46", "36"))},
+    // The same adapter on the parallel-port model 0 takes VCC through the
+    // relay of socket pin 48 (the records' supply levels count on the relay
+    // path's extra volt); not checked either.
+    {855, Unchecked(SocketedOnePin(Adapted(kPlcc, 44), "48", "36"))},
     // 1-Wire EEPROMs.
     {987, OneWire(kTo92, 3)},
     {988, OneWire(kSop, 6)},

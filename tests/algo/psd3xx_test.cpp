@@ -1,7 +1,7 @@
-// PSD3xx parts on the simulated USB programmers: the EPROM and the PAD, PORT
-// and ACR areas behind it, programmed, verified under their masks and read
-// back; the two ways the PAD is programmed, by silicon ID; the security bit;
-// and the device checksum.
+// PSD3xx parts on the simulated USB programmers and the parallel-port model
+// 0: the EPROM and the PAD, PORT and ACR areas behind it, programmed,
+// verified under their masks and read back; the two ways the PAD is
+// programmed, by silicon ID; the security bit; and the device checksum.
 #include "algo/mcu/psd3xx.h"
 
 #include <gmock/gmock.h>
@@ -20,6 +20,12 @@ namespace {
 
 class Psd3xx : public NamedPartBench {
 protected:
+    // The row of the model: the parallel-port model has rows of its own.
+    void Use(const std::string& name) {
+        const DeviceEntry* dev = FindDeviceOn(name, GetParam());
+        ASSERT_NE(dev, nullptr) << name;
+        ASSERT_TRUE(FamilyBench::Use(*dev, GetParam())) << ui.LogText();
+    }
     void FillAll(std::uint8_t seed) {
         const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
         for (std::uint32_t a = 0; a <= l.epromEnd; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 7 + seed + (a >> 8)));
@@ -80,12 +86,19 @@ TEST_P(Psd3xx, EveryAreaRoundTripsUnderItsMasks) {
 // With silicon ID F3h the PAD takes 200 us pulses once PAD programming is
 // open; the older die (0Fh) gets one 50 ms pulse a byte and never fails.
 // A configuration byte whose masked bits are all 1 is not pulsed at all.
+// On the parallel-port model an EPROM byte takes 100 us pulses, and the
+// older die gets a 6 us pulse more after each byte (the ID that counts
+// during the EPROM pass is the one the blank check before read); there a
+// pulse lasts from one register write to another, and the millisecond
+// timer adds its own: a few percent more.
 TEST_P(Psd3xx, PadPulsesFollowTheSiliconId) {
+    const bool lpt = GetParam() == 0;
     struct Case {
         const char* name;
-        std::uint64_t padPulse;
+        std::vector<std::uint64_t> usb, lpt;
     };
-    for (const Case c : {Case{"PSD311", 200}, Case{"PSD301", 50000}}) {
+    const Case cases[] = {{"PSD311", {100, 200}, {100, 200}}, {"PSD301", {100, 50000}, {100, 6, 50000, 6}}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Use(c.name);
         const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
@@ -98,9 +111,15 @@ TEST_P(Psd3xx, PadPulsesFollowTheSiliconId) {
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const auto p = Pulses();
-        ASSERT_EQ(p.size(), 2u) << "one EPROM pulse and one PAD pulse";
-        EXPECT_EQ(p[0], static_cast<std::uint64_t>(pg.Tpwp));
-        EXPECT_EQ(p[1], c.padPulse);
+        const auto& want = lpt ? c.lpt : c.usb;
+        ASSERT_EQ(p.size(), want.size()) << "the EPROM byte's and the PAD byte's pulses";
+        EXPECT_EQ(static_cast<int>(pg.Tpwp), 100);
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (lpt)
+                EXPECT_NEAR(static_cast<double>(p[i]), static_cast<double>(want[i]), std::max(25.0, 0.03 * static_cast<double>(want[i]))) << i;
+            else
+                EXPECT_EQ(p[i], want[i]) << i;
+        }
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
 }
@@ -145,7 +164,7 @@ TEST(Psd3xxChecksum, SumsThePadFrom8140h) {
     FreeBuffers();
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Psd3xx, ::testing::Values(4, 8));
+INSTANTIATE_TEST_SUITE_P(Models, Psd3xx, ::testing::Values(0, 4, 8));
 
 }  // namespace
 }  // namespace fennick::test

@@ -755,6 +755,8 @@ constexpr TripRow kRows[] = {
     {"SCOTP-157-4K", 8, 0},
     {"PSD311", 4, 0x8000},
     {"PSD302", 8, 0x10000},
+    {"PSD311", 0, 0x8000},
+    {"PSD302", 0, 0x10000},
     // SX parts in the parallel programming mode: 12-bit words, erased FFFh.
     {"SX28AC", 4, 0},
     {"SX28AC", 8, 0x400},

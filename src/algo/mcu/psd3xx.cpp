@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -539,6 +540,275 @@ std::uint32_t Sum(int algo) {
     return sum;
 }
 
+// ---- Parallel-port models: the programmer's registers ----
+//
+// The same areas, cells and masks through the adapter's register logic:
+// registers 0-2 the address lines, 4 the read strobe (bit 0), the select
+// line (bit 1) and pin 5 (bit 2), 5 the line drivers (19 idle, 3 data lines
+// in, 1 driven, 129 driven with the program pulse), 9 the data. The register
+// writes take effect at once, so each cell is read where it is addressed.
+
+constexpr int kRegAddr0 = 0, kRegAddr1 = 1, kRegAddr2 = 2, kRegStrobes = 4, kRegDrivers = 5, kRegData = 9;
+constexpr int kStrobesIdle = 31, kStrobesRead = 30, kStrobesSelect = 29, kStrobesReset = 27;
+constexpr int kDriversIdle = 19, kDriversIn = 3, kDriversOut = 1, kDriversPulse = 129;
+
+void RegAddress(std::uint32_t lo, std::uint32_t mid, std::uint32_t hi) {
+    HwFunc.WrReg(kRegAddr0, static_cast<int>(lo & 0xFF));
+    HwFunc.WrReg(kRegAddr1, static_cast<int>(mid & 0xFF));
+    HwFunc.WrReg(kRegAddr2, static_cast<int>(hi & 0xFF));
+}
+
+// The EPROM's high address bits in register 1 (and register 2 on the 64 KB
+// parts), placed as on the USB models' lines.
+void RegEpromHigh(std::uint32_t a) {
+    if (run.Is151()) {
+        HwFunc.WrReg(kRegAddr1, static_cast<int>(((a >> 8) & 0x1F) | (((a >> 13) & 1) << 7)));
+        HwFunc.WrReg(kRegAddr2, static_cast<int>((a >> 14) & 3));
+    } else {
+        HwFunc.WrReg(kRegAddr1, static_cast<int>(((a >> 8) & 0x0F) | (((a >> 12) & 7) << 5)));
+    }
+}
+
+std::uint8_t RegRead() {
+    HwFunc.WrReg(kRegStrobes, kStrobesRead);
+    const int v = HwFunc.RdReg(kRegData);
+    HwFunc.WrReg(kRegStrobes, kStrobesIdle);
+    return static_cast<std::uint8_t>(v);
+}
+
+// The pulse lasts from the driver write that raises it to the one that
+// ends it.
+void RegPulse(std::uint8_t v, std::uint32_t us, bool select) {
+    if (v == 0xFF) return;
+    HwFunc.WrReg(kRegData, v);
+    HwFunc.WrReg(kRegDrivers, kDriversOut);
+    if (select) HwFunc.WrReg(kRegStrobes, kStrobesSelect);
+    HwFunc.WrReg(kRegDrivers, kDriversPulse);
+    HwFunc.DelayUs(us);
+    HwFunc.WrReg(kRegDrivers, kDriversOut);
+    if (select) HwFunc.WrReg(kRegStrobes, kStrobesIdle);
+    HwFunc.WrReg(kRegDrivers, kDriversIn);
+}
+
+void RegAreaSelect(std::uint8_t code, std::uint8_t sub) {
+    RegAddress(0, 0, 0);
+    VppOff(kPinVpp);
+    HwFunc.WrReg(kRegData, code);
+    HwFunc.WrReg(kRegDrivers, kDriversOut);
+    HwFunc.WrReg(kRegAddr0, sub * 2);
+    VppOn(kPinStrobe);
+    VppOff(kPinStrobe);
+    RegAddress(0, 0, 0);
+    HwFunc.WrReg(kRegDrivers, kDriversIn);
+    VppOn(kPinVpp);
+}
+
+// Supplies of a step: program 5.1, blank check 3.4, other reads 4.5 on
+// channel 4 (the relays add about a volt); the EPROM reads with channel 2
+// at 5.6 (32 KB parts at 4.5, 64 KB parts at 4.3 and blank-checked at 3.4
+// with channel 2 at 4.5).
+void RegLevels(int type, bool eprom) {
+    int ch2 = 127, l = 45;
+    if (type == kTypeProgram) {
+        l = 51;
+    } else if (!eprom) {
+        l = type == kTypeBlank ? 34 : 45;
+    } else if (!run.Is151()) {
+        ch2 = 56;
+        l = 45;
+    } else if (type == kTypeBlank) {
+        ch2 = 45;
+        l = 34;
+    } else {
+        ch2 = 56;
+        l = 43;
+    }
+    HwFunc.SetLevels(127, ch2, 0, l);
+}
+
+void RegPowerUp() {
+    run.l = run.Is151() ? &kLayout151 : &kLayout150;
+    OpState.blankchar = 0xFF;
+    OpState.DataMask = 0xFF;
+    OpState.VCCP = 50;
+    HwFunc.SetPull(0, 50);
+    HwFunc.SetLevels(127, 127, 0, 0);
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    RegAddress(0, 0, 0);
+    HwFunc.WrReg(kRegStrobes, kStrobesIdle);
+    HwFunc.WrReg(kRegDrivers, kDriversIdle);
+    HwFunc.VccOnOff(1, 50);
+    HwFunc.DelayMs(1);
+    HwFunc.WrReg(kRegDrivers, kDriversIn);
+    // Mode entry: address 6, a pulse on pin 5, and code 0 latched by pin 3.
+    HwFunc.WrReg(kRegAddr0, 6);
+    VppOn(kPinVpp);
+    HwFunc.WrReg(kRegStrobes, kStrobesReset);
+    HwFunc.WrReg(kRegStrobes, kStrobesIdle);
+    VppOn(kPinStrobe);
+    HwFunc.WrReg(kRegData, 0);
+    HwFunc.WrReg(kRegDrivers, kDriversOut);
+    VppOff(kPinStrobe);
+    HwFunc.WrReg(kRegAddr0, 0);
+}
+
+void RegPowerDown() {
+    HwFunc.WrReg(kRegDrivers, kDriversIdle);
+    VppOff(kPinVpp);
+    HwFunc.Delay(100);
+    HwFunc.VccOnOff(0, OpState.VCCP);
+    HwFunc.GndOnOff(0);
+    OpState.read_d &= 0xFF;
+    OpState.pgm_d &= 0xFF;
+    SetBufPage(0);
+}
+
+bool RegNewPad() { return run.Is151() || run.siliconId == kIdNewPad1 || run.siliconId == kIdNewPad2; }
+
+// Up to count pulses with a read-back after each; the 32 KB parts then get
+// one 6 us pulse more unless the kept silicon ID is a newer die's. One
+// attempt never fails.
+int RegProgramWithVerify(const Cell& c, std::uint8_t v, const std::function<void()>& address, int count,
+                         std::uint32_t us) {
+    if (v == 0xFF) return kSuccess;
+    bool ok = false;
+    for (int n = 0; n < count && !ok; ++n) {
+        address();
+        RegPulse(v, us, false);
+        OpState.read_d = RegRead();
+        ok = (OpState.read_d & c.mask) == (v & c.mask);
+    }
+    if (!ok && count > 1) return kFailure;
+    if (!run.Is151() && !RegNewPad()) RegPulse(v, 6, false);
+    return kSuccess;
+}
+
+int RegEprom(int type) {
+    RegAreaSelect(kAreaEprom, 0);
+    RegLevels(type, true);
+    if (ChipStart > run.l->epromEnd) return kSuccess;
+    const AddrRange range{ChipStart, std::min(ChipEnd, run.l->epromEnd)};
+    SetBufPage(0);
+    OpState.Cur = BufStartCell();
+    if (type != kTypeProgram) {
+        CellReader reader;
+        reader.addrBlock = 256;
+        reader.SetAddress = [](std::uint32_t a) { RegEpromHigh(a); };
+        reader.Issue = [](std::uint32_t a) {
+            HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
+            OpState.read_d = RegRead();
+            return kSuccess;
+        };
+        reader.Value = [] { return OpState.read_d; };
+        return WalkRead(range, reader, type);
+    }
+    // The high address at the first byte and at every 256 addresses.
+    return PgmLoop8(range.first, range.last, [] {
+        const std::uint32_t a = OpState.CurAddr;
+        if (a == ChipStart || (a & 0xFF) == 0) RegEpromHigh(a);
+        const Cell cell{0, 0xFF, 0xFF};
+        return RegProgramWithVerify(
+            cell, static_cast<std::uint8_t>(OpState.pgm_d),
+            [a] { HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF)); }, run.Is151() ? 25 : 30, 100);
+    });
+}
+
+void RegPadAddress(std::uint32_t r, int b) {
+    std::uint32_t row = r + 4, lo = b >= 8 ? 2 : 0;
+    if (run.Is151()) {
+        row = (r + 4) % 32;
+        if (r >= 28) lo |= 4;
+    }
+    RegAddress(lo, row * 8, static_cast<std::uint32_t>(b));
+}
+
+int RegPad(int type) {
+    const bool fresh = RegNewPad();
+    if (type == kTypeProgram && fresh) RegAreaSelect(kAreaPadEnable, 2);
+    RegAreaSelect(kAreaPad, 0);
+    RegLevels(type, false);
+    const std::vector<Cell> cells = PadCells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (const int e = CheckEvent(cells[i].buf); e != kSuccess) return e;
+        const auto address = [i] { RegPadAddress(static_cast<std::uint32_t>(i / 16), static_cast<int>(i % 16)); };
+        int r;
+        if (type == kTypeProgram) {
+            const std::uint8_t v = ToChip(cells[i]);
+            r = fresh ? RegProgramWithVerify(cells[i], v, address, 250, 200)
+                      : RegProgramWithVerify(cells[i], v, address, 1, kConfigPulseUs);
+            if (r != kSuccess) OpState.CurAddr = cells[i].buf;
+        } else {
+            address();
+            r = CellStep(cells[i], FromChip(cells[i], RegRead()), type);
+        }
+        if (r != kSuccess) return r;
+    }
+    if (fresh) RegAreaSelect(kAreaPadEnd, 2);
+    return kSuccess;
+}
+
+// The PORT and ACR bytes: one pulse a byte with the select line when
+// programming, a read and the data step otherwise.
+int RegSelected(std::uint8_t area, const std::vector<Cell>& cells, int type) {
+    RegAreaSelect(area, 0);
+    RegLevels(type, false);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (const int e = CheckEvent(cells[i].buf); e != kSuccess) return e;
+        const auto at = static_cast<std::uint32_t>(area == kAreaAcr ? 2 * i : i);
+        RegAddress(at, 0, 0);
+        if (type == kTypeProgram) {
+            RegPulse(ToChip(cells[i]), kConfigPulseUs, true);
+        } else if (CellStep(cells[i], FromChip(cells[i], RegRead()), type) != kSuccess) {
+            return kFailure;
+        }
+    }
+    return kSuccess;
+}
+
+int RegSiliconId() {
+    RegAreaSelect(kAreaId, 1);
+    RegAddress(1, 0, 0);
+    run.siliconId = RegRead();
+    RegAddress(0, 0, 0);
+    DbgPrintf("SiliconID() ID:%02X", run.siliconId);
+    return kSuccess;
+}
+
+template <typename Body>
+int RegOperation(int algo, Body body) {
+    run.algo = algo;
+    PowerScope power([] {
+        RegPowerDown();
+        PowerDownSocket();
+    });
+    RegPowerUp();
+    return body();
+}
+
+int RdPgmAll(int algo, int type) {
+    return RegOperation(algo, [type] {
+        int r = RegEprom(type);
+        if (r != kSuccess || !ConfigInRange()) return r;
+        RegSiliconId();
+        OpState.AddrMod = 1;
+        if (run.Is151()) SetBufPage(run.l->pad);
+        if ((r = RegPad(type)) != kSuccess) return r;
+        if ((r = RegSelected(kAreaPort, PortCells(), type)) != kSuccess) return r;
+        return RegSelected(kAreaAcr, AcrCells(), type);
+    });
+}
+
+int RegSecure(int algo) {
+    return RegOperation(algo, [] {
+        RegAreaSelect(kAreaAcr, 0);
+        RegLevels(kTypeProgram, false);
+        RegAddress(6, 0, 0);
+        RegPulse(0xFD, kConfigPulseUs, true);
+        return kSuccess;
+    });
+}
+
 }  // namespace
 
 const PsdLayout& PsdLayoutOf(int algo) { return algo == kAlgoPsd64K ? kLayout151 : kLayout150; }
@@ -553,6 +823,10 @@ int Pgm_Psd_150() { return ProgramAll(kAlgoPsd32K); }
 int Pgm_Psd_151() { return ProgramAll(kAlgoPsd64K); }
 int SecUsb_Psd_150() { return SecureAll(kAlgoPsd32K); }
 int SecUsb_Psd_151() { return SecureAll(kAlgoPsd64K); }
+int RdPgm_Psd_150(int type) { return RdPgmAll(kAlgoPsd32K, type); }
+int RdPgm_Psd_151(int type) { return RdPgmAll(kAlgoPsd64K, type); }
+int Sec_Psd_150() { return RegSecure(kAlgoPsd32K); }
+int Sec_Psd_151() { return RegSecure(kAlgoPsd64K); }
 std::uint32_t SumMcu_150() { return Sum(kAlgoPsd32K); }
 std::uint32_t SumMcu_151() { return Sum(kAlgoPsd64K); }
 
@@ -567,6 +841,16 @@ void RegisterPsd3xx() {
     r.Program = Pgm_Psd_151;
     r.Security = SecUsb_Psd_151;
     AddAlgoRecord(AlgoTableId::Usb, kAlgoPsd64K, r);
+    AlgoRecord a;
+    a.Group = 99;
+    a.Read = RdPgm_Psd_150;
+    a.Program = [] { return RdPgm_Psd_150(kTypeProgram); };
+    a.Security = Sec_Psd_150;
+    AddAlgoRecord(AlgoTableId::Main, kAlgoPsd32K, a);
+    a.Read = RdPgm_Psd_151;
+    a.Program = [] { return RdPgm_Psd_151(kTypeProgram); };
+    a.Security = Sec_Psd_151;
+    AddAlgoRecord(AlgoTableId::Main, kAlgoPsd64K, a);
     DevSumSlots()[static_cast<int>(DevSumSlot::Mcu_150)] = SumMcu_150;
     DevSumSlots()[static_cast<int>(DevSumSlot::Mcu_151)] = SumMcu_151;
 }

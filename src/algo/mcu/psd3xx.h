@@ -30,6 +30,12 @@ std::uint8_t PsdAcrBlank(int algo, int subAlgo, int i);
 // Value XOR mask, in place.
 void XorDword(std::uint32_t& value, std::uint32_t mask);
 
+// Parallel-port models: one routine reads (types 0, 2, 3, 4) and programs (1).
+int RdPgm_Psd_150(int type);
+int RdPgm_Psd_151(int type);
+int Sec_Psd_150();
+int Sec_Psd_151();
+// USB models.
 int RdEPROM_150(int type);
 int RdEPROM_151(int type);
 int Pgm_Psd_150();

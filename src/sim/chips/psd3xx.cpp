@@ -13,7 +13,8 @@
 // cleared, the part reads its EPROM, PAD and PORT as 00h.
 //
 // Address lines: socket pins 25-35 and 37-44 (entries 0-18); data on 23
-// down to 16. The pulse lengths and supply windows below are the model's
+// down to 16. VCC on socket pin 46 (48 on the parallel-port model's
+// adapter). The pulse lengths and supply windows below are the model's
 // own, not taken from a data sheet.
 #include <algorithm>
 #include <array>
@@ -46,6 +47,8 @@ constexpr PsdPart kParts[] = {
 constexpr int kAddrPins[] = {25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43, 44};
 constexpr int kDataPins[] = {23, 22, 21, 20, 19, 18, 17, 16};
 constexpr int kStrobe = 3, kVpp = 4, kSelect = 15, kRead = 24, kPulse = 45, kVcc = 46, kGnd = 36;
+// The parallel-port model's adapter leads VCC to socket pin 48 instead.
+constexpr int kVccLpt = 48;
 constexpr int kVccMinMv = 4500, kVccMaxMv = 6600, kVccDamageMv = 7000;
 constexpr int kVppMinMv = 12000, kVppDamageMv = 14000;
 constexpr std::uint64_t kEpromUs = 50, kPadNewUs = 100, kSlowUs = 10000;
@@ -60,7 +63,7 @@ public:
     ProbePins Probe() const override { return {48, {kGnd}, {kVcc}}; }
 
     void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(kVcc);
+        const int vcc = std::max(s.Millivolts(kVcc), s.Millivolts(kVccLpt));
         for (int pin : {kStrobe, kVpp})
             if (s.Millivolts(pin) > kVppDamageMv) Harm(s, "programming voltage above 14 V on pin " + std::to_string(pin));
         if (vcc > kVccDamageMv) Harm(s, "VCC above 7 V");
