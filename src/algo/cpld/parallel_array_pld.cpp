@@ -16,6 +16,7 @@
 
 #include <optional>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/cpld/epld_cell_steps.h"
 #include "algo/cpld/fuse_map_item.h"
 #include "buffer/device_buffer.h"
@@ -29,6 +30,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
+#include "engine/pin_power.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
@@ -39,7 +41,7 @@
 namespace fennick {
 namespace {
 
-constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeCompareFile = 4;
+constexpr int kTypeBlank = 0, kTypeProgram = 1, kTypeRead = 2, kTypeCompareFile = 4;
 constexpr int kUsbQueueBound = 31767;  // bytes queued before a cell flushes first
 
 // A per-fuse step on bit (word >> shift) & 1: a data compare writes one
@@ -336,7 +338,7 @@ int RunRead_211(int part, int type) {
 int ModeOnly_211(int mode, std::uint32_t us) {
     if (!Prepare_211()) return kFailure;
     PowerScope power = Hold_211();
-    PowerUpParPld_211(kTypeProgram);
+    if (PowerUpParPld_211(kTypeProgram) != kSuccess) return kFailure;
     UsbFlush();
     ModePulseParPld_211(mode, us);
     return kSuccess;
@@ -520,21 +522,19 @@ int PowerUpParPld_211(int type) {
     USB_Func.ReadFunc = [] { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData_211, 0, 19)); };
     OpState.secchar = 0;
     DefineGroups_211(*Pins_211);
-    if (type == kTypeProgram) {
-        pg.Vccp = 500;
-        OpState.VCCP = 50;
-    } else {
-        OpState.VCCP = OpState.VCCV;
+    if (type == kTypeProgram) pg.Vccp = 500;
+    // Strobe low and mode 0 (idle) before VCC.
+    std::array<PinLevel, 4> rest{};
+    rest[0].pin = static_cast<std::uint8_t>(Pins_211->strobe);
+    for (std::size_t i = 0; i < 3; ++i) {
+        rest[i + 1].pin = static_cast<std::uint8_t>(Pins_211->mode[i]);
+        rest[i + 1].level = static_cast<std::uint8_t>((kModeIdle >> i) & 1);
     }
-    HwFunc.SetPull(0, OpState.VCCP);
-    HwFunc.SetLevels(0, 0, 0, 0);
-    HwFunc.GndOnOff(1);
-    HwFunc.DelayMs(100);
-    ReleasePins(1, 48);
-    HwFunc.SetPin(Pins_211->strobe, 0);
-    SetMode_211(kModeIdle);
-    HwFunc.VccOnOff(1, OpState.VCCP);
-    HwFunc.DelayMs(1);
+    PinPowerUp up;
+    up.pull = 0;
+    up.rest = rest;
+    up.vccMs = 1;
+    if (PinPowerOn(up, type == kTypeProgram ? kTypeProgram : kTypeRead) != kSuccess) return kFailure;
     SupplyPinSwitch(2, kVpp_211, 1, kVppLevel_211);
     HwFunc.Delay(10);
     HwFunc.SetGroup(kGroupData_211, 0, 19, 0);
@@ -628,7 +628,7 @@ int RowColLoop32_211(int row0, int rowEnd, int col0, int colEnd, const ParPldCel
 int RdParPld_211(int type) {
     if (!Prepare_211()) return kFailure;
     PowerScope power = Hold_211();
-    PowerUpParPld_211(type);
+    if (PowerUpParPld_211(type) != kSuccess) return kFailure;
     for (int part = 0; part < 2; ++part)
         if (const int e = RunRead_211(part, type); e != kSuccess) return e;
     return kSuccess;
@@ -637,7 +637,7 @@ int RdParPld_211(int type) {
 int PgmParPld_211() {
     if (!Prepare_211()) return kFailure;
     PowerScope power = Hold_211();
-    PowerUpParPld_211(kTypeProgram);
+    if (PowerUpParPld_211(kTypeProgram) != kSuccess) return kFailure;
     for (int column = 0; column < kPart0Columns_211; ++column)
         if (const int e = PgmColParPld_211(column, 0); e != kSuccess) return e;
     for (int column = kPart1First_211; column < kPart1End_211; ++column)
@@ -649,21 +649,16 @@ int EraParPld_211() { return ModeOnly_211(kModeErase, kEraseUs); }
 int SecParPld_211() { return ModeOnly_211(kModeSecurity, kSecurityUs); }
 
 void RegisterParallelArrayPlds() {
-    AlgoRecord r280;
-    r280.Group = 99;
-    r280.ReadId = OpNotAvail;
-    r280.Read = RdParPld_280;
-    r280.Program = PgmParPld_280;
-    r280.Erase = OpNotAvail;
-    r280.Security = SecParPld_280;
-    r280.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, 280, r280);
-    AlgoRecord r211 = r280;
-    r211.Read = RdParPld_211;
-    r211.Program = PgmParPld_211;
-    r211.Erase = EraParPld_211;
-    r211.Security = SecParPld_211;
-    AddAlgoRecord(AlgoTableId::Main, 211, r211);
+    AddCellRecords({{280, RdParPld_280, PgmParPld_280, SecParPld_280}});
+    AlgoRecord r;
+    r.Group = 99;
+    r.ReadId = OpNotAvail;
+    r.Read = RdParPld_211;
+    r.Program = PgmParPld_211;
+    r.Erase = EraParPld_211;
+    r.Security = SecParPld_211;
+    r.Option = OpNotAvail;
+    AddAlgoRecord(AlgoTableId::Main, 211, r);
 }
 
 }  // namespace fennick
