@@ -173,19 +173,21 @@ protected:
         faults->stuckBitMask = static_cast<std::uint8_t>(1u << bit);
     }
     // Low pulses of a pin driven by the programmer.
-    // Low pulses of a pin driven by the programmer: high, low, high again.
-    int LowPulses(int pin) const {
-        int n = 0;
+    // Low pulses of a pin driven by the programmer (high, low, high again):
+    // their widths in microseconds.
+    std::vector<std::uint64_t> LowPulses(int pin) const {
+        std::vector<std::uint64_t> widths;
         int last = -1;
         bool low = false;
+        std::uint64_t fell = 0;
         for (const auto& e : trace->Events()) {
             if (e.kind != sim::TraceKind::Pin || e.a != pin) continue;
-            if (e.b == 0 && last == 1) low = true;
-            if (e.b == 1 && low) ++n, low = false;
+            if (e.b == 0 && last == 1) low = true, fell = e.timeUs;
+            if (e.b == 1 && low) widths.push_back(e.timeUs - fell), low = false;
             if (e.b != 0 && e.b != 1) low = false;
             last = e.b;
         }
-        return n;
+        return widths;
     }
     std::string CompareText() const {
         std::ifstream in(dir.path() + "/COMPARE.TXT", std::ios::binary);
@@ -266,8 +268,10 @@ TEST_F(ParallelArrayPld, Record280PulsesOnlyCellsWithFusesAndReadsEachBackOnTheP
         SetBufBit(100 + 324, 1);  // the same column and bit, row 11
         trace->Clear();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        EXPECT_EQ(LowPulses(16), 3) << "one 10 ms pulse a cell with a fuse to program";
-        EXPECT_EQ(LowPulses(17), model == kLpt ? static_cast<int>(Cells280().size()) : 0);
+        const auto pulses = LowPulses(16);
+        ASSERT_EQ(pulses.size(), 3u) << "one pulse a cell with a fuse to program";
+        for (const std::uint64_t us : pulses) EXPECT_TRUE(us >= 10000 && us < 12000) << us;  // 10 ms and the port's own time
+        EXPECT_EQ(LowPulses(17).size(), model == kLpt ? Cells280().size() : 0u);
         EXPECT_EQ(ChipFuseOf(2616), 1);
         EXPECT_EQ(ChipFuseOf(101), 0);
     }
