@@ -68,7 +68,7 @@ constexpr std::array<std::uint8_t, 37> ColumnCodes_280 = {
     0x13, 0x12, 0x0F, 0x0E, 0x15, 0x14, 0x0D, 0x0C, 0x17, 0x16, 0x0B, 0x0A, 0x19, 0x18, 0x09, 0x08, 0x1B, 0x1A, 0x07,
     0x06, 0x1D, 0x1C, 0x05, 0x04, 0x1F, 0x1E, 0x03, 0x02, 0x21, 0x20, 0x01, 0x00, 0x11, 0x10, 0x23, 0x22, 0x2D};
 constexpr std::array<std::uint8_t, 18> RowCodesA_280 = {0x06, 0x11, 0x10, 0x0F, 0x0E, 0x0D, 0x0C, 0x08, 0x07,
-                                                         0x12, 0x09, 0x15, 0x0B, 0x0A, 0x17, 0x16, 0x14, 0x13};
+                                                        0x12, 0x09, 0x15, 0x0B, 0x0A, 0x17, 0x16, 0x14, 0x13};
 constexpr std::array<std::uint8_t, 6> RowCodesB_280 = {5, 4, 1, 3, 2, 0};
 constexpr std::uint32_t kFixedRowCode_280 = 24;
 // Part 0: fuse bases of bits 0-3 for rows 0-8 and rows 9-17.
@@ -97,9 +97,7 @@ void FlushGuard() {
     if (!LptDirect && UsbQueueLen > kUsbQueueBound) UsbFlush();
 }
 
-std::uint32_t ReadData_280() {
-    return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData_280, 0, 3)) & 0xF;
-}
+std::uint32_t ReadData_280() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupData_280, 0, 3)) & 0xF; }
 
 // Output enable low, the data lines read (queued on the USB models), output
 // enable high; the value as read on the direct models.
@@ -182,18 +180,10 @@ struct PinMap_211 {
     std::array<int, 20> data;
 };
 constexpr std::array<PinMap_211, 2> PinMaps_211 = {{
-    {24,
-     11,
-     {13, 14, 15},
-     {16, 17, 18, 19, 20, 21},
-     {25, 26, 27},
-     {22, 23, 28, 29, 30, 16, 17, 18, 19, 20, 21, 25, 26, 27, 31, 32, 33, 34, 35, 36}},
-    {82,
-     15,
-     {13, 34, 35},
-     {16, 17, 19, 21, 23, 26},
-     {28, 30, 32},
-     {4, 6, 8, 10, 11, 16, 17, 19, 21, 23, 26, 28, 30, 32, 33, 38, 39, 41, 43, 45}},
+    {24, 11, {13, 14, 15}, {16, 17, 18, 19, 20, 21}, {25, 26, 27}, {22, 23, 28, 29, 30, 16, 17, 18, 19, 20,
+                                                                    21, 25, 26, 27, 31, 32, 33, 34, 35, 36}},
+    {82, 15, {13, 34, 35}, {16, 17, 19, 21, 23, 26}, {28, 30, 32}, {4,  6,  8,  10, 11, 16, 17, 19, 21, 23,
+                                                                    26, 28, 30, 32, 33, 38, 39, 41, 43, 45}},
 }};
 
 constexpr std::array<int, kRows_211> Count0_211 = {20, 20, 20, 20, 16, 16, 16, 12};
@@ -202,7 +192,8 @@ constexpr std::array<int, kRows_211> Count1_211 = {20, 20, 4, 4, 16, 16, 4, 4};
 constexpr std::array<int, kRows_211> Start1_211 = {0, 20, 40, 44, 48, 64, 80, 84};
 
 // The bits a row's entries carry, in entry order.
-constexpr std::array<std::uint8_t, 20> kAllBits = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+constexpr std::array<std::uint8_t, 20> kAllBits = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                   10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 constexpr std::array<std::uint8_t, 16> kSixteenBits = {0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19};
 constexpr std::array<std::uint8_t, 12> kTwelveBits = {1, 2, 3, 6, 7, 8, 11, 12, 13, 16, 17, 18};
 constexpr std::array<std::uint8_t, 4> kFourBits = {0, 9, 19, 10};
@@ -284,9 +275,10 @@ bool Prepare_211() {
         for (std::size_t e = 0; e < kTEntries_211; ++e) {
             const std::uint16_t f = tables.t[x][e];
             if (f != kNoFuse && f < kPart1FirstFuse_211) {
-                LogPrintf("The column 60-63 fuse table (data file item %d) names fuse %d at entry %d, outside "
-                          "columns 60-63.",
-                          kParPldItemT211, f, static_cast<int>(x * kTEntries_211 + e));
+                LogPrintf(
+                    "The column 60-63 fuse table (data file item %d) names fuse %d at entry %d, outside "
+                    "columns 60-63.",
+                    kParPldItemT211, f, static_cast<int>(x * kTEntries_211 + e));
                 return false;
             }
         }
@@ -502,7 +494,8 @@ ParPldTables211 StandInTablesParPld_211() {
     ParPldTables211 t;
     // 13 is prime to 140: a permutation of the product-term numbers.
     t.pt.resize(kPtEntries_211);
-    for (int e = 0; e < kPtEntries_211; ++e) t.pt[static_cast<std::size_t>(e)] = static_cast<std::uint16_t>((13 * e + 5) % 140);
+    for (int e = 0; e < kPtEntries_211; ++e)
+        t.pt[static_cast<std::size_t>(e)] = static_cast<std::uint16_t>((13 * e + 5) % 140);
     // Fuses 6160-6503 in entry order, the four columns side by side.
     std::uint16_t next = kPart1FirstFuse_211;
     for (auto& column : t.t) column.assign(kTEntries_211, kNoFuse);
@@ -605,8 +598,8 @@ int PgmColParPld_211(int column, int part) {
     return PldProgress(kColumnFuses_211) == kUserBreak ? kUserBreak : kSuccess;
 }
 
-int RowColLoop32_211(int row0, int rowEnd, int col0, int colEnd, const ParPldCell211& cell,
-                     const ParPldStep211& step, int part, int type) {
+int RowColLoop32_211(int row0, int rowEnd, int col0, int colEnd, const ParPldCell211& cell, const ParPldStep211& step,
+                     int part, int type) {
     int index = 0;
     for (int r = row0; r < rowEnd; ++r)
         for (int c = col0; c < colEnd; ++c)

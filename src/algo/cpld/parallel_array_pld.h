@@ -77,8 +77,8 @@ int WordStepParPld_211(int row, int column, int part, int type);
 // The two-pass loop of record 211: as PldRowColLoop, with 32-bit words.
 using ParPldCell211 = std::function<int(int row, int column, int part, int type, int index)>;
 using ParPldStep211 = std::function<int(int row, int column, int part, int type)>;
-int RowColLoop32_211(int row0, int rowEnd, int col0, int colEnd, const ParPldCell211& cell,
-                     const ParPldStep211& step, int part, int type);
+int RowColLoop32_211(int row0, int rowEnd, int col0, int colEnd, const ParPldCell211& cell, const ParPldStep211& step,
+                     int part, int type);
 
 void RegisterParallelArrayPlds();
 

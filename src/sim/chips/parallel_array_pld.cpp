@@ -151,20 +151,10 @@ struct Wiring20 {
     std::array<int, 20> data;
 };
 constexpr std::array<Wiring20, 2> kWirings20 = {{
-    {24,
-     38,
-     11,
-     {13, 14, 15},
-     {16, 17, 18, 19, 20, 21},
-     {25, 26, 27},
-     {22, 23, 28, 29, 30, 16, 17, 18, 19, 20, 21, 25, 26, 27, 31, 32, 33, 34, 35, 36}},
-    {82,
-     46,
-     15,
-     {13, 34, 35},
-     {16, 17, 19, 21, 23, 26},
-     {28, 30, 32},
-     {4, 6, 8, 10, 11, 16, 17, 19, 21, 23, 26, 28, 30, 32, 33, 38, 39, 41, 43, 45}},
+    {24, 38, 11, {13, 14, 15}, {16, 17, 18, 19, 20, 21}, {25, 26, 27}, {22, 23, 28, 29, 30, 16, 17, 18, 19, 20,
+                                                                        21, 25, 26, 27, 31, 32, 33, 34, 35, 36}},
+    {82, 46, 15, {13, 34, 35}, {16, 17, 19, 21, 23, 26}, {28, 30, 32}, {4,  6,  8,  10, 11, 16, 17, 19, 21, 23,
+                                                                        26, 28, 30, 32, 33, 38, 39, 41, 43, 45}},
 }};
 
 class TwentyBitArray : public ArrayStore {
@@ -207,7 +197,8 @@ public:
         }
         const bool read = powered && mode == kRead && strobe == 1;
         const std::uint32_t cell = Secured() ? 0 : Word(row_, column_);
-        for (std::size_t k = 0; k < w_.data.size(); ++k) s.Drive(w_.data[k], read ? static_cast<int>((cell >> k) & 1) : -1);
+        for (std::size_t k = 0; k < w_.data.size(); ++k)
+            s.Drive(w_.data[k], read ? static_cast<int>((cell >> k) & 1) : -1);
     }
 
 private:
@@ -232,7 +223,8 @@ private:
                 for (int bit = 0; bit < 20; ++bit) {
                     const std::size_t byte = at + static_cast<std::size_t>(bit / 8);
                     if ((words_[r] >> bit) & 1 || !((array_[byte] >> (bit % 8)) & 1)) continue;
-                    if (Takes(s, byte, bit % 8)) array_[byte] = static_cast<std::uint8_t>(array_[byte] & ~(1u << (bit % 8)));
+                    if (Takes(s, byte, bit % 8))
+                        array_[byte] = static_cast<std::uint8_t>(array_[byte] & ~(1u << (bit % 8)));
                 }
             }
             loaded_ = 0;

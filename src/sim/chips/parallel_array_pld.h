@@ -19,9 +19,7 @@
 
 namespace fennick::sim {
 
-inline constexpr std::size_t ParArrayByte4(unsigned rowCode, unsigned columnCode) {
-    return rowCode + 32u * columnCode;
-}
+inline constexpr std::size_t ParArrayByte4(unsigned rowCode, unsigned columnCode) { return rowCode + 32u * columnCode; }
 inline constexpr std::size_t ParArrayCell20(int row, int column) {
     return 4u * static_cast<std::size_t>(row + 8 * column);
 }

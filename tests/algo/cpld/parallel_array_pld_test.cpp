@@ -9,18 +9,18 @@
 
 #include <cctype>
 #include <fstream>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../pld/pld_bench.h"
 #include "algo/cpld/fuse_map_item.h"
 #include "catalogue/current_device.h"
 #include "core/data_file.h"
 #include "engine/op_state.h"
 #include "hw/data_items.h"
-#include "../pld/pld_bench.h"
 #include "sim/chips/parallel_array_pld.h"
 
 namespace fennick::test {
@@ -79,11 +79,12 @@ TEST(ParallelArrayMaps, Record280TakesEachFuseOnceAtCellsOfTheirOwn) {
     struct Literal {
         int part, row, column, bit, fuse;
     };
-    for (const Literal l : {Literal{0, 0, 0, 3, 0}, Literal{0, 0, 0, 0, 2268}, Literal{0, 8, 35, 1, 1619},
-                            Literal{0, 9, 0, 2, 648}, Literal{0, 17, 35, 0, 2267}, Literal{1, 0, 36, 0, 2614},
-                            Literal{1, 5, 36, 3, 2593}, Literal{2, 0, 36, 3, 2616}, Literal{3, 24, 0, 1, 2617},
-                            Literal{3, 24, 35, 2, 2688}})
-        EXPECT_EQ(FuseOfParPld_280(l.part, l.row, l.column, l.bit), l.fuse) << l.part << " " << l.row << " " << l.column;
+    for (const Literal l :
+         {Literal{0, 0, 0, 3, 0}, Literal{0, 0, 0, 0, 2268}, Literal{0, 8, 35, 1, 1619}, Literal{0, 9, 0, 2, 648},
+          Literal{0, 17, 35, 0, 2267}, Literal{1, 0, 36, 0, 2614}, Literal{1, 5, 36, 3, 2593},
+          Literal{2, 0, 36, 3, 2616}, Literal{3, 24, 0, 1, 2617}, Literal{3, 24, 35, 2, 2688}})
+        EXPECT_EQ(FuseOfParPld_280(l.part, l.row, l.column, l.bit), l.fuse)
+            << l.part << " " << l.row << " " << l.column;
     EXPECT_EQ(RowCodeParPld_280(0, 0), 0x06u);
     EXPECT_EQ(RowCodeParPld_280(1, 5), 0u);
     EXPECT_EQ(RowCodeParPld_280(3, 24), 24u);
@@ -158,7 +159,8 @@ protected:
             for (int r = 0; r < 8; ++r)
                 for (int c : Columns211())
                     for (const auto& b : CellFusesParPld_211(t, r, c))
-                        if (b.fuse == fuse) return {sim::ParArrayCell20(r, c) + static_cast<std::size_t>(b.bit / 8), b.bit % 8};
+                        if (b.fuse == fuse)
+                            return {sim::ParArrayCell20(r, c) + static_cast<std::size_t>(b.bit / 8), b.bit % 8};
         }
         ADD_FAILURE() << "fuse " << fuse << " has no cell";
         return {0, 0};
@@ -232,7 +234,8 @@ TEST_P(ParallelArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHolds) {
     EXPECT_TRUE(Model().Secured());
     FillMap(erasable ? 1 : 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    for (std::uint32_t n = 0; n < Fuses(); ++n) ASSERT_EQ(GetBufBit(n), erasable ? 0 : 1) << "a secured part hides fuse " << n;
+    for (std::uint32_t n = 0; n < Fuses(); ++n)
+        ASSERT_EQ(GetBufBit(n), erasable ? 0 : 1) << "a secured part hides fuse " << n;
     for (std::uint32_t n = 0; n < Fuses(); ++n) SetBufBit(n, map[n]);
     EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part does not verify";
     if (erasable) {
@@ -243,12 +246,11 @@ TEST_P(ParallelArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ParallelArrayRoundTrip,
-                         ::testing::Values(Run211{k280, kLpt}, Run211{k280, kUsb}, Run211{k280, 8},
-                                           Run211{k211, kLpt}, Run211{k211, kUsb}, Run211{k211On82, kLpt},
-                                           Run211{k211On82, 8}),
+                         ::testing::Values(Run211{k280, kLpt}, Run211{k280, kUsb}, Run211{k280, 8}, Run211{k211, kLpt},
+                                           Run211{k211, kUsb}, Run211{k211On82, kLpt}, Run211{k211On82, 8}),
                          [](const auto& info) {
-                             std::string n = std::string(info.param.device) + "_model" +
-                                             std::to_string(info.param.model);
+                             std::string n =
+                                 std::string(info.param.device) + "_model" + std::to_string(info.param.model);
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
@@ -270,7 +272,8 @@ TEST_F(ParallelArrayPld, Record280PulsesOnlyCellsWithFusesAndReadsEachBackOnTheP
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         const auto pulses = LowPulses(16);
         ASSERT_EQ(pulses.size(), 3u) << "one pulse a cell with a fuse to program";
-        for (const std::uint64_t us : pulses) EXPECT_TRUE(us >= 10000 && us < 12000) << us;  // 10 ms and the port's own time
+        for (const std::uint64_t us : pulses)
+            EXPECT_TRUE(us >= 10000 && us < 12000) << us;  // 10 ms and the port's own time
         EXPECT_EQ(LowPulses(17).size(), model == kLpt ? Cells280().size() : 0u);
         EXPECT_EQ(ChipFuseOf(2616), 1);
         EXPECT_EQ(ChipFuseOf(101), 0);
@@ -346,7 +349,8 @@ TEST_F(ParallelArrayPld, AnAbortStopsProgramBeforeTheNextPulseAndAReadLeavesUnre
             EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         }
         // The last cell of the walk had no pulse.
-        const std::uint32_t last = CurDev.Algo == 211 ? CellFusesParPld_211(StandInTablesParPld_211(), 0, 63)[0].fuse : 2688;
+        const std::uint32_t last =
+            CurDev.Algo == 211 ? CellFusesParPld_211(StandInTablesParPld_211(), 0, 63)[0].fuse : 2688;
         EXPECT_EQ(ChipFuseOf(last), 1 - programmed);
         FillMap(programmed);
         {
@@ -390,7 +394,8 @@ TEST_F(ParallelArrayPld, Record211RefusesAnAdapterWithoutPinsAndUnusableTablesUn
 
     auto bytes = [](const std::vector<std::uint16_t>& w) {
         std::vector<std::uint8_t> b;
-        for (std::uint16_t v : w) b.push_back(static_cast<std::uint8_t>(v)), b.push_back(static_cast<std::uint8_t>(v >> 8));
+        for (std::uint16_t v : w)
+            b.push_back(static_cast<std::uint8_t>(v)), b.push_back(static_cast<std::uint8_t>(v >> 8));
         return b;
     };
     const ParPldTables211 good = StandInTablesParPld_211();
