@@ -388,6 +388,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // The twelve-lane EPLD on its PLCC68 adapters: supplies led to socket
     // pins 18 and 20 (not checked).
     {854, Unchecked(Socketed(Adapted(kPlcc, 68), "18", "20"))},
+    // The 20-bit parallel array PLD test parts on adapter 24 (supplies led
+    // to socket pins 38 and 24) and adapter 82 (46 and 24); the packages
+    // behind the adapters were not checked.
+    {811, Unchecked(Socketed(Adapted(kPlcc, 28), "38", "24"))},
+    {812, Unchecked(Socketed(Adapted(kPlcc, 44), "46", "24"))},
     {262, Unchecked(Dip(20, "6", "10", "20", "24", 3))},
     {263, Unchecked(Dip(28, "6", "14", "16", "24", 3))},
     {264, Unchecked(Dip(16, "16", "2", "32", "18"))},

@@ -1212,6 +1212,10 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "SROW46-EPLD", 5848, 24},
     {8, "SROW84-EPLD", 21085, 48},
     {8, "PWORD-EPLD-22V10", 5828, 24, {}, {}, {}, {}, false},  // one-time EPLD, parallel 10-bit cells, pulse and verify
+    // Parallel array PLDs: the one-time array of 4-bit cells, and the erasable
+    // one of 20-bit cells on adapter 24 (stand-in product-term tables)
+    {8, "PARRAY4-2689", 2689, 24, {}, {}, {}, {}, false},
+    {8, "PARRAY20-6504", 6504, 28},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

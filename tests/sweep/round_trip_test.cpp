@@ -840,6 +840,11 @@ constexpr TripRow kRows[] = {
     // Fuse maps through map tables: their family tests take a JEDEC file to
     // each part and back on both transports (tests/algo/cpld).
     //
+    // ==== Parallel array PLDs ====
+    // Fuse maps too: parallel_array_pld_test.cpp takes a JEDEC file to each
+    // record (and each adapter of record 211) and back on both kinds of
+    // model and compares every fuse with the cell that holds it.
+    //
     // ==== Fuse matrices of 64 rows by 32 columns ====
     // Their cells are a fuse map too: the family test programs, verifies and
     // reads back every map (tests/algo/mcu).

@@ -18,6 +18,7 @@
 #include "algo/cpld/onehot_cpld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
+#include "algo/cpld/parallel_array_pld.h"
 #include "algo/cpld/parallel_word_epld.h"
 #include "algo/cpld/row_array_pld.h"
 #include "algo/cpld/serial_row_epld.h"
@@ -59,6 +60,7 @@ void RegisterCpldFamilies() {
     RegisterCycleCounterEplds();
     RegisterSerialRowEplds();
     RegisterParallelWordEpld();
+    RegisterParallelArrayPlds();
 }
 
 }  // namespace fennick
