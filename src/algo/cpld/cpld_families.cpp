@@ -5,6 +5,7 @@
 #include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
+#include "algo/cpld/isp_param_row_pld.h"
 #include "algo/cpld/jtag_array_pld.h"
 #include "algo/cpld/jtag_calib_pld.h"
 #include "algo/cpld/jtag_column_pld.h"
@@ -59,6 +60,7 @@ void RegisterCpldFamilies() {
     RegisterCycleCounterEplds();
     RegisterSerialRowEplds();
     RegisterParallelWordEpld();
+    RegisterIspParamRowPld();
 }
 
 }  // namespace fennick
