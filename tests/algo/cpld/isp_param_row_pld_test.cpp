@@ -155,6 +155,36 @@ TEST_F(IspParamRowChip, AForeignIdentifierAndAnUnknownVariantAreRefused) {
     EXPECT_EQ(Chip(), before);
 }
 
+// An empty socket answers no identifier. A transfer lost anywhere in a
+// read of the blank part never gives success without the part's ones in
+// the map, and always ends unpowered; a loss in the middle of the rows is
+// -1.
+TEST_F(IspParamRowChip, AnEmptySocketAndALostTransferFail) {
+    Attach("ISPROW-102X80A", 8);
+    faults->emptySocket = true;
+    EXPECT_EQ(Run(kCmdRead), -1);
+    EXPECT_TRUE(ui.LogHas("Incorrect device ID.")) << ui.LogText();
+    faults->emptySocket = false;
+    const int before = Transfers();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const int n = Transfers() - before;
+    int failures = 0;
+    for (int k : {1, n / 4, n / 2, n - 1, n}) {
+        SCOPED_TRACE(k);
+        FillMap(0);
+        faults->failTransferAt = Transfers() + k;
+        const int r = Run(kCmdRead);
+        faults->failTransferAt = 0;
+        if (r != 1) {
+            EXPECT_EQ(r, -1);
+            ++failures;
+            continue;
+        }
+        for (std::uint32_t f = 0; f < Fuses(); ++f) ASSERT_EQ(GetBufBit(f), 1) << f;
+    }
+    EXPECT_GT(failures, 0);
+}
+
 // A cell that stays erased fails the verify at its fuse.
 TEST_F(IspParamRowChip, AStuckCellFailsAtItsFuse) {
     Attach("ISPROW-102X40", 8);
