@@ -141,7 +141,7 @@ IspParamFields IspParamFieldsAt(std::uint32_t first) {
     auto get = [first](Field f) {
         return static_cast<int>(GetFuseBits(first + static_cast<std::uint32_t>(f.offset), f.bits));
     };
-    return {get(kAlgoOverlay), get(kIspPrgm),       get(kVerifyId),      get(kEraseId),
+    return {get(kAlgoOverlay), get(kIspPrgm),       get(kVerifyId),     get(kEraseId),
             get(kProgramId),   get(kViepVoltageId), get(kVievVoltageId)};
 }
 
@@ -160,9 +160,7 @@ void ShiftInIsp_293(std::uint32_t bitAddress, int n) { RowPortShiftIn(bitAddress
 int ShiftOutIsp_293(std::uint32_t bitAddress, int n) { return RowPortShiftOut(bitAddress, n); }
 void WaitIsp_293(std::uint32_t us) { RowPortWait(us); }
 void LoadAddrIsp_293(int row) { RowPortLoadAddress(row); }
-int RowBitIsp_293(std::uint32_t fuse, std::uint32_t position, int type) {
-    return RowPortRowBit(fuse, position, type);
-}
+int RowBitIsp_293(std::uint32_t fuse, std::uint32_t position, int type) { return RowPortRowBit(fuse, position, type); }
 int RowBitsIsp_293(int row, int type) { return RowPortRowBits(row, type); }
 int RowIsp_293(int row, int type) { return RowPortRow(row, type, RowBitsIsp_293); }
 

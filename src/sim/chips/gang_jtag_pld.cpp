@@ -87,7 +87,11 @@ const GangJtagRow kParts[] = {
 class GangJtagPld : public TapChip {
 public:
     explicit GangJtagPld(const GangJtagRow& row)
-        : TapChip({row.wiring->tck, row.wiring->tms, row.wiring->tdi, row.wiring->tdo, {{row.wiring->vcc, 4500, 6500}},
+        : TapChip({row.wiring->tck,
+                   row.wiring->tms,
+                   row.wiring->tdi,
+                   row.wiring->tdo,
+                   {{row.wiring->vcc, 4500, 6500}},
                    row.wiring->gnd},
                   kIrLen, kIrIdcode),
           row_(row),
@@ -125,9 +129,7 @@ private:
         array_[static_cast<std::size_t>(row * rowBytes_ + bit / 8)] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
     }
     // Instructions are taken only while the enable pin is held low.
-    bool Enabled() {
-        return row_.wiring->enable == 0 || Socket().DrivenLevel(row_.wiring->enable) == 0;
-    }
+    bool Enabled() { return row_.wiring->enable == 0 || Socket().DrivenLevel(row_.wiring->enable) == 0; }
     // The data register of a row the instruction moves (0 or 1), -1 when
     // the part has no such register.
     int SegmentOf(std::uint32_t ir) const {

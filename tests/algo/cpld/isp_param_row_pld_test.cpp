@@ -3,6 +3,8 @@
 // parallel-port model, the parameter row an erase keeps, security, a stuck
 // cell, a foreign identifier, a variant outside the table, the user's break,
 // and the port steps that this record keeps apart from the gang model's.
+#include "algo/cpld/isp_param_row_pld.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "../pld/pld_bench.h"
-#include "algo/cpld/isp_param_row_pld.h"
 #include "catalogue/current_device.h"
 #include "engine/op_state.h"
 #include "jtag_pld_bench.h"
@@ -219,9 +220,9 @@ TEST_F(IspParamRowChip, AnAbortStopsBeforeTheNextRowAndAReadChangesOnlyWhatItRea
 TEST_F(IspParamRowChip, TheParameterRowIsShownInTheTrace) {
     Attach("ISPROW-110X160", 8);
     ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    for (const char* line : {"AlgoOverlay   = 3c", "ispPrgm       = 1", "VerifyId      = 02 50us",
-                             "EraseId       = 04 200000us", "ProgramId     = 06 40000us", "ViepVoltageId = 20 150v",
-                             "VievVoltageId = 10 100v"})
+    for (const char* line :
+         {"AlgoOverlay   = 3c", "ispPrgm       = 1", "VerifyId      = 02 50us", "EraseId       = 04 200000us",
+          "ProgramId     = 06 40000us", "ViepVoltageId = 20 150v", "VievVoltageId = 10 100v"})
         EXPECT_TRUE(TraceHas(line)) << line << ::testing::PrintToString(ui.trace);
     // Erase code 7 and program code 15 (bits 11-13 and 14-17 of the row).
     const std::size_t at = 110 * 160 / 8;
@@ -250,9 +251,9 @@ TEST_F(IspParamRowChip, EachVariantTakesItsOwnInstructionsInOrder) {
     struct Case {
         const char* part;
         int command;
-        std::vector<int> head;      // from power-up to the first row
-        std::vector<int> row0;      // the instructions of row 0
-        int last;                   // the power-down instruction
+        std::vector<int> head;     // from power-up to the first row
+        std::vector<int> row0;     // the instructions of row 0
+        int last;                  // the power-down instruction
         std::map<int, int> count;  // instruction -> times loaded
     };
     const std::vector<int> head{22, 21, 21, 21, 1, 17, 2};
@@ -301,8 +302,9 @@ TEST_F(IspParamRowChip, EachVariantTakesItsOwnInstructionsInOrder) {
         EXPECT_GT(vccOn, 0u);
         EXPECT_GE(enableLow, vccOn) << "the enable pin goes low once the part is powered";
         int timed = 0;
-        for (int code : ir) timed += code == 17 || code == 7 || code == 8 || code == 10 || code == 11 ||
-                                     code == 16 || code == 15 || code == 9;
+        for (int code : ir)
+            timed += code == 17 || code == 7 || code == 8 || code == 10 || code == 11 || code == 16 || code == 15 ||
+                     code == 9;
         EXPECT_EQ(longPulses, timed);
     }
 }
