@@ -15,6 +15,7 @@
 
 #include "../pld/pld_bench.h"
 #include "catalogue/current_device.h"
+#include "core/program_state.h"
 #include "engine/op_state.h"
 #include "jtag_pld_bench.h"
 
@@ -286,21 +287,23 @@ TEST_F(IspParamRowChip, EachVariantTakesItsOwnInstructionsInOrder) {
 
         // Enable low after VCC; SCLK high for 200 us at each wait (one a
         // timed instruction: the parameter row's, and each of the step's).
-        std::uint64_t vccOn = 0, enableLow = 0, sclkUp = 0;
+        std::size_t vccOn = 0, enableLow = 0, index = 0;  // event numbers from 1
+        std::uint64_t sclkUp = 0;
         bool sclkHigh = false;
         int longPulses = 0;
         for (const auto& e : trace->Events()) {
+            ++index;
             if (e.kind == sim::TraceKind::Switch && e.b && e.text.find("vcc") != std::string::npos && vccOn == 0)
-                vccOn = e.timeUs + 1;
+                vccOn = index;
             if (e.kind != sim::TraceKind::Pin) continue;
-            if (e.a == kEnable && e.b == 0 && enableLow == 0) enableLow = e.timeUs + 1;
+            if (e.a == kEnable && e.b == 0 && enableLow == 0) enableLow = index;
             if (e.a != kSclk) continue;
             if (e.b == 1 && !sclkHigh) sclkUp = e.timeUs;
             if (e.b == 0 && sclkHigh && e.timeUs - sclkUp >= 200) ++longPulses;
             sclkHigh = e.b == 1;
         }
         EXPECT_GT(vccOn, 0u);
-        EXPECT_GE(enableLow, vccOn) << "the enable pin goes low once the part is powered";
+        EXPECT_GT(enableLow, vccOn) << "the enable pin goes low once the part is powered";
         int timed = 0;
         for (int code : ir)
             timed += code == 17 || code == 7 || code == 8 || code == 10 || code == 11 || code == 16 || code == 15 ||
@@ -321,6 +324,43 @@ TEST_F(IspParamRowChip, TheWideRowsWaitAfterEachBitShiftedOut) {
     };
     EXPECT_GE(delaysOfRead("ISPROW-110X160"), 110 * 160);
     EXPECT_LT(delaysOfRead("ISPROW-102X80B"), 102 * 80);
+}
+
+// The gang model's record on the same port keeps its own steps: socket
+// pins 15 and 37 held low before VCC is on (the ISP record drives its
+// enable low only after), and TCK held high at the end of each wait.
+TEST_F(IspParamRowChip, TheGangRecordKeepsItsOwnStepsOnTheSharedPort) {
+    const DeviceEntry* dev = FindDeviceOn("JTAG-PLD-80A", 3);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(Use(*dev, 3)) << ui.LogText();
+    GangIdx = 0;
+    FillMap(1);
+    trace->Clear();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    const std::vector<int> ir = TapInstructionsOf(*trace, kSclk, kMode, kSdi, 5);
+    int timed = 0;
+    for (int code : ir) timed += code == 17 || code == 10;
+    EXPECT_EQ(timed, 1 + 102);
+    std::uint64_t up = 0;
+    std::size_t vccOn = 0, index = 0;  // event numbers from 1
+    bool high = false;
+    int waits = 0;
+    std::map<int, std::size_t> lowAt;
+    for (const auto& e : trace->Events()) {
+        ++index;
+        if (e.kind == sim::TraceKind::Switch && e.b && e.text.find("vcc") != std::string::npos && vccOn == 0)
+            vccOn = index;
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if ((e.a == 15 || e.a == 37) && e.b == 0 && !lowAt.count(e.a)) lowAt[e.a] = index;
+        if (e.a != kSclk) continue;
+        if (e.b == 1 && !high) up = e.timeUs;
+        if (e.b == 0 && high && e.timeUs - up >= 200) ++waits;
+        high = e.b == 1;
+    }
+    EXPECT_EQ(waits, timed);
+    ASSERT_EQ(lowAt.size(), 2u);
+    EXPECT_GT(vccOn, 0u);
+    for (const auto& [pin, at] : lowAt) EXPECT_LT(at, vccOn) << "pin " << pin << " is low before VCC";
 }
 
 }  // namespace
