@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kRowPortReadArea = 80000, kRowPortShiftArea = 810
 inline constexpr std::uint32_t kRowPortProgramUs = 40000, kRowPortEraseUs = 200000, kRowPortKeptUs = 100;
 
 // One part: rows (bits of the address register), data-register bits, data
-// registers a row (1 or 2), the instruction that ends a session, the
+// registers a row (1 or 2), the instruction that ends an operation, the
 // identifier, the wait before a row is shifted out, and the hardware delay
 // after each clock of a shift out.
 struct RowPortVariant {
@@ -57,7 +57,7 @@ struct RowPortTransport {
 
 enum class RowPortEnd { ShiftDr, ShiftIr, Idle };
 
-// The transport and part of the session that follows.
+// The transport and part of the operation that follows.
 void RowPortUse(const RowPortTransport& transport, const RowPortVariant& variant);
 const RowPortVariant& RowPortPart();
 
