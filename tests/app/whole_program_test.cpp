@@ -1204,6 +1204,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "XCR3032XL", 11753, 44},  // JTAG CPLD with a special row and a fuse table
     {8, "ispGAL22LV10", 5892, 28},  // JTAG PLD with a column-select register
     {8, "JTAG-PLD44-S0", 15034, 44},  // JTAG PLD with a calibration row and a program counter
+    {8, "ISPROW-102X80A", 8160, 44},  // four-wire ISP PLD with an identifier and a parameter row
     // EEPLDs with a signature row and a cycle counter (16V8, 20V8, 22V10 maps)
     {8, "CYCLE-EPLD-16V8", 2194, 20},
     {8, "CYCLE-EPLD-20V8", 2706, 24},

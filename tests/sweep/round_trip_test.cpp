@@ -804,6 +804,11 @@ constexpr TripRow kRows[] = {
     // So do the ATF- and GAL-type serial-row parts of the eight-socket model
     // (gang_serial_row_test.cpp).
     //
+    // ==== Four-wire ISP PLDs with an identifier and a parameter row [isp-param-row] ====
+    // Fuse maps too: isp_param_row_pld_test.cpp takes a JEDEC file to each
+    // variant's part and back on a USB and a parallel-port model, with the
+    // parameter row the erase keeps, security and a stuck cell.
+    //
     // ==== EEPLDs with a signature row and a cycle counter [cycle-epld] ====
     // Fuse maps too: cycle_counter_epld_test.cpp takes a JEDEC file to each
     // part, in each package, and back on a parallel-port and a USB model.

@@ -5,6 +5,7 @@
 #include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/hv_select_epld.h"
 #include "algo/cpld/id_word_epld.h"
+#include "algo/cpld/isp_param_row_pld.h"
 #include "algo/cpld/jtag_array_pld.h"
 #include "algo/cpld/jtag_calib_pld.h"
 #include "algo/cpld/jtag_column_pld.h"
@@ -61,6 +62,7 @@ void RegisterCpldFamilies() {
     RegisterSerialRowEplds();
     RegisterParallelWordEpld();
     RegisterParallelArrayPlds();
+    RegisterIspParamRowPld();
 }
 
 }  // namespace fennick

@@ -18,6 +18,15 @@
 // The adapter's supply pins, the supply range (4.5 to 5.5 V, harmed above
 // 6.5 V) and the minimum times (20 ms to write, 100 ms to erase) are this
 // model's own, not a data sheet's.
+//
+// The same port serves the four-wire ISP PLDs with a parameter row on the
+// single-socket programmers (ISPROW-*): MODE is TMS, SCLK TCK, SDI TDI and
+// SDO TDO, on fixed pins, and the part takes instructions only while its
+// enable pin is held low. Their rows are longer (80, 480 or 160 cells in
+// one or two data registers, 102 to 158 rows), and the signature row is
+// the parameter row, its first 32 bits the factory's codes. The image then
+// has (cells + 7) / 8 bytes a row, and the parameter row as many (at least
+// the data register's bytes).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -27,64 +36,117 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kPinCount = 44;
-constexpr int kTck = 35, kTms = 38, kTdi = 16;
 constexpr int kIrLen = 5;
 constexpr std::uint32_t kIrIdcode = 22, kIrAddress = 1, kIrData = 2, kIrLoadSig = 17, kIrProgramSig = 15,
                         kIrSecurity = 9, kIrErase = 16;
 constexpr std::uint32_t kIrProgram0 = 7, kIrProgram1 = 8, kIrRead0 = 10, kIrRead1 = 11;
 constexpr std::uint64_t kWriteMinUs = 20000, kEraseMinUs = 100000;
-constexpr int kRows = 102, kRowCells = 80, kRowBytes = 10;
+
+// Where the port and the supplies are: socket pins, and the package pins
+// the contact probes see as ground and supply.
+struct PortWiring {
+    int tck, tms, tdi, tdo;
+    std::vector<int> vcc, gnd;
+    ProbePins probe;
+    int enable = 0;  // held low to take instructions (0: none)
+};
+// The eight-socket board's 44-pin adapter (TDO moves to the socket's line).
+const PortWiring kGang44{35, 38, 16, 1, {10, 30}, {20, 40}, {44, {18, 38}, {8, 28}}};
+// The single-socket programmers: PLCC44 on its adapter, and DIP28 on the bare socket.
+const PortWiring kIsp44{35, 38, 16, 26, {10, 30}, {20, 40}, {44, {18, 38}, {8, 28}}, 15};
+const PortWiring kIspDip28{11, 13, 12, 25, {38}, {24}, {28, {14}, {28}}, 14};
 
 struct GangJtagRow {
     const char* name;
     int length;  // data register
     std::uint32_t idcode;
+    int rows = 102;
+    int segments = 0;  // data registers a row (0: as many as 80 cells take)
+    const PortWiring* wiring = &kGang44;
+    // The first 32 bits of the signature row as it leaves the factory (0:
+    // the identification code's bytes, as the rest of the row).
+    std::uint32_t paramWord = 0;
 };
-constexpr GangJtagRow kParts[] = {
+
+// The parameter row's codes of the ISP parts: overlay 3Ch, ISP bit 1,
+// verify code 2, erase code 4, program code 6, voltage codes 20 and 10.
+constexpr std::uint32_t kParamWord = 0x3C | 1u << 8 | 2u << 9 | 4u << 11 | 6u << 14 | 20u << 18 | 10u << 23;
+
+const GangJtagRow kParts[] = {
     {"JTAG-PLD-40X2", 40, 0x00301043},
     {"JTAG-PLD-80A", 80, 0x00527043},
     {"JTAG-PLD-80B", 80, 0x10301043},
+    {"ISPROW-102X40", 40, 0x00301043, 102, 2, &kIsp44, kParamWord},
+    {"ISPROW-102X80A", 80, 0x00527043, 102, 1, &kIsp44, kParamWord},
+    {"ISPROW-102X80A(DIP28)", 80, 0x00527043, 102, 1, &kIspDip28, kParamWord},
+    {"ISPROW-102X80B", 80, 0x10301043, 102, 1, &kIsp44, kParamWord},
+    {"ISPROW-158X480", 480, 0x00309043, 158, 1, &kIsp44, kParamWord},
+    {"ISPROW-110X160", 160, 0x0032C043, 110, 1, &kIsp44, kParamWord},
 };
 
 class GangJtagPld : public TapChip {
 public:
     explicit GangJtagPld(const GangJtagRow& row)
-        : TapChip({kTck, kTms, kTdi, 1, {{{10, 30}, 4500, 6500}}, {20, 40}}, kIrLen, kIrIdcode),
+        : TapChip({row.wiring->tck,
+                   row.wiring->tms,
+                   row.wiring->tdi,
+                   row.wiring->tdo,
+                   {{row.wiring->vcc, 4500, 6500}},
+                   row.wiring->gnd},
+                  kIrLen, kIrIdcode),
           row_(row),
-          array_(static_cast<std::size_t>((kRows + 1) * kRowBytes + 1), 0xFF) {
+          rows_(row.rows),
+          segments_(row.segments > 0 ? row.segments : kGangRowCells / row.length),
+          rowBytes_((row.length * segments_ + 7) / 8),
+          sigBytes_(std::max(rowBytes_, (row.length + 7) / 8)),
+          array_(static_cast<std::size_t>(rows_ * rowBytes_ + sigBytes_ + 1), 0xFF),
+          address_(static_cast<std::size_t>(rows_), 0) {
         // The signature row as it leaves the factory (as long as the data
-        // register): the identification code's bytes, repeated.
-        for (int i = 0; i < row.length / 8; ++i)
-            array_[static_cast<std::size_t>(kRows * kRowBytes + i)] =
+        // register): the identification code's bytes, repeated, after the
+        // parameter codes where the part has them.
+        const int first = row.paramWord != 0 ? 4 : 0;
+        for (int i = 0; i < first; ++i)
+            array_[static_cast<std::size_t>(rows_ * rowBytes_ + i)] =
+                static_cast<std::uint8_t>(row.paramWord >> (8 * i));
+        for (int i = first; i < row.length / 8; ++i)
+            array_[static_cast<std::size_t>(rows_ * rowBytes_ + i)] =
                 static_cast<std::uint8_t>(row.idcode >> (8 * (i % 4)));
         dr_.assign(static_cast<std::size_t>(row.length), 1);
     }
     std::vector<std::uint8_t>& Array() override { return array_; }
-    // Package pins whose socket pins (n + 2) are the adapter's supply pins.
-    ProbePins Probe() const override { return {kPinCount, {18, 38}, {8, 28}}; }
+    ProbePins Probe() const override { return row_.wiring->probe; }
     void SeatInSocket(int socket, int sockets) override {
         if (sockets > 1) SetTdoPin(1 + socket);
     }
 
 private:
+    static constexpr int kGangRowCells = 80;
+
     int Cell(int row, int bit) const {
-        return (array_[static_cast<std::size_t>(row * kRowBytes + bit / 8)] >> (bit % 8)) & 1;
+        return (array_[static_cast<std::size_t>(row * rowBytes_ + bit / 8)] >> (bit % 8)) & 1;
     }
     void ClearCell(int row, int bit) {
-        array_[static_cast<std::size_t>(row * kRowBytes + bit / 8)] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+        array_[static_cast<std::size_t>(row * rowBytes_ + bit / 8)] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+    }
+    // Instructions are taken only while the enable pin is held low.
+    bool Enabled() { return row_.wiring->enable == 0 || Socket().DrivenLevel(row_.wiring->enable) == 0; }
+    // The data register of a row the instruction moves (0 or 1), -1 when
+    // the part has no such register.
+    int SegmentOf(std::uint32_t ir) const {
+        const int s = ir == kIrRead1 || ir == kIrProgram1 ? 1 : 0;
+        return s < segments_ ? s : -1;
     }
     bool Secured() const { return array_.back() != 0xFF; }
     // A cell that the socket's stuck-bit fault keeps erased.
     bool Stuck(int row, int bit) {
         const Faults& f = Socket().SocketFaults();
-        return f.stuckBitMask && f.stuckBitAddr == static_cast<std::uint32_t>(row * kRowBytes + bit / 8) &&
+        return f.stuckBitMask && f.stuckBitAddr == static_cast<std::uint32_t>(row * rowBytes_ + bit / 8) &&
                ((f.stuckBitMask >> (bit % 8)) & 1);
     }
     // The addressed row: exactly one bit of the address register set.
     int Row() const {
         int found = -1;
-        for (int k = 0; k < kRows; ++k)
+        for (int k = 0; k < rows_; ++k)
             if (address_[static_cast<std::size_t>(k)]) {
                 if (found >= 0) return -1;
                 found = k;
@@ -93,8 +155,9 @@ private:
     }
 
     void CaptureDr(std::uint32_t ir) override {
+        if (!Enabled()) return;
         if (ir == kIrIdcode) Capture(row_.idcode, 32);
-        if (ir == kIrAddress) Capture(0, kRows);
+        if (ir == kIrAddress) Capture(0, rows_);
         // The data register is longer than Capture() holds: it shifts out as it stands.
         if (ir == kIrData) captureDr_ = true;
     }
@@ -104,23 +167,23 @@ private:
     }
     void UpdateDr(std::uint32_t ir, const std::vector<int>& in) override {
         captureDr_ = false;
-        if (ir == kIrAddress) Last(in, address_, kRows);
+        if (ir == kIrAddress) Last(in, address_, rows_);
         if (ir == kIrData) Last(in, dr_, row_.length);
     }
     void UpdateIr(std::uint32_t ir) override {
         captureDr_ = false;
         Commit();
+        if (!Enabled()) return;
         pending_ = ir;
         since_ = Now();
         const int row = Row();
-        const int half = row_.length < kRowCells ? row_.length : 0;
-        if ((ir == kIrRead0 || ir == kIrRead1) && row >= 0) {
-            const int from = ir == kIrRead1 ? half : 0;
+        if ((ir == kIrRead0 || ir == kIrRead1) && row >= 0 && SegmentOf(ir) >= 0) {
+            const int from = SegmentOf(ir) * row_.length;
             for (int j = 0; j < row_.length; ++j)
                 dr_[static_cast<std::size_t>(j)] = Secured() ? 0 : Cell(row, from + j);
         }
         if (ir == kIrLoadSig)
-            for (int j = 0; j < row_.length; ++j) dr_[static_cast<std::size_t>(j)] = Cell(kRows, j);
+            for (int j = 0; j < row_.length; ++j) dr_[static_cast<std::size_t>(j)] = Cell(rows_, j);
     }
     void PowerLost() override {
         pending_ = 0;
@@ -137,15 +200,14 @@ private:
         if (held < kWriteMinUs) return;
         if (ir == kIrSecurity) array_.back() = 0;
         const int row = Row();
-        const bool half = row_.length < kRowCells;
-        if ((ir == kIrProgram0 || (ir == kIrProgram1 && half)) && row >= 0 && !Secured()) {
-            const int from = ir == kIrProgram1 ? row_.length : 0;
+        if ((ir == kIrProgram0 || ir == kIrProgram1) && SegmentOf(ir) >= 0 && row >= 0 && !Secured()) {
+            const int from = SegmentOf(ir) * row_.length;
             for (int j = 0; j < row_.length; ++j)
                 if (!dr_[static_cast<std::size_t>(j)] && !Stuck(row, from + j)) ClearCell(row, from + j);
         }
         if (ir == kIrProgramSig)
             for (int j = 0; j < row_.length; ++j)
-                if (!dr_[static_cast<std::size_t>(j)]) ClearCell(kRows, j);
+                if (!dr_[static_cast<std::size_t>(j)]) ClearCell(rows_, j);
     }
 
     static void Last(const std::vector<int>& in, std::vector<int>& reg, int n) {
@@ -155,8 +217,9 @@ private:
     }
 
     GangJtagRow row_;
+    int rows_, segments_, rowBytes_, sigBytes_;
     std::vector<std::uint8_t> array_;
-    std::vector<int> dr_, address_ = std::vector<int>(kRows, 0);
+    std::vector<int> dr_, address_;
     std::uint32_t pending_ = 0;
     std::uint64_t since_ = 0;
     bool captureDr_ = false;

@@ -8,12 +8,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_file_device.h"
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
+#include "sim/tap_chip.h"
+#include "sim/trace.h"
 
 namespace fennick::test {
 
@@ -30,6 +33,37 @@ inline std::string DeviceTestName(const char* device) {
     for (const char* p = device; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
     return n;
+}
+
+// The instructions a port took at Update-IR, in order, decoded from the
+// pins of the trace (socket pins of TCK, TMS and TDI; the last irBits
+// bits shifted are the code, first in lowest).
+inline std::vector<int> TapInstructionsOf(const sim::Trace& trace, int tck, int tms, int tdi, int irBits) {
+    std::vector<int> out, shifted;
+    int tmsLevel = 1, tdiLevel = 0, tckLevel = 0;
+    auto state = sim::TapState::Reset;
+    for (const auto& e : trace.Events()) {
+        if (e.kind != sim::TraceKind::Pin) continue;
+        if (e.a == tms) tmsLevel = e.b;
+        if (e.a == tdi) tdiLevel = e.b;
+        if (e.a != tck) continue;
+        if (e.b == 1 && tckLevel == 0) {
+            if (state == sim::TapState::CaptureIr) shifted.clear();
+            if (state == sim::TapState::ShiftIr) shifted.push_back(tdiLevel);
+            const auto next = sim::NextTapState(state, tmsLevel);
+            if (next == sim::TapState::UpdateIr) {
+                int code = 0;
+                const std::size_t from = shifted.size() >= static_cast<std::size_t>(irBits)
+                                             ? shifted.size() - static_cast<std::size_t>(irBits)
+                                             : 0;
+                for (std::size_t i = from; i < shifted.size(); ++i) code |= shifted[i] << (i - from);
+                out.push_back(code);
+            }
+            state = next;
+        }
+        tckLevel = e.b;
+    }
+    return out;
 }
 
 // A JTAG logic device selected on a simulated programmer, its trace shown and
