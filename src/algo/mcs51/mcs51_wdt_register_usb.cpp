@@ -72,6 +72,26 @@ void SetAddr_414(std::uint32_t a) {
     HwFunc.WrReg(kRegAddrHi, static_cast<int>((a >> 8) & 0xFF));
 }
 
+// One program strobe of pg.Tpwp in a mode, the data register already set.
+void ModeStrobe_414(int mode) {
+    HwFunc.WrReg(kRegControl, mode);
+    HwFunc.Delay(6);
+    Strobe_414(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)));
+    HwFunc.Delay(6);
+    HwFunc.WrReg(kRegControl, kCtlIdle);
+    HwFunc.Delay(10);
+}
+
+// The mode lines toggled four times between 7 and a read mode before a read.
+void ReadToggles_414(int mode) {
+    for (int i = 0; i < 4; ++i) {
+        HwFunc.WrReg(kRegControl, kCtlPgmCode);
+        HwFunc.Delay(6);
+        HwFunc.WrReg(kRegControl, mode);
+        HwFunc.Delay(6);
+    }
+}
+
 // Queues the read of a signature byte (its value is the next register read).
 void SigRead_414(std::uint32_t a) {
     SetAddr_414(a);
@@ -79,7 +99,7 @@ void SigRead_414(std::uint32_t a) {
         HwFunc.Delay(6);
         HwFunc.WrReg(kRegControl, kCtlSignature);
         HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, 7);
+        HwFunc.WrReg(kRegControl, kCtlPgmCode);
     }
     HwFunc.Delay(6);
     HwFunc.WrReg(kRegControl, kCtlSignature);
@@ -217,12 +237,7 @@ int PgmWdtRegUsb_414() {
         HwFunc.WrReg(kRegAddrLo, static_cast<int>(a & 0xFF));
         HwFunc.WrReg(kRegData, static_cast<int>(OpState.pgm_d & 0xFF));
         HwFunc.Delay(2);
-        HwFunc.WrReg(kRegControl, kCtlPgmCode);
-        HwFunc.Delay(6);
-        Strobe_414(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)));
-        HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, kCtlIdle);
-        HwFunc.Delay(10);
+        ModeStrobe_414(kCtlPgmCode);
         return 1;
     };
     const int r = WalkProgram({ChipStart, ChipEnd}, w);
@@ -231,12 +246,7 @@ int PgmWdtRegUsb_414() {
         OpState.pgm_d = kOcrWdtProgram;
         HwFunc.WrReg(kRegData, kOcrWdtProgram);
         HwFunc.Delay(2);
-        HwFunc.WrReg(kRegControl, kCtlPgmOption);
-        HwFunc.Delay(6);
-        Strobe_414(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)));
-        HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, kCtlIdle);
-        HwFunc.Delay(10);
+        ModeStrobe_414(kCtlPgmOption);
     }
     return 1;
 }
@@ -251,12 +261,7 @@ int RdWdtRegUsb_414(int type) {
     rd.Issue = [](std::uint32_t a) {
         HwFunc.WrReg(kRegAddrLo, static_cast<int>(a & 0xFF));
         HwFunc.Delay(2);
-        for (int i = 0; i < 4; ++i) {
-            HwFunc.WrReg(kRegControl, kCtlPgmCode);
-            HwFunc.Delay(6);
-            HwFunc.WrReg(kRegControl, kCtlRdCode);
-            HwFunc.Delay(6);
-        }
+        ReadToggles_414(kCtlRdCode);
         HwFunc.Delay(6);
         HwFunc.RdReg(kRegData);
         HwFunc.WrReg(kRegControl, kCtlIdle);
@@ -297,12 +302,7 @@ int SecWdtRegUsb_414() {
     Init_414(kSetProgram);
     LockWrite_414(kLockModes[static_cast<std::size_t>(level)]);
     SetAddr_414(kLockAddr);
-    for (int i = 0; i < 4; ++i) {
-        HwFunc.WrReg(kRegControl, 7);
-        HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, kCtlRdLock);
-        HwFunc.Delay(6);
-    }
+    ReadToggles_414(kCtlRdLock);
     HwFunc.Delay(6);
     HwFunc.RdReg(kRegData);
     HwFunc.WrReg(kRegControl, kCtlIdle);
@@ -323,12 +323,7 @@ int PgmEnc_414() {
         SetAddr_414(static_cast<std::uint32_t>(a));
         HwFunc.WrReg(kRegData, EncTable[a]);
         HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, kCtlPgmEnc);
-        HwFunc.Delay(6);
-        Strobe_414(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)));
-        HwFunc.Delay(6);
-        HwFunc.WrReg(kRegControl, kCtlIdle);
-        HwFunc.Delay(10);
+        ModeStrobe_414(kCtlPgmEnc);
     }
     return 1;
 }
