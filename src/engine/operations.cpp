@@ -1,5 +1,4 @@
 #include "engine/operations.h"
-#include "engine/usb_encrypt_routines.h"
 
 #include <cstdio>
 #include <map>
@@ -12,6 +11,7 @@
 #include "core/progress.h"
 #include "core/services.h"
 #include "engine/op_state.h"
+#include "engine/usb_encrypt_routines.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
 #include "platform/file_io.h"

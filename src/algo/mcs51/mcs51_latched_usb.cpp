@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <string>
 
 #include "algo/mcs51/mcs51_sequenced_eprom.h"
 #include "algo/mcs51/mcs51_socket.h"
@@ -15,19 +15,19 @@
 #include "core/services.h"
 #include "core/sv_fields.h"
 #include "engine/algo_registry.h"
+#include "engine/loops.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
-#include "engine/usb_encrypt_routines.h"
 #include "engine/pulse_program.h"
+#include "engine/usb_encrypt_routines.h"
 #include "hw/hw_func.h"
 #include "hw/pin_groups.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
 #include "hw/usb/usb_transport.h"
-#include "engine/loops.h"
 
 namespace fennick {
 namespace {
@@ -47,7 +47,7 @@ constexpr std::array<Pins104, 3> kPins104{{
 }};
 
 constexpr int kPortA = 0, kPortB = 1;
-constexpr int kModePin = 1;                  // socket pin 1: low while the mode is set up
+constexpr int kModePin = 1;  // socket pin 1: low while the mode is set up
 constexpr int kRegShift = 9, kRegLayout = 10, kRegMode = 11;
 constexpr int kModeIdle = 255;
 // Register 11 by access kind: code, program or encryption array, read and
@@ -65,22 +65,22 @@ constexpr std::int32_t kVerifyBatch = 256, kProgramPage = 16;
 
 const Pins104* pins = &kPins104[0];
 
-// The row of the device's SubAlgo and package, or none.
-std::optional<const Pins104*> PinsOf() {
+// The row of the device's SubAlgo and package, or null.
+const Pins104* PinsOf() {
     const PinInfoRow& row = PinInfo(CurDev.PinStyle);
-    if (PkgKindName(row.PkgKind) != "DIP") return std::nullopt;
+    if (PkgKindName(row.PkgKind) != "DIP") return nullptr;
     for (const auto& p : kPins104)
         if (p.subAlgo == SubAlgo && p.pinCount == row.PinCount) return &p;
-    return std::nullopt;
+    return nullptr;
 }
 
 bool Layout104() {
-    const auto p = PinsOf();
-    if (!p) {
+    const Pins104* p = PinsOf();
+    if (p == nullptr) {
         RefusePinMap("8051 latched-address socket");
         return false;
     }
-    pins = *p;
+    pins = p;
     return true;
 }
 

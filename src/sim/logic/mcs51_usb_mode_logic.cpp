@@ -77,10 +77,8 @@ constexpr int kLogicLatched = 19, kLogicWatchdog = 414;
 
 const LogicRegistrar kLatched2(2, {kLogicLatched}, [](int n) { return std::make_unique<LatchedModeLogic>(n); });
 const LogicRegistrar kLatched3(3, {kLogicLatched}, [](int n) { return std::make_unique<LatchedModeLogic>(n); });
-const LogicRegistrar kWatchdog2(2, {kLogicWatchdog},
-                                [](int n) { return std::make_unique<WatchdogRegisterLogic>(n); });
-const LogicRegistrar kWatchdog3(3, {kLogicWatchdog},
-                                [](int n) { return std::make_unique<WatchdogRegisterLogic>(n); });
+const LogicRegistrar kWatchdog2(2, {kLogicWatchdog}, [](int n) { return std::make_unique<WatchdogRegisterLogic>(n); });
+const LogicRegistrar kWatchdog3(3, {kLogicWatchdog}, [](int n) { return std::make_unique<WatchdogRegisterLogic>(n); });
 
 }  // namespace
 }  // namespace fennick::sim

@@ -7,20 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "algo/mcs51/mcs51_latched_usb.h"
+#include "algo/mcs51/mcs51_wdt_register_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
-#include "algo/mcs51/mcs51_latched_usb.h"
-#include "algo/mcs51/mcs51_wdt_register_usb.h"
 #include "engine/usb_encrypt_routines.h"
 #include "hw/family_bench.h"
 #include "hw/hw_func.h"
@@ -129,7 +129,8 @@ protected:
             if (e.a == strobe) {
                 if (last == 1 && e.b == 0) {
                     int v = 0;
-                    for (std::size_t i = 0; i < group.size(); ++i) v |= (level[static_cast<std::size_t>(group[i])] & 1) << i;
+                    for (std::size_t i = 0; i < group.size(); ++i)
+                        v |= (level[static_cast<std::size_t>(group[i])] & 1) << i;
                     out.push_back(v);
                 }
                 last = e.b;
@@ -195,7 +196,8 @@ TEST_F(Mcs51UsbTrace, LatchedModeEntryByOperation) {
         for (int v : WritesTo(kRegMode))
             if (v != 255) modes.push_back(v);
         EXPECT_EQ(modes, c.modes);
-        EXPECT_TRUE(InOrder({{kRegLayout, 0}, {kRegMode, 255}, {kRegMode, c.modes[0]}, {kRegShift, 1}, {kRegShift, 0}}));
+        EXPECT_TRUE(
+            InOrder({{kRegLayout, 0}, {kRegMode, 255}, {kRegMode, c.modes[0]}, {kRegShift, 1}, {kRegShift, 0}}));
     }
     On("EPROM8051-2K-28B");
     Run(kCmdRead);
@@ -317,8 +319,13 @@ TEST_F(Mcs51UsbTrace, WatchdogPowerUpAndDown) {
     On("FLASH8051-WDT-16K");
     Range(0, 0);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    EXPECT_TRUE(InOrder({{kRegSupply, 9}, {kRegStrobe, 7}, {kRegCtl, 15}, {kRegSupply, 11},  // power-up
-                         {kRegSupply, 11}, {kRegCtl, 15}, {kRegSupply, 0}}));               // power-down
+    EXPECT_TRUE(InOrder({{kRegSupply, 9},
+                         {kRegStrobe, 7},
+                         {kRegCtl, 15},
+                         {kRegSupply, 11},  // power-up
+                         {kRegSupply, 11},
+                         {kRegCtl, 15},
+                         {kRegSupply, 0}}));  // power-down
     EXPECT_EQ(Count(kRegPackage, 1), 0) << "a 40-pin package";
     CurDev.PinStyle = 56;  // PLCC44
     trace->Clear();
@@ -338,9 +345,19 @@ TEST_F(Mcs51UsbTrace, WatchdogProgramSteps) {
         const std::uint8_t data[] = {0x11, 0xFF, 0x22, 0x33};
         for (std::uint32_t i = 0; i < 4; ++i) SetBufByte(0x1FE + i, data[i]);
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        EXPECT_TRUE(InOrder({{kRegSupply, 15}, {kRegHi, 0x01}, {kRegLo, 0xFE}, {kRegData, 0x11}, {kRegCtl, 7},
-                             {kRegStrobe, 5}, {kRegStrobe, 7}, {kRegCtl, 15}, {kRegHi, 0x02}, {kRegLo, 0x00},
-                             {kRegData, 0x22}, {kRegLo, 0x01}, {kRegData, 0x33}}));
+        EXPECT_TRUE(InOrder({{kRegSupply, 15},
+                             {kRegHi, 0x01},
+                             {kRegLo, 0xFE},
+                             {kRegData, 0x11},
+                             {kRegCtl, 7},
+                             {kRegStrobe, 5},
+                             {kRegStrobe, 7},
+                             {kRegCtl, 15},
+                             {kRegHi, 0x02},
+                             {kRegLo, 0x00},
+                             {kRegData, 0x22},
+                             {kRegLo, 0x01},
+                             {kRegData, 0x33}}));
         EXPECT_EQ(Count(kRegLo, 0xFF), 0) << "the 0xFF byte is skipped";
         EXPECT_EQ(Count(kRegCtl, 7), 3);
         EXPECT_EQ(Count(kRegCtl, 4), wdt == 0 ? 1 : 0);
@@ -386,8 +403,17 @@ TEST_F(Mcs51UsbTrace, WatchdogSignatureReads) {
     IdRd = IdRd2 = 0;
     ASSERT_EQ(Step(IdWdtRegUsb_414), 1);
     EXPECT_TRUE(InOrder({{kRegLo, 0x30}, {kRegLo, 0x31}, {kRegLo, 0x60}, {kRegLo, 0xFC}}));
-    EXPECT_TRUE(InOrder({{kRegLo, 0x31}, {kRegHi, 0}, {kRegCtl, 0}, {kRegCtl, 7}, {kRegCtl, 0}, {kRegCtl, 7},
-                         {kRegCtl, 0}, {kRegCtl, 7}, {kRegCtl, 0}, {kRegCtl, 15}, {kRegLo, 0x60}}));
+    EXPECT_TRUE(InOrder({{kRegLo, 0x31},
+                         {kRegHi, 0},
+                         {kRegCtl, 0},
+                         {kRegCtl, 7},
+                         {kRegCtl, 0},
+                         {kRegCtl, 7},
+                         {kRegCtl, 0},
+                         {kRegCtl, 7},
+                         {kRegCtl, 0},
+                         {kRegCtl, 15},
+                         {kRegLo, 0x60}}));
     EXPECT_EQ(IdRd, 0xFF);
     EXPECT_TRUE(TraceHas("ReadId() MfgId:ff DevId:ff")) << TraceText();
     EXPECT_TRUE(TraceHas("ReadId() ExtId:ff OCR:ff")) << TraceText();
@@ -405,8 +431,15 @@ TEST_F(Mcs51UsbTrace, WatchdogSecurityLevels) {
         On("FLASH8051-WDT-16K");
         svSecMode.Set(static_cast<std::uint8_t>(c.level));
         EXPECT_EQ(Run(kCmdSecurity), -1) << "the lock byte reads FFh";
-        EXPECT_TRUE(InOrder({{kRegCtl, c.mode}, {kRegStrobe, 5}, {kRegStrobe, 7}, {kRegStrobe, 5}, {kRegStrobe, 7},
-                             {kRegLo, 64}, {kRegHi, 0}, {kRegCtl, 7}, {kRegCtl, 1}}));
+        EXPECT_TRUE(InOrder({{kRegCtl, c.mode},
+                             {kRegStrobe, 5},
+                             {kRegStrobe, 7},
+                             {kRegStrobe, 5},
+                             {kRegStrobe, 7},
+                             {kRegLo, 64},
+                             {kRegHi, 0},
+                             {kRegCtl, 7},
+                             {kRegCtl, 1}}));
         const auto w = Widths(kRegStrobe, 5, 7);
         ASSERT_EQ(w.size(), 2u);
         EXPECT_GE(w[0], 6u);
@@ -425,8 +458,15 @@ TEST_F(Mcs51UsbTrace, WatchdogSecurityLevels) {
 TEST_F(Mcs51UsbTrace, WatchdogEraseTwoSteps) {
     On("FLASH8051-WDT-16K");
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    EXPECT_TRUE(InOrder({{kRegCtl, 8}, {kRegStrobe, 5}, {kRegStrobe, 7}, {kRegSupply, 0}, {kRegSupply, 9},
-                         {kRegCtl, 9}, {kRegStrobe, 5}, {kRegStrobe, 7}, {kRegSupply, 0}}));
+    EXPECT_TRUE(InOrder({{kRegCtl, 8},
+                         {kRegStrobe, 5},
+                         {kRegStrobe, 7},
+                         {kRegSupply, 0},
+                         {kRegSupply, 9},
+                         {kRegCtl, 9},
+                         {kRegStrobe, 5},
+                         {kRegStrobe, 7},
+                         {kRegSupply, 0}}));
     const auto w = Widths(kRegStrobe, 5, 7);
     ASSERT_EQ(w.size(), 2u);
     for (auto us : w) EXPECT_GE(us, 830000u);
