@@ -11,6 +11,7 @@
 #include "core/progress.h"
 #include "core/services.h"
 #include "engine/op_state.h"
+#include "engine/usb_encrypt_routines.h"
 #include "hw/hw_func.h"
 #include "hw/link_state.h"
 #include "platform/file_io.h"
@@ -48,6 +49,11 @@ struct FileCloser {
 };
 // COMPARE.TXT while a data compare runs.
 std::unique_ptr<std::FILE, FileCloser> cmpFile;
+
+std::map<int, EncryptRoutine>& UsbEncryptTable() {
+    static std::map<int, EncryptRoutine> table;
+    return table;
+}
 
 std::map<std::pair<int, bool>, EncryptRoutine>& EncryptTable() {
     static std::map<std::pair<int, bool>, EncryptRoutine> table;
@@ -161,7 +167,12 @@ void RegisterEncryptRoutine(int algo, bool gangModel, EncryptRoutine routine) {
     EncryptTable()[{algo, gangModel}] = std::move(routine);
 }
 
-void ClearEncryptRoutines() { EncryptTable().clear(); }
+void RegisterUsbEncryptRoutine(int algo, EncryptRoutine routine) { UsbEncryptTable()[algo] = std::move(routine); }
+
+void ClearEncryptRoutines() {
+    EncryptTable().clear();
+    UsbEncryptTable().clear();
+}
 
 int OpBlankCheck(int& logMark) {
     if (!Has(kOpBlank)) return 1;
@@ -353,8 +364,11 @@ int OpEncrypt(int& logMark) {
     OpType = kCmdEncrypt;
     const auto& table = EncryptTable();
     auto it = table.find({static_cast<int>(CurDev.Algo), HwModel == kModelGang8});
+    const auto usbIt = UsbEncryptTable().find(static_cast<int>(CurDev.Algo));
     int result = kNotAvailable;
-    if (it != table.end() && it->second) {
+    if (!LptDirect && usbIt != UsbEncryptTable().end() && usbIt->second) {
+        result = RunAlgoStep(usbIt->second);
+    } else if (it != table.end() && it->second) {
         result = RunAlgoStep(it->second);
     } else {
         LogLine(NotAvailableText("Encryption"));

@@ -22,9 +22,11 @@
 #include "algo/mcs51/mcs51_enc_eprom.h"
 #include "algo/mcs51/mcs51_gang_eprom.h"
 #include "algo/mcs51/mcs51_latch.h"
+#include "algo/mcs51/mcs51_latched_usb.h"
 #include "algo/mcs51/mcs51_lock_check_eprom.h"
 #include "algo/mcs51/mcs51_sequenced_eprom.h"
 #include "algo/mcs51/mcs51_variants.h"
+#include "algo/mcs51/mcs51_wdt_register_usb.h"
 #include "algo/mcs51/mx10_flash.h"
 #include "algo/mcs51/p89c51_flash.h"
 #include "algo/mcs51/p89c51rx_flash.h"
@@ -69,6 +71,8 @@ void RegisterMcs51Families() {
     Register89C51XaFlash();
     RegisterIs89C5xFlash();
     RegisterMcs51SequencedEprom();
+    RegisterMcs51LatchedUsb();
+    RegisterMcs51WdtRegisterUsb();
     RegisterMcs51CommandPort();
     RegisterMcs51CounterOtp();
     RegisterMcs51CounterPort();
