@@ -71,10 +71,10 @@ constexpr std::array<std::uint8_t, 18> RowCodesA_280 = {0x06, 0x11, 0x10, 0x0F, 
                                                         0x12, 0x09, 0x15, 0x0B, 0x0A, 0x17, 0x16, 0x14, 0x13};
 constexpr std::array<std::uint8_t, 6> RowCodesB_280 = {5, 4, 1, 3, 2, 0};
 constexpr std::uint32_t kFixedRowCode_280 = 24;
-// Part 0: fuse bases of bits 0-3 for rows 0-8 and rows 9-17.
+// Array part 0: fuse bases of bits 0-3 for rows 0-8 and rows 9-17.
 constexpr std::array<std::uint32_t, 4> BaseLow_280 = {2268, 1296, 972, 0};
 constexpr std::array<std::uint32_t, 4> BaseHigh_280 = {1944, 1620, 648, 324};
-// Part 1: entry 4 row + bit.
+// Array part 1: entry 4 row + bit.
 constexpr std::array<std::uint16_t, 24> Part1Fuses_280 = {2614, 2608, 2606, 2600, 2615, 2609, 2607, 2601,
                                                           2599, 2596, 2595, 2592, 2612, 2610, 2604, 2602,
                                                           2613, 2611, 2605, 2603, 2598, 2597, 2594, 2593};

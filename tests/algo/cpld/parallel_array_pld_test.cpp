@@ -59,8 +59,8 @@ TEST(ParallelArrayMaps, Record280TakesEachFuseOnceAtCellsOfTheirOwn) {
         const std::uint32_t row = RowCodeParPld_280(c.part, c.row), col = ColumnCodeParPld_280(c.column);
         ASSERT_LT(row, 32u);
         ASSERT_LT(col, 64u);
-        // Parts 2 and 3 share row code 24 and column code 2Dh with part 1's
-        // column only through parts of their own: every cell has its code.
+        // Every cell has a code of its own, though parts 2 and 3 share row
+        // code 24 and parts 1 and 2 column code 2Dh.
         EXPECT_TRUE(keys.insert(sim::ParArrayByte4(row, col)).second) << c.part << " " << c.row << " " << c.column;
         for (int bit = 0; bit < 4; ++bit) {
             const int f = FuseOfParPld_280(c.part, c.row, c.column, bit);
@@ -174,7 +174,6 @@ protected:
         faults->stuckBitAddr = static_cast<std::uint32_t>(byte);
         faults->stuckBitMask = static_cast<std::uint8_t>(1u << bit);
     }
-    // Low pulses of a pin driven by the programmer.
     // Low pulses of a pin driven by the programmer (high, low, high again):
     // their widths in microseconds.
     std::vector<std::uint64_t> LowPulses(int pin) const {
