@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/byte_lane_epld.h"
 #include "algo/cpld/coolrunner2_jtag.h"
 #include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/hv_select_epld.h"
@@ -16,6 +17,7 @@
 #include "algo/cpld/mode_entry_jtag.h"
 #include "algo/cpld/mode_pin_epld.h"
 #include "algo/cpld/onehot_cpld_jtag.h"
+#include "algo/cpld/onehot_epld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
 #include "algo/cpld/parallel_word_epld.h"
@@ -59,6 +61,8 @@ void RegisterCpldFamilies() {
     RegisterCycleCounterEplds();
     RegisterSerialRowEplds();
     RegisterParallelWordEpld();
+    RegisterByteLaneEpld();
+    RegisterOneHotEpld();
 }
 
 }  // namespace fennick
