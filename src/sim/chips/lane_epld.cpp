@@ -199,7 +199,7 @@ private:
     }
 
     void CaptureDr(std::uint32_t ir) override {
-        if (ir == k_.idInstr) Capture(k_.idcode, k_.idBits);
+        if (ir == k_.idInstr) Capture(Socket().SocketFaults().wrongId ? k_.idcode ^ 0x3 : k_.idcode, k_.idBits);
         if (ir == c_.address) Capture(0, kAddrBits);
         if (ir == c_.sense) {
             Sense();
