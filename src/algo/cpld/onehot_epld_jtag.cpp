@@ -343,8 +343,11 @@ void RegisterOneHotEpld() {
     r.Security = [] { return Sec_266(); };
     r.Option = [] { return Opt_266(); };
     AddAlgoRecord(AlgoTableId::Main, kAlgoOneHotEpld, r);
-    // The USB models do not offer the part: their record is empty.
-    AddAlgoRecord(AlgoTableId::Usb, kAlgoOneHotEpld, AlgoRecord{});
+    // The USB table holds no record of the part (its rows leave the USB
+    // models out).
+    AlgoRecord none;
+    none.Kind = 0xFF;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgoOneHotEpld, none);
 }
 
 }  // namespace fennick
