@@ -619,6 +619,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
     // fuses from the read-back).
     {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
+    // Eight-lane JTAG EPLDs on the parallel-port model: the byte-lane part
+    // through its port logic's registers, the one-hot part with user code
+    // (Security left out of Auto).
+    {.model = 0, .device = "JTAG-BYTELANE(PAR)", .size = 6762, .erasable = true, .autoOff = 0x0040, .jedecFuses = 54096},
+    {.model = 0, .device = "JTAG-LANE-UC5", .size = 6762, .erasable = true, .autoOff = 0x0040, .jedecFuses = 54096},
     // EPROM-cell and one-time arrays reached a cell of lanes at a time: ten
     // lanes, twelve lanes in two passes, one-time words, one fuse at a time.
     {.model = 8, .device = "PALC22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
@@ -1212,6 +1217,7 @@ constexpr JedecRun kJedecRuns[] = {
     {8, "SROW46-EPLD", 5848, 24},
     {8, "SROW84-EPLD", 21085, 48},
     {8, "PWORD-EPLD-22V10", 5828, 24, {}, {}, {}, {}, false},  // one-time EPLD, parallel 10-bit cells, pulse and verify
+    {8, "JTAG-BYTELANE", 54096, 44},  // byte-lane JTAG EPLD, its port driven by pins
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

@@ -7,7 +7,8 @@
 // register 4 the strobe (5 and 3 drive it high, 1 low, anything else
 // releases it); register 9 drives the lanes (255 releases them) and reads
 // them; register 10, bit 0, reads TDO. The rest of the bus registers take
-// only the programmer's reset to 0.
+// only the programmer's reset to 0. Once loaded, the configuration leaves
+// TDO and the programming-supply pin 13 undriven.
 #include <string>
 
 #include "sim/latch_logic.h"
@@ -16,7 +17,7 @@ namespace fennick::sim {
 namespace {
 
 constexpr int kRegControl = 0, kRegJtag = 1, kRegStrobe = 4, kRegLanes = 9, kRegTdo = 10, kLastBusReg = 11;
-constexpr int kTck = 11, kStrobe = 12, kTdo = 14, kTdi = 15, kTms = 16, kFirstLane = 26, kLanes = 8;
+constexpr int kTck = 11, kStrobe = 12, kVppPin = 13, kTdo = 14, kTdi = 15, kTms = 16, kFirstLane = 26, kLanes = 8;
 constexpr int kEnable = 0x02, kTurnRound = 0x01;
 constexpr int kReleased = 255;
 
@@ -58,6 +59,14 @@ public:
             return true;
         }
         return false;
+    }
+
+    // Loaded, the configuration takes the port's socket pins over from the
+    // pin latches: TDO and the programming-supply pin stay undriven.
+    void Loaded(Board& board, int) override {
+        board.SetDriver(kTdo, false);
+        board.SetDriver(kVppPin, false);
+        Lines(board);
     }
 
 private:

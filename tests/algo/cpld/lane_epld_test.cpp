@@ -385,5 +385,15 @@ TEST_F(LaneEpldChip, OneHotSupplyBySubAlgo) {
     }
 }
 
+// The insertion test runs under the pin-level logic, whose latches leave
+// the port's pins driven low; the port logic loaded after it takes them
+// over, so that the chip's TDO answers.
+TEST_F(LaneEpldChip, RegisterFormAfterTheInsertionTest) {
+    Select("JTAG-BYTELANE(PAR)", 0);
+    svInsertTest.Set(1);
+    Fill(dev->Size, 1);
+    EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+}
+
 }  // namespace
 }  // namespace fennick::test
