@@ -45,8 +45,7 @@ constexpr int kPowerProgram = 1;
 
 struct OpContext {
     bool pins = false;  // the pin form (USB models)
-    bool failed = false;
-    std::uint32_t firstFail = 0;
+    FirstFailingFuse fails;
     bool down = false;  // powered down already (a refused identifier)
 };
 OpContext cur;
@@ -168,17 +167,6 @@ int ZeroLanes() {
         v = 0;
         return kSuccess;
     });
-}
-
-// A lane fuse read back: a failure marks the row, and FailAddr keeps the
-// first failing fuse of the operation.
-int CheckFuse(std::uint32_t fuse, int bit, int type) {
-    const int r = CpldFuseRead(fuse, bit, type);
-    if (r != kFailure) return r;
-    if (!cur.failed) cur.firstFail = OpState.FailAddr;
-    cur.failed = true;
-    OpState.ErrFlag = 1;
-    return kSuccess;
 }
 
 void PowerDown() {
@@ -360,7 +348,7 @@ int RowLoop_218(bool pins, int type) {
             }
             NextRow();
             if (OpState.ErrFlag) {
-                if (cur.failed) OpState.FailAddr = cur.firstFail;
+                cur.fails.Settle();
                 return kFailure;
             }
         }
@@ -401,7 +389,7 @@ int FuseLanes_218(int cycle, int row, int type) {
             continue;
         }
         if (fuse == kNoFuse218) continue;
-        const int r = CheckFuse(static_cast<std::uint32_t>(fuse), static_cast<int>((OpState.read_d >> k) & 1), type);
+        const int r = cur.fails.Check(static_cast<std::uint32_t>(fuse), static_cast<int>((OpState.read_d >> k) & 1), type);
         if (r != kSuccess) return r;
     }
     if (program) OpState.pgm_d = lanes;

@@ -37,8 +37,7 @@ constexpr int kPowerProgram = 1, kPowerRead = 2;
 struct OpContext {
     std::vector<std::uint8_t> addr, data;  // one byte per register bit
     std::uint32_t idCode = 0, userCode = 0;
-    bool failed = false;
-    std::uint32_t firstFail = 0;
+    FirstFailingFuse fails;
     bool down = false;
 };
 OpContext cur;
@@ -123,17 +122,6 @@ void RdId_266(int which) {
     }
     CloseToIdle();
     (which == 0 ? cur.idCode : cur.userCode) = v;
-}
-
-// A fuse read back: a failure marks the operation, and FailAddr keeps the
-// first failing fuse.
-int CheckFuse(std::uint32_t fuse, int bit, int type) {
-    const int r = CpldFuseRead(fuse, bit, type);
-    if (r != kFailure) return r;
-    if (!cur.failed) cur.firstFail = OpState.FailAddr;
-    cur.failed = true;
-    OpState.ErrFlag = 1;
-    return kSuccess;
 }
 
 int RdRow_266(int row, int type) {
@@ -258,7 +246,7 @@ int FuseMap_266(int a, int row, int type) {
     if (fuse == kNoFuse218) return kSuccess;
     int bit = row == kUserCodeRow266 ? static_cast<int>((cur.userCode >> a) & 1) : static_cast<int>(s.read_d & 1);
     if (inverted && type != kBlank) bit = 1 - bit;
-    return CheckFuse(static_cast<std::uint32_t>(fuse), bit, type);
+    return cur.fails.Check(static_cast<std::uint32_t>(fuse), bit, type);
 }
 
 int Rd_266(int type) {
@@ -281,10 +269,7 @@ int Rd_266(int type) {
             const int r = FuseMap_266(a, kUserCodeRow266, type);
             if (r != kSuccess) return r;
         }
-        if (cur.failed) {
-            OpState.FailAddr = cur.firstFail;
-            result = kFailure;
-        }
+        if (cur.fails.Settle()) result = kFailure;
         return result;
     });
 }
