@@ -202,7 +202,11 @@ TEST_P(ByteLaneChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNextSt
 // A chip with another identifier is refused after a power-down.
 TEST_P(ByteLaneChip, AnotherIdentifierIsRefused) {
     faults->wrongId = true;
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    Pattern(dev->Size);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    std::uint32_t changed = 0;
+    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
+    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
     EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
 }
@@ -283,7 +287,11 @@ TEST_P(OneHotEpldChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNext
 
 TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) {
     faults->wrongId = true;
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    Pattern(dev->Size);
+    EXPECT_EQ(Run(kCmdRead), -1);
+    std::uint32_t changed = 0;
+    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
+    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
     EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
     EXPECT_FALSE(board->AnySupplyOn());
 }
