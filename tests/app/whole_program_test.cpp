@@ -622,8 +622,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Eight-lane JTAG EPLDs on the parallel-port model: the byte-lane part
     // through its port logic's registers, the one-hot part with user code
     // (Security left out of Auto).
-    {.model = 0, .device = "JTAG-BYTELANE(PAR)", .size = 6762, .erasable = true, .autoOff = 0x0040, .jedecFuses = 54096},
-    {.model = 0, .device = "JTAG-LANE-UC5", .size = 6762, .erasable = true, .autoOff = 0x0040, .jedecFuses = 54096},
+    {.model = 0, .device = "JTAG-BYTELANE(PAR)", .size = 6762, .erasable = true, .autoOff = 0x0040,
+     .jedecFuses = 54096},
+    {.model = 0, .device = "JTAG-LANE-UC5", .size = 6762, .erasable = true, .autoOff = 0x0040,
+     .jedecFuses = 54096},
     // EPROM-cell and one-time arrays reached a cell of lanes at a time: ten
     // lanes, twelve lanes in two passes, one-time words, one fuse at a time.
     {.model = 8, .device = "PALC22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},

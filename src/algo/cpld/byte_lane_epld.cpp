@@ -389,7 +389,8 @@ int FuseLanes_218(int cycle, int row, int type) {
             continue;
         }
         if (fuse == kNoFuse218) continue;
-        const int r = cur.fails.Check(static_cast<std::uint32_t>(fuse), static_cast<int>((OpState.read_d >> k) & 1), type);
+        const int r =
+            cur.fails.Check(static_cast<std::uint32_t>(fuse), static_cast<int>((OpState.read_d >> k) & 1), type);
         if (r != kSuccess) return r;
     }
     if (program) OpState.pgm_d = lanes;

@@ -5,8 +5,8 @@
 namespace fennick {
 namespace {
 
-constexpr std::uint32_t kCellBase = 6472;   // + n x 14 + row: the sixteen cells of rows 66-79
-constexpr std::uint32_t kCfgBase = 6534;    // + offset: the configuration cells
+constexpr std::uint32_t kCellBase = 6472;  // + n x 14 + row: the sixteen cells of rows 66-79
+constexpr std::uint32_t kCfgBase = 6534;   // + offset: the configuration cells
 constexpr int kCellRowStep = 14;
 constexpr std::array<int, 4> kCfgRows = {69, 73, 75, 77};
 

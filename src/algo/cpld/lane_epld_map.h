@@ -41,8 +41,8 @@ inline constexpr std::uint32_t kExtraFuse266 = 54096;
 inline constexpr int kExtraBits266 = 73;
 inline constexpr std::uint32_t kUserFuse266 = 59000;
 inline constexpr int kUserBits266 = 32;
-inline constexpr int kExtraRow266 = 80;     // reached after the mode word 1
-inline constexpr int kUserCodeRow266 = 81;  // a pseudo-row: the user code read at power-up
+inline constexpr int kExtraRow266 = 80;                       // reached after the mode word 1
+inline constexpr int kUserCodeRow266 = 81;                    // a pseudo-row: the user code read at power-up
 inline constexpr int kDataBits266 = kLanes218 * kColumns218;  // 792
 
 // The fuse of data-register position a (0-791) of a row of the one-hot EPLD

@@ -169,7 +169,8 @@ private:
             for (std::size_t p = 0; p < kRowBits; ++p) {
                 const std::size_t i = Cell(row, p);
                 const bool stuck = f.stuckBitMask && i / 8 == f.stuckBitAddr && ((f.stuckBitMask >> (i % 8)) & 1);
-                if (latch_[p] == 0 && !stuck) array_[i / 8] = static_cast<std::uint8_t>(array_[i / 8] & ~(1u << (i % 8)));
+                if (latch_[p] == 0 && !stuck)
+                    array_[i / 8] = static_cast<std::uint8_t>(array_[i / 8] & ~(1u << (i % 8)));
             }
         } else if (strobeIr_ == c_.erase && us >= kEraseUs) {
             const bool all = std::all_of(address_.begin(), address_.end(), [](int v) { return v == 1; });
@@ -212,7 +213,8 @@ private:
         if (ir == c_.user && !k_.byteLanes) {
             std::uint64_t code = 0;
             for (int b = 0; b < 32; ++b)
-                code |= static_cast<std::uint64_t>(Bit(Cell(kArrayRows - 1, static_cast<std::size_t>(UserPos(b))))) << b;
+                code |= static_cast<std::uint64_t>(Bit(Cell(kArrayRows - 1, static_cast<std::size_t>(UserPos(b)))))
+                        << b;
             Capture(code, 32);
         }
         lanesIn_.clear();

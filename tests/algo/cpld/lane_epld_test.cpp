@@ -88,11 +88,11 @@ TEST(LaneEpldMap, LiteralPositions) {
     };
     for (const Case c : {
              Case{0, 0, 0, true, 0},
-             Case{2, 5, 3, false, 2 * 6762 + 3 * 66 + 5},        // 13727
-             Case{7, 65, 98, true, 7 * 6762 + 98 * 66 + 65},     // 53867
-             Case{0, 66, 14, true, 6472 + 66},                   // cell 0
-             Case{0, 66, 15, true, 6472 + 14 + 66},              // cell 1 programs at 15 ...
-             Case{0, 66, 19, false, 6472 + 14 + 66},             // ... and reads at 19
+             Case{2, 5, 3, false, 2 * 6762 + 3 * 66 + 5},     // 13727
+             Case{7, 65, 98, true, 7 * 6762 + 98 * 66 + 65},  // 53867
+             Case{0, 66, 14, true, 6472 + 66},                // cell 0
+             Case{0, 66, 15, true, 6472 + 14 + 66},           // cell 1 programs at 15 ...
+             Case{0, 66, 19, false, 6472 + 14 + 66},          // ... and reads at 19
              Case{0, 66, 15, false, kNoFuse218},
              Case{3, 79, 92, true, 3 * 6762 + 6472 + 15 * 14 + 79},  // 26847, the lane's last
              Case{3, 79, 96, false, 3 * 6762 + 6472 + 15 * 14 + 79},
@@ -124,7 +124,6 @@ TEST(LaneEpldMap, LiteralPositions) {
     EXPECT_EQ(OneHotFuse266(10, kExtraRow266, true), kNoFuse218);
     EXPECT_EQ(OneHotFuse266(97, kExtraRow266, true), kNoFuse218) << "eight cells a lane: 97 is not a ninth";
 }
-
 
 // A lane part on a programmer model: the JEDEC file round trip and the
 // fuses of the map.
