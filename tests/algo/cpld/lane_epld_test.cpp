@@ -296,8 +296,11 @@ TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OneHotEpldChip,
-                         ::testing::Values(OneHotCase{"JTAG-LANE-UC5", 0}, OneHotCase{"JTAG-LANE-UC3", 0}),
-                         [](const auto& info) { return DeviceTestName(info.param.device); });
+                         ::testing::Values(OneHotCase{"JTAG-LANE-UC5", 0}, OneHotCase{"JTAG-LANE-UC3", 0},
+                                           OneHotCase{"JTAG-LANE-UC5", 3}),
+                         [](const auto& info) {
+                             return DeviceTestName(info.param.device) + "Model" + std::to_string(info.param.model);
+                         });
 
 // The register form's own steps: the strobe and port registers in their
 // order around a security pulse, three writes a clock, and a blank check
