@@ -502,6 +502,9 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {804, Unchecked(Socketed(Adapted(kPlcc, 84), "44,46", "24,42"))},
     {805, Unchecked(Socketed(Adapted(kTqfp, 100), "44,46", "24,42"))},
     {806, Unchecked(Socketed(Adapted(kTqfp, 100), "12,34", "7,8"))},
+    // The eight-lane JTAG EPLDs in PLCC44 on their adapter: VCC on socket
+    // pins 10 and 34, ground on 9 and 35 (not checked).
+    {807, Unchecked(Socketed(Adapted(kPlcc, 44), "10,34", "9,35"))},
     // PLCC84 on the MAX 7000 programming adapters (supply pins not checked).
     {893, Unchecked(Socketed(Adapted(kPlcc, 84), "3,35", "19,43"))},
     // 28C16 EEPROM on its PLCC-32 and SOIC-24 adapters (supply pins not checked).

@@ -619,6 +619,13 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
     // fuses from the read-back).
     {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},
+    // Eight-lane JTAG EPLDs on the parallel-port model: the byte-lane part
+    // through its port logic's registers, the one-hot part with user code
+    // (Security left out of Auto).
+    {.model = 0, .device = "JTAG-BYTELANE(PAR)", .size = 6762, .erasable = true, .autoOff = 0x0040,
+     .jedecFuses = 54096},
+    {.model = 0, .device = "JTAG-LANE-UC5", .size = 6762, .erasable = true, .autoOff = 0x0040,
+     .jedecFuses = 54096},
     // EPROM-cell and one-time arrays reached a cell of lanes at a time: ten
     // lanes, twelve lanes in two passes, one-time words, one fuse at a time.
     {.model = 8, .device = "PALC22V10", .size = 729, .erasable = false, .autoOff = 0x0040, .jedecFuses = 5828},
@@ -1217,6 +1224,7 @@ constexpr JedecRun kJedecRuns[] = {
     // one of 20-bit cells on adapter 24 (stand-in product-term tables)
     {8, "PARRAY4-2689", 2689, 24, {}, {}, {}, {}, false},
     {8, "PARRAY20-6504", 6504, 28},
+    {8, "JTAG-BYTELANE", 54096, 44},  // byte-lane JTAG EPLD, its port driven by pins
 };
 
 INSTANTIATE_TEST_SUITE_P(Pld, JedecWindowRun, ::testing::ValuesIn(kJedecRuns), [](const auto& info) {

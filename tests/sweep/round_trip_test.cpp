@@ -835,6 +835,11 @@ constexpr TripRow kRows[] = {
     // Fuse maps through a fuse-position map: their family test takes a
     // JEDEC file to each part and back (tests/algo/cpld).
     //
+    // ==== Eight-lane JTAG EPLDs [lane-epld] ====
+    // Fuse maps too: lane_epld_test.cpp takes a JEDEC file to the byte-lane
+    // part in both forms (model 0's register logic, models 4 and 8 by pins)
+    // and to both one-hot parts, E and U fields included, and back.
+    //
     // ==== EPROM-cell EPLDs and one-time arrays by cells of lanes ====
     // Fuse maps too: the ten-lane, twelve-lane and one-time word and bit
     // arrays' family tests (tests/algo/cpld) take a JEDEC file to each part

@@ -1,6 +1,7 @@
 #include "algo/cpld/cpld_families.h"
 
 #include "algo/cpld/atf150x_jtag.h"
+#include "algo/cpld/byte_lane_epld.h"
 #include "algo/cpld/coolrunner2_jtag.h"
 #include "algo/cpld/cycle_counter_epld.h"
 #include "algo/cpld/hv_select_epld.h"
@@ -17,6 +18,7 @@
 #include "algo/cpld/mode_entry_jtag.h"
 #include "algo/cpld/mode_pin_epld.h"
 #include "algo/cpld/onehot_cpld_jtag.h"
+#include "algo/cpld/onehot_epld_jtag.h"
 #include "algo/cpld/otp_bit_array.h"
 #include "algo/cpld/otp_word_array.h"
 #include "algo/cpld/parallel_array_pld.h"
@@ -63,6 +65,8 @@ void RegisterCpldFamilies() {
     RegisterParallelWordEpld();
     RegisterParallelArrayPlds();
     RegisterIspParamRowPld();
+    RegisterByteLaneEpld();
+    RegisterOneHotEpld();
 }
 
 }  // namespace fennick

@@ -57,4 +57,18 @@ int CpldStagedFuse(std::uint32_t fuse, std::uint32_t readBit, std::uint32_t writ
     return r;
 }
 
+int FirstFailingFuse::Check(std::uint32_t fuse, int bit, int type) {
+    const int r = CpldFuseRead(fuse, bit, type);
+    if (r != kFailure) return r;
+    if (!failed_) first_ = OpState.FailAddr;
+    failed_ = true;
+    OpState.ErrFlag = 1;
+    return kSuccess;
+}
+
+bool FirstFailingFuse::Settle() const {
+    if (failed_) OpState.FailAddr = first_;
+    return failed_;
+}
+
 }  // namespace fennick

@@ -19,4 +19,20 @@ int CpldFuseWrite(std::uint32_t fuse, int& bit);
 // (ErrFlag set on a failing fuse). RdData and WrData keep the two values.
 int CpldStagedFuse(std::uint32_t fuse, std::uint32_t readBit, std::uint32_t writeBit, int type);
 
+// The read-back of an operation that goes on past a failing fuse (to the
+// end of its row or of a further check): each failure sets ErrFlag, and
+// Settle() leaves the first failing fuse in FailAddr.
+class FirstFailingFuse {
+public:
+    // CpldFuseRead, with a failure noted and passed over: 1 or 3.
+    int Check(std::uint32_t fuse, int bit, int type);
+    bool Failed() const { return failed_; }
+    // FailAddr back to the first failure; true when there was one.
+    bool Settle() const;
+
+private:
+    bool failed_ = false;
+    std::uint32_t first_ = 0;
+};
+
 }  // namespace fennick
