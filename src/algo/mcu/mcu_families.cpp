@@ -25,6 +25,7 @@
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/i2c_bit_usb.h"
+#include "algo/mcu/key_entry_mcu.h"
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/mode_line_mcu.h"
@@ -78,6 +79,7 @@ void RegisterMcuFamilies() {
     RegisterClockCountedMcu();
     RegisterAce1x0x();
     RegisterPulseMcu();
+    RegisterKeyEntryMcu();
     RegisterSpecialRegMcu();
     RegisterPageStatusMcu();
     RegisterFixedSequence();
