@@ -943,6 +943,14 @@ constexpr TripRow kRows[] = {
     // The 4 KB parts program and read on to 4095 whatever the range's end.
     {"KEYDUAL-MCU0", 4, 0, 0, 0, -1, 0xFF, true},
     {"KEYDUAL-MCU1", 0, 0, 0, 0, -1, 0xFF, true},
+    // ==== Command-byte bus microcontrollers ====
+    {"CMDBUS-MCU40", 0, 0},
+    {"CMDBUS-MCU48", 4, 0},
+    {"CMDBUS-MCU24", 0, 0x400},
+    {"CMDBUS-MCU16", 4, 0x400},
+    {"CMDBUS-MCU18", 0, 0x400},
+    {"CMDBUS2-MCU20", 4, 0x800},
+    {"CMDBUS2-MCU24", 0, 0x800},
     //
 };
 

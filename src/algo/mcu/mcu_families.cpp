@@ -10,6 +10,7 @@
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/c2_flash.h"
 #include "algo/mcu/clock_counted_mcu.h"
+#include "algo/mcu/command_byte_mcu.h"
 #include "algo/mcu/command_counter_mcu.h"
 #include "algo/mcu/cop8_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
@@ -80,6 +81,7 @@ void RegisterMcuFamilies() {
     RegisterAce1x0x();
     RegisterPulseMcu();
     RegisterKeyEntryMcu();
+    RegisterCommandByteMcu();
     RegisterSpecialRegMcu();
     RegisterPageStatusMcu();
     RegisterFixedSequence();
