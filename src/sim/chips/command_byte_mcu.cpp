@@ -10,7 +10,8 @@
 // (it idles low). After the start command 87h a clock whose first phase
 // lasted 50 us or more is a programming pulse of the byte on the bus;
 // otherwise, with the command strobe high, the byte is a command, and with
-// both strobes low the data byte of the command before. 84h and 85h load the address bytes; the mode
+// both strobes low the data byte of the command before. The start stays in
+// force until an address byte is loaded. 84h and 85h load the address bytes; the mode
 // command (F0h, CMDBUS2: 40h) with 02h selects programming, with 04h the
 // protection fuse, which three pulses blow. Alone, followed by a read, the
 // mode command is the protection query: bit 5 set while the chip is not
@@ -138,8 +139,8 @@ private:
         const std::uint8_t b = Bus(s);
         if (armed_ && phaseUs >= kPulseUs) return Pulse(b);
         if (s.DrivenLevel(l_.cmdStrobe) == 1) {
-            armed_ = b == kStart;
-            pending_ = armed_ ? -1 : b;
+            if (b == kStart) armed_ = true;
+            pending_ = b == kStart ? -1 : b;
             return;
         }
         if (pending_ >= 0) {
