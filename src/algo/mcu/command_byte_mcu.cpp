@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "algo/mcu/placed_entry.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -102,11 +103,6 @@ bool Place(const std::array<Pins, N>& table) {
             return true;
         }
     return false;
-}
-
-int WrongSetting() {
-    LogLine("Wrong setting!");
-    return -1;
 }
 
 void Set(int pin, std::uint8_t level) { HwFunc.SetPin(pin, level); }
@@ -258,15 +254,6 @@ int BurnProtection(bool startEachRound) {
     return -1;
 }
 
-int Enter(bool (*place)(), int (*init)(int), void (*off)(), int type, std::optional<PowerScope>& power) {
-    if (!place()) return WrongSetting();
-    power.emplace([off] {
-        off();
-        PowerDownSocket();
-    });
-    return init(type);
-}
-
 bool Place_177() {
     v = &k177;
     return Place(kPins177);
@@ -347,7 +334,7 @@ void PowerOff_177() {
 int RdId_177() {
     if (SubAlgo == 0) return 1;
     std::optional<PowerScope> power;
-    if (Enter(Place_177, Init_177, PowerOff_177, kReadType, power) != 1) return -1;
+    if (EnterPlaced(Place_177, Init_177, PowerOff_177, kReadType, power) != 1) return -1;
     SendCmd(kCmdAddrHigh, 0);
     SendCmd(v->preamble, 0);
     SendCmd(kCmdAddrHigh, kIdHigh);
@@ -367,20 +354,20 @@ int RdId_177() {
 
 int Rd_177(int type) {
     std::optional<PowerScope> power;
-    if (Enter(Place_177, Init_177, PowerOff_177, kReadType, power) != 1) return -1;
+    if (EnterPlaced(Place_177, Init_177, PowerOff_177, kReadType, power) != 1) return -1;
     return ReadRange(type);
 }
 
 int Pgm_177() {
     std::optional<PowerScope> power;
-    if (Enter(Place_177, Init_177, PowerOff_177, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_177, Init_177, PowerOff_177, kProgramType, power) != 1) return -1;
     SendCmd(v->modeCmd, kModeProgram);
     return ProgramRange();
 }
 
 int Sec_177() {
     std::optional<PowerScope> power;
-    if (Enter(Place_177, Init_177, PowerOff_177, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_177, Init_177, PowerOff_177, kProgramType, power) != 1) return -1;
     SendCmd(v->modeCmd, kModeFuse);
     return BurnProtection(true);
 }
@@ -448,19 +435,19 @@ void PowerOff_179() {
 
 int Rd_179(int type) {
     std::optional<PowerScope> power;
-    if (Enter(Place_179, Init_179, PowerOff_179, kReadType, power) != 1) return -1;
+    if (EnterPlaced(Place_179, Init_179, PowerOff_179, kReadType, power) != 1) return -1;
     return ReadRange(type);
 }
 
 int Pgm_179() {
     std::optional<PowerScope> power;
-    if (Enter(Place_179, Init_179, PowerOff_179, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_179, Init_179, PowerOff_179, kProgramType, power) != 1) return -1;
     return ProgramRange();
 }
 
 int Sec_179() {
     std::optional<PowerScope> power;
-    if (Enter(Place_179, Init_179, PowerOff_179, kFuseType, power) != 1) return -1;
+    if (EnterPlaced(Place_179, Init_179, PowerOff_179, kFuseType, power) != 1) return -1;
     Exec_179();
     return BurnProtection(false);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "algo/mcu/placed_entry.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -88,11 +89,6 @@ constexpr std::array<Roles42x, 2> kRoles42x = {{
 
 Roles422 r422 = kRoles422[0];
 Roles42x r42x = kRoles42x[0];
-
-int WrongSetting() {
-    LogLine("Wrong setting!");
-    return -1;
-}
 
 bool Place_422() {
     const int n = PinInfo(CurDev.PinStyle).PinCount;
@@ -281,18 +277,6 @@ int ReadBlock_423() {
 void KeyWait423() { HwFunc.DelayQ(3); }
 void KeyWait424() { HwFunc.Delay(5); }
 
-// The entries with their power-down held by a scope. A package or
-// sub-algorithm without pin roles is refused before the scope exists, so
-// nothing is switched at all.
-int Enter(bool (*place)(), int (*init)(int), void (*off)(), int type, std::optional<PowerScope>& power) {
-    if (!place()) return WrongSetting();
-    power.emplace([off] {
-        off();
-        PowerDownSocket();
-    });
-    return init(type);
-}
-
 }  // namespace
 
 // ---- Entries and power-down ----
@@ -474,44 +458,44 @@ void PowerOff_424() { HwFunc.VccOnOff(0, OpState.VCCP); }
 
 int Rd_422(int type) {
     std::optional<PowerScope> power;
-    if (Enter(Place_422, Init_422, PowerOff_422, 2, power) != 1) return -1;
+    if (EnterPlaced(Place_422, Init_422, PowerOff_422, 2, power) != 1) return -1;
     return ByteReadLoop(Pins422(), ChipEnd, type);
 }
 
 int Pgm_422() {
     std::optional<PowerScope> power;
-    if (Enter(Place_422, Init_422, PowerOff_422, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_422, Init_422, PowerOff_422, kProgramType, power) != 1) return -1;
     return ByteProgramLoop(Pins422(), ChipEnd);
 }
 
 int Era_422() {
     std::optional<PowerScope> power;
-    if (Enter(Place_422, Init_422, PowerOff_422, kEraseType, power) != 1) return -1;
+    if (EnterPlaced(Place_422, Init_422, PowerOff_422, kEraseType, power) != 1) return -1;
     return EraseByPulse(r422.enable, r422.eraseEnable, r422.pulse);
 }
 
 int Sec_422() {
     std::optional<PowerScope> power;
-    return Enter(Place_422, Init_422, PowerOff_422, kProgramType, power);
+    return EnterPlaced(Place_422, Init_422, PowerOff_422, kProgramType, power);
 }
 
 // ---- 423 ----
 
 int Rd_423(int type) {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_423, PowerOff_423, 2, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_423, PowerOff_423, 2, power) != 1) return -1;
     return RdLoop8Blk(ChipStart, ChipEnd, ReadBlock_423, type);
 }
 
 int Pgm_423() {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_423, PowerOff_423, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_423, PowerOff_423, kProgramType, power) != 1) return -1;
     return PgmLoop8Page(ChipStart, ChipEnd, ProgramPage_423);
 }
 
 int Era_423() {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_423, PowerOff_423, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_423, PowerOff_423, kProgramType, power) != 1) return -1;
     Set(r42x.enable, kLvHigh);
     Set(r42x.eraseEnable, kLvHigh);
     Set(r42x.eraseStrobe, kLvHigh);
@@ -533,25 +517,25 @@ int Sec_423() { return 1; }
 
 int Rd_424(int type) {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_424, PowerOff_424, 2, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_424, PowerOff_424, 2, power) != 1) return -1;
     return ByteReadLoop(Pins424(), kLast424, type);
 }
 
 int Pgm_424() {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_424, PowerOff_424, kProgramType, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_424, PowerOff_424, kProgramType, power) != 1) return -1;
     return ByteProgramLoop(Pins424(), kLast424);
 }
 
 int Era_424() {
     std::optional<PowerScope> power;
-    if (Enter(Place_42x, Init_424, PowerOff_424, kEraseType, power) != 1) return -1;
+    if (EnterPlaced(Place_42x, Init_424, PowerOff_424, kEraseType, power) != 1) return -1;
     return EraseByPulse(r42x.enable, r42x.eraseEnable, r42x.pulse);
 }
 
 int Sec_424() {
     std::optional<PowerScope> power;
-    return Enter(Place_42x, Init_424, PowerOff_424, kProgramType, power);
+    return EnterPlaced(Place_42x, Init_424, PowerOff_424, kProgramType, power);
 }
 
 void RegisterKeyEntryMcu() {
