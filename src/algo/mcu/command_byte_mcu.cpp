@@ -237,7 +237,8 @@ int ProgramRange() {
 int ReadRange(int type) {
     SendCmd(kCmdAddrHigh, 0);
     const std::uint32_t first = ChipStart;
-    return RdLoop8(first, ChipEnd, [first] { return ReadCell(first); }, type);
+    return RdLoop8(
+        first, ChipEnd, [first] { return ReadCell(first); }, type);
 }
 
 // Up to 25 rounds of a pulse and the query, until the chip reports itself

@@ -53,6 +53,7 @@ struct Roles422 {
     std::array<int, 4> entryLow;
 };
 
+// clang-format off
 constexpr std::array<Roles422, 2> kRoles422 = {{
     {42,
      {32, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 31, 30, 29, 28},
@@ -67,6 +68,7 @@ constexpr std::array<Roles422, 2> kRoles422 = {{
      {11, 44},
      {12, 35, 14, 6}},
 }};
+// clang-format on
 
 // 423 and 424 share the pins; some roles differ between the two.
 struct Roles42x {
@@ -78,6 +80,7 @@ struct Roles42x {
     int low423;       // 423 only: driven low at entry
 };
 
+// clang-format off
 constexpr std::array<Roles42x, 2> kRoles42x = {{
     {{31, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 30, 29, 46, 45, 37},
      {5, 4, 3, 44, 43, 42, 39, 38},
@@ -86,6 +89,7 @@ constexpr std::array<Roles42x, 2> kRoles42x = {{
      {45, 44, 43, 42, 41, 40, 39, 38},
      12, 30, 29, 33, 32, 15, 37, 31, 18, 13, 19, 36},
 }};
+// clang-format on
 
 Roles422 r422 = kRoles422[0];
 Roles42x r42x = kRoles42x[0];
@@ -158,12 +162,8 @@ void ByteAddress(std::uint32_t a, std::uint32_t first) {
 struct BytePins {
     int byteSelect, dataLatch, enable, window, pulse, readStrobe;
 };
-BytePins Pins422() {
-    return {r422.byteSelect, r422.dataLatch, r422.enable, r422.window, r422.pulse, r422.readStrobe};
-}
-BytePins Pins424() {
-    return {r42x.byteSelect, r42x.byteStrobe, r42x.enable, r42x.window, r42x.pulse, r42x.readStrobe};
-}
+BytePins Pins422() { return {r422.byteSelect, r422.dataLatch, r422.enable, r422.window, r422.pulse, r422.readStrobe}; }
+BytePins Pins424() { return {r42x.byteSelect, r42x.byteStrobe, r42x.enable, r42x.window, r42x.pulse, r42x.readStrobe}; }
 
 int ProgramByte(const BytePins& p, std::uint32_t first) {
     Set(p.byteSelect, kLvHigh);
@@ -201,7 +201,8 @@ int ByteProgramLoop(const BytePins& p, std::uint32_t last) {
 
 int ByteReadLoop(const BytePins& p, std::uint32_t last, int type) {
     const std::uint32_t first = ChipStart;
-    return RdLoop8(first, last, [&p, first] { return ReadByte(p, first); }, type);
+    return RdLoop8(
+        first, last, [&p, first] { return ReadByte(p, first); }, type);
 }
 
 int EraseByPulse(int enable, int eraseEnable, int pulse) {
@@ -295,8 +296,8 @@ int Init_422(int type) {
     HwFunc.SetGroup(kAddrGroup, 0, 15, 0);
     for (int p : r422.entryHigh) Set(p, kLvHigh);
     for (int p : r422.entryLow) Set(p, kLvLow);
-    for (int p : {r422.enable, r422.dataLatch, r422.readStrobe, r422.byteSelect, r422.eraseEnable, r422.pulse,
-                  r422.window})
+    for (int p :
+         {r422.enable, r422.dataLatch, r422.readStrobe, r422.byteSelect, r422.eraseEnable, r422.pulse, r422.window})
         Set(p, kLvLow);
     SelectPinsHigh();
     HwFunc.VccOnOff(1, OpState.VCCP);
@@ -373,7 +374,8 @@ int Init_423(int type) {
     SelectPinLow();
     HwFunc.DelayMs(10);
     PinPulseUs(r42x.reset, kPulseLow, 10);
-    for (int n = 0; n < static_cast<int>(kSerialKey.size()); ++n) SendKey_423(kSerialKey[static_cast<std::size_t>(n)], n);
+    for (int n = 0; n < static_cast<int>(kSerialKey.size()); ++n)
+        SendKey_423(kSerialKey[static_cast<std::size_t>(n)], n);
     SelectPinsHigh();
     return 1;
 }

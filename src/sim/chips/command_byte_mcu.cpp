@@ -124,7 +124,8 @@ private:
             }
             resetSeen_ = true;
         }
-        if (resetSeen_ && clock_ >= 0 && clock != clock_ && clock == (second() ? 0 : 1)) ready_ = ++clocks_ >= kEntryClocks;
+        if (resetSeen_ && clock_ >= 0 && clock != clock_ && clock == (second() ? 0 : 1))
+            ready_ = ++clocks_ >= kEntryClocks;
     }
 
     std::uint8_t Bus(SocketPins& s) const {

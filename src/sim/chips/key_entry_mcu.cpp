@@ -54,6 +54,7 @@ struct Layout {
     int eraseStrobe = 0, reset = 0, keyData = 0, keyClock = 0;
 };
 
+// clang-format off
 const Layout kNib42{Kind::Nibble, 0x8000, {32, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 31, 30, 29, 28},
                     {14, 5, 4, 45, 42, 41, 40, 33}, 35, 39, 38, 34, 16, 37, 44};
 const Layout kNib44{Kind::Nibble, 0x8000, {31, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 30, 29, 28, 27},
@@ -67,6 +68,7 @@ const Layout kPage0{Kind::Serial, 0x20000, kAddr0, kData0, 34, 0, 36, 33, 13, 32
 const Layout kPage1{Kind::Serial, 0x20000, kAddr1, kData1, 33, 0, 37, 32, 15, 31, 18, 13, 12, 30, 29};
 const Layout kDual0{Kind::Both, 0x1000, kAddr0, kData0, 34, 15, 36, 33, 13, 32, 14, 0, 6, 27, 28};
 const Layout kDual1{Kind::Both, 0x1000, kAddr1, kData1, 33, 19, 37, 32, 15, 31, 18, 0, 12, 30, 29};
+// clang-format on
 
 class KeyEntryMcu : public ChipModel {
 public:
@@ -198,8 +200,7 @@ private:
             page_.fill(0xFF);
             pageOpen_ = true;
         }
-        if (pageOpen_ && was_.latch == 1 && now.latch == 0 && now.window == 1)
-            page_[Addr(s) & 0x7F] &= DataIn(s);
+        if (pageOpen_ && was_.latch == 1 && now.latch == 0 && now.window == 1) page_[Addr(s) & 0x7F] &= DataIn(s);
         if (pageOpen_ && was_.window == 1 && now.window == 0) {
             const std::uint32_t base = Addr(s) & ~0x7Fu;
             for (std::uint32_t i = 0; i < page_.size(); ++i) array_[base + i] &= page_[i];

@@ -2,6 +2,8 @@
 // on a parallel-port and a USB model: the pin-1 toggle of the clock, the
 // commands each record sends, the high address of a read, protection,
 // ReadId, a refused package and a user break.
+#include "algo/mcu/command_byte_mcu.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/mcu/command_byte_mcu.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/progress.h"

@@ -2,6 +2,8 @@
 // on a parallel-port and a USB model: each record's own key, pulses and
 // page cycles by trace, a refused key, a refused layout, a stuck bit, a
 // range inside a block and a user break.
+#include "algo/mcu/key_entry_mcu.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/mcu/key_entry_mcu.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/program_state.h"
