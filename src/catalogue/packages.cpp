@@ -583,6 +583,15 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {832, Unchecked(Dip(40, "40", "20", "44", "24"))},
     {833, Unchecked(Socketed(Adapted(kPlcc, 44), "44", "24"))},
     {834, Unchecked(Socketed(Adapted(kPlcc, 68), "38", "24"))},
+    // Key-entry parallel microcontrollers (422 to 424) on their adapters:
+    // VCC on socket pin 48 and ground on 47, the two pins that every layout
+    // of these records leaves free; not checked.
+    {835, Unchecked(Socketed(Adapted(kSdip, 42), "48", "47"))},
+    {836, Unchecked(Socketed(Adapted(kPlcc, 44), "48", "47"))},
+    // Command-byte bus microcontrollers (177, 179) in DIP16 and DIP20, the
+    // supplies where the bus leaves room; not checked.
+    {837, Unchecked(Dip(16, "10", "5", "26", "21"))},
+    {838, Unchecked(Dip(20, "15", "6", "29", "20"))},
     {281, Unchecked(Dip(40, "40", "31", "44", "35"))},     // latched address, 40 pins (172)
     {282, Unchecked(Dip(40, "40", "20", "44", "24"))},     // multiplexed bus, one strobe (109)
     {283, Unchecked(Dip(40, "40", "16", "44", "20"))},     // multiplexed bus, two strobes (124)

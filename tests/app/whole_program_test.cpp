@@ -789,6 +789,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // 00h).
     {4, "PAGE-STATUS-MCU", 0x10000, true},
     {0, "MODEKEY-MCU40", 0x7000, true, 0, 0, false, 0x0040},
+    // Key-entry page part: the serial key, then 128-byte pages.
+    {4, "KEYPAGE-MCU0", 0x20000, true},
+    // Command-byte bus part; Auto's security step left out (a protected
+    // part is refused).
+    {0, "CMDBUS-MCU48", 0x800, false, 0, 0, false, 0x0040},
     // NAND on the parallel-port models.
     {0, "K9F5608U0D(SKIP)", 0x2000000, true, 2048, 4 * 0x4000},  // plain NAND, four bad blocks skipped
     // 16-bit small pages with their spare words; the blocks that the model

@@ -952,6 +952,22 @@ constexpr TripRow kRows[] = {
     // stops below the lock byte's block, which would secure the part.
     {"C8051F310", 4, 0x3D00, 0, 0, -1, 0xFF, true},
     {"C8051F310", 8, 0x3D00, 0, 0, -1, 0xFF, true},
+    // ==== Key-entry parallel microcontrollers ====
+    {"KEYNIB-MCU42", 0, 0x800},
+    {"KEYNIB-MCU44", 4, 0x800},
+    {"KEYPAGE-MCU0", 0, 0x800},
+    {"KEYPAGE-MCU1", 4, 0x800},
+    // The 4 KB parts program and read on to 4095 whatever the range's end.
+    {"KEYDUAL-MCU0", 4, 0, 0, 0, -1, 0xFF, true},
+    {"KEYDUAL-MCU1", 0, 0, 0, 0, -1, 0xFF, true},
+    // ==== Command-byte bus microcontrollers ====
+    {"CMDBUS-MCU40", 0, 0},
+    {"CMDBUS-MCU48", 4, 0},
+    {"CMDBUS-MCU24", 0, 0x400},
+    {"CMDBUS-MCU16", 4, 0x400},
+    {"CMDBUS-MCU18", 0, 0x400},
+    {"CMDBUS2-MCU20", 4, 0x800},
+    {"CMDBUS2-MCU24", 0, 0x800},
     //
 };
 

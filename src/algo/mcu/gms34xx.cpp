@@ -13,6 +13,7 @@
 
 #include <array>
 
+#include "algo/mcu/command_byte_mcu.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
@@ -55,13 +56,6 @@ constexpr int kKindProgram = 1;
 const Gms34xxTiming* t = &k171;
 bool usb = false;
 Gms34xxPins pins{};
-std::uint8_t pin1Level = 0;
-
-// Flips pin 1 between clock edges; two calls leave it where it was.
-void TogglePin1() {
-    pin1Level ^= 1;
-    HwFunc.SetPin(1, pin1Level);
-}
 
 // ---- The two transports ----
 

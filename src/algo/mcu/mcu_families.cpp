@@ -10,6 +10,7 @@
 #include "algo/mcu/byte_stream_otp.h"
 #include "algo/mcu/c2_flash.h"
 #include "algo/mcu/clock_counted_mcu.h"
+#include "algo/mcu/command_byte_mcu.h"
 #include "algo/mcu/command_counter_mcu.h"
 #include "algo/mcu/cop8_otp.h"
 #include "algo/mcu/cy7c6_usb.h"
@@ -25,6 +26,7 @@
 #include "algo/mcu/hcs08_direct.h"
 #include "algo/mcu/hcs08_gt.h"
 #include "algo/mcu/i2c_bit_usb.h"
+#include "algo/mcu/key_entry_mcu.h"
 #include "algo/mcu/lpc2xxx_boot.h"
 #include "algo/mcu/mcs96_eprom.h"
 #include "algo/mcu/mode_line_mcu.h"
@@ -78,6 +80,8 @@ void RegisterMcuFamilies() {
     RegisterClockCountedMcu();
     RegisterAce1x0x();
     RegisterPulseMcu();
+    RegisterKeyEntryMcu();
+    RegisterCommandByteMcu();
     RegisterSpecialRegMcu();
     RegisterPageStatusMcu();
     RegisterFixedSequence();
