@@ -34,6 +34,7 @@
 #include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
+#include "algo/mcu/pulse_wire_flash.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/ram_test.h"
@@ -99,6 +100,7 @@ void RegisterMcuFamilies() {
     RegisterI2cBitUsb();
     RegisterNm93cMicrowire();
     RegisterC2Flash();
+    RegisterPulseWireFlash();
 }
 
 }  // namespace fennick
