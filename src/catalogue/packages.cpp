@@ -296,6 +296,8 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // 8-pin single-wire flash test parts: reset and programming supply on pin 1,
     // VDD 3, VSS 4 (no family named).
     {841, Unchecked(Dip(8, "3", "4", "23", "24", 1))},
+    // uPD78F92xx 30-pin parts on their adapter: VDD to socket pin 38, VSS to 24.
+    {842, Unchecked(Socketed(Adapted(kSsop, 30), "38", "24"))},
     // 68HC11 parts on their bootstrap adapters (PLCC52, PLCC68, PLCC84,
     // PLCC44, QFP64): the adapters lead the port, mode and serial pins to
     // the socket pins of the programmer's layout for each pin count, and VDD,

@@ -45,6 +45,7 @@
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 #include "algo/mcu/sx_parallel.h"
+#include "algo/mcu/upd78f92xx.h"
 #include "algo/mcu/word_mode_mcu.h"
 #include "algo/mcu/z86e.h"
 #include "algo/mcu/z8f_debug.h"
@@ -101,6 +102,7 @@ void RegisterMcuFamilies() {
     RegisterNm93cMicrowire();
     RegisterC2Flash();
     RegisterPulseWireFlash();
+    RegisterUpd78f92xx();
 }
 
 }  // namespace fennick
