@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,8 +119,7 @@ private:
         out_.clear();
         bits_ = 0;
         outBit_ = 7;
-        eraseLatched_ = false;
-        eraseFrom_.reset();
+        eraseLatched_ = eraseTimed_ = false;
     }
 
     void Byte(std::uint8_t b) {
@@ -179,14 +177,14 @@ private:
 
     void Control(std::uint8_t v) {
         const bool massHv = (control_ & (kMass | kHven)) == (kMass | kHven);
-        if (massHv && !(v & kMass) && eraseFrom_ && vppOk_ && now_ - *eraseFrom_ >= kMassEraseUs) {
+        if (massHv && !(v & kMass) && eraseTimed_ && vppOk_ && now_ - eraseFrom_ >= kMassEraseUs) {
             for (std::uint32_t x = kFlashStart; x < kTop; ++x)
                 if (IsFlash(x)) array_[x] = 0xFF;
         }
         if (!(v & kMass)) {
-            eraseLatched_ = false;
-            eraseFrom_.reset();
+            eraseLatched_ = eraseTimed_ = false;
         } else if ((v & kHven) && !(control_ & kHven) && eraseLatched_ && vppOk_) {
+            eraseTimed_ = true;
             eraseFrom_ = now_;
         }
         control_ = v;
@@ -196,12 +194,11 @@ private:
     std::vector<std::uint8_t> array_;
     const Faults* faults_ = nullptr;
     bool on_ = false, debug_ = false, damaged_ = false, vppOk_ = false, unprotected_ = true;
-    bool eraseLatched_ = false;
+    bool eraseLatched_ = false, eraseTimed_ = false;  // erase armed by a flash write; HVEN since eraseFrom_
     int lastReset_ = -1;
     std::uint8_t control_ = 0, page_ = 0, setup0_ = 0, setup1_ = 0, byte_ = 0;
     int bits_ = 0, outBit_ = 7;
-    std::uint64_t now_ = 0;
-    std::optional<std::uint64_t> eraseFrom_;
+    std::uint64_t now_ = 0, eraseFrom_ = 0;
     std::vector<std::uint8_t> cmd_, out_;
 };
 
