@@ -301,6 +301,11 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // HCS08 in 8 pins (VDD 3, VSS 4) seated as a DIP8, and in 44 pins on the
     // background-debug adapter; the adapters' leads could not be checked.
     {1006, Unchecked(Socketed(Adapted(kSoic, 8, "3", "4"), "23", "24"))},
+    // 8-pin single-wire flash test parts: reset and programming supply on pin 1,
+    // VDD 3, VSS 4 (no family named).
+    {841, Unchecked(Dip(8, "3", "4", "23", "24", 1))},
+    // uPD78F92xx 30-pin parts on their adapter: VDD to socket pin 38, VSS to 24.
+    {842, Unchecked(Socketed(Adapted(kSsop, 30), "38", "24"))},
     // 68HC11 parts on their bootstrap adapters (PLCC52, PLCC68, PLCC84,
     // PLCC44, QFP64): the adapters lead the port, mode and serial pins to
     // the socket pins of the programmer's layout for each pin count, and VDD,

@@ -4,6 +4,7 @@
 
 #include "platform/stand_in.h"
 #include "sim/onboard_pic.h"
+#include "sim/pin_wait.h"
 
 namespace fennick::sim {
 namespace {
@@ -681,6 +682,23 @@ void UsbProgrammer::TimedWait(std::uint32_t queued) {
         const std::uint64_t ticks = counts * static_cast<std::uint64_t>(timeBase_ + 1) + fineTicks_;
         us = ticks / 48;
         fineTicks_ = ticks % 48;
+    }
+    if (logic_) {
+        // Inside a pin wait the counter runs only until the pin shows the
+        // level, as the programmer's wait does.
+        const auto* pins = dynamic_cast<const PinWaitLogic*>(logic_.get());
+        if (pins && pins->PinWaitState() != PinWaitLogic::State::None) {
+            auto host = Host();
+            std::uint64_t spent = 0;
+            while (pins->PinWaitState() == PinWaitLogic::State::Waiting && spent < us) {
+                clock_->Advance(1);
+                ++spent;
+                board_.TimePassed();
+                logic_->Waited(host, 1);
+            }
+            board_.Note(TraceKind::Delay, static_cast<int>(spent), timeBase_);
+            return;
+        }
     }
     clock_->Advance(us);
     board_.Note(TraceKind::Delay, static_cast<int>(us), timeBase_);

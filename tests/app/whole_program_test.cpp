@@ -566,6 +566,8 @@ int Mcs96KcCell(std::size_t a) {
 int Mcs96KcChipCell(std::size_t a) { return a < 0x2000 ? 0xFF : -1; }
 // The COP8SAC7's ECON after the code reads under 5Fh.
 int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -1; }
+// The single-wire flash test part holds nothing below its flash at 3800h.
+int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
 
@@ -859,6 +861,10 @@ constexpr FamilyRun kFamilyRuns[] = {
     // secured array reads 00h).
     {8, "PA7128", 8488 / 8, true, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, nullptr, 0, nullptr,
      false, 8488},
+    // A single-wire pulse-width flash test part: the flash from 3800h at its
+    // own addresses, Auto without Security (a secured part reads 00h).
+    {.model = 4, .device = "WIRE-FLASH-2K", .size = 0x4000, .erasable = true, .autoOff = 0x0040,
+     .fixedCell = &WireFlashCell},
 };
 
 // Intel hex as a map of byte addresses (extended linear address records).

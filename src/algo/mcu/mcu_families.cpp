@@ -36,6 +36,7 @@
 #include "algo/mcu/otp_bus.h"
 #include "algo/mcu/page_status_mcu.h"
 #include "algo/mcu/psd3xx.h"
+#include "algo/mcu/pulse_wire_flash.h"
 #include "algo/mcu/psoc_issp.h"
 #include "algo/mcu/pulse_mcu.h"
 #include "algo/mcu/ram_test.h"
@@ -46,6 +47,7 @@
 #include "algo/mcu/st72_icc.h"
 #include "algo/mcu/stm8.h"
 #include "algo/mcu/sx_parallel.h"
+#include "algo/mcu/upd78f92xx.h"
 #include "algo/mcu/word_mode_mcu.h"
 #include "algo/mcu/z86e.h"
 #include "algo/mcu/z8f_debug.h"
@@ -103,6 +105,8 @@ void RegisterMcuFamilies() {
     RegisterI2cBitUsb();
     RegisterNm93cMicrowire();
     RegisterC2Flash();
+    RegisterPulseWireFlash();
+    RegisterUpd78f92xx();
 }
 
 }  // namespace fennick

@@ -82,7 +82,7 @@ constexpr Relay kVccRelays[] = {{25, {51, 5}}, {28, {51, 3}}, {34, {51, 2}}, {36
                                 {46, {50, 3}}, {47, {50, 1}}, {48, {50, 0}}};
 
 // Logic configurations after which the reset drives every pin.
-constexpr int kPinLevelLogics[] = {19, 47, 70, 134, 182, 499, 500, 501, 503, 509, 511, 520, 908, 972};
+constexpr int kPinLevelLogics[] = {19, 47, 70, 134, 182, 499, 500, 501, 503, 505, 509, 511, 520, 908, 972};
 
 bool ValidPin(int pin) { return pin >= 1 && pin <= 48; }
 std::size_t Ix(int pin) { return static_cast<std::size_t>(pin - 1); }

@@ -24,6 +24,7 @@
 
 #include "sim/latch_logic.h"
 #include "sim/logic_config.h"
+#include "sim/pin_wait.h"
 
 namespace fennick::sim {
 namespace {
@@ -32,7 +33,7 @@ constexpr int kCmdWaitPin = 7, kCmdClockDivider = 8, kCmdCounterClock = 9, kCmdS
               kCmdPulse12 = 12;
 constexpr int kBytePortFirst = 27, kShiftClock = 46;
 
-class Hc705PinLogic : public LogicConfig {
+class Hc705PinLogic : public LogicConfig, public PinWaitLogic {
 public:
     explicit Hc705PinLogic(int number) : number_(number) {}
     int Number() const override { return number_; }
@@ -90,6 +91,11 @@ public:
 
     void Waited(LogicHost& host, std::uint64_t) override {
         if (wait_ && !wait_->reached) wait_->reached = host.board.ReadLevel(wait_->pin) == wait_->level;
+    }
+
+    State PinWaitState() const override {
+        if (!wait_) return State::None;
+        return wait_->reached ? State::Met : State::Waiting;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "sim/logic_config.h"
+#include "sim/pin_wait.h"
 #include "sim/onboard_pic.h"
 #include "sim/supply_monitor.h"
 
@@ -30,7 +31,7 @@ constexpr int kCmdPicWord = 58;
 constexpr int kCmdSampleMonitor = 97;  // the data line of the supply monitor's bus into the receive word
 constexpr int kFirstMonitorModel = 8;
 
-class PinLevelLogic : public LogicConfig {
+class PinLevelLogic : public LogicConfig, public PinWaitLogic {
 public:
     explicit PinLevelLogic(int number) : number_(number) {}
     int Number() const override { return number_; }
@@ -105,6 +106,11 @@ public:
 
     void Waited(LogicHost& host, std::uint64_t) override {
         if (wait_ && !wait_->reached) wait_->reached = host.board.ReadLevel(wait_->pin) == wait_->level;
+    }
+
+    State PinWaitState() const override {
+        if (!wait_) return State::None;
+        return wait_->reached ? State::Met : State::Waiting;
     }
 
 private:

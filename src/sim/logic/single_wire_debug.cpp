@@ -17,9 +17,12 @@ constexpr int kCmdClockDivider = 8, kCmdBit = 9, kCmdReceive = 10, kCmdScheme = 
 constexpr int kRegInput = 6;
 
 // Logic 499: background debug (bit codes 40 and 144); logic 520: the
-// byte-framed link (bit codes 5 and 94, 7 closes a received byte).
+// byte-framed link (bit codes 5 and 94, 7 closes a received byte); logic
+// 505: the pulse-width link (50 a 1, 130 a 0, 160 a receive slot), whose
+// input answers like the background one.
 constexpr int kLogicBackground = 499;
 constexpr int kLogicByteFramed = 520;
+constexpr int kLogicPulseWidth = 505;
 
 class SingleWireDebugLogic : public LogicConfig {
 public:
@@ -47,7 +50,7 @@ public:
 
     bool Read(LogicHost& host, int reg, std::uint16_t* word) override {
         if (reg != kRegInput) return LogicConfig::Read(host, reg, word);
-        if (number_ == kLogicBackground) {
+        if (number_ == kLogicBackground || number_ == kLogicPulseWidth) {
             *word = static_cast<std::uint16_t>(lastLine_ & 1);
             return true;
         }
@@ -65,6 +68,9 @@ private:
         if (number_ == kLogicBackground) {
             if (value == 40) hostBit = 1;
             if (value == 144) hostBit = 0;
+        } else if (number_ == kLogicPulseWidth) {
+            if (value == 50 || value == 160) hostBit = 1;
+            if (value == 130) hostBit = 0;
         } else {
             if (value == 5) hostBit = 1;
             if (value == 94) hostBit = 0;
@@ -97,8 +103,8 @@ private:
 
 std::unique_ptr<LogicConfig> Make(int n) { return std::make_unique<SingleWireDebugLogic>(n); }
 
-const LogicRegistrar kGen2(2, {kLogicBackground, kLogicByteFramed}, Make);
-const LogicRegistrar kGen3(3, {kLogicBackground, kLogicByteFramed}, Make);
+const LogicRegistrar kGen2(2, {kLogicBackground, kLogicByteFramed, kLogicPulseWidth}, Make);
+const LogicRegistrar kGen3(3, {kLogicBackground, kLogicByteFramed, kLogicPulseWidth}, Make);
 
 }  // namespace
 }  // namespace fennick::sim
