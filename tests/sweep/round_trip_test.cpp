@@ -800,7 +800,8 @@ constexpr TripRow kRows[] = {
     // model hold fuse maps too: their family tests take a map and a JEDEC
     // file to all eight sockets and back (tests/algo/pld).
     // So do the ATF- and GAL-type serial-row parts of the eight-socket model
-    // (gang_serial_row_test.cpp).
+    // (gang_serial_row_test.cpp) and the GAL-type 22V10 kinds there
+    // (gang_gal_pes_22v10_test.cpp).
     //
     // ==== EEPLDs with a signature row and a cycle counter [cycle-epld] ====
     // Fuse maps too: cycle_counter_epld_test.cpp takes a JEDEC file to each

@@ -187,6 +187,8 @@ bool WidthsCoded(const GalSignature& sig, Op op) {
     return true;
 }
 
+int TakeCodedSignature(Session& s, Op op, std::span<const int> deviceCodes);
+
 int Setup232(Session& s, Op op) {
     OpState.VCCP = kVcc33;
     HwFunc.SetPull(0, kVcc33);
@@ -208,16 +210,25 @@ int Setup232(Session& s, Op op) {
     HwFunc.SetGroup(kOutputGroup, 0, 4, 0);
 
     ReadSignature(s);
+    s.order = GalArchOrder::B16;
+    return TakeCodedSignature(s, op, kCodes232);
+}
+
+// Records 232 and 234: the signature read into the scratch area decoded and
+// checked against the device codes, then the widths and levels it codes;
+// programming raises VCC to 5 V first for algorithm code 21. The supply
+// goes from 10.0 V to the program or read level. 1, or -1 after " Electronic
+// ID Error".
+int TakeCodedSignature(Session& s, Op op, std::span<const int> deviceCodes) {
     s.sig = DecodeGalSignature(kSigFuseBase);
     TraceGalSignature(s.sig, GalTraceStyle::Spaced);
     const bool accepted = (s.sig.algorithmOverlay == kRaiseVccCode || s.sig.algorithmOverlay == kLowVccCode) &&
-                          Contains(kCodes232, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
+                          Contains(deviceCodes, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
                           WidthsCoded(s.sig, op);
     if (!accepted) {
         LogPrintf(" Electronic ID Error");
         return kFailure;
     }
-    s.order = GalArchOrder::B16;
     s.programLevel = GalCodedVoltage(s.sig.viepVoltageCode);
     s.readLevel = GalCodedVoltage(s.sig.vievVoltageCode);
     s.pulseUs = GalProgramPulseUs(s.sig.programIdCode).value_or(0);
@@ -517,31 +528,7 @@ int Setup234(Session& s, Op op) {
     s.readLevel = kFirstVpp;  // where the power-down ramps from until the signature names a level
 
     ReadSignature22(s, kSignatureBits234);
-    s.sig = DecodeGalSignature(kSigFuseBase);
-    TraceGalSignature(s.sig, GalTraceStyle::Spaced);
-    const bool accepted = (s.sig.algorithmOverlay == kRaiseVccCode || s.sig.algorithmOverlay == kLowVccCode) &&
-                          Contains(kCodes22, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
-                          WidthsCoded(s.sig, op);
-    if (!accepted) {
-        LogPrintf(" Electronic ID Error");
-        return kFailure;
-    }
-    s.programLevel = GalCodedVoltage(s.sig.viepVoltageCode);
-    s.readLevel = GalCodedVoltage(s.sig.vievVoltageCode);
-    s.pulseUs = GalProgramPulseUs(s.sig.programIdCode).value_or(0);
-    s.eraseUs = GalErasePulseUs(s.sig.bulkEraseCode).value_or(0);
-    s.readDelay = GalReadStrobeUs(s.sig.verifyIdCode);
-    if (op != Op::Read) {
-        if (s.sig.algorithmOverlay == kRaiseVccCode) {
-            OpState.VCCP = kVcc5;
-            HwFunc.RampUp(4, kCh4LevelOffset + kVcc33, kCh4LevelOffset + kVcc5, 1, 10);
-            for (int v : {0, 1, 2}) HwFunc.WrReg(kVccRaiseReg, v);
-        }
-        HwFunc.RampUp(kVppChannel, kFirstVpp, s.programLevel, 1, 1000);
-    } else {
-        HwFunc.RampUp(kVppChannel, kFirstVpp, s.readLevel, 1, 1000);
-    }
-    return kSuccess;
+    return TakeCodedSignature(s, op, kCodes22);
 }
 
 int Setup224(Session& s, Op op) {
