@@ -429,7 +429,7 @@ constexpr int kCodes22[] = {72, 73};
 constexpr int kTermCode234 = 73;
 // The 22V10 array as the row of used terms sees it: 132 terms of 44 fuses.
 constexpr GalClass kGal22V10Terms{44, 44, 44, 5828, 0, 5892};
-constexpr int kFirstVpp224 = 50;     // record 224's ramp to the read level
+constexpr int kFirstVpp224 = 50;  // record 224's ramp to the read level
 constexpr std::uint32_t kErase224Ms = 100;
 // Record 224: programming level (0.1 V) and pulse (us) by algorithm code.
 constexpr PesTable k224{{150, 154, 145, 140, 140, 150}, {10000, 80000, 40000, 80000, 80000, 50000}};
@@ -543,7 +543,9 @@ int Setup224(Session& s, Op op) {
     ReadSignature22(s, kSignatureBits224);
     // Bit i of the row is bit i % 8 of byte i / 8: byte 1 the algorithm
     // code, byte 2 the device, byte 3 the maker.
-    const auto byte = [](int k) { return static_cast<int>(GetFuseBits(kSigFuseBase + 8u * static_cast<std::uint32_t>(k), 8)); };
+    const auto byte = [](int k) {
+        return static_cast<int>(GetFuseBits(kSigFuseBase + 8u * static_cast<std::uint32_t>(k), 8));
+    };
     const int code = byte(1), device = byte(2), maker = byte(3);
     GalLogSignature(code, device, maker);
     const bool valid = code <= kMaxTableCode && Contains(kCodes22, device) &&
@@ -632,8 +634,7 @@ int ReadWalk22(const Session& s, int type) {
     OwnLines(kHigh);
     LoadRow22(s);
     for (int k = 0; k < kArchBits22; ++k)
-        if (const int r = ReadBit22(s, ArchFuse22(k), Is234(s) && k + 1 == kArchBits22, type); r != kSuccess)
-            return r;
+        if (const int r = ReadBit22(s, ArchFuse22(k), Is234(s) && k + 1 == kArchBits22, type); r != kSuccess) return r;
     OwnLines(kLow);
     return kSuccess;
 }
@@ -743,7 +744,8 @@ int SecurityEntry22(int algo) {
 }  // namespace
 
 std::uint32_t GangPesRowFuse22(int row, int bit) {
-    return row < kRows22 ? static_cast<std::uint32_t>(row + kRows22 * bit) : kUesFuse22 + static_cast<std::uint32_t>(bit);
+    return row < kRows22 ? static_cast<std::uint32_t>(row + kRows22 * bit)
+                         : kUesFuse22 + static_cast<std::uint32_t>(bit);
 }
 
 // Architecture bit k is fuse 5808 + k with its lowest bit inverted.

@@ -119,9 +119,9 @@ TEST_F(GangGalPes22V10, TheRowMapCoversEveryFuseOnceAtTheWorkedPositions) {
     for (int k = 0; k < 20; ++k) EXPECT_TRUE(seen.insert(GangPesArchFuse22(k)).second) << k;
     EXPECT_EQ(seen.size(), kFuses);
     EXPECT_EQ(GangPesRowFuse22(0, 0), 0u);
-    EXPECT_EQ(GangPesRowFuse22(3, 2), 91u);        // 3 + 44 x 2
-    EXPECT_EQ(GangPesRowFuse22(43, 131), 5807u);   // the array's last fuse
-    EXPECT_EQ(GangPesRowFuse22(44, 63), 5891u);    // the user signature's last
+    EXPECT_EQ(GangPesRowFuse22(3, 2), 91u);       // 3 + 44 x 2
+    EXPECT_EQ(GangPesRowFuse22(43, 131), 5807u);  // the array's last fuse
+    EXPECT_EQ(GangPesRowFuse22(44, 63), 5891u);   // the user signature's last
     EXPECT_EQ(GangPesArchFuse22(0), 5809u);
     EXPECT_EQ(GangPesArchFuse22(1), 5808u);
     EXPECT_EQ(GangPesArchFuse22(19), 5826u);
@@ -347,7 +347,8 @@ TEST_F(GangGalPes22V10, TheCodedSignatureRaisesVccWritesTheTermRowAndRefusesAMis
         std::array<int, 5> codes;  // verify, erase, program, program level, read level
         int read, program, erase;
     };
-    const Case cases[] = {{{2, 3, 14, 20, 10}, 1, -1, 1}, {{2, 3, 15, 20, 10}, 1, -1, 1}, {{2, 7, 3, 20, 10}, 1, 1, -1}};
+    const Case cases[] = {
+        {{2, 3, 14, 20, 10}, 1, -1, 1}, {{2, 3, 15, 20, 10}, 1, -1, 1}, {{2, 7, 3, 20, 10}, 1, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes[2] * 10 + c.codes[1]);
         Seat(sim::MakeGalShiftedChip("GAL22LV10C", &c.codes));
