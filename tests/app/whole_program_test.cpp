@@ -763,6 +763,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Auto without its security step.
     {.model = 3, .device = "ATF22V10B", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
     {.model = 3, .device = "CYCLE-PLD-22V10", .size = 729, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5828},
+    // The GAL-type 22V10 kinds: values coded in the signature, and looked up by its codes.
+    {.model = 3, .device = "GAL22LV10C", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
+    {.model = 3, .device = "GAL22V10D", .size = 737, .erasable = true, .autoOff = 0x0040, .jedecFuses = 5892},
     // The one-pulse EPROM part: its single security step stops the read, so
     // the user runs Auto without it to get the file back.
     {0, "EPROM8051-32K", 0x8000, false, 0, 0, false, 0x0040},

@@ -802,7 +802,8 @@ constexpr TripRow kRows[] = {
     // model hold fuse maps too: their family tests take a map and a JEDEC
     // file to all eight sockets and back (tests/algo/pld).
     // So do the ATF- and GAL-type serial-row parts of the eight-socket model
-    // (gang_serial_row_test.cpp).
+    // (gang_serial_row_test.cpp) and the GAL-type 22V10 kinds there
+    // (gang_gal_pes_22v10_test.cpp).
     //
     // ==== Four-wire ISP PLDs with an identifier and a parameter row [isp-param-row] ====
     // Fuse maps too: isp_param_row_pld_test.cpp takes a JEDEC file to each

@@ -187,6 +187,8 @@ bool WidthsCoded(const GalSignature& sig, Op op) {
     return true;
 }
 
+int TakeCodedSignature(Session& s, Op op, std::span<const int> deviceCodes);
+
 int Setup232(Session& s, Op op) {
     OpState.VCCP = kVcc33;
     HwFunc.SetPull(0, kVcc33);
@@ -208,16 +210,25 @@ int Setup232(Session& s, Op op) {
     HwFunc.SetGroup(kOutputGroup, 0, 4, 0);
 
     ReadSignature(s);
+    s.order = GalArchOrder::B16;
+    return TakeCodedSignature(s, op, kCodes232);
+}
+
+// Records 232 and 234: the signature read into the scratch area decoded and
+// checked against the device codes, then the widths and levels it codes;
+// programming raises VCC to 5 V first for algorithm code 21. The supply
+// goes from 10.0 V to the program or read level. 1, or -1 after " Electronic
+// ID Error".
+int TakeCodedSignature(Session& s, Op op, std::span<const int> deviceCodes) {
     s.sig = DecodeGalSignature(kSigFuseBase);
     TraceGalSignature(s.sig, GalTraceStyle::Spaced);
     const bool accepted = (s.sig.algorithmOverlay == kRaiseVccCode || s.sig.algorithmOverlay == kLowVccCode) &&
-                          Contains(kCodes232, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
+                          Contains(deviceCodes, s.sig.deviceCode) && s.sig.mfgId == kGalMfgLattice &&
                           WidthsCoded(s.sig, op);
     if (!accepted) {
         LogPrintf(" Electronic ID Error");
         return kFailure;
     }
-    s.order = GalArchOrder::B16;
     s.programLevel = GalCodedVoltage(s.sig.viepVoltageCode);
     s.readLevel = GalCodedVoltage(s.sig.vievVoltageCode);
     s.pulseUs = GalProgramPulseUs(s.sig.programIdCode).value_or(0);
@@ -400,7 +411,345 @@ int CommandEntry(int algo, Op op) {
     return kSuccess;
 }
 
+// ==== The 22V10 class (records 234 and 224) ====
+//
+// 132-bit rows whose six-bit address is shifted in behind the data, least
+// significant bit first; the 20 architecture fuses sit in a register of
+// their own that the part switches to while its architecture-mode pin is
+// high. On the eight-socket board that pin is each socket's own line 1-8,
+// which also selects the bulk erase. These records work on the JEDEC map.
+
+constexpr int kEnable22 = 15;  // program/verify
+constexpr int kVppPin22 = 14;
+constexpr int kRows22 = 44, kBits22 = 132, kArchBits22 = 20;
+constexpr int kArchWalkRow22 = 45;  // walk row of the architecture register (no address)
+constexpr std::uint32_t kUesFuse22 = 5828, kArchFuse22 = 5808;
+constexpr int kSignatureBits234 = 132, kSignatureBits224 = 32;
+constexpr int kCodes22[] = {72, 73};
+constexpr int kTermCode234 = 73;
+// The 22V10 array as the row of used terms sees it: 132 terms of 44 fuses.
+constexpr GalClass kGal22V10Terms{44, 44, 44, 5828, 0, 5892};
+constexpr int kFirstVpp224 = 50;  // record 224's ramp to the read level
+constexpr std::uint32_t kErase224Ms = 100;
+// Record 224: programming level (0.1 V) and pulse (us) by algorithm code.
+constexpr PesTable k224{{150, 154, 145, 140, 140, 150}, {10000, 80000, 40000, 80000, 80000, 50000}};
+
+bool Is234(const Session& s) { return s.algo == 234; }
+
+SerialRowBus Bus22() {
+    SerialRowPins p;
+    p.clock = kClock;
+    p.dataIn = kData;
+    p.strobe = kLoad;
+    p.progVerify = kEnable22;
+    return SerialRowBus(p, RowEdges::Plain);  // row address shifted
+}
+
+void ShiftBitGangPes22(const Session&, int bit) { Bus22().ShiftBit(bit); }
+
+// The six address bits only; a read loads the row with its own strobe.
+void RowAddrGangPes22(const Session&, int row) { Bus22().RowAddress(row); }
+
+// Program/verify high around the load pin low: 234 in microseconds, 224 in
+// milliseconds.
+void PulseGangPes22(const Session& s, std::uint32_t us) {
+    if (Is234(s)) {
+        Bus22().ProgramPulse(us);
+        return;
+    }
+    HwFunc.SetPin(kEnable22, kHigh);
+    HwFunc.SetPin(kLoad, kLow);
+    HwFunc.DelayMs(us / 1000);
+    HwFunc.SetPin(kLoad, kHigh);
+    HwFunc.SetPin(kEnable22, kLow);
+}
+
+void PowerDownGangPes22(const Session& s) {
+    if (Is234(s)) {
+        HwFunc.FloatGroup(kRowGroup, 0, 1);
+        HwFunc.FloatGroup(kOutputGroup, 0, 8);
+        HwFunc.RampDown(kVppChannel, s.readLevel, kFirstVpp, 10, 1);
+        HwFunc.Delay(10);
+        HwFunc.RampDown(kVppChannel, kFirstVpp, kLowVpp, 10, 1);
+        HwFunc.VppPin(kVppPin22, 0);
+        HwFunc.VccOnOff(0, OpState.VCCP);
+        HwFunc.SetPin(kLoad, kLow);
+        HwFunc.GndOnOff(1);
+        return;
+    }
+    HwFunc.FloatGroup(kOutputGroup, 0, 8);
+    HwFunc.SetPin(kData, kLow);
+    HwFunc.SetPin(kClock, kLow);
+    HwFunc.SetPin(kLoad, kHigh);
+    HwFunc.SetLevel(kVppChannel, kRestVpp);
+    HwFunc.VppPin(kVppPin22, 0);
+    HwFunc.SetPin(kVppPin22, kLow);
+    HwFunc.SetPin(kLoad, kLow);
+    HwFunc.VccOnOff(0, OpState.VCCP);
+    HwFunc.Delay(100);
+    HwFunc.GndOnOff(1);
+}
+
+void OwnLines(int level) { HwFunc.SetGroup(kOwnLines, 0, 7, level ? kAllLines : 0); }
+
+// Both records' pins up to the edit supply: everything low, VCC, the load
+// pin high, the supply onto pin 14 and ramped from `from` to `to`.
+void RaiseSupplies22(int vccp, int from, int to) {
+    HwFunc.GndOnOff(1);
+    HwFunc.DelayMs(100);
+    ReleasePins(1, 48);
+    for (int pin : {kLoad, kClock, kEnable22, 16, 18, 19}) HwFunc.SetPin(pin, kLow);
+    OwnLines(kLow);
+    HwFunc.SetPin(21, kLow);
+    HwFunc.VccOnOff(1, vccp);
+    HwFunc.SetPin(kLoad, kHigh);
+    HwFunc.VppPin(kVppPin22, 1);
+    HwFunc.RampUp(kVppChannel, from, to, 5, 10);
+    HwFunc.Delay(100);
+    HwFunc.SetGroup(kRowGroup, 0, 1, 0);
+    HwFunc.SetGroup(kOutputGroup, 0, 8, 0);
+}
+
+// The first `bits` bits of signature row 58 into the scratch area.
+void ReadSignature22(const Session& s, int bits) {
+    Row(s, kGalSignatureRow);
+    PinPulse(kLoad, kPulseLowHigh);
+    for (int i = 0; i < bits; ++i) {
+        SetBufBit(kSigFuseBase + static_cast<std::uint32_t>(i), HwFunc.RdPin(s.readPin) & 1);
+        Bit(s, 0);
+    }
+}
+
+int Setup234(Session& s, Op op) {
+    OpState.VCCP = kVcc33;
+    HwFunc.SetPull(0, kVcc33);
+    HwFunc.SetLevels(0, 0, 0, 0);
+    RaiseSupplies22(kVcc33, kLowVpp, kFirstVpp);
+    s.readLevel = kFirstVpp;  // where the power-down ramps from until the signature names a level
+
+    ReadSignature22(s, kSignatureBits234);
+    return TakeCodedSignature(s, op, kCodes22);
+}
+
+int Setup224(Session& s, Op op) {
+    const bool program = op != Op::Read;
+    OpState.ChkAfterSec = 0;
+    if (program) pg.Vccp = kVcc5 * 10;
+    OpState.VCCP = program ? kVcc5 : OpState.VCCV;
+    HwFunc.SetPull(0, OpState.VCCP);
+    HwFunc.SetLevels(0, kVcc5, 0, 0);
+    RaiseSupplies22(OpState.VCCP, kFirstVpp224, kTableReadVpp);
+
+    ReadSignature22(s, kSignatureBits224);
+    // Bit i of the row is bit i % 8 of byte i / 8: byte 1 the algorithm
+    // code, byte 2 the device, byte 3 the maker.
+    const auto byte = [](int k) {
+        return static_cast<int>(GetFuseBits(kSigFuseBase + 8u * static_cast<std::uint32_t>(k), 8));
+    };
+    const int code = byte(1), device = byte(2), maker = byte(3);
+    GalLogSignature(code, device, maker);
+    const bool valid = code <= kMaxTableCode && Contains(kCodes22, device) &&
+                       (maker == kGalMfgLattice || maker == kGalMfgNational || maker == kGalMfgSgs);
+    if (!valid) return kFailure;
+    if (program) {
+        s.programLevel = k224.level[static_cast<std::size_t>(code)];
+        s.pulseUs = k224.pulseUs[static_cast<std::size_t>(code)];
+        HwFunc.RampUp(kVppChannel, kTableReadVpp, s.programLevel, 5, 10);
+    }
+    return kSuccess;
+}
+
+int SetupGangPes_234(Session& s, Op op) { return Setup234(s, op); }
+void PowerDownGangPes_234(const Session& s) { PowerDownGangPes22(s); }
+void ShiftBitGangPes_234(const Session& s, int bit) { ShiftBitGangPes22(s, bit); }
+void RowAddrGangPes_234(const Session& s, int row) { RowAddrGangPes22(s, row); }
+void PulseGangPes_234(const Session& s, std::uint32_t us) { PulseGangPes22(s, us); }
+int SetupGangPes_224(Session& s, Op op) { return Setup224(s, op); }
+void PowerDownGangPes_224(const Session& s) { PowerDownGangPes22(s); }
+void ShiftBitGangPes_224(const Session& s, int bit) { ShiftBitGangPes22(s, bit); }
+void RowAddrGangPes_224(const Session& s, int row) { RowAddrGangPes22(s, row); }
+void PulseGangPes_224(const Session& s, std::uint32_t us) { PulseGangPes22(s, us); }
+
+constexpr PesOps kOps234{SetupGangPes_234, PowerDownGangPes_234, ShiftBitGangPes_234, RowAddrGangPes_234,
+                         PulseGangPes_234};
+constexpr PesOps kOps224{SetupGangPes_224, PowerDownGangPes_224, ShiftBitGangPes_224, RowAddrGangPes_224,
+                         PulseGangPes_224};
+
+std::optional<Session> Begin22(int algo) {
+    Session s;
+    s.algo = algo;
+    s.ops = algo == 234 ? &kOps234 : &kOps224;
+    // The bare sockets take these parts in 24 pins.
+    if (PackagePinCount() != 24) {
+        LogPrintf(" No pin assignment for this package.");
+        return std::nullopt;
+    }
+    SetPinGroup(kRowGroup, {13, 17});
+    SetPinGroup(kOutputGroup, {27, 28, 29, 30, 31, 32, 33, 34, 35});
+    SetPinGroup(kOwnLines, {1, 2, 3, 4, 5, 6, 7, 8});
+    s.readPin = kFirstReadPin - OpState.SocketNo;
+    OpState.ErrFlag = 0;
+    return s;
+}
+
+// The fuse of bit j of array row r (row 44: the user signature); -1 for a
+// position past the device's map, which is shifted as 1 (left intact) and
+// not judged.
+std::int64_t RowFuse22(int row, int j) {
+    const std::uint32_t f = GangPesRowFuse22(row, j);
+    return f < CurDev.Size ? static_cast<std::int64_t>(f) : -1;
+}
+std::uint32_t ArchFuse22(int k) { return GangPesArchFuse22(k); }
+
+int BufBit22(std::int64_t fuse) { return fuse < 0 ? 1 : GetBufBit(static_cast<std::uint32_t>(fuse)); }
+
+// Reads the socket's line, clocks unless it is the last bit, judges the fuse.
+int ReadBit22(const Session& s, std::int64_t fuse, bool last, int type) {
+    OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdPin(s.readPin) & 1);
+    if (!last) Bit(s, 0);
+    if (fuse < 0) return kSuccess;
+    return PldFuseBit(static_cast<std::uint32_t>(fuse), 0, OpState.read_d, type);
+}
+
+// Record 234's read strobe (the signature's read delay) or record 224's load pulse.
+void LoadRow22(const Session& s) {
+    if (!Is234(s)) {
+        PinPulse(kLoad, kPulseLowHigh);
+        return;
+    }
+    HwFunc.SetPin(kLoad, kLow);
+    HwFunc.DelayUs(s.readDelay);
+    HwFunc.SetPin(kLoad, kHigh);
+}
+
+// Rows 0-44 by address, then the architecture register. 1, -1 or 3.
+int ReadWalk22(const Session& s, int type) {
+    for (int row = 0; row <= kRows22; ++row) {
+        Row(s, row);
+        LoadRow22(s);
+        for (int j = 0; j < kBits22; ++j)
+            if (const int r = ReadBit22(s, RowFuse22(row, j), j + 1 == kBits22, type); r != kSuccess) return r;
+    }
+    // Record 224 clocks after every architecture bit, record 234 not after the last.
+    OwnLines(kHigh);
+    LoadRow22(s);
+    for (int k = 0; k < kArchBits22; ++k)
+        if (const int r = ReadBit22(s, ArchFuse22(k), Is234(s) && k + 1 == kArchBits22, type); r != kSuccess) return r;
+    OwnLines(kLow);
+    return kSuccess;
+}
+
+// Record 234: each row between two copies of its address, one pulse a row,
+// the architecture register last; the parts with device code 73 then take
+// the row of used product terms. An abort answered at a fuse stops before
+// the row's pulse. 1 or 3.
+int ProgramWalk234(const Session& s) {
+    for (int row = 0; row <= kArchWalkRow22; ++row) {
+        const bool arch = row == kArchWalkRow22;
+        if (arch) OwnLines(kHigh);
+        if (!arch) Row(s, row);
+        const int bits = arch ? kArchBits22 : kBits22;
+        for (int j = 0; j < bits; ++j) {
+            const std::int64_t fuse = arch ? static_cast<std::int64_t>(ArchFuse22(j)) : RowFuse22(row, j);
+            if (fuse >= 0 && UpdateProgress(static_cast<std::uint32_t>(fuse)) != kSuccess) return kUserBreak;
+            OpState.pgm_d = static_cast<std::uint32_t>(BufBit22(fuse));
+            Bit(s, static_cast<int>(OpState.pgm_d));
+        }
+        if (!arch) Row(s, row);
+        Pulse(s, s.pulseUs);
+    }
+    OwnLines(kLow);
+    if (s.sig.deviceCode == kTermCode234) {
+        for (int t = 0; t < kBits22; ++t) Bit(s, GalTermUsed(0, kGal22V10Terms, t));
+        Row(s, kGalTermRow);
+        Pulse(s, s.pulseUs);
+    }
+    return kSuccess;
+}
+
+// Record 224: row r is written while row r - 1 is read back and compared
+// (rows 0-42; rows 43 and 44 are left to the verify), then the architecture
+// register, written and read back. 1, -1 or 3.
+int ProgramWalk224(const Session& s) {
+    for (int j = 0; j < kBits22; ++j) Bit(s, BufBit22(RowFuse22(0, j)));
+    Row(s, 0);
+    for (int r = 1; r <= kArchWalkRow22; ++r) {
+        Pulse(s, s.pulseUs);
+        if (r == kArchWalkRow22) break;
+        PinPulse(kLoad, kPulseLowHigh);
+        for (int j = 0; j < kBits22; ++j) {
+            OpState.read_d = static_cast<std::uint32_t>(HwFunc.RdPin(s.readPin) & 1);
+            if (r <= kRows22 - 1) {
+                const std::int64_t fuse = RowFuse22(r - 1, j);
+                if (const int res = PldFuseBit(static_cast<std::uint32_t>(fuse), 0, OpState.read_d, kFuseVerify);
+                    res != kSuccess)
+                    return res;
+            }
+            OpState.pgm_d = static_cast<std::uint32_t>(BufBit22(RowFuse22(r, j)));
+            Bit(s, static_cast<int>(OpState.pgm_d));
+        }
+        Row(s, r);
+    }
+    OwnLines(kHigh);
+    for (int k = 0; k < kArchBits22; ++k) Bit(s, GetBufBit(ArchFuse22(k)));
+    Pulse(s, s.pulseUs);
+    PinPulse(kLoad, kPulseLowHigh);
+    int result = kSuccess;
+    for (int k = 0; k < kArchBits22 && result == kSuccess; ++k)
+        result = ReadBit22(s, ArchFuse22(k), k + 1 == kArchBits22, kFuseVerify);
+    OwnLines(kLow);
+    return result;
+}
+
+int ReadEntry22(int algo, int type) {
+    auto s = Begin22(algo);
+    if (!s) return kFailure;
+    PowerScope power = Hold(*s);
+    if (Setup(*s, Op::Read) != kSuccess) return kFailure;
+    return ReadWalk22(*s, type);
+}
+
+int ProgramEntry22(int algo) {
+    auto s = Begin22(algo);
+    if (!s) return kFailure;
+    PowerScope power = Hold(*s);
+    if (Setup(*s, Op::Program) != kSuccess) return kFailure;
+    return Is234(*s) ? ProgramWalk234(*s) : ProgramWalk224(*s);
+}
+
+// The bulk erase: the architecture-mode lines high around one long pulse
+// (234 the signature's erase width, 224 a fixed 100 ms).
+int EraseEntry22(int algo) {
+    auto s = Begin22(algo);
+    if (!s) return kFailure;
+    PowerScope power = Hold(*s);
+    if (Setup(*s, Op::Erase) != kSuccess) return kFailure;
+    OwnLines(kHigh);
+    Pulse(*s, Is234(*s) ? s->eraseUs : kErase224Ms * 1000);
+    OwnLines(kLow);
+    return kSuccess;
+}
+
+// Security: the row address 61, one programming pulse.
+int SecurityEntry22(int algo) {
+    auto s = Begin22(algo);
+    if (!s) return kFailure;
+    PowerScope power = Hold(*s);
+    if (Setup(*s, Op::Security) != kSuccess) return kFailure;
+    Row(*s, kSecurityRow);
+    Pulse(*s, s->pulseUs);
+    return kSuccess;
+}
+
 }  // namespace
+
+std::uint32_t GangPesRowFuse22(int row, int bit) {
+    return row < kRows22 ? static_cast<std::uint32_t>(row + kRows22 * bit)
+                         : kUesFuse22 + static_cast<std::uint32_t>(bit);
+}
+
+// Architecture bit k is fuse 5808 + k with its lowest bit inverted.
+std::uint32_t GangPesArchFuse22(int bit) { return kArchFuse22 + static_cast<std::uint32_t>(bit ^ 1); }
 
 int RdGangPes_232(int type) { return ReadEntry(232, type); }
 int PgmGangPes_232() { return ProgramEntry(232); }
@@ -410,6 +759,14 @@ int RdGangPes_219(int type) { return ReadEntry(219, type); }
 int PgmGangPes_219() { return ProgramEntry(219); }
 int EraGangPes_219() { return CommandEntry(219, Op::Erase); }
 int SecGangPes_219() { return CommandEntry(219, Op::Security); }
+int RdGangPes_234(int type) { return ReadEntry22(234, type); }
+int PgmGangPes_234() { return ProgramEntry22(234); }
+int EraGangPes_234() { return EraseEntry22(234); }
+int SecGangPes_234() { return SecurityEntry22(234); }
+int RdGangPes_224(int type) { return ReadEntry22(224, type); }
+int PgmGangPes_224() { return ProgramEntry22(224); }
+int EraGangPes_224() { return EraseEntry22(224); }
+int SecGangPes_224() { return SecurityEntry22(224); }
 
 void RegisterGangGalPes() {
     struct Entry {
@@ -422,6 +779,8 @@ void RegisterGangGalPes() {
     constexpr Entry kEntries[] = {
         {232, RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232},
         {219, RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219},
+        {234, RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234},
+        {224, RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224},
     };
     for (const Entry& e : kEntries) {
         AlgoRecord r;

@@ -13,6 +13,15 @@
 // part's erase pins high around a long strobe) clears every cell and the
 // security cell. A secured part reads its array as all ones.
 //
+// The 22V10 kinds take no erase pins: in architecture mode a program strobe
+// of the erase length (the width their signature codes for the erase, far
+// beyond any programming width it codes) is the bulk erase, a shorter one
+// writes the architecture register. Whatever else is high then does not
+// matter.
+//
+// On the eight-socket board a part's data out is its socket's line 48 - s
+// and its architecture-mode pin its line s + 1; the other pins are shared.
+//
 // The 20XV10 latches the row address at each strobe and senses the row
 // latched before: a load brings in the row of the previous strobe's address
 // (a write's address included). It comes up latched on the signature row.
@@ -62,7 +71,14 @@ struct ShiftedChipRow {
     // Architecture registers whose bit j runs over `archWays` groups of
     // fuses from archFirst, the last group first (0: as archPairs says).
     int archWays = 0;
+    // A part without erase pins: an architecture-mode program strobe held
+    // this long is the bulk erase (0: the erase pins decide).
+    std::uint32_t archEraseMinUs = 0;
 };
+
+// The shortest architecture strobe a 22V10 kind takes for its bulk erase:
+// their signatures code 100 ms or more for it and at most 80 ms to program.
+constexpr std::uint32_t kErase22V10Us = 90000;
 
 constexpr int kArch20XV10[] = {30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1, 2, 3, 4,
                                29, 28, 27, 26, 25, 19, 18, 17, 16, 15, 9,  8,  7, 6, 5};
@@ -70,8 +86,9 @@ constexpr int kArch20XV10[] = {30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1
 // Values chosen for the simulator; the signature codes follow the layout the
 // programming sheets give.
 constexpr ShiftedChipRow kRows[] = {
-    {"GAL22V10D", 24,   24,  12,   2,  3,    8, 10, 11,  13,    14,    {4, 6, 7, 9}, 44,   132,
-     44,          5828, 132, 5808, 20, true, 0, 72, 161, 14000, 17000, 8000,         80000},
+    // The 22V10 kinds erase on a long architecture strobe (above).
+    {"GAL22V10D", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {}, 44, 132, 44, 5828, 132, 5808, 20, true, 0, 72, 161, 14000,
+     17000, 8000, 80000, {}, 4000, {}, 0, false, false, false, nullptr, 45, 0, kErase22V10Us},
     {"GAL22V10D(PLCC28)",
      28,
      28,
@@ -83,7 +100,7 @@ constexpr ShiftedChipRow kRows[] = {
      13,
      16,
      17,
-     {5, 7, 9, 11},
+     {},
      44,
      132,
      44,
@@ -98,7 +115,18 @@ constexpr ShiftedChipRow kRows[] = {
      14000,
      17000,
      8000,
-     80000},
+     80000,
+     {},
+     4000,
+     {},
+     0,
+     false,
+     false,
+     false,
+     nullptr,
+     45,
+     0,
+     kErase22V10Us},
     {"GAL20RA10", 24,   24, 12,   2,  3,     8, 10, 11,  13,    14,    {4, 6, 7}, 40,   80,
      40,          3210, 80, 3209, 10, false, 0, 96, 161, 14000, 17000, 8000,      80000},
     {"GAL20RA10(PLCC28)", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {5, 7, 9}, 40, 80, 40, 3210, 80, 3209, 10, false, 0, 96,
@@ -152,9 +180,12 @@ constexpr ShiftedChipRow kRows[] = {
     {"GAL26CLV12", 28, 7, 21, 2, 3, 10, 12, 13, 14, 15, {11, 4, 9, 6}, 52, 122, 52, 6368, 122, 6344, 24, true, 0x15,
      0x59, 161, 14000, 17000, 8000, 80000, {}, 2700, {2, 3, 4, 20, 10}, 4500, true, false, false, nullptr, 53},
     // 3.3 V part that programs at 5 V; it keeps the row of used terms.
-    {"GAL22LV10D", 28,   28,   14, 3,    4,  10, 12,  13,    16,    17,   {5, 7, 9, 11}, 44, 132,  44,
-     5828,         132,  5808, 20, true, 21, 73, 161, 14000, 17000, 8000, 80000,         {}, 2700, {2, 3, 3, 20, 10},
-     4500,         true, true},
+    {"GAL22LV10D", 28, 28, 14, 3, 4, 10, 12, 13, 16, 17, {}, 44, 132, 44, 5828, 132, 5808, 20, true, 21, 73, 161,
+     14000, 17000, 8000, 80000, {}, 2700, {2, 3, 3, 20, 10}, 4500, true, true, false, nullptr, 45, 0, kErase22V10Us},
+    // The 24-pin 3.3 V part that programs at its own VCC, without the row of
+    // used terms.
+    {"GAL22LV10C", 24, 24, 12, 2, 3, 8, 10, 11, 13, 14, {}, 44, 132, 44, 5828, 132, 5808, 20, true, 37, 72, 161,
+     14000, 17000, 8000, 80000, {}, 2700, {2, 3, 3, 20, 10}, 0, false, true, false, nullptr, 45, 0, kErase22V10Us},
 };
 
 constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
@@ -199,7 +230,12 @@ private:
         array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
     }
     bool Term(int t) const { return (array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] >> (t % 8)) & 1; }
-    int Sock(int pin) const { return SocketPinOf(pin, row_.pinCount); }
+    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
+    int Sock(int pin) const {
+        if (gangSocket_ >= 0 && pin == row_.dataOut) return 48 - gangSocket_;
+        if (gangSocket_ >= 0 && row_.arch != 0 && pin == row_.arch) return 1 + gangSocket_;
+        return SocketPinOf(pin, row_.pinCount);
+    }
     int Level(SocketPins& s, int pin) const {
         const int l = s.DrivenLevel(Sock(pin));
         return l < 0 ? 1 : l;  // an open input floats high
@@ -294,7 +330,9 @@ private:
         }
     }
 
+    // False for a part without erase pins.
     bool ErasePinsHigh(SocketPins& s) const {
+        if (row_.erase[0] == 0) return false;
         for (int p : row_.erase)
             if (p != 0 && Level(s, p) != 1) return false;
         return true;
@@ -304,6 +342,10 @@ private:
         if (vpp < row_.programMinMv || s.Millivolts(Sock(row_.vcc)) < row_.programVccMinMv) return;
         if (arch && !Parallel() && ErasePinsHigh(s)) {
             if (heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
+            return;
+        }
+        if (arch && row_.archEraseMinUs != 0 && heldUs >= row_.archEraseMinUs) {
+            std::fill(array_.begin(), array_.end(), 0xFF);
             return;
         }
         const int row = Address(s);
@@ -340,6 +382,7 @@ private:
     RowStrobe strobe_;
     SupplyGuard supplies_;
     int latched_ = kSignatureRow;
+    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {
@@ -371,6 +414,22 @@ std::unique_ptr<ChipModel> MakeGalShiftedChipWithId(std::string_view name, int a
         return std::make_unique<GalShiftedRow>(row);
     }
     return nullptr;
+}
+
+std::unique_ptr<ChipModel> MakeGalShiftedChipAs(std::string_view name, std::string_view signatureOf) {
+    const ShiftedChipRow* part = nullptr;
+    const ShiftedChipRow* other = nullptr;
+    for (const ShiftedChipRow& r : kRows) {
+        if (name == r.name) part = &r;
+        if (signatureOf == r.name) other = &r;
+    }
+    if (!part || !other) return nullptr;
+    ShiftedChipRow row = *part;
+    row.algorithmCode = other->algorithmCode, row.deviceCode = other->deviceCode, row.maker = other->maker;
+    row.codes = other->codes;
+    row.vccMinMv = other->vccMinMv, row.programVccMinMv = other->programVccMinMv;
+    row.termRow = other->termRow;
+    return std::make_unique<GalShiftedRow>(row);
 }
 
 }  // namespace fennick::sim

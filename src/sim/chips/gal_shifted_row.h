@@ -18,5 +18,8 @@ std::unique_ptr<ChipModel> MakeGalShiftedChip(std::string_view name, const std::
 // The named part with another algorithm code, device code and maker.
 std::unique_ptr<ChipModel> MakeGalShiftedChipWithId(std::string_view name, int algorithmCode, int deviceCode,
                                                     int maker);
+// The named part's pins and map with the signature, the supply needs and the
+// row of used terms of another part.
+std::unique_ptr<ChipModel> MakeGalShiftedChipAs(std::string_view name, std::string_view signatureOf);
 
 }  // namespace fennick::sim

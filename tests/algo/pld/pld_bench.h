@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "sim/chip_model.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -330,6 +332,25 @@ struct EscAtPercent : RecordingFrontend {
         if (percent == at) AbortReq = 1;
     }
     int at;
+};
+
+// A chip one of whose cells never leaves the erased level: the wrapped
+// model, with the fuse set again after every change of the pins. Seated in
+// one socket of the eight-socket board, it fails that socket alone.
+class StuckCellChip : public sim::ChipModel {
+public:
+    StuckCellChip(std::unique_ptr<sim::ChipModel> inner, std::uint32_t fuse) : inner_(std::move(inner)), fuse_(fuse) {}
+    void PinsChanged(sim::SocketPins& s) override {
+        inner_->PinsChanged(s);
+        Array()[fuse_ / 8] |= static_cast<std::uint8_t>(1u << (fuse_ % 8));
+    }
+    std::vector<std::uint8_t>& Array() override { return inner_->Array(); }
+    sim::ProbePins Probe() const override { return inner_->Probe(); }
+    void SeatInSocket(int socket, int sockets) override { inner_->SeatInSocket(socket, sockets); }
+
+private:
+    std::unique_ptr<sim::ChipModel> inner_;
+    std::uint32_t fuse_;
 };
 
 }  // namespace fennick::test
