@@ -359,31 +359,28 @@ void PowerUpPins(int vcc, int pull, int enable, int enableRest) {
     for (int pin : {p.oe, p.pgm, p.ce}) HwFunc.SetPin(pin, 0);
 }
 
-void PowerDownXC95xx() {
+// The power-down of both records: data and address released, the
+// programming supply dropped and the control pins low, then VCC off. The
+// XC9500 also pulls every pin low and waits 100 ms before the flush.
+void PowerDownPins(int vcc, bool allPinsLowAfter) {
     const Xc95Pins& p = cur.pins;
     HwFunc.FloatGroup(kGroupData, 0, 7);
     HwFunc.FloatGroup(kGroupAddress, 0, p.addressBits - 1);
-    HwFunc.SetLevel(1, kVcc95);
+    HwFunc.SetLevel(1, vcc);
     HwFunc.VppPin(p.vpp, 0);
     for (int pin : {p.pgm, p.oe, p.ms}) HwFunc.SetPin(pin, 0);
     HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, kVcc95);
-    AllPinsLow();
-    HwFunc.DelayMs(100);
+    HwFunc.VccOnOff(0, vcc);
+    if (allPinsLowAfter) {
+        AllPinsLow();
+        HwFunc.DelayMs(100);
+    }
     UsbFlush();
 }
 
-void PowerDownXC95xxXL() {
-    const Xc95Pins& p = cur.pins;
-    HwFunc.FloatGroup(kGroupData, 0, 7);
-    HwFunc.FloatGroup(kGroupAddress, 0, p.addressBits - 1);
-    HwFunc.SetLevel(1, kVcc95Xl);
-    HwFunc.VppPin(p.vpp, 0);
-    for (int pin : {p.pgm, p.oe, p.ms}) HwFunc.SetPin(pin, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, kVcc95Xl);
-    UsbFlush();
-}
+void PowerDownXC95xx() { PowerDownPins(kVcc95, true); }
+
+void PowerDownXC95xxXL() { PowerDownPins(kVcc95Xl, false); }
 
 // Reads of the listed words with output enable held low (record 253) or
 // dropped around each read (record 254); the values, or nothing when the
