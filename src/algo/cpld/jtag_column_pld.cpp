@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -290,14 +290,7 @@ int SecJtagPld_294() {
 }
 
 void RegisterJtagColumnPld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdJtagPld_294(type); };
-    r.Program = [] { return PgmJtagPld_294(); };
-    r.Erase = [] { return EraJtagPld_294(); };
-    r.Security = [] { return SecJtagPld_294(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoJtagPld294, r);
+    AddMainRecords({{kAlgoJtagPld294, RdJtagPld_294, PgmJtagPld_294, EraJtagPld_294, SecJtagPld_294}});
 }
 
 }  // namespace fennick

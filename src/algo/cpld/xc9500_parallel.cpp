@@ -20,7 +20,7 @@
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -825,23 +825,8 @@ int MaskListItem(int algo, int subAlgo) {
 }
 
 void RegisterXc9500Parallel() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = RdXC95xx;
-    r.Program = PgmXC95xx;
-    r.Erase = EraXC95xx;
-    r.Security = SecXC95xx;
-    r.Option = OptEpld;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXc9500, r);
-    AlgoRecord xl;
-    xl.Group = 99;
-    xl.Kind = 0;
-    xl.Read = RdXC95xxXL;
-    xl.Program = PgmXC95xxXL;
-    xl.Erase = EraXC95xxXL;
-    xl.Security = SecXC95xxXL;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXc9500Xl, xl);
+    AddMainRecords({{kAlgoXc9500, RdXC95xx, PgmXC95xx, EraXC95xx, SecXC95xx, OptEpld},
+                    {kAlgoXc9500Xl, RdXC95xxXL, PgmXC95xxXL, EraXC95xxXL, SecXC95xxXL}});
 }
 
 }  // namespace fennick
