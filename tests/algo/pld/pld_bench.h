@@ -275,6 +275,17 @@ protected:
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
     }
+    // A programmed part: the blank check fails at a fuse the map programs,
+    // and the part read into a map of zeros saves as the loaded file in.
+    void ExpectProgrammedPartReadsBackAs(const std::string& in, const std::vector<int>& map) {
+        EXPECT_EQ(Run(kCmdBlankCheck), -1);
+        EXPECT_EQ(map[OpState.FailAddr], 1);
+        FillMap(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        const std::string out = dir.path() + "/out.jed";
+        ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+        EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+    }
     // Whether a log line from line `from` on holds the text.
     bool LoggedSince(std::size_t from, const char* text) const {
         for (std::size_t i = from; i < ui.log.size(); ++i)
