@@ -11,6 +11,7 @@
 #include <array>
 #include <span>
 
+#include "algo/cpld/fuse_map_item.h"
 #include "algo/cpld/fuse_step.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -110,8 +111,6 @@ struct OpContext {
     std::vector<std::uint32_t> kept;  // the words a first pass read (USB models)
 };
 OpContext cur;
-
-bool RealProgrammer() { return LptDirect ? ThePortIo().IsReal() : TheUsbPort().IsReal(); }
 
 template <std::size_t N>
 void SetGroup(int g, const std::array<int, N>& pins, int n) {
@@ -235,7 +234,7 @@ int LoadMaskList() {
         return kFailure;
     }
     const std::vector<std::uint8_t> head = ReadDatItem(item);
-    if (IsStandIn(head) && RealProgrammer()) {
+    if (IsStandIn(head) && CpldOnRealProgrammer()) {
         LogPrintf("The mask list (data item %d) is a stand-in: this device runs on the simulated programmer only.",
                   item);
         return kFailure;
