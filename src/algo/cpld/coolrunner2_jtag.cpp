@@ -12,8 +12,8 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -374,15 +374,6 @@ int EraXc2c_317() {
     });
 }
 
-void RegisterCoolRunner2() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdXc2c_317(type); };
-    r.Program = [] { return PgmXc2c_317(); };
-    r.Erase = [] { return EraXc2c_317(); };
-    r.Security = [] { return SecXc2c_317(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXc2c, r);
-}
+void RegisterCoolRunner2() { AddMainRecords({{kAlgoXc2c, RdXc2c_317, PgmXc2c_317, EraXc2c_317, SecXc2c_317}}); }
 
 }  // namespace fennick

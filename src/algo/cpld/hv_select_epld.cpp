@@ -4,13 +4,13 @@
 
 #include <functional>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/cpld/epld_cell_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -348,17 +348,6 @@ int SecHvEpld_258() {
     return kSuccess;
 }
 
-void RegisterHvEpld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = RdHvEpld_258;
-    r.Program = PgmHvEpld_258;
-    r.Erase = OpNotAvail;
-    r.Security = SecHvEpld_258;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoHvEpld258, r);
-}
+void RegisterHvEpld() { AddCellRecords({{kAlgoHvEpld258, RdHvEpld_258, PgmHvEpld_258, SecHvEpld_258}}); }
 
 }  // namespace fennick

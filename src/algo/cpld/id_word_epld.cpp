@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 
+#include "algo/cpld/fuse_map_item.h"
 #include "buffer/checksums.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -951,8 +952,6 @@ int SecEpld_252() {
 // The Option slot of records 250 to 253: nothing to set.
 int OptEpld() { return kSuccess; }
 
-bool RealProgrammer() { return LptDirect ? ThePortIo().IsReal() : TheUsbPort().IsReal(); }
-
 }  // namespace
 
 std::optional<std::vector<EpldBlock>> ParseEpldBlocks(std::span<const std::uint16_t> words) {
@@ -985,7 +984,7 @@ std::optional<std::vector<EpldBlock>> LoadEpldBlocks(int n) {
     }
     std::size_t first = 0;
     if (IsStandIn(bytes)) {
-        if (RealProgrammer()) {
+        if (CpldOnRealProgrammer()) {
             LogPrintf("The cell list (data item %d) is a stand-in: this device runs on the simulated programmer only.",
                       item);
             return std::nullopt;

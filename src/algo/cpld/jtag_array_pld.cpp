@@ -19,10 +19,10 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -415,18 +415,8 @@ int SecJtagPld_213() { return Security(k213); }
 int SecJtagPld_214() { return Security(k214); }
 
 void RegisterJtagArrayPld() {
-    AlgoRecord r213;
-    r213.Read = [](int type) { return RdJtagPld_213(type); };
-    r213.Program = [] { return PgmJtagPld_213(); };
-    r213.Erase = [] { return EraJtagPld_213(); };
-    r213.Security = [] { return SecJtagPld_213(); };
-    AddAlgoRecord(AlgoTableId::Main, k213, r213);
-    AlgoRecord r214;
-    r214.Read = [](int type) { return RdJtagPld_214(type); };
-    r214.Program = [] { return PgmJtagPld_214(); };
-    r214.Erase = [] { return EraJtagPld_214(); };
-    r214.Security = [] { return SecJtagPld_214(); };
-    AddAlgoRecord(AlgoTableId::Main, k214, r214);
+    AddMainRecords({{k213, RdJtagPld_213, PgmJtagPld_213, EraJtagPld_213, SecJtagPld_213},
+                    {k214, RdJtagPld_214, PgmJtagPld_214, EraJtagPld_214, SecJtagPld_214}});
 }
 
 }  // namespace fennick

@@ -7,8 +7,8 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -357,15 +357,6 @@ int EraJpld_458() {
     });
 }
 
-void RegisterJtagCalibPld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdJpld_458(type); };
-    r.Program = [] { return PgmJpld_458(); };
-    r.Erase = [] { return EraJpld_458(); };
-    r.Security = [] { return SecJpld_458(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoJpld458, r);
-}
+void RegisterJtagCalibPld() { AddMainRecords({{kAlgoJpld458, RdJpld_458, PgmJpld_458, EraJpld_458, SecJpld_458}}); }
 
 }  // namespace fennick

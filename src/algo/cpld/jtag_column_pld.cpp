@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -124,52 +124,43 @@ void SelectColumnJtagPld_294(int c) {
     ShiftDrInJtagPld_294(WrStageBase_294, kColumns294);
 }
 
-int ColumnOpJtagPld_294(int c, int type) {
-    SelectColumnJtagPld_294(c);
-    if (type == kProgram) {
-        const int r = ColumnBitsJtagPld_294(c, kProgram);
-        if (r != kSuccess) return r;
-        IrJtagPld_294(kIrData, Next::ShiftDr);
-        ShiftDrInJtagPld_294(WrStageBase_294, kColumnBits294);
-        IrJtagPld_294(kIrProgram, Next::Idle);
-        IdlePulseJtagPld_294(PgmUs_294, Next::ShiftIr);
-        return kSuccess;
-    }
-    IrJtagPld_294(kIrRead, Next::Idle);
+// A row staged and shifted in through the data instruction, then the
+// program instruction's pulse; the bits from padFrom on are sent as ones.
+int ProgramRowJtagPld_294(int row, std::uint32_t dataIr, int bits, std::uint32_t programIr, int padFrom) {
+    const int r = ColumnBitsJtagPld_294(row, kProgram);
+    if (r != kSuccess) return r;
+    IrJtagPld_294(dataIr, Next::ShiftDr);
+    for (int i = padFrom; i < bits; ++i) SetBufBit(WrStageBase_294 + static_cast<std::uint32_t>(i), 1);
+    ShiftDrInJtagPld_294(WrStageBase_294, bits);
+    IrJtagPld_294(programIr, Next::Idle);
+    IdlePulseJtagPld_294(PgmUs_294, Next::ShiftIr);
+    return kSuccess;
+}
+
+// The read instruction's pulse, then a column's worth of bits shifted out
+// through the data instruction and taken into the row.
+int ReadRowJtagPld_294(int row, std::uint32_t readIr, int type) {
+    IrJtagPld_294(readIr, Next::Idle);
     IdlePulseJtagPld_294(RdUs_294, Next::ShiftIr);
     IrJtagPld_294(kIrData, Next::ShiftDr);
     if (ShiftDrOutJtagPld_294(RdStageBase_294, kColumnBits294) != kSuccess) return kFailure;
-    return ColumnBitsJtagPld_294(c, type);
+    return ColumnBitsJtagPld_294(row, type);
+}
+
+int ColumnOpJtagPld_294(int c, int type) {
+    SelectColumnJtagPld_294(c);
+    if (type == kProgram) return ProgramRowJtagPld_294(c, kIrData, kColumnBits294, kIrProgram, kColumnBits294);
+    return ReadRowJtagPld_294(c, kIrRead, type);
 }
 
 int UesRowJtagPld_294(int type) {
-    if (type == kProgram) {
-        const int r = ColumnBitsJtagPld_294(kUesRow294, kProgram);
-        if (r != kSuccess) return r;
-        IrJtagPld_294(kIrData, Next::ShiftDr);
-        for (int i = kUesBits294; i < kColumnBits294; ++i) SetBufBit(WrStageBase_294 + static_cast<std::uint32_t>(i), 1);
-        ShiftDrInJtagPld_294(WrStageBase_294, kColumnBits294);
-        IrJtagPld_294(kIrProgramUes, Next::Idle);
-        IdlePulseJtagPld_294(PgmUs_294, Next::ShiftIr);
-        return kSuccess;
-    }
-    IrJtagPld_294(kIrReadUes, Next::Idle);
-    IdlePulseJtagPld_294(RdUs_294, Next::ShiftIr);
-    IrJtagPld_294(kIrData, Next::ShiftDr);
-    if (ShiftDrOutJtagPld_294(RdStageBase_294, kColumnBits294) != kSuccess) return kFailure;
-    return ColumnBitsJtagPld_294(kUesRow294, type);
+    if (type == kProgram) return ProgramRowJtagPld_294(kUesRow294, kIrData, kColumnBits294, kIrProgramUes, kUesBits294);
+    return ReadRowJtagPld_294(kUesRow294, kIrReadUes, type);
 }
 
 int ArchRowJtagPld_294(int type) {
-    if (type == kProgram) {
-        const int r = ColumnBitsJtagPld_294(kArchRow294, kProgram);
-        if (r != kSuccess) return r;
-        IrJtagPld_294(kIrArch, Next::ShiftDr);
-        ShiftDrInJtagPld_294(WrStageBase_294, kArchBits294);
-        IrJtagPld_294(kIrProgramArch, Next::Idle);
-        IdlePulseJtagPld_294(PgmUs_294, Next::ShiftIr);
-        return kSuccess;
-    }
+    if (type == kProgram)
+        return ProgramRowJtagPld_294(kArchRow294, kIrArch, kArchBits294, kIrProgramArch, kArchBits294);
     IrJtagPld_294(kIrArch, Next::Idle);
     IdlePulseJtagPld_294(RdUs_294, Next::ShiftDr);
     if (ShiftDrOutJtagPld_294(RdStageBase_294, kArchBits294) != kSuccess) return kFailure;
@@ -290,14 +281,7 @@ int SecJtagPld_294() {
 }
 
 void RegisterJtagColumnPld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdJtagPld_294(type); };
-    r.Program = [] { return PgmJtagPld_294(); };
-    r.Erase = [] { return EraJtagPld_294(); };
-    r.Security = [] { return SecJtagPld_294(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoJtagPld294, r);
+    AddMainRecords({{kAlgoJtagPld294, RdJtagPld_294, PgmJtagPld_294, EraJtagPld_294, SecJtagPld_294}});
 }
 
 }  // namespace fennick

@@ -12,10 +12,10 @@
 #include "core/program_state.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -268,15 +268,6 @@ int SecMax2_461() {
 
 }  // namespace
 
-void RegisterMax2Jtag() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdMax2_461(type); };
-    r.Program = [] { return PgmMax2_461(); };
-    r.Erase = [] { return EraMax2_461(); };
-    r.Security = [] { return SecMax2_461(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoMax2, r);
-}
+void RegisterMax2Jtag() { AddMainRecords({{kAlgoMax2, RdMax2_461, PgmMax2_461, EraMax2_461, SecMax2_461}}); }
 
 }  // namespace fennick

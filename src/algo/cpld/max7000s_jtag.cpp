@@ -11,8 +11,8 @@
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
@@ -298,14 +298,7 @@ int EraMax7kS_297() {
 }  // namespace
 
 void RegisterMax7000sJtag() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdMax7kS_297(type); };
-    r.Program = [] { return PgmMax7kS_297(); };
-    r.Erase = [] { return EraMax7kS_297(); };
-    r.Security = [] { return SecMax7kS_297(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoMax7kS, r);
+    AddMainRecords({{kAlgoMax7kS, RdMax7kS_297, PgmMax7kS_297, EraMax7kS_297, SecMax7kS_297}});
 }
 
 }  // namespace fennick

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "algo/cpld/fuse_map_item.h"
 #include "algo/cpld/max7000_xlat.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -127,8 +128,6 @@ std::optional<EntryPins> PinsOf(const ModeEntryCpld& c) {
     }
 }
 
-bool RealProgrammer() { return LptDirect ? ThePortIo().IsReal() : TheUsbPort().IsReal(); }
-
 int EntryOf(int row, int subRow) {
     return row == cur.cpld->lastRow ? kRowBits * row + kSubRowBits * subRow : kRowBits * row;
 }
@@ -250,7 +249,7 @@ int Operation(int algo, int t, Body body) {
     if (!cur.cpld) return kFailure;
     const auto pins = PinsOf(*cur.cpld);
     if (!pins) return RefusePinMap("JTAG port and mode entry");
-    if (kModeEntryWordsAreStandIns && RealProgrammer()) {
+    if (kModeEntryWordsAreStandIns && CpldOnRealProgrammer()) {
         LogPrintf("The mode-entry words of this device are stand-ins: it runs on the simulated programmer only.");
         return kFailure;
     }

@@ -7,12 +7,12 @@
 
 #include <functional>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/cpld/epld_cell_steps.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
 #include "engine/op_state.h"
@@ -317,17 +317,6 @@ int SecModeEpld_259() {
     return PgmCellModeEpld_259(security);
 }
 
-void RegisterModeEpld() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = RdModeEpld_259;
-    r.Program = PgmModeEpld_259;
-    r.Erase = OpNotAvail;
-    r.Security = SecModeEpld_259;
-    r.ReadId = OpNotAvail;
-    r.Option = OpNotAvail;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoModeEpld259, r);
-}
+void RegisterModeEpld() { AddCellRecords({{kAlgoModeEpld259, RdModeEpld_259, PgmModeEpld_259, SecModeEpld_259}}); }
 
 }  // namespace fennick

@@ -19,9 +19,9 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/data_steps.h"
 #include "engine/loops.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -494,18 +494,8 @@ int SecPld_311() { return Security(kRecord311); }
 int SecPld_312() { return Security(kRecord312); }
 
 void RegisterRowArrayPld() {
-    AlgoRecord r311;
-    r311.Read = [](int type) { return RdPld_311(type); };
-    r311.Program = [] { return PgmPld_311(); };
-    r311.Erase = [] { return EraPld_311(); };
-    r311.Security = [] { return SecPld_311(); };
-    AddAlgoRecord(AlgoTableId::Main, k311, r311);
-    AlgoRecord r312;
-    r312.Read = [](int type) { return RdPld_312(type); };
-    r312.Program = [] { return PgmPld_312(); };
-    r312.Erase = [] { return EraPld_312(); };
-    r312.Security = [] { return SecPld_312(); };
-    AddAlgoRecord(AlgoTableId::Main, k312, r312);
+    AddMainRecords(
+        {{k311, RdPld_311, PgmPld_311, EraPld_311, SecPld_311}, {k312, RdPld_312, PgmPld_312, EraPld_312, SecPld_312}});
 }
 
 }  // namespace fennick

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 
+#include "algo/cpld/fuse_map_item.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/data_file.h"
@@ -103,8 +104,6 @@ std::int32_t FuseOf(int row, int bit) {
     return w < ses.part->limit ? static_cast<std::int32_t>(w) : -1;
 }
 
-bool RealProgrammer() { return LptDirect ? ThePortIo().IsReal() : TheUsbPort().IsReal(); }
-
 // The table of the data file, checked whole. 1, or -1 with its reason in
 // the log.
 int LoadTable(const Part& p) {
@@ -118,7 +117,7 @@ int LoadTable(const Part& p) {
     for (std::uint32_t i = 0; i < 256 && i < static_cast<std::uint32_t>(len); ++i)
         head.push_back(static_cast<std::uint8_t>(GetDatByte(i)));
     if (IsStandIn(head)) {
-        if (RealProgrammer()) {
+        if (CpldOnRealProgrammer()) {
             LogPrintf(" Data item %d is a stand-in: this device runs on the simulated programmer only.", item);
             return kFailure;
         }

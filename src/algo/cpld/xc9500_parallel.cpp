@@ -11,6 +11,7 @@
 #include <array>
 #include <span>
 
+#include "algo/cpld/fuse_map_item.h"
 #include "algo/cpld/fuse_step.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -20,7 +21,7 @@
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -110,8 +111,6 @@ struct OpContext {
     std::vector<std::uint32_t> kept;  // the words a first pass read (USB models)
 };
 OpContext cur;
-
-bool RealProgrammer() { return LptDirect ? ThePortIo().IsReal() : TheUsbPort().IsReal(); }
 
 template <std::size_t N>
 void SetGroup(int g, const std::array<int, N>& pins, int n) {
@@ -235,7 +234,7 @@ int LoadMaskList() {
         return kFailure;
     }
     const std::vector<std::uint8_t> head = ReadDatItem(item);
-    if (IsStandIn(head) && RealProgrammer()) {
+    if (IsStandIn(head) && CpldOnRealProgrammer()) {
         LogPrintf("The mask list (data item %d) is a stand-in: this device runs on the simulated programmer only.",
                   item);
         return kFailure;
@@ -359,31 +358,28 @@ void PowerUpPins(int vcc, int pull, int enable, int enableRest) {
     for (int pin : {p.oe, p.pgm, p.ce}) HwFunc.SetPin(pin, 0);
 }
 
-void PowerDownXC95xx() {
+// The power-down of both records: data and address released, the
+// programming supply dropped and the control pins low, then VCC off. The
+// XC9500 also pulls every pin low and waits 100 ms before the flush.
+void PowerDownPins(int vcc, bool allPinsLowAfter) {
     const Xc95Pins& p = cur.pins;
     HwFunc.FloatGroup(kGroupData, 0, 7);
     HwFunc.FloatGroup(kGroupAddress, 0, p.addressBits - 1);
-    HwFunc.SetLevel(1, kVcc95);
+    HwFunc.SetLevel(1, vcc);
     HwFunc.VppPin(p.vpp, 0);
     for (int pin : {p.pgm, p.oe, p.ms}) HwFunc.SetPin(pin, 0);
     HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, kVcc95);
-    AllPinsLow();
-    HwFunc.DelayMs(100);
+    HwFunc.VccOnOff(0, vcc);
+    if (allPinsLowAfter) {
+        AllPinsLow();
+        HwFunc.DelayMs(100);
+    }
     UsbFlush();
 }
 
-void PowerDownXC95xxXL() {
-    const Xc95Pins& p = cur.pins;
-    HwFunc.FloatGroup(kGroupData, 0, 7);
-    HwFunc.FloatGroup(kGroupAddress, 0, p.addressBits - 1);
-    HwFunc.SetLevel(1, kVcc95Xl);
-    HwFunc.VppPin(p.vpp, 0);
-    for (int pin : {p.pgm, p.oe, p.ms}) HwFunc.SetPin(pin, 0);
-    HwFunc.Delay(100);
-    HwFunc.VccOnOff(0, kVcc95Xl);
-    UsbFlush();
-}
+void PowerDownXC95xx() { PowerDownPins(kVcc95, true); }
+
+void PowerDownXC95xxXL() { PowerDownPins(kVcc95Xl, false); }
 
 // Reads of the listed words with output enable held low (record 253) or
 // dropped around each read (record 254); the values, or nothing when the
@@ -828,23 +824,8 @@ int MaskListItem(int algo, int subAlgo) {
 }
 
 void RegisterXc9500Parallel() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = RdXC95xx;
-    r.Program = PgmXC95xx;
-    r.Erase = EraXC95xx;
-    r.Security = SecXC95xx;
-    r.Option = OptEpld;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXc9500, r);
-    AlgoRecord xl;
-    xl.Group = 99;
-    xl.Kind = 0;
-    xl.Read = RdXC95xxXL;
-    xl.Program = PgmXC95xxXL;
-    xl.Erase = EraXC95xxXL;
-    xl.Security = SecXC95xxXL;
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXc9500Xl, xl);
+    AddMainRecords({{kAlgoXc9500, RdXC95xx, PgmXC95xx, EraXC95xx, SecXC95xx, OptEpld},
+                    {kAlgoXc9500Xl, RdXC95xxXL, PgmXC95xxXL, EraXC95xxXL, SecXC95xxXL}});
 }
 
 }  // namespace fennick

@@ -10,8 +10,8 @@
 #include "core/log.h"
 #include "core/messages.h"
 #include "core/result.h"
-#include "engine/algo_registry.h"
 #include "engine/bus/jtag.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/power_scope.h"
 #include "hw/hw_func.h"
@@ -301,15 +301,6 @@ int EraXpla3_316() {
     });
 }
 
-void RegisterXpla3() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdXpla3_316(type); };
-    r.Program = [] { return PgmXpla3_316(); };
-    r.Erase = [] { return EraXpla3_316(); };
-    r.Security = [] { return SecXpla3_316(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoXpla3, r);
-}
+void RegisterXpla3() { AddMainRecords({{kAlgoXpla3, RdXpla3_316, PgmXpla3_316, EraXpla3_316, SecXpla3_316}}); }
 
 }  // namespace fennick

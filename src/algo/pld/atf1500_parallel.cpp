@@ -15,7 +15,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 #include "engine/algo_helpers.h"
-#include "engine/algo_registry.h"
+#include "engine/main_records.h"
 #include "engine/op_state.h"
 #include "engine/pin_map_lookup.h"
 #include "engine/pin_ops.h"
@@ -325,14 +325,7 @@ int SecAtf1500_242() {
 }
 
 void RegisterAtf1500() {
-    AlgoRecord r;
-    r.Group = 99;
-    r.Kind = 0;
-    r.Read = [](int type) { return RdAtf1500_242(type); };
-    r.Program = [] { return PgmAtf1500_242(); };
-    r.Erase = [] { return EraAtf1500_242(); };
-    r.Security = [] { return SecAtf1500_242(); };
-    AddAlgoRecord(AlgoTableId::Main, kAlgoAtf1500, r);
+    AddMainRecords({{kAlgoAtf1500, RdAtf1500_242, PgmAtf1500_242, EraAtf1500_242, SecAtf1500_242}});
 }
 
 }  // namespace fennick

@@ -28,6 +28,33 @@ std::uint32_t FromGray(std::uint32_t g) {
     return g;
 }
 
+// The instruction codes of a family's programming mode (the identifier is 1
+// in both).
+struct ScanCodes {
+    int irLen;
+    std::uint32_t enter, leave, program, read, erase;
+};
+constexpr ScanCodes kXc2cCodes{8, 232, 240, 234, 238, 237};
+constexpr ScanCodes kXpla3Codes{5, 9, 16, 11, 12, 10};
+
+// What both families' setups share: the codes, the identifier and geometry,
+// a row written by 10 ms and the part erased by 100 ms in Run-Test/Idle.
+void SetScan(RowScanSetup& s, const ScanCodes& codes, std::uint32_t idcode, int rows, int rowBits, int addrBits) {
+    s.irLen = codes.irLen;
+    s.idInstr = 1;
+    s.idcode = idcode;
+    s.rows = rows;
+    s.rowBits = rowBits;
+    s.addrBits = addrBits;
+    s.enter = codes.enter;
+    s.leave = {codes.leave};
+    s.program = codes.program;
+    s.read = codes.read;
+    s.erase = codes.erase;
+    s.programUs = 10'000;
+    s.eraseUs = 100'000;
+}
+
 struct Xc2cChip {
     const char* name;
     std::uint32_t idcode;
@@ -50,19 +77,7 @@ RowScanSetup Xc2cSetup(const Xc2cChip& c) {
     s.wiring.tdo = 32;
     s.wiring.rails = {{{23, 34, 43}, 1700, 2000}};
     s.wiring.gnd = {12, 25, 33};
-    s.irLen = 8;
-    s.idInstr = 1;
-    s.idcode = c.idcode;
-    s.rows = c.rows;
-    s.rowBits = c.rowBits;
-    s.addrBits = c.addrBits;
-    s.enter = 232;
-    s.leave = {240};
-    s.program = 234;
-    s.read = 238;
-    s.erase = 237;
-    s.programUs = 10'000;
-    s.eraseUs = 100'000;
+    SetScan(s, kXc2cCodes, c.idcode, c.rows, c.rowBits, c.addrBits);
     const int rows = c.rows;
     s.rowOf = [rows](std::uint32_t a) {
         const std::uint32_t r = FromGray(a);
@@ -100,19 +115,7 @@ RowScanSetup Xpla3Setup(const Xpla3Chip& c) {
         s.wiring.gnd = {24, 32, 44};
         s.probe = {44, {22, 30, 42}, {3, 15, 23, 35}};
     }
-    s.irLen = 5;
-    s.idInstr = 1;
-    s.idcode = c.idcode;
-    s.rows = c.rows;
-    s.rowBits = c.rowBits;
-    s.addrBits = c.addrBits;
-    s.enter = 9;
-    s.leave = {16};
-    s.program = 11;
-    s.read = 12;
-    s.erase = 10;
-    s.programUs = 10'000;
-    s.eraseUs = 100'000;
+    SetScan(s, kXpla3Codes, c.idcode, c.rows, c.rowBits, c.addrBits);
     const int rows = c.rows, top = 1 << (c.addrBits - 1);
     s.rowOf = [rows, top](std::uint32_t a) {
         const int k = static_cast<int>(FromGray(a & static_cast<std::uint32_t>(top - 1)));

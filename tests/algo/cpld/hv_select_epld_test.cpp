@@ -72,14 +72,7 @@ TEST_P(HvEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHidesIt) {
                 ASSERT_EQ((CellByte(c.row, c.column) >> l) & 1, map[static_cast<std::size_t>(f)]) << f;
             }
         }
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    EXPECT_EQ(map[OpState.FailAddr], 1);
-
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedPartReadsBackAs(in, map));
 
     Load(in);
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();

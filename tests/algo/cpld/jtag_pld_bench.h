@@ -102,6 +102,19 @@ protected:
         EXPECT_EQ(FileText(first), FileText(second));
         EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed chip is not blank";
     }
+    // The pattern programmed into the erased chip and read back over its
+    // inverse: no fuse differs.
+    void ExpectPatternRoundTrip(const std::function<int(std::uint32_t)>& pattern) {
+        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
+        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        std::uint32_t wrong = 0;
+        for (std::uint32_t f = 0; f < dev->Size; ++f)
+            if (GetBufBit(f) != pattern(f)) ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    }
     const DeviceEntry* dev = nullptr;
 };
 

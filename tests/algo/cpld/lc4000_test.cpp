@@ -198,23 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Models, Lc4000Chip, ::testing::Values(0, 8),
                          [](const auto& info) { return "Model" + std::to_string(info.param); });
 
 // Each part and package carries a pattern into its chip and back.
-class Lc4000Parts : public FamilyBench, public ::testing::WithParamInterface<const char*> {};
+class Lc4000Parts : public JtagPldChip, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Lc4000Parts, PatternRoundTrip) {
-    svInsertTest.Set(0);
-    const DeviceEntry* dev = FindDevice(GetParam());
-    ASSERT_NE(dev, nullptr);
-    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-    auto pattern = [](std::uint32_t f) { return (f * 5 + f / 17) % 3 != 0 ? 1 : 0; };
-    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    std::uint32_t wrong = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f)
-        if (GetBufBit(f) != pattern(f)) ++wrong;
-    EXPECT_EQ(wrong, 0u);
+    ASSERT_NO_FATAL_FAILURE(Select(GetParam(), 8));
+    ExpectPatternRoundTrip([](std::uint32_t f) { return (f * 5 + f / 17) % 3 != 0 ? 1 : 0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Lc4000Parts,

@@ -19,24 +19,17 @@
 namespace fennick::test {
 namespace {
 
-class Max2Chip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Max2Chip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("EPM570");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("EPM570", GetParam());
     }
-    void Fill(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
+    void Fill(int v) { ClearFuses(v); }
     static int Pattern(std::uint32_t f) { return (f * 5 + f / 11) % 4 != 0 ? 1 : 0; }
     unsigned ChipWord(int w) {
         return Chip()[static_cast<std::size_t>(2 * w)] | Chip()[static_cast<std::size_t>(2 * w + 1)] << 8;
     }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file goes in and comes back; word 0 carries the done mark in bit 5,

@@ -18,6 +18,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
+#include "jtag_pld_bench.h"
 #include "support/temp_dir.h"
 
 namespace fennick::test {
@@ -156,26 +157,19 @@ TEST_F(Max7000Fields, VariantReadSetsCelllessFuses) {
     for (std::uint32_t f = 15009; f <= 15015; ++f) EXPECT_EQ(GetBufBit(f), 1) << f;
 }
 
-class Max7000Chip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Max7000Chip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("EPM7032");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("EPM7032", GetParam());
     }
-    void Fill(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
+    void Fill(int v) { ClearFuses(v); }
     static std::string Slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file goes in and comes back unchanged: program, verify, read back

@@ -208,25 +208,18 @@ TEST_F(Max7000sFields, ProgramOnlyClears) {
     ASSERT_EQ(RunMax7kSTranslator(b, 3, 14672), 1) << "the clears are not checked";
 }
 
-class Max7000sChip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class Max7000sChip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("EPM7032S");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("EPM7032S", GetParam());
     }
-    void Fill(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
+    void Fill(int v) { ClearFuses(v); }
     static int Pattern(std::uint32_t f) { return (f * 5 + f / 11) % 4 != 0 ? 1 : 0; }
     // A cell of the chip: 23 bytes a row.
     int ChipCell(int row, int column) {
         return (Chip()[static_cast<std::size_t>(row * 23 + column / 8)] >> (column % 8)) & 1;
     }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file goes in and comes back unchanged. Program leaves the

@@ -49,14 +49,7 @@ TEST_P(ModeEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityHidesIt) {
                 ASSERT_EQ((CellByte(Row(c), c.column) >> l) & 1, map[static_cast<std::size_t>(f)]) << f;
             }
         }
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    EXPECT_EQ(map[OpState.FailAddr], 1);
-
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in));
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedPartReadsBackAs(in, map));
 
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_TRUE(Cells().Secured());

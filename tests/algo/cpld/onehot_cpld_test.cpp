@@ -51,21 +51,14 @@ TEST(OneHotCpldMap, EveryMemberCoversItsMapOnce) {
     EXPECT_FALSE(Cpld466Member(5));
 }
 
-class OneHotCpldChip : public FamilyBench, public ::testing::WithParamInterface<int> {
+class OneHotCpldChip : public JtagPldChip, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        FamilyBench::SetUp();
-        ui.traceVisible = true;
-        svInsertTest.Set(0);
-        dev = FindDevice("JTAG-ONEHOT-A");
-        ASSERT_NE(dev, nullptr);
-        ASSERT_TRUE(Use(*dev, GetParam())) << ui.LogText();
+        JtagPldChip::SetUp();
+        Select("JTAG-ONEHOT-A", GetParam());
     }
-    void Fill(int v) {
-        for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, v);
-    }
+    void Fill(int v) { ClearFuses(v); }
     static int Pattern(std::uint32_t f) { return (f * 5 + f / 11) % 4 != 0 ? 1 : 0; }
-    const DeviceEntry* dev = nullptr;
 };
 
 // A JEDEC file goes in and comes back unchanged, the identifier check
@@ -184,25 +177,12 @@ INSTANTIATE_TEST_SUITE_P(Models, OneHotCpldChip, ::testing::Values(0, 8),
 
 // Every member: a pattern goes in and comes back. Member D has no array and
 // ignores the version in its identifier; member E has no second area.
-class OneHotCpldMembers : public FamilyBench, public ::testing::WithParamInterface<const char*> {};
+class OneHotCpldMembers : public JtagPldChip, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(OneHotCpldMembers, PatternRoundTrip) {
-    ui.traceVisible = true;
-    svInsertTest.Set(0);
     svIdCheck.Set(1);
-    const DeviceEntry* dev = FindDevice(GetParam());
-    ASSERT_NE(dev, nullptr);
-    ASSERT_TRUE(Use(*dev, 8)) << ui.LogText();
-    auto pattern = [](std::uint32_t f) { return (f * 3 + f / 7) % 5 != 0 ? 1 : 0; };
-    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, pattern(f));
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, 1 - pattern(f));
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    std::uint32_t wrong = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f)
-        if (GetBufBit(f) != pattern(f)) ++wrong;
-    EXPECT_EQ(wrong, 0u);
+    ASSERT_NO_FATAL_FAILURE(Select(GetParam(), 8));
+    ExpectPatternRoundTrip([](std::uint32_t f) { return (f * 3 + f / 7) % 5 != 0 ? 1 : 0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, OneHotCpldMembers,

@@ -73,13 +73,7 @@ TEST_P(OtpWordArrayRoundTrip, AJedecFileGoesToTheChipAndBackAndSecurityIsChecked
             for (int l = 0; l < s.lanes; ++l)
                 ASSERT_EQ(ChipLane(r, c, l), map[OtpArrayFuse(CurDev.Algo, r, c, l)]) << r << " " << c << " " << l;
     EXPECT_EQ(Run(kCmdCompare), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    EXPECT_EQ(map[OpState.FailAddr], 1);
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedPartReadsBackAs(in, map));
 
     // The check after security follows and passes: every fuse reads 1.
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();

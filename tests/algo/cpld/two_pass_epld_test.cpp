@@ -83,13 +83,7 @@ TEST_P(TwoPassEpldRoundTrip, AJedecFileGoesToTheChipAndBackAndTheSecurityCellRef
     EXPECT_EQ(ui.LogHas("Fuse 71648 has no cell in this device: it was not checked."), hole) << ui.LogText();
     for (const TwoPassEpldLane& l : TwoPassEpldLanes())
         ASSERT_EQ(ChipLane(l), map[static_cast<std::size_t>(l.fuse)]) << "chip, fuse " << l.fuse;
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    EXPECT_EQ(map[OpState.FailAddr], 1);
-    FillMap(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    const std::string out = dir.path() + "/out.jed";
-    ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedPartReadsBackAs(in, map));
 
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_TRUE(Cells().Secured());

@@ -320,5 +320,32 @@ TEST_F(Xc95Bench, EachRecordKeepsItsPulses) {
     }
 }
 
+// The power-down after an operation: the XC9536 rests 100 ms with every
+// pin driven low after VCC goes off; the XC9536XL goes straight on to
+// releasing the socket.
+TEST_F(Xc95Bench, EachRecordPowersDownItsOwnWay) {
+    for (const bool xl : {false, true}) {
+        SCOPED_TRACE(xl);
+        Attach(xl ? "XC9536XL" : "XC9536", 0);
+        svInsertTest.Set(0);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        const auto& events = trace->Events();
+        std::size_t off = events.size();
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].kind == sim::TraceKind::Switch && events[i].text == "vcc" && events[i].b == 0) off = i;
+        ASSERT_LT(off, events.size()) << "VCC went off";
+        std::uint64_t restUs = 0;
+        for (std::size_t i = off + 1; i < events.size(); ++i)
+            if (events[i].kind == sim::TraceKind::Delay) restUs += static_cast<std::uint64_t>(events[i].a);
+        if (xl) {
+            EXPECT_LT(restUs, 100'000u);
+        } else {
+            EXPECT_GE(restUs, 100'000u);
+        }
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
+}
+
 }  // namespace
 }  // namespace fennick::test

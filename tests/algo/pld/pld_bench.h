@@ -166,24 +166,9 @@ protected:
     // chip holds the map, a read into a map of zeros brings it back and the
     // saved file is the loaded one. The map loaded.
     std::vector<int> JedecRoundTrip() {
-        const std::string in = WriteJedec();
-        std::uint32_t sum = 0, blown = 0;
-        EXPECT_EQ(LoadJedFile(in, CurFileDevice(), sum, blown), 1) << ui.LogText();
-        std::vector<int> map(Fuses());
-        for (std::uint32_t n = 0; n < Fuses(); ++n) map[n] = GetBufBit(n);
-        EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-        for (std::uint32_t n = 0; n < Fuses(); ++n) EXPECT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
-        EXPECT_EQ(Run(kCmdBlankCheck), -1) << "a programmed part is not blank";
-        FillMap(0);
-        EXPECT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        for (std::uint32_t n = 0; n < Fuses(); ++n) EXPECT_EQ(GetBufBit(n), map[n]) << "read fuse " << n;
-        const std::string out = dir.path() + "/out.jed";
-        EXPECT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
-        EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
-        return map;
+        return JedecRoundTrip([this](const std::vector<int>& map) {
+            for (std::uint32_t n = 0; n < Fuses(); ++n) EXPECT_EQ(ChipFuse(n), map[n]) << "chip fuse " << n;
+        });
     }
 
     // The same round trip for a chip whose array is not the fuse map:
@@ -276,6 +261,17 @@ protected:
         }
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    }
+    // A programmed part: the blank check fails at a fuse the map programs,
+    // and the part read into a map of zeros saves as the loaded file in.
+    void ExpectProgrammedPartReadsBackAs(const std::string& in, const std::vector<int>& map) {
+        EXPECT_EQ(Run(kCmdBlankCheck), -1);
+        EXPECT_EQ(map[OpState.FailAddr], 1);
+        FillMap(0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        const std::string out = dir.path() + "/out.jed";
+        ASSERT_EQ(SaveJedFile(out, CurFileDevice(), ""), 1);
+        EXPECT_EQ(FuseText(out), FuseText(in)) << "the saved fuse map is the loaded one";
     }
     // Whether a log line from line `from` on holds the text.
     bool LoggedSince(std::size_t from, const char* text) const {
