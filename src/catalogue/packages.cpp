@@ -151,10 +151,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // Microcontrollers in DIP.
     {3, Dip(18, "14", "5", "29", "20", 4)},                // PIC16F84/628 kind
     {21, Dip(40, "40", "20", "44", "24", 31)},             // 8051, EA/VPP on 31
-    // 24- and 28-pin 8051 EPROM parts of the register logic, VPP on RST (pin 9); the VPP pin could not
-    // be checked.
-    {996, Unchecked(Dip(24, "24", "12", "36", "24", 9))},
-    {997, Unchecked(Dip(28, "28", "14", "38", "24", 9))},
+    // 24- and 28-pin 8051 EPROM parts (87C75x kind), VPP on P0.2: pin 6 of the 24-pin parts, pin 7 of
+    // the 28-pin wiring the 87C752 rows use (pin 9 is RST or ASEL there). The 28-pin pin is not checked.
+    {996, Unchecked(Dip(24, "24", "12", "36", "24", 6))},
+    {997, Unchecked(Dip(28, "28", "14", "38", "24", 7))},
     {22, Dip(40, "11,32", "12,31", "15,36", "16,35", 1)},  // PIC 40-pin, MCLR/VPP on 1
     // PIC18F 80-pin parts on their adapter; its socket side (supplies on socket
     // pins 40 and 21, as the 44-pin adapters) is not checked.

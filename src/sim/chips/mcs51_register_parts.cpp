@@ -224,11 +224,12 @@ private:
     std::uint64_t strobeFrom_ = 0;
 };
 
-// Sizes are the parts' own; the VPP pins and windows, the table sizes and the
-// pin of VPP on the 24- and 28-pin parts could not be checked.
-const RegisterPartRow k87c750{"87C750", Kind::Latched, 0x400, 24, 24, 12, 9, 16, 12500, 13000};
-const RegisterPartRow k87c751{"87C751", Kind::Latched, 0x800, 24, 24, 12, 9, 16, 12500, 13000};
-const RegisterPartRow k87c752{"87C752", Kind::Latched, 0x800, 28, 28, 14, 9, 16, 12500, 13000};
+// Sizes are the parts' own. VPP goes to P0.2: package pin 6 of the 24-pin
+// parts, pin 7 of the 28-pin part (not checked); the VPP windows and the
+// table sizes could not be checked.
+const RegisterPartRow k87c750{"87C750", Kind::Latched, 0x400, 24, 24, 12, 6, 16, 12500, 13000};
+const RegisterPartRow k87c751{"87C751", Kind::Latched, 0x800, 24, 24, 12, 6, 16, 12500, 13000};
+const RegisterPartRow k87c752{"87C752", Kind::Latched, 0x800, 28, 28, 14, 7, 16, 12500, 13000};
 const RegisterPartRow kGms97c1051{"GMS97C1051", Kind::Counter, 0x400, 20, 20, 10, 1, 32, 11500, 12500};
 const RegisterPartRow kGms97c2051{"GMS97C2051", Kind::Counter, 0x800, 20, 20, 10, 1, 32, 11500, 12500};
 

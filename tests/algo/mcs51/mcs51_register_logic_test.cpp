@@ -65,8 +65,8 @@ TEST_F(RegisterLogic, TheLatchedAddressPartTakesItsRegisterSteps) {
     EXPECT_TRUE(HasRunsInOrder(steps, {{"r2=252", "r3=71"},
                                        {"r1=165", "r2=253", "r3=115", "r3=99", "r3=67"},
                                        {"r3=99", "r0=1", "r3=67"},
-                                       {"r0=35", "r9=90", "r3=66", "vpp21+"},
-                                       {"r3=67", "vpp21-", "r9?"}}))
+                                       {"r0=35", "r9=90", "r3=66", "vpp18+"},
+                                       {"r3=67", "vpp18-", "r9?"}}))
         << Join(steps);
     EXPECT_EQ(CountRun(steps, {"r3=194", "r3=66"}), pg.Retry) << Join(steps);
     EXPECT_EQ(Chip()[0x123], 0x5A);

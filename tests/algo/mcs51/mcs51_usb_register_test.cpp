@@ -17,6 +17,7 @@
 #include "algo/mcs51/mcs51_wdt_register_usb.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/packages.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -242,6 +243,11 @@ TEST_F(Mcs51UsbTrace, LatchedProgramPulsesByWiring) {
             EXPECT_EQ(pulses, 24 * pg.Retry) << "24 tries";
         }
         EXPECT_TRUE(SwitchedOn(c.vpp, "vpp")) << c.vpp;
+        // The package row of the named parts, which the parallel-port record
+        // switches its programming voltage onto, names the same pin.
+        if (SubAlgo == 0) {
+            EXPECT_EQ(PinInfo(CurDev.PinStyle).VppPinPos, c.vpp);
+        }
     }
 }
 
