@@ -314,7 +314,7 @@ int ReadRowLanes(int row, int type) {
     if (UsbExecute() != 1) return kFailure;
     for (int c = 0; c < kColumns218; ++c) {
         OpState.read_d = static_cast<std::uint32_t>(HwFunc.GetGroup(kGroupLanes, 0, kLanes218 - 1));
-        if (result == kSuccess) result = FuseLanes_218(c, row, type);
+        if (result == kSuccess) result = FuseLanes_218D(c, row, type);
     }
     return result;
 }
@@ -396,6 +396,8 @@ int FuseLanes_218(int cycle, int row, int type) {
     if (program) OpState.pgm_d = lanes;
     return kSuccess;
 }
+
+int FuseLanes_218D(int cycle, int row, int type) { return FuseLanes_218(cycle, row, type); }
 
 int Rd_218(int type) { return RowLoop_218(false, type); }
 int Pgm_218() { return RowLoop_218(false, kProgram); }

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kIdByteLane218 = 0x16;  // the seven identificati
 // check bit k of RdData through the per-fuse step (ErrFlag on a mismatch).
 // 1, -1 or 3 when the user broke off.
 int FuseLanes_218(int cycle, int row, int type);
+// The same for the pin form's read-back, once a row's queued lane reads
+// have run.
+int FuseLanes_218D(int cycle, int row, int type);
 
 // Register form.
 int Rd_218(int type);
