@@ -14,10 +14,8 @@
 // security cell. A secured part reads its array as all ones.
 //
 // The 22V10 kinds take no erase pins: in architecture mode a program strobe
-// of the erase length (the width their signature codes for the erase, far
-// beyond any programming width it codes) is the bulk erase, a shorter one
-// writes the architecture register. Whatever else is high then does not
-// matter.
+// of the erase length is the bulk erase, a shorter one writes the
+// architecture register. Whatever else is high then does not matter.
 //
 // On the eight-socket board a part's data out is its socket's line 48 - s
 // and its architecture-mode pin its line s + 1; the other pins are shared.
@@ -76,8 +74,10 @@ struct ShiftedChipRow {
     std::uint32_t archEraseMinUs = 0;
 };
 
-// The shortest architecture strobe a 22V10 kind takes for its bulk erase:
-// their signatures code 100 ms or more for it and at most 80 ms to program.
+// The shortest architecture strobe a 22V10 kind takes for its bulk erase.
+// These parts erase in 100 ms and program with 80 ms at most (the longest
+// pulse of the algorithm-code tables); the parts coding their own widths
+// code 100 ms to erase and 10 ms to program.
 constexpr std::uint32_t kErase22V10Us = 90000;
 
 constexpr int kArch20XV10[] = {30, 20, 21, 22, 23, 24, 10, 11, 12, 13, 14, 0,  1, 2, 3, 4,
