@@ -16,6 +16,7 @@
 #include "core/program_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -271,6 +272,22 @@ TEST_P(Psd3xxRegisters, AStuckEpromByteTakesItsAttemptsAddressedOnce) {
         ASSERT_LT(first, last);
         EXPECT_EQ(std::count_if(first, last, [](const std::string& x) { return x.rfind("r0=", 0) == 0; }), 0);
     }
+}
+
+// A break asked for once the silicon ID is read is taken at the first PAD
+// byte: a user break, the EPROM read into the buffer, the PAD there as it
+// was, the socket unpowered (Run checks).
+TEST_P(Psd3xxRegisters, ABreakAfterTheSiliconIdStopsBeforeThePad) {
+    Use("PSD311");
+    const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0x55);
+    SetBufPage(0);
+    EscOnTrace esc("SiliconID() ID:");
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
+    EXPECT_EQ(GetBufByte(0x7FFF), 0xFF);
+    EXPECT_EQ(GetBufByte(l.pad), 0x55);
+    SetBufPage(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ParallelPort, Psd3xxRegisters, ::testing::Values(0));
