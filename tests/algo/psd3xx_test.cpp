@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "buffer/device_buffer.h"
@@ -14,6 +16,7 @@
 #include "core/program_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
+#include "support/recording_frontend.h"
 
 namespace fennick::test {
 namespace {
@@ -165,6 +168,129 @@ TEST(Psd3xxChecksum, SumsThePadFrom8140h) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Psd3xx, ::testing::Values(0, 4, 8));
+
+// The parallel-port model's register writes, the programming-voltage
+// switches of pins 3 and 4 and the program-level supply, in order, from
+// each ground switch on to the VCC relay off.
+class Psd3xxRegisters : public Psd3xx {
+protected:
+    void Watch() {
+        trace->KeepRegisterAccess(true);
+        trace->Clear();
+    }
+    std::vector<std::string> Steps() const {
+        std::vector<std::string> out;
+        bool on = false;
+        for (const auto& e : trace->Events()) {
+            if (e.kind == sim::TraceKind::Switch && e.a == 36 && e.b == 1) on = true;
+            if (!on) continue;
+            if (e.kind == sim::TraceKind::Write && (e.a <= 2 || e.a == 4 || e.a == 5 || e.a == 9))
+                out.push_back("r" + std::to_string(e.a) + "=" + std::to_string(e.b));
+            if (e.kind == sim::TraceKind::Switch && (e.a == 3 || e.a == 4) && e.text == "vpp")
+                out.push_back("vpp" + std::to_string(e.a) + (e.b ? "+" : "-"));
+            if (e.kind == sim::TraceKind::Switch && e.a == 48) out.push_back(e.b ? "vcc+" : "vcc-");
+            if (e.kind == sim::TraceKind::Supply && e.a == 4 && e.b == 5100) out.push_back("program level");
+            if (e.kind == sim::TraceKind::Switch && e.a == 48 && e.b == 0) on = false;
+        }
+        return out;
+    }
+    bool HasRun(const std::vector<std::string>& run) const {
+        const auto s = Steps();
+        return std::search(s.begin(), s.end(), run.begin(), run.end()) != s.end();
+    }
+};
+
+// Power-up and mode entry, the program level, the ACR selected by a strobe
+// on pin 3, ACR byte 3 addressed and pulsed with FDh and the select line,
+// power-down.
+TEST_P(Psd3xxRegisters, SecurityPulsesAcrByte3AtTheProgramLevel) {
+    Use("PSD302");
+    Watch();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    const std::vector<std::string> want = {
+        "r0=0", "r1=0", "r2=0", "r4=31", "r5=19", "vcc+", "r5=3",                              // power-up
+        "r0=6", "vpp4+", "r4=27", "r4=31", "vpp3+", "r9=0", "r5=1", "vpp3-", "r0=0",          // mode entry
+        "program level",                                                                       //
+        "r0=0", "r1=0", "r2=0", "vpp4-", "r9=4", "r5=1", "r0=0", "vpp3+", "vpp3-",             // area 4
+        "r0=0", "r1=0", "r2=0", "r5=3", "vpp4+",                                               //
+        "r0=6", "r1=0", "r2=0", "r9=253", "r5=1", "r4=29", "r5=129", "r5=1", "r4=31", "r5=3",  // the pulse
+        "r5=19", "vpp4-", "vcc-"};
+    EXPECT_EQ(Steps(), want);
+}
+
+// The EPROM's high address bits and the PAD rows and bytes in registers 0-2
+// ahead of each read strobe (register 4 at 30), worked from the layouts.
+TEST_P(Psd3xxRegisters, AddressesReachTheirRegisters) {
+    struct Case {
+        const char* name;
+        std::uint32_t first;
+        std::vector<std::vector<std::string>> runs;
+    };
+    const Case cases[] = {
+        // 32 KB: 7F00h puts bits 8-11 and 12-14 in bits 0-3 and 5-7 of
+        // register 1; chip row 27 byte 15 of the PAD.
+        {"PSD311", 0x7EFF, {{"r1=239", "r0=0", "r4=30"}, {"r0=2", "r1=216", "r2=15", "r4=30"}}},
+        // 64 KB: E100h puts bits 8-12 and 13 in bits 0-4 and 7 of register
+        // 1, bits 14-15 in register 2; buffer row 0 is chip row 4, row 27
+        // row 31, row 28 row 0 with register 0 bit 2 (and bit 1 for byte 9).
+        {"PSD302",
+         0xE0FF,
+         {{"r1=129", "r2=3", "r0=0", "r4=30"},
+          {"r0=0", "r1=32", "r2=0", "r4=30"},
+          {"r0=0", "r1=248", "r2=3", "r4=30"},
+          {"r0=6", "r1=0", "r2=9", "r4=30"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(c.name);
+        ChipStart = BufStart = c.first;
+        Watch();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        SetBufPage(0);
+        for (const auto& run : c.runs) EXPECT_TRUE(HasRun(run)) << run[0] << " " << run[1];
+    }
+}
+
+// A byte that does not take gets 30 pulses of 100 us on the 32 KB parts and
+// 25 on the 64 KB parts, addressed once before them, and fails.
+TEST_P(Psd3xxRegisters, AStuckEpromByteTakesItsAttemptsAddressedOnce) {
+    for (const auto& [name, attempts] : {std::pair{"PSD301", 30}, std::pair{"PSD302", 25}}) {
+        SCOPED_TRACE(name);
+        Use(name);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, a == 0x123 ? 0x00 : 0xFF);
+        SetBufPage(0);
+        faults->stuckBitAddr = 0x123;
+        faults->stuckBitMask = 0x10;
+        Watch();
+        EXPECT_EQ(Run(kCmdProgram), -1);
+        const auto p = Pulses();
+        ASSERT_EQ(p.size(), static_cast<std::size_t>(attempts));
+        for (std::uint64_t us : p) EXPECT_NEAR(static_cast<double>(us), 100.0, 25.0);
+        const auto s = Steps();
+        const auto first = std::find(s.begin(), s.end(), "r5=129");
+        const auto last = std::find(s.rbegin(), s.rend(), "r5=129").base();
+        ASSERT_LT(first, last);
+        EXPECT_EQ(std::count_if(first, last, [](const std::string& x) { return x.rfind("r0=", 0) == 0; }), 0);
+    }
+}
+
+// A break asked for once the silicon ID is read is taken at the first PAD
+// byte: a user break, the EPROM read into the buffer, the PAD there as it
+// was, the socket unpowered (Run checks).
+TEST_P(Psd3xxRegisters, ABreakAfterTheSiliconIdStopsBeforeThePad) {
+    Use("PSD311");
+    const PsdLayout& l = PsdLayoutOf(CurDev.Algo);
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) SetBufByte(a, 0x55);
+    SetBufPage(0);
+    EscOnTrace esc("SiliconID() ID:");
+    EXPECT_EQ(Run(kCmdRead), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break")) << esc.LogText();
+    EXPECT_EQ(GetBufByte(0x7FFF), 0xFF);
+    EXPECT_EQ(GetBufByte(l.pad), 0x55);
+    SetBufPage(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ParallelPort, Psd3xxRegisters, ::testing::Values(0));
 
 }  // namespace
 }  // namespace fennick::test

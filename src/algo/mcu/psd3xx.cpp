@@ -666,15 +666,15 @@ void RegPowerDown() {
 
 bool RegNewPad() { return run.Is151() || run.siliconId == kIdNewPad1 || run.siliconId == kIdNewPad2; }
 
-// Up to count pulses with a read-back after each; the 32 KB parts then get
-// one 6 us pulse more unless the kept silicon ID is a newer die's. One
-// attempt never fails.
+// The cell addressed once, then up to count pulses with a read-back after
+// each; the 32 KB parts then get one 6 us pulse more unless the kept silicon
+// ID is a newer die's. One attempt never fails.
 int RegProgramWithVerify(const Cell& c, std::uint8_t v, const std::function<void()>& address, int count,
                          std::uint32_t us) {
+    address();
     if (v == 0xFF) return kSuccess;
     bool ok = false;
     for (int n = 0; n < count && !ok; ++n) {
-        address();
         RegPulse(v, us, false);
         OpState.read_d = RegRead();
         ok = (OpState.read_d & c.mask) == (v & c.mask);
@@ -801,8 +801,8 @@ int RdPgmAll(int algo, int type) {
 
 int RegSecure(int algo) {
     return RegOperation(algo, [] {
-        RegAreaSelect(kAreaAcr, 0);
         RegLevels(kTypeProgram, false);
+        RegAreaSelect(kAreaAcr, 0);
         RegAddress(6, 0, 0);
         RegPulse(0xFD, kConfigPulseUs, true);
         return kSuccess;
