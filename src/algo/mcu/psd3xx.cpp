@@ -509,8 +509,8 @@ int ProgramAll(int algo) {
 // Clears ACR byte 3 bit 1, the security bit.
 int SecureAll(int algo) {
     return Operation(algo, kTypeProgram, [] {
-        AreaSelect(kAreaAcr, 0);
         Levels(Step::Program, false);
+        AreaSelect(kAreaAcr, 0);
         LinesAddress(6, 0, 0);
         ProgramPulse(0xFD, kConfigPulseUs, true);
         return UsbFlush() == kSuccess ? kSuccess : kFailure;
