@@ -70,6 +70,12 @@ public:
         });
         return out;
     }
+    // Whether the pin is driven low at some time while VCC is on.
+    bool LowWhilePowered(int pin) const {
+        bool low = false;
+        Walk([&](int p, int, int now, const std::array<int, 49>&) { low = low || (p == pin && now == 0); });
+        return low;
+    }
     bool SwitchedOn() const {
         for (const auto& e : t_.Events())
             if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
@@ -189,6 +195,24 @@ TEST_P(KeyEntry, APageReadFromInsideAPage) {
     Range(0x40, 0x13F);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0x40; a < 0x140; ++a) ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 3)) << a;
+}
+
+// At power-up sub-algorithm 0 pulls socket pin 1 low, 1 pulls pin 2, and
+// another value neither.
+TEST_P(KeyEntry, TheSubAlgorithmPicksThePinPulledLowAtPowerUp) {
+    struct Case {
+        int subAlgo;
+        bool pin1, pin2;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}};
+    for (const auto& c : cases) {
+        Use("KEYNIB-MCU42");
+        SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
+        Range(0, 3);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(Pins().LowWhilePowered(1), c.pin1) << c.subAlgo;
+        EXPECT_EQ(Pins().LowWhilePowered(2), c.pin2) << c.subAlgo;
+    }
 }
 
 // 424: the serial key, then the address key; the byte range ends at 4095.
