@@ -197,6 +197,20 @@ TEST_P(KeyEntry, APageReadFromInsideAPage) {
     for (std::uint32_t a = 0x40; a < 0x140; ++a) ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 3)) << a;
 }
 
+// Programming from inside a page starts with a short page: every byte lands
+// in its own cell and the cells before the range stay blank.
+TEST_P(KeyEntry, APageProgramFromInsideAPage) {
+    Use("KEYPAGE-MCU0");
+    Range(0x1C0, 0x2BF);
+    Fill(0x1C0, 0x100, 11);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0x1C0; a < 0x2C0; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+    EXPECT_EQ(Chip()[0x1BF], 0xFF);
+    EXPECT_EQ(Chip()[0x2C0], 0xFF);
+}
+
 // At power-up sub-algorithm 0 pulls socket pin 1 low, 1 pulls pin 2, and
 // another value neither.
 TEST_P(KeyEntry, TheSubAlgorithmPicksThePinPulledLowAtPowerUp) {
