@@ -142,8 +142,12 @@ void AddressKey(int strobe) {
     }
 }
 
-// Sub-algorithm 0 pulls socket pin 1 low at power-up, 1 pin 2.
-void SelectPinLow() { Set(SubAlgo == 1 ? kSelectPin2 : kSelectPin1, kLvLow); }
+// Sub-algorithm 0 pulls socket pin 1 low at power-up, 1 pin 2; another
+// value pulls neither.
+void SelectPinLow() {
+    if (SubAlgo == 0) Set(kSelectPin1, kLvLow);
+    if (SubAlgo == 1) Set(kSelectPin2, kLvLow);
+}
 void SelectPinsHigh() {
     Set(kSelectPin1, kLvHigh);
     Set(kSelectPin2, kLvHigh);

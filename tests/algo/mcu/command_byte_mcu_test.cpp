@@ -176,6 +176,24 @@ TEST_P(CommandByte, AProtectedChipIsRefusedAtEveryEntry) {
     }
 }
 
+// Pulses too short for the fuse: 25 rounds of a pulse and the query, then
+// -1, and the chip stays open.
+TEST_P(CommandByte, SecurityGivesUpAfter25Rounds) {
+    for (const char* name : {"CMDBUS-MCU24", "CMDBUS2-MCU20"}) {
+        Use(name);
+        pg.Tpwp = 10;
+        trace->Clear();
+        EXPECT_EQ(Run(kCmdSecurity), -1) << name << ui.LogText();
+        const bool second = std::string(name) == "CMDBUS2-MCU20";
+        const auto c = second ? Commands179() : Commands177();
+        EXPECT_EQ(Count(c, second ? 0x40 : 0xF0), 2 + 25) << name;  // the entry's query and mode, 25 queries
+        if (!second) {
+            EXPECT_EQ(Count(c, 0x87), 25) << name;
+        }
+        ASSERT_EQ(Run(kCmdRead), 1) << name << ui.LogText();
+    }
+}
+
 // ReadId with sub-algorithm 1: the three bytes at 0BE2h, checked against
 // the row before the run; with sub-algorithm 0 it reads nothing.
 TEST_P(CommandByte, ReadIdTakesTheThreeSignatureBytes) {

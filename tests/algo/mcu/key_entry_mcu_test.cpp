@@ -70,6 +70,12 @@ public:
         });
         return out;
     }
+    // Whether the pin is driven low at some time while VCC is on.
+    bool LowWhilePowered(int pin) const {
+        bool low = false;
+        Walk([&](int p, int, int now, const std::array<int, 49>&) { low = low || (p == pin && now == 0); });
+        return low;
+    }
     bool SwitchedOn() const {
         for (const auto& e : t_.Events())
             if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
@@ -189,6 +195,38 @@ TEST_P(KeyEntry, APageReadFromInsideAPage) {
     Range(0x40, 0x13F);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
     for (std::uint32_t a = 0x40; a < 0x140; ++a) ASSERT_EQ(GetBufByte(a), static_cast<std::uint8_t>(a * 3)) << a;
+}
+
+// Programming from inside a page starts with a short page: every byte lands
+// in its own cell and the cells before the range stay blank.
+TEST_P(KeyEntry, APageProgramFromInsideAPage) {
+    Use("KEYPAGE-MCU0");
+    Range(0x1C0, 0x2BF);
+    Fill(0x1C0, 0x100, 11);
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0x1C0; a < 0x2C0; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+    EXPECT_EQ(Chip()[0x1BF], 0xFF);
+    EXPECT_EQ(Chip()[0x2C0], 0xFF);
+}
+
+// At power-up sub-algorithm 0 pulls socket pin 1 low, 1 pulls pin 2, and
+// another value neither.
+TEST_P(KeyEntry, TheSubAlgorithmPicksThePinPulledLowAtPowerUp) {
+    struct Case {
+        int subAlgo;
+        bool pin1, pin2;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}};
+    for (const auto& c : cases) {
+        Use("KEYNIB-MCU42");
+        SubAlgo = static_cast<std::uint8_t>(c.subAlgo);
+        Range(0, 3);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        EXPECT_EQ(Pins().LowWhilePowered(1), c.pin1) << c.subAlgo;
+        EXPECT_EQ(Pins().LowWhilePowered(2), c.pin2) << c.subAlgo;
+    }
 }
 
 // 424: the serial key, then the address key; the byte range ends at 4095.
