@@ -182,6 +182,36 @@ TEST_F(Wire, TimedWaitsCostVirtualTimeByGeneration) {
     }
 }
 
+// A queued pin wait ends when the pin shows the level and costs its whole
+// time only when the level never comes; the wait after it is a plain one.
+TEST_F(Wire, PinWaitEndsAtTheLevelAndTimesOutOnlyWithout) {
+    const auto timedOut = [&] {
+        int n = 0;
+        for (const auto& e : prog->trace().Events())
+            if (e.kind == TraceKind::Register && e.text == "pin wait timed out") ++n;
+        return n;
+    };
+    for (int model : {4, 8}) {
+        Start(model);
+        LoadLogic(model >= 8 ? 4047 : 3047, model >= 8);
+        Mode(0);
+        // Pin 3 undriven (reads high), pin 10 driven low; 10,000 us waits.
+        Send({{1, 9 | 0x40}, {0, 9}, {25, 47}});
+        auto t0 = port.Clock()->NowUs();
+        Send({{7, 2 | 0x40 | 0x80}, {26, 0x27}, {27, 0x0F}, {27, 0x0F}, {7, 2}});
+        EXPECT_LT(port.Clock()->NowUs() - t0, 10u) << "model " << model << ": the level was there";
+        EXPECT_EQ(timedOut(), 0) << "model " << model;
+        t0 = port.Clock()->NowUs();
+        Send({{7, 9 | 0x40 | 0x80}, {26, 0x27}, {27, 0x0F}, {7, 9}});
+        EXPECT_GE(port.Clock()->NowUs() - t0, 9990u) << "model " << model << ": the level never came";
+        EXPECT_EQ(timedOut(), 1) << "model " << model;
+        t0 = port.Clock()->NowUs();
+        Send({{26, 0x27}, {27, 0x0F}});
+        EXPECT_GE(port.Clock()->NowUs() - t0, 9990u) << "model " << model << ": a wait outside a pin wait";
+        EXPECT_THAT(prog->trace().Errors(), IsEmpty()) << "model " << model;
+    }
+}
+
 TEST_F(Wire, UnknownCommandsAreErrorsAndUnconfiguredRegistersAreNot) {
     Start(8);
     Send({{3, 0}, {15, 0}});
