@@ -1,8 +1,20 @@
 #include "algo/mcu/hcs08_bdm.h"
 
 #include "hw/hw_func.h"
+#include "hw/usb/usb_queue.h"
 
 namespace fennick {
+
+int CollectSampledBits(int pin, int count, std::vector<std::uint8_t>& out) {
+    if (UsbExecute() != 1) return -1;
+    UsbRbIdx = 0;
+    out.assign(static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < count * 8; ++i) {
+        auto& byte = out[static_cast<std::size_t>(i / 8)];
+        byte = static_cast<std::uint8_t>((byte << 1) | (HwFunc.GetPin(pin) & 1));
+    }
+    return 1;
+}
 
 void BdmLink::WriteByte(std::uint8_t command, std::uint16_t address, std::uint8_t data) {
     bits_.Tx(command);

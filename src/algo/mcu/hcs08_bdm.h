@@ -38,6 +38,11 @@ public:
     virtual void EndWrite() = 0;
 };
 
+// The end of a receive whose slots each queued a read of the pin: runs the
+// queue and packs the count * 8 levels into bytes, most significant bit
+// first. -1 when the transfer failed (then out is not valid), otherwise 1.
+int CollectSampledBits(int pin, int count, std::vector<std::uint8_t>& out);
+
 class BdmLink {
 public:
     explicit BdmLink(BdmBitLayer& bits) : bits_(bits) {}

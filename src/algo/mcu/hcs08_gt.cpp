@@ -85,14 +85,7 @@ public:
             FineDelay(60);
         }
         UsbSetTimeBase(kTimeBase1us);
-        if (UsbExecute() != 1) return -1;
-        UsbRbIdx = 0;
-        out.assign(static_cast<std::size_t>(count), 0);
-        for (int i = 0; i < count * 8; ++i) {
-            auto& byte = out[static_cast<std::size_t>(i / 8)];
-            byte = static_cast<std::uint8_t>((byte << 1) | (HwFunc.GetPin(kBkgd) & 1));
-        }
-        return 1;
+        return CollectSampledBits(kBkgd, count, out);
     }
     void EndWrite() override { UsbFlush(); }
 };

@@ -74,14 +74,7 @@ public:
             HwFunc.SetPin(kPinData, kHigh);
             HwFunc.Delay(1);
         }
-        if (UsbExecute() != 1) return -1;
-        UsbRbIdx = 0;
-        out.assign(static_cast<std::size_t>(count), 0);
-        for (int i = 0; i < count * 8; ++i) {
-            auto& byte = out[static_cast<std::size_t>(i / 8)];
-            byte = static_cast<std::uint8_t>((byte << 1) | (HwFunc.GetPin(kPinInput) & 1));
-        }
-        return 1;
+        return CollectSampledBits(kPinInput, count, out);
     }
     void EndWrite() override { UsbExecute(); }
 };
