@@ -191,9 +191,15 @@ TEST_F(Wire, PinWaitEndsAtTheLevelAndTimesOutOnlyWithout) {
             if (e.kind == TraceKind::Register && e.text == "pin wait timed out") ++n;
         return n;
     };
-    for (int model : {4, 8}) {
+    // The pin-level configuration and the 68HC705 loaders' own pin set.
+    const struct {
+        int model, logic;
+    } runs[] = {{4, 3047}, {8, 4047}, {4, 3506}, {4, 3706}, {8, 4706}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.logic);
+        const int model = run.model;
         Start(model);
-        LoadLogic(model >= 8 ? 4047 : 3047, model >= 8);
+        LoadLogic(run.logic, model >= 8);
         Mode(0);
         // Pin 3 undriven (reads high), pin 10 driven low; 10,000 us waits.
         Send({{1, 9 | 0x40}, {0, 9}, {25, 47}});
