@@ -18,13 +18,13 @@
 //       advances), and a chip that reads it through once after register 0 = 3,
 //       its address in registers 0 and 1, then sets register 4 bit 0 (done).
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/latch_logic.h"
 #include "sim/logic_config.h"
 #include "sim/pin_wait.h"
+#include "sim/queued_pin_wait.h"
 
 namespace fennick::sim {
 namespace {
@@ -41,19 +41,9 @@ public:
     bool Command(LogicHost& host, int command, int value) override {
         Board& b = host.board;
         if (PinCommand(b, command, value)) return true;
-        const int pin = (value & 0x3F) + 1;
         switch (command) {
             case kCmdWaitPin:
-                if (!ValidPin(b, pin)) return true;
-                if (value & 0x80) {
-                    wait_ = Wait{pin, (value >> 6) & 1, b.ReadLevel(pin) == ((value >> 6) & 1)};
-                } else if (wait_) {
-                    if (!wait_->reached) {
-                        b.Note(TraceKind::Register, command, value, "pin wait timed out");
-                        host.errorLatch = true;
-                    }
-                    wait_.reset();
-                }
+                wait_.Command(host, command, value);
                 return true;
             case 3:
             case 4:
@@ -89,23 +79,12 @@ public:
         }
     }
 
-    void Waited(LogicHost& host, std::uint64_t) override {
-        if (wait_ && !wait_->reached) wait_->reached = host.board.ReadLevel(wait_->pin) == wait_->level;
-    }
-
-    State PinWaitState() const override {
-        if (!wait_) return State::None;
-        return wait_->reached ? State::Met : State::Waiting;
-    }
+    void Waited(LogicHost& host, std::uint64_t) override { wait_.Waited(host); }
+    State PinWaitState() const override { return wait_.State(); }
 
 private:
-    struct Wait {
-        int pin;
-        int level;
-        bool reached;
-    };
     int number_;
-    std::optional<Wait> wait_;
+    QueuedPinWait wait_;
 };
 
 std::unique_ptr<LogicConfig> MakePins(int n) { return std::make_unique<Hc705PinLogic>(n); }

@@ -8,10 +8,10 @@
 // the pin whose clock output was switched on last; command 10 holds the bit
 // time in microseconds less two. The frame takes its time on the virtual
 // clock.
-#include <optional>
 
 #include "sim/logic_config.h"
 #include "sim/pin_wait.h"
+#include "sim/queued_pin_wait.h"
 #include "sim/onboard_pic.h"
 #include "sim/supply_monitor.h"
 
@@ -46,18 +46,7 @@ public:
         if (PinCommand(b, command, value)) return true;
         switch (command) {
             case kCmdWaitPin:
-                if (!ValidPin(b, pin)) return true;
-                if (value & 0x80) {
-                    wait_ = Wait{pin, (value >> 6) & 1, b.ReadLevel(pin) == ((value >> 6) & 1)};
-                } else if (wait_) {
-                    // A timed-out wait is the chip's fault, not a protocol
-                    // error: it only sets the error latch.
-                    if (!wait_->reached) {
-                        b.Note(TraceKind::Register, command, value, "pin wait timed out");
-                        host.errorLatch = true;
-                    }
-                    wait_.reset();
-                }
+                wait_.Command(host, command, value);
                 return true;
             case kCmdClockDivider:
                 b.Note(TraceKind::Register, command, value, "clock divider");
@@ -104,14 +93,8 @@ public:
         return true;
     }
 
-    void Waited(LogicHost& host, std::uint64_t) override {
-        if (wait_ && !wait_->reached) wait_->reached = host.board.ReadLevel(wait_->pin) == wait_->level;
-    }
-
-    State PinWaitState() const override {
-        if (!wait_) return State::None;
-        return wait_->reached ? State::Met : State::Waiting;
-    }
+    void Waited(LogicHost& host, std::uint64_t) override { wait_.Waited(host); }
+    State PinWaitState() const override { return wait_.State(); }
 
 private:
     void Transmit(Board& b, std::uint8_t byte) {
@@ -126,14 +109,8 @@ private:
         bit(1);
     }
 
-    struct Wait {
-        int pin;
-        int level;
-        bool reached;
-    };
-
     int number_;
-    std::optional<Wait> wait_;
+    QueuedPinWait wait_;
     int picPort_ = 0;
     int txPin_ = 0;
     int bitUs_ = 104;
