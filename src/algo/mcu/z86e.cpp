@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "algo/mcu/placed_entry.h"
 #include "catalogue/current_device.h"
 #include "catalogue/packages.h"
 #include "core/log.h"
@@ -39,11 +40,6 @@ constexpr int kRest = 50;  // 5.0 V
 
 int VccFor(int kind) { return kind == kKindProgram ? pg.Vccp / 10 : OpState.VCCV; }
 std::uint32_t Us(int t) { return static_cast<std::uint32_t>(t < 0 ? 0 : t); }
-
-int WrongSetting() {
-    LogLine("Wrong setting!");
-    return -1;
-}
 
 int PackagePins() { return PinInfo(CurDev.PinStyle).PinCount; }
 
