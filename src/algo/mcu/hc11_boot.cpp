@@ -386,14 +386,8 @@ int InitHC711xxY2(int type) {
 template <typename Body>
 int Usb(int type, Body body) {
     if (!Choose(true)) return kFailure;
-    PowerScope power([] {
-        UsbPowerOff();
-        PowerDownSocket();
-    });
-    ClearWaitLatch();
-    if (InitHC711xxY2(type) != 1) return kFailure;
     // The completion waits are queued: their time-outs count before the result.
-    return FinishWithLatch(body());
+    return RunLatchedUsb(UsbPowerOff, InitHC711xxY2, type, body);
 }
 
 // The loop of Program on both transports: the timing count and the command

@@ -348,14 +348,8 @@ template <typename Body>
 int Usb(int type, Body body) {
     if (!Choose()) return kFailure;
     s.progSupply = LoaderState::kNone;
-    PowerScope power([] {
-        UsbPowerOff();
-        PowerDownSocket();
-    });
-    ClearWaitLatch();
-    if (UsbSetup(type) != 1) return kFailure;
     // The ready waits are queued: a time-out among them fails the operation.
-    return FinishWithLatch(body());
+    return RunLatchedUsb(UsbPowerOff, UsbSetup, type, body);
 }
 
 }  // namespace

@@ -407,13 +407,7 @@ int UsbSetup146(int type) {
 template <typename Body>
 int Usb146(int type, Body body) {
     if (!Choose146(true)) return kFailure;
-    PowerScope power([] {
-        UsbPowerOff146();
-        PowerDownSocket();
-    });
-    ClearWaitLatch();
-    if (UsbSetup146(type) != 1) return kFailure;
-    return FinishWithLatch(body());
+    return RunLatchedUsb(UsbPowerOff146, UsbSetup146, type, body);
 }
 
 int RdHC705_146Y2(int type) {
@@ -683,13 +677,7 @@ int UsbSetup136(int type) {
 template <typename Body>
 int Usb136(int type, Body body) {
     if (!Choose136(true)) return kFailure;
-    PowerScope power([] {
-        UsbPowerOff136();
-        PowerDownSocket();
-    });
-    ClearWaitLatch();
-    if (UsbSetup136(type) != 1) return kFailure;
-    return FinishWithLatch(body());
+    return RunLatchedUsb(UsbPowerOff136, UsbSetup136, type, body);
 }
 
 int RdHC705_136Y2(int type) {

@@ -12,6 +12,9 @@
 #include <span>
 #include <vector>
 
+#include "core/result.h"
+#include "engine/power_scope.h"
+
 namespace fennick {
 
 // The routine of a data-file item, as many bytes from its start as the
@@ -53,5 +56,20 @@ int QueuedWaitsMet();
 void ClearWaitLatch();
 // The result of an operation after its last queued waits.
 int FinishWithLatch(int r);
+
+// USB models: an operation of a loader record whose layout is chosen. off,
+// followed by the socket's power-down, ends it whatever way it is left; the
+// latch is cleared before setup(type) (the routine's upload and mode entry),
+// and the waits that the body queues count before its result.
+template <typename Body>
+int RunLatchedUsb(void (*off)(), int (*setup)(int), int type, Body body) {
+    PowerScope power([off] {
+        off();
+        PowerDownSocket();
+    });
+    ClearWaitLatch();
+    if (setup(type) != 1) return kFailure;
+    return FinishWithLatch(body());
+}
 
 }  // namespace fennick
