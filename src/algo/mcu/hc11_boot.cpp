@@ -244,12 +244,7 @@ int Init_120(int type) {
 template <typename Body>
 int Lpt(int type, Body body) {
     if (!Choose(false)) return kFailure;
-    PowerScope power([] {
-        LptPowerOff();
-        PowerDownSocket();
-    });
-    if (Init_120(type) != 1) return kFailure;
-    return body();
+    return RunLoaderOperation(LptPowerOff, Init_120, type, body);
 }
 
 // ---- USB models: the socket pins, the serial transmitter of registers 9-11 ----

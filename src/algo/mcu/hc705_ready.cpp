@@ -238,12 +238,7 @@ template <typename Body>
 int Lpt(int type, Body body) {
     if (!Choose()) return kFailure;
     s.progSupply = LoaderState::kNone;
-    PowerScope power([] {
-        LptPowerOff();
-        PowerDownSocket();
-    });
-    if (LptSetup(type) != 1) return kFailure;
-    return body();
+    return RunLoaderOperation(LptPowerOff, LptSetup, type, body);
 }
 
 // ---- USB models ----

@@ -174,12 +174,7 @@ int Lpt138(int type, Body body) {
     auto r = CountedRoutine(kItem138, "68HC705 resident routine");
     if (!r) return kFailure;
     s138.routine = std::move(*r);
-    PowerScope power([] {
-        PowerOff138();
-        PowerDownSocket();
-    });
-    if (Setup138(type) != 1) return kFailure;
-    return body();
+    return RunLoaderOperation(PowerOff138, Setup138, type, body);
 }
 
 int Rd_138(int type) {
@@ -297,12 +292,7 @@ int LptSetup146(int type) {
 template <typename Body>
 int Lpt146(int type, Body body) {
     if (!Choose146(false)) return kFailure;
-    PowerScope power([] {
-        LptPowerOff146();
-        PowerDownSocket();
-    });
-    if (LptSetup146(type) != 1) return kFailure;
-    return body();
+    return RunLoaderOperation(LptPowerOff146, LptSetup146, type, body);
 }
 
 std::uint8_t Pulse146(std::uint32_t a, bool usb) {
@@ -549,12 +539,7 @@ int LptSetup136(int type) {
 template <typename Body>
 int Lpt136(int type, Body body) {
     if (!Choose136(false)) return kFailure;
-    PowerScope power([] {
-        LptPowerOff136();
-        PowerDownSocket();
-    });
-    if (LptSetup136(type) != 1) return kFailure;
-    return body();
+    return RunLoaderOperation(LptPowerOff136, LptSetup136, type, body);
 }
 
 int Rd_136(int type) {

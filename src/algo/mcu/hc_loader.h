@@ -57,19 +57,30 @@ void ClearWaitLatch();
 // The result of an operation after its last queued waits.
 int FinishWithLatch(int r);
 
-// USB models: an operation of a loader record whose layout is chosen. off,
-// followed by the socket's power-down, ends it whatever way it is left; the
-// latch is cleared before setup(type) (the routine's upload and mode entry),
-// and the waits that the body queues count before its result.
-template <typename Body>
-int RunLatchedUsb(void (*off)(), int (*setup)(int), int type, Body body) {
+// An operation of a loader record whose layout is chosen: off, followed by
+// the socket's power-down, ends it whatever way it is left; setup(type) (the
+// routine's upload and mode entry) must give 1 before the body runs.
+template <typename Setup, typename Body>
+int RunLoaderOperation(void (*off)(), Setup setup, int type, Body body) {
     PowerScope power([off] {
         off();
         PowerDownSocket();
     });
-    ClearWaitLatch();
     if (setup(type) != 1) return kFailure;
-    return FinishWithLatch(body());
+    return body();
+}
+
+// USB models: the same with the latch of the queued waits cleared before
+// the set-up, and the waits that the body queues counted before its result.
+template <typename Body>
+int RunLatchedUsb(void (*off)(), int (*setup)(int), int type, Body body) {
+    return RunLoaderOperation(
+        off,
+        [setup](int t) {
+            ClearWaitLatch();
+            return setup(t);
+        },
+        type, [&body] { return FinishWithLatch(body()); });
 }
 
 }  // namespace fennick
