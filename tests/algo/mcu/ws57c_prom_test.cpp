@@ -5,6 +5,7 @@
 
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
+#include "catalogue/device_list.h"
 #include "core/program_state.h"
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
@@ -197,6 +198,33 @@ TEST_F(Ws57cPinBus, UnservedSettingsAreRefusedBeforeAnySupply) {
             EXPECT_FALSE(AnySwitchClosed());
         }
     }
+}
+
+// A confirmed abort ends the program with 3 and the socket unpowered; the
+// cells past it keep their blank value. Every row is for the simulated
+// programmer only.
+TEST_F(Ws57cPinBus, AnAbortEndsTheProgramWithUserBreak) {
+    int rows = 0;
+    for (const auto& e : DeviceList)
+        if (e.Algo == kAlgo) {
+            ++rows;
+            EXPECT_TRUE(IsUnconfirmedDevice(e)) << e.Name;
+        }
+    EXPECT_EQ(rows, 17);
+    UseDevice("WS57C191");
+    for (std::uint32_t i = 0; i < CurDev.Size; ++i) Buffer8[i] = 0x00;
+    struct EscHalfWay : RecordingFrontend {
+        void SetProgress(int percent) override {
+            RecordingFrontend::SetProgress(percent);
+            if (percent >= 50 && !sent) sent = true, AbortReq = 1;
+        }
+        bool sent = false;
+    } esc;
+    esc.answers.assign(8, true);
+    EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
+    EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
+    EXPECT_EQ(Chip()[0], 0x00);
+    EXPECT_EQ(Chip()[CurDev.Size - 1], 0xFF);
 }
 
 }  // namespace
