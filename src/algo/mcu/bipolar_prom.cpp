@@ -669,10 +669,12 @@ void RegisterBipolarProm() {
         r.Program = rec.program;
         AddAlgoRecord(AlgoTableId::Usb, rec.algo, r);
         // The rows are offered on the parallel-port model 0 too, where the
-        // same routines drive the pins directly. The MH74S steps raise VCC
-        // beyond what the parallel-port models' VCC supply is proven with,
-        // so 590 stays on the USB models.
-        if (rec.algo != kAlgo590) AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
+        // same routines drive the pins directly. The MH74S and HM-7648 steps
+        // raise VCC beyond what the parallel-port models' VCC supply is
+        // proven with (its relay path adds about 1 V, so the HM-7648's 12 V
+        // would reach the part above 13 V), so 590 and 585 stay on the USB
+        // models.
+        if (rec.algo != kAlgo590 && rec.algo != kAlgo585) AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
     }
     SetRegistration("RegDevProm586", RegDevProm586);
     SetRegistration("RegDevProm590", RegDevProm590);
