@@ -146,6 +146,10 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {200, Dip(42, "22", "12,31", "25", "15,34", 32)},
     {201, Dip(42, "22", "12,31", "25", "15,34", 13)},
     {648, Dip(24, "24", "12", "36", "24")},
+    // CMOS one-time PROMs in the 24-pin bipolar PROM pinout (600 and 300 mil):
+    // the programming voltage goes on the chip-select pin 20.
+    {629, Unchecked(Dip(24, "24", "12", "36", "24", 20))},
+    {631, Unchecked(Dip(24, "24", "12", "36", "24", 20))},
     {651, Unchecked(Dip(28, "28", "14", "38", "24"))},  // encapsulated timekeeper modules
     {652, Unchecked(Dip(32, "32", "16", "40", "24"))},
     // Microcontrollers in DIP.

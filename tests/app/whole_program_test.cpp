@@ -618,6 +618,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
+    {8, "WS57C191", 0x800, false},  // a CMOS one-time PROM on the pin-map bus (blank FFh)
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
     // fuses from the read-back).
     {.model = 4, .device = "PAL16L8", .size = 256, .erasable = false, .autoOff = 0x0040, .jedecFuses = 2048},

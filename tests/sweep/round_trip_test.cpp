@@ -364,6 +364,9 @@ constexpr TripRow kRows[] = {
     // RAMs driven as static RAMs on the USB models.
     {"82S191", 4, 0, 0, 0, 586, 0x00},
     {"82S147", 8, 0, 0, 0, 586, 0x00},
+    {"HM-7648", 4, 0, 0, 0, 585},  // blank all ones
+    {"WS57C43", 4, 0, 629, 0, 589},  // CMOS one-time PROMs in the bipolar pinouts (blank FFh)
+    {"WS57C49", 8, 0, 631, 0, 589},
     {"FM1608B", 4, 0x2000, 12, 0, 576, 0x00},
     {"FM1808", 8, 0x2000, 508, 0, 576, 0x00},
     {"M48Z08", 4, 0, 640, 0, 584, 0x00},

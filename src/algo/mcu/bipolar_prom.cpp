@@ -3,6 +3,10 @@
 //   590  MH74S187/287: VCC raised, the output grounded for the pulse.
 //   588  AM27S series: the output ramped to 20 V, then the chip enable to 15 V.
 //   585  HM-7648/7649: blank reads all ones; VCC at 12 V, the output at VPP.
+//   589  WS57C43/49/51/71/191/291 CMOS one-time PROMs in the bipolar
+//        pinouts: blank reads all ones; programmed EPROM-style, the byte on
+//        the outputs and one pulse on the package's programming pin, page by
+//        page through the pulse-and-verify loop.
 // Reading is an ordinary bus read; programming reads each byte back before
 // every pass and pulses only the bits that still differ.
 #include "algo/mcu/bipolar_prom.h"
@@ -16,6 +20,7 @@
 #include "catalogue/current_device.h"
 #include "catalogue/device_registration.h"
 #include "catalogue/device_setup.h"
+#include "catalogue/packages.h"
 #include "core/device_entry.h"
 #include "core/log.h"
 #include "engine/algo_registry.h"
@@ -23,6 +28,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/power_scope.h"
+#include "engine/pulse_program.h"
 #include "hw/hw_func.h"
 #include "hw/supply_sequences.h"
 #include "hw/usb/usb_queue.h"
@@ -31,7 +37,7 @@
 namespace fennick {
 namespace {
 
-constexpr int kAlgo586 = 586, kAlgo590 = 590, kAlgo588 = 588, kAlgo585 = 585;
+constexpr int kAlgo586 = 586, kAlgo590 = 590, kAlgo588 = 588, kAlgo585 = 585, kAlgo589 = 589;
 constexpr std::uint16_t kOps = 1055;  // blank check, program, read, verify, compare, auto
 constexpr int kVccNormal = 50;        // 0.1 V
 constexpr int kEnableChannel = 3;     // the AM27S chip-enable supply
@@ -46,12 +52,18 @@ struct PromMember {
     int raisedVcc; // VCC while programming, 0.1 V
     int tries;     // read-and-pulse passes per address
 };
-constexpr std::array<PromMember, 4> kMembers = {{
+constexpr std::array<PromMember, 5> kMembers = {{
     {kAlgo586, 0x00, 87, 5},
     {kAlgo590, 0x00, 105, 5},
     {kAlgo588, 0x00, kAm27sVcc, 5},
     {kAlgo585, 0xFF, 120, 10},
+    {kAlgo589, 0xFF, 0, 5},  // VCC is the row's programming VCC; no raise
 }};
+
+// The WS57C parts: reads batched 256 at a time, programmed in pages of 128
+// with five tries whatever the selection set, and the programming supply
+// back at 5.0 V between pulses.
+constexpr int kWs57cVfyPage = 256, kWs57cPage = 128, kWs57cRetry = 5, kWs57cVppRest = 50;
 
 constexpr PinBusMap Map(std::initializer_list<int> addr, std::initializer_list<int> data,
                         std::initializer_list<int> low, std::initializer_list<int> high, int vcc) {
@@ -90,6 +102,14 @@ constexpr PinBusMap k1Kx8_588 = Map({20, 19, 18, 17, 16, 15, 14, 13, 35, 34}, {D
 constexpr PinBusMap k2Kx8_588 = Map({20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 33}, {D8C}, {31}, {}, 36);
 constexpr PinBusMap k16Kx8 =
     Map({20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 37, 36, 35, 34}, {D8C}, {33, 32, 30}, {31}, 38);
+// The WS57C parts.
+constexpr PinBusMap kWs4Kx8 = Map({20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 33, 31}, {D8C}, {32}, {30}, 36);
+constexpr PinBusMap kWs8Kx8 = Map({20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 33, 31, 30}, {D8C}, {32}, {}, 36);
+constexpr PinBusMap kWs16Kx8 =
+    Map({20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 37, 36, 35, 34}, {D8C}, {33, 32, 30}, {31}, 38);
+constexpr PinBusMap kWs32Kx8 =
+    Map({20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 37, 36, 35, 34, 33}, {D8C}, {30, 32}, {31}, 38);
+constexpr PinBusMap kWs2Kx8 = Map({20, 19, 18, 17, 16, 15, 14, 13, 35, 34, 33}, {D8C}, {32}, {31, 30}, 36);
 #undef D4
 #undef D8A
 #undef D8B
@@ -100,7 +120,7 @@ struct MapRow {
     int subAlgo;
     const PinBusMap* map;
 };
-constexpr std::array<MapRow, 23> kMaps = {{
+constexpr std::array<MapRow, 28> kMaps = {{
     {kAlgo586, 1, &k256x4},     {kAlgo586, 2, &k512x4},      {kAlgo586, 3, &k1Kx4},
     {kAlgo586, 4, &k2Kx4},      {kAlgo586, 5, &k32x8},       {kAlgo586, 6, &k256x8},
     {kAlgo586, 7, &k512x8_24},  {kAlgo586, 8, &k512x8_20},   {kAlgo586, 9, &k1Kx8},
@@ -108,7 +128,9 @@ constexpr std::array<MapRow, 23> kMaps = {{
     {kAlgo588, 2, &k2Kx4},      {kAlgo588, 3, &k32x8},       {kAlgo588, 4, &k256x4},
     {kAlgo588, 5, &k256x8},     {kAlgo588, 6, &k512x8_588},  {kAlgo588, 7, &k512x8_20},
     {kAlgo588, 8, &k1Kx4},      {kAlgo588, 9, &k1Kx8_588},   {kAlgo588, 10, &k2Kx8_588},
-    {kAlgo588, 11, &k16Kx8},    {kAlgo585, 1, &k512x8_20},
+    {kAlgo588, 11, &k16Kx8},    {kAlgo585, 1, &k512x8_20},   {kAlgo589, 1, &kWs4Kx8},
+    {kAlgo589, 2, &kWs8Kx8},    {kAlgo589, 3, &kWs16Kx8},    {kAlgo589, 4, &kWs32Kx8},
+    {kAlgo589, 5, &kWs2Kx8},
 }};
 
 // Pins the AM27S members hold at a fixed level after power-up (pin, level).
@@ -138,6 +160,22 @@ const PinBusMap* MapOf(int algo) {
     return nullptr;
 }
 
+// The WS57C parts take their programming pulse on the pin the package row
+// names. A package that names none, or one the bus map drives as an address,
+// data or enable line, would put the programming voltage against the
+// programmer's own driver: such a program is refused before any supply.
+bool Ws57cProgrammingPinOk(const PinBusMap& map) {
+    const PinInfoRow& row = PinInfo(CurDev.PinStyle);
+    const int pin = row.VppPin == 0 ? 0 : row.VppPinPos;
+    bool onBus = false;
+    for (std::size_t i = 0; i < map.AddrBits; ++i) onBus = onBus || map.Addr[i] == pin;
+    for (std::size_t i = 0; i < map.DataBits; ++i) onBus = onBus || map.Data[i] == pin;
+    if (pin >= 1 && pin <= 48 && !onBus) return true;
+    LogPrintfRed("Package %d gives %s no programming pin of its own: programming is not available.",
+                 static_cast<int>(CurDev.PinStyle), CurDevName);
+    return false;
+}
+
 void PowerDownProm() {
     HwFunc.SetLevel(1, member->algo == kAlgo585 ? Vout1() : 0);
     HwFunc.SetLevel(2, member->algo == kAlgo585 ? Vout1() : 0);
@@ -162,10 +200,18 @@ PowerScope SetupProm(int algo, int op, int& result) {
         LogLine("Wrong setting!");
         return PowerScope([] {});
     }
+    if (algo == kAlgo589 && op == 1 && !Ws57cProgrammingPinOk(*map)) return PowerScope([] {});
     PinBus = *map;
     if (PinBusPowerOn(PinBus, op) != 1) return PowerScope([] { PowerDownSocket(); });
-    USB_Func.VfyPage = USB_Func.PgmPage = static_cast<std::int32_t>(std::min<std::uint32_t>(kBatch, CurDev.Size));
-    OpState.AddrMod = kBatch;
+    if (algo == kAlgo589) {
+        USB_Func.VfyPage = kWs57cVfyPage;
+        OpState.Page = kWs57cPage;
+        USB_Func.PgmPage = kWs57cPage;
+        pg.Retry = kWs57cRetry;
+    } else {
+        USB_Func.VfyPage = USB_Func.PgmPage = static_cast<std::int32_t>(std::min<std::uint32_t>(kBatch, CurDev.Size));
+        OpState.AddrMod = kBatch;
+    }
     if (algo == kAlgo588 && CurDev.Size > kLargeSize588) {
         USB_Func.VfyPage = static_cast<std::int32_t>(kLargeBatch588);
         OpState.AddrMod = kLargeBatch588;
@@ -394,10 +440,48 @@ int PgmCell585(int, std::uint32_t value) {
     return -1;
 }
 
+// The WS57C read: data pins to input, chip enabled, 3 us, sample, chip
+// disabled. The program loop's read-back is the same without the address.
+void SampleWs57c() {
+    FloatPinBusData(PinBus);
+    SetPinBusCtrl(PinBus, true);
+    HwFunc.DelayUs(3);
+    const auto v = HwFunc.RdGroup(kPinBusDataGroup, 0, DataBits() - 1);
+    if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v) & DataMask();
+    SetPinBusCtrl(PinBus, false);
+}
+
+int ReadCellWs57c(int, std::uint32_t) {
+    WrPinBusAddr(PinBus, OpState.CurAddr);
+    SampleWs57c();
+    return 1;
+}
+
+// One programming pulse: the byte on the outputs, then the programming
+// supply through the package's own sequence for the row's pulse width.
+int PulseWs57c() {
+    WrPinBusData(PinBus, OpState.pgm_d);
+    HwFunc.DelayUs(3);
+    HwFunc.VppOnOff(1, pg.Vpp / 10);
+    HwFunc.DelayUs(static_cast<std::uint32_t>(std::max(pg.Tpwp, 0)));
+    HwFunc.VppOnOff(0, kWs57cVppRest);
+    HwFunc.DelayUs(10);
+    return 1;
+}
+
+PulseSteps Ws57cSteps() {
+    PulseSteps s;
+    s.CellSetup = [](std::uint32_t addr) { WrPinBusAddr(PinBus, addr); };
+    s.Pulse = PulseWs57c;
+    s.AfterPulse = SampleWs57c;
+    return s;
+}
+
 int ReadProm(int algo, int type) {
     int r = 0;
     PowerScope power = SetupProm(algo, 2, r);
     if (r != 1) return -1;
+    if (algo == kAlgo589) return PinBusAddrLoop(ChipStart, ChipEnd, ReadCellWs57c, type);
     if (algo != kAlgo585) return PinBusAddrLoop(ChipStart, ChipEnd, ReadCell, type);
     SetPinBusCtrl(PinBus, true);
     FloatPinBusData(PinBus);
@@ -475,6 +559,43 @@ constexpr std::array kRows585 = {
     Row(kHarris, "HM-7649", 1, 512, "6.2h", kMask20, 4),
 };
 
+// The WS57C rows (read VCC 5.00 V). The pinouts and pulse shapes could
+// not be checked against the data sheets: the rows are for the simulated
+// programmer only.
+constexpr std::uint8_t kWaferscale = 61;
+constexpr std::string_view kWs57cNote = "unconfirmed 6.2n";
+constexpr std::uint64_t kMask28 = 0x0000003FFFFFFC00;
+constexpr DevRowB Ws57c(const char* name, int sub, std::uint32_t size, int vccp, int vpp, int tpwp, int package,
+                        int adapter) {
+    const std::uint64_t mask = size <= 8192 ? kMask24 : kMask28;
+    return {kWaferscale,
+            name,
+            static_cast<std::uint8_t>(sub),
+            size,
+            0,
+            static_cast<std::uint16_t>(vccp),
+            500,
+            static_cast<std::uint16_t>(vpp),
+            static_cast<std::uint16_t>(tpwp),
+            0,
+            0,
+            kWs57cNote,
+            mask,
+            static_cast<std::int16_t>(package),
+            static_cast<std::uint16_t>(adapter)};
+}
+constexpr std::array kRows589 = {
+    Ws57c("WS57C43", 1, 4096, 550, 1350, 5000, 629, 0),     Ws57c("WS57C43", 1, 4096, 550, 1350, 5000, 631, 0),
+    Ws57c("WS57C43B", 1, 4096, 550, 1350, 3000, 631, 0),    Ws57c("WS57C43C", 1, 4096, 625, 1275, 150, 631, 0),
+    Ws57c("WS57C49", 2, 8192, 550, 1350, 3000, 631, 0),     Ws57c("WS57C49B", 2, 8192, 625, 1275, 150, 631, 0),
+    Ws57c("WS57C49C", 2, 8192, 625, 1275, 3000, 631, 0),    Ws57c("WS57C51", 3, 16384, 550, 1350, 3000, 198, 0),
+    Ws57c("WS57C51", 3, 16384, 550, 1350, 3000, 675, 135),  Ws57c("WS57C51C", 3, 16384, 625, 1275, 150, 198, 0),
+    Ws57c("WS57C51C", 3, 16384, 625, 1275, 150, 675, 135),  Ws57c("WS57C71C", 4, 32768, 550, 1250, 3000, 676, 0),
+    Ws57c("WS57C71C", 4, 32768, 550, 1250, 3000, 677, 135), Ws57c("WS57C191", 5, 2048, 550, 1350, 3000, 631, 0),
+    Ws57c("WS57C191B", 5, 2048, 560, 1350, 3000, 631, 0),   Ws57c("WS57C291", 5, 2048, 550, 1350, 3000, 629, 0),
+    Ws57c("WS57C291B", 5, 2048, 560, 1350, 3000, 629, 0),
+};
+
 template <std::size_t N>
 void AddRows(cSelDevSetup& setup, const std::array<DevRow, N>& rows, int algo, std::uint8_t (*width)(int),
              std::uint16_t (*vpp)(int), std::uint16_t (*tpwp)(int)) {
@@ -493,6 +614,13 @@ int RdAM27S_588(int type) { return ReadProm(kAlgo588, type); }
 int PgmAM27S_588() { return ProgramProm(kAlgo588, PgmCell588); }
 int RdHM7648_585(int type) { return ReadProm(kAlgo585, type); }
 int PgmHM7648_585() { return ProgramProm(kAlgo585, PgmCell585); }
+int RdWS57C_589(int type) { return ReadProm(kAlgo589, type); }
+int PgmWS57C_589() {
+    int r = 0;
+    PowerScope power = SetupProm(kAlgo589, 1, r);
+    if (r != 1) return -1;
+    return PgmLoop8Pulse(ChipStart, ChipEnd, Ws57cSteps());
+}
 
 void RegDevProm586(cSelDevSetup& setup) {
     AddRows(
@@ -520,6 +648,10 @@ void RegDevHM7648(cSelDevSetup& setup) {
         [](int) -> std::uint16_t { return 100; });
 }
 
+void RegDevWS57C43(cSelDevSetup& setup) {
+    for (const DevRowB& row : kRows589) setup.AddDevB(row, 0, kKindProm, kAlgo589, 99, 47, kOps, 31, 0, 8);
+}
+
 void RegisterBipolarProm() {
     const struct {
         int algo;
@@ -537,15 +669,22 @@ void RegisterBipolarProm() {
         r.Program = rec.program;
         AddAlgoRecord(AlgoTableId::Usb, rec.algo, r);
         // The rows are offered on the parallel-port model 0 too, where the
-        // same routines drive the pins directly. The MH74S steps raise VCC
-        // beyond what the parallel-port models' VCC supply is proven with,
-        // so 590 stays on the USB models.
-        if (rec.algo != kAlgo590) AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
+        // same routines drive the pins directly. The MH74S and HM-7648 steps
+        // raise VCC beyond what the parallel-port models' VCC supply is
+        // proven with (its relay path adds about 1 V, so the HM-7648's 12 V
+        // would reach the part above 13 V), so 590 and 585 stay on the USB
+        // models.
+        if (rec.algo != kAlgo590 && rec.algo != kAlgo585) AddAlgoRecord(AlgoTableId::Main, rec.algo, r);
     }
     SetRegistration("RegDevProm586", RegDevProm586);
     SetRegistration("RegDevProm590", RegDevProm590);
     SetRegistration("RegDevAM27S12", RegDevAM27S12);
     SetRegistration("RegDevHM7648", RegDevHM7648);
+    AlgoRecord ws57c;
+    ws57c.Read = RdWS57C_589;
+    ws57c.Program = PgmWS57C_589;
+    AddAlgoRecord(AlgoTableId::Usb, kAlgo589, ws57c);
+    SetRegistration("RegDevWS57C43", RegDevWS57C43);
 }
 
 }  // namespace fennick

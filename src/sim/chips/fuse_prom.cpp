@@ -12,7 +12,9 @@
 //   F  VCC raised and the enable at a high voltage, then the output pulsed;
 //   D  outputs disabled at the normal VCC and the output lifted to the
 //      fuse-blow level;
-//   G  VCC raised, the chip enabled and the output switched to ground.
+//   G  VCC raised, the chip enabled and the output switched to ground;
+//   H  VCC raised to 10 V or more, outputs disabled, and the output lifted
+//      to 10 V or more (the HM-7648/7649, which read 1 when fresh).
 // Voltages above a kind's limits on VCC, an output or the enable pin are
 // recorded as damage. The programming windows and limits below follow the
 // makers' programming sequences as our data describes them; they are not
@@ -30,7 +32,7 @@ constexpr int kVccMinMv = 4500;
 constexpr int kInputHighMv = 2000;
 constexpr int kOutputProgramMv = 7000;  // an output above this is in programming, not read
 
-enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled, Grounded };
+enum class Blow { None, Ti, National, Amd, Fujitsu, Disabled, Grounded, Harris };
 
 struct Limits {
     int vccProgramMin;  // VCC needed to blow (0: any operating level)
@@ -52,6 +54,8 @@ constexpr Limits LimitsOf(Blow b) {
         // The outputs stay off above the programming VCC, so that the one
         // switched to ground is not driven against it.
         case Blow::Grounded: return {10000, 0, 0, 11500, 7000, 7000};
+        // VCC stays within 13 V while a fuse is blown; the output within 12 V.
+        case Blow::Harris: return {10000, 10000, 0, 13000, 12000, 7000};
         case Blow::None: break;
     }
     return {0, 0, 0, 7000, 7000, 7000};
@@ -130,6 +134,7 @@ const FuseRow kRows[] = {
     {"AM27S45", &kReg2Kx8, Blow::Amd},      {"82S141", &k512x8a, Blow::National},
     {"TBP28S46", &k512x8b, Blow::Ti},       {"93436", &k512x4, Blow::Disabled, true},
     {"MH74S", &k256x4, Blow::Grounded},
+    {"HM-7648", &k512x8, Blow::Harris, true}, {"HM-7649", &k512x8, Blow::Harris, true},
 };
 
 class FuseProm : public ChipModel {
@@ -164,7 +169,8 @@ public:
         } else if (powered && outputHot && vcc >= lim_.vccProgramMin) {
             switch (row_.blow) {
                 case Blow::Ti:
-                case Blow::Disabled: blowing = enLevel != en.active; break;
+                case Blow::Disabled:
+                case Blow::Harris: blowing = enLevel != en.active; break;
                 case Blow::National: blowing = enLevel == en.active; break;
                 case Blow::Amd:
                 case Blow::Fujitsu: blowing = enMv >= lim_.enableHvMin; break;

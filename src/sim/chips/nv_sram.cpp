@@ -17,6 +17,22 @@
 // bits that the counters do not use hold what was written (the data sheets
 // say they must be written 0; what a part gives back there is not modelled).
 //
+// The DS1746 keeps the same eight registers with the century (BCD) in bits
+// 0-5 of the control register, counted on when the year wraps, and the
+// battery flag in bit 7 of the day register: read-only, 1 while the battery
+// is good (always, here).
+//
+// The DS1286 watchdog timekeeper holds its fourteen registers at the bottom
+// of its 64 bytes: hundredths, seconds, minutes, minute alarm, hours (bit 6
+// set: 12-hour mode with PM in bit 5), hour alarm, day, day alarm, date,
+// month (bit 7 /EOSC: 1 stops the oscillator), year, command (bit 7 TE;
+// bits 0 and 1 the alarm flags, which writes do not change), and the two
+// watchdog registers. The registers count in hundredths of a second of the
+// virtual clock while the oscillator runs and TE is 1; with TE 0 they hold,
+// so that they can be read and set, and counting goes on from what they
+// hold once TE is set again. The alarms, the watchdog and the interrupt
+// outputs are not modelled, so the flags stay as they were.
+//
 // Partitioned parts write-protect 16 equal partitions: a run of 24 chip
 // enable cycles with WE# and OE# high, each latching the nibble on A13..A16
 // (A13 the lowest bit) when the chip becomes enabled, sets the protection
@@ -42,6 +58,9 @@ namespace {
 constexpr int kTripMv = 4250;
 constexpr int kVccMaxMv = 7000;
 constexpr std::uint64_t kSecondUs = 1'000'000;
+constexpr std::uint64_t kHundredthUs = 10'000;
+// The 3.3 V parts: deselected below about 2.8 V, harmed above 4.6 V.
+constexpr int kTrip3VMv = 2800, kVccMax3VMv = 4600;
 
 // Package pins; 0: the part has no such pin.
 struct NvPinout {
@@ -67,6 +86,8 @@ constexpr NvPinout k24{24, {NV24_LOW}, {NV24_DATA}, {18, 0}, 0, 20, 21, 24, {12,
 constexpr NvPinout k28e2{28, {NV28_LOW}, {NV28_DATA}, {20, 0}, 26, 22, 27, 28, {14, 0}};
 // 32K x 8: A13 on 26, A14 on 1.
 constexpr NvPinout k28{28, {NV28_LOW, 26, 1}, {NV28_DATA}, {20, 0}, 0, 22, 27, 28, {14, 0}};
+// 64 x 8 timekeeper in the 28-pin pinout: A0..A5 on 10..5.
+constexpr NvPinout k28x64{28, {10, 9, 8, 7, 6, 5}, {NV28_DATA}, {20, 0}, 0, 22, 27, 28, {14, 0}};
 // 128K to 512K x 8: A17 on 30, A18 on 1 where the part has them.
 constexpr NvPinout k32x128{32, {NV32_LOW}, {NV32_DATA}, {22, 0}, 0, 24, 29, 32, {16, 0}};
 constexpr NvPinout k32x256{32, {NV32_LOW, 30}, {NV32_DATA}, {22, 0}, 0, 24, 29, 32, {16, 0}};
@@ -97,6 +118,10 @@ struct NvRow {
     int width;        // 8 or 16
     bool clock;       // eight TimeKeeper registers at the top
     bool partitions;  // 16 write-protectable partitions
+    int tripMv = kTripMv;         // power-fail deselect
+    int vccMaxMv = kVccMaxMv;     // above this VCC harms the part
+    bool centuryAndFlag = false;  // the DS1746's century and battery flag
+    bool lowClock = false;        // the DS1286's fourteen registers at the bottom
 };
 
 // clang-format off
@@ -122,6 +147,9 @@ constexpr NvRow kParts[] = {
     {"FM1808", &k28, 15, 8, false, false},
     // The 8K x 8 FRAM in the same pinout, A13 and A14 not connected.
     {"FM1608", &k28, 13, 8, false, false},
+    {"DS1746", &k32x128, 17, 8, true, false, kTripMv, kVccMaxMv, true},
+    {"DS1746W", &k32x128, 17, 8, true, false, kTrip3VMv, kVccMax3VMv, true},
+    {"DS1286", &k28x64, 6, 8, false, false, kTripMv, kVccMaxMv, false, true},
 };
 // clang-format on
 
@@ -133,6 +161,13 @@ constexpr int kProtectRun = 24;
 // Clock register offsets from the first of the eight.
 enum Clock { kControl, kSeconds, kMinutes, kHours, kDay, kDate, kMonth, kYear };
 constexpr std::uint8_t kWriteBit = 0x80, kReadBit = 0x40, kStopBit = 0x80;
+constexpr std::uint8_t kBatteryFlag = 0x80;
+// The DS1286's registers.
+enum LowClock {
+    kLowHundredths = 0, kLowSeconds = 1, kLowMinutes = 2, kLowHours = 4, kLowDay = 6, kLowDate = 8, kLowMonth = 9,
+    kLowYear = 10, kCommand = 11
+};
+constexpr std::uint8_t kEosc = 0x80, kTransferEnable = 0x80, kAlarmFlags = 0x03, kTwelveHour = 0x40, kPm = 0x20;
 
 // One BCD step of the bits in mask, from max back to min; true on the wrap.
 bool StepBcd(std::uint8_t& reg, std::uint8_t mask, int min, int max) {
@@ -156,15 +191,16 @@ public:
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = s.Millivolts(Pin(row_.pins->vcc));
-        if (vcc > kVccMaxMv && !damaged_) {
-            s.Damage("NV SRAM VCC above 7 V");
+        if (vcc > row_.vccMaxMv && !damaged_) {
+            s.Damage(row_.vccMaxMv == kVccMaxMv ? "NV SRAM VCC above 7 V" : "NV SRAM VCC above its limit");
             damaged_ = true;
         }
         bool grounded = true;
         for (int g : row_.pins->gnd)
             if (g && s.Millivolts(Pin(g)) != 0) grounded = false;
         if (row_.clock) Tick(s.NowUs());
-        const bool powered = grounded && vcc >= kTripMv;
+        if (row_.lowClock) TickLow(s.NowUs());
+        const bool powered = grounded && vcc >= row_.tripMv;
         const bool enabled = powered && Enabled(s);
         const bool we = powered && s.DrivenLevel(Pin(row_.pins->we)) == 0;
         const bool oe = powered && s.DrivenLevel(Pin(row_.pins->oe)) == 0;
@@ -237,6 +273,8 @@ private:
     void Store(std::uint32_t a, std::uint32_t v) {
         if (row_.partitions && ((protect_ >> (a / (cells_ / 16))) & 1)) return;
         if (row_.clock && a == ClockBase() + kControl) Control(static_cast<std::uint8_t>(v));
+        if (row_.centuryAndFlag && a == ClockBase() + kDay) v |= kBatteryFlag;
+        if (row_.lowClock && a == kCommand) v = (v & ~kAlarmFlags) | (array_[kCommand] & kAlarmFlags);
         array_[Byte(a)] = static_cast<std::uint8_t>(v);
         if (row_.width == 16) array_[Byte(a) + 1] = static_cast<std::uint8_t>(v >> 8);
     }
@@ -295,7 +333,56 @@ private:
         StepBcd(Reg(kDay), 0x07, 1, 7);
         if (!StepBcd(Reg(kDate), 0x3F, 1, DaysInMonth())) return;
         if (!StepBcd(Reg(kMonth), 0x1F, 1, 12)) return;
-        StepBcd(Reg(kYear), 0xFF, 0, 99);
+        if (!StepBcd(Reg(kYear), 0xFF, 0, 99)) return;
+        if (row_.centuryAndFlag) StepBcd(Reg(kControl), 0x3F, 0, 39);
+    }
+
+    // ---- The DS1286's registers ----
+
+    void TickLow(std::uint64_t now) {
+        if (!lowStarted_ || now < lowLastUs_) {
+            lowStarted_ = true;
+            lowLastUs_ = now;
+            return;
+        }
+        const std::uint64_t steps = (now - lowLastUs_) / kHundredthUs;
+        lowLastUs_ += steps * kHundredthUs;
+        if ((array_[kLowMonth] & kEosc) || !(array_[kCommand] & kTransferEnable)) return;
+        // A day at most at once, as above.
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(steps, 8'640'000); ++i) Hundredth();
+    }
+
+    void Hundredth() {
+        if (!StepBcd(array_[kLowHundredths], 0xFF, 0, 99)) return;
+        if (!StepBcd(array_[kLowSeconds], 0x7F, 0, 59)) return;
+        if (!StepBcd(array_[kLowMinutes], 0x7F, 0, 59)) return;
+        if (!HourLow()) return;
+        StepBcd(array_[kLowDay], 0x07, 1, 7);
+        if (!StepBcd(array_[kLowDate], 0x3F, 1, DaysInMonthLow())) return;
+        if (!StepBcd(array_[kLowMonth], 0x1F, 1, 12)) return;
+        StepBcd(array_[kLowYear], 0xFF, 0, 99);
+    }
+
+    // One hour on; true when the day ends. In 12-hour mode 11 goes to 12
+    // and flips AM/PM, 12 goes to 1; the day ends at 12 AM.
+    bool HourLow() {
+        std::uint8_t& h = array_[kLowHours];
+        if (!(h & kTwelveHour)) return StepBcd(h, 0x3F, 0, 23);
+        const int v = FromBcd(h & 0x1F);
+        if (v == 11) {
+            h = static_cast<std::uint8_t>((h & ~0x1F) | 0x12);
+            h ^= kPm;
+            return !(h & kPm);
+        }
+        StepBcd(h, 0x1F, 1, 12);
+        return false;
+    }
+
+    int DaysInMonthLow() const {
+        static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const int month = std::clamp(FromBcd(array_[kLowMonth] & 0x1F), 1, 12);
+        if (month == 2 && FromBcd(array_[kLowYear]) % 4 == 0) return 29;
+        return kDays[static_cast<std::size_t>(month - 1)];
     }
 
     int DaysInMonth() {
@@ -315,6 +402,8 @@ private:
     std::array<std::uint8_t, 8> held_{};
     bool started_ = false;
     std::uint64_t lastUs_ = 0, pending_ = 0;
+    bool lowStarted_ = false;
+    std::uint64_t lowLastUs_ = 0;
 };
 
 struct Registrars {

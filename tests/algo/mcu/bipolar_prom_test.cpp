@@ -195,23 +195,45 @@ TEST_F(BipolarPromPinBus, TheMh74sGroundsTheOutputAtRaisedVcc) {
     EXPECT_NE(std::search(vcc.begin(), vcc.end(), pulse.begin(), pulse.end()), vcc.end());
 }
 
-// The HM-7648 (no chip model; the socket reads all ones) blank-checks
-// against FFh, raises VCC to 12 V and pulses every bit still 1 at VPP: ten
-// passes of eight pulses, then the byte fails.
-TEST_F(BipolarPromPinBus, TheHm7648PulsesItsOnesForTenPasses) {
+// The HM-7648 reads all ones when fresh; programming raises VCC to 12 V and
+// pulses every bit still 1 where the buffer has 0 at VPP, and the part comes
+// back as the buffer. A bit that stays 1 gets ten passes of one pulse, then
+// its byte fails at its address.
+TEST_F(BipolarPromPinBus, TheHm7648RoundTripsFromAllOnes) {
+    for (const char* name : {"HM-7648", "HM-7649"}) {
+        SCOPED_TRACE(name);
+        UseDevice(name, 585);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], 0xFF) << a;
+        Pattern();
+        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+        EXPECT_EQ(OpState.blankchar, 0xFF);
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        const auto vcc = Levels(4);  // VCC pin 34
+        EXPECT_NE(std::find(vcc.begin(), vcc.end(), 12000), vcc.end());
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Chip()[a], Buffer8[a]) << "cell " << a;
+        const std::vector<std::uint8_t> image(Buffer8, Buffer8 + CurDev.Size);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) Buffer8[a] = 0;
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) ASSERT_EQ(Buffer8[a], image[a]) << "read back " << a;
+        EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    }
     UseDevice("HM-7648", 585);
-    faults->emptySocket = true;
-    ChipEnd = BufEnd = 0;
-    Buffer8[0] = 0x00;
-    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    EXPECT_EQ(OpState.blankchar, 0xFF);
+    for (std::uint32_t a = 0; a < CurDev.Size; ++a) Buffer8[a] = 0xFF;
+    ChipEnd = BufEnd = 0x1F;
+    Buffer8[0x11] = 0xD0;
+    faults->stuckBitAddr = 0x11;
+    faults->stuckBitMask = 0x20;
     trace->Clear();
     EXPECT_EQ(Run(kCmdProgram), -1);
-    const auto vcc = Levels(4);  // VCC pin 34
-    EXPECT_NE(std::find(vcc.begin(), vcc.end(), 12000), vcc.end());
+    EXPECT_EQ(OpState.CurAddr, 0x11u);
+    EXPECT_EQ(Chip()[0x11], 0xD0);  // the fuse is blown; the fault only shows it intact
     int pulses = 0;
     for (int pin : {20, 21, 22, 23, 25, 26, 27, 28}) pulses += Closings(pin, "vpp");
-    EXPECT_EQ(pulses, 80);
+    EXPECT_EQ(pulses, 4 + 10);  // D0..D3 once, then D5 (pin 26) in all ten passes
+    EXPECT_EQ(Closings(26, "vpp"), 10);
+    faults->stuckBitMask = 0;
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ protected:
         }
         return n;
     }
+    // Buffer bytes past the 64 KB window.
+    static void Put(std::uint32_t a, std::uint8_t v) {
+        SetBufPage(a);
+        Buffer8[a & 0xFFFF] = v;
+    }
+    static std::uint8_t Get(std::uint32_t a) {
+        SetBufPage(a);
+        return Buffer8[a & 0xFFFF];
+    }
     bool AnySwitchClosed() const {
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Switch && e.b == 1) return true;
@@ -140,8 +149,8 @@ TEST_F(NvRamUsb, AnUnlistedSubAlgorithmIsRefusedBeforeAnySupply) {
     }
 }
 
-// The DS1286 (no chip model): a verify issues no read cycle for the clock
-// registers 0-13 whatever the range start; read covers them.
+// The DS1286: a verify issues no read cycle for the clock registers 0-13
+// whatever the range start; read covers them.
 TEST_F(NvRamUsb, TheDs1286VerifyNeverReadsItsClockRegisters) {
     UseDevice("DS1286", 578);
     const auto oeLows = [this] {
@@ -165,8 +174,71 @@ TEST_F(NvRamUsb, TheDs1286VerifyNeverReadsItsClockRegisters) {
         ChipStart = BufStart = c.first;
         ChipEnd = BufEnd = 63;
         trace->Clear();
-        Run(c.cmd);
+        EXPECT_EQ(Run(c.cmd), 1) << ui.LogText();
         EXPECT_EQ(oeLows(), c.cycles);
+    }
+}
+
+// The timekeepers round-trip with their clocks set running: the clock
+// registers count on by themselves (the DS1286 in hundredths from its
+// power-up wait, the DS1746 from 23:59:59 on 31 December 2099 into the next
+// century), verify leaves them out and passes, read gives back what the
+// chip holds, and a changed user byte fails the verify at its address.
+TEST_F(NvRamUsb, TheTimekeepersRoundTripWithTheirClocksRunning) {
+    const struct {
+        const char* name;
+        int algo;
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> clock;  // address, value programmed
+        std::uint32_t counted;  // a register that has counted on after the program
+        std::uint32_t user;     // a user byte
+    } cases[] = {
+        // Control: century 20, W and R 0; seconds 59 (oscillator on) ... year 99.
+        {"DS1746", 582,
+         {{0x1FFF8, 0x20}, {0x1FFF9, 0x59}, {0x1FFFA, 0x59}, {0x1FFFB, 0x23}, {0x1FFFC, 0x05}, {0x1FFFD, 0x31},
+          {0x1FFFE, 0x12}, {0x1FFFF, 0x99}},
+         0x1FFF9, 0x1234},
+        // Hundredths 0, seconds 0, 24-hour 10:00, 1 January 00, oscillator on, TE 1.
+        {"DS1286", 578, {{0, 0x00}, {1, 0x00}, {2, 0x00}, {4, 0x10}, {6, 1}, {8, 1}, {9, 0x01}, {10, 0}, {11, 0x80}}, 0, 40},
+        {"DS1746W", 582, {{0x1FFF8, 0x00}, {0x1FFF9, 0x80}}, 0, 0x1FFF7},  // oscillator stopped: nothing counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseDevice(c.name, c.algo);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) Put(a, static_cast<std::uint8_t>(a * 29 + 0x33));
+        for (const auto& [a, v] : c.clock) Put(a, v);
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+        const bool counts = c.counted || c.algo == 578;
+        if (counts) {
+            EXPECT_NE(Chip()[c.counted], Get(c.counted)) << "the clock did not count";
+        }
+        std::vector<std::uint8_t> image(CurDev.Size);
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) image[a] = Get(a), Put(a, 0);
+        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+        // A running clock has counted on since the read took it.
+        const std::vector<std::uint8_t> chip = Chip();
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a)
+            if (!counts || a != c.counted) {
+                ASSERT_EQ(Get(a), chip[a]) << "read back " << a;
+            }
+        if (counts) {
+            EXPECT_NE(Get(c.counted), image[c.counted]);
+        }
+        EXPECT_EQ(Get(c.user), image[c.user]);
+        if (c.algo == 582 && c.counted) {
+            // Into 2100: 00:00:00 on 1 January, century 21, battery flag set.
+            EXPECT_EQ(Get(0x1FFF8) & 0x3F, 0x21);
+            EXPECT_EQ(Get(0x1FFFB), 0x00);
+            EXPECT_EQ(Get(0x1FFFD), 0x01);
+            EXPECT_EQ(Get(0x1FFFE), 0x01);
+            EXPECT_EQ(Get(0x1FFFF), 0x00);
+            EXPECT_EQ(Get(0x1FFFC), 0x86);
+        }
+        for (std::uint32_t a = 0; a < CurDev.Size; ++a) Put(a, image[a]);
+        Chip()[c.user] ^= 0x10;
+        EXPECT_EQ(Run(kCmdVerify), -1);
+        EXPECT_EQ(OpState.CurAddr, c.user);
     }
 }
 
