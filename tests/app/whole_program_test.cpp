@@ -283,6 +283,10 @@ struct FamilyRun {
     // is bit n % 8 of image byte n / 8), and the chip model keeps its cells
     // in an order of its own, so its image is not the file.
     std::uint32_t jedecFuses = 0;
+    // The part gives no bytes back (it verifies by signature): the run is
+    // select, load, Auto, save; the saved file is the loaded one, and the
+    // chip's cells are compared with it.
+    bool noReadBack = false;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -512,7 +516,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
                     (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
-                    "\nSmAuto\nSmLoad " + blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log +
+                    "\nSmAuto" + (f.noReadBack ? std::string() : "\nSmLoad " + blank + "\nSmRead") + "\nSmSave " + out +
+                    "\nSmAllMessageSave " + log +
                     "\nSmLogSave " + report + "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
@@ -521,6 +526,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
     for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
         if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
+        if (f.noReadBack && std::string_view(result) == "Read ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
     }
     if (f.erasable) {
@@ -616,6 +622,8 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Mcs96KcChipCell},
     {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
+    // In-circuit 80C51 flash verified by signature: no byte is read back.
+    {.model = 4, .device = "P89V52X2BN", .size = 0x2000, .erasable = true, .noReadBack = true},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
