@@ -283,9 +283,9 @@ struct FamilyRun {
     // is bit n % 8 of image byte n / 8), and the chip model keeps its cells
     // in an order of its own, so its image is not the file.
     std::uint32_t jedecFuses = 0;
-    // The part gives no bytes back (it verifies by signature): the run is
-    // select, load, Auto, save; the saved file is the loaded one, and the
-    // chip's cells are compared with it.
+    // The part gives no bytes back (it verifies by signature, or its Read is
+    // not available): the run is select, load, Auto, save; the saved file
+    // is the loaded one, and the chip's cells are compared with it.
     bool noReadBack = false;
 };
 
@@ -576,6 +576,8 @@ int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -
 int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
+// The 4 KB latched-address OTP part's code is F000h-FFFFh (erased 00h).
+int Otp172Cell(std::size_t a) { return a < 0xF000 ? 0x00 : -1; }
 
 // The parallel EPLD with identity words of the second kind programs and
 // reads only the cells of its cell list (the stand-in of data item 5252),
@@ -622,8 +624,14 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Mcs96KcChipCell},
     {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
+    // Latched-address OTP microcontroller, its code at the top of 64 KB
+    // (Security left out of Auto: it locks the part against the read-back).
+    {.model = 4, .device = "OTP-172-4K", .size = 0x10000, .erasable = false, .autoOff = 0x0040, .fixedCell = &Otp172Cell},
     // In-circuit 80C51 flash verified by signature: no byte is read back.
     {.model = 4, .device = "P89V52X2BN", .size = 0x2000, .erasable = true, .noReadBack = true},
+    // Framed serial flash microcontroller: its Read is not available, so the
+    // run is Program and Verify of the file (Auto), then the save.
+    {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
