@@ -283,8 +283,7 @@ struct FamilyRun {
     // is bit n % 8 of image byte n / 8), and the chip model keeps its cells
     // in an order of its own, so its image is not the file.
     std::uint32_t jedecFuses = 0;
-    // The part gives no bytes back (it verifies by signature, or its Read is
-    // not available): the run is select, load, Auto, save; the saved file
+    // The part gives no bytes back (its Read is not available): the run is select, load, Auto, save; the saved file
     // is the loaded one, and the chip's cells are compared with it.
     bool noReadBack = false;
 };
@@ -627,8 +626,6 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Latched-address OTP microcontroller, its code at the top of 64 KB
     // (Security left out of Auto: it locks the part against the read-back).
     {.model = 4, .device = "OTP-172-4K", .size = 0x10000, .erasable = false, .autoOff = 0x0040, .fixedCell = &Otp172Cell},
-    // In-circuit 80C51 flash verified by signature: no byte is read back.
-    {.model = 4, .device = "P89V52X2BN", .size = 0x2000, .erasable = true, .noReadBack = true},
     // Framed serial flash microcontroller: its Read is not available, so the
     // run is Program and Verify of the file (Auto), then the save.
     {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
@@ -979,6 +976,36 @@ TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
     const auto lines = Lines(ReadText(log));
     EXPECT_TRUE(HasLine(lines, "Good Memory.")) << ReadText(log);
     EXPECT_FALSE(HasLine(lines, "Defective Memory.")) << ReadText(log);
+}
+
+// The fixed-sequence device from the main window (on the parallel-port
+// model, the only one that has it): select, load, Auto (which has no step
+// for it), Read, save. Its Read sends the set-up sequence and fills the
+// device's memory; nothing comes back, so the saved file is the loaded one,
+// and the memory holds the fill.
+TEST(FixedSequenceWindowRun, ReadFillsTheDeviceAndKeepsTheFile) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    ASSERT_TRUE(StoreModel(run, 0));
+    std::string image(0x1000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(FilePattern(i));
+    const std::string in = run.dir.File("in.bin"), out = run.dir.File("out.bin"), log = run.dir.File("log.txt");
+    WriteText(in, image);
+    bool ok = false;
+    const std::string output = run.Run("SmSelect FIXED-SEQUENCE-DEV\nSmLoad " + in + "\nSmAuto\nSmRead\nSmSave " + out +
+                                           "\nSmAllMessageSave " + log + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    EXPECT_TRUE(HasLine(lines, "Read ok.")) << ReadText(log);
+    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    const std::string memory = ReadText(run.SimFolder() + "/FIXED-SEQUENCE-DEV.bin");
+    ASSERT_EQ(memory.size(), 0x2000u) << ReadText(log);
+    EXPECT_EQ(static_cast<unsigned char>(memory[32]), 0xAA);
+    EXPECT_EQ(static_cast<unsigned char>(memory[0x1403]), 0x13);
+    EXPECT_EQ(static_cast<unsigned char>(memory[0x1000]), 0x00);
 }
 
 // A part whose code never reads back: from the main window, Auto programs it

@@ -211,6 +211,7 @@ TEST_F(OtpBus, Latched172NeedsItsProgrammingVoltage) {
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
         EXPECT_EQ(SwitchOns(c.vppPin), 1) << "VPP on the package's pin";
         for (std::uint32_t a = c.first; a <= c.first + 0xFF; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+        EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
     }
 }
 
