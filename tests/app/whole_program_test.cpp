@@ -516,8 +516,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
                     (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
                     "\nSmAuto" + (f.noReadBack ? std::string() : "\nSmLoad " + blank + "\nSmRead") + "\nSmSave " + out +
-                    "\nSmAllMessageSave " + log +
-                    "\nSmLogSave " + report + "\nSmExit\n",
+                    "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
@@ -625,7 +624,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
     // Latched-address OTP microcontroller, its code at the top of 64 KB
     // (Security left out of Auto: it locks the part against the read-back).
-    {.model = 4, .device = "OTP-172-4K", .size = 0x10000, .erasable = false, .autoOff = 0x0040, .fixedCell = &Otp172Cell},
+    {.model = 4, .device = "OTP-172-4K", .size = 0x10000, .erasable = false, .autoOff = 0x0040,
+     .fixedCell = &Otp172Cell},
     // Framed serial flash microcontroller: its Read is not available, so the
     // run is Program and Verify of the file (Auto), then the save.
     {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},

@@ -94,13 +94,20 @@ private:
         }
         const auto arg = static_cast<std::uint16_t>(data_[0] | data_[1] << 8);
         switch (b) {
-            case 0x21: case 0x22: case 0x40: case 0x41: case 0x42: case 0x43:
+            case 0x21:
+            case 0x22:
+            case 0x40:
+            case 0x41:
+            case 0x42:
+            case 0x43:
                 if (queued_ >= 2) registers_[(b & 0x03) | (b & 0x40 ? 4 : 0)] = arg;
                 break;
             case 0x24:
                 if (queued_ >= 2) pointer_ = arg;
                 break;
-            case 0xC0: case 0xC2: case 0xC4:
+            case 0xC0:
+            case 0xC2:
+            case 0xC4:
                 if (queued_ >= 1) memory_[pointer_ % kMemory] = data_[1];
                 if (b == 0xC0) ++pointer_;
                 if (b == 0xC2) --pointer_;
