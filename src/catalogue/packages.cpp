@@ -584,7 +584,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     {277, Unchecked(Dip(40, "40", "13", "44", "17"))},     // 40-pin layout (190, 191)
     {278, Unchecked(Dip(40, "40", "35", "44", "39", 1))},  // package-dependent layout, 40 pins (158)
     {279, Unchecked(WithVpp(Socketed(Adapted(kPlcc, 32), "44", "24"), 1, 40))},  // the same, 32 pins on adapter 112
-    {280, Unchecked(Dip(28, "28", "14", "38", "24"))},     // latched address, 28 pins (172)
+    {280, Unchecked(Dip(28, "28", "14", "38", "24", 24))},  // latched address, 28 pins (172): VPP on pin 24
     // Classic EPROM-cell EPLDs: the 40-pin parts in DIP40 (VCC 40, GND 20)
     // and in PLCC44 on adapter 82, the 68-pin parts on their adapter. The
     // supply pins and the adapters' socket pins are placed where the
@@ -601,7 +601,7 @@ constexpr std::pair<int, PinInfoRow> kKnownRows[] = {
     // supplies where the bus leaves room; not checked.
     {837, Unchecked(Dip(16, "10", "5", "26", "21"))},
     {838, Unchecked(Dip(20, "15", "6", "29", "20"))},
-    {281, Unchecked(Dip(40, "40", "31", "44", "35"))},     // latched address, 40 pins (172)
+    {281, Unchecked(Dip(40, "40", "31", "44", "35", 28))},  // latched address, 40 pins (172): VPP on pin 28
     {282, Unchecked(Dip(40, "40", "20", "44", "24"))},     // multiplexed bus, one strobe (109)
     {283, Unchecked(Dip(40, "40", "16", "44", "20"))},     // multiplexed bus, two strobes (124)
     {284, Unchecked(Dip(40, "32", "20", "36", "24", 5))},  // security-bit OTP, 40 pins (570)

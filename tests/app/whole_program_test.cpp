@@ -283,6 +283,9 @@ struct FamilyRun {
     // is bit n % 8 of image byte n / 8), and the chip model keeps its cells
     // in an order of its own, so its image is not the file.
     std::uint32_t jedecFuses = 0;
+    // The part gives no bytes back (its Read is not available): the run is select, load, Auto, save; the saved file
+    // is the loaded one, and the chip's cells are compared with it.
+    bool noReadBack = false;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -512,8 +515,8 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     const std::string output =
         run.Run((parallelPort || f.autoOff ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") +
                     (f.autoOff ? std::string() : "SmSelect " + std::string(f.device) + "\n") + "SmLoad " + in +
-                    "\nSmAuto\nSmLoad " + blank + "\nSmRead\nSmSave " + out + "\nSmAllMessageSave " + log +
-                    "\nSmLogSave " + report + "\nSmExit\n",
+                    "\nSmAuto" + (f.noReadBack ? std::string() : "\nSmLoad " + blank + "\nSmRead") + "\nSmSave " + out +
+                    "\nSmAllMessageSave " + log + "\nSmLogSave " + report + "\nSmExit\n",
                 &ok, display.Name());
     ASSERT_TRUE(ok) << output;
     const auto lines = Lines(ReadText(log));
@@ -521,6 +524,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     EXPECT_TRUE(HasLine(Lines(ReadText(report)), " Success : 1")) << ReadText(report) << ReadText(log);
     for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
         if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
+        if (f.noReadBack && std::string_view(result) == "Read ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
     }
     if (f.erasable) {
@@ -570,6 +574,8 @@ int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -
 int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
+// The 4 KB latched-address OTP part's code is F000h-FFFFh (erased 00h).
+int Otp172Cell(std::size_t a) { return a < 0xF000 ? 0x00 : -1; }
 
 // The parallel EPLD with identity words of the second kind programs and
 // reads only the cells of its cell list (the stand-in of data item 5252),
@@ -616,6 +622,13 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Mcs96KcChipCell},
     {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
+    // Latched-address OTP microcontroller, its code at the top of 64 KB
+    // (Security left out of Auto: it locks the part against the read-back).
+    {.model = 4, .device = "OTP-172-4K", .size = 0x10000, .erasable = false, .autoOff = 0x0040,
+     .fixedCell = &Otp172Cell},
+    // Framed serial flash microcontroller: its Read is not available, so the
+    // run is Program and Verify of the file (Auto), then the save.
+    {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     {8, "WS57C191", 0x800, false},  // a CMOS one-time PROM on the pin-map bus (blank FFh)
@@ -964,6 +977,36 @@ TEST(RamTestWindowRun, TheRamTestReportsAGoodMemory) {
     const auto lines = Lines(ReadText(log));
     EXPECT_TRUE(HasLine(lines, "Good Memory.")) << ReadText(log);
     EXPECT_FALSE(HasLine(lines, "Defective Memory.")) << ReadText(log);
+}
+
+// The fixed-sequence device from the main window (on the parallel-port
+// model, the only one that has it): select, load, Auto (which has no step
+// for it), Read, save. Its Read sends the set-up sequence and fills the
+// device's memory; nothing comes back, so the saved file is the loaded one,
+// and the memory holds the fill.
+TEST(FixedSequenceWindowRun, ReadFillsTheDeviceAndKeepsTheFile) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is missing (scripts/setup installs it)";
+    ProgramRun run;
+    ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
+    ASSERT_TRUE(StoreModel(run, 0));
+    std::string image(0x1000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(FilePattern(i));
+    const std::string in = run.dir.File("in.bin"), out = run.dir.File("out.bin"), log = run.dir.File("log.txt");
+    WriteText(in, image);
+    bool ok = false;
+    const std::string output = run.Run("SmSelect FIXED-SEQUENCE-DEV\nSmLoad " + in + "\nSmAuto\nSmRead\nSmSave " + out +
+                                           "\nSmAllMessageSave " + log + "\nSmExit\n",
+                                       &ok, display.Name());
+    ASSERT_TRUE(ok) << output;
+    const auto lines = Lines(ReadText(log));
+    EXPECT_TRUE(HasLine(lines, "Read ok.")) << ReadText(log);
+    EXPECT_TRUE(ReadText(out) == image) << "the saved file differs from the input\n" << ReadText(log);
+    const std::string memory = ReadText(run.SimFolder() + "/FIXED-SEQUENCE-DEV.bin");
+    ASSERT_EQ(memory.size(), 0x2000u) << ReadText(log);
+    EXPECT_EQ(static_cast<unsigned char>(memory[32]), 0xAA);
+    EXPECT_EQ(static_cast<unsigned char>(memory[0x1403]), 0x13);
+    EXPECT_EQ(static_cast<unsigned char>(memory[0x1000]), 0x00);
 }
 
 // A part whose code never reads back: from the main window, Auto programs it

@@ -14,7 +14,10 @@
 // DO high when the byte holds them; the code address then moves on.
 //
 // Registers: 30 and 31 the identifier bytes, 32 ECON, 0 to 7 the further
-// bytes. With ECON bit 5 (security) set the code reads FFh. Array: the code
+// bytes. With ECON bit 5 (security) set the code is neither read nor
+// written: it reads FFh, and a program pulse leaves the byte as it is and DO
+// low. The part is one-time programmable, so nothing clears the bit again;
+// ECON and the registers stay readable and programmable. Array: the code
 // bytes (ECON and the registers are kept beside it). Supply and
 // programming windows are the model's own (VCC 5 V, VPP 12.75 V).
 #include <array>
@@ -160,7 +163,7 @@ private:
                 *cell = static_cast<std::uint8_t>(*cell | last_.data);
                 held = (*cell & last_.data) == last_.data;
             }
-        } else if (ptr_ < code_.size()) {
+        } else if (ptr_ < code_.size() && !(econ_ & kSecurity)) {
             code_[ptr_] = static_cast<std::uint8_t>(code_[ptr_] | last_.data);
             std::uint8_t v = code_[ptr_];
             if (const Faults& f = s.SocketFaults(); f.stuckBitMask && ptr_ == f.stuckBitAddr)

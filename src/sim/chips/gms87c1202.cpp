@@ -5,7 +5,9 @@
 // with S1 and S2 high takes the bus value and sets its 1 bits in the byte
 // when the strobe falls, provided the programming voltage is on. Cells start
 // at 00h. The code is F800h-FFFFh; configuration byte i sits at F50h +
-// 16 x i, byte 10 bit 2 locking the code, which then reads FFh. Array: the
+// 16 x i, byte 10 bit 2 locking the code, which then reads FFh and takes no
+// more programming (the configuration bytes still do); being one-time
+// programmable, the part keeps the lock for good. Array: the
 // 64 KB address space (only those cells exist). Supply and programming
 // windows are the model's own (VDD 5 V, VPP 12.5 V), not a data sheet's.
 #include <array>
@@ -105,6 +107,7 @@ private:
         if (!programming_ || !vppOn) return;
         programming_ = false;
         const std::uint32_t a = Address();
+        if (a >= kCodeFirst && Locked()) return;
         if (Exists(a)) image_[a] = static_cast<std::uint8_t>(image_[a] | data_);
     }
 

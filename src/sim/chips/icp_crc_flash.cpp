@@ -20,6 +20,15 @@
 // low the index; data reads or writes it, indexes 0-4 writable). Programs,
 // erases and signatures read busy (bit 7) for two status reads.
 //
+// Security: SEC0, SEC1, ... (option registers 2-4) each guard one sector of
+// the main array (the array split evenly among the part's SEC registers).
+// Their bits are flash cells too: a write only adds 1 bits. Bit 1 (SPEDIS)
+// set, the sector takes no page programming (the command runs, the page
+// keeps its cells); bit 0 (MOVCDIS) and bit 2 (EDIS) concern code running
+// on the part and change nothing on this link. Only the main-array erase
+// clears the SEC registers, together with the array. The signatures stay
+// readable.
+//
 // Supply limits and the identification bytes are this model's own: VDD 4.5
 // to 5.5 V, damage above 6.5 V.
 #include <algorithm>
@@ -40,10 +49,13 @@ constexpr int kReset = 13, kClock = 38, kData = 39;
 constexpr std::uint8_t kSync = 0x7C, kBusy = 0x80;
 constexpr std::uint32_t kExtBase = 0xFF00, kExtSector = 64, kExtSectors = 3;
 constexpr int kOptionRegs = 19, kBusyReads = 2;
+constexpr std::uint32_t kFirstSec = 2;
+constexpr std::uint8_t kSpedis = 0x02;  // SEC bit: no program or erase of its sector
 
 struct IcpCrcRow {
     const char* name;
     std::uint32_t size, page;
+    std::uint32_t secRegs;           // SEC registers, one a main-array sector
     std::array<std::uint8_t, 3> id;  // maker, device high, device low
 };
 
@@ -183,7 +195,10 @@ private:
                 addrHigh_ = v;
                 break;
             case 2:
-                if (control_ == 0x6C && optionIdx_ <= 4) option_[optionIdx_] = v;
+                if (control_ == 0x6C && optionIdx_ >= kFirstSec && optionIdx_ < kFirstSec + row_.secRegs)
+                    option_[optionIdx_] |= v;
+                else if (control_ == 0x6C && optionIdx_ <= 4)
+                    option_[optionIdx_] = v;
                 break;
             default:
                 control_ = v;
@@ -205,6 +220,10 @@ private:
             if (msb) sig ^= 0x400007u;
         }
         return sig;
+    }
+    bool SectorProtected(std::uint32_t addr) const {
+        const std::uint32_t sector = addr / (row_.size / row_.secRegs);
+        return sector < row_.secRegs && (option_[kFirstSec + sector] & kSpedis);
     }
     // Cell i of the main array followed by the extra sectors.
     std::uint8_t& Cell(std::uint32_t i) { return i < row_.size ? flash_[i] : ext_[i - row_.size]; }
@@ -229,7 +248,7 @@ private:
                 busy_ = kBusyReads;
                 const std::uint32_t page = Address() / row_.page * row_.page;
                 long base = extArea_ ? ExtIndex(page, row_.size) : (page < row_.size ? static_cast<long>(page) : -1);
-                if (base < 0) break;
+                if (base < 0 || (!extArea_ && SectorProtected(page))) break;
                 for (std::uint32_t i = 0; i < row_.page; ++i)
                     if (static_cast<std::size_t>(base) + i < Cells()) Cell(static_cast<std::uint32_t>(base) + i) |= latch_[i];
                 break;
@@ -237,6 +256,7 @@ private:
             case 0x30:
                 busy_ = kBusyReads;
                 std::fill(flash_.begin(), flash_.end(), 0);
+                std::fill_n(option_.begin() + kFirstSec, row_.secRegs, 0);
                 break;
             case 0x33: {
                 busy_ = kBusyReads;
@@ -280,7 +300,7 @@ private:
 
 // The identification bytes are the model's own.
 constexpr IcpCrcRow kRows[] = {
-    {"P89V52X2", 0x2000, 64, {0x15, 0xC0, 0x52}},
+    {"P89V52X2", 0x2000, 64, 2, {0x15, 0xC0, 0x52}},
 };
 
 const ChipModelRegistrar kP89V52X2(kRows[0].name, [] { return std::make_unique<IcpCrcFlash>(kRows[0]); });

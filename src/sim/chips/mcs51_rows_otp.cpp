@@ -13,7 +13,10 @@
 // - OTP-158 in the layout of the programmer models other than model 1 (40
 //   pins) and on adapter 112 (32 pins);
 // - OTP-172: blank at 00h, both address bytes latched from the data pins on
-//   the rising edges of two strobes; a pulse with the mode pin low locks it;
+//   the rising edges of two strobes; a pulse programs only with the
+//   programming voltage on its VPP pin (socket pin 34 of the 28-pin layout,
+//   32 of the 40-pin one, the pin the read holds at 5 V); a pulse with the
+//   mode pin low locks it;
 // - OTP-109: eleven address bits latched on the falling edge of one strobe,
 //   the pulse being the programming voltage on pin 9 while the program
 //   control, pin 5, is high;
@@ -162,6 +165,7 @@ constexpr Mcs51Pins Pins172(bool small) {
     p.gnd = {B(small ? 24 : 35), 0};
     p.strobe = small ? 36 : 34;
     p.strobeActive = 0;
+    p.vpp = small ? 34 : 32;
     p.outputEnable = small ? 35 : 33;
     p.outputActive = 0;
     p.latch[0] = {small ? 13 : 15, 1, Mcs51LatchTo::Address, d, 0};
@@ -175,7 +179,6 @@ Mcs51Part Part172(bool small) {
     part.modes = kCodeOrLock;
     part.pins = Pins172(small);
     part.blank = 0x00;
-    part.pulsesNeedVpp = false;
     part.lockStopsRead = 0x01;
     part.lockStopsProgram = 0x00;
     part.probe = small ? ProbePins{28, {14}, {28}} : ProbePins{40, {31}, {40}};

@@ -16,7 +16,11 @@
 //   FFEh  the strobe held low programs the counter's word from the bus;
 //   010h  VPP held for the erase time sets every word, the IDs and both
 //         configuration words to FFFh.
-// Programming only clears bits. The supply and VPP windows and the times are
+// Programming only clears bits. FUSE bit 3 (CP) cleared protects the code:
+// while it is 0 program memory reads as 000h and takes no programming; the
+// device word, both configuration words and the user IDs stay readable, and
+// only the erase frees the part (it sets CP again). The value a protected
+// word reads as is the model's. The supply and VPP windows and the times are
 // the model's, not taken from a data sheet; the device words are stand-ins
 // that the device rows carry as unconfirmed.
 #include <algorithm>
@@ -56,6 +60,7 @@ constexpr std::uint64_t kProgramUs = 50;      // strobe low time a word needs
 constexpr std::uint64_t kEraseUs = 200'000;   // VPP time of the erase
 constexpr int kGapClocks = 2;
 constexpr std::uint32_t kIdWords = 16;
+constexpr std::uint16_t kCodeProtect = 1u << 3;  // FUSE bit: 0 = code protected
 
 class SxChip : public ChipModel {
 public:
@@ -124,11 +129,14 @@ private:
         since_ = s.NowUs();
     }
 
+    bool Protected() const { return (fuse_ & kCodeProtect) == 0; }
+
     // Counter positions: -1 FUSE, then program words, then the IDs.
     std::uint16_t WordAt(long i, const Faults& f) const {
         if (i < 0) return fuse_;
         const auto a = static_cast<std::uint32_t>(i);
         if (a < part_.words) {
+            if (Protected()) return 0;
             auto w = static_cast<std::uint16_t>(array_[2 * a] | array_[2 * a + 1] << 8);
             if (f.stuckBitMask && a == f.stuckBitAddr % part_.words) w = static_cast<std::uint16_t>(w | f.stuckBitMask);
             return static_cast<std::uint16_t>(w & kMask);
@@ -143,6 +151,7 @@ private:
         }
         const auto a = static_cast<std::uint32_t>(i);
         if (a < part_.words) {
+            if (Protected()) return;
             const auto w = static_cast<std::uint16_t>((array_[2 * a] | array_[2 * a + 1] << 8) & (v | ~kMask));
             array_[2 * a] = static_cast<std::uint8_t>(w);
             array_[2 * a + 1] = static_cast<std::uint8_t>((w >> 8) & 0x0F);

@@ -1,8 +1,9 @@
 // The in-circuit 80C51 parts verified by signature, through the sequencer
 // against the chip model: program and verify round trips (main array and
 // extra sectors), blank check by the chip's signature, the sector choice,
-// the option registers read from the chip and written by Security, and the
-// settings refused before any supply.
+// the option registers read from the chip and written by Security, a
+// sector protected by its SEC register until the erase, and the settings
+// refused before any supply.
 #include "algo/mcs51/icp_crc.h"
 
 #include <gmock/gmock.h>
@@ -165,6 +166,31 @@ TEST_P(IcpCrc, SecurityWritesOnlyTheRegistersThePartHas) {
     EXPECT_EQ(svLpc9Sec[0].Get(), 0x31);
     EXPECT_EQ(svLpc9Sec[1].Get(), 0) << "SEC1 is not written by a part with one SEC register";
     EXPECT_EQ(svLpc9Sec[2].Get(), 0);
+}
+
+// SPEDIS (bit 1) in SEC1 guards the second 4 KB sector: Program leaves it
+// blank and Verify fails; a later Security cannot clear the bit, and only
+// the erase frees the sector for a program that verifies.
+TEST_P(IcpCrc, ProtectedSectorTakesNoProgramUntilErased) {
+    svLpc9Sec[0].Set(0);
+    svLpc9Sec[1].Set(0x02);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    FillImage();
+    EXPECT_EQ(Run(kCmdProgram), -1) << "the verify after the program passed";
+    EXPECT_EQ(Chip()[0x0FFF], GetBufByte(0x0FFF));
+    EXPECT_TRUE(std::all_of(Chip().begin() + 0x1000, Chip().end(), [](std::uint8_t b) { return b == 0; }))
+        << "the protected sector took a page";
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    svLpc9Sec[1].Set(0);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svLpc9Sec[1].Get(), 0x02) << "a write cleared a SEC bit";
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    EXPECT_EQ(svLpc9Sec[1].Get(), 0) << "erase frees the sector";
+    FillImage();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
 }
 
 // Each operation's own frames on the shared link: the chip erase with its

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "buffer/device_buffer.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
@@ -64,7 +66,7 @@ TEST_P(Cop8, CodeEconAndRegistersRoundTrip) {
 
 // Security takes ECON from the part in its own power cycle (no ReadId ran),
 // adds A0h; the secured part reads FFh, and the next operation after a
-// ReadId warns of it.
+// ReadId warns of it; the secured code can no longer be programmed.
 TEST_P(Cop8, SecurityUsesTheChipsEconAndSecures) {
     Part("COP8SAA7");
     Fill(1);
@@ -74,6 +76,11 @@ TEST_P(Cop8, SecurityUsesTheChipsEconAndSecures) {
     EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part still read back";
     EXPECT_TRUE(TraceHasIn(ui, "COP8Econ:A3")) << ui.LogText();
     EXPECT_TRUE(ui.LogHas("Device is secured.")) << ui.LogText();
+    // The secured code takes no more programming: no byte signals done.
+    const std::vector<std::uint8_t> before(Chip().begin(), Chip().end());
+    Fill(0x5A);
+    EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+    EXPECT_EQ(std::vector<std::uint8_t>(Chip().begin(), Chip().end()), before);
 }
 
 TEST_P(Cop8, ManufacturerByte20hReadsAsZero) {

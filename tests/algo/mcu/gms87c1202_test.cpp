@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "buffer/device_buffer.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
@@ -77,6 +79,8 @@ TEST_P(Gms87c1202, ConfigurationBytesFromAndToTheModuleValues) {
     EXPECT_TRUE(ui.LogHas("Oscillator: External RC Oscillator")) << ui.LogText();
 }
 
+// The code-protect bit stops the read-back and any further programming of
+// the code; the part is one-time programmable, so it stays locked.
 TEST_P(Gms87c1202, CodeProtectStopsTheReadBack) {
     Range(0xF800, 0xFFFF);
     Fill(6);
@@ -85,6 +89,15 @@ TEST_P(Gms87c1202, CodeProtectStopsTheReadBack) {
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
     EXPECT_EQ(Chip()[0xFF0], 0x04);
     EXPECT_EQ(Run(kCmdVerify), -1) << "a protected part still read back";
+    // The locked code takes no more programming (the queued models, which
+    // do not read back while programming, learn it only at the verify).
+    const std::vector<std::uint8_t> before(Chip().begin(), Chip().end());
+    Fill(0x3C);
+    const int r = Run(kCmdProgram);
+    if (GetParam() == 0) {
+        EXPECT_EQ(r, -1) << ui.LogText();
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(Chip().begin(), Chip().end()), before);
 }
 
 TEST_P(Gms87c1202, AStuckBitFailsAtItsAddress) {

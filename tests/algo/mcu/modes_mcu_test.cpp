@@ -231,24 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Models, CountedOtp, ::testing::Values(0));
 // ---- 353 ----
 
 constexpr std::array<int, 8> kBus353 = {29, 20, 28, 21, 27, 22, 26, 23};
-constexpr int kSelect353 = 18, kRead353 = 17;
-
-// Answers "ready" (bits 0 and 1) on the status read: select high and the
-// read strobe low.
-class ReadyStatus : public sim::ChipModel {
-public:
-    std::vector<std::uint8_t>& Array() override { return array_; }
-    sim::ProbePins Probe() const override { return {48, {24}, {30}}; }
-    void PinsChanged(sim::SocketPins& s) override {
-        const bool show = s.Millivolts(30) >= 4500 && s.DrivenLevel(kSelect353) == 1 && s.DrivenLevel(kRead353) == 0;
-        const bool ready = !s.SocketFaults().chipNeverReady;
-        for (int p : kBus353) s.Drive(p, show ? ready && (p == 29 || p == 20) : -1);
-    }
-
-private:
-    std::vector<std::uint8_t> array_ = std::vector<std::uint8_t>(0x1000, 0);
-};
-const sim::ChipModelRegistrar kReadyStatus("FIXED-SEQUENCE-DEV", [] { return std::make_unique<ReadyStatus>(); });
+constexpr int kSelect353 = 18;
 
 class FixedSequence : public ModesMcu {
 protected:
@@ -259,7 +242,9 @@ protected:
 };
 
 // Read sends the set-up commands and the fills in order and leaves the
-// buffer alone; a device that never gets ready stops it with -1.
+// buffer alone; the device's memory then holds the fills (zeros, AAh every
+// 32 bytes from 0, the digits pattern at 1400h); a device that never gets
+// ready stops it with -1.
 TEST_P(FixedSequence, ReadSendsTheSequenceAndFailsOnADeviceNeverReady) {
     Range(0, 0xFFF);
     Fill(0x1000, 9);
@@ -275,6 +260,8 @@ TEST_P(FixedSequence, ReadSendsTheSequenceAndFailsOnADeviceNeverReady) {
     // 8 set-up + 1 + 320 + 1 + 4096 + 16 x 2 + 1 + 80 x 2 + 1 + 1 commands.
     EXPECT_EQ(cmds.size(), 8u + 1 + 320 + 1 + 4096 + 32 + 1 + 160 + 2);
     EXPECT_EQ(GetBufByte(7), static_cast<std::uint8_t>(7 * 29 + 9));
+    for (std::uint32_t a = 0; a < 0x1000; ++a) ASSERT_EQ(Chip()[a], a % 32 == 0 && a < 16 * 32 ? 0xAA : 0x00) << a;
+    for (std::uint32_t i = 0; i < 320; ++i) ASSERT_EQ(Chip()[0x1400 + i], i < 80 ? 0x10 + i % 10 : 0x00) << i;
     EXPECT_EQ(CurAlgoOps.Read(kRdVerify), 0) << "nothing comes back to verify: not available";
     faults->chipNeverReady = true;
     EXPECT_EQ(Run(kCmdRead), -1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,33 @@ TEST_F(OtpBus, Latched172BlankZeroAndProtection) {
     Run(kCmdSecurity);
     EXPECT_EQ(Falls(36), 1);
     EXPECT_EQ(Run(kCmdVerify), -1);
+}
+
+// Record 172 programs only with the programming voltage on the package's
+// VPP pin (the pin the read holds at 5 V): in both layouts the bytes take
+// their values at 12.5 V, and at 5 V no byte changes and Program fails.
+TEST_F(OtpBus, Latched172NeedsItsProgrammingVoltage) {
+    struct Case {
+        const char* device;
+        std::uint32_t first;
+        int vppPin;  // socket pin
+    };
+    for (const Case& c : {Case{"OTP-172-4K", 0xF000, 34}, Case{"OTP-172-32K", 0x8000, 32}}) {
+        SCOPED_TRACE(c.device);
+        ASSERT_TRUE(On(c.device, 0));
+        Range(c.first, c.first + 0xFF, c.first);
+        Fill(c.first, 0x100, 9);
+        NoVerifyAround();
+        pg.Vpp = 500;
+        EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
+        EXPECT_TRUE(std::all_of(Chip().begin(), Chip().end(), [](std::uint8_t b) { return b == 0; }));
+        pg.Vpp = 1250;
+        trace->Clear();
+        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        EXPECT_EQ(SwitchOns(c.vppPin), 1) << "VPP on the package's pin";
+        for (std::uint32_t a = c.first; a <= c.first + 0xFF; ++a) ASSERT_EQ(Chip()[a], GetBufByte(a)) << a;
+        EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+    }
 }
 
 // Pulses a byte on a part that takes each byte at the first pulse: one for

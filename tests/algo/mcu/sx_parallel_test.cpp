@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "catalogue/current_file_device.h"
+#include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
 #include "hw/catalogue_bench.h"
@@ -83,6 +85,41 @@ TEST_P(SxParallel, ProgramVerifyAndReadWithTheIdRegion) {
     EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
 }
 
+// FUSE with CP cleared protects the code: it reads back as zeros and takes
+// no more programming, while the IDs and both fuse words still read. The
+// erase frees the part for a new program.
+TEST_P(SxParallel, CodeProtectHidesTheCodeUntilErased) {
+    Use("SX28AC");
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    Fill(7);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    SetSxBufferWord(kSxFuseWord, 0xFF7);
+    SetSxBufferWord(kSxFuseXWord, 0xF7F);
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1) << ui.LogText();
+    ClearBuffer();
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t w = 0; w < kWords; ++w) ASSERT_EQ(SxBufferWord(w), 0) << w;
+    for (std::uint32_t i = 0; i < kSxIdWords; ++i) EXPECT_EQ(SxBufferWord(kSxIdWord + i), 0x100 + i) << i;
+    EXPECT_EQ(SxBufferWord(kSxFuseWord), 0xFF7);
+    EXPECT_EQ(SxBufferWord(kSxFuseXWord), 0xF7F);
+    // Programming a protected part changes nothing in its array (the part
+    // gives no sign of it; the blank check and verify around it are off).
+    svBlankBeforePgm.Set(0);
+    svVfyAfterPgm.Set(0);
+    const std::vector<std::uint8_t> before(Chip().begin(), Chip().end());
+    for (std::uint32_t w = 0; w < kWords; ++w) SetSxBufferWord(w, 0);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Chip().begin()));
+    // Erase sets CP again: blank, then a new program verifies.
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    Fill(11);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_THAT(trace->Errors(), ::testing::IsEmpty());
+}
+
 // Blank program memory with a programmed ID region fails the blank check.
 TEST_P(SxParallel, ABlankCodeWithIdsIsNotBlank) {
     Use("SX28AC");
@@ -138,7 +175,7 @@ TEST_P(SxParallel, HexFileCarriesTheIdsAndFuses) {
     Use("SX28AC");
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     Fill(3);
-    SetSxBufferWord(kSxFuseWord, 0x7B4);
+    SetSxBufferWord(kSxFuseWord, 0x7BC);
     SetSxBufferWord(kSxFuseXWord, 0xE21);
     ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
     ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
@@ -150,11 +187,11 @@ TEST_P(SxParallel, HexFileCarriesTheIdsAndFuses) {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_THAT(text.str(), ::testing::HasSubstr(":04202000B407210ED2"));
+    EXPECT_THAT(text.str(), ::testing::HasSubstr(":04202000BC07210ECA"));
     EXPECT_THAT(text.str(), ::testing::HasSubstr(":10200000"));
     ClearBuffer();
     ASSERT_EQ(LoadHexFile(file, 0, 0), 1);
-    EXPECT_EQ(SxBufferWord(kSxFuseWord), 0x7B4);
+    EXPECT_EQ(SxBufferWord(kSxFuseWord), 0x7BC);
     EXPECT_EQ(SxBufferWord(kSxIdWord + 15), 0x10F);
     EXPECT_EQ(SxBufferWord(0x7FF), ChipWord(0x7FF));
 }
