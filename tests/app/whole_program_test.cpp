@@ -616,6 +616,9 @@ constexpr FamilyRun kFamilyRuns[] = {
      &Mcs96KcChipCell},
     {4, "COP8SAC7", 0x1009, false, 0, 0, false, 0x0040, false, false, 0, false, 0, 0, false, &Cop8Sac7Cell, 0x1000},
     {8, "GMS87C1202", 0x10000, false, 0, 0, false, 0, false, false, 0, false, 0, 0, false, &Gms87c1202Cell},
+    // A GMS34xx part through the parallel-port model's burst engine (Security
+    // left out of Auto: a secured part reads 00h).
+    {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
