@@ -925,9 +925,9 @@ constexpr TripRow kRows[] = {
     {"GMS87C1202", 4, 0x800, 0, 0xF800, -1, 0x00},
     // GMS34xx: the burst engine on the parallel-port models, pin by pin on
     // the USB models; both algorithms, all three packages.
-    {"GMS34004", 8, 0x100},
-    {"GMS34112", 0, 0x100},
-    {"GMS34112", 4, 0x100},
+    {"GMS34004", 8, 0},
+    {"GMS34112", 0, 0x200},
+    {"GMS34112", 4, 0x200},
     {"GMS34120", 0, 0},
     {"GMS34120", 5, 0},
     //
