@@ -570,6 +570,9 @@ int Cop8Sac7Cell(std::size_t a) { return a == 0x1000 ? FilePattern(a) & 0x5F : -
 int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 // The GMS87C1202's code is F800h-FFFFh; nothing below is programmed or read.
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
+// The clock-counted part's readings start one cell up: byte 0 is programmed
+// but never read back, so the read leaves the 00h of the file read into.
+int ClockCountedCell(std::size_t a) { return a == 0 ? 0x00 : -1; }
 
 // The parallel EPLD with identity words of the second kind programs and
 // reads only the cells of its cell list (the stand-in of data item 5252),
@@ -619,6 +622,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A GMS34xx part through the parallel-port model's burst engine (Security
     // left out of Auto: a secured part reads 00h).
     {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
+    // The clock-counted part (Security left out of Auto).
+    {.model = 4, .device = "CCMCU167-20", .size = 0x100, .erasable = false, .autoOff = 0x0040,
+     .fixedCell = &ClockCountedCell},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     // A fuse PAL from a JEDEC file (Security left out of Auto: it hides the
