@@ -622,6 +622,9 @@ constexpr FamilyRun kFamilyRuns[] = {
     // A GMS34xx part through the parallel-port model's burst engine (Security
     // left out of Auto: a secured part reads 00h).
     {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
+    // The register-bus EPROM part behind its register logic (Security left
+    // out of Auto).
+    {.model = 0, .device = "REGBUS-170-4K", .size = 0x1000, .erasable = true, .autoOff = 0x0040},
     // The clock-counted part (Security left out of Auto).
     {.model = 4, .device = "CCMCU167-20", .size = 0x100, .erasable = false, .autoOff = 0x0040,
      .fixedCell = &ClockCountedCell},

@@ -930,6 +930,10 @@ constexpr TripRow kRows[] = {
     {"GMS34112", 4, 0x200},
     {"GMS34120", 0, 0},
     {"GMS34120", 5, 0},
+    // The register-bus EPROM part behind its register logic (erased by two
+    // erase pulses).
+    {"REGBUS-170-4K", 0, 0x800},
+    {"REGBUS-170-4K", 1, 0x800, 0, 0x800},
     //
     // ==== ACE1x0x microcontrollers ====
     // The code area of each kind (the data EEPROM and IR1 have their family
