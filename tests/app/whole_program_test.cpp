@@ -625,6 +625,8 @@ constexpr FamilyRun kFamilyRuns[] = {
     // The register-bus EPROM part behind its register logic (Security left
     // out of Auto).
     {.model = 0, .device = "REGBUS-170-4K", .size = 0x1000, .erasable = true, .autoOff = 0x0040},
+    // The 17-byte area behind the multiplexed byte bus.
+    {.model = 4, .device = "MUXBUS-511-17", .size = 0x11, .erasable = false},
     // The clock-counted part (Security left out of Auto).
     {.model = 4, .device = "CCMCU167-20", .size = 0x100, .erasable = false, .autoOff = 0x0040,
      .fixedCell = &ClockCountedCell},
