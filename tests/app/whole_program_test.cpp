@@ -576,6 +576,9 @@ int WireFlashCell(std::size_t a) { return a < 0x3800 ? 0x00 : -1; }
 int Gms87c1202Cell(std::size_t a) { return a < 0xF800 ? 0x00 : -1; }
 // The 4 KB latched-address OTP part's code is F000h-FFFFh (erased 00h).
 int Otp172Cell(std::size_t a) { return a < 0xF000 ? 0x00 : -1; }
+// The clock-counted part's readings start one cell up: byte 0 is programmed
+// but never read back, so the read leaves the 00h of the file read into.
+int ClockCountedCell(std::size_t a) { return a == 0 ? 0x00 : -1; }
 
 // The parallel EPLD with identity words of the second kind programs and
 // reads only the cells of its cell list (the stand-in of data item 5252),
@@ -629,6 +632,17 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Framed serial flash microcontroller: its Read is not available, so the
     // run is Program and Verify of the file (Auto), then the save.
     {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
+    // A GMS34xx part through the parallel-port model's burst engine (Security
+    // left out of Auto: a secured part reads 00h).
+    {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
+    // The register-bus EPROM part behind its register logic (Security left
+    // out of Auto).
+    {.model = 0, .device = "REGBUS-170-4K", .size = 0x1000, .erasable = true, .autoOff = 0x0040},
+    // The 17-byte area behind the multiplexed byte bus.
+    {.model = 4, .device = "MUXBUS-511-17", .size = 0x11, .erasable = false},
+    // The clock-counted part (Security left out of Auto).
+    {.model = 4, .device = "CCMCU167-20", .size = 0x100, .erasable = false, .autoOff = 0x0040,
+     .fixedCell = &ClockCountedCell},
     // A bipolar fuse PROM (blank 00h) and an FRAM on the pin-map bus.
     {4, "82S181A", 0x400, false},
     {8, "WS57C191", 0x800, false},  // a CMOS one-time PROM on the pin-map bus (blank FFh)

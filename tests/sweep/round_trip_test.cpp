@@ -922,11 +922,21 @@ constexpr TripRow kRows[] = {
     {"SST49LF016C-33-NHE", 0, 0x800, 0, 0x1F0000},
     {"SST49LF016C-33-NHE-LPC", 5, 0x800, 0, 0x1F0000},
     // GMS87C1202: its code at F800h-FFFFh (erased 00h). The 87C196 parts
-    // (a fixed EPROM range), the COP8 parts (ECON and registers after the
-    // code, read under a mask) and the GMS34xx parts (no model) have their
-    // own tests.
+    // (a fixed EPROM range) and the COP8 parts (ECON and registers after the
+    // code, read under a mask) have their own tests.
     {"GMS87C1202", 0, 0x800, 0, 0xF800, -1, 0x00},
     {"GMS87C1202", 4, 0x800, 0, 0xF800, -1, 0x00},
+    // GMS34xx: the burst engine on the parallel-port models, pin by pin on
+    // the USB models; both algorithms, all three packages.
+    {"GMS34004", 8, 0},
+    {"GMS34112", 0, 0x200},
+    {"GMS34112", 4, 0x200},
+    {"GMS34120", 0, 0},
+    {"GMS34120", 5, 0},
+    // The register-bus EPROM part behind its register logic (erased by two
+    // erase pulses).
+    {"REGBUS-170-4K", 0, 0x800},
+    {"REGBUS-170-4K", 1, 0x800, 0, 0x800},
     //
     // ==== ACE1x0x microcontrollers ====
     // The code area of each kind (the data EEPROM and IR1 have their family

@@ -100,6 +100,48 @@ TEST_P(ClockCounted, AnotherPackageIsRefusedUnpowered) {
     }
 }
 
+// The round trip against the chip model: blank check, program, verify and
+// read back (byte 0 is programmed but never read: the readings start one
+// cell up, and those past the 256 cells read FFh), a stuck bit that stops
+// programming at its address, and the security bit after which the part
+// no longer reads back.
+TEST_P(ClockCounted, RoundTripOnTheChipModel) {
+    Use("CCMCU167-20");
+    svInsertTest.Set(0);
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0xFF;
+    auto& chip = board->Sock().chip->Array();
+    for (std::uint32_t a = 0; a < 0x110; ++a) SetBufByte(a, 0xFF);
+    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x100; ++a) SetBufByte(a, a % 5 == 0 ? 0xFF : static_cast<std::uint8_t>(a * 13 + 7));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x100; ++a) ASSERT_EQ(chip[a], GetBufByte(a)) << a;
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), -1);
+    for (std::uint32_t a = 0; a < 0x110; ++a) SetBufByte(a, 0x00);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 1; a < 0x100; ++a) ASSERT_EQ(GetBufByte(a), chip[a]) << a;
+    for (std::uint32_t a = 0x100; a <= 0x103; ++a) EXPECT_EQ(GetBufByte(a), 0xFF) << a;
+    EXPECT_FALSE(board->AnySupplyOn());
+
+    std::fill(chip.begin(), chip.end(), 0xFF);
+    for (std::uint32_t a = 0; a < 0x110; ++a) SetBufByte(a, a < 0x100 ? 0x00 : 0xFF);
+    faults->stuckBitAddr = 0x40;
+    faults->stuckBitMask = 0x10;
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_THAT(ui.LogText(), ::testing::HasSubstr("Addr:040 2 00 10")) << ui.LogText();
+    faults->stuckBitMask = 0;
+
+    std::fill(chip.begin(), chip.end(), 0x00);
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a < 0x100; ++a) SetBufByte(a, 0x00);
+    std::fill(chip.begin(), chip.end(), 0x3C);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 1; a < 0x100; ++a) ASSERT_EQ(GetBufByte(a), 0x00) << "a secured part read back at " << a;
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, ClockCounted, ::testing::Values(0, 4, 8));
 
 }  // namespace

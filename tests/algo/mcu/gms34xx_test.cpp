@@ -1,10 +1,8 @@
-// GMS34xx records, which no chip model serves (the two algorithms' read
-// bursts do not fit one clock-counting chip, and the parallel models' burst
-// engine is a logic configuration of its own): the register steps of the
-// parallel-port records against a scripted engine, including a burst that
-// never ends, and the pin steps of the USB records in the simulator's trace
-// - power-up in the set-up mode, one cell's address halves, nibbles and
-// program bursts, and the power-down.
+// GMS34xx records: the register steps of the parallel-port records against
+// a scripted engine, including a burst that never ends, the pin steps of the
+// USB records in the simulator's trace - power-up in the set-up mode, one
+// cell's address halves, nibbles and program bursts, and the power-down -
+// and the security fuse against the chip model on both transports.
 #include "algo/mcu/gms34xx.h"
 
 #include <gtest/gtest.h>
@@ -114,15 +112,16 @@ TEST_P(Gms34xx, SecurityResultIsTheProtectionCheck) {
 }
 
 // The USB record's pins: mode lines at 6 before VCC, the clock bursts with
-// pin-1 toggles between edges, and reset low before VCC goes off. No part
-// sits in the socket, so the cell does not verify.
+// pin-1 toggles between edges, and reset low before VCC goes off. The part
+// holds the byte afterwards.
 TEST_P(Gms34xx, UsbRecordPinSteps) {
     Use("GMS34112");
     Range(0x2A5, 0x2A5);
     SetBufPage(0);
     Buffer8[0x2A5] = 0x12;
     trace->Clear();
-    EXPECT_EQ(Run(kCmdProgram), -1) << "an empty socket verified";
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(board->Sock().chip->Array()[0x2A5], 0x12);
     const auto pins = *Gms34xxPinsOf(20);
     int modeAtVcc = -1, clocks = 0, toggles = 0;
     int mode = 0;
@@ -161,6 +160,35 @@ TEST_P(Gms34xx, UsbPackagesWithoutAPinMapAreRefusedUnpowered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Gms34xx, ::testing::Values(4, 8));
+
+// The security fuse on the chip model, through the burst engine (171) and
+// pin by pin (174): a fresh part checks as open only after the fuse is
+// blown, and a secured part reads 00h and no longer verifies.
+class Gms34xxFuse : public PartOnModelBench {};
+
+TEST_P(Gms34xxFuse, SecuredPartNoLongerReadsBack) {
+    svInsertTest.Set(0);
+    ui.traceVisible = true;
+    ChipStart = BufStart = 0;
+    ChipEnd = BufEnd = 0x3F;
+    SetBufPage(0);
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) Buffer8[a] = static_cast<std::uint8_t>(a * 7 + 1);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_TRUE(TraceHasIn(ui, "Vfy() 00")) << "the check saw the fuse intact";
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part verified";
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) Buffer8[a] = 0x5A;
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) ASSERT_EQ(Buffer8[a], 0x00) << a;
+    EXPECT_EQ(board->Sock().chip->Array()[1], 8) << "the cells themselves are kept";
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, Gms34xxFuse,
+                         ::testing::Values(PartOnModel{"GMS34112", 0}, PartOnModel{"GMS34120", 4}),
+                         [](const auto& info) { return std::string(info.param.device) + "_model" +
+                                                       std::to_string(info.param.model); });
 
 }  // namespace
 }  // namespace fennick::test

@@ -1,7 +1,6 @@
-// The register-bus EPROM record and the multiplexed byte-bus area by their
-// register writes and pins (the logic behind the registers is the loaded
-// configuration's), and the serial command OTP records by the bytes the
-// part receives.
+// The register-bus EPROM record by its register writes and against its chip
+// model behind the register logic, the multiplexed byte-bus area by its
+// pins, and the serial command OTP records by the bytes the part receives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +104,53 @@ TEST_F(RegBusOtp, Record170ReadsBelowItsProgramLevel) {
     const int read = peakVcc(kCmdRead);
     const int program = peakVcc(kCmdProgram);
     EXPECT_LT(read, program) << "the row reads and programs at 5.0 V";
+}
+
+// Record 170 on its chip model: the security write hides the cells (they
+// read 00h and no longer verify), and the two erase pulses free the part
+// again with every cell blank.
+TEST_F(RegBusOtp, Record170SecurityHidesTheCellsUntilErased) {
+    On("REGBUS-170-4K", 0);
+    Range(0, 0x3F);
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) SetBufByte(a, static_cast<std::uint8_t>(a * 3 + 1));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part verified";
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) SetBufByte(a, 0x5A);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) ASSERT_EQ(GetBufByte(a), 0x00) << a;
+    EXPECT_EQ(board->Sock().chip->Array()[1], 4) << "the cells themselves are kept";
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x3F; ++a) SetBufByte(a, a == 0x10 ? 0x42 : 0xFF);
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    EXPECT_EQ(board->Sock().chip->Array()[0x10], 0x42);
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+// Algorithm 511 on its chip model: the 17 bytes go in (blank ones too),
+// verify and read back, whatever ChipEnd says; a stuck bit fails the verify
+// at its address.
+TEST_F(RegBusOtp, Area511RoundTripOnTheChipModel) {
+    On("MUXBUS-511-17", 4);
+    Range(0, 0x10);
+    auto& chip = board->Sock().chip->Array();
+    std::fill(chip.begin(), chip.end(), 0x00);
+    for (std::uint32_t a = 0; a <= 0x10; ++a) SetBufByte(a, a == 3 ? 0xFF : static_cast<std::uint8_t>(0x80 + a * 5));
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x10; ++a) ASSERT_EQ(chip[a], GetBufByte(a)) << a;
+    EXPECT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x10; ++a) SetBufByte(a, 0);
+    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
+    for (std::uint32_t a = 0; a <= 0x10; ++a) ASSERT_EQ(GetBufByte(a), chip[a]) << a;
+    faults->stuckBitAddr = 5;
+    faults->stuckBitMask = 0x01;
+    chip[5] = 0x80;
+    SetBufByte(5, 0x80);
+    EXPECT_EQ(Run(kCmdVerify), -1);
+    EXPECT_TRUE(ui.LogHas("Chip addr:0000005h")) << ui.LogText();
+    EXPECT_FALSE(board->AnySupplyOn());
 }
 
 // Algorithm 511: three unlock cycles, then the data cycle at the byte's own
