@@ -11,6 +11,9 @@
 // it. A secured part reads its AND array as all ones. Too much voltage on
 // VCC or on the edit pin damages it.
 //
+// Powered without the edit supply, a part works as the logic its fuse map
+// describes (16V8, 20V8 or 22V10 class).
+//
 // The image keeps the cells in the layout's numbering (fuse n is bit n % 8
 // of byte n / 8), then one byte for the security cell (0xFF open).
 #include "sim/chips/atf_spld.h"
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "sim/chips/pld_logic.h"
 
 namespace fennick::sim {
 namespace {
@@ -143,9 +148,17 @@ public:
         const int dataIn = Level(s, p.dataIn);
         if (!editMode) {
             lastClock_ = clock, lastStrobe_ = strobe;
+            if (powered && edit < row_.editMinMv) {
+                logic_.Run([this](int n) { return Fuse(n); },
+                           [&](int pin) { return s.DrivenLevel(Sock(LogicPin(pin))); },
+                           [&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
+                return;
+            }
+            logic_.Stop([&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
             s.Drive(Sock(p.dataOut), -1);
             return;
         }
+        logic_.Stop([&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
         if (strobe == 0 && lastStrobe_ == 1) {
             strobeFallUs_ = s.NowUs();
@@ -169,6 +182,12 @@ private:
         int row = -1;
         bool arch = false, erase = false;
     };
+
+    // A pin of the DIP pinout on this package (the 24-pin die in its 28-pin
+    // carrier leaves pins 1, 8, 15 and 22 unused).
+    int LogicPin(int pin) const {
+        return row_.package->pinCount != 28 ? pin : pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
+    }
 
     // On the eight-socket board the part's data out is its socket's line
     // 48 - s and one more pin (the architecture select, or address bit 4
@@ -331,6 +350,7 @@ private:
     bool writing_ = false;
     std::uint64_t strobeFallUs_ = 0;
     bool vccHarmed_ = false, editHarmed_ = false;
+    PldLogic logic_{PldLogicKindOfMap(row_.layout->fuses)};
     int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 

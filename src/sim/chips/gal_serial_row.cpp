@@ -14,14 +14,9 @@
 // clears every cell and the security cell with it. A secured part reads its
 // array as all ones. Too much voltage on VCC or VPP damages it.
 //
-// Powered without the edit supply, a 16V8-class part works as logic in its
-// complex architecture (SYN and AC0 set): eight output cells on pins 19 down
-// to 12, each with eight product terms of the 32 array columns (input or
-// feedback, true and complement; a cell 0 connects the column). The first
-// term of a cell enables its output, the other seven are ORed, and the XOR
-// cell set gives an active-high output. Pins 1 and 11 are inputs, the
-// outputs 18 to 13 feed back; inputs have pull-ups. The other architectures
-// and the 20V8-class parts leave their outputs off.
+// Powered without the edit supply, a part of the 16V8 or 20V8 class works as
+// the logic its fuse map describes (simple, complex or registered); inputs
+// have pull-ups. The high-drive parts leave their outputs off.
 //
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8), then the 64 bits of the used-terms row, then one byte for
@@ -31,6 +26,7 @@
 #include <array>
 #include <vector>
 
+#include "sim/chips/pld_logic.h"
 #include "sim/chips/row_strobe.h"
 
 namespace fennick::sim {
@@ -124,75 +120,23 @@ public:
         }
         lastClock_ = clock;
         strobe_.Settle(strobe);
+        if (powered && !edit && row_.logic) {
+            logic_.Run([this](int n) { return Fuse(n); }, [&](int pin) { return s.DrivenLevel(Sock(LogicPin(pin))); },
+                       [&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
+            return;
+        }
+        logic_.Stop([&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
         s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
-        if (powered && !edit && vpp < kEditMinMv && row_.logic && row_.layout->columns == kRunColumns && ComplexMode())
-            RunLogic(s);
-        else if (driving_)
-            ReleaseCells(s);
     }
 
 private:
     static constexpr int kTermBytes = 8;
-    static constexpr int kRunColumns = 32, kCells = 8, kTermsPerCell = 8;
-    static constexpr int kXorFuse = 2048, kAc1Fuse = 2120, kPtdFuse = 2128, kSynFuse = 2192, kAc0Fuse = 2193;
-    // The pin of each column pair in the complex architecture, and of each
-    // output cell.
-    static constexpr std::array<int, 16> kColumnPins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
-    static constexpr std::array<int, kCells> kCellPins = {19, 18, 17, 16, 15, 14, 13, 12};
 
-    bool ComplexMode() const { return Fuse(kSynFuse) && Fuse(kAc0Fuse); }
-
-    int PinLevel(SocketPins& s, int pin, const std::array<int, kCells>& out) const {
-        for (int n = 0; n < kCells; ++n)
-            if (kCellPins[static_cast<std::size_t>(n)] == pin && out[static_cast<std::size_t>(n)] >= 0)
-                return out[static_cast<std::size_t>(n)];
-        return Level(s, pin);
-    }
-
-    // Levels of the 16 column pairs' pins, with the outputs driving theirs.
-    using Columns = std::array<int, kColumnPins.size()>;
-    Columns ColumnLevels(SocketPins& s, const std::array<int, kCells>& out) const {
-        Columns levels;
-        for (std::size_t i = 0; i < kColumnPins.size(); ++i) levels[i] = PinLevel(s, kColumnPins[i], out);
-        return levels;
-    }
-
-    bool Term(int t, const Columns& levels) const {
-        if (!Fuse(kPtdFuse + t)) return false;
-        for (int c = 0; c < kRunColumns; ++c) {
-            if (Fuse(t * kRunColumns + c)) continue;
-            const int v = levels[static_cast<std::size_t>(c / 2)];
-            if ((c % 2 ? !v : v) == 0) return false;
-        }
-        return true;
-    }
-
-    void RunLogic(SocketPins& s) {
-        std::array<int, kCells> out;
-        out.fill(-1);
-        // Feedback settles within a few passes for any design without a loop.
-        for (int pass = 0; pass < 4; ++pass) {
-            std::array<int, kCells> next;
-            const Columns levels = ColumnLevels(s, out);
-            for (int n = 0; n < kCells; ++n) {
-                const int base = n * kTermsPerCell;
-                const bool enabled = !Fuse(kAc1Fuse + n) || Term(base, levels);
-                bool sum = false;
-                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(base + t, levels);
-                next[static_cast<std::size_t>(n)] = enabled ? (Fuse(kXorFuse + n) ? sum : !sum) : -1;
-            }
-            if (next == out) break;
-            out = next;
-        }
-        for (int n = 0; n < kCells; ++n)
-            s.Drive(Sock(kCellPins[static_cast<std::size_t>(n)]), out[static_cast<std::size_t>(n)]);
-        driving_ = true;
-    }
-
-    void ReleaseCells(SocketPins& s) {
-        for (int pin : kCellPins)
-            if (pin != row_.package->dataOut) s.Drive(Sock(pin), -1);
-        driving_ = false;
+    // A pin of the DIP pinout on this package: the 24-pin die in its 28-pin
+    // carrier leaves pins 1, 8, 15 and 22 unused.
+    int LogicPin(int pin) const {
+        if (row_.package->pinCount != 28) return pin;
+        return pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
     }
 
     int FuseBytes() const { return (row_.layout->fuses + 7) / 8; }
@@ -318,7 +262,8 @@ private:
     int lastClock_ = 1;
     RowStrobe strobe_;
     SupplyGuard supplies_;
-    bool driving_ = false;
+    PldLogic logic_{row_.logic ? (row_.layout->columns == 32 ? PldLogicKind::Cells16V8 : PldLogicKind::Cells20V8)
+                               : PldLogicKind::None};
     int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 

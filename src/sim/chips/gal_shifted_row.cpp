@@ -24,6 +24,9 @@
 // latched before: a load brings in the row of the previous strobe's address
 // (a write's address included). It comes up latched on the signature row.
 //
+// Powered without the edit supply, a part of the 22V10 map works as the logic
+// its fuse map describes.
+//
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
 // the security cell (0xFF open).
@@ -34,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/chips/pld_logic.h"
 #include "sim/chips/row_strobe.h"
 
 namespace fennick::sim {
@@ -219,10 +223,23 @@ public:
         }
         lastClock_ = clock;
         strobe_.Settle(strobe);
+        if (powered && !edit && logic_.Kind() != PldLogicKind::None) {
+            logic_.Run([this](int n) { return Fuse(n); }, [&](int pin) { return s.DrivenLevel(Sock(LogicPin(pin))); },
+                       [&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
+            return;
+        }
+        logic_.Stop([&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
         s.Drive(Sock(row_.dataOut), edit ? (arch ? archReg_[0] : reg_[0]) : -1);
     }
 
 private:
+    // The 22V10 map works as logic; a pin of the DIP pinout on this package
+    // (the 24-pin die in its 28-pin carrier leaves pins 1, 8, 15 and 22 unused).
+    static PldLogicKind LogicOf(const ShiftedChipRow& r) {
+        return r.rows == 44 && r.bits == 132 && r.rowPins[0] == 0 ? PldLogicKind::Cells22V10 : PldLogicKind::None;
+    }
+    int LogicPin(int pin) const { return row_.pinCount != 28 ? pin : pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19); }
+
     int MapBits() const { return row_.uesFuse + row_.uesBits; }
     int MapBytes() const { return (MapBits() + 7) / 8; }
     int TermBytes() const { return row_.termRow ? (row_.bits + 7) / 8 : 0; }
@@ -382,6 +399,7 @@ private:
     RowStrobe strobe_;
     SupplyGuard supplies_;
     int latched_ = kSignatureRow;
+    PldLogic logic_{LogicOf(row_)};
     int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
