@@ -26,8 +26,8 @@
 #include <array>
 #include <vector>
 
-#include "sim/chips/pld_logic.h"
 #include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -92,14 +92,18 @@ constexpr int kRowBits = 64, kArchBitsMax = 90;
 constexpr int kEditMinMv = 9500;
 constexpr int kOtherMaker = 64;
 
-class GalSerialRow : public ChipModel {
+class GalSerialRow : public SerialRowPart {
 public:
     explicit GalSerialRow(const GalChipRow& row)
-        : row_(row), array_(static_cast<std::size_t>(FuseBytes() + kTermBytes + 1), 0xFF) {
+        : SerialRowPart(row.package->pinCount, FuseBytesOf(row) + kTermBytes + 1, FuseBytesOf(row) + kTermBytes,
+                        !row.logic ? PldLogicKind::None
+                        : row.layout->columns == 32 ? PldLogicKind::Cells16V8
+                                                    : PldLogicKind::Cells20V8),
+          row_(row) {
+        SetGangPins(row.package->dataOut, row.package->row[4]);
         BuildSignature();
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -120,52 +124,26 @@ public:
         }
         lastClock_ = clock;
         strobe_.Settle(strobe);
-        if (powered && !edit && row_.logic) {
-            logic_.Run([this](int n) { return Fuse(n); }, [&](int pin) { return s.DrivenLevel(Sock(LogicPin(pin))); },
-                       [&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
-            return;
-        }
-        logic_.Stop([&](int pin, int level) { s.Drive(Sock(LogicPin(pin)), level); });
+        if (Logic(s, powered && !edit)) return;
         s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
     }
 
 private:
-    static constexpr int kTermBytes = 8;
+    static constexpr std::size_t kTermBytes = 8;
+    static std::size_t FuseBytesOf(const GalChipRow& row) { return static_cast<std::size_t>((row.layout->fuses + 7) / 8); }
 
-    // A pin of the DIP pinout on this package: the 24-pin die in its 28-pin
-    // carrier leaves pins 1, 8, 15 and 22 unused.
-    int LogicPin(int pin) const {
-        if (row_.package->pinCount != 28) return pin;
-        return pin + 1 + (pin >= 7) + (pin >= 13) + (pin >= 19);
-    }
-
-    int FuseBytes() const { return (row_.layout->fuses + 7) / 8; }
-    // On the eight-socket board the part's data out is its socket's line
-    // 48 - s and address bit 4 its line s + 1; the other pins are shared.
-    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
-    int Sock(int pin) const {
-        if (gangSocket_ >= 0 && pin == row_.package->dataOut) return 48 - gangSocket_;
-        if (gangSocket_ >= 0 && pin == row_.package->row[4]) return 1 + gangSocket_;
-        return SocketPinOf(pin, row_.package->pinCount);
-    }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
+    int FuseBytes() const { return static_cast<int>(FuseBytesOf(row_)); }
+    // On the eight-socket board address bit 4 is the part's own line.
     int RowAddress(SocketPins& s) const {
         int row = 0;
         for (int i = 0; i < 6; ++i) row |= Level(s, row_.package->row[static_cast<std::size_t>(i)]) << i;
         return row;
     }
 
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
     bool Term(int t) const { return (array_[static_cast<std::size_t>(FuseBytes() + t / 8)] >> (t % 8)) & 1; }
     void ClearTerm(int t) {
         array_[static_cast<std::size_t>(FuseBytes() + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
     }
-    std::uint8_t& Security() { return array_[static_cast<std::size_t>(FuseBytes() + kTermBytes)]; }
-    bool Secured() { return Security() != 0xFF; }
 
     int ArchFuse(int bit) const {
         for (const GalRun& r : row_.layout->arch) {
@@ -189,12 +167,6 @@ private:
         const int n = Length(row);
         for (int i = 0; i + 1 < n; ++i) reg_[static_cast<std::size_t>(i)] = reg_[static_cast<std::size_t>(i + 1)];
         reg_[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(dataIn);
-    }
-
-    int Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
     }
 
     void Load(SocketPins& s, int row) {
@@ -256,15 +228,11 @@ private:
     }
 
     GalChipRow row_;
-    std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kArchBitsMax> reg_{};
     std::array<std::uint8_t, kArchBitsMax> signature_{};
     int lastClock_ = 1;
     RowStrobe strobe_;
     SupplyGuard supplies_;
-    PldLogic logic_{row_.logic ? (row_.layout->columns == 32 ? PldLogicKind::Cells16V8 : PldLogicKind::Cells20V8)
-                               : PldLogicKind::None};
-    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {
