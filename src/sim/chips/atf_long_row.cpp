@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
 #include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
@@ -229,24 +230,17 @@ public:
         const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pe = Level(s, row_.pulseEnable);
         const int dataIn = Level(s, row_.dataIn);
         if (!editMode) {
-            lastClock_ = clock, lastStrobe_ = strobe;
+            lastClock_ = clock;
+            strobe_.Settle(strobe);
             s.Drive(Sock(row_.dataOut), -1);
             return;
         }
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
-        if (strobe == 0 && lastStrobe_ == 1) {
-            strobeFallUs_ = s.NowUs();
-            writing_ = pe == 1;
-        }
-        if (strobe == 1 && lastStrobe_ == 0) {
-            const std::uint64_t held = s.NowUs() - strobeFallUs_;
-            const Target t = Addressed(s, dataIn);
-            if (writing_ && pe == 1)
-                Write(s, t, held, edit);
-            else if (!writing_)
-                Load(s, t);
-        }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        strobe_.Edge(
+            strobe, pe, s.NowUs(), [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, edit); },
+            [&] { Load(s, Addressed(s, dataIn)); });
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         int out = reg_[0];
         if (oneBitLoaded_ && row_.fuseSelect && Level(s, row_.fuseSelect) == 1) out = Fuse(row_.selectedFuse);
         s.Drive(Sock(row_.dataOut), out);
@@ -350,9 +344,9 @@ private:
     AtfLongRowChip row_;
     std::array<std::uint8_t, kMaxRowBits> reg_{};
     std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false, oneBitLoaded_ = false;
-    std::uint64_t strobeFallUs_ = 0;
+    int lastClock_ = 1;
+    bool oneBitLoaded_ = false;
+    RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
 };
 

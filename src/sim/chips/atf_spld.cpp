@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
 #include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
@@ -152,26 +153,19 @@ public:
         const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
         const int dataIn = Level(s, p.dataIn);
         if (!editMode) {
-            lastClock_ = clock, lastStrobe_ = strobe;
+            lastClock_ = clock;
+            strobe_.Settle(strobe);
             if (Logic(s, powered)) return;
             s.Drive(Sock(p.dataOut), -1);
             return;
         }
         Logic(s, false);
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
-        if (strobe == 0 && lastStrobe_ == 1) {
-            strobeFallUs_ = s.NowUs();
-            writing_ = pv == 1;
-        }
-        if (strobe == 1 && lastStrobe_ == 0) {
-            const std::uint64_t held = s.NowUs() - strobeFallUs_;
-            const Target t = Addressed(s, dataIn);
-            if (writing_ && pv == 1)
-                Write(t, held, edit, dataIn);
-            else if (!writing_)
-                Load(s, t);
-        }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        strobe_.Edge(
+            strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(Addressed(s, dataIn), held, edit, dataIn); },
+            [&] { Load(s, Addressed(s, dataIn)); });
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         s.Drive(Sock(p.dataOut), reg_[0]);
     }
 
@@ -313,9 +307,8 @@ private:
     AtfChipRow row_;
     std::array<std::uint8_t, kMaxRowBits> reg_{};
     std::array<std::uint8_t, kMaxRowBits + 8> history_{};  // the bits clocked in, newest first
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false;
-    std::uint64_t strobeFallUs_ = 0;
+    int lastClock_ = 1;
+    RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
 };
 
