@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -202,12 +205,13 @@ constexpr AtfLongRowChip kRows[] = {
     Atf2500("ATF2500C(27k)", 40, "001F2500C200", 4000, 4000),
 };
 
-class AtfLongRow : public ChipModel {
+class AtfLongRow : public SerialRowPart {
 public:
     explicit AtfLongRow(const AtfLongRowChip& row)
-        : row_(row), array_(static_cast<std::size_t>((row.fuses + 7) / 8 + 1), 0xFF) {}
+        : SerialRowPart(row.pinCount, static_cast<std::size_t>((row.fuses + 7) / 8 + 1),
+                        static_cast<std::size_t>((row.fuses + 7) / 8)),
+          row_(row) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.pinCount, {row_.gnd}, {row_.vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -226,24 +230,17 @@ public:
         const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pe = Level(s, row_.pulseEnable);
         const int dataIn = Level(s, row_.dataIn);
         if (!editMode) {
-            lastClock_ = clock, lastStrobe_ = strobe;
+            lastClock_ = clock;
+            strobe_.Settle(strobe);
             s.Drive(Sock(row_.dataOut), -1);
             return;
         }
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
-        if (strobe == 0 && lastStrobe_ == 1) {
-            strobeFallUs_ = s.NowUs();
-            writing_ = pe == 1;
-        }
-        if (strobe == 1 && lastStrobe_ == 0) {
-            const std::uint64_t held = s.NowUs() - strobeFallUs_;
-            const Target t = Addressed(s, dataIn);
-            if (writing_ && pe == 1)
-                Write(s, t, held, edit);
-            else if (!writing_)
-                Load(s, t);
-        }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        strobe_.Edge(
+            strobe, pe, s.NowUs(), [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, edit); },
+            [&] { Load(s, Addressed(s, dataIn)); });
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         int out = reg_[0];
         if (oneBitLoaded_ && row_.fuseSelect && Level(s, row_.fuseSelect) == 1) out = Fuse(row_.selectedFuse);
         s.Drive(Sock(row_.dataOut), out);
@@ -254,13 +251,6 @@ private:
         int row = -1;
         bool arch = false, erase = false;
     };
-
-    int Sock(int pin) const { return SocketPinOf(pin, row_.pinCount); }
-    int Level(SocketPins& s, int pin) const {
-        if (pin == 0) return 0;
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
 
     bool EraseSelected(SocketPins& s) const {
         if (row_.eraseMode >= 0 && row_.modePins[0]) {
@@ -298,15 +288,6 @@ private:
         oneBitLoaded_ = false;
     }
 
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
-    std::uint8_t& Security() { return array_.back(); }
-    bool Secured() { return Security() != 0xFF; }
-    int Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
-    }
 
     void Load(SocketPins& s, const Target& t) {
         std::fill(reg_.begin(), reg_.end(), 0);
@@ -361,12 +342,11 @@ private:
     }
 
     AtfLongRowChip row_;
-    std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kMaxRowBits> reg_{};
     std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false, oneBitLoaded_ = false;
-    std::uint64_t strobeFallUs_ = 0;
+    int lastClock_ = 1;
+    bool oneBitLoaded_ = false;
+    RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
 };
 

@@ -11,6 +11,9 @@
 // it. A secured part reads its AND array as all ones. Too much voltage on
 // VCC or on the edit pin damages it.
 //
+// Powered without the edit supply, a part works as the logic its fuse map
+// describes (16V8, 20V8 or 22V10 class).
+//
 // The image keeps the cells in the layout's numbering (fuse n is bit n % 8
 // of byte n / 8), then one byte for the security cell (0xFF open).
 #include "sim/chips/atf_spld.h"
@@ -18,6 +21,9 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -117,12 +123,17 @@ constexpr AtfChipRow kRows[] = {
      11500, 11500, 14000, 15000, 150000},
 };
 
-class AtfSpld : public ChipModel {
+class AtfSpld : public SerialRowPart {
 public:
     explicit AtfSpld(const AtfChipRow& row)
-        : row_(row), array_(static_cast<std::size_t>((row.layout->fuses + 7) / 8 + 1), 0xFF) {}
+        : SerialRowPart(row.package->pinCount, static_cast<std::size_t>((row.layout->fuses + 7) / 8 + 1),
+                        static_cast<std::size_t>((row.layout->fuses + 7) / 8), PldLogicKindOfMap(row.layout->fuses)),
+          row_(row) {
+        // The architecture select, or address bit 4 where there is none, is
+        // the part's own line on the eight-socket board.
+        SetGangPins(row.package->dataOut, row.package->archSelect ? row.package->archSelect : row.package->row[4]);
+    }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -142,24 +153,19 @@ public:
         const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
         const int dataIn = Level(s, p.dataIn);
         if (!editMode) {
-            lastClock_ = clock, lastStrobe_ = strobe;
+            lastClock_ = clock;
+            strobe_.Settle(strobe);
+            if (Logic(s, powered)) return;
             s.Drive(Sock(p.dataOut), -1);
             return;
         }
+        Logic(s, false);
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
-        if (strobe == 0 && lastStrobe_ == 1) {
-            strobeFallUs_ = s.NowUs();
-            writing_ = pv == 1;
-        }
-        if (strobe == 1 && lastStrobe_ == 0) {
-            const std::uint64_t held = s.NowUs() - strobeFallUs_;
-            const Target t = Addressed(s, dataIn);
-            if (writing_ && pv == 1)
-                Write(t, held, edit, dataIn);
-            else if (!writing_)
-                Load(s, t);
-        }
-        lastClock_ = clock, lastStrobe_ = strobe;
+        strobe_.Edge(
+            strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(Addressed(s, dataIn), held, edit, dataIn); },
+            [&] { Load(s, Addressed(s, dataIn)); });
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
         s.Drive(Sock(p.dataOut), reg_[0]);
     }
 
@@ -169,22 +175,6 @@ private:
         int row = -1;
         bool arch = false, erase = false;
     };
-
-    // On the eight-socket board the part's data out is its socket's line
-    // 48 - s and one more pin (the architecture select, or address bit 4
-    // where there is none) its line s + 1; the other pins are shared.
-    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
-    int Sock(int pin) const {
-        if (gangSocket_ >= 0 && pin == row_.package->dataOut) return 48 - gangSocket_;
-        if (gangSocket_ >= 0 && pin == GangOwnPin()) return 1 + gangSocket_;
-        return SocketPinOf(pin, row_.package->pinCount);
-    }
-    int GangOwnPin() const { return row_.package->archSelect ? row_.package->archSelect : row_.package->row[4]; }
-    int Level(SocketPins& s, int pin) const {
-        if (pin == 0) return 0;
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
 
     int PinValue(SocketPins& s) const {
         int v = 0;
@@ -257,15 +247,6 @@ private:
         return history_[static_cast<std::size_t>(behind + n - 1 - l)];
     }
 
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
-    std::uint8_t& Security() { return array_.back(); }
-    bool Secured() { return Security() != 0xFF; }
-    int Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
-    }
     int FuseOf(const Target& t, int bit) const {
         return t.arch ? row_.layout->archFuse(bit) : row_.layout->fuseOf(t.row, bit);
     }
@@ -324,14 +305,11 @@ private:
     }
 
     AtfChipRow row_;
-    std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kMaxRowBits> reg_{};
     std::array<std::uint8_t, kMaxRowBits + 8> history_{};  // the bits clocked in, newest first
-    int lastClock_ = 1, lastStrobe_ = 1;
-    bool writing_ = false;
-    std::uint64_t strobeFallUs_ = 0;
+    int lastClock_ = 1;
+    RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
-    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -78,11 +79,12 @@ constexpr Gal6001Row kRows[] = {
      {5, 6, 7, 10, 11}, true, 8330, 8258, 2, 65, 161, 15000, 17000, 8000, 80000},
 };
 
-class Gal6001Chip : public ChipModel {
+class Gal6001Chip : public SerialRowPart {
 public:
     Gal6001Chip(const Gal6001Row& row, const Gal6001Codes& codes)
-        : row_(row),
-          array_(static_cast<std::size_t>(MapBytes() + 1 + kSignatureBytes), 0xFF),
+        : SerialRowPart(row.pinCount, static_cast<std::size_t>((row.fuses + 7) / 8 + 1 + kSignatureBytes),
+                        static_cast<std::size_t>((row.fuses + 7) / 8)),
+          row_(row),
           reg_(kPositions, 0),
           archReg_(row.sixOhTwo ? 104 : 68, 0) {
         std::fill(array_.begin() + MapBytes() + 1, array_.end(), 0);
@@ -98,7 +100,6 @@ public:
         PutSignature(46, 5, pick(codes.readVoltageCode, 14));
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.pinCount, {row_.gnd}, {row_.vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -120,15 +121,6 @@ public:
 
 private:
     int MapBytes() const { return (row_.fuses + 7) / 8; }
-    int Sock(int pin) const { return SocketPinOf(pin, row_.pinCount); }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
-    std::uint8_t& Security() { return array_[static_cast<std::size_t>(MapBytes())]; }
-    bool Secured() { return Security() != 0xFF; }
     std::uint8_t& SignatureByte(int bit) { return array_[static_cast<std::size_t>(MapBytes() + 1 + bit / 8)]; }
     int SignatureBit(int bit) { return (SignatureByte(bit) >> (bit % 8)) & 1; }
     void SetSignatureBit(int bit, int v) {
@@ -188,11 +180,6 @@ private:
         return -1;
     }
 
-    bool Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
-    }
     std::uint8_t Sense(SocketPins& s, int fuse) { return Secured() || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0; }
 
     void Load(SocketPins& s, bool arch) {
@@ -254,7 +241,6 @@ private:
     }
 
     Gal6001Row row_;
-    std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> reg_, archReg_;
     int lastClock_ = 1;
     RowStrobe strobe_;

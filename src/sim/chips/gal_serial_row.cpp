@@ -14,14 +14,9 @@
 // clears every cell and the security cell with it. A secured part reads its
 // array as all ones. Too much voltage on VCC or VPP damages it.
 //
-// Powered without the edit supply, a 16V8-class part works as logic in its
-// complex architecture (SYN and AC0 set): eight output cells on pins 19 down
-// to 12, each with eight product terms of the 32 array columns (input or
-// feedback, true and complement; a cell 0 connects the column). The first
-// term of a cell enables its output, the other seven are ORed, and the XOR
-// cell set gives an active-high output. Pins 1 and 11 are inputs, the
-// outputs 18 to 13 feed back; inputs have pull-ups. The other architectures
-// and the 20V8-class parts leave their outputs off.
+// Powered without the edit supply, a part of the 16V8 or 20V8 class works as
+// the logic its fuse map describes (simple, complex or registered); inputs
+// have pull-ups. The high-drive parts leave their outputs off.
 //
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8), then the 64 bits of the used-terms row, then one byte for
@@ -32,6 +27,7 @@
 #include <vector>
 
 #include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -96,14 +92,18 @@ constexpr int kRowBits = 64, kArchBitsMax = 90;
 constexpr int kEditMinMv = 9500;
 constexpr int kOtherMaker = 64;
 
-class GalSerialRow : public ChipModel {
+class GalSerialRow : public SerialRowPart {
 public:
     explicit GalSerialRow(const GalChipRow& row)
-        : row_(row), array_(static_cast<std::size_t>(FuseBytes() + kTermBytes + 1), 0xFF) {
+        : SerialRowPart(row.package->pinCount, FuseBytesOf(row) + kTermBytes + 1, FuseBytesOf(row) + kTermBytes,
+                        !row.logic ? PldLogicKind::None
+                        : row.layout->columns == 32 ? PldLogicKind::Cells16V8
+                                                    : PldLogicKind::Cells20V8),
+          row_(row) {
+        SetGangPins(row.package->dataOut, row.package->row[4]);
         BuildSignature();
     }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -124,104 +124,26 @@ public:
         }
         lastClock_ = clock;
         strobe_.Settle(strobe);
+        if (Logic(s, powered && !edit)) return;
         s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
-        if (powered && !edit && vpp < kEditMinMv && row_.logic && row_.layout->columns == kRunColumns && ComplexMode())
-            RunLogic(s);
-        else if (driving_)
-            ReleaseCells(s);
     }
 
 private:
-    static constexpr int kTermBytes = 8;
-    static constexpr int kRunColumns = 32, kCells = 8, kTermsPerCell = 8;
-    static constexpr int kXorFuse = 2048, kAc1Fuse = 2120, kPtdFuse = 2128, kSynFuse = 2192, kAc0Fuse = 2193;
-    // The pin of each column pair in the complex architecture, and of each
-    // output cell.
-    static constexpr std::array<int, 16> kColumnPins = {2, 1, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 11};
-    static constexpr std::array<int, kCells> kCellPins = {19, 18, 17, 16, 15, 14, 13, 12};
+    static constexpr std::size_t kTermBytes = 8;
+    static std::size_t FuseBytesOf(const GalChipRow& row) { return static_cast<std::size_t>((row.layout->fuses + 7) / 8); }
 
-    bool ComplexMode() const { return Fuse(kSynFuse) && Fuse(kAc0Fuse); }
-
-    int PinLevel(SocketPins& s, int pin, const std::array<int, kCells>& out) const {
-        for (int n = 0; n < kCells; ++n)
-            if (kCellPins[static_cast<std::size_t>(n)] == pin && out[static_cast<std::size_t>(n)] >= 0)
-                return out[static_cast<std::size_t>(n)];
-        return Level(s, pin);
-    }
-
-    // Levels of the 16 column pairs' pins, with the outputs driving theirs.
-    using Columns = std::array<int, kColumnPins.size()>;
-    Columns ColumnLevels(SocketPins& s, const std::array<int, kCells>& out) const {
-        Columns levels;
-        for (std::size_t i = 0; i < kColumnPins.size(); ++i) levels[i] = PinLevel(s, kColumnPins[i], out);
-        return levels;
-    }
-
-    bool Term(int t, const Columns& levels) const {
-        if (!Fuse(kPtdFuse + t)) return false;
-        for (int c = 0; c < kRunColumns; ++c) {
-            if (Fuse(t * kRunColumns + c)) continue;
-            const int v = levels[static_cast<std::size_t>(c / 2)];
-            if ((c % 2 ? !v : v) == 0) return false;
-        }
-        return true;
-    }
-
-    void RunLogic(SocketPins& s) {
-        std::array<int, kCells> out;
-        out.fill(-1);
-        // Feedback settles within a few passes for any design without a loop.
-        for (int pass = 0; pass < 4; ++pass) {
-            std::array<int, kCells> next;
-            const Columns levels = ColumnLevels(s, out);
-            for (int n = 0; n < kCells; ++n) {
-                const int base = n * kTermsPerCell;
-                const bool enabled = !Fuse(kAc1Fuse + n) || Term(base, levels);
-                bool sum = false;
-                for (int t = 1; t < kTermsPerCell; ++t) sum = sum || Term(base + t, levels);
-                next[static_cast<std::size_t>(n)] = enabled ? (Fuse(kXorFuse + n) ? sum : !sum) : -1;
-            }
-            if (next == out) break;
-            out = next;
-        }
-        for (int n = 0; n < kCells; ++n)
-            s.Drive(Sock(kCellPins[static_cast<std::size_t>(n)]), out[static_cast<std::size_t>(n)]);
-        driving_ = true;
-    }
-
-    void ReleaseCells(SocketPins& s) {
-        for (int pin : kCellPins)
-            if (pin != row_.package->dataOut) s.Drive(Sock(pin), -1);
-        driving_ = false;
-    }
-
-    int FuseBytes() const { return (row_.layout->fuses + 7) / 8; }
-    // On the eight-socket board the part's data out is its socket's line
-    // 48 - s and address bit 4 its line s + 1; the other pins are shared.
-    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
-    int Sock(int pin) const {
-        if (gangSocket_ >= 0 && pin == row_.package->dataOut) return 48 - gangSocket_;
-        if (gangSocket_ >= 0 && pin == row_.package->row[4]) return 1 + gangSocket_;
-        return SocketPinOf(pin, row_.package->pinCount);
-    }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
+    int FuseBytes() const { return static_cast<int>(FuseBytesOf(row_)); }
+    // On the eight-socket board address bit 4 is the part's own line.
     int RowAddress(SocketPins& s) const {
         int row = 0;
         for (int i = 0; i < 6; ++i) row |= Level(s, row_.package->row[static_cast<std::size_t>(i)]) << i;
         return row;
     }
 
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
     bool Term(int t) const { return (array_[static_cast<std::size_t>(FuseBytes() + t / 8)] >> (t % 8)) & 1; }
     void ClearTerm(int t) {
         array_[static_cast<std::size_t>(FuseBytes() + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
     }
-    std::uint8_t& Security() { return array_[static_cast<std::size_t>(FuseBytes() + kTermBytes)]; }
-    bool Secured() { return Security() != 0xFF; }
 
     int ArchFuse(int bit) const {
         for (const GalRun& r : row_.layout->arch) {
@@ -245,12 +167,6 @@ private:
         const int n = Length(row);
         for (int i = 0; i + 1 < n; ++i) reg_[static_cast<std::size_t>(i)] = reg_[static_cast<std::size_t>(i + 1)];
         reg_[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(dataIn);
-    }
-
-    int Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
     }
 
     void Load(SocketPins& s, int row) {
@@ -312,14 +228,11 @@ private:
     }
 
     GalChipRow row_;
-    std::vector<std::uint8_t> array_;
     std::array<std::uint8_t, kArchBitsMax> reg_{};
     std::array<std::uint8_t, kArchBitsMax> signature_{};
     int lastClock_ = 1;
     RowStrobe strobe_;
     SupplyGuard supplies_;
-    bool driving_ = false;
-    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {

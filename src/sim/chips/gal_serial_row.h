@@ -48,7 +48,7 @@ struct GalChipRow {
     std::uint32_t pulseMinUs, eraseMinUs;
     int programVccMinMv;  // a write or erase needs this on VCC (the 3.3 V parts that program at 5 V)
     bool termRow;  // keeps the row of used product terms
-    bool logic = true;  // works as logic in the 16V8 pinout once programmed
+    bool logic = true;  // works as the logic of its fuse map once programmed
 };
 
 // The row of a part by its device name; null when there is none.

@@ -17,12 +17,14 @@
 // of the erase length is the bulk erase, a shorter one writes the
 // architecture register. Whatever else is high then does not matter.
 //
-// On the eight-socket board a part's data out is its socket's line 48 - s
-// and its architecture-mode pin its line s + 1; the other pins are shared.
+// On the eight-socket board a part's architecture-mode pin is its own line.
 //
 // The 20XV10 latches the row address at each strobe and senses the row
 // latched before: a load brings in the row of the previous strobe's address
 // (a write's address included). It comes up latched on the signature row.
+//
+// Powered without the edit supply, a part of the 22V10 map works as the logic
+// its fuse map describes.
 //
 // The array persists as the fuse map in JEDEC numbering (fuse n is bit n % 8
 // of byte n / 8, up to the end of the user-signature row), then one byte for
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -192,15 +195,16 @@ constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
 constexpr int kAddressBits = 6;
 constexpr int kEditMinMv = 9500;
 
-class GalShiftedRow : public ChipModel {
+class GalShiftedRow : public SerialRowPart {
 public:
     explicit GalShiftedRow(const ShiftedChipRow& row)
-        : row_(row),
-          array_(static_cast<std::size_t>(MapBytes() + 1 + TermBytes()), 0xFF),
+        : SerialRowPart(row.pinCount, MapBytesOf(row) + 1 + TermBytesOf(row), MapBytesOf(row), LogicOf(row)),
+          row_(row),
           reg_(static_cast<std::size_t>(row.bits + kAddressBits), 0),
-          archReg_(static_cast<std::size_t>(row.archCount), 0) {}
+          archReg_(static_cast<std::size_t>(row.archCount), 0) {
+        SetGangPins(row.dataOut, row.arch);
+    }
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {row_.pinCount, {row_.gnd}, {row_.vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
@@ -219,31 +223,27 @@ public:
         }
         lastClock_ = clock;
         strobe_.Settle(strobe);
+        if (Logic(s, powered && !edit)) return;
         s.Drive(Sock(row_.dataOut), edit ? (arch ? archReg_[0] : reg_[0]) : -1);
     }
 
 private:
-    int MapBits() const { return row_.uesFuse + row_.uesBits; }
-    int MapBytes() const { return (MapBits() + 7) / 8; }
-    int TermBytes() const { return row_.termRow ? (row_.bits + 7) / 8 : 0; }
+    // The 22V10 map works as logic.
+    static PldLogicKind LogicOf(const ShiftedChipRow& r) {
+        return r.rows == 44 && r.bits == 132 && r.rowPins[0] == 0 ? PldLogicKind::Cells22V10 : PldLogicKind::None;
+    }
+    static std::size_t MapBytesOf(const ShiftedChipRow& r) {
+        return static_cast<std::size_t>((r.uesFuse + r.uesBits + 7) / 8);
+    }
+    static std::size_t TermBytesOf(const ShiftedChipRow& r) {
+        return r.termRow ? static_cast<std::size_t>((r.bits + 7) / 8) : 0;
+    }
+
+    int MapBytes() const { return static_cast<int>(MapBytesOf(row_)); }
     void ClearTerm(int t) {
         array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
     }
     bool Term(int t) const { return (array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] >> (t % 8)) & 1; }
-    void SeatInSocket(int socket, int sockets) override { gangSocket_ = sockets > 1 ? socket : -1; }
-    int Sock(int pin) const {
-        if (gangSocket_ >= 0 && pin == row_.dataOut) return 48 - gangSocket_;
-        if (gangSocket_ >= 0 && row_.arch != 0 && pin == row_.arch) return 1 + gangSocket_;
-        return SocketPinOf(pin, row_.pinCount);
-    }
-    int Level(SocketPins& s, int pin) const {
-        const int l = s.DrivenLevel(Sock(pin));
-        return l < 0 ? 1 : l;  // an open input floats high
-    }
-    bool Fuse(int n) const { return (array_[static_cast<std::size_t>(n / 8)] >> (n % 8)) & 1; }
-    void Clear(int n) { array_[static_cast<std::size_t>(n / 8)] &= static_cast<std::uint8_t>(~(1u << (n % 8))); }
-    std::uint8_t& Security() { return array_[static_cast<std::size_t>(MapBytes())]; }
-    bool Secured() { return Security() != 0xFF; }
 
     bool Parallel() const { return row_.rowPins[0] != 0; }
     int Address(SocketPins& s) const {
@@ -286,12 +286,6 @@ private:
         if (arch) return archReg_.size();
         if (Parallel()) return static_cast<std::size_t>(Address(s) == row_.rows ? row_.archCount : row_.bits);
         return reg_.size();
-    }
-
-    bool Stuck(SocketPins& s, int fuse) const {
-        const auto& f = s.SocketFaults();
-        return f.stuckBitMask && static_cast<std::uint32_t>(fuse / 8) == f.stuckBitAddr &&
-               ((f.stuckBitMask >> (fuse % 8)) & 1);
     }
 
     void Load(SocketPins& s, bool arch) {
@@ -376,13 +370,11 @@ private:
     }
 
     ShiftedChipRow row_;
-    std::vector<std::uint8_t> array_;
     std::vector<std::uint8_t> reg_, archReg_;
     int lastClock_ = 1;
     RowStrobe strobe_;
     SupplyGuard supplies_;
     int latched_ = kSignatureRow;
-    int gangSocket_ = -1;  // the socket on the eight-socket board, -1 on a single socket
 };
 
 struct Registrars {

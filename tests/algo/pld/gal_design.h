@@ -1,5 +1,5 @@
-// A small 16V8 design in the complex architecture and its test vectors, as
-// a JEDEC file: for the tests that run a file's vectors on the simulated part.
+// Small designs and their test vectors, as JEDEC files: for the tests that
+// run a file's vectors on the simulated part.
 #pragma once
 
 #include <algorithm>
@@ -60,6 +60,128 @@ inline std::string Jedec(const std::vector<std::string>& vectors) {
     for (int row = 0; row < kFuses; row += kColumns) {
         t << "L" << row << " ";
         for (int k = row; k < std::min(row + kColumns, kFuses); ++k) t << f[static_cast<std::size_t>(k)];
+        t << "*\n";
+    }
+    for (std::size_t i = 0; i < vectors.size(); ++i) t << "V" << (i + 1) << " " << vectors[i] << "*\n";
+    t << "\x03";
+    return t.str();
+}
+
+// A design in the registered architecture of a 16V8-, 20V8- or 22V10-class
+// part, with registered, combinational and three-state outputs. On the 16V8
+// (pins 19 to 16; the 20V8's 22 to 19 alike):
+//   pin 19 registered, active high: 2 AND 3;
+//   pin 18 registered, active low: NOT 4;
+//   pin 17 combinational: 5 OR 6;
+//   pin 16 three-state: NOT pin 19 through the feedback, on while pin 7 is high;
+//   pin 11 low enables the registered outputs; the other outputs are off.
+// On the 22V10 (pins 23 to 20) the same, every output enabled by its own term,
+// and pin 8 high resets both registers. Its registers feed back their
+// inverted output whatever the polarity, so pin 20 uses the true column of
+// pin 23 where the 16V8 uses the complement of pin 19.
+enum class Cells { V16, V20, V22V10 };
+
+struct Design {
+    int pins = 0;
+    std::vector<int> fuses;
+    std::vector<std::string> vectors;
+};
+
+namespace detail {
+
+inline int ColumnPair(Cells c, int pin) {
+    static const std::vector<int> v16 = {2, 19, 3, 18, 4, 17, 5, 16, 6, 15, 7, 14, 8, 13, 9, 12};
+    static const std::vector<int> v20 = {2, 22, 3, 23, 4, 21, 5, 20, 6, 19, 7, 18, 8, 17, 9, 16, 10, 14, 11, 15};
+    static const std::vector<int> v22 = {1, 23, 2, 22, 3, 21, 4, 20, 5, 19, 6, 18, 7, 17, 8, 16, 9, 15, 10, 14, 11, 13};
+    const auto& l = c == Cells::V16 ? v16 : c == Cells::V20 ? v20 : v22;
+    return static_cast<int>(std::find(l.begin(), l.end(), pin) - l.begin());
+}
+
+// One step: inputs of pins 2 to 7, the control (output enable, or the
+// 22V10's reset on pin 8), and whether the clock pulses.
+struct Step {
+    const char* in;
+    bool clock;
+};
+
+}  // namespace detail
+
+inline Design RegisteredDesign(Cells cells, int mapFuses) {
+    const bool v22 = cells == Cells::V22V10;
+    const int columns = cells == Cells::V16 ? 32 : cells == Cells::V20 ? 40 : 44;
+    const int first = cells == Cells::V16 ? 19 : cells == Cells::V20 ? 22 : 23;  // the first output cell
+    Design d;
+    d.pins = cells == Cells::V16 ? 20 : 24;
+    d.fuses.assign(static_cast<std::size_t>(mapFuses), 1);
+    const int arrayEnd = v22 ? 132 * columns : 64 * columns;
+    std::fill(d.fuses.begin(), d.fuses.begin() + arrayEnd, 0);  // no term holds
+    auto column = [&](int pin, bool complement) { return 2 * detail::ColumnPair(cells, pin) + (complement ? 1 : 0); };
+    // A term of the given columns (pin, complement); "always" connects none.
+    auto term = [&](int t, std::vector<std::pair<int, bool>> on) {
+        for (int c = 0; c < columns; ++c) d.fuses[static_cast<std::size_t>(t * columns + c)] = 1;
+        for (auto [pin, inv] : on) d.fuses[static_cast<std::size_t>(t * columns + column(pin, inv))] = 0;
+    };
+    auto always = [&](int t) { term(t, {}); };
+    if (v22) {
+        term(0, {{8, false}});                     // reset
+        always(1), term(2, {{2, false}, {3, false}});  // pin 23
+        always(10), term(11, {{4, false}});            // pin 22
+        always(21), term(22, {{5, false}}), term(23, {{6, false}});  // pin 21
+        term(34, {{7, false}}), term(35, {{23, false}});  // pin 20: the register's inverted output
+        const int mode = 5808;  // S0, S1 a cell
+        const int s0[] = {1, 0, 1, 1}, s1[] = {0, 0, 1, 1};
+        for (int n = 0; n < 4; ++n) {
+            d.fuses[static_cast<std::size_t>(mode + 2 * n)] = s0[n];
+            d.fuses[static_cast<std::size_t>(mode + 2 * n + 1)] = s1[n];
+        }
+    } else {
+        const int xorFuse = 64 * columns, ac1 = xorFuse + 72, syn = xorFuse + 144;
+        term(0, {{2, false}, {3, false}});                // pin 19: register
+        term(8, {{4, false}});                            // pin 18: register
+        always(16), term(17, {{5, false}}), term(18, {{6, false}});  // pin 17
+        term(24, {{7, false}}), term(25, {{first, true}});  // pin 16: NOT pin 19
+        d.fuses[static_cast<std::size_t>(xorFuse + 1)] = 0;  // pin 18 active low
+        d.fuses[static_cast<std::size_t>(ac1)] = 0, d.fuses[static_cast<std::size_t>(ac1 + 1)] = 0;
+        d.fuses[static_cast<std::size_t>(syn)] = 0;  // registered (AC0 stays 1)
+    }
+    // The steps and what the outputs show after each.
+    const std::vector<detail::Step> steps = {
+        {"1100010", true}, {"0111010", true}, {"1110111", true}, {"0010000", true}, {"1100110", false}};
+    int q0 = 0, q1 = 0;  // the registers as the outputs show them: first cell, second cell inverted
+    for (const auto& st : steps) {
+        auto in = [&](int k) { return st.in[k] == '1'; };
+        const bool control = in(6);
+        if (st.clock) q0 = in(0) && in(1), q1 = !in(2);
+        if (v22 && control) q0 = 0, q1 = 1;  // reset: pin 22 is active low
+        const bool regOn = v22 || !control;
+        const bool comb = in(3) || in(4);
+        std::string v(static_cast<std::size_t>(d.pins), '0');
+        auto set = [&](int pin, char c) { v[static_cast<std::size_t>(pin - 1)] = c; };
+        set(1, st.clock ? 'C' : '0');
+        for (int k = 0; k < 6; ++k) set(2 + k, st.in[k]);
+        set(d.pins, 'V');
+        set(d.pins / 2, 'G');
+        if (v22) set(8, st.in[6]);
+        else set(cells == Cells::V16 ? 11 : 13, st.in[6]);
+        const int outputs = v22 ? 10 : 8;
+        for (int n = 0; n < outputs; ++n) set(first - n, 'Z');
+        set(first, regOn ? (q0 ? 'H' : 'L') : 'Z');
+        set(first - 1, regOn ? (q1 ? 'H' : 'L') : 'Z');
+        set(first - 2, comb ? 'H' : 'L');
+        set(first - 3, in(5) ? (q0 ? 'L' : 'H') : 'Z');
+        d.vectors.push_back(v);
+    }
+    return d;
+}
+
+// The JEDEC text of a design with the given vectors.
+inline std::string JedecOf(const Design& d, const std::vector<std::string>& vectors) {
+    const int n = static_cast<int>(d.fuses.size());
+    std::ostringstream t;
+    t << "\x02\nQP" << d.pins << "*\nQF" << n << "*\nQV" << vectors.size() << "*\nF0*\n";
+    for (int row = 0; row < n; row += kColumns) {
+        t << "L" << row << " ";
+        for (int k = row; k < std::min(row + kColumns, n); ++k) t << d.fuses[static_cast<std::size_t>(k)];
         t << "*\n";
     }
     for (std::size_t i = 0; i < vectors.size(); ++i) t << "V" << (i + 1) << " " << vectors[i] << "*\n";

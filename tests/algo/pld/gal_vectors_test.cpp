@@ -237,5 +237,84 @@ TEST_P(GalVectors, RegisterTwelveLatchesThePresetsTheValuesAndEveryClockEdge) {
 
 INSTANTIATE_TEST_SUITE_P(Models, GalVectors, ::testing::Values(0, 4, 8));
 
+// Each part that works as logic once programmed runs a registered design:
+// Auto programs it and its vectors pass, and a wrong expectation on a
+// registered output fails on its line.
+struct LogicPart {
+    const char* device;
+    gal_design::Cells cells;
+    int fuses;
+    int model;
+};
+
+void PrintTo(const LogicPart& p, std::ostream* os) { *os << p.device << " on model " << p.model; }
+
+class LogicPartVectors : public FamilyBench, public ::testing::WithParamInterface<LogicPart> {
+protected:
+    void SetUp() override {
+        FamilyBench::SetUp();
+        VectorBuf.clear();
+        const DeviceEntry* dev = FindDeviceOn(GetParam().device, GetParam().model);
+        ASSERT_NE(dev, nullptr) << GetParam().device;
+        ASSERT_TRUE(Use(*dev, GetParam().model)) << ui.LogText();
+        svBlankBeforePgm.Set(0);
+        svVectorVcc.Set(50);
+        svVectorZ.Set(0);
+        svVectorPull.Set(0);
+        svVectorDelay.Set(0);
+        design = gal_design::RegisteredDesign(GetParam().cells, GetParam().fuses);
+    }
+    void TearDown() override {
+        VectorBuf.clear();
+        FamilyBench::TearDown();
+    }
+    void Load(const std::vector<std::string>& vectors) {
+        const std::string path = dir.path() + "/design.jed";
+        std::ofstream(path, std::ios::binary) << gal_design::JedecOf(design, vectors);
+        std::uint32_t sum = 0, blown = 0;
+        ASSERT_EQ(LoadJedFile(path, CurFileDevice(), sum, blown), 1) << ui.LogText();
+    }
+    gal_design::Design design;
+};
+
+TEST_P(LogicPartVectors, AutoProgramsThePartAndItsVectorsPass) {
+    Load(design.vectors);
+    ASSERT_EQ(VectorBuf.size(), design.vectors.size() * static_cast<std::size_t>(design.pins));
+    AutoMask.Set(kAutoErase | kAutoProgram | kAutoVerify | kAutoVectorTest);
+    EXPECT_EQ(Run(kCmdAuto), 1) << ui.LogText();
+    EXPECT_THAT(ui.LogText(), HasSubstr("Vector test pass. Vcc = 5.0V"));
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+TEST_P(LogicPartVectors, AWrongRegisteredOutputFailsOnItsLine) {
+    // Line 5 does not clock: the first register still shows line 4's low,
+    // where a part that clocked on every change would show high.
+    auto v = design.vectors;
+    const int first = GetParam().cells == gal_design::Cells::V16 ? 19 : GetParam().cells == gal_design::Cells::V20 ? 22 : 23;
+    v[4][static_cast<std::size_t>(first - 1)] = 'H';
+    Load(v);
+    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
+    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+    ASSERT_EQ(ConnectProgrammer(kConnectCheck), 1) << ui.LogText();
+    int failLine = 0;
+    EXPECT_EQ(VectorTest(50, failLine), -1);
+    EXPECT_EQ(failLine, 5);
+    EXPECT_THAT(ui.LogText(), HasSubstr("Test  In:" + v[4]));
+    EXPECT_FALSE(board->AnySupplyOn());
+}
+
+using gal_design::Cells;
+INSTANTIATE_TEST_SUITE_P(Parts, LogicPartVectors,
+                         ::testing::Values(LogicPart{"GAL16V8D", Cells::V16, 2194, 0},
+                                           LogicPart{"GAL16V8D", Cells::V16, 2194, 8},
+                                           LogicPart{"ATF16V8B", Cells::V16, 2194, 0},
+                                           LogicPart{"ATF16V8B", Cells::V16, 2194, 4},
+                                           LogicPart{"GAL20V8B", Cells::V20, 2706, 0},
+                                           LogicPart{"GAL20V8", Cells::V20, 2706, 8},
+                                           LogicPart{"GAL22V10D", Cells::V22V10, 5892, 0},
+                                           LogicPart{"GAL22V10D", Cells::V22V10, 5892, 4},
+                                           LogicPart{"ATF22V10C", Cells::V22V10, 5893, 0},
+                                           LogicPart{"ATF22V10C", Cells::V22V10, 5893, 8}));
+
 }  // namespace
 }  // namespace fennick::test
