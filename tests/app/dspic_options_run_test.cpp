@@ -51,8 +51,8 @@ protected:
         SetBufPage(0);
     }
     static std::uint16_t Config(std::uint32_t i) {
-        const auto v = static_cast<std::uint16_t>(GetBufByte(kPic30FCfgBuf + 4 * i) |
-                                                  GetBufByte(kPic30FCfgBuf + 4 * i + 1) << 8);
+        const auto v =
+            static_cast<std::uint16_t>(GetBufByte(kPic30FCfgBuf + 4 * i) | GetBufByte(kPic30FCfgBuf + 4 * i + 1) << 8);
         SetBufPage(0);
         return v;
     }
@@ -61,7 +61,7 @@ protected:
     void Option(const char* button) {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto* d = dynamic_cast<DsPic30BitsDialog*>(QApplication::activeModalWidget());
+            auto* d = dynamic_cast<TFormdsP30Fxxxx*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             seen = true;
             d->Edit(0)->setCursorPosition(0);

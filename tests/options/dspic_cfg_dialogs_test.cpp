@@ -4,6 +4,7 @@
 // Cancel, and the dsPIC30F's boxes choose the areas.
 #include "options/forms/dspic_cfg_dialogs.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "algo/pic/dspic30f.h"
 #include "algo/pic/dspic33f_pic24ka.h"
@@ -101,7 +100,7 @@ TEST_F(DsPicDialogs, DsPic30FWritesSixteenBitWords) {
         Click(&d, "OK");
     }));
     EXPECT_EQ(Word(kPic30FCfgBuf, 0), 0x430F);
-    for (std::uint32_t n = 1; n < 7; ++n) EXPECT_EQ(Word(kPic30FCfgBuf, n), Pic30FCfgMasks[n]) << n;
+    for (std::uint32_t n = 1; n < 7; ++n) EXPECT_EQ(Word(kPic30FCfgBuf, n), DsPic30CfgMasks[n]) << n;
 }
 
 // The boxes follow bits 0 and 1 of the areas; EEPROM is greyed for SubAlgo 0
@@ -110,7 +109,7 @@ TEST_F(DsPicDialogs, DsPic30FAreaBoxes) {
     SubAlgo = 0;
     svDsPic30Areas.Set(0x81);
     EXPECT_TRUE(Open(450, [&](Pic18BitsDialog& base) {
-        auto& d = dynamic_cast<DsPic30BitsDialog&>(base);
+        auto& d = dynamic_cast<TFormdsP30Fxxxx&>(base);
         EXPECT_FALSE(d.Eeprom()->isEnabled());
         EXPECT_TRUE(d.Eeprom()->isChecked());
         EXPECT_FALSE(d.UnitId()->isChecked());
@@ -122,7 +121,7 @@ TEST_F(DsPicDialogs, DsPic30FAreaBoxes) {
     SubAlgo = 1;
     Fill(kPic30FCfgBuf, 7, 0x1234);
     EXPECT_TRUE(Open(450, [&](Pic18BitsDialog& base) {
-        auto& d = dynamic_cast<DsPic30BitsDialog&>(base);
+        auto& d = dynamic_cast<TFormdsP30Fxxxx&>(base);
         EXPECT_TRUE(d.Eeprom()->isEnabled());
         d.Eeprom()->setChecked(false);
         d.UnitId()->setChecked(false);

@@ -62,7 +62,7 @@ TEST_F(OptAt91s, OkStoresTheShownBoxesOnly) {
     svAt91NvmBits.Set(0x01);
     SubAlgo = 0;
     {
-        FormOptAT91S d;
+        TFormOptAT91S d;
         EXPECT_EQ(d.LabeledEditGVE->text(), "3C");
         EXPECT_EQ(d.LabeledEditNVM->text(), "01");
         EXPECT_FALSE(d.groups[0]->isHidden());
@@ -77,7 +77,7 @@ TEST_F(OptAt91s, OkStoresTheShownBoxesOnly) {
     EXPECT_EQ(svAt91Version.Get(), 0x3C);
 
     SubAlgo = 7;
-    FormOptAT91S d;
+    TFormOptAT91S d;
     for (QGroupBox* g : d.groups) EXPECT_TRUE(g->isHidden());
     d.LabeledEditGVE->setText("");
     d.BitBtnOkClick();
@@ -86,10 +86,10 @@ TEST_F(OptAt91s, OkStoresTheShownBoxesOnly) {
 }
 
 TEST_F(OptAt91s, TheKeyFilterKeepsHexDigitsUpperCased) {
-    EXPECT_EQ(FormOptAT91S::EditKeyPress('a'), 'A');
-    EXPECT_EQ(FormOptAT91S::EditKeyPress('7'), '7');
-    EXPECT_EQ(FormOptAT91S::EditKeyPress(8), 8);
-    EXPECT_EQ(FormOptAT91S::EditKeyPress('g'), 0);
+    EXPECT_EQ(TFormOptAT91S::EditKeyPress('a'), 'A');
+    EXPECT_EQ(TFormOptAT91S::EditKeyPress('7'), '7');
+    EXPECT_EQ(TFormOptAT91S::EditKeyPress(8), 8);
+    EXPECT_EQ(TFormOptAT91S::EditKeyPress('g'), 0);
 }
 
 // The Option command opens the dialog; Cancel leaves the settings alone and
@@ -99,7 +99,7 @@ TEST_F(OptAt91s, TheOptionCommandOpensItAndCancelChangesNothing) {
     SubAlgo = 1;
     svAt91LockBits.Set(0x0001);
     QTimer::singleShot(0, [] {
-        auto* d = dynamic_cast<FormOptAT91S*>(QApplication::activeModalWidget());
+        auto* d = dynamic_cast<TFormOptAT91S*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->boxes[15]->setChecked(true);
         d->LabeledEditNVM->setText("07");
@@ -109,7 +109,7 @@ TEST_F(OptAt91s, TheOptionCommandOpensItAndCancelChangesNothing) {
     EXPECT_EQ(svAt91LockBits.Get(), 0x0001);
     EXPECT_EQ(svAt91NvmBits.Get(), 0);
     QTimer::singleShot(0, [] {
-        auto* d = dynamic_cast<FormOptAT91S*>(QApplication::activeModalWidget());
+        auto* d = dynamic_cast<TFormOptAT91S*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         d->boxes[15]->setChecked(true);
         d->BitBtnOk->click();
@@ -126,7 +126,7 @@ TEST_F(OptAt91s, CaptionsFitInEachLanguage) {
             SCOPED_TRACE(lang);
             SetLangId(lang);
             SubAlgo = static_cast<std::uint8_t>(sub);
-            FormOptAT91S d;
+            TFormOptAT91S d;
             d.show();
             QApplication::processEvents();
             for (QCheckBox* b : d.findChildren<QCheckBox*>()) {

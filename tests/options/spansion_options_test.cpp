@@ -136,10 +136,10 @@ TEST(S25HSContainer, EachGridEditsOnlyItsMaskedBits) {
         SvField<std::uint8_t> field;
     } grids[] = {
         {" Status Register1 [00h Default:00h] ", 0x9C, 0x00, svS25HSStr1n},
-        {" Configuration Register 1 [00h Default:00h] ", 0x75, 0x00, svS25HSCfr1n},
-        {" Configuration Register 2 [08h Default:08h] ", 0xBF, 0x08, svS25HSCfr2n},
-        {" Configuration Register 3 [00h Default:00h] ", 0xFF, 0x00, svS25HSCfr3n},
-        {" Configuration Register 4 [08h Default:08h] ", 0xFF, 0x08, svS25HSCfr4n},
+        {"Configuration Register 1 [00h Default:00h]", 0x75, 0x00, svS25HSCfr1n},
+        {"Configuration Register 2 [08h Default:08h]", 0xBF, 0x08, svS25HSCfr2n},
+        {"Configuration Register 3 [00h Default:00h]", 0xFF, 0x00, svS25HSCfr3n},
+        {"Configuration Register 4 [08h Default:08h]", 0xFF, 0x08, svS25HSCfr4n},
     };
     ASSERT_EQ(box.statusRegs.size(), std::size(grids));
     for (std::size_t i = 0; i < std::size(grids); ++i) {

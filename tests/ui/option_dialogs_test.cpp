@@ -251,18 +251,18 @@ TEST_F(Encryption, CaretWrapsAndTypingSetsNibbles) {
     Activate(&d);
     EncTableWidget* table = d.Grid();
     QWidget* g = table->Grid();
-    auto caret = [&] { return std::pair(table->Row(), table->Pos()); };
+    auto caret = [&] { return std::pair(table->EncRow(), table->EncPos()); };
     QTest::keyClick(g, Qt::Key_Left);
     EXPECT_EQ(caret(), std::pair(7, 46));
     QTest::keyClick(g, Qt::Key_Right);
     EXPECT_EQ(caret(), std::pair(0, 0));
     QTest::keyClick(g, Qt::Key_Right);
     QTest::keyClick(g, Qt::Key_Right);  // over the blank after the first byte
-    EXPECT_EQ(table->Pos(), 3);
+    EXPECT_EQ(table->EncPos(), 3);
     QTest::keyClick(g, Qt::Key_Left);
-    EXPECT_EQ(table->Pos(), 1);
+    EXPECT_EQ(table->EncPos(), 1);
     QTest::keyClick(g, Qt::Key_Up);
-    EXPECT_EQ(table->Row(), 7);
+    EXPECT_EQ(table->EncRow(), 7);
     // Byte 15 of row 0, second digit: the caret goes on to row 1.
     table->SetCaret(0, 46);
     QTest::keyClicks(g, "c");
@@ -271,7 +271,7 @@ TEST_F(Encryption, CaretWrapsAndTypingSetsNibbles) {
     QTest::keyClicks(g, "a5z");
     EXPECT_EQ(EncTable[16], 0xA5);
     EXPECT_EQ(EncTable[17], 17);
-    EXPECT_EQ(table->Pos(), 3);
+    EXPECT_EQ(table->EncPos(), 3);
     // Bytes past the table size are shown and edited too.
     table->SetCaret(7, 45);
     QTest::keyClicks(g, "0");

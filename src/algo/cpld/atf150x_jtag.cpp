@@ -47,7 +47,7 @@ struct JtagPinMap {
 
 struct Timing {
     std::uint32_t id;
-    int pgmMs, rdMs, eraMs;
+    int PgmWidth, RdWait, EraWidth;
 };
 
 struct AtfRow {
@@ -175,7 +175,7 @@ int LengthOf(const AtfRow& r, int kind) {
 }
 
 template <typename F>
-bool Fuses(const AtfRow& d, int kind, int row, F f) {
+bool RowMapAtf1504_249(const AtfRow& d, int kind, int row, F f) {
     if (kind != 0) {
         if (row != 0 || kind < 1 || kind > 3) return false;
         const int n = kind == 1 ? 32 : kind == 2 ? d.kind2Bits : 16;
@@ -232,7 +232,7 @@ void PowerDown() {
     HwFunc.DelayMs(50);
 }
 
-int PowerUp() {
+int PowerUpAtf1504_249() {
     const AtfRow& d = *cur.row;
     auto& s = OpState;
     s.ChkAfterSec = 0;  // Security checks itself
@@ -287,7 +287,7 @@ int Operation(int algo, Body body) {
         PowerDown();
         PowerDownSocket();
     });
-    if (PowerUp() != kSuccess) return kFailure;
+    if (PowerUpAtf1504_249() != kSuccess) return kFailure;
     return body();
 }
 
@@ -305,7 +305,7 @@ void Pulse(int ms) {
 // One row: programmed from the buffer (mode 1) or read and handed to the
 // per-fuse step. 1, -1 (a fuse failed) or 3 (the user broke off, before the
 // row's pulse when programming).
-int RowOp(int kind, int row, int mode) {
+int RowOpAtf1504_249(int kind, int row, int mode) {
     const AtfRow& d = *cur.row;
     const int length = LengthOf(d, kind);
     const auto data = kIrData0 + static_cast<std::uint32_t>(kind);
@@ -315,22 +315,22 @@ int RowOp(int kind, int row, int mode) {
         // Positions no fuse maps are sent as 1.
         for (int p = 0; p < length; ++p) SetBufBit(d.writeImage + static_cast<std::uint32_t>(p), 1);
         int result = kSuccess;
-        Fuses(d, kind, row, [&](std::uint32_t fuse, int position) {
+        RowMapAtf1504_249(d, kind, row, [&](std::uint32_t fuse, int position) {
             int bit = 1;
             if (CpldFuseWrite(fuse, bit) != kSuccess) result = kUserBreak;
             SetBufBit(d.writeImage + static_cast<std::uint32_t>(position), bit);
         });
         if (result != kSuccess) return result;
         JtagWrDrBuf(d.writeImage, length);
-        Pulse(cur.timing.pgmMs);
+        Pulse(cur.timing.PgmWidth);
         return kSuccess;
     }
     JtagIr(kIrRead);
-    HwFunc.DelayMs(static_cast<std::uint32_t>(cur.timing.rdMs));
+    HwFunc.DelayMs(static_cast<std::uint32_t>(cur.timing.RdWait));
     JtagIr(data);
     if (JtagRdDrBuf(d.readImage, length) != kSuccess) return kFailure;
     int result = kSuccess;
-    Fuses(d, kind, row, [&](std::uint32_t fuse, int position) {
+    RowMapAtf1504_249(d, kind, row, [&](std::uint32_t fuse, int position) {
         if (result != kSuccess) return;
         result = CpldFuseRead(fuse, GetBufBit(d.readImage + static_cast<std::uint32_t>(position)), mode);
     });
@@ -350,8 +350,8 @@ int EachRow(int from, int to, F f) {
 
 int Read(int algo, int type) {
     return Operation(algo, [type] {
-        int r = EachRow(0, cur.row->lastRow, [type](int row) { return RowOp(0, row, type); });
-        for (int kind = 1; kind <= 3 && r == kSuccess; ++kind) r = RowOp(kind, 0, type);
+        int r = EachRow(0, cur.row->lastRow, [type](int row) { return RowOpAtf1504_249(0, row, type); });
+        for (int kind = 1; kind <= 3 && r == kSuccess; ++kind) r = RowOpAtf1504_249(kind, 0, type);
         return r;
     });
 }
@@ -359,11 +359,11 @@ int Read(int algo, int type) {
 int Program(int algo) {
     return Operation(algo, [] {
         for (int p = 0; p < 6; ++p) SetBufBit(cur.row->writeImage + static_cast<std::uint32_t>(p), 1);
-        int r = EachRow(0, cur.row->lastRow, [](int row) { return RowOp(0, row, kProgram); });
-        if (r == kSuccess) r = RowOp(2, 0, kProgram);
-        if (r == kSuccess) r = RowOp(3, 0, kProgram);
-        if (r == kSuccess) r = EachRow(kLastFirst, cur.row->lastRow, [](int row) { return RowOp(0, row, kVerify); });
-        if (r == kSuccess) r = RowOp(1, 0, kProgram);
+        int r = EachRow(0, cur.row->lastRow, [](int row) { return RowOpAtf1504_249(0, row, kProgram); });
+        if (r == kSuccess) r = RowOpAtf1504_249(2, 0, kProgram);
+        if (r == kSuccess) r = RowOpAtf1504_249(3, 0, kProgram);
+        if (r == kSuccess) r = EachRow(kLastFirst, cur.row->lastRow, [](int row) { return RowOpAtf1504_249(0, row, kVerify); });
+        if (r == kSuccess) r = RowOpAtf1504_249(1, 0, kProgram);
         return r;
     });
 }
@@ -371,9 +371,20 @@ int Program(int algo) {
 int Erase(int algo) {
     return Operation(algo, [] {
         JtagIr(kIrErase);
-        Pulse(cur.timing.eraMs);
+        Pulse(cur.timing.EraWidth);
         return kSuccess;
     });
+}
+
+// The security bit read back: 1 when it is set.
+int SecChkAtf1504_249() {
+    const std::uint32_t image = cur.row->readImage;
+    Address(2, 0);
+    JtagIr(kIrRead);
+    HwFunc.DelayMs(static_cast<std::uint32_t>(cur.timing.RdWait));
+    JtagIr(kIrData0 + 1);
+    if (JtagRdDrBuf(image, kSecurityCheckBits) != kSuccess) return kFailure;
+    return GetBufBit(image + kSecurityCheckBit) == 1 ? kSuccess : kFailure;
 }
 
 int Security(int algo) {
@@ -383,27 +394,46 @@ int Security(int algo) {
         Address(2, 0);
         JtagIr(kIrData0 + 2);
         JtagWrDrBuf(w, kSecurityBits);
-        Pulse(cur.timing.pgmMs);
+        Pulse(cur.timing.PgmWidth);
         return kSuccess;
     });
     if (r != kSuccess) return r;
     // The check runs in a power cycle of its own.
-    return Operation(algo, [] {
-        const std::uint32_t image = cur.row->readImage;
-        Address(2, 0);
-        JtagIr(kIrRead);
-        HwFunc.DelayMs(static_cast<std::uint32_t>(cur.timing.rdMs));
-        JtagIr(kIrData0 + 1);
-        if (JtagRdDrBuf(image, kSecurityCheckBits) != kSuccess) return kFailure;
-        return GetBufBit(image + kSecurityCheckBit) == 1 ? kSuccess : kFailure;
-    });
+    return Operation(algo, SecChkAtf1504_249);
 }
+
+// The records' entries.
+int RdAtf1504_249(int type) { return Read(kAlgoAtf1504, type); }
+int PgmAtf1504_249() { return Program(kAlgoAtf1504); }
+int EraAtf1504_249() { return Erase(kAlgoAtf1504); }
+int SecAtf1504_249() { return Security(kAlgoAtf1504); }
+int RdAtf1508_298(int type) { return Read(kAlgoAtf1508, type); }
+int PgmAtf1508_298() { return Program(kAlgoAtf1508); }
+int EraAtf1508_298() { return Erase(kAlgoAtf1508); }
+int SecAtf1508_298() { return Security(kAlgoAtf1508); }
+int RdAtf1502_314(int type) { return Read(kAlgoAtf1502, type); }
+int PgmAtf1502_314() { return Program(kAlgoAtf1502); }
+int EraAtf1502_314() { return Erase(kAlgoAtf1502); }
+int SecAtf1502_314() { return Security(kAlgoAtf1502); }
+
+struct AtfEntries {
+    int algo;
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+    int (*security)();
+};
+constexpr AtfEntries kEntries[] = {
+    {kAlgoAtf1504, RdAtf1504_249, PgmAtf1504_249, EraAtf1504_249, SecAtf1504_249},
+    {kAlgoAtf1508, RdAtf1508_298, PgmAtf1508_298, EraAtf1508_298, SecAtf1508_298},
+    {kAlgoAtf1502, RdAtf1502_314, PgmAtf1502_314, EraAtf1502_314, SecAtf1502_314},
+};
 
 }  // namespace
 
 bool ForEachAtfFuse(int algo, int kind, int row, const std::function<void(std::uint32_t, int)>& f) {
     const AtfRow* d = RowOf(algo);
-    return d && Fuses(*d, kind, row, f);
+    return d && RowMapAtf1504_249(*d, kind, row, f);
 }
 
 int AtfRowLength(int algo, int kind) {
@@ -417,16 +447,16 @@ int AtfLastRow(int algo) {
 }
 
 void RegisterAtf150x() {
-    for (const AtfRow& d : kRows) {
-        const int algo = d.algo;
+    static_assert(std::size(kEntries) == std::size(kRows));
+    for (const AtfEntries& e : kEntries) {
         AlgoRecord r;
         r.Group = 99;
         r.Kind = 0;
-        r.Read = [algo](int type) { return Read(algo, type); };
-        r.Program = [algo] { return Program(algo); };
-        r.Erase = [algo] { return Erase(algo); };
-        r.Security = [algo] { return Security(algo); };
-        AddAlgoRecord(AlgoTableId::Main, algo, r);
+        r.Read = e.read;
+        r.Program = e.program;
+        r.Erase = e.erase;
+        r.Security = e.security;
+        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
     }
 }
 

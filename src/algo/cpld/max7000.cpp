@@ -277,7 +277,7 @@ int DoutGroup() { return cur.style == Style::Address295 ? 2 : 1; }
 
 std::uint64_t LabMask() { return (1ull << cur.labs) - 1; }
 
-void DataClk(std::uint64_t value) {
+void DataClkMax7k_296(std::uint64_t value) {
     const int g = DinGroup(), last = cur.labs - 1;
     if (cur.style == Style::Address295) {
         HwFunc.SetGroup(g, 0, last, value & LabMask());
@@ -304,18 +304,21 @@ void Clock(int pin) {
     Edge(pin, 0);
 }
 
-void SelectRow(int row, bool second) {
-    if (cur.style == Style::Address295) {
-        std::uint64_t address = static_cast<std::uint64_t>(row);
-        std::uint64_t extra = 0;
-        if (row >= 128) {
-            extra = ((address >> 5) & 1) | (((address >> 6) & 1) << 1);
-            address &= ~0x60ull;
-        }
-        HwFunc.SetGroup(0, 0, cur.pins.raddr.n - 1, address);
-        if (cur.pins.raddrx.n > 0) HwFunc.SetGroup(3, 0, cur.pins.raddrx.n - 1, extra);
-        return;
+// The bus interface addresses rows: 0 to 127 on RADDR, above that bits 5
+// and 6 move to RADDRX.
+void SetRowAddrMax7k_295(int row) {
+    std::uint64_t address = static_cast<std::uint64_t>(row);
+    std::uint64_t extra = 0;
+    if (row >= 128) {
+        extra = ((address >> 5) & 1) | (((address >> 6) & 1) << 1);
+        address &= ~0x60ull;
     }
+    HwFunc.SetGroup(0, 0, cur.pins.raddr.n - 1, address);
+    if (cur.pins.raddrx.n > 0) HwFunc.SetGroup(3, 0, cur.pins.raddrx.n - 1, extra);
+}
+
+void SelRowMax7k_296(int row, bool second) {
+    if (cur.style == Style::Address295) return SetRowAddrMax7k_295(row);
     const int clocks = second ? cur.secondRows : cur.mainRows;
     for (int i = 0; i < clocks; ++i) {
         const bool hot = second ? clocks - i == row + 1 : row == clocks - 1 - i;
@@ -340,21 +343,21 @@ void SelectRow(int row, bool second) {
     }
 }
 
-void LoadMarker(int row) {
+void LoadMarkerMax7k_296(int row) {
     if (cur.style == Style::Address295) {
         const int sub = SubAlgo;
         if (sub == 0 && (row == 112 || row == 113)) {
             for (int g = 0; g < 8; ++g)
-                for (int c = 0; c < 10; ++c) DataClk(c == 0 || c == 9 ? 3 : 0);
+                for (int c = 0; c < 10; ++c) DataClkMax7k_296(c == 0 || c == 9 ? 3 : 0);
             return;
         }
         const std::uint64_t mark = sub == 0 ? 3 : 255;
         for (int g = 0; g < kSamples; ++g)
-            for (int c = 0; c < 5; ++c) DataClk(c == 4 ? mark : 0);
+            for (int c = 0; c < 5; ++c) DataClkMax7k_296(c == 4 ? mark : 0);
         return;
     }
     for (int g = 0; g < kSamples; ++g)
-        for (int c = 0; c < 5; ++c) DataClk(c == 4 ? kMarkerAll : 0);
+        for (int c = 0; c < 5; ++c) DataClkMax7k_296(c == 4 ? kMarkerAll : 0);
 }
 
 std::uint32_t ImageBit(int lab, int row, int column, bool second) {
@@ -364,16 +367,16 @@ std::uint32_t ImageBit(int lab, int row, int column, bool second) {
     return kMax7kMainBase + cur.mainStride * k + kColumns * r + c;
 }
 
-void FillImage(int value) {
+void FillImageMax7k_296(int value) {
     for (std::uint32_t b = 0; b < kMax7kImageBits; ++b) SetBufBit(kMax7kMainBase + b, value);
 }
 
 // One row into the image: 1, or the result of an abort check (3, -1).
 int ReadRow(int row, bool second) {
-    LoadMarker(row);
+    LoadMarkerMax7k_296(row);
     const bool bus = cur.style == Style::Address295;
     const int passes = bus && SubAlgo != 0 && row > 87 && row != cur.sigRow ? 1 : kPasses;
-    SelectRow(row, second);
+    SelRowMax7k_296(row, second);
     std::vector<int> columns;
     const int g = DoutGroup(), last = cur.labs - 1;
     auto store = [&](std::uint64_t value, int column) {
@@ -413,7 +416,7 @@ int ReadRow(int row, bool second) {
                 }
         }
         Edge(cur.pins.sen, 0);
-        if (i < passes - 1) DataClk(0);
+        if (i < passes - 1) DataClkMax7k_296(0);
     }
     if (!LptDirect) {
         if (UsbExecute() != 1) return kFailure;
@@ -422,13 +425,13 @@ int ReadRow(int row, bool second) {
     return kSuccess;
 }
 
-int ShiftRow(int row, bool second) {
+int ShiftRowMax7k_296(int row, bool second) {
     const bool bus = cur.style == Style::Address295;
     for (int column = kColumns - 1; column >= 0; --column) {
         std::uint64_t v = 0;
         for (int k = 0; k < cur.labs; ++k)
             v |= static_cast<std::uint64_t>(GetBufBit(ImageBit(k, row, column, second)) & 1) << k;
-        DataClk(v);
+        DataClkMax7k_296(v);
         if (bus || column >= kColumns - 45)
             for (int k = 0; k < cur.labs; ++k) {
                 const int r = CheckEvent(ImageBit(k, row, column, second));
@@ -438,7 +441,7 @@ int ShiftRow(int row, bool second) {
     return kSuccess;
 }
 
-void ProgramPulse() {
+void PgmPulseMax7k_296() {
     const int ms = kTpgMs[CodesOf(cur.algo).tpg & 31];
     if (cur.style == Style::Address295) {
         HwFunc.SetPin(cur.pins.pgm, 1);
@@ -450,7 +453,7 @@ void ProgramPulse() {
         if (cur.pins.xpin) HwFunc.SetPin(cur.pins.xpin, 0);
         HwFunc.SetPin(cur.pins.sen, 0);
         HwFunc.SetPin(cur.pins.pgm, 0);
-        DataClk(0);
+        DataClkMax7k_296(0);
         return;
     }
     Edge(cur.pins.pgm, 1);
@@ -460,15 +463,15 @@ void ProgramPulse() {
     Edge(cur.pins.pulse, 1);
     Edge(cur.pins.sen, 0);
     Edge(cur.pins.pgm, 0);
-    DataClk(0);
+    DataClkMax7k_296(0);
 }
 
 // Shift, select, pulse: the row is pulsed only when the whole row went in.
 int ProgramRow(int row, bool second) {
-    const int r = ShiftRow(row, second);
+    const int r = ShiftRowMax7k_296(row, second);
     if (r != kSuccess) return r;
-    SelectRow(row, second);
-    ProgramPulse();
+    SelRowMax7k_296(row, second);
+    PgmPulseMax7k_296();
     if (cur.style == Style::Address295) UsbFlush();
     return kSuccess;
 }
@@ -730,7 +733,7 @@ int Read(int algo, int type) {
 
 int Program(int algo) {
     return Operation(algo, kModeProgram, kModeProgram, [] {
-        FillImage(1);
+        FillImageMax7k_296(1);
         RunTranslator(cur.xlat, kTypeProgram);
         for (const auto& [row, second] : Rows()) {
             const int r = ProgramRow(row, second);
@@ -781,24 +784,51 @@ int Erase(int algo) {
 int Security(int algo) {
     return Operation(algo, kModeProgram, kModeProgram, [] {
         if (cur.style == Style::OneHot296) ReadRow(108, false);  // the part's own order: a dummy read first
-        FillImage(0);
+        FillImageMax7k_296(0);
         if (cur.style == Style::Address295) return ProgramRow(116, false);
         return ProgramRow(0, true);
     });
 }
 
+// The records' entries.
+int RdMax7k_295(int type) { return Read(kAlgoMax7k295, type); }
+int PgmMax7k_295() { return Program(kAlgoMax7k295); }
+int EraMax7k_295() { return Erase(kAlgoMax7k295); }
+int SecMax7k_295() { return Security(kAlgoMax7k295); }
+int RdMax7k_296(int type) { return Read(kAlgoMax7k296, type); }
+int PgmMax7k_296() { return Program(kAlgoMax7k296); }
+int EraMax7k_296() { return Erase(kAlgoMax7k296); }
+int SecMax7k_296() { return Security(kAlgoMax7k296); }
+int RdMax7k_299(int type) { return Read(kAlgoMax7k299, type); }
+int PgmMax7k_299() { return Program(kAlgoMax7k299); }
+int EraMax7k_299() { return Erase(kAlgoMax7k299); }
+int SecMax7k_299() { return Security(kAlgoMax7k299); }
+
+struct Max7kEntries {
+    int algo;
+    int (*read)(int);
+    int (*program)();
+    int (*erase)();
+    int (*security)();
+};
+constexpr Max7kEntries kEntries[] = {
+    {kAlgoMax7k295, RdMax7k_295, PgmMax7k_295, EraMax7k_295, SecMax7k_295},
+    {kAlgoMax7k296, RdMax7k_296, PgmMax7k_296, EraMax7k_296, SecMax7k_296},
+    {kAlgoMax7k299, RdMax7k_299, PgmMax7k_299, EraMax7k_299, SecMax7k_299},
+};
+
 }  // namespace
 
 void RegisterMax7000() {
-    for (int algo : {kAlgoMax7k295, kAlgoMax7k296, kAlgoMax7k299}) {
+    for (const Max7kEntries& e : kEntries) {
         AlgoRecord r;
         r.Group = 99;
         r.Kind = 0;
-        r.Read = [algo](int type) { return Read(algo, type); };
-        r.Program = [algo] { return Program(algo); };
-        r.Erase = [algo] { return Erase(algo); };
-        r.Security = [algo] { return Security(algo); };
-        AddAlgoRecord(AlgoTableId::Main, algo, r);
+        r.Read = e.read;
+        r.Program = e.program;
+        r.Erase = e.erase;
+        r.Security = e.security;
+        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
     }
 }
 

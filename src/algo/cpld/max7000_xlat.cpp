@@ -175,7 +175,7 @@ void ClearSecond(Builder& b, const Image& im, std::initializer_list<std::pair<in
 // One-hot row register modules with two arrays.
 constexpr int kSel296[3][4] = {{17, 11, 7, 1}, {29, 19, 11, 1}, {44, 29, 16, 1}};
 
-std::optional<Translator> Variant7032V() {
+std::optional<Translator> XlatMax7032V_296() {
     Builder b;
     const Image im{8640, 80 * 21};
     MainArray(b, 2, [&](int k, int i, int j) { return im.Main(k, i + 1, j); });
@@ -204,7 +204,7 @@ std::optional<Translator> Variant7032V() {
     return b.t;
 }
 
-std::optional<Translator> Variant7064V() {
+std::optional<Translator> XlatMax7064V_296() {
     Builder b;
     const Image im{8640, 80 * 37};
     MainArray(b, 4, [&](int k, int i, int j) { return im.Main(k, i + 1, j); });
@@ -236,7 +236,7 @@ std::optional<Translator> Variant7064V() {
     return b.t;
 }
 
-std::optional<Translator> Variant7128S() {
+std::optional<Translator> XlatMax7128S_296() {
     Builder b;
     const Image im{8640, 80 * 57};
     MainArray(b, 8, [&](int k, int i, int j) { return im.Main(k, i + 1, j); });
@@ -276,12 +276,8 @@ std::optional<Translator> Variant7128S() {
     return b.t;
 }
 
-std::optional<Translator> Xlat296(const XlatDevice& d) {
-    if (d.subAlgo == 0 && d.size == 15033) return Variant7032V();
-    if (d.subAlgo == 1 && d.size == 30609) return Variant7064V();
-    if (d.subAlgo == 3 && d.name == "EPM7128S") return Variant7128S();
-    const int index = d.subAlgo == 0 ? 0 : d.subAlgo == 1 ? 1 : d.subAlgo == 3 ? 2 : -1;
-    if (index < 0) return std::nullopt;
+// The array translator of record 296 for its three sizes (index 0, 1, 2).
+std::optional<Translator> Xlat296Array(const XlatDevice& d, int index) {
     constexpr int kLabs[] = {2, 4, 8}, kR2[] = {21, 37, 57};
     const int labs = kLabs[index];
     const Image im{8640, static_cast<std::uint32_t>(80 * kR2[index])};
@@ -357,7 +353,20 @@ std::optional<Translator> Xlat296(const XlatDevice& d) {
     return b.t;
 }
 
-std::optional<Translator> Xlat299(const XlatDevice& d) {
+std::optional<Translator> XlatMax7032_296(const XlatDevice& d) { return Xlat296Array(d, 0); }
+std::optional<Translator> XlatMax7064_296(const XlatDevice& d) { return Xlat296Array(d, 1); }
+std::optional<Translator> XlatMax7128_296(const XlatDevice& d) { return Xlat296Array(d, 2); }
+
+std::optional<Translator> Xlat296(const XlatDevice& d) {
+    switch (d.subAlgo) {
+        case 0: return d.size == 15033 ? XlatMax7032V_296() : XlatMax7032_296(d);
+        case 1: return d.size == 30609 ? XlatMax7064V_296() : XlatMax7064_296(d);
+        case 3: return d.name == "EPM7128S" ? XlatMax7128S_296() : XlatMax7128_296(d);
+        default: return std::nullopt;
+    }
+}
+
+std::optional<Translator> XlatMax7128_299(const XlatDevice& d) {
     const Image im{8480, 6160};
     const int count = CountOf({{84, 8}, {100, 10}, {160, 12}}, d.pins);
     const std::uint32_t three = d.pins == 84 ? 59774 : d.pins == 100 ? 59822 : 59870;
@@ -619,7 +628,7 @@ std::optional<Translator> MakeMax7kTranslator(const XlatDevice& dev) {
         case 296:
             return Xlat296(dev);
         case 299:
-            return Xlat299(dev);
+            return XlatMax7128_299(dev);
         default:
             return std::nullopt;
     }

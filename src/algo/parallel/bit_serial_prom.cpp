@@ -38,7 +38,7 @@ constexpr int kBits = 8;
 
 int VppLevel() { return pg.Vpp / 10; }
 
-void Strobe(int pin) {
+void SerPromStrobe_35(int pin) {
     HwFunc.Delay(5);
     HwFunc.SetPin(pin, kHigh);
     HwFunc.Delay(5);
@@ -47,14 +47,14 @@ void Strobe(int pin) {
 }
 
 // The queued models' decoder: the eight data-pin samples of one byte.
-std::uint32_t ReadBack() {
+std::uint32_t SerPromReadBack_35() {
     OpState.read_d = 0;
     for (int i = 0; i < kBits; ++i) OpState.read_d |= static_cast<std::uint32_t>(HwFunc.GetPin(kData) & 1) << i;
     return OpState.read_d;
 }
 
-void PowerOn(int operation) {
-    USB_Func.ReadFunc = ReadBack;
+void SerPromPowerOn_35(int operation) {
+    USB_Func.ReadFunc = SerPromReadBack_35;
     USB_Func.VfyPage = kReadBatch;
     OpState.AddrMod = kReadBatch;
     OpState.VCCP = operation == 1 ? pg.Vccp / 10 : OpState.VCCV;
@@ -73,7 +73,7 @@ void PowerOn(int operation) {
     HwFunc.DelayMs(100);
 }
 
-void PowerOff() {
+void SerPromPowerOff_35() {
     HwFunc.SetPin(kReadEnable, kHigh);
     HwFunc.Delay(100);
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -83,9 +83,9 @@ void PowerOff() {
 
 // The family's power-down, then the programmer's idle state, on every exit.
 PowerScope Powered(int operation) {
-    PowerOn(operation);
+    SerPromPowerOn_35(operation);
     return PowerScope([] {
-        PowerOff();
+        SerPromPowerOff_35();
         PowerDownSocket();
     });
 }
@@ -94,28 +94,33 @@ PowerScope Powered(int operation) {
 // elsewhere clocks past the bits before it, so that the first cell is the
 // one at ChipStart.
 void ResetToChipStart() {
-    Strobe(kAddrReset);
-    for (std::uint64_t b = 0; b < static_cast<std::uint64_t>(ChipStart) * kBits; ++b) Strobe(kBitClock);
+    SerPromStrobe_35(kAddrReset);
+    for (std::uint64_t b = 0; b < static_cast<std::uint64_t>(ChipStart) * kBits; ++b) SerPromStrobe_35(kBitClock);
 }
 
-void RdByte() {
+void SerPromRdByte_35() {
     OpState.read_d = 0;
     for (int i = 0; i < kBits; ++i) {
         HwFunc.Delay(10);
         OpState.read_d |= static_cast<std::uint32_t>(HwFunc.RdPin(kData) & 1) << i;
-        Strobe(kBitClock);
+        SerPromStrobe_35(kBitClock);
     }
+}
+
+int SerPromRdCell_35() {
+    SerPromRdByte_35();
+    return 1;
 }
 
 // Programs pgm_d bit by bit; a bit that does not read back ends with -1 with
 // the cell left in CurAddr and pgm_d.
-int PgmByte() {
+int SerPromPgmByte_35() {
     for (int i = 0; i < kBits; ++i) {
         const int bit = static_cast<int>((OpState.pgm_d >> i) & 1);
         HwFunc.SetPin(kData, bit);
         HwFunc.VppOnOff(1, VppLevel());
         HwFunc.Delay(5);
-        if (OpState.CurAddr == 0 && i == 0) Strobe(kAddrReset);
+        if (OpState.CurAddr == 0 && i == 0) SerPromStrobe_35(kAddrReset);
         HwFunc.Delay(5);
         HwFunc.SetPin(kPulse, kHigh);
         HwFunc.DelayUs(static_cast<std::uint32_t>(pg.Tpwp));
@@ -134,7 +139,7 @@ int PgmByte() {
         // again before the next bit is driven onto the same pin.
         HwFunc.SetPin(kReadEnable, kHigh);
         if ((level & 1) != bit) return -1;
-        Strobe(kBitClock);
+        SerPromStrobe_35(kBitClock);
     }
     return 1;
 }
@@ -146,10 +151,7 @@ int SerPromRd_35(int type) {
     HwFunc.SetPin(kReadEnable, kLow);
     CellReader reader;
     reader.SetAddress = [](std::uint32_t) { ResetToChipStart(); };
-    reader.Issue = [](std::uint32_t) {
-        RdByte();
-        return 1;
-    };
+    reader.Issue = [](std::uint32_t) { return SerPromRdCell_35(); };
     reader.batch = kReadBatch;
     return WalkRead(DeviceRange(), reader, type);
 }
@@ -161,7 +163,7 @@ int SerPromPgm_35() {
     writer.SetAddress = [](std::uint32_t addr) {
         if (addr != 0) ResetToChipStart();
     };
-    writer.Cell = [](std::uint32_t) { return PgmByte(); };
+    writer.Cell = [](std::uint32_t) { return SerPromPgmByte_35(); };
     return WalkProgram(DeviceRange(), writer);
 }
 

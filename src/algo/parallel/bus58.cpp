@@ -50,7 +50,7 @@ void WriteWord(int value) {
     HwFunc.WrReg(kRegData, value & 0xFF);
 }
 
-void Cmd(std::uint32_t address, int byte) {
+void Bus58Cmd(std::uint32_t address, int byte) {
     HwFunc.WrReg(kRegAddr0, static_cast<int>(address & 0xFF));
     HwFunc.WrReg(kRegAddr1, static_cast<int>((address >> 8) & 0xFF));
     HwFunc.WrReg(kRegDataHigh, byte);
@@ -63,13 +63,13 @@ std::uint32_t SampleWord() {
     return lo | (hi << 8);
 }
 
-void ReadWord() {
+void Bus58ReadWord() {
     HwFunc.WrReg(kRegCycle, kCycleRead);
     OpState.read_d = SampleWord();
     HwFunc.WrReg(kRegCycle, kCycleWrite);
 }
 
-void ProgramWord() {
+void Bus58ProgramWord() {
     HwFunc.WrReg(kRegCycle, kCycleWrite);
     WriteWord(0xAAAA);
     WriteWord(0x5555);
@@ -78,11 +78,11 @@ void ProgramWord() {
 }
 
 // Bit 6 toggles on every read while the chip is busy.
-int ToggleWait() {
-    ReadWord();
+int Bus58ToggleWait() {
+    Bus58ReadWord();
     std::uint32_t last = OpState.read_d;
     for (int i = 0; i < kToggleReads; ++i) {
-        ReadWord();
+        Bus58ReadWord();
         if (((OpState.read_d ^ last) & 0x40) == 0) return kSuccess;
         last = OpState.read_d;
     }
@@ -90,7 +90,7 @@ int ToggleWait() {
     return kFailure;
 }
 
-void PowerDown() {
+void Bus58PowerDown() {
     HwFunc.WrReg(kRegCycle, kCycleIdle);
     HwFunc.WrReg(kRegEnable, kEnableNone);
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -98,48 +98,52 @@ void PowerDown() {
     HwFunc.Reset();
 }
 
-// The socket, powered for one operation and down however it ends. A package
-// without pin rule is refused before any supply is switched.
+// Powers the socket into the scope, which powers it down however the
+// operation ends. A package without pin rule is refused before any supply
+// is switched.
+int Bus58PowerUp(std::optional<PowerScope>& scope, int type) {
+    if (!GroundRegisterBusSocket(scope, Bus58PowerDown, type == kOpProgram, 0)) return kFailure;
+    HwFunc.WrReg(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
+    HwFunc.WrReg(kRegAddr1, static_cast<int>((ChipStart >> 8) & 0xFF));
+    HwFunc.WrReg(kRegAddr2, static_cast<int>((ChipStart >> 16) & 0xFF));
+    HwFunc.WrReg(kRegEnable, kEnableNone);
+    HwFunc.WrReg(kRegCycle, kCycleIdle);
+    HwFunc.WrReg(kRegBurst, 0);
+    HwFunc.WrReg(kRegSetup, kSetupPowerUp);
+    HwFunc.WrReg(kRegMode, kModePowerUp);
+    HwFunc.VccOnOff(1, OpState.VCCP);
+    HwFunc.DelayMs(5);
+    return kSuccess;
+}
+
+// The socket, powered for one operation.
 class Bus58Socket {
 public:
-    int Open(int type) {
-        if (!GroundRegisterBusSocket(scope_, PowerDown, type == kOpProgram, 0)) return kFailure;
-        HwFunc.WrReg(kRegAddr0, static_cast<int>(ChipStart & 0xFF));
-        HwFunc.WrReg(kRegAddr1, static_cast<int>((ChipStart >> 8) & 0xFF));
-        HwFunc.WrReg(kRegAddr2, static_cast<int>((ChipStart >> 16) & 0xFF));
-        HwFunc.WrReg(kRegEnable, kEnableNone);
-        HwFunc.WrReg(kRegCycle, kCycleIdle);
-        HwFunc.WrReg(kRegBurst, 0);
-        HwFunc.WrReg(kRegSetup, kSetupPowerUp);
-        HwFunc.WrReg(kRegMode, kModePowerUp);
-        HwFunc.VccOnOff(1, OpState.VCCP);
-        HwFunc.DelayMs(5);
-        return kSuccess;
-    }
+    int Open(int type) { return Bus58PowerUp(scope_, type); }
 
 private:
     std::optional<PowerScope> scope_;
 };
 
-int ReadIdEntry() {
+int Bus58ReadId() {
     Bus58Socket s;
     if (s.Open(kOpRead) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegEnable, kEnableAll);
     HwFunc.WrReg(kRegCycle, kCycleWrite);
-    Cmd(0x5555, 0xAA);
-    Cmd(0x2AAA, 0x55);
-    Cmd(0x5555, 0x90);
+    Bus58Cmd(0x5555, 0xAA);
+    Bus58Cmd(0x2AAA, 0x55);
+    Bus58Cmd(0x5555, 0x90);
     HwFunc.WrReg(kRegAddr2, 0);
     HwFunc.WrReg(kRegAddr1, 0);
     HwFunc.WrReg(kRegAddr0, 0);
-    ReadWord();
+    Bus58ReadWord();
     IdRd = static_cast<int>(OpState.read_d);
     HwFunc.WrReg(kRegAddr0, 1);
-    ReadWord();
+    Bus58ReadWord();
     IdRd2 = static_cast<int>(OpState.read_d);
-    Cmd(0x5555, 0xAA);
-    Cmd(0x2AAA, 0x55);
-    Cmd(0x5555, 0xF0);
+    Bus58Cmd(0x5555, 0xAA);
+    Bus58Cmd(0x2AAA, 0x55);
+    Bus58Cmd(0x5555, 0xF0);
     HwFunc.WrReg(kRegAddr0, 0);
     HwFunc.WrReg(kRegEnable, kEnableNone);
     return kSuccess;
@@ -151,7 +155,7 @@ void SetWhole(std::uint32_t a) {
     HwFunc.WrReg(kRegAddr2, static_cast<int>((a >> 16) & 0xFF));
 }
 
-int ReadEntry(int type) {
+int Bus58Read(int type) {
     Bus58Socket s;
     if (s.Open(type) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegEnable, SocketEnable());
@@ -170,7 +174,7 @@ int ReadEntry(int type) {
     return WalkRead(DeviceRange(), r, type);
 }
 
-int ProgramEntry() {
+int Bus58Program() {
     Bus58Socket s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegSetup, kSetupProgram);
@@ -188,28 +192,28 @@ int ProgramEntry() {
             high = h;
         }
         HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
-        ProgramWord();
-        return ToggleWait();
+        Bus58ProgramWord();
+        return Bus58ToggleWait();
     };
     return WalkProgram(DeviceRange(), w);
 }
 
-int EraseEntry() {
+int Bus58Erase() {
     Bus58Socket s;
     if (s.Open(kOpProgram) != kSuccess) return kFailure;
     HwFunc.WrReg(kRegEnable, kEnableAll);
     HwFunc.WrReg(kRegCycle, kCycleWrite);
-    Cmd(0x5555, 0xAA);
-    Cmd(0x2AAA, 0x55);
-    Cmd(0x5555, 0x80);
-    Cmd(0x5555, 0xAA);
-    Cmd(0x2AAA, 0x55);
-    Cmd(0x5555, 0x10);
+    Bus58Cmd(0x5555, 0xAA);
+    Bus58Cmd(0x2AAA, 0x55);
+    Bus58Cmd(0x5555, 0x80);
+    Bus58Cmd(0x5555, 0xAA);
+    Bus58Cmd(0x2AAA, 0x55);
+    Bus58Cmd(0x5555, 0x10);
     for (int pass = 1; pass <= kErasePasses; ++pass) {
         const int wait = ShowWaitTime(pass);
         if (wait != kSuccess) return wait;
         HwFunc.DelayMs(kErasePassMs);
-        ReadWord();
+        Bus58ReadWord();
         if (OpState.read_d & kEraseDone) return kSuccess;
     }
     LogPrintfRed("Erase not finished after %d s!", kErasePasses * kErasePassMs / 1000);
@@ -232,7 +236,7 @@ int SramWalk() {
         HwFunc.WrReg(kRegAddr0, static_cast<int>(a & 0xFF));
         for (int pattern : {0xAAAA, 0x5555}) {
             WriteWord(pattern);
-            ReadWord();
+            Bus58ReadWord();
             if (OpState.read_d != static_cast<std::uint32_t>(pattern)) {
                 DbgPrintf("Addr:%05Xh wrote %04Xh, read %04Xh", a, pattern, OpState.read_d & 0xFFFF);
                 return kFailure;
@@ -275,10 +279,10 @@ int SramTest() {
 void RegisterBus58() {
     AlgoRecord r;
     r.Group = kGroup;
-    r.ReadId = ReadIdEntry;
-    r.Read = ReadEntry;
-    r.Program = ProgramEntry;
-    r.Erase = EraseEntry;
+    r.ReadId = Bus58ReadId;
+    r.Read = Bus58Read;
+    r.Program = Bus58Program;
+    r.Erase = Bus58Erase;
     r.Option = SramTest;
     AddAlgoRecord(AlgoTableId::Main, kAlgo, r);
 }

@@ -403,7 +403,7 @@ int WriteConfig(const std::array<std::uint16_t, kConfigCount>& values) {
         const auto ii = static_cast<std::size_t>(i);
         const std::uint16_t got = OptBuf16[kOptConfig + i];
         DbgPrintf("PgmCfgMemory() pgm_d:%04X read_d:%04X", values[ii], got);
-        if ((got & Pic30FCfgMasks[ii]) != (values[ii] & Pic30FCfgMasks[ii])) r = kFailure;
+        if ((got & DsPic30CfgMasks[ii]) != (values[ii] & DsPic30CfgMasks[ii])) r = kFailure;
     }
     return r;
 }

@@ -15,7 +15,7 @@ inline constexpr int kAlgoDsPic30F = 450;
 // FOSC, FWDT, FBORPOR, FBS, FSS, FGS, FICD: the values after an erase, and
 // the bits each register implements.
 inline constexpr std::array<std::uint16_t, 7> Pic30FCfgDefaults{0xC100, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
-inline constexpr std::array<std::uint16_t, 7> Pic30FCfgMasks{0xC30F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
+inline constexpr std::array<std::uint16_t, 7> DsPic30CfgMasks{0xC30F, 0x803F, 0x87B3, 0x310F, 0x330F, 0x0007, 0xC003};
 // Buffer byte of configuration register i: kPic30FCfgBuf + 4 i.
 inline constexpr std::uint32_t kPic30FCfgBuf = 0x1F00000;
 

@@ -38,24 +38,63 @@ constexpr std::uint32_t kDataPage = 256;  // the data pointer is the low byte of
 
 // ---- PIC16F88x kind: fixed masks ----
 
+// Debug traces of ReadId: every word (or none), then the device id, the two
+// configuration words and the calibration word(s).
+struct IdTraces {
+    const char* each;
+    const char* devId;
+    const char* config1;
+    const char* config2;
+    const char* calibration1;
+    const char* calibration2;  // none with a single calibration word
+};
+
+// Debug traces of the configuration read and of Security.
+struct CfgTraces {
+    const char* cfg1;
+    const char* cfg2;
+    const char* secId;
+    const char* secCfg1;
+    const char* secCfg2;
+};
+
+constexpr IdTraces kIdP16F88x = {"IdP16F88x() %d %x",          "IdP16F88x() DevId:%04X",
+                                 "IdP16F88x() ConfigWord1:%04X", "IdP16F88x() ConfigWord2:%04X",
+                                 "IdP16F88x() Calibration:%04X", nullptr};
+constexpr IdTraces kIdP16F193X = {"IdP16F193X() %d %x",
+                                  "IdP16F193X() DevId:%04X",
+                                  "IdP16F193X() ConfigWord1:%04X",
+                                  "IdP16F193X() ConfigWord2:%04X",
+                                  "IdP16F193X() Calibration1:%04X",
+                                  "IdP16F193X() Calibration2:%04X"};
+constexpr IdTraces kIdP16F182X = {nullptr,
+                                  "IdP16F182X() DevId:%04X",
+                                  "IdP16F182X() ConfigWord1:%04X",
+                                  "IdP16F182X() ConfigWord2:%04X",
+                                  "IdP16F182X() Calibration1:%04X",
+                                  "IdP16F182X() Calibration2:%04X"};
+constexpr CfgTraces kCfg16F88x = {"RdConfig() Cfg2007:%04X", "RdConfig() Cfg2008:%04X", "Sec16F88x() ID[%d] pgm_d:%04X",
+                                  "Sec16F88x() Cfg2007 pgm_d:%04X", "Sec16F88x() Cfg2008 pgm_d:%04X"};
+constexpr CfgTraces kCfg16F182x = {"RdConfig() Cfg8007:%04X", "RdConfig() Cfg8008:%04X",
+                                   "Sec16F182x() ID[%d] pgm_d:%04X", "Sec16F182x() Cfg8007 pgm_d:%04X",
+                                   "Sec16F182x() Cfg8008 pgm_d:%04X"};
+
 struct FixedRow {
     int algo;
     int group;
-    const char* idName;  // trace prefix of ReadId
-    int idWords;         // words read by ReadId from the configuration area
-    bool idTraceEach;    // "%d %x" for every word
+    const IdTraces* idTraces;
+    int idWords;  // words read by ReadId from the configuration area
     std::uint32_t cfgBase;
     std::uint32_t dataAddr;  // buffer word of data byte 0
     bool dataBySubAlgo;      // 128 or 256 bytes by SubAlgo; else 256 with SubAlgo 0 only
-    const char* cfgName;     // "2007" / "8007" in the read traces
-    const char* secName;     // trace prefix of Security
+    const CfgTraces* cfgTraces;
     const char* cfgShow;
 };
 
 constexpr FixedRow kFixed[] = {
-    {460, 12, "IdP16F88x()", 10, true, 0x2000, 0x2100, true, "200", "Sec16F88x()", "ShowOptP16F8x"},
-    {465, 99, "IdP16F193X()", 11, true, 0x8000, 0x2100, true, "200", "Sec16F88x()", "ShowOptP16F193x"},
-    {470, 99, "IdP16F182X()", 11, false, 0x8000, 0xF000, false, "800", "Sec16F182x()", "ShowOptP16F193x"},
+    {460, 12, &kIdP16F88x, 10, 0x2000, 0x2100, true, &kCfg16F88x, "ShowOptP16F8x"},
+    {465, 99, &kIdP16F193X, 11, 0x8000, 0x2100, true, &kCfg16F88x, "ShowOptP16F193x"},
+    {470, 99, &kIdP16F182X, 11, 0x8000, 0xF000, false, &kCfg16F182x, "ShowOptP16F193x"},
 };
 
 // Bytes of data EEPROM, or none (logged) for a sub-algorithm without one.
@@ -167,20 +206,16 @@ struct Fixed {
         const int ok = link.ReadRun(kPicReadProgram, r.idWords, w);
         link.PowerOff();
         if (ok != 1) return -1;
-        if (r.idTraceEach)
-            for (int i = 0; i < r.idWords; ++i)
-                DbgPrintf(std::string(r.idName) + " %d %x", i, w[static_cast<std::size_t>(i)]);
+        const IdTraces& t = *r.idTraces;
+        if (t.each)
+            for (int i = 0; i < r.idWords; ++i) DbgPrintf(t.each, i, w[static_cast<std::size_t>(i)]);
         IdRd = 0;
         IdRd2 = w[6] & 0x3FE0;
-        DbgPrintf(std::string(r.idName) + " DevId:%04X", w[6]);
-        DbgPrintf(std::string(r.idName) + " ConfigWord1:%04X", w[7]);
-        DbgPrintf(std::string(r.idName) + " ConfigWord2:%04X", w[8]);
-        if (r.idWords == 10) {
-            DbgPrintf(std::string(r.idName) + " Calibration:%04X", w[9]);
-        } else {
-            DbgPrintf(std::string(r.idName) + " Calibration1:%04X", w[9]);
-            DbgPrintf(std::string(r.idName) + " Calibration2:%04X", w[10]);
-        }
+        DbgPrintf(t.devId, w[6]);
+        DbgPrintf(t.config1, w[7]);
+        DbgPrintf(t.config2, w[8]);
+        DbgPrintf(t.calibration1, w[9]);
+        if (t.calibration2) DbgPrintf(t.calibration2, w[10]);
         return 1;
     }
 
@@ -196,9 +231,9 @@ struct Fixed {
             DbgPrintf("RdConfig() ID[%d]:%04X", i, ids[i]);
             if (PicCellStep(type, r.cfgBase + i, ids[i], 0x000F) != 1) return -1;
         }
-        DbgPrintf(std::string("RdConfig() Cfg") + r.cfgName + "7:%04X", w1[0]);
+        DbgPrintf(r.cfgTraces->cfg1, w1[0]);
         if (PicCellStep(type, r.cfgBase + 7, w1[0], kWord) != 1) return -1;
-        DbgPrintf(std::string("RdConfig() Cfg") + r.cfgName + "8:%04X", w2[0]);
+        DbgPrintf(r.cfgTraces->cfg2, w2[0]);
         if (PicCellStep(type, r.cfgBase + 8, w2[0], mask2) != 1) return -1;
         SetBufPage(0);
         return 1;
@@ -252,20 +287,20 @@ struct Fixed {
         PowerScope off([&] { link.PowerOff(); });
         if (link.Init(kPicOpProgram) != 1) return -1;
         link.Load(kPicLoadConfig, kWord);
-        const std::string p = r.secName;
+        const CfgTraces& t = *r.cfgTraces;
         for (std::uint32_t i = 0; i < 4; ++i) {
             const auto w = static_cast<std::uint16_t>(PicBufWord(r.cfgBase + i) | 0x3FF0);
-            DbgPrintf(p + " ID[%d] pgm_d:%04X", i, w);
+            DbgPrintf(t.secId, i, w);
             Write(w);
             link.Cmd(kPicIncrement);
         }
         link.Skip(3);
         const std::uint16_t w1 = PicBufWord(r.cfgBase + 7);
-        DbgPrintf(p + " Cfg" + r.cfgName + "7 pgm_d:%04X", w1);
+        DbgPrintf(t.secCfg1, w1);
         Write(w1);
         link.Cmd(kPicIncrement);
         const auto w2 = static_cast<std::uint16_t>((PicBufWord(r.cfgBase + 8) & mask2) | (kWord & ~mask2));
-        DbgPrintf(p + " Cfg" + r.cfgName + "8 pgm_d:%04X", w2);
+        DbgPrintf(t.secCfg2, w2);
         Write(w2);
         SetBufPage(0);
         return Config(3);

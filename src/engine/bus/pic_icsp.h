@@ -80,6 +80,9 @@ public:
     std::uint32_t CpAddr = 0x2007;
     std::uint32_t ExtTimed = 0;  // not 0: externally timed programming
 
+    // Configuration word k (0 to 4) exists on the part.
+    bool HasCfgWord(std::size_t k) const { return k < CfgMask.size() && CfgMask[k] != 0; }
+
     void SetDefault();
     // The programming pins of the current package. 1, or -1 with "Wrong
     // setting!" in the main log when no rule covers the package: the pins are

@@ -484,11 +484,17 @@ int EpromIdUsb(int* mfgId, int* devId, int* pinCount) {
     return finish(1);
 }
 
+// Models 8 and 9 run the same USB identification probe.
+namespace {
+int ModelTestY3(int* mfgId, int* devId, int* pinCount) { return EpromIdUsb(mfgId, devId, pinCount); }
+}  // namespace
+
 void RegisterInsertionTest() {
     Svc().InsertTest = InsertTestWin;
     Svc().SocketEmpty = [] { return InsertTestPattern() == 1; };
     for (int model : {0, 3}) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdLpt;
-    for (int model = 4; model <= 9; ++model) BindSlots(BindStep::ModelRoutines, model).ModelTest = EpromIdUsb;
+    for (int model = 4; model <= 9; ++model)
+        BindSlots(BindStep::ModelRoutines, model).ModelTest = model >= 8 ? ModelTestY3 : EpromIdUsb;
     Svc().ModelTest = [](int* mfgId, int* devId, int* pinCount) {
         // Model 1 identifies chips through its own dialog; the others
         // outside 0 to 9 have no probe at all.

@@ -98,12 +98,17 @@ void ResultLedUsb(int result) {
     UsbFlush();
 }
 
+// Models 8 and 9 light their LEDs through the same latch 52 outputs.
+namespace {
+void ResultLedY3(int result) { ResultLedUsb(result); }
+}  // namespace
+
 void RegisterUsbLogicRoutines() {
     for (int model = 4; model <= 9; ++model) {
         HwFuncTable& t = BindSlots(BindStep::ModelRoutines, model);
         t.DownLogic = model >= 8 ? DownLogicY3 : DownLogicY2;
         t.RdIdent = RdIdentUsb;
-        t.ResultLed = ResultLedUsb;
+        t.ResultLed = model >= 8 ? ResultLedY3 : ResultLedUsb;
     }
 }
 

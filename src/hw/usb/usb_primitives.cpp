@@ -291,6 +291,35 @@ void ResetY3() {
     UsbFlush();
 }
 
+// The third generation's latch routines: the supplies are bit masks in the
+// shadowed latches 72-77 and 80-85, a supply switched off settles for 3 ticks.
+void VppPinY3(int pin, int on) {
+    if (!ValidPin(pin)) return;
+    MaskLatch(kVpp3[Ix(pin)], on);
+    if (on != 1) HwFunc.Delay(3);
+}
+
+void VccPinY3(int pin, int on) {
+    if (!ValidPin(pin)) return;
+    MaskLatch(kVcc3[Ix(pin)], on);
+    if (on != 1) HwFunc.Delay(3);
+}
+
+void GndPinY3(int pin, int on) {
+    if (ValidPin(pin)) Latch(kGnd3[Ix(pin)], on);
+}
+
+void SwSupplyY3(int selector, int on) { UsbWrReg(kLatch38, (selector == 19 ? 4 : 5) | ((on ? 1 : 0) << 3)); }
+
+void SetPullModeY3(int mode) { SetPullMode(mode); }
+
+void SetPullY3(int mode, int level) {
+    SetLevelY3(0, std::min(level, 50));
+    SetPullModeY3(mode);
+    UsbWrReg(kLatch52, 8);
+    for (int v : {8, 10, 11}) UsbWrReg(kLatch38, v);
+}
+
 void RestartUsb() {
     if (HwConnected != 1) return;
     if (USB_Func.UserRequest(kReqMode, kModeLogicLoad, 0) == 1) {
@@ -372,12 +401,7 @@ void RegisterUsbPrimitives() {
         const bool gen3 = model >= 8;
         HwFuncTable& t = BindSlots(BindStep::ModelRoutines, model);
         t.Reset = gen3 ? ResetY3 : ResetY2;
-        t.SetPull = gen3 ? std::function<void(int, int)>([](int mode, int level) {
-            SetLevelY3(0, std::min(level, 50));
-            SetPullMode(mode);
-            UsbWrReg(kLatch52, 8);
-            for (int v : {8, 10, 11}) UsbWrReg(kLatch38, v);
-        })
+        t.SetPull = gen3 ? std::function<void(int, int)>(SetPullY3)
                          : std::function<void(int, int)>([](int mode, int level) {
                                SetLevelY2(0, std::min(level, 50));
                                SetPullMode(mode);
@@ -385,20 +409,21 @@ void RegisterUsbPrimitives() {
                                for (int v : {8, 11, 12}) UsbWrReg(kLatch52, v);
                            });
         t.CSout = [](int, int, int) { LogLine("Wrong function call CSout()!"); };
-        t.VppPin = [gen3](int pin, int on) {
-            if (!ValidPin(pin)) return;
-            MaskLatch((gen3 ? kVpp3 : kVpp2)[Ix(pin)], on);
-            if (gen3 && on != 1) HwFunc.Delay(3);
-        };
-        t.VccPin = [gen3](int pin, int on) {
-            if (!ValidPin(pin)) return;
-            if (!gen3) return Latch(kVcc2[Ix(pin)], on);
-            MaskLatch(kVcc3[Ix(pin)], on);
-            if (on != 1) HwFunc.Delay(3);
-        };
-        t.GndPin = [gen3](int pin, int on) {
-            if (ValidPin(pin)) Latch((gen3 ? kGnd3 : kGnd2)[Ix(pin)], on);
-        };
+        if (gen3) {
+            t.VppPin = VppPinY3;
+            t.VccPin = VccPinY3;
+            t.GndPin = GndPinY3;
+        } else {
+            t.VppPin = [](int pin, int on) {
+                if (ValidPin(pin)) MaskLatch(kVpp2[Ix(pin)], on);
+            };
+            t.VccPin = [](int pin, int on) {
+                if (ValidPin(pin)) Latch(kVcc2[Ix(pin)], on);
+            };
+            t.GndPin = [](int pin, int on) {
+                if (ValidPin(pin)) Latch(kGnd2[Ix(pin)], on);
+            };
+        }
         t.GndRelayPin = [](int pin, int on) {
             if (const Output* o = RelayOf(kGndRelays, pin))
                 Latch(*o, on);
@@ -411,8 +436,7 @@ void RegisterUsbPrimitives() {
             if (on != 2) Latch(*o, on);
             return 1;
         };
-        t.SwSupply = gen3 ? std::function<void(int, int)>(
-                                [](int sel, int on) { UsbWrReg(kLatch38, (sel == 19 ? 4 : 5) | ((on ? 1 : 0) << 3)); })
+        t.SwSupply = gen3 ? std::function<void(int, int)>(SwSupplyY3)
                           : std::function<void(int, int)>(
                                 [](int sel, int on) { UsbWrReg(kLatch52, ((on ? 1 : 0) << 3) | (sel == 19 ? 2 : 1)); });
         t.SetLevels = SetLevels;
@@ -425,7 +449,7 @@ void RegisterUsbPrimitives() {
         p.RdPin = UsbRdPin;
         p.SetPin = UsbSetPin;
         p.RdGroup = UsbRdGroup;
-        p.SetPullMode = SetPullMode;
+        p.SetPullMode = gen3 ? SetPullModeY3 : SetPullMode;
         p.SetGroup = [](int g, int first, int last, std::uint64_t v) {
             ForEachGroupPin(g, first, last,
                             [v](int pin, int i) { HwFunc.SetPin(pin, static_cast<int>((v >> i) & 1)); });

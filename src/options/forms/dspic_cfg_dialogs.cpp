@@ -34,8 +34,9 @@ constexpr const char* kNames33F[] = {"F8000&0h FBS",   "F8000&2h FSS",   "F8000&
                                      "F8000&8h FOSC",  "F8000&Ah FWDT",  "F8000&Ch FPOR",  "F8000&Eh FICD",
                                      "F8001&0h FUID0", "F8001&2h FUID1", "F8001&4h FUID2", "F8001&6h FUID3"};
 // The second register has no name; the last carries its key on the "1".
-constexpr const char* kNames24Ka[] = {"F8000&0h FBS",  "F8000&2h ",     "F8000&4h FGS",  "F8000&6h FOSCSEL", "F8000&8h FOSC",
-                                      "F8000&Ah FWDT", "F8000&Ch FPOR", "F8000&Eh FICD", "F800&10h FDS"};
+constexpr const char* kNames24Ka[] = {"F8000&0h FBS",     "F8000&2h ",     "F8000&4h FGS",
+                                      "F8000&6h FOSCSEL", "F8000&8h FOSC", "F8000&Ah FWDT",
+                                      "F8000&Ch FPOR",    "F8000&Eh FICD", "F800&10h FDS"};
 
 // The bits of the dsPIC33F registers the dialog lets the user set.
 constexpr std::array<std::uint16_t, 12> DsPic33CfgMasks{0xCF, 0xCF, 0x07, 0xFF, 0xC7, 0xFF,
@@ -50,8 +51,8 @@ void PageStepsAfter(QDialog* d) {
 
 }  // namespace
 
-DsPic30BitsDialog::DsPic30BitsDialog(QWidget* parent)
-    : Pic18BitsDialog(Registers(kNames30F, Pic30FCfgMasks, kPic30FCfgBuf), false, kWord16, parent),
+TFormdsP30Fxxxx::TFormdsP30Fxxxx(QWidget* parent)
+    : Pic18BitsDialog(Registers(kNames30F, DsPic30CfgMasks, kPic30FCfgBuf), false, kWord16, parent),
       eeprom_(new QCheckBox),
       unitId_(new QCheckBox) {
     SetLangText(eeprom_, "Enable &EEPROM");
@@ -66,7 +67,7 @@ DsPic30BitsDialog::DsPic30BitsDialog(QWidget* parent)
     AddExtra(unitId_);
 }
 
-void DsPic30BitsDialog::Store() {
+void TFormdsP30Fxxxx::Store() {
     Pic18BitsDialog::Store();
     std::uint8_t areas = svDsPic30Areas.Get() & ~3u;
     if (eeprom_->isChecked()) areas |= 1;
@@ -75,7 +76,7 @@ void DsPic30BitsDialog::Store() {
 }
 
 std::unique_ptr<QDialog> MakeDsPic30FDialog() {
-    auto d = std::make_unique<DsPic30BitsDialog>();
+    auto d = std::make_unique<TFormdsP30Fxxxx>();
     PageStepsAfter(d.get());
     return d;
 }

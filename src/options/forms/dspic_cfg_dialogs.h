@@ -14,9 +14,9 @@ class QCheckBox;
 
 namespace fennick {
 
-class DsPic30BitsDialog : public Pic18BitsDialog {
+class TFormdsP30Fxxxx : public Pic18BitsDialog {
 public:
-    explicit DsPic30BitsDialog(QWidget* parent = nullptr);
+    explicit TFormdsP30Fxxxx(QWidget* parent = nullptr);
     QCheckBox* Eeprom() const { return eeprom_; }
     QCheckBox* UnitId() const { return unitId_; }
     // OK: the registers, then bits 0 (EEPROM) and 1 (unit ID) of the areas.

@@ -322,18 +322,35 @@ std::unique_ptr<OptionContainer> Is25x512Container() {
 
 // MX25 parts of the device list: status, security and configuration grids
 // (by SubAlgo) and the FastBoot register.
-std::unique_ptr<OptionContainer> Mx25xxxContainer() {
+// A bit grid of the family's description under its own title line and names.
+StatusRegDesc Grid(const char* title, int desc, std::uint32_t offset, const char* labelFormat, const char* labelName,
+                   const char* gridName, const char* panelName) {
+    StatusRegDesc sr = StatusRegOf(title, desc, Sv<std::uint8_t>(offset));
+    sr.labelFormat = labelFormat;
+    if (labelName) sr.labelName = labelName;
+    sr.gridName = gridName;
+    sr.panelName = panelName;
+    return sr;
+}
+
+std::unique_ptr<OptionContainer> OptY3SMX25xxx_538() {
     ContainerDesc d;
     d.title = " Option ";
     const int sub = SubAlgo;
     const bool def40 = DevNameHas("MX25L1673E") || DevNameHas("MX25L3273E") || DevNameHas("MX25L6473E");
-    StatusRegDesc status = StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17520));
+    StatusRegDesc status = Grid("Status Register", kRegSingle, 17520,
+                                def40 ? " Status Register [%02Xh Default:40h] " : " Status Register [%02Xh Default:00h] ",
+                                "LbStatus", "SgStatusReg", "PanelStatus");
     status.defaultValue = def40 ? 0x40 : 0x00;
     d.panels.push_back({status, nullptr});
     if (sub >= 2)
-        d.panels.push_back({StatusRegOf("Security Register", kRegOtp, Sv<std::uint8_t>(17522)), nullptr});
+        d.panels.push_back({Grid("Security Register", kRegOtp, 17522, " Security Register [%02Xh] ", "LbSecurity",
+                                 "SgSecurityReg", "PanelSecurity"),
+                            nullptr});
     if (sub >= 3)
-        d.panels.push_back({StatusRegOf("Configuration Register", kRegConfig, Sv<std::uint8_t>(17521)), nullptr});
+        d.panels.push_back({Grid("Configuration Register", kRegConfig, 17521, " Configuration Register [%02Xh] ",
+                                 "LbConfig", "SgConfigReg", "PanelConfig"),
+                            nullptr});
     if (sub >= 4) {
         const Fields fb{Hex(31, 4, "FastBoot Start Address FBR[31:4] ", 0xFFFFFFF),
                         Hex(2, 1, "FastBoot Start Delay FBR[2:1] ", 3), F(0, 0, "FastBoot Enable FBR[0]", kFbEnable538)};
@@ -346,17 +363,24 @@ std::unique_ptr<OptionContainer> Mx25xxxContainer() {
 
 // IS25 parts with a register set: status, function, read and extended read
 // grids and the AutoBoot register.
-std::unique_ptr<OptionContainer> Is25xxxContainer() {
+std::unique_ptr<OptionContainer> OptY3SIS25xxx_536() {
     ContainerDesc d;
     d.title = " Option ";
     const int sub = SubAlgo;
-    d.panels.push_back({StatusRegOf("Status Register", kRegSingle, Sv<std::uint8_t>(17500)), nullptr});
+    d.panels.push_back({Grid("Status Register", kRegSingle, 17500, " Status Register [%02Xh Default:00h] ", "LbStatus",
+                             "SgStatusReg", "PanelStatus"),
+                        nullptr});
     if (sub >= 2 && sub <= 6)
-        d.panels.push_back({StatusRegOf("Function Register", kRegSr1, Sv<std::uint8_t>(17501)), nullptr});
+        d.panels.push_back({Grid("Function Register", kRegSr1, 17501, " Function Register [%02Xh Default:00h] ",
+                                 nullptr, "SgFunctionReg", "PanelFunction"),
+                            nullptr});
     if (sub >= 4 && sub <= 6) {
-        d.panels.push_back({StatusRegOf("Read Register", kRegSr2, Sv<std::uint8_t>(17502)), nullptr});
+        d.panels.push_back(
+            {Grid("Read Register", kRegSr2, 17502, " Read Register [%02Xh Default:00h] ", nullptr, "SgReadReg", "PanelRead"),
+             nullptr});
         // The extended read register's default is the part's, kept beside it.
-        StatusRegDesc ext = StatusRegOf("Extended Read Register", kRegSr3, Sv<std::uint8_t>(17503));
+        StatusRegDesc ext = Grid("Extended Read Register", kRegSr3, 17503,
+                                 " Extended Read Register [%02Xh Default:%02Xh] ", nullptr, "SgExtReadReg", "PanelExtRead");
         ext.defaultValue = SvRecord.bytes[17508];
         d.panels.push_back({ext, nullptr});
         const Fields ab{Hex(23, 5, "AutoBoot Start Address AB[23:5] ", 0x7FFFF),
@@ -373,10 +397,10 @@ std::unique_ptr<OptionContainer> Is25xxxContainer() {
 void RegisterMakerFlashOptions() {
     RegisterY3Family(kAlgoMx25Multi, Y3Family{Store::Settings(svAreaMask559), Init_SMX25xx3Y2_559,
                                               [] { return Mx25Container(k559Sv); }});
-    RegisterY3Family(kAlgoMx25List, Y3Family{Store::Settings(svAreaMask538), Init_SMX25xxxY2_538, Mx25xxxContainer});
+    RegisterY3Family(kAlgoMx25List, Y3Family{Store::Settings(svAreaMask538), Init_SMX25xxxY2_538, OptY3SMX25xxx_538});
     RegisterY3Family(kAlgoMx25Octal,
                      Y3Family{Store::Settings(svAreaMask563), Init_SMX25UMY2_563, Mx25OctalContainer});
-    RegisterY3Family(kAlgoIs25, Y3Family{Store::Settings(svAreaMask536), Init_SIS25xxxY2_536, Is25xxxContainer});
+    RegisterY3Family(kAlgoIs25, Y3Family{Store::Settings(svAreaMask536), Init_SIS25xxxY2_536, OptY3SIS25xxx_536});
     RegisterY3Family(kAlgoIs25x512,
                      Y3Family{Store::Settings(svAreaMask567), Init_SIS25x512Y2_567, Is25x512Container});
 }

@@ -32,12 +32,29 @@ struct LockGroup {
     const char* name;
     int boxes;
     std::uint32_t regionWords;
+    const char* const* boxNames;  // check box n, for bit n of the lock word
 };
+constexpr const char* kBoxesAT91S32[] = {"CheckBoxAT91S32_0", "CheckBoxAT91S32_1", "CheckBoxAT91S32_2",
+                                         "CheckBoxAT91S32_3", "CheckBoxAT91S32_4", "CheckBoxAT91S32_5",
+                                         "CheckBoxAT91S32_6", "CheckBoxAT91S32_7"};
+constexpr const char* kBoxesAT91S64[] = {
+    "CheckBoxAT91S64_0",  "CheckBoxAT91S64_1",  "CheckBoxAT91S64_2",  "CheckBoxAT91S64_3",
+    "CheckBoxAT91S64_4",  "CheckBoxAT91S64_5",  "CheckBoxAT91S64_6",  "CheckBoxAT91S64_7",
+    "CheckBoxAT91S64_8",  "CheckBoxAT91S64_9",  "CheckBoxAT91S64_10", "CheckBoxAT91S64_11",
+    "CheckBoxAT91S64_12", "CheckBoxAT91S64_13", "CheckBoxAT91S64_14", "CheckBoxAT91S64_15"};
+constexpr const char* kBoxesAT91S128[] = {"CheckBoxAT91S128_0", "CheckBoxAT91S128_1", "CheckBoxAT91S128_2",
+                                          "CheckBoxAT91S128_3", "CheckBoxAT91S128_4", "CheckBoxAT91S128_5",
+                                          "CheckBoxAT91S128_6", "CheckBoxAT91S128_7"};
+constexpr const char* kBoxesAT91S256[] = {
+    "CheckBoxAT91S256_0",  "CheckBoxAT91S256_1",  "CheckBoxAT91S256_2",  "CheckBoxAT91S256_3",
+    "CheckBoxAT91S256_4",  "CheckBoxAT91S256_5",  "CheckBoxAT91S256_6",  "CheckBoxAT91S256_7",
+    "CheckBoxAT91S256_8",  "CheckBoxAT91S256_9",  "CheckBoxAT91S256_10", "CheckBoxAT91S256_11",
+    "CheckBoxAT91S256_12", "CheckBoxAT91S256_13", "CheckBoxAT91S256_14", "CheckBoxAT91S256_15"};
 constexpr std::array<LockGroup, 4> kGroups = {{
-    {"GroupBoxAT91S32", 8, 0x800},
-    {"GroupBoxAT91S64", 16, 0x800},
-    {"GroupBoxAT91S128", 8, 0x2000},
-    {"GroupBoxAT91S256", 16, 0x2000},
+    {"GroupBoxAT91S32", 8, 0x800, kBoxesAT91S32},
+    {"GroupBoxAT91S64", 16, 0x800, kBoxesAT91S64},
+    {"GroupBoxAT91S128", 8, 0x2000, kBoxesAT91S128},
+    {"GroupBoxAT91S256", 16, 0x2000, kBoxesAT91S256},
 }};
 
 QString HexByte(std::uint8_t v) { return QString::fromStdString(fmt::format("{:02X}", v)); }
@@ -59,7 +76,7 @@ std::string At91LockCaption(int subAlgo, int n) {
     return fmt::format("Lock Bit {} (0x{:04X}h-0x{:04X}h)", n + 1, first, last);
 }
 
-FormOptAT91S::FormOptAT91S(QWidget* parent) : QDialog(parent) {
+TFormOptAT91S::TFormOptAT91S(QWidget* parent) : QDialog(parent) {
     setObjectName("FormOptAT91S");
     SetLangText(this, "Option");
 
@@ -119,7 +136,7 @@ FormOptAT91S::FormOptAT91S(QWidget* parent) : QDialog(parent) {
         const int n = kGroups[g].boxes;
         for (int i = n - 1; i >= 0; --i) {
             auto* check = new QCheckBox(box);
-            check->setObjectName(QString("CheckBox%1_%2").arg(QString(kGroups[g].name).mid(8)).arg(i));
+            check->setObjectName(kGroups[g].boxNames[i]);
             check->setText(QString("Lock%1").arg(i));
             const int k = n - 1 - i;  // highest box first, eight to a column
             grid->addWidget(check, k % 8, k / 8);
@@ -140,22 +157,23 @@ FormOptAT91S::FormOptAT91S(QWidget* parent) : QDialog(parent) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void FormOptAT91S::BitBtnOkClick() {
+void TFormOptAT91S::BitBtnOkClick() {
     svAt91Version.Set(EditByte(LabeledEditGVE));
     svAt91NvmBits.Set(EditByte(LabeledEditNVM));
     if (shown_ < 0) return;
     std::uint16_t lock = svAt91LockBits.Get();
     for (int i = 0; i < kGroups[static_cast<std::size_t>(shown_)].boxes; ++i)
-        SetBitField16(lock, static_cast<std::uint16_t>(1u << i), boxes[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0, i);
+        SetBitField16(lock, static_cast<std::uint16_t>(1u << i),
+                      boxes[static_cast<std::size_t>(i)]->isChecked() ? 1 : 0, i);
     svAt91LockBits.Set(lock);
 }
 
-int FormOptAT91S::EditKeyPress(int key) {
+int TFormOptAT91S::EditKeyPress(int key) {
     if (!IsHexKey(key)) return 0;
     return key >= 'a' && key <= 'f' ? key - 'a' + 'A' : key;
 }
 
-bool FormOptAT91S::eventFilter(QObject* watched, QEvent* event) {
+bool TFormOptAT91S::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
@@ -169,7 +187,7 @@ bool FormOptAT91S::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RegisterAt91Options() {
-    RegisterOptionDialog("ShowOptAT91S", [] { return std::make_unique<FormOptAT91S>(); });
+    RegisterOptionDialog("ShowOptAT91S", [] { return std::make_unique<TFormOptAT91S>(); });
 }
 
 }  // namespace fennick

@@ -20,10 +20,10 @@ namespace fennick {
 // number n + 1 and the region's word range; empty past the part's boxes.
 std::string At91LockCaption(int subAlgo, int n);
 
-class FormOptAT91S : public QDialog {
+class TFormOptAT91S : public QDialog {
     Q_OBJECT
 public:
-    explicit FormOptAT91S(QWidget* parent = nullptr);
+    explicit TFormOptAT91S(QWidget* parent = nullptr);
 
     // OK: both edits and the shown group's boxes into the settings.
     void BitBtnOkClick();

@@ -1,6 +1,7 @@
 #include "options/forms/pic14_cfg_dialog.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -83,12 +84,21 @@ Pic14CfgDialog::Pic14CfgDialog(const Pic14CfgRow& row, bool second193x, QWidget*
       id_(new IdHexTextPair) {
     setWindowTitle("Option");
     auto* words = new QGroupBox("&Config Word");
+    words->setObjectName("GroupBox1");
     auto* g = new QGridLayout(words);
-    auto* label1 = new QLabel(QString::fromStdString(fmt::format("&Config Word [{:X}h]", row.addr1)));
+    auto* label1 = new QLabel(QString::fromStdString(fmt::sprintf("&Config Word [%Xh]", row.addr1)));
     auto* label2 = new QLabel(second193x ? QString("C&onfig Word [8008h]")
-                                         : QString::fromStdString(fmt::format("&Config Word [{:X}h]", row.addr2)));
+                                         : QString::fromStdString(fmt::sprintf("&Config Word [%Xh]", row.addr2)));
     auto* hexLabel1 = new QLabel("&HEX");
     auto* hexLabel2 = new QLabel("H&EX");
+    label1->setObjectName("LabelConfigWord1");
+    label2->setObjectName("LabelConfigWord2");
+    hexLabel1->setObjectName("LabelConfigWord1Hex");
+    hexLabel2->setObjectName("LabelConfigWord2Hex");
+    bin1_->setObjectName("MaskEditConfigWord1");
+    bin2_->setObjectName("MaskEditConfigWord2");
+    hex1_->setObjectName("MaskEditConfigWord1Hex");
+    hex2_->setObjectName("MaskEditConfigWord2Hex");
     label1->setBuddy(bin1_);
     label2->setBuddy(bin2_);
     hexLabel1->setBuddy(hex1_);
@@ -107,9 +117,14 @@ Pic14CfgDialog::Pic14CfgDialog(const Pic14CfgRow& row, bool second193x, QWidget*
         w->setVisible(two);
 
     auto* ids = new QGroupBox("&ID");
+    ids->setObjectName("GroupBox2");
     auto* h = new QHBoxLayout(ids);
     auto* idHex = new QLabel("HE&X[0..3]");
     auto* idAsc = new QLabel("&ASC");
+    idHex->setObjectName("LabelIdHex");
+    idAsc->setObjectName("LabelAsc");
+    id_->Hex()->setObjectName("MaskEditIdHex");
+    id_->Text()->setObjectName("MaskEditIdAsc");
     idHex->setBuddy(id_->Hex());
     idAsc->setBuddy(id_->Text());
     h->addWidget(idHex);

@@ -1,7 +1,5 @@
 #include "options/forms/pic18_cfg_dialogs.h"
 
-#include "options/forms/pic18c_cfg_dialog.h"
-
 #include <fmt/format.h>
 
 #include <QCheckBox>
@@ -13,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "algo/pic/pic18f_flash.h"
 #include "buffer/device_buffer.h"
@@ -50,6 +49,21 @@ namespace {
 
 std::uint8_t BufByte(std::uint32_t a) { return static_cast<std::uint8_t>(Store::Buffer(a).Get()); }
 void SetByte(std::uint32_t a, std::uint8_t v) { Store::Buffer(a).Set(v); }
+
+// The object names of the bit edits and of their value labels, by register.
+constexpr const char* kMaskEditNames[] = {"MaskEdit0", "MaskEdit1", "MaskEdit2", "MaskEdit3", "MaskEdit4",
+                                          "MaskEdit5", "MaskEdit6", "MaskEdit7", "MaskEdit8", "MaskEdit9",
+                                          "MaskEditA", "MaskEditB", "MaskEditC", "MaskEditD"};
+constexpr const char* kCfgValueNames[] = {"LabelCfgValue0",  "LabelCfgValue1", "LabelCfgValue2",  "LabelCfgValue3",
+                                          "LabelCfgValue4",  "LabelCfgValue5", "LabelCfgValue6",  "LabelCfgValue7",
+                                          "LabelCfgValue8",  "LabelCfgValue9", "LabelCfgValue10", "LabelCfgValue11",
+                                          "LabelCfgValue12", "LabelCfgValue13"};
+
+// The PIC18 configuration registers 300000h + n; the J-series dialog shows the first eight.
+constexpr const char* kPic18CfgLabels[] = {
+    "30000&0h CONFIG1L", "30000&1h CONFIG1H", "30000&2h CONFIG2L", "30000&3h CONFIG2H", "30000&4h CONFIG3L",
+    "30000&5h CONFIG3H", "30000&6h CONFIG4L", "30000&7h CONFIG4H", "30000&8h CONFIG5L", "30000&9h CONFIG5H",
+    "30000&Ah CONFIG6L", "30000&Bh CONFIG6H", "30000&Ch CONFIG7L", "30000&Dh CONFIG7H"};
 
 QLabel* Label(const std::string& text, QWidget* buddy = nullptr) {
     auto* l = new QLabel;
@@ -113,15 +127,15 @@ Pic18BitsDialog::Pic18BitsDialog(std::vector<Pic18CfgRegister> regs, bool withId
         const auto& r = regs_[n];
         const int bits = layout_.bits, digits = layout_.valueDigits;
         auto* edit = new MaskedDigitEdit(2, bits, r.mask);
-        edit->setObjectName("MaskEdit" + QString::number(n, 16).toUpper());
+        if (n < std::size(kMaskEditNames)) edit->setObjectName(kMaskEditNames[n]);
         auto* value = new QLabel(layout_.designValue);
+        if (n < std::size(kCfgValueNames)) value->setObjectName(kCfgValueNames[n]);
         auto* label = Label(r.label, edit);
         const QFontMetrics fm(edit->font());
         edit->setMinimumWidth(fm.horizontalAdvance(QString(bits + 1, '0')) + 12);
         auto show = [digits](std::uint32_t v) { return QString::fromStdString(fmt::format("{:0{}X}h", v, digits)); };
-        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value, [value, show](std::uint32_t v) {
-            value->setText(show(v));
-        });
+        QObject::connect(edit, &MaskedDigitEdit::ValueEdited, value,
+                         [value, show](std::uint32_t v) { value->setText(show(v)); });
         const std::uint32_t loaded = Load(r.address);
         edit->setToolTip(QString::fromStdString(CfgBitsText(loaded, r.mask, bits)));
         edit->SetValue(loaded);
@@ -181,13 +195,11 @@ std::unique_ptr<QDialog> MakePic18FxxxxDialog() {
         LogLine("Wrong setting!");
         return nullptr;
     }
-    static constexpr const char* kNames[] = {"CONFIG1L", "CONFIG1H", "CONFIG2L", "CONFIG2H", "CONFIG3L",
-                                             "CONFIG3H", "CONFIG4L", "CONFIG4H", "CONFIG5L", "CONFIG5H",
-                                             "CONFIG6L", "CONFIG6H", "CONFIG7L", "CONFIG7H"};
+    static_assert(static_cast<int>(std::size(kPic18CfgLabels)) == kPic18CfgBytes);
     std::vector<Pic18CfgRegister> regs;
     for (std::uint32_t n = 0; n < kPic18CfgBytes; ++n) {
         const bool greyed = (SubAlgo == 17 || SubAlgo == 18) && (n == 0 || n == 4 || n == 7);
-        regs.push_back({fmt::format("30000&{:X}h {}", n, kNames[n]), kPic18CfgAddr + n, (*masks)[n], !greyed});
+        regs.push_back({kPic18CfgLabels[n], kPic18CfgAddr + n, (*masks)[n], !greyed});
     }
     auto d = std::make_unique<Pic18BitsDialog>(std::move(regs), true);
     BackToFirstPage(d.get());
@@ -201,11 +213,10 @@ std::unique_ptr<QDialog> MakePic18F24J10Dialog() {
         LogLine("Wrong setting!");
         return nullptr;
     }
-    static constexpr const char* kNames[] = {"CONFIG1L", "CONFIG1H", "CONFIG2L", "CONFIG2H",
-                                             "CONFIG3L", "CONFIG3H", "CONFIG4L", "CONFIG4H"};
+    static_assert(kPic18JCfgBytes <= static_cast<int>(std::size(kPic18CfgLabels)));
     std::vector<Pic18CfgRegister> regs;
     for (std::uint32_t n = 0; n < kPic18JCfgBytes; ++n)
-        regs.push_back({fmt::format("30000&{:X}h {}", n, kNames[n]), geometry->cfgOffset + n, (*masks)[n]});
+        regs.push_back({kPic18CfgLabels[n], geometry->cfgOffset + n, (*masks)[n]});
     auto d = std::make_unique<Pic18BitsDialog>(std::move(regs), false);
     BackToFirstPage(d.get());
     return d;

@@ -155,6 +155,18 @@ std::unique_ptr<OptionContainer> SingleStatus(SvField<std::uint8_t> field) {
     return Make(d, kWidthEeprom);
 }
 
+// The X25 parts: the one status register, its bits named by the family.
+std::unique_ptr<OptionContainer> OptY3SX25xxx_534() {
+    ContainerDesc d;
+    if (RegDesc[kRegSingle].EditMask != 0) {
+        StatusRegDesc sr = StatusRegOf("Status Register", kRegSingle, Store::Settings(svSX25Status));
+        sr.labelName = "LbStatus";
+        sr.gridName = "SgStatus";
+        d.panels.push_back({sr, nullptr});
+    }
+    return Make(d, kWidthEeprom);
+}
+
 std::unique_ptr<OptionContainer> Mx25Container() {
     ContainerDesc d;
     if (Nibble(0) != 0 && RegDesc[kRegSingle].EditMask != 0)
@@ -246,7 +258,7 @@ std::unique_ptr<OptionContainer> SerialMemoryContainer(int algo) {
         case kAlgoC25: return SingleStatus(svC25Status);
         case kAlgoM95: return SingleStatus(svM95Status);
         case kAlgoMB85: return SingleStatus(svMB85Status);
-        case kAlgoX25: return SingleStatus(svSX25Status);
+        case kAlgoX25: return OptY3SX25xxx_534();
         case kAlgoMx25: return Mx25Container();
         case kAlgoSST26VF0x0: return Sst26Container();
         case kAlgoGd25: return Gd25Container();
@@ -268,7 +280,7 @@ void RegisterSerialMemoryContainers() {
         Init_SX25xxxY2_534();
         return kSuccess;
     };
-    RegisterY3Family(kAlgoX25, Y3Family{{}, {}, [] { return SingleStatus(svSX25Status); }});
+    RegisterY3Family(kAlgoX25, Y3Family{{}, {}, OptY3SX25xxx_534});
     RegisterY3Family(kAlgoMx25, Y3Family{Store::Settings(svAreaMask560), Init_SMX25xx2Y2_560, Mx25Container});
     RegisterY3Family(kAlgoSST26VF0x0, Y3Family{Store::Settings(svAreaMask564), Init_S26VF0x0Y2_564, Sst26Container});
     RegisterY3Family(kAlgoGd25, Y3Family{Store::Settings(svAreaMask568), Init_SGD25xxY2_568, Gd25Container});

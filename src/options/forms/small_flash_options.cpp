@@ -43,16 +43,32 @@ StatusRegDesc GridOf(const std::string& title, const BitNames8& names, std::uint
     return sr;
 }
 
-// One status register from the family's description (531, 537).
-std::unique_ptr<OptionContainer> SingleGrid(Store live) {
+// One status register from the family's description.
+std::unique_ptr<OptionContainer> SingleGrid(StatusRegDesc sr) {
     ContainerDesc d;
     d.title = " Options ";
-    d.panels.push_back({GridOf("Status Register", RegDesc[kRegSingle], live), nullptr});
+    d.panels.push_back({std::move(sr), nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
 
+// The M25P parts: the bits as the 531 set-up names them.
+std::unique_ptr<OptionContainer> OptY3SM25Pxx_531() {
+    StatusRegDesc sr = GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svSM25PStatus));
+    sr.labelName = "LbStatus";
+    sr.gridName = "SgStatus";
+    return SingleGrid(std::move(sr));
+}
+
+// The Pm25 parts: the grid sits in a panel of its own.
+std::unique_ptr<OptionContainer> OptY3SPm25xxx_537() {
+    StatusRegDesc sr = GridOf("Status Register", RegDesc[kRegSingle], Store::Settings(svPm25Status));
+    sr.gridName = "SgStatusReg";
+    sr.panelName = "PanelStatus";
+    return SingleGrid(std::move(sr));
+}
+
 // A25LQ: two registers whose names the container knows itself.
-std::unique_ptr<OptionContainer> A25LQContainer() {
+std::unique_ptr<OptionContainer> OptY3SA25LQxxx_529() {
     BitNames8 r2 = {"SUS", "CMP", "R", "R", "R", "APT", "QE", "SRP1"};
     std::uint8_t m2 = 0x47;
     if (DevNameHas("A25L032")) {
@@ -65,10 +81,17 @@ std::unique_ptr<OptionContainer> A25LQContainer() {
     }
     ContainerDesc d;
     d.title = " Options ";
-    d.panels.push_back({GridOf("Status Register-1", {"SRP0", "SEC", "TB", "BP2", "BP1", "BP0", "WEL", "WIP"}, 0xFC,
-                               Store::Settings(svSA25LQStatus1)),
-                        nullptr});
-    d.panels.push_back({GridOf("Status Register-2", r2, m2, Store::Settings(svSA25LQStatus2)), nullptr});
+    StatusRegDesc sr1 = GridOf("Status Register-1", {"SRP0", "SEC", "TB", "BP2", "BP1", "BP0", "WEL", "WIP"}, 0xFC,
+                               Store::Settings(svSA25LQStatus1));
+    sr1.labelFormat = " Status Register-1 [%02Xh Default:00h] ";
+    sr1.labelName = "LbStatus1";
+    sr1.gridName = "SgStatus1";
+    StatusRegDesc sr2 = GridOf("Status Register-2", r2, m2, Store::Settings(svSA25LQStatus2));
+    sr2.labelFormat = " Status Register-2 [%02Xh Default:00h] ";
+    sr2.labelName = "LbStatus2";
+    sr2.gridName = "SgStatus2";
+    d.panels.push_back({sr1, nullptr});
+    d.panels.push_back({sr2, nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
 
@@ -261,16 +284,14 @@ void RegisterSmallFlashOptions() {
         Init_SM25PxxY2_531();
         return 1;
     };
-    RegisterY3Family(kAlgoM25P, Y3Family{Store::Settings(svSM25PMask), nullptr,
-                                          [] { return SingleGrid(Store::Settings(svSM25PStatus)); }});
-    RegisterY3Family(kAlgoA25LQ, Y3Family{Store::Settings(svSA25LQMask), nullptr, A25LQContainer});
+    RegisterY3Family(kAlgoM25P, Y3Family{Store::Settings(svSM25PMask), nullptr, OptY3SM25Pxx_531});
+    RegisterY3Family(kAlgoA25LQ, Y3Family{Store::Settings(svSA25LQMask), nullptr, OptY3SA25LQxxx_529});
     RegisterY3Family(kAlgoSST25WF, Y3Family{Store::Settings(svS25WFMask), nullptr,
                                              [] { return std::make_unique<BlockProtectContainer>(SST25WFList()); }});
     RegisterY3Family(kAlgoAT25, Y3Family{Store::Settings(svS25LCMask), nullptr,
                                           [] { return std::make_unique<BlockProtectContainer>(AT25List()); }});
     // Families with set-up routines of their own.
-    RegisterY3Family(kAlgoPm25, Y3Family{Store::Settings(svAreaMask537), Init_SPm25xxxY2_537,
-                                          [] { return SingleGrid(Store::Settings(svPm25Status)); }});
+    RegisterY3Family(kAlgoPm25, Y3Family{Store::Settings(svAreaMask537), Init_SPm25xxxY2_537, OptY3SPm25xxx_537});
     RegisterY3Family(kAlgoN25Q, Y3Family{Store::Settings(svAreaMask535), Init_SN25QxxxY2_535, N25QContainer});
     RegisterY3Family(kAlgoSST26, Y3Family{Store::Settings(svAreaMask434), Init_S26VFxY2_434, SST26Container});
     RegisterY3Family(kAlgoAT25DF, Y3Family{Store::Settings(svAreaMask433), Init_SAT25DFxxxY2_433, AT25DFContainer});

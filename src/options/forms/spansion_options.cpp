@@ -246,6 +246,17 @@ StatusRegDesc Grid(std::string title, const BitNames8& names, std::uint8_t def, 
     return s;
 }
 
+// A grid under the title line its container gives, and the object names of
+// its panel, grid and title.
+StatusRegDesc Named(StatusRegDesc sr, const char* labelFormat, const char* panelName, const char* gridName,
+                    const char* labelName = nullptr) {
+    sr.labelFormat = labelFormat;
+    sr.panelName = panelName;
+    sr.gridName = gridName;
+    if (labelName) sr.labelName = labelName;
+    return sr;
+}
+
 // A described container that writes the stored registers to the debug trace
 // after a good OK.
 class TracedContainer : public DescribedContainer {
@@ -297,38 +308,55 @@ StatusRegDesc GridOf(std::string title, int reg, std::uint8_t def, Store live) {
     return Grid(std::move(title), names, def, r.EditMask, std::move(live));
 }
 
-std::unique_ptr<OptionContainer> S25FLPContainer() {
+std::unique_ptr<OptionContainer> OptY3S25FLxxx_539() {
     // SubAlgo 1 parts have no configuration register; 2 have both; others
     // show both and are traced.
     if (SubAlgo != 1 && SubAlgo != 2) DbgPrintf("Wrong SubAlgo %s", "TFormY3S25FLxxx::FormCreate");
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({GridOf("Status Register", kRegSingle, 0x00, Store::Settings(svS25FL539Status)), nullptr});
-    d.panels.push_back({GridOf("Configuration Register", kRegConfig, 0x00, Store::Settings(svS25FL539Config)),
+    d.panels.push_back({Named(GridOf("Status Register", kRegSingle, 0x00, Store::Settings(svS25FL539Status)),
+                              " Status Register [%02Xh Default:00h] ", "PanelSR", "SgSR"),
+                        nullptr});
+    d.panels.push_back({Named(GridOf("Configuration Register", kRegConfig, 0x00, Store::Settings(svS25FL539Config)),
+                              " Configuration Register [%02Xh Default:00h] ", "PanelCR", "SgCR"),
                         [] { return SubAlgo != 1; }});
     return std::make_unique<DescribedContainer>(d);
 }
 
-std::unique_ptr<OptionContainer> S25FLKContainer() {
+std::unique_ptr<OptionContainer> OptY3S25FLxxxK_545() {
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL545Status1)), nullptr});
-    // The caption's spelling is the one the users know.
-    d.panels.push_back({GridOf("Statis Register-2", kRegSr2, RegDesc[kRegSr2].Default,
-                               Store::Settings(svS25FL545Status2)),
+    d.panels.push_back({Named(GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL545Status1)),
+                              " Status Register-1 [%02Xh Default:00h] ", "PanelSR1", "SgSR1", "LbSR1"),
+                        nullptr});
+    // The caption's spelling is the one the users know; the set-up gives the
+    // parts with LB0 a default of 04h.
+    const std::uint8_t def2 = RegDesc[kRegSr2].Default;
+    d.panels.push_back({Named(GridOf("Statis Register-2", kRegSr2, def2, Store::Settings(svS25FL545Status2)),
+                              def2 == 0x04 ? " Statis Register-2 [%02Xh Default:04h] "
+                                           : " Statis Register-2 [%02Xh Default:00h] ",
+                              "PanelSR2", "SgSR2", "LbSR2"),
                         nullptr});
     return std::make_unique<DescribedContainer>(d);
 }
 
 // S25FL-L: status and three configuration registers as grids, then the
 // one-time registers as hexadecimal edits.
-std::unique_ptr<OptionContainer> S25FLLContainer() {
+std::unique_ptr<OptionContainer> OptY3S25FLxxxL_546() {
     ContainerDesc d;
     d.title = " Option ";
-    d.panels.push_back({GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL546Sr1)), nullptr});
-    d.panels.push_back({GridOf("Configuration Register-1", kRegSr2, 0x00, Store::Settings(svS25FL546Cr1)), nullptr});
-    d.panels.push_back({GridOf("Configuration Register-2", kRegSr3, 0x60, Store::Settings(svS25FL546Cr2)), nullptr});
-    d.panels.push_back({GridOf("Configuration Register-3", kRegSr4, 0x78, Store::Settings(svS25FL546Cr3)), nullptr});
+    d.panels.push_back({Named(GridOf("Status Register-1", kRegSr1, 0x00, Store::Settings(svS25FL546Sr1)),
+                              " Status Register-1 [%02Xh Default:00h] ", "PanelSR1", "SgSR1", "LbSR1"),
+                        nullptr});
+    d.panels.push_back({Named(GridOf("Configuration Register-1", kRegSr2, 0x00, Store::Settings(svS25FL546Cr1)),
+                              " Configuration Register-1 [%02Xh Default:00h] ", "PanelCR1", "SgCR1"),
+                        nullptr});
+    d.panels.push_back({Named(GridOf("Configuration Register-2", kRegSr3, 0x60, Store::Settings(svS25FL546Cr2)),
+                              " Configuration Register-2 [%02Xh Default:60h] ", "PanelCR2", "SgCR2"),
+                        nullptr});
+    d.panels.push_back({Named(GridOf("Configuration Register-3", kRegSr4, 0x78, Store::Settings(svS25FL546Cr3)),
+                              " Configuration Register-3 [%02Xh Default:78h] ", "PanelCR3", "SgCR3"),
+                        nullptr});
     d.panels.push_back({HexRows("Individual and Region Protection Register (OTP) [Default:FFFFh]", 16, 0xFFFF,
                                 {{Hex(15, 0, "IRP[15:0]"), Store::Settings(svS25FL546Irp)}}),
                         nullptr});
@@ -453,28 +481,33 @@ std::unique_ptr<OptionContainer> S26HSHbContainer() {
 
 // --- S25HS -----------------------------------------------------------------------------
 
-std::unique_ptr<OptionContainer> S25HSContainer() {
+std::unique_ptr<OptionContainer> OptY3S25HSxxx_541() {
     ContainerDesc d;
     d.title = " Option ";
     d.panels.push_back(
-        {Grid("Status Register1", {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"},
-              0x00, 0x9C, Store::Settings(svS25HSStr1n)),
+        {Named(Grid("Status Register1", {"STCFWR", "PRGERR", "ERSERR", "LBPROT2", "LBPROT1", "LBPROT0", "WRPGEN", "RDYBSY"},
+                    0x00, 0x9C, Store::Settings(svS25HSStr1n)),
+               " Status Register1 [%02Xh Default:00h] ", "PanelSTR", "SgStatusReg1"),
          nullptr});
     d.panels.push_back(
-        {Grid("Configuration Register 1", {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"},
-              0x00, 0x75, Store::Settings(svS25HSCfr1n)),
+        {Named(Grid("Configuration Register 1", {"-R-", "SP4KBS", "TBPROT", "PLPROT", "-R-", "TB4KBS", "QUADIT", "TLPROT"},
+                    0x00, 0x75, Store::Settings(svS25HSCfr1n)),
+               "Configuration Register 1 [%02Xh Default:00h]", "", "SgConfigReg1", "LabelConfig1"),
          nullptr});
-    d.panels.push_back({Grid("Configuration Register 2",
-                             {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"}, 0x08,
-                             0xBF, Store::Settings(svS25HSCfr2n)),
+    d.panels.push_back({Named(Grid("Configuration Register 2",
+                                   {"ADRBYT", "QPI-IT", "DQ3RST", "-R-", "MEMLAT3", "MEMLAT2", "MEMLAT1", "MEMLAT0"},
+                                   0x08, 0xBF, Store::Settings(svS25HSCfr2n)),
+                              "Configuration Register 2 [%02Xh Default:08h]", "", "SgConfigReg2", "LabelConfig2"),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 3",
-                             {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"}, 0x00,
-                             0xFF, Store::Settings(svS25HSCfr3n)),
+    d.panels.push_back({Named(Grid("Configuration Register 3",
+                                   {"VRGLAT1", "VRGLAT0", "BLKCHK", "PGMBUF", "UNHYSA", "CLSRSM", "-R-", "LSFRST"},
+                                   0x00, 0xFF, Store::Settings(svS25HSCfr3n)),
+                              "Configuration Register 3 [%02Xh Default:00h]", "", "SgConfigReg3", "LabelConfig3"),
                         nullptr});
-    d.panels.push_back({Grid("Configuration Register 4",
-                             {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"},
-                             0x08, 0xFF, Store::Settings(svS25HSCfr4n)),
+    d.panels.push_back({Named(Grid("Configuration Register 4",
+                                   {"IOIMPD2", "IOIMPD1", "IOIMPD0", "RBSTWP", "ECC12S", "DPDPOR", "RBSTWL1", "RBSTWL0"},
+                                   0x08, 0xFF, Store::Settings(svS25HSCfr4n)),
+                              "Configuration Register 4 [%02Xh Default:08h]", "", "SgConfigReg4", "LabelConfig4"),
                         nullptr});
     d.panels.push_back({HexRows("EnduraFlex Architecture Selection Registers (OTP)", 16, 0x7FF,
                                 {{Hex(1, 0, "EFX0O[1:0] [Default:3h] "), Store::Settings(svS25HSEfx0)},
@@ -484,13 +517,16 @@ std::unique_ptr<OptionContainer> S25HSContainer() {
                                  {Hex(10, 0, "EFX4O[10:0] [Default:7FFh] "), Store::Settings(svS25HSEfx4)}}),
                         nullptr});
     static const char* const kEnable[] = {"(0) Disabled", "(1) Enabled", nullptr};
+    // Each field's caption names its bits itself.
     static const BitFieldDesc kAtbn[] = {
-        {31, 9, 0, "Starting Address", nullptr},
-        {8, 1, 0, "Read Starting Delay", nullptr},
-        {0, 0, 0, "Feature Selection", kEnable},
+        {31, 9, 0, "Starting Address ATBN[31:9] ", nullptr},
+        {8, 1, 0, "Read Starting Delay ATBN[8:1] ", nullptr},
+        {0, 0, 0, "Feature Selection ATBN[0]", kEnable},
         {kBitFieldEnd},
     };
-    d.panels.push_back({Fields("AutoBoot Register", "ATBN", 32, Store::Settings(svS25HSAutoBoot), 0, kAtbn), nullptr});
+    RegisterDesc atbn = Fields("AutoBoot Register", nullptr, 32, Store::Settings(svS25HSAutoBoot), 0, kAtbn);
+    atbn.valueTitle = true;
+    d.panels.push_back({atbn, nullptr});
     d.panels.push_back({HexRows("Data Learning Register [Default:00h]", 8, 0,
                                 {{Hex(7, 0, "DLPN[7:0] "), Store::Settings(svS25HSDataLearn)}}),
                         nullptr});
@@ -720,14 +756,14 @@ void RegisterSpansionOptions() {
     OptActions().routines["S25LBpTbl.CfgTb"] = [] { return S25LBpTbl(SubAlgo).CfgTb ? 1 : 0; };
     RegisterY3Family(kAlgoS25L, Y3Family{{}, {}, S25LContainer});
     RegisterY3Family(kAlgoSA25L, Y3Family{{}, {}, SA25LContainer});
-    RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, S25HSContainer});
+    RegisterY3Family(kAlgoS25HS, Y3Family{Store::Settings(svAreaMask541), Init_S25HSxxxY2_541, OptY3S25HSxxx_541});
     RegisterY3Family(kAlgoS26HSSpi, Y3Family{Store::Settings(svAreaMask542), Init_S26HSxxxY2_542, S26HSSpiContainer});
     RegisterY3Family(kAlgoS26HSHb, Y3Family{Store::Settings(svAreaMask543), Init_S26HS_HBY2_543, S26HSHbContainer});
     RegisterY3Family(kAlgoS25FLS, Y3Family{Store::Settings(svAreaMask540), Init_S25FLxxxY2_540, S25FLSContainer});
     RegisterY3Family(kAlgoS28HS, Y3Family{Store::Settings(svAreaMask544), Init_S28HSxxxY2_544, S28HSContainer});
-    RegisterY3Family(kAlgoS25FLP, Y3Family{Store::Settings(svAreaMask539), Init_S25FLxxxY2_539, S25FLPContainer});
-    RegisterY3Family(kAlgoS25FLK, Y3Family{Store::Settings(svAreaMask545), Init_S25FLxxxKY2_545, S25FLKContainer});
-    RegisterY3Family(kAlgoS25FLL, Y3Family{Store::Settings(svAreaMask546), Init_S25FLxxxLY2_546, S25FLLContainer});
+    RegisterY3Family(kAlgoS25FLP, Y3Family{Store::Settings(svAreaMask539), Init_S25FLxxxY2_539, OptY3S25FLxxx_539});
+    RegisterY3Family(kAlgoS25FLK, Y3Family{Store::Settings(svAreaMask545), Init_S25FLxxxKY2_545, OptY3S25FLxxxK_545});
+    RegisterY3Family(kAlgoS25FLL, Y3Family{Store::Settings(svAreaMask546), Init_S25FLxxxLY2_546, OptY3S25FLxxxL_546});
 }
 
 }  // namespace fennick

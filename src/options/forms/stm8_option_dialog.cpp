@@ -87,11 +87,7 @@ Stm8OptionDialog::Stm8OptionDialog(std::span<const Stm8OptionRow> rows, QWidget*
         edit->installEventFilter(this);
         auto* value = new QLabel(group);
         value->setObjectName(QString("LabelCfgValue%1").arg(i));
-        auto show = [edit, value] {
-            value->setText(QString::fromStdString(fmt::format("{:04X}h", Stm8BitValue(edit->text().toStdString()))));
-        };
-        show();
-        connect(edit, &QLineEdit::textChanged, this, show);
+        connect(edit, &QLineEdit::textChanged, this, [this, i] { MaskEditChange(i); });
         auto* label = new QLabel(r.label, group);
         label->setBuddy(edit);
         grid->addWidget(label, static_cast<int>(i) + 1, 0);
@@ -99,6 +95,7 @@ Stm8OptionDialog::Stm8OptionDialog(std::span<const Stm8OptionRow> rows, QWidget*
         grid->addWidget(value, static_cast<int>(i) + 1, 2);
         edits_.push_back(edit);
         values_.push_back(value);
+        MaskEditChange(i);
     }
     layout->addWidget(group);
     layout->addWidget(new QLabel("Refer to ST's data sheet for detail information.", this));
@@ -111,18 +108,24 @@ Stm8OptionDialog::Stm8OptionDialog(std::span<const Stm8OptionRow> rows, QWidget*
     layout->addWidget(buttons);
 }
 
+void Stm8OptionDialog::MaskEditChange(std::size_t row) {
+    values_[row]->setText(
+        QString::fromStdString(fmt::format("{:04X}h", Stm8BitValue(edits_[row]->text().toStdString()))));
+}
+
+bool Stm8OptionDialog::MaskEditKeyPress(const QKeyEvent& key) {
+    const QString text = key.text();
+    // Only the digits 0 and 1 reach an edit; moving the cursor is allowed.
+    const bool digit = text == "0" || text == "1";
+    const bool move = key.key() == Qt::Key_Left || key.key() == Qt::Key_Right || key.key() == Qt::Key_Home ||
+                      key.key() == Qt::Key_End || key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+    const bool dialogKey = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Escape ||
+                           (key.modifiers() & Qt::AltModifier);
+    return digit || move || dialogKey;
+}
+
 bool Stm8OptionDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        // Only the digits 0 and 1 reach an edit; moving the cursor is allowed.
-        const bool digit = text == "0" || text == "1";
-        const bool move = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Home ||
-                          key->key() == Qt::Key_End || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        const bool dialogKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                               key->key() == Qt::Key_Escape || (key->modifiers() & Qt::AltModifier);
-        if (!digit && !move && !dialogKey) return true;
-    }
+    if (event->type() == QEvent::KeyPress && !MaskEditKeyPress(*static_cast<QKeyEvent*>(event))) return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -134,8 +137,8 @@ void Stm8OptionDialog::Store() {
 }
 
 void RegisterStm8OptionDialogs() {
-    RegisterOptionDialog("ShowOptSTM8Sxxxx", [] { return std::make_unique<Stm8OptionDialog>(Stm8SOptionRows()); });
-    RegisterOptionDialog("ShowOptSTM8Lxxxx", [] { return std::make_unique<Stm8OptionDialog>(Stm8LOptionRows()); });
+    RegisterOptionDialog("ShowOptSTM8Sxxxx", [] { return std::make_unique<TFormSTM8Sxxxx>(); });
+    RegisterOptionDialog("ShowOptSTM8Lxxxx", [] { return std::make_unique<TFormSTM8Lxxxx>(); });
 }
 
 }  // namespace fennick

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -42,10 +43,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The value label of a row follows its edit.
+    void MaskEditChange(std::size_t row);
+    // True for a key the bit edits take: 0, 1, cursor movement and the
+    // dialog's own keys.
+    static bool MaskEditKeyPress(const QKeyEvent& key);
     void Store();
     std::vector<Stm8OptionRow> rows_;
     std::vector<QLineEdit*> edits_;
     std::vector<QLabel*> values_;
+};
+
+// The dialogs of the STM8S and STM8L option bytes.
+class TFormSTM8Sxxxx : public Stm8OptionDialog {
+public:
+    explicit TFormSTM8Sxxxx(QWidget* parent = nullptr) : Stm8OptionDialog(Stm8SOptionRows(), parent) {}
+};
+
+class TFormSTM8Lxxxx : public Stm8OptionDialog {
+public:
+    explicit TFormSTM8Lxxxx(QWidget* parent = nullptr) : Stm8OptionDialog(Stm8LOptionRows(), parent) {}
 };
 
 void RegisterStm8OptionDialogs();

@@ -1,6 +1,7 @@
 #include "options/panels/opt_y3_pic.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ constexpr int kAlgoSuffixes = 483;
 constexpr const char* kSuffix[5] = {" : OSCILLATORS", " : SUPERVISORS", " : WINDOWED WATCHDOG", " : MEMORY",
                                     " : CODE PROTECTION"};
 
+constexpr const char* kCfgWordTitle[5] = {
+    "Address %04Xh : Configuration Word-1", "Address %04Xh : Configuration Word-2",
+    "Address %04Xh : Configuration Word-3", "Address %04Xh : Configuration Word-4",
+    "Address %04Xh : Configuration Word-5"};
+
 Store Word(std::uint32_t wordAddress) { return Store::Buffer(2 * wordAddress, 2); }
 
 }  // namespace
@@ -25,14 +31,13 @@ ContainerDesc DescribeY3Pic(int algo) {
     ContainerDesc d;
     d.title = "Option";
     bool several = false;
-    for (int k = 1; k < 5; ++k) several = several || pic.CfgMask[static_cast<std::size_t>(k)] != 0;
+    for (std::size_t k = 1; k < 5; ++k) several = several || pic.HasCfgWord(k);
     for (int k = 0; k < 5; ++k) {
         const auto kk = static_cast<std::size_t>(k);
-        if (k > 0 && !pic.CfgMask[kk]) continue;
+        if (k > 0 && !pic.HasCfgWord(kk)) continue;
         RegisterDesc r;
         const std::uint32_t addr = pic.CfgAddr[kk];
-        r.title = several ? fmt::format("Address {:04X}h : Configuration Word-{}", addr, k + 1)
-                          : fmt::format("Address {:04X}h : Configuration Word", addr);
+        r.title = fmt::sprintf(several ? kCfgWordTitle[kk] : "Address %04Xh : Configuration Word", addr);
         if (several && algo == kAlgoSuffixes) r.title += kSuffix[k];
         r.regName = "Bit";
         r.widthBits = 16;
@@ -44,7 +49,7 @@ ContainerDesc DescribeY3Pic(int algo) {
         d.panels.push_back({r, {}});
     }
     RegisterDesc ids;
-    ids.title = fmt::format("Address {:04X}h - {:04X}h : User ID", pic.UserIdAddr, pic.UserIdAddr + 3);
+    ids.title = fmt::sprintf("Address %04Xh - %04Xh : User ID", pic.UserIdAddr, pic.UserIdAddr + 3);
     ids.widthBits = 16;
     ids.sharedValue = false;
     ids.defaultValue = 0x3FFF;

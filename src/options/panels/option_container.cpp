@@ -1,6 +1,8 @@
 #include "options/panels/option_container.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace fennick {
@@ -32,6 +34,10 @@ DescribedContainer::DescribedContainer(const ContainerDesc& desc)
                     usesBuffer_ = usesBuffer_ || p.live.inBuffer;
                     auto* panel = new StatusRegPanel(p.title, p.names, p.defaultValue, p.editMask, p.live, box_);
                     if (!p.defaultText.empty()) panel->SetDefaultText(p.defaultText);
+                    if (!p.labelFormat.empty()) panel->SetLabelFormat(p.labelFormat);
+                    if (!p.labelName.empty()) panel->Title()->setObjectName(QString::fromStdString(p.labelName));
+                    if (!p.gridName.empty()) panel->Grid()->setObjectName(QString::fromStdString(p.gridName));
+                    if (!p.panelName.empty()) panel->setObjectName(QString::fromStdString(p.panelName));
                     statusRegs.push_back(panel);
                     lay->addWidget(panel);
                 } else if constexpr (std::is_same_v<T, Value64Desc>) {

@@ -47,6 +47,11 @@ struct StatusRegDesc {
     std::uint8_t editMask = 0;
     Store live;
     std::string defaultText;  // shown in place of the default value when given
+    // The title line as a format of the working value and the default, e.g.
+    // " Status Register [%02Xh Default:00h] "; empty: title, value and default.
+    std::string labelFormat;
+    std::string labelName, gridName;  // object names of the title line and the grid
+    std::string panelName;            // object name of the panel holding both
 };
 struct Value64Desc {
     std::string title, regLabel;

@@ -89,35 +89,44 @@ BitFieldRow::BitFieldRow(QGridLayout* grid, int row, const BitFieldDesc& desc, s
                          const char* regName, std::function<void()> changed, QWidget* parent)
     : QObject(parent), value_(value), mask_(FieldMask(desc)), lo_(desc.LoBit), changed_(std::move(changed)) {
     name_ = new QLabel(QString::fromUtf8(desc.Text), parent);
+    name_->setObjectName("LabelName");
     name_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(name_, row, 0);
     if (regName) {
         std::string reg = desc.HiBit == desc.LoBit ? FormatTemp("%s[%d]", regName, desc.LoBit)
                                                    : FormatTemp("%s[%d:%d]", regName, desc.HiBit, desc.LoBit);
         reg_ = new QLabel(Q(reg), parent);
+        reg_->setObjectName("LabelReg");
         grid->addWidget(reg_, row, 1);
     }
-    if (desc.ValueNames) {
-        combo_ = new QComboBox(parent);
-        std::vector<std::string> names;
-        for (auto p = desc.ValueNames; *p; ++p) names.emplace_back(*p);
-        for (const auto& n : names) combo_->addItem(Q(n));
-        combo_->setToolTip(HintOf(names));
-        // A stored value without a name is shown as it stands, not as item 0.
-        auto f = static_cast<int>(Field());
-        if (f < combo_->count())
-            combo_->setCurrentIndex(f);
-        else
-            combo_->setCurrentIndex(-1);
-        IgnoreWheel(combo_);
-        name_->setBuddy(combo_);
-        grid->addWidget(combo_, row, 2, Qt::AlignLeft);
-        connect(combo_, &QComboBox::activated, this, [this](int index) {
-            SetField(static_cast<std::uint32_t>(index));
-            if (changed_) changed_();
-        });
-        return;
-    }
+    if (desc.ValueNames)
+        SetupCombo(desc, grid, row, parent);
+    else
+        SetupEdit(desc, grid, row, parent);
+}
+
+void BitFieldRow::SetupCombo(const BitFieldDesc& desc, QGridLayout* grid, int row, QWidget* parent) {
+    combo_ = new QComboBox(parent);
+    std::vector<std::string> names;
+    for (auto p = desc.ValueNames; *p; ++p) names.emplace_back(*p);
+    for (const auto& n : names) combo_->addItem(Q(n));
+    combo_->setToolTip(HintOf(names));
+    // A stored value without a name is shown as it stands, not as item 0.
+    auto f = static_cast<int>(Field());
+    if (f < combo_->count())
+        combo_->setCurrentIndex(f);
+    else
+        combo_->setCurrentIndex(-1);
+    IgnoreWheel(combo_);
+    name_->setBuddy(combo_);
+    grid->addWidget(combo_, row, 2, Qt::AlignLeft);
+    connect(combo_, &QComboBox::activated, this, [this](int index) {
+        SetField(static_cast<std::uint32_t>(index));
+        if (changed_) changed_();
+    });
+}
+
+void BitFieldRow::SetupEdit(const BitFieldDesc& desc, QGridLayout* grid, int row, QWidget* parent) {
     int bits = desc.HiBit - desc.LoBit + 1;
     hex_ = desc.EditMode == 0;
     min_ = desc.Min;
@@ -260,12 +269,32 @@ StatusRegPanel::StatusRegPanel(const std::string& title, const BitNames8& names,
     grid_->setFixedSize(colWidth * 8 + 2 * grid_->frameWidth(), rowHeight * 2 + 2 * grid_->frameWidth());
     grid_->installEventFilter(this);
     lay->addWidget(grid_, 0, Qt::AlignLeft);
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
-        selRow_ = row;
-        selCol_ = col;
+    connect(grid_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col, int, int) { SgU8SelectCell(row, col); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+        SgU8SelectCell(row, col);
+        SgU8DblClick();
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int col) { EditBit(col, 2); });
     Refresh();
+}
+
+void StatusRegPanel::SgU8SelectCell(int row, int column) {
+    selRow_ = row;
+    selCol_ = column;
+}
+
+void StatusRegPanel::SgU8DblClick() { EditSelBit(2); }
+
+void StatusRegPanel::EditSelBit(int mode) { EditBit(selCol_, mode); }
+
+bool StatusRegPanel::SgU8KeyDown(const QKeyEvent& key) {
+    if (selRow_ == 0) return false;
+    switch (key.key()) {
+        case Qt::Key_Space: EditSelBit(2); return true;
+        case Qt::Key_1: EditSelBit(1); return true;
+        case Qt::Key_0: EditSelBit(0); return true;
+        default: return false;
+    }
 }
 
 void StatusRegPanel::EditBit(int column, int mode) {
@@ -279,13 +308,7 @@ void StatusRegPanel::EditBit(int column, int mode) {
 }
 
 bool StatusRegPanel::eventFilter(QObject* obj, QEvent* ev) {
-    if (obj == grid_ && ev->type() == QEvent::KeyPress && selRow_ != 0) {
-        auto* key = static_cast<QKeyEvent*>(ev);
-        if (key->key() == Qt::Key_Space) EditBit(selCol_, 2);
-        if (key->key() == Qt::Key_1) EditBit(selCol_, 1);
-        if (key->key() == Qt::Key_0) EditBit(selCol_, 0);
-        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_1 || key->key() == Qt::Key_0) return true;
-    }
+    if (obj == grid_ && ev->type() == QEvent::KeyPress && SgU8KeyDown(*static_cast<QKeyEvent*>(ev))) return true;
     return QWidget::eventFilter(obj, ev);
 }
 
@@ -294,11 +317,22 @@ void StatusRegPanel::SetDefaultText(const std::string& text) {
     Refresh();
 }
 
+void StatusRegPanel::SetLabelFormat(const std::string& format) {
+    labelFormat_ = format;
+    Refresh();
+}
+
 void StatusRegPanel::Refresh() {
-    if (defaultText_.empty())
+    if (!labelFormat_.empty())
+        title_->setText(Q(FormatTemp(labelFormat_, value_, default_)));
+    else if (defaultText_.empty())
         title_->setText(Q(FormatTemp(" %s [%02Xh Default:%02Xh] ", titleText_, value_, default_)));
     else
         title_->setText(Q(FormatTemp(" %s [%02Xh Default:%s] ", titleText_, value_, defaultText_)));
+    ShowBits();
+}
+
+void StatusRegPanel::ShowBits() {
     for (int c = 0; c < 8; ++c) {
         auto bit = static_cast<std::uint8_t>(1u << (7 - c));
         grid_->item(1, c)->setText((mask_ & bit) == 0 ? "x" : (value_ & bit) ? "1" : "0");

@@ -16,6 +16,7 @@
 #include "options/panels/bit_fields.h"
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -56,6 +57,9 @@ public:
     std::uint32_t Max() const { return max_; }
 
 private:
+    // A row of value names, or an edit of the field's digits.
+    void SetupCombo(const BitFieldDesc& desc, QGridLayout* grid, int row, QWidget* parent);
+    void SetupEdit(const BitFieldDesc& desc, QGridLayout* grid, int row, QWidget* parent);
     void EditChanged(const QString& text);
     std::uint32_t Field() const { return (*value_ & mask_) >> lo_; }
     void SetField(std::uint32_t f) { *value_ = (*value_ & ~mask_) | ((f << lo_) & mask_); }
@@ -131,13 +135,22 @@ public:
     // The default shown as a text (bit patterns with "x" for bits that vary)
     // instead of its hexadecimal value.
     void SetDefaultText(const std::string& text);
+    // The title line as a format of the working value and the default.
+    void SetLabelFormat(const std::string& format);
 
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
 private:
     void Refresh();
-    std::string titleText_, defaultText_;
+    // The second grid row: "x" outside the edit mask, else the bit.
+    void ShowBits();
+    // EditBit on the selected column.
+    void EditSelBit(int mode);
+    void SgU8SelectCell(int row, int column);
+    bool SgU8KeyDown(const QKeyEvent& key);
+    void SgU8DblClick();
+    std::string titleText_, defaultText_, labelFormat_;
     std::uint8_t value_, default_, mask_;
     Store live_;
     int selRow_ = 0, selCol_ = 0;

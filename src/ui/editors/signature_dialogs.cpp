@@ -57,7 +57,7 @@ public:
         setObjectName(QStringLiteral("FormEditUes"));
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         setWindowTitle(QStringLiteral("Edit Ues"));
-        const int n = UesByteCount();
+        const int n = UesBytes();
         bytes_.resize(static_cast<std::size_t>(n));
         SetBufPage(0);
         for (int k = 0; k < n; ++k) {
@@ -77,8 +77,8 @@ public:
         bin_->setReadOnly(true);
         bin_->setFont(Mono());
         bin_->setFixedHeight(QFontMetrics(Mono()).lineSpacing() * (n + 1) + 12);
-        asc_->installEventFilter(new KeyFilter(asc_, [this](QKeyEvent* e) { return AscKey(e); }));
-        hex_->installEventFilter(new KeyFilter(hex_, [this](QKeyEvent* e) { return HexKey(e); }));
+        asc_->installEventFilter(new KeyFilter(asc_, [this](QKeyEvent* e) { return MaskEditAscKeyPress(e); }));
+        hex_->installEventFilter(new KeyFilter(hex_, [this](QKeyEvent* e) { return MaskEditHexKeyPress(e); }));
         auto* f = new QFormLayout;
         f->addRow(QStringLiteral("&ASC"), asc_);
         f->addRow(QStringLiteral("&HEX"), hex_);
@@ -129,7 +129,7 @@ private:
     static bool Navigation(QKeyEvent* e) { return MovesOrCloses(e->key()); }
 
     // A typed character replaces the byte under the cursor and nothing else.
-    bool AscKey(QKeyEvent* e) {
+    bool MaskEditAscKeyPress(QKeyEvent* e) {
         if (Navigation(e)) return false;
         const int pos = asc_->cursorPosition();
         if (e->key() == Qt::Key_Backspace) {
@@ -144,7 +144,7 @@ private:
         return true;
     }
 
-    bool HexKey(QKeyEvent* e) {
+    bool MaskEditHexKeyPress(QKeyEvent* e) {
         if (Navigation(e)) return false;
         int pos = hex_->cursorPosition();
         if (e->key() == Qt::Key_Backspace) {
@@ -201,7 +201,7 @@ constexpr std::uint32_t kEFieldFirst = 201000, kUFieldFirst = 200000;
 
 }  // namespace
 
-int UesByteCount() {
+int UesBytes() {
     if (CurDev.UesLen == 64) return 8;
     if (CurDev.UesLen == 16) return 2;
     return 4;
@@ -281,9 +281,9 @@ EncTableWidget::EncTableWidget(QWidget* parent) : QWidget(parent) {
     grid_->SetHeaders({head});
     grid_->SetEditMode(true);
     grid_->SetCellSource([](int row, int col) { return Q(fmt::sprintf("%02X", EncTable[row * kEncCols + col])); });
-    grid_->onKey = [this](QKeyEvent* e) { return Key(e); };
-    grid_->onChar = [this](QKeyEvent* e) { Type(e->text()); };
-    grid_->onPress = [this](int col, int row, int digit) { SetCaret(row, col * 3 + digit); };
+    grid_->onKey = [this](QKeyEvent* e) { return EditHexKeyDown(e); };
+    grid_->onChar = [this](QKeyEvent* e) { EditHexKeyPress(e->text()); };
+    grid_->onPress = [this](int col, int row, int digit) { EditHexMouseUp(row, col * 3 + digit); };
     grid_->setFixedSize(grid_->sizeHint());
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -291,8 +291,8 @@ EncTableWidget::EncTableWidget(QWidget* parent) : QWidget(parent) {
     setFocusProxy(grid_);
 }
 
-int EncTableWidget::Row() const { return grid_->Row(); }
-int EncTableWidget::Pos() const { return grid_->Col() * 3 + grid_->Digit(); }
+int EncTableWidget::EncRow() const { return grid_->Row(); }
+int EncTableWidget::EncPos() const { return grid_->Col() * 3 + grid_->Digit(); }
 
 void EncTableWidget::SetCaret(int row, int pos) {
     pos = std::clamp(pos, 0, kEncLastPos);
@@ -301,10 +301,12 @@ void EncTableWidget::SetCaret(int row, int pos) {
     grid_->SetDigit(pos % 3);
 }
 
+void EncTableWidget::EditHexMouseUp(int row, int pos) { SetCaret(row, pos); }
+
 void EncTableWidget::Refresh() { grid_->Refresh(); }
 
-bool EncTableWidget::Key(QKeyEvent* e) {
-    const int row = Row(), pos = Pos();
+bool EncTableWidget::EditHexKeyDown(QKeyEvent* e) {
+    const int row = EncRow(), pos = EncPos();
     switch (e->key()) {
         case Qt::Key_Right:
             if (pos == kEncLastPos)
@@ -335,15 +337,15 @@ bool EncTableWidget::Key(QKeyEvent* e) {
     }
 }
 
-void EncTableWidget::Type(const QString& text) {
+void EncTableWidget::EditHexKeyPress(const QString& text) {
     if (text.isEmpty()) return;
     bool ok = false;
     const int digit = QString(text.at(0).toUpper()).toInt(&ok, 16);
     if (!ok) return;
-    std::uint8_t& b = EncTable[Row() * kEncCols + grid_->Col()];
+    std::uint8_t& b = EncTable[EncRow() * kEncCols + grid_->Col()];
     b = grid_->Digit() == 0 ? static_cast<std::uint8_t>((b & 0x0F) | digit << 4)
                             : static_cast<std::uint8_t>((b & 0xF0) | digit);
-    const int row = Row(), pos = Pos();
+    const int row = EncRow(), pos = EncPos();
     if (pos == kEncLastPos)
         SetCaret(row + 1, 0);
     else
@@ -362,6 +364,7 @@ void ShowFormEditEnc(QWidget* parent) {
     load->setObjectName(QStringLiteral("ButtonLoad"));
     save->setObjectName(QStringLiteral("ButtonSave"));
     auto* mode = new QGroupBox(QStringLiteral("&Encryption Mode"), &dialog);
+    mode->setObjectName(QStringLiteral("RadioGroupEncMode"));
     auto* disable = new QRadioButton(QStringLiteral("Disable"), mode);
     auto* enable = new QRadioButton(QStringLiteral("Enable"), mode);
     auto* ml = new QHBoxLayout(mode);

@@ -15,7 +15,7 @@ namespace fennick {
 class CellGrid;
 
 // Signature bytes of the current device: 8 for 64 bits, 2 for 16, else 4.
-int UesByteCount();
+int UesBytes();
 void ShowFormEditUes(QWidget* parent);
 
 // Rows of the E-field (kind 0) or U-field (kind 1) as "bit number" and bits.
@@ -29,15 +29,17 @@ void ShowFormEditField(int kind, QWidget* parent);
 class EncTableWidget : public QWidget {
 public:
     explicit EncTableWidget(QWidget* parent = nullptr);
-    int Row() const;
-    int Pos() const;  // character position 0..46 of the row "XX XX ..."
+    int EncRow() const;
+    int EncPos() const;  // character position 0..46 of the row "XX XX ..."
     void SetCaret(int row, int pos);
     void Refresh();
     CellGrid* Grid() const { return grid_; }
 
 private:
-    bool Key(class QKeyEvent* e);
-    void Type(const QString& text);
+    bool EditHexKeyDown(class QKeyEvent* e);
+    void EditHexKeyPress(const QString& text);
+    // A click takes the row and the character position of the digit hit.
+    void EditHexMouseUp(int row, int pos);
     CellGrid* grid_;
 };
 

@@ -305,7 +305,7 @@ TEST_F(SignatureDialogs, ASignatureShorterThanItsBytesWritesOnlyItsFuses) {
     CurDev.UesLen = 24;  // shown as four bytes
     SetBufPage(0);
     Buffer8[11] = 0x5A;  // fuses 88..95 follow the signature
-    EXPECT_EQ(UesByteCount(), 4);
+    EXPECT_EQ(UesBytes(), 4);
     WhenModal([](QWidget* d) {
         auto* hex = d->findChild<QLineEdit*>("MaskEditHex");
         hex->setCursorPosition(0);
@@ -347,16 +347,16 @@ TEST_F(SignatureDialogs, EncryptionTableIsOvertypedAndFilesKeepToTheUsedSize) {
     CellGrid* g = w.Grid();
     Type(g, "a5");
     EXPECT_EQ(EncTable[0], 0xA5);
-    EXPECT_EQ(w.Pos(), 3);
+    EXPECT_EQ(w.EncPos(), 3);
     Type(g, "g");
-    EXPECT_EQ(w.Pos(), 3);
+    EXPECT_EQ(w.EncPos(), 3);
     w.SetCaret(7, 46);
     Key(g, Qt::Key_Right);
-    EXPECT_EQ(w.Row(), 0);
-    EXPECT_EQ(w.Pos(), 0);
+    EXPECT_EQ(w.EncRow(), 0);
+    EXPECT_EQ(w.EncPos(), 0);
     Key(g, Qt::Key_Left);
-    EXPECT_EQ(w.Row(), 7);
-    EXPECT_EQ(w.Pos(), 46);
+    EXPECT_EQ(w.EncRow(), 7);
+    EXPECT_EQ(w.EncPos(), 46);
 
     std::string error;
     pg.EncSize = 64;
