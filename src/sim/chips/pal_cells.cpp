@@ -193,7 +193,6 @@ public:
 
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
 
-
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc);
         for (int p = 1; p <= l_.pins; ++p)
@@ -782,9 +781,7 @@ private:
         const int mv = s.Millivolts(Sock(pin));
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
-    void Pulse(SocketPins& s, std::uint32_t c) {
-        Blow(s, c);
-    }
+    void Pulse(SocketPins& s, std::uint32_t c) { Blow(s, c); }
 
     VihhLayout l_;
     int blowing_ = -1;
@@ -885,9 +882,7 @@ private:
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
     int Fuse(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
-    void Pulse(SocketPins& s, std::uint32_t f) {
-        Blow(s, f);
-    }
+    void Pulse(SocketPins& s, std::uint32_t f) { Blow(s, f); }
 
     FplaLayout l_;
     int blowing_ = -1;

@@ -82,12 +82,12 @@ struct WordRowLayout {
     int programBit = 0;     // the register value that programs its cell
     // Cell (row, term) is fuse row * length + term; else term * inputs + row.
     bool rowMajor = false;
-    int cellRows = 0;    // rows below it hold product-term cells
-    int markedRows = 0;  // rows below it show only on marked outputs
-    std::vector<int> rowIndex;   // row address -> the row as laid out here (empty: the same)
-    std::vector<int> outputBit;  // output -> word bit (empty: the same)
-    int blankLevel = 0;          // what an output shows where the word has no cell
-    bool offPastBlock = false;   // an output past the end of its block is off instead
+    int cellRows = 0;                             // rows below it hold product-term cells
+    int markedRows = 0;                           // rows below it show only on marked outputs
+    std::vector<int> rowIndex;                    // row address -> the row as laid out here (empty: the same)
+    std::vector<int> outputBit;                   // output -> word bit (empty: the same)
+    int blankLevel = 0;                           // what an output shows where the word has no cell
+    bool offPastBlock = false;                    // an output past the end of its block is off instead
     int securedLevel = 0, securedRows = 1 << 10;  // a secured part's rows below securedRows
     int readOnlyRow = -1;                         // takes no writes
     bool signatureOneWord = false;                // the signature shows in word 0 only
@@ -198,9 +198,9 @@ WordRowLayout Layout29M16(const std::array<Runs, 16>& order, const std::array<in
 WordRowLayout LayoutStrobed() {
     constexpr int kRowCells = 160, kWalkRows = 47, kArrayRows = 40, kLastArch = 45, kOutputs = 16;
     // Walk index of each physical row: the array rows hold the inputs in this order.
-    constexpr std::array<int, kWalkRows> kRowOrder = {
-        19, 17, 15, 13, 11, 9,  7,  5,  3,  1,  2,  0,  6,  4,  10, 8,  14, 12, 18, 16, 22, 20, 26, 24,
-        30, 28, 34, 32, 38, 36, 27, 25, 31, 29, 35, 33, 39, 37, 23, 21, 40, 42, 44, 43, 41, 45, 46};
+    constexpr std::array<int, kWalkRows> kRowOrder = {19, 17, 15, 13, 11, 9,  7,  5,  3,  1,  2,  0,  6,  4,  10, 8,
+                                                      14, 12, 18, 16, 22, 20, 26, 24, 30, 28, 34, 32, 38, 36, 27, 25,
+                                                      31, 29, 35, 33, 39, 37, 23, 21, 40, 42, 44, 43, 41, 45, 46};
     WordRowLayout l;
     l.address = RowAddress::Pins;
     l.length = kRowCells, l.inputs = kArrayRows, l.outputs = kOutputs;
@@ -307,53 +307,157 @@ const WordRowLayout k16V8Rows = LayoutRow64(32, true);
 const WordRowLayout k20V8Rows = LayoutRow64(40, false);
 
 // Packages in package pins (DIP24: socket pin less 12; 28 pins: less 10).
-constexpr WordRowPackage kStrobedDip24{.pinCount = 24, .vcc = 24, .gnd = 12, .clock = 1, .data = 15,
-                                       .editSupply = 13, .progSupply = 14, .strobe = 11,
-                                       .eraseSelects = {8, 0}, .writeSelect = 6, .idPin = 2, .readEnable = 2,
-                                       .addrStrobe = 23, .rowPins = {17, 18, 19, 20, 21, 22},
+constexpr WordRowPackage kStrobedDip24{.pinCount = 24,
+                                       .vcc = 24,
+                                       .gnd = 12,
+                                       .clock = 1,
+                                       .data = 15,
+                                       .editSupply = 13,
+                                       .progSupply = 14,
+                                       .strobe = 11,
+                                       .eraseSelects = {8, 0},
+                                       .writeSelect = 6,
+                                       .idPin = 2,
+                                       .readEnable = 2,
+                                       .addrStrobe = 23,
+                                       .rowPins = {17, 18, 19, 20, 21, 22},
                                        .outputs = {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr WordRowPackage kStrobedPlcc28{.pinCount = 28, .vcc = 28, .gnd = 14, .clock = 2, .data = 18,
-                                        .editSupply = 16, .progSupply = 17, .strobe = 13,
-                                        .eraseSelects = {9, 0}, .writeSelect = 7, .idPin = 3, .readEnable = 3,
-                                        .addrStrobe = 27, .rowPins = {21, 22, 23, 24, 25, 26},
+constexpr WordRowPackage kStrobedPlcc28{.pinCount = 28,
+                                        .vcc = 28,
+                                        .gnd = 14,
+                                        .clock = 2,
+                                        .data = 18,
+                                        .editSupply = 16,
+                                        .progSupply = 17,
+                                        .strobe = 13,
+                                        .eraseSelects = {9, 0},
+                                        .writeSelect = 7,
+                                        .idPin = 3,
+                                        .readEnable = 3,
+                                        .addrStrobe = 27,
+                                        .rowPins = {21, 22, 23, 24, 25, 26},
                                         .outputs = {4, 5, 6, 7, 8, 9, 10, 12, 18, 20, 21, 22, 23, 24, 25, 26}};
-constexpr WordRowPackage k22V10Dip24{.pinCount = 24, .vcc = 24, .gnd = 12, .clock = 1, .data = 2,
-                                     .editSupply = 3, .progSupply = 4, .strobe = 9, .eraseSelects = {11, 7},
-                                     .latch = 5, .enable = 6, .readSelect = 10,
+constexpr WordRowPackage k22V10Dip24{.pinCount = 24,
+                                     .vcc = 24,
+                                     .gnd = 12,
+                                     .clock = 1,
+                                     .data = 2,
+                                     .editSupply = 3,
+                                     .progSupply = 4,
+                                     .strobe = 9,
+                                     .eraseSelects = {11, 7},
+                                     .latch = 5,
+                                     .enable = 6,
+                                     .readSelect = 10,
                                      .outputs = {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}};
-constexpr WordRowPackage k22V10Plcc28{.pinCount = 28, .vcc = 28, .gnd = 14, .clock = 2, .data = 3,
-                                      .editSupply = 4, .progSupply = 5, .strobe = 11, .eraseSelects = {13, 9},
-                                      .latch = 6, .enable = 7, .readSelect = 12,
+constexpr WordRowPackage k22V10Plcc28{.pinCount = 28,
+                                      .vcc = 28,
+                                      .gnd = 14,
+                                      .clock = 2,
+                                      .data = 3,
+                                      .editSupply = 4,
+                                      .progSupply = 5,
+                                      .strobe = 11,
+                                      .eraseSelects = {13, 9},
+                                      .latch = 6,
+                                      .enable = 7,
+                                      .readSelect = 12,
                                       .outputs = {17, 18, 19, 20, 21, 23, 24, 25, 26, 27}};
-constexpr WordRowPackage k26V12Dip28{.pinCount = 28, .vcc = 7, .gnd = 21, .clock = 1, .data = 2,
-                                     .editSupply = 3, .progSupply = 4, .strobe = 11, .eraseSelects = {13, 8},
-                                     .latch = 5, .enable = 6, .readSelect = 12,
+constexpr WordRowPackage k26V12Dip28{.pinCount = 28,
+                                     .vcc = 7,
+                                     .gnd = 21,
+                                     .clock = 1,
+                                     .data = 2,
+                                     .editSupply = 3,
+                                     .progSupply = 4,
+                                     .strobe = 11,
+                                     .eraseSelects = {13, 8},
+                                     .latch = 5,
+                                     .enable = 6,
+                                     .readSelect = 12,
                                      .outputs = {15, 16, 17, 18, 19, 20, 22, 23, 24, 25, 26, 27}};
-constexpr WordRowPackage k20RA10Dip24{.pinCount = 24, .vcc = 24, .gnd = 12, .clock = 1, .data = 2,
-                                      .editSupply = 3, .progSupply = 4, .strobe = 9, .eraseSelects = {7, 0},
-                                      .latch = 5, .enable = 6, .readSelect = 10,
+constexpr WordRowPackage k20RA10Dip24{.pinCount = 24,
+                                      .vcc = 24,
+                                      .gnd = 12,
+                                      .clock = 1,
+                                      .data = 2,
+                                      .editSupply = 3,
+                                      .progSupply = 4,
+                                      .strobe = 9,
+                                      .eraseSelects = {7, 0},
+                                      .latch = 5,
+                                      .enable = 6,
+                                      .readSelect = 10,
                                       .outputs = {23, 22, 21, 20, 19, 18, 17, 16, 15, 14}};
-constexpr WordRowPackage k20RA10Plcc28{.pinCount = 28, .vcc = 28, .gnd = 14, .clock = 2, .data = 3,
-                                       .editSupply = 4, .progSupply = 5, .strobe = 11, .eraseSelects = {9, 0},
-                                       .latch = 6, .enable = 7, .readSelect = 12,
+constexpr WordRowPackage k20RA10Plcc28{.pinCount = 28,
+                                       .vcc = 28,
+                                       .gnd = 14,
+                                       .clock = 2,
+                                       .data = 3,
+                                       .editSupply = 4,
+                                       .progSupply = 5,
+                                       .strobe = 11,
+                                       .eraseSelects = {9, 0},
+                                       .latch = 6,
+                                       .enable = 7,
+                                       .readSelect = 12,
                                        .outputs = {27, 26, 25, 24, 23, 21, 20, 19, 18, 17}};
-constexpr WordRowPackage k29M16Dip24{.pinCount = 24, .vcc = 24, .gnd = 12, .clock = 1, .data = 21,
-                                     .editSupply = 11, .progSupply = 23, .strobe = 9, .eraseSelects = {4, 8},
-                                     .shiftEnable = 2, .rowMode = 14,
+constexpr WordRowPackage k29M16Dip24{.pinCount = 24,
+                                     .vcc = 24,
+                                     .gnd = 12,
+                                     .clock = 1,
+                                     .data = 21,
+                                     .editSupply = 11,
+                                     .progSupply = 23,
+                                     .strobe = 9,
+                                     .eraseSelects = {4, 8},
+                                     .shiftEnable = 2,
+                                     .rowMode = 14,
                                      .outputs = {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr WordRowPackage k29M16Plcc28{.pinCount = 28, .vcc = 28, .gnd = 14, .clock = 2, .data = 25,
-                                      .editSupply = 13, .progSupply = 27, .strobe = 11, .eraseSelects = {5, 10},
-                                      .shiftEnable = 3, .rowMode = 17,
+constexpr WordRowPackage k29M16Plcc28{.pinCount = 28,
+                                      .vcc = 28,
+                                      .gnd = 14,
+                                      .clock = 2,
+                                      .data = 25,
+                                      .editSupply = 13,
+                                      .progSupply = 27,
+                                      .strobe = 11,
+                                      .eraseSelects = {5, 10},
+                                      .shiftEnable = 3,
+                                      .rowMode = 17,
                                       .outputs = {4, 5, 6, 7, 9, 10, 11, 12, 18, 19, 20, 21, 23, 24, 25, 26}};
-constexpr WordRowPackage kRow64Dip20{.pinCount = 20, .vcc = 20, .gnd = 10, .clock = 1, .data = 2,
-                                     .editSupply = 3, .progSupply = 3, .strobe = 8, .mode = {4, 5, 6, 7},
+constexpr WordRowPackage kRow64Dip20{.pinCount = 20,
+                                     .vcc = 20,
+                                     .gnd = 10,
+                                     .clock = 1,
+                                     .data = 2,
+                                     .editSupply = 3,
+                                     .progSupply = 3,
+                                     .strobe = 8,
+                                     .mode = {4, 5, 6, 7},
                                      .outputs = {12, 13, 14, 15, 16, 17, 18, 19}};
-constexpr WordRowPackage kRow64Dip24{.pinCount = 24, .vcc = 24, .gnd = 12, .clock = 1, .data = 2,
-                                     .editSupply = 3, .progSupply = 3, .strobe = 8, .idPin = 2,
-                                     .mode = {4, 5, 6, 7}, .outputs = {15, 16, 17, 18, 19, 20, 21, 22}};
-constexpr WordRowPackage kRow64Plcc28{.pinCount = 28, .vcc = 28, .gnd = 14, .clock = 2, .data = 3,
-                                      .editSupply = 4, .progSupply = 4, .strobe = 10, .idPin = 3,
-                                      .mode = {5, 6, 7, 9}, .outputs = {18, 19, 20, 21, 23, 24, 25, 26}};
+constexpr WordRowPackage kRow64Dip24{.pinCount = 24,
+                                     .vcc = 24,
+                                     .gnd = 12,
+                                     .clock = 1,
+                                     .data = 2,
+                                     .editSupply = 3,
+                                     .progSupply = 3,
+                                     .strobe = 8,
+                                     .idPin = 2,
+                                     .mode = {4, 5, 6, 7},
+                                     .outputs = {15, 16, 17, 18, 19, 20, 21, 22}};
+constexpr WordRowPackage kRow64Plcc28{.pinCount = 28,
+                                      .vcc = 28,
+                                      .gnd = 14,
+                                      .clock = 2,
+                                      .data = 3,
+                                      .editSupply = 4,
+                                      .progSupply = 4,
+                                      .strobe = 10,
+                                      .idPin = 3,
+                                      .mode = {5, 6, 7, 9},
+                                      .outputs = {18, 19, 20, 21, 23, 24, 25, 26}};
 
 // Values chosen for the simulator (identifications, supply windows and
 // erase times are not from the parts' data sheets).
@@ -469,9 +573,9 @@ private:
     void TakeRow(int address) {
         const WordRowLayout& l = Layout();
         rowAddr_ = address;
-        rowIndex_ = l.rowIndex.empty() ? address
+        rowIndex_ = l.rowIndex.empty()                              ? address
                     : address < static_cast<int>(l.rowIndex.size()) ? l.rowIndex[U(address)]
-                                                                      : kNoRow;
+                                                                    : kNoRow;
     }
     void TakeMarkers() {
         const WordRowLayout& l = Layout();
@@ -532,7 +636,8 @@ private:
 
     int Mode(SocketPins& s) const {
         int m = 0;
-        for (std::size_t i = 0; i < mode_.size(); ++i) m |= static_cast<int>(mode_[i] && s.DrivenLevel(mode_[i]) == 1) << i;
+        for (std::size_t i = 0; i < mode_.size(); ++i)
+            m |= static_cast<int>(mode_[i] && s.DrivenLevel(mode_[i]) == 1) << i;
         return m;
     }
     // Mode group: mode 1 shifts the address, 2 the register; mode 4 reads.
@@ -729,8 +834,8 @@ private:
 
     WordRowChipRow row_;
     std::vector<std::uint8_t> array_;
-    std::array<int, 4> mode_{};    // socket pins of the mode group
-    std::array<int, 16> out_{};    // socket pins of the word bits; 0 none
+    std::array<int, 4> mode_{};  // socket pins of the mode group
+    std::array<int, 16> out_{};  // socket pins of the word bits; 0 none
     std::array<std::uint8_t, kMaxCells> reg_{};
     std::array<bool, 16> shown_{};  // outputs whose read marker was set
     int addr_ = 0, rowAddr_ = -1, rowIndex_ = kNoRow, word_ = 0, eraseCount_ = 0;

@@ -35,7 +35,7 @@ struct WordRowPackage {
     int idPin = 0;                      // raised, the outputs show the identification
     int readEnable = 0;                 // address pins: high, the addressed row is on the outputs
     int addrStrobe = 0;
-    std::array<int, 6> rowPins{};   // address bit 0 first
+    std::array<int, 6> rowPins{};               // address bit 0 first
     int latch = 0, enable = 0, readSelect = 0;  // latched address
     int shiftEnable = 0, rowMode = 0;           // address under a mode line
     std::array<int, 4> mode{};                  // bit i of the mode value on mode[i]
