@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "algo/pld/lanes_22v10.h"
+
 namespace fennick::sim {
 namespace {
 
@@ -150,19 +152,46 @@ const Layout k16L8Word{"TIBPAL16L8",
                        20,
                        Protocol::WordPulse};
 
-class PalCells : public ChipModel, public PalCellsChip {
+// The fuses of a one-time cell part: one bit a fuse (1 blown) with the
+// security fuse in the last byte, and the blow pulses each fuse has had and
+// needs.
+class FuseStore : public ChipModel, public PalCellsChip {
 public:
-    explicit PalCells(const Layout& l) : l_(l), array_((l.fuses + 7) / 8 + 1, 0) {}
+    explicit FuseStore(std::size_t bytes) : array_(bytes, 0) {}
 
     std::vector<std::uint8_t>& Array() override { return array_; }
-    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-
     void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
     int PulsesGiven(std::uint32_t fuse) const override {
         const auto it = given_.find(fuse);
         return it == given_.end() ? 0 : it->second;
     }
     bool Secured() const override { return array_.back() != 0; }
+
+protected:
+    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
+    // A blow pulse on fuse f: the fuse opens at the pulse it needs (the
+    // first, unless a test asked for more), never where the socket's
+    // stuck-bit fault marks it.
+    void Blow(SocketPins& s, std::uint32_t f) {
+        const int n = ++given_[f];
+        const auto& faults = s.SocketFaults();
+        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;  // a fuse that never opens
+        const auto it = needed_.find(f);
+        if (n < (it == needed_.end() ? 1 : it->second)) return;
+        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+    }
+
+    std::vector<std::uint8_t> array_;
+
+private:
+    std::map<std::uint32_t, int> needed_, given_;
+};
+
+class PalCells : public FuseStore {
+public:
+    explicit PalCells(const Layout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {}
+
+    ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc);
@@ -295,24 +324,16 @@ private:
         return static_cast<std::uint32_t>(col) + l_.fusesPerRow * static_cast<std::uint32_t>(row) +
                l_.fusesPerLane * static_cast<std::uint32_t>(lane);
     }
-    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
     void Pulse(SocketPins& s, int fuse) {
         if (fuse == -2) {
             array_.back() = 1;
             return;
         }
         const auto f = static_cast<std::uint32_t>(fuse);
-        const int n = ++given_[f];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;  // a fuse that never opens
-        const auto it = needed_.find(f);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+        Blow(s, f);
     }
 
     Layout l_;
-    std::vector<std::uint8_t> array_;  // one bit a fuse, 1 blown; the last byte the security fuse
-    std::map<std::uint32_t, int> needed_, given_;
     int blowing_ = -1;
     unsigned hotLanes_ = 0;
     bool harmed_ = false;
@@ -351,13 +372,14 @@ struct OutputLayout {
 // output-enable term; 16 the output-enable term; 20 the reset and preset
 // rows; 17 the two select fuses of each output (columns 44, 45) and, on the
 // larger map, one more each (column 46).
-constexpr std::array<int, 10> k22V10Terms{8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
-constexpr std::array<int, 10> k22V10Base{44, 440, 924, 1496, 2156, 2904, 3652, 4312, 4884, 5368};
 int Fuse22V10(int t, int a, int i) {
     const auto k = static_cast<std::size_t>(i);
     if (t == 20) return a < 44 ? (i == 1 ? a : (i == 8 ? 5764 + a : -1)) : -1;
-    if (t == 16) return a < 44 ? k22V10Base[k] + a : -1;
-    if (t >= 0 && t < 16) return a < 44 && t + 1 <= k22V10Terms[k] ? k22V10Base[k] + 44 * (t + 1) + a : -1;
+    if (t == 16) return a < kLineFuses22V10 ? static_cast<int>(kLaneBase22V10[k]) + a : -1;
+    if (t >= 0 && t < 16)
+        return a < kLineFuses22V10 && t + 1 <= kTerms22V10[k]
+                   ? static_cast<int>(kLaneBase22V10[k]) + kLineFuses22V10 * (t + 1) + a
+                   : -1;
     if (t == 17) {
         if (a == 44 || a == 45) return 5808 + 2 * i + (a - 44);
         if (a == 46) return 5828 + i;
@@ -467,18 +489,11 @@ const OutputLayout kOut22V10{"PAL22V10",
                              0,
                              1};
 
-class OutputPulseCells : public ChipModel, public PalCellsChip {
+class OutputPulseCells : public FuseStore {
 public:
-    explicit OutputPulseCells(const OutputLayout& l) : l_(l), array_((l.fuses + 7) / 8 + 1, 0) {}
+    explicit OutputPulseCells(const OutputLayout& l) : FuseStore((l.fuses + 7) / 8 + 1), l_(l) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
-    int PulsesGiven(std::uint32_t fuse) const override {
-        const auto it = given_.find(fuse);
-        return it == given_.end() ? 0 : it->second;
-    }
-    bool Secured() const override { return array_.back() != 0; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc);
@@ -558,7 +573,6 @@ private:
         return static_cast<int>(l_.perRow * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) +
                                 l_.perLane * static_cast<std::uint32_t>(k));
     }
-    bool Blown(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
     void Pulse(SocketPins& s, int fuse) {
         if (fuse == -2) {
             array_.back() = 1;
@@ -566,12 +580,7 @@ private:
         }
         if (fuse < 0) return;
         const auto f = static_cast<std::uint32_t>(fuse);
-        const int n = ++given_[f];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;
-        const auto it = needed_.find(f);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
+        Blow(s, f);
     }
     void Harm(SocketPins& s, const std::string& what) {
         harmed_ = true;
@@ -579,8 +588,6 @@ private:
     }
 
     OutputLayout l_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::uint32_t, int> needed_, given_;
     int blowing_ = -1;
     bool harmed_ = false;
 };
@@ -609,19 +616,14 @@ const SingleLayout k173{"PLS173", 24, 24, 12, {1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 
 const SingleLayout k16L8B{"PAL16L8B", 20, 20, 10, {2, 3, 4, 5, 6, 7, 8}, {9, 12, 13, 14, 15, 16}, 18, 11, 1, 0, 2};
 const SingleLayout k20L8B{"PAL20L8B", 24, 24, 12, {2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 14, 15, 16}, 22, 13, 1, 0, 2};
 
-class SingleFuseCells : public ChipModel, public PalCellsChip {
+class SingleFuseCells : public FuseStore {
 public:
     explicit SingleFuseCells(const SingleLayout& l)
-        : l_(l), cells_(std::size_t{1} << (l.row.size() + l.column.size())), array_(cells_ / 8 + 1, 0) {}
+        : FuseStore((std::size_t{1} << (l.row.size() + l.column.size())) / 8 + 1),
+          l_(l),
+          cells_(std::size_t{1} << (l.row.size() + l.column.size())) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
-    int PulsesGiven(std::uint32_t cell) const override {
-        const auto it = given_.find(cell);
-        return it == given_.end() ? 0 : it->second;
-    }
-    bool Secured() const override { return array_.back() != 0; }
 
     void PinsChanged(SocketPins& s) override {
         const int vcc = Mv(s, l_.vcc);
@@ -664,25 +666,17 @@ private:
             col |= static_cast<std::uint32_t>(Level(s, l_.column[i])) << i;
         return (row << l_.column.size()) | col;
     }
-    bool Blown(std::uint32_t c) const { return (array_[c / 8] >> (c % 8)) & 1; }
     void Pulse(SocketPins& s, int cell) {
         if (cell == -2) {
             array_.back() = 1;
             return;
         }
         const auto c = static_cast<std::uint32_t>(cell);
-        const int n = ++given_[c];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == c) return;
-        const auto it = needed_.find(c);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[c / 8] = static_cast<std::uint8_t>(array_[c / 8] | (1u << (c % 8)));
+        Blow(s, c);
     }
 
     SingleLayout l_;
     std::size_t cells_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::uint32_t, int> needed_, given_;
     int blowing_ = -1;
     bool harmed_ = false;
 };
@@ -717,17 +711,12 @@ const VihhLayout kVihh24{"PAL12L10",
                          14,
                          23};
 
-class VihhCells : public ChipModel, public PalCellsChip {
+class VihhCells : public FuseStore {
 public:
-    explicit VihhCells(const VihhLayout& l) : l_(l), array_(80 * 40 / 8 + 1, 0) {}
+    explicit VihhCells(const VihhLayout& l) : FuseStore(80 * 40 / 8 + 1), l_(l) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {l_.pins, {l_.gnd}, {l_.vcc}}; }
-    void NeedPulses(std::uint32_t cell, int n) override { needed_[cell] = n; }
-    int PulsesGiven(std::uint32_t cell) const override {
-        const auto it = given_.find(cell);
-        return it == given_.end() ? 0 : it->second;
-    }
+    // The security byte: bit 0 pin A's security pulse, bit 1 pin B's.
     bool Secured() const override { return array_.back() == 3; }
 
     void PinsChanged(SocketPins& s) override {
@@ -792,19 +781,9 @@ private:
         const int mv = s.Millivolts(Sock(pin));
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
-    bool Blown(std::uint32_t c) const { return (array_[c / 8] >> (c % 8)) & 1; }
-    void Pulse(SocketPins& s, std::uint32_t c) {
-        const int n = ++given_[c];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == c) return;
-        const auto it = needed_.find(c);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[c / 8] = static_cast<std::uint8_t>(array_[c / 8] | (1u << (c % 8)));
-    }
+    void Pulse(SocketPins& s, std::uint32_t c) { Blow(s, c); }
 
     VihhLayout l_;
-    std::vector<std::uint8_t> array_;  // the last byte: bit 0 pin A's security pulse, bit 1 pin B's
-    std::map<std::uint32_t, int> needed_, given_;
     int blowing_ = -1;
     bool harmed_ = false;
 };
@@ -831,17 +810,11 @@ const FplaLayout kFpla{
     14};
 constexpr int kFplaPins = 28, kFplaHvMv = 9000, kFplaFuseEnableMv = 15000, kFplaOffMv = 1000;
 
-class FplaCells : public ChipModel, public PalCellsChip {
+class FplaCells : public FuseStore {
 public:
-    explicit FplaCells(const FplaLayout& l) : l_(l), array_(1928 / 8 + 1, 0) {}
+    explicit FplaCells(const FplaLayout& l) : FuseStore(1928 / 8 + 1), l_(l) {}
 
-    std::vector<std::uint8_t>& Array() override { return array_; }
     ProbePins Probe() const override { return {kFplaPins, {l_.gnd}, {l_.vcc}}; }
-    void NeedPulses(std::uint32_t fuse, int n) override { needed_[fuse] = n; }
-    int PulsesGiven(std::uint32_t fuse) const override {
-        const auto it = given_.find(fuse);
-        return it == given_.end() ? 0 : it->second;
-    }
     bool Secured() const override { return false; }
 
     void PinsChanged(SocketPins& s) override {
@@ -909,18 +882,9 @@ private:
         return mv < 0 || mv >= kInputHighMv ? 1 : 0;
     }
     int Fuse(std::uint32_t f) const { return (array_[f / 8] >> (f % 8)) & 1; }
-    void Pulse(SocketPins& s, std::uint32_t f) {
-        const int n = ++given_[f];
-        const auto& faults = s.SocketFaults();
-        if (faults.stuckBitMask && faults.stuckBitAddr == f) return;
-        const auto it = needed_.find(f);
-        if (n < (it == needed_.end() ? 1 : it->second)) return;
-        array_[f / 8] = static_cast<std::uint8_t>(array_[f / 8] | (1u << (f % 8)));
-    }
+    void Pulse(SocketPins& s, std::uint32_t f) { Blow(s, f); }
 
     FplaLayout l_;
-    std::vector<std::uint8_t> array_;
-    std::map<std::uint32_t, int> needed_, given_;
     int blowing_ = -1;
     bool harmed_ = false;
 };

@@ -31,7 +31,7 @@
 #include "algo/pld/pld_bench.h"
 #include "hw/hw_func.h"
 #include "hw/service/vector_runner.h"
-#include "sim/chips/row64_pld.h"
+#include "sim/chips/word_row_pld.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
 
@@ -396,7 +396,7 @@ TEST_F(Row64Bench, EverySocketTakesTheMapAndAStuckCellFailsOnlyItsSocket) {
     ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
     for (int n = 0; n < 8; ++n) EXPECT_TRUE(ChipErased(n)) << n;
     const Cell c = cells.at(1093);
-    dynamic_cast<sim::Row64Chip&>(*board->Sock(5).chip).StickCell(c.row, c.cell);
+    dynamic_cast<sim::WordRowChip&>(*board->Sock(5).chip).StickCell(c.row, c.cell);
     for (std::uint32_t f = 0; f < fuses; ++f) SetBufBit(f, f == 1093 ? 0 : 1);
     EXPECT_EQ(Run(kCmdProgram), -1);
     for (int n = 0; n < 8; ++n) EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], n == 5 ? -1 : 1) << n;
