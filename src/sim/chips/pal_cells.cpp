@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "algo/pld/lanes_22v10.h"
-
 namespace fennick::sim {
 namespace {
 
@@ -372,14 +370,13 @@ struct OutputLayout {
 // output-enable term; 16 the output-enable term; 20 the reset and preset
 // rows; 17 the two select fuses of each output (columns 44, 45) and, on the
 // larger map, one more each (column 46).
+constexpr std::array<int, 10> k22V10Terms{8, 10, 12, 14, 16, 16, 14, 12, 10, 8};
+constexpr std::array<int, 10> k22V10Base{44, 440, 924, 1496, 2156, 2904, 3652, 4312, 4884, 5368};
 int Fuse22V10(int t, int a, int i) {
     const auto k = static_cast<std::size_t>(i);
     if (t == 20) return a < 44 ? (i == 1 ? a : (i == 8 ? 5764 + a : -1)) : -1;
-    if (t == 16) return a < kLineFuses22V10 ? static_cast<int>(kLaneBase22V10[k]) + a : -1;
-    if (t >= 0 && t < 16)
-        return a < kLineFuses22V10 && t + 1 <= kTerms22V10[k]
-                   ? static_cast<int>(kLaneBase22V10[k]) + kLineFuses22V10 * (t + 1) + a
-                   : -1;
+    if (t == 16) return a < 44 ? k22V10Base[k] + a : -1;
+    if (t >= 0 && t < 16) return a < 44 && t + 1 <= k22V10Terms[k] ? k22V10Base[k] + 44 * (t + 1) + a : -1;
     if (t == 17) {
         if (a == 44 || a == 45) return 5808 + 2 * i + (a - 44);
         if (a == 46) return 5828 + i;
