@@ -23,6 +23,7 @@
 #include "engine/operations.h"
 #include "sim/chips/gal_shifted_row.h"
 #include "sim/trace.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -394,6 +395,36 @@ TEST_F(GangGalPes22V10, AJedecFileComesBackAsTheSameFile) {
         AttachGang(p.device, 1);
         ExpectFileComesBack(WriteJedecOf(Pattern, 0, 44), Pattern);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Each record's read, program, erase and security on one socket, pin for
+// pin and microsecond for microsecond as they were recorded.
+TEST_F(GangGalPes22V10, EachOperationKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        std::uint64_t read, program, erase, security;
+    };
+    const Case cases[] = {
+        {"GAL22LV10C", 9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
+        {"GAL22V10D", 8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        AttachGang(c.device, 1);
+        LoadPattern();
+        const bool is234 = CurDev.Algo == 234;
+        const auto digest = [&](int (*op)()) {
+            Alone(0);
+            trace->Clear();
+            EXPECT_EQ(op(), 1) << ui.LogText();
+            EXPECT_FALSE(board->AnySupplyOn());
+            return TraceDigest(*trace);
+        };
+        EXPECT_EQ(digest(is234 ? EraGangPes_234 : EraGangPes_224), c.erase);
+        EXPECT_EQ(digest(is234 ? PgmGangPes_234 : PgmGangPes_224), c.program);
+        EXPECT_EQ(digest([] { return CurDev.Algo == 234 ? RdGangPes_234(3) : RdGangPes_224(3); }), c.read);
+        EXPECT_EQ(digest(is234 ? SecGangPes_234 : SecGangPes_224), c.security);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "sim/chips/gal_serial_row.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -399,6 +400,38 @@ TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
         ASSERT_EQ(Pattern(kConfigFuse), 0);
         ExpectFileComesBack(WriteJedec(), Pattern);
         if (HasFatalFailure()) return;
+    }
+}
+
+// The two 16V8 signature records' read, program, erase and security on one
+// socket, pin for pin and microsecond for microsecond as they were recorded.
+TEST_F(GangSerialRow, EachSignatureRecordKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        std::uint64_t read, program, erase, security;
+    };
+    const Case cases[] = {
+        {"GAL16LV8D", 6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
+        {"GAL16V8", 4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        AttachGang(c.device, 1);
+        LoadPattern();
+        const bool is232 = CurDev.Algo == 232;
+        const auto digest = [&](int (*op)()) {
+            InitOpState();
+            OpState.VCCV = 50;
+            OpState.SocketNo = 0;
+            trace->Clear();
+            EXPECT_EQ(op(), 1) << ui.LogText();
+            EXPECT_FALSE(board->AnySupplyOn());
+            return TraceDigest(*trace);
+        };
+        EXPECT_EQ(digest(is232 ? EraGangPes_232 : EraGangPes_219), c.erase);
+        EXPECT_EQ(digest(is232 ? PgmGangPes_232 : PgmGangPes_219), c.program);
+        EXPECT_EQ(digest([] { return CurDev.Algo == 232 ? RdGangPes_232(3) : RdGangPes_219(3); }), c.read);
+        EXPECT_EQ(digest(is232 ? SecGangPes_232 : SecGangPes_219), c.security);
     }
 }
 
