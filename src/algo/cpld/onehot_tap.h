@@ -12,7 +12,7 @@ namespace fennick {
 
 struct OneHotTapPins {
     int tck = 0, tms = 0, tdi = 0;
-    int clockPulse = 0;              // the pulse kind of PinPulse on TCK
+    int clockPulse = 0;               // the pulse kind of PinPulse on TCK
     std::uint32_t irSettleDelay = 0;  // hardware delay units after the last instruction bit, 0 none
 };
 
