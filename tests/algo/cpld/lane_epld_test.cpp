@@ -151,6 +151,18 @@ protected:
         EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         EXPECT_FALSE(board->AnySupplyOn());
     }
+    // A chip with another identifier: the read is refused, the map stays
+    // as it was and the socket is left unpowered.
+    void ExpectAnotherIdentifierRefused() {
+        faults->wrongId = true;
+        Pattern(dev->Size);
+        EXPECT_EQ(Run(kCmdRead), -1);
+        std::uint32_t changed = 0;
+        for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
+        EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
+        EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 };
 
 // The byte-lane part: model 0 drives the registers of its logic
@@ -200,16 +212,7 @@ TEST_P(ByteLaneChip, StuckCellSecurityAndErase) {
 TEST_P(ByteLaneChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNextStrobe(); }
 
 // A chip with another identifier is refused after a power-down.
-TEST_P(ByteLaneChip, AnotherIdentifierIsRefused) {
-    faults->wrongId = true;
-    Pattern(dev->Size);
-    EXPECT_EQ(Run(kCmdRead), -1);
-    std::uint32_t changed = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
-    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
-    EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
-}
+TEST_P(ByteLaneChip, AnotherIdentifierIsRefused) { ExpectAnotherIdentifierRefused(); }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ByteLaneChip,
                          ::testing::Values(ByteLaneCase{"JTAG-BYTELANE(PAR)", 0}, ByteLaneCase{"JTAG-BYTELANE", 8},
@@ -285,16 +288,7 @@ TEST_P(OneHotEpldChip, StuckCellSecurityAndErase) {
 
 TEST_P(OneHotEpldChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNextStrobe(); }
 
-TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) {
-    faults->wrongId = true;
-    Pattern(dev->Size);
-    EXPECT_EQ(Run(kCmdRead), -1);
-    std::uint32_t changed = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
-    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
-    EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
-}
+TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) { ExpectAnotherIdentifierRefused(); }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OneHotEpldChip,
                          ::testing::Values(OneHotCase{"JTAG-LANE-UC5", 0}, OneHotCase{"JTAG-LANE-UC3", 0},
