@@ -5,8 +5,12 @@
 // record cannot change its steps, their order or their timing unnoticed.
 #pragma once
 
-#include <cstdint>
+#include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+
+#include "engine/operations.h"
 #include "sim/trace.h"
 
 namespace fennick::test {
@@ -38,6 +42,34 @@ inline std::uint64_t TraceDigest(const sim::Trace& trace) {
         }
     }
     return h;
+}
+
+// The digests of a record's four operations, each from a cleared trace.
+struct OperationDigests {
+    std::uint64_t read = 0, program = 0, erase = 0, security = 0;
+    bool operator==(const OperationDigests&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const OperationDigests& d) {
+    return os << "{" << d.read << "u, " << d.program << "u, " << d.erase << "u, " << d.security << "u}";
+}
+
+// Erase, program, read (a verify where the record takes a type) and
+// security, in that order, each run by `run` with its command: each is to
+// succeed and leave the board's supplies off.
+template <class Board, class Run>
+OperationDigests DigestOperations(sim::Trace& trace, const Board& board, Run run) {
+    const auto one = [&](int command) {
+        trace.Clear();
+        EXPECT_EQ(run(command), 1) << "command " << command;
+        EXPECT_FALSE(board.AnySupplyOn()) << "command " << command;
+        return TraceDigest(trace);
+    };
+    OperationDigests d;
+    d.erase = one(kCmdErase);
+    d.program = one(kCmdProgram);
+    d.read = one(kCmdRead);
+    d.security = one(kCmdSecurity);
+    return d;
 }
 
 }  // namespace fennick::test

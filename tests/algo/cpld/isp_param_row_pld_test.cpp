@@ -368,26 +368,17 @@ TEST_F(IspParamRowChip, TheGangRecordKeepsItsOwnStepsOnTheSharedPort) {
 TEST_F(IspParamRowChip, EachOperationKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
-        std::uint64_t read, program, erase, security;
+        OperationDigests digests;
     };
     const Case cases[] = {
-        {"ISPROW-102X80A", 16354554844130822325u, 211044057588444533u, 16504279889453109413u, 715358666567458082u},
-        {"ISPROW-110X160", 6164393724119467701u, 17821437142336704701u, 16101844643138263133u, 12629926327264821963u},
+        {"ISPROW-102X80A", {16354554844130822325u, 211044057588444533u, 16504279889453109413u, 715358666567458082u}},
+        {"ISPROW-110X160", {6164393724119467701u, 17821437142336704701u, 16101844643138263133u, 12629926327264821963u}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         Attach(c.device, 8);
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, SeededFuse(f, 1));
-        const auto digest = [&](int cmd) {
-            trace->Clear();
-            EXPECT_EQ(Run(cmd), 1) << ui.LogText();
-            EXPECT_FALSE(board->AnySupplyOn());
-            return TraceDigest(*trace);
-        };
-        EXPECT_EQ(digest(kCmdErase), c.erase);
-        EXPECT_EQ(digest(kCmdProgram), c.program);
-        EXPECT_EQ(digest(kCmdRead), c.read);
-        EXPECT_EQ(digest(kCmdSecurity), c.security);
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
     }
 }
 

@@ -405,26 +405,17 @@ TEST_F(LaneEpldChip, EachOperationKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
         int model;
-        std::uint64_t read, program, erase, security;
+        OperationDigests digests;
     };
     const Case cases[] = {
-        {"JTAG-LANE-UC5", 0, 1535616718942264741u, 9837236146755941298u, 420087976543513675u, 9641509145059285550u},
-        {"JTAG-LANE-UC5", 3, 3685760533295719744u, 9067499667878061914u, 3238204176026867758u, 12749946143233153373u},
+        {"JTAG-LANE-UC5", 0, {1535616718942264741u, 9837236146755941298u, 420087976543513675u, 9641509145059285550u}},
+        {"JTAG-LANE-UC5", 3, {3685760533295719744u, 9067499667878061914u, 3238204176026867758u, 12749946143233153373u}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.device) + " on model " + std::to_string(c.model));
+        SCOPED_TRACE(c.device);
         Select(c.device, c.model);
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, PatternBit(f));
-        const auto digest = [&](int cmd) {
-            trace->Clear();
-            EXPECT_EQ(Run(cmd), 1) << ui.LogText();
-            EXPECT_FALSE(board->AnySupplyOn());
-            return TraceDigest(*trace);
-        };
-        EXPECT_EQ(digest(kCmdErase), c.erase);
-        EXPECT_EQ(digest(kCmdProgram), c.program);
-        EXPECT_EQ(digest(kCmdRead), c.read);
-        EXPECT_EQ(digest(kCmdSecurity), c.security);
+        Pattern(CurDev.Size);
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
     }
 }
 

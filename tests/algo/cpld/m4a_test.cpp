@@ -182,26 +182,12 @@ TEST_P(M4aChip, AVariantOutsideTheTableStaysUnpowered) {
 // Each operation on each model, pin for pin and microsecond for
 // microsecond as it was recorded.
 TEST_P(M4aChip, EachOperationKeepsItsRecordedTrace) {
-    struct Case {
-        int model;
-        std::uint64_t read, program, erase, security;
-    };
-    constexpr Case kCases[] = {
-        {0, 15557737787357697219u, 6974335301150379869u, 6853021140341908897u, 16506553002478091923u},
-        {8, 6988500792099644898u, 5025794882760333783u, 6770583767635737607u, 7779318036000930040u},
-    };
-    const Case& c = GetParam() == 0 ? kCases[0] : kCases[1];
+    const OperationDigests model0{15557737787357697219u, 6974335301150379869u, 6853021140341908897u,
+                                  16506553002478091923u};
+    const OperationDigests model8{6988500792099644898u, 5025794882760333783u, 6770583767635737607u,
+                                  7779318036000930040u};
     Pattern();
-    const auto digest = [&](int cmd) {
-        trace->Clear();
-        EXPECT_EQ(Run(cmd), 1) << ui.LogText();
-        EXPECT_FALSE(board->AnySupplyOn());
-        return TraceDigest(*trace);
-    };
-    EXPECT_EQ(digest(kCmdErase), c.erase);
-    EXPECT_EQ(digest(kCmdProgram), c.program);
-    EXPECT_EQ(digest(kCmdRead), c.read);
-    EXPECT_EQ(digest(kCmdSecurity), c.security);
+    EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), GetParam() == 0 ? model0 : model8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, M4aChip, ::testing::Values(0, 8),

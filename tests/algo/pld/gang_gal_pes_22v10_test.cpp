@@ -374,28 +374,27 @@ TEST_F(GangGalPes22V10, AJedecFileComesBackAsTheSameFile) {
 TEST_F(GangGalPes22V10, EachOperationKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
-        std::uint64_t read, program, erase, security;
+        OperationDigests digests;
+        int (*read)(int);
+        int (*program)(), (*erase)(), (*security)();
     };
     const Case cases[] = {
-        {"GAL22LV10C", 9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
-        {"GAL22V10D", 8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
+        {"GAL22LV10C", {9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
+         RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234},
+        {"GAL22V10D", {8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
+         RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         AttachGang(c.device, 1);
         LoadPattern();
-        const bool is234 = CurDev.Algo == 234;
-        const auto digest = [&](int (*op)()) {
+        const auto entry = [&](int cmd) {
             Alone(0);
-            trace->Clear();
-            EXPECT_EQ(op(), 1) << ui.LogText();
-            EXPECT_FALSE(board->AnySupplyOn());
-            return TraceDigest(*trace);
+            trace->Clear();  // the trace of the entry alone
+            if (cmd == kCmdRead) return c.read(3);
+            return cmd == kCmdErase ? c.erase() : cmd == kCmdProgram ? c.program() : c.security();
         };
-        EXPECT_EQ(digest(is234 ? EraGangPes_234 : EraGangPes_224), c.erase);
-        EXPECT_EQ(digest(is234 ? PgmGangPes_234 : PgmGangPes_224), c.program);
-        EXPECT_EQ(digest([] { return CurDev.Algo == 234 ? RdGangPes_234(3) : RdGangPes_224(3); }), c.read);
-        EXPECT_EQ(digest(is234 ? SecGangPes_234 : SecGangPes_224), c.security);
+        EXPECT_EQ(DigestOperations(*trace, *board, entry), c.digests);
     }
 }
 

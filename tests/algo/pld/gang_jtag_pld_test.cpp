@@ -209,25 +209,16 @@ TEST_F(GangJtagPld, AJedecFileComesBackAsTheSameFile) {
 TEST_F(GangJtagPld, EachOperationKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
-        std::uint64_t read, program, erase, security;
+        OperationDigests digests;
     };
     const Case cases[] = {
-        {"JTAG-PLD-80A", 6137779572551797925u, 8300012349470037700u, 9152575950949237783u, 18068950518452154316u},
+        {"JTAG-PLD-80A", {6137779572551797925u, 8300012349470037700u, 9152575950949237783u, 18068950518452154316u}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         Attach(c.device, 1);
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, SeededFuse(f, 1));
-        const auto digest = [&](int cmd) {
-            trace->Clear();
-            EXPECT_EQ(Run(cmd), 1) << ui.LogText();
-            EXPECT_FALSE(board->AnySupplyOn());
-            return TraceDigest(*trace);
-        };
-        EXPECT_EQ(digest(kCmdErase), c.erase);
-        EXPECT_EQ(digest(kCmdProgram), c.program);
-        EXPECT_EQ(digest(kCmdRead), c.read);
-        EXPECT_EQ(digest(kCmdSecurity), c.security);
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
     }
 }
 

@@ -358,30 +358,29 @@ TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
 TEST_F(GangSerialRow, EachSignatureRecordKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
-        std::uint64_t read, program, erase, security;
+        OperationDigests digests;
+        int (*read)(int);
+        int (*program)(), (*erase)(), (*security)();
     };
     const Case cases[] = {
-        {"GAL16LV8D", 6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
-        {"GAL16V8", 4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
+        {"GAL16LV8D", {6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
+         RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232},
+        {"GAL16V8", {4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
+         RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         AttachGang(c.device, 1);
         LoadPattern();
-        const bool is232 = CurDev.Algo == 232;
-        const auto digest = [&](int (*op)()) {
+        const auto entry = [&](int cmd) {
             InitOpState();
             OpState.VCCV = 50;
             OpState.SocketNo = 0;
-            trace->Clear();
-            EXPECT_EQ(op(), 1) << ui.LogText();
-            EXPECT_FALSE(board->AnySupplyOn());
-            return TraceDigest(*trace);
+            trace->Clear();  // the trace of the entry alone
+            if (cmd == kCmdRead) return c.read(3);
+            return cmd == kCmdErase ? c.erase() : cmd == kCmdProgram ? c.program() : c.security();
         };
-        EXPECT_EQ(digest(is232 ? EraGangPes_232 : EraGangPes_219), c.erase);
-        EXPECT_EQ(digest(is232 ? PgmGangPes_232 : PgmGangPes_219), c.program);
-        EXPECT_EQ(digest([] { return CurDev.Algo == 232 ? RdGangPes_232(3) : RdGangPes_219(3); }), c.read);
-        EXPECT_EQ(digest(is232 ? SecGangPes_232 : SecGangPes_219), c.security);
+        EXPECT_EQ(DigestOperations(*trace, *board, entry), c.digests);
     }
 }
 
