@@ -17,6 +17,7 @@
 #include "core/sv_fields.h"
 #include "engine/op_state.h"
 #include "engine/operations.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 
@@ -68,6 +69,23 @@ protected:
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+    }
+
+    // A gang record's four entries, called as the sequencer calls them for
+    // socket 0 alone; each trace holds the entry's own steps only.
+    struct RecordEntries {
+        int (*read)(int type);
+        int (*program)(), (*erase)(), (*security)();
+    };
+    OperationDigests DigestEntries(const RecordEntries& e) {
+        return DigestOperations(*trace, *board, [&](int cmd) {
+            InitOpState();
+            OpState.VCCV = 50;
+            OpState.SocketNo = 0;
+            trace->Clear();
+            if (cmd == kCmdRead) return e.read(3);  // the verify
+            return cmd == kCmdErase ? e.erase() : cmd == kCmdProgram ? e.program() : e.security();
+        });
     }
 };
 

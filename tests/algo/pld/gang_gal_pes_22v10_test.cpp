@@ -375,26 +375,19 @@ TEST_F(GangGalPes22V10, EachOperationKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
         OperationDigests digests;
-        int (*read)(int);
-        int (*program)(), (*erase)(), (*security)();
+        RecordEntries entries;
     };
     const Case cases[] = {
         {"GAL22LV10C", {9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
-         RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234},
+         {RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234}},
         {"GAL22V10D", {8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
-         RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224},
+         {RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         AttachGang(c.device, 1);
         LoadPattern();
-        const auto entry = [&](int cmd) {
-            Alone(0);
-            trace->Clear();  // the trace of the entry alone
-            if (cmd == kCmdRead) return c.read(3);
-            return cmd == kCmdErase ? c.erase() : cmd == kCmdProgram ? c.program() : c.security();
-        };
-        EXPECT_EQ(DigestOperations(*trace, *board, entry), c.digests);
+        EXPECT_EQ(DigestEntries(c.entries), c.digests);
     }
 }
 

@@ -359,28 +359,19 @@ TEST_F(GangSerialRow, EachSignatureRecordKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
         OperationDigests digests;
-        int (*read)(int);
-        int (*program)(), (*erase)(), (*security)();
+        RecordEntries entries;
     };
     const Case cases[] = {
         {"GAL16LV8D", {6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
-         RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232},
+         {RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232}},
         {"GAL16V8", {4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
-         RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219},
+         {RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         AttachGang(c.device, 1);
         LoadPattern();
-        const auto entry = [&](int cmd) {
-            InitOpState();
-            OpState.VCCV = 50;
-            OpState.SocketNo = 0;
-            trace->Clear();  // the trace of the entry alone
-            if (cmd == kCmdRead) return c.read(3);
-            return cmd == kCmdErase ? c.erase() : cmd == kCmdProgram ? c.program() : c.security();
-        };
-        EXPECT_EQ(DigestOperations(*trace, *board, entry), c.digests);
+        EXPECT_EQ(DigestEntries(c.entries), c.digests);
     }
 }
 
