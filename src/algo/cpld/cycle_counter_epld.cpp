@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <span>
 
+#include "algo/pld/ee_cell_bus.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -615,19 +616,10 @@ int CellStep(int kind, int row, int column, int type) {
     return kSuccess;
 }
 
-// Direct models keep the word of cell index for the second pass.
-void KeepWord(int index, std::uint32_t word) {
-    const std::span<std::uint8_t> cmp(CmpBuf);
-    const auto at = static_cast<std::size_t>(index) * 2;
-    if (at + 1 >= cmp.size()) return;
-    cmp[at] = static_cast<std::uint8_t>(word & 0xFF);
-    cmp[at + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
 int RdCell(int row, int column, int index) {
     SetAddr(row, column);
     const std::uint32_t w = RdCellWord(false);
-    if (LptDirect) KeepWord(index, w);
+    if (LptDirect) EeKeepWord(index, w);
     return PldProgress(ses.part->wordBits);
 }
 

@@ -93,13 +93,6 @@ bool Begin() {
     return true;
 }
 
-PowerScope Hold() {
-    return PowerScope([] {
-        HwFunc.VccOnOff(0, OpState.VCCP);
-        PowerDownSocket();
-    });
-}
-
 void PowerDownIsp_293() { RowPortExit(); }
 
 // The parameter row (from 82000) in the debug trace.
@@ -115,16 +108,7 @@ void TraceParamRow() {
     DbgPrintf("VievVoltageId = %02d %dv", f.vievVoltageId, IspVoltageTenths_293(f.vievVoltageId));
 }
 
-int Walk(int type) {
-    if (!Begin()) return kFailure;
-    OpState.ErrFlag = 0;
-    PowerScope power = Hold();
-    if (PowerUpIsp_293() != kSuccess) return kFailure;
-    int r = kSuccess;
-    for (int row = 0; row < variant.rows && r == kSuccess; ++row) r = RowIsp_293(row, type);
-    PowerDownIsp_293();
-    return r;
-}
+constexpr RowPortRecord kRecord{Begin, PowerUpIsp_293, PowerDownIsp_293, RowIsp_293};
 
 }  // namespace
 
@@ -203,27 +187,11 @@ int PowerUpIsp_293() {
     return kSuccess;
 }
 
-int RdIsp_293(int type) { return Walk(type); }
-int PgmIsp_293() { return Walk(kFuseProgram); }
-
-int EraIsp_293() {
-    if (!Begin()) return kFailure;
-    PowerScope power = Hold();
-    if (PowerUpIsp_293() != kSuccess) return kFailure;
-    // The parameter row read at this power-up goes back after the bulk erase.
-    RowPortEraseKeepingRow();
-    PowerDownIsp_293();
-    return kSuccess;
-}
-
-int SecIsp_293() {
-    if (!Begin()) return kFailure;
-    PowerScope power = Hold();
-    if (PowerUpIsp_293() != kSuccess) return kFailure;
-    RowPortSecure();
-    PowerDownIsp_293();
-    return kSuccess;
-}
+int RdIsp_293(int type) { return RowPortWalk(kRecord, type); }
+int PgmIsp_293() { return RowPortWalk(kRecord, kFuseProgram); }
+// The parameter row read at this power-up goes back after the bulk erase.
+int EraIsp_293() { return RowPortCommand(kRecord, RowPortEraseKeepingRow); }
+int SecIsp_293() { return RowPortCommand(kRecord, RowPortSecure); }
 
 void RegisterIspParamRowPld() {
     AlgoRecord r;

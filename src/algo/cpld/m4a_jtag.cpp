@@ -5,6 +5,7 @@
 #include <string>
 
 #include "algo/cpld/fuse_step.h"
+#include "algo/cpld/onehot_tap.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -23,7 +24,6 @@ namespace {
 
 // Socket pins of the port, the same for every package.
 constexpr int kTck = 15, kTms = 34, kTdi = 12, kTdo = 37;
-constexpr int kIrBits = 6;
 // Instructions.
 constexpr std::uint32_t kIrIdcode = 1, kIrAddress = 3, kIrData = 4, kIrErase = 5, kIrProgram = 6, kIrRead = 7,
                         kIrSecurity = 8, kIrMode = 15;
@@ -55,48 +55,17 @@ struct OpContext {
 };
 OpContext cur;
 
-void JtagClk_315(int tms, int tdi) {
-    HwFunc.SetPin(kTms, tms);
-    HwFunc.SetPin(kTdi, tdi);
-    PinPulse(kTck, 3);
-}
+// The instruction settles for 13 delay units before Update-IR.
+constexpr OneHotTap kTap({.tck = kTck, .tms = kTms, .tdi = kTdi, .clockPulse = kPulseHighLow, .irSettleDelay = 13});
 
-void JtagReset_315() {
-    for (int i = 0; i < 5; ++i) JtagClk_315(1, 0);
-}
-
-void ToShiftDr() {
-    JtagClk_315(1, 0);
-    JtagClk_315(0, 0);
-    JtagClk_315(0, 0);
-}
-
-void CloseToIdle() {
-    JtagClk_315(1, 0);
-    JtagClk_315(0, 0);
-}
-
-void JtagIr_315(std::uint32_t code) {
-    for (int tms : {1, 1, 0, 0}) JtagClk_315(tms, 0);
-    for (int i = 0; i < kIrBits; ++i) JtagClk_315(i == kIrBits - 1 ? 1 : 0, static_cast<int>((code >> i) & 1));
-    HwFunc.Delay(13);
-    CloseToIdle();
-}
-
-void JtagMode_315(int m) {
-    JtagIr_315(kIrMode);
-    ToShiftDr();
-    const int bits[] = {m, 0, 0, 1, 0};
-    for (int i = 0; i < 5; ++i) JtagClk_315(i == 4 ? 1 : 0, bits[i]);
-    CloseToIdle();
-}
-
+void JtagClk_315(int tms, int tdi) { kTap.Clock(tms, tdi); }
+void JtagReset_315() { kTap.Reset(); }
+void JtagIr_315(std::uint32_t code) { kTap.Ir(code); }
+void JtagMode_315(int m) { kTap.Mode(kIrMode, m); }
+void ToShiftDr() { kTap.ToShiftDr(); }
+void CloseToIdle() { kTap.CloseToIdle(); }
 void ShiftImage(std::uint32_t instruction, const std::vector<std::uint8_t>& image) {
-    JtagIr_315(instruction);
-    ToShiftDr();
-    const std::size_t last = image.size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) JtagClk_315(i == last ? 1 : 0, image[i]);
-    CloseToIdle();
+    kTap.ShiftImage(instruction, image);
 }
 void ShiftAddr_315(const std::vector<std::uint8_t>& image) { ShiftImage(kIrAddress, image); }
 void ShiftData_315(const std::vector<std::uint8_t>& image) { ShiftImage(kIrData, image); }
@@ -114,12 +83,7 @@ void LoadData_315(std::uint8_t v) {
 }
 
 // The one-hot address moves on to the next row.
-void NextRow_315() {
-    JtagIr_315(kIrAddress);
-    ToShiftDr();
-    JtagClk_315(1, 0);
-    CloseToIdle();
-}
+void NextRow_315() { kTap.NextRow(kIrAddress); }
 
 // The row's register into the row image, sample k at byte k. 1, or -1 when
 // the samples were lost.

@@ -210,23 +210,46 @@ Max7kSTranslator XlatMax7032SB_297() {
     return b.t;
 }
 
-Max7kSTranslator XlatMax7032SC_297() {
-    Builder b(183);
-    b.MainArray(kLab7032);
-    b.Macrocells(14080, kLab7032, 13);
-    b.Selects(14496, 72, kStarts7032, kSel7032, 4, 4, 0);
-    b.List(14784, kFixed7032);
-    for (int m = 0; m < 32; ++m) {
-        const int e = Io7032(m);
-        const std::uint32_t f = 14814 + 6u * static_cast<std::uint32_t>(m);
+// The C maps of the 2- and 4-LAB parts: the product terms, 13 macrocell
+// fuses, the selects, the fixed list, six fuses an I/O cell (output enable
+// and the two codes around it) and three tail fields.
+struct CMap {
+    int rowLength;
+    std::uint32_t macrocells, selects;
+    int selectFuses;  // fuses of a select field (as many cells)
+    std::uint32_t fixed, io, tail;
+    int tailRow, lastRow;
+};
+
+template <std::size_t L, std::size_t S, std::size_t F>
+Max7kSTranslator XlatCMap(const CMap& m, const std::array<int, L>& labs, const std::array<int, 4>& starts,
+                          const std::array<int, S>& sel, const Cell (&fixed)[F], int (*io)(int)) {
+    Builder b(m.rowLength);
+    b.MainArray(labs);
+    b.Macrocells(m.macrocells, labs, 13);
+    b.Selects(m.selects, static_cast<int>(36 * L), starts, sel, m.selectFuses, m.selectFuses, 0);
+    b.List(m.fixed, fixed);
+    for (int c = 0; c < static_cast<int>(16 * L); ++c) {
+        const int e = io(c);
+        const std::uint32_t f = m.io + 6u * static_cast<std::uint32_t>(c);
         b.Add(f, 94, e, 2, 3);
         b.Add(f + 2, 93, e + 3, 1, 2);
         b.Add(f + 3, 93, e - 1, 3, 2);
     }
-    b.Add(15006, 2, 83, 3, 0);
-    b.Add(15016, 6, 83, 1, 0);
-    b.Add(15017, 2, 80, 16, 0);
+    b.Add(m.tail, 2, m.tailRow, 3, 0);
+    b.Add(m.tail + 10, 6, m.tailRow, 1, 0);
+    b.Add(m.tail + 11, 2, m.lastRow, 16, 0);
     return b.t;
+}
+
+int Io7064C(int c) {
+    constexpr std::array<int, 4> kIoBase{81, 1, 201, 281};
+    return kIoBase[static_cast<std::size_t>(c / 16)] + 5 * (c % 16);
+}
+
+Max7kSTranslator XlatMax7032SC_297() {
+    return XlatCMap({183, 14080, 14496, 4, 14784, 14814, 15006, 83, 80}, kLab7032, kStarts7032, kSel7032, kFixed7032,
+                    Io7032);
 }
 
 Max7kSTranslator XlatMax7064S_297(int subAlgo1) {
@@ -278,23 +301,8 @@ Max7kSTranslator XlatMax7064SB_297(int pins) {
 }
 
 Max7kSTranslator XlatMax7064SC_297() {
-    Builder b(360);
-    b.MainArray(kLab7064);
-    b.Macrocells(28160, kLab7064, 13);
-    b.Selects(28992, 144, kStarts7064, kSel7064, 8, 8, 0);
-    b.List(30144, kFixed7064);
-    constexpr std::array<int, 4> kIoBase{81, 1, 201, 281};
-    for (int m = 0; m < 64; ++m) {
-        const int e = kIoBase[static_cast<std::size_t>(m / 16)] + 5 * (m % 16);
-        const std::uint32_t f = 30198 + 6u * static_cast<std::uint32_t>(m);
-        b.Add(f, 94, e, 2, 3);
-        b.Add(f + 2, 93, e + 3, 1, 2);
-        b.Add(f + 3, 93, e - 1, 3, 2);
-    }
-    b.Add(30582, 2, 179, 3, 0);
-    b.Add(30592, 6, 179, 1, 0);
-    b.Add(30593, 2, 199, 16, 0);
-    return b.t;
+    return XlatCMap({360, 28160, 28992, 8, 30144, 30198, 30582, 179, 199}, kLab7064, kStarts7064, kSel7064, kFixed7064,
+                    Io7064C);
 }
 
 Max7kSTranslator XlatMax7128S_297(int subAlgo1) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "algo/cpld/fuse_step.h"
+#include "algo/cpld/onehot_tap.h"
 #include "algo/cpld/lane_epld_map.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kTck = 11, kStrobe = 12, kVppPin = 13, kTdo = 14, kTdi = 15, kTms = 16;
 constexpr int kVppLevel = 92, kVppRest = 50;  // 0.1 V
 constexpr int kVcc5 = 50, kVcc33 = 33;
-constexpr int kIrBits = 6;
 constexpr std::uint32_t kIrIdcode = 1, kIrAddress = 3, kIrData = 4, kIrErase = 5, kIrProgram = 6, kIrRead = 7,
                         kIrSecurity = 8, kIrMode = 15, kIrUserCode = 16;
 constexpr int kModeArray = 0, kModeExtra = 1;
@@ -42,46 +42,16 @@ struct OpContext {
 };
 OpContext cur;
 
-void JtagClk_266(int tms, int tdi) {
-    HwFunc.SetPin(kTms, tms);
-    HwFunc.SetPin(kTdi, tdi);
-    PinPulse(kTck, kPulseHighLow);
-}
+constexpr OneHotTap kTap({.tck = kTck, .tms = kTms, .tdi = kTdi, .clockPulse = kPulseHighLow});
 
-void JtagReset_266() {
-    for (int i = 0; i < 5; ++i) JtagClk_266(1, 0);
-}
-
-void ToShiftDr() {
-    JtagClk_266(1, 0);
-    JtagClk_266(0, 0);
-    JtagClk_266(0, 0);
-}
-void CloseToIdle() {
-    JtagClk_266(1, 0);
-    JtagClk_266(0, 0);
-}
-
-void JtagIr_266(std::uint32_t code) {
-    for (int tms : {1, 1, 0, 0}) JtagClk_266(tms, 0);
-    for (int i = 0; i < kIrBits; ++i) JtagClk_266(i == kIrBits - 1 ? 1 : 0, static_cast<int>((code >> i) & 1));
-    CloseToIdle();
-}
-
-void JtagMode_266(int m) {
-    JtagIr_266(kIrMode);
-    ToShiftDr();
-    const int bits[] = {m, 0, 0, 1, 0};
-    for (int i = 0; i < 5; ++i) JtagClk_266(i == 4 ? 1 : 0, bits[i]);
-    CloseToIdle();
-}
-
+void JtagClk_266(int tms, int tdi) { kTap.Clock(tms, tdi); }
+void JtagReset_266() { kTap.Reset(); }
+void JtagIr_266(std::uint32_t code) { kTap.Ir(code); }
+void JtagMode_266(int m) { kTap.Mode(kIrMode, m); }
+void ToShiftDr() { kTap.ToShiftDr(); }
+void CloseToIdle() { kTap.CloseToIdle(); }
 void ShiftImage(std::uint32_t instruction, const std::vector<std::uint8_t>& image) {
-    JtagIr_266(instruction);
-    ToShiftDr();
-    const std::size_t last = image.size() - 1;
-    for (std::size_t i = 0; i <= last; ++i) JtagClk_266(i == last ? 1 : 0, image[i]);
-    CloseToIdle();
+    kTap.ShiftImage(instruction, image);
 }
 void ShiftAddr_266() { ShiftImage(kIrAddress, cur.addr); }
 void ShiftData_266() { ShiftImage(kIrData, cur.data); }
@@ -98,12 +68,7 @@ void LoadData_266(std::uint8_t v) {
     ShiftData_266();
 }
 
-void NextRow_266() {
-    JtagIr_266(kIrAddress);
-    ToShiftDr();
-    JtagClk_266(1, 0);
-    CloseToIdle();
-}
+void NextRow_266() { kTap.NextRow(kIrAddress); }
 
 void PgmStrobe_266(std::uint32_t ms) {
     HwFunc.SetPin(kStrobe, 0);

@@ -13,6 +13,7 @@
 #include <array>
 #include <span>
 
+#include "algo/pld/ee_cell_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/log.h"
@@ -173,18 +174,10 @@ int CellStep_291(int row, int column, int kind, int type) {
     return kSuccess;
 }
 
-void KeepWord(int index, std::uint32_t word) {
-    const std::span<std::uint8_t> cmp(CmpBuf);
-    const auto at = static_cast<std::size_t>(index) * 2;
-    if (at + 1 >= cmp.size()) return;
-    cmp[at] = static_cast<std::uint8_t>(word & 0xFF);
-    cmp[at + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
 int RdCell_291(int row, int column, int kind, int index) {
     SetAddr_291(row, column, kind);
     const std::uint32_t w = RdWord_291();
-    if (LptDirect) KeepWord(index, w);
+    if (LptDirect) EeKeepWord(index, w);
     HwFunc.VppPin(kExtraSelect, 0);
     return PldProgress(10);
 }

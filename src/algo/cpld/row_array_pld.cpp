@@ -16,6 +16,7 @@
 #include <array>
 #include <span>
 
+#include "algo/pld/ee_cell_bus.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
 #include "core/result.h"
@@ -297,16 +298,6 @@ void ProgramPulse(const RowArrayRecord& rec) {
     PulseDown(rec.pins.pulse);
 }
 
-// The direct models keep the word read at the cell index for the loop's
-// second pass.
-void KeepWord(int index, std::uint32_t word) {
-    const std::span<std::uint8_t> cmp(CmpBuf);
-    const auto at = static_cast<std::size_t>(index) * 2;
-    if (at + 1 >= cmp.size()) return;
-    cmp[at] = static_cast<std::uint8_t>(word & 0xFF);
-    cmp[at + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
 int RdCell(const RowArrayRecord& rec, int row, int column, int part, int index) {
     SetMode(kModeRead);
     rec.entries.setCellAddr(row, column, part);
@@ -315,7 +306,7 @@ int RdCell(const RowArrayRecord& rec, int row, int column, int part, int index) 
     HwFunc.DelayQ(10);
     // Sampled while the voltage is applied.
     const auto word = static_cast<std::uint32_t>(HwFunc.RdGroup(kGroupBus, 0, 7));
-    if (LptDirect) KeepWord(index, word);
+    if (LptDirect) EeKeepWord(index, word);
     PulseDown(rec.pins.pulse);
     HwFunc.DelayQ(10);
     HwFunc.SetPin(rec.pins.strobe, kLow);

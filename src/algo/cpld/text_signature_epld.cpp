@@ -11,6 +11,7 @@
 #include <functional>
 #include <string_view>
 
+#include "algo/cpld/cell_records.h"
 #include "algo/cpld/epld_cell_steps.h"
 #include "algo/pld/text_signature.h"
 #include "buffer/device_buffer.h"
@@ -785,29 +786,11 @@ int PgmSigEpld_257() { return Program(kAlgoSigEpld257); }
 int SecSigEpld_257() { return Security(kAlgoSigEpld257); }
 
 void RegisterSigEpld() {
-    struct Entry {
-        int algo;
-        int (*rd)(int);
-        int (*pgm)();
-        int (*sec)();
-    };
-    constexpr Entry kEntries[] = {
+    AddCellRecords({
         {kAlgoSigEpld255, RdSigEpld_255, PgmSigEpld_255, SecSigEpld_255},
         {kAlgoSigEpld256, RdSigEpld_256, PgmSigEpld_256, SecSigEpld_256},
         {kAlgoSigEpld257, RdSigEpld_257, PgmSigEpld_257, SecSigEpld_257},
-    };
-    for (const Entry& e : kEntries) {
-        AlgoRecord r;
-        r.Group = 99;
-        r.Kind = 0;
-        r.Read = e.rd;
-        r.Program = e.pgm;
-        r.Erase = OpNotAvail;
-        r.Security = e.sec;
-        r.ReadId = OpNotAvail;
-        r.Option = OpNotAvail;
-        AddAlgoRecord(AlgoTableId::Main, e.algo, r);
-    }
+    });
 }
 
 }  // namespace fennick

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -139,18 +140,36 @@ void PulseGangPesAll(const Session& s, std::uint32_t us) {
 
 void RowBits1To5Low() { HwFunc.SetGroup(kRowGroup, 1, 5, 0); }
 
+// The coded-signature records (232, 234): the supply ramped down from the
+// read level in two steps, then VPP off the pin, VCC off, the load pin low.
+void CodedSuppliesDown(const Session& s, int vppPin) {
+    HwFunc.RampDown(kVppChannel, s.readLevel, kFirstVpp, 10, 1);
+    HwFunc.Delay(10);
+    HwFunc.RampDown(kVppChannel, kFirstVpp, kLowVpp, 10, 1);
+    HwFunc.VppPin(vppPin, 0);
+    HwFunc.VccOnOff(0, OpState.VCCP);
+    HwFunc.SetPin(kLoad, kLow);
+    HwFunc.GndOnOff(1);
+}
+
+// The table records (219, 224): the supply back to its rest level and off
+// the pin (224 drives the pin low as well), the load pin low, VCC off.
+void TableSuppliesDown(int vppPin, bool vppPinLow) {
+    HwFunc.SetLevel(kVppChannel, kRestVpp);
+    HwFunc.VppPin(vppPin, 0);
+    if (vppPinLow) HwFunc.SetPin(vppPin, kLow);
+    HwFunc.SetPin(kLoad, kLow);
+    HwFunc.VccOnOff(0, OpState.VCCP);
+    HwFunc.Delay(100);
+    HwFunc.GndOnOff(1);
+}
+
 void PowerDownGangPesAll(const Session& s) {
     if (Is232(s)) {
         for (int pin : {kHeldLow, kRowBit0Pin, kEnable}) HwFunc.SetPin(pin, kFloat);
         HwFunc.FloatGroup(kOutputGroup, 0, 4);
         RowBits1To5Low();
-        HwFunc.RampDown(kVppChannel, s.readLevel, kFirstVpp, 10, 1);
-        HwFunc.Delay(10);
-        HwFunc.RampDown(kVppChannel, kFirstVpp, kLowVpp, 10, 1);
-        HwFunc.VppPin(kVppPin, 0);
-        HwFunc.VccOnOff(0, OpState.VCCP);
-        HwFunc.SetPin(kLoad, kLow);
-        HwFunc.GndOnOff(1);
+        CodedSuppliesDown(s, kVppPin);
         return;
     }
     HwFunc.FloatGroup(kOutputGroup, 0, 4);
@@ -160,12 +179,7 @@ void PowerDownGangPesAll(const Session& s) {
     HwFunc.SetPin(kData, kLow);
     HwFunc.SetPin(kLoad, kHigh);
     RowBits1To5Low();
-    HwFunc.SetLevel(kVppChannel, kRestVpp);
-    HwFunc.VppPin(kVppPin, 0);
-    HwFunc.SetPin(kLoad, kLow);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.GndOnOff(1);
+    TableSuppliesDown(kVppPin, false);
 }
 
 // The 64 signature bits from the socket's line into the scratch area.
@@ -306,21 +320,29 @@ constexpr PesOps kOps232{SetupGangPes_232, PowerDownGangPes_232, ShiftBitGangPes
 constexpr PesOps kOps219{SetupGangPes_219, PowerDownGangPes_219, ShiftBitGangPes_219, RowAddrGangPes_219,
                          PulseGangPes_219};
 
-std::optional<Session> Begin(int algo) {
+// A session on the record's operations, refused unless the package has the
+// pins the bare sockets take the class in: the row address and output pin
+// groups, and the sockets' own lines 1-8.
+std::optional<Session> BeginOn(int algo, const PesOps& ops, int packagePins, std::initializer_list<int> rowPins,
+                               std::initializer_list<int> outputPins) {
     Session s;
     s.algo = algo;
-    s.ops = algo == 232 ? &kOps232 : &kOps219;
-    // The bare sockets take these parts in 20 pins.
-    if (PackagePinCount() != 20) {
+    s.ops = &ops;
+    if (PackagePinCount() != packagePins) {
         LogPrintf(" No pin assignment for this package.");
         return std::nullopt;
     }
-    SetPinGroup(kRowGroup, {32, 17, 18, 19, 20, 21});
-    SetPinGroup(kOutputGroup, {27, 28, 29, 30, 31});
+    SetPinGroup(kRowGroup, rowPins);
+    SetPinGroup(kOutputGroup, outputPins);
     SetPinGroup(kOwnLines, {1, 2, 3, 4, 5, 6, 7, 8});
     s.readPin = kFirstReadPin - OpState.SocketNo;
     OpState.ErrFlag = 0;
     return s;
+}
+
+// The bare sockets take the 16V8 class in 20 pins.
+std::optional<Session> Begin(int algo) {
+    return BeginOn(algo, algo == 232 ? kOps232 : kOps219, 20, {32, 17, 18, 19, 20, 21}, {27, 28, 29, 30, 31});
 }
 
 PowerScope Hold(const Session& s) {
@@ -468,26 +490,14 @@ void PowerDownGangPes22(const Session& s) {
     if (Is234(s)) {
         HwFunc.FloatGroup(kRowGroup, 0, 1);
         HwFunc.FloatGroup(kOutputGroup, 0, 8);
-        HwFunc.RampDown(kVppChannel, s.readLevel, kFirstVpp, 10, 1);
-        HwFunc.Delay(10);
-        HwFunc.RampDown(kVppChannel, kFirstVpp, kLowVpp, 10, 1);
-        HwFunc.VppPin(kVppPin22, 0);
-        HwFunc.VccOnOff(0, OpState.VCCP);
-        HwFunc.SetPin(kLoad, kLow);
-        HwFunc.GndOnOff(1);
+        CodedSuppliesDown(s, kVppPin22);
         return;
     }
     HwFunc.FloatGroup(kOutputGroup, 0, 8);
     HwFunc.SetPin(kData, kLow);
     HwFunc.SetPin(kClock, kLow);
     HwFunc.SetPin(kLoad, kHigh);
-    HwFunc.SetLevel(kVppChannel, kRestVpp);
-    HwFunc.VppPin(kVppPin22, 0);
-    HwFunc.SetPin(kVppPin22, kLow);
-    HwFunc.SetPin(kLoad, kLow);
-    HwFunc.VccOnOff(0, OpState.VCCP);
-    HwFunc.Delay(100);
-    HwFunc.GndOnOff(1);
+    TableSuppliesDown(kVppPin22, true);
 }
 
 void OwnLines(int level) { HwFunc.SetGroup(kOwnLines, 0, 7, level ? kAllLines : 0); }
@@ -575,21 +585,9 @@ constexpr PesOps kOps234{SetupGangPes_234, PowerDownGangPes_234, ShiftBitGangPes
 constexpr PesOps kOps224{SetupGangPes_224, PowerDownGangPes_224, ShiftBitGangPes_224, RowAddrGangPes_224,
                          PulseGangPes_224};
 
+// The bare sockets take the 22V10 class in 24 pins.
 std::optional<Session> Begin22(int algo) {
-    Session s;
-    s.algo = algo;
-    s.ops = algo == 234 ? &kOps234 : &kOps224;
-    // The bare sockets take these parts in 24 pins.
-    if (PackagePinCount() != 24) {
-        LogPrintf(" No pin assignment for this package.");
-        return std::nullopt;
-    }
-    SetPinGroup(kRowGroup, {13, 17});
-    SetPinGroup(kOutputGroup, {27, 28, 29, 30, 31, 32, 33, 34, 35});
-    SetPinGroup(kOwnLines, {1, 2, 3, 4, 5, 6, 7, 8});
-    s.readPin = kFirstReadPin - OpState.SocketNo;
-    OpState.ErrFlag = 0;
-    return s;
+    return BeginOn(algo, algo == 234 ? kOps234 : kOps224, 24, {13, 17}, {27, 28, 29, 30, 31, 32, 33, 34, 35});
 }
 
 // The fuse of bit j of array row r (row 44: the user signature); -1 for a

@@ -69,13 +69,6 @@ bool Begin() {
     return true;
 }
 
-PowerScope Hold() {
-    return PowerScope([] {
-        HwFunc.VccOnOff(0, OpState.VCCP);
-        PowerDownSocket();
-    });
-}
-
 // Power-up, identification code, the signature row kept at 82000: 1, or
 // -1 after the exit for a part of another code.
 int SetupGangJtag_293() {
@@ -103,16 +96,7 @@ int SetupGangJtag_293() {
     return kSuccess;
 }
 
-int Walk(int type) {
-    if (!Begin()) return kFailure;
-    OpState.ErrFlag = 0;
-    PowerScope power = Hold();
-    if (SetupGangJtag_293() != kSuccess) return kFailure;
-    int r = kSuccess;
-    for (int row = 0; row < RowPortPart().rows && r == kSuccess; ++row) r = RowGangJtag_293(row, type);
-    ExitGangJtag_293();
-    return r;
-}
+constexpr RowPortRecord kRecord{Begin, SetupGangJtag_293, ExitGangJtag_293, RowGangJtag_293};
 
 }  // namespace
 
@@ -137,26 +121,10 @@ void PldJtagReset(const PldJtagPins& pins) {
     }
 }
 
-int RdGangJtag_293(int type) { return Walk(type); }
-int PgmGangJtag_293() { return Walk(kFuseProgram); }
-
-int EraGangJtag_293() {
-    if (!Begin()) return kFailure;
-    PowerScope power = Hold();
-    if (SetupGangJtag_293() != kSuccess) return kFailure;
-    RowPortEraseKeepingRow();
-    ExitGangJtag_293();
-    return kSuccess;
-}
-
-int SecGangJtag_293() {
-    if (!Begin()) return kFailure;
-    PowerScope power = Hold();
-    if (SetupGangJtag_293() != kSuccess) return kFailure;
-    RowPortSecure();
-    ExitGangJtag_293();
-    return kSuccess;
-}
+int RdGangJtag_293(int type) { return RowPortWalk(kRecord, type); }
+int PgmGangJtag_293() { return RowPortWalk(kRecord, kFuseProgram); }
+int EraGangJtag_293() { return RowPortCommand(kRecord, RowPortEraseKeepingRow); }
+int SecGangJtag_293() { return RowPortCommand(kRecord, RowPortSecure); }
 
 void RegisterGangJtagPld() {
     AlgoRecord r;

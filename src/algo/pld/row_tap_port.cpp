@@ -10,6 +10,7 @@
 #include "engine/op_state.h"
 #include "engine/pin_ops.h"
 #include "engine/pin_sampler.h"
+#include "engine/power_scope.h"
 #include "hw/hw_func.h"
 #include "hw/usb/usb_queue.h"
 
@@ -235,6 +236,37 @@ void RowPortEraseKeepingRow() {
 void RowPortSecure() {
     RowPortIr(kRowPortSecurity, RowPortEnd::Idle);
     RowPortWait(kRowPortProgramUs);
+}
+
+namespace {
+
+PowerScope RowPortHold() {
+    return PowerScope([] {
+        HwFunc.VccOnOff(0, OpState.VCCP);
+        PowerDownSocket();
+    });
+}
+
+}  // namespace
+
+int RowPortWalk(const RowPortRecord& record, int type) {
+    if (!record.begin()) return kFailure;
+    OpState.ErrFlag = 0;
+    PowerScope power = RowPortHold();
+    if (record.powerUp() != kSuccess) return kFailure;
+    int r = kSuccess;
+    for (int row = 0; row < RowPortPart().rows && r == kSuccess; ++row) r = record.row(row, type);
+    record.exit();
+    return r;
+}
+
+int RowPortCommand(const RowPortRecord& record, void (*step)()) {
+    if (!record.begin()) return kFailure;
+    PowerScope power = RowPortHold();
+    if (record.powerUp() != kSuccess) return kFailure;
+    step();
+    record.exit();
+    return kSuccess;
 }
 
 }  // namespace fennick

@@ -106,4 +106,20 @@ void RowPortEraseKeepingRow();
 // The security step.
 void RowPortSecure();
 
+// The frame every operation of a record on the port takes: the record's
+// variant and pins (false: refused before any supply), its power-up through
+// RowPortOpen (1 or -1, having exited on a failure), its exit, and its row
+// routine.
+struct RowPortRecord {
+    bool (*begin)() = nullptr;
+    int (*powerUp)() = nullptr;
+    void (*exit)() = nullptr;
+    int (*row)(int row, int type) = nullptr;
+};
+// Every row of the part programmed (type 1) or read and judged, then the
+// exit; VCC off and the socket unpowered on every way out. 1, -1, or 3.
+int RowPortWalk(const RowPortRecord& record, int type);
+// One step (erase, security) between the power-up and the exit. 1 or -1.
+int RowPortCommand(const RowPortRecord& record, void (*step)());
+
 }  // namespace fennick

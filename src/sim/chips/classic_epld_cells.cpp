@@ -153,93 +153,43 @@ struct SigLayout {
     ProbePins probe;
 };
 
+// One row a package: supply pins, the row, column and data lines, strobe
+// and VPP, the cells the signature's two halves sit in, the texts, and the
+// two security cells (early, late) with their mask.
+// clang-format off
 // EP600-class 24-pin parts.
-const SigLayout kSig24{"EP610",
-                       36,
-                       24,
-                       {29, 30, 31, 32},
-                       {27, 28, 33, 34, 35, 14, 23},
-                       {15, 16, 17, 18, 19, 20, 21, 22},
-                       13,
-                       25,
-                       4,
-                       7,
-                       41,
-                       105,
-                       "ALTERA87",
-                       {0xF7, 0xEF, 0x00},
-                       {"ALTERA95", "ALTERA89"},
-                       15,
-                       104,
-                       8,
-                       45,
-                       0x80,
-                       {24, {12}, {24}}};
+const SigLayout kSig24{.prefix = "EP610", .vcc = 36, .gnd = 24,
+                       .row = {29, 30, 31, 32}, .column = {27, 28, 33, 34, 35, 14, 23},
+                       .data = {15, 16, 17, 18, 19, 20, 21, 22}, .strobe = 13, .vpp = 25,
+                       .rowBits = 4, .colBits = 7, .sigColumnA = 41, .sigColumnB = 105,
+                       .text = "ALTERA87", .code = {0xF7, 0xEF, 0x00}, .lateTexts = {"ALTERA95", "ALTERA89"},
+                       .secEarlyRow = 15, .secEarlyColumn = 104, .secLateRow = 8, .secLateColumn = 45, .secMask = 0x80,
+                       .probe = {24, {12}, {24}}};
 // EP900-class 40-pin parts, in DIP40 and on the PLCC44 adapter.
-const SigLayout kSig40{"EP910",
-                       44,
-                       24,
-                       {33, 34, 35, 36, 37},
-                       {29, 30, 39, 40, 43, 6, 21, 27},
-                       {9, 10, 13, 14, 15, 16, 19, 20},
-                       5,
-                       25,
-                       5,
-                       8,
-                       73,
-                       201,
-                       "ALTERA87",
-                       {0xF7, 0xEF, 0x00},
-                       {"ALTERA95"},
-                       15,
-                       200,
-                       8,
-                       77,
-                       0x80,
-                       {40, {20}, {40}}};
-const SigLayout kSig44{"EP910(PLCC44)",
-                       44,
-                       24,
-                       {34, 35, 36, 37, 38},
-                       {30, 31, 40, 42, 45, 5, 21, 28},
-                       {8, 9, 12, 13, 14, 15, 18, 20},
-                       4,
-                       26,
-                       5,
-                       8,
-                       73,
-                       201,
-                       "ALTERA95",
-                       {0xF3, 0xCF, 0x00},
-                       {"ALTERA95"},
-                       15,
-                       200,
-                       8,
-                       77,
-                       0x80,
-                       {48, {24}, {44}}};  // the adapter's supply pins, as socket pins
-// EP1800-class 68-pin parts on their adapter.
-const SigLayout kSig68{"EP1810",
-                       38,
-                       24,
-                       {17, 18, 19, 20, 21, 22},
-                       {15, 16, 33, 34, 13, 14, 35, 36},
-                       {25, 26, 27, 28, 29, 30, 31, 32},
-                       8,
-                       5,
-                       6,
-                       8,
-                       89,
-                       217,
-                       "ALTERA88",
-                       {0xF7, 0xEF, 0x00},
-                       {"ALTERA95", "ALTERA89"},
-                       47,
-                       216,
-                       40,
-                       93,
-                       0x01,
-                       {48, {24}, {38}}};  // the adapter's supply pins, as socket pins
+const SigLayout kSig40{.prefix = "EP910", .vcc = 44, .gnd = 24,
+                       .row = {33, 34, 35, 36, 37}, .column = {29, 30, 39, 40, 43, 6, 21, 27},
+                       .data = {9, 10, 13, 14, 15, 16, 19, 20}, .strobe = 5, .vpp = 25,
+                       .rowBits = 5, .colBits = 8, .sigColumnA = 73, .sigColumnB = 201,
+                       .text = "ALTERA87", .code = {0xF7, 0xEF, 0x00}, .lateTexts = {"ALTERA95"},
+                       .secEarlyRow = 15, .secEarlyColumn = 200, .secLateRow = 8, .secLateColumn = 77, .secMask = 0x80,
+                       .probe = {40, {20}, {40}}};
+// The PLCC44 adapter (its supply pins, as socket pins).
+const SigLayout kSig44{.prefix = "EP910(PLCC44)", .vcc = 44, .gnd = 24,
+                       .row = {34, 35, 36, 37, 38}, .column = {30, 31, 40, 42, 45, 5, 21, 28},
+                       .data = {8, 9, 12, 13, 14, 15, 18, 20}, .strobe = 4, .vpp = 26,
+                       .rowBits = 5, .colBits = 8, .sigColumnA = 73, .sigColumnB = 201,
+                       .text = "ALTERA95", .code = {0xF3, 0xCF, 0x00}, .lateTexts = {"ALTERA95"},
+                       .secEarlyRow = 15, .secEarlyColumn = 200, .secLateRow = 8, .secLateColumn = 77, .secMask = 0x80,
+                       .probe = {48, {24}, {44}}};
+// EP1800-class 68-pin parts on their adapter (its supply pins, as socket pins).
+const SigLayout kSig68{.prefix = "EP1810", .vcc = 38, .gnd = 24,
+                       .row = {17, 18, 19, 20, 21, 22}, .column = {15, 16, 33, 34, 13, 14, 35, 36},
+                       .data = {25, 26, 27, 28, 29, 30, 31, 32}, .strobe = 8, .vpp = 5,
+                       .rowBits = 6, .colBits = 8, .sigColumnA = 89, .sigColumnB = 217,
+                       .text = "ALTERA88", .code = {0xF7, 0xEF, 0x00}, .lateTexts = {"ALTERA95", "ALTERA89"},
+                       .secEarlyRow = 47, .secEarlyColumn = 216, .secLateRow = 40, .secLateColumn = 93, .secMask = 0x01,
+                       .probe = {48, {24}, {38}}};
+// clang-format on
 
 class SigEpld : public CellStore {
 public:

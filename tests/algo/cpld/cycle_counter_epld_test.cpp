@@ -43,59 +43,24 @@ struct PartCase {
     const sim::CycleCellLayout* layout;
 };
 
-const PartCase k235{"CYCLE-EPLD-16V8",
-                    235,
-                    CellFuses_235,
-                    {{0, 8, 0, 32, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
-                    true,
-                    8,
-                    8,
-                    43,
-                    8,
-                    10,
-                    1,
-                    19,
-                    20,
-                    22,
-                    23,
-                    &sim::kCycle16V8Layout};
-const PartCase k236{"CYCLE-EPLD-20V8",
-                    236,
-                    CellFuses_236,
-                    {{0, 8, 0, 40, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
-                    true,
-                    8,
-                    8,
-                    43,
-                    8,
-                    10,
-                    11,
-                    17,
-                    18,
-                    20,
-                    21,
-                    &sim::kCycle20V8Layout};
-const PartCase k237{"CYCLE-EPLD-22V10",
-                    237,
-                    CellFuses_237,
-                    {{0, 16, 0, 44, 0},
-                     {16, 17, 0, 44, 1},
-                     {18, 19, 0, 44, 2},
-                     {17, 18, 0, 44, 3},
-                     {0, 1, 44, 45, 4},
-                     {1, 2, 44, 45, 5}},
-                    false,
-                    10,
-                    19,
-                    45,
-                    19,
-                    21,
-                    7,
-                    19,
-                    20,
-                    22,
-                    23,
-                    &sim::kCycle22V10Layout};
+// clang-format off
+const PartCase k235{.device = "CYCLE-EPLD-16V8", .algo = 235, .fuses = CellFuses_235,
+                    .walk = {{0, 8, 0, 32, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
+                    .physical = true, .wordBits = 8, .sigRows = 8, .sigColumn = 43, .cycleLow = 8, .limitLow = 10,
+                    .freshCount = 1, .strobe = 19, .clock = 20, .mode0 = 22, .mode1 = 23,
+                    .layout = &sim::kCycle16V8Layout};
+const PartCase k236{.device = "CYCLE-EPLD-20V8", .algo = 236, .fuses = CellFuses_236,
+                    .walk = {{0, 8, 0, 40, 0}, {0, 8, 40, 41, 1}, {0, 8, 42, 43, 2}, {0, 3, 41, 42, 3}},
+                    .physical = true, .wordBits = 8, .sigRows = 8, .sigColumn = 43, .cycleLow = 8, .limitLow = 10,
+                    .freshCount = 11, .strobe = 17, .clock = 18, .mode0 = 20, .mode1 = 21,
+                    .layout = &sim::kCycle20V8Layout};
+const PartCase k237{.device = "CYCLE-EPLD-22V10", .algo = 237, .fuses = CellFuses_237,
+                    .walk = {{0, 16, 0, 44, 0}, {16, 17, 0, 44, 1}, {18, 19, 0, 44, 2}, {17, 18, 0, 44, 3},
+                             {0, 1, 44, 45, 4}, {1, 2, 44, 45, 5}},
+                    .physical = false, .wordBits = 10, .sigRows = 19, .sigColumn = 45, .cycleLow = 19, .limitLow = 21,
+                    .freshCount = 7, .strobe = 19, .clock = 20, .mode0 = 22, .mode1 = 23,
+                    .layout = &sim::kCycle22V10Layout};
+// clang-format on
 const PartCase* const kParts[] = {&k235, &k236, &k237};
 
 // The 28-pin packages: the same maps on their own pins.

@@ -18,6 +18,7 @@
 #include "core/program_state.h"
 #include "engine/op_state.h"
 #include "jtag_pld_bench.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -361,6 +362,24 @@ TEST_F(IspParamRowChip, TheGangRecordKeepsItsOwnStepsOnTheSharedPort) {
     ASSERT_EQ(lowAt.size(), 2u);
     EXPECT_GT(vccOn, 0u);
     for (const auto& [pin, at] : lowAt) EXPECT_LT(at, vccOn) << "pin " << pin << " is low before VCC";
+}
+
+// Each operation, pin for pin and microsecond for microsecond as it was recorded.
+TEST_F(IspParamRowChip, EachOperationKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        OperationDigests digests;
+    };
+    const Case cases[] = {
+        {"ISPROW-102X80A", {16354554844130822325u, 211044057588444533u, 16504279889453109413u, 715358666567458082u}},
+        {"ISPROW-110X160", {6164393724119467701u, 17821437142336704701u, 16101844643138263133u, 12629926327264821963u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, 8);
+        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, SeededFuse(f, 1));
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
+    }
 }
 
 }  // namespace

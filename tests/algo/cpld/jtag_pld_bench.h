@@ -83,8 +83,9 @@ protected:
     // The map saved as a JEDEC file and loaded over a map of ones goes into
     // the chip (erase, blank check, program, verify) and, read into a map of
     // zeros that refill() may mend, comes back as the same file; a programmed
-    // chip is not blank.
-    void ExpectJedecFileRoundTrip(const std::function<void()>& refill = {}) {
+    // chip is not blank. programmed() looks at the chip before the verify.
+    void ExpectJedecFileRoundTrip(const std::function<void()>& refill = {},
+                                  const std::function<void()>& programmed = {}) {
         const std::string first = std::string(dir.path()) + "/first.jed";
         const std::string second = std::string(dir.path()) + "/second.jed";
         ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
@@ -94,6 +95,7 @@ protected:
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
         ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
+        if (programmed) programmed();
         ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
         ClearFuses(0);
         if (refill) refill();

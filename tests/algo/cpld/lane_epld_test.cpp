@@ -20,6 +20,7 @@
 #include "engine/op_state.h"
 #include "hw/family_bench.h"
 #include "jtag_pld_bench.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -150,6 +151,18 @@ protected:
         EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
         EXPECT_FALSE(board->AnySupplyOn());
     }
+    // A chip with another identifier: the read is refused, the map stays
+    // as it was and the socket is left unpowered.
+    void ExpectAnotherIdentifierRefused() {
+        faults->wrongId = true;
+        Pattern(dev->Size);
+        EXPECT_EQ(Run(kCmdRead), -1);
+        std::uint32_t changed = 0;
+        for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
+        EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
+        EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
+        EXPECT_FALSE(board->AnySupplyOn());
+    }
 };
 
 // The byte-lane part: model 0 drives the registers of its logic
@@ -199,16 +212,7 @@ TEST_P(ByteLaneChip, StuckCellSecurityAndErase) {
 TEST_P(ByteLaneChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNextStrobe(); }
 
 // A chip with another identifier is refused after a power-down.
-TEST_P(ByteLaneChip, AnotherIdentifierIsRefused) {
-    faults->wrongId = true;
-    Pattern(dev->Size);
-    EXPECT_EQ(Run(kCmdRead), -1);
-    std::uint32_t changed = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
-    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
-    EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
-}
+TEST_P(ByteLaneChip, AnotherIdentifierIsRefused) { ExpectAnotherIdentifierRefused(); }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ByteLaneChip,
                          ::testing::Values(ByteLaneCase{"JTAG-BYTELANE(PAR)", 0}, ByteLaneCase{"JTAG-BYTELANE", 8},
@@ -284,16 +288,7 @@ TEST_P(OneHotEpldChip, StuckCellSecurityAndErase) {
 
 TEST_P(OneHotEpldChip, AbortStopsBeforeTheNextStrobe) { ExpectAbortBeforeTheNextStrobe(); }
 
-TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) {
-    faults->wrongId = true;
-    Pattern(dev->Size);
-    EXPECT_EQ(Run(kCmdRead), -1);
-    std::uint32_t changed = 0;
-    for (std::uint32_t f = 0; f < dev->Size; ++f) changed += GetBufBit(f) != PatternBit(f);
-    EXPECT_EQ(changed, 0u) << "a refused read leaves the map alone";
-    EXPECT_TRUE(ui.LogHas(" Incorrect device ID")) << ui.LogText();
-    EXPECT_FALSE(board->AnySupplyOn());
-}
+TEST_P(OneHotEpldChip, AnotherIdentifierIsRefused) { ExpectAnotherIdentifierRefused(); }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OneHotEpldChip,
                          ::testing::Values(OneHotCase{"JTAG-LANE-UC5", 0}, OneHotCase{"JTAG-LANE-UC3", 0},
@@ -403,6 +398,25 @@ TEST_F(LaneEpldChip, RegisterFormAfterTheInsertionTest) {
     svInsertTest.Set(1);
     Fill(dev->Size, 1);
     EXPECT_EQ(Run(kCmdErase), 1) << ui.LogText();
+}
+
+// Each operation of the one-hot part, pin for pin and microsecond for microsecond as it was recorded.
+TEST_F(LaneEpldChip, EachOperationKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        int model;
+        OperationDigests digests;
+    };
+    const Case cases[] = {
+        {"JTAG-LANE-UC5", 0, {1535616718942264741u, 9837236146755941298u, 420087976543513675u, 9641509145059285550u}},
+        {"JTAG-LANE-UC5", 3, {3685760533295719744u, 9067499667878061914u, 3238204176026867758u, 12749946143233153373u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Select(c.device, c.model);
+        Pattern(CurDev.Size);
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
+    }
 }
 
 }  // namespace

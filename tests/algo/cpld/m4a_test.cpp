@@ -14,6 +14,7 @@
 #include "core/sv_fields.h"
 #include "hw/family_bench.h"
 #include "jtag_pld_bench.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -176,6 +177,17 @@ TEST_P(M4aChip, AVariantOutsideTheTableStaysUnpowered) {
     EXPECT_EQ(Run(kCmdRead), -1);
     for (const auto& e : trace->Events())
         EXPECT_FALSE(e.kind == sim::TraceKind::Switch && e.b == 1) << "switched on: " << e.text << " " << e.a;
+}
+
+// Each operation on each model, pin for pin and microsecond for
+// microsecond as it was recorded.
+TEST_P(M4aChip, EachOperationKeepsItsRecordedTrace) {
+    const OperationDigests model0{15557737787357697219u, 6974335301150379869u, 6853021140341908897u,
+                                  16506553002478091923u};
+    const OperationDigests model8{6988500792099644898u, 5025794882760333783u, 6770583767635737607u,
+                                  7779318036000930040u};
+    Pattern();
+    EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), GetParam() == 0 ? model0 : model8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, M4aChip, ::testing::Values(0, 8),

@@ -176,20 +176,7 @@ protected:
 // into a cleared buffer, save.
 TEST_P(Max7000Chip, JedecFileRoundTrip) {
     for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, (f * 5 + f / 11) % 4 != 0 ? 1 : 0);
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    Fill(1);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    Fill(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(Slurp(first), Slurp(second));
+    ExpectJedecFileRoundTrip();
     EXPECT_THAT(ui.trace, ::testing::Contains("Tpg:009, 020"));
 }
 

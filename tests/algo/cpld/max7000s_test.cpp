@@ -222,31 +222,18 @@ protected:
     }
 };
 
-// A JEDEC file goes in and comes back unchanged. Program leaves the
-// signature row as it was and clears one bit of row 0; verify reads the
-// chip twice.
+// A JEDEC file goes in and comes back unchanged. Erase and program leave
+// the signature row as it was and program clears one bit of row 0.
 TEST_P(Max7000sChip, JedecFileRoundTrip) {
     for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, Pattern(f));
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    Fill(1);
-    std::uint32_t sum = 0, blown = 0;
-    ASSERT_EQ(LoadJedFile(first, CurFileDevice(), sum, blown), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    const std::vector<std::uint8_t> erased = Chip();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    for (int c = 0; c < 183; ++c) {
-        EXPECT_EQ(ChipCell(0, c), c == 82 ? 0 : 1) << c;
-        EXPECT_EQ(ChipCell(1, c), (erased[static_cast<std::size_t>(23 + c / 8)] >> (c % 8)) & 1) << c;
-    }
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
+    const std::vector<std::uint8_t> before = Chip();  // the signature row as the part came
+    ExpectJedecFileRoundTrip({}, [&] {
+        for (int c = 0; c < 183; ++c) {
+            EXPECT_EQ(ChipCell(0, c), c == 82 ? 0 : 1) << c;
+            EXPECT_EQ(ChipCell(1, c), (before[static_cast<std::size_t>(23 + c / 8)] >> (c % 8)) & 1) << c;
+        }
+    });
     EXPECT_THAT(ui.trace, ::testing::Contains("Tpg = 009, 020"));
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    Fill(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FileText(first), FileText(second));
 }
 
 // A differing fuse fails the verify with its number; the compare file holds

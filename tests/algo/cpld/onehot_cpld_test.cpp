@@ -66,17 +66,7 @@ protected:
 TEST_P(OneHotCpldChip, JedecFileRoundTrip) {
     svIdCheck.Set(1);
     for (std::uint32_t f = 0; f < dev->Size; ++f) SetBufBit(f, Pattern(f));
-    const std::string first = std::string(dir.path()) + "/first.jed", second = std::string(dir.path()) + "/second.jed";
-    ASSERT_EQ(SaveJedFile(first, CurFileDevice(), ""), 1);
-    ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-    ASSERT_EQ(Run(kCmdVerify), 1) << ui.LogText();
-    EXPECT_EQ(Run(kCmdBlankCheck), -1);
-    Fill(0);
-    ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-    ASSERT_EQ(SaveJedFile(second, CurFileDevice(), ""), 1);
-    EXPECT_EQ(FileText(first), FileText(second));
+    ExpectJedecFileRoundTrip();
     EXPECT_THAT(ui.trace, ::testing::Contains("00144043 00144043"));
 }
 

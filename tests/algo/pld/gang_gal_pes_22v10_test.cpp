@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "algo/pld/gang_gal_pes.h"
+#include "algo/pld/gang_bench.h"
 #include "algo/pld/pld_bench.h"
 #include "buffer/device_buffer.h"
 #include "catalogue/current_device.h"
@@ -23,11 +24,11 @@
 #include "engine/operations.h"
 #include "sim/chips/gal_shifted_row.h"
 #include "sim/trace.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
 
-constexpr int kModel = 3;
 constexpr int kSockets = 8;
 constexpr std::uint32_t kFuses = 5892;
 constexpr int kClock = 22, kLoad = 25, kEnable = 15;
@@ -48,16 +49,8 @@ struct Steps {
     std::map<int, int> pulsesMs;
 };
 
-class GangGalPes22V10 : public PldBench {
+class GangGalPes22V10 : public GangPldBench {
 protected:
-    void AttachGang(const char* device, int sockets = kSockets) {
-        const DeviceEntry* dev = FindDeviceOn(device, kModel);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
-        GangIdx = sockets - 1;
-        svBlankBeforePgm.Set(0);
-        for (int n = 0; n < sockets; ++n) ASSERT_NE(board->Sock(n).chip, nullptr) << n;
-    }
     void LoadPattern() {
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, Pattern(f));
     }
@@ -70,10 +63,6 @@ protected:
     int ReadSocket(int n, int type) {
         Alone(n);
         return CurDev.Algo == 234 ? RdGangPes_234(type) : RdGangPes_224(type);
-    }
-    void Seat(std::unique_ptr<sim::ChipModel> chip, int socket = 0) {
-        auto& s = board->Sock(socket);
-        board->InsertChip(s.device, std::move(chip), "", socket);
     }
     Steps StepsOf() const {
         Steps st;
@@ -135,26 +124,9 @@ TEST_F(GangGalPes22V10, BothRecordsWriteAllSocketsAndReadEachBack) {
         SCOPED_TRACE(p.device);
         AttachGang(p.device);
         ASSERT_EQ(CurDev.Algo, static_cast<std::uint32_t>(p.algo));
-        LoadPattern();
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        const auto erased = board->Sock(0).chip->Array();
-        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        const auto written = board->Sock(0).chip->Array();
-        EXPECT_NE(written, erased);
-        for (std::uint32_t f = 0; f < kFuses; ++f) ASSERT_EQ(ChipFuse(f), Pattern(f)) << f;
-        for (int n = 0; n < kSockets; ++n) {
-            EXPECT_EQ(board->Sock(n).chip->Array(), written) << "socket " << n;
-            EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], 1) << n;
-        }
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) ASSERT_EQ(GetBufBit(f), Pattern(f)) << f;
-        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part reads its array as ones";
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+        ExpectEverySocketRoundTrips(Pattern, [this] {
+            for (std::uint32_t f = 0; f < kFuses; ++f) ASSERT_EQ(ChipFuse(f), Pattern(f)) << f;
+        });
     }
 }
 
@@ -200,7 +172,7 @@ TEST_F(GangGalPes22V10, AStuckCellFailsOnlyItsSocketAtItsFuse) {
         AttachGang(c.device);
         ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
         FillMap(0);
-        Seat(std::make_unique<StuckCellChip>(std::move(board->Sock(5).chip), c.fuse), 5);
+        Stick(5, c.fuse);
         ui.log.clear();
         EXPECT_EQ(Run(kCmdProgram), -1);
         EXPECT_TRUE(ui.LogHas("Program ok.")) << ui.LogText();
@@ -222,7 +194,7 @@ TEST_F(GangGalPes22V10, Record224StopsProgrammingAtTheFirstRowThatDoesNotTake) {
     svVfyAfterPgm.Set(0);
     FillMap(0);
     constexpr std::uint32_t kStuck = 2 + 44 * 7;  // row 2
-    Seat(std::make_unique<StuckCellChip>(std::move(board->Sock(0).chip), kStuck));
+    Stick(0, kStuck);
     EXPECT_EQ(Run(kCmdProgram), -1) << ui.LogText();
     EXPECT_EQ(OpState.FailAddr, kStuck);
     EXPECT_EQ(ChipFuse(2), 0) << "row 2 had its pulse";
@@ -394,6 +366,28 @@ TEST_F(GangGalPes22V10, AJedecFileComesBackAsTheSameFile) {
         AttachGang(p.device, 1);
         ExpectFileComesBack(WriteJedecOf(Pattern, 0, 44), Pattern);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Each record's read, program, erase and security on one socket, pin for
+// pin and microsecond for microsecond as they were recorded.
+TEST_F(GangGalPes22V10, EachOperationKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        OperationDigests digests;
+        RecordEntries entries;
+    };
+    const Case cases[] = {
+        {"GAL22LV10C", {9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
+         {RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234}},
+        {"GAL22V10D", {8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
+         {RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        AttachGang(c.device, 1);
+        LoadPattern();
+        EXPECT_EQ(DigestEntries(c.entries), c.digests);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "sim/tap_chip.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -202,6 +203,23 @@ TEST_F(GangJtagPld, AnAbortStopsBeforeTheNextRowAndAReadChangesOnlyWhatItRead) {
 TEST_F(GangJtagPld, AJedecFileComesBackAsTheSameFile) {
     Attach("JTAG-PLD-80A", 1);
     ExpectFileComesBack(WriteJedecFile(dir.path() + "/in.jed", {0, CurDev.Size, 0, 40}, Pattern), Pattern);
+}
+
+// Each operation on one socket, pin for pin and microsecond for microsecond as it was recorded.
+TEST_F(GangJtagPld, EachOperationKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        OperationDigests digests;
+    };
+    const Case cases[] = {
+        {"JTAG-PLD-80A", {6137779572551797925u, 8300012349470037700u, 9152575950949237783u, 18068950518452154316u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Attach(c.device, 1);
+        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, SeededFuse(f, 1));
+        EXPECT_EQ(DigestOperations(*trace, *board, [&](int cmd) { return Run(cmd); }), c.digests);
+    }
 }
 
 }  // namespace

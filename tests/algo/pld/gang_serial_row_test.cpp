@@ -15,6 +15,7 @@
 #include "algo/pld/gal_rows.h"
 #include "algo/pld/gang_atf_spld.h"
 #include "algo/pld/gang_gal_pes.h"
+#include "algo/pld/gang_bench.h"
 #include "algo/pld/pld_bench.h"
 #include "buffer/data_files.h"
 #include "buffer/device_buffer.h"
@@ -30,35 +31,17 @@
 #include "sim/chips/gal_serial_row.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
+#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
 
-constexpr int kModel = 3;
 constexpr int kSockets = 8;
 constexpr std::uint32_t kConfigFuse = 5892;
 
 // The map of the bench's JEDEC file (fuse 5892, which the 247 parts' variant
 // clears in the buffer, is 0 in it).
 int Pattern(std::uint32_t f) { return SeededFuse(f, 3); }
-
-// A chip one of whose cells never leaves the erased level: the wrapped
-// model, with the fuse set again after every change of the pins.
-class StuckCell : public sim::ChipModel {
-public:
-    StuckCell(std::unique_ptr<sim::ChipModel> inner, std::uint32_t fuse) : inner_(std::move(inner)), fuse_(fuse) {}
-    void PinsChanged(sim::SocketPins& s) override {
-        inner_->PinsChanged(s);
-        Array()[fuse_ / 8] |= static_cast<std::uint8_t>(1u << (fuse_ % 8));
-    }
-    std::vector<std::uint8_t>& Array() override { return inner_->Array(); }
-    sim::ProbePins Probe() const override { return inner_->Probe(); }
-    void SeatInSocket(int socket, int sockets) override { inner_->SeatInSocket(socket, sockets); }
-
-private:
-    std::unique_ptr<sim::ChipModel> inner_;
-    std::uint32_t fuse_;
-};
 
 using AbortAt = EscFromPercent;
 
@@ -74,24 +57,10 @@ constexpr GangPart kParts[] = {
     {"GAL16LV8D", 232, " Electronic ID Error"}, {"GAL16V8", 219, ""},
 };
 
-class GangSerialRow : public PldBench {
+class GangSerialRow : public GangPldBench {
 protected:
-    // The device's row of the eight-socket model, with a chip in each socket in use.
-    void AttachGang(const char* device, int sockets = kSockets) {
-        const DeviceEntry* dev = FindDeviceOn(device, kModel);
-        ASSERT_NE(dev, nullptr) << device;
-        ASSERT_TRUE(Use(*dev, kModel)) << ui.LogText();
-        GangIdx = sockets - 1;
-        svBlankBeforePgm.Set(0);
-        for (int n = 0; n < sockets; ++n) ASSERT_NE(board->Sock(n).chip, nullptr) << n;
-    }
     void LoadPattern(int (*pattern)(std::uint32_t) = Pattern) {
         for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, pattern(f));
-    }
-    void Stick(int socket, std::uint32_t fuse) {
-        auto& s = board->Sock(socket);
-        auto inner = std::move(s.chip);
-        board->InsertChip(s.device, std::make_unique<StuckCell>(std::move(inner), fuse), "", socket);
     }
     // The record's step for socket n alone, as the sequencer calls it.
     int ReadSocket(int algo, int n, int type) {
@@ -177,25 +146,7 @@ TEST_F(GangSerialRow, EveryRecordWritesAllSocketsAndReadsEachBack) {
         SCOPED_TRACE(p.device);
         AttachGang(p.device);
         ASSERT_EQ(CurDev.Algo, static_cast<std::uint32_t>(p.algo));
-        LoadPattern();
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        const auto erased = board->Sock(0).chip->Array();
-        ASSERT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        ASSERT_EQ(Run(kCmdProgram), 1) << ui.LogText();
-        const auto written = board->Sock(0).chip->Array();
-        EXPECT_NE(written, erased);
-        for (int n = 0; n < kSockets; ++n) {
-            EXPECT_EQ(board->Sock(n).chip->Array(), written) << "socket " << n;
-            EXPECT_EQ(OpState.OpResult[static_cast<std::size_t>(n)], 1) << n;
-        }
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, 1 - Pattern(f));
-        ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
-        for (std::uint32_t f = 0; f < CurDev.Size; ++f) ASSERT_EQ(GetBufBit(f), Pattern(f)) << f;
-        ASSERT_EQ(Run(kCmdSecurity), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdVerify), -1) << "a secured part reads its array as ones";
-        ASSERT_EQ(Run(kCmdErase), 1) << ui.LogText();
-        EXPECT_EQ(Run(kCmdBlankCheck), 1) << ui.LogText();
-        EXPECT_TRUE(trace->Errors().empty()) << trace->Errors().front();
+        ExpectEverySocketRoundTrips(Pattern);
     }
 }
 
@@ -399,6 +350,28 @@ TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
         ASSERT_EQ(Pattern(kConfigFuse), 0);
         ExpectFileComesBack(WriteJedec(), Pattern);
         if (HasFatalFailure()) return;
+    }
+}
+
+// The two 16V8 signature records' read, program, erase and security on one
+// socket, pin for pin and microsecond for microsecond as they were recorded.
+TEST_F(GangSerialRow, EachSignatureRecordKeepsItsRecordedTrace) {
+    struct Case {
+        const char* device;
+        OperationDigests digests;
+        RecordEntries entries;
+    };
+    const Case cases[] = {
+        {"GAL16LV8D", {6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
+         {RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232}},
+        {"GAL16V8", {4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
+         {RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        AttachGang(c.device, 1);
+        LoadPattern();
+        EXPECT_EQ(DigestEntries(c.entries), c.digests);
     }
 }
 
