@@ -136,6 +136,29 @@ TEST_F(Ws57cPinBus, ThePulseFollowsTheRow) {
         for (const auto& e : trace->Events())
             if (e.kind == sim::TraceKind::Supply && e.a == 4) vcc = std::max(vcc, e.b);  // VCC socket pin 36
         EXPECT_EQ(vcc, c.vccMv);
+        // The byte sits on the outputs 3 us before the switch closes, and the
+        // channel goes back to 5.0 V once it opens.
+        constexpr int kData[8] = {21, 22, 23, 25, 26, 27, 28, 29};
+        int byte = 0;
+        std::uint64_t lastData = 0, closedAt = 0;
+        int rest = -1;
+        bool closed = false, opened = false;
+        for (const auto& e : trace->Events()) {
+            if (!closed && e.kind == sim::TraceKind::Pin)
+                for (int bit = 0; bit < 8; ++bit)
+                    if (e.a == kData[bit] && e.b != 2) {
+                        byte = e.b ? byte | 1 << bit : byte & ~(1 << bit);
+                        lastData = e.timeUs;
+                    }
+            if (e.kind == sim::TraceKind::Switch && e.a == kVppPin && e.text == "vpp") {
+                if (e.b == 1 && !closed) closed = true, closedAt = e.timeUs;
+                if (e.b == 0 && closed) opened = true;
+            }
+            if (opened && rest < 0 && e.kind == sim::TraceKind::Supply && e.a == 2) rest = e.b;
+        }
+        EXPECT_EQ(byte, 0xA5);
+        EXPECT_GE(closedAt - lastData, 3u);
+        EXPECT_EQ(rest, 5000);
     }
 }
 
@@ -198,6 +221,19 @@ TEST_F(Ws57cPinBus, UnservedSettingsAreRefusedBeforeAnySupply) {
             EXPECT_FALSE(AnySwitchClosed());
         }
     }
+}
+
+// The rows' pinouts and pulses are not checked against the data sheets: a
+// programmer that is real hardware gets nothing, not even the supplies.
+TEST_F(Ws57cPinBus, TheRowsAreHeldBackFromARealProgrammer) {
+    UseDevice("WS57C43", 629);
+    ChipEnd = BufEnd = 0;
+    Buffer8[0] = 0x00;
+    UsePort(true);
+    const int before = Transfers();
+    EXPECT_EQ(Run(kCmdProgram), -1);
+    EXPECT_EQ(Transfers(), before) << "something was sent to the programmer";
+    EXPECT_TRUE(ui.LogHas("WS57C43 is an unconfirmed device row")) << ui.LogText();
 }
 
 // A confirmed abort ends the program with 3 and the socket unpowered; the
