@@ -765,6 +765,7 @@ constexpr FamilyRun kFamilyRuns[] = {
     {4, "AT89C51RC2", 0x8000, true},  // page latch, HSB and XAF areas
     // 8051-family microcontrollers in their parallel mode.
     {4, "AT89C2051", 0x800, true},  // 20-pin flash part with an address counter
+    {4, "AT89C51", 0x1000, true},   // flash part with chip erase and a ready line
     // EPROM part with its low address on port 3; Auto's security step sets
     // lock bit 1, which still reads.
     {0, "EPROM8051-8K-P3", 0x2000, false},

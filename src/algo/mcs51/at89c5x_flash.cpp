@@ -71,12 +71,12 @@ void Mode(int code, int p27) {
     HwFunc.SetGroup(kModeGroup, 0, 3, static_cast<std::uint64_t>(code));
     HwFunc.SetPin(Pin(M51::P2_7), p27);
 }
-std::uint32_t RawRead() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
+std::uint32_t RdBackAT89C5x_105() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 
 bool TwelveVoltPart() { return signature[2] == kTwelveVoltSignature && SubAlgo == kSubBySignature; }
 bool VppPerPulse() { return TwelveVoltPart() || SubAlgo == kSubVppPulsed; }
 
-void OffAt89() {
+void OffAT89C5x_105() {
     if (SubAlgo == kSubVppHeld) VppPinSwitch(Pin(M51::Ea), 0, kRestLevel);
     HwFunc.Delay(50);
     HwFunc.VccOnOff(0, OpState.VCCP);
@@ -84,7 +84,7 @@ void OffAt89() {
     PowerDownSocket();
 }
 
-void RdStrobe() {
+void RdStrobeAT89C5x_105() {
     HwFunc.SetPin(Pin(M51::P2_7), 0);
     const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
     if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
@@ -93,8 +93,8 @@ void RdStrobe() {
 
 // One byte read now on both kinds of programmer; -1 when the transfer failed.
 int ReadNow() {
-    RdStrobe();
-    if (!LptDirect && UsbRdData(RawRead) < 0) return -1;
+    RdStrobeAT89C5x_105();
+    if (!LptDirect && UsbRdData(RdBackAT89C5x_105) < 0) return -1;
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
@@ -103,7 +103,7 @@ int ReadNow() {
 int ReadHeld() {
     const auto v = HwFunc.RdGroup(kDataGroup, 0, 7);
     if (LptDirect) OpState.read_d = static_cast<std::uint32_t>(v & 0xFF);
-    if (!LptDirect && UsbRdData(RawRead) < 0) return -1;
+    if (!LptDirect && UsbRdData(RdBackAT89C5x_105) < 0) return -1;
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
@@ -135,7 +135,7 @@ int ReadVoltageSignature() {
 // The pin layout of the package; a package without the 40- or 44-pin
 // wiring is refused before any supply.
 bool LayoutAt89() {
-    USB_Func.ReadFunc = RawRead;
+    USB_Func.ReadFunc = RdBackAT89C5x_105;
     USB_Func.VfyPage = 256;
     USB_Func.PgmPage = 256;
     OpState.ChkAfterSec = 0;
@@ -151,7 +151,7 @@ bool LayoutAt89() {
 
 // Set-up and power-up (op 1 program, 5 erase, else read-type), under the
 // caller's power scope.
-int InitAt89(int op) {
+int InitAT89C5x_105(int op) {
     M51PinGroup(kDataGroup, kDataLines, layout);
     M51PinGroup(kAddrGroup, kAddrLines, layout);
     M51PinGroup(kModeGroup, kModeLines, layout);
@@ -179,7 +179,7 @@ int InitAt89(int op) {
 }
 
 // One program pulse of the byte on the data lines, then the wait for RDY/BSY.
-int PgmPulse() {
+int PgmPulseAT89C5x_105() {
     const bool vpp = VppPerPulse();
     if (vpp) VppPinSwitch(Pin(M51::Ea), 1, pg.Vpp / 10);
     PinPulseUs(Pin(M51::Ale), 2, kPulseUs);
@@ -189,17 +189,17 @@ int PgmPulse() {
     return PollPin(Pin(M51::P3_4), 1, kReadyDelay, kReadyTries);
 }
 
-int PgmByte() {
+int PgmByteAT89C5x_105() {
     HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d & 0xFF);
-    return PgmPulse();
+    return PgmPulseAT89C5x_105();
 }
 
 int ProgramRange(std::uint32_t first, std::uint32_t last) {
     PulseSteps steps;
     steps.BatchSetup = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 14, (a >> 8) & 0x7F); };
     steps.CellSetup = [](std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); };
-    steps.Pulse = PgmByte;
-    steps.AfterPulse = RdStrobe;
+    steps.Pulse = PgmByteAT89C5x_105;
+    steps.AfterPulse = RdStrobeAT89C5x_105;
     return PgmLoop8Vfy(first, last, steps);
 }
 
@@ -209,7 +209,7 @@ int WriteStatus(int r) {
     return LptDirect ? 1 : USB_PollingErrCheck();
 }
 
-int PgmSerialFuse() {
+int PgmSerialFuseAT89C5x_105() {
     const int want = svAT89SerialProg.Get() ? 1 : 0;
     Mode(kModeFuseWrite, 1);
     HwFunc.SetGroup(kDataGroup, 0, 7, want ? 0xFF : 0xFE);
@@ -221,10 +221,10 @@ int PgmSerialFuse() {
     return (v & 1) == want ? 1 : -1;
 }
 
-int IdAt89() {
+int IdAT89C5x_105() {
     if (!LayoutAt89()) return -1;
-    PowerScope power(OffAt89);
-    if (InitAt89(kSetRead) != 1) return -1;
+    PowerScope power(OffAT89C5x_105);
+    if (InitAT89C5x_105(kSetRead) != 1) return -1;
     SocketChip::Bytes sig;
     if (ReadSignature(sig) != 1) return -1;
     for (std::size_t i = 0; i < signature.size(); ++i) signature[i] = sig[i];
@@ -242,16 +242,16 @@ int ReadRange(std::uint32_t first, std::uint32_t last, int type) {
     rd.addrBlock = 256;
     rd.Issue = [](std::uint32_t a) {
         HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF);
-        RdStrobe();
+        RdStrobeAT89C5x_105();
         return 1;
     };
     return WalkRead({first, last}, rd, type);
 }
 
-int RdAt89(int type) {
+int RdAT89C5x_105(int type) {
     if (!LayoutAt89()) return -1;
-    PowerScope power(OffAt89);
-    if (InitAt89(kSetRead) != 1) return -1;
+    PowerScope power(OffAT89C5x_105);
+    if (InitAT89C5x_105(kSetRead) != 1) return -1;
     int r = 1;
     Mode(kModeCode, 1);
     r = ReadRange(ChipStart, ChipEnd, type);
@@ -262,10 +262,10 @@ int RdAt89(int type) {
     return r;
 }
 
-int PgmAt89() {
+int PgmAT89C5x_105() {
     if (!LayoutAt89()) return -1;
-    PowerScope power(OffAt89);
-    if (InitAt89(kSetProgram) != 1) return -1;
+    PowerScope power(OffAT89C5x_105);
+    if (InitAT89C5x_105(kSetProgram) != 1) return -1;
     int r = 1;
     Mode(kModeCode, 1);
     r = ProgramRange(ChipStart, ChipEnd);
@@ -273,14 +273,14 @@ int PgmAt89() {
         Mode(kModeCode, 1);
         r = ProgramRange(ChipEnd + 1, ChipEnd + kExtraBytes);
     }
-    if (r == 1 && SubAlgo == kSubVppHeld) r = PgmSerialFuse();
+    if (r == 1 && SubAlgo == kSubVppHeld) r = PgmSerialFuseAT89C5x_105();
     return r;
 }
 
-int EraAt89() {
+int EraAT89C5x_105() {
     if (!LayoutAt89()) return -1;
-    PowerScope power(OffAt89);
-    if (InitAt89(kSetErase) != 1) return -1;
+    PowerScope power(OffAT89C5x_105);
+    if (InitAT89C5x_105(kSetErase) != 1) return -1;
     Mode(kModeErase, 0);
     const bool vpp = TwelveVoltPart();
     if (vpp) VppPinSwitch(Pin(M51::Ea), 1, pg.Vpp / 10);
@@ -290,19 +290,19 @@ int EraAt89() {
     return UsbFlush() == 1 ? 1 : -1;
 }
 
-int SecAt89() {
+int SecAT89C5x_105() {
     const int level = svAT89Protect.Get();
     if (level == kProtectNone) return 1;
     if (!LayoutAt89()) return -1;
-    PowerScope power(OffAt89);
-    if (InitAt89(kSetProgram) != 1) return -1;
+    PowerScope power(OffAT89C5x_105);
+    if (InitAT89C5x_105(kSetProgram) != 1) return -1;
     OpState.pgm_d = 0xFF;
     if (SubAlgo == kSubVppHeld) {
         if (level < 0 || level > 2) return -1;
         const std::uint8_t lockByte = kLockBytes[static_cast<std::size_t>(level)];
         HwFunc.SetGroup(kDataGroup, 0, 7, lockByte);
         Mode(kModeLock3, 0);
-        if (WriteStatus(PgmPulse()) != 1) return -1;
+        if (WriteStatus(PgmPulseAT89C5x_105()) != 1) return -1;
         Mode(kModeLock2, 1);
         HwFunc.Delay(10);
         const int v = ReadHeld();
@@ -314,7 +314,7 @@ int SecAt89() {
         HwFunc.SetGroup(kDataGroup, 0, 7, 0xFF);
         Mode(s.mode, s.p27);
         // A lock write whose ready line never returns fails the step.
-        return WriteStatus(PgmPulse());
+        return WriteStatus(PgmPulseAT89C5x_105());
     });
 }
 
@@ -325,11 +325,11 @@ int OptionAt89() { return ShowDevOptionOf(kAlgoAt89c5x); }
 void RegisterAt89c5xFlash() {
     AlgoRecord r;
     r.Group = 2;
-    r.ReadId = IdAt89;
-    r.Read = RdAt89;
-    r.Program = PgmAt89;
-    r.Erase = EraAt89;
-    r.Security = SecAt89;
+    r.ReadId = IdAT89C5x_105;
+    r.Read = RdAT89C5x_105;
+    r.Program = PgmAT89C5x_105;
+    r.Erase = EraAT89C5x_105;
+    r.Security = SecAT89C5x_105;
     r.Option = OptionAt89;
     AddAlgoRecord(AlgoTableId::Main, kAlgoAt89c5x, r);
 }

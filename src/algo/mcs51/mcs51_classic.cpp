@@ -55,9 +55,11 @@ void Mode(int code) { HwFunc.SetGroup(kModeGroup, 0, 4, static_cast<std::uint64_
 void AddrHigh(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 8, 15, (a >> 8) & 0xFF); }
 void AddrLow(std::uint32_t a) { HwFunc.SetGroup(kAddrGroup, 0, 7, a & 0xFF); }
 
-std::uint32_t RawRead() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
+// The USB read-back: the data byte as the chip drove it. Program-verify reads
+// compare it raw; code reads are decoded by the read loop.
+std::uint32_t RdBack8051_100() { return static_cast<std::uint32_t>(HwFunc.GetGroup(kDataGroup, 0, 7) & 0xFF); }
 
-void Off8051() {
+void Off8051_100() {
     HwFunc.SetPin(Pin(M51::P2_7), 1);
     HwFunc.VppPin(Pin(M51::Ea), 0);
     HwFunc.Delay(50);
@@ -67,9 +69,9 @@ void Off8051() {
 }
 
 // Set-up and power-up; op 1 programs (the programming supply), 2 reads.
-PowerScope Init8051(int op) {
+PowerScope Init8051_100(int op) {
     // Program-verify reads come back raw; code reads are decoded by the read loop.
-    USB_Func.ReadFunc = RawRead;
+    USB_Func.ReadFunc = RdBack8051_100;
     USB_Func.VfyPage = 256;
     USB_Func.PgmPage = 256;
     OpState.Page = 256;
@@ -98,11 +100,11 @@ PowerScope Init8051(int op) {
     HwFunc.GndPin(Pin(M51::Psen), 1);
     HwFunc.VppPin(Pin(M51::Ea), 1);  // EA/VPP on channel 1, still at 5.0 V
     HwFunc.DelayMs(100);
-    return PowerScope(Off8051);
+    return PowerScope(Off8051_100);
 }
 
 // One read of the data lines: queued on the USB models, into read_d on the others.
-void RdStrobe() {
+void RdStrobe8051_100() {
     HwFunc.SetPin(Pin(M51::P3_3), 0);
     HwFunc.SetPin(Pin(M51::P2_7), 0);
     HwFunc.Delay(LptDirect ? 20 : 10);
@@ -114,7 +116,7 @@ void RdStrobe() {
     HwFunc.Delay(5);
 }
 
-void PgmPulses(int count) {
+void PgmPulses8051_100(int count) {
     HwFunc.SetGroup(kDataGroup, 0, 7, OpState.pgm_d & 0xFF);
     HwFunc.SetLevel(1, pg.Vpp / 10);
     HwFunc.Delay(10);
@@ -128,31 +130,31 @@ void PgmPulses(int count) {
 }
 
 // The byte at a 16-bit address, on both kinds of programmer; -1 when the transfer failed.
-int RdByte(std::uint32_t a) {
+int RdByte8051_100(std::uint32_t a) {
     HwFunc.SetGroup(kAddrGroup, 0, 15, a & 0xFFFF);
-    RdStrobe();
-    if (UsbRdData(RawRead) < 0 && !LptDirect) return -1;
+    RdStrobe8051_100();
+    if (UsbRdData(RdBack8051_100) < 0 && !LptDirect) return -1;
     return static_cast<int>(OpState.read_d & 0xFF);
 }
 
-int Id8051() {
-    PowerScope power = Init8051(kSetRead);
+int Id8051_100() {
+    PowerScope power = Init8051_100(kSetRead);
     Mode(kModeSignature);
     std::uint32_t first = 0x30, second = 0x31;
     if (pg.MfgId == 0xE0 && (pg.DevId == 0x54 || pg.DevId == 0x56 || pg.DevId == 0x58)) {
         first = 0x5E;
         second = 0x7C;
     }
-    const int m = RdByte(first);
-    const int d = RdByte(second);
+    const int m = RdByte8051_100(first);
+    const int d = RdByte8051_100(second);
     if (m < 0 || d < 0) return -1;
     IdRd = m;
     IdRd2 = d;
     return 1;
 }
 
-int Rd8051(int type) {
-    PowerScope power = Init8051(kSetRead);
+int Rd8051_100(int type) {
+    PowerScope power = Init8051_100(kSetRead);
     Mode(kModeRead);
     std::deque<std::uint32_t> issued;
     CellReader rd;
@@ -160,7 +162,7 @@ int Rd8051(int type) {
     rd.addrBlock = 256;
     rd.Issue = [&](std::uint32_t a) {
         AddrLow(a);
-        RdStrobe();
+        RdStrobe8051_100();
         issued.push_back(a);
         return 1;
     };
@@ -168,32 +170,32 @@ int Rd8051(int type) {
     rd.Value = [&] {
         const std::uint32_t a = issued.empty() ? 0 : issued.front();
         if (!issued.empty()) issued.pop_front();
-        const std::uint32_t raw = LptDirect ? (OpState.read_d & 0xFF) : RawRead();
+        const std::uint32_t raw = LptDirect ? (OpState.read_d & 0xFF) : RdBack8051_100();
         return static_cast<std::uint32_t>(M51DecodeRead(static_cast<std::uint8_t>(raw), a));
     };
     return WalkRead(DeviceRange(), rd, type);
 }
 
-int Pgm8051() {
-    PowerScope power = Init8051(kSetProgram);
+int Pgm8051_100() {
+    PowerScope power = Init8051_100(kSetProgram);
     Mode(kModeProgram);
     PulseSteps steps;
     steps.BatchSetup = AddrHigh;
     steps.CellSetup = AddrLow;
     steps.Pulse = [] {
-        PgmPulses(pg.Retry);
+        PgmPulses8051_100(pg.Retry);
         return 1;
     };
-    steps.AfterPulse = RdStrobe;
+    steps.AfterPulse = RdStrobe8051_100;
     return PgmLoop8Pulse(ChipStart, ChipEnd, steps);
 }
 
-int Sec8051() {
+int Sec8051_100() {
     OpState.pgm_d = 0xFF;
-    PowerScope power = Init8051(kSetProgram);
+    PowerScope power = Init8051_100(kSetProgram);
     const int r = M51LockSteps(svSecMode.Get(), static_cast<int>(kLockModes.size()), [](int step) {
         Mode(kLockModes[static_cast<std::size_t>(step)]);
-        PgmPulses(kLockPulses);
+        PgmPulses8051_100(kLockPulses);
         return 1;
     });
     if (UsbFlush() != 1) return -1;
@@ -201,12 +203,12 @@ int Sec8051() {
 }
 
 int PgmEncTable100() {
-    PowerScope power = Init8051(kSetProgram);
+    PowerScope power = Init8051_100(kSetProgram);
     Mode(kModeEncTable);
     M51WriteEncTable([](int i, std::uint8_t key) {
         AddrLow(static_cast<std::uint32_t>(i));
         OpState.pgm_d = key;
-        PgmPulses(kLockPulses);
+        PgmPulses8051_100(kLockPulses);
     });
     return UsbFlush() == 1 ? 1 : -1;
 }
@@ -216,9 +218,10 @@ int Option8051() { return Svc().OptEncryption ? Svc().OptEncryption() : 0; }
 }  // namespace
 
 int RdOptionReg() {
-    PowerScope power = Init8051(kSetRead);
+    PowerScope power = Init8051_100(kSetRead);
     Mode(kModeSignature);
-    const int maker = RdByte(0x30), model = RdByte(0x31), ext = RdByte(0x60), reg = RdByte(kOptionRegRead);
+    const int maker = RdByte8051_100(0x30), model = RdByte8051_100(0x31), ext = RdByte8051_100(0x60),
+              reg = RdByte8051_100(kOptionRegRead);
     if (maker < 0 || model < 0 || ext < 0 || reg < 0) return -1;
     LogPrintf("Manufacturer    : %02X", maker);
     LogPrintf("Model           : %02X", model);
@@ -228,13 +231,13 @@ int RdOptionReg() {
     return 1;
 }
 
-int PgmOptionReg100() {
+int PgmOptionReg_100() {
     {
-        PowerScope power = Init8051(kSetProgram);
+        PowerScope power = Init8051_100(kSetProgram);
         Mode(kModeOptionReg);
         AddrLow(kOptionRegAddr);
         OpState.pgm_d = OptionRegValue;
-        PgmPulses(kLockPulses);
+        PgmPulses8051_100(kLockPulses);
     }
     LogPrintf("Program Option Register ok!");
     return 1;
@@ -243,10 +246,10 @@ int PgmOptionReg100() {
 void RegisterMcs51Classic() {
     AlgoRecord r;
     r.Group = 6;
-    r.ReadId = Id8051;
-    r.Read = Rd8051;
-    r.Program = Pgm8051;
-    r.Security = Sec8051;
+    r.ReadId = Id8051_100;
+    r.Read = Rd8051_100;
+    r.Program = Pgm8051_100;
+    r.Security = Sec8051_100;
     r.Option = Option8051;
     AddAlgoRecord(AlgoTableId::Main, kAlgoMcs51Classic, r);
     RegisterEncryptRoutine(kAlgoMcs51Classic, false, PgmEncTable100);

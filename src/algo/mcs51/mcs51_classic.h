@@ -14,6 +14,6 @@ void RegisterMcs51Classic();
 // The encryption dialog's option-register buttons: read (the signature
 // bytes and the register into OptionRegValue, logged) and program.
 int RdOptionReg();
-int PgmOptionReg100();
+int PgmOptionReg_100();
 
 }  // namespace fennick

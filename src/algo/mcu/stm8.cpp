@@ -46,10 +46,10 @@ int Operation(int algo, int type, Body body) {
     link.v = &VariantOf(algo);
     if (!link.Usable()) return kFailure;
     PowerScope power([] {
-        link.PowerOff();
+        link.SwimPowerOff();
         PowerDownSocket();
     });
-    if (link.Init(type) != kSuccess) return kFailure;
+    if (link.Stm8Init(type) != kSuccess) return kFailure;
     return body();
 }
 
@@ -96,11 +96,11 @@ int ProgramPass(std::uint32_t base, AddrRange r) {
             const std::uint32_t k = first + i;
             if (k >= addr && k < addr + cells) b = Buffer8[OpState.Cur + static_cast<int>(k - addr) * step];
             OpState.pgm_d = b;
-            link.SendByte(b);
+            link.SwimSendByte(b);
         }
-        link.Read1(link.v->iapsr);
+        link.SwimRead1(link.v->iapsr);
         UsbFlush();
-        return link.PollEop();
+        return link.Stm8PollEop();
     });
 }
 
@@ -110,9 +110,9 @@ int ErasePass(std::uint32_t base, AddrRange r) {
             DbgPrintf(base == kStm8FlashBase ? "FlashAddr : 0x%04X" : "EepromAddr : 0x%04X", base + addr);
         link.WriteCr2(kCr2Erase);
         link.WriteBlockHeader(base + addr - addr % static_cast<std::uint32_t>(pg.Page), 4);
-        for (int i = 0; i < 4; ++i) link.SendByte(0);
+        for (int i = 0; i < 4; ++i) link.SwimSendByte(0);
         UsbFlush();
-        return link.PollEop();
+        return link.Stm8PollEop();
     });
 }
 
@@ -171,12 +171,12 @@ enum class OptionWrite { Security, Erase };
 int WriteOptionBlock(const std::vector<std::uint8_t>& data, OptionWrite kind) {
     const bool lineLErase = kind == OptionWrite::Erase && link.v->algo == kAlgoStm8L;
     link.WriteCr2(kCr2Option);
-    if (lineLErase) DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.Read1(link.v->iapsr));
+    if (lineLErase) DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.SwimRead1(link.v->iapsr));
     link.WriteBlockHeader(kStm8OptionBase, static_cast<int>(data.size()));
-    for (std::uint8_t b : data) link.SendByte(b);
-    if (!lineLErase) link.Read1(link.v->iapsr);
+    for (std::uint8_t b : data) link.SwimSendByte(b);
+    if (!lineLErase) link.SwimRead1(link.v->iapsr);
     UsbFlush();
-    return link.PollEop();
+    return link.Stm8PollEop();
 }
 
 // An option block is as long as a flash block: the S line's layout needs 17
@@ -197,7 +197,7 @@ const char* const kOptTraceS[kOptionWords] = {
 int ReadOptions() {
     std::array<int, kOptionWords> v{};
     for (int i = 0; i < kOptionWords; ++i) {
-        v[static_cast<std::size_t>(i)] = link.Read1(kStm8OptionBase + static_cast<std::uint32_t>(i));
+        v[static_cast<std::size_t>(i)] = link.SwimRead1(kStm8OptionBase + static_cast<std::uint32_t>(i));
         if (v[static_cast<std::size_t>(i)] < 0) return kFailure;
     }
     SetBufPage(kStm8OptionPage);
@@ -221,7 +221,7 @@ int ReadOptions() {
 int Stm8ReadId(int algo) {
     const int r = Operation(algo, kSetupRead, [] {
         IdRd = 0;
-        IdRd2 = link.Read1(kSwimCsr);
+        IdRd2 = link.SwimRead1(kSwimCsr);
         return IdRd2 < 0 ? kFailure : kSuccess;
     });
     if (r != kSuccess) IdRd = IdRd2 = 0;
@@ -266,13 +266,13 @@ int Stm8Erase(int algo) {
         const std::vector<std::uint8_t> block = UnprotectBlock();
         if (algo == kAlgoStm8L) {
             DbgPrintf("Page = %02d", pg.Page);
-            DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.Read1(link.v->iapsr));
+            DbgPrintf("FLASH_IAPSR read_d = 0x%02X", link.SwimRead1(link.v->iapsr));
         }
         const int passes = algo == kAlgoStm8S ? 2 : 1;
         for (int i = 0; i < passes; ++i)
             if (WriteOptionBlock(block, OptionWrite::Erase) != kSuccess) return kFailure;
         HwFunc.DelayMs(150);
-        link.Reenter();
+        link.SwimReenter();
         if (HasEeprom()) {
             const int r = ErasePass(link.v->eepromBase, EepromRange());
             if (r != kSuccess) return r;

@@ -78,7 +78,7 @@ bool SwimLink::Usable() {
     return PinsOfPackage();
 }
 
-int SwimLink::Init(int type) {
+int SwimLink::Stm8Init(int type) {
     USB_Func.ReadFunc = Stm8RdValue;
     USB_Func.VfyPage = USB_Func.PgmPage = pg.Page;
     OpState.Page = static_cast<std::uint32_t>(std::max(pg.Page, 1));
@@ -103,14 +103,14 @@ int SwimLink::Init(int type) {
     HwFunc.VccOnOff(1, Vccp);
     HwFunc.DelayMs(250);
     UsbFlush();
-    if (Enter() != kSuccess) {
+    if (SwimEnter() != kSuccess) {
         LogMsgNo(kMsgSyncFail);
         return kFailure;
     }
     return kSuccess;
 }
 
-int SwimLink::Enter() {
+int SwimLink::SwimEnter() {
     HwFunc.SetPin(EnPin, kLow);
     HwFunc.SetPin(SwimPin, kHigh);
     HwFunc.DelayMs(10);
@@ -137,45 +137,45 @@ int SwimLink::Enter() {
     UsbClkOut(SwimPin, 1);
     HwFunc.WrReg(kRegReceive, kReceiveSetup);
     UsbFlush();
-    SendCmd(SwimCmd::Srst);
-    Write1(kSwimCsr, kCsrValue);
+    SwimSendCmd(SwimCmd::Srst);
+    SwimWrite1(kSwimCsr, kCsrValue);
     HwFunc.DelayMs(7);
     HwFunc.SetPin(RstPin, kHigh);
     HwFunc.DelayMs(7);
     UsbFlush();
-    Read1(v->iapsr);
-    Write1(v->dukr, 0xAE);
-    Write1(v->dukr, 0x56);
-    Write1(v->pukr, 0x56);
-    Write1(v->pukr, 0xAE);
-    Read1(v->iapsr);
-    const int csr = Read1(kSwimCsr);
+    SwimRead1(v->iapsr);
+    SwimWrite1(v->dukr, 0xAE);
+    SwimWrite1(v->dukr, 0x56);
+    SwimWrite1(v->pukr, 0x56);
+    SwimWrite1(v->pukr, 0xAE);
+    SwimRead1(v->iapsr);
+    const int csr = SwimRead1(kSwimCsr);
     if (csr == kCsrValue) return kSuccess;
     if (v->traceEntryFailure) DbgPrintf("\n return SWIM %04x", csr);
     return kFailure;
 }
 
-void SwimLink::Reenter() {
-    SendCmd(SwimCmd::Srst);
+void SwimLink::SwimReenter() {
+    SwimSendCmd(SwimCmd::Srst);
     UsbFlush();
-    Write1(kSwimCsr, kCsrValue);
-    Read1(v->iapsr);
-    Write1(v->dukr, 0xAE);
-    Write1(v->dukr, 0x56);
-    Write1(v->pukr, 0x56);
-    Write1(v->pukr, 0xAE);
-    Read1(v->iapsr);
-    Read1(kSwimCsr);
+    SwimWrite1(kSwimCsr, kCsrValue);
+    SwimRead1(v->iapsr);
+    SwimWrite1(v->dukr, 0xAE);
+    SwimWrite1(v->dukr, 0x56);
+    SwimWrite1(v->pukr, 0x56);
+    SwimWrite1(v->pukr, 0xAE);
+    SwimRead1(v->iapsr);
+    SwimRead1(kSwimCsr);
     HwFunc.DelayMs(25);
 }
 
-void SwimLink::SendCmd(SwimCmd cmd) {
+void SwimLink::SwimSendCmd(SwimCmd cmd) {
     const std::uint8_t h = kHeader[static_cast<int>(cmd)];
     for (int b = 4; b >= 0; --b) SendBit((h >> b) & 1);
     HwFunc.DelayQ(4);
 }
 
-void SwimLink::SendByte(std::uint8_t byte) {
+void SwimLink::SwimSendByte(std::uint8_t byte) {
     int parity = 0;
     for (int b = 0; b < 8; ++b) parity ^= (byte >> b) & 1;
     const unsigned frame = (static_cast<unsigned>(byte) << 1) | static_cast<unsigned>(parity);
@@ -183,7 +183,7 @@ void SwimLink::SendByte(std::uint8_t byte) {
     HwFunc.DelayQ(2);
 }
 
-void SwimLink::RecvByte() {
+void SwimLink::SwimRecvByte() {
     HwFunc.SetPin(SwimPin, kHigh);
     HwFunc.WrReg(kRegReceive, kReceiveSetup);
     HwFunc.DelayQ(35);
@@ -192,27 +192,27 @@ void SwimLink::RecvByte() {
 }
 
 void SwimLink::WriteBlockHeader(std::uint32_t address, int n) {
-    SendCmd(SwimCmd::Wotf);
-    SendByte(static_cast<std::uint8_t>(n));
-    SendByte(static_cast<std::uint8_t>(address >> 16));
-    SendByte(static_cast<std::uint8_t>(address >> 8));
-    SendByte(static_cast<std::uint8_t>(address));
+    SwimSendCmd(SwimCmd::Wotf);
+    SwimSendByte(static_cast<std::uint8_t>(n));
+    SwimSendByte(static_cast<std::uint8_t>(address >> 16));
+    SwimSendByte(static_cast<std::uint8_t>(address >> 8));
+    SwimSendByte(static_cast<std::uint8_t>(address));
 }
 
-int SwimLink::Write1(std::uint32_t address, std::uint8_t byte) {
+int SwimLink::SwimWrite1(std::uint32_t address, std::uint8_t byte) {
     WriteBlockHeader(address, 1);
-    SendByte(byte);
+    SwimSendByte(byte);
     UsbFlush();
     return kSuccess;
 }
 
-int SwimLink::Read1(std::uint32_t address) {
-    SendCmd(SwimCmd::Rotf);
-    SendByte(1);
-    SendByte(static_cast<std::uint8_t>(address >> 16));
-    SendByte(static_cast<std::uint8_t>(address >> 8));
-    SendByte(static_cast<std::uint8_t>(address));
-    RecvByte();
+int SwimLink::SwimRead1(std::uint32_t address) {
+    SwimSendCmd(SwimCmd::Rotf);
+    SwimSendByte(1);
+    SwimSendByte(static_cast<std::uint8_t>(address >> 16));
+    SwimSendByte(static_cast<std::uint8_t>(address >> 8));
+    SwimSendByte(static_cast<std::uint8_t>(address));
+    SwimRecvByte();
     UsbFlush();
     // A failed transfer gives no value: nothing stale passes as the chip's.
     if (UsbExecute() != 1) return -1;
@@ -221,12 +221,12 @@ int SwimLink::Read1(std::uint32_t address) {
 }
 
 int SwimLink::ReadBlock(std::uint32_t address, int n, std::vector<std::uint8_t>& out) {
-    SendCmd(SwimCmd::Rotf);
-    SendByte(static_cast<std::uint8_t>(n));
-    SendByte(static_cast<std::uint8_t>(address >> 16));
-    SendByte(static_cast<std::uint8_t>(address >> 8));
-    SendByte(static_cast<std::uint8_t>(address));
-    for (int i = 0; i < n; ++i) RecvByte();
+    SwimSendCmd(SwimCmd::Rotf);
+    SwimSendByte(static_cast<std::uint8_t>(n));
+    SwimSendByte(static_cast<std::uint8_t>(address >> 16));
+    SwimSendByte(static_cast<std::uint8_t>(address >> 8));
+    SwimSendByte(static_cast<std::uint8_t>(address));
+    for (int i = 0; i < n; ++i) SwimRecvByte();
     if (UsbExecute() != 1) return kFailure;
     UsbRbIdx = 0;
     out.resize(static_cast<std::size_t>(n));
@@ -237,18 +237,18 @@ int SwimLink::ReadBlock(std::uint32_t address, int n, std::vector<std::uint8_t>&
 void SwimLink::WriteCr2(std::uint8_t value) {
     if (v->ncr2) {
         WriteBlockHeader(v->cr2, 2);
-        SendByte(value);
-        SendByte(static_cast<std::uint8_t>(~value));
+        SwimSendByte(value);
+        SwimSendByte(static_cast<std::uint8_t>(~value));
         UsbFlush();
     } else {
-        Write1(v->cr2, value);
+        SwimWrite1(v->cr2, value);
     }
 }
 
-int SwimLink::PollEop() {
+int SwimLink::Stm8PollEop() {
     for (int round = 0; round < kPollRounds; ++round) {
         HwFunc.DelayQ(100);
-        const int s = Read1(v->iapsr);
+        const int s = SwimRead1(v->iapsr);
         if (s < 0) return kFailure;
         if (s & kEop) return kSuccess;
     }
@@ -256,7 +256,7 @@ int SwimLink::PollEop() {
     return kFailure;
 }
 
-void SwimLink::PowerOff() {
+void SwimLink::SwimPowerOff() {
     HwFunc.SetPin(RstPin, kHigh);
     UsbClkOut(SwimPin, 0);
     HwFunc.DelayMs(20);

@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kStm8FlashBase = 0x8000;
 
 enum class SwimCmd { Srst = 0, Rotf = 1, Wotf = 2 };
 
-// One connection: the variables that every Init rewrites.
+// One connection: the variables that every Stm8Init rewrites.
 struct SwimLink {
     const SwimVariant* v = nullptr;
     int SwimPin = 0, RstPin = 0, FloatPin = 0, EnPin = 2, SchNo = 0;
@@ -45,21 +45,21 @@ struct SwimLink {
     bool Usable();
     // Start of one operation (1 program, 5 erase, 2 read and ReadId, others
     // as the read type): 1, or -1 with "SYNC Fail." logged.
-    int Init(int type);
-    int Enter();
-    void Reenter();
-    void SendCmd(SwimCmd cmd);
-    void SendByte(std::uint8_t byte);
+    int Stm8Init(int type);
+    int SwimEnter();
+    void SwimReenter();
+    void SwimSendCmd(SwimCmd cmd);
+    void SwimSendByte(std::uint8_t byte);
     // Queues one receive; the byte comes with the next execute.
-    void RecvByte();
-    int Write1(std::uint32_t address, std::uint8_t byte);
-    int Read1(std::uint32_t address);
+    void SwimRecvByte();
+    int SwimWrite1(std::uint32_t address, std::uint8_t byte);
+    int SwimRead1(std::uint32_t address);
     // Block frames of `n` bytes (at most 255).
     void WriteBlockHeader(std::uint32_t address, int n);
     int ReadBlock(std::uint32_t address, int n, std::vector<std::uint8_t>& out);
     void WriteCr2(std::uint8_t value);
-    int PollEop();
-    void PowerOff();
+    int Stm8PollEop();
+    void SwimPowerOff();
 };
 
 // The value of the current read-back entry: the low byte of a two-byte entry.

@@ -37,7 +37,7 @@ void RegisterMcs51Options() {
             case kEncRdOptionReg:
                 return RdOptionReg();
             case kEncPgmOptionReg100:
-                return PgmOptionReg100();
+                return PgmOptionReg_100();
             case kEncRdConfigBytes107:
                 return RdConfigBytes_107();
             case kEncPgmConfigBytes107:

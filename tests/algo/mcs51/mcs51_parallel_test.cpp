@@ -213,7 +213,7 @@ TEST_F(Mcs51Single, TheOptionRegisterIsProgrammedAndReadBack) {
     ASSERT_EQ(HwFunc.DownLogic(static_cast<int>(CurDev.DownNo)), 1);
     InitOpState();
     OptionRegValue = 0xA5;
-    ASSERT_EQ(PgmOptionReg100(), 1);
+    ASSERT_EQ(PgmOptionReg_100(), 1);
     EXPECT_FALSE(board->AnySupplyOn());
     OptionRegValue = 0;
     ASSERT_EQ(RdOptionReg(), 1);
