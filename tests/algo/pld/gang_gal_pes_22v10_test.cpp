@@ -369,27 +369,34 @@ TEST_F(GangGalPes22V10, AJedecFileComesBackAsTheSameFile) {
     }
 }
 
-// Each record's read, program, erase and security on one socket, pin for
-// pin and microsecond for microsecond as they were recorded.
-TEST_F(GangGalPes22V10, EachOperationKeepsItsRecordedTrace) {
+// Each signature record's read, program, erase and security on one socket
+// (the 16V8 and the 22V10 class), pin for pin and microsecond for
+// microsecond as they were recorded.
+TEST_F(GangGalPes22V10, EachSignatureRecordKeepsItsRecordedTrace) {
     struct Case {
         const char* device;
+        int seed;  // of the fuse pattern programmed
         OperationDigests digests;
         RecordEntries entries;
     };
     const Case cases[] = {
-        {"GAL22LV10C", {9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
+        {"GAL16LV8D", 3, {6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
+         {RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232}},
+        {"GAL16V8", 3, {4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
+         {RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219}},
+        {"GAL22LV10C", 5, {9888430149900037087u, 8845513104408714519u, 14964093563793977020u, 8154463167077256260u},
          {RdGangPes_234, PgmGangPes_234, EraGangPes_234, SecGangPes_234}},
-        {"GAL22V10D", {8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
+        {"GAL22V10D", 5, {8546159696664527106u, 4546257542481062840u, 13089940860930669852u, 13957222674482464515u},
          {RdGangPes_224, PgmGangPes_224, EraGangPes_224, SecGangPes_224}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
         AttachGang(c.device, 1);
-        LoadPattern();
+        for (std::uint32_t f = 0; f < CurDev.Size; ++f) SetBufBit(f, SeededFuse(f, c.seed));
         EXPECT_EQ(DigestEntries(c.entries), c.digests);
     }
 }
+
 
 }  // namespace
 }  // namespace fennick::test

@@ -31,7 +31,6 @@
 #include "sim/chips/gal_serial_row.h"
 #include "sim/trace.h"
 #include "support/recording_frontend.h"
-#include "support/trace_digest.h"
 
 namespace fennick::test {
 namespace {
@@ -353,27 +352,6 @@ TEST_F(GangSerialRow, AJedecFileComesBackAsTheSameFile) {
     }
 }
 
-// The two 16V8 signature records' read, program, erase and security on one
-// socket, pin for pin and microsecond for microsecond as they were recorded.
-TEST_F(GangSerialRow, EachSignatureRecordKeepsItsRecordedTrace) {
-    struct Case {
-        const char* device;
-        OperationDigests digests;
-        RecordEntries entries;
-    };
-    const Case cases[] = {
-        {"GAL16LV8D", {6430389380470452977u, 6014768077948408730u, 13357866822409768692u, 9859218330526824424u},
-         {RdGangPes_232, PgmGangPes_232, EraGangPes_232, SecGangPes_232}},
-        {"GAL16V8", {4390315463755647209u, 14870431445475457192u, 8482811333720441995u, 7809625788520221325u},
-         {RdGangPes_219, PgmGangPes_219, EraGangPes_219, SecGangPes_219}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.device);
-        AttachGang(c.device, 1);
-        LoadPattern();
-        EXPECT_EQ(DigestEntries(c.entries), c.digests);
-    }
-}
 
 }  // namespace
 }  // namespace fennick::test
