@@ -69,14 +69,15 @@ struct EscOnTrace : RecordingFrontend {
     std::string prefix;
 };
 
-// Presses ESC at the first progress above 0 %, and answers Yes to the
-// questions that follow.
+// Presses ESC at the first progress above `above` % (0 unless given), and
+// answers Yes to the questions that follow.
 struct EscOnProgress : RecordingFrontend {
-    EscOnProgress() { answers.assign(8, true); }
+    explicit EscOnProgress(int above = 0) : above(above) { answers.assign(8, true); }
     void SetProgress(int percent) override {
         RecordingFrontend::SetProgress(percent);
-        if (percent > 0 && !pressed) AbortReq = pressed = 1;
+        if (percent > above && !pressed) AbortReq = pressed = 1;
     }
+    int above;
     int pressed = 0;
 };
 

@@ -96,14 +96,7 @@ TEST_F(NvSramStoreBench, TheSoftwareSequencesFrameEachOperation) {
 // still stored into the cells; the rest keeps what the cells held.
 TEST_F(NvSramStoreBench, AnAbortedProgramStillStoresWhatWasWritten) {
     for (std::uint32_t i = 0; i < CurDev.Size; ++i) Buffer8[i] = 0x00;
-    struct EscHalfWay : RecordingFrontend {
-        void SetProgress(int percent) override {
-            RecordingFrontend::SetProgress(percent);
-            if (percent >= 50 && !sent) sent = true, AbortReq = 1;
-        }
-        bool sent = false;
-    } esc;
-    esc.answers.assign(8, true);
+    EscOnProgress esc(49);  // ESC half way
     EXPECT_EQ(Run(kCmdProgram), 3) << esc.LogText();
     EXPECT_TRUE(esc.LogHas("User break.")) << esc.LogText();
     const auto& a = Chip();
