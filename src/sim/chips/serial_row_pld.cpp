@@ -28,9 +28,10 @@
 namespace fennick::sim {
 namespace {
 
-constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
+constexpr int kEraseRow = 63;
 constexpr int kVccMaxMv = 7000;
-constexpr int kMaxRowBits = 140;
+constexpr int kMaxRowBits = 416;
+constexpr int kMaxAddressBits = 8;
 constexpr int kModeErase = 58;  // mode-pin value of the bulk erase
 constexpr int kOtherMaker = 64;  // the maker code a wrong chip's coded signature carries
 
@@ -42,7 +43,8 @@ public:
         : SerialRowPart(kind.pins.pinCount, ImageBytes(kind) + 1, ImageBytes(kind), kind.logic), kind_(kind) {
         // The architecture select, or address bit 4 where there is none, is
         // the part's own line on the eight-socket board.
-        SetGangPins(kind.pins.dataOut, kind.pins.archSelect ? kind.pins.archSelect : kind.pins.row[4]);
+        if (kind.gangPins)
+            SetGangPins(kind.pins.dataOut, kind.pins.archSelect ? kind.pins.archSelect : kind.pins.row[4]);
     }
 
     ProbePins Probe() const override { return {kind_.pins.pinCount, {kind_.pins.gnd}, {kind_.pins.vcc}}; }
@@ -74,11 +76,14 @@ public:
         if (clock == 1 && lastClock_ == 0) Shift(dataIn);
         strobe_.Edge(
             strobe, pv, s.NowUs(),
-            [&](std::uint64_t held) { Write(Addressed(s, dataIn), held, vcc, edit, dataIn); },
+            [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, vcc, edit, dataIn); },
             [&] { Load(s, Addressed(s, dataIn)); });
         lastClock_ = clock;
         strobe_.Settle(strobe);
-        s.Drive(Sock(p.dataOut), reg_[0]);
+        int out = reg_[0];
+        if (oneBitLoaded_ && kind_.map.fuseSelect && Level(s, kind_.map.fuseSelect) == 1)
+            out = Fuse(kind_.map.selectedFuse);
+        s.Drive(Sock(p.dataOut), out);
     }
 
 private:
@@ -96,9 +101,27 @@ private:
         return v;
     }
 
+    bool EraseSelected(SocketPins& s) const {
+        if (kind_.eraseMode >= 0 && kind_.modePins[0]) {
+            int v = 0;
+            for (std::size_t i = 0; i < kind_.modePins.size(); ++i)
+                if (kind_.modePins[i]) v |= Level(s, kind_.modePins[i]) << i;
+            if (v == kind_.eraseMode) return true;
+        }
+        if (!kind_.erasePins[0]) return false;
+        for (int pin : kind_.erasePins)
+            if (pin && Level(s, pin) != 1) return false;
+        return true;
+    }
+
     Target Addressed(SocketPins& s, int dataIn) const {
         Target t;
-        if (kind_.pins.archSelect && Level(s, kind_.pins.archSelect) == 1) {
+        if (EraseSelected(s)) {
+            t.erase = true;
+            return t;
+        }
+        const bool select = kind_.pins.archSelect && Level(s, kind_.pins.archSelect) == 1;
+        if (select && !kind_.archRowsAddressed) {
             t.erase = PinValue(s) == kModeErase;
             t.arch = !t.erase;
             return t;
@@ -108,16 +131,19 @@ private:
             case SerialRowAddressing::Pins:
                 row = PinValue(s);
                 break;
-            case SerialRowAddressing::ShiftedLsbFirst:
-                for (int i = 0; i < 6; ++i) row |= history_[static_cast<std::size_t>(5 - i)] << i;
+            case SerialRowAddressing::ShiftedLsbFirst: {
+                const int n = kind_.addressBits;
+                for (int i = 0; i < n; ++i) row |= history_[static_cast<std::size_t>(n - 1 - i)] << i;
+                if (kind_.topBitOnDataIn) row |= dataIn << n;
                 break;
+            }
             case SerialRowAddressing::ShiftedMsbFirstDataInLsb:
                 for (int i = 0; i < 5; ++i) row |= history_[static_cast<std::size_t>(i)] << (i + 1);
                 row |= dataIn;
                 break;
         }
         t.row = row;
-        t.arch = row == kind_.map.archRow;
+        t.arch = kind_.archRowsAddressed ? select : row == kind_.map.archRow;
         t.erase = kind_.pins.archSelect == 0 && row == kEraseRow;
         return t;
     }
@@ -125,19 +151,21 @@ private:
     // Bits of the row a strobe reaches (0: none).
     int Length(const Target& t) const {
         const SerialRowMap& m = kind_.map;
+        if (m.rowBitsOf) return t.row >= 0 ? m.rowBitsOf(t.row, t.arch) : 0;
         if (t.arch) {
             int n = 0;
             for (const SerialRowRun& r : m.arch) n += r.last - r.first + 1;
             return n;
         }
         if (t.row < 0) return 0;
-        if (t.row <= m.columns || t.row == kSignatureRow || t.row == m.termRow) return m.rowBits;
+        if (t.row <= m.columns || t.row == kind_.signatureRow || t.row == m.termRow) return m.rowBits;
         return t.row == m.configRow ? 1 : 0;
     }
 
     // The fuse of bit j of the row a strobe reaches, -1 for none.
     int FuseOf(const Target& t, int j) const {
         const SerialRowMap& m = kind_.map;
+        if (m.fuseOf) return m.fuseOf(t.row, t.arch, j);
         if (t.arch) {
             for (const SerialRowRun& r : m.arch) {
                 const int n = r.last - r.first + 1;
@@ -160,6 +188,7 @@ private:
         history_[0] = static_cast<std::uint8_t>(dataIn);
         for (std::size_t i = 0; i + 1 < reg_.size(); ++i) reg_[i] = reg_[i + 1];
         reg_.back() = static_cast<std::uint8_t>(dataIn);
+        oneBitLoaded_ = false;
     }
     // Bit l of a row of n bits being written.
     int WrittenBit(const Target& t, int n, int l, int dataIn) const {
@@ -169,7 +198,7 @@ private:
             case SerialRowAddressing::Pins:
                 break;
             case SerialRowAddressing::ShiftedLsbFirst:
-                behind = t.arch ? 0 : 6;
+                behind = t.arch && !kind_.archRowsAddressed ? 0 : kind_.addressBits;
                 break;
             case SerialRowAddressing::ShiftedMsbFirstDataInLsb:
                 behind = t.arch ? 0 : 5;
@@ -184,11 +213,20 @@ private:
     }
 
     void Load(SocketPins& s, const Target& t) {
-        if (!t.arch && t.row == kSignatureRow) {
+        if (kind_.loadClears) reg_.fill(0);
+        oneBitLoaded_ = false;
+        if (t.erase) return;
+        if (!t.arch && t.row == kind_.signatureRow) {
             LoadSignature(s);
             return;
         }
         const int n = Length(t);
+        if (!t.arch && t.row == kind_.map.statusRow) {
+            std::fill_n(reg_.begin(), n, 1);
+            reg_[static_cast<std::size_t>(n - 1)] = Secured() ? 0 : 1;
+            return;
+        }
+        oneBitLoaded_ = !t.arch && t.row == kind_.map.configRow;
         for (int j = 0; j < n; ++j) {
             const int fuse = FuseOf(t, j);
             if (fuse < 0) {
@@ -219,7 +257,8 @@ private:
             return;
         }
         std::string text = sig.text;
-        if (s.SocketFaults().wrongId && !text.empty()) text[0] = '0';
+        if (s.SocketFaults().wrongId && !text.empty())
+            text[0] = kind_.wrongIdFlipsBit ? static_cast<char>(text[0] ^ 1) : '0';
         const int chars = static_cast<int>(text.size());
         for (int i = 0; i < sig.bits; ++i) {
             int bit = 0;
@@ -232,7 +271,7 @@ private:
         }
     }
 
-    void Write(const Target& t, std::uint64_t heldUs, int vcc, int edit, int dataIn) {
+    void Write(SocketPins& s, const Target& t, std::uint64_t heldUs, int vcc, int edit, int dataIn) {
         if (vcc < kind_.programVccMinMv) return;
         const bool commit = !kind_.commitOnDataIn || dataIn == 1;
         if (t.erase) {
@@ -241,12 +280,13 @@ private:
             return;
         }
         if (edit < kind_.programMinMv || heldUs < kind_.pulseMinUs || Secured()) return;
-        if (!t.arch && t.row == kSecurityRow) {
+        if (!t.arch && t.row == kind_.securityRow) {
             if (commit) Security() = 0;
             return;
         }
         if (!t.arch && t.row == kind_.map.configRow && kind_.map.configByPulse) {
-            Clear(kind_.map.configFuse);
+            const bool second = kind_.map.fuseSelect && Level(s, kind_.map.fuseSelect) == 1;
+            Clear(second ? kind_.map.selectedFuse : kind_.map.configFuse);
             return;
         }
         const int n = Length(t);
@@ -258,8 +298,9 @@ private:
 
     SerialRowKind kind_;
     std::array<std::uint8_t, kMaxRowBits> reg_{};
-    std::array<std::uint8_t, kMaxRowBits + 8> history_{};  // the bits clocked in, newest first
+    std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
     int lastClock_ = 1;
+    bool oneBitLoaded_ = false;  // the one-bit row is in the register
     RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
 };

@@ -50,6 +50,13 @@ struct SerialRowMap {
     int termRow = -1, termFuse = -1;      // the row of used product terms (rowBits bits)
     int fuses = 0;                        // cells the image keeps ahead of its security byte
     int securedBelow = 0;                 // a secured part reads fuses below this as 1
+    // The long rows whose columns run in a fixed order give their rows as
+    // functions instead (arch: the architecture select high); they replace
+    // the fields above that place bits.
+    int (*rowBitsOf)(int row, bool arch) = nullptr;
+    int (*fuseOf)(int row, bool arch, int bit) = nullptr;
+    int fuseSelect = 0, selectedFuse = -1;  // a pin picking a second cell of the one-bit row
+    int statusRow = -1;  // reads 1s with 0 in its last bit on a secured part
 };
 
 // The electronic signature: text (last character first, least significant
@@ -77,6 +84,21 @@ struct SerialRowKind {
     int programVccMinMv;           // a write or an erase needs this on VCC (3.3 V parts that program at 5 V)
     std::uint32_t pulseMinUs, eraseMinUs;
     bool commitOnDataIn;  // the security cell and the bulk erase take data in high
+    // The long-row kinds: the address bits clocked in behind the data (one
+    // more standing on data in where topBitOnDataIn), architecture rows
+    // addressed like the others while the select is high, their own
+    // signature and security rows, and the bulk erase by mode pins at a
+    // value or by erase pins all high.
+    int addressBits = 6;
+    bool topBitOnDataIn = false;
+    bool archRowsAddressed = false;
+    int signatureRow = 58, securityRow = 61;
+    std::array<int, 4> modePins{};
+    int eraseMode = -1;
+    std::array<int, 4> erasePins{};
+    bool loadClears = false;       // a load clears the register first
+    bool wrongIdFlipsBit = false;  // a wrong chip's text differs in bit 0 of its first character
+    bool gangPins = true;          // data out and the select (or address bit 4) are its own lines on the eight-socket board
 };
 
 std::unique_ptr<ChipModel> MakeSerialRowPld(const SerialRowKind& kind);
