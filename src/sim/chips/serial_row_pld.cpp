@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "sim/chips/row_strobe.h"
 #include "sim/chips/serial_row_part.h"
@@ -32,19 +33,28 @@ constexpr int kEraseRow = 63;
 constexpr int kVccMaxMv = 7000;
 constexpr int kMaxRowBits = 416;
 constexpr int kMaxAddressBits = 8;
+constexpr int kMaxArchBits = 128;
 constexpr int kModeErase = 58;  // mode-pin value of the bulk erase
 constexpr int kOtherMaker = 64;  // the maker code a wrong chip's coded signature carries
 
-std::size_t ImageBytes(const SerialRowKind& k) { return static_cast<std::size_t>((k.map.fuses + 7) / 8); }
+std::size_t ImageBytes(const SerialRowKind& k) {
+    return static_cast<std::size_t>((k.map.fuses + 7) / 8) + (k.securityByte >= 0 ? 0 : 1);
+}
+std::size_t SecurityByte(const SerialRowKind& k) {
+    return k.securityByte >= 0 ? static_cast<std::size_t>(k.securityByte)
+                               : static_cast<std::size_t>((k.map.fuses + 7) / 8);
+}
 
 class SerialRowPld : public SerialRowPart {
 public:
     explicit SerialRowPld(const SerialRowKind& kind)
-        : SerialRowPart(kind.pins.pinCount, ImageBytes(kind) + 1, ImageBytes(kind), kind.logic), kind_(kind) {
+        : SerialRowPart(kind.pins.pinCount, ImageBytes(kind), SecurityByte(kind), kind.logic), kind_(kind) {
         // The architecture select, or address bit 4 where there is none, is
         // the part's own line on the eight-socket board.
         if (kind.gangPins)
-            SetGangPins(kind.pins.dataOut, kind.pins.archSelect ? kind.pins.archSelect : kind.pins.row[4]);
+            SetGangPins(kind.pins.dataOut, kind.gangOwnPin >= 0 ? kind.gangOwnPin
+                                           : kind.pins.archSelect ? kind.pins.archSelect
+                                                                  : kind.pins.row[4]);
     }
 
     ProbePins Probe() const override { return {kind_.pins.pinCount, {kind_.pins.gnd}, {kind_.pins.vcc}}; }
@@ -66,6 +76,7 @@ public:
         const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
         const int dataIn = Level(s, p.dataIn);
         if (!editMode) {
+            latched_ = kind_.signatureRow;
             lastClock_ = clock;
             strobe_.Settle(strobe);
             if (Logic(s, powered)) return;
@@ -73,14 +84,20 @@ public:
             return;
         }
         Logic(s, false);
-        if (clock == 1 && lastClock_ == 0) Shift(dataIn);
+        const bool archMode = kind_.archOwnRegister && p.archSelect && Level(s, p.archSelect) == 1;
+        if (clock == 1 && lastClock_ == 0) {
+            if (archMode)
+                ShiftArch(dataIn);
+            else
+                Shift(dataIn);
+        }
         strobe_.Edge(
             strobe, pv, s.NowUs(),
             [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, vcc, edit, dataIn); },
             [&] { Load(s, Addressed(s, dataIn)); });
         lastClock_ = clock;
         strobe_.Settle(strobe);
-        int out = reg_[0];
+        int out = archMode ? archReg_[0] : reg_[0];
         if (oneBitLoaded_ && kind_.map.fuseSelect && Level(s, kind_.map.fuseSelect) == 1)
             out = Fuse(kind_.map.selectedFuse);
         s.Drive(Sock(p.dataOut), out);
@@ -101,6 +118,14 @@ private:
         return v;
     }
 
+    // False for a part without erase pins.
+    bool ErasePinsHigh(SocketPins& s) const {
+        if (!kind_.erasePins[0]) return false;
+        for (int pin : kind_.erasePins)
+            if (pin && Level(s, pin) != 1) return false;
+        return true;
+    }
+
     bool EraseSelected(SocketPins& s) const {
         if (kind_.eraseMode >= 0 && kind_.modePins[0]) {
             int v = 0;
@@ -108,7 +133,7 @@ private:
                 if (kind_.modePins[i]) v |= Level(s, kind_.modePins[i]) << i;
             if (v == kind_.eraseMode) return true;
         }
-        if (!kind_.erasePins[0]) return false;
+        if (!kind_.erasePins[0] || kind_.erasePinsNeedSelect) return false;
         for (int pin : kind_.erasePins)
             if (pin && Level(s, pin) != 1) return false;
         return true;
@@ -152,12 +177,14 @@ private:
     int Length(const Target& t) const {
         const SerialRowMap& m = kind_.map;
         if (m.rowBitsOf) return t.row >= 0 ? m.rowBitsOf(t.row, t.arch) : 0;
+        if (t.arch && !kind_.archFuses.empty()) return static_cast<int>(kind_.archFuses.size());
         if (t.arch) {
             int n = 0;
             for (const SerialRowRun& r : m.arch) n += r.last - r.first + 1;
             return n;
         }
         if (t.row < 0) return 0;
+        if (kind_.fullRows) return m.rowBits;
         if (t.row <= m.columns || t.row == kind_.signatureRow || t.row == m.termRow) return m.rowBits;
         return t.row == m.configRow ? 1 : 0;
     }
@@ -166,6 +193,8 @@ private:
     int FuseOf(const Target& t, int j) const {
         const SerialRowMap& m = kind_.map;
         if (m.fuseOf) return m.fuseOf(t.row, t.arch, j);
+        if (t.arch && !kind_.archFuses.empty())
+            return j < static_cast<int>(kind_.archFuses.size()) ? kind_.archFuses[static_cast<std::size_t>(j)] : -1;
         if (t.arch) {
             for (const SerialRowRun& r : m.arch) {
                 const int n = r.last - r.first + 1;
@@ -175,7 +204,10 @@ private:
             return -1;
         }
         if (t.row < m.columns) return t.row + m.columns * j;
-        if (t.row == m.columns) return j < m.uesSkip ? -1 : m.uesFuse + j - m.uesSkip;
+        if (t.row == (kind_.uesRow >= 0 ? kind_.uesRow : m.columns)) {
+            if (j < m.uesSkip || (kind_.uesBits >= 0 && j - m.uesSkip >= kind_.uesBits)) return -1;
+            return m.uesFuse + j - m.uesSkip;
+        }
         if (t.row == m.termRow) return m.termFuse + j;
         if (t.row == m.configRow) return m.configFuse;
         return -1;
@@ -189,6 +221,13 @@ private:
         for (std::size_t i = 0; i + 1 < reg_.size(); ++i) reg_[i] = reg_[i + 1];
         reg_.back() = static_cast<std::uint8_t>(dataIn);
         oneBitLoaded_ = false;
+    }
+    // The architecture register of its own shifts within its length.
+    void ShiftArch(int dataIn) {
+        const int n = static_cast<int>(kind_.archFuses.size());
+        if (n == 0) return;
+        for (int i = 0; i + 1 < n; ++i) archReg_[static_cast<std::size_t>(i)] = archReg_[static_cast<std::size_t>(i + 1)];
+        archReg_[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(dataIn);
     }
     // Bit l of a row of n bits being written.
     int WrittenBit(const Target& t, int n, int l, int dataIn) const {
@@ -212,7 +251,16 @@ private:
         return history_[static_cast<std::size_t>(behind + n - 1 - l)];
     }
 
-    void Load(SocketPins& s, const Target& t) {
+    void Load(SocketPins& s, const Target& target) {
+        if (target.arch && kind_.archOwnRegister) {
+            for (std::size_t j = 0; j < kind_.archFuses.size(); ++j) {
+                const int fuse = kind_.archFuses[j];
+                archReg_[j] = (kind_.securityHidesArch && Secured()) || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
+            }
+            return;
+        }
+        Target t = target;
+        if (!t.arch && kind_.readsBehind) std::swap(t.row, latched_);
         if (kind_.loadClears) reg_.fill(0);
         oneBitLoaded_ = false;
         if (t.erase) return;
@@ -230,7 +278,7 @@ private:
         for (int j = 0; j < n; ++j) {
             const int fuse = FuseOf(t, j);
             if (fuse < 0) {
-                reg_[static_cast<std::size_t>(j)] = 0;
+                reg_[static_cast<std::size_t>(j)] = kind_.fullRows ? 1 : 0;
                 continue;
             }
             const bool hidden = Secured() && fuse < kind_.map.securedBelow;
@@ -244,7 +292,8 @@ private:
             const int maker = s.SocketFaults().wrongId ? kOtherMaker : sig.maker;
             std::fill(reg_.begin(), reg_.begin() + sig.bits, 0);
             auto put = [&](int first, int count, int value) {
-                for (int i = 0; i < count; ++i) reg_[static_cast<std::size_t>(first + i)] = (value >> i) & 1;
+                for (int i = 0; i < count && first + i < sig.bits; ++i)
+                    reg_[static_cast<std::size_t>(first + i)] = (value >> i) & 1;
             };
             put(8, 8, sig.algorithm);
             put(16, 8, sig.device);
@@ -274,12 +323,27 @@ private:
     void Write(SocketPins& s, const Target& t, std::uint64_t heldUs, int vcc, int edit, int dataIn) {
         if (vcc < kind_.programVccMinMv) return;
         const bool commit = !kind_.commitOnDataIn || dataIn == 1;
+        auto eraseAll = [&] { std::fill(array_.begin(), array_.end(), 0xFF); };
+        if (t.arch && kind_.erasePinsNeedSelect && ErasePinsHigh(s)) {
+            if (edit >= kind_.eraseMinMv && heldUs >= kind_.eraseMinUs) eraseAll();
+            return;
+        }
+        if (t.arch && kind_.archEraseMinUs != 0 && heldUs >= kind_.archEraseMinUs) {
+            if (edit >= kind_.eraseMinMv) eraseAll();
+            return;
+        }
+        if (!t.arch && kind_.readsBehind) latched_ = t.row;
         if (t.erase) {
-            if (commit && edit >= kind_.eraseMinMv && heldUs >= kind_.eraseMinUs)
+            if ((kind_.eraseTakesDataIn ? dataIn == 1 : commit) && edit >= kind_.eraseMinMv && heldUs >= kind_.eraseMinUs)
                 std::fill(array_.begin(), array_.end(), 0xFF);
             return;
         }
         if (edit < kind_.programMinMv || heldUs < kind_.pulseMinUs || Secured()) return;
+        if (t.arch && kind_.archOwnRegister) {
+            for (std::size_t j = 0; j < kind_.archFuses.size(); ++j)
+                if (!archReg_[j]) Clear(kind_.archFuses[j]);
+            return;
+        }
         if (!t.arch && t.row == kind_.securityRow) {
             if (commit) Security() = 0;
             return;
@@ -301,6 +365,8 @@ private:
     std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
     int lastClock_ = 1;
     bool oneBitLoaded_ = false;  // the one-bit row is in the register
+    std::array<std::uint8_t, kMaxArchBits> archReg_{};
+    int latched_ = kind_.signatureRow;  // the row a part that reads behind senses next
     RowStrobe strobe_;
     bool vccHarmed_ = false, editHarmed_ = false;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "sim/chip_model.h"
 #include "sim/chips/pld_logic.h"
@@ -99,6 +100,22 @@ struct SerialRowKind {
     bool loadClears = false;       // a load clears the register first
     bool wrongIdFlipsBit = false;  // a wrong chip's text differs in bit 0 of its first character
     bool gangPins = true;          // data out and the select (or address bit 4) are its own lines on the eight-socket board
+    // The shifted-address GAL kinds: the architecture select switches the
+    // clock and strobe to an architecture register of its own; every address
+    // loads a whole row, a bit without a cell reading 1; the user signature
+    // may sit in a row of its own; the image may keep the security byte
+    // ahead of the used-terms row.
+    bool archOwnRegister = false;
+    std::vector<int> archFuses;  // bit j of the architecture row (empty: the map's runs)
+    bool securityHidesArch = false;
+    bool fullRows = false;
+    int uesRow = -1, uesBits = -1;  // -1: row `columns`, the rest of the row
+    int securityByte = -1;          // -1: after the cells
+    bool readsBehind = false;       // a load senses the row latched at the strobe before
+    std::uint32_t archEraseMinUs = 0;  // an architecture strobe this long is the bulk erase (0: none)
+    bool erasePinsNeedSelect = false;  // the erase pins count only on an architecture write
+    bool eraseTakesDataIn = false;     // the bulk erase by row 63 takes data in high
+    int gangOwnPin = -1;               // the own line on the eight-socket board (-1: the select or address bit 4)
 };
 
 std::unique_ptr<ChipModel> MakeSerialRowPld(const SerialRowKind& kind);
