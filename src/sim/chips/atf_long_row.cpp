@@ -1,35 +1,23 @@
-// ATF-type simple PLDs with long rows in their edit mode. With the edit
-// supply on the edit pin and the part powered, a rising clock edge moves the
-// shift register one bit towards data out and takes data in at its far end.
-// The row address is the last bits clocked in (least significant first),
+// ATF-type simple PLDs with long rows (the ATF750C and ATF2500C kinds), as
+// rows of the serial-row PLD model (serial_row_pld.cpp). The row address is
+// the last bits clocked in behind the row's data (least significant first),
 // with one more bit standing on data in on the parts that take it so; the
-// architecture select reaches the architecture rows. A strobe pulse with
-// the pulse enable (program/verify) low loads the addressed row into the
-// register; with it high it writes the bits clocked in ahead of the address
-// into the row (cells only go from 1 to 0; the pulse must be long enough and
-// the edit supply high enough). The mode pins at their erase value, or the
-// erase pins all high, turn a write pulse into the bulk erase, which clears
-// every cell and the security cell with it. A secured part reads its AND
-// array as all ones and takes no writes; its status row reads 0 in its last
-// bit. Too much voltage on VCC or on the edit pin damages it.
+// architecture select reaches the architecture rows, addressed like the
+// others. The pulse enable is the model's program/verify. The mode pins at
+// their erase value, or the erase pins all high, turn a write pulse into the
+// bulk erase. A secured part reads its AND array as all ones and takes no
+// writes; its status row reads 0 in its last bit. The one-bit row's cell is
+// programmed by a pulse; where the part has a fuse select, that pin picks
+// the second cell and, after a load of the row, puts it on data out.
 //
 // The image keeps the cells in JEDEC numbering (fuse n is bit n % 8 of byte
 // n / 8), then one byte for the security cell (0xFF open).
 #include "sim/chips/atf_long_row.h"
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
-#include "sim/chips/row_strobe.h"
-#include "sim/chips/serial_row_part.h"
+#include "sim/chips/serial_row_pld.h"
 
 namespace fennick::sim {
 namespace {
-
-constexpr int kVccMaxMv = 7000;
-constexpr int kMaxRowBits = 416;
-constexpr int kMaxAddressBits = 8;
 
 // What a package changes of a kind of part: its pins.
 struct LongRowPackage {
@@ -205,151 +193,6 @@ constexpr AtfLongRowChip kRows[] = {
     Atf2500("ATF2500C(27k)", 40, "001F2500C200", 4000, 4000),
 };
 
-class AtfLongRow : public SerialRowPart {
-public:
-    explicit AtfLongRow(const AtfLongRowChip& row)
-        : SerialRowPart(row.pinCount, static_cast<std::size_t>((row.fuses + 7) / 8 + 1),
-                        static_cast<std::size_t>((row.fuses + 7) / 8)),
-          row_(row) {}
-
-    ProbePins Probe() const override { return {row_.pinCount, {row_.gnd}, {row_.vcc}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(Sock(row_.vcc));
-        const int edit = s.Millivolts(Sock(row_.edit));
-        if (vcc > kVccMaxMv && !vccHarmed_) {
-            vccHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": VCC above 7 V");
-        }
-        if (edit > row_.editMaxMv && !editHarmed_) {
-            editHarmed_ = true;
-            s.Damage(std::string(row_.name) + ": edit pin above its limit");
-        }
-        const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= row_.vccMinMv;
-        const bool editMode = powered && edit >= row_.editMinMv;
-        const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pe = Level(s, row_.pulseEnable);
-        const int dataIn = Level(s, row_.dataIn);
-        if (!editMode) {
-            lastClock_ = clock;
-            strobe_.Settle(strobe);
-            s.Drive(Sock(row_.dataOut), -1);
-            return;
-        }
-        if (clock == 1 && lastClock_ == 0) Shift(dataIn);
-        strobe_.Edge(
-            strobe, pe, s.NowUs(), [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, edit); },
-            [&] { Load(s, Addressed(s, dataIn)); });
-        lastClock_ = clock;
-        strobe_.Settle(strobe);
-        int out = reg_[0];
-        if (oneBitLoaded_ && row_.fuseSelect && Level(s, row_.fuseSelect) == 1) out = Fuse(row_.selectedFuse);
-        s.Drive(Sock(row_.dataOut), out);
-    }
-
-private:
-    struct Target {
-        int row = -1;
-        bool arch = false, erase = false;
-    };
-
-    bool EraseSelected(SocketPins& s) const {
-        if (row_.eraseMode >= 0 && row_.modePins[0]) {
-            int v = 0;
-            for (std::size_t i = 0; i < row_.modePins.size(); ++i)
-                if (row_.modePins[i]) v |= Level(s, row_.modePins[i]) << i;
-            if (v == row_.eraseMode) return true;
-        }
-        if (!row_.erasePins[0]) return false;
-        for (int pin : row_.erasePins)
-            if (pin && Level(s, pin) != 1) return false;
-        return true;
-    }
-
-    Target Addressed(SocketPins& s, int dataIn) const {
-        Target t;
-        if (EraseSelected(s)) {
-            t.erase = true;
-            return t;
-        }
-        const int n = row_.clockedAddressBits;
-        int row = 0;
-        for (int i = 0; i < n; ++i) row |= history_[static_cast<std::size_t>(n - 1 - i)] << i;
-        if (row_.topBitOnDataIn) row |= dataIn << n;
-        t.row = row;
-        t.arch = Level(s, row_.archSelect) == 1;
-        return t;
-    }
-
-    void Shift(int dataIn) {
-        for (std::size_t i = history_.size() - 1; i > 0; --i) history_[i] = history_[i - 1];
-        history_[0] = static_cast<std::uint8_t>(dataIn);
-        for (std::size_t i = 0; i + 1 < reg_.size(); ++i) reg_[i] = reg_[i + 1];
-        reg_.back() = static_cast<std::uint8_t>(dataIn);
-        oneBitLoaded_ = false;
-    }
-
-
-    void Load(SocketPins& s, const Target& t) {
-        std::fill(reg_.begin(), reg_.end(), 0);
-        oneBitLoaded_ = false;
-        if (t.erase) return;
-        if (!t.arch && t.row == row_.signatureRow) {
-            std::string text = row_.signature;
-            if (s.SocketFaults().wrongId) text[0] = static_cast<char>(text[0] ^ 1);
-            const int chars = static_cast<int>(text.size());
-            for (int i = 0; i < std::min(chars * 8, row_.signatureBits); ++i)
-                reg_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-                    (static_cast<unsigned char>(text[static_cast<std::size_t>(chars - 1 - i / 8)]) >> (i % 8)) & 1);
-            return;
-        }
-        const int n = row_.rowBits(t.row, t.arch);
-        if (!t.arch && t.row == row_.statusRow) {
-            std::fill_n(reg_.begin(), n, 1);
-            reg_[static_cast<std::size_t>(n - 1)] = Secured() ? 0 : 1;
-            return;
-        }
-        oneBitLoaded_ = !t.arch && t.row == row_.oneBitRow;
-        for (int j = 0; j < n; ++j) {
-            const int fuse = row_.fuseOf(t.row, t.arch, j);
-            if (fuse < 0) continue;
-            const bool hidden = Secured() && fuse < row_.securedBelow;
-            reg_[static_cast<std::size_t>(j)] = hidden || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
-        }
-    }
-
-    void Write(SocketPins& s, const Target& t, std::uint64_t heldUs, int edit) {
-        if (edit < row_.programMinMv) return;
-        if (t.erase) {
-            if (heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
-            return;
-        }
-        if (heldUs < row_.pulseMinUs || Secured()) return;
-        if (!t.arch && t.row == row_.securityRow) {
-            Security() = 0;
-            return;
-        }
-        if (!t.arch && t.row == row_.oneBitRow) {
-            Clear(row_.fuseSelect && Level(s, row_.fuseSelect) == 1 ? row_.selectedFuse : row_.oneBitFuse);
-            return;
-        }
-        // The row's bits were clocked in ahead of the address, its first bit first.
-        const int n = row_.rowBits(t.row, t.arch);
-        const int behind = row_.clockedAddressBits;
-        for (int j = 0; j < n; ++j) {
-            const int fuse = row_.fuseOf(t.row, t.arch, j);
-            if (fuse >= 0 && !history_[static_cast<std::size_t>(behind + n - 1 - j)]) Clear(fuse);
-        }
-    }
-
-    AtfLongRowChip row_;
-    std::array<std::uint8_t, kMaxRowBits> reg_{};
-    std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
-    int lastClock_ = 1;
-    bool oneBitLoaded_ = false;
-    RowStrobe strobe_;
-    bool vccHarmed_ = false, editHarmed_ = false;
-};
-
 struct Registrars {
     Registrars() {
         for (const AtfLongRowChip& r : kRows) RegisterChipModel(r.name, [&r] { return MakeAtfLongRowChip(r); });
@@ -365,6 +208,43 @@ const AtfLongRowChip* FindAtfLongRowChip(std::string_view name) {
     return nullptr;
 }
 
-std::unique_ptr<ChipModel> MakeAtfLongRowChip(const AtfLongRowChip& row) { return std::make_unique<AtfLongRow>(row); }
+std::unique_ptr<ChipModel> MakeAtfLongRowChip(const AtfLongRowChip& row) {
+    SerialRowKind kind{};
+    kind.name = row.name;
+    kind.pins = {row.pinCount, row.vcc,     row.gnd,        row.edit,    {}, row.clock,
+                 row.dataIn,   row.strobe,  row.dataOut,    row.pulseEnable, row.archSelect};
+    kind.map.configRow = row.oneBitRow;
+    kind.map.configFuse = row.oneBitFuse;
+    kind.map.configByPulse = true;
+    kind.map.fuses = row.fuses;
+    kind.map.securedBelow = row.securedBelow;
+    kind.map.rowBitsOf = row.rowBits;
+    kind.map.fuseOf = row.fuseOf;
+    kind.map.fuseSelect = row.fuseSelect;
+    kind.map.selectedFuse = row.selectedFuse;
+    kind.map.statusRow = row.statusRow;
+    kind.addressing = SerialRowAddressing::ShiftedLsbFirst;
+    kind.signature = {.text = row.signature, .forward = false, .bits = row.signatureBits};
+    kind.logic = PldLogicKind::None;
+    kind.vccMinMv = row.vccMinMv;
+    kind.editMinMv = row.editMinMv;
+    kind.programMinMv = kind.eraseMinMv = row.programMinMv;
+    kind.editMaxMv = row.editMaxMv;
+    kind.editPinName = "edit pin";
+    kind.pulseMinUs = row.pulseMinUs;
+    kind.eraseMinUs = row.eraseMinUs;
+    kind.addressBits = row.clockedAddressBits;
+    kind.topBitOnDataIn = row.topBitOnDataIn;
+    kind.archRowsAddressed = true;
+    kind.signatureRow = row.signatureRow;
+    kind.securityRow = row.securityRow;
+    kind.modePins = row.modePins;
+    kind.eraseMode = row.eraseMode;
+    kind.erasePins = row.erasePins;
+    kind.loadClears = true;
+    kind.wrongIdFlipsBit = true;
+    kind.gangPins = false;
+    return MakeSerialRowPld(kind);
+}
 
 }  // namespace fennick::sim

@@ -1,18 +1,12 @@
 // Electrically erasable GAL-type parts of the 16V8 and 20V8 classes, as
-// their programming sheets describe them. With the edit supply (9.5 V or
-// more) on the VPP pin and the part powered, six pins address a row and a
-// shift register reaches it: a rising clock edge moves the register one bit
-// towards data out and takes data in at its far end; a strobe pulse with
-// program/verify low loads the addressed row into the register, with
-// program/verify high it writes the register into the row (cells only go
-// from 1 to 0; the pulse must be long enough and the supply high enough,
-// and the 3.3 V part that programs at 5 V needs the full VCC for it).
-// Rows: the AND array (one row per input column, one bit per product
-// term), the user signature, the architecture row (address 60, 82 bits), the
-// electronic signature (58, read only), the row of used terms (45) on the
-// parts that keep one, the security cell (61) and the bulk erase (63), which
-// clears every cell and the security cell with it. A secured part reads its
-// array as all ones. Too much voltage on VCC or VPP damages it.
+// rows of the serial-row PLD model (serial_row_pld.cpp): the edit supply
+// (9.5 V or more) on the VPP pin, the row address on six pins, the AND array
+// (one row per input column, one bit per product term), the user signature,
+// the architecture row (address 60, 82 bits; 90 on the high-drive parts),
+// the coded electronic signature (58), the row of used terms (45) on the
+// parts that keep one, the security cell (61) and the bulk erase (63), both
+// taking data in high. The 3.3 V part that programs at 5 V needs the full
+// VCC for a write.
 //
 // Powered without the edit supply, a part of the 16V8 or 20V8 class works as
 // the logic its fuse map describes (simple, complex or registered); inputs
@@ -23,11 +17,6 @@
 // the security cell (0xFF open).
 #include "sim/chips/gal_serial_row.h"
 
-#include <array>
-#include <vector>
-
-#include "sim/chips/row_strobe.h"
-#include "sim/chips/serial_row_part.h"
 
 namespace fennick::sim {
 namespace {
@@ -87,153 +76,9 @@ constexpr GalChipRow kRows[] = {
      false, false},
 };
 
-constexpr int kSignatureRow = 58, kArchRow = 60, kTermRow = 45, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kRowBits = 64, kArchBitsMax = 90;
+constexpr int kArchRow = 60, kTermRow = 45;
+constexpr int kRowBits = 64, kSignatureBits = 90;
 constexpr int kEditMinMv = 9500;
-constexpr int kOtherMaker = 64;
-
-class GalSerialRow : public SerialRowPart {
-public:
-    explicit GalSerialRow(const GalChipRow& row)
-        : SerialRowPart(row.package->pinCount, FuseBytesOf(row) + kTermBytes + 1, FuseBytesOf(row) + kTermBytes,
-                        !row.logic ? PldLogicKind::None
-                        : row.layout->columns == 32 ? PldLogicKind::Cells16V8
-                                                    : PldLogicKind::Cells20V8),
-          row_(row) {
-        SetGangPins(row.package->dataOut, row.package->row[4]);
-        BuildSignature();
-    }
-
-    ProbePins Probe() const override { return {row_.package->pinCount, {row_.package->gnd}, {row_.package->vcc}}; }
-
-    void PinsChanged(SocketPins& s) override {
-        const GalPackage& p = *row_.package;
-        const int vcc = s.Millivolts(Sock(p.vcc));
-        const int vpp = s.Millivolts(Sock(p.vpp));
-        supplies_.Check(s, row_.name, vcc, vpp, row_.vppMaxMv);
-        const bool powered = s.Millivolts(Sock(p.gnd)) == 0 && vcc >= row_.vccMinMv;
-        const bool edit = powered && vpp >= kEditMinMv;
-        const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
-        const int dataIn = Level(s, p.dataIn);
-        if (edit) {
-            const int row = RowAddress(s);
-            if (clock == 1 && lastClock_ == 0) Shift(row, dataIn);
-            strobe_.Edge(
-                strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(s, row, held, vpp, dataIn); },
-                [&] { Load(s, row); });
-        }
-        lastClock_ = clock;
-        strobe_.Settle(strobe);
-        if (Logic(s, powered && !edit)) return;
-        s.Drive(Sock(p.dataOut), edit ? reg_[0] : -1);
-    }
-
-private:
-    static constexpr std::size_t kTermBytes = 8;
-    static std::size_t FuseBytesOf(const GalChipRow& row) { return static_cast<std::size_t>((row.layout->fuses + 7) / 8); }
-
-    int FuseBytes() const { return static_cast<int>(FuseBytesOf(row_)); }
-    // On the eight-socket board address bit 4 is the part's own line.
-    int RowAddress(SocketPins& s) const {
-        int row = 0;
-        for (int i = 0; i < 6; ++i) row |= Level(s, row_.package->row[static_cast<std::size_t>(i)]) << i;
-        return row;
-    }
-
-    bool Term(int t) const { return (array_[static_cast<std::size_t>(FuseBytes() + t / 8)] >> (t % 8)) & 1; }
-    void ClearTerm(int t) {
-        array_[static_cast<std::size_t>(FuseBytes() + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
-    }
-
-    int ArchFuse(int bit) const {
-        for (const GalRun& r : row_.layout->arch) {
-            const int n = r.last - r.first + 1;
-            if (bit < n) return r.first + bit;
-            bit -= n;
-        }
-        return -1;
-    }
-    // The fuse of bit j of a row, -1 for none.
-    int FuseOf(int row, int j) const {
-        const GalLayout& l = *row_.layout;
-        if (row < l.columns) return j < kRowBits ? row + l.columns * j : -1;
-        if (row == l.columns) return j < kRowBits ? l.uesFuse + j : -1;
-        if (row == kArchRow) return ArchFuse(j);
-        return -1;
-    }
-    int Length(int row) const { return row == kArchRow ? row_.layout->archBits : kRowBits; }
-
-    void Shift(int row, int dataIn) {
-        const int n = Length(row);
-        for (int i = 0; i + 1 < n; ++i) reg_[static_cast<std::size_t>(i)] = reg_[static_cast<std::size_t>(i + 1)];
-        reg_[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(dataIn);
-    }
-
-    void Load(SocketPins& s, int row) {
-        if (row == kSignatureRow) {
-            reg_ = signature_;
-            // Another maker's code in the signature.
-            if (s.SocketFaults().wrongId)
-                for (int i = 0; i < 8; ++i) reg_[static_cast<std::size_t>(24 + i)] = (kOtherMaker >> i) & 1;
-            return;
-        }
-        if (row == kTermRow && row_.termRow) {
-            for (int t = 0; t < kRowBits; ++t) reg_[static_cast<std::size_t>(t)] = Term(t);
-            return;
-        }
-        const bool array = row < row_.layout->columns;
-        for (int j = 0; j < Length(row); ++j) {
-            const int fuse = FuseOf(row, j);
-            if (fuse < 0) return;
-            reg_[static_cast<std::size_t>(j)] = (array && Secured()) || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
-        }
-    }
-
-    void Write(SocketPins& s, int row, std::uint64_t heldUs, int vpp, int dataIn) {
-        if (vpp < row_.programMinMv || s.Millivolts(Sock(row_.package->vcc)) < row_.programVccMinMv) return;
-        if (row == kEraseRow) {
-            if (dataIn == 1 && heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
-            return;
-        }
-        if (heldUs < row_.pulseMinUs || Secured()) return;
-        if (row == kSecurityRow) {
-            if (dataIn == 1) Security() = 0;
-            return;
-        }
-        if (row == kTermRow && row_.termRow) {
-            for (int t = 0; t < kRowBits; ++t)
-                if (!reg_[static_cast<std::size_t>(t)]) ClearTerm(t);
-            return;
-        }
-        for (int j = 0; j < Length(row); ++j) {
-            const int fuse = FuseOf(row, j);
-            if (fuse < 0) return;
-            if (!reg_[static_cast<std::size_t>(j)]) Clear(fuse);
-        }
-    }
-
-    void BuildSignature() {
-        signature_.fill(0);
-        auto put = [&](int first, int count, int value) {
-            for (int i = 0; i < count; ++i) signature_[static_cast<std::size_t>(first + i)] = (value >> i) & 1;
-        };
-        put(8, 8, row_.algorithmCode);
-        put(16, 8, row_.deviceCode);
-        put(24, 8, row_.maker);
-        put(32, 2, row_.verifyCode);
-        put(34, 3, row_.eraseCode);
-        put(37, 4, row_.programCode);
-        put(41, 5, row_.programVoltageCode);
-        put(46, 5, row_.readVoltageCode);
-    }
-
-    GalChipRow row_;
-    std::array<std::uint8_t, kArchBitsMax> reg_{};
-    std::array<std::uint8_t, kArchBitsMax> signature_{};
-    int lastClock_ = 1;
-    RowStrobe strobe_;
-    SupplyGuard supplies_;
-};
 
 struct Registrars {
     Registrars() {
@@ -250,5 +95,35 @@ const GalChipRow* FindGalChipRow(std::string_view name) {
     return nullptr;
 }
 
-std::unique_ptr<ChipModel> MakeGalChip(const GalChipRow& row) { return std::make_unique<GalSerialRow>(row); }
+std::unique_ptr<ChipModel> MakeGalChip(const GalChipRow& row) {
+    const GalPackage& p = *row.package;
+    const GalLayout& l = *row.layout;
+    // The used-terms row follows the fuse map from its next whole byte.
+    const int termFuse = (l.fuses + 7) / 8 * 8;
+    SerialRowKind kind{};
+    kind.name = row.name;
+    kind.pins = {p.pinCount, p.vcc, p.gnd, p.vpp, p.row, p.clock, p.dataIn, p.strobe, p.dataOut, p.progVerify, 0};
+    kind.map = {.columns = l.columns, .rowBits = kRowBits, .uesFuse = l.uesFuse, .uesSkip = 0, .archRow = kArchRow,
+                .arch = l.arch, .termRow = row.termRow ? kTermRow : -1, .termFuse = termFuse,
+                .fuses = termFuse + kRowBits, .securedBelow = l.columns * kRowBits};
+    kind.addressing = SerialRowAddressing::Pins;
+    kind.signature = {.bits = kSignatureBits, .algorithm = row.algorithmCode, .device = row.deviceCode,
+                      .maker = row.maker, .verify = row.verifyCode, .erase = row.eraseCode,
+                      .program = row.programCode, .programVoltage = row.programVoltageCode,
+                      .readVoltage = row.readVoltageCode};
+    kind.logic = !row.logic ? PldLogicKind::None
+                 : l.columns == 32 ? PldLogicKind::Cells16V8
+                                   : PldLogicKind::Cells20V8;
+    kind.vccMinMv = row.vccMinMv;
+    kind.editMinMv = kEditMinMv;
+    kind.programMinMv = kind.eraseMinMv = row.programMinMv;
+    kind.editMaxMv = row.vppMaxMv;
+    kind.editPinName = "VPP";
+    kind.programVccMinMv = row.programVccMinMv;
+    kind.pulseMinUs = row.pulseMinUs;
+    kind.eraseMinUs = row.eraseMinUs;
+    kind.commitOnDataIn = true;
+    return MakeSerialRowPld(kind);
+}
+
 }  // namespace fennick::sim

@@ -1,5 +1,5 @@
-// The GAL-type parts of the 16V8 and 20V8 classes: one model, one row a
-// part. Tests take a part's row and change its signature to see how the
+// The GAL-type parts of the 16V8 and 20V8 classes: the serial-row PLD
+// model, one row a part. Tests take a part's row and change its signature to see how the
 // programs treat other chips.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "sim/chip_model.h"
+#include "sim/chips/serial_row_pld.h"
 
 namespace fennick::sim {
 
@@ -21,9 +22,7 @@ struct GalPackage {
     int clock, dataIn, strobe, dataOut, progVerify;
 };
 
-struct GalRun {
-    int first, last;
-};
+using GalRun = SerialRowRun;
 
 // Array rows (one per input column), the user signature's first fuse, the
 // fuses of the map, and the architecture row: bit j belongs to the fuse the

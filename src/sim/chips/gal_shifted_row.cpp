@@ -1,6 +1,6 @@
 // Electrically erasable GAL-type parts with a shifted row address (the
-// 22V10, 18V10, 20RA10 and 26CV12 classes), as their programming sheets
-// describe them. With the edit supply on VPP and the part powered, one
+// 22V10, 18V10, 20RA10 and 26CV12 classes), as rows of the serial-row PLD
+// model (serial_row_pld.cpp). With the edit supply on VPP and the part powered, one
 // shift register carries a row's data and, behind it, a six-bit row
 // address: a rising clock edge moves the register one place towards data
 // out and takes data in at its far end. A strobe pulse with program/verify
@@ -36,8 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/chips/row_strobe.h"
-#include "sim/chips/serial_row_part.h"
+#include "sim/chips/serial_row_pld.h"
 
 namespace fennick::sim {
 namespace {
@@ -191,196 +190,77 @@ constexpr ShiftedChipRow kRows[] = {
      14000, 17000, 8000, 80000, {}, 2700, {2, 3, 3, 20, 10}, 0, false, true, false, nullptr, 45, 0, kErase22V10Us},
 };
 
-constexpr int kSignatureRow = 58, kSecurityRow = 61, kEraseRow = 63;
-constexpr int kAddressBits = 6;
+constexpr int kSignatureRow = 58;
 constexpr int kEditMinMv = 9500;
 
-class GalShiftedRow : public SerialRowPart {
-public:
-    explicit GalShiftedRow(const ShiftedChipRow& row)
-        : SerialRowPart(row.pinCount, MapBytesOf(row) + 1 + TermBytesOf(row), MapBytesOf(row), LogicOf(row)),
-          row_(row),
-          reg_(static_cast<std::size_t>(row.bits + kAddressBits), 0),
-          archReg_(static_cast<std::size_t>(row.archCount), 0) {
-        SetGangPins(row.dataOut, row.arch);
-    }
+// The parallel-address kinds: each group of eight bits of a row runs down
+// eight product terms; row 40 holds the ten architecture cells, row 41 the
+// user signature.
+int ParallelRowBits(int row, bool) { return row == 40 ? 10 : 80; }
+int ParallelFuse(int row, bool, int j) {
+    if (row < 40) return (j / 8 + 1) * 8 * 40 - (j % 8 + 1) * 40 + row;
+    if (row == 40) return j < 10 ? 3200 + j : -1;
+    if (row == 41) return j < 64 ? 3210 + j : -1;
+    return -1;
+}
 
-    ProbePins Probe() const override { return {row_.pinCount, {row_.gnd}, {row_.vcc}}; }
+int ArchFuse(const ShiftedChipRow& r, int j) {
+    if (r.archOrder) return r.archFirst + r.archOrder[j];
+    if (r.archWays) return r.archFirst + (r.archWays - 1 - j % r.archWays) * (r.archCount / r.archWays) + j / r.archWays;
+    return r.archPairs ? r.archFirst + (j ^ 1) : r.archFirst - j;
+}
 
-    void PinsChanged(SocketPins& s) override {
-        const int vcc = s.Millivolts(Sock(row_.vcc));
-        const int vpp = s.Millivolts(Sock(row_.vpp));
-        supplies_.Check(s, row_.name, vcc, vpp, row_.vppMaxMv);
-        const bool powered = s.Millivolts(Sock(row_.gnd)) == 0 && vcc >= row_.vccMinMv;
-        const bool edit = powered && vpp >= kEditMinMv;
-        if (!edit) latched_ = kSignatureRow;
-        const int clock = Level(s, row_.clock), strobe = Level(s, row_.strobe), pv = Level(s, row_.progVerify);
-        const bool arch = row_.arch != 0 && Level(s, row_.arch) == 1;
-        if (edit) {
-            if (clock == 1 && lastClock_ == 0) Shift(arch ? archReg_ : reg_, Level(s, row_.dataIn), Length(s, arch));
-            strobe_.Edge(
-                strobe, pv, s.NowUs(), [&](std::uint64_t held) { Write(s, arch, held, vpp); }, [&] { Load(s, arch); });
-        }
-        lastClock_ = clock;
-        strobe_.Settle(strobe);
-        if (Logic(s, powered && !edit)) return;
-        s.Drive(Sock(row_.dataOut), edit ? (arch ? archReg_[0] : reg_[0]) : -1);
-    }
-
-private:
-    // The 22V10 map works as logic.
-    static PldLogicKind LogicOf(const ShiftedChipRow& r) {
-        return r.rows == 44 && r.bits == 132 && r.rowPins[0] == 0 ? PldLogicKind::Cells22V10 : PldLogicKind::None;
-    }
-    static std::size_t MapBytesOf(const ShiftedChipRow& r) {
-        return static_cast<std::size_t>((r.uesFuse + r.uesBits + 7) / 8);
-    }
-    static std::size_t TermBytesOf(const ShiftedChipRow& r) {
-        return r.termRow ? static_cast<std::size_t>((r.bits + 7) / 8) : 0;
-    }
-
-    int MapBytes() const { return static_cast<int>(MapBytesOf(row_)); }
-    void ClearTerm(int t) {
-        array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] &= static_cast<std::uint8_t>(~(1u << (t % 8)));
-    }
-    bool Term(int t) const { return (array_[static_cast<std::size_t>(MapBytes() + 1 + t / 8)] >> (t % 8)) & 1; }
-
-    bool Parallel() const { return row_.rowPins[0] != 0; }
-    int Address(SocketPins& s) const {
-        if (Parallel()) {
-            int a = 0;
-            for (int i = 0; i < kAddressBits; ++i) a |= Level(s, row_.rowPins[static_cast<std::size_t>(i)]) << i;
-            return a;
-        }
-        int a = 0;
-        for (int i = 0; i < kAddressBits; ++i) a |= reg_[static_cast<std::size_t>(row_.bits + i)] << i;
-        return a;
-    }
-    int ArchFuse(int j) const {
-        if (row_.archOrder) return row_.archFirst + row_.archOrder[j];
-        if (row_.archWays)
-            return row_.archFirst + (row_.archWays - 1 - j % row_.archWays) * (row_.archCount / row_.archWays) +
-                   j / row_.archWays;
-        return row_.archPairs ? row_.archFirst + (j ^ 1) : row_.archFirst - j;
-    }
-    // The fuse of bit j of a row, -1 for none.
-    int FuseOf(int row, int j) const {
-        if (Parallel()) {
-            // Each group of eight bits runs down eight product terms.
-            if (row < row_.rows)
-                return j < row_.bits ? (j / 8 + 1) * 8 * row_.rows - (j % 8 + 1) * row_.rows + row : -1;
-            if (row == row_.rows) return j < row_.archCount ? row_.archFirst + j : -1;
-        }
-        if (row < row_.rows) return row + row_.rows * j;
-        if (row == row_.uesRow) return j < row_.uesBits ? row_.uesFuse + j : -1;
-        return -1;
-    }
-
-    // A parallel-address row is as long as its bits; the shifted register
-    // also holds the address.
-    static void Shift(std::vector<std::uint8_t>& reg, int dataIn, std::size_t length) {
-        for (std::size_t i = 0; i + 1 < length; ++i) reg[i] = reg[i + 1];
-        reg[length - 1] = static_cast<std::uint8_t>(dataIn);
-    }
-    std::size_t Length(SocketPins& s, bool arch) const {
-        if (arch) return archReg_.size();
-        if (Parallel()) return static_cast<std::size_t>(Address(s) == row_.rows ? row_.archCount : row_.bits);
-        return reg_.size();
-    }
-
-    void Load(SocketPins& s, bool arch) {
-        if (arch) {
-            for (int j = 0; j < row_.archCount; ++j)
-                archReg_[static_cast<std::size_t>(j)] =
-                    (row_.securityHidesArch && Secured()) || Fuse(ArchFuse(j)) || Stuck(s, ArchFuse(j));
-            return;
-        }
-        int row = Address(s);
-        if (row_.readsBehind) std::swap(row, latched_);
-        if (row == kSignatureRow && !Parallel()) {
-            std::fill(reg_.begin(), reg_.begin() + row_.bits, 0);
-            const int maker = s.SocketFaults().wrongId ? 64 : row_.maker;
-            auto put = [&](int first, int count, int value) {
-                for (int i = 0; i < count && first + i < row_.bits; ++i)
-                    reg_[static_cast<std::size_t>(first + i)] = static_cast<std::uint8_t>((value >> i) & 1);
-            };
-            put(8, 8, row_.algorithmCode);
-            put(16, 8, row_.deviceCode);
-            put(24, 8, maker);
-            const int widths[5] = {2, 3, 4, 5, 5};
-            for (int k = 0, at = 32; k < 5; at += widths[k], ++k)
-                put(at, widths[k], row_.codes[static_cast<std::size_t>(k)]);
-            return;
-        }
-        if (row == row_.termRowAddress && row_.termRow) {
-            for (int t = 0; t < row_.bits; ++t) reg_[static_cast<std::size_t>(t)] = Term(t);
-            return;
-        }
-        const bool array = row < row_.rows;
-        for (int j = 0; j < row_.bits; ++j) {
-            const int fuse = FuseOf(row, j);
-            reg_[static_cast<std::size_t>(j)] =
-                fuse < 0 || (array && Secured()) || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
-        }
-    }
-
-    // False for a part without erase pins.
-    bool ErasePinsHigh(SocketPins& s) const {
-        if (row_.erase[0] == 0) return false;
-        for (int p : row_.erase)
-            if (p != 0 && Level(s, p) != 1) return false;
-        return true;
-    }
-
-    void Write(SocketPins& s, bool arch, std::uint64_t heldUs, int vpp) {
-        if (vpp < row_.programMinMv || s.Millivolts(Sock(row_.vcc)) < row_.programVccMinMv) return;
-        if (arch && !Parallel() && ErasePinsHigh(s)) {
-            if (heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
-            return;
-        }
-        if (arch && row_.archEraseMinUs != 0 && heldUs >= row_.archEraseMinUs) {
-            std::fill(array_.begin(), array_.end(), 0xFF);
-            return;
-        }
-        const int row = Address(s);
-        if (!arch) latched_ = row;
-        if (Parallel() && row == kEraseRow) {
-            if (Level(s, row_.dataIn) == 1 && heldUs >= row_.eraseMinUs) std::fill(array_.begin(), array_.end(), 0xFF);
-            return;
-        }
-        if (heldUs < row_.pulseMinUs || Secured()) return;
-        if (arch) {
-            for (int j = 0; j < row_.archCount; ++j)
-                if (!archReg_[static_cast<std::size_t>(j)]) Clear(ArchFuse(j));
-            return;
-        }
-        if (row == kSecurityRow) {
-            Security() = 0;
-            return;
-        }
-        if (row == row_.termRowAddress && row_.termRow) {
-            for (int t = 0; t < row_.bits; ++t)
-                if (!reg_[static_cast<std::size_t>(t)]) ClearTerm(t);
-            return;
-        }
-        for (int j = 0; j < row_.bits; ++j) {
-            const int fuse = FuseOf(row, j);
-            if (fuse >= 0 && !reg_[static_cast<std::size_t>(j)]) Clear(fuse);
-        }
-    }
-
-    ShiftedChipRow row_;
-    std::vector<std::uint8_t> reg_, archReg_;
-    int lastClock_ = 1;
-    RowStrobe strobe_;
-    SupplyGuard supplies_;
-    int latched_ = kSignatureRow;
-};
+std::unique_ptr<ChipModel> MakeShifted(const ShiftedChipRow& r) {
+    const bool parallel = r.rowPins[0] != 0;
+    const int mapBytes = (r.uesFuse + r.uesBits + 7) / 8;
+    const int termBytes = r.termRow ? (r.bits + 7) / 8 : 0;
+    SerialRowKind kind{};
+    kind.name = r.name;
+    kind.pins = {r.pinCount, r.vcc, r.gnd, r.vpp, r.rowPins, r.clock, r.dataIn, r.strobe, r.dataOut, r.progVerify,
+                 r.arch};
+    kind.map.columns = r.rows;
+    kind.map.rowBits = r.bits;
+    kind.map.uesFuse = r.uesFuse;
+    kind.map.archRow = -1;
+    kind.map.termRow = r.termRow ? r.termRowAddress : -1;
+    kind.map.termFuse = (mapBytes + 1) * 8;
+    kind.map.fuses = (mapBytes + 1 + termBytes) * 8;
+    kind.map.securedBelow = r.rows * r.bits;
+    if (parallel) kind.map.rowBitsOf = ParallelRowBits, kind.map.fuseOf = ParallelFuse;
+    kind.addressing = parallel ? SerialRowAddressing::Pins : SerialRowAddressing::ShiftedLsbFirst;
+    kind.signature = {.bits = r.bits, .algorithm = r.algorithmCode, .device = r.deviceCode, .maker = r.maker,
+                      .verify = r.codes[0], .erase = r.codes[1], .program = r.codes[2],
+                      .programVoltage = r.codes[3], .readVoltage = r.codes[4]};
+    kind.logic = r.rows == 44 && r.bits == 132 && !parallel ? PldLogicKind::Cells22V10 : PldLogicKind::None;
+    kind.vccMinMv = r.vccMinMv;
+    kind.editMinMv = kEditMinMv;
+    kind.programMinMv = kind.eraseMinMv = r.programMinMv;
+    kind.editMaxMv = r.vppMaxMv;
+    kind.editPinName = "VPP";
+    kind.programVccMinMv = r.programVccMinMv;
+    kind.pulseMinUs = r.pulseMinUs;
+    kind.eraseMinUs = r.eraseMinUs;
+    kind.signatureRow = parallel ? -1 : kSignatureRow;
+    kind.erasePins = r.erase;
+    kind.archOwnRegister = true;
+    for (int j = 0; j < r.archCount; ++j) kind.archFuses.push_back(ArchFuse(r, j));
+    kind.securityHidesArch = r.securityHidesArch;
+    kind.fullRows = true;
+    kind.uesRow = r.uesRow;
+    kind.uesBits = r.uesBits;
+    kind.securityByte = mapBytes;
+    kind.readsBehind = r.readsBehind;
+    kind.archEraseMinUs = r.archEraseMinUs;
+    kind.erasePinsNeedSelect = true;
+    kind.eraseTakesDataIn = true;
+    kind.gangOwnPin = r.arch;
+    return MakeSerialRowPld(kind);
+}
 
 struct Registrars {
     Registrars() {
         for (const ShiftedChipRow& r : kRows)
-            RegisterChipModel(r.name, [&r] { return std::make_unique<GalShiftedRow>(r); });
+            RegisterChipModel(r.name, [&r] { return MakeShifted(r); });
     }
 };
 const Registrars kRegistrars;
@@ -392,7 +272,7 @@ std::unique_ptr<ChipModel> MakeGalShiftedChip(std::string_view name, const std::
         if (name != r.name) continue;
         ShiftedChipRow row = r;
         if (codes) row.codes = *codes;
-        return std::make_unique<GalShiftedRow>(row);
+        return MakeShifted(row);
     }
     return nullptr;
 }
@@ -403,7 +283,7 @@ std::unique_ptr<ChipModel> MakeGalShiftedChipWithId(std::string_view name, int a
         if (name != r.name) continue;
         ShiftedChipRow row = r;
         row.algorithmCode = algorithmCode, row.deviceCode = deviceCode, row.maker = maker;
-        return std::make_unique<GalShiftedRow>(row);
+        return MakeShifted(row);
     }
     return nullptr;
 }
@@ -421,7 +301,7 @@ std::unique_ptr<ChipModel> MakeGalShiftedChipAs(std::string_view name, std::stri
     row.codes = other->codes;
     row.vccMinMv = other->vccMinMv, row.programVccMinMv = other->programVccMinMv;
     row.termRow = other->termRow;
-    return std::make_unique<GalShiftedRow>(row);
+    return MakeShifted(row);
 }
 
 }  // namespace fennick::sim

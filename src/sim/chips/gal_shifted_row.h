@@ -1,5 +1,5 @@
 // GAL-type parts with a shifted row address (and the 20RA10 map with a
-// parallel one): one model, one row a part. Tests seat a part with other
+// parallel one): rows of the serial-row PLD model, one a part. Tests seat a part with other
 // signature codes to see how the programs treat other chips.
 #pragma once
 

@@ -1,0 +1,378 @@
+// Electrically erasable simple PLDs in their edit mode. With the edit supply
+// on the edit pin and the part powered, a row address (on six pins, or
+// shifted in behind the row's data) selects a row and a shift register
+// reaches it: a rising clock edge moves the register one bit towards data
+// out and takes data in at its far end; a strobe pulse with program/verify
+// low loads the addressed row into the register, with program/verify high it
+// writes the row from the bits clocked in (cells only go from 1 to 0; the
+// pulse must be long enough and the supplies high enough). Row 58 holds the
+// electronic signature (read only), row 61 is the security cell and row 63
+// (or the architecture strobe with the mode pins at 58) the bulk erase,
+// which clears every cell and the security cell with it. A secured part
+// reads its AND array as all ones. Too much voltage on VCC or on the edit
+// pin damages it.
+//
+// Powered without the edit supply, a part works as the logic its fuse map
+// describes, where its kind names one.
+//
+// The image keeps the cells in the map's numbering (fuse n is bit n % 8 of
+// byte n / 8), then one byte for the security cell (0xFF open).
+#include "sim/chips/serial_row_pld.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "sim/chips/row_strobe.h"
+#include "sim/chips/serial_row_part.h"
+
+namespace fennick::sim {
+namespace {
+
+constexpr int kEraseRow = 63;
+constexpr int kVccMaxMv = 7000;
+constexpr int kMaxRowBits = 416;
+constexpr int kMaxAddressBits = 8;
+constexpr int kMaxArchBits = 128;
+constexpr int kModeErase = 58;  // mode-pin value of the bulk erase
+constexpr int kOtherMaker = 64;  // the maker code a wrong chip's coded signature carries
+
+std::size_t ImageBytes(const SerialRowKind& k) {
+    return static_cast<std::size_t>((k.map.fuses + 7) / 8) + (k.securityByte >= 0 ? 0 : 1);
+}
+std::size_t SecurityByte(const SerialRowKind& k) {
+    return k.securityByte >= 0 ? static_cast<std::size_t>(k.securityByte)
+                               : static_cast<std::size_t>((k.map.fuses + 7) / 8);
+}
+
+class SerialRowPld : public SerialRowPart {
+public:
+    explicit SerialRowPld(const SerialRowKind& kind)
+        : SerialRowPart(kind.pins.pinCount, ImageBytes(kind), SecurityByte(kind), kind.logic), kind_(kind) {
+        // The architecture select, or address bit 4 where there is none, is
+        // the part's own line on the eight-socket board.
+        if (kind.gangPins)
+            SetGangPins(kind.pins.dataOut, kind.gangOwnPin >= 0 ? kind.gangOwnPin
+                                           : kind.pins.archSelect ? kind.pins.archSelect
+                                                                  : kind.pins.row[4]);
+    }
+
+    ProbePins Probe() const override { return {kind_.pins.pinCount, {kind_.pins.gnd}, {kind_.pins.vcc}}; }
+
+    void PinsChanged(SocketPins& s) override {
+        const SerialRowPins& p = kind_.pins;
+        const int vcc = s.Millivolts(Sock(p.vcc));
+        const int edit = s.Millivolts(Sock(p.edit));
+        if (vcc > kVccMaxMv && !vccHarmed_) {
+            vccHarmed_ = true;
+            s.Damage(std::string(kind_.name) + ": VCC above 7 V");
+        }
+        if (edit > kind_.editMaxMv && !editHarmed_) {
+            editHarmed_ = true;
+            s.Damage(std::string(kind_.name) + ": " + kind_.editPinName + " above its limit");
+        }
+        const bool powered = s.Millivolts(Sock(p.gnd)) == 0 && vcc >= kind_.vccMinMv;
+        const bool editMode = powered && edit >= kind_.editMinMv;
+        const int clock = Level(s, p.clock), strobe = Level(s, p.strobe), pv = Level(s, p.progVerify);
+        const int dataIn = Level(s, p.dataIn);
+        if (!editMode) {
+            latched_ = kind_.signatureRow;
+            lastClock_ = clock;
+            strobe_.Settle(strobe);
+            if (Logic(s, powered)) return;
+            s.Drive(Sock(p.dataOut), -1);
+            return;
+        }
+        Logic(s, false);
+        const bool archMode = kind_.archOwnRegister && p.archSelect && Level(s, p.archSelect) == 1;
+        if (clock == 1 && lastClock_ == 0) {
+            if (archMode)
+                ShiftArch(dataIn);
+            else
+                Shift(dataIn);
+        }
+        strobe_.Edge(
+            strobe, pv, s.NowUs(),
+            [&](std::uint64_t held) { Write(s, Addressed(s, dataIn), held, vcc, edit, dataIn); },
+            [&] { Load(s, Addressed(s, dataIn)); });
+        lastClock_ = clock;
+        strobe_.Settle(strobe);
+        int out = archMode ? archReg_[0] : reg_[0];
+        if (oneBitLoaded_ && kind_.map.fuseSelect && Level(s, kind_.map.fuseSelect) == 1)
+            out = Fuse(kind_.map.selectedFuse);
+        s.Drive(Sock(p.dataOut), out);
+    }
+
+private:
+    // What a strobe reaches: a row, the architecture row or the bulk erase.
+    struct Target {
+        int row = -1;
+        bool arch = false, erase = false;
+    };
+
+    int PinValue(SocketPins& s) const {
+        int v = 0;
+        for (int i = 0; i < 6; ++i)
+            if (kind_.pins.row[static_cast<std::size_t>(i)])
+                v |= Level(s, kind_.pins.row[static_cast<std::size_t>(i)]) << i;
+        return v;
+    }
+
+    // False for a part without erase pins.
+    bool ErasePinsHigh(SocketPins& s) const {
+        if (!kind_.erasePins[0]) return false;
+        for (int pin : kind_.erasePins)
+            if (pin && Level(s, pin) != 1) return false;
+        return true;
+    }
+
+    bool EraseSelected(SocketPins& s) const {
+        if (kind_.eraseMode >= 0 && kind_.modePins[0]) {
+            int v = 0;
+            for (std::size_t i = 0; i < kind_.modePins.size(); ++i)
+                if (kind_.modePins[i]) v |= Level(s, kind_.modePins[i]) << i;
+            if (v == kind_.eraseMode) return true;
+        }
+        if (!kind_.erasePins[0] || kind_.erasePinsNeedSelect) return false;
+        for (int pin : kind_.erasePins)
+            if (pin && Level(s, pin) != 1) return false;
+        return true;
+    }
+
+    Target Addressed(SocketPins& s, int dataIn) const {
+        Target t;
+        if (EraseSelected(s)) {
+            t.erase = true;
+            return t;
+        }
+        const bool select = kind_.pins.archSelect && Level(s, kind_.pins.archSelect) == 1;
+        if (select && !kind_.archRowsAddressed) {
+            t.erase = PinValue(s) == kModeErase;
+            t.arch = !t.erase;
+            return t;
+        }
+        int row = 0;
+        switch (kind_.addressing) {
+            case SerialRowAddressing::Pins:
+                row = PinValue(s);
+                break;
+            case SerialRowAddressing::ShiftedLsbFirst: {
+                const int n = kind_.addressBits;
+                for (int i = 0; i < n; ++i) row |= history_[static_cast<std::size_t>(n - 1 - i)] << i;
+                if (kind_.topBitOnDataIn) row |= dataIn << n;
+                break;
+            }
+            case SerialRowAddressing::ShiftedMsbFirstDataInLsb:
+                for (int i = 0; i < 5; ++i) row |= history_[static_cast<std::size_t>(i)] << (i + 1);
+                row |= dataIn;
+                break;
+        }
+        t.row = row;
+        t.arch = kind_.archRowsAddressed ? select : row == kind_.map.archRow;
+        t.erase = kind_.pins.archSelect == 0 && row == kEraseRow;
+        return t;
+    }
+
+    // Bits of the row a strobe reaches (0: none).
+    int Length(const Target& t) const {
+        const SerialRowMap& m = kind_.map;
+        if (m.rowBitsOf) return t.row >= 0 ? m.rowBitsOf(t.row, t.arch) : 0;
+        if (t.arch && !kind_.archFuses.empty()) return static_cast<int>(kind_.archFuses.size());
+        if (t.arch) {
+            int n = 0;
+            for (const SerialRowRun& r : m.arch) n += r.last - r.first + 1;
+            return n;
+        }
+        if (t.row < 0) return 0;
+        if (kind_.fullRows) return m.rowBits;
+        if (t.row <= m.columns || t.row == kind_.signatureRow || t.row == m.termRow) return m.rowBits;
+        return t.row == m.configRow ? 1 : 0;
+    }
+
+    // The fuse of bit j of the row a strobe reaches, -1 for none.
+    int FuseOf(const Target& t, int j) const {
+        const SerialRowMap& m = kind_.map;
+        if (m.fuseOf) return m.fuseOf(t.row, t.arch, j);
+        if (t.arch && !kind_.archFuses.empty())
+            return j < static_cast<int>(kind_.archFuses.size()) ? kind_.archFuses[static_cast<std::size_t>(j)] : -1;
+        if (t.arch) {
+            for (const SerialRowRun& r : m.arch) {
+                const int n = r.last - r.first + 1;
+                if (j < n) return r.first + j;
+                j -= n;
+            }
+            return -1;
+        }
+        if (t.row < m.columns) return t.row + m.columns * j;
+        if (t.row == (kind_.uesRow >= 0 ? kind_.uesRow : m.columns)) {
+            if (j < m.uesSkip || (kind_.uesBits >= 0 && j - m.uesSkip >= kind_.uesBits)) return -1;
+            return m.uesFuse + j - m.uesSkip;
+        }
+        if (t.row == m.termRow) return m.termFuse + j;
+        if (t.row == m.configRow) return m.configFuse;
+        return -1;
+    }
+
+    // Reading moves the loaded register out; writing takes the row's bits
+    // from what was clocked in, ahead of a shifted address.
+    void Shift(int dataIn) {
+        for (std::size_t i = history_.size() - 1; i > 0; --i) history_[i] = history_[i - 1];
+        history_[0] = static_cast<std::uint8_t>(dataIn);
+        for (std::size_t i = 0; i + 1 < reg_.size(); ++i) reg_[i] = reg_[i + 1];
+        reg_.back() = static_cast<std::uint8_t>(dataIn);
+        oneBitLoaded_ = false;
+    }
+    // The architecture register of its own shifts within its length.
+    void ShiftArch(int dataIn) {
+        const int n = static_cast<int>(kind_.archFuses.size());
+        if (n == 0) return;
+        for (int i = 0; i + 1 < n; ++i) archReg_[static_cast<std::size_t>(i)] = archReg_[static_cast<std::size_t>(i + 1)];
+        archReg_[static_cast<std::size_t>(n - 1)] = static_cast<std::uint8_t>(dataIn);
+    }
+    // Bit l of a row of n bits being written.
+    int WrittenBit(const Target& t, int n, int l, int dataIn) const {
+        int behind = 0;  // clocks of the address after the data
+        bool lastOnDataIn = false;
+        switch (kind_.addressing) {
+            case SerialRowAddressing::Pins:
+                break;
+            case SerialRowAddressing::ShiftedLsbFirst:
+                behind = t.arch && !kind_.archRowsAddressed ? 0 : kind_.addressBits;
+                break;
+            case SerialRowAddressing::ShiftedMsbFirstDataInLsb:
+                behind = t.arch ? 0 : 5;
+                lastOnDataIn = t.arch;
+                break;
+        }
+        if (lastOnDataIn) {
+            if (l == n - 1) return dataIn;
+            return history_[static_cast<std::size_t>(behind + n - 2 - l)];
+        }
+        return history_[static_cast<std::size_t>(behind + n - 1 - l)];
+    }
+
+    void Load(SocketPins& s, const Target& target) {
+        if (target.arch && kind_.archOwnRegister) {
+            for (std::size_t j = 0; j < kind_.archFuses.size(); ++j) {
+                const int fuse = kind_.archFuses[j];
+                archReg_[j] = (kind_.securityHidesArch && Secured()) || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
+            }
+            return;
+        }
+        Target t = target;
+        if (!t.arch && kind_.readsBehind) std::swap(t.row, latched_);
+        if (kind_.loadClears) reg_.fill(0);
+        oneBitLoaded_ = false;
+        if (t.erase) return;
+        if (!t.arch && t.row == kind_.signatureRow) {
+            LoadSignature(s);
+            return;
+        }
+        const int n = Length(t);
+        if (!t.arch && t.row == kind_.map.statusRow) {
+            std::fill_n(reg_.begin(), n, 1);
+            reg_[static_cast<std::size_t>(n - 1)] = Secured() ? 0 : 1;
+            return;
+        }
+        oneBitLoaded_ = !t.arch && t.row == kind_.map.configRow;
+        for (int j = 0; j < n; ++j) {
+            const int fuse = FuseOf(t, j);
+            if (fuse < 0) {
+                reg_[static_cast<std::size_t>(j)] = kind_.fullRows ? 1 : 0;
+                continue;
+            }
+            const bool hidden = Secured() && fuse < kind_.map.securedBelow;
+            reg_[static_cast<std::size_t>(j)] = hidden || Fuse(fuse) || Stuck(s, fuse) ? 1 : 0;
+        }
+    }
+
+    void LoadSignature(SocketPins& s) {
+        const SerialRowSignature& sig = kind_.signature;
+        if (!sig.text) {
+            const int maker = s.SocketFaults().wrongId ? kOtherMaker : sig.maker;
+            std::fill(reg_.begin(), reg_.begin() + sig.bits, 0);
+            auto put = [&](int first, int count, int value) {
+                for (int i = 0; i < count && first + i < sig.bits; ++i)
+                    reg_[static_cast<std::size_t>(first + i)] = (value >> i) & 1;
+            };
+            put(8, 8, sig.algorithm);
+            put(16, 8, sig.device);
+            put(24, 8, maker);
+            put(32, 2, sig.verify);
+            put(34, 3, sig.erase);
+            put(37, 4, sig.program);
+            put(41, 5, sig.programVoltage);
+            put(46, 5, sig.readVoltage);
+            return;
+        }
+        std::string text = sig.text;
+        if (s.SocketFaults().wrongId && !text.empty())
+            text[0] = kind_.wrongIdFlipsBit ? static_cast<char>(text[0] ^ 1) : '0';
+        const int chars = static_cast<int>(text.size());
+        for (int i = 0; i < sig.bits; ++i) {
+            int bit = 0;
+            if (i < chars * 8) {
+                const auto c =
+                    static_cast<unsigned char>(text[static_cast<std::size_t>(sig.forward ? i / 8 : chars - 1 - i / 8)]);
+                bit = sig.forward ? (c >> (7 - i % 8)) & 1 : (c >> (i % 8)) & 1;
+            }
+            reg_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bit);
+        }
+    }
+
+    void Write(SocketPins& s, const Target& t, std::uint64_t heldUs, int vcc, int edit, int dataIn) {
+        if (vcc < kind_.programVccMinMv) return;
+        const bool commit = !kind_.commitOnDataIn || dataIn == 1;
+        auto eraseAll = [&] { std::fill(array_.begin(), array_.end(), 0xFF); };
+        if (t.arch && kind_.erasePinsNeedSelect && ErasePinsHigh(s)) {
+            if (edit >= kind_.eraseMinMv && heldUs >= kind_.eraseMinUs) eraseAll();
+            return;
+        }
+        if (t.arch && kind_.archEraseMinUs != 0 && heldUs >= kind_.archEraseMinUs) {
+            if (edit >= kind_.eraseMinMv) eraseAll();
+            return;
+        }
+        if (!t.arch && kind_.readsBehind) latched_ = t.row;
+        if (t.erase) {
+            if ((kind_.eraseTakesDataIn ? dataIn == 1 : commit) && edit >= kind_.eraseMinMv && heldUs >= kind_.eraseMinUs)
+                std::fill(array_.begin(), array_.end(), 0xFF);
+            return;
+        }
+        if (edit < kind_.programMinMv || heldUs < kind_.pulseMinUs || Secured()) return;
+        if (t.arch && kind_.archOwnRegister) {
+            for (std::size_t j = 0; j < kind_.archFuses.size(); ++j)
+                if (!archReg_[j]) Clear(kind_.archFuses[j]);
+            return;
+        }
+        if (!t.arch && t.row == kind_.securityRow) {
+            if (commit) Security() = 0;
+            return;
+        }
+        if (!t.arch && t.row == kind_.map.configRow && kind_.map.configByPulse) {
+            const bool second = kind_.map.fuseSelect && Level(s, kind_.map.fuseSelect) == 1;
+            Clear(second ? kind_.map.selectedFuse : kind_.map.configFuse);
+            return;
+        }
+        const int n = Length(t);
+        for (int j = 0; j < n; ++j) {
+            const int fuse = FuseOf(t, j);
+            if (fuse >= 0 && !WrittenBit(t, n, j, dataIn)) Clear(fuse);
+        }
+    }
+
+    SerialRowKind kind_;
+    std::array<std::uint8_t, kMaxRowBits> reg_{};
+    std::array<std::uint8_t, kMaxRowBits + kMaxAddressBits> history_{};  // the bits clocked in, newest first
+    int lastClock_ = 1;
+    bool oneBitLoaded_ = false;  // the one-bit row is in the register
+    std::array<std::uint8_t, kMaxArchBits> archReg_{};
+    int latched_ = kind_.signatureRow;  // the row a part that reads behind senses next
+    RowStrobe strobe_;
+    bool vccHarmed_ = false, editHarmed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ChipModel> MakeSerialRowPld(const SerialRowKind& kind) { return std::make_unique<SerialRowPld>(kind); }
+
+}  // namespace fennick::sim
