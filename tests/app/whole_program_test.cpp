@@ -286,6 +286,12 @@ struct FamilyRun {
     // The part gives no bytes back (its Read is not available): the run is select, load, Auto, save; the saved file
     // is the loaded one, and the chip's cells are compared with it.
     bool noReadBack = false;
+    // The device's Program verifies its words in the same pass: Auto has no
+    // verify step of its own.
+    bool noVerifyStep = false;
+    // NAND with a list page: the blocks of its range, stored in the
+    // settings (0: the device selection's preset).
+    std::uint32_t listBlocks = 0;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -442,7 +448,7 @@ bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
 
 // Runs the program once to write its settings, then names the model in them
 // (and the skip NAND's range when given).
-bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0) {
+bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, std::uint32_t listBlocks = 0) {
     bool ok = false;
     run.Run("SmSelectProduct 8\nSmExit\n", &ok);
     const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
@@ -453,6 +459,10 @@ bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0) {
     if (nandRange) {
         f.seekp(svNandFamilyCfg[1].offset);
         for (int i = 0; i < 4; ++i) f.put(static_cast<char>(nandRange >> (8 * i)));
+    }
+    if (listBlocks) {
+        f.seekp(svNandFamilyCfg[2].offset);
+        for (int i = 0; i < 4; ++i) f.put(static_cast<char>(listBlocks >> (8 * i)));
     }
     return static_cast<bool>(f);
 }
@@ -467,7 +477,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
     const bool parallelPort = f.model <= 3;
     if (parallelPort) {
-        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange));
+        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange, f.listBlocks));
     }
     if (f.autoOff) {
         ASSERT_TRUE(StoreAutoSteps(run, f, parallelPort));
@@ -525,6 +535,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
         if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
         if (f.noReadBack && std::string_view(result) == "Read ok.") continue;
+        if (f.noVerifyStep && std::string_view(result) == "Verification ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
     }
     if (f.erasable) {
@@ -615,6 +626,9 @@ int IdWordEpldCell(std::size_t a) {
     return a < filters.size() ? FilePattern(a) & filters[a] : 0;
 }
 
+// The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
+int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
+
 constexpr FamilyRun kFamilyRuns[] = {
     // SX parts: 12-bit words as data records (the saved file adds the ID
     // region and the configuration words behind them).
@@ -632,6 +646,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Framed serial flash microcontroller: its Read is not available, so the
     // run is Program and Verify of the file (Auto), then the save.
     {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
+    // Two-wire word-serial memory of twelve 16-bit words: it has Program
+    // only (its verify pass shifts the words back out), so Auto programs and
+    // the run saves the file and compares the chip's words with it.
+    {.model = 4, .device = "WS16X12-DIP8", .size = 24, .erasable = false, .noBlankCheck = true, .noReadBack = true,
+     .noVerifyStep = true},
     // A GMS34xx part through the parallel-port model's burst engine (Security
     // left out of Auto: a secured part reads 00h).
     {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
@@ -833,6 +852,17 @@ constexpr FamilyRun kFamilyRuns[] = {
     // 16-bit small pages with their spare words; the blocks that the model
     // marks bad push the file's last blocks out, which stay blank.
     {0, "K9F2816U0C", 17301504, true, 0, 5 * 16896, true},
+    // The same list-page layout on a 2048-block part of the other record,
+    // its whole array as the range: its four bad blocks and the list block
+    // push five blocks out.
+    {.model = 0, .device = "K9F5616U0D(L)", .size = 34603008, .erasable = true, .blankTail = 5 * 16896,
+     .pagesOnly = true, .listBlocks = 2048},
+    // 16-bit small pages with a reservoir table: the file's first 2000
+    // blocks are the user blocks (bad ones replaced from the reservoir); the
+    // reservoir's 48 blocks are neither programmed nor read, so the file
+    // keeps the blank it was read into there.
+    {.model = 0, .device = "K9F5616U0C", .size = 34603008, .erasable = true, .pagesOnly = true,
+     .fixedCell = &ReservoirTailCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     // 8051-family microcontrollers.
