@@ -289,9 +289,18 @@ struct FamilyRun {
     // The device's Program verifies its words in the same pass: Auto has no
     // verify step of its own.
     bool noVerifyStep = false;
-    // NAND with a list page: the blocks of its range, stored in the
-    // settings (0: the device selection's preset).
-    std::uint32_t listBlocks = 0;
+    // NAND whose range is a family setting: the blocks of its range, stored
+    // in NAND family setting rangeSetting (0 blocks: the device selection's
+    // preset).
+    int rangeSetting = 0;
+    std::uint32_t rangeBlocks = 0;
+    // Cells whose value the part's Read puts in the buffer itself (template
+    // pages): the file takes them from a read of the blank chip.
+    bool (*readTemplate)(std::size_t) = nullptr;
+    // Cells that the bad blocks push out of the range: blank in the file, so
+    // Program passes them, and not given back by Read, so the saved file
+    // keeps the 00h of the blank file read into.
+    bool (*pushedOut)(std::size_t) = nullptr;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -448,7 +457,8 @@ bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
 
 // Runs the program once to write its settings, then names the model in them
 // (and the skip NAND's range when given).
-bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, std::uint32_t listBlocks = 0) {
+bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, int rangeSetting = 0,
+                std::uint32_t rangeBlocks = 0) {
     bool ok = false;
     run.Run("SmSelectProduct 8\nSmExit\n", &ok);
     const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
@@ -460,9 +470,9 @@ bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, std::ui
         f.seekp(svNandFamilyCfg[1].offset);
         for (int i = 0; i < 4; ++i) f.put(static_cast<char>(nandRange >> (8 * i)));
     }
-    if (listBlocks) {
-        f.seekp(svNandFamilyCfg[2].offset);
-        for (int i = 0; i < 4; ++i) f.put(static_cast<char>(listBlocks >> (8 * i)));
+    if (rangeBlocks) {
+        f.seekp(svNandFamilyCfg[static_cast<std::size_t>(rangeSetting)].offset);
+        for (int i = 0; i < 4; ++i) f.put(static_cast<char>(rangeBlocks >> (8 * i)));
     }
     return static_cast<bool>(f);
 }
@@ -477,7 +487,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
     const bool parallelPort = f.model <= 3;
     if (parallelPort) {
-        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange, f.listBlocks));
+        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange, f.rangeSetting, f.rangeBlocks));
     }
     if (f.autoOff) {
         ASSERT_TRUE(StoreAutoSteps(run, f, parallelPort));
@@ -497,6 +507,26 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
     }
+    if (f.readTemplate) {
+        // The template pages as the program's Read of the blank chip gives them.
+        const std::string empty = run.dir.File("empty.bin"), pages = run.dir.File("pages.bin");
+        WriteText(empty, std::string(f.size, '\0'));
+        bool read = false;
+        run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
+                    f.device + "\nSmLoad " + empty + "\nSmRead\nSmSave " + pages + "\nSmExit\n",
+                &read, display.Name());
+        const std::string t = ReadText(pages);
+        ASSERT_TRUE(read && t.size() == image.size());
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (f.readTemplate(i)) image[i] = t[i];
+    }
+    if (f.pushedOut)
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (f.pushedOut(i)) image[i] = '\xFF';
+    std::string expected = image;
+    if (f.pushedOut)
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (f.pushedOut(i)) expected[i] = '\0';
     const bool hexData = f.phantomFourth || f.hexData;
     const char* ext = f.jedecFuses ? ".jed" : f.intelHex || hexData ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
@@ -550,7 +580,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
-        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : image))
+        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : expected))
             << "the saved file differs from the input\n"
             << ReadText(log) << ReadText(out) << ReadText(in);
     }
@@ -624,6 +654,21 @@ int IdWordEpldCell(std::size_t a) {
         return f;
     }();
     return a < filters.size() ? FilePattern(a) & filters[a] : 0;
+}
+
+// The codec-image NAND's file: pages of 528 bytes, blocks of 32 pages, the
+// data part from block 64; page A at 0, page B at page 16 and 24 of the data
+// part. Device block 0 holds the information page and blocks 1 and 2 are
+// bad: the codec part's file blocks 62 and 63 find no good block; blocks 1024
+// and 2047 are bad too, and the data part loses its last three blocks.
+bool CodecTemplateCell(std::size_t a) {
+    constexpr std::size_t kPage = 528, kDataPart = 64 * 32 * kPage;
+    return a < kPage || (a >= kDataPart + 16 * kPage && a < kDataPart + 17 * kPage) ||
+           (a >= kDataPart + 24 * kPage && a < kDataPart + 25 * kPage);
+}
+bool CodecPushedOutCell(std::size_t a) {
+    constexpr std::size_t kBlock = 32 * 528;
+    return (a >= 62 * kBlock && a < 64 * kBlock) || a >= 2045 * kBlock;
 }
 
 // The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
@@ -856,11 +901,17 @@ constexpr FamilyRun kFamilyRuns[] = {
     // its whole array as the range: its four bad blocks and the list block
     // push five blocks out.
     {.model = 0, .device = "K9F5616U0D(L)", .size = 34603008, .erasable = true, .blankTail = 5 * 16896,
-     .pagesOnly = true, .listBlocks = 2048},
+     .pagesOnly = true, .rangeSetting = 2, .rangeBlocks = 2048},
     // 16-bit small pages with a reservoir table: the file's first 2000
     // blocks are the user blocks (bad ones replaced from the reservoir); the
     // reservoir's 48 blocks are neither programmed nor read, so the file
     // keeps the blank it was read into there.
+    // Codec-image NAND over its whole array: the read puts the template
+    // pages A and B (in both of page B's places) into the buffer itself; the
+    // codec part's last two blocks and the data part's last three are pushed
+    // out by the bad blocks.
+    {.model = 0, .device = "K9F5608U0D(CODEC)", .size = 34603008, .erasable = true, .pagesOnly = true,
+     .rangeSetting = 0, .rangeBlocks = 2048, .readTemplate = &CodecTemplateCell, .pushedOut = &CodecPushedOutCell},
     {.model = 0, .device = "K9F5616U0C", .size = 34603008, .erasable = true, .pagesOnly = true,
      .fixedCell = &ReservoirTailCell},
     // NAND of the USB register logic.
