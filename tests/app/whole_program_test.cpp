@@ -671,6 +671,11 @@ bool CodecPushedOutCell(std::size_t a) {
     return (a >= 62 * kBlock && a < 64 * kBlock) || a >= 2045 * kBlock;
 }
 
+// The serial NAND's file: pages of 2048 data and 128 spare bytes, 64 pages a
+// block. The first spare byte of a block's first page is its bad-block mark:
+// the file keeps it FFh (a good block), as a read gives it back.
+int SpiNandMarkCell(std::size_t a) { return a % (64 * 2176) == 2048 ? 0xFF : -1; }
+
 // The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
 int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
 
@@ -914,6 +919,10 @@ constexpr FamilyRun kFamilyRuns[] = {
      .rangeSetting = 0, .rangeBlocks = 2048, .readTemplate = &CodecTemplateCell, .pushedOut = &CodecPushedOutCell},
     {.model = 0, .device = "K9F5616U0C", .size = 34603008, .erasable = true, .pagesOnly = true,
      .fixedCell = &ReservoirTailCell},
+    // Serial NAND through the bus engine: the whole array with its spare
+    // areas.
+    {.model = 8, .device = "MX35LF1G24AD", .size = 142606336, .erasable = true, .pagesOnly = true,
+     .fixedCell = &SpiNandMarkCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     // 8051-family microcontrollers.
