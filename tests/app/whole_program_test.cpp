@@ -286,6 +286,21 @@ struct FamilyRun {
     // The part gives no bytes back (its Read is not available): the run is select, load, Auto, save; the saved file
     // is the loaded one, and the chip's cells are compared with it.
     bool noReadBack = false;
+    // The device's Program verifies its words in the same pass: Auto has no
+    // verify step of its own.
+    bool noVerifyStep = false;
+    // NAND whose range is a family setting: the blocks of its range, stored
+    // in NAND family setting rangeSetting (0 blocks: the device selection's
+    // preset).
+    int rangeSetting = 0;
+    std::uint32_t rangeBlocks = 0;
+    // Cells whose value the part's Read puts in the buffer itself (template
+    // pages): the file takes them from a read of the blank chip.
+    bool (*readTemplate)(std::size_t) = nullptr;
+    // Cells that the bad blocks push out of the range: blank in the file, so
+    // Program passes them, and not given back by Read, so the saved file
+    // keeps the 00h of the blank file read into.
+    bool (*pushedOut)(std::size_t) = nullptr;
 };
 
 // A JEDEC fuse map of the image's first bits.
@@ -442,7 +457,8 @@ bool StoreAutoSteps(ProgramRun& run, const FamilyRun& f, bool parallelPort) {
 
 // Runs the program once to write its settings, then names the model in them
 // (and the skip NAND's range when given).
-bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0) {
+bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0, int rangeSetting = 0,
+                std::uint32_t rangeBlocks = 0) {
     bool ok = false;
     run.Run("SmSelectProduct 8\nSmExit\n", &ok);
     const std::string cfg = (run.ProgramFolder() / "fq.cfg").string();
@@ -453,6 +469,10 @@ bool StoreModel(ProgramRun& run, int model, std::uint32_t nandRange = 0) {
     if (nandRange) {
         f.seekp(svNandFamilyCfg[1].offset);
         for (int i = 0; i < 4; ++i) f.put(static_cast<char>(nandRange >> (8 * i)));
+    }
+    if (rangeBlocks) {
+        f.seekp(svNandFamilyCfg[static_cast<std::size_t>(rangeSetting)].offset);
+        for (int i = 0; i < 4; ++i) f.put(static_cast<char>(rangeBlocks >> (8 * i)));
     }
     return static_cast<bool>(f);
 }
@@ -467,7 +487,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     ASSERT_TRUE(run.HasProgram()) << "build the fennick target first";
     const bool parallelPort = f.model <= 3;
     if (parallelPort) {
-        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange));
+        ASSERT_TRUE(StoreModel(run, f.model, f.nandRange, f.rangeSetting, f.rangeBlocks));
     }
     if (f.autoOff) {
         ASSERT_TRUE(StoreAutoSteps(run, f, parallelPort));
@@ -487,6 +507,26 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         image[image.size() - 2] = static_cast<char>(f.lastWord & 0xFF);
         image[image.size() - 1] = static_cast<char>(f.lastWord >> 8);
     }
+    if (f.readTemplate) {
+        // The template pages as the program's Read of the blank chip gives them.
+        const std::string empty = run.dir.File("empty.bin"), pages = run.dir.File("pages.bin");
+        WriteText(empty, std::string(f.size, '\0'));
+        bool read = false;
+        run.Run((parallelPort ? std::string() : "SmSelectProduct " + std::to_string(f.model) + "\n") + "SmSelect " +
+                    f.device + "\nSmLoad " + empty + "\nSmRead\nSmSave " + pages + "\nSmExit\n",
+                &read, display.Name());
+        const std::string t = ReadText(pages);
+        ASSERT_TRUE(read && t.size() == image.size());
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (f.readTemplate(i)) image[i] = t[i];
+    }
+    if (f.pushedOut)
+        for (std::size_t i = 0; i < image.size(); ++i)
+            if (f.pushedOut(i)) image[i] = '\xFF';
+    std::string expected = image;
+    if (f.pushedOut)
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (f.pushedOut(i)) expected[i] = '\0';
     const bool hexData = f.phantomFourth || f.hexData;
     const char* ext = f.jedecFuses ? ".jed" : f.intelHex || hexData ? ".hex" : ".bin";
     const std::string in = dir.File(std::string("in") + ext), out = dir.File(std::string("out") + ext),
@@ -525,6 +565,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
     for (const char* result : {"Blank check ok.", "Program ok.", "Verification ok.", "Read ok."}) {
         if (f.noBlankCheck && std::string_view(result) == "Blank check ok.") continue;
         if (f.noReadBack && std::string_view(result) == "Read ok.") continue;
+        if (f.noVerifyStep && std::string_view(result) == "Verification ok.") continue;
         EXPECT_TRUE(HasLine(lines, result)) << result << "\n" << ReadText(log);
     }
     if (f.erasable) {
@@ -539,7 +580,7 @@ TEST_P(FamilyWindowRun, AutoThenReadGivesBackTheFile) {
         EXPECT_TRUE(FromIntelHex(ReadText(out), f.size) == image) << "the saved file differs from the input\n"
                                                                    << ReadText(log);
     } else {
-        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : image))
+        EXPECT_TRUE(ReadText(out) == (f.intelHex ? ReadText(in) : expected))
             << "the saved file differs from the input\n"
             << ReadText(log) << ReadText(out) << ReadText(in);
     }
@@ -615,6 +656,29 @@ int IdWordEpldCell(std::size_t a) {
     return a < filters.size() ? FilePattern(a) & filters[a] : 0;
 }
 
+// The codec-image NAND's file: pages of 528 bytes, blocks of 32 pages, the
+// data part from block 64; page A at 0, page B at page 16 and 24 of the data
+// part. Device block 0 holds the information page and blocks 1 and 2 are
+// bad: the codec part's file blocks 62 and 63 find no good block; blocks 1024
+// and 2047 are bad too, and the data part loses its last three blocks.
+bool CodecTemplateCell(std::size_t a) {
+    constexpr std::size_t kPage = 528, kDataPart = 64 * 32 * kPage;
+    return a < kPage || (a >= kDataPart + 16 * kPage && a < kDataPart + 17 * kPage) ||
+           (a >= kDataPart + 24 * kPage && a < kDataPart + 25 * kPage);
+}
+bool CodecPushedOutCell(std::size_t a) {
+    constexpr std::size_t kBlock = 32 * 528;
+    return (a >= 62 * kBlock && a < 64 * kBlock) || a >= 2045 * kBlock;
+}
+
+// The serial NAND's file: pages of 2048 data and 128 spare bytes, 64 pages a
+// block. The first spare byte of a block's first page is its bad-block mark:
+// the file keeps it FFh (a good block), as a read gives it back.
+int SpiNandMarkCell(std::size_t a) { return a % (64 * 2176) == 2048 ? 0xFF : -1; }
+
+// The reservoir NAND's file past its 2000 user blocks of 16896 bytes.
+int ReservoirTailCell(std::size_t a) { return a >= 2000u * 16896u ? 0x00 : -1; }
+
 constexpr FamilyRun kFamilyRuns[] = {
     // SX parts: 12-bit words as data records (the saved file adds the ID
     // region and the configuration words behind them).
@@ -632,6 +696,11 @@ constexpr FamilyRun kFamilyRuns[] = {
     // Framed serial flash microcontroller: its Read is not available, so the
     // run is Program and Verify of the file (Auto), then the save.
     {.model = 4, .device = "FMCU457-32K", .size = 0x8000, .erasable = true, .noReadBack = true},
+    // Two-wire word-serial memory of twelve 16-bit words: it has Program
+    // only (its verify pass shifts the words back out), so Auto programs and
+    // the run saves the file and compares the chip's words with it.
+    {.model = 4, .device = "WS16X12-DIP8", .size = 24, .erasable = false, .noBlankCheck = true, .noReadBack = true,
+     .noVerifyStep = true},
     // A GMS34xx part through the parallel-port model's burst engine (Security
     // left out of Auto: a secured part reads 00h).
     {.model = 0, .device = "GMS34112", .size = 0x400, .erasable = false, .autoOff = 0x0040},
@@ -833,6 +902,27 @@ constexpr FamilyRun kFamilyRuns[] = {
     // 16-bit small pages with their spare words; the blocks that the model
     // marks bad push the file's last blocks out, which stay blank.
     {0, "K9F2816U0C", 17301504, true, 0, 5 * 16896, true},
+    // The same list-page layout on a 2048-block part of the other record,
+    // its whole array as the range: its four bad blocks and the list block
+    // push five blocks out.
+    {.model = 0, .device = "K9F5616U0D(L)", .size = 34603008, .erasable = true, .blankTail = 5 * 16896,
+     .pagesOnly = true, .rangeSetting = 2, .rangeBlocks = 2048},
+    // 16-bit small pages with a reservoir table: the file's first 2000
+    // blocks are the user blocks (bad ones replaced from the reservoir); the
+    // reservoir's 48 blocks are neither programmed nor read, so the file
+    // keeps the blank it was read into there.
+    // Codec-image NAND over its whole array: the read puts the template
+    // pages A and B (in both of page B's places) into the buffer itself; the
+    // codec part's last two blocks and the data part's last three are pushed
+    // out by the bad blocks.
+    {.model = 0, .device = "K9F5608U0D(CODEC)", .size = 34603008, .erasable = true, .pagesOnly = true,
+     .rangeSetting = 0, .rangeBlocks = 2048, .readTemplate = &CodecTemplateCell, .pushedOut = &CodecPushedOutCell},
+    {.model = 0, .device = "K9F5616U0C", .size = 34603008, .erasable = true, .pagesOnly = true,
+     .fixedCell = &ReservoirTailCell},
+    // Serial NAND through the bus engine: the whole array with its spare
+    // areas.
+    {.model = 8, .device = "MX35LF1G24AD", .size = 142606336, .erasable = true, .pagesOnly = true,
+     .fixedCell = &SpiNandMarkCell},
     // NAND of the USB register logic.
     {4, "W29N01HV(RAW)", 0x8000000, true, 0, 0, true},  // large pages, every block, no bad-block handling
     // 8051-family microcontrollers.
