@@ -158,7 +158,7 @@ TEST_P(Psd3xx, SecurityAndConfigurationSurviveTheChipImage) {
     again->LoadImage(*saved);
     EXPECT_EQ(again->SaveImage(), *saved);
 
-    board->InsertChip(std::string(CurDev.Name), sim::MakeChipModel("PSD312"), file);
+    board->InsertChip(board->Sock().device, sim::MakeChipModel("PSD312"), file);
     EXPECT_EQ(Chip(), eprom);
     EXPECT_EQ(Run(kCmdVerify), -1);
     ASSERT_EQ(Run(kCmdRead), 1) << ui.LogText();
@@ -166,7 +166,7 @@ TEST_P(Psd3xx, SecurityAndConfigurationSurviveTheChipImage) {
     SetBufPage(0);
 
     ASSERT_TRUE(WriteFileAtomic(file, eprom));
-    board->InsertChip(std::string(CurDev.Name), sim::MakeChipModel("PSD312"), file);
+    board->InsertChip(board->Sock().device, sim::MakeChipModel("PSD312"), file);
     EXPECT_EQ(Chip(), eprom);
     FillAll(3);
     EXPECT_EQ(Run(kCmdVerify), -1) << "the configuration cells load erased";
